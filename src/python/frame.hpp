@@ -1,0 +1,49 @@
+#pragma once
+// Pieces of the module frame that every Python-callable function shares.
+#include <Python.h>
+
+#include <exception>
+#include <new>
+#include <string>
+
+#include "fault.hpp"
+
+namespace orvik::python {
+
+// The exception class raised for an internal fault: derived from
+// BaseException so that `except Exception` does not swallow it.
+PyObject* internal_fault_type();
+
+// Sets the internal-fault exception with `what` as its message.
+void raise_internal_fault(const char* what);
+
+// Runs a Python-callable body so that a C++ exception never crosses into the
+// interpreter: internal faults become the internal-fault exception.
+template <class Ret, class F>
+Ret boundary(Ret on_error, F&& body) noexcept {
+  try {
+    return body();
+  } catch (const InternalFault& e) {
+    raise_internal_fault(e.what());
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    raise_internal_fault(e.what());
+  } catch (...) {
+    raise_internal_fault("unknown internal fault");
+  }
+  return on_error;
+}
+
+// Adds `value` (a new reference, always consumed) to `module` under `name`
+// and appends the name to the module's __all__. 0 on success, -1 with the
+// Python error set.
+int add_to_module(PyObject* module, const char* name, PyObject* value);
+
+// Adds a function or class under its own name, a submodule under the part of
+// its __name__ after the last dot. Consumes `value`.
+int add_function(PyObject* module, PyObject* function);
+int add_submodule(PyObject* module, PyObject* submodule);
+int add_class(PyObject* module, PyObject* type);
+
+}  // namespace orvik::python
