@@ -1,0 +1,143 @@
+#pragma once
+// K doubles side by side, element j belonging to lane j. Lanes are processed
+// two at a time with 128-bit operations (GCC vector extensions, SSE2 on
+// x86-64); the width is chosen by K alone, never by detecting the processor.
+// Lane-wise arithmetic rounds exactly as the scalar expression on each lane,
+// so a kernel written once over `double` or `Lanes<K>` gives the same bits.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace orvik::indicators::simd_indicators {
+
+using v2d = double __attribute__((vector_size(16)));
+using v2m = std::int64_t __attribute__((vector_size(16)));
+
+template <std::size_t K>
+concept LaneCount = (K == 1 || K == 2 || K == 4 || K == 8 || K == 16);
+
+// A lane mask: all ones in a lane where the comparison held.
+template <std::size_t K>
+  requires LaneCount<K>
+struct Mask {
+  static constexpr std::size_t P = (K + 1) / 2;
+  v2m p[P];
+
+  bool lane(std::size_t j) const { return p[j / 2][j % 2] != 0; }
+  bool any() const {
+    for (std::size_t i = 0; i < P; ++i)
+      if (p[i][0] != 0 || (K > 1 && p[i][1] != 0)) return true;
+    return false;
+  }
+  bool all() const {
+    for (std::size_t j = 0; j < K; ++j)
+      if (!lane(j)) return false;
+    return true;
+  }
+  friend Mask operator&(const Mask& a, const Mask& b) { Mask r; for (std::size_t i = 0; i < P; ++i) r.p[i] = a.p[i] & b.p[i]; return r; }
+  friend Mask operator|(const Mask& a, const Mask& b) { Mask r; for (std::size_t i = 0; i < P; ++i) r.p[i] = a.p[i] | b.p[i]; return r; }
+  friend Mask operator!(const Mask& a) { Mask r; for (std::size_t i = 0; i < P; ++i) r.p[i] = ~a.p[i]; return r; }
+};
+
+template <std::size_t K>
+  requires LaneCount<K>
+struct Lanes {
+  static constexpr std::size_t size = K;
+  // K = 1 still occupies one pair; only lane 0 is meaningful and only lane 0
+  // is ever loaded, stored or compared.
+  static constexpr std::size_t P = (K + 1) / 2;
+  v2d p[P];
+
+  static Lanes splat(double x) { Lanes r; for (std::size_t i = 0; i < P; ++i) r.p[i] = v2d{x, x}; return r; }
+  static Lanes zero() { return splat(0.0); }
+  static Lanes load(const double* src) {
+    Lanes r;
+    if constexpr (K == 1) r.p[0] = v2d{src[0], 0.0};
+    else std::memcpy(r.p, src, sizeof(double) * K);
+    return r;
+  }
+  void store(double* dst) const {
+    if constexpr (K == 1) dst[0] = p[0][0];
+    else std::memcpy(dst, p, sizeof(double) * K);
+  }
+  // Gathers element `at` of K separately stored series.
+  template <class Get>
+  static Lanes gather(Get&& get) {
+    Lanes r = zero();
+    for (std::size_t j = 0; j < K; ++j) r.set(j, get(j));
+    return r;
+  }
+
+  double operator[](std::size_t j) const { return p[j / 2][j % 2]; }
+  void set(std::size_t j, double x) { p[j / 2][j % 2] = x; }
+
+#define ORVIK_LANES_BINOP(op)                                                           \
+  friend Lanes operator op(const Lanes& a, const Lanes& b) {                            \
+    Lanes r;                                                                            \
+    for (std::size_t i = 0; i < P; ++i) r.p[i] = a.p[i] op b.p[i];                      \
+    return r;                                                                           \
+  }                                                                                     \
+  friend Lanes operator op(const Lanes& a, double b) { return a op Lanes::splat(b); }   \
+  friend Lanes operator op(double a, const Lanes& b) { return Lanes::splat(a) op b; }   \
+  Lanes& operator op##=(const Lanes& b) { return *this = *this op b; }
+  ORVIK_LANES_BINOP(+)
+  ORVIK_LANES_BINOP(-)
+  ORVIK_LANES_BINOP(*)
+  ORVIK_LANES_BINOP(/)
+#undef ORVIK_LANES_BINOP
+
+  friend Lanes operator-(const Lanes& a) { Lanes r; for (std::size_t i = 0; i < P; ++i) r.p[i] = -a.p[i]; return r; }
+
+#define ORVIK_LANES_CMP(op)                                                             \
+  friend Mask<K> operator op(const Lanes& a, const Lanes& b) {                          \
+    Mask<K> m;                                                                          \
+    for (std::size_t i = 0; i < P; ++i) m.p[i] = a.p[i] op b.p[i];                      \
+    return m;                                                                           \
+  }
+  ORVIK_LANES_CMP(<)
+  ORVIK_LANES_CMP(<=)
+  ORVIK_LANES_CMP(>)
+  ORVIK_LANES_CMP(>=)
+  ORVIK_LANES_CMP(==)
+  ORVIK_LANES_CMP(!=)
+#undef ORVIK_LANES_CMP
+};
+
+// m ? a : b, lane by lane.
+template <std::size_t K>
+Lanes<K> select(const Mask<K>& m, const Lanes<K>& a, const Lanes<K>& b) {
+  Lanes<K> r;
+  for (std::size_t i = 0; i < Lanes<K>::P; ++i) r.p[i] = m.p[i] ? a.p[i] : b.p[i];
+  return r;
+}
+
+// Lane-wise fused multiply-add a*b + c with one rounding, as std::fma.
+template <std::size_t K>
+Lanes<K> fma(const Lanes<K>& a, const Lanes<K>& b, const Lanes<K>& c) {
+  Lanes<K> r;
+  for (std::size_t j = 0; j < K; ++j) r.set(j, std::fma(a[j], b[j], c[j]));
+  return r;
+}
+
+template <std::size_t K>
+Lanes<K> sqrt(const Lanes<K>& a) {
+  Lanes<K> r;
+  for (std::size_t j = 0; j < K; ++j) r.set(j, std::sqrt(a[j]));
+  return r;
+}
+
+template <std::size_t K>
+Lanes<K> abs(const Lanes<K>& a) {
+  Lanes<K> r;
+  for (std::size_t j = 0; j < K; ++j) r.set(j, std::fabs(a[j]));
+  return r;
+}
+
+// The same overloads on plain doubles let one kernel template serve both.
+inline double select(bool m, double a, double b) { return m ? a : b; }
+inline double fma(double a, double b, double c) { return std::fma(a, b, c); }
+inline double sqrt(double a) { return std::sqrt(a); }
+inline double abs(double a) { return std::fabs(a); }
+
+}  // namespace orvik::indicators::simd_indicators
