@@ -43,4 +43,26 @@ concept TIndicatorState = requires(S& s, const Inputs<N>& in, OptionalOutputs fl
   { s.batch_indicator(in, flags) } -> std::same_as<types::Result<Outputs>>;
 };
 
+// What a one-series calculation returns: every output (unselected optional
+// outputs empty) and the state that continues it. Each indicator's core offers
+//   types::Result<Calculation<IndicatorState>>
+//       indicator(const Inputs<I>&, const std::array<double, O>&, OptionalOutputs = {});
+template <class State>
+struct Calculation {
+  Outputs outputs;
+  State state;
+};
+
+// What a batch frame returns, in the caller's order of assets or option sets.
+// The frames are
+//   template <std::size_t N> types::Result<BatchCalculation<IndicatorState>>
+//       indicator_by_assets(const std::array<Inputs<I>, N>&, const std::array<double, O>&, OptionalOutputs = {});
+//   template <std::size_t N> types::Result<BatchCalculation<IndicatorState>>
+//       indicator_by_options(const Inputs<I>&, const std::array<std::array<double, O>, N>&, OptionalOutputs = {});
+template <class State>
+struct BatchCalculation {
+  std::vector<Outputs> outputs;
+  std::vector<State> states;
+};
+
 }  // namespace orvik::indicator_types
