@@ -1,0 +1,41 @@
+#pragma once
+// How a buffer element appears in a saved state: a double as itself, a lane
+// pair as the two-number array [lane 0, lane 1]. Buffer readers read the
+// representation and turn it back into an element with `from_repr`.
+#include <array>
+
+#include "indicators/simd_indicators/lanes.hpp"
+
+namespace orvik::ring_buffer::buffer {
+
+template <class T>
+struct SerdeElement;  // only the saved element kinds have a representation
+
+template <>
+struct SerdeElement<double> {
+  using Repr = double;
+  static double from_repr(double r) { return r; }
+  static double to_repr(double v) { return v; }
+};
+
+template <>
+struct SerdeElement<indicators::simd_indicators::Lanes<2>> {
+  using Element = indicators::simd_indicators::Lanes<2>;
+  using Repr = std::array<double, 2>;
+  static Element from_repr(const Repr& r) {
+    Element e;
+    e.set(0, r[0]);
+    e.set(1, r[1]);
+    return e;
+  }
+  static Repr to_repr(const Element& e) { return {e[0], e[1]}; }
+};
+
+// The element kinds that can be written and read back.
+template <class T>
+concept Saved = requires(const T& v, const typename SerdeElement<T>::Repr& r) {
+  { SerdeElement<T>::from_repr(r) };
+  { SerdeElement<T>::to_repr(v) };
+};
+
+}  // namespace orvik::ring_buffer::buffer
