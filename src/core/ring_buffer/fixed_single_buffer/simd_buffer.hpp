@@ -1,0 +1,33 @@
+#pragma once
+// Packs K single-lane fixed windows into one window of lane vectors when a
+// lane state gathers its lanes.
+#include <cstddef>
+#include <span>
+
+#include "fault.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "ring_buffer/fixed_single_buffer/single_buffer.hpp"
+
+namespace orvik::ring_buffer::fixed_single_buffer::simd_buffer {
+
+using indicators::simd_indicators::Lanes;
+using single_buffer::FixedRingBuffer;
+
+// Slot j holds every lane's j-th oldest value (0.0 past the end of a shorter
+// window), index 0, and the first window's count: a full window comes out
+// rotated, and the next push overwrites the oldest slot.
+template <std::size_t K, std::size_t N>
+FixedRingBuffer<Lanes<K>, N> from_f64_buffers(std::span<const FixedRingBuffer<double, N>> lanes) {
+  ORVIK_ASSERT(lanes.size() == K, "from_f64_buffers needs exactly one window per lane");
+  FixedRingBuffer<Lanes<K>, N> out;
+  out.vals.fill(Lanes<K>::zero());
+  for (std::size_t k = 0; k < K; ++k) {
+    const auto ordered = lanes[k].to_ordered_vec();
+    for (std::size_t j = 0; j < ordered.size() && j < N; ++j) out.vals[j].set(k, ordered[j]);
+  }
+  out.index = 0;
+  out.count = lanes[0].count < N ? lanes[0].count : N;
+  return out;
+}
+
+}  // namespace orvik::ring_buffer::fixed_single_buffer::simd_buffer
