@@ -104,6 +104,44 @@ struct Lanes {
 #undef ORVIK_LANES_CMP
 };
 
+// K unsigned 64-bit counts side by side (the trails of rolling extremes),
+// two per 128-bit operation like Lanes<K>. Addition wraps as uint64_t does.
+using v2u = std::uint64_t __attribute__((vector_size(16)));
+
+template <std::size_t K>
+  requires LaneCount<K>
+struct Counts {
+  static constexpr std::size_t size = K;
+  static constexpr std::size_t P = (K + 1) / 2;
+  v2u p[P];
+
+  static Counts splat(std::uint64_t x) { Counts r; for (std::size_t i = 0; i < P; ++i) r.p[i] = v2u{x, x}; return r; }
+  static Counts zero() { return splat(0); }
+
+  std::uint64_t operator[](std::size_t j) const { return p[j / 2][j % 2]; }
+  void set(std::size_t j, std::uint64_t x) { p[j / 2][j % 2] = x; }
+
+  friend Counts operator+(const Counts& a, const Counts& b) {
+    Counts r;
+    for (std::size_t i = 0; i < P; ++i) r.p[i] = a.p[i] + b.p[i];
+    return r;
+  }
+  friend Counts operator+(const Counts& a, std::uint64_t b) { return a + Counts::splat(b); }
+  friend Mask<K> operator==(const Counts& a, const Counts& b) {
+    Mask<K> m;
+    for (std::size_t i = 0; i < P; ++i) m.p[i] = a.p[i] == b.p[i];
+    return m;
+  }
+  friend Mask<K> operator!=(const Counts& a, const Counts& b) { return !(a == b); }
+};
+
+template <std::size_t K>
+Counts<K> select(const Mask<K>& m, const Counts<K>& a, const Counts<K>& b) {
+  Counts<K> r;
+  for (std::size_t i = 0; i < Counts<K>::P; ++i) r.p[i] = m.p[i] ? a.p[i] : b.p[i];
+  return r;
+}
+
 // m ? a : b, lane by lane.
 template <std::size_t K>
 Lanes<K> select(const Mask<K>& m, const Lanes<K>& a, const Lanes<K>& b) {
