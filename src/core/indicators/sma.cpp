@@ -1,0 +1,68 @@
+#include "indicators/sma.hpp"
+
+#include <algorithm>
+
+#include "common.hpp"
+
+namespace orvik::indicators::sma {
+
+using types::IndicatorError;
+
+IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period, double sum,
+                                    double multiplier) {
+  IndicatorState s;
+  s.real.assign(series.end() - static_cast<std::ptrdiff_t>(period), series.end());
+  s.multiplier = multiplier;
+  s.sum = sum;
+  s.period = period;
+  return s;
+}
+
+double seed_sum(std::span<const double> series, std::uint64_t period) {
+  double sum = 0.0;
+  for (std::uint64_t k = 0; k < period; ++k) sum = sum + series[k];
+  return sum;
+}
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,
+                                indicator_types::OptionalOutputs) {
+  if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
+  const std::uint64_t p = common::to_count(options[0]);
+  const std::span<const double> x = inputs[0];
+  if (x.size() < common::sat_add(p, 1)) return types::fail(IndicatorError::NotEnoughData);
+
+  double sum = seed_sum(x, p);
+  const std::size_t n = x.size();
+  std::vector<double> out(n - p);
+  const double multiplier = 1.0 / static_cast<double>(p);
+  for (std::size_t j = 0; j < n - p; ++j) out[j] = step(sum, x[j + p], x[j], multiplier);
+
+  indicator_types::Calculation<IndicatorState> result;
+  result.outputs.push_back(std::move(out));
+  result.state = IndicatorState::make(x, p, sum, multiplier);
+  return result;
+}
+
+types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                                        indicator_types::OptionalOutputs) {
+  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
+  const std::span<const double> y = inputs[0];
+  const std::size_t m = y.size();
+  std::vector<double> out(m);
+  real.insert(real.end(), y.begin(), y.end());
+  for (std::size_t j = 0; j < m; ++j) out[j] = step(sum, real[j + period], real[j], multiplier);
+  real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
+  indicator_types::Outputs outputs;
+  outputs.push_back(std::move(out));
+  return outputs;
+}
+
+std::optional<std::string> IndicatorState::validate() const {
+  if (period == 0) return "invalid state: `period` must be at least 1";
+  if (real.size() != period)
+    return "invalid state: `real` holds " + std::to_string(real.size()) + " values, expected `period` = " +
+           std::to_string(period);
+  return std::nullopt;
+}
+
+}  // namespace orvik::indicators::sma

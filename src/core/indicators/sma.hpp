@@ -1,0 +1,59 @@
+#pragma once
+// Simple moving average: a running sum of the last p values, updated by one
+// subtraction and one addition per bar and never recomputed from the window.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "indicator_types.hpp"
+#include "json/json.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::sma {
+
+struct IndicatorState {
+  std::vector<double> real;  // the last `period` inputs, oldest first
+  double multiplier = 0.0;   // 1.0 / period
+  double sum = 0.0;          // carries the rounding of every update since the seed
+  std::uint64_t period = 0;
+
+  // The multi-lane frames build their states with this: `real` becomes a copy
+  // of the last `period` values of `series`.
+  static IndicatorState make(std::span<const double> series, std::uint64_t period, double sum,
+                             double multiplier);
+
+  types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                          indicator_types::OptionalOutputs flags = std::nullopt);
+
+  // A saved state is outside input: the streaming step pairs each new bar
+  // with the value `period` places before it, so `real` must hold exactly
+  // `period` values and the period must be at least 1.
+  std::optional<std::string> validate() const;
+
+  ORVIK_JSON_RECORD(IndicatorState, real, multiplier, sum, period)
+};
+
+// The per-bar step, shared by the one-series path and the lanes.
+template <class T>
+inline T step(T& sum, T newest, T leaving, T multiplier) {
+  sum = (newest - leaving) + sum;
+  return multiplier * sum;
+}
+
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 1;
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,
+                                indicator_types::OptionalOutputs flags = std::nullopt);
+
+// The smallest accepted input length for a period count: p + 1, wrapping as
+// the Python min_data answers it.
+constexpr std::uint64_t min_data(std::uint64_t period) { return period + 1; }
+
+// Seed over the first `period` values, added one at a time in order.
+double seed_sum(std::span<const double> series, std::uint64_t period);
+
+}  // namespace orvik::indicators::sma
