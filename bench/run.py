@@ -1,0 +1,66 @@
+"""Benchmarks of the Python entry points (not a test).
+
+For every registered indicator: ns per bar of `indicator`, ns per asset-bar of
+`simd_by_assets` with 16 assets, ns per option-bar of `simd_by_options` with 16
+option sets, and µs per one-bar `batch_indicator` call, beside a NumPy copy of
+the same data (memory bandwidth), so that ratios can be compared across machines.
+
+    python bench/run.py [name ...] [--bars N]
+"""
+import argparse
+import sys
+import time
+from pathlib import Path
+
+import numpy as np
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "python"))
+import orvik  # noqa: E402
+from conftest import make_series  # noqa: E402
+from cases import CASES  # noqa: E402
+
+
+def best(fn, repeat=5):
+    times = []
+    for _ in range(repeat):
+        t0 = time.perf_counter()
+        fn()
+        times.append(time.perf_counter() - t0)
+    return min(times)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("names", nargs="*")
+    ap.add_argument("--bars", type=int, default=1_000_000)
+    args = ap.parse_args()
+    n = args.bars
+    names = args.names or list(orvik.indicators.__all__)
+    base = np.random.default_rng(0).normal(size=n)
+    copy_ns = best(lambda: base.copy()) / n * 1e9
+    print(f"bars={n}; numpy copy: {copy_ns:.3f} ns/bar")
+    print(f"{'name':<24}{'scalar ns/bar':>14}{'16x scalar':>12}{'assets ns/ab':>14}{'options ns/ob':>15}{'stream us':>11}")
+    for name in names:
+        m = getattr(orvik.indicators, name)
+        case = CASES[name]
+        flags = [True] * len(m.info()["optional_outputs"]) or None
+        data = make_series(m.info()["inputs"], n)
+        scalar = best(lambda: m.indicator(data, case["options"], flags)) / n * 1e9
+        assets16 = options16 = float("nan")
+        sixteen = scalar
+        if hasattr(m, "simd_by_assets"):
+            assets = [make_series(m.info()["inputs"], n, seed=i) for i in range(16)]
+            sixteen = best(lambda: [m.indicator(a, case["options"], flags) for a in assets], 2) / (16 * n) * 1e9
+            assets16 = best(lambda: m.simd_by_assets(assets, case["options"], flags), 2) / (16 * n) * 1e9
+        if hasattr(m, "simd_by_options"):
+            sets = (case["option_sets"] * 4)[:16]
+            options16 = best(lambda: m.simd_by_options(data, sets, flags), 2) / (16 * n) * 1e9
+        _, state = m.indicator([x[:1000] for x in data], case["options"], flags)
+        one = [x[1000:1001] for x in data]
+        reps = 20000
+        stream = best(lambda: [state.batch_indicator(one, flags) for _ in range(reps)], 3) / reps * 1e6
+        print(f"{name:<24}{scalar:>14.3f}{sixteen:>12.3f}{assets16:>14.3f}{options16:>15.3f}{stream:>11.3f}")
+
+
+if __name__ == "__main__":
+    main()

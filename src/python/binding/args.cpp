@@ -1,0 +1,224 @@
+#include "binding/args.hpp"
+
+#include <cstring>
+
+namespace orvik::python::binding {
+
+namespace {
+
+constexpr const char* kStrAsList = "Can't extract `str` to `Vec`";
+
+std::string qualname(PyObject* obj) {
+  PyObject* q = PyType_GetQualName(Py_TYPE(obj));
+  std::string s = q != nullptr ? PyUnicode_AsUTF8(q) : Py_TYPE(obj)->tp_name;
+  Py_XDECREF(q);
+  PyErr_Clear();
+  return s;
+}
+
+std::string not_instance(PyObject* obj, const char* expected) {
+  if (obj == Py_None) return std::string("'None' is not an instance of '") + expected + "'";
+  return "'" + qualname(obj) + "' object is not an instance of '" + expected + "'";
+}
+
+bool refuse(const char* arg, const std::string& reason) {
+  PyErr_Format(PyExc_TypeError, "argument '%s': %s", arg, reason.c_str());
+  return false;
+}
+
+// Wraps a pending conversion error: a TypeError gets the argument's name,
+// any other error passes unchanged.
+bool rewrap_pending(const char* arg) {
+  if (!PyErr_ExceptionMatches(PyExc_TypeError)) return false;
+  PyObject* exc = PyErr_GetRaisedException();
+  PyObject* text = PyObject_Str(exc);
+  Py_DECREF(exc);
+  if (text == nullptr) return false;
+  PyErr_Format(PyExc_TypeError, "argument '%s': %U", arg, text);
+  Py_DECREF(text);
+  return false;
+}
+
+// Checks that `obj` may be taken as a list; refuses a str.
+bool as_sequence(const char* arg, PyObject* obj, Py_ssize_t& n) {
+  if (PyUnicode_Check(obj)) return refuse(arg, kStrAsList);
+  if (!PySequence_Check(obj)) return refuse(arg, not_instance(obj, "Sequence"));
+  n = PySequence_Size(obj);
+  if (n < 0) return rewrap_pending(arg);
+  return true;
+}
+
+std::string join_names(const std::vector<const char*>& names) {
+  std::string s;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) {
+      if (names.size() == 2) s += " and ";
+      else if (i + 1 == names.size()) s += ", and ";
+      else s += ", ";
+    }
+    s += "'";
+    s += names[i];
+    s += "'";
+  }
+  return s;
+}
+
+}  // namespace
+
+bool bind(const char* fname, std::initializer_list<const char*> params, std::size_t required, PyObject* const* args,
+          Py_ssize_t nargs, PyObject* kwnames, PyObject** out) {
+  const std::size_t n = params.size();
+  const auto* names = params.begin();
+  for (std::size_t i = 0; i < n; ++i) out[i] = nullptr;
+  if (static_cast<std::size_t>(nargs) > n) {
+    const char* verb = nargs == 1 ? "was" : "were";
+    if (required == n)
+      PyErr_Format(PyExc_TypeError, "%s takes %zu positional arguments but %zd %s given", fname, n, nargs, verb);
+    else
+      PyErr_Format(PyExc_TypeError, "%s takes from %zu to %zu positional arguments but %zd %s given", fname,
+                   required, n, nargs, verb);
+    return false;
+  }
+  for (Py_ssize_t i = 0; i < nargs; ++i) out[i] = args[i];
+  const Py_ssize_t nkw = kwnames != nullptr ? PyTuple_GET_SIZE(kwnames) : 0;
+  for (Py_ssize_t k = 0; k < nkw; ++k) {
+    PyObject* key = PyTuple_GET_ITEM(kwnames, k);
+    const char* kname = PyUnicode_AsUTF8(key);
+    if (kname == nullptr) return false;
+    std::size_t slot = n;
+    for (std::size_t i = 0; i < n; ++i)
+      if (std::strcmp(names[i], kname) == 0) slot = i;
+    if (slot == n) {
+      PyErr_Format(PyExc_TypeError, "%s got an unexpected keyword argument '%s'", fname, kname);
+      return false;
+    }
+    if (out[slot] != nullptr) {
+      PyErr_Format(PyExc_TypeError, "%s got multiple values for argument '%s'", fname, kname);
+      return false;
+    }
+    out[slot] = args[nargs + k];
+  }
+  std::vector<const char*> missing;
+  for (std::size_t i = 0; i < required; ++i)
+    if (out[i] == nullptr) missing.push_back(names[i]);
+  if (!missing.empty()) {
+    PyErr_Format(PyExc_TypeError, "%s missing %zu required positional argument%s: %s", fname, missing.size(),
+                 missing.size() == 1 ? "" : "s", join_names(missing).c_str());
+    return false;
+  }
+  return true;
+}
+
+bool convert_inputs(const char* arg, PyObject* obj, bridge::Borrows& borrows, std::vector<PyObject*>& arrays) {
+  Py_ssize_t n = 0;
+  if (!as_sequence(arg, obj, n)) return false;
+  arrays.clear();
+  arrays.reserve(static_cast<std::size_t>(n));
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* item = PySequence_GetItem(obj, i);
+    if (item == nullptr) return rewrap_pending(arg);
+    std::string reason;
+    PyObject* array = bridge::extract_array(item, borrows, reason);
+    Py_DECREF(item);  // the borrow table keeps its own reference
+    if (array == nullptr) return refuse(arg, reason);
+    arrays.push_back(array);
+  }
+  return true;
+}
+
+bool convert_asset_inputs(const char* arg, PyObject* obj, bridge::Borrows& borrows,
+                          std::vector<std::vector<PyObject*>>& assets) {
+  Py_ssize_t n = 0;
+  if (!as_sequence(arg, obj, n)) return false;
+  assets.assign(static_cast<std::size_t>(n), {});
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* item = PySequence_GetItem(obj, i);
+    if (item == nullptr) return rewrap_pending(arg);
+    bool ok = convert_inputs(arg, item, borrows, assets[static_cast<std::size_t>(i)]);
+    Py_DECREF(item);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool convert_options(const char* arg, PyObject* obj, std::vector<double>& options) {
+  Py_ssize_t n = 0;
+  if (!as_sequence(arg, obj, n)) return false;
+  options.clear();
+  options.reserve(static_cast<std::size_t>(n));
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* item = PySequence_GetItem(obj, i);
+    if (item == nullptr) return rewrap_pending(arg);
+    double v = PyFloat_AsDouble(item);
+    Py_DECREF(item);
+    if (v == -1.0 && PyErr_Occurred()) return rewrap_pending(arg);
+    options.push_back(v);
+  }
+  return true;
+}
+
+bool convert_option_sets(const char* arg, PyObject* obj, std::vector<std::vector<double>>& sets) {
+  Py_ssize_t n = 0;
+  if (!as_sequence(arg, obj, n)) return false;
+  sets.assign(static_cast<std::size_t>(n), {});
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* item = PySequence_GetItem(obj, i);
+    if (item == nullptr) return rewrap_pending(arg);
+    bool ok = convert_options(arg, item, sets[static_cast<std::size_t>(i)]);
+    Py_DECREF(item);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool convert_flags(const char* arg, PyObject* obj, Flags& flags) {
+  flags = Flags{};
+  if (obj == nullptr || obj == Py_None) return true;
+  Py_ssize_t n = 0;
+  if (!as_sequence(arg, obj, n)) return false;
+  flags.present = true;
+  flags.size = static_cast<std::size_t>(n);
+  flags.data = std::make_unique<bool[]>(flags.size > 0 ? flags.size : 1);
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* item = PySequence_GetItem(obj, i);
+    if (item == nullptr) return rewrap_pending(arg);
+    bool ok = true;
+    if (PyBool_Check(item)) flags.data[static_cast<std::size_t>(i)] = item == Py_True;
+    else if (bridge::is_numpy_bool(item)) flags.data[static_cast<std::size_t>(i)] = PyObject_IsTrue(item) == 1;
+    else ok = refuse(arg, not_instance(item, "bool"));
+    Py_DECREF(item);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool convert_str_dict(const char* arg, PyObject* obj, std::map<std::string, std::string>& out) {
+  if (!PyDict_Check(obj)) return refuse(arg, not_instance(obj, "dict"));
+  PyObject *key, *value;
+  Py_ssize_t pos = 0;
+  while (PyDict_Next(obj, &pos, &key, &value)) {
+    if (!PyUnicode_Check(key)) return refuse(arg, not_instance(key, "str"));
+    if (!PyUnicode_Check(value)) return refuse(arg, not_instance(value, "str"));
+    Py_ssize_t klen = 0, vlen = 0;
+    const char* k = PyUnicode_AsUTF8AndSize(key, &klen);
+    if (k == nullptr) return rewrap_pending(arg);
+    const char* v = PyUnicode_AsUTF8AndSize(value, &vlen);
+    if (v == nullptr) return rewrap_pending(arg);
+    out[std::string(k, static_cast<std::size_t>(klen))] = std::string(v, static_cast<std::size_t>(vlen));
+  }
+  return true;
+}
+
+bool view_arrays(const std::vector<PyObject*>& arrays, std::vector<std::span<const double>>& views) {
+  for (PyObject* a : arrays) {
+    std::span<const double> v;
+    if (!bridge::view(a, v)) {
+      PyErr_SetString(PyExc_TypeError, "The given array is not contiguous or is misaligned.");
+      return false;
+    }
+    views.push_back(v);
+  }
+  return true;
+}
+
+}  // namespace orvik::python::binding

@@ -1,0 +1,133 @@
+#pragma once
+// What one indicator's Python submodule is made of. Each indicator fills in
+// one Descriptor; the generic builder makes the submodule, the argument
+// binding, the messages and the state class from it.
+#include <Python.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "indicator_types.hpp"
+#include "types.hpp"
+
+namespace orvik::python::binding {
+
+struct DisplayGroup {
+  const char* id;
+  const char* label;
+  std::vector<const char*> outputs;
+  const char* offset;  // nullptr: none
+  types::DisplayType display_type;
+};
+
+struct IndicatorInfo {
+  const char* name;
+  const char* full_name;
+  types::IndicatorType indicator_type;
+  std::vector<const char*> inputs;
+  std::vector<const char*> options;
+  std::vector<const char*> outputs;
+  std::vector<const char*> optional_outputs;
+  std::vector<DisplayGroup> display_groups;
+};
+
+// The two message sets of `indicator`, `batch_indicator` and the state methods.
+enum class Wording { A, B };
+enum class ErrorKind { Runtime, Value };
+// How `min_data` treats its options list.
+enum class MinDataForm {
+  Counted,   // a list of the wrong length is refused
+  Reading,   // reads the options its rule needs; further values are ignored
+  Constant,  // ignores the values
+};
+
+using Series = std::span<const double>;
+using indicator_types::OptionalOutputs;
+using indicator_types::Outputs;
+
+// Type-erased core entry points; states travel as owning void pointers that
+// only the StateOps of the same descriptor understand.
+struct ErasedCalc {
+  Outputs outputs;
+  void* state;
+};
+struct ErasedBatch {
+  std::vector<Outputs> outputs;
+  std::vector<void*> states;
+};
+using IndicatorFn = types::Result<ErasedCalc> (*)(std::span<const Series> inputs, std::span<const double> options,
+                                                  OptionalOutputs flags);
+// `inputs` holds n assets of n_inputs series each, asset after asset.
+using ByAssetsFn = types::Result<ErasedBatch> (*)(std::size_t n, std::span<const Series> inputs,
+                                                  std::span<const double> options, OptionalOutputs flags);
+// `options` holds n option sets of n_options values each, set after set.
+using ByOptionsFn = types::Result<ErasedBatch> (*)(std::size_t n, std::span<const Series> inputs,
+                                                   std::span<const double> options, OptionalOutputs flags);
+
+struct StateOps {
+  void (*destroy)(void* state);
+  types::Result<Outputs> (*batch)(void* state, std::span<const Series> inputs, OptionalOutputs flags);
+  std::string (*to_json)(const void* state);
+  // A new state, or the reader's message.
+  std::expected<void*, std::string> (*from_json)(std::string_view text);
+};
+
+struct Descriptor {
+  // Names.
+  const char* name;        // short name: submodule name
+  const char* class_name;  // state class name
+  const IndicatorInfo* info;
+
+  // Messages.
+  Wording wording;
+  const char* label;                  // wording A: NAME in the messages
+  const char* calc_error;             // wording A: calculation error of `indicator`, "{}" = display text
+  ErrorKind calc_error_kind;          // wording A: its exception type
+  const char* option_count_message;   // nullptr: "Expected {} options, got {}"
+  // Wording A option-value checks of `indicator`: nullptr when the values
+  // pass, else the ValueError message.
+  const char* (*check_options)(std::span<const double> options);
+
+  // Shapes.
+  std::size_t n_inputs;
+  std::size_t n_options;
+
+  // min_data.
+  MinDataForm min_data_form;
+  std::size_t min_data_reads;             // Reading form: how many options the rule reads
+  const char* min_data_count_message;     // Counted form: replacement of the standard message
+  std::uint64_t (*min_data)(std::span<const double> options);
+
+  // Which functions exist and how they are called.
+  IndicatorFn indicator;
+  ByAssetsFn by_assets;    // nullptr: no simd_by_assets
+  ByOptionsFn by_options;  // nullptr: no simd_by_options
+  bool by_assets_flags_required;  // simd_by_assets(inputs, options, optional_outputs)
+  const StateOps* ops;
+
+  // Docstring bodies (after the text signature); nullptr or "" for none.
+  const char* doc_indicator;
+  const char* doc_info;
+  const char* doc_min_data;
+  const char* doc_by_assets;
+  const char* doc_by_options;
+
+  // State class (wording A extras).
+  const char* class_doc;      // nullptr: none
+  const char* get_info_text;  // nullptr: no get_info
+  const char* repr_text;      // nullptr: default representation
+  bool method_docs;           // the standard method docstrings
+  const char* doc_batch;      // batch_indicator's docstring body when method_docs
+};
+
+// Builds the submodule `desc.name` with its functions and state class and
+// adds it to `parent`. 0, or -1 with the Python error set.
+int register_module(PyObject* parent, const Descriptor& desc);
+
+}  // namespace orvik::python::binding

@@ -1,0 +1,109 @@
+#pragma once
+// Adapters from an indicator's typed core entry points to the type-erased
+// ones of the Descriptor. Included only by the per-indicator descriptor files.
+//
+// A `Core` names the indicator's types and entry points:
+//   struct Core {
+//     using State = ...::IndicatorState;
+//     static constexpr std::size_t kInputs = ..., kOptions = ...;
+//     static auto indicator(const Inputs<kInputs>&, const std::array<double, kOptions>&, OptionalOutputs);
+//     template <std::size_t N> static auto by_assets(...);   // optional
+//     template <std::size_t N> static auto by_options(...);  // optional
+//   };
+#include <array>
+#include <utility>
+
+#include "binding/descriptor.hpp"
+#include "json/json.hpp"
+
+namespace orvik::python::binding::glue {
+
+template <std::size_t I>
+indicator_types::Inputs<I> to_inputs(std::span<const Series> in) {
+  indicator_types::Inputs<I> a;
+  for (std::size_t i = 0; i < I; ++i) a[i] = in[i];
+  return a;
+}
+
+template <std::size_t O>
+std::array<double, O> to_options(std::span<const double> opts) {
+  std::array<double, O> a{};
+  for (std::size_t i = 0; i < O; ++i) a[i] = opts[i];
+  return a;
+}
+
+template <class Core>
+types::Result<ErasedCalc> indicator(std::span<const Series> in, std::span<const double> opts, OptionalOutputs flags) {
+  auto r = Core::indicator(to_inputs<Core::kInputs>(in), to_options<Core::kOptions>(opts), flags);
+  if (!r) return types::fail(r.error());
+  return ErasedCalc{std::move(r->outputs), new typename Core::State(std::move(r->state))};
+}
+
+template <class State, class R>
+types::Result<ErasedBatch> erase_batch(R&& r) {
+  if (!r) return types::fail(r.error());
+  ErasedBatch out;
+  out.outputs = std::move(r->outputs);
+  out.states.reserve(r->states.size());
+  for (auto& s : r->states) out.states.push_back(new State(std::move(s)));
+  return out;
+}
+
+template <class Core, std::size_t N>
+types::Result<ErasedBatch> by_assets_n(std::span<const Series> in, std::span<const double> opts,
+                                       OptionalOutputs flags) {
+  std::array<indicator_types::Inputs<Core::kInputs>, N> assets;
+  for (std::size_t a = 0; a < N; ++a) assets[a] = to_inputs<Core::kInputs>(in.subspan(a * Core::kInputs));
+  return erase_batch<typename Core::State>(
+      Core::template by_assets<N>(assets, to_options<Core::kOptions>(opts), flags));
+}
+
+template <class Core>
+types::Result<ErasedBatch> by_assets(std::size_t n, std::span<const Series> in, std::span<const double> opts,
+                                     OptionalOutputs flags) {
+  switch (n) {
+    case 2: return by_assets_n<Core, 2>(in, opts, flags);
+    case 4: return by_assets_n<Core, 4>(in, opts, flags);
+    case 8: return by_assets_n<Core, 8>(in, opts, flags);
+    default: return by_assets_n<Core, 16>(in, opts, flags);
+  }
+}
+
+template <class Core, std::size_t N>
+types::Result<ErasedBatch> by_options_n(std::span<const Series> in, std::span<const double> opts,
+                                        OptionalOutputs flags) {
+  std::array<std::array<double, Core::kOptions>, N> sets;
+  for (std::size_t s = 0; s < N; ++s) sets[s] = to_options<Core::kOptions>(opts.subspan(s * Core::kOptions));
+  return erase_batch<typename Core::State>(
+      Core::template by_options<N>(to_inputs<Core::kInputs>(in), sets, flags));
+}
+
+template <class Core>
+types::Result<ErasedBatch> by_options(std::size_t n, std::span<const Series> in, std::span<const double> opts,
+                                      OptionalOutputs flags) {
+  switch (n) {
+    case 2: return by_options_n<Core, 2>(in, opts, flags);
+    case 4: return by_options_n<Core, 4>(in, opts, flags);
+    case 8: return by_options_n<Core, 8>(in, opts, flags);
+    default: return by_options_n<Core, 16>(in, opts, flags);
+  }
+}
+
+template <class State, std::size_t I>
+const StateOps* state_ops() {
+  static const StateOps ops = {
+      [](void* s) { delete static_cast<State*>(s); },
+      [](void* s, std::span<const Series> in, OptionalOutputs flags) -> types::Result<Outputs> {
+        return static_cast<State*>(s)->batch_indicator(to_inputs<I>(in), flags);
+      },
+      [](const void* s) { return json::to_json(*static_cast<const State*>(s)); },
+      [](std::string_view text) -> std::expected<void*, std::string> {
+        auto r = json::from_json<State>(text);
+        if (!r) return std::unexpected(std::move(r.error().message));
+        return new State(std::move(*r));
+      },
+  };
+  return &ops;
+}
+
+}  // namespace orvik::python::binding::glue

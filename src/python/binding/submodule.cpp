@@ -1,0 +1,551 @@
+// The one generic builder of indicator submodules and state classes.
+#include <Python.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "binding/args.hpp"
+#include "binding/descriptor.hpp"
+#include "frame.hpp"
+#include "utils.hpp"
+
+namespace orvik::python::binding {
+
+namespace {
+
+
+// Replaces every "{}" of `fmt` in turn by the next argument.
+std::string format(std::string_view fmt, std::initializer_list<std::string> args) {
+  std::string out;
+  auto it = args.begin();
+  for (std::size_t i = 0; i < fmt.size(); ++i) {
+    if (fmt[i] == '{' && i + 1 < fmt.size() && fmt[i + 1] == '}' && it != args.end()) {
+      out += *it++;
+      ++i;
+    } else {
+      out += fmt[i];
+    }
+  }
+  return out;
+}
+
+std::string num(std::size_t n) { return std::to_string(n); }
+
+PyObject* fail_with(PyObject* type, const std::string& msg) {
+  PyErr_SetString(type, msg.c_str());
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- state class
+
+struct StateObject {
+  PyObject_HEAD
+  const Descriptor* desc;
+  void* state;
+  int borrow;  // > 0: shared uses; -1: exclusive use
+};
+
+// Per-descriptor objects that must outlive every module built from it.
+struct Runtime {
+  const Descriptor* desc = nullptr;
+  std::string fn_docs[5];
+  PyMethodDef fn_defs[6] = {};
+  std::string method_docs[4];
+  PyMethodDef method_defs[5] = {};
+  std::string type_name;
+  PyObject* type = nullptr;
+  PyObject* capsule = nullptr;
+};
+
+std::unordered_map<const Descriptor*, Runtime*>& runtimes() {
+  static auto* map = new std::unordered_map<const Descriptor*, Runtime*>();
+  return *map;
+}
+
+class SharedUse {
+ public:
+  explicit SharedUse(StateObject* o) : o_(o) {
+    if (o_->borrow < 0) {
+      PyErr_SetString(PyExc_RuntimeError, "Already mutably borrowed");
+      o_ = nullptr;
+    } else {
+      ++o_->borrow;
+    }
+  }
+  ~SharedUse() {
+    if (o_ != nullptr) --o_->borrow;
+  }
+  explicit operator bool() const { return o_ != nullptr; }
+
+ private:
+  StateObject* o_;
+};
+
+class ExclusiveUse {
+ public:
+  explicit ExclusiveUse(StateObject* o) : o_(o) {
+    if (o_->borrow != 0) {
+      PyErr_SetString(PyExc_RuntimeError, "Already borrowed");
+      o_ = nullptr;
+    } else {
+      o_->borrow = -1;
+    }
+  }
+  ~ExclusiveUse() {
+    if (o_ != nullptr) o_->borrow = 0;
+  }
+  explicit operator bool() const { return o_ != nullptr; }
+
+ private:
+  StateObject* o_;
+};
+
+// The object a method was called on, or nullptr with TypeError.
+StateObject* checked_self(PyObject* self, const Descriptor* desc) {
+  Runtime* rt = runtimes().at(desc);
+  if (!PyObject_TypeCheck(self, reinterpret_cast<PyTypeObject*>(rt->type))) {
+    PyErr_Format(PyExc_TypeError, "'%s' object is not an instance of '%s'", Py_TYPE(self)->tp_name,
+                 desc->class_name);
+    return nullptr;
+  }
+  return reinterpret_cast<StateObject*>(self);
+}
+
+// Wraps a core state in a new object of the descriptor's class; takes the
+// state over in every case.
+PyObject* wrap_state(const Descriptor& desc, void* state) {
+  Runtime* rt = runtimes().at(&desc);
+  auto* type = reinterpret_cast<PyTypeObject*>(rt->type);
+  auto* obj = PyObject_New(StateObject, type);
+  if (obj == nullptr) {
+    desc.ops->destroy(state);
+    return nullptr;
+  }
+  obj->desc = &desc;
+  obj->state = state;
+  obj->borrow = 0;
+  return reinterpret_cast<PyObject*>(obj);
+}
+
+void state_dealloc(PyObject* self) {
+  auto* o = reinterpret_cast<StateObject*>(self);
+  PyTypeObject* type = Py_TYPE(self);
+  if (o->state != nullptr) o->desc->ops->destroy(o->state);
+  PyObject_Free(self);
+  Py_DECREF(type);
+}
+
+const Descriptor* desc_of_self(PyObject* self) { return reinterpret_cast<StateObject*>(self)->desc; }
+
+std::string method_name(const Descriptor& d, const char* method) {
+  return std::string(d.class_name) + "." + method + "()";
+}
+
+PyObject* state_get_info(PyObject* self, PyObject*) {
+  return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
+    const Descriptor* d = desc_of_self(self);
+    StateObject* o = checked_self(self, d);
+    if (o == nullptr) return nullptr;
+    SharedUse use(o);
+    if (!use) return nullptr;
+    return PyUnicode_FromString(d->get_info_text);
+  });
+}
+
+PyObject* state_repr(PyObject* self) {
+  return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
+    const Descriptor* d = desc_of_self(self);
+    StateObject* o = checked_self(self, d);
+    if (o == nullptr) return nullptr;
+    SharedUse use(o);
+    if (!use) return nullptr;
+    return PyUnicode_FromString(d->repr_text);
+  });
+}
+
+PyObject* state_batch(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
+    const Descriptor* d = desc_of_self(self);
+    PyObject* a[2];
+    if (!bind(method_name(*d, "batch_indicator").c_str(), {"inputs", "optional_outputs"}, 1, args, nargs, kwnames, a))
+      return nullptr;
+    StateObject* o = checked_self(self, d);
+    if (o == nullptr) return nullptr;
+    ExclusiveUse use(o);
+    if (!use) return nullptr;
+    bridge::Borrows borrows;
+    std::vector<PyObject*> arrays;
+    Flags flags;
+    if (!convert_inputs("inputs", a[0], borrows, arrays)) return nullptr;
+    if (!convert_flags("optional_outputs", a[1], flags)) return nullptr;
+    if (arrays.size() != d->n_inputs) {
+      if (d->wording == Wording::A)
+        return fail_with(PyExc_ValueError,
+                     format(std::string(d->label) + " requires {} input arrays, got {}", {num(d->n_inputs), num(arrays.size())}));
+      return fail_with(PyExc_ValueError, format("Expected {} inputs, got {}", {num(d->n_inputs), num(arrays.size())}));
+    }
+    std::vector<std::span<const double>> views;
+    if (!view_arrays(arrays, views)) return nullptr;
+    auto r = d->ops->batch(o->state, views, flags.get());
+    if (!r) {
+      if (d->wording == Wording::A)
+        return fail_with(PyExc_RuntimeError, format("Calculation error: {}", {std::string(types::display(r.error()))}));
+      return fail_with(PyExc_RuntimeError, format("Indicator calculation failed: {}", {std::string(types::name(r.error()))}));
+    }
+    return utils::vecs_to_pyarrays(std::move(*r));
+  });
+}
+
+PyObject* state_getstate(PyObject* self, PyObject*) {
+  return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
+    const Descriptor* d = desc_of_self(self);
+    StateObject* o = checked_self(self, d);
+    if (o == nullptr) return nullptr;
+    SharedUse use(o);
+    if (!use) return nullptr;
+    std::string text = d->ops->to_json(o->state);
+    PyObject* dict = PyDict_New();
+    if (dict == nullptr) return nullptr;
+    PyObject* value = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+    if (value == nullptr || PyDict_SetItemString(dict, "inner", value) != 0) {
+      Py_XDECREF(value);
+      Py_DECREF(dict);
+      return nullptr;
+    }
+    Py_DECREF(value);
+    return dict;
+  });
+}
+
+PyObject* state_setstate(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
+    const Descriptor* d = desc_of_self(self);
+    PyObject* a[1];
+    if (!bind(method_name(*d, "__setstate__").c_str(), {"state"}, 1, args, nargs, kwnames, a)) return nullptr;
+    StateObject* o = checked_self(self, d);
+    if (o == nullptr) return nullptr;
+    ExclusiveUse use(o);
+    if (!use) return nullptr;
+    std::map<std::string, std::string> dict;
+    if (!convert_str_dict("state", a[0], dict)) return nullptr;
+    auto it = dict.find("inner");
+    if (it == dict.end()) return fail_with(PyExc_ValueError, "Missing 'inner' key in state");
+    auto r = d->ops->from_json(it->second);
+    if (!r) {
+      const char* fmt = d->wording == Wording::A ? "Deserialization error: {}" : "Deserialization failed: {}";
+      return fail_with(PyExc_RuntimeError, format(fmt, {r.error()}));
+    }
+    d->ops->destroy(o->state);
+    o->state = *r;
+    Py_RETURN_NONE;
+  });
+}
+
+// ------------------------------------------------------------ module functions
+
+const Descriptor* desc_of_capsule(PyObject* capsule) {
+  return static_cast<const Descriptor*>(PyCapsule_GetPointer(capsule, "orvik.descriptor"));
+}
+
+PyObject* input_count_error(const Descriptor& d, std::size_t given) {
+  if (d.wording == Wording::A)
+    return fail_with(PyExc_ValueError,
+                 format(std::string(d.label) + " requires {} input arrays, got {}", {num(d.n_inputs), num(given)}));
+  return fail_with(PyExc_ValueError, format("Expected {} inputs, got {}", {num(d.n_inputs), num(given)}));
+}
+
+PyObject* option_count_error(const char* replacement, std::size_t expected, std::size_t given) {
+  if (replacement != nullptr) return fail_with(PyExc_ValueError, format(replacement, {num(expected), num(given)}));
+  return fail_with(PyExc_ValueError, format("Expected {} options, got {}", {num(expected), num(given)}));
+}
+
+// Wraps every state of a batch result; frees the ones not yet wrapped on failure.
+PyObject* wrap_states(const Descriptor& d, std::vector<void*>& states) {
+  PyObject* list = PyList_New(static_cast<Py_ssize_t>(states.size()));
+  if (list == nullptr) {
+    for (void* s : states) d.ops->destroy(s);
+    return nullptr;
+  }
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    PyObject* obj = wrap_state(d, states[i]);
+    states[i] = nullptr;
+    if (obj == nullptr) {
+      for (std::size_t j = i + 1; j < states.size(); ++j) d.ops->destroy(states[j]);
+      Py_DECREF(list);
+      return nullptr;
+    }
+    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), obj);
+  }
+  return list;
+}
+
+PyObject* fn_indicator(PyObject* capsule, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
+    const Descriptor& d = *desc_of_capsule(capsule);
+    PyObject* a[3];
+    if (!bind("indicator()", {"inputs", "options", "optional_outputs"}, 2, args, nargs, kwnames, a)) return nullptr;
+    bridge::Borrows borrows;
+    std::vector<PyObject*> arrays;
+    std::vector<double> options;
+    Flags flags;
+    if (!convert_inputs("inputs", a[0], borrows, arrays)) return nullptr;
+    if (!convert_options("options", a[1], options)) return nullptr;
+    if (!convert_flags("optional_outputs", a[2], flags)) return nullptr;
+    if (arrays.size() != d.n_inputs) return input_count_error(d, arrays.size());
+    if (options.size() != d.n_options) return option_count_error(d.option_count_message, d.n_options, options.size());
+    if (d.wording == Wording::A && d.check_options != nullptr)
+      if (const char* msg = d.check_options(options)) return fail_with(PyExc_ValueError, msg);
+    std::vector<std::span<const double>> views;
+    if (!view_arrays(arrays, views)) return nullptr;
+    auto r = d.indicator(views, options, flags.get());
+    if (!r) {
+      if (d.wording == Wording::A)
+        return fail_with(d.calc_error_kind == ErrorKind::Value ? PyExc_ValueError : PyExc_RuntimeError,
+                     format(d.calc_error, {std::string(types::display(r.error()))}));
+      return fail_with(PyExc_RuntimeError, format("Indicator calculation failed: {}", {std::string(types::name(r.error()))}));
+    }
+    std::unique_ptr<void, void (*)(void*)> state(r->state, d.ops->destroy);
+    PyObject* outs = utils::vecs_to_pyarrays(std::move(r->outputs));
+    PyObject* obj = wrap_state(d, state.release());
+    if (obj == nullptr) {
+      Py_DECREF(outs);
+      return nullptr;
+    }
+    PyObject* tuple = PyTuple_Pack(2, outs, obj);
+    Py_DECREF(outs);
+    Py_DECREF(obj);
+    return tuple;
+  });
+}
+
+PyObject* batch_result(const Descriptor& d, ErasedBatch&& r) {
+  PyObject* states = wrap_states(d, r.states);
+  if (states == nullptr) return nullptr;
+  PyObject* outs = nullptr;
+  try {
+    outs = utils::simd_vecs_to_pyarrays(std::move(r.outputs));
+  } catch (...) {
+    Py_DECREF(states);
+    throw;
+  }
+  PyObject* tuple = PyTuple_Pack(2, outs, states);
+  Py_DECREF(outs);
+  Py_DECREF(states);
+  return tuple;
+}
+
+bool lane_count_ok(std::size_t n) { return n == 2 || n == 4 || n == 8 || n == 16; }
+
+PyObject* fn_by_assets(PyObject* capsule, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
+    const Descriptor& d = *desc_of_capsule(capsule);
+    PyObject* a[3];
+    if (!bind("simd_by_assets()", {"inputs", "options", "optional_outputs"}, d.by_assets_flags_required ? 3 : 2,
+              args, nargs, kwnames, a))
+      return nullptr;
+    bridge::Borrows borrows;
+    std::vector<std::vector<PyObject*>> assets;
+    std::vector<double> options;
+    Flags flags;
+    if (!convert_asset_inputs("inputs", a[0], borrows, assets)) return nullptr;
+    if (!convert_options("options", a[1], options)) return nullptr;
+    if (!convert_flags("optional_outputs", a[2], flags)) return nullptr;
+    if (assets.empty()) return fail_with(PyExc_ValueError, "No assets provided");
+    if (!lane_count_ok(assets.size()))
+      return fail_with(PyExc_ValueError,
+                   format("SIMD by assets only supports 2, 4, 8, or 16 assets. Got {}", {num(assets.size())}));
+    for (std::size_t i = 0; i < assets.size(); ++i)
+      if (assets[i].size() != d.n_inputs)
+        return fail_with(PyExc_ValueError, format("Asset {} expected {} inputs, got {}",
+                                              {num(i), num(d.n_inputs), num(assets[i].size())}));
+    if (options.size() != d.n_options) return option_count_error(nullptr, d.n_options, options.size());
+    std::vector<std::span<const double>> views;
+    for (const auto& asset : assets)
+      if (!view_arrays(asset, views)) return nullptr;
+    auto r = d.by_assets(assets.size(), views, options, flags.get());
+    if (!r)
+      return fail_with(PyExc_RuntimeError,
+                   format("SIMD by assets calculation failed: {}", {std::string(types::name(r.error()))}));
+    return batch_result(d, std::move(*r));
+  });
+}
+
+PyObject* fn_by_options(PyObject* capsule, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
+    const Descriptor& d = *desc_of_capsule(capsule);
+    PyObject* a[3];
+    if (!bind("simd_by_options()", {"inputs", "options", "optional_outputs"}, 2, args, nargs, kwnames, a))
+      return nullptr;
+    bridge::Borrows borrows;
+    std::vector<PyObject*> arrays;
+    std::vector<std::vector<double>> sets;
+    Flags flags;
+    if (!convert_inputs("inputs", a[0], borrows, arrays)) return nullptr;
+    if (!convert_option_sets("options", a[1], sets)) return nullptr;
+    if (!convert_flags("optional_outputs", a[2], flags)) return nullptr;
+    if (sets.empty()) return fail_with(PyExc_ValueError, "No options provided");
+    if (!lane_count_ok(sets.size()))
+      return fail_with(PyExc_ValueError,
+                   format("SIMD by options only supports 2, 4, 8, or 16 options. Got {}", {num(sets.size())}));
+    if (arrays.size() != d.n_inputs)
+      return fail_with(PyExc_ValueError, format("Expected {} inputs, got {}", {num(d.n_inputs), num(arrays.size())}));
+    std::vector<double> flat;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+      if (sets[i].size() != d.n_options)
+        return fail_with(PyExc_ValueError, format("Option set {} expected {} values, got {}",
+                                              {num(i), num(d.n_options), num(sets[i].size())}));
+      flat.insert(flat.end(), sets[i].begin(), sets[i].end());
+    }
+    std::vector<std::span<const double>> views;
+    if (!view_arrays(arrays, views)) return nullptr;
+    auto r = d.by_options(sets.size(), views, flat, flags.get());
+    if (!r)
+      return fail_with(PyExc_RuntimeError,
+                   format("SIMD by options calculation failed: {}", {std::string(types::name(r.error()))}));
+    return batch_result(d, std::move(*r));
+  });
+}
+
+PyObject* fn_min_data(PyObject* capsule, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
+    const Descriptor& d = *desc_of_capsule(capsule);
+    PyObject* a[1];
+    if (!bind("min_data()", {"options"}, 1, args, nargs, kwnames, a)) return nullptr;
+    std::vector<double> options;
+    if (!convert_options("options", a[0], options)) return nullptr;
+    switch (d.min_data_form) {
+      case MinDataForm::Counted:
+        if (options.size() != d.n_options)
+          return option_count_error(d.min_data_count_message, d.n_options, options.size());
+        break;
+      case MinDataForm::Reading:
+        // The rule reads options by position; a shorter list has no answer.
+        if (options.size() < d.min_data_reads) return option_count_error(nullptr, d.n_options, options.size());
+        break;
+      case MinDataForm::Constant:
+        break;
+    }
+    return PyLong_FromUnsignedLongLong(d.min_data(options));
+  });
+}
+
+PyObject* fn_info(PyObject* capsule, PyObject*) {
+  return boundary<PyObject*>(nullptr, [&]() -> PyObject* { return utils::info_to_pydict(*desc_of_capsule(capsule)->info); });
+}
+
+// ------------------------------------------------------------------ assembly
+
+std::string doc_of(const char* signature, const char* body) {
+  std::string s = signature;
+  s += "\n--\n\n";
+  if (body != nullptr) s += body;
+  return s;
+}
+
+template <class F>
+PyCFunction as_cfunction(F f) {
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
+}
+
+Runtime* runtime_for(const Descriptor& d) {
+  auto& map = runtimes();
+  if (auto it = map.find(&d); it != map.end()) return it->second;
+  auto* rt = new Runtime();
+  rt->desc = &d;
+  constexpr int kFast = METH_FASTCALL | METH_KEYWORDS;
+  int f = 0;
+  rt->fn_docs[f] = doc_of("indicator(inputs, options, optional_outputs=None)", d.doc_indicator);
+  rt->fn_defs[f] = {"indicator", as_cfunction(fn_indicator), kFast, rt->fn_docs[f].c_str()};
+  ++f;
+  rt->fn_docs[f] = doc_of("info()", d.doc_info);
+  rt->fn_defs[f] = {"info", fn_info, METH_NOARGS, rt->fn_docs[f].c_str()};
+  ++f;
+  rt->fn_docs[f] = doc_of("min_data(options)", d.doc_min_data);
+  rt->fn_defs[f] = {"min_data", as_cfunction(fn_min_data), kFast, rt->fn_docs[f].c_str()};
+  ++f;
+  if (d.by_assets != nullptr) {
+    rt->fn_docs[f] = doc_of(d.by_assets_flags_required ? "simd_by_assets(inputs, options, optional_outputs)"
+                                                       : "simd_by_assets(inputs, options, optional_outputs=None)",
+                            d.doc_by_assets);
+    rt->fn_defs[f] = {"simd_by_assets", as_cfunction(fn_by_assets), kFast, rt->fn_docs[f].c_str()};
+    ++f;
+  }
+  if (d.by_options != nullptr) {
+    rt->fn_docs[f] = doc_of("simd_by_options(inputs, options, optional_outputs=None)", d.doc_by_options);
+    rt->fn_defs[f] = {"simd_by_options", as_cfunction(fn_by_options), kFast, rt->fn_docs[f].c_str()};
+    ++f;
+  }
+
+  int m = 0;
+  const bool docs = d.method_docs;
+  if (d.get_info_text != nullptr) {
+    rt->method_docs[m] = doc_of("get_info($self)", docs ? "Get indicator info" : nullptr);
+    rt->method_defs[m] = {"get_info", state_get_info, METH_NOARGS, rt->method_docs[m].c_str()};
+    ++m;
+  }
+  rt->method_docs[m] = doc_of("batch_indicator($self, inputs, optional_outputs=None)", docs ? d.doc_batch : nullptr);
+  rt->method_defs[m] = {"batch_indicator", as_cfunction(state_batch), kFast, rt->method_docs[m].c_str()};
+  ++m;
+  rt->method_docs[m] = doc_of(
+      "__getstate__($self)", docs ? "Implement Python's pickle protocol - returns state as Python dict/primitives" : nullptr);
+  rt->method_defs[m] = {"__getstate__", state_getstate, METH_NOARGS, rt->method_docs[m].c_str()};
+  ++m;
+  rt->method_docs[m] = doc_of(
+      "__setstate__($self, state)", docs ? "Implement Python's pickle protocol - restores state from Python dict/primitives" : nullptr);
+  rt->method_defs[m] = {"__setstate__", as_cfunction(state_setstate), kFast, rt->method_docs[m].c_str()};
+  ++m;
+
+  rt->type_name = std::string("builtins.") + d.class_name;
+  PyType_Slot slots[5];
+  int s = 0;
+  slots[s++] = {Py_tp_dealloc, reinterpret_cast<void*>(state_dealloc)};
+  slots[s++] = {Py_tp_methods, rt->method_defs};
+  if (d.class_doc != nullptr) slots[s++] = {Py_tp_doc, const_cast<char*>(d.class_doc)};
+  if (d.repr_text != nullptr) slots[s++] = {Py_tp_repr, reinterpret_cast<void*>(state_repr)};
+  slots[s++] = {0, nullptr};
+  PyType_Spec spec = {rt->type_name.c_str(), static_cast<int>(sizeof(StateObject)), 0,
+                      Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION | Py_TPFLAGS_IMMUTABLETYPE, slots};
+  rt->type = PyType_FromSpec(&spec);
+  if (rt->type == nullptr) {
+    delete rt;
+    return nullptr;
+  }
+  rt->capsule = PyCapsule_New(const_cast<Descriptor*>(&d), "orvik.descriptor", nullptr);
+  if (rt->capsule == nullptr) {
+    Py_DECREF(rt->type);
+    delete rt;
+    return nullptr;
+  }
+  map.emplace(&d, rt);
+  return rt;
+}
+
+}  // namespace
+
+int register_module(PyObject* parent, const Descriptor& d) {
+  return boundary<int>(-1, [&]() -> int {
+    Runtime* rt = runtime_for(d);
+    if (rt == nullptr) return -1;
+    PyObject* module = PyModule_New(d.name);
+    if (module == nullptr) return -1;
+    PyObject* module_name = PyModule_GetNameObject(module);
+    if (module_name == nullptr) {
+      Py_DECREF(module);
+      return -1;
+    }
+    int rc = 0;
+    for (PyMethodDef* def = rt->fn_defs; rc == 0 && def->ml_name != nullptr; ++def)
+      rc = add_function(module, PyCFunction_NewEx(def, rt->capsule, module_name));
+    Py_DECREF(module_name);
+    if (rc == 0) rc = add_class(module, Py_NewRef(rt->type));
+    if (rc != 0) {
+      Py_DECREF(module);
+      return -1;
+    }
+    return add_submodule(parent, module);
+  });
+}
+
+}  // namespace orvik::python::binding

@@ -1,0 +1,12 @@
+"""Rows of the property table, one module per indicator family.
+
+Each module defines CASES: name -> dict(options=[...] for one series,
+option_sets=[four option sets] for simd_by_options, lane_rtol=relative
+tolerance of lane results against the one-series path, 0.0 meaning bit for bit).
+"""
+import importlib
+import pkgutil
+
+CASES = {}
+for _info in pkgutil.iter_modules(__path__):
+    CASES.update(importlib.import_module(f"{__name__}.{_info.name}").CASES)

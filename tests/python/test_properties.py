@@ -1,0 +1,198 @@
+"""Properties every registered indicator keeps, one table-driven suite for all.
+
+Each indicator joins by being registered and having a row in CASES:
+- streaming in random pieces equals one whole call, bit for bit, outputs and state;
+- a saved state restored into another state object continues identically;
+- each lane of simd_by_assets / simd_by_options equals the one-series call
+  (exactly, or within the rounding the indicator documents);
+- bad input raises the documented exception types and never crashes, and a
+  corrupted saved state is refused or stays safe to advance.
+"""
+import json
+import math
+
+import numpy as np
+import pytest
+
+import orvik
+from cases import CASES
+from conftest import make_series
+
+REGISTERED = list(orvik.indicators.__all__)
+
+
+def module(name):
+    return getattr(orvik.indicators, name)
+
+
+def case(name):
+    if name not in CASES:
+        pytest.fail(f"{name} is registered but has no row in the property table")
+    return CASES[name]
+
+
+def all_flags(name):
+    return [True] * len(module(name).info()["optional_outputs"])
+
+
+def run(name, inputs, options=None):
+    m = module(name)
+    return m.indicator(inputs, case(name)["options"] if options is None else options, all_flags(name))
+
+
+def assert_same(a, b, rtol=0.0):
+    assert len(a) == len(b)
+    for x, y in zip(a, b):
+        x = np.asarray(x)
+        y = np.asarray(y)
+        assert x.shape == y.shape
+        if rtol == 0.0:
+            assert np.array_equal(x, y, equal_nan=True), (x, y)
+        else:
+            np.testing.assert_allclose(x, y, rtol=rtol, atol=rtol, equal_nan=True)
+
+
+def inputs_for(name, n, seed=0):
+    return make_series(module(name).info()["inputs"], n, seed)
+
+
+def min_len(name, options=None):
+    return max(1, module(name).min_data(case(name)["options"] if options is None else options))
+
+
+@pytest.mark.parametrize("name", REGISTERED)
+def test_streaming_in_pieces_equals_whole(name):
+    rng = np.random.default_rng(7)
+    n = 300
+    data = inputs_for(name, n)
+    whole, whole_state = run(name, data)
+    first = min_len(name) + int(rng.integers(0, 10))
+    outs, state = run(name, [x[:first] for x in data])
+    pieces = [list(o) for o in outs]
+    pos = first
+    while pos < n:
+        step = int(rng.integers(1, 40))
+        new = state.batch_indicator([x[pos:pos + step] for x in data], all_flags(name))
+        assert len(new) == len(pieces)
+        for acc, o in zip(pieces, new):
+            acc.extend(o)
+        pos += step
+    for w, p in zip(whole, pieces):
+        assert np.array_equal(w, np.array(p), equal_nan=True)
+    assert state.__getstate__() == whole_state.__getstate__()
+
+
+@pytest.mark.parametrize("name", REGISTERED)
+def test_restored_state_continues_identically(name):
+    data = inputs_for(name, 200, seed=3)
+    cut = min_len(name) + 20
+    _, original = run(name, [x[:cut] for x in data])
+    _, other = run(name, [x[:min_len(name) + 5] for x in inputs_for(name, 200, seed=4)])
+    other.__setstate__(original.__getstate__())
+    rest = [x[cut:] for x in data]
+    assert_same(original.batch_indicator(rest, all_flags(name)), other.batch_indicator(rest, all_flags(name)))
+    assert original.__getstate__() == other.__getstate__()
+
+
+@pytest.mark.parametrize("lanes", [2, 4, 8, 16])
+@pytest.mark.parametrize("name", [n for n in REGISTERED if hasattr(module(n), "simd_by_assets")])
+def test_each_asset_lane_equals_one_series(name, lanes):
+    rtol = case(name)["lane_rtol"]
+    base = min_len(name)
+    assets = [inputs_for(name, base + 3 + 17 * i, seed=i) for i in range(lanes)]
+    outs, states = module(name).simd_by_assets(assets, case(name)["options"], all_flags(name) or None)
+    assert len(outs) == len(states) == lanes
+    for i, asset in enumerate(assets):
+        single, single_state = run(name, asset)
+        assert_same(outs[i], single, rtol)
+        if rtol == 0.0:
+            assert states[i].__getstate__() == single_state.__getstate__()
+        more = inputs_for(name, 25, seed=100 + i)
+        assert_same(states[i].batch_indicator(more, all_flags(name)),
+                    single_state.batch_indicator(more, all_flags(name)), rtol)
+
+
+@pytest.mark.parametrize("lanes", [2, 4, 8, 16])
+@pytest.mark.parametrize("name", [n for n in REGISTERED if hasattr(module(n), "simd_by_options")])
+def test_each_option_lane_equals_one_series(name, lanes):
+    rtol = case(name)["lane_rtol"]
+    sets = (case(name)["option_sets"] * 4)[:lanes]
+    data = inputs_for(name, 150, seed=11)
+    outs, states = module(name).simd_by_options(data, sets, all_flags(name) or None)
+    assert len(outs) == len(states) == lanes
+    for i, options in enumerate(sets):
+        single, single_state = run(name, data, options)
+        assert_same(outs[i], single, rtol)
+        if rtol == 0.0:
+            assert states[i].__getstate__() == single_state.__getstate__()
+
+
+DOCUMENTED = (TypeError, ValueError, RuntimeError)
+
+
+@pytest.mark.parametrize("name", REGISTERED)
+def test_bad_inputs_raise_documented_errors(name):
+    m = module(name)
+    k = len(m.info()["inputs"])
+    good = inputs_for(name, 100)
+    attempts = [
+        lambda: run(name, [np.empty(0)] * k),
+        lambda: run(name, [x[:1] for x in good]),
+        lambda: run(name, good + [good[0]]),
+        lambda: m.indicator(good, case(name)["options"] + [1.0]),
+        lambda: m.indicator(good, [math.nan] * len(case(name)["options"])),
+        lambda: m.indicator(good, [-1.0] * len(case(name)["options"])),
+        lambda: m.indicator(good, [1e300] * len(case(name)["options"])),
+        lambda: m.indicator([x[::2] for x in good], case(name)["options"]),
+    ]
+    if k > 1:
+        attempts.append(lambda: run(name, [good[0]] + [x[:50] for x in good[1:]]))
+    for attempt in attempts:
+        try:
+            attempt()
+        except DOCUMENTED:
+            pass
+    _, state = run(name, good)
+    for bad in ([np.empty(0)] * k, [np.array([math.nan])] * k, [np.array([math.inf])] * k):
+        try:
+            state.batch_indicator(bad)
+        except DOCUMENTED:
+            pass
+
+
+def _corruptions(value):
+    """Variants of a parsed JSON state with one field broken."""
+    if isinstance(value, dict):
+        for key, v in value.items():
+            for broken in _corruptions(v):
+                yield {**value, key: broken}
+    elif isinstance(value, list):
+        if value:
+            yield value[:-1]
+        yield value + [value[-1] if value else 0.0]
+        for i, v in enumerate(value[:3]):
+            for broken in _corruptions(v):
+                yield value[:i] + [broken] + value[i + 1:]
+    elif isinstance(value, bool):
+        return
+    elif isinstance(value, int):
+        for broken in (0, value + 1, value + 1000, 2**64 - 1):
+            yield broken
+
+
+@pytest.mark.parametrize("name", REGISTERED)
+def test_corrupted_saved_state_is_refused_or_safe(name):
+    data = inputs_for(name, 120, seed=5)
+    _, state = run(name, data[:])
+    saved = json.loads(state.__getstate__()["inner"])
+    for broken in _corruptions(saved):
+        _, target = run(name, data)
+        try:
+            target.__setstate__({"inner": json.dumps(broken)})
+        except RuntimeError:
+            continue
+        # Accepted: advancing it must stay safe (no crash, documented errors only).
+        try:
+            target.batch_indicator(inputs_for(name, 30, seed=6), all_flags(name))
+        except DOCUMENTED:
+            pass

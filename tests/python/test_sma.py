@@ -1,0 +1,79 @@
+import json
+import math
+
+import numpy as np
+import pytest
+
+import orvik
+
+sma = orvik.indicators.sma
+
+
+def arr(*v):
+    return np.array(v, dtype=np.float64)
+
+
+def test_worked_values_and_state():
+    (out,), state = sma.indicator([arr(1, 2, 3, 4, 5)], [3.0])
+    assert out.tolist() == [3.0, 4.0]
+    assert json.loads(state.__getstate__()["inner"]) == {
+        "real": [3.0, 4.0, 5.0], "multiplier": 0.3333333333333333, "sum": 12.0, "period": 3}
+    assert state.__getstate__()["inner"] == '{"real":[3.0,4.0,5.0],"multiplier":0.3333333333333333,"sum":12.0,"period":3}'
+    (more,) = state.batch_indicator([arr(6.0)])
+    assert more.tolist() == [5.0]
+
+
+@pytest.mark.parametrize("period, expected", [(0.5, 1), (-3.0, 1), (math.nan, 1), (3.7, 4), (3.0, 4), (1e30, 0)])
+def test_min_data(period, expected):
+    assert sma.min_data([period]) == expected
+
+
+def test_period_rules():
+    (out,), state = sma.indicator([arr(1, 2, 3, 4, 5)], [3.7])
+    assert json.loads(state.__getstate__()["inner"])["period"] == 3
+    assert sma.indicator([arr(1.0, 1e-17)], [1.0])[0][0].tolist() == [0.0]
+    for bad in (0.5, -2.0):
+        with pytest.raises(ValueError, match="^Period must be >= 1$"):
+            sma.indicator([arr(1, 2, 3)], [bad])
+    # NaN passes the Python check and is refused by the core.
+    with pytest.raises(RuntimeError, match="^SMA calculation error: Invalid options provided$"):
+        sma.indicator([arr(1, 2, 3)], [math.nan])
+    for huge in (1e20, math.inf):
+        with pytest.raises(RuntimeError, match="^SMA calculation error: Not enough data input parameter$"):
+            sma.indicator([arr(1, 2, 3)], [huge])
+    with pytest.raises(RuntimeError, match="^SMA calculation error: Not enough data input parameter$"):
+        sma.indicator([arr(1, 2, 3)], [3.0])
+
+
+def test_non_finite_inputs_propagate_as_documented():
+    x = arr(1, 2, math.nan, 4, 5, 6, 7)
+    (out,), _ = sma.indicator([x], [2.0])
+    assert all(math.isnan(v) for v in out[1:])
+    (out,), _ = sma.indicator([arr(1, 2, math.inf, 4, 5, 6)], [2.0])
+    assert out[0] == math.inf and out[1] == math.inf and all(math.isnan(v) for v in out[2:])
+
+
+def test_empty_batch_leaves_state_unchanged():
+    _, state = sma.indicator([arr(1, 2, 3, 4, 5)], [3.0])
+    before = state.__getstate__()
+    with pytest.raises(RuntimeError, match="^Calculation error: Not enough data input parameter$"):
+        state.batch_indicator([arr()])
+    assert state.__getstate__() == before
+
+
+def test_state_refuses_broken_saved_states():
+    _, state = sma.indicator([arr(1, 2, 3, 4, 5)], [3.0])
+    before = state.__getstate__()
+    for text in ('{"real":[1.0,2.0],"multiplier":0.5,"sum":3.0,"period":3}',
+                 '{"real":[],"multiplier":1.0,"sum":0.0,"period":0}',
+                 '{"real":[1.0],"multiplier":1.0,"sum":0.0,"period":3.0}',
+                 '{"real":[1.0],"multiplier":null,"sum":0.0,"period":1}'):
+        with pytest.raises(RuntimeError, match="^Deserialization error: .* at line 1 column [0-9]+$"):
+            state.__setstate__({"inner": text})
+        assert state.__getstate__() == before
+    with pytest.raises(RuntimeError, match="^Deserialization error: missing field `real` at line 1 column 2$"):
+        state.__setstate__({"inner": "{}"})
+    # Unknown keys and the array form are accepted.
+    state.__setstate__({"inner": '{"note":[1,{"a":2}],"real":[1.0],"multiplier":1.0,"sum":1.0,"period":1}'})
+    state.__setstate__({"inner": '[[1.0,2.0],0.5,3.0,2]', "other": "ignored"})
+    assert state.batch_indicator([arr(4.0)])[0].tolist() == [3.0]
