@@ -38,6 +38,18 @@ PyObject* fail_with(PyObject* type, const std::string& msg) {
   return nullptr;
 }
 
+// A RuntimeError naming the error kind (the second wording and the batch forms).
+PyObject* fail_kind(const char* fmt, types::IndicatorError e) {
+  return fail_with(PyExc_RuntimeError, format(fmt, {std::string(types::name(e))}));
+}
+
+PyObject* input_count_error(const Descriptor& d, std::size_t given) {
+  if (d.wording == Wording::A)
+    return fail_with(PyExc_ValueError,
+                     format(std::string(d.label) + " requires {} input arrays, got {}", {num(d.n_inputs), num(given)}));
+  return fail_with(PyExc_ValueError, format("Expected {} inputs, got {}", {num(d.n_inputs), num(given)}));
+}
+
 // ---------------------------------------------------------------- state class
 
 struct StateObject {
@@ -180,19 +192,14 @@ PyObject* state_batch(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
     Flags flags;
     if (!convert_inputs("inputs", a[0], borrows, arrays)) return nullptr;
     if (!convert_flags("optional_outputs", a[1], flags)) return nullptr;
-    if (arrays.size() != d->n_inputs) {
-      if (d->wording == Wording::A)
-        return fail_with(PyExc_ValueError,
-                     format(std::string(d->label) + " requires {} input arrays, got {}", {num(d->n_inputs), num(arrays.size())}));
-      return fail_with(PyExc_ValueError, format("Expected {} inputs, got {}", {num(d->n_inputs), num(arrays.size())}));
-    }
+    if (arrays.size() != d->n_inputs) return input_count_error(*d, arrays.size());
     std::vector<std::span<const double>> views;
     if (!view_arrays(arrays, views)) return nullptr;
     auto r = d->ops->batch(o->state, views, flags.get());
     if (!r) {
       if (d->wording == Wording::A)
         return fail_with(PyExc_RuntimeError, format("Calculation error: {}", {std::string(types::display(r.error()))}));
-      return fail_with(PyExc_RuntimeError, format("Indicator calculation failed: {}", {std::string(types::name(r.error()))}));
+      return fail_kind("Indicator calculation failed: {}", r.error());
     }
     return utils::vecs_to_pyarrays(std::move(*r));
   });
@@ -249,13 +256,6 @@ const Descriptor* desc_of_capsule(PyObject* capsule) {
   return static_cast<const Descriptor*>(PyCapsule_GetPointer(capsule, "orvik.descriptor"));
 }
 
-PyObject* input_count_error(const Descriptor& d, std::size_t given) {
-  if (d.wording == Wording::A)
-    return fail_with(PyExc_ValueError,
-                 format(std::string(d.label) + " requires {} input arrays, got {}", {num(d.n_inputs), num(given)}));
-  return fail_with(PyExc_ValueError, format("Expected {} inputs, got {}", {num(d.n_inputs), num(given)}));
-}
-
 PyObject* option_count_error(const char* replacement, std::size_t expected, std::size_t given) {
   if (replacement != nullptr) return fail_with(PyExc_ValueError, format(replacement, {num(expected), num(given)}));
   return fail_with(PyExc_ValueError, format("Expected {} options, got {}", {num(expected), num(given)}));
@@ -304,7 +304,7 @@ PyObject* fn_indicator(PyObject* capsule, PyObject* const* args, Py_ssize_t narg
       if (d.wording == Wording::A)
         return fail_with(d.calc_error_kind == ErrorKind::Value ? PyExc_ValueError : PyExc_RuntimeError,
                      format(d.calc_error, {std::string(types::display(r.error()))}));
-      return fail_with(PyExc_RuntimeError, format("Indicator calculation failed: {}", {std::string(types::name(r.error()))}));
+      return fail_kind("Indicator calculation failed: {}", r.error());
     }
     std::unique_ptr<void, void (*)(void*)> state(r->state, d.ops->destroy);
     PyObject* outs = utils::vecs_to_pyarrays(std::move(r->outputs));
@@ -365,9 +365,7 @@ PyObject* fn_by_assets(PyObject* capsule, PyObject* const* args, Py_ssize_t narg
     for (const auto& asset : assets)
       if (!view_arrays(asset, views)) return nullptr;
     auto r = d.by_assets(assets.size(), views, options, flags.get());
-    if (!r)
-      return fail_with(PyExc_RuntimeError,
-                   format("SIMD by assets calculation failed: {}", {std::string(types::name(r.error()))}));
+    if (!r) return fail_kind("SIMD by assets calculation failed: {}", r.error());
     return batch_result(d, std::move(*r));
   });
 }
@@ -401,9 +399,7 @@ PyObject* fn_by_options(PyObject* capsule, PyObject* const* args, Py_ssize_t nar
     std::vector<std::span<const double>> views;
     if (!view_arrays(arrays, views)) return nullptr;
     auto r = d.by_options(sets.size(), views, flat, flags.get());
-    if (!r)
-      return fail_with(PyExc_RuntimeError,
-                   format("SIMD by options calculation failed: {}", {std::string(types::name(r.error()))}));
+    if (!r) return fail_kind("SIMD by options calculation failed: {}", r.error());
     return batch_result(d, std::move(*r));
   });
 }
