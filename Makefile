@@ -5,10 +5,10 @@ PYTHON ?= $(if $(PY312),$(PY312),$(shell command -v python3.12 || command -v pyt
 VENV := .venv
 VPY := $(VENV)/bin/python
 JOBS ?= $(shell nproc)
-CPP_BUILD := build/cpp
+WHEEL_BUILD := build/wheel
 ASAN_BUILD := build/asan
 
-.PHONY: demo test test-cpp test-python install venv system asan bench clean
+.PHONY: demo test install install-with-tests venv system asan bench clean
 
 venv: $(VENV)/.ready
 $(VENV)/.ready:
@@ -20,20 +20,19 @@ $(VENV)/.ready:
 system:
 	bash scripts/setup-system.sh
 
+# The C++ tests are built in the same CMake tree as the extension, so the
+# core is compiled once.
 install: venv
-	$(VPY) -m pip install -q --no-build-isolation .
+	$(VPY) -m pip install -q --no-build-isolation -C cmake.define.ORVIK_BUILD_TESTS=OFF .
+
+install-with-tests: venv system
+	$(VPY) -m pip install -q --no-build-isolation -C cmake.define.ORVIK_BUILD_TESTS=ON .
 
 demo: install
 	$(VPY) examples/demo.py
 
-test: test-cpp test-python
-
-test-cpp: venv system
-	PATH=$(abspath $(VENV))/bin:$$PATH cmake -S . -B $(CPP_BUILD) -G Ninja -DORVIK_BUILD_TESTS=ON
-	PATH=$(abspath $(VENV))/bin:$$PATH cmake --build $(CPP_BUILD) -j $(JOBS)
-	PATH=$(abspath $(VENV))/bin:$$PATH ctest --test-dir $(CPP_BUILD) --output-on-failure
-
-test-python: install
+test: install-with-tests
+	PATH=$(abspath $(VENV))/bin:$$PATH ctest --test-dir $(WHEEL_BUILD) --output-on-failure -j $(JOBS)
 	$(VPY) -m pytest -q tests/python; rc=$$?; if [ $$rc -eq 5 ]; then echo "no Python tests collected"; rc=0; fi; exit $$rc
 
 # C++ tests under AddressSanitizer and UBSan.
