@@ -342,6 +342,9 @@ constexpr bool later_key_wins() {
 
 template <class T>
 void run_validate(Reader& r, const T& v) {
+  // A check with another signature would otherwise be skipped without a word.
+  static_assert(HasValidate<T> || !requires { &T::validate; },
+                "validate() of a JSON record must be `std::optional<std::string> validate() const`");
   if constexpr (HasValidate<T>) {
     if (auto message = v.validate()) r.fail(*message);
   }
