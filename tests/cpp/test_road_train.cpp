@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "indicators/simd_indicators/by_asset/sma.hpp"
+#include "indicators/simd_indicators/by_option/sma.hpp"
+#include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
+#include "indicators/sma.hpp"
 
 namespace {
 
@@ -331,6 +337,226 @@ TEST(PrimeMover, IntoResultsRestoresCallersOrderWithoutRunning) {
   EXPECT_EQ(mover.assets().front().index, 3u);
   EXPECT_EQ(mover.position(), 36u);
   EXPECT_EQ(std::move(mover).into_results(), (std::vector<double>{0.5, 1.5, 2.5, 3.5}));
+}
+
+// ---- the frames -----------------------------------------------------------
+
+namespace frames = orvik::indicators::simd_indicators::frames;
+namespace sma = orvik::indicators::sma;
+using orvik::indicator_types::Inputs;
+using orvik::types::IndicatorError;
+
+// A lane whose kernel copies the bar it computes into every selected line,
+// so that each output cell shows which bar landed in it.
+struct Copier {
+  static constexpr std::size_t inputs = 1, options = 2, outputs = 2;
+  using LaneState = std::uint64_t;  // bars seen
+  using IndicatorState = std::uint64_t;
+  struct Settings {
+    std::uint64_t warm_up;
+    std::int64_t extra;  // line 1 is this much longer than line 0
+  };
+  struct Kernel {
+    std::uint64_t lookback;
+    template <std::size_t K>
+    void next_run(rt::LaneInputs<K> in, rt::LaneOutputs<K> out, rt::LaneStates<std::uint64_t, K> st,
+                  rt::LaneParams<rt::NoParams, K>) const {
+      for (std::size_t j = 0; j < K; ++j) {
+        const std::size_t run = in[j][0].size() - lookback;
+        ASSERT_EQ(out[j][0].size(), run);
+        ASSERT_EQ(out[j][1].size(), run) << "line 1's window follows line 0";
+        for (std::size_t t = 0; t < run; ++t) out[j][0][t] = out[j][1][t] = in[j][0][lookback + t];
+        *st[j] += run;
+      }
+    }
+  };
+  template <std::size_t N>
+  static orvik::types::Result<Settings> check(const frames::Assets<1, N>&, const std::array<double, 2>& o,
+                                              orvik::indicator_types::OptionalOutputs) {
+    return Settings{std::uint64_t(o[0]), std::int64_t(o[1])};
+  }
+  static frames::Layout<2> layout(const Settings& s, std::size_t length, orvik::indicator_types::OptionalOutputs) {
+    const std::size_t main = length - s.warm_up;
+    return {.warm_up = s.warm_up, .lookback = 1, .lengths = {main, std::size_t(std::int64_t(main) + s.extra)}};
+  }
+  static std::uint64_t seed(const Settings& s, const Inputs<1>& in, const frames::Lines<2>& lines) {
+    // The seeding owns the leading cells of a longer line 1.
+    for (std::int64_t c = 0; c < s.extra; ++c) lines[1][std::size_t(c)] = in[0][s.warm_up - std::size_t(s.extra - c)];
+    return 0;
+  }
+  static Kernel driver(const Settings&, orvik::indicator_types::OptionalOutputs) { return {1}; }
+  static std::uint64_t state(const Settings&, const Inputs<1>&, std::uint64_t&& bars) { return bars; }
+};
+
+TEST(Frames, LinesOfOtherLengthsEndWithTheLastBar) {
+  // Asset i holds 100*i + bar; line 1 must hold the bars of its last cells,
+  // whether it is longer (seeded cells in front) or shorter (first bars left out).
+  std::vector<std::vector<double>> data(4);
+  std::array<Inputs<1>, 4> assets;
+  for (std::size_t i = 0; i < 4; ++i) {
+    data[i].resize(20 + 3 * i);
+    for (std::size_t b = 0; b < data[i].size(); ++b) data[i][b] = double(100 * i + b);
+    assets[i] = {data[i]};
+  }
+  for (const std::int64_t extra : {0, 2, -1, -3}) {
+    const auto r = frames::by_assets<Copier, 4>(assets, {5.0, double(extra)}, std::nullopt);
+    ASSERT_TRUE(r.has_value());
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::vector<double>& main = r->outputs[i][0];
+      const std::vector<double>& second = r->outputs[i][1];
+      ASSERT_EQ(main.size(), data[i].size() - 5);
+      ASSERT_EQ(std::int64_t(second.size()), std::int64_t(main.size()) + extra) << "extra " << extra;
+      for (std::size_t c = 0; c < main.size(); ++c) EXPECT_EQ(main[c], data[i][5 + c]);
+      const std::size_t first_bar = data[i].size() - second.size();
+      for (std::size_t c = 0; c < second.size(); ++c)
+        EXPECT_EQ(second[c], data[i][first_bar + c]) << "extra " << extra << " asset " << i << " cell " << c;
+      EXPECT_EQ(r->states[i], main.size());
+    }
+  }
+}
+
+// Series with rounding in every sum: mixed magnitudes and fractions.
+std::vector<double> wiggly(std::size_t n, std::uint64_t seed) {
+  std::vector<double> x(n);
+  std::uint64_t s = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+  for (std::size_t i = 0; i < n; ++i) {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double u = double(s >> 11) / 9007199254740992.0;
+    x[i] = (u - 0.3) * (i % 7 == 0 ? 1e6 : 1.7) + 100.0 / 3.0;
+  }
+  return x;
+}
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+void expect_same_series(const std::vector<double>& got, const std::vector<double>& want, const char* what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (std::size_t i = 0; i < want.size(); ++i)
+    ASSERT_TRUE(same_bits(got[i], want[i])) << what << " cell " << i << ": " << got[i] << " vs " << want[i];
+}
+
+void expect_same_state(const sma::IndicatorState& got, const sma::IndicatorState& want, const char* what) {
+  expect_same_series(got.real, want.real, what);
+  EXPECT_TRUE(same_bits(got.multiplier, want.multiplier)) << what;
+  EXPECT_TRUE(same_bits(got.sum, want.sum)) << what;
+  EXPECT_EQ(got.period, want.period) << what;
+}
+
+template <std::size_t N>
+void check_sma_by_assets(double period) {
+  std::vector<std::vector<double>> data(N);
+  std::array<Inputs<1>, N> assets;
+  for (std::size_t i = 0; i < N; ++i) {
+    data[i] = wiggly(41 + (i * 37) % 61, i + 1);  // lengths differ, so lanes join at different runs
+    assets[i] = {data[i]};
+  }
+  data[N - 1][20] = std::nan("");  // stays in its own lane
+  const auto r = orvik::indicators::simd_indicators::by_asset::sma::indicator_by_assets<N>(assets, {period});
+  ASSERT_TRUE(r.has_value()) << "N " << N << " period " << period;
+  ASSERT_EQ(r->outputs.size(), N);
+  ASSERT_EQ(r->states.size(), N);
+  for (std::size_t i = 0; i < N; ++i) {
+    SCOPED_TRACE(testing::Message() << "N " << N << " period " << period << " asset " << i);
+    const auto one = sma::indicator(assets[i], {period});
+    ASSERT_TRUE(one.has_value());
+    ASSERT_EQ(r->outputs[i].size(), 1u);
+    expect_same_series(r->outputs[i][0], one->outputs[0], "output");
+    expect_same_state(r->states[i], one->state, "state");
+  }
+}
+
+TEST(SmaByAssets, EveryLaneEqualsTheOneSeriesCalculation) {
+  for (const double period : {1.0, 3.7, 5.0, 13.0, 40.0}) {
+    check_sma_by_assets<2>(period);
+    check_sma_by_assets<4>(period);
+    check_sma_by_assets<8>(period);
+    check_sma_by_assets<16>(period);
+  }
+}
+
+template <std::size_t N>
+void check_sma_by_options(const std::array<double, N>& periods) {
+  const std::vector<double> x = wiggly(90, 7);
+  const Inputs<1> in{x};
+  std::array<std::array<double, 1>, N> sets;
+  for (std::size_t i = 0; i < N; ++i) sets[i] = {periods[i]};
+  const auto r = orvik::indicators::simd_indicators::by_option::sma::indicator_by_options<N>(in, sets);
+  ASSERT_TRUE(r.has_value()) << "N " << N;
+  ASSERT_EQ(r->outputs.size(), N);
+  ASSERT_EQ(r->states.size(), N);
+  for (std::size_t i = 0; i < N; ++i) {
+    SCOPED_TRACE(testing::Message() << "N " << N << " set " << i << " period " << periods[i]);
+    const auto one = sma::indicator(in, {periods[i]});
+    ASSERT_TRUE(one.has_value());
+    ASSERT_EQ(r->outputs[i].size(), 1u);
+    expect_same_series(r->outputs[i][0], one->outputs[0], "output");
+    expect_same_state(r->states[i], one->state, "state");
+  }
+}
+
+TEST(SmaByOptions, EveryLaneEqualsTheOneSeriesCalculation) {
+  check_sma_by_options<2>({7, 3});
+  check_sma_by_options<4>({10, 5, 5, 20});
+  check_sma_by_options<8>({1, 89, 2.9, 2, 30, 30.5, 11, 4});
+  check_sma_by_options<16>({16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1});
+  check_sma_by_options<16>({9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9.5});
+}
+
+TEST(SmaByAssets, LengthsAreCheckedBeforeThePeriod) {
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> long_series = wiggly(30, 1), short_series = wiggly(5, 2), empty;
+  struct Case {
+    const std::vector<double>* second;
+    double period;
+    IndicatorError want;
+  };
+  const Case cases[] = {
+      {&short_series, 5.0, IndicatorError::NotEnoughData},  // needs period + 1 values
+      {&empty, 0.5, IndicatorError::NotEnoughData},         // too short wins over a bad period
+      {&short_series, 0.5, IndicatorError::InvalidOptions},  // a period below 1 asks for one value
+      {&empty, nan, IndicatorError::NotEnoughData},
+      {&long_series, 0.5, IndicatorError::InvalidOptions},
+      {&long_series, nan, IndicatorError::InvalidOptions},  // never a period of 0
+      {&long_series, 1e20, IndicatorError::NotEnoughData},
+      {&long_series, inf, IndicatorError::NotEnoughData},
+  };
+  for (const Case& c : cases) {
+    const std::array<Inputs<1>, 2> assets{Inputs<1>{long_series}, Inputs<1>{*c.second}};
+    const auto r = orvik::indicators::simd_indicators::by_asset::sma::indicator_by_assets<2>(assets, {c.period});
+    ASSERT_FALSE(r.has_value()) << "period " << c.period << ", second asset of " << c.second->size();
+    EXPECT_EQ(r.error(), c.want) << "period " << c.period << ", second asset of " << c.second->size();
+  }
+  // Exactly period + 1 values give one output.
+  const auto r = orvik::indicators::simd_indicators::by_asset::sma::indicator_by_assets<2>(
+      {Inputs<1>{long_series}, Inputs<1>{short_series}}, {4.0});
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->outputs[1][0].size(), 1u);
+}
+
+TEST(SmaByOptions, SeriesLengthForTheLongestPeriodIsCheckedFirst) {
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> x = wiggly(10, 3), empty;
+  struct Case {
+    const std::vector<double>* series;
+    std::array<double, 4> periods;
+    IndicatorError want;
+  };
+  const Case cases[] = {
+      {&x, {0.5, 3, 10, 2}, IndicatorError::NotEnoughData},  // long enough for some sets only
+      {&x, {3, 9, 0.5, 2}, IndicatorError::InvalidOptions},
+      {&x, {3, nan, 9, 2}, IndicatorError::InvalidOptions},
+      {&empty, {0.5, 1, 1, 1}, IndicatorError::NotEnoughData},
+      {&empty, {nan, nan, nan, nan}, IndicatorError::NotEnoughData},
+      {&x, {3, 1e20, 2, 2}, IndicatorError::NotEnoughData},
+      {&x, {3, 2, 2, inf}, IndicatorError::NotEnoughData},
+  };
+  for (const Case& c : cases) {
+    std::array<std::array<double, 1>, 4> sets;
+    for (std::size_t i = 0; i < 4; ++i) sets[i] = {c.periods[i]};
+    const auto r = orvik::indicators::simd_indicators::by_option::sma::indicator_by_options<4>(Inputs<1>{*c.series}, sets);
+    ASSERT_FALSE(r.has_value()) << c.periods[0] << " " << c.periods[1] << " " << c.periods[2] << " " << c.periods[3];
+    EXPECT_EQ(r.error(), c.want) << c.periods[0] << " " << c.periods[1] << " " << c.periods[2] << " " << c.periods[3];
+  }
 }
 
 }  // namespace

@@ -305,7 +305,7 @@ class PrimeMover {
 // scattered back at its end.
 template <std::size_t K>
 Lanes<K> gather(LaneStates<double, K> states) {
-  Lanes<K> v;
+  Lanes<K> v = Lanes<K>::zero();  // K = 1 leaves a pair's second lane unused: keep it a plain zero
   for (std::size_t j = 0; j < K; ++j) v.set(j, *states[j]);
   return v;
 }

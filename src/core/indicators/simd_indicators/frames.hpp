@@ -1,0 +1,301 @@
+#pragma once
+// The two batch frames every engine-driven indicator shares: over N assets
+// under one option set, and over one asset under N option sets. The frame
+// owns the order of the work (checks, allocation, seeding, scheduling,
+// final states); an indicator supplies what differs as a small description
+// struct of static members, so that its by_asset/<name>.cpp and
+// by_option/<name>.cpp hold only its own checks, seed, kernel and states.
+//
+// Multi-asset description D:
+//   static constexpr std::size_t inputs, options, outputs;
+//   using LaneState; using IndicatorState; using Settings;  // Settings: options as converted
+//   template <std::size_t N>
+//   static types::Result<Settings> check(const Assets<inputs, N>&, const std::array<double, options>&,
+//                                        OptionalOutputs);       // every check, in the indicator's order
+//   static Layout<outputs> layout(const Settings&, std::size_t length, OptionalOutputs);
+//   static LaneState seed(const Settings&, const Inputs<inputs>&, const Lines<outputs>&);
+//     or, seeding all lanes at once:
+//   template <std::size_t N>
+//   static std::array<LaneState, N> seed_lanes(const Settings&, const Assets<inputs, N>&,
+//                                              const std::array<Lines<outputs>, N>&);
+//   static <driver> driver(const Settings&, OptionalOutputs);  // a road_train::Driver over LaneState
+//   static IndicatorState state(const Settings&, const Inputs<inputs>&, LaneState&&);
+//
+// Multi-option description D:
+//   static constexpr std::size_t inputs, options, outputs;
+//   using LaneState; using IndicatorState; using Params;      // Params: one option set, precomputed
+//   static std::uint64_t min_length(const std::array<double, options>&);  // saturating
+//   static types::Result<void> check(const std::array<double, options>&);  // optional
+//     The standard order is validate_inputs with the largest minimum, then
+//     check() set by set. An indicator with another order defines instead
+//   template <std::size_t N>
+//   static types::Result<void> check_all(const Inputs<inputs>&, const OptionSets<options, N>&, OptionalOutputs);
+//   static Params params(const std::array<double, options>&);
+//   static Layout<outputs> layout(const Params&, std::size_t length, OptionalOutputs);
+//   static LaneState seed(const Params&, const Inputs<inputs>&, const Lines<outputs>&);
+//   static <driver> driver(OptionalOutputs);                   // a road_train::Driver over LaneState, Params
+//   static IndicatorState state(const Params&, const Inputs<inputs>&, LaneState&&);
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "common.hpp"
+#include "indicator_types.hpp"
+#include "indicators/simd_indicators/road_train.hpp"
+
+namespace orvik::indicators::simd_indicators::frames {
+
+using indicator_types::BatchCalculation;
+using indicator_types::Inputs;
+using indicator_types::OptionalOutputs;
+using indicator_types::Outputs;
+
+template <std::size_t I, std::size_t N>
+using Assets = std::array<Inputs<I>, N>;
+template <std::size_t M, std::size_t N>
+using OptionSets = std::array<std::array<double, M>, N>;
+
+// One lane's output lines as the seeding sees them: at their final length,
+// each ending with the lane's last bar.
+template <std::size_t O>
+using Lines = std::array<std::span<double>, O>;
+
+// Where one lane starts and what it writes.
+template <std::size_t O>
+struct Layout {
+  std::uint64_t warm_up = 0;   // leading bars the seeding consumes: the first bar the kernels compute
+  std::uint64_t lookback = 0;  // values every input window holds before its run
+  std::array<std::size_t, O> lengths{};  // final length of each output line, 0 when not selected
+};
+
+// ---- checks the multi-asset frames share --------------------------------
+
+// NotEnoughData at the first asset, in the caller's order, whose first
+// series is shorter than `min_len`.
+template <std::size_t I, std::size_t N>
+types::Result<void> each_long_enough(const Assets<I, N>& assets, std::uint64_t min_len) {
+  for (const Inputs<I>& a : assets)
+    if (a[0].size() < min_len) return types::fail(types::IndicatorError::NotEnoughData);
+  return {};
+}
+
+// common::validate_inputs on every asset in the caller's order (its length,
+// then the lengths of its other series); the first failure decides.
+template <std::size_t I, std::size_t N>
+types::Result<void> each_valid(const Assets<I, N>& assets, std::uint64_t min_len) {
+  for (const Inputs<I>& a : assets)
+    if (auto ok = common::validate_inputs(std::span<const common::Series>(a), min_len); !ok) return ok;
+  return {};
+}
+
+namespace detail {
+
+// A lane's output lines and the engine's view of them. Every line ends at
+// the lane's last bar. A line longer than line 0 keeps its leading cells for
+// the seeding, and the engine sees its last cells, as many as line 0 has. A
+// line shorter than line 0 (its first bars have no cell) is allocated with
+// spare cells in front that take the kernels' values for those bars and are
+// dropped after the drive, so kernels never need to know.
+template <std::size_t O>
+struct LaneLines {
+  Outputs lines;
+  std::array<std::size_t, O> spare{};
+  std::vector<road_train::OutWindow> views;
+
+  explicit LaneLines(const std::array<std::size_t, O>& lengths) : lines(O), views(O) {
+    const std::size_t main = lengths[0];
+    for (std::size_t k = 0; k < O; ++k) {
+      std::size_t len = lengths[k];
+      if (k > 0 && len != 0 && len < main) {
+        spare[k] = main - len;
+        len = main;
+      }
+      lines[k].resize(len);
+      const std::span<double> all(lines[k]);
+      views[k] = (k == 0 || len == 0) ? all : all.last(main);
+    }
+  }
+
+  Lines<O> for_seeding() {
+    Lines<O> l;
+    for (std::size_t k = 0; k < O; ++k) l[k] = std::span<double>(lines[k]).subspan(spare[k]);
+    return l;
+  }
+
+  Outputs finish() && {
+    for (std::size_t k = 0; k < O; ++k)
+      if (spare[k] != 0) lines[k].erase(lines[k].begin(), lines[k].begin() + std::ptrdiff_t(spare[k]));
+    return std::move(lines);
+  }
+};
+
+template <std::size_t I>
+std::vector<road_train::InWindow> windows(const Inputs<I>& in) {
+  return std::vector<road_train::InWindow>(in.begin(), in.end());
+}
+
+// The IndicatorState inside a types::Result<Calculation<IndicatorState>>.
+template <class R>
+using CalculationState = std::remove_cvref_t<decltype(std::declval<R&>()->state)>;
+
+}  // namespace detail
+
+// ---- the multi-asset frame ----------------------------------------------
+
+template <class D, std::size_t N>
+  requires(N == 2 || N == 4 || N == 8 || N == 16)
+types::Result<BatchCalculation<typename D::IndicatorState>> by_assets(
+    const Assets<D::inputs, N>& assets, const std::array<double, D::options>& options, OptionalOutputs flags) {
+  constexpr std::size_t O = D::outputs;
+  using S = typename D::LaneState;
+
+  const auto checked = D::template check<N>(assets, options, flags);
+  if (!checked) return types::fail(checked.error());
+  const typename D::Settings& settings = *checked;
+
+  std::vector<Layout<O>> layouts;
+  std::vector<detail::LaneLines<O>> lanes;
+  layouts.reserve(N);
+  lanes.reserve(N);
+  for (const Inputs<D::inputs>& a : assets) {
+    layouts.push_back(D::layout(settings, a[0].size(), flags));
+    lanes.emplace_back(layouts.back().lengths);
+  }
+
+  std::vector<S> seeds;
+  seeds.reserve(N);
+  if constexpr (requires(const typename D::Settings& s, const std::array<Lines<O>, N>& l) {
+                  D::template seed_lanes<N>(s, assets, l);
+                }) {
+    std::array<Lines<O>, N> lines;
+    for (std::size_t i = 0; i < N; ++i) lines[i] = lanes[i].for_seeding();
+    for (S& s : D::template seed_lanes<N>(settings, assets, lines)) seeds.push_back(std::move(s));
+  } else {
+    for (std::size_t i = 0; i < N; ++i) seeds.push_back(D::seed(settings, assets[i], lanes[i].for_seeding()));
+  }
+
+  road_train::PrimeMover<S, road_train::NoParams, N> mover;
+  for (std::size_t i = 0; i < N; ++i) {
+    mover.add_asset({.inputs = detail::windows(assets[i]),
+                     .outputs = lanes[i].views,
+                     .state = std::move(seeds[i]),
+                     .index = i,
+                     .start = 0,
+                     .lookback = layouts[i].lookback,
+                     .input_pos = layouts[i].warm_up,
+                     .output_pos = 0,
+                     .params = nullptr});
+  }
+  std::vector<S> finals = std::move(mover).drive(D::driver(settings, flags));
+
+  BatchCalculation<typename D::IndicatorState> result;
+  result.outputs.reserve(N);
+  result.states.reserve(N);
+  for (std::size_t i = 0; i < N; ++i) {
+    result.outputs.push_back(std::move(lanes[i]).finish());
+    result.states.push_back(D::state(settings, assets[i], std::move(finals[i])));
+  }
+  return result;
+}
+
+// ---- the multi-option frame ---------------------------------------------
+
+template <class D, std::size_t N>
+  requires(N == 2 || N == 4 || N == 8 || N == 16)
+types::Result<BatchCalculation<typename D::IndicatorState>> by_options(
+    const Inputs<D::inputs>& inputs, const OptionSets<D::options, N>& sets, OptionalOutputs flags) {
+  constexpr std::size_t O = D::outputs;
+  using S = typename D::LaneState;
+  using P = typename D::Params;
+
+  if constexpr (requires { D::template check_all<N>(inputs, sets, flags); }) {
+    if (auto ok = D::template check_all<N>(inputs, sets, flags); !ok) return types::fail(ok.error());
+  } else {
+    // The series must serve the longest set before any option is judged.
+    std::uint64_t need = 0;
+    for (const auto& set : sets) need = std::max(need, D::min_length(set));
+    if (auto ok = common::validate_inputs(std::span<const common::Series>(inputs), need); !ok)
+      return types::fail(ok.error());
+    if constexpr (requires { D::check(sets[0]); }) {
+      for (const auto& set : sets)
+        if (auto ok = D::check(set); !ok) return types::fail(ok.error());
+    }
+  }
+
+  // The lanes hold pointers into this list: it is never resized after this.
+  std::vector<P> params;
+  params.reserve(N);
+  for (const auto& set : sets) params.push_back(D::params(set));
+
+  const std::size_t length = inputs[0].size();
+  std::vector<detail::LaneLines<O>> lanes;
+  lanes.reserve(N);
+  road_train::PrimeMover<S, P, N> mover;
+  for (std::size_t i = 0; i < N; ++i) {
+    const Layout<O> layout = D::layout(params[i], length, flags);
+    lanes.emplace_back(layout.lengths);
+    S seed = D::seed(params[i], inputs, lanes[i].for_seeding());
+    mover.add_asset({.inputs = detail::windows(inputs),
+                     .outputs = lanes[i].views,
+                     .state = std::move(seed),
+                     .index = i,
+                     .start = 0,
+                     .lookback = layout.lookback,
+                     .input_pos = layout.warm_up,
+                     .output_pos = 0,
+                     .params = &params[i]});
+  }
+  std::vector<S> finals = std::move(mover).drive(D::driver(flags));
+
+  BatchCalculation<typename D::IndicatorState> result;
+  result.outputs.reserve(N);
+  result.states.reserve(N);
+  for (std::size_t i = 0; i < N; ++i) {
+    result.outputs.push_back(std::move(lanes[i]).finish());
+    result.states.push_back(D::state(params[i], inputs, std::move(finals[i])));
+  }
+  return result;
+}
+
+// ---- frames that run the one-series calculation per lane -----------------
+
+// `one(asset)` returns types::Result<Calculation<IndicatorState>>; the first
+// failing asset, in the caller's order, decides the error.
+template <std::size_t I, std::size_t N, class One>
+auto each_asset(const Assets<I, N>& assets, One&& one)
+    -> types::Result<BatchCalculation<detail::CalculationState<decltype(one(assets[0]))>>> {
+  BatchCalculation<detail::CalculationState<decltype(one(assets[0]))>> result;
+  result.outputs.reserve(N);
+  result.states.reserve(N);
+  for (const Inputs<I>& a : assets) {
+    auto r = one(a);
+    if (!r) return types::fail(r.error());
+    result.outputs.push_back(std::move(r->outputs));
+    result.states.push_back(std::move(r->state));
+  }
+  return result;
+}
+
+// `one(inputs, set)` returns types::Result<Calculation<IndicatorState>>; the
+// first failing option set, in the caller's order, decides the error.
+template <std::size_t I, std::size_t M, std::size_t N, class One>
+auto each_option_set(const Inputs<I>& inputs, const OptionSets<M, N>& sets, One&& one)
+    -> types::Result<BatchCalculation<detail::CalculationState<decltype(one(inputs, sets[0]))>>> {
+  BatchCalculation<detail::CalculationState<decltype(one(inputs, sets[0]))>> result;
+  result.outputs.reserve(N);
+  result.states.reserve(N);
+  for (const auto& set : sets) {
+    auto r = one(inputs, set);
+    if (!r) return types::fail(r.error());
+    result.outputs.push_back(std::move(r->outputs));
+    result.states.push_back(std::move(r->state));
+  }
+  return result;
+}
+
+}  // namespace orvik::indicators::simd_indicators::frames
