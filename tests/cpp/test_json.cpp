@@ -71,6 +71,19 @@ struct Strict {
   ORVIK_JSON_RECORD(Strict, vals, index, count)
 };
 
+struct StrictOne {
+  double vals;
+  static constexpr bool json_reject_unknown = true;
+  ORVIK_JSON_RECORD(StrictOne, vals)
+};
+
+struct StrictTwo {
+  double vals;
+  double index;
+  static constexpr bool json_reject_unknown = true;
+  ORVIK_JSON_RECORD(StrictTwo, vals, index)
+};
+
 struct LaterWins {
   double a;
   static constexpr bool json_later_key_wins = true;
@@ -544,24 +557,10 @@ TEST(JsonReader, RecordFlags) {
 }
 
 TEST(JsonReader, UnknownFieldListForms) {
-  static constexpr std::string_view one[] = {"vals"};
-  static constexpr std::string_view two[] = {"vals", "index"};
-  const auto message = [](std::span<const std::string_view> names) {
-    auto r = [&]() -> std::string {
-      try {
-        Reader reader(R"({"k":1})");
-        reader.begin_object("x");
-        (void)reader.next_key();
-        reader.unknown_field("k", names);
-      } catch (detail::ReadFailure& f) {
-        return f.message;
-      }
-      return "";
-    }();
-    return r;
-  };
-  EXPECT_EQ(message(one), "unknown field `k`, expected `vals` at line 1 column 4");
-  EXPECT_EQ(message(two), "unknown field `k`, expected `vals` or `index` at line 1 column 4");
+  EXPECT_EQ(error_of<StrictOne>(R"({"k":1})"), "unknown field `k`, expected `vals` at line 1 column 4");
+  EXPECT_EQ(error_of<StrictTwo>(R"({"k":1})"), "unknown field `k`, expected `vals` or `index` at line 1 column 4");
+  // Seen before its value: the value is never read.
+  EXPECT_EQ(error_of<StrictTwo>(R"({"k"})"), "unknown field `k`, expected `vals` or `index` at line 1 column 5");
 }
 
 TEST(JsonReader, ValidateHook) {
