@@ -1,0 +1,87 @@
+#pragma once
+// Linearly weighted moving average (weights 1 for the oldest value of the
+// window up to p for the newest), with the simple mean of the same window as
+// its optional output. Two running sums carry the window; each bar updates
+// them with a fixed number of operations and the window is summed only once,
+// at the seed. The Hull average and every lane kernel reuse the seed and the
+// per-bar step below, so all paths carry the same doubles.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "common.hpp"
+#include "indicator_types.hpp"
+#include "json/json.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::wma {
+
+// The running sums of one window.
+struct State {
+  double sum = 0.0;
+  double weighted_sum = 0.0;  // weight 1 for the oldest value up to p for the newest
+
+  // Seeded over all of `values`, one value at a time in order.
+  static State init_state(std::span<const double> values);
+
+  ORVIK_JSON_RECORD(State, sum, weighted_sum)
+};
+
+// (1 / w, the weight sum D = (w + 1) w / 2, w), w being the period as a double.
+// A tuple, because that is its saved form.
+using Multipliers = std::tuple<double, double, double>;
+
+Multipliers multipliers(std::uint64_t period);
+
+// The per-bar step over anything holding `sum` and `weighted_sum`, on doubles
+// or on lane vectors. Subtracting the sum lowers every weight by one, so the
+// oldest value (weight 1) drops out; the new value enters at weight p. Returns
+// the weighted average; the simple mean is `inv * s.sum` afterwards.
+template <class S, class T>
+inline T cycle_wma(S& s, const T& newest, const T& oldest, const T& divisor, const T& weight) {
+  s.weighted_sum = (s.weighted_sum - s.sum) + newest * weight;
+  const T average = s.weighted_sum / divisor;
+  s.sum = (newest - oldest) + s.sum;
+  return average;
+}
+
+struct IndicatorState {
+  std::vector<double> real;  // the last `period` inputs, oldest first
+  Multipliers multipliers{};
+  State state;
+  std::uint64_t period = 0;
+
+  // The multi-lane frames build their states with this: `real` becomes a copy
+  // of the last `period` values of `series`.
+  static IndicatorState make(std::span<const double> series, const Multipliers& multipliers, const State& state,
+                             std::uint64_t period);
+
+  types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                          indicator_types::OptionalOutputs flags = std::nullopt);
+
+  // The streaming step pairs each new bar with the value `period` places
+  // before it in `real`.
+  std::optional<std::string> validate() const;
+
+  ORVIK_JSON_RECORD(IndicatorState, real, multipliers, state, period)
+};
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(
+    const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,
+    indicator_types::OptionalOutputs flags = std::nullopt);
+
+// The smallest accepted input length, p + 1. It saturates: a period counted
+// at the largest count needs more values than any series holds.
+constexpr std::uint64_t min_data(std::uint64_t period) { return common::sat_add(period, 1); }
+
+// Advances `state` over window[period ...], each bar leaving with the value
+// `period` places before it; writes one average per bar into `wma` and, when
+// `sma` is not empty, one mean.
+void run(State& state, std::span<const double> window, std::uint64_t period, const Multipliers& multipliers,
+         std::span<double> wma, std::span<double> sma);
+
+}  // namespace orvik::indicators::wma
