@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "indicators/max_state.hpp"
+#include "json/json.hpp"
 #include "indicators/min_state.hpp"
 #include "ring_buffer/multi_buffer/mirror_buffer.hpp"
 #include "ring_buffer/unsync_multi_buffer/mirror_buffer.hpp"
@@ -306,6 +307,38 @@ TEST(Trackers, TrailCheckForOwners) {
   EXPECT_FALSE(ok.check_trail(3).has_value());
   EXPECT_EQ(*late.check_trail(3), "max trail 3 is not below the period 3");
   EXPECT_EQ(*far.check_trail(3), "min trail 9 is not below the period 3");
+}
+
+TEST(Trackers, JsonForm) {
+  EXPECT_EQ(json::to_json(indicators::max::State{101.5, 3}), R"({"max":101.5,"trail":3})");
+  EXPECT_EQ(json::to_json(indicators::min::State{-2.0, 0}), R"({"min":-2.0,"trail":0})");
+  for (const char* text : {R"({"trail":2,"max":3.5,"note":1})", "[3.5, 2]"}) {
+    const auto r = json::from_json<indicators::max::State>(text);
+    ASSERT_TRUE(r.has_value()) << text << ": " << r.error().message;
+    EXPECT_EQ(r->max, 3.5);
+    EXPECT_EQ(r->trail, 2u);
+  }
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {R"({"max":3.5})", "missing field `trail` at line 1 column 11"},
+      {R"({"max":3.5,"max":1.0,"trail":0})", "duplicate field `max` at line 1 column 16"},
+      {R"({"max":null,"trail":0})", "invalid type: null, expected f64 at line 1 column 11"},
+      {"[3.5]", "invalid length 1, expected struct State with 2 elements at line 1 column 5"},
+      {"[3.5,1,0]", "trailing characters at line 1 column 8"},
+      {R"({"max":1.0,"trail":-1})", "invalid value: integer `-1`, expected u64 at line 1 column 21"},
+      {"true", "invalid type: boolean `true`, expected struct State at line 1 column 4"},
+  };
+  for (const Case& c : cases) {
+    const auto r = json::from_json<indicators::max::State>(c.text);
+    ASSERT_FALSE(r.has_value()) << c.text;
+    EXPECT_EQ(r.error().message, c.message) << c.text;
+  }
+  const auto m = json::from_json<indicators::min::State>(R"({"min":-0.0,"trail":4})");
+  ASSERT_TRUE(m.has_value());
+  EXPECT_TRUE(std::signbit(m->min));
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,8 @@
 #include <string>
 #include <utility>
 
+#include "json/json.hpp"
+
 namespace orvik::indicators::max {
 
 // (position counted from the window's oldest value, the maximum).
@@ -93,6 +95,7 @@ struct State {
   bool trail_fits(std::uint64_t period) const { return trail < period; }
   std::optional<std::string> check_trail(std::uint64_t period) const;
 
+  ORVIK_JSON_RECORD(State, max, trail)
 };
 
 // Runs the tracker over real[index], real[index + 1], ..., each bar's window

@@ -17,6 +17,8 @@
 #include <string>
 #include <utility>
 
+#include "json/json.hpp"
+
 namespace orvik::indicators::min {
 
 // (position counted from the window's oldest value, the minimum).
@@ -95,6 +97,8 @@ struct State {
   // exactly period - 1, keep a minimum that has left the window.
   bool trail_fits(std::uint64_t period) const { return trail < period; }
   std::optional<std::string> check_trail(std::uint64_t period) const;
+
+  ORVIK_JSON_RECORD(State, min, trail)
 };
 
 // Runs the tracker over real[index], real[index + 1], ..., each bar's window

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "indicators/simd_indicators/lanes.hpp"
+#include "json/json.hpp"
 
 namespace orvik::ring_buffer::multi_buffer::multi_buffer {
 
@@ -132,6 +133,41 @@ struct MultiBufferSerde {
   std::uint64_t capacity = 0;
   std::uint64_t count = 0;
   std::uint64_t prev_idx = 0;
+
+  ORVIK_JSON_RECORD(MultiBufferSerde, vals, index, capacity, count, prev_idx)
 };
 
 }  // namespace orvik::ring_buffer::multi_buffer::multi_buffer
+
+// Written as its MultiBufferSerde: "vals" holds each lane's whole storage in
+// slot order. Reading takes the record's form, then insists on N lanes and
+// on positions that fit the lanes' storage in one of the two layouts.
+template <std::size_t N>
+struct orvik::json::Serde<orvik::ring_buffer::multi_buffer::multi_buffer::MultiBuffer<double, N>> {
+  using Buf = orvik::ring_buffer::multi_buffer::multi_buffer::MultiBuffer<double, N>;
+  using Form = orvik::ring_buffer::multi_buffer::multi_buffer::MultiBufferSerde;
+
+  static void write(Writer& w, const Buf& b) {
+    w.begin_object();
+    w.member("vals", b.vals);
+    w.member("index", b.index);
+    w.member("capacity", b.capacity);
+    w.member("count", b.count);
+    w.member("prev_idx", b.prev_idx);
+    w.end_object();
+  }
+
+  static Buf read(Reader& r) {
+    Form f = r.read<Form>();
+    if (f.vals.size() != N)
+      r.fail("Expected " + std::to_string(N) + " buffers, got " + std::to_string(f.vals.size()));
+    Buf b;
+    for (std::size_t i = 0; i < N; ++i) b.vals[i] = std::move(f.vals[i]);
+    b.index = f.index;
+    b.capacity = f.capacity;
+    b.count = f.count;
+    b.prev_idx = f.prev_idx;
+    if (auto message = b.validate()) r.fail(*message);
+    return b;
+  }
+};
