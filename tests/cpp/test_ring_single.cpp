@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "indicators/simd_indicators/lanes.hpp"
+#include "json/json.hpp"
 #include "ring_buffer/buffer.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
 #include "ring_buffer/single_buffer/ring_buffer.hpp"
@@ -206,4 +209,119 @@ TEST(BufferLanes, ShortWindowsStayInRange) {
   EXPECT_EQ(p.prev_idx, 1u);
   EXPECT_EQ(p.vals[0][1], 5.0);
   EXPECT_EQ(p.vals[1][1], 0.0);
+}
+
+// ---------------------------------------------------------------------------
+// Saved form
+// ---------------------------------------------------------------------------
+
+namespace {
+
+using orvik::json::from_json;
+using orvik::json::to_json;
+
+template <class T>
+std::string read_error(std::string_view text) {
+  auto r = from_json<T>(text);
+  return r ? std::string("<accepted>") : r.error().message;
+}
+
+}  // namespace
+
+TEST(BufferJson, WrittenInSlotOrder) {
+  EXPECT_EQ(to_json(ring_after(3, {1, 2, 3, 4})),
+            R"({"vals":[4.0,2.0,3.0],"index":1,"capacity":3,"count":3,"prev_idx":0})");
+  EXPECT_EQ(to_json(Buffer<double>::new_ring(3)), R"({"vals":[0.0,0.0,0.0],"index":0,"capacity":3,"count":0,"prev_idx":0})");
+  // The mirror layout is written with both halves.
+  EXPECT_EQ(to_json(mirror_after(2, {1.5})), R"({"vals":[1.5,0.0,1.5,0.0],"index":1,"capacity":2,"count":1,"prev_idx":0})");
+}
+
+TEST(BufferJson, RoundTripBothElementKinds) {
+  for (const auto& b : {ring_after(3, {1, 2, 3, 4}), mirror_after(3, {-0.5, 1e300, 7}), ring_after(4, {1})}) {
+    auto back = from_json<Buffer<double>>(to_json(b));
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(back->vals, b.vals);
+    EXPECT_EQ(back->index, b.index);
+    EXPECT_EQ(back->capacity, b.capacity);
+    EXPECT_EQ(back->count, b.count);
+    EXPECT_EQ(back->prev_idx, b.prev_idx);
+  }
+
+  auto p = Buffer<Lanes<2>>::new_ring(2);
+  auto lp = [](double a, double b) { auto l = Lanes<2>::zero(); l.set(0, a); l.set(1, b); return l; };
+  p.push(lp(1, 2));
+  p.push(lp(3, 4));
+  p.push(lp(5.5, -6));
+  const std::string text = to_json(p);
+  EXPECT_EQ(text, R"({"vals":[[5.5,-6.0],[3.0,4.0]],"index":1,"capacity":2,"count":2,"prev_idx":0})");
+  auto back = from_json<Buffer<Lanes<2>>>(text);
+  ASSERT_TRUE(back) << back.error().message;
+  ASSERT_EQ(back->vals.size(), 2u);
+  EXPECT_EQ(back->vals[0][0], 5.5);
+  EXPECT_EQ(back->vals[0][1], -6.0);
+  EXPECT_EQ(back->vals[1][1], 4.0);
+  EXPECT_EQ(to_json(*back), text);
+}
+
+TEST(BufferJson, ReaderRules) {
+  // Members in any order, unknown keys skipped whatever their value, and a
+  // repeated key replaces the earlier value.
+  auto b = from_json<Buffer<double>>(
+      R"({"count":1,"extra":[1,{"a":null}],"prev_idx":0,"capacity":2,"index":1,"vals":[7,0],"count":2, "index" : 0})");
+  ASSERT_TRUE(b) << b.error().message;
+  EXPECT_EQ(b->count, 2u);
+  EXPECT_EQ(b->index, 0u);
+  EXPECT_EQ(b->vals, (V{7, 0}));
+
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"([[1.0],0,1,0,0])", "invalid type: sequence, expected a Buffer struct at line 1 column 0"},
+      {R"(null)", "invalid type: null, expected a Buffer struct at line 1 column 4"},
+      {R"({"vals":[1.0],"index":0,"prev_idx":0})", "missing field `capacity` at line 1 column 37"},
+      {R"({"vals":[1.0],"index":0,"capacity":1,"count":-1,"prev_idx":0})",
+       "invalid value: integer `-1`, expected u64 at line 1 column 47"},
+      {R"({"vals":[null],"index":0,"capacity":1,"count":0,"prev_idx":0})",
+       "invalid type: null, expected f64 at line 1 column 13"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_error<Buffer<double>>(c.text), c.message) << c.text;
+
+  // Lane pairs are arrays of exactly two numbers.
+  EXPECT_EQ(read_error<Buffer<Lanes<2>>>(R"({"vals":[[1.0]],"index":0,"capacity":1,"count":0,"prev_idx":0})"),
+            "invalid length 1, expected an array of length 2 at line 1 column 14");
+  EXPECT_EQ(read_error<Buffer<Lanes<2>>>(R"({"vals":[[1.0,2.0,3.0]],"index":0,"capacity":1,"count":0,"prev_idx":0})"),
+            "trailing characters at line 1 column 19");
+}
+
+TEST(BufferJson, BrokenPositionsAreRefused) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"vals":[1,2,3],"index":3,"capacity":3,"count":3,"prev_idx":2})",
+       "buffer index 3 is not below its capacity 3"},
+      {R"({"vals":[1,2,3],"index":0,"capacity":3,"count":3,"prev_idx":7})",
+       "buffer prev_idx 7 is not below its capacity 3"},
+      {R"({"vals":[1,2,3],"index":0,"capacity":3,"count":4,"prev_idx":2})",
+       "buffer count 4 exceeds its capacity 3"},
+      {R"({"vals":[],"index":0,"capacity":0,"count":0,"prev_idx":0})", "buffer capacity must be at least 1"},
+      {R"({"vals":[1,2],"index":0,"capacity":3,"count":2,"prev_idx":1})",
+       "buffer vals holds 2 slots, expected its capacity 3 or twice it"},
+      {R"({"vals":[1,2,3,4,5],"index":0,"capacity":3,"count":2,"prev_idx":1})",
+       "buffer vals holds 5 slots, expected its capacity 3 or twice it"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.text;
+    // The failure is placed at the closing brace, where the buffer is complete.
+    EXPECT_EQ(read_error<Buffer<double>>(text), std::string(c.message) + " at line 1 column " + std::to_string(text.size()))
+        << text;
+  }
+  // Either layout's length is accepted; the owner insists on its own.
+  auto mirror = from_json<Buffer<double>>(R"({"vals":[1,2,3,1,2,3],"index":0,"capacity":3,"count":3,"prev_idx":2})");
+  ASSERT_TRUE(mirror);
+  EXPECT_TRUE(mirror->is_valid_mirror());
+  EXPECT_FALSE(mirror->is_valid_ring());
 }

@@ -3,8 +3,10 @@
 // pair as the two-number array [lane 0, lane 1]. Buffer readers read the
 // representation and turn it back into an element with `from_repr`.
 #include <array>
+#include <vector>
 
 #include "indicators/simd_indicators/lanes.hpp"
+#include "json/json.hpp"
 
 namespace orvik::ring_buffer::buffer {
 
@@ -37,5 +39,28 @@ concept Saved = requires(const T& v, const typename SerdeElement<T>::Repr& r) {
   { SerdeElement<T>::from_repr(r) };
   { SerdeElement<T>::to_repr(v) };
 };
+
+// A slot vector as the array of its elements' representations.
+template <Saved T>
+void write_elements(json::Writer& w, const std::vector<T>& v) {
+  w.begin_array();
+  for (const T& x : v) w.value(SerdeElement<T>::to_repr(x));
+  w.end_array();
+}
+template <Saved T, std::size_t N>
+void write_elements(json::Writer& w, const std::array<T, N>& v) {
+  w.begin_array();
+  for (const T& x : v) w.value(SerdeElement<T>::to_repr(x));
+  w.end_array();
+}
+
+// An array of any length of representations, each turned into an element.
+template <Saved T>
+std::vector<T> read_elements(json::Reader& r) {
+  std::vector<T> out;
+  r.begin_array("a sequence");
+  while (r.next_element()) out.push_back(SerdeElement<T>::from_repr(r.read<typename SerdeElement<T>::Repr>()));
+  return out;
+}
 
 }  // namespace orvik::ring_buffer::buffer

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "json/json.hpp"
+#include "ring_buffer/buffer.hpp"
+
 namespace orvik::ring_buffer::single_buffer::generic_buffer {
 
 template <class T>
@@ -115,3 +118,56 @@ struct Buffer {
 };
 
 }  // namespace orvik::ring_buffer::single_buffer::generic_buffer
+
+// Saved form: {"vals":[...],"index":i,"capacity":c,"count":n,"prev_idx":p},
+// vals whole and in slot order. Read from an object only; unknown keys are
+// skipped and a repeated key replaces the earlier value. A buffer whose
+// positions or storage length would take a user outside `vals` is refused.
+template <orvik::ring_buffer::buffer::Saved T>
+struct orvik::json::Serde<orvik::ring_buffer::single_buffer::generic_buffer::Buffer<T>> {
+  using B = orvik::ring_buffer::single_buffer::generic_buffer::Buffer<T>;
+
+  static void write(Writer& w, const B& b) {
+    w.begin_object();
+    w.key("vals");
+    ring_buffer::buffer::write_elements(w, b.vals);
+    w.member("index", b.index);
+    w.member("capacity", b.capacity);
+    w.member("count", b.count);
+    w.member("prev_idx", b.prev_idx);
+    w.end_object();
+  }
+
+  static B read(Reader& r) {
+    B b;
+    bool has_vals = false, has_index = false, has_capacity = false, has_count = false, has_prev = false;
+    r.begin_object("a Buffer struct");
+    while (auto key = r.next_key()) {
+      if (*key == "vals") {
+        b.vals = ring_buffer::buffer::read_elements<T>(r);
+        has_vals = true;
+      } else if (*key == "index") {
+        b.index = r.read_u64();
+        has_index = true;
+      } else if (*key == "capacity") {
+        b.capacity = r.read_u64();
+        has_capacity = true;
+      } else if (*key == "count") {
+        b.count = r.read_u64();
+        has_count = true;
+      } else if (*key == "prev_idx") {
+        b.prev_idx = r.read_u64();
+        has_prev = true;
+      } else {
+        r.skip_value();
+      }
+    }
+    if (!has_vals) r.missing_field("vals");
+    if (!has_index) r.missing_field("index");
+    if (!has_capacity) r.missing_field("capacity");
+    if (!has_count) r.missing_field("count");
+    if (!has_prev) r.missing_field("prev_idx");
+    if (auto message = b.validate()) r.fail(*message);
+    return b;
+  }
+};
