@@ -2,10 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <cmath>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "indicators/simd_indicators/lanes.hpp"
+#include "json/json.hpp"
 #include "ring_buffer/fixed_single_buffer/mirror_buffer.hpp"
 #include "ring_buffer/fixed_single_buffer/simd_buffer.hpp"
 #include "ring_buffer/fixed_single_buffer/single_buffer.hpp"
@@ -141,4 +145,135 @@ TEST(FixedBuffers, PositionChecks) {
   m.index = 0;
   m.count = 5;
   EXPECT_TRUE(m.validate());
+}
+
+// ---------------------------------------------------------------------------
+// Saved forms
+// ---------------------------------------------------------------------------
+
+namespace {
+
+using orvik::json::from_json;
+using orvik::json::to_json;
+
+template <class T>
+std::string read_error(std::string_view text) {
+  auto r = from_json<T>(text);
+  return r ? std::string("<accepted>") : r.error().message;
+}
+
+// The message without its " at line L column C".
+template <class T>
+std::string read_error_text(std::string_view text) {
+  std::string m = read_error<T>(text);
+  const auto at = m.rfind(" at line ");
+  return at == std::string::npos ? m : m.substr(0, at);
+}
+
+struct ErrorCase {
+  const char* text;
+  const char* message;
+};
+
+}  // namespace
+
+TEST(FixedRingBufferJson, WrittenAndReadBack) {
+  EXPECT_EQ(to_json(ring_after<3>({1, 2, 3, 4})), R"({"vals":[4.0,2.0,3.0],"index":1,"count":3})");
+  EXPECT_EQ(to_json(FixedRingBuffer<double, 4>{}), R"({"vals":[0.0,0.0,0.0,0.0],"index":0,"count":0})");
+
+  auto b = from_json<FixedRingBuffer<double, 3>>(R"( {"count":3, "index":1,"vals":[4,2,3]} )");
+  ASSERT_TRUE(b) << b.error().message;
+  EXPECT_EQ(vec(b->vals), (V{4, 2, 3}));
+  EXPECT_EQ(b->to_ordered_vec(), (V{2, 3, 4}));
+
+  FixedRingBuffer<Lanes<2>, 7> p;
+  for (int i = 0; i < 9; ++i) {
+    auto l = Lanes<2>::zero();
+    l.set(0, i);
+    l.set(1, -0.5 * i);
+    p.push(l);
+  }
+  const std::string text = to_json(p);
+  EXPECT_EQ(text.substr(0, 31), R"({"vals":[[7.0,-3.5],[8.0,-4.0],)");
+  auto back = from_json<FixedRingBuffer<Lanes<2>, 7>>(text);
+  ASSERT_TRUE(back) << back.error().message;
+  for (std::size_t s = 0; s < 7; ++s) {
+    EXPECT_EQ(back->vals[s][0], p.vals[s][0]);
+    EXPECT_EQ(back->vals[s][1], p.vals[s][1]);
+  }
+  EXPECT_EQ(to_json(*back), text);
+}
+
+TEST(FixedRingBufferJson, ReaderRules) {
+  using B4 = FixedRingBuffer<double, 4>;
+  // Unknown and repeated keys fail where the key is read, before its value.
+  EXPECT_EQ(read_error<B4>(R"({"vals":[1,2,3,4],"prev_idx":0,"index":0,"count":0})"),
+            "unknown field `prev_idx`, expected one of `vals`, `index`, `count` at line 1 column 28");
+  EXPECT_EQ(read_error<B4>(R"({"vals":[1,2,3,4],"index":0,"index":[[[)"),
+            "duplicate field `index` at line 1 column 35");
+
+  const ErrorCase cases[] = {
+      {R"({"vals":[1,2,3],"index":0,"count":0})", "invalid length 3, expected vals array of length N"},
+      {R"({"vals":[1,2,3,4,5],"index":0,"count":0})", "invalid length 5, expected vals array of length N"},
+      {R"({"index":0})", "missing field `vals`"},
+      {R"({"vals":[1,2],"index":0})", "missing field `count`"},  // presence before length
+      {R"([[1,2,3,4],0,0])", "invalid type: sequence, expected struct FixedRingBuffer"},
+      {R"(7)", "invalid type: integer `7`, expected struct FixedRingBuffer"},
+      {R"({"vals":[1,2,3,4],"index":4,"count":0})", "FixedRingBuffer index 4 is not below its length 4"},
+      {R"({"vals":[1,2,3,4],"index":0,"count":5})", "FixedRingBuffer count 5 exceeds its length 4"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_error_text<B4>(c.text), c.message) << c.text;
+}
+
+TEST(FixedMirrorBufferJson, WrittenAndReadBack) {
+  EXPECT_EQ(to_json(FixedMirrorBuffer<double, 3>{}), R"({"ring":[0.0,0.0,0.0],"view":[0.0,0.0,0.0],"index":0,"count":0})");
+  EXPECT_EQ(to_json(mirror_after<3>({1, 2})), R"({"ring":[1.0,2.0,0.0],"view":[1.0,2.0,0.0],"index":2,"count":2})");
+
+  auto b = mirror_after<5>({1, 2, 3, 4, 5, 6, 7, 8});
+  auto back = from_json<FixedMirrorBuffer<double, 5>>(to_json(b));
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(back->ring, b.ring);
+  EXPECT_EQ(back->view, b.view);
+  EXPECT_EQ(back->index, 3u);
+  EXPECT_EQ(back->count, 5u);
+  // The restored buffer continues as the original.
+  back->push(9);
+  b.push(9);
+  EXPECT_EQ(back->view, b.view);
+
+  // A non-finite value is saved as null and that text is refused.
+  auto nan = mirror_after<2>({std::nan("")});
+  const std::string text = to_json(nan);
+  EXPECT_EQ(text, R"({"ring":[null,0.0],"view":[null,0.0],"index":1,"count":1})");
+  using M2 = FixedMirrorBuffer<double, 2>;
+  EXPECT_EQ(read_error<M2>(text), "invalid type: null, expected f64 at line 1 column 13");
+}
+
+TEST(FixedMirrorBufferJson, ReaderRules) {
+  using M5 = FixedMirrorBuffer<double, 5>;
+  const std::string zeros = "[0,0,0,0,0]";
+  EXPECT_EQ(read_error<M5>(R"({"capacity":5})"),
+            "unknown field `capacity`, expected one of `ring`, `view`, `index`, `count` at line 1 column 11");
+  EXPECT_EQ(read_error<M5>(R"({"ring":[],"ring":)"), "duplicate field `ring` at line 1 column 17");
+
+  const std::string cases[][2] = {
+      {R"({"ring":[1,2,3,4],"view":)" + zeros + R"(,"index":0,"count":0})",
+       "invalid length 4, expected ring array of length N"},
+      // Both arrays wrong: the ring is named.
+      {R"({"view":[1],"ring":[1,2,3,4,5,6],"index":0,"count":0})", "invalid length 6, expected ring array of length N"},
+      {R"({"ring":)" + zeros + R"(,"view":[1,2],"index":0,"count":0})",
+       "invalid length 2, expected view array of length N"},
+      // Presence is tested before any length.
+      {R"({"ring":[1,2,3],"index":0})", "missing field `view`"},
+      {R"({})", "missing field `ring`"},
+      {R"([[],[],0,0])", "invalid type: sequence, expected struct FixedMirrorBuffer"},
+      {R"({"ring":)" + zeros + R"(,"view":)" + zeros + R"(,"index":5,"count":0})",
+       "FixedMirrorBuffer index 5 is not below its length 5"},
+      {R"({"ring":)" + zeros + R"(,"view":)" + zeros + R"(,"index":0,"count":6})",
+       "FixedMirrorBuffer count 6 exceeds its length 5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_error_text<M5>(c[0]), c[1]) << c[0];
+
+  // A ring that disagrees with the view is harmless and accepted.
+  EXPECT_TRUE(from_json<M5>(R"({"ring":[9,9,9,9,9],"view":)" + zeros + R"(,"index":0,"count":0})"));
 }

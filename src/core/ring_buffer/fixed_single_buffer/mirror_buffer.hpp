@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/json.hpp"
 
 namespace orvik::ring_buffer::fixed_single_buffer::mirror_buffer {
 
@@ -46,3 +50,51 @@ struct FixedMirrorBuffer {
 };
 
 }  // namespace orvik::ring_buffer::fixed_single_buffer::mirror_buffer
+
+// Saved form: {"ring":[N],"view":[N],"index":i,"count":n}, elements in their
+// own form. Read from an object only; an unknown or repeated key fails at
+// once; presence of all four keys is tested before the array lengths.
+// Positions that would take a push or a reader of the view outside the arrays
+// are refused.
+template <class T, std::size_t N>
+struct orvik::json::Serde<orvik::ring_buffer::fixed_single_buffer::mirror_buffer::FixedMirrorBuffer<T, N>> {
+  using B = orvik::ring_buffer::fixed_single_buffer::mirror_buffer::FixedMirrorBuffer<T, N>;
+  static constexpr std::array<std::string_view, 4> names{"ring", "view", "index", "count"};
+
+  static void write(Writer& w, const B& b) {
+    w.begin_object();
+    w.member("ring", b.ring);
+    w.member("view", b.view);
+    w.member("index", b.index);
+    w.member("count", b.count);
+    w.end_object();
+  }
+
+  static B read(Reader& r) {
+    B b;
+    std::vector<T> ring, view;
+    bool seen[4] = {false, false, false, false};
+    r.begin_object("struct FixedMirrorBuffer");
+    while (auto key = r.next_key()) {
+      std::size_t i = 0;
+      while (i < names.size() && names[i] != *key) ++i;
+      if (i == names.size()) r.unknown_field(*key, names);
+      if (seen[i]) r.duplicate_field(names[i]);
+      seen[i] = true;
+      switch (i) {
+        case 0: ring = r.read<std::vector<T>>(); break;
+        case 1: view = r.read<std::vector<T>>(); break;
+        case 2: b.index = r.read_u64(); break;
+        default: b.count = r.read_u64(); break;
+      }
+    }
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (!seen[i]) r.missing_field(names[i]);
+    if (ring.size() != N) r.invalid_length(ring.size(), "ring array of length N");
+    if (view.size() != N) r.invalid_length(view.size(), "view array of length N");
+    std::copy(ring.begin(), ring.end(), b.ring.begin());
+    std::copy(view.begin(), view.end(), b.view.begin());
+    if (auto message = b.validate()) r.fail(*message);
+    return b;
+  }
+};
