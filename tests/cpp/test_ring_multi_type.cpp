@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "indicators/simd_indicators/lanes.hpp"
+#include "json/json.hpp"
 #include "ring_buffer/multi_type_buffer/layout.hpp"
 #include "ring_buffer/multi_type_buffer/multi_type_buffer.hpp"
 
@@ -91,4 +94,99 @@ TEST(MultiTypeBuffer, Validate) {
   EXPECT_TRUE(broken([](Buf& b) { b.count = 4; }));
   EXPECT_TRUE(broken([](Buf& b) { b.vecs.second.pop_back(); }));
   EXPECT_TRUE(broken([](Buf& b) { b = Buf::create(0); }));
+}
+
+// ---------------------------------------------------------------------------
+// Saved form
+// ---------------------------------------------------------------------------
+
+namespace {
+
+using orvik::json::from_json;
+using orvik::json::to_json;
+
+std::string read_error(std::string_view text) {
+  auto r = from_json<Buf>(text);
+  return r ? std::string("<accepted>") : r.error().message;
+}
+
+Buf example() {
+  auto b = Buf::create(2);
+  b.push(1.5, lp(0.25, 0.5));
+  b.push(2.5, lp(0.75, 1.25));
+  b.push(3.5, lp(1.75, 2.25));
+  return b;
+}
+
+void expect_same(const Buf& a, const Buf& b) {
+  EXPECT_EQ(a.index, b.index);
+  EXPECT_EQ(a.capacity, b.capacity);
+  EXPECT_EQ(a.count, b.count);
+  EXPECT_EQ(a.prev_idx, b.prev_idx);
+  EXPECT_EQ(a.vecs.first, b.vecs.first);
+  EXPECT_EQ(pairs(a.vecs.second), pairs(b.vecs.second));
+}
+
+}  // namespace
+
+TEST(MultiTypeBufferJson, WrittenInSlotOrder) {
+  EXPECT_EQ(to_json(example()),
+            R"({"index":1,"capacity":2,"count":2,"prev_idx":0,"vecs":[[3.5,2.5],[[1.75,2.25],[0.75,1.25]]]})");
+  auto partial = Buf::create(3);
+  partial.push(1.0, lp(2, 3));
+  partial.push(4.0, lp(5, 6));
+  EXPECT_EQ(to_json(partial),
+            R"({"index":2,"capacity":3,"count":2,"prev_idx":1,"vecs":[[1.0,4.0,0.0],[[2.0,3.0],[5.0,6.0],[0.0,0.0]]]})");
+  auto back = from_json<Buf>(to_json(example()));
+  ASSERT_TRUE(back) << back.error().message;
+  expect_same(*back, example());
+}
+
+TEST(MultiTypeBufferJson, ReaderRules) {
+  // Any order, unknown keys dropped, a repeated key replaces the earlier one.
+  auto b = from_json<Buf>(
+      R"({"vecs":[[3.5,2.5],[[1.75,2.25],[0.75,1.25]]],"index":0,"x":{"y":[1]},"prev_idx":0,"count":2,"capacity":2,"index":1})");
+  ASSERT_TRUE(b) << b.error().message;
+  expect_same(*b, example());
+
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"([1,2,2,0,[[],[]]])", "invalid type: sequence, expected a MultiTypeBuffer struct at line 1 column 0"},
+      {R"({"index":0,"capacity":1,"prev_idx":0})", "missing field `count` at line 1 column 37"},
+      {R"({"index":0,"capacity":1,"count":0,"prev_idx":0,"vecs":[[0.0]]})",
+       "invalid length 1, expected a tuple of size 2 at line 1 column 61"},
+      {R"({"index":0,"capacity":1,"count":0,"prev_idx":0,"vecs":[[0.0],[[1.0]]]})",
+       "invalid length 1, expected an array of length 2 at line 1 column 67"},
+      {R"({"index":0.5,"capacity":1,"count":0,"prev_idx":0,"vecs":[[0.0],[[0,0]]]})",
+       "invalid type: floating point `0.5`, expected u64 at line 1 column 12"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_error(c.text), c.message) << c.text;
+}
+
+TEST(MultiTypeBufferJson, BrokenBuffersAreRefused) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"index":2,"capacity":2,"count":2,"prev_idx":1,"vecs":[[1,2],[[1,1],[2,2]]]})",
+       "MultiTypeBuffer index 2 is not below its capacity 2"},
+      {R"({"index":0,"capacity":2,"count":2,"prev_idx":2,"vecs":[[1,2],[[1,1],[2,2]]]})",
+       "MultiTypeBuffer prev_idx 2 is not below its capacity 2"},
+      {R"({"index":0,"capacity":2,"count":3,"prev_idx":1,"vecs":[[1,2],[[1,1],[2,2]]]})",
+       "MultiTypeBuffer count 3 exceeds its capacity 2"},
+      {R"({"index":0,"capacity":0,"count":0,"prev_idx":0,"vecs":[[],[]]})",
+       "MultiTypeBuffer capacity must be at least 1"},
+      {R"({"index":0,"capacity":2,"count":2,"prev_idx":1,"vecs":[[1,2],[[1,1]]]})",
+       "MultiTypeBuffer vecs hold 2 and 1 slots, expected its capacity 2"},
+      {R"({"index":0,"capacity":2,"count":2,"prev_idx":1,"vecs":[[1,2,3],[[1,1],[2,2],[3,3]]]})",
+       "MultiTypeBuffer vecs hold 3 and 3 slots, expected its capacity 2"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.text;
+    EXPECT_EQ(read_error(text), std::string(c.message) + " at line 1 column " + std::to_string(text.size())) << text;
+  }
 }

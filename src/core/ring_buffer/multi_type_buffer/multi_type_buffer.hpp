@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "json/json.hpp"
+#include "ring_buffer/buffer.hpp"
 #include "ring_buffer/multi_type_buffer/layout.hpp"
 
 namespace orvik::ring_buffer::multi_type_buffer::multi_type_buffer {
@@ -56,3 +58,69 @@ struct MultiTypeBuffer {
 };
 
 }  // namespace orvik::ring_buffer::multi_type_buffer::multi_type_buffer
+
+// Saved form: {"index":i,"capacity":c,"count":n,"prev_idx":p,"vecs":[[...],[...]]},
+// both storage vectors whole and in slot order. Read from an object only;
+// unknown keys are skipped and a repeated key replaces the earlier value. A
+// buffer whose positions or storage lengths would take a push or an ordered
+// copy outside the vectors is refused.
+template <orvik::ring_buffer::buffer::Saved A, orvik::ring_buffer::buffer::Saved B>
+struct orvik::json::Serde<orvik::ring_buffer::multi_type_buffer::multi_type_buffer::MultiTypeBuffer<A, B>> {
+  using M = orvik::ring_buffer::multi_type_buffer::multi_type_buffer::MultiTypeBuffer<A, B>;
+  using ReprA = typename ring_buffer::buffer::SerdeElement<A>::Repr;
+  using ReprB = typename ring_buffer::buffer::SerdeElement<B>::Repr;
+
+  static void write(Writer& w, const M& m) {
+    w.begin_object();
+    w.member("index", m.index);
+    w.member("capacity", m.capacity);
+    w.member("count", m.count);
+    w.member("prev_idx", m.prev_idx);
+    w.key("vecs");
+    w.begin_array();
+    ring_buffer::buffer::write_elements(w, m.vecs.first);
+    ring_buffer::buffer::write_elements(w, m.vecs.second);
+    w.end_array();
+    w.end_object();
+  }
+
+  static M read(Reader& r) {
+    M m;
+    bool has_index = false, has_capacity = false, has_count = false, has_prev = false, has_vecs = false;
+    r.begin_object("a MultiTypeBuffer struct");
+    while (auto key = r.next_key()) {
+      if (*key == "index") {
+        m.index = r.read_u64();
+        has_index = true;
+      } else if (*key == "capacity") {
+        m.capacity = r.read_u64();
+        has_capacity = true;
+      } else if (*key == "count") {
+        m.count = r.read_u64();
+        has_count = true;
+      } else if (*key == "prev_idx") {
+        m.prev_idx = r.read_u64();
+        has_prev = true;
+      } else if (*key == "vecs") {
+        const auto reprs = r.read<std::pair<std::vector<ReprA>, std::vector<ReprB>>>();
+        m.vecs.first.clear();
+        m.vecs.second.clear();
+        m.vecs.first.reserve(reprs.first.size());
+        m.vecs.second.reserve(reprs.second.size());
+        for (const auto& x : reprs.first) m.vecs.first.push_back(ring_buffer::buffer::SerdeElement<A>::from_repr(x));
+        for (const auto& x : reprs.second)
+          m.vecs.second.push_back(ring_buffer::buffer::SerdeElement<B>::from_repr(x));
+        has_vecs = true;
+      } else {
+        r.skip_value();
+      }
+    }
+    if (!has_index) r.missing_field("index");
+    if (!has_capacity) r.missing_field("capacity");
+    if (!has_count) r.missing_field("count");
+    if (!has_prev) r.missing_field("prev_idx");
+    if (!has_vecs) r.missing_field("vecs");
+    if (auto message = m.validate()) r.fail(*message);
+    return m;
+  }
+};
