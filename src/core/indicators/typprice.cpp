@@ -1,0 +1,18 @@
+#include "indicators/typprice.hpp"
+
+#include "indicators/price_transform.hpp"
+
+namespace orvik::indicators::typprice {
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<kInputs>& inputs,
+                                                                      const std::array<double, kOptions>&,
+                                                                      indicator_types::OptionalOutputs) {
+  return price_transform::with_state<IndicatorState>(price_transform::compute(inputs, value));
+}
+
+types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<kInputs>& inputs,
+                                                                        indicator_types::OptionalOutputs) {
+  return price_transform::compute(inputs, value);
+}
+
+}  // namespace orvik::indicators::typprice

@@ -1,0 +1,36 @@
+#pragma once
+// Typical price: the mean of a bar's high, low and close, taken as a product
+// with the double nearest one third (a division by 3 rounds differently for
+// some sums, e.g. 0.1 + 0.2 + 0.3).
+// No window, no options, no running state.
+#include <array>
+#include <optional>
+
+#include "indicator_types.hpp"
+#include "json/json.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::typprice {
+
+constexpr std::size_t kInputs = 3;  // high, low, close
+constexpr std::size_t kOptions = 0;
+
+// The value of one bar, each operation in the order written (nothing is
+// reassociated, so the rounding is fixed).
+inline double value(double high, double low, double close) {
+  return ((high + low) + close) * 0.3333333333333333;
+}
+
+// Empty: saved and read as the JSON literal null.
+struct IndicatorState {
+  types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<kInputs>& inputs,
+                                                          indicator_types::OptionalOutputs flags = std::nullopt);
+  bool operator==(const IndicatorState&) const = default;
+  ORVIK_JSON_UNIT_RECORD(IndicatorState)
+};
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(
+    const indicator_types::Inputs<kInputs>& inputs, const std::array<double, kOptions>& options,
+    indicator_types::OptionalOutputs flags = std::nullopt);
+
+}  // namespace orvik::indicators::typprice
