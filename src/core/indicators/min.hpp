@@ -1,0 +1,46 @@
+#pragma once
+// The rolling minimum: for every complete window of `period` bars its smallest
+// value. The tracker and its scans are in min_state.hpp.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "indicators/min_state.hpp"
+#include "indicators/rolling_extreme.hpp"
+
+namespace orvik::indicators::min {
+
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 1;
+
+struct Side {
+  using State = min::State;
+  static void cycle(std::span<const double> real, std::uint64_t period, std::span<double> out, State& s,
+                    std::size_t width);
+  static constexpr std::size_t indicator_width(std::uint64_t period) { return scan_width(period); }
+  // Streaming rescans by single values at every period. On data without NaN
+  // all scans agree, so pieces continue one whole call bit for bit; with NaN
+  // in a window, from period 5 on, the one-series call's block scans may
+  // pick another value.
+  static constexpr std::size_t batch_width(std::uint64_t) { return 1; }
+};
+
+using IndicatorState = rolling_extreme::IndicatorState<Side>;
+
+inline types::Result<indicator_types::Calculation<IndicatorState>> indicator(
+    const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,
+    indicator_types::OptionalOutputs flags = std::nullopt) {
+  return rolling_extreme::indicator<Side>(inputs, options, flags);
+}
+
+// The smallest accepted input length: the period itself.
+constexpr std::uint64_t min_data(std::uint64_t period) { return period; }
+
+}  // namespace orvik::indicators::min
+
+namespace orvik::indicators::rolling_extreme {
+extern template struct IndicatorState<min::Side>;
+extern template types::Result<indicator_types::Calculation<IndicatorState<min::Side>>> indicator<min::Side>(
+    const indicator_types::Inputs<1>&, const std::array<double, 1>&, indicator_types::OptionalOutputs);
+}  // namespace orvik::indicators::rolling_extreme

@@ -1,0 +1,34 @@
+#include "indicators/simd_indicators/by_asset/min.hpp"
+
+#include "indicators/simd_indicators/extreme_frames.hpp"
+#include "indicators/simd_indicators/min_simd.hpp"
+
+namespace orvik::indicators::simd_indicators::by_asset::min {
+
+namespace core = indicators::min;
+
+template <std::size_t K>
+void MinDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                         road_train::LaneStates<core::State, K> states,
+                         road_train::LaneParams<road_train::NoParams, K>) const {
+  extreme_simd::advance_assets<min_simd::Side, K>(periods.second, inputs, outputs, states);
+}
+
+template <std::size_t N>
+types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
+    const std::array<indicator_types::Inputs<1>, N>& inputs, const std::array<double, 1>& options,
+    indicator_types::OptionalOutputs optional_outputs) {
+  return frames::by_assets<extreme_frames::ByAssets<core::Side, MinDriver>, N>(inputs, options, optional_outputs);
+}
+
+#define ORVIK_MIN_BY_ASSETS(N)                                                                        \
+  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>( \
+      const std::array<indicator_types::Inputs<1>, N>&, const std::array<double, 1>&,                   \
+      indicator_types::OptionalOutputs);
+ORVIK_MIN_BY_ASSETS(2)
+ORVIK_MIN_BY_ASSETS(4)
+ORVIK_MIN_BY_ASSETS(8)
+ORVIK_MIN_BY_ASSETS(16)
+#undef ORVIK_MIN_BY_ASSETS
+
+}  // namespace orvik::indicators::simd_indicators::by_asset::min

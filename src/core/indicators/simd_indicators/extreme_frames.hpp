@@ -1,0 +1,88 @@
+#pragma once
+// The frame descriptions the multi-asset and multi-option frames of `max` and
+// `min` share (frames.hpp). No lane is seeded on the scalar path: each starts
+// from {first value, trail = period - 1}, so its first bar expires and the
+// kernel rescans the whole first window; the primed extreme never reaches an
+// output.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "common.hpp"
+#include "indicators/rolling_extreme.hpp"
+#include "indicators/simd_indicators/frames.hpp"
+
+namespace orvik::indicators::simd_indicators::extreme_frames {
+
+using indicator_types::Inputs;
+using indicator_types::OptionalOutputs;
+using rolling_extreme::Periods;
+
+// CoreSide: max::Side or min::Side. Driver: built from the periods.
+template <class CoreSide, class Driver>
+struct ByAssets {
+  static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
+  using LaneState = typename CoreSide::State;
+  using IndicatorState = rolling_extreme::IndicatorState<CoreSide>;
+  using Settings = Periods;
+
+  // Every asset's length before the period itself, so a period below 1
+  // (p = 0 fits every length) is InvalidOptions whatever the lengths;
+  // valid_period also turns NaN away, whose period - 1 would wrap.
+  template <std::size_t N>
+  static types::Result<Settings> check(const frames::Assets<1, N>& assets, const std::array<double, 1>& options,
+                                       OptionalOutputs) {
+    const std::uint64_t p = common::to_count(options[0]);
+    if (auto ok = frames::each_long_enough(assets, p); !ok) return types::fail(ok.error());
+    if (!common::valid_period(options[0])) return types::fail(types::IndicatorError::InvalidOptions);
+    return Settings{p, p - 1};
+  }
+
+  static frames::Layout<1> layout(const Settings& s, std::size_t length, OptionalOutputs) {
+    return {.warm_up = s.second, .lookback = s.second, .lengths = {length - s.second}};
+  }
+
+  static LaneState seed(const Settings& s, const Inputs<1>& in, const frames::Lines<1>&) {
+    return {in[0][0], s.second};
+  }
+
+  static Driver driver(const Settings& s, OptionalOutputs) { return Driver{s}; }
+
+  static IndicatorState state(const Settings& s, const Inputs<1>& in, LaneState&& lane) {
+    return IndicatorState::make(in[0], lane, s);
+  }
+};
+
+// A lane's parameter is its lookback, period - 1.
+template <class CoreSide, class Driver>
+struct ByOptions {
+  static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
+  using LaneState = typename CoreSide::State;
+  using IndicatorState = rolling_extreme::IndicatorState<CoreSide>;
+  using Params = std::uint64_t;
+
+  static std::uint64_t min_length(const std::array<double, 1>& set) { return common::to_count(set[0]); }
+
+  // valid_period also turns NaN away, whose lookback would wrap and whose
+  // output would be longer than the series.
+  static types::Result<void> check(const std::array<double, 1>& set) {
+    if (!common::valid_period(set[0])) return types::fail(types::IndicatorError::InvalidOptions);
+    return {};
+  }
+
+  static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]) - 1; }
+
+  static frames::Layout<1> layout(const Params& b, std::size_t length, OptionalOutputs) {
+    return {.warm_up = b, .lookback = b, .lengths = {length - b}};
+  }
+
+  static LaneState seed(const Params& b, const Inputs<1>& in, const frames::Lines<1>&) { return {in[0][0], b}; }
+
+  static Driver driver(OptionalOutputs) { return {}; }
+
+  static IndicatorState state(const Params& b, const Inputs<1>& in, LaneState&& lane) {
+    return IndicatorState::make(in[0], lane, {b + 1, b});
+  }
+};
+
+}  // namespace orvik::indicators::simd_indicators::extreme_frames

@@ -1,0 +1,766 @@
+// Rolling extremes (max, min: one series, streaming, lane kernels and both
+// batch frames) and the price transforms and pivot points.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "indicators/avgprice.hpp"
+#include "indicators/max.hpp"
+#include "indicators/medprice.hpp"
+#include "indicators/min.hpp"
+#include "indicators/pivotpoint.hpp"
+#include "indicators/simd_indicators/by_asset/avgprice.hpp"
+#include "indicators/simd_indicators/by_asset/max.hpp"
+#include "indicators/simd_indicators/by_asset/medprice.hpp"
+#include "indicators/simd_indicators/by_asset/min.hpp"
+#include "indicators/simd_indicators/by_asset/typprice.hpp"
+#include "indicators/simd_indicators/by_asset/wcprice.hpp"
+#include "indicators/simd_indicators/by_option/max.hpp"
+#include "indicators/simd_indicators/by_option/min.hpp"
+#include "indicators/simd_indicators/max_simd.hpp"
+#include "indicators/simd_indicators/min_simd.hpp"
+#include "indicators/typprice.hpp"
+#include "indicators/wcprice.hpp"
+#include "json/json.hpp"
+
+using namespace orvik;
+using types::IndicatorError;
+using Vec = std::vector<double>;
+using Found = std::pair<std::size_t, double>;
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+// Equal bits, or both NaN: the sign of a zero extreme is part of the result.
+bool same(double a, double b) {
+  return std::isnan(a) ? std::isnan(b) : std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+::testing::AssertionResult same_found(const Found& got, const Found& want) {
+  if (got.first == want.first && same(got.second, want.second)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got (" << got.first << ", " << got.second << "), want (" << want.first
+                                       << ", " << want.second << ")";
+}
+
+::testing::AssertionResult same_series(std::span<const double> got, std::span<const double> want) {
+  if (got.size() != want.size())
+    return ::testing::AssertionFailure() << "length " << got.size() << ", want " << want.size();
+  for (std::size_t i = 0; i < got.size(); ++i)
+    if (!same(got[i], want[i]))
+      return ::testing::AssertionFailure() << "at " << i << ": " << got[i] << ", want " << want[i];
+  return ::testing::AssertionSuccess();
+}
+
+template <class T>
+std::string read_error(std::string_view text) {
+  auto r = json::from_json<T>(text);
+  return r ? std::string("accepted") : r.error().message;
+}
+
+// Random series over a small set of values, so that windows hold ties and
+// both signs of zero; NaN with probability nan_share.
+Vec random_series(std::mt19937_64& rng, std::size_t n, double nan_share) {
+  static const double pool[] = {-2.0, -1.0, -0.0, 0.0, 1.0, 2.0, 3.0};
+  std::uniform_int_distribution<int> pick(0, 6);
+  std::bernoulli_distribution nan(nan_share);
+  Vec x(n);
+  for (double& v : x) v = nan(rng) ? NaN : pool[pick(rng)];
+  return x;
+}
+
+// The extreme of w[lo, hi) among the non-NaN values and the newest position
+// holding it.
+Found newest_extreme(std::span<const double> w, std::size_t lo, std::size_t hi, bool is_max) {
+  Found e{0, NaN};
+  for (std::size_t j = lo; j < hi; ++j) {
+    if (std::isnan(w[j])) continue;
+    if (std::isnan(e.second) || (is_max ? w[j] >= e.second : w[j] <= e.second)) e = {j, w[j]};
+  }
+  return e;
+}
+
+}  // namespace
+
+// ===========================================================================
+// Price transforms
+
+namespace {
+
+template <std::size_t N, class F>
+types::Result<Vec> transform(F indicator, std::array<Vec, N> in) {
+  indicator_types::Inputs<N> spans;
+  for (std::size_t i = 0; i < N; ++i) spans[i] = in[i];
+  auto r = indicator(spans, std::array<double, 0>{}, std::nullopt);
+  if (!r) return types::fail(r.error());
+  EXPECT_EQ(r->outputs.size(), 1u);
+  return r->outputs[0];
+}
+
+}  // namespace
+
+TEST(PriceTransforms, WorkedValuesAndRounding) {
+  const auto avg = [](auto&&... a) { return indicators::avgprice::indicator(a...); };
+  const auto med = [](auto&&... a) { return indicators::medprice::indicator(a...); };
+  const auto typ = [](auto&&... a) { return indicators::typprice::indicator(a...); };
+  const auto wc = [](auto&&... a) { return indicators::wcprice::indicator(a...); };
+
+  EXPECT_EQ(*transform<4>(avg, {Vec{1}, Vec{2}, Vec{3}, Vec{4}}), Vec{2.5});
+  EXPECT_EQ(*transform<2>(med, {Vec{3}, Vec{1}}), Vec{2.0});
+  // The product with the double nearest one third gives 0.2 exactly; a
+  // division of the same sum by 3 would give the next double above.
+  const double sum = (0.1 + 0.2) + 0.3;
+  ASSERT_NE(sum / 3.0, 0.2);
+  EXPECT_EQ(*transform<3>(typ, {Vec{0.1}, Vec{0.2}, Vec{0.3}}), Vec{0.2});
+  // The fused multiply-add keeps 2 * close from overflowing.
+  ASSERT_EQ(2.0 * 1e308, Inf);
+  EXPECT_EQ(*transform<3>(wc, {Vec{-5e307}, Vec{-5e307}, Vec{1e308}}), Vec{2.5e307});
+
+  // A NaN touches its own bar only.
+  const Vec got = *transform<3>(typ, {Vec{1, NaN, 3}, Vec{1, 2, 3}, Vec{1, 2, 3}});
+  EXPECT_EQ(got[0], 1.0);
+  EXPECT_TRUE(std::isnan(got[1]));
+  EXPECT_EQ(got[2], 3.0);
+}
+
+TEST(PriceTransforms, ChecksAndStreaming) {
+  const auto avg = [](auto&&... a) { return indicators::avgprice::indicator(a...); };
+  const auto med = [](auto&&... a) { return indicators::medprice::indicator(a...); };
+  // An empty first series is NotEnoughData whatever the others hold; the
+  // first series sets the length the others must match.
+  EXPECT_EQ(transform<2>(med, {Vec{}, Vec{1, 2}}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(transform<2>(med, {Vec{1, 2, 3}, Vec{1, 2}}).error(), IndicatorError::InvalidInputs);
+  EXPECT_EQ(transform<4>(avg, {Vec{1, 2}, Vec{1, 2, 3}, Vec{1, 2, 3}, Vec{1, 2, 3}}).error(),
+            IndicatorError::InvalidInputs);
+
+  // A state read from null streams exactly what indicator() returns.
+  auto state = json::from_json<indicators::wcprice::IndicatorState>(" null ");
+  ASSERT_TRUE(state);
+  const Vec h{3, 4, 5}, l{1, 2, 1}, c{2, 3, 4};
+  auto streamed = state->batch_indicator({h, l, c});
+  ASSERT_TRUE(streamed);
+  EXPECT_EQ((*streamed)[0], *transform<3>([](auto&&... a) { return indicators::wcprice::indicator(a...); },
+                                          {h, l, c}));
+  EXPECT_EQ(state->batch_indicator({Vec{}, Vec{}, Vec{}}).error(), IndicatorError::NotEnoughData);
+}
+
+TEST(PriceTransforms, EmptyStateIsNull) {
+  using S = indicators::typprice::IndicatorState;
+  EXPECT_EQ(json::to_json(S{}), "null");
+  EXPECT_TRUE(json::from_json<S>(" \t\nnull\r\n"));
+  struct Case {
+    const char* text;
+    const char* starts;
+  };
+  for (const Case& c : {Case{"nul", "EOF while parsing a value"}, Case{"nulx", "expected ident"},
+                        Case{"nx", "expected ident"}, Case{"{}", "invalid type: map, expected unit struct IndicatorState"},
+                        Case{"0", "invalid type: integer `0`, expected unit struct IndicatorState"},
+                        Case{"null x", "trailing characters"}, Case{"", "EOF while parsing a value"}}) {
+    const std::string message = read_error<S>(c.text);
+    EXPECT_EQ(message.rfind(c.starts, 0), 0u) << c.text << " -> " << message;
+    EXPECT_NE(message.find(" at line 1 column "), std::string::npos) << message;
+  }
+}
+
+TEST(PriceTransforms, MultiAssetFrames) {
+  namespace frame = indicators::simd_indicators::by_asset::typprice;
+  std::array<std::array<Vec, 3>, 4> data;
+  for (std::size_t a = 0; a < 4; ++a)
+    for (std::size_t s = 0; s < 3; ++s)
+      for (std::size_t i = 0; i < 3 + 2 * a; ++i) data[a][s].push_back(double(10 * a + s + i));
+  std::array<indicator_types::Inputs<3>, 4> assets;
+  for (std::size_t a = 0; a < 4; ++a) assets[a] = {data[a][0], data[a][1], data[a][2]};
+
+  auto r = frame::indicator_by_assets<4>(assets, {});
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->outputs.size(), 4u);
+  ASSERT_EQ(r->states.size(), 4u);
+  for (std::size_t a = 0; a < 4; ++a) {
+    auto one = indicators::typprice::indicator(assets[a], {});
+    EXPECT_EQ(r->outputs[a], one->outputs) << a;
+    EXPECT_EQ(r->outputs[a][0].size(), 3 + 2 * a);
+  }
+
+  // The third asset's unequal series fail the whole call, though the first
+  // two were valid.
+  data[2][1].pop_back();
+  assets[2] = {data[2][0], data[2][1], data[2][2]};
+  EXPECT_EQ(frame::indicator_by_assets<4>(assets, {}).error(), IndicatorError::InvalidInputs);
+}
+
+// ===========================================================================
+// Pivot points
+
+namespace {
+
+namespace pivot = indicators::pivotpoint;
+
+types::Result<indicator_types::Calculation<pivot::IndicatorState>> pivots(const Vec& h, const Vec& l, const Vec& c,
+                                                                          double period) {
+  return pivot::indicator({h, l, c}, {period});
+}
+
+}  // namespace
+
+TEST(PivotPoint, WorkedLevels) {
+  auto one = pivots({10}, {8}, {9}, 1.0);
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->outputs, (indicator_types::Outputs{{6, 7, 8, 9, 10, 11, 12}}));
+  EXPECT_EQ(one->state, (pivot::IndicatorState{{}, {}, {}, 1}));
+
+  // The first bar lies outside the window of 3.
+  auto r = pivots({1, 12, 10, 11}, {0, 9, 8, 10}, {0, 10, 9, 10}, 3.0);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs, (indicator_types::Outputs{{4, 6, 8, 10, 12, 14, 16}}));
+  EXPECT_EQ(json::to_json(r->state), R"({"high":[10.0,11.0],"low":[8.0,10.0],"close":[9.0,10.0],"period":3})");
+  auto next = r->state.batch_indicator({Vec{13}, Vec{9}, Vec{12}});
+  ASSERT_TRUE(next);
+  EXPECT_EQ(*next, (indicator_types::Outputs{{4, 6, 9, 11, 14, 16, 19}}));
+  EXPECT_EQ(r->state, (pivot::IndicatorState{{11, 13}, {10, 9}, {10, 12}, 3}));
+
+  // A batch of at least `period` bars computes from the new bars alone.
+  auto fresh = pivots({5, 7, 6}, {1, 2, 3}, {4, 4, 5}, 3.0);
+  auto batch = r->state.batch_indicator({Vec{9, 5, 7, 6}, Vec{0, 1, 2, 3}, Vec{1, 4, 4, 5}});
+  EXPECT_EQ(*batch, fresh->outputs);
+  EXPECT_EQ(r->state, (pivot::IndicatorState{{7, 6}, {2, 3}, {4, 5}, 3}));
+
+  // pp is a true division of C + (H + L) by 3.
+  auto pp = pivots({0.3}, {0.1}, {0.2}, 1.0);
+  EXPECT_EQ(pp->outputs[0][3], std::nextafter(0.2, 1.0));
+
+  // A NaN high or low is skipped by the window scan.
+  auto skipped = pivots({NaN, 5}, {1, NaN}, {0, 3}, 2.0);
+  EXPECT_EQ(skipped->outputs, (indicator_types::Outputs{{-3, -1, 1, 3, 5, 7, 9}}));
+}
+
+TEST(PivotPoint, OptionAndInputChecks) {
+  const Vec v{1, 2, 3, 4};
+  struct Case {
+    double period;
+    Vec low;
+    IndicatorError error;
+  };
+  for (const Case& c : {Case{0.5, v, IndicatorError::InvalidOptions}, Case{-Inf, v, IndicatorError::InvalidOptions},
+                        // NaN would count as a period of 0: no window, no last close.
+                        Case{NaN, v, IndicatorError::InvalidOptions}, Case{1e30, v, IndicatorError::NotEnoughData},
+                        Case{5.0, v, IndicatorError::NotEnoughData},
+                        Case{2.0, Vec{1, 2, 3}, IndicatorError::InvalidInputs}}) {
+    auto r = pivots(v, c.low, v, c.period);
+    ASSERT_FALSE(r) << c.period;
+    EXPECT_EQ(r.error(), c.error) << c.period;
+  }
+  auto truncated = pivots(v, v, v, 2.9);
+  EXPECT_EQ(truncated->state.period, 2u);
+  EXPECT_TRUE(pivots(v, v, v, 4.0));
+
+  auto r = pivots(v, v, v, 3.0);
+  const pivot::IndicatorState before = r->state;
+  EXPECT_EQ(r->state.batch_indicator({Vec{}, Vec{}, Vec{}}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(r->state.batch_indicator({Vec{1, 2}, Vec{1}, Vec{1, 2}}).error(), IndicatorError::InvalidInputs);
+  EXPECT_EQ(r->state, before);
+}
+
+TEST(PivotPoint, SavedStateIsChecked) {
+  using S = pivot::IndicatorState;
+  auto good = json::from_json<S>(R"([[1.0],[2.0],[3.0],2])");
+  ASSERT_TRUE(good);
+  EXPECT_EQ(*good, (S{{1}, {2}, {3}, 2}));
+  EXPECT_EQ(read_error<S>(R"({"period":2,"x":[],"close":[3],"low":[2]})").rfind("missing field `high`", 0), 0u);
+  EXPECT_EQ(read_error<S>("[[],[],[]]").rfind("invalid length 3, expected struct IndicatorState with 4 elements", 0),
+            0u);
+  // Broken windows would make the step read before the stored bars.
+  for (const char* text : {R"({"high":[],"low":[],"close":[],"period":0})",
+                           R"({"high":[1.0],"low":[1.0],"close":[],"period":2})",
+                           R"({"high":[1.0,2.0],"low":[1.0],"close":[1.0],"period":2})",
+                           R"({"high":[],"low":[],"close":[],"period":3})"}) {
+    const std::string message = read_error<S>(text);
+    EXPECT_EQ(message.rfind("invalid state: ", 0), 0u) << text << " -> " << message;
+  }
+}
+
+// ===========================================================================
+// Rolling maximum and minimum: one series and streaming
+
+namespace {
+
+namespace mx = indicators::max;
+namespace mn = indicators::min;
+
+struct MaxCore {
+  static constexpr bool is_max = true;
+  static auto indicator(const Vec& x, double period) { return mx::indicator({x}, {period}); }
+};
+struct MinCore {
+  static constexpr bool is_max = false;
+  static auto indicator(const Vec& x, double period) { return mn::indicator({x}, {period}); }
+};
+
+template <class Core>
+auto extreme(const Vec& x, double period) {
+  return Core::indicator(x, period);
+}
+
+// The window extremes of a series without NaN, as brute force: the value of
+// the newest occurrence, and its age.
+struct Brute {
+  Vec out;
+  std::uint64_t trail = 0;
+};
+Brute brute(const Vec& x, std::size_t p, bool is_max) {
+  Brute b;
+  for (std::size_t t = p - 1; t < x.size(); ++t) {
+    const Found f = newest_extreme(x, t + 1 - p, t + 1, is_max);
+    b.out.push_back(f.second);
+    b.trail = t - f.first;
+  }
+  return b;
+}
+
+// The series through indicator() on its first `first` bars, then through
+// batch_indicator in pieces of the given sizes (cycled).
+template <class State>
+Vec stream(State& state, const Vec& x, std::size_t first, const std::vector<std::size_t>& pieces) {
+  Vec out;
+  std::size_t pos = first, k = 0;
+  while (pos < x.size()) {
+    const std::size_t len = std::min(pieces[k++ % pieces.size()], x.size() - pos);
+    auto r = state.batch_indicator({std::span<const double>(x).subspan(pos, len)});
+    EXPECT_TRUE(r);
+    out.insert(out.end(), (*r)[0].begin(), (*r)[0].end());
+    pos += len;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(RollingExtremes, WorkedValues) {
+  auto r = extreme<MaxCore>(Vec{5, 7, 7, 2, 1, 0}, 3.0);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[0], (Vec{7, 7, 7, 2}));
+  EXPECT_EQ(json::to_json(r->state), R"({"real":[1.0,0.0],"state":{"max":2.0,"trail":2},"periods":[3,2]})");
+  auto next = r->state.batch_indicator({Vec{9}});
+  EXPECT_EQ((*next)[0], Vec{9});
+  EXPECT_EQ(r->state.state.max, 9.0);
+  EXPECT_EQ(r->state.state.trail, 0u);
+
+  EXPECT_EQ(extreme<MaxCore>(Vec{1, 5, 2, 4, 3}, 3.0)->outputs[0], (Vec{5, 5, 4}));
+  EXPECT_EQ(extreme<MinCore>(Vec{1, 5, 2, 4, 3}, 3.0)->outputs[0], (Vec{1, 2, 2}));
+
+  // The older 1 leaves the window unnoticed; the last bar rescans.
+  const Vec x{3, 1, 2, 1, 5, 5, 5, 5};
+  auto m = extreme<MinCore>(Vec(x.begin(), x.begin() + 4), 4.0);
+  Vec outs = m->outputs[0];
+  std::vector<std::uint64_t> trails{m->state.state.trail};
+  for (std::size_t t = 4; t < x.size(); ++t) {
+    outs.push_back((*m->state.batch_indicator({std::span<const double>(x).subspan(t, 1)}))[0][0]);
+    trails.push_back(m->state.state.trail);
+  }
+  EXPECT_EQ(outs, (Vec{1, 1, 1, 1, 5}));
+  EXPECT_EQ(trails, (std::vector<std::uint64_t>{0, 1, 2, 3, 0}));
+
+  // A series of exactly the period gives one output; period 1 copies.
+  EXPECT_EQ(extreme<MaxCore>(Vec{3, 9, 4}, 3.0)->outputs[0], Vec{9});
+  auto one = extreme<MinCore>(Vec{3, -0.0, 4}, 1.9);
+  EXPECT_TRUE(same_series(one->outputs[0], Vec{3, -0.0, 4}));
+  EXPECT_EQ(json::to_json(one->state), json::to_json(mn::IndicatorState{{}, {4, 0}, {1, 0}}));
+}
+
+TEST(RollingExtremes, PeriodRules) {
+  const Vec x{1, 2, 3, 4, 5};
+  struct Case {
+    double period;
+    IndicatorError error;
+  };
+  // NaN would count as a period of 0, whose period - 1 wraps.
+  for (const Case& c : {Case{0.5, IndicatorError::InvalidOptions}, Case{0.0, IndicatorError::InvalidOptions},
+                        Case{-Inf, IndicatorError::InvalidOptions}, Case{NaN, IndicatorError::InvalidOptions},
+                        Case{Inf, IndicatorError::NotEnoughData}, Case{6.0, IndicatorError::NotEnoughData}}) {
+    EXPECT_EQ(extreme<MaxCore>(x, c.period).error(), c.error) << c.period;
+    EXPECT_EQ(extreme<MinCore>(x, c.period).error(), c.error) << c.period;
+  }
+  EXPECT_EQ(extreme<MaxCore>(Vec{}, 0.5).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(extreme<MaxCore>(x, 4.7)->state.periods, (std::pair<std::uint64_t, std::uint64_t>{4, 3}));
+
+  auto r = extreme<MaxCore>(x, 3.0);
+  const mx::IndicatorState before = r->state;
+  EXPECT_EQ(r->state.batch_indicator({Vec{}}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(json::to_json(r->state), json::to_json(before));
+}
+
+// Every period around the scan thresholds (4|5 and 29|30), on data full of
+// ties and signed zeros: one call and streaming in pieces give the brute-force
+// extremes, value of the newest occurrence included, and its age.
+template <class Core>
+void check_against_brute(const Vec& x, std::size_t p) {
+  const Brute want = brute(x, p, Core::is_max);
+  auto whole = extreme<Core>(x, double(p));
+  ASSERT_TRUE(whole);
+  EXPECT_TRUE(same_series(whole->outputs[0], want.out)) << "p " << p;
+  EXPECT_EQ(whole->state.state.trail, want.trail) << "p " << p;
+  const std::size_t first = p + 7;
+  auto part = extreme<Core>(Vec(x.begin(), x.begin() + first), double(p));
+  Vec streamed = part->outputs[0];
+  const Vec more = stream(part->state, x, first, {1, 2, 7, 30});
+  streamed.insert(streamed.end(), more.begin(), more.end());
+  EXPECT_TRUE(same_series(streamed, want.out)) << "p " << p;
+  EXPECT_EQ(json::to_json(part->state), json::to_json(whole->state)) << "p " << p;
+}
+
+TEST(RollingExtremes, AgreeWithBruteForce) {
+  std::mt19937_64 rng(11);
+  for (std::size_t p : {1, 2, 3, 4, 5, 6, 8, 9, 13, 17, 28, 29, 30, 31, 38, 39, 47}) {
+    const Vec x = random_series(rng, 160, 0.0);
+    check_against_brute<MaxCore>(x, p);
+    check_against_brute<MinCore>(x, p);
+  }
+}
+
+// With NaN the maximum streams exactly like one whole call at every period
+// (both rescan with the period's scan); the minimum does up to period 4.
+TEST(RollingExtremes, StreamingWithNaN) {
+  std::mt19937_64 rng(5);
+  for (std::size_t p : {2, 3, 4, 5, 9, 30, 33}) {
+    const Vec x = random_series(rng, 200, 0.15);
+    const std::size_t first = p + 3;
+    auto whole = extreme<MaxCore>(x, double(p));
+    auto part = extreme<MaxCore>(Vec(x.begin(), x.begin() + first), double(p));
+    Vec streamed = part->outputs[0];
+    const Vec more = stream(part->state, x, first, {3, 1, 11});
+    streamed.insert(streamed.end(), more.begin(), more.end());
+    EXPECT_TRUE(same_series(streamed, whole->outputs[0])) << "max p " << p;
+    if (p <= 4) {
+      auto mwhole = extreme<MinCore>(x, double(p));
+      auto mpart = extreme<MinCore>(Vec(x.begin(), x.begin() + first), double(p));
+      Vec mstreamed = mpart->outputs[0];
+      const Vec mmore = stream(mpart->state, x, first, {3, 1, 11});
+      mstreamed.insert(mstreamed.end(), mmore.begin(), mmore.end());
+      EXPECT_TRUE(same_series(mstreamed, mwhole->outputs[0])) << "min p " << p;
+    }
+  }
+}
+
+TEST(RollingExtremes, SavedStateIsChecked) {
+  using S = mx::IndicatorState;
+  const S want{{3.0, 4.5}, {4.5, 0}, {3, 2}};
+  for (const char* text : {R"({"real":[3.0,4.5],"state":{"max":4.5,"trail":0},"periods":[3,2]})",
+                           R"({"periods":[3,2],"x":{"a":[1]},"state":[4.5,0],"real":[3,4.5]})",
+                           R"([[3.0,4.5],{"trail":0,"max":4.5},[3,2]])"}) {
+    auto r = json::from_json<S>(text);
+    ASSERT_TRUE(r) << text << " -> " << r.error().message;
+    EXPECT_EQ(json::to_json(*r), json::to_json(want));
+  }
+  EXPECT_EQ(read_error<S>(R"({"real":[],"state":[1.0,0]})").rfind("missing field `periods`", 0), 0u);
+  EXPECT_EQ(read_error<S>("[[],[1.0,0]]").rfind("invalid length 2, expected struct IndicatorState with 3 elements", 0),
+            0u);
+  EXPECT_EQ(read_error<S>(R"({"real":[null,1.0],"state":[1.0,0],"periods":[3,2]})").rfind("invalid type: null", 0),
+            0u);
+  // Each of these would let the streaming loop read outside `real`, return
+  // cells it has not written, or keep an extreme that has left the window.
+  for (const char* text : {R"({"real":[1.0,2.0],"state":[2.0,3],"periods":[3,2]})",
+                           R"({"real":[1.0,2.0],"state":[2.0,18446744073709551615],"periods":[3,2]})",
+                           R"({"real":[1.0],"state":[2.0,0],"periods":[3,2]})",
+                           R"({"real":[1.0,2.0],"state":[2.0,0],"periods":[3,1]})",
+                           R"({"real":[],"state":[2.0,0],"periods":[0,18446744073709551615]})",
+                           R"({"real":[],"state":[2.0,0],"periods":[0,0]})"}) {
+    const std::string message = read_error<S>(text);
+    EXPECT_EQ(message.rfind("invalid state: ", 0), 0u) << text << " -> " << message;
+    EXPECT_NE(message.find(" at line 1 column "), std::string::npos) << message;
+  }
+  EXPECT_EQ(read_error<mn::IndicatorState>(R"({"real":[1.0],"state":{"min":1.0,"trail":2},"periods":[2,1]})")
+                .rfind("invalid state: ", 0),
+            0u);
+}
+
+// ===========================================================================
+// Lane kernels and batch frames
+
+namespace {
+
+namespace lanes = indicators::simd_indicators;
+
+// The lane kernels' rescan, declared: over the window's values (the new value
+// x last, at position b) the extreme of the values the kernel can see, the
+// newest position winning ties. A NaN x is the result. Up to period 14 every
+// other non-NaN value is seen. From period 15: a NaN oldest value hides the
+// whole window (x wins); otherwise the blocks see their non-NaN values, and
+// the tail is seen only when the value it starts from (oldest for max,
+// newest for min) is not NaN.
+Found lane_rescan_ref(const Vec& w, bool is_max) {
+  const std::size_t b = w.size() - 1;
+  if (std::isnan(w[b])) return {b, NaN};
+  Vec seen(w.size(), NaN);
+  seen[b] = w[b];
+  if (b <= 13) {
+    for (std::size_t j = 0; j < b; ++j) seen[j] = w[j];
+  } else if (!std::isnan(w[0])) {
+    const std::size_t n = 8 * ((b - 1) / 8);
+    for (std::size_t j = 0; j <= n; ++j) seen[j] = w[j];
+    if (n + 1 < b && !std::isnan(is_max ? w[n + 1] : w[b - 1]))
+      for (std::size_t j = n + 1; j < b; ++j) seen[j] = w[j];
+  }
+  return newest_extreme(seen, 0, seen.size(), is_max);
+}
+
+// One lane from its first bar (bar p - 1, primed {x[0], p - 1}) to the end.
+struct LaneRun {
+  Vec out;
+  double extreme;
+  std::uint64_t trail;
+};
+LaneRun lane_ref(const Vec& x, std::size_t p, bool is_max) {
+  LaneRun r{{}, x[0], p - 1};
+  for (std::size_t t = p - 1; t < x.size(); ++t) {
+    const bool expired = r.trail == p - 1;
+    if (is_max ? r.extreme <= x[t] : x[t] <= r.extreme) {
+      r.extreme = x[t];
+      r.trail = 0;
+    } else {
+      ++r.trail;
+    }
+    if (expired) {
+      const Found f = lane_rescan_ref(Vec(x.begin() + (t + 1 - p), x.begin() + (t + 1)), is_max);
+      r.extreme = f.second;
+      r.trail = p - 1 - f.first;
+    }
+    r.out.push_back(r.extreme);
+  }
+  return r;
+}
+
+template <class State>
+double extreme_of(const State& s) {
+  if constexpr (requires { s.max; }) return s.max;
+  else return s.min;
+}
+
+template <class Frame, std::size_t N>
+void check_by_assets(Frame frame, bool is_max, std::size_t p, double nan_share, std::mt19937_64& rng) {
+  std::array<Vec, N> data;
+  std::array<indicator_types::Inputs<1>, N> assets;
+  for (std::size_t a = 0; a < N; ++a) {
+    data[a] = random_series(rng, p + 3 + 11 * ((a * 7) % N), nan_share);
+    assets[a] = {data[a]};
+  }
+  auto r = frame(assets, std::array<double, 1>{double(p)});
+  ASSERT_TRUE(r);
+  for (std::size_t a = 0; a < N; ++a) {
+    const LaneRun want = lane_ref(data[a], p, is_max);
+    EXPECT_TRUE(same_series(r->outputs[a][0], want.out)) << "asset " << a << " of " << N << ", p " << p;
+    EXPECT_TRUE(same(extreme_of(r->states[a].state), want.extreme)) << "asset " << a << ", p " << p;
+    EXPECT_EQ(r->states[a].state.trail, want.trail) << "asset " << a << ", p " << p;
+    EXPECT_TRUE(same_series(r->states[a].real, Vec(data[a].end() - std::ptrdiff_t(p - 1), data[a].end())));
+  }
+}
+
+template <class Frame, std::size_t N>
+void check_by_options(Frame frame, bool is_max, const Vec& x, const std::array<std::size_t, N>& periods) {
+  std::array<std::array<double, 1>, N> sets;
+  for (std::size_t i = 0; i < N; ++i) sets[i] = {double(periods[i]) + 0.5};
+  auto r = frame(indicator_types::Inputs<1>{x}, sets);
+  ASSERT_TRUE(r);
+  for (std::size_t i = 0; i < N; ++i) {
+    const LaneRun want = lane_ref(x, periods[i], is_max);
+    EXPECT_TRUE(same_series(r->outputs[i][0], want.out)) << "set " << i << ", p " << periods[i];
+    EXPECT_TRUE(same(extreme_of(r->states[i].state), want.extreme)) << "set " << i;
+    EXPECT_EQ(r->states[i].state.trail, want.trail) << "set " << i;
+    EXPECT_EQ(r->states[i].periods, (std::pair<std::uint64_t, std::uint64_t>{periods[i], periods[i] - 1}));
+  }
+}
+
+}  // namespace
+
+TEST(ExtremeLanes, RescanRules) {
+  struct Case {
+    const char* what;
+    Vec w;  // the window, the new value last
+    Found max, min;
+  };
+  Vec w15(15, 1.0);  // period 15: block 1-8, tail 9-13, new value at 14
+  const auto with = [](Vec w, std::initializer_list<std::pair<std::size_t, double>> set) {
+    for (auto [j, v] : set) w[j] = v;
+    return w;
+  };
+  const std::vector<Case> cases = {
+      {"period 1", {4}, {0, 4}, {0, 4}},
+      {"new value wins a tie", {7, 3, 7}, {2, 7}, {1, 3}},
+      {"p <= 14 skips an old NaN", {NaN, 9, 2, 5}, {1, 9}, {2, 2}},
+      {"NaN new value", {1, 9, NaN}, {2, NaN}, {2, NaN}},
+      {"p 15 NaN oldest: new value wins", with(w15, {{0, NaN}, {3, 100}, {10, -100}, {14, 2}}), {14, 2}, {14, 2}},
+      {"p 14 NaN oldest is skipped", with(Vec(14, 1.0), {{0, NaN}, {3, 100}, {10, -100}, {13, 2}}), {3, 100},
+       {10, -100}},
+      {"p 15 newest tie inside a block", with(w15, {{2, 5}, {6, 5}, {4, -5}, {5, -5}}), {6, 5}, {5, -5}},
+      {"p 15 tail beats blocks on a tie", with(w15, {{2, 5}, {11, 5}, {3, -5}, {12, -5}}), {11, 5}, {12, -5}},
+      // The tail starts at position 9 for the maximum, 13 for the minimum.
+      {"p 15 NaN tail start loses the tail", with(w15, {{9, NaN}, {13, NaN}, {11, 50}, {12, -50}}), {14, 1},
+       {14, 1}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(same_found(lanes::max_simd::Side::rescan(c.w), c.max)) << c.what;
+    EXPECT_TRUE(same_found(lanes::min_simd::Side::rescan(c.w), c.min)) << c.what;
+    EXPECT_TRUE(same_found(lane_rescan_ref(c.w, true), c.max)) << c.what;
+    EXPECT_TRUE(same_found(lane_rescan_ref(c.w, false), c.min)) << c.what;
+  }
+}
+
+TEST(ExtremeLanes, FindMinWithNewValue) {
+  const auto f = [](const Vec& w, double x) { return lanes::min_simd::find_min_simd(w, x); };
+  Vec w(14);
+  for (std::size_t j = 0; j < w.size(); ++j) w[j] = double((j * 5) % 7);  // minimum 0 at 0 and 7
+  EXPECT_EQ(f(w, 0.0), (Found{14, 0.0}));
+  EXPECT_EQ(f(w, 3.0), (Found{7, 0.0}));
+  EXPECT_EQ(f(w, NaN).first, 14u);
+  Vec nan_first = w;
+  nan_first[0] = NaN;
+  EXPECT_EQ(f(nan_first, 3.0), (Found{14, 3.0}));
+  Vec nan_last = w;
+  nan_last[13] = NaN;
+  nan_last[10] = -1;  // in the tail, which now loses
+  EXPECT_EQ(f(nan_last, 3.0), (Found{7, 0.0}));
+  // Without NaN: the brute-force minimum of the whole window and x.
+  std::mt19937_64 rng(3);
+  for (std::size_t len : {14, 17, 21, 40}) {
+    for (int k = 0; k < 50; ++k) {
+      Vec all = random_series(rng, len + 1, 0.0);
+      const Vec older(all.begin(), all.end() - 1);
+      EXPECT_TRUE(same_found(f(older, all.back()), newest_extreme(all, 0, all.size(), false))) << len;
+    }
+  }
+}
+
+TEST(ExtremeLanes, GatherAndWriteBack) {
+  std::array<indicators::max::State, 16> records;
+  std::array<indicators::max::State*, 16> refs;
+  for (std::size_t l = 0; l < 16; ++l) {
+    records[l] = {double(l) - 7.5, l * 3};
+    refs[l] = &records[l];
+  }
+  const lanes::road_train::LaneStates<indicators::max::State, 16> view(refs);
+  auto s = lanes::max_simd::SimdState<16>::gather(view);
+  for (std::size_t l = 0; l < 16; ++l) {
+    s.extreme.set(l, s.extreme[l] * 2);
+    s.trail.set(l, s.trail[l] + 1);
+  }
+  s.write_states(view);
+  for (std::size_t l = 0; l < 16; ++l) {
+    EXPECT_EQ(records[l].max, (double(l) - 7.5) * 2);
+    EXPECT_EQ(records[l].trail, l * 3 + 1);
+  }
+}
+
+// Every lane against the declared lane rules, with NaN and ties, for every
+// lane count and both scan paths; assets of different lengths join at
+// different runs.
+TEST(ExtremeLanes, ByAssetsFollowTheLaneRules) {
+  std::mt19937_64 rng(21);
+  for (std::size_t p : {1, 2, 3, 5, 13, 14, 15, 16, 17, 18, 22, 23, 31}) {
+    for (double nan_share : {0.0, 0.1}) {
+      check_by_assets<decltype([](auto&&... a) { return lanes::by_asset::max::indicator_by_assets<2>(a...); }), 2>(
+          {}, true, p, nan_share, rng);
+      check_by_assets<decltype([](auto&&... a) { return lanes::by_asset::min::indicator_by_assets<4>(a...); }), 4>(
+          {}, false, p, nan_share, rng);
+      check_by_assets<decltype([](auto&&... a) { return lanes::by_asset::max::indicator_by_assets<8>(a...); }), 8>(
+          {}, true, p, nan_share, rng);
+      check_by_assets<decltype([](auto&&... a) { return lanes::by_asset::min::indicator_by_assets<16>(a...); }),
+                      16>({}, false, p, nan_share, rng);
+    }
+  }
+}
+
+TEST(ExtremeLanes, ByOptionsFollowTheLaneRules) {
+  std::mt19937_64 rng(8);
+  for (double nan_share : {0.0, 0.1}) {
+    const Vec x = random_series(rng, 120, nan_share);
+    const auto max4 = [](auto&&... a) { return lanes::by_option::max::indicator_by_options<4>(a...); };
+    const auto min4 = [](auto&&... a) { return lanes::by_option::min::indicator_by_options<4>(a...); };
+    const auto max16 = [](auto&&... a) { return lanes::by_option::max::indicator_by_options<16>(a...); };
+    const auto min16 = [](auto&&... a) { return lanes::by_option::min::indicator_by_options<16>(a...); };
+    // Lanes of one group on different scan paths.
+    check_by_options<decltype(max4), 4>(max4, true, x, {2, 3, 20, 40});
+    check_by_options<decltype(min4), 4>(min4, false, x, {40, 20, 3, 2});
+    const std::array<std::size_t, 16> mixed{1, 14, 15, 16, 17, 18, 5, 5, 30, 2, 9, 13, 23, 31, 4, 40};
+    check_by_options<decltype(max16), 16>(max16, true, x, mixed);
+    check_by_options<decltype(min16), 16>(min16, false, x, mixed);
+  }
+}
+
+// Without NaN the frames return exactly the one-series results.
+TEST(ExtremeLanes, FramesEqualOneSeriesWithoutNaN) {
+  std::mt19937_64 rng(4);
+  std::array<Vec, 4> data;
+  const std::size_t lengths[] = {10, 8, 8, 6};  // join at clock 2, 4, 4 and 6 with p = 3
+  std::array<indicator_types::Inputs<1>, 4> assets;
+  for (std::size_t a = 0; a < 4; ++a) {
+    data[a] = random_series(rng, lengths[a], 0.0);
+    assets[a] = {data[a]};
+  }
+  auto r = lanes::by_asset::max::indicator_by_assets<4>(assets, {3.9});
+  ASSERT_TRUE(r);
+  for (std::size_t a = 0; a < 4; ++a) {
+    auto one = extreme<MaxCore>(data[a], 3.0);
+    EXPECT_EQ(r->outputs[a][0].size(), lengths[a] - 2);
+    EXPECT_TRUE(same_series(r->outputs[a][0], one->outputs[0])) << a;
+    EXPECT_EQ(json::to_json(r->states[a]), json::to_json(one->state)) << a;
+  }
+
+  const Vec x = random_series(rng, 90, 0.0);
+  std::array<std::array<double, 1>, 8> sets{{{7}, {1}, {30}, {15}, {29.9}, {2}, {90}, {14}}};
+  auto o = lanes::by_option::min::indicator_by_options<8>({x}, sets);
+  ASSERT_TRUE(o);
+  for (std::size_t i = 0; i < 8; ++i) {
+    auto one = extreme<MinCore>(x, sets[i][0]);
+    EXPECT_TRUE(same_series(o->outputs[i][0], one->outputs[0])) << i;
+    EXPECT_EQ(json::to_json(o->states[i]), json::to_json(one->state)) << i;
+  }
+
+  // Ties go to the newest bar; the period-2 set runs first, comes second.
+  auto ties = lanes::by_option::max::indicator_by_options<2>({Vec{5, 1, 5, 2}}, {{{4.0}, {2.0}}});
+  EXPECT_EQ(ties->outputs[0][0], Vec{5});
+  EXPECT_EQ(ties->outputs[1][0], (Vec{5, 5, 5}));
+  EXPECT_EQ(json::to_json(ties->states[0]), R"({"real":[1.0,5.0,2.0],"state":{"max":5.0,"trail":1},"periods":[4,3]})");
+  EXPECT_EQ(json::to_json(ties->states[1]), R"({"real":[2.0],"state":{"max":5.0,"trail":1},"periods":[2,1]})");
+}
+
+TEST(ExtremeLanes, FrameChecks) {
+  const Vec five{1, 2, 3, 4, 5}, twelve(12, 1.0), empty;
+  const auto assets = [&](const Vec& a, const Vec& b) { return std::array<indicator_types::Inputs<1>, 2>{{{a}, {b}}}; };
+  struct AssetCase {
+    double period;
+    const Vec* second;
+    IndicatorError error;
+  };
+  // The lengths come first, so a period below 1 (or NaN, whose period - 1
+  // would wrap) is InvalidOptions even for an empty asset.
+  for (const AssetCase& c : {AssetCase{0.5, &empty, IndicatorError::InvalidOptions},
+                             AssetCase{-Inf, &empty, IndicatorError::InvalidOptions},
+                             AssetCase{NaN, &empty, IndicatorError::InvalidOptions},
+                             AssetCase{Inf, &five, IndicatorError::NotEnoughData},
+                             AssetCase{5.0, &empty, IndicatorError::NotEnoughData}}) {
+    EXPECT_EQ(lanes::by_asset::max::indicator_by_assets<2>(assets(five, *c.second), {c.period}).error(), c.error)
+        << c.period;
+    EXPECT_EQ(lanes::by_asset::min::indicator_by_assets<2>(assets(five, *c.second), {c.period}).error(), c.error)
+        << c.period;
+  }
+  struct OptionCase {
+    const Vec* x;
+    std::array<std::array<double, 1>, 2> sets;
+    IndicatorError error;
+  };
+  for (const OptionCase& c : {OptionCase{&five, {{{0.5}, {10}}}, IndicatorError::NotEnoughData},
+                              OptionCase{&twelve, {{{0.5}, {10}}}, IndicatorError::InvalidOptions},
+                              OptionCase{&empty, {{{NaN}, {NaN}}}, IndicatorError::InvalidOptions},
+                              OptionCase{&twelve, {{{10}, {NaN}}}, IndicatorError::InvalidOptions},
+                              OptionCase{&twelve, {{{3}, {Inf}}}, IndicatorError::NotEnoughData}}) {
+    EXPECT_EQ(lanes::by_option::max::indicator_by_options<2>({*c.x}, c.sets).error(), c.error);
+    EXPECT_EQ(lanes::by_option::min::indicator_by_options<2>({*c.x}, c.sets).error(), c.error);
+  }
+}
