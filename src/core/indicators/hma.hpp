@@ -1,0 +1,152 @@
+#pragma once
+// Hull moving average: with p2 = p / 2 and s = floor(sqrt(p)), each bar gives
+// the difference d = 2 WMA(p2) - WMA(p), and the output is the weighted
+// average of the last s differences. The two inner averages are weighted
+// windows (wma::State and its step); the differences live in a ring of s
+// slots, over which two running sums give the outer average.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "common.hpp"
+#include "indicator_types.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/wma.hpp"
+#include "json/json.hpp"
+#include "ring_buffer/single_buffer/generic_buffer.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::hma {
+
+using ring_buffer::single_buffer::generic_buffer::Buffer;
+
+// The length of the outer average: the square root of p as a double,
+// truncated. Exact for every perfect square below 2^53.
+inline std::uint64_t sqrt_period(std::uint64_t period) {
+  return common::to_count(std::sqrt(static_cast<double>(period)));
+}
+
+struct State {
+  Buffer<double> prev_diff;  // the last s differences; `index` holds the oldest
+  wma::State state1;         // the full window of p bars
+  wma::State state2;         // the half window of p2 bars
+  // Between bars: the ring weighted 0 (oldest) to s - 1 (newest), and the
+  // ring's sum without its oldest value, so that one bar's additions give
+  // weights 1 to s over the ring with the oldest value replaced.
+  double weighted_sumsqrt = 0.0;
+  double sumsqrt = 0.0;
+
+  // Seeds over series[0, p + s) and returns the position of the first bar
+  // not consumed (p + s) with the state. The series holds at least p + s
+  // values and p is at least 2 (one slot in the ring, one bar in the half window).
+  static std::pair<std::uint64_t, State> init_state(std::span<const double> series, std::uint64_t period);
+
+  ORVIK_JSON_RECORD(State, prev_diff, state1, state2, weighted_sumsqrt, sumsqrt)
+};
+
+// (s, Ds, (1/p, D, p), (1/p2, D2, p2)): the weight sums of the three averages
+// with the counts as doubles; each triple has the form of wma::Multipliers.
+using Multipliers = std::tuple<double, double, wma::Multipliers, wma::Multipliers>;
+
+Multipliers multipliers(std::uint64_t period);
+
+template <class T>
+inline T broadcast(double x) {
+  if constexpr (std::is_same_v<T, double>) return x;
+  else return T::splat(x);
+}
+
+// The constants one bar reads, on doubles or broadcast into lanes.
+template <class T>
+struct Constants {
+  T s, ds, divisor1, weight1, divisor2, weight2;
+
+  static Constants from(const Multipliers& m) {
+    const auto& [s, ds, full, half] = m;
+    return {broadcast<T>(s),
+            broadcast<T>(ds),
+            broadcast<T>(std::get<1>(full)),
+            broadcast<T>(std::get<2>(full)),
+            broadcast<T>(std::get<1>(half)),
+            broadcast<T>(std::get<2>(half))};
+  }
+};
+
+// One bar over anything shaped like State (lanes included): both inner
+// windows take the weighted-average step, the difference enters the outer
+// sums and the ring, and the outer sums are brought back to their between-bar
+// meaning. `push(d)` stores the difference in the ring and returns the value
+// now at `index`, the oldest one.
+//
+// Fused is the lanes' rounding: d = fma(a2, 2, -a1), equal to (a2 + a2) - a1
+// whenever a2 + a2 is finite, and wss = fma(d, s, wss), rounded once where
+// the one-series path rounds the product and then the sum. The second is the
+// only place the lanes may differ, in the last bits (never when s is a power
+// of two, where d * s is exact).
+template <bool Fused, class W, class T, class Push>
+inline T hull_step(W& state1, W& state2, T& wss, T& ss, const T& y, const T& y_p, const T& y_p2,
+                   const Constants<T>& c, Push&& push) {
+  using simd_indicators::fma;
+  const T a1 = wma::cycle_wma(state1, y, y_p, c.divisor1, c.weight1);
+  const T a2 = wma::cycle_wma(state2, y, y_p2, c.divisor2, c.weight2);
+  T d;
+  if constexpr (Fused) {
+    d = fma(a2, broadcast<T>(2.0), -a1);
+    wss = fma(d, c.s, wss);
+  } else {
+    d = (a2 + a2) - a1;
+    wss = wss + d * c.s;
+  }
+  ss = ss + d;
+  const T oldest = push(d);
+  const T output = wss / c.ds;
+  wss = wss - ss;
+  ss = ss - oldest;
+  return output;
+}
+
+struct IndicatorState {
+  State state;
+  Multipliers multipliers{};
+  std::vector<double> real;  // the last `period` inputs, oldest first
+  std::uint64_t period = 0;
+  std::uint64_t period2 = 0;
+
+  // The multi-lane frames build their states with this: `real` becomes a copy
+  // of the last `period` values of `series`.
+  static IndicatorState make(std::span<const double> series, State&& state, std::uint64_t period,
+                             std::uint64_t period2, const Multipliers& multipliers);
+
+  types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                          indicator_types::OptionalOutputs flags = std::nullopt);
+
+  // The streaming step reads `real` at the offsets period and period - period2
+  // and writes the ring at `index`: the windows must agree with the period.
+  std::optional<std::string> validate() const;
+
+  ORVIK_JSON_RECORD(IndicatorState, state, multipliers, real, period, period2)
+};
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(
+    const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,
+    indicator_types::OptionalOutputs flags = std::nullopt);
+
+// A Hull average needs at least one bar in its half window, p >= 2: period 1
+// leaves it empty (0 / 0 on every bar, NaN throughout), and a NaN period
+// would count as 0, with no slot in the ring. Written so that NaN fails.
+constexpr bool valid_period(double x) { return x >= 2.0; }
+
+// The smallest accepted input length, p + s + 1. It saturates: a period
+// counted at the largest count needs more values than any series holds.
+inline std::uint64_t min_data(std::uint64_t period) {
+  return common::sat_add(common::sat_add(period, sqrt_period(period)), 1);
+}
+
+}  // namespace orvik::indicators::hma

@@ -1,0 +1,103 @@
+#include "indicators/simd_indicators/by_asset/hma.hpp"
+
+#include "common.hpp"
+#include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/hma_simd/assets.hpp"
+
+namespace orvik::indicators::simd_indicators::by_asset::hma {
+
+namespace core = indicators::hma;
+using types::IndicatorError;
+
+template <std::size_t K>
+void HmaDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                         road_train::LaneStates<core::State, K> states,
+                         road_train::LaneParams<road_train::NoParams, K>) const {
+  auto lanes = hma_simd::assets::SimdState<K>::make(states);
+  // All lanes share the lookback, so lane 0's window gives the run for all.
+  const std::size_t window = inputs[0][0].size();
+  const std::size_t run = window > period ? window - period : 0;
+  std::array<const double*, K> leaving, half, newest;
+  std::array<double*, K> out;
+  for (std::size_t k = 0; k < K; ++k) {
+    leaving[k] = inputs[k][0].data();
+    half[k] = leaving[k] + (period - period2);
+    newest[k] = leaving[k] + period;
+    out[k] = outputs[k][0].data();
+  }
+  const auto c = core::Constants<Lanes<K>>::from(multipliers);
+  auto& ring = lanes.prev_diff;
+  const auto push = [&ring](const Lanes<K>& d) {
+    ring.push(d);
+    return ring.vals[ring.index];
+  };
+  for (std::size_t t = 0; t < run; ++t) {
+    const Lanes<K> y = Lanes<K>::gather([&](std::size_t k) { return newest[k][t]; });
+    const Lanes<K> y_p = Lanes<K>::gather([&](std::size_t k) { return leaving[k][t]; });
+    const Lanes<K> y_p2 = Lanes<K>::gather([&](std::size_t k) { return half[k][t]; });
+    const Lanes<K> hull =
+        core::hull_step<true>(lanes.state1, lanes.state2, lanes.weighted_sumsqrt, lanes.sumsqrt, y, y_p, y_p2, c, push);
+    for (std::size_t k = 0; k < K; ++k) out[k][t] = hull[k];
+  }
+  lanes.write_states(states);
+}
+
+namespace {
+
+struct Frame {
+  static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
+  using LaneState = core::State;
+  using IndicatorState = core::IndicatorState;
+  struct Settings {
+    std::uint64_t period;
+    std::uint64_t period2;
+    std::uint64_t warm_up;  // p + s
+    core::Multipliers multipliers;
+  };
+
+  template <std::size_t N>
+  static types::Result<Settings> check(const frames::Assets<1, N>& assets, const std::array<double, 1>& options,
+                                       indicator_types::OptionalOutputs) {
+    const std::uint64_t p = common::to_count(options[0]);
+    if (auto ok = frames::each_long_enough(assets, core::min_data(p)); !ok) return types::fail(ok.error());
+    if (!core::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
+    return Settings{p, p >> 1, p + core::sqrt_period(p), core::multipliers(p)};
+  }
+
+  static frames::Layout<1> layout(const Settings& s, std::size_t length, indicator_types::OptionalOutputs) {
+    return {.warm_up = s.warm_up, .lookback = s.period, .lengths = {length - s.warm_up}};
+  }
+
+  static core::State seed(const Settings& s, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
+    return core::State::init_state(in[0], s.period).second;
+  }
+
+  static HmaDriver driver(const Settings& s, indicator_types::OptionalOutputs) {
+    return {s.multipliers, s.period, s.period2};
+  }
+
+  static IndicatorState state(const Settings& s, const indicator_types::Inputs<1>& in, core::State&& final) {
+    return IndicatorState::make(in[0], std::move(final), s.period, s.period2, s.multipliers);
+  }
+};
+
+}  // namespace
+
+template <std::size_t N>
+types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
+    const std::array<indicator_types::Inputs<1>, N>& inputs, const std::array<double, 1>& options,
+    indicator_types::OptionalOutputs optional_outputs) {
+  return frames::by_assets<Frame, N>(inputs, options, optional_outputs);
+}
+
+#define ORVIK_HMA_BY_ASSETS(N)                                                                              \
+  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>( \
+      const std::array<indicator_types::Inputs<1>, N>&, const std::array<double, 1>&,                      \
+      indicator_types::OptionalOutputs);
+ORVIK_HMA_BY_ASSETS(2)
+ORVIK_HMA_BY_ASSETS(4)
+ORVIK_HMA_BY_ASSETS(8)
+ORVIK_HMA_BY_ASSETS(16)
+#undef ORVIK_HMA_BY_ASSETS
+
+}  // namespace orvik::indicators::simd_indicators::by_asset::hma

@@ -1,0 +1,465 @@
+// Weighted and Hull moving averages: worked values, the lanes against the
+// one-series path (with the Hull lanes' documented rounding), the one-pass
+// 16-lane seed, the Hull nested windows and ring packing, refused periods and
+// refused saved states.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "indicators/hma.hpp"
+#include "indicators/simd_indicators/by_asset/hma.hpp"
+#include "indicators/simd_indicators/by_asset/wma.hpp"
+#include "indicators/simd_indicators/by_option/hma.hpp"
+#include "indicators/simd_indicators/by_option/wma.hpp"
+#include "indicators/simd_indicators/hma_simd/assets.hpp"
+#include "indicators/simd_indicators/hma_simd/options.hpp"
+#include "indicators/simd_indicators/wma_simd.hpp"
+#include "indicators/wma.hpp"
+#include "json/json.hpp"
+
+namespace {
+
+namespace wma = orvik::indicators::wma;
+namespace hma = orvik::indicators::hma;
+namespace simd = orvik::indicators::simd_indicators;
+using orvik::indicator_types::Inputs;
+using orvik::indicator_types::OptionalOutputs;
+using orvik::types::IndicatorError;
+
+using Series = std::vector<double>;
+
+const bool kSma[] = {true};
+const OptionalOutputs kWithSma = std::span<const bool>(kSma);
+
+Inputs<1> in(const Series& x) { return {std::span<const double>(x)}; }
+
+Series line(double from, double to) {
+  Series x;
+  for (double v = from; v <= to; v += 1.0) x.push_back(v);
+  return x;
+}
+
+Series walk(std::size_t n, unsigned seed) {
+  Series x(n);
+  double v = 100.0;
+  std::uint64_t s = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+  for (double& e : x) {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    v += static_cast<double>(static_cast<std::int64_t>(s >> 11) % 2001 - 1000) / 317.0;
+    e = v;
+  }
+  return x;
+}
+
+bool same_bits(const Series& a, const Series& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) return false;
+  return true;
+}
+
+// ---- weighted moving average ----------------------------------------------
+
+TEST(Wma, WorkedExampleAndContinuation) {
+  const Series x = line(1, 5);
+  for (bool with_sma : {false, true}) {
+    auto r = wma::indicator(in(x), {3.0}, with_sma ? kWithSma : std::nullopt);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->outputs[0], (Series{20.0 / 6.0, 26.0 / 6.0}));
+    EXPECT_EQ(r->outputs[1], (with_sma ? Series{3.0, 4.0} : Series{}));
+    EXPECT_EQ(orvik::json::to_json(r->state),
+              R"({"real":[3.0,4.0,5.0],"multipliers":[0.3333333333333333,6.0,3.0],)"
+              R"("state":{"sum":12.0,"weighted_sum":26.0},"period":3})");
+    const Series more{6, 7};
+    auto next = r->state.batch_indicator(in(more), kWithSma);
+    ASSERT_TRUE(next);
+    EXPECT_EQ((*next)[0], (Series{32.0 / 6.0, 38.0 / 6.0}));
+    EXPECT_EQ((*next)[1], (Series{5.0, 6.0}));
+    EXPECT_EQ(r->state.real, (Series{5, 6, 7}));
+  }
+}
+
+TEST(Wma, PeriodRulesAndLengths) {
+  const Series x{1.0, 1e-17};
+  auto one = wma::indicator(in(x), {1.0}, kWithSma);
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->outputs[0], (Series{1e-17}));  // weighted and plain round differently
+  EXPECT_EQ(one->outputs[1], (Series{0.0}));
+
+  auto truncated = wma::indicator(in(line(1, 5)), {3.7});
+  ASSERT_TRUE(truncated);
+  EXPECT_EQ(truncated->state.period, 3u);
+  EXPECT_EQ(truncated->state.multipliers, (wma::Multipliers{1.0 / 3.0, 6.0, 3.0}));
+
+  const Series empty;
+  struct Case {
+    double period;
+    std::size_t length;
+    IndicatorError error;
+  };
+  for (const Case& c : {Case{0.5, 0, IndicatorError::InvalidOptions}, Case{NAN, 5, IndicatorError::InvalidOptions},
+                        Case{5.0, 5, IndicatorError::NotEnoughData}, Case{1e20, 5, IndicatorError::NotEnoughData},
+                        Case{INFINITY, 5, IndicatorError::NotEnoughData}}) {
+    const Series s = line(1, static_cast<double>(c.length));
+    auto r = wma::indicator(in(c.length == 0 ? empty : s), {c.period});
+    ASSERT_FALSE(r) << c.period;
+    EXPECT_EQ(r.error(), c.error) << c.period;
+  }
+  EXPECT_EQ(wma::min_data(std::numeric_limits<std::uint64_t>::max()), std::numeric_limits<std::uint64_t>::max());
+}
+
+TEST(Wma, LanesOverAssetsAndPeriodsMatchWorkedValues) {
+  const Series a = line(1, 5), b{10, 20, 30, 40};
+  auto assets = simd::by_asset::wma::indicator_by_assets<2>({in(a), in(b)}, {3.0}, kWithSma);
+  ASSERT_TRUE(assets);
+  EXPECT_EQ(assets->outputs[0][0], (Series{20.0 / 6.0, 26.0 / 6.0}));
+  EXPECT_EQ(assets->outputs[0][1], (Series{3.0, 4.0}));
+  EXPECT_EQ(assets->outputs[1][0], (Series{200.0 / 6.0}));
+  EXPECT_EQ(assets->outputs[1][1], (Series{30.0}));
+  EXPECT_EQ(assets->states[1].real, (Series{20, 30, 40}));
+  EXPECT_EQ(assets->states[1].state.weighted_sum, 200.0);
+
+  const Series x = line(1, 6);
+  auto sets = simd::by_option::wma::indicator_by_options<2>(in(x), {{{2.0}, {3.0}}}, kWithSma);
+  ASSERT_TRUE(sets);
+  EXPECT_EQ(sets->outputs[0][0], (Series{8.0 / 3.0, 11.0 / 3.0, 14.0 / 3.0, 17.0 / 3.0}));
+  EXPECT_EQ(sets->outputs[0][1], (Series{2.5, 3.5, 4.5, 5.5}));
+  EXPECT_EQ(sets->outputs[1][0], (Series{20.0 / 6.0, 26.0 / 6.0, 32.0 / 6.0}));
+  EXPECT_EQ(sets->outputs[1][1], (Series{3.0, 4.0, 5.0}));
+  EXPECT_EQ(sets->states[0].state.weighted_sum, 17.0);
+  EXPECT_EQ(sets->states[1].state.weighted_sum, 32.0);
+
+  // Lengths are judged before the period over several lanes.
+  const Series empty;
+  auto r = simd::by_asset::wma::indicator_by_assets<2>({in(a), in(empty)}, {0.5});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), IndicatorError::NotEnoughData);
+  r = simd::by_asset::wma::indicator_by_assets<2>({in(a), in(b)}, {0.5});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), IndicatorError::InvalidOptions);
+}
+
+TEST(WmaSimd, SixteenLaneSeedEqualsEachScalarSeed) {
+  std::array<Series, 16> series;
+  std::array<std::span<const double>, 16> views;
+  for (std::size_t i = 0; i < 16; ++i) {
+    series[i] = walk(40, static_cast<unsigned>(i));
+    views[i] = series[i];
+  }
+  series[3][7] = NAN;
+  series[9][2] = INFINITY;
+  for (std::uint64_t n : {0u, 1u, 13u, 40u}) {
+    const auto lanes = simd::wma_simd::SimdState<16>::init_state(views, n);
+    for (std::size_t i = 0; i < 16; ++i) {
+      const wma::State one = wma::State::init_state(views[i].first(n));
+      EXPECT_TRUE(same_bits({lanes.sum[i], lanes.weighted_sum[i]}, {one.sum, one.weighted_sum}))
+          << "lane " << i << " n " << n;
+    }
+  }
+  // And through the 16-asset frame, every lane is the one-series calculation.
+  std::array<Inputs<1>, 16> assets;
+  for (std::size_t i = 0; i < 16; ++i) assets[i] = in(series[i]);
+  auto all = simd::by_asset::wma::indicator_by_assets<16>(assets, {13.0}, kWithSma);
+  ASSERT_TRUE(all);
+  for (std::size_t i = 0; i < 16; ++i) {
+    auto one = wma::indicator(assets[i], {13.0}, kWithSma);
+    ASSERT_TRUE(one);
+    EXPECT_TRUE(same_bits(all->outputs[i][0], one->outputs[0])) << i;
+    EXPECT_TRUE(same_bits(all->outputs[i][1], one->outputs[1])) << i;
+    EXPECT_EQ(orvik::json::to_json(all->states[i]), orvik::json::to_json(one->state)) << i;
+  }
+}
+
+// ---- Hull moving average ----------------------------------------------------
+
+TEST(Hma, StraightLineAndItsState) {
+  auto r = hma::indicator(in(line(1, 10)), {4.0});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[0], (Series{7.0, 8.0, std::nextafter(9.0, 0.0), std::nextafter(10.0, 0.0)}));
+
+  auto seven = hma::indicator(in(line(1, 7)), {4.0});
+  ASSERT_TRUE(seven);
+  EXPECT_EQ(seven->outputs[0], (Series{7.0}));
+  const hma::State& s = seven->state.state;
+  // Slot 0 holds the difference of bar 6, slot 1 that of bar 5 (each up to
+  // the rounding of the running sums).
+  ASSERT_EQ(s.prev_diff.vals.size(), 2u);
+  EXPECT_NEAR(s.prev_diff.vals[0], 22.0 / 3.0, 1e-14);
+  EXPECT_NEAR(s.prev_diff.vals[1], 19.0 / 3.0, 1e-14);
+  EXPECT_EQ(s.prev_diff.index, 1u);
+  EXPECT_EQ(s.prev_diff.prev_idx, 0u);
+  EXPECT_EQ(s.prev_diff.count, 2u);
+  EXPECT_EQ(seven->state.real, (Series{4, 5, 6, 7}));
+  EXPECT_EQ(seven->state.period2, 2u);
+  EXPECT_EQ(seven->state.multipliers,
+            (hma::Multipliers{2.0, 3.0, {0.25, 10.0, 4.0}, {0.5, 3.0, 2.0}}));
+
+  // Continuing by one bar gives the eleventh bar of one long calculation.
+  auto ten = hma::indicator(in(line(1, 10)), {4.0});
+  ASSERT_TRUE(ten);
+  const Series eleven{11.0};
+  auto next = ten->state.batch_indicator(in(eleven));
+  ASSERT_TRUE(next);
+  auto whole = hma::indicator(in(line(1, 11)), {4.0});
+  ASSERT_TRUE(whole);
+  EXPECT_EQ((*next)[0].back(), whole->outputs[0].back());
+}
+
+TEST(Hma, WindowsAndWarmUpByPeriod) {
+  struct Case {
+    double period;
+    std::uint64_t p2, s, min_len;
+  };
+  const Series x = walk(60, 4);
+  for (const Case& c : {Case{2.0, 1, 1, 4}, Case{2.9, 1, 1, 4}, Case{3.0, 1, 1, 5}, Case{4.0, 2, 2, 7},
+                        Case{8.0, 4, 2, 11}, Case{9.0, 4, 3, 13}, Case{15.0, 7, 3, 19}, Case{16.0, 8, 4, 21}}) {
+    const std::uint64_t p = static_cast<std::uint64_t>(c.period);
+    EXPECT_EQ(hma::min_data(p), c.min_len) << c.period;
+    const Series exact(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(c.min_len));
+    auto r = hma::indicator(in(exact), {c.period});
+    ASSERT_TRUE(r) << c.period;
+    EXPECT_EQ(r->outputs[0].size(), 1u);
+    EXPECT_EQ(r->state.period2, c.p2);
+    EXPECT_EQ(r->state.state.prev_diff.capacity, c.s);
+    const Series short_by_one(exact.begin(), exact.end() - 1);
+    auto refused = hma::indicator(in(short_by_one), {c.period});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), IndicatorError::NotEnoughData);
+  }
+  // With a one-slot ring every output is the bar's difference itself.
+  auto two = hma::indicator(in(x), {2.0});
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->state.state.weighted_sumsqrt, 0.0);
+  EXPECT_EQ(two->state.state.sumsqrt, 0.0);
+  EXPECT_EQ(two->outputs[0].back(), two->state.state.prev_diff.vals[0]);
+}
+
+// Period 1 leaves the half window empty (0 / 0 on every bar) and NaN counts
+// as period 0, a ring without slots: both are refused in every form, after
+// the lengths where the batch frames judge lengths first.
+TEST(Hma, DegeneratePeriodsAreRefusedEverywhere) {
+  const Series x = walk(30, 1), empty;
+  for (double bad : {0.999, 1.0, 1.9, double(NAN), -4.0}) {
+    auto one = hma::indicator(in(x), {bad});
+    ASSERT_FALSE(one) << bad;
+    EXPECT_EQ(one.error(), IndicatorError::InvalidOptions);
+    auto assets = simd::by_asset::hma::indicator_by_assets<2>({in(x), in(x)}, {bad});
+    ASSERT_FALSE(assets) << bad;
+    EXPECT_EQ(assets.error(), IndicatorError::InvalidOptions);
+    auto sets = simd::by_option::hma::indicator_by_options<2>(in(x), {{{4.0}, {bad}}});
+    ASSERT_FALSE(sets) << bad;
+    EXPECT_EQ(sets.error(), IndicatorError::InvalidOptions);
+  }
+  auto assets = simd::by_asset::hma::indicator_by_assets<2>({in(x), in(empty)}, {0.5});
+  ASSERT_FALSE(assets);
+  EXPECT_EQ(assets.error(), IndicatorError::NotEnoughData);
+  const Series twelve(x.begin(), x.begin() + 12);
+  auto sets = simd::by_option::hma::indicator_by_options<2>(in(twelve), {{{0.5}, {9.0}}});
+  ASSERT_FALSE(sets);
+  EXPECT_EQ(sets.error(), IndicatorError::NotEnoughData);
+  for (double huge : {1e20, double(INFINITY)}) {
+    auto r = hma::indicator(in(x), {huge});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), IndicatorError::NotEnoughData);
+  }
+}
+
+// The lanes differ from the one-series path only in the outer weighted sum,
+// rounded once by a fused multiply-add: every other part of the state is the
+// same bit for bit, and where d * s is exact (s a power of two) so is all of it.
+void expect_lane_matches_one_series(const hma::IndicatorState& lane, const Series& lane_out, const Series& x,
+                                    double period) {
+  auto one = hma::indicator(in(x), {period});
+  ASSERT_TRUE(one);
+  const hma::State& a = lane.state;
+  const hma::State& b = one->state.state;
+  EXPECT_EQ(orvik::json::to_json(a.state1), orvik::json::to_json(b.state1));
+  EXPECT_EQ(orvik::json::to_json(a.state2), orvik::json::to_json(b.state2));
+  EXPECT_TRUE(same_bits({a.sumsqrt}, {b.sumsqrt}));
+  EXPECT_TRUE(same_bits(a.prev_diff.to_ordered_vec(), b.prev_diff.to_ordered_vec()));
+  EXPECT_EQ(lane.real, one->state.real);
+  ASSERT_EQ(lane_out.size(), one->outputs[0].size());
+  const std::uint64_t s = a.prev_diff.capacity;
+  if ((s & (s - 1)) == 0) {
+    EXPECT_TRUE(same_bits(lane_out, one->outputs[0])) << period;
+    EXPECT_TRUE(same_bits({a.weighted_sumsqrt}, {b.weighted_sumsqrt})) << period;
+  } else {
+    for (std::size_t i = 0; i < lane_out.size(); ++i)
+      EXPECT_NEAR(lane_out[i], one->outputs[0][i], 1e-12 * std::fabs(one->outputs[0][i])) << period << " " << i;
+  }
+}
+
+TEST(HmaLanes, AssetsOfDifferentLengthsAgreeWithOneSeries) {
+  for (double period : {4.0, 9.0, 16.0}) {
+    std::array<Series, 16> series;
+    std::array<Inputs<1>, 16> assets;
+    for (std::size_t i = 0; i < 16; ++i) {
+      series[i] = walk(40 + 7 * i, static_cast<unsigned>(i + 20));
+      assets[i] = in(series[i]);
+    }
+    auto all = simd::by_asset::hma::indicator_by_assets<16>(assets, {period});
+    ASSERT_TRUE(all);
+    for (std::size_t i = 0; i < 16; ++i) expect_lane_matches_one_series(all->states[i], all->outputs[i][0], series[i], period);
+  }
+}
+
+TEST(HmaLanes, OptionSetsAgreeWithOneSeriesAndWithOtherGroupings) {
+  const Series x = walk(120, 9);
+  std::array<std::array<double, 1>, 16> sixteen;
+  for (std::size_t i = 0; i < 16; ++i) sixteen[i] = {2.0 + 3.0 * static_cast<double>(i)};
+  sixteen[5] = {9.0};
+  sixteen[6] = {9.5};  // the same count in another lane group
+  auto all = simd::by_option::hma::indicator_by_options<16>(in(x), sixteen);
+  ASSERT_TRUE(all);
+  for (std::size_t i = 0; i < 16; ++i) expect_lane_matches_one_series(all->states[i], all->outputs[i][0], x, sixteen[i][0]);
+  EXPECT_TRUE(same_bits(all->outputs[5][0], all->outputs[6][0]));
+  EXPECT_EQ(orvik::json::to_json(all->states[5]), orvik::json::to_json(all->states[6]));
+  // A lane's values do not depend on the company it keeps.
+  auto pair = simd::by_option::hma::indicator_by_options<2>(in(x), {{{9.0}, {47.0}}});
+  ASSERT_TRUE(pair);
+  EXPECT_TRUE(same_bits(pair->outputs[0][0], all->outputs[5][0]));
+  EXPECT_EQ(orvik::json::to_json(pair->states[0]), orvik::json::to_json(all->states[5]));
+}
+
+// Both lane forms share the fused rounding, so they agree with each other bit
+// for bit; with s = 3 that rounding shows against the one-series path.
+TEST(HmaLanes, FusedRoundingIsTheLanesOwn) {
+  const Series x = walk(200, 12);
+  auto assets = simd::by_asset::hma::indicator_by_assets<2>({in(x), in(x)}, {9.0});
+  auto sets = simd::by_option::hma::indicator_by_options<2>(in(x), {{{9.0}, {4.0}}});
+  auto one = hma::indicator(in(x), {9.0});
+  ASSERT_TRUE(assets && sets && one);
+  EXPECT_TRUE(same_bits(assets->outputs[0][0], sets->outputs[0][0]));
+  EXPECT_EQ(orvik::json::to_json(assets->states[0].state.weighted_sumsqrt),
+            orvik::json::to_json(sets->states[0].state.weighted_sumsqrt));
+  EXPECT_FALSE(same_bits(assets->outputs[0][0], one->outputs[0]));
+}
+
+hma::State seeded(const Series& x, std::uint64_t period, std::size_t bars) {
+  auto r = hma::indicator(in(Series(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(bars))),
+                          {static_cast<double>(period)});
+  return r->state.state;
+}
+
+TEST(HmaSimd, PackingPutsRingsInOrderOfAge) {
+  const Series x = walk(80, 3);
+  // Period 16: rings of 4 slots, standing at different positions.
+  std::array<hma::State, 4> states{seeded(x, 16, 21), seeded(x, 16, 22), seeded(x, 16, 23), seeded(x, 16, 24)};
+  const std::array<hma::State, 4> before = states;
+  std::array<hma::State*, 4> refs{&states[0], &states[1], &states[2], &states[3]};
+  auto packed = simd::hma_simd::assets::SimdState<4>::make(refs);
+  EXPECT_EQ(packed.prev_diff.index, 0u);
+  EXPECT_EQ(packed.prev_diff.prev_idx, 3u);
+  packed.write_states(refs);
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(states[k].prev_diff.vals, before[k].prev_diff.to_ordered_vec()) << k;
+    EXPECT_EQ(states[k].prev_diff.index, 0u);
+    EXPECT_EQ(states[k].prev_diff.prev_idx, 3u);
+    EXPECT_EQ(states[k].prev_diff.count, 4u);
+    EXPECT_EQ(states[k].weighted_sumsqrt, before[k].weighted_sumsqrt);
+  }
+
+  // The per-set form keeps each lane's own ring, capacity and positions.
+  std::array<hma::State, 4> sets{seeded(x, 4, 10), seeded(x, 9, 14), seeded(x, 16, 23), seeded(x, 25, 31)};
+  const std::array<hma::State, 4> sets_before = sets;
+  std::array<hma::State*, 4> set_refs{&sets[0], &sets[1], &sets[2], &sets[3]};
+  simd::hma_simd::options::SimdState<4>::make(set_refs).write_states(set_refs);
+  for (std::size_t k = 0; k < 4; ++k)
+    EXPECT_EQ(orvik::json::to_json(sets[k]), orvik::json::to_json(sets_before[k])) << k;
+}
+
+TEST(HmaLanes, RingAfterAMultiAssetRunIsRotatedNotReordered) {
+  // Period 16 (4 slots) over 26 bars: 6 bars after the warm-up of 20.
+  const Series a = walk(26, 5), b = walk(26, 6);
+  auto r = simd::by_asset::hma::indicator_by_assets<2>({in(a), in(b)}, {16.0});
+  ASSERT_TRUE(r);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(r->states[i].state.prev_diff.index, 2u);
+    EXPECT_EQ(r->states[i].state.prev_diff.prev_idx, 1u);
+  }
+  expect_lane_matches_one_series(r->states[0], r->outputs[0][0], a, 16.0);
+}
+
+// ---- saved states -----------------------------------------------------------
+
+TEST(SavedState, ReadersRefuseStatesTheStepCannotUse) {
+  auto w = wma::indicator(in(line(1, 6)), {3.0});
+  ASSERT_TRUE(w);
+  const std::string good_w = orvik::json::to_json(w->state);
+  ASSERT_TRUE(orvik::json::from_json<wma::IndicatorState>(good_w));
+  for (const char* bad : {
+           R"({"real":[4.0,5.0],"multipliers":[0.3,6.0,3.0],"state":{"sum":1.0,"weighted_sum":2.0},"period":3})",
+           R"({"real":[],"multipliers":[0.3,6.0,3.0],"state":{"sum":1.0,"weighted_sum":2.0},"period":0})",
+       }) {
+    auto r = orvik::json::from_json<wma::IndicatorState>(bad);
+    ASSERT_FALSE(r) << bad;
+    EXPECT_NE(r.error().message.find("invalid state"), std::string::npos) << r.error().message;
+  }
+
+  auto h = hma::indicator(in(line(1, 10)), {4.0});
+  ASSERT_TRUE(h);
+  const std::string good = orvik::json::to_json(h->state);
+  ASSERT_TRUE(orvik::json::from_json<hma::IndicatorState>(good));
+  const std::string ring = R"({"vals":[1.0,2.0],"index":1,"capacity":2,"count":2,"prev_idx":0})";
+  const auto text = [](const std::string& prev_diff, const std::string& real, int period, int period2,
+                        const std::string& multipliers = "[2.0,3.0,[0.25,10.0,4.0],[0.5,3.0,2.0]]") {
+    return R"({"state":{"prev_diff":)" + prev_diff +
+           R"(,"state1":{"sum":1.0,"weighted_sum":2.0},"state2":{"sum":1.0,"weighted_sum":2.0},)"
+           R"("weighted_sumsqrt":0.5,"sumsqrt":0.5},"multipliers":)" +
+           multipliers + R"(,"real":)" + real + R"(,"period":)" + std::to_string(period) + R"(,"period2":)" +
+           std::to_string(period2) + "}";
+  };
+  ASSERT_TRUE(orvik::json::from_json<hma::IndicatorState>(text(ring, "[1.0,2.0,3.0,4.0]", 4, 2)));
+  struct Case {
+    std::string json, why;
+  };
+  for (const Case& c : {
+           Case{text(ring, "[1.0,2.0,3.0,4.0]", 4, 3), "period2"},
+           Case{text(ring, "[1.0,2.0,3.0]", 4, 2), "real"},
+           Case{text(ring, "[1.0]", 1, 0), "period"},
+           Case{text(R"({"vals":[1.0,2.0,3.0],"index":1,"capacity":3,"count":3,"prev_idx":0})", "[1.0,2.0,3.0,4.0]", 4,
+                     2),
+                "capacity"},
+           Case{text(R"({"vals":[1.0,2.0],"index":1,"capacity":2,"count":1,"prev_idx":0})", "[1.0,2.0,3.0,4.0]", 4,
+                     2),
+                "full ring"},
+           Case{text(R"({"vals":[1.0,2.0,1.0,2.0],"index":1,"capacity":2,"count":2,"prev_idx":0})",
+                     "[1.0,2.0,3.0,4.0]", 4, 2),
+                "full ring"},
+       }) {
+    auto r = orvik::json::from_json<hma::IndicatorState>(c.json);
+    ASSERT_FALSE(r) << c.why;
+    EXPECT_NE(r.error().message.find(c.why), std::string::npos) << r.error().message;
+  }
+  // The triples are tuples in the saved form.
+  auto short_triple = orvik::json::from_json<hma::IndicatorState>(
+      text(ring, "[1.0,2.0,3.0,4.0]", 4, 2, "[2.0,3.0,[0.25,10.0,4.0],[0.5,3.0]]"));
+  ASSERT_FALSE(short_triple);
+  EXPECT_NE(short_triple.error().message.find("invalid length 2, expected a tuple of size 3"), std::string::npos)
+      << short_triple.error().message;
+}
+
+TEST(SavedState, EmptyBatchLeavesStatesUntouched) {
+  auto w = wma::indicator(in(line(1, 6)), {3.0});
+  auto h = hma::indicator(in(line(1, 12)), {4.0});
+  ASSERT_TRUE(w && h);
+  const std::string w_before = orvik::json::to_json(w->state), h_before = orvik::json::to_json(h->state);
+  const Series none;
+  auto rw = w->state.batch_indicator(in(none));
+  auto rh = h->state.batch_indicator(in(none));
+  ASSERT_FALSE(rw);
+  ASSERT_FALSE(rh);
+  EXPECT_EQ(rw.error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(rh.error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(orvik::json::to_json(w->state), w_before);
+  EXPECT_EQ(orvik::json::to_json(h->state), h_before);
+}
+
+}  // namespace
