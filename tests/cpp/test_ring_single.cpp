@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -167,7 +169,10 @@ void round_trip() {
     for (std::size_t i = 0; i < 5 + k; ++i) b.push(100.0 * k + i);
     lanes.push_back(b);
   }
-  auto packed = simd_buffer::from_f64_buffers<K>(lanes);
+  // Lane states hold their buffers apart: gather by pointer.
+  std::array<const Buffer<double>*, K> refs{};
+  for (std::size_t k = 0; k < K; ++k) refs[k] = &lanes[k];
+  auto packed = simd_buffer::SimdRingBuffer::from_f64_buffers<K>(refs);
   auto back = simd_buffer::to_f64_buffers(packed);
   ASSERT_EQ(back.size(), K);
   for (std::size_t k = 0; k < K; ++k) {
@@ -324,4 +329,35 @@ TEST(BufferJson, BrokenPositionsAreRefused) {
   ASSERT_TRUE(mirror);
   EXPECT_TRUE(mirror->is_valid_mirror());
   EXPECT_FALSE(mirror->is_valid_ring());
+}
+
+namespace {
+
+// An owner that keeps its window in the mirror layout insists on it.
+struct MirrorOwner {
+  Buffer<double> window;
+  double sum = 0.0;
+  ORVIK_JSON_RECORD(MirrorOwner, window, sum)
+  std::optional<std::string> validate() const {
+    if (!window.is_valid_mirror()) return std::string("window is not in the mirror layout");
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+TEST(BufferJson, InsideAnOwnerState) {
+  MirrorOwner o{mirror_after(2, {1, 2, 3}), 5.0};
+  const std::string text = to_json(o);
+  EXPECT_EQ(text, R"({"window":{"vals":[3.0,2.0,3.0,2.0],"index":1,"capacity":2,"count":2,"prev_idx":0},"sum":5.0})");
+  auto back = from_json<MirrorOwner>(text);
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(back->window.vals, o.window.vals);
+
+  // A ring-length window is a valid Buffer but not this owner's.
+  EXPECT_EQ(read_error<MirrorOwner>(R"({"window":{"vals":[3,2],"index":1,"capacity":2,"count":2,"prev_idx":0},"sum":5})"),
+            "window is not in the mirror layout at line 1 column 79");
+  // The buffer's own check fails inside the owner, at the buffer's end.
+  EXPECT_EQ(read_error<MirrorOwner>(R"({"window":{"vals":[3,2],"index":2,"capacity":2,"count":2,"prev_idx":0},"sum":5})"),
+            "buffer index 2 is not below its capacity 2 at line 1 column 70");
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Lane conversions of the window: a batch run packs K single-series windows
 // into one buffer of lane vectors, and splits it again when the run ends.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -38,13 +39,14 @@ std::vector<Buffer<double>> to_f64_buffers(const Buffer<Lanes<K>>& packed) {
 // j-th oldest value, so a full window comes out rotated with index 0. The
 // positions follow the first buffer; a lane whose window is shorter than that
 // gets zeros past its end (callers pass only full windows of one capacity).
+// Lane states keep their buffers apart, hence the span of pointers.
 template <std::size_t K>
-Buffer<Lanes<K>> from_f64_buffers(std::span<const Buffer<double>> lanes) {
+Buffer<Lanes<K>> from_f64_buffers(std::span<const Buffer<double>* const> lanes) {
   ORVIK_ASSERT(lanes.size() == K, "from_f64_buffers needs exactly one buffer per lane");
-  const std::uint64_t cap = lanes[0].capacity;
+  const std::uint64_t cap = lanes[0]->capacity;
   ORVIK_ASSERT(cap >= 1, "from_f64_buffers given a buffer of capacity 0");
   std::vector<std::vector<double>> ordered(K);
-  for (std::size_t k = 0; k < K; ++k) ordered[k] = lanes[k].to_ordered_vec();
+  for (std::size_t k = 0; k < K; ++k) ordered[k] = lanes[k]->to_ordered_vec();
   const std::uint64_t n = ordered[0].size() < cap ? ordered[0].size() : cap;
 
   Buffer<Lanes<K>> out;
@@ -60,5 +62,25 @@ Buffer<Lanes<K>> from_f64_buffers(std::span<const Buffer<double>> lanes) {
   out.prev_idx = n == 0 ? 0 : n - 1;
   return out;
 }
+
+template <std::size_t K>
+Buffer<Lanes<K>> from_f64_buffers(std::span<const Buffer<double>> lanes) {
+  ORVIK_ASSERT(lanes.size() == K, "from_f64_buffers needs exactly one buffer per lane");
+  std::array<const Buffer<double>*, K> refs{};
+  for (std::size_t k = 0; k < K; ++k) refs[k] = &lanes[k];
+  return from_f64_buffers<K>(std::span<const Buffer<double>* const>(refs));
+}
+
+// The packing step under the interface's name.
+struct SimdRingBuffer {
+  template <std::size_t K>
+  static Buffer<Lanes<K>> from_f64_buffers(std::span<const Buffer<double>* const> lanes) {
+    return simd_buffer::from_f64_buffers<K>(lanes);
+  }
+  template <std::size_t K>
+  static Buffer<Lanes<K>> from_f64_buffers(std::span<const Buffer<double>> lanes) {
+    return simd_buffer::from_f64_buffers<K>(lanes);
+  }
+};
 
 }  // namespace orvik::ring_buffer::single_buffer::simd_buffer
