@@ -1,0 +1,61 @@
+#include "indicators/simd_indicators/by_asset/tema.hpp"
+
+#include "indicators/simd_indicators/tema_simd.hpp"
+#include "indicators/simd_indicators/exponential_frames.hpp"
+#include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+
+namespace orvik::indicators::simd_indicators::by_asset::tema {
+
+namespace core = indicators::tema;
+
+template <std::size_t K>
+void TemaDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                     road_train::LaneStates<core::State, K> states,
+                     road_train::LaneParams<road_train::NoParams, K>) const {
+  tema_simd::run<K, ema_simd::Input::PerLane>(inputs, outputs, states, Lanes<K>::splat(multipliers.first),
+                                               Lanes<K>::splat(multipliers.second));
+}
+
+namespace {
+
+struct Frame : exponential_frames::CascadeAssets<core::min_length> {
+  static constexpr std::size_t outputs = 3;
+  using LaneState = core::State;
+  using IndicatorState = core::IndicatorState;
+
+  static frames::Layout<3> layout(Settings p, std::size_t length, indicator_types::OptionalOutputs flags) {
+    return exponential_frames::tema_layout(p, length, flags);
+  }
+
+  static LaneState seed(Settings p, const indicator_types::Inputs<1>& in, const frames::Lines<3>& lines) {
+    return exponential_frames::tema_seed(p, in, lines);
+  }
+
+  static TemaDriver driver(Settings p, indicator_types::OptionalOutputs) { return {indicators::ema::multipliers(p)}; }
+
+  static IndicatorState state(Settings p, const indicator_types::Inputs<1>&, LaneState&& s) {
+    return {s, indicators::ema::multipliers(p)};
+  }
+};
+
+}  // namespace
+
+template <std::size_t N>
+types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
+    const std::array<indicator_types::Inputs<1>, N>& inputs, const std::array<double, 1>& options,
+    indicator_types::OptionalOutputs optional_outputs) {
+  return frames::by_assets<Frame, N>(inputs, options, optional_outputs);
+}
+
+#define ORVIK_TEMA_BY_ASSETS(N)                                                                          \
+  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>( \
+      const std::array<indicator_types::Inputs<1>, N>&, const std::array<double, 1>&,                      \
+      indicator_types::OptionalOutputs);
+ORVIK_TEMA_BY_ASSETS(2)
+ORVIK_TEMA_BY_ASSETS(4)
+ORVIK_TEMA_BY_ASSETS(8)
+ORVIK_TEMA_BY_ASSETS(16)
+#undef ORVIK_TEMA_BY_ASSETS
+
+}  // namespace orvik::indicators::simd_indicators::by_asset::tema

@@ -1,0 +1,78 @@
+#pragma once
+// Lane kernels of the exponential family. One run of a lane group walks the
+// bars once; at every bar a step turns the bar's input lanes into the values
+// of each output line, and the loop stores them lane by lane. The steps are
+// the cores' own templates over Lanes<K>, so every lane rounds exactly as the
+// one-series calculation.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "fault.hpp"
+#include "indicators/ema.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/road_train.hpp"
+
+namespace orvik::indicators::simd_indicators::ema_simd {
+
+// Whose input a lane reads: its own series (over assets), or lane 0's, since
+// all option sets stand at the same bar of the one series (over options).
+enum class Input { PerLane, Shared };
+
+// Runs `step(x) -> std::array<Lanes<K>, Lines>` over the run, the length of
+// lane 0's first output window. Line k of lane j is written only where that
+// lane's window is not empty (an unselected line, or a lane whose line has no
+// cell at all), so lanes of one group may differ in what they write.
+template <std::size_t K, std::size_t Lines, Input In, class Step>
+void lane_loop(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, Step&& step) {
+  const std::size_t bars = outputs[0][0].size();
+  std::array<const double*, K> in{};
+  std::array<std::array<double*, K>, Lines> out{};
+  for (std::size_t j = 0; j < K; ++j) {
+    in[j] = inputs[In == Input::Shared ? 0 : j][0].data();
+    for (std::size_t k = 0; k < Lines; ++k) out[k][j] = outputs[j][k].empty() ? nullptr : outputs[j][k].data();
+  }
+  for (std::size_t t = 0; t < bars; ++t) {
+    Lanes<K> x;
+    if constexpr (In == Input::Shared) x = Lanes<K>::splat(in[0][t]);
+    else x = Lanes<K>::gather([&](std::size_t j) { return in[j][t]; });
+    const std::array<Lanes<K>, Lines> v = step(x);
+    for (std::size_t k = 0; k < Lines; ++k)
+      for (std::size_t j = 0; j < K; ++j)
+        if (out[k][j] != nullptr) out[k][j][t] = v[k][j];
+  }
+}
+
+// One option set of the exponential family, precomputed once per call: its
+// period count and its factor pair, which becomes the set's `multipliers`.
+struct Params {
+  std::uint64_t period;
+  std::pair<double, double> multipliers;
+};
+
+// The lanes' factor pairs, first elements and second elements.
+template <std::size_t K>
+std::pair<Lanes<K>, Lanes<K>> multiplier_lanes(road_train::LaneParams<Params, K> params) {
+  std::pair<Lanes<K>, Lanes<K>> lanes{Lanes<K>::zero(), Lanes<K>::zero()};
+  for (std::size_t j = 0; j < K; ++j) {
+    ORVIK_ASSERT(params[j] != nullptr, "Missing multiplier for lane - bug in add_asset call");
+    lanes.first.set(j, params[j]->multipliers.first);
+    lanes.second.set(j, params[j]->multipliers.second);
+  }
+  return lanes;
+}
+
+// One exponential stage per lane (EMA, Wilder's smoothing): v = fma(v, carry, x * weight).
+template <std::size_t K, Input In>
+void run_single(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                road_train::LaneStates<double, K> states, const Lanes<K>& carry, const Lanes<K>& weight) {
+  Lanes<K> v = road_train::gather(states);
+  lane_loop<K, 1, In>(inputs, outputs, [&](const Lanes<K>& x) {
+    v = ema::smooth(v, carry, x, weight);
+    return std::array<Lanes<K>, 1>{v};
+  });
+  road_train::scatter(v, states);
+}
+
+}  // namespace orvik::indicators::simd_indicators::ema_simd

@@ -1,0 +1,144 @@
+#pragma once
+// What the batch frames of ema, wilders, dema and tema share: their checks,
+// in each form's own order, and where each lane starts and what it writes.
+// A frame description derives from one of these bases and adds its seed, its
+// driver and its final state (see frames.hpp for the description contract).
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "common.hpp"
+#include "indicator_types.hpp"
+#include "indicators/dema.hpp"
+#include "indicators/simd_indicators/ema_simd.hpp"
+#include "indicators/simd_indicators/frames.hpp"
+#include "indicators/tema.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::simd_indicators::exponential_frames {
+
+using indicator_types::OptionalOutputs;
+using types::IndicatorError;
+
+// ---- one stage (ema, wilders) --------------------------------------------
+
+inline frames::Layout<1> single_layout(std::uint64_t p, std::size_t length) {
+  return {.warm_up = p, .lookback = 0, .lengths = {length - p}};
+}
+
+// Over assets, the settings are the period count. Every asset's length comes
+// first, in the caller's order; then a period below 1 or NaN (which would
+// count as 0) is InvalidOptions.
+struct SingleAssets {
+  static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
+  using LaneState = double;
+  using Settings = std::uint64_t;
+
+  template <std::size_t N>
+  static types::Result<Settings> check(const frames::Assets<1, N>& assets, const std::array<double, 1>& options,
+                                       OptionalOutputs) {
+    const std::uint64_t p = common::to_count(options[0]);
+    if (auto ok = frames::each_long_enough(assets, common::sat_add(p, 1)); !ok) return types::fail(ok.error());
+    if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
+    return p;
+  }
+
+  static frames::Layout<1> layout(Settings p, std::size_t length, OptionalOutputs) { return single_layout(p, length); }
+};
+
+// Over option sets: the series must serve the longest set before any period
+// is judged; then a period below 1 or NaN is InvalidOptions.
+struct SingleOptions {
+  static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
+  using LaneState = double;
+  using Params = ema_simd::Params;
+
+  static std::uint64_t min_length(const std::array<double, 1>& set) {
+    return common::sat_add(common::to_count(set[0]), 1);
+  }
+
+  static types::Result<void> check(const std::array<double, 1>& set) {
+    if (!common::valid_period(set[0])) return types::fail(IndicatorError::InvalidOptions);
+    return {};
+  }
+
+  static frames::Layout<1> layout(const Params& p, std::size_t length, OptionalOutputs) {
+    return single_layout(p.period, length);
+  }
+};
+
+// ---- cascades (dema, tema) ------------------------------------------------
+//
+// Their only length rule (2p − 1 or 3p − 2) already refuses a period below 1,
+// whose count 0 asks for more bars than any series holds: such a period is
+// NotEnoughData here. A NaN period is refused first, as InvalidOptions, as in
+// every other form; its count of 0 would hide it behind the length rule.
+
+template <std::uint64_t (*MinLength)(std::uint64_t)>
+struct CascadeAssets {
+  static constexpr std::size_t inputs = 1, options = 1;
+  using Settings = std::uint64_t;
+
+  template <std::size_t N>
+  static types::Result<Settings> check(const frames::Assets<1, N>& assets, const std::array<double, 1>& options,
+                                       OptionalOutputs) {
+    if (std::isnan(options[0])) return types::fail(IndicatorError::InvalidOptions);
+    const std::uint64_t p = common::to_count(options[0]);
+    if (auto ok = frames::each_long_enough(assets, MinLength(p)); !ok) return types::fail(ok.error());
+    return p;
+  }
+};
+
+template <std::uint64_t (*MinLength)(std::uint64_t)>
+struct CascadeOptions {
+  static constexpr std::size_t inputs = 1, options = 1;
+  using Params = ema_simd::Params;
+
+  template <std::size_t N>
+  static types::Result<void> check_all(const indicator_types::Inputs<1>& inputs,
+                                       const frames::OptionSets<1, N>& sets, OptionalOutputs) {
+    std::uint64_t need = 0;
+    for (const auto& set : sets) {
+      if (std::isnan(set[0])) return types::fail(IndicatorError::InvalidOptions);
+      need = std::max(need, MinLength(common::to_count(set[0])));
+    }
+    if (auto ok = common::validate_inputs({inputs[0]}, need); !ok) return types::fail(ok.error());
+    return {};
+  }
+
+  static Params params(const std::array<double, 1>& set) {
+    const std::uint64_t p = common::to_count(set[0]);
+    return {p, ema::multipliers(p)};
+  }
+};
+
+// DEMA lines [dema, ema]; the lanes start at bar 2p − 2. Flag 0 selects `ema`.
+// A period-1 `ema` line lacks a cell for bar 0: the frame gives it a spare
+// cell there and drops it after the drive.
+inline frames::Layout<2> dema_layout(std::uint64_t p, std::size_t length, OptionalOutputs flags) {
+  return {.warm_up = 2 * p - 2,
+          .lookback = 0,
+          .lengths = {length - (2 * p - 2), indicator_types::selected(flags, 0) ? length - p : 0}};
+}
+
+inline dema::State dema_seed(std::uint64_t p, const indicator_types::Inputs<1>& in, const frames::Lines<2>& lines) {
+  return dema::State::init_state(in[0], lines[0].size(), p, lines[1]);
+}
+
+// TEMA lines [tema, dema, ema]; the lanes start at bar 3p − 3. Unlike the
+// one-series calculation, flag 0 selects `ema` and flag 1 `dema` here. A
+// period-1 `ema` line lacks a cell for bar 0, handled as for DEMA.
+inline frames::Layout<3> tema_layout(std::uint64_t p, std::size_t length, OptionalOutputs flags) {
+  return {.warm_up = 3 * p - 3,
+          .lookback = 0,
+          .lengths = {length - (3 * p - 3), indicator_types::selected(flags, 1) ? length - (2 * p - 2) : 0,
+                      indicator_types::selected(flags, 0) ? length - p : 0}};
+}
+
+inline tema::State tema_seed(std::uint64_t p, const indicator_types::Inputs<1>& in, const frames::Lines<3>& lines) {
+  return tema::State::init_state(in[0], p, lines[0].size(), {lines[1], lines[2]});
+}
+
+}  // namespace orvik::indicators::simd_indicators::exponential_frames
