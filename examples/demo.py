@@ -26,6 +26,6 @@ print("restored, +1 bar:", other.batch_indicator([np.array([13.0])])[0])
 rng = np.random.default_rng(1)
 assets = [[100.0 + np.cumsum(rng.normal(size=50))] for _ in range(4)]
 outs, states = sma.simd_by_assets(assets, [5.0])
-print("4 assets, sma(5), last values:", [round(o[0][-1], 4) for o in outs])
+print("4 assets, sma(5), last values:", [round(float(o[0][-1]), 4) for o in outs])
 outs, states = sma.simd_by_options(assets[0], [[2.0], [5.0], [10.0], [20.0]])
-print("1 series, periods 2/5/10/20, last values:", [round(o[0][-1], 4) for o in outs])
+print("1 series, periods 2/5/10/20, last values:", [round(float(o[0][-1]), 4) for o in outs])
