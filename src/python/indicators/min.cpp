@@ -1,7 +1,5 @@
 // Python submodule `min`.
-#include "binding/descriptor.hpp"
-#include "binding/glue.hpp"
-#include "common.hpp"
+#include "indicators/extremes_and_transforms.hpp"
 #include "indicators/min.hpp"
 #include "indicators/simd_indicators/by_asset/min.hpp"
 #include "indicators/simd_indicators/by_option/min.hpp"
@@ -15,6 +13,7 @@ struct Core {
   using State = core::IndicatorState;
   static constexpr std::size_t kInputs = 1;
   static constexpr std::size_t kOptions = 1;
+  static constexpr bool kLanes = true;
   static auto indicator(const auto&... a) { return core::indicator(a...); }
   template <std::size_t N>
   static auto by_assets(const auto&... a) {
@@ -31,58 +30,27 @@ const IndicatorInfo kInfo = {
     {{"min", "MIN", {"min"}, nullptr, types::DisplayType::Overlay}},
 };
 
-// The period itself, unchecked; further options are ignored.
-std::uint64_t min_data(std::span<const double> o) { return core::min_data(common::to_count(o[0])); }
+const char* const kDocByAssets =
+    "Calculate MIN for multiple assets using SIMD operations\n"
+    "\n"
+    "This function processes multiple assets simultaneously for improved performance\n"
+    "using SIMD (Single Instruction, Multiple Data) operations.\n"
+    "\n"
+    "Parameters:\n"
+    "- inputs: Vector of asset inputs for MIN calculation\n"
+    "- options: Vector of options for MIN calculation\n"
+    "- optional_outputs: Optional list of booleans for additional outputs\n"
+    "\n"
+    "Returns:\n"
+    "- Tuple of (outputs, states) where:\n"
+    "  - outputs: Vector of MIN results for each asset\n"
+    "  - states: Vector of MinState objects for continuing calculations\n"
+    "\n"
+    "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
+    "For other numbers of assets, use the regular indicator function for each asset individually.";
 
-const Descriptor kDescriptor = {
-    .name = "min",
-    .class_name = "MinState",
-    .info = &kInfo,
-    .wording = Wording::B,
-    .label = "MIN",
-    .calc_error = nullptr,
-    .calc_error_kind = ErrorKind::Runtime,
-    .option_count_message = nullptr,
-    .check_options = nullptr,
-    .n_inputs = 1,
-    .n_options = 1,
-    .min_data_form = MinDataForm::Reading,
-    .min_data_reads = 1,
-    .min_data_count_message = nullptr,
-    .min_data = min_data,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .by_assets_flags_required = false,
-    .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator = nullptr,
-    .doc_info = nullptr,
-    .doc_min_data = nullptr,
-    .doc_by_assets =
-        "Calculate MIN for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs for MIN calculation\n"
-        "- options: Vector of options for MIN calculation\n"
-        "- optional_outputs: Optional list of booleans for additional outputs\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: Vector of MIN results for each asset\n"
-        "  - states: Vector of MinState objects for continuing calculations\n"
-        "\n"
-        "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-        "For other numbers of assets, use the regular indicator function for each asset individually.",
-    .doc_by_options = nullptr,
-    .class_doc = nullptr,
-    .get_info_text = nullptr,
-    .repr_text = nullptr,
-    .method_docs = false,
-    .doc_batch = nullptr,
-};
+const Descriptor kDescriptor =
+    extremes_and_transforms::period_indicator<Core>({"min", "MinState", "MIN", &kInfo}, kDocByAssets);
 
 int register_min_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

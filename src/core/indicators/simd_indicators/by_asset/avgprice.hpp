@@ -1,30 +1,18 @@
 #pragma once
-// Average price of 2, 4, 8 or 16 assets: the one-series calculation once per asset
-// (a bar's value needs nothing but that bar, so lanes would gain nothing).
+// Average price of 2, 4, 8 or 16 assets, one asset after the other.
 #include <array>
 #include <cstddef>
 
-#include "indicator_types.hpp"
 #include "indicators/avgprice.hpp"
-#include "types.hpp"
+#include "indicators/simd_indicators/by_asset/price_transform.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::avgprice {
 
-// Assets may differ in length; the first failing asset, in the caller's
-// order, decides the error and no partial result is returned.
 template <std::size_t N>
 types::Result<indicator_types::BatchCalculation<indicators::avgprice::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<4>, N>& inputs, const std::array<double, 0>& options,
-    indicator_types::OptionalOutputs optional_outputs = std::nullopt);
-
-#define ORVIK_AVGPRICE_BY_ASSETS(N)                                                                     \
-  extern template types::Result<indicator_types::BatchCalculation<indicators::avgprice::IndicatorState>> \
-  indicator_by_assets<N>(const std::array<indicator_types::Inputs<4>, N>&, const std::array<double, 0>&, \
-                         indicator_types::OptionalOutputs);
-ORVIK_AVGPRICE_BY_ASSETS(2)
-ORVIK_AVGPRICE_BY_ASSETS(4)
-ORVIK_AVGPRICE_BY_ASSETS(8)
-ORVIK_AVGPRICE_BY_ASSETS(16)
-#undef ORVIK_AVGPRICE_BY_ASSETS
+    const std::array<indicator_types::Inputs<indicators::avgprice::kInputs>, N>& inputs,
+    const std::array<double, 0>& options, indicator_types::OptionalOutputs optional_outputs = std::nullopt) {
+  return price_transform::indicator_by_assets<indicators::avgprice::Member, N>(inputs, options, optional_outputs);
+}
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::avgprice

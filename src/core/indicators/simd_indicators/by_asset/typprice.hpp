@@ -1,30 +1,18 @@
 #pragma once
-// Typical price of 2, 4, 8 or 16 assets: the one-series calculation once per asset
-// (a bar's value needs nothing but that bar, so lanes would gain nothing).
+// Typical price of 2, 4, 8 or 16 assets, one asset after the other.
 #include <array>
 #include <cstddef>
 
-#include "indicator_types.hpp"
 #include "indicators/typprice.hpp"
-#include "types.hpp"
+#include "indicators/simd_indicators/by_asset/price_transform.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::typprice {
 
-// Assets may differ in length; the first failing asset, in the caller's
-// order, decides the error and no partial result is returned.
 template <std::size_t N>
 types::Result<indicator_types::BatchCalculation<indicators::typprice::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<3>, N>& inputs, const std::array<double, 0>& options,
-    indicator_types::OptionalOutputs optional_outputs = std::nullopt);
-
-#define ORVIK_TYPPRICE_BY_ASSETS(N)                                                                     \
-  extern template types::Result<indicator_types::BatchCalculation<indicators::typprice::IndicatorState>> \
-  indicator_by_assets<N>(const std::array<indicator_types::Inputs<3>, N>&, const std::array<double, 0>&, \
-                         indicator_types::OptionalOutputs);
-ORVIK_TYPPRICE_BY_ASSETS(2)
-ORVIK_TYPPRICE_BY_ASSETS(4)
-ORVIK_TYPPRICE_BY_ASSETS(8)
-ORVIK_TYPPRICE_BY_ASSETS(16)
-#undef ORVIK_TYPPRICE_BY_ASSETS
+    const std::array<indicator_types::Inputs<indicators::typprice::kInputs>, N>& inputs,
+    const std::array<double, 0>& options, indicator_types::OptionalOutputs optional_outputs = std::nullopt) {
+  return price_transform::indicator_by_assets<indicators::typprice::Member, N>(inputs, options, optional_outputs);
+}
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::typprice

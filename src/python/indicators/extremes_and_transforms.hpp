@@ -1,0 +1,85 @@
+#pragma once
+// The descriptor shapes shared by the submodules of the rolling extremes
+// (max, min), the price transforms and pivotpoint: all use the second message
+// wording, check no option value in Python, and have no state-class extras
+// or descriptive docstrings beyond simd_by_assets.
+#include <cstdint>
+#include <span>
+
+#include "binding/descriptor.hpp"
+#include "binding/glue.hpp"
+#include "common.hpp"
+#include "indicators/price_transform.hpp"
+#include "indicators/simd_indicators/by_asset/price_transform.hpp"
+
+namespace orvik::python::indicators::extremes_and_transforms {
+
+using namespace binding;
+
+struct Names {
+  const char* name;
+  const char* class_name;
+  const char* label;
+  const IndicatorInfo* info;
+};
+
+template <class Core>
+Descriptor second_wording(const Names& n) {
+  Descriptor d{};
+  d.name = n.name;
+  d.class_name = n.class_name;
+  d.info = n.info;
+  d.wording = Wording::B;
+  d.label = n.label;
+  d.calc_error_kind = ErrorKind::Runtime;
+  d.n_inputs = Core::kInputs;
+  d.n_options = Core::kOptions;
+  d.indicator = glue::indicator<Core>;
+  d.ops = glue::state_ops<typename Core::State, Core::kInputs>();
+  d.method_docs = false;
+  return d;
+}
+
+// The core entry points of a price transform (indicators::<name>::Member).
+template <class Member>
+struct TransformCore {
+  using State = ::orvik::indicators::price_transform::IndicatorState<Member>;
+  static constexpr std::size_t kInputs = Member::kInputs;
+  static constexpr std::size_t kOptions = 0;
+  static auto indicator(const auto&... a) { return ::orvik::indicators::price_transform::indicator<Member>(a...); }
+  template <std::size_t N>
+  static auto by_assets(const auto&... a) {
+    return ::orvik::indicators::simd_indicators::by_asset::price_transform::indicator_by_assets<Member, N>(a...);
+  }
+};
+
+// No options; one bar is enough whatever the options list holds; one
+// calculation per asset.
+template <class Member>
+Descriptor price_transform(const Names& n, const char* doc_by_assets) {
+  using Core = TransformCore<Member>;
+  Descriptor d = second_wording<Core>(n);
+  d.min_data_form = MinDataForm::Constant;
+  d.min_data = [](std::span<const double>) -> std::uint64_t { return 1; };
+  d.by_assets = glue::by_assets<Core>;
+  d.doc_by_assets = doc_by_assets;
+  return d;
+}
+
+// One option, the period, which is also min_data (unchecked, further options
+// ignored, an empty list refused). Lanes only where the Core has frames.
+template <class Core>
+Descriptor period_indicator(const Names& n, const char* doc_by_assets = nullptr) {
+  Descriptor d = second_wording<Core>(n);
+  d.min_data_form = MinDataForm::Reading;
+  d.min_data_reads = 1;
+  d.min_data = [](std::span<const double> o) { return common::to_count(o[0]); };
+  if constexpr (Core::kLanes) {
+    d.by_assets = glue::by_assets<Core>;
+    d.by_options = glue::by_options<Core>;
+    d.doc_by_assets = doc_by_assets;
+  }
+  return d;
+}
+
+}  // namespace orvik::python::indicators::extremes_and_transforms
