@@ -42,14 +42,7 @@ void HmaDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutpu
     }
     return oldest;
   };
-  for (std::size_t t = 0; t < run; ++t) {
-    const Lanes<K> y = Lanes<K>::gather([&](std::size_t k) { return newest[k][t]; });
-    const Lanes<K> y_p = Lanes<K>::gather([&](std::size_t k) { return leaving[k][t]; });
-    const Lanes<K> y_p2 = Lanes<K>::gather([&](std::size_t k) { return half[k][t]; });
-    const Lanes<K> hull =
-        core::hull_step<true>(lanes.state1, lanes.state2, lanes.weighted_sumsqrt, lanes.sumsqrt, y, y_p, y_p2, c, push);
-    for (std::size_t k = 0; k < K; ++k) out[k][t] = hull[k];
-  }
+  hma_simd::advance(lanes, run, newest, leaving, half, c, push, out);
   lanes.write_states(states);
 }
 

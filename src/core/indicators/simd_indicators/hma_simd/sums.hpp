@@ -51,4 +51,22 @@ struct Sums {
   }
 };
 
+// One run of K Hull lanes with the lanes' fused rounding: bar t of lane k
+// enters newest[k][t] and lets leaving[k][t] leave the full window and
+// half[k][t] the half window; `push` stores the K differences in the rings
+// and returns each lane's oldest.
+template <std::size_t K, class Push>
+void advance(Sums<K>& lanes, std::size_t run, const std::array<const double*, K>& newest,
+             const std::array<const double*, K>& leaving, const std::array<const double*, K>& half,
+             const indicators::hma::Constants<Lanes<K>>& c, Push&& push, const std::array<double*, K>& out) {
+  for (std::size_t t = 0; t < run; ++t) {
+    const Lanes<K> y = Lanes<K>::gather([&](std::size_t k) { return newest[k][t]; });
+    const Lanes<K> y_p = Lanes<K>::gather([&](std::size_t k) { return leaving[k][t]; });
+    const Lanes<K> y_p2 = Lanes<K>::gather([&](std::size_t k) { return half[k][t]; });
+    const Lanes<K> hull = indicators::hma::hull_step<true>(lanes.state1, lanes.state2, lanes.weighted_sumsqrt,
+                                                           lanes.sumsqrt, y, y_p, y_p2, c, push);
+    for (std::size_t k = 0; k < K; ++k) out[k][t] = hull[k];
+  }
+}
+
 }  // namespace orvik::indicators::simd_indicators::hma_simd
