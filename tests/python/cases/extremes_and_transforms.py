@@ -12,5 +12,8 @@ CASES = {
     "medprice": dict(options=[], option_sets=None, lane_rtol=0.0),
     "typprice": dict(options=[], option_sets=None, lane_rtol=0.0),
     "wcprice": dict(options=[], option_sets=None, lane_rtol=0.0),
-    "pivotpoint": dict(options=[6.0], option_sets=None, lane_rtol=0.0),
+    # One set of seven levels for the newest window per call, not a series:
+    # streaming in pieces ends with the whole call's levels, it does not
+    # concatenate to them.
+    "pivotpoint": dict(options=[6.0], option_sets=None, lane_rtol=0.0, newest_window_only=True),
 }
