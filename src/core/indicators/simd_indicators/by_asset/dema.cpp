@@ -11,33 +11,15 @@ namespace core = indicators::dema;
 
 template <std::size_t K>
 void DemaDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                     road_train::LaneStates<core::State, K> states,
-                     road_train::LaneParams<road_train::NoParams, K>) const {
+                          road_train::LaneStates<core::State, K> states,
+                          road_train::LaneParams<road_train::NoParams, K>) const {
   dema_simd::run<K, ema_simd::Input::PerLane>(inputs, outputs, states, Lanes<K>::splat(multipliers.first),
                                                Lanes<K>::splat(multipliers.second));
 }
 
 namespace {
 
-struct Frame : exponential_frames::CascadeAssets<core::min_length> {
-  static constexpr std::size_t outputs = 2;
-  using LaneState = core::State;
-  using IndicatorState = core::IndicatorState;
-
-  static frames::Layout<2> layout(Settings p, std::size_t length, indicator_types::OptionalOutputs flags) {
-    return exponential_frames::dema_layout(p, length, flags);
-  }
-
-  static LaneState seed(Settings p, const indicator_types::Inputs<1>& in, const frames::Lines<2>& lines) {
-    return exponential_frames::dema_seed(p, in, lines);
-  }
-
-  static DemaDriver driver(Settings p, indicator_types::OptionalOutputs) { return {indicators::ema::multipliers(p)}; }
-
-  static IndicatorState state(Settings p, const indicator_types::Inputs<1>&, LaneState&& s) {
-    return {s, indicators::ema::multipliers(p)};
-  }
-};
+using Frame = exponential_frames::CascadeAssetsFrame<exponential_frames::DemaLines, DemaDriver>;
 
 }  // namespace
 

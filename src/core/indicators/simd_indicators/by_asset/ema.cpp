@@ -32,21 +32,13 @@ std::pair<std::array<double, N>, core::Multipliers> init_state(const std::array<
 
 namespace {
 
-struct Frame : exponential_frames::SingleAssets {
-  using IndicatorState = core::IndicatorState;
-
+struct Frame : exponential_frames::SingleAssetsFrame<core::IndicatorState, core::multipliers, EmaDriver> {
   template <std::size_t N>
   static std::array<double, N> seed_lanes(Settings p, const frames::Assets<1, N>& assets,
                                           const std::array<frames::Lines<1>, N>&) {
     std::array<std::span<const double>, N> series;
     for (std::size_t i = 0; i < N; ++i) series[i] = assets[i][0];
     return init_state<N>(series, p).first;
-  }
-
-  static EmaDriver driver(Settings p, indicator_types::OptionalOutputs) { return {core::multipliers(p)}; }
-
-  static IndicatorState state(Settings p, const indicator_types::Inputs<1>&, double&& v) {
-    return {core::multipliers(p), v};
   }
 };
 

@@ -1,9 +1,9 @@
 #include "indicators/simd_indicators/by_asset/tema.hpp"
 
-#include "indicators/simd_indicators/tema_simd.hpp"
 #include "indicators/simd_indicators/exponential_frames.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/tema_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::tema {
 
@@ -11,33 +11,15 @@ namespace core = indicators::tema;
 
 template <std::size_t K>
 void TemaDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                     road_train::LaneStates<core::State, K> states,
-                     road_train::LaneParams<road_train::NoParams, K>) const {
+                          road_train::LaneStates<core::State, K> states,
+                          road_train::LaneParams<road_train::NoParams, K>) const {
   tema_simd::run<K, ema_simd::Input::PerLane>(inputs, outputs, states, Lanes<K>::splat(multipliers.first),
                                                Lanes<K>::splat(multipliers.second));
 }
 
 namespace {
 
-struct Frame : exponential_frames::CascadeAssets<core::min_length> {
-  static constexpr std::size_t outputs = 3;
-  using LaneState = core::State;
-  using IndicatorState = core::IndicatorState;
-
-  static frames::Layout<3> layout(Settings p, std::size_t length, indicator_types::OptionalOutputs flags) {
-    return exponential_frames::tema_layout(p, length, flags);
-  }
-
-  static LaneState seed(Settings p, const indicator_types::Inputs<1>& in, const frames::Lines<3>& lines) {
-    return exponential_frames::tema_seed(p, in, lines);
-  }
-
-  static TemaDriver driver(Settings p, indicator_types::OptionalOutputs) { return {indicators::ema::multipliers(p)}; }
-
-  static IndicatorState state(Settings p, const indicator_types::Inputs<1>&, LaneState&& s) {
-    return {s, indicators::ema::multipliers(p)};
-  }
-};
+using Frame = exponential_frames::CascadeAssetsFrame<exponential_frames::TemaLines, TemaDriver>;
 
 }  // namespace
 

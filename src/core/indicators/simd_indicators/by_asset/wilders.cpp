@@ -19,17 +19,10 @@ void WildersDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneO
 
 namespace {
 
-struct Frame : exponential_frames::SingleAssets {
-  using IndicatorState = core::IndicatorState;
-
+struct Frame : exponential_frames::SingleAssetsFrame<core::IndicatorState, core::multipliers, WildersDriver> {
+  // Summed from +0.0, unlike the one-series seed.
   static double seed(Settings p, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
     return core::mean(in[0], p, +0.0);
-  }
-
-  static WildersDriver driver(Settings p, indicator_types::OptionalOutputs) { return {core::multipliers(p)}; }
-
-  static IndicatorState state(Settings p, const indicator_types::Inputs<1>&, double&& v) {
-    return {core::multipliers(p), v};
   }
 };
 

@@ -11,32 +11,14 @@ namespace core = indicators::dema;
 
 template <std::size_t K>
 void DemaDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                     road_train::LaneStates<core::State, K> states, road_train::LaneParams<Params, K> params) const {
+                          road_train::LaneStates<core::State, K> states, road_train::LaneParams<Params, K> params) const {
   const auto [alpha, decay] = ema_simd::multiplier_lanes(params);
   dema_simd::run<K, ema_simd::Input::Shared>(inputs, outputs, states, alpha, decay);
 }
 
 namespace {
 
-struct Frame : exponential_frames::CascadeOptions<core::min_length> {
-  static constexpr std::size_t outputs = 2;
-  using LaneState = core::State;
-  using IndicatorState = core::IndicatorState;
-
-  static frames::Layout<2> layout(const Params& p, std::size_t length, indicator_types::OptionalOutputs flags) {
-    return exponential_frames::dema_layout(p.period, length, flags);
-  }
-
-  static LaneState seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<2>& lines) {
-    return exponential_frames::dema_seed(p.period, in, lines);
-  }
-
-  static DemaDriver driver(indicator_types::OptionalOutputs) { return {}; }
-
-  static IndicatorState state(const Params& p, const indicator_types::Inputs<1>&, LaneState&& s) {
-    return {s, p.multipliers};
-  }
-};
+using Frame = exponential_frames::CascadeOptionsFrame<exponential_frames::DemaLines, DemaDriver>;
 
 }  // namespace
 

@@ -1,6 +1,5 @@
 #include "indicators/simd_indicators/by_option/ema.hpp"
 
-#include "common.hpp"
 #include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/exponential_frames.hpp"
 #include "indicators/simd_indicators/frames.hpp"
@@ -19,22 +18,9 @@ void EmaDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutpu
 
 namespace {
 
-struct Frame : exponential_frames::SingleOptions {
-  using IndicatorState = core::IndicatorState;
-
-  static Params params(const std::array<double, 1>& set) {
-    const std::uint64_t p = common::to_count(set[0]);
-    return {p, core::multipliers(p)};
-  }
-
+struct Frame : exponential_frames::SingleOptionsFrame<core::IndicatorState, core::multipliers, EmaDriver> {
   static double seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
     return core::warm_up(in[0], p.period, p.multipliers);
-  }
-
-  static EmaDriver driver(indicator_types::OptionalOutputs) { return {}; }
-
-  static IndicatorState state(const Params& p, const indicator_types::Inputs<1>&, double&& v) {
-    return {p.multipliers, v};
   }
 };
 

@@ -1,9 +1,9 @@
 #include "indicators/simd_indicators/by_option/tema.hpp"
 
-#include "indicators/simd_indicators/tema_simd.hpp"
 #include "indicators/simd_indicators/exponential_frames.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/tema_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::tema {
 
@@ -11,32 +11,14 @@ namespace core = indicators::tema;
 
 template <std::size_t K>
 void TemaDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                     road_train::LaneStates<core::State, K> states, road_train::LaneParams<Params, K> params) const {
+                          road_train::LaneStates<core::State, K> states, road_train::LaneParams<Params, K> params) const {
   const auto [alpha, decay] = ema_simd::multiplier_lanes(params);
   tema_simd::run<K, ema_simd::Input::Shared>(inputs, outputs, states, alpha, decay);
 }
 
 namespace {
 
-struct Frame : exponential_frames::CascadeOptions<core::min_length> {
-  static constexpr std::size_t outputs = 3;
-  using LaneState = core::State;
-  using IndicatorState = core::IndicatorState;
-
-  static frames::Layout<3> layout(const Params& p, std::size_t length, indicator_types::OptionalOutputs flags) {
-    return exponential_frames::tema_layout(p.period, length, flags);
-  }
-
-  static LaneState seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<3>& lines) {
-    return exponential_frames::tema_seed(p.period, in, lines);
-  }
-
-  static TemaDriver driver(indicator_types::OptionalOutputs) { return {}; }
-
-  static IndicatorState state(const Params& p, const indicator_types::Inputs<1>&, LaneState&& s) {
-    return {s, p.multipliers};
-  }
-};
+using Frame = exponential_frames::CascadeOptionsFrame<exponential_frames::TemaLines, TemaDriver>;
 
 }  // namespace
 

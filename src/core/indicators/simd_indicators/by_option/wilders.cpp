@@ -1,6 +1,5 @@
 #include "indicators/simd_indicators/by_option/wilders.hpp"
 
-#include "common.hpp"
 #include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/exponential_frames.hpp"
 #include "indicators/simd_indicators/frames.hpp"
@@ -19,23 +18,10 @@ void WildersDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneO
 
 namespace {
 
-struct Frame : exponential_frames::SingleOptions {
-  using IndicatorState = core::IndicatorState;
-
-  static Params params(const std::array<double, 1>& set) {
-    const std::uint64_t p = common::to_count(set[0]);
-    return {p, core::multipliers(p)};
-  }
-
+struct Frame : exponential_frames::SingleOptionsFrame<core::IndicatorState, core::multipliers, WildersDriver> {
   // The one-series seed, summed from −0.0.
   static double seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
     return std::get<0>(core::init_state(in[0], p.period));
-  }
-
-  static WildersDriver driver(indicator_types::OptionalOutputs) { return {}; }
-
-  static IndicatorState state(const Params& p, const indicator_types::Inputs<1>&, double&& v) {
-    return {p.multipliers, v};
   }
 };
 

@@ -1,0 +1,131 @@
+// Python submodule `dema`.
+#include "binding/descriptor.hpp"
+#include "binding/glue.hpp"
+#include "common.hpp"
+#include "indicators/dema.hpp"
+#include "indicators/simd_indicators/by_asset/dema.hpp"
+#include "indicators/simd_indicators/by_option/dema.hpp"
+
+namespace orvik::python::indicators::dema {
+
+namespace core = ::orvik::indicators::dema;
+namespace frames = ::orvik::indicators::simd_indicators;
+using namespace binding;
+
+struct Core {
+  using State = core::IndicatorState;
+  static constexpr std::size_t kInputs = 1;
+  static constexpr std::size_t kOptions = 1;
+  static auto indicator(const auto&... a) { return core::indicator(a...); }
+  template <std::size_t N>
+  static auto by_assets(const auto&... a) { return frames::by_asset::dema::indicator_by_assets<N>(a...); }
+  template <std::size_t N>
+  static auto by_options(const auto&... a) { return frames::by_option::dema::indicator_by_options<N>(a...); }
+};
+
+const IndicatorInfo kInfo = {
+    "dema", "Double Exponential Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"dema"},
+    {"ema"},
+    {{"dema_ema", "EMA", {"dema", "ema"}, nullptr, types::DisplayType::Overlay}},
+};
+
+std::uint64_t min_data(std::span<const double> o) { return core::min_data(common::to_count(o[0])); }
+
+const Descriptor kDescriptor = {
+    .name = "dema",
+    .class_name = "DemaState",
+    .info = &kInfo,
+    .wording = Wording::A,
+    .label = "DEMA",
+    .calc_error = "Calculation error: {}",
+    .calc_error_kind = ErrorKind::Value,
+    .option_count_message = nullptr,
+    .check_options = nullptr,
+    .n_inputs = 1,
+    .n_options = 1,
+    .min_data_form = MinDataForm::Counted,
+    .min_data_reads = 1,
+    .min_data_count_message = nullptr,
+    .min_data = min_data,
+    .indicator = glue::indicator<Core>,
+    .by_assets = glue::by_assets<Core>,
+    .by_options = glue::by_options<Core>,
+    .by_assets_flags_required = false,
+    .ops = glue::state_ops<Core::State, 1>(),
+    .doc_indicator =
+        "Calculate DEMA (Double Exponential Moving Average)\n"
+        "\n"
+        "DEMA smooths the series twice and combines the two averages as 2 * EMA1 - EMA2,\n"
+        "which cancels much of the lag that a single exponential average carries.\n"
+        "\n"
+        "Parameters:\n"
+        "- inputs: [real]\n"
+        "- options: [period]\n"
+        "- optional_outputs: [ema]\n"
+        "\n"
+        "Returns:\n"
+        "- Tuple of (outputs, state): the dema line followed by the selected optional outputs,\n"
+        "  and a DemaState for continuing calculations",
+    .doc_info = "Get DEMA indicator information",
+    .doc_min_data = "Get minimum data length required for DEMA calculation",
+    .doc_by_assets =
+        "Calculate DEMA (Double Exponential Moving Average) for multiple assets using SIMD operations\n"
+        "\n"
+        "This function processes multiple assets simultaneously for improved performance\n"
+        "using SIMD (Single Instruction, Multiple Data) operations.\n"
+        "\n"
+        "The Double Exponential Moving Average combines two exponential averages in cascade\n"
+        "as 2 * EMA1 - EMA2, which reduces the lag of a single average.\n"
+        "\n"
+        "Parameters:\n"
+        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
+        "- options: Vector containing [period] for the DEMA calculation\n"
+        "- optional_outputs: Optional list of booleans: flag 0 selects the ema line\n"
+        "\n"
+        "Returns:\n"
+        "- Tuple of (outputs, states) where:\n"
+        "  - outputs: for each asset the dema line, then the ema line when selected\n"
+        "  - states: DemaState objects for continuing calculations\n"
+        "\n"
+        "Input Structure:\n"
+        "```\n"
+        "inputs = [\n"
+        "    [real],  # Asset 1\n"
+        "    [real],  # Asset 2\n"
+        "    ...\n"
+        "]\n"
+        "```\n"
+        "\n"
+        "Example:\n"
+        "```python\n"
+        "import numpy as np\n"
+        "import orvik as ov\n"
+        "\n"
+        "assets = [\n"
+        "    [np.arange(1.0, 21.0)],\n"
+        "    [np.arange(21.0, 41.0)],\n"
+        "]\n"
+        "options = [5]  # 5-period DEMA\n"
+        "outputs, states = ov.indicators.dema.simd_by_assets(assets, options, [True])\n"
+        "```\n"
+        "\n"
+        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
+        "use the regular indicator function for each asset individually.",
+    .doc_by_options = nullptr,
+    .class_doc = "DEMA State wrapper for Python",
+    .get_info_text = "DEMA State - internal state for Double Exponential Moving Average",
+    .repr_text = nullptr,
+    .method_docs = true,
+    .doc_batch =
+        "Continue calculation with new data\n"
+        "\n"
+        "Args:\n"
+        "    inputs: Array of input arrays [real]\n"
+        "\n"
+        "Returns:\n"
+        "    List of output arrays [dema] + optional outputs [ema]",
+};
+
+int register_dema_module(PyObject* parent) { return register_module(parent, kDescriptor); }
+
+}  // namespace orvik::python::indicators::dema

@@ -1,0 +1,141 @@
+// Python submodule `ema`.
+#include "binding/descriptor.hpp"
+#include "binding/glue.hpp"
+#include "common.hpp"
+#include "indicators/ema.hpp"
+#include "indicators/simd_indicators/by_asset/ema.hpp"
+#include "indicators/simd_indicators/by_option/ema.hpp"
+
+namespace orvik::python::indicators::ema {
+
+namespace core = ::orvik::indicators::ema;
+namespace frames = ::orvik::indicators::simd_indicators;
+using namespace binding;
+
+struct Core {
+  using State = core::IndicatorState;
+  static constexpr std::size_t kInputs = 1;
+  static constexpr std::size_t kOptions = 1;
+  static auto indicator(const auto&... a) { return core::indicator(a...); }
+  template <std::size_t N>
+  static auto by_assets(const auto&... a) { return frames::by_asset::ema::indicator_by_assets<N>(a...); }
+  template <std::size_t N>
+  static auto by_options(const auto&... a) { return frames::by_option::ema::indicator_by_options<N>(a...); }
+};
+
+const IndicatorInfo kInfo = {
+    "ema", "Exponential Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"ema"}, {},
+    {{"ema", "EMA", {"ema"}, nullptr, types::DisplayType::Overlay}},
+};
+
+// NaN passes here and is refused by the core.
+const char* check_period(std::span<const double> o) { return 1.0 > o[0] ? "Period must be >= 1" : nullptr; }
+
+std::uint64_t min_data(std::span<const double> o) { return core::min_data(common::to_count(o[0])); }
+
+const Descriptor kDescriptor = {
+    .name = "ema",
+    .class_name = "EmaState",
+    .info = &kInfo,
+    .wording = Wording::A,
+    .label = "EMA",
+    .calc_error = "EMA calculation error: {}",
+    .calc_error_kind = ErrorKind::Runtime,
+    .option_count_message = nullptr,
+    .check_options = check_period,
+    .n_inputs = 1,
+    .n_options = 1,
+    .min_data_form = MinDataForm::Counted,
+    .min_data_reads = 1,
+    .min_data_count_message = nullptr,
+    .min_data = min_data,
+    .indicator = glue::indicator<Core>,
+    .by_assets = glue::by_assets<Core>,
+    .by_options = glue::by_options<Core>,
+    .by_assets_flags_required = false,
+    .ops = glue::state_ops<Core::State, 1>(),
+    .doc_indicator =
+        "Exponential Moving Average - returns (outputs, state) tuple, mirroring the core library's entry\n"
+        "indicator(inputs: [&[f64]; 1], options: &[f64; 1], optional_outputs: Option<&[bool]>)\n"
+        "\n"
+        "Args:\n"
+        "    inputs: Array of input arrays (for EMA: just one array of real values)\n"
+        "    options: Array of options (for EMA: just the period)\n"
+        "    optional_outputs: Optional array of booleans for selecting outputs\n"
+        "\n"
+        "Returns:\n"
+        "    Tuple of (outputs, state) where:\n"
+        "    - outputs: List of arrays (EMA has 1 output array)\n"
+        "    - state: EmaState for continuing calculations\n"
+        "\n"
+        "Example:\n"
+        "    >>> import numpy as np\n"
+        "    >>> inputs = [np.array([1.0, 2.0, 3.0, 4.0, 5.0])]  # EMA takes 1 input array\n"
+        "    >>> options = [3.0]  # period = 3\n"
+        "    >>> outputs, state = indicator(inputs, options, None)\n"
+        "    >>> print(outputs[0])\n",
+    .doc_info = "Get EMA info",
+    .doc_min_data = "Get minimum data required",
+    .doc_by_assets =
+        "Calculate EMA (Exponential Moving Average) for multiple assets using SIMD operations\n"
+        "\n"
+        "This function processes multiple assets simultaneously for improved performance\n"
+        "using SIMD (Single Instruction, Multiple Data) operations.\n"
+        "\n"
+        "The Exponential Moving Average weights recent values more heavily than older ones,\n"
+        "with a smoothing factor of 2 / (period + 1), so it reacts faster than a simple average.\n"
+        "\n"
+        "Parameters:\n"
+        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
+        "- options: Vector containing [period] for the EMA calculation\n"
+        "- optional_outputs: Optional list of booleans for additional outputs (none available for EMA)\n"
+        "\n"
+        "Returns:\n"
+        "- Tuple of (outputs, states) where:\n"
+        "  - outputs: EMA results for each asset (one EMA line per asset)\n"
+        "  - states: EmaState objects for continuing calculations\n"
+        "\n"
+        "Input Structure:\n"
+        "```\n"
+        "inputs = [\n"
+        "    [real],  # Asset 1\n"
+        "    [real],  # Asset 2\n"
+        "    ...\n"
+        "]\n"
+        "```\n"
+        "\n"
+        "Example:\n"
+        "```python\n"
+        "import numpy as np\n"
+        "import orvik as ov\n"
+        "\n"
+        "assets = [\n"
+        "    [np.arange(1.0, 11.0)],\n"
+        "    [np.arange(11.0, 21.0)],\n"
+        "    [np.arange(21.0, 31.0)],\n"
+        "    [np.arange(31.0, 41.0)],\n"
+        "]\n"
+        "options = [3]  # 3-period EMA\n"
+        "outputs, states = ov.indicators.ema.simd_by_assets(assets, options, None)\n"
+        "```\n"
+        "\n"
+        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
+        "use the regular indicator function for each asset individually.",
+    .doc_by_options = nullptr,
+    .class_doc = "EMA State wrapper for Python",
+    .get_info_text = "EMA State - internal state for Exponential Moving Average",
+    .repr_text = "EmaState(internal)",
+    .method_docs = true,
+    .doc_batch =
+        "Continue calculation with new data\n"
+        "\n"
+        "Args:\n"
+        "    inputs: Array of input arrays (for EMA: just one array of real values)\n"
+        "\n"
+        "Returns:\n"
+        "    List of output arrays (for EMA: just one array)",
+};
+
+int register_ema_module(PyObject* parent) { return register_module(parent, kDescriptor); }
+
+}  // namespace orvik::python::indicators::ema

@@ -1,0 +1,144 @@
+// Python submodule `tema`.
+#include "binding/descriptor.hpp"
+#include "binding/glue.hpp"
+#include "common.hpp"
+#include "indicators/simd_indicators/by_asset/tema.hpp"
+#include "indicators/simd_indicators/by_option/tema.hpp"
+#include "indicators/tema.hpp"
+
+namespace orvik::python::indicators::tema {
+
+namespace core = ::orvik::indicators::tema;
+namespace frames = ::orvik::indicators::simd_indicators;
+using namespace binding;
+
+struct Core {
+  using State = core::IndicatorState;
+  static constexpr std::size_t kInputs = 1;
+  static constexpr std::size_t kOptions = 1;
+  static auto indicator(const auto&... a) { return core::indicator(a...); }
+  template <std::size_t N>
+  static auto by_assets(const auto&... a) { return frames::by_asset::tema::indicator_by_assets<N>(a...); }
+  template <std::size_t N>
+  static auto by_options(const auto&... a) { return frames::by_option::tema::indicator_by_options<N>(a...); }
+};
+
+const IndicatorInfo kInfo = {
+    "tema", "Triple Exponential Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"tema"},
+    {"dema", "ema"},
+    {{"tema", "EMAs", {"tema", "dema", "ema"}, nullptr, types::DisplayType::Overlay}},
+};
+
+// NaN passes here and is refused by the core.
+const char* check_period(std::span<const double> o) { return 1.0 > o[0] ? "Period must be >= 1" : nullptr; }
+
+std::uint64_t min_data(std::span<const double> o) { return core::min_data(common::to_count(o[0])); }
+
+const Descriptor kDescriptor = {
+    .name = "tema",
+    .class_name = "TemaState",
+    .info = &kInfo,
+    .wording = Wording::A,
+    .label = "TEMA",
+    .calc_error = "TEMA calculation error: {}",
+    .calc_error_kind = ErrorKind::Runtime,
+    .option_count_message = nullptr,
+    .check_options = check_period,
+    .n_inputs = 1,
+    .n_options = 1,
+    .min_data_form = MinDataForm::Counted,
+    .min_data_reads = 1,
+    .min_data_count_message = nullptr,
+    .min_data = min_data,
+    .indicator = glue::indicator<Core>,
+    .by_assets = glue::by_assets<Core>,
+    .by_options = glue::by_options<Core>,
+    .by_assets_flags_required = false,
+    .ops = glue::state_ops<Core::State, 1>(),
+    .doc_indicator =
+        "Triple Exponential Moving Average - returns (outputs, state) tuple, mirroring the core library's entry\n"
+        "indicator(inputs: [&[f64]; 1], options: &[f64; 1], optional_outputs: Option<&[bool]>)\n"
+        "\n"
+        "Args:\n"
+        "    inputs: Array of input arrays (for TEMA: just one array of real values)\n"
+        "    options: Array of options (for TEMA: just the period)\n"
+        "    optional_outputs: Optional array of booleans selecting [dema, ema]\n"
+        "\n"
+        "Returns:\n"
+        "    Tuple of (outputs, state) where:\n"
+        "    - outputs: List of arrays (tema, then dema and ema when selected)\n"
+        "    - state: TemaState for continuing calculations\n"
+        "\n"
+        "Example:\n"
+        "    >>> import numpy as np\n"
+        "    >>> inputs = [np.array([1.0, 2.0, 3.0, 4.0, 5.0])]  # TEMA takes 1 input array\n"
+        "    >>> options = [2.0]  # period = 2 (3 needs 7 values)\n"
+        "    >>> outputs, state = indicator(inputs, options, None)\n"
+        "    >>> print(outputs[0])\n",
+    .doc_info = "Get TEMA info",
+    .doc_min_data = "Get minimum data required",
+    .doc_by_assets =
+        "Calculate Triple Exponential Moving Average for multiple assets using SIMD operations\n"
+        "\n"
+        "This function processes multiple assets simultaneously for improved performance\n"
+        "using SIMD (Single Instruction, Multiple Data) operations.\n"
+        "\n"
+        "The Triple Exponential Moving Average combines three exponential averages in cascade\n"
+        "as 3 * EMA1 - 3 * EMA2 + EMA3, which removes most of the lag of a single average.\n"
+        "\n"
+        "Parameters:\n"
+        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
+        "- options: Vector containing [period] for the TEMA calculation\n"
+        "- optional_outputs: Optional list of booleans: flag 0 selects ema, flag 1 selects dema\n"
+        "\n"
+        "Returns:\n"
+        "- Tuple of (outputs, states) where:\n"
+        "  - outputs: for each asset the tema line, then the selected dema and ema lines\n"
+        "  - states: TemaState objects for continuing calculations\n"
+        "\n"
+        "Input Structure:\n"
+        "```\n"
+        "inputs = [\n"
+        "    [real],  # Asset 1\n"
+        "    [real],  # Asset 2\n"
+        "    ...\n"
+        "]\n"
+        "```\n"
+        "\n"
+        "Example:\n"
+        "```python\n"
+        "import numpy as np\n"
+        "import orvik as ov\n"
+        "\n"
+        "assets = [\n"
+        "    [np.arange(1.0, 21.0)],\n"
+        "    [np.arange(21.0, 41.0)],\n"
+        "]\n"
+        "options = [5]  # 5-period TEMA\n"
+        "outputs, states = ov.indicators.tema.simd_by_assets(assets, options, None)\n"
+        "# outputs[0]: [tema] of asset 1\n"
+        "# outputs[1]: [tema] of asset 2\n"
+        "# states[0]: TemaState of asset 1\n"
+        "# states[1]: TemaState of asset 2\n"
+        "```\n"
+        "\n"
+        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
+        "use the regular indicator function for each asset individually.",
+    .doc_by_options = nullptr,
+    .class_doc = "TEMA State wrapper for Python",
+    .get_info_text = "TEMA State - internal state for Triple Exponential Moving Average",
+    .repr_text = "TemaState(internal)",
+    .method_docs = true,
+    .doc_batch =
+        "Continue calculation with new data\n"
+        "\n"
+        "Args:\n"
+        "    inputs: Array of input arrays (for TEMA: just one array of real values)\n"
+        "\n"
+        "Returns:\n"
+        "    List of output arrays (for TEMA: tema, then dema and ema when selected)",
+};
+
+int register_tema_module(PyObject* parent) { return register_module(parent, kDescriptor); }
+
+}  // namespace orvik::python::indicators::tema
