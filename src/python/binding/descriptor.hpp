@@ -126,6 +126,12 @@ struct Descriptor {
   const char* doc_batch;      // batch_indicator's docstring body when method_docs
 };
 
+// The first wording's most common option check: the period (the first option)
+// below 1. NaN passes here and is refused by the core.
+inline const char* period_below_one(std::span<const double> options) {
+  return options[0] < 1.0 ? "Period must be >= 1" : nullptr;
+}
+
 // Builds the submodule `desc.name` with its functions and state class and
 // adds it to `parent`. 0, or -1 with the Python error set.
 int register_module(PyObject* parent, const Descriptor& desc);

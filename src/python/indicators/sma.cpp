@@ -31,8 +31,6 @@ const IndicatorInfo kInfo = {
     {{"sma", "SMA", {"sma"}, nullptr, types::DisplayType::Overlay}},
 };
 
-const char* check_period(std::span<const double> o) { return o[0] < 1.0 ? "Period must be >= 1" : nullptr; }
-
 std::uint64_t min_data(std::span<const double> o) { return core::min_data(common::to_count(o[0])); }
 
 const Descriptor kDescriptor = {
@@ -44,7 +42,7 @@ const Descriptor kDescriptor = {
     .calc_error = "SMA calculation error: {}",
     .calc_error_kind = ErrorKind::Runtime,
     .option_count_message = nullptr,
-    .check_options = check_period,
+    .check_options = period_below_one,
     .n_inputs = 1,
     .n_options = 1,
     .min_data_form = MinDataForm::Counted,

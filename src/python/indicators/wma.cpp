@@ -32,8 +32,6 @@ const IndicatorInfo kInfo = {
 };
 
 // A NaN period is not below 1 and passes here; the core refuses it.
-const char* check_period(std::span<const double> o) { return o[0] < 1.0 ? "Period must be >= 1" : nullptr; }
-
 std::uint64_t min_data(std::span<const double> o) { return core::min_data(common::to_count(o[0])); }
 
 const Descriptor kDescriptor = {
@@ -45,7 +43,7 @@ const Descriptor kDescriptor = {
     .calc_error = "WMA calculation error: {}",
     .calc_error_kind = ErrorKind::Runtime,
     .option_count_message = "WMA requires exactly 1 option (period)",
-    .check_options = check_period,
+    .check_options = period_below_one,
     .n_inputs = 1,
     .n_options = 1,
     .min_data_form = MinDataForm::Counted,
