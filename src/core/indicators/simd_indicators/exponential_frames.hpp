@@ -1,8 +1,8 @@
 #pragma once
-// What the batch frames of ema, wilders, dema and tema share: their checks,
-// in each form's own order, and where each lane starts and what it writes.
-// A frame description derives from one of these bases and adds its seed, its
-// driver and its final state (see frames.hpp for the description contract).
+// The batch-frame descriptions of ema, wilders, dema and tema (see frames.hpp
+// for the contract): their checks, in each form's own order, where each lane
+// starts and what it writes, and how a lane's final value becomes a state. A
+// one-stage frame derives and adds its seed; a cascade frame is complete.
 #include <algorithm>
 #include <array>
 #include <cmath>
