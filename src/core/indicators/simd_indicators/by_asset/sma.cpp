@@ -2,7 +2,7 @@
 
 #include "common.hpp"
 #include "indicators/simd_indicators/frames.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/sma_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::sma {
 
@@ -16,24 +16,18 @@ void SmaDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutpu
   // All lanes share the lookback, so lane 0's window gives the run for all.
   const std::size_t window = inputs[0][0].size();
   const std::size_t run = window > period ? window - period : 0;
-  std::array<const double*, K> base;
+  std::array<const double*, K> newest, leaving;
   std::array<double*, K> out;
+  std::array<double, K> multipliers, sums;
   for (std::size_t j = 0; j < K; ++j) {
-    base[j] = inputs[j][0].data();
+    leaving[j] = inputs[j][0].data();
+    newest[j] = leaving[j] + period;
     out[j] = outputs[j][0].data();
+    multipliers[j] = inv_period;
+    sums[j] = *states[j];
   }
-  Lanes<K> sum = road_train::gather(states);
-  const Lanes<K> multiplier = Lanes<K>::splat(inv_period);
-  for (std::size_t t = 0; t < run; ++t) {
-    Lanes<K> newest = Lanes<K>::zero(), old = Lanes<K>::zero();
-    for (std::size_t j = 0; j < K; ++j) {
-      newest.set(j, base[j][period + t]);
-      old.set(j, base[j][t]);
-    }
-    const Lanes<K> avg = core::step(sum, newest, old, multiplier);
-    for (std::size_t j = 0; j < K; ++j) out[j][t] = avg[j];
-  }
-  road_train::scatter(sum, states);
+  sma_simd::advance<K>(newest.data(), leaving.data(), out.data(), multipliers.data(), sums.data(), run);
+  for (std::size_t j = 0; j < K; ++j) *states[j] = sums[j];
 }
 
 #define ORVIK_SMA_KERNEL(K)                                                                            \

@@ -2,7 +2,7 @@
 
 #include "common.hpp"
 #include "indicators/simd_indicators/frames.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/sma_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::sma {
 
@@ -14,26 +14,18 @@ void SmaDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutpu
                          road_train::LaneStates<double, K> states, road_train::LaneParams<Params, K> params) const {
   // Lookbacks differ from lane to lane; the output window is the run.
   const std::size_t run = outputs[0][0].size();
-  std::array<const double*, K> newest_at, leaving_at;
+  std::array<const double*, K> newest, leaving;
   std::array<double*, K> out;
-  Lanes<K> multiplier = Lanes<K>::zero();
+  std::array<double, K> multipliers, sums;
   for (std::size_t j = 0; j < K; ++j) {
-    leaving_at[j] = inputs[j][0].data();
-    newest_at[j] = leaving_at[j] + params[j]->period;
+    leaving[j] = inputs[j][0].data();
+    newest[j] = leaving[j] + params[j]->period;
     out[j] = outputs[j][0].data();
-    multiplier.set(j, params[j]->multiplier);
+    multipliers[j] = params[j]->multiplier;
+    sums[j] = *states[j];
   }
-  Lanes<K> sum = road_train::gather(states);
-  for (std::size_t t = 0; t < run; ++t) {
-    Lanes<K> newest = Lanes<K>::zero(), old = Lanes<K>::zero();
-    for (std::size_t j = 0; j < K; ++j) {
-      newest.set(j, newest_at[j][t]);
-      old.set(j, leaving_at[j][t]);
-    }
-    const Lanes<K> avg = core::step(sum, newest, old, multiplier);
-    for (std::size_t j = 0; j < K; ++j) out[j][t] = avg[j];
-  }
-  road_train::scatter(sum, states);
+  sma_simd::advance<K>(newest.data(), leaving.data(), out.data(), multipliers.data(), sums.data(), run);
+  for (std::size_t j = 0; j < K; ++j) *states[j] = sums[j];
 }
 
 #define ORVIK_SMA_KERNEL(K)                                                                            \
