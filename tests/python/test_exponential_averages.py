@@ -87,7 +87,6 @@ def test_input_count_messages():
         ind.wilders.indicator([x, x], [])
 
 
-@pytest.mark.xfail(strict=True, reason="the descriptor cannot yet put dema's option count before its array count")
 def test_dema_counts_options_before_arrays():
     x = series(20)
     with pytest.raises(ValueError, match=r"^Expected 1 options, got 0$"):

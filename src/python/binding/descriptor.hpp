@@ -124,6 +124,9 @@ struct Descriptor {
   const char* repr_text;      // nullptr: default representation
   bool method_docs;           // the standard method docstrings
   const char* doc_batch;      // batch_indicator's docstring body when method_docs
+
+  // `indicator` counts the options before the input arrays.
+  bool options_counted_first = false;
 };
 
 // The first wording's most common option check: the period (the first option)

@@ -293,8 +293,12 @@ PyObject* fn_indicator(PyObject* capsule, PyObject* const* args, Py_ssize_t narg
     if (!convert_inputs("inputs", a[0], borrows, arrays)) return nullptr;
     if (!convert_options("options", a[1], options)) return nullptr;
     if (!convert_flags("optional_outputs", a[2], flags)) return nullptr;
-    if (arrays.size() != d.n_inputs) return input_count_error(d, arrays.size());
-    if (options.size() != d.n_options) return option_count_error(d.option_count_message, d.n_options, options.size());
+    const bool inputs_ok = arrays.size() == d.n_inputs;
+    const bool options_ok = options.size() == d.n_options;
+    if (d.options_counted_first && !options_ok)
+      return option_count_error(d.option_count_message, d.n_options, options.size());
+    if (!inputs_ok) return input_count_error(d, arrays.size());
+    if (!options_ok) return option_count_error(d.option_count_message, d.n_options, options.size());
     if (d.wording == Wording::A && d.check_options != nullptr)
       if (const char* msg = d.check_options(options)) return fail_with(PyExc_ValueError, msg);
     std::vector<std::span<const double>> views;

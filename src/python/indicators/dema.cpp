@@ -124,6 +124,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Returns:\n"
         "    List of output arrays [dema] + optional outputs [ema]",
+    .options_counted_first = true,
 };
 
 int register_dema_module(PyObject* parent) { return register_module(parent, kDescriptor); }
