@@ -77,6 +77,9 @@ def test_streaming_in_pieces_equals_whole(name):
         for acc, o in zip(pieces, new):
             acc.extend(o)
         pos += step
+    if case(name).get("newest_window_only"):
+        # The outputs describe the newest window only: the last piece's.
+        pieces = [p[len(p) - len(w):] for w, p in zip(whole, pieces)]
     for w, p in zip(whole, pieces):
         assert np.array_equal(w, np.array(p), equal_nan=True)
     assert state.__getstate__() == whole_state.__getstate__()
