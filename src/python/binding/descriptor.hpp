@@ -78,6 +78,8 @@ struct StateOps {
   std::expected<void*, std::string> (*from_json)(std::string_view text);
 };
 
+// Fields left out of a descriptor's initialiser take these defaults: no
+// wording-A extras, no option check, no batch forms, no docstring bodies.
 struct Descriptor {
   // Names.
   const char* name;        // short name: submodule name
@@ -86,13 +88,13 @@ struct Descriptor {
 
   // Messages.
   Wording wording;
-  const char* label;                  // wording A: NAME in the messages
-  const char* calc_error;             // wording A: calculation error of `indicator`, "{}" = display text
-  ErrorKind calc_error_kind;          // wording A: its exception type
-  const char* option_count_message;   // nullptr: "Expected {} options, got {}"
+  const char* label = nullptr;                 // wording A: NAME in the messages
+  const char* calc_error = nullptr;            // wording A: calculation error of `indicator`, "{}" = display text
+  ErrorKind calc_error_kind = ErrorKind::Runtime;  // wording A: its exception type
+  const char* option_count_message = nullptr;  // nullptr: "Expected {} options, got {}"
   // Wording A option-value checks of `indicator`: nullptr when the values
   // pass, else the ValueError message.
-  const char* (*check_options)(std::span<const double> options);
+  const char* (*check_options)(std::span<const double> options) = nullptr;
 
   // Shapes.
   std::size_t n_inputs;
@@ -100,30 +102,30 @@ struct Descriptor {
 
   // min_data.
   MinDataForm min_data_form;
-  std::size_t min_data_reads;             // Reading form: how many options the rule reads
-  const char* min_data_count_message;     // Counted form: replacement of the standard message
+  std::size_t min_data_reads = 0;                // Reading form: how many options the rule reads
+  const char* min_data_count_message = nullptr;  // Counted form: replacement of the standard message
   std::uint64_t (*min_data)(std::span<const double> options);
 
   // Which functions exist and how they are called.
   IndicatorFn indicator;
-  ByAssetsFn by_assets;    // nullptr: no simd_by_assets
-  ByOptionsFn by_options;  // nullptr: no simd_by_options
-  bool by_assets_flags_required;  // simd_by_assets(inputs, options, optional_outputs)
+  ByAssetsFn by_assets = nullptr;    // nullptr: no simd_by_assets
+  ByOptionsFn by_options = nullptr;  // nullptr: no simd_by_options
+  bool by_assets_flags_required = false;  // simd_by_assets(inputs, options, optional_outputs)
   const StateOps* ops;
 
   // Docstring bodies (after the text signature); nullptr or "" for none.
-  const char* doc_indicator;
-  const char* doc_info;
-  const char* doc_min_data;
-  const char* doc_by_assets;
-  const char* doc_by_options;
+  const char* doc_indicator = nullptr;
+  const char* doc_info = nullptr;
+  const char* doc_min_data = nullptr;
+  const char* doc_by_assets = nullptr;
+  const char* doc_by_options = nullptr;
 
   // State class (wording A extras).
-  const char* class_doc;      // nullptr: none
-  const char* get_info_text;  // nullptr: no get_info
-  const char* repr_text;      // nullptr: default representation
-  bool method_docs;           // the standard method docstrings
-  const char* doc_batch;      // batch_indicator's docstring body when method_docs
+  const char* class_doc = nullptr;      // nullptr: none
+  const char* get_info_text = nullptr;  // nullptr: no get_info
+  const char* repr_text = nullptr;      // nullptr: default representation
+  bool method_docs = false;             // the standard method docstrings
+  const char* doc_batch = nullptr;      // batch_indicator's docstring body when method_docs
 
   // `indicator` counts the options before the input arrays.
   bool options_counted_first = false;

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "binding/descriptor.hpp"
+#include "common.hpp"
 #include "json/json.hpp"
 
 namespace orvik::python::binding::glue {
@@ -89,6 +90,12 @@ types::Result<ErasedBatch> by_options(std::size_t n, std::span<const Series> in,
   }
 }
 
+// min_data of an indicator whose rule reads only the period, its first option.
+template <auto Rule>
+std::uint64_t min_data_of_period(std::span<const double> options) {
+  return Rule(common::to_count(options[0]));
+}
+
 template <class State, std::size_t I>
 const StateOps* state_ops() {
   static const StateOps ops = {
@@ -107,3 +114,31 @@ const StateOps* state_ops() {
 }
 
 }  // namespace orvik::python::binding::glue
+
+// The `Core` of an indicator whose core, multi-asset and multi-option frames
+// live in the usual namespaces.
+#define ORVIK_PY_CORE_BODY(NAME, INPUTS, OPTIONS)                                                   \
+  using State = ::orvik::indicators::NAME::IndicatorState;                                        \
+  static constexpr std::size_t kInputs = INPUTS;                                                  \
+  static constexpr std::size_t kOptions = OPTIONS;                                                \
+  static auto indicator(const auto&... a) { return ::orvik::indicators::NAME::indicator(a...); }
+
+#define ORVIK_PY_CORE_BY_ASSETS(NAME)                                                               \
+  template <std::size_t N>                                                                        \
+  static auto by_assets(const auto&... a) {                                                       \
+    return ::orvik::indicators::simd_indicators::by_asset::NAME::indicator_by_assets<N>(a...);    \
+  }
+
+#define ORVIK_PY_CORE_BY_OPTIONS(NAME)                                                              \
+  template <std::size_t N>                                                                        \
+  static auto by_options(const auto&... a) {                                                      \
+    return ::orvik::indicators::simd_indicators::by_option::NAME::indicator_by_options<N>(a...);  \
+  }
+
+// All three forms.
+#define ORVIK_PY_CORE(NAME, INPUTS, OPTIONS) \
+  struct Core {                              \
+    ORVIK_PY_CORE_BODY(NAME, INPUTS, OPTIONS) \
+    ORVIK_PY_CORE_BY_ASSETS(NAME)            \
+    ORVIK_PY_CORE_BY_OPTIONS(NAME)           \
+  }

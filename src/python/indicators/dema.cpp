@@ -1,7 +1,6 @@
 // Python submodule `dema`.
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
-#include "common.hpp"
 #include "indicators/dema.hpp"
 #include "indicators/simd_indicators/by_asset/dema.hpp"
 #include "indicators/simd_indicators/by_option/dema.hpp"
@@ -9,27 +8,15 @@
 namespace orvik::python::indicators::dema {
 
 namespace core = ::orvik::indicators::dema;
-namespace frames = ::orvik::indicators::simd_indicators;
 using namespace binding;
 
-struct Core {
-  using State = core::IndicatorState;
-  static constexpr std::size_t kInputs = 1;
-  static constexpr std::size_t kOptions = 1;
-  static auto indicator(const auto&... a) { return core::indicator(a...); }
-  template <std::size_t N>
-  static auto by_assets(const auto&... a) { return frames::by_asset::dema::indicator_by_assets<N>(a...); }
-  template <std::size_t N>
-  static auto by_options(const auto&... a) { return frames::by_option::dema::indicator_by_options<N>(a...); }
-};
+ORVIK_PY_CORE(dema, 1, 1);
 
 const IndicatorInfo kInfo = {
     "dema", "Double Exponential Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"dema"},
     {"ema"},
     {{"dema_ema", "EMA", {"dema", "ema"}, nullptr, types::DisplayType::Overlay}},
 };
-
-std::uint64_t min_data(std::span<const double> o) { return core::min_data(common::to_count(o[0])); }
 
 const Descriptor kDescriptor = {
     .name = "dema",
@@ -39,18 +26,14 @@ const Descriptor kDescriptor = {
     .label = "DEMA",
     .calc_error = "Calculation error: {}",
     .calc_error_kind = ErrorKind::Value,
-    .option_count_message = nullptr,
-    .check_options = nullptr,
     .n_inputs = 1,
     .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
-    .min_data_count_message = nullptr,
-    .min_data = min_data,
+    .min_data = glue::min_data_of_period<core::min_data>,
     .indicator = glue::indicator<Core>,
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
-    .by_assets_flags_required = false,
     .ops = glue::state_ops<Core::State, 1>(),
     .doc_indicator =
         "Calculate DEMA (Double Exponential Moving Average)\n"
@@ -111,10 +94,8 @@ const Descriptor kDescriptor = {
         "\n"
         "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
         "use the regular indicator function for each asset individually.",
-    .doc_by_options = nullptr,
     .class_doc = "DEMA State wrapper for Python",
     .get_info_text = "DEMA State - internal state for Double Exponential Moving Average",
-    .repr_text = nullptr,
     .method_docs = true,
     .doc_batch =
         "Continue calculation with new data\n"

@@ -1,7 +1,6 @@
 // Python submodule `hma`.
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
-#include "common.hpp"
 #include "indicators/hma.hpp"
 #include "indicators/simd_indicators/by_asset/hma.hpp"
 #include "indicators/simd_indicators/by_option/hma.hpp"
@@ -11,28 +10,12 @@ namespace orvik::python::indicators::hma {
 namespace core = ::orvik::indicators::hma;
 using namespace binding;
 
-struct Core {
-  using State = core::IndicatorState;
-  static constexpr std::size_t kInputs = 1;
-  static constexpr std::size_t kOptions = 1;
-  static auto indicator(const auto&... a) { return core::indicator(a...); }
-  template <std::size_t N>
-  static auto by_assets(const auto&... a) {
-    return ::orvik::indicators::simd_indicators::by_asset::hma::indicator_by_assets<N>(a...);
-  }
-  template <std::size_t N>
-  static auto by_options(const auto&... a) {
-    return ::orvik::indicators::simd_indicators::by_option::hma::indicator_by_options<N>(a...);
-  }
-};
+ORVIK_PY_CORE(hma, 1, 1);
 
 const IndicatorInfo kInfo = {
     "hma", "Hull Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"hma"}, {},
     {{"hma", "HMA", {"hma"}, nullptr, types::DisplayType::Overlay}},
 };
-
-// Reads the first option only; further values are ignored.
-std::uint64_t min_data(std::span<const double> o) { return core::min_data(common::to_count(o[0])); }
 
 const Descriptor kDescriptor = {
     .name = "hma",
@@ -40,24 +23,15 @@ const Descriptor kDescriptor = {
     .info = &kInfo,
     .wording = Wording::B,
     .label = "HMA",
-    .calc_error = nullptr,
-    .calc_error_kind = ErrorKind::Runtime,
-    .option_count_message = nullptr,
-    .check_options = nullptr,
     .n_inputs = 1,
     .n_options = 1,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
-    .min_data_count_message = nullptr,
-    .min_data = min_data,
+    .min_data = glue::min_data_of_period<core::min_data>,
     .indicator = glue::indicator<Core>,
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
-    .by_assets_flags_required = false,
     .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator = nullptr,
-    .doc_info = nullptr,
-    .doc_min_data = nullptr,
     .doc_by_assets =
         "Calculate HMA for multiple assets using SIMD operations\n"
         "\n"
@@ -76,12 +50,6 @@ const Descriptor kDescriptor = {
         "\n"
         "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
         "use the regular indicator function for each asset individually.",
-    .doc_by_options = nullptr,
-    .class_doc = nullptr,
-    .get_info_text = nullptr,
-    .repr_text = nullptr,
-    .method_docs = false,
-    .doc_batch = nullptr,
 };
 
 int register_hma_module(PyObject* parent) { return register_module(parent, kDescriptor); }

@@ -1,7 +1,6 @@
 // Python submodule `sma`.
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
-#include "common.hpp"
 #include "indicators/sma.hpp"
 #include "indicators/simd_indicators/by_asset/sma.hpp"
 #include "indicators/simd_indicators/by_option/sma.hpp"
@@ -11,27 +10,12 @@ namespace orvik::python::indicators::sma {
 namespace core = ::orvik::indicators::sma;
 using namespace binding;
 
-struct Core {
-  using State = core::IndicatorState;
-  static constexpr std::size_t kInputs = 1;
-  static constexpr std::size_t kOptions = 1;
-  static auto indicator(const auto&... a) { return core::indicator(a...); }
-  template <std::size_t N>
-  static auto by_assets(const auto&... a) {
-    return ::orvik::indicators::simd_indicators::by_asset::sma::indicator_by_assets<N>(a...);
-  }
-  template <std::size_t N>
-  static auto by_options(const auto&... a) {
-    return ::orvik::indicators::simd_indicators::by_option::sma::indicator_by_options<N>(a...);
-  }
-};
+ORVIK_PY_CORE(sma, 1, 1);
 
 const IndicatorInfo kInfo = {
     "sma", "Simple Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"sma"}, {},
     {{"sma", "SMA", {"sma"}, nullptr, types::DisplayType::Overlay}},
 };
-
-std::uint64_t min_data(std::span<const double> o) { return core::min_data(common::to_count(o[0])); }
 
 const Descriptor kDescriptor = {
     .name = "sma",
@@ -40,19 +24,15 @@ const Descriptor kDescriptor = {
     .wording = Wording::A,
     .label = "SMA",
     .calc_error = "SMA calculation error: {}",
-    .calc_error_kind = ErrorKind::Runtime,
-    .option_count_message = nullptr,
     .check_options = period_below_one,
     .n_inputs = 1,
     .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
-    .min_data_count_message = nullptr,
-    .min_data = min_data,
+    .min_data = glue::min_data_of_period<core::min_data>,
     .indicator = glue::indicator<Core>,
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
-    .by_assets_flags_required = false,
     .ops = glue::state_ops<Core::State, 1>(),
     .doc_indicator =
         "Simple Moving Average - returns (outputs, state) tuple, mirroring the core library's entry\n"
@@ -122,7 +102,6 @@ const Descriptor kDescriptor = {
         "\n"
         "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
         "use the regular indicator function for each asset individually.",
-    .doc_by_options = nullptr,
     .class_doc = "SMA State wrapper for Python",
     .get_info_text = "SMA State - internal state for Simple Moving Average",
     .repr_text = "SmaState(internal)",

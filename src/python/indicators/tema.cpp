@@ -1,7 +1,6 @@
 // Python submodule `tema`.
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
-#include "common.hpp"
 #include "indicators/simd_indicators/by_asset/tema.hpp"
 #include "indicators/simd_indicators/by_option/tema.hpp"
 #include "indicators/tema.hpp"
@@ -9,30 +8,15 @@
 namespace orvik::python::indicators::tema {
 
 namespace core = ::orvik::indicators::tema;
-namespace frames = ::orvik::indicators::simd_indicators;
 using namespace binding;
 
-struct Core {
-  using State = core::IndicatorState;
-  static constexpr std::size_t kInputs = 1;
-  static constexpr std::size_t kOptions = 1;
-  static auto indicator(const auto&... a) { return core::indicator(a...); }
-  template <std::size_t N>
-  static auto by_assets(const auto&... a) { return frames::by_asset::tema::indicator_by_assets<N>(a...); }
-  template <std::size_t N>
-  static auto by_options(const auto&... a) { return frames::by_option::tema::indicator_by_options<N>(a...); }
-};
+ORVIK_PY_CORE(tema, 1, 1);
 
 const IndicatorInfo kInfo = {
     "tema", "Triple Exponential Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"tema"},
     {"dema", "ema"},
     {{"tema", "EMAs", {"tema", "dema", "ema"}, nullptr, types::DisplayType::Overlay}},
 };
-
-// NaN passes here and is refused by the core.
-const char* check_period(std::span<const double> o) { return 1.0 > o[0] ? "Period must be >= 1" : nullptr; }
-
-std::uint64_t min_data(std::span<const double> o) { return core::min_data(common::to_count(o[0])); }
 
 const Descriptor kDescriptor = {
     .name = "tema",
@@ -41,19 +25,15 @@ const Descriptor kDescriptor = {
     .wording = Wording::A,
     .label = "TEMA",
     .calc_error = "TEMA calculation error: {}",
-    .calc_error_kind = ErrorKind::Runtime,
-    .option_count_message = nullptr,
-    .check_options = check_period,
+    .check_options = period_below_one,
     .n_inputs = 1,
     .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
-    .min_data_count_message = nullptr,
-    .min_data = min_data,
+    .min_data = glue::min_data_of_period<core::min_data>,
     .indicator = glue::indicator<Core>,
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
-    .by_assets_flags_required = false,
     .ops = glue::state_ops<Core::State, 1>(),
     .doc_indicator =
         "Triple Exponential Moving Average - returns (outputs, state) tuple, mirroring the core library's entry\n"
@@ -124,7 +104,6 @@ const Descriptor kDescriptor = {
         "\n"
         "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
         "use the regular indicator function for each asset individually.",
-    .doc_by_options = nullptr,
     .class_doc = "TEMA State wrapper for Python",
     .get_info_text = "TEMA State - internal state for Triple Exponential Moving Average",
     .repr_text = "TemaState(internal)",

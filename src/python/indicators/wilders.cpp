@@ -1,7 +1,6 @@
 // Python submodule `wilders`.
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
-#include "common.hpp"
 #include "indicators/simd_indicators/by_asset/wilders.hpp"
 #include "indicators/simd_indicators/by_option/wilders.hpp"
 #include "indicators/wilders.hpp"
@@ -9,52 +8,29 @@
 namespace orvik::python::indicators::wilders {
 
 namespace core = ::orvik::indicators::wilders;
-namespace frames = ::orvik::indicators::simd_indicators;
 using namespace binding;
 
-struct Core {
-  using State = core::IndicatorState;
-  static constexpr std::size_t kInputs = 1;
-  static constexpr std::size_t kOptions = 1;
-  static auto indicator(const auto&... a) { return core::indicator(a...); }
-  template <std::size_t N>
-  static auto by_assets(const auto&... a) { return frames::by_asset::wilders::indicator_by_assets<N>(a...); }
-  template <std::size_t N>
-  static auto by_options(const auto&... a) { return frames::by_option::wilders::indicator_by_options<N>(a...); }
-};
+ORVIK_PY_CORE(wilders, 1, 1);
 
 const IndicatorInfo kInfo = {
     "wilders", "Wilder's Smoothing", types::IndicatorType::Trend, {"real"}, {"period"}, {"wilders"}, {},
     {{"wilders", "WILDERS", {"wilders"}, nullptr, types::DisplayType::Overlay}},
 };
 
-// Reads the period alone; further options are ignored.
-std::uint64_t min_data(std::span<const double> o) { return core::min_data(common::to_count(o[0])); }
-
 const Descriptor kDescriptor = {
     .name = "wilders",
     .class_name = "WildersState",
     .info = &kInfo,
     .wording = Wording::B,
-    .label = nullptr,
-    .calc_error = nullptr,
-    .calc_error_kind = ErrorKind::Runtime,
-    .option_count_message = nullptr,
-    .check_options = nullptr,
     .n_inputs = 1,
     .n_options = 1,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
-    .min_data_count_message = nullptr,
-    .min_data = min_data,
+    .min_data = glue::min_data_of_period<core::min_data>,
     .indicator = glue::indicator<Core>,
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
-    .by_assets_flags_required = false,
     .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator = nullptr,
-    .doc_info = nullptr,
-    .doc_min_data = nullptr,
     .doc_by_assets =
         "Calculate Wilders Moving Average for multiple assets using SIMD operations\n"
         "\n"
@@ -101,12 +77,6 @@ const Descriptor kDescriptor = {
         "\n"
         "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
         "use the regular indicator function for each asset individually.",
-    .doc_by_options = nullptr,
-    .class_doc = nullptr,
-    .get_info_text = nullptr,
-    .repr_text = nullptr,
-    .method_docs = false,
-    .doc_batch = nullptr,
 };
 
 int register_wilders_module(PyObject* parent) { return register_module(parent, kDescriptor); }

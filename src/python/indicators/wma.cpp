@@ -1,7 +1,6 @@
 // Python submodule `wma`.
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
-#include "common.hpp"
 #include "indicators/simd_indicators/by_asset/wma.hpp"
 #include "indicators/simd_indicators/by_option/wma.hpp"
 #include "indicators/wma.hpp"
@@ -11,28 +10,12 @@ namespace orvik::python::indicators::wma {
 namespace core = ::orvik::indicators::wma;
 using namespace binding;
 
-struct Core {
-  using State = core::IndicatorState;
-  static constexpr std::size_t kInputs = 1;
-  static constexpr std::size_t kOptions = 1;
-  static auto indicator(const auto&... a) { return core::indicator(a...); }
-  template <std::size_t N>
-  static auto by_assets(const auto&... a) {
-    return ::orvik::indicators::simd_indicators::by_asset::wma::indicator_by_assets<N>(a...);
-  }
-  template <std::size_t N>
-  static auto by_options(const auto&... a) {
-    return ::orvik::indicators::simd_indicators::by_option::wma::indicator_by_options<N>(a...);
-  }
-};
+ORVIK_PY_CORE(wma, 1, 1);
 
 const IndicatorInfo kInfo = {
     "wma", "Weighted Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"wma"}, {"sma"},
     {{"wma", "Moving Averages", {"wma", "sma"}, nullptr, types::DisplayType::Overlay}},
 };
-
-// A NaN period is not below 1 and passes here; the core refuses it.
-std::uint64_t min_data(std::span<const double> o) { return core::min_data(common::to_count(o[0])); }
 
 const Descriptor kDescriptor = {
     .name = "wma",
@@ -41,7 +24,6 @@ const Descriptor kDescriptor = {
     .wording = Wording::A,
     .label = "WMA",
     .calc_error = "WMA calculation error: {}",
-    .calc_error_kind = ErrorKind::Runtime,
     .option_count_message = "WMA requires exactly 1 option (period)",
     .check_options = period_below_one,
     .n_inputs = 1,
@@ -49,11 +31,10 @@ const Descriptor kDescriptor = {
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data_count_message = "WMA requires exactly 1 option (period)",
-    .min_data = min_data,
+    .min_data = glue::min_data_of_period<core::min_data>,
     .indicator = glue::indicator<Core>,
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
-    .by_assets_flags_required = false,
     .ops = glue::state_ops<Core::State, 1>(),
     .doc_indicator =
         "Weighted Moving Average - returns (outputs, state) tuple\n"
@@ -118,7 +99,6 @@ const Descriptor kDescriptor = {
         "\n"
         "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
         "use the regular indicator function for each asset individually.",
-    .doc_by_options = nullptr,
     .class_doc = "WMA State wrapper for Python",
     .get_info_text = "WMA State - internal state for Weighted Moving Average",
     .repr_text = "WmaState(internal)",
