@@ -64,8 +64,14 @@ struct Lanes {
   // Gathers element `at` of K separately stored series.
   template <class Get>
   static Lanes gather(Get&& get) {
-    Lanes r = zero();
-    for (std::size_t j = 0; j < K; ++j) r.set(j, get(j));
+    // Built a pair at a time in registers; setting single elements would go
+    // through memory on every lane.
+    Lanes r;
+    if constexpr (K == 1) {
+      r.p[0] = v2d{get(0), 0.0};
+    } else {
+      for (std::size_t i = 0; i < P; ++i) r.p[i] = v2d{get(2 * i), get(2 * i + 1)};
+    }
     return r;
   }
 
