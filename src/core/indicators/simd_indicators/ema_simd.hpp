@@ -64,15 +64,27 @@ std::pair<Lanes<K>, Lanes<K>> multiplier_lanes(road_train::LaneParams<Params, K>
 }
 
 // One exponential stage per lane (EMA, Wilder's smoothing): v = fma(v, carry, x * weight).
+// The lanes' recurrences share nothing and every lane pays one std::fma per
+// bar (no vector fused multiply-add on baseline x86-64), so the run goes lane
+// by lane with the value in a register; each lane's operations and their order
+// are the step's own.
 template <std::size_t K, Input In>
 void run_single(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                 road_train::LaneStates<double, K> states, const Lanes<K>& carry, const Lanes<K>& weight) {
-  Lanes<K> v = road_train::gather(states);
-  lane_loop<K, 1, In>(inputs, outputs, [&](const Lanes<K>& x) {
-    v = ema::smooth(v, carry, x, weight);
-    return std::array<Lanes<K>, 1>{v};
-  });
-  road_train::scatter(v, states);
+  const std::size_t bars = outputs[0][0].size();
+  for (std::size_t j = 0; j < K; ++j) {
+    const double* in = inputs[In == Input::Shared ? 0 : j][0].data();
+    double* out = outputs[j][0].empty() ? nullptr : outputs[j][0].data();
+    const double c = carry[j];
+    const double w = weight[j];
+    double v = *states[j];
+    if (out != nullptr) {
+      for (std::size_t t = 0; t < bars; ++t) out[t] = v = ema::smooth(v, c, in[t], w);
+    } else {
+      for (std::size_t t = 0; t < bars; ++t) v = ema::smooth(v, c, in[t], w);
+    }
+    *states[j] = v;
+  }
 }
 
 }  // namespace orvik::indicators::simd_indicators::ema_simd

@@ -159,8 +159,16 @@ Lanes<K> select(const Mask<K>& m, const Lanes<K>& a, const Lanes<K>& b) {
 // Lane-wise fused multiply-add a*b + c with one rounding, as std::fma.
 template <std::size_t K>
 Lanes<K> fma(const Lanes<K>& a, const Lanes<K>& b, const Lanes<K>& c) {
+  // Baseline x86-64 has no vector fused multiply-add: each lane goes through
+  // std::fma on plain arrays, which keeps the operands out of vector-element
+  // shuffles.
+  alignas(16) double x[2 * Lanes<K>::P], y[2 * Lanes<K>::P], z[2 * Lanes<K>::P];
+  std::memcpy(x, a.p, sizeof(x));
+  std::memcpy(y, b.p, sizeof(y));
+  std::memcpy(z, c.p, sizeof(z));
+  for (std::size_t j = 0; j < K; ++j) x[j] = std::fma(x[j], y[j], z[j]);
   Lanes<K> r;
-  for (std::size_t j = 0; j < K; ++j) r.set(j, std::fma(a[j], b[j], c[j]));
+  std::memcpy(r.p, x, sizeof(x));
   return r;
 }
 
@@ -180,6 +188,12 @@ Lanes<K> abs(const Lanes<K>& a) {
 
 // The same overloads on plain doubles let one kernel template serve both.
 inline double select(bool m, double a, double b) { return m ? a : b; }
+// A constant in a kernel's number type: the double itself, or it in every lane.
+template <class T>
+inline T splat(double x) {
+  if constexpr (requires { T::splat(x); }) return T::splat(x);
+  else return x;
+}
 inline double fma(double a, double b, double c) { return std::fma(a, b, c); }
 inline double sqrt(double a) { return std::sqrt(a); }
 inline double abs(double a) { return std::fabs(a); }
