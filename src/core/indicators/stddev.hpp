@@ -1,0 +1,105 @@
+#pragma once
+// Population standard deviation of a rolling window, with the window mean as
+// its optional output. The window is carried by two running sums, `sum` and
+// `sum_sq`, each updated by one entering and one leaving value per bar and
+// never recomputed from the window. Bollinger Bands, volatility, VIDYA and
+// every lane kernel of the family hold a `State` and advance it with `step`
+// below, so all of them round each bar alike; they differ only in how the
+// sums are seeded (`init_state` fuses each square into the sum,
+// `init_rounded` rounds it first).
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "indicator_types.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "json/json.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::stddev {
+
+// The deviation never falls below this (the machine epsilon of doubles).
+inline constexpr double kEpsilon = 2.220446049250313e-16;
+
+// The sums over one window.
+struct State {
+  double sum = 0.0;
+  double sum_sq = 0.0;
+
+  // Over all of `values`, in order: sum_sq = fma(x, x, sum_sq), both from +0.
+  static State init_state(std::span<const double> values);
+  // Over all of `values`, in order, each square rounded before it is added;
+  // both sums start at `zero` (Bollinger Bands start from -0.0).
+  static State init_rounded(std::span<const double> values, double zero = 0.0);
+
+  ORVIK_JSON_RECORD(State, sum, sum_sq)
+};
+
+// What one bar gives: the window mean and the deviation.
+template <class T>
+struct Moments {
+  T mean;
+  T deviation;
+};
+
+// One bar over anything holding `sum` and `sum_sq` (a State, or the lanes of
+// K states): `newest` enters the window and `oldest` leaves it. The square of
+// the leaving value and the square of the mean are rounded on their own; the
+// other two products are fused. A negative or NaN variance (a rounding
+// residue) gives the floor, so the deviation is never NaN.
+template <class S, class T>
+inline Moments<T> step(S& s, const T& newest, const T& oldest, const T& multiplier) {
+  using simd_indicators::fma;
+  using simd_indicators::select;
+  using simd_indicators::sqrt;
+  s.sum = s.sum + (newest - oldest);
+  const T mean = multiplier * s.sum;
+  s.sum_sq = s.sum_sq + fma(newest, newest, -(oldest * oldest));
+  const T root = sqrt(fma(s.sum_sq, multiplier, -(mean * mean)));
+  const T floor = simd_indicators::splat<T>(kEpsilon);
+  return {mean, select(root > floor, root, floor)};
+}
+
+struct IndicatorState {
+  std::vector<double> real;  // the last `period` inputs, oldest first
+  State state;               // carries the rounding of every update since the seed
+  std::uint64_t period = 0;
+  double multiplier = 0.0;  // 1.0 / period
+
+  // The multi-lane frames build their states with this: `real` becomes a copy
+  // of the last `period` values of `series`.
+  static IndicatorState make(std::span<const double> series, std::uint64_t period, const State& state,
+                             double multiplier);
+
+  types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                          indicator_types::OptionalOutputs flags = std::nullopt);
+
+  // The streaming step pairs each new bar with the value `period` places
+  // before it in `real`.
+  std::optional<std::string> validate() const;
+
+  ORVIK_JSON_RECORD(IndicatorState, real, state, period, multiplier)
+};
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(
+    const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,
+    indicator_types::OptionalOutputs flags = std::nullopt);
+
+// p + 1, wrapping as the Python min_data answers it; the calculations
+// saturate instead.
+constexpr std::uint64_t min_data(std::uint64_t period) { return period + 1; }
+
+// Advances `state` over window[period ...], bar i leaving with window[i];
+// writes one deviation per bar into `deviation` and, when `mean` is not
+// empty, one mean.
+void run(State& state, std::span<const double> window, std::uint64_t period, double multiplier,
+         std::span<double> deviation, std::span<double> mean);
+
+// Why a saved window cannot be streamed, or nothing: at least one value, and
+// exactly `period` of them.
+std::optional<std::string> check_window(const std::vector<double>& real, std::uint64_t period);
+
+}  // namespace orvik::indicators::stddev
