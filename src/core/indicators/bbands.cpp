@@ -1,0 +1,71 @@
+#include "indicators/bbands.hpp"
+
+#include "common.hpp"
+#include "fault.hpp"
+
+namespace orvik::indicators::bbands {
+
+using types::IndicatorError;
+
+namespace {
+
+// Advances `state` over window[period ...], bar i leaving with window[i];
+// writes one value of each band per bar.
+void run(stddev::State& state, std::span<const double> window, std::uint64_t period, double multiplier,
+         double std_dev, indicator_types::Outputs& out) {
+  const std::span<const double> newest = window.subspan(period);
+  for (std::size_t i = 0; i < out[0].size(); ++i) {
+    const Bands<double> b = step(state, newest[i], window[i], multiplier, std_dev);
+    out[0][i] = b.lower;
+    out[1][i] = b.middle;
+    out[2][i] = b.upper;
+  }
+}
+
+}  // namespace
+
+bool valid_options(double period, double std_dev) { return common::valid_period(period) && !(std_dev <= 0.0); }
+
+IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period,
+                                    const stddev::State& state, double multiplier, double std_dev) {
+  ORVIK_ASSERT(series.size() >= period, "Bollinger Bands state built from fewer values than its period");
+  IndicatorState s;
+  s.real.assign(series.end() - static_cast<std::ptrdiff_t>(period), series.end());
+  s.state = state;
+  s.period = period;
+  s.multiplier = multiplier;
+  s.std_dev = std_dev;
+  return s;
+}
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,
+                                                                      const std::array<double, 2>& options,
+                                                                      indicator_types::OptionalOutputs) {
+  if (!valid_options(options[0], options[1])) return types::fail(IndicatorError::InvalidOptions);
+  const std::uint64_t p = common::to_count(options[0]);
+  const std::span<const double> x = inputs[0];
+  if (x.size() < common::sat_add(p, 1)) return types::fail(IndicatorError::NotEnoughData);
+
+  const std::size_t n = x.size() - p;
+  indicator_types::Calculation<IndicatorState> result;
+  result.outputs.assign(3, std::vector<double>(n));
+  const double multiplier = 1.0 / static_cast<double>(p);
+  stddev::State state = stddev::State::init_rounded(x.first(p), -0.0);
+  run(state, x, p, multiplier, options[1], result.outputs);
+  result.state = IndicatorState::make(x, p, state, multiplier, options[1]);
+  return result;
+}
+
+types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                                        indicator_types::OptionalOutputs) {
+  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
+  const std::span<const double> y = inputs[0];
+  const std::size_t m = y.size();
+  indicator_types::Outputs outputs(3, std::vector<double>(m));
+  real.insert(real.end(), y.begin(), y.end());
+  run(state, real, period, multiplier, std_dev, outputs);
+  real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
+  return outputs;
+}
+
+}  // namespace orvik::indicators::bbands
