@@ -1,0 +1,91 @@
+#include "indicators/simd_indicators/by_asset/volatility.hpp"
+
+#include "common.hpp"
+#include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/volatility_simd.hpp"
+
+namespace orvik::indicators::simd_indicators::by_asset::volatility {
+
+namespace core = indicators::volatility;
+using types::IndicatorError;
+
+template <std::size_t K>
+void VolatilityDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                                road_train::LaneStates<core::State, K> states,
+                                road_train::LaneParams<road_train::NoParams, K>) const {
+  ORVIK_ASSERT(!inputs[0].empty(), "volatility lane without an input window");
+  const std::size_t bars = inputs[0][0].size();
+  const std::array<double*, K> out = stddev_simd::lines<K>(outputs, 0);
+  const Lanes<K> m = Lanes<K>::splat(multiplier);
+  volatility_simd::assets::SimdState<K> s = volatility_simd::assets::SimdState<K>::make(states);
+  for (std::size_t t = 0; t < bars; ++t) {
+    const Lanes<K> x = Lanes<K>::gather([&](std::size_t k) { return inputs[k][0][t]; });
+    stddev_simd::store(core::advance(s.buffer, s.stddev_state, s.prev_real, x, m), out, t);
+  }
+  s.write_states(states);
+}
+
+#define ORVIK_VOLATILITY_KERNEL(K)                                                                          \
+  template void VolatilityDriver::next_run<K>(road_train::LaneInputs<K>, road_train::LaneOutputs<K>,       \
+                                              road_train::LaneStates<core::State, K>,                      \
+                                              road_train::LaneParams<road_train::NoParams, K>) const;
+ORVIK_VOLATILITY_KERNEL(1)
+ORVIK_VOLATILITY_KERNEL(2)
+ORVIK_VOLATILITY_KERNEL(4)
+ORVIK_VOLATILITY_KERNEL(8)
+ORVIK_VOLATILITY_KERNEL(16)
+#undef ORVIK_VOLATILITY_KERNEL
+
+namespace {
+
+struct Frame {
+  static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
+  using LaneState = core::State;
+  using IndicatorState = core::IndicatorState;
+  using Settings = stddev_simd::Window;
+
+  template <std::size_t N>
+  static types::Result<Settings> check(const frames::Assets<1, N>& assets, const std::array<double, 1>& options,
+                                       indicator_types::OptionalOutputs) {
+    const std::uint64_t p = common::to_count(options[0]);
+    if (auto ok = frames::each_long_enough(assets, common::sat_add(p, 2)); !ok) return types::fail(ok.error());
+    // valid_period also turns NaN away, which would count as 0: rings without slots.
+    if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
+    return Settings{p, 1.0 / static_cast<double>(p)};
+  }
+
+  static frames::Layout<1> layout(const Settings& s, std::size_t length, indicator_types::OptionalOutputs) {
+    return {.warm_up = s.period + 1, .lookback = 0, .lengths = {length - s.period - 1}};
+  }
+
+  static LaneState seed(const Settings& s, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
+    return LaneState::init_state(in[0], s.period);
+  }
+
+  static VolatilityDriver driver(const Settings& s, indicator_types::OptionalOutputs) { return {s.multiplier}; }
+
+  static IndicatorState state(const Settings& s, const indicator_types::Inputs<1>&, LaneState&& final) {
+    return {std::move(final), s.multiplier};
+  }
+};
+
+}  // namespace
+
+template <std::size_t N>
+types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
+    const std::array<indicator_types::Inputs<1>, N>& inputs, const std::array<double, 1>& options,
+    indicator_types::OptionalOutputs optional_outputs) {
+  return frames::by_assets<Frame, N>(inputs, options, optional_outputs);
+}
+
+#define ORVIK_VOLATILITY_BY_ASSETS(N)                                                                       \
+  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>( \
+      const std::array<indicator_types::Inputs<1>, N>&, const std::array<double, 1>&,                      \
+      indicator_types::OptionalOutputs);
+ORVIK_VOLATILITY_BY_ASSETS(2)
+ORVIK_VOLATILITY_BY_ASSETS(4)
+ORVIK_VOLATILITY_BY_ASSETS(8)
+ORVIK_VOLATILITY_BY_ASSETS(16)
+#undef ORVIK_VOLATILITY_BY_ASSETS
+
+}  // namespace orvik::indicators::simd_indicators::by_asset::volatility

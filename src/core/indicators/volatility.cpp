@@ -1,0 +1,63 @@
+#include "indicators/volatility.hpp"
+
+#include "common.hpp"
+#include "fault.hpp"
+
+namespace orvik::indicators::volatility {
+
+using types::IndicatorError;
+
+State State::init_state(std::span<const double> values, std::uint64_t period) {
+  ORVIK_ASSERT(period >= 1 && values.size() > period, "volatility seeded from fewer than period + 1 values");
+  State s{Buffer<double>::new_ring(period), {}, values[period]};
+  for (std::uint64_t i = 1; i <= period; ++i) {
+    const double r = values[i] / values[i - 1] - 1.0;
+    s.buffer.push(r);
+    s.stddev_state.sum = s.stddev_state.sum + r;
+    s.stddev_state.sum_sq = s.stddev_state.sum_sq + r * r;
+  }
+  return s;
+}
+
+std::optional<std::string> State::validate() const {
+  // The reader of the ring has checked its positions against its capacity.
+  if (!buffer.is_valid_ring() || buffer.count != buffer.capacity)
+    return "invalid state: `buffer` is not a full ring of " + std::to_string(buffer.capacity) + " slots";
+  return std::nullopt;
+}
+
+namespace {
+
+void run(State& s, double multiplier, std::span<const double> x, std::span<double> out) {
+  for (std::size_t i = 0; i < x.size(); ++i)
+    out[i] = advance(s.buffer, s.stddev_state, s.prev_real, x[i], multiplier);
+}
+
+}  // namespace
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,
+                                                                      const std::array<double, 1>& options,
+                                                                      indicator_types::OptionalOutputs) {
+  // valid_period also turns NaN away, which would count as period 0: a ring
+  // without slots.
+  if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
+  const std::uint64_t p = common::to_count(options[0]);
+  const std::span<const double> x = inputs[0];
+  if (x.size() < common::sat_add(p, 2)) return types::fail(IndicatorError::NotEnoughData);
+
+  indicator_types::Calculation<IndicatorState> result;
+  result.outputs.emplace_back(x.size() - p - 1);
+  result.state = {State::init_state(x, p), 1.0 / static_cast<double>(p)};
+  run(result.state.state, result.state.multiplier, x.subspan(p + 1), result.outputs[0]);
+  return result;
+}
+
+types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                                        indicator_types::OptionalOutputs) {
+  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
+  indicator_types::Outputs outputs(1, std::vector<double>(inputs[0].size()));
+  run(state, multiplier, inputs[0], outputs[0]);
+  return outputs;
+}
+
+}  // namespace orvik::indicators::volatility

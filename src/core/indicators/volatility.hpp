@@ -1,0 +1,82 @@
+#pragma once
+// Annualised volatility: the population deviation of the last `period`
+// bar-to-bar returns, times the square root of 252. The returns wait in a
+// ring to leave the window; their sums are a standard-deviation State.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "indicator_types.hpp"
+#include "indicators/stddev.hpp"
+#include "json/json.hpp"
+#include "ring_buffer/single_buffer/generic_buffer.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::volatility {
+
+using ring_buffer::single_buffer::generic_buffer::Buffer;
+
+// The double nearest to the square root of 252 (trading days in a year).
+inline constexpr double kAnnualise = 15.874507866387544;
+
+// The return of a bar once seeded: the difference is rounded, then divided.
+// The seed divides first and subtracts 1 (State::init_state); the two round
+// differently. No guard: a zero or non-finite price gives the IEEE result.
+template <class T>
+inline T bar_return(const T& x, const T& prev) {
+  return (x - prev) / prev;
+}
+
+// The annualised deviation after `r` enters the window and `leaving` leaves.
+template <class S, class T>
+inline T annualised(S& sums, const T& r, const T& leaving, const T& multiplier) {
+  return stddev::step(sums, r, leaving, multiplier).deviation * kAnnualise;
+}
+
+// One bar on a full ring whose `index` holds the oldest return: works on a
+// State's own ring and on K rings packed in lanes alike.
+template <class T, class S>
+inline T advance(Buffer<T>& ring, S& sums, T& prev, const T& x, const T& multiplier) {
+  const T r = bar_return(x, prev);
+  const T leaving = ring.vals[ring.index];
+  ring.push(r);
+  prev = x;
+  return annualised(sums, r, leaving, multiplier);
+}
+
+struct State {
+  Buffer<double> buffer;        // the last `period` returns; full, `index` at the oldest
+  stddev::State stddev_state;   // their sum and sum of squares
+  double prev_real = 0.0;       // the latest price
+
+  // Over values[0 .. period]: `period` returns values[i] / values[i - 1] - 1
+  // fill the ring, their plain (unfused) sums, and prev_real = values[period].
+  static State init_state(std::span<const double> values, std::uint64_t period);
+
+  // The step reads the oldest return at `index` of a full ring.
+  std::optional<std::string> validate() const;
+
+  ORVIK_JSON_RECORD(State, buffer, stddev_state, prev_real)
+};
+
+struct IndicatorState {
+  State state;
+  double multiplier = 0.0;  // 1.0 / period
+
+  types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                          indicator_types::OptionalOutputs flags = std::nullopt);
+
+  ORVIK_JSON_RECORD(IndicatorState, state, multiplier)
+};
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(
+    const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,
+    indicator_types::OptionalOutputs flags = std::nullopt);
+
+// p + 2, wrapping as the Python min_data answers it; the calculations
+// saturate instead.
+constexpr std::uint64_t min_data(std::uint64_t period) { return period + 2; }
+
+}  // namespace orvik::indicators::volatility
