@@ -1,0 +1,557 @@
+// Standard deviation, Bollinger Bands and volatility: worked values, the two
+// seedings and where the lanes may differ from the one-series path because of
+// them, the shared return ring of the volatility option lanes, refused
+// periods (NaN included) and refused saved states.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "indicators/bbands.hpp"
+#include "indicators/simd_indicators/by_asset/bbands.hpp"
+#include "indicators/simd_indicators/by_asset/stddev.hpp"
+#include "indicators/simd_indicators/by_asset/volatility.hpp"
+#include "indicators/simd_indicators/by_option/bbands.hpp"
+#include "indicators/simd_indicators/by_option/stddev.hpp"
+#include "indicators/simd_indicators/by_option/volatility.hpp"
+#include "indicators/simd_indicators/stddev_simd.hpp"
+#include "indicators/stddev.hpp"
+#include "indicators/volatility.hpp"
+#include "json/json.hpp"
+
+namespace {
+
+namespace stddev = orvik::indicators::stddev;
+namespace bbands = orvik::indicators::bbands;
+namespace volatility = orvik::indicators::volatility;
+namespace simd = orvik::indicators::simd_indicators;
+using orvik::indicator_types::Inputs;
+using orvik::indicator_types::OptionalOutputs;
+using orvik::types::IndicatorError;
+
+using Series = std::vector<double>;
+
+constexpr double kEps = 2.220446049250313e-16;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+const bool kTrue[] = {true};
+const OptionalOutputs kWithSma = std::span<const bool>(kTrue);
+
+Inputs<1> in(const Series& x) { return {std::span<const double>(x)}; }
+
+Series walk(std::size_t n, unsigned seed) {
+  Series x(n);
+  double v = 100.0;
+  std::uint64_t s = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+  for (double& e : x) {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    v += static_cast<double>(static_cast<std::int64_t>(s >> 11) % 2001 - 1000) / 317.0;
+    e = v;
+  }
+  return x;
+}
+
+template <class T>
+std::string json_of(const T& v) {
+  return orvik::json::to_json(v);
+}
+
+// ---- stddev ----------------------------------------------------------------
+
+TEST(Stddev, WorkedValuesAndFinalState) {
+  const Series x = {1, 2, 3, 4, 5};
+  auto r = stddev::indicator(in(x), {3.0}, kWithSma);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[0], (Series{0.8164965809277257, 0.8164965809277255}));
+  EXPECT_EQ(r->outputs[1], (Series{3.0, 4.0}));
+  EXPECT_EQ(json_of(r->state), R"({"real":[3.0,4.0,5.0],"state":{"sum":12.0,"sum_sq":50.0},"period":3,"multiplier":0.3333333333333333})");
+}
+
+TEST(Stddev, StreamingInPiecesEqualsOneCall) {
+  const Series x = {10.3, 10.6, 10.8, 10.7, 11.0, 11.2, 11.1, 11.3, 11.5, 11.4};
+  auto whole = stddev::indicator(in(x), {5.0}, kWithSma);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->outputs[0], (Series{0.21540659228546102, 0.18547236990993812, 0.2059126028197443,
+                                       0.17204650534096147, 0.14142135623749133}));
+  EXPECT_EQ(whole->outputs[1], (Series{10.86, 10.96, 11.06, 11.219999999999999, 11.299999999999999}));
+
+  const Series head(x.begin(), x.begin() + 6), tail(x.begin() + 6, x.end());
+  auto part = stddev::indicator(in(head), {5.0}, kWithSma);
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->state.batch_indicator(in(Series{})).error(), IndicatorError::NotEnoughData);
+  auto more = part->state.batch_indicator(in(tail), kWithSma);
+  ASSERT_TRUE(more);
+  Series joined = part->outputs[0];
+  joined.insert(joined.end(), (*more)[0].begin(), (*more)[0].end());
+  EXPECT_EQ(joined, whole->outputs[0]);
+  EXPECT_EQ(json_of(part->state), json_of(whole->state));
+}
+
+TEST(Stddev, DeviationIsFlooredAtEpsilon) {
+  // Equal values: a zero or slightly negative variance, never a deviation of 0 or NaN.
+  for (const Series& x : {Series{2, 2, 2, 2}, Series(8, 7.0), Series(8, 0.0)}) {
+    auto r = stddev::indicator(in(x), {2.0});
+    ASSERT_TRUE(r);
+    for (double d : r->outputs[0]) EXPECT_EQ(d, kEps);
+  }
+  auto one = stddev::indicator(in(walk(50, 3)), {1.0});
+  ASSERT_TRUE(one);
+  for (double d : one->outputs[0]) EXPECT_TRUE(d >= kEps && d < 1e-4) << d;  // a residue's root at most
+}
+
+TEST(Stddev, PeriodsAndLengths) {
+  const Series x = walk(12, 1);
+  struct Case {
+    double period;
+    std::size_t length;
+    std::optional<IndicatorError> error;
+    std::size_t outputs;
+  };
+  const Case cases[] = {
+      {0.5, 12, IndicatorError::InvalidOptions, 0},
+      {kNaN, 12, IndicatorError::InvalidOptions, 0},  // would otherwise run as period 0
+      {1e300, 12, IndicatorError::NotEnoughData, 0},
+      {std::numeric_limits<double>::infinity(), 12, IndicatorError::NotEnoughData, 0},
+      {4.0, 4, IndicatorError::NotEnoughData, 0},
+      {4.0, 5, std::nullopt, 1},
+      {1.9, 12, std::nullopt, 11},
+  };
+  for (const Case& c : cases) {
+    const Series s(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(c.length));
+    auto r = stddev::indicator(in(s), {c.period});
+    if (c.error) {
+      EXPECT_EQ(r.error(), *c.error) << c.period;
+    } else {
+      ASSERT_TRUE(r) << c.period;
+      EXPECT_EQ(r->outputs[0].size(), c.outputs);
+    }
+  }
+}
+
+TEST(Stddev, OnlyTheFirstFlagSelectsTheMean) {
+  const Series x = walk(20, 2);
+  const bool t_f[] = {true, false}, f_t[] = {false, true};
+  const std::pair<OptionalOutputs, bool> cases[] = {
+      {std::nullopt, false},
+      {std::span<const bool>(), false},
+      {std::span<const bool>(f_t), false},
+      {std::span<const bool>(t_f), true},
+  };
+  for (const auto& [flags, with] : cases) {
+    auto r = stddev::indicator(in(x), {4.0}, flags);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->outputs[1].size(), with ? r->outputs[0].size() : 0u);
+  }
+}
+
+TEST(Stddev, SavedStateReaderAndChecks) {
+  using stddev::IndicatorState;
+  auto ok = orvik::json::from_json<IndicatorState>(
+      R"({"period":2,"extra":[1],"multiplier":0.5,"state":[3,5],"real":[1,2]})");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->period, 2u);
+  EXPECT_EQ(ok->state.sum_sq, 5.0);
+  EXPECT_TRUE(orvik::json::from_json<IndicatorState>(R"([[1,2],{"sum":3,"sum_sq":5},2,0.5])"));
+
+  const std::pair<const char*, const char*> refused[] = {
+      {R"({"state":{"sum":3,"sum_sq":5},"period":2,"multiplier":0.5})", "missing field `real` at line 1 column"},
+      {R"({"real":[1,2],"real":[1,2],"state":{"sum":3,"sum_sq":5},"period":2,"multiplier":0.5})",
+       "duplicate field `real`"},
+      {R"([[1,2],{"sum":3,"sum_sq":5},2])", "invalid length 3, expected struct IndicatorState with 4 elements"},
+      {R"({"real":[1,2],"state":[3],"period":2,"multiplier":0.5})", "invalid length 1, expected struct State with 2 elements"},
+      // Windows the streaming step cannot pair bars with.
+      {R"({"real":[1],"state":{"sum":3,"sum_sq":5},"period":2,"multiplier":0.5})", "invalid state: `real` holds 1"},
+      {R"({"real":[],"state":{"sum":0,"sum_sq":0},"period":0,"multiplier":0.5})", "invalid state: `period`"},
+  };
+  for (const auto& [text, message] : refused) {
+    auto r = orvik::json::from_json<IndicatorState>(text);
+    ASSERT_FALSE(r) << text;
+    EXPECT_NE(r.error().message.find(message), std::string::npos) << r.error().message;
+  }
+}
+
+// ---- stddev lanes ----------------------------------------------------------
+
+TEST(StddevLanes, TheTwoSeedingsDifferInSumSq) {
+  const Series x = {1.1, 2.2, 3.3};
+  std::array<std::span<const double>, 16> series;
+  for (auto& s : series) s = x;
+  const auto lanes = simd::stddev_simd::SimdState<16>::init_state(series, 3);
+  EXPECT_EQ(lanes.sum[7], 6.6);
+  EXPECT_EQ(lanes.sum_sq[7], 16.939999999999998);
+  EXPECT_EQ(stddev::State::init_state(x).sum_sq, 16.94);
+  EXPECT_EQ(stddev::State::init_rounded(x).sum_sq, 16.939999999999998);
+  // Bollinger Bands seed from -0.0: only a window of negative zeros shows it.
+  const Series negative_zeros(3, -0.0);
+  EXPECT_TRUE(std::signbit(stddev::State::init_rounded(negative_zeros, -0.0).sum));
+  EXPECT_FALSE(std::signbit(stddev::State::init_rounded(Series(3, 0.0), -0.0).sum));
+  const auto empty = simd::stddev_simd::SimdState<16>::init_state(series, 0);
+  EXPECT_EQ(empty.sum[0], 0.0);
+  EXPECT_FALSE(std::signbit(empty.sum_sq[15]));
+}
+
+TEST(StddevLanes, GatherAndScatterTouchOnlyTheFirstKStates) {
+  std::array<stddev::State, 3> states = {{{1, 2}, {3, 4}, {5, 6}}};
+  std::array<stddev::State*, 3> refs = {&states[0], &states[1], &states[2]};
+  auto lanes = simd::stddev_simd::SimdState<2>::make(refs);
+  lanes.sum = lanes.sum + 10.0;
+  lanes.write_states(refs);
+  EXPECT_EQ(states[0].sum, 11.0);
+  EXPECT_EQ(states[1].sum, 13.0);
+  EXPECT_EQ(states[1].sum_sq, 4.0);
+  EXPECT_EQ(states[2].sum, 5.0);
+}
+
+TEST(StddevLanes, AssetsSeedWithRoundedSquares) {
+  // The documented difference from the one-series path: 16.939999999999998
+  // seeded here, 16.94 there.
+  const Series a = {1.1, 2.2, 3.3, 5.5}, b = walk(30, 4);
+  auto r = simd::by_asset::stddev::indicator_by_assets<2>({in(a), in(b)}, {3.0}, kWithSma);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[0][0], (Series{1.3719410418171119}));
+  EXPECT_EQ(r->outputs[0][1], (Series{3.6666666666666665}));
+  auto single = stddev::indicator(in(a), {3.0}, kWithSma);
+  EXPECT_EQ(single->outputs[0], (Series{1.3719410418171125}));
+  EXPECT_EQ(single->outputs[1], r->outputs[0][1]);
+}
+
+TEST(StddevLanes, AnAssetsResultsDoNotDependOnItsNeighbours) {
+  std::vector<Series> data;
+  for (unsigned i = 0; i < 16; ++i) data.push_back(walk(40 - 2 * i, i));
+  std::array<Inputs<1>, 16> sixteen;
+  for (std::size_t i = 0; i < 16; ++i) sixteen[i] = in(data[i]);
+  auto all = simd::by_asset::stddev::indicator_by_assets<16>(sixteen, {5.0}, kWithSma);
+  ASSERT_TRUE(all);
+  for (std::size_t i = 0; i + 1 < 16; i += 2) {
+    auto pair = simd::by_asset::stddev::indicator_by_assets<2>({in(data[i + 1]), in(data[i])}, {5.0}, kWithSma);
+    ASSERT_TRUE(pair);
+    EXPECT_EQ(pair->outputs[1], all->outputs[i]);
+    EXPECT_EQ(pair->outputs[0], all->outputs[i + 1]);
+    EXPECT_EQ(json_of(pair->states[1]), json_of(all->states[i]));
+    EXPECT_EQ(all->outputs[i][0].size(), data[i].size() - 5);
+  }
+}
+
+TEST(StddevLanes, AssetFrameChecksLengthsBeforeThePeriod) {
+  const Series ok = walk(10, 1), short3 = {1, 2, 3};
+  using simd::by_asset::stddev::indicator_by_assets;
+  EXPECT_EQ(indicator_by_assets<2>({in(ok), in(short3)}, {3.0}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(indicator_by_assets<2>({in(ok), in(Series{})}, {0.5}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(indicator_by_assets<2>({in(ok), in(short3)}, {0.5}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_assets<2>({in(ok), in(short3)}, {kNaN}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_assets<2>({in(ok), in(ok)}, {1e20}).error(), IndicatorError::NotEnoughData);
+}
+
+TEST(StddevLanes, OptionSetsEqualTheOneSeriesPathBitForBit) {
+  const Series x = walk(100, 9);
+  std::array<std::array<double, 1>, 4> sets = {{{20.0}, {5.0}, {10.0}, {5.0}}};
+  auto r = simd::by_option::stddev::indicator_by_options<4>(in(x), sets, kWithSma);
+  ASSERT_TRUE(r);
+  const std::size_t cells[] = {80, 95, 90, 95};
+  for (std::size_t i = 0; i < 4; ++i) {
+    auto single = stddev::indicator(in(x), sets[i], kWithSma);
+    EXPECT_EQ(r->outputs[i], single->outputs);
+    EXPECT_EQ(r->outputs[i][0].size(), cells[i]);
+    EXPECT_EQ(json_of(r->states[i]), json_of(single->state));
+  }
+  auto truncated = simd::by_option::stddev::indicator_by_options<2>(in(x), {{{2.9}, {3.0}}});
+  EXPECT_EQ(truncated->states[0].period, 2u);
+  EXPECT_EQ(truncated->states[0].multiplier, 0.5);
+  EXPECT_TRUE(truncated->outputs[0][1].empty());
+}
+
+TEST(StddevLanes, OptionFrameChecksTheLengthBeforeAnyPeriod) {
+  const Series x = walk(21, 2);
+  using simd::by_option::stddev::indicator_by_options;
+  EXPECT_TRUE(indicator_by_options<2>(in(x), {{{20.0}, {3.0}}}));
+  EXPECT_EQ(indicator_by_options<2>(in(x), {{{21.0}, {0.5}}}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(indicator_by_options<2>(in(x), {{{3.0}, {1e300}}}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(indicator_by_options<2>(in(x), {{{20.0}, {0.5}}}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_options<2>(in(x), {{{3.0}, {kNaN}}}).error(), IndicatorError::InvalidOptions);
+}
+
+// ---- bbands ----------------------------------------------------------------
+
+TEST(Bbands, BandsAreFusedAroundTheMean) {
+  const Series x = walk(30, 5);
+  auto r = bbands::indicator(in(x), {6.0, 2.5});
+  ASSERT_TRUE(r);
+  auto sd = stddev::indicator(in(x), {6.0}, kWithSma);
+  for (std::size_t i = 0; i < r->outputs[0].size(); ++i) {
+    const double mean = r->outputs[1][i];
+    EXPECT_EQ(mean, sd->outputs[1][i]);
+    // The two seedings may leave the deviations a last bit apart; the band
+    // is one rounding from the deviation this calculation carries.
+    const double dev = (r->outputs[2][i] - mean) / 2.5;
+    EXPECT_NEAR(dev, sd->outputs[0][i], 1e-9);
+  }
+  auto zeros = bbands::indicator(in(Series(5, 0.0)), {3.0, 2.0});
+  EXPECT_EQ(zeros->outputs[0], (Series{-2.0 * kEps, -2.0 * kEps}));
+  EXPECT_EQ(zeros->outputs[1], (Series{0.0, 0.0}));
+  EXPECT_EQ(zeros->outputs[2], (Series{2.0 * kEps, 2.0 * kEps}));
+}
+
+TEST(Bbands, OptionsAndLengths) {
+  const Series x = walk(21, 6);
+  struct Case {
+    double period, std_dev;
+    std::size_t length;
+    std::optional<IndicatorError> error;
+  };
+  const Case cases[] = {
+      {0.5, 2.0, 21, IndicatorError::InvalidOptions},  {20.0, 0.0, 21, IndicatorError::InvalidOptions},
+      {kNaN, 2.0, 21, IndicatorError::InvalidOptions}, {20.0, 2.0, 20, IndicatorError::NotEnoughData},
+      {std::numeric_limits<double>::infinity(), 2.0, 21, IndicatorError::NotEnoughData},
+      {20.0, 2.0, 21, std::nullopt},                   {1.5, 2.0, 2, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const Series s(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(c.length));
+    auto r = bbands::indicator(in(s), {c.period, c.std_dev});
+    if (c.error) {
+      EXPECT_EQ(r.error(), *c.error) << c.period << " " << c.std_dev;
+    } else {
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->outputs[2].size(), 1u);
+    }
+  }
+  auto nan_width = bbands::indicator(in(x), {5.0, kNaN});
+  ASSERT_TRUE(nan_width);
+  EXPECT_TRUE(std::isnan(nan_width->outputs[0][3]) && std::isnan(nan_width->outputs[2][3]));
+  EXPECT_FALSE(std::isnan(nan_width->outputs[1][3]));
+}
+
+TEST(Bbands, StreamingAndSavedState) {
+  const Series x = walk(40, 7);
+  auto whole = bbands::indicator(in(x), {10.0, 2.0});
+  auto part = bbands::indicator(in(Series(x.begin(), x.begin() + 17)), {10.0, 2.0});
+  auto more = part->state.batch_indicator(in(Series(x.begin() + 17, x.end())));
+  ASSERT_TRUE(more);
+  for (std::size_t k = 0; k < 3; ++k) {
+    Series joined = part->outputs[k];
+    joined.insert(joined.end(), (*more)[k].begin(), (*more)[k].end());
+    EXPECT_EQ(joined, whole->outputs[k]);
+  }
+  const std::string saved = json_of(whole->state);
+  EXPECT_EQ(json_of(*orvik::json::from_json<bbands::IndicatorState>(saved)), saved);
+  auto missing = orvik::json::from_json<bbands::IndicatorState>(
+      R"({"real":[1,2],"state":{"sum":3,"sum_sq":5},"period":2,"multiplier":0.5})");
+  EXPECT_NE(missing.error().message.find("missing field `std_dev`"), std::string::npos);
+  auto short_window = orvik::json::from_json<bbands::IndicatorState>(
+      R"({"real":[1,2],"state":{"sum":3,"sum_sq":5},"period":3,"multiplier":0.5,"std_dev":2})");
+  EXPECT_NE(short_window.error().message.find("invalid state: `real` holds 2"), std::string::npos);
+}
+
+TEST(BbandsLanes, AssetsEqualTheOneSeriesPathBitForBit) {
+  std::vector<Series> data;
+  for (unsigned i = 0; i < 16; ++i) data.push_back(walk(30 + 3 * i, 20 + i));
+  data[3] = {1.1, 2.2, 3.3, 5.5, 4.0, 1.0};
+  std::array<Inputs<1>, 16> sixteen;
+  for (std::size_t i = 0; i < 16; ++i) sixteen[i] = in(data[i]);
+  auto all = simd::by_asset::bbands::indicator_by_assets<16>(sixteen, {3.0, 2.0});
+  auto four = simd::by_asset::bbands::indicator_by_assets<4>({sixteen[0], sixteen[1], sixteen[2], sixteen[3]},
+                                                             {3.0, 2.0});
+  ASSERT_TRUE(all && four);
+  for (std::size_t i = 0; i < 16; ++i) {
+    auto single = bbands::indicator(in(data[i]), {3.0, 2.0});
+    EXPECT_EQ(all->outputs[i], single->outputs) << i;
+    EXPECT_EQ(json_of(all->states[i]), json_of(single->state)) << i;
+    if (i < 4) {
+      EXPECT_EQ(four->outputs[i], single->outputs);
+    }
+  }
+  using simd::by_asset::bbands::indicator_by_assets;
+  EXPECT_EQ(indicator_by_assets<2>({sixteen[0], in(Series{1, 2, 3})}, {3.0, -1.0}).error(),
+            IndicatorError::NotEnoughData);
+  EXPECT_EQ(indicator_by_assets<2>({sixteen[0], sixteen[1]}, {3.0, 0.0}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_assets<2>({sixteen[0], sixteen[1]}, {kNaN, 2.0}).error(), IndicatorError::InvalidOptions);
+}
+
+TEST(BbandsLanes, OptionSetsSeedWithFusedSquares) {
+  const Series x = {1.1, 2.2, 3.3, 5.5, 4.0, 6.5, 2.0};
+  auto r = simd::by_option::bbands::indicator_by_options<2>(in(x), {{{3.0, 2.0}, {2.0, 1.0}}});
+  ASSERT_TRUE(r);
+  // Seeded at 16.94 where the one-series calculation seeds 16.939999999999998.
+  stddev::State lane = stddev::State::init_state(std::span<const double>(x).first(3));
+  EXPECT_EQ(lane.sum_sq, 16.94);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::array<double, 2> set = i == 0 ? std::array<double, 2>{3.0, 2.0} : std::array<double, 2>{2.0, 1.0};
+    auto single = bbands::indicator(in(x), set);
+    EXPECT_EQ(r->outputs[i][1], single->outputs[1]);
+    for (std::size_t j = 0; j < single->outputs[0].size(); ++j) {
+      EXPECT_NEAR(r->outputs[i][0][j], single->outputs[0][j], 1e-12);
+      EXPECT_NEAR(r->outputs[i][2][j], single->outputs[2][j], 1e-12);
+    }
+  }
+  using simd::by_option::bbands::indicator_by_options;
+  EXPECT_EQ(indicator_by_options<2>(in(x), {{{7.0, 2.0}, {3.0, 0.0}}}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(indicator_by_options<2>(in(x), {{{6.0, 2.0}, {3.0, 0.0}}}).error(), IndicatorError::InvalidOptions);
+}
+
+// ---- volatility ------------------------------------------------------------
+
+TEST(Volatility, WorkedValuesAndState) {
+  const Series x = {100, 110, 99, 108.9, 98.01};
+  auto r = volatility::indicator(in(x), {2.0});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[0], (Series{1.5874507866387546, 1.587450786638755}));
+  EXPECT_EQ(json_of(r->state),
+            R"({"state":{"buffer":{"vals":[0.10000000000000006,-0.1],"index":0,"capacity":2,"count":2,"prev_idx":1},)"
+            R"("stddev_state":{"sum":5.551115123125783e-17,"sum_sq":0.02000000000000001},"prev_real":98.01},)"
+            R"("multiplier":0.5})");
+  auto three = volatility::indicator(in(Series{10, 11, 12, 11, 13, 12.5}), {3.0});
+  EXPECT_EQ(three->outputs[0], (Series{1.7464380646568254, 1.8394496067038173}));
+
+  auto part = volatility::indicator(in(Series(x.begin(), x.begin() + 4)), {2.0});
+  EXPECT_EQ(part->outputs[0], (Series{1.5874507866387546}));
+  EXPECT_EQ((*part->state.batch_indicator(in(Series{98.01})))[0], (Series{1.587450786638755}));
+  EXPECT_EQ(json_of(part->state), json_of(r->state));
+}
+
+TEST(Volatility, FlatAndBrokenSeriesGiveTheFloor) {
+  const double floor = kEps * 15.874507866387544;
+  EXPECT_EQ(floor, 3.524848827571324e-15);
+  auto flat = volatility::indicator(in(Series(9, 50.0)), {3.0});
+  for (double v : flat->outputs[0]) EXPECT_EQ(v, floor);
+  // A zero price: a finite return into it, then non-finite sums for good.
+  auto zero = volatility::indicator(in(Series{10, 11, 12, 11, 0, 12.5, 13, 12}), {3.0});
+  ASSERT_TRUE(zero);
+  EXPECT_GT(zero->outputs[0][0], floor);
+  for (std::size_t i = 1; i < zero->outputs[0].size(); ++i) EXPECT_EQ(zero->outputs[0][i], floor);
+}
+
+TEST(Volatility, PeriodsAndLengths) {
+  const Series x = walk(6, 3);
+  struct Case {
+    double period;
+    std::size_t length;
+    std::optional<IndicatorError> error;
+  };
+  const Case cases[] = {
+      {0.5, 6, IndicatorError::InvalidOptions},   {-3.0, 6, IndicatorError::InvalidOptions},
+      {kNaN, 6, IndicatorError::InvalidOptions},  // would otherwise build a ring without slots
+      {1e300, 6, IndicatorError::NotEnoughData},  {2.7, 3, IndicatorError::NotEnoughData},
+      {2.7, 4, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto r = volatility::indicator(in(Series(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(c.length))),
+                                   {c.period});
+    if (c.error) EXPECT_EQ(r.error(), *c.error) << c.period;
+    else EXPECT_EQ(r->outputs[0].size(), 1u);
+  }
+  EXPECT_EQ(volatility::min_data(2), 4u);
+  EXPECT_EQ(volatility::min_data(std::numeric_limits<std::uint64_t>::max()), 1u);  // wraps, as min_data answers
+}
+
+TEST(Volatility, SavedRingMustBeAFullRing) {
+  const std::string good =
+      R"({"state":{"buffer":{"vals":[0.1,-0.1],"index":1,"capacity":2,"count":2,"prev_idx":0},)"
+      R"("stddev_state":{"sum":0,"sum_sq":0.02},"prev_real":98},"multiplier":0.5})";
+  EXPECT_TRUE(orvik::json::from_json<volatility::IndicatorState>(good));
+  const std::pair<std::string, std::string> broken[] = {
+      {R"("count":2)", R"("count":1)"},                                   // not full
+      {R"("vals":[0.1,-0.1])", R"("vals":[0.1,-0.1,0.1,-0.1])"},          // mirror layout
+      {R"("index":1)", R"("index":2)"},                                   // outside the ring
+      {R"("vals":[0.1,-0.1],"index":1,"capacity":2,"count":2)", R"("vals":[],"index":0,"capacity":0,"count":0)"},
+  };
+  for (const auto& [from, to] : broken) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    EXPECT_FALSE(orvik::json::from_json<volatility::IndicatorState>(text)) << text;
+  }
+  auto array_buffer = orvik::json::from_json<volatility::IndicatorState>(
+      R"({"state":{"buffer":[[0.1,-0.1],1,2,2,0],"stddev_state":[0,0.02],"prev_real":98},"multiplier":0.5})");
+  EXPECT_NE(array_buffer.error().message.find("expected a Buffer struct"), std::string::npos);
+}
+
+TEST(VolatilityLanes, AssetsOfDifferentLengthsEqualTheOneSeriesPath) {
+  const Series a = {100, 110, 99, 108.9, 98.01}, b = {10, 11, 12, 11, 13, 12.5};
+  auto r = simd::by_asset::volatility::indicator_by_assets<2>({in(a), in(b)}, {2.0});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[0][0], (Series{1.5874507866387546, 1.587450786638755}));
+  EXPECT_EQ(r->outputs[1][0], (Series{1.3830063671473989, 2.1045749065286516, 1.7484160761930336}));
+  EXPECT_EQ(json_of(r->states[0]), json_of(volatility::indicator(in(a), {2.0})->state));
+  // Asset 1 ran in two runs: the same window in another rotation.
+  const auto& ring = r->states[1].state.buffer;
+  EXPECT_EQ(ring.vals, (Series{0.18181818181818182, -0.038461538461538464}));
+  EXPECT_EQ(ring.index, 0u);
+  EXPECT_EQ(ring.prev_idx, 1u);
+  auto single = volatility::indicator(in(b), {2.0});
+  EXPECT_EQ(single->state.state.buffer.vals, (Series{-0.038461538461538464, 0.18181818181818182}));
+  EXPECT_EQ(json_of(r->states[1].state.stddev_state), json_of(single->state.state.stddev_state));
+  const Series more = {13.0, 12.0, 12.5};
+  EXPECT_EQ(r->states[1].batch_indicator(in(more)), single->state.batch_indicator(in(more)));
+
+  std::vector<Series> data;
+  std::array<Inputs<1>, 16> sixteen;
+  for (unsigned i = 0; i < 16; ++i) data.push_back(walk(20 + (i * 7) % 11, 40 + i));
+  for (std::size_t i = 0; i < 16; ++i) sixteen[i] = in(data[i]);
+  auto all = simd::by_asset::volatility::indicator_by_assets<16>(sixteen, {4.0});
+  for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(all->outputs[i], volatility::indicator(in(data[i]), {4.0})->outputs);
+}
+
+TEST(VolatilityLanes, AssetFrameChecksLengthsBeforeThePeriod) {
+  const Series ok = walk(10, 1), one = {5.0};
+  using simd::by_asset::volatility::indicator_by_assets;
+  EXPECT_EQ(indicator_by_assets<2>({in(ok), in(one)}, {0.5}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(indicator_by_assets<2>({in(ok), in(Series{1, 2})}, {0.5}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_assets<2>({in(ok), in(Series{1, 2})}, {kNaN}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_assets<2>({in(ok), in(ok)}, {std::numeric_limits<double>::infinity()}).error(),
+            IndicatorError::NotEnoughData);
+}
+
+TEST(VolatilityLanes, OptionSetsShareTheWidestRing) {
+  const Series x = {10, 11, 12, 11, 13, 12.5, 13.5, 12.75};
+  auto r = simd::by_option::volatility::indicator_by_options<2>(in(x), {{{3.0}, {2.0}}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[0][0], (Series{1.7464380646568254, 1.8394496067038173, 1.4289333558562158, 0.9568794095379476}));
+  EXPECT_EQ(r->outputs[0], volatility::indicator(in(x), {3.0})->outputs);
+  // Set 1 removes set 0's seeded return 11 / 12 - 1 at bar 5, not its own (11 - 12) / 12.
+  EXPECT_EQ(r->outputs[1][0], (Series{1.3830063671473989, 2.1045749065286516, 1.7484160761930332,
+                                      0.9402593120860309, 1.0759388664995997}));
+  EXPECT_EQ(volatility::indicator(in(x), {2.0})->outputs[0],
+            (Series{1.3830063671473989, 2.1045749065286516, 1.7484160761930336, 0.9402593120860314,
+                    1.0759388664996001}));
+  // Rings come back in time order; the widest set continues like the one-series state.
+  for (const auto& s : r->states) EXPECT_EQ(s.state.buffer.index, 0u);
+  auto single = volatility::indicator(in(x), {3.0});
+  const Series more = {13.0, 14.5};
+  EXPECT_EQ(r->states[0].batch_indicator(in(more)), single->state.batch_indicator(in(more)));
+
+  const Series y = walk(60, 8);
+  std::array<std::array<double, 1>, 16> sets;
+  for (std::size_t i = 0; i < 16; ++i) sets[i] = {static_cast<double>(1 + (i * 5) % 13)};
+  sets[9] = {13.0};
+  auto wide = simd::by_option::volatility::indicator_by_options<16>(in(y), sets);
+  ASSERT_TRUE(wide);
+  for (std::size_t i = 0; i < 16; ++i) {
+    auto one = volatility::indicator(in(y), sets[i]);
+    ASSERT_EQ(wide->outputs[i][0].size(), one->outputs[0].size());
+    // Near the floor (period 1 most of all) a deviation is the root of a
+    // rounding residue: there the difference is absolute, not relative.
+    for (std::size_t j = 0; j < one->outputs[0].size(); ++j)
+      EXPECT_NEAR(wide->outputs[i][0][j], one->outputs[0][j], 1e-12 * one->outputs[0][j] + 1e-7);
+    if (sets[i][0] == 13.0) {
+      EXPECT_EQ(wide->outputs[i], one->outputs);
+    }
+    EXPECT_EQ(wide->states[i].state.buffer.capacity, static_cast<std::uint64_t>(sets[i][0]));
+  }
+}
+
+TEST(VolatilityLanes, OptionFrameChecks) {
+  const Series x = walk(6, 2);
+  using simd::by_option::volatility::indicator_by_options;
+  EXPECT_EQ(indicator_by_options<2>(in(x), {{{5.0}, {0.5}}}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(indicator_by_options<2>(in(x), {{{4.0}, {0.5}}}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_options<2>(in(x), {{{4.0}, {kNaN}}}).error(), IndicatorError::InvalidOptions);
+  auto unit = indicator_by_options<2>(in(x), {{{1.9}, {4.0}}});
+  ASSERT_TRUE(unit);
+  EXPECT_EQ(unit->states[0].multiplier, 1.0);
+  EXPECT_EQ(unit->outputs[1][0].size(), 1u);
+}
+
+}  // namespace
