@@ -1,0 +1,57 @@
+#pragma once
+// Percentage price oscillator: the absolute oscillator's pair of averages,
+// the difference expressed in percent of the long average. Its line starts
+// one bar later than apo's would (at bar L), and a long average at or below
+// the machine epsilon (or NaN) divides by the epsilon instead.
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "common.hpp"
+#include "indicator_types.hpp"
+#include "indicators/apo.hpp"
+#include "indicators/ema.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::ppo {
+
+constexpr double kEpsilon = 2.220446049250313e-16;
+
+struct Percentage {
+  static constexpr std::uint64_t first_bar(std::uint64_t long_count) { return long_count; }
+  static constexpr std::uint64_t min_length(std::uint64_t long_count) { return common::sat_add(long_count, 1); }
+  // ((short − long) × 100) / d, rounded after each operation, d the long
+  // average when above the epsilon, else the epsilon.
+  template <class T>
+  static T value(const T& short_ema, const T& long_ema) {
+    using simd_indicators::select;
+    const T eps = ema::constant<T>(kEpsilon);
+    return ((short_ema - long_ema) * 100.0) / select(long_ema > eps, long_ema, eps);
+  }
+};
+
+}  // namespace orvik::indicators::ppo
+
+namespace orvik::indicators::apo {
+extern template struct PairState<ppo::Percentage>;
+extern template struct PairIndicatorState<ppo::Percentage>;
+}  // namespace orvik::indicators::apo
+
+namespace orvik::indicators::ppo {
+
+// The same fields and JSON form as apo's states.
+using State = apo::PairState<Percentage>;
+using IndicatorState = apo::PairIndicatorState<Percentage>;
+
+// Lines [ppo, short_ema, long_ema]: ppo and long_ema from bar L, short_ema
+// from bar S.
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,
+                                                                      const std::array<double, 2>& options,
+                                                                      indicator_types::OptionalOutputs flags = std::nullopt);
+
+// L + 1. The Python min_data answers it; it saturates where the exact answer
+// (2^64 for the largest count) has no 64-bit value.
+constexpr std::uint64_t min_data(std::uint64_t long_count) { return Percentage::min_length(long_count); }
+
+}  // namespace orvik::indicators::ppo

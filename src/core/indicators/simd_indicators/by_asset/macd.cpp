@@ -1,0 +1,28 @@
+#include "indicators/simd_indicators/by_asset/macd.hpp"
+
+#include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/ma_difference_frames.hpp"
+
+namespace orvik::indicators::simd_indicators::by_asset::macd {
+
+namespace core = indicators::macd;
+
+template <std::size_t N>
+types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
+    const std::array<indicator_types::Inputs<1>, N>& inputs, const std::array<double, 3>& options,
+    indicator_types::OptionalOutputs optional_outputs) {
+  return ma_difference_frames::in_output_order(
+      frames::by_assets<ma_difference_frames::MacdAssetsFrame, N>(inputs, options, optional_outputs));
+}
+
+#define ORVIK_MACD_BY_ASSETS(N)                                                                          \
+  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>( \
+      const std::array<indicator_types::Inputs<1>, N>&, const std::array<double, 3>&,                      \
+      indicator_types::OptionalOutputs);
+ORVIK_MACD_BY_ASSETS(2)
+ORVIK_MACD_BY_ASSETS(4)
+ORVIK_MACD_BY_ASSETS(8)
+ORVIK_MACD_BY_ASSETS(16)
+#undef ORVIK_MACD_BY_ASSETS
+
+}  // namespace orvik::indicators::simd_indicators::by_asset::macd

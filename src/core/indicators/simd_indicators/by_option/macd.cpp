@@ -1,0 +1,28 @@
+#include "indicators/simd_indicators/by_option/macd.hpp"
+
+#include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/ma_difference_frames.hpp"
+
+namespace orvik::indicators::simd_indicators::by_option::macd {
+
+namespace core = indicators::macd;
+
+template <std::size_t N>
+types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options(
+    const indicator_types::Inputs<1>& inputs, const std::array<std::array<double, 3>, N>& options,
+    indicator_types::OptionalOutputs optional_outputs) {
+  return ma_difference_frames::in_output_order(
+      frames::by_options<ma_difference_frames::MacdOptionsFrame, N>(inputs, options, optional_outputs));
+}
+
+#define ORVIK_MACD_BY_OPTIONS(N)                                                                          \
+  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options<N>( \
+      const indicator_types::Inputs<1>&, const std::array<std::array<double, 3>, N>&,                     \
+      indicator_types::OptionalOutputs);
+ORVIK_MACD_BY_OPTIONS(2)
+ORVIK_MACD_BY_OPTIONS(4)
+ORVIK_MACD_BY_OPTIONS(8)
+ORVIK_MACD_BY_OPTIONS(16)
+#undef ORVIK_MACD_BY_OPTIONS
+
+}  // namespace orvik::indicators::simd_indicators::by_option::macd
