@@ -1,0 +1,43 @@
+// Python submodule `natr`.
+#include "binding/descriptor.hpp"
+#include "binding/glue.hpp"
+#include "indicators/natr.hpp"
+#include "indicators/simd_indicators/by_asset/natr.hpp"
+#include "indicators/simd_indicators/by_option/natr.hpp"
+
+namespace orvik::python::indicators::natr {
+
+namespace core = ::orvik::indicators::natr;
+using namespace binding;
+
+ORVIK_PY_CORE(natr, 3, 1);
+
+const IndicatorInfo kInfo = {
+    "natr", "Normalized Average True Range", types::IndicatorType::Volatility, {"high", "low", "close"},
+    {"period"}, {"natr"}, {"atr", "tr"},
+    {{"natr", "NATR", {"natr"}, nullptr, types::DisplayType::Indicator},
+     {"atr_tr", "True Range", {"atr", "tr"}, nullptr, types::DisplayType::Indicator}},
+};
+
+// No option check in Python: a period below 1 comes back from the core as
+// InvalidOptions.
+const Descriptor kDescriptor = {
+    .name = "natr",
+    .class_name = "NatrState",
+    .info = &kInfo,
+    .wording = Wording::B,
+    .n_inputs = 3,
+    .n_options = 1,
+    .min_data_form = MinDataForm::Reading,
+    .min_data_reads = 1,
+    .min_data = glue::min_data_of_period<core::min_data>,
+    .indicator = glue::indicator<Core>,
+    .by_assets = glue::by_assets<Core>,
+    .by_options = glue::by_options<Core>,
+    .by_assets_flags_required = true,
+    .ops = glue::state_ops<Core::State, 3>(),
+};
+
+int register_natr_module(PyObject* parent) { return register_module(parent, kDescriptor); }
+
+}  // namespace orvik::python::indicators::natr
