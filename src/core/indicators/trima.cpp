@@ -1,0 +1,102 @@
+#include "indicators/trima.hpp"
+
+#include <algorithm>
+
+#include "common.hpp"
+
+namespace orvik::indicators::trima {
+
+using types::IndicatorError;
+
+Weights Weights::of(std::uint64_t period) {
+  const std::uint64_t half = period >> 1;
+  const std::uint64_t trail = period - half;
+  return {.lead_start = (period | 1) - half,
+          .trail_len = trail,
+          .multiplier = 1.0 / static_cast<double>((half + 1) * trail),
+          .period = period};
+}
+
+State State::init_state(std::span<const double> values, std::uint64_t period) {
+  const Weights w = Weights::of(period);
+  const std::uint64_t n = std::min<std::uint64_t>(period == 0 ? 0 : period - 1, values.size());
+  State s;
+  double weight = 1.0;
+  for (std::uint64_t k = 0; k < n; ++k) {
+    if (k >= w.lead_start) s.lead_sum = s.lead_sum + values[k];
+    if (k < w.trail_len) s.trail_sum = s.trail_sum + values[k];
+    s.weight_sum = s.weight_sum + weight * values[k];
+    if (k + 1 < w.trail_len) weight += 1.0;
+    if (k + 1 >= w.lead_start) weight -= 1.0;
+  }
+  return s;
+}
+
+void run(State& state, std::span<const double> window, const Weights& w, std::span<double> out) {
+  const double* x = window.data();
+  const double* y = x + (w.period - 1);
+  if (w.period >= 3) {
+    const double* lead = x + w.lead_start;
+    const double* trail = x + w.trail_len;
+    for (std::size_t j = 0; j < out.size(); ++j) out[j] = step(state, y[j], lead[j], trail[j], x[j], w.multiplier);
+  } else {
+    const bool two = w.period == 2;
+    for (std::size_t j = 0; j < out.size(); ++j) out[j] = short_step(state, y[j], w.multiplier, two);
+  }
+}
+
+IndicatorState IndicatorState::make(std::span<const double> series, const State& state, std::uint64_t period,
+                                    double multiplier) {
+  IndicatorState s;
+  s.real.assign(series.end() - static_cast<std::ptrdiff_t>(period - 1), series.end());
+  s.state = state;
+  s.multiplier = multiplier;
+  s.period = period;
+  return s;
+}
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,
+                                                                      const std::array<double, 1>& options,
+                                                                      indicator_types::OptionalOutputs) {
+  // valid_period also turns NaN away, which would count as period 0: no window at all.
+  if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
+  const std::uint64_t p = common::to_count(options[0]);
+  const std::span<const double> x = inputs[0];
+  if (x.size() < min_data(p)) return types::fail(IndicatorError::NotEnoughData);
+
+  const Weights w = Weights::of(p);
+  std::vector<double> out(x.size() - p + 1);
+  State state = State::init_state(x, p);
+  run(state, x, w, out);
+
+  indicator_types::Calculation<IndicatorState> result;
+  result.outputs.push_back(std::move(out));
+  result.state = IndicatorState::make(x, state, p, w.multiplier);
+  return result;
+}
+
+types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                                        indicator_types::OptionalOutputs) {
+  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
+  const std::span<const double> y = inputs[0];
+  const std::size_t m = y.size();
+  std::vector<double> out(m);
+  real.insert(real.end(), y.begin(), y.end());
+  Weights w = Weights::of(period);
+  w.multiplier = multiplier;
+  run(state, real, w, out);
+  real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
+  indicator_types::Outputs outputs;
+  outputs.push_back(std::move(out));
+  return outputs;
+}
+
+std::optional<std::string> IndicatorState::validate() const {
+  if (period == 0) return "invalid state: `period` must be at least 1";
+  if (real.size() != period - 1)
+    return "invalid state: `real` holds " + std::to_string(real.size()) + " values, expected `period` - 1 = " +
+           std::to_string(period - 1);
+  return std::nullopt;
+}
+
+}  // namespace orvik::indicators::trima
