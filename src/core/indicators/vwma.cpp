@@ -1,0 +1,76 @@
+#include "indicators/vwma.hpp"
+
+#include "common.hpp"
+
+namespace orvik::indicators::vwma {
+
+using types::IndicatorError;
+
+State State::init_state(std::span<const double> close, std::span<const double> volume, std::uint64_t period) {
+  State s;
+  for (std::uint64_t i = 0; i < period; ++i) {
+    s.vol_sum = volume[i] + s.vol_sum;
+    s.sum = close[i] * volume[i] + s.sum;
+  }
+  return s;
+}
+
+void run(State& state, std::span<const double> close, std::span<const double> volume, std::uint64_t period,
+         std::span<double> out) {
+  const std::span<const double> close_in = close.subspan(period), volume_in = volume.subspan(period);
+  for (std::size_t j = 0; j < out.size(); ++j) out[j] = step(state, close_in[j], volume_in[j], close[j], volume[j]);
+}
+
+IndicatorState IndicatorState::make(std::span<const double> close, std::span<const double> volume,
+                                    std::uint64_t period, const State& state) {
+  IndicatorState s;
+  s.close.assign(close.end() - static_cast<std::ptrdiff_t>(period), close.end());
+  s.volume.assign(volume.end() - static_cast<std::ptrdiff_t>(period), volume.end());
+  s.state = state;
+  s.period = period;
+  return s;
+}
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<2>& inputs,
+                                                                      const std::array<double, 1>& options,
+                                                                      indicator_types::OptionalOutputs) {
+  // valid_period also turns NaN away, which would count as an empty window.
+  if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
+  const std::uint64_t p = common::to_count(options[0]);
+  if (auto ok = common::validate_inputs({inputs[0], inputs[1]}, common::sat_add(p, 1)); !ok)
+    return types::fail(ok.error());
+
+  const std::span<const double> close = inputs[0], volume = inputs[1];
+  std::vector<double> out(close.size() - p);
+  State state = State::init_state(close, volume, p);
+  run(state, close, volume, p, out);
+
+  indicator_types::Calculation<IndicatorState> result;
+  result.outputs.push_back(std::move(out));
+  result.state = IndicatorState::make(close, volume, p, state);
+  return result;
+}
+
+types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<2>& inputs,
+                                                                        indicator_types::OptionalOutputs) {
+  if (auto ok = indicator_types::check_batch<2>(inputs); !ok) return types::fail(ok.error());
+  const std::size_t m = inputs[0].size();
+  std::vector<double> out(m);
+  close.insert(close.end(), inputs[0].begin(), inputs[0].end());
+  volume.insert(volume.end(), inputs[1].begin(), inputs[1].end());
+  run(state, close, volume, period, out);
+  close.erase(close.begin(), close.begin() + static_cast<std::ptrdiff_t>(m));
+  volume.erase(volume.begin(), volume.begin() + static_cast<std::ptrdiff_t>(m));
+  indicator_types::Outputs outputs;
+  outputs.push_back(std::move(out));
+  return outputs;
+}
+
+std::optional<std::string> IndicatorState::validate() const {
+  if (close.size() != period || volume.size() != period)
+    return "invalid state: `close` and `volume` hold " + std::to_string(close.size()) + " and " +
+           std::to_string(volume.size()) + " values, expected `period` = " + std::to_string(period);
+  return std::nullopt;
+}
+
+}  // namespace orvik::indicators::vwma

@@ -1,0 +1,77 @@
+#pragma once
+// Volume-weighted moving average: the closes of the last p bars, each weighted
+// by its bar's volume. Two running sums carry the window, each bar adding the
+// entering bar and removing the leaving one; they are never recomputed, so
+// the one-series path, streaming and every lane go through the same step.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "indicator_types.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/window_lanes.hpp"
+#include "json/json.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::vwma {
+
+// The sums over the current window.
+struct State {
+  double sum = 0.0;      // close times volume
+  double vol_sum = 0.0;  // volume
+
+  // Seeded over the first `period` bars, one bar at a time in order.
+  static State init_state(std::span<const double> close, std::span<const double> volume, std::uint64_t period);
+
+  ORVIK_JSON_RECORD(State, sum, vol_sum)
+};
+
+// One bar (on doubles or lanes): the entering bar's product and volume come
+// in, the leaving bar's go out. A window whose volume sum is exactly zero
+// averages to +0.0; the test is exact, so a rounding residue divides.
+template <class S, class T>
+inline T step(S& s, const T& close_in, const T& volume_in, const T& close_out, const T& volume_out) {
+  using simd_indicators::select;
+  s.sum = (close_in * volume_in - close_out * volume_out) + s.sum;
+  s.vol_sum = (volume_in - volume_out) + s.vol_sum;
+  const T zero = simd_indicators::window_lanes::splat<T>(0.0);
+  return select(s.vol_sum == zero, zero, s.sum / s.vol_sum);
+}
+
+struct IndicatorState {
+  std::vector<double> close;   // the last p closes, oldest first
+  std::vector<double> volume;  // the volumes of the same bars
+  State state;
+  std::uint64_t period = 0;
+
+  // `close` and `volume` become copies of the last p values of the series.
+  static IndicatorState make(std::span<const double> close, std::span<const double> volume, std::uint64_t period,
+                             const State& state);
+
+  types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<2>& inputs,
+                                                          indicator_types::OptionalOutputs flags = std::nullopt);
+
+  // The step pairs each new bar with the stored bar p places before it, so
+  // both windows must hold exactly p values.
+  std::optional<std::string> validate() const;
+
+  ORVIK_JSON_RECORD(IndicatorState, close, volume, state, period)
+};
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(
+    const indicator_types::Inputs<2>& inputs, const std::array<double, 1>& options,
+    indicator_types::OptionalOutputs flags = std::nullopt);
+
+// The smallest accepted input length, p + 1, wrapping as the Python
+// min_data answers it.
+constexpr std::uint64_t min_data(std::uint64_t period) { return period + 1; }
+
+// Advances `state` over the windows (p bars before the first new one, then
+// one per bar), writing one average per bar into `out`.
+void run(State& state, std::span<const double> close, std::span<const double> volume, std::uint64_t period,
+         std::span<double> out);
+
+}  // namespace orvik::indicators::vwma
