@@ -1,0 +1,69 @@
+#include "indicators/zlema.hpp"
+
+#include "common.hpp"
+
+namespace orvik::indicators::zlema {
+
+using types::IndicatorError;
+
+State State::init_state(std::span<const double> values, std::uint64_t period) {
+  // The multiplier from the count as a double, then 1 - a by subtraction.
+  const double a = 2.0 / (static_cast<double>(period) + 1.0);
+  return {.zlema = values[lookback(period) - 1], .per = 1.0 - a, .multiplier = a};
+}
+
+void run(State& state, std::span<const double> window, std::uint64_t lookback, std::span<double> out) {
+  const std::span<const double> newest = window.subspan(lookback);
+  for (std::size_t j = 0; j < out.size(); ++j) out[j] = step(state, newest[j], window[j]);
+}
+
+IndicatorState IndicatorState::make(std::span<const double> series, const State& state, std::uint64_t lag) {
+  IndicatorState s;
+  s.state = state;
+  s.real.assign(series.end() - static_cast<std::ptrdiff_t>(lag), series.end());
+  s.lag = lag;
+  return s;
+}
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,
+                                                                      const std::array<double, 1>& options,
+                                                                      indicator_types::OptionalOutputs) {
+  // valid_period also turns NaN away, whose count 0 would wrap the lag.
+  if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
+  const std::uint64_t p = common::to_count(options[0]);
+  const std::span<const double> x = inputs[0];
+  if (x.size() < min_data(p)) return types::fail(IndicatorError::NotEnoughData);
+
+  const std::uint64_t back = lookback(p);
+  std::vector<double> out(x.size() - back);
+  State state = State::init_state(x, p);
+  run(state, x, back, out);
+
+  indicator_types::Calculation<IndicatorState> result;
+  result.outputs.push_back(std::move(out));
+  result.state = IndicatorState::make(x, state, back);
+  return result;
+}
+
+types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                                        indicator_types::OptionalOutputs) {
+  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
+  const std::span<const double> y = inputs[0];
+  const std::size_t m = y.size();
+  std::vector<double> out(m);
+  real.insert(real.end(), y.begin(), y.end());
+  run(state, real, lag, out);
+  real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
+  indicator_types::Outputs outputs;
+  outputs.push_back(std::move(out));
+  return outputs;
+}
+
+std::optional<std::string> IndicatorState::validate() const {
+  if (real.size() != lag)
+    return "invalid state: `real` holds " + std::to_string(real.size()) + " values, expected `lag` = " +
+           std::to_string(lag);
+  return std::nullopt;
+}
+
+}  // namespace orvik::indicators::zlema
