@@ -35,11 +35,16 @@ test: install-with-tests
 	PATH=$(abspath $(VENV))/bin:$$PATH ctest --test-dir $(WHEEL_BUILD) --output-on-failure -j $(JOBS)
 	$(VPY) -m pytest -q tests/python; rc=$$?; if [ $$rc -eq 5 ]; then echo "no Python tests collected"; rc=0; fi; exit $$rc
 
-# C++ tests under AddressSanitizer and UBSan.
+# C++ tests, then the Python tests against a sanitized extension, under
+# AddressSanitizer and UBSan (the interpreter's own leaks are not ours).
+SAN_PRELOAD = $(shell gcc -print-file-name=libasan.so) $(shell gcc -print-file-name=libubsan.so)
 asan: venv system
-	PATH=$(abspath $(VENV))/bin:$$PATH cmake -S . -B $(ASAN_BUILD) -G Ninja -DORVIK_BUILD_TESTS=ON -DORVIK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	PATH=$(abspath $(VENV))/bin:$$PATH cmake -S . -B $(ASAN_BUILD) -G Ninja -DORVIK_BUILD_TESTS=ON -DORVIK_BUILD_PYTHON=ON \
+	  -DORVIK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DPython_EXECUTABLE=$(abspath $(VPY))
 	PATH=$(abspath $(VENV))/bin:$$PATH cmake --build $(ASAN_BUILD) -j $(JOBS)
-	PATH=$(abspath $(VENV))/bin:$$PATH ctest --test-dir $(ASAN_BUILD) --output-on-failure
+	PATH=$(abspath $(VENV))/bin:$$PATH ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	LD_PRELOAD="$(SAN_PRELOAD)" ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  PYTHONPATH=$(ASAN_BUILD) $(VPY) -m pytest -q -p no:cacheprovider tests/python
 
 bench: install
 	$(VPY) bench/run.py
