@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "common.hpp"
+#include "indicators/running_window.hpp"
 
 namespace orvik::indicators::trima {
-
-using types::IndicatorError;
 
 Weights Weights::of(std::uint64_t period) {
   const std::uint64_t half = period >> 1;
@@ -58,11 +56,10 @@ IndicatorState IndicatorState::make(std::span<const double> series, const State&
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,
                                                                       const std::array<double, 1>& options,
                                                                       indicator_types::OptionalOutputs) {
-  // valid_period also turns NaN away, which would count as period 0: no window at all.
-  if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
-  const std::uint64_t p = common::to_count(options[0]);
   const std::span<const double> x = inputs[0];
-  if (x.size() < min_data(p)) return types::fail(IndicatorError::NotEnoughData);
+  const auto period = running_window::period_for<min_data>(options[0], x.size());
+  if (!period) return types::fail(period.error());
+  const std::uint64_t p = *period;
 
   const Weights w = Weights::of(p);
   std::vector<double> out(x.size() - p + 1);
@@ -78,17 +75,9 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                                         indicator_types::OptionalOutputs) {
   if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
-  const std::span<const double> y = inputs[0];
-  const std::size_t m = y.size();
-  std::vector<double> out(m);
-  real.insert(real.end(), y.begin(), y.end());
   Weights w = Weights::of(period);
   w.multiplier = multiplier;
-  run(state, real, w, out);
-  real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
-  indicator_types::Outputs outputs;
-  outputs.push_back(std::move(out));
-  return outputs;
+  return running_window::stream<1>({&real}, inputs, [&](std::span<double> out) { run(state, real, w, out); });
 }
 
 std::optional<std::string> IndicatorState::validate() const {

@@ -1,6 +1,7 @@
 #include "indicators/vwma.hpp"
 
 #include "common.hpp"
+#include "indicators/running_window.hpp"
 
 namespace orvik::indicators::vwma {
 
@@ -54,16 +55,8 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<2>& inputs,
                                                                         indicator_types::OptionalOutputs) {
   if (auto ok = indicator_types::check_batch<2>(inputs); !ok) return types::fail(ok.error());
-  const std::size_t m = inputs[0].size();
-  std::vector<double> out(m);
-  close.insert(close.end(), inputs[0].begin(), inputs[0].end());
-  volume.insert(volume.end(), inputs[1].begin(), inputs[1].end());
-  run(state, close, volume, period, out);
-  close.erase(close.begin(), close.begin() + static_cast<std::ptrdiff_t>(m));
-  volume.erase(volume.begin(), volume.begin() + static_cast<std::ptrdiff_t>(m));
-  indicator_types::Outputs outputs;
-  outputs.push_back(std::move(out));
-  return outputs;
+  return running_window::stream<2>({&close, &volume}, inputs,
+                                   [&](std::span<double> out) { run(state, close, volume, period, out); });
 }
 
 std::optional<std::string> IndicatorState::validate() const {

@@ -1,10 +1,8 @@
 #include "indicators/zlema.hpp"
 
-#include "common.hpp"
+#include "indicators/running_window.hpp"
 
 namespace orvik::indicators::zlema {
-
-using types::IndicatorError;
 
 State State::init_state(std::span<const double> values, std::uint64_t period) {
   // The multiplier from the count as a double, then 1 - a by subtraction.
@@ -28,11 +26,10 @@ IndicatorState IndicatorState::make(std::span<const double> series, const State&
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,
                                                                       const std::array<double, 1>& options,
                                                                       indicator_types::OptionalOutputs) {
-  // valid_period also turns NaN away, whose count 0 would wrap the lag.
-  if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
-  const std::uint64_t p = common::to_count(options[0]);
   const std::span<const double> x = inputs[0];
-  if (x.size() < min_data(p)) return types::fail(IndicatorError::NotEnoughData);
+  const auto period = running_window::period_for<min_data>(options[0], x.size());
+  if (!period) return types::fail(period.error());
+  const std::uint64_t p = *period;
 
   const std::uint64_t back = lookback(p);
   std::vector<double> out(x.size() - back);
@@ -48,15 +45,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                                         indicator_types::OptionalOutputs) {
   if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
-  const std::span<const double> y = inputs[0];
-  const std::size_t m = y.size();
-  std::vector<double> out(m);
-  real.insert(real.end(), y.begin(), y.end());
-  run(state, real, lag, out);
-  real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
-  indicator_types::Outputs outputs;
-  outputs.push_back(std::move(out));
-  return outputs;
+  return running_window::stream<1>({&real}, inputs, [&](std::span<double> out) { run(state, real, lag, out); });
 }
 
 std::optional<std::string> IndicatorState::validate() const {
