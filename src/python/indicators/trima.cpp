@@ -1,0 +1,46 @@
+// Python submodule `trima`.
+#include "indicators/other_averages.hpp"
+#include "indicators/simd_indicators/by_asset/trima.hpp"
+#include "indicators/simd_indicators/by_option/trima.hpp"
+#include "indicators/trima.hpp"
+
+namespace orvik::python::indicators::trima {
+
+namespace core = ::orvik::indicators::trima;
+using namespace binding;
+
+ORVIK_PY_CORE(trima, 1, 1);
+
+const IndicatorInfo kInfo = {
+    "trima", "Triangular Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"trima"}, {},
+    {{"trima", "TRIMA", {"trima"}, nullptr, types::DisplayType::Overlay}},
+};
+
+const char* const kDocByAssets =
+    ORVIK_OTHER_AVERAGES_DOC_HEAD("Triangular Moving Average",
+                                  "The Triangular Moving Average is a double-smoothed moving average that gives\n"
+                                  "more weight to middle values in the window.\n",
+                                  "[real]", "TRIMA", "TrimaState")
+    "    [real_asset1],  # Asset 1\n"
+    "    [real_asset2],  # Asset 2\n"
+    ORVIK_OTHER_AVERAGES_DOC_EXAMPLE
+    "# Data for 4 assets, 20 periods each (SIMD requires 2, 4, 8, or 16 assets)\n"
+    "real1 = np.arange(1.0, 21.0)\n"
+    "real2 = np.arange(11.0, 31.0)\n"
+    "real3 = np.arange(21.0, 41.0)\n"
+    "real4 = np.arange(31.0, 51.0)\n"
+    "\n"
+    "# Prepare inputs for SIMD processing (must be exactly 2, 4, 8, or 16 assets)\n"
+    "inputs = [[real1], [real2], [real3], [real4]]\n"
+    "\n"
+    "# Calculate TRIMA for all assets using SIMD\n"
+    "outputs, states = ov.indicators.trima.simd_by_assets(inputs, [5.0], None)\n"
+    "\n"
+    ORVIK_OTHER_AVERAGES_DOC_TAIL("TRIMA");
+
+const Descriptor kDescriptor = window_difference::second_wording<Core, core::min_data>(
+    {"trima", "TrimaState", "TRIMA", &kInfo}, kDocByAssets);
+
+int register_trima_module(PyObject* parent) { return register_module(parent, kDescriptor); }
+
+}  // namespace orvik::python::indicators::trima

@@ -1,0 +1,43 @@
+// Python submodule `vwma`.
+#include "indicators/other_averages.hpp"
+#include "indicators/simd_indicators/by_asset/vwma.hpp"
+#include "indicators/simd_indicators/by_option/vwma.hpp"
+#include "indicators/vwma.hpp"
+
+namespace orvik::python::indicators::vwma {
+
+namespace core = ::orvik::indicators::vwma;
+using namespace binding;
+
+ORVIK_PY_CORE(vwma, 2, 1);
+
+const IndicatorInfo kInfo = {
+    "vwma", "Volume Weighted Moving Average", types::IndicatorType::Trend, {"close", "volume"}, {"period"},
+    {"vwma"}, {}, {{"vwma", "VWMA", {"vwma"}, nullptr, types::DisplayType::Overlay}},
+};
+
+const char* const kDocByAssets =
+    ORVIK_OTHER_AVERAGES_DOC_HEAD("Volume Weighted Moving Average", "Volume Weighted Moving Average\n",
+                                  "[close, volume]", "VWMA", "VwmaState")
+    "    [close, volume] asset1,  # Asset 1\n"
+    "    [close, volume] asset2,  # Asset 2\n"
+    ORVIK_OTHER_AVERAGES_DOC_EXAMPLE
+    "inputs = [\n"
+    "    [close1, volume1],  # Asset 1\n"
+    "    [close2, volume2],  # Asset 2\n"
+    "    [close3, volume3],  # Asset 3\n"
+    "    [close4, volume4],  # Asset 4\n"
+    "]\n"
+    "options = [20.0]  # period=20\n"
+    "\n"
+    "# Calculate VWMA for all assets using SIMD\n"
+    "outputs, states = ov.indicators.vwma.simd_by_assets(inputs, options, None)\n"
+    "\n"
+    ORVIK_OTHER_AVERAGES_DOC_TAIL("VWMA");
+
+const Descriptor kDescriptor = window_difference::second_wording<Core, core::min_data>(
+    {"vwma", "VwmaState", "VWMA", &kInfo}, kDocByAssets);
+
+int register_vwma_module(PyObject* parent) { return register_module(parent, kDescriptor); }
+
+}  // namespace orvik::python::indicators::vwma
