@@ -16,7 +16,6 @@
 
 #include "indicator_types.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
-#include "indicators/simd_indicators/window_lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -69,7 +68,7 @@ template <class S, class T, class M>
 inline T short_step(S& s, const T& y, const T& f, const M& two) {
   using simd_indicators::select;
   const T out = f * (s.weight_sum + y);
-  const T zero = simd_indicators::window_lanes::splat<T>(0.0);
+  const T zero = simd_indicators::splat<T>(0.0);
   const T seed = zero + y;
   s.weight_sum = select(two, seed, zero);
   s.trail_sum = select(two, seed, zero);

@@ -12,7 +12,6 @@
 
 #include "indicator_types.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
-#include "indicators/simd_indicators/window_lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -37,7 +36,7 @@ inline T step(S& s, const T& close_in, const T& volume_in, const T& close_out, c
   using simd_indicators::select;
   s.sum = (close_in * volume_in - close_out * volume_out) + s.sum;
   s.vol_sum = (volume_in - volume_out) + s.vol_sum;
-  const T zero = simd_indicators::window_lanes::splat<T>(0.0);
+  const T zero = simd_indicators::splat<T>(0.0);
   return select(s.vol_sum == zero, zero, s.sum / s.vol_sum);
 }
 

@@ -14,13 +14,6 @@
 
 namespace orvik::indicators::simd_indicators::window_lanes {
 
-// A constant in the number type of a step: double, or one value in every lane.
-template <class T>
-inline T splat(double c) {
-  if constexpr (requires { T::splat(c); }) return T::splat(c);
-  else return c;
-}
-
 // Stream m of lane j starts at in[m][j]; bar t reads in[m][j][t].
 template <std::size_t K, std::size_t M>
 using Streams = std::array<std::array<const double*, K>, M>;
