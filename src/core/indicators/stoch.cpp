@@ -1,0 +1,217 @@
+#include "indicators/stoch.hpp"
+
+#include <type_traits>
+
+#include "fault.hpp"
+
+namespace orvik::indicators::stoch {
+
+using indicator_types::Inputs;
+using types::IndicatorError;
+
+namespace {
+
+// Calls f(std::integral_constant<std::size_t, W>) with the rescan width the
+// one-series path uses for k_period: 1 up to 4, blocks of 4 up to 29, of 8
+// from 30 (the trackers' own choice).
+template <class F>
+void with_scan_width(std::uint64_t k_period, F&& f) {
+  switch (max::scan_width(k_period)) {
+    case 1: return f(std::integral_constant<std::size_t, 1>{});
+    case 4: return f(std::integral_constant<std::size_t, 4>{});
+    default: return f(std::integral_constant<std::size_t, 8>{});
+  }
+}
+
+// The window of `period` values ending at index `last` of `series`.
+std::span<const double> window(std::span<const double> series, std::size_t last, std::uint64_t period) {
+  return series.subspan(last + 1 - period, period);
+}
+
+// A full ring laid out as `pushes` pushes into an empty one leave it.
+void relay(Ring& ring, std::uint64_t pushes) {
+  ORVIK_ASSERT(ring.is_valid_ring() && ring.is_full(), "re-laying a ring that is not full");
+  const std::vector<double> ordered = ring.to_ordered_vec();
+  const std::uint64_t cap = ring.capacity;
+  const std::uint64_t at = pushes % cap;
+  for (std::uint64_t j = 0; j < cap; ++j) ring.vals[(at + j) % cap] = ordered[j];
+  ring.index = at;
+  ring.prev_idx = at == 0 ? cap - 1 : at - 1;
+}
+
+}  // namespace
+
+Periods Periods::from(const std::array<double, kOptions>& options) {
+  Periods p;
+  p.k_period = common::to_count(options[0]);
+  p.k_slow = common::to_count(options[1]);
+  p.d_period = common::to_count(options[2]);
+  p.multipliers = {1.0 / static_cast<double>(p.k_slow), 1.0 / static_cast<double>(p.d_period)};
+  return p;
+}
+
+bool valid_options(const std::array<double, kOptions>& options) {
+  return common::valid_period(options[0]) && common::valid_period(options[1]) && common::valid_period(options[2]);
+}
+
+std::uint64_t min_data(const std::array<double, kOptions>& options) {
+  return common::sat_add(common::to_count(options[0] + options[1] + options[2]), 1);
+}
+
+std::pair<std::uint64_t, std::uint64_t> output_length(std::uint64_t length, const Periods& p) {
+  const std::uint64_t k = length - p.k_period - p.k_slow;
+  return {k, k - p.d_period};
+}
+
+State State::make(std::uint64_t min_trail, std::uint64_t max_trail, std::uint64_t k_slow, std::uint64_t d_period,
+                  double min_seed, double max_seed) {
+  State s;
+  s.prev_k = Ring::new_ring(k_slow);
+  s.prev_d = Ring::new_ring(d_period);
+  s.min_state = {min_seed, min_trail};
+  s.max_state = {max_seed, max_trail};
+  return s;
+}
+
+State::Seeded State::init_state(const Inputs<kInputs>& inputs, const Periods& p, std::span<double> stoch_k_out) {
+  const auto& [high, low, close] = inputs;
+  const std::uint64_t kp = p.k_period;
+  const std::uint64_t end = p.warm_up();
+  ORVIK_ASSERT(kp >= 1 && p.k_slow >= 1 && p.d_period >= 1, "stoch warm-up with a period below 1");
+  ORVIK_ASSERT(high.size() >= end && low.size() >= end && close.size() >= end, "stoch warm-up past the series");
+  ORVIK_ASSERT(stoch_k_out.size() >= p.d_period, "stoch warm-up output too short");
+
+  // Trails of k_period make the first bar rescan: the seeds never reach an output.
+  Seeded seeded{make(kp, kp, p.k_slow, p.d_period, low[0], high[0]), 0, end};
+  State& s = seeded.state;
+  const double k_multiplier = 1.0 / static_cast<double>(p.k_slow);
+  with_scan_width(kp, [&](auto width) {
+    for (std::uint64_t t = kp + 1; t < end; ++t) {
+      const double raw = s.extremes_raw<decltype(width)::value>(window(high, t, kp), window(low, t, kp), close[t]);
+      // (sum + raw) - leaving: the warm-up's own rounding, unlike the step's.
+      s.k_sum = s.k_sum + raw;
+      if (s.prev_k.is_full()) {
+        const double leaving = s.prev_k.vals[s.prev_k.index];
+        s.prev_k.push(raw);
+        s.k_sum = s.k_sum - leaving;
+      } else {
+        s.prev_k.push(raw);
+        if (!s.prev_k.is_full()) continue;
+      }
+      const double k = k_multiplier * s.k_sum;
+      stoch_k_out[seeded.written++] = k;
+      s.prev_d.push(k);
+      s.d_sum = s.d_sum + k;
+    }
+  });
+  return seeded;
+}
+
+void State::align_rings(std::uint64_t bars, std::uint64_t k_period) {
+  // The warm-up pushes raw %K from bar Kp + 1 and stoch_k from bar Kp + Ks.
+  relay(prev_k, bars - k_period - 1);
+  relay(prev_d, bars - k_period - prev_k.capacity);
+}
+
+std::optional<std::string> State::check(std::uint64_t k_period) const {
+  if (!prev_k.is_valid_ring() || !prev_k.is_full())
+    return "invalid state: `prev_k` must be a full ring of `capacity` slots";
+  if (!prev_d.is_valid_ring() || !prev_d.is_full())
+    return "invalid state: `prev_d` must be a full ring of `capacity` slots";
+  if (auto m = min_state.check_trail(k_period)) return "invalid state: " + *m;
+  if (auto m = max_state.check_trail(k_period)) return "invalid state: " + *m;
+  return std::nullopt;
+}
+
+template <std::size_t W>
+void cycle(const Inputs<kInputs>& inputs, std::uint64_t k_period, std::uint64_t first, State& state,
+           std::span<double> stoch_k_out, std::span<double> stoch_d_out, const Multipliers& multipliers) {
+  const auto& [high, low, close] = inputs;
+  const std::size_t n = close.size();
+  if (first >= n) return;
+  ORVIK_ASSERT(high.size() == low.size() && low.size() >= n, "stoch high and low must match and cover close");
+  const std::size_t offset = low.size() - n;
+  ORVIK_ASSERT(k_period >= 1 && first + offset + 1 >= k_period, "stoch window before the start of the series");
+  ORVIK_ASSERT(stoch_k_out.size() >= n - first && stoch_d_out.size() >= n - first, "stoch outputs too short");
+  for (std::size_t t = first; t < n; ++t) {
+    const std::size_t at = t + offset;
+    const auto [k, d] =
+        state.step<W>(window(high, at, k_period), window(low, at, k_period), close[t], multipliers);
+    stoch_k_out[t - first] = k;
+    stoch_d_out[t - first] = d;
+  }
+}
+
+template void cycle<1>(const Inputs<kInputs>&, std::uint64_t, std::uint64_t, State&, std::span<double>,
+                       std::span<double>, const Multipliers&);
+template void cycle<4>(const Inputs<kInputs>&, std::uint64_t, std::uint64_t, State&, std::span<double>,
+                       std::span<double>, const Multipliers&);
+template void cycle<8>(const Inputs<kInputs>&, std::uint64_t, std::uint64_t, State&, std::span<double>,
+                       std::span<double>, const Multipliers&);
+
+IndicatorState IndicatorState::make(State state, std::span<const double> high, std::span<const double> low,
+                                    const Multipliers& multipliers, std::uint64_t k_period) {
+  ORVIK_ASSERT(high.size() >= k_period && low.size() >= k_period, "stoch state from a series shorter than k_period");
+  IndicatorState s;
+  s.state = std::move(state);
+  s.high.assign(high.end() - static_cast<std::ptrdiff_t>(k_period), high.end());
+  s.low.assign(low.end() - static_cast<std::ptrdiff_t>(k_period), low.end());
+  s.multipliers = multipliers;
+  s.k_period = k_period;
+  return s;
+}
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const Inputs<kInputs>& inputs,
+                                                                       const std::array<double, kOptions>& options,
+                                                                       indicator_types::OptionalOutputs) {
+  if (!valid_options(options)) return types::fail(IndicatorError::InvalidOptions);
+  if (auto ok = common::validate_inputs(std::span<const common::Series>(inputs), min_data(options)); !ok)
+    return types::fail(ok.error());
+
+  const Periods p = Periods::from(options);
+  const auto [k_len, d_len] = output_length(inputs[0].size(), p);
+  std::vector<double> stoch_k(k_len), stoch_d(d_len);
+  State::Seeded seeded = State::init_state(inputs, p, stoch_k);
+  with_scan_width(p.k_period, [&](auto width) {
+    cycle<decltype(width)::value>(inputs, p.k_period, seeded.next_bar, seeded.state, std::span(stoch_k).subspan(seeded.written),
+                   stoch_d, p.multipliers);
+  });
+
+  indicator_types::Calculation<IndicatorState> result;
+  result.state = IndicatorState::make(std::move(seeded.state), inputs[0], inputs[1], p.multipliers, p.k_period);
+  result.outputs.push_back(std::move(stoch_k));
+  result.outputs.push_back(std::move(stoch_d));
+  return result;
+}
+
+types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const Inputs<kInputs>& inputs,
+                                                                        indicator_types::OptionalOutputs) {
+  if (auto ok = indicator_types::check_batch<kInputs>(inputs); !ok) return types::fail(ok.error());
+  const std::size_t m = inputs[0].size();
+  high.insert(high.end(), inputs[0].begin(), inputs[0].end());
+  low.insert(low.end(), inputs[1].begin(), inputs[1].end());
+  std::vector<double> stoch_k(m), stoch_d(m);
+  // The k_period - 1 kept values complete the first new bars' windows.
+  with_scan_width(k_period, [&](auto width) {
+    cycle<decltype(width)::value>({high, low, inputs[2]}, k_period, 0, state, stoch_k, stoch_d, multipliers);
+  });
+  high.erase(high.begin(), high.begin() + static_cast<std::ptrdiff_t>(m));
+  low.erase(low.begin(), low.begin() + static_cast<std::ptrdiff_t>(m));
+  indicator_types::Outputs outputs;
+  outputs.push_back(std::move(stoch_k));
+  outputs.push_back(std::move(stoch_d));
+  return outputs;
+}
+
+std::optional<std::string> IndicatorState::validate() const {
+  if (k_period == 0) return "invalid state: `k_period` must be at least 1";
+  if (high.size() != k_period)
+    return "invalid state: `high` holds " + std::to_string(high.size()) + " values, expected `k_period` = " +
+           std::to_string(k_period);
+  if (low.size() != k_period)
+    return "invalid state: `low` holds " + std::to_string(low.size()) + " values, expected `k_period` = " +
+           std::to_string(k_period);
+  return state.check(k_period);
+}
+
+}  // namespace orvik::indicators::stoch

@@ -1,0 +1,187 @@
+#pragma once
+// Slow stochastic oscillator over high, low and close. Per bar the raw %K
+// places the close within the lowest low and highest high of the last
+// k_period bars (0 to 100, not clamped); stoch_k is the mean of the last
+// k_slow raw values and stoch_d the mean of the last d_period stoch_k values.
+// The extremes are the rolling trackers of max/min, rescanned only when the
+// held extreme leaves the window; both means are running sums over rings,
+// updated by difference and never recomputed.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "common.hpp"
+#include "indicator_types.hpp"
+#include "indicators/max_state.hpp"
+#include "indicators/min_state.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/sma.hpp"
+#include "json/json.hpp"
+#include "ring_buffer/single_buffer/generic_buffer.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::stoch {
+
+using ring_buffer::single_buffer::generic_buffer::Buffer;
+using Ring = Buffer<double>;
+// (1 / k_slow, 1 / d_period), each the reciprocal of the count as a double.
+using Multipliers = std::pair<double, double>;
+
+constexpr std::size_t kInputs = 3;
+constexpr std::size_t kOptions = 3;
+// The floor of the range a raw %K divides by: a flat window (or a NaN range)
+// divides by this instead of by zero.
+constexpr double kEps = 2.220446049250313e-16;
+
+// Raw %K of one bar, on doubles or on lanes: ((close - lowest) * 100) / range,
+// the range floored at eps.
+template <class T>
+inline T raw_k(const T& close, const T& lowest, const T& highest, const T& eps) {
+  using simd_indicators::select;
+  const T range = highest - lowest;
+  return ((close - lowest) * 100.0) / select(range > eps, range, eps);
+}
+
+// One value into a full ring and the mean it leaves: the value leaving the
+// ring is read before the push overwrites it. The lanes' rings (one shared
+// position for all lanes) take the same step.
+template <class T>
+inline T average(Buffer<T>& ring, T& sum, const T& value, const T& multiplier) {
+  const T out = sma::step(sum, value, ring.vals[ring.index], multiplier);
+  ring.push(value);
+  return out;
+}
+
+// The three options as counts, and the reciprocals the means multiply by.
+// The multi-option lanes carry one of these each.
+struct Periods {
+  std::uint64_t k_period = 0;
+  Multipliers multipliers{};
+  std::uint64_t k_slow = 0;
+  std::uint64_t d_period = 0;
+
+  static Periods from(const std::array<double, kOptions>& options);
+  // The first bar the per-bar step computes after the warm-up: Kp + Ks + Dp.
+  std::uint64_t warm_up() const { return common::sat_add(common::sat_add(k_period, k_slow), d_period); }
+};
+
+// Every period at least 1; NaN fails.
+bool valid_options(const std::array<double, kOptions>& options);
+
+// The shortest accepted series, and what min_data answers: the sum of the
+// three option values (as doubles, left to right), truncated, plus one,
+// saturating. It reads no validity: a NaN option gives 1. For valid options
+// whose counts add up below 2^53 the truncated sum is at least the sum of the
+// counts, so outputs sized from the counts always fit a series this long.
+std::uint64_t min_data(const std::array<double, kOptions>& options);
+
+// (length of stoch_k, length of stoch_d) for an input length, from the
+// counts: n - Kp - Ks and n - Kp - Ks - Dp, wrapping. Callers pass a length
+// that min_data accepts.
+std::pair<std::uint64_t, std::uint64_t> output_length(std::uint64_t length, const Periods& periods);
+
+struct State {
+  Ring prev_k;  // the last k_slow raw %K values
+  Ring prev_d;  // the last d_period stoch_k values
+  min::State min_state;
+  max::State max_state;
+  double k_sum = 0.0;  // sum of prev_k, carrying every update's rounding
+  double d_sum = 0.0;  // sum of prev_d
+
+  // Empty rings of capacities k_slow and d_period, both sums 0.
+  static State make(std::uint64_t min_trail, std::uint64_t max_trail, std::uint64_t k_slow, std::uint64_t d_period,
+                    double min_seed, double max_seed);
+
+  struct Seeded;
+  // The warm-up over bars Kp + 1 .. Kp + Ks + Dp - 1 of [high, low, close]:
+  // fills both rings and writes the first Dp stoch_k values into the front of
+  // `stoch_k_out`. Bars 0 and 1 never enter a window: the first raw %K is
+  // bar Kp + 1's. The series must hold at least Kp + Ks + Dp bars.
+  static Seeded init_state(const indicator_types::Inputs<kInputs>& inputs, const Periods& periods,
+                           std::span<double> stoch_k_out);
+
+  // One bar after the warm-up: the extremes over the bar's windows (k_period
+  // values each, the bar's own last), then both means. W is the rescan's
+  // width (1, 4 or 8). Returns (stoch_k, stoch_d).
+  template <std::size_t W>
+  std::pair<double, double> step(std::span<const double> high_window, std::span<const double> low_window,
+                                 double close, const Multipliers& m) {
+    const double raw = extremes_raw<W>(high_window, low_window, close);
+    const double k = average(prev_k, k_sum, raw, m.first);
+    return {k, average(prev_d, d_sum, k, m.second)};
+  }
+
+  template <std::size_t W>
+  double extremes_raw(std::span<const double> high_window, std::span<const double> low_window, double close) {
+    min_state.update<W>(low_window);
+    max_state.update<W>(high_window);
+    return raw_k(close, min_state.min, max_state.max, kEps);
+  }
+
+  // Lays both (full) rings out as the one-series calculation leaves them
+  // after `bars` input bars, the values kept in their time order. Lanes that
+  // share one ring position for all their assets re-lay the rings; this puts
+  // them back so that a lane's state is the one-series state bit for bit.
+  void align_rings(std::uint64_t bars, std::uint64_t k_period);
+
+  // What the per-bar step relies on, for an owner that knows k_period: ring
+  // layouts with full windows, trails inside the window.
+  std::optional<std::string> check(std::uint64_t k_period) const;
+
+  ORVIK_JSON_RECORD(State, prev_k, prev_d, min_state, max_state, k_sum, d_sum)
+};
+
+struct State::Seeded {
+  State state;
+  std::uint64_t written = 0;  // stoch_k cells written: Dp
+  std::uint64_t next_bar = 0;  // the first bar left to the per-bar step: Kp + Ks + Dp
+};
+
+// The per-bar step over close[first ..] (n = close.size()), writing bar
+// first + i to place i of both outputs. high and low have one length, at
+// least n, aligned at their ends with close. W: 1, 4 or 8.
+template <std::size_t W>
+void cycle(const indicator_types::Inputs<kInputs>& inputs, std::uint64_t k_period, std::uint64_t first, State& state,
+           std::span<double> stoch_k_out, std::span<double> stoch_d_out, const Multipliers& multipliers);
+extern template void cycle<1>(const indicator_types::Inputs<kInputs>&, std::uint64_t, std::uint64_t, State&,
+                              std::span<double>, std::span<double>, const Multipliers&);
+extern template void cycle<4>(const indicator_types::Inputs<kInputs>&, std::uint64_t, std::uint64_t, State&,
+                              std::span<double>, std::span<double>, const Multipliers&);
+extern template void cycle<8>(const indicator_types::Inputs<kInputs>&, std::uint64_t, std::uint64_t, State&,
+                              std::span<double>, std::span<double>, const Multipliers&);
+
+struct IndicatorState {
+  State state;
+  std::vector<double> high;  // the last k_period highs, oldest first
+  std::vector<double> low;   // the last k_period lows, oldest first
+  Multipliers multipliers{};
+  std::uint64_t k_period = 0;
+
+  // Wraps a state with copies of the last k_period values of high and low.
+  static IndicatorState make(State state, std::span<const double> high, std::span<const double> low,
+                             const Multipliers& multipliers, std::uint64_t k_period);
+
+  types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<kInputs>& inputs,
+                                                          indicator_types::OptionalOutputs flags = std::nullopt);
+
+  // A saved state is outside input. The streaming step takes each bar's
+  // windows from `high`/`low` and the new bars, so both must hold exactly
+  // k_period values (k_period at least 1); it pushes into full rings at
+  // their positions; the trackers rescan only when their trail reaches the
+  // period.
+  std::optional<std::string> validate() const;
+
+  ORVIK_JSON_RECORD(IndicatorState, state, high, low, multipliers, k_period)
+};
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(
+    const indicator_types::Inputs<kInputs>& inputs, const std::array<double, kOptions>& options,
+    indicator_types::OptionalOutputs flags = std::nullopt);
+
+}  // namespace orvik::indicators::stoch
