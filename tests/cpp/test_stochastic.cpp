@@ -1,0 +1,538 @@
+// Stochastic oscillator: the one-series calculation against a brute-force
+// restatement, its edges and streaming, the saved form and its checks, the
+// lane states, and both batch frames against the one-series path.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "indicators/simd_indicators/by_asset/stoch.hpp"
+#include "indicators/simd_indicators/by_option/stoch.hpp"
+#include "indicators/simd_indicators/stoch_simd.hpp"
+#include "indicators/stoch.hpp"
+#include "json/json.hpp"
+
+using namespace orvik;
+namespace stoch = indicators::stoch;
+using indicator_types::Inputs;
+using types::IndicatorError;
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kEps = 2.220446049250313e-16;
+
+struct Bars {
+  std::vector<double> high, low, close;
+  Inputs<3> inputs() const { return {high, low, close}; }
+  Bars slice(std::size_t from, std::size_t to) const {
+    auto cut = [&](const std::vector<double>& v) { return std::vector<double>(v.begin() + from, v.begin() + to); };
+    return {cut(high), cut(low), cut(close)};
+  }
+};
+
+// Prices rounded to quarters, so windows often hold equal highs and lows.
+Bars make_bars(std::size_t n, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::normal_distribution<double> step(0.0, 1.0);
+  std::uniform_int_distribution<int> spread(0, 4);
+  Bars b;
+  double c = 100.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    c = std::round((c + step(rng)) * 4.0) / 4.0;
+    b.close.push_back(c);
+    b.high.push_back(c + 0.25 * spread(rng));
+    b.low.push_back(c - 0.25 * spread(rng));
+  }
+  return b;
+}
+
+// The oscillator restated from its definition: raw %K from bar Kp + 1 over
+// the Kp bars ending there, then plain means recomputed at every bar.
+struct Reference {
+  std::vector<double> k, d;
+};
+Reference reference(const Bars& b, std::size_t kp, std::size_t ks, std::size_t dp) {
+  const std::size_t n = b.close.size();
+  std::vector<double> raw(n, NaN), k(n, NaN);
+  Reference r;
+  for (std::size_t t = kp + 1; t < n; ++t) {
+    const double ll = *std::min_element(b.low.begin() + (t + 1 - kp), b.low.begin() + t + 1);
+    const double hh = *std::max_element(b.high.begin() + (t + 1 - kp), b.high.begin() + t + 1);
+    const double range = hh - ll > kEps ? hh - ll : kEps;
+    raw[t] = (b.close[t] - ll) * 100.0 / range;
+    if (t < kp + ks) continue;
+    double s = 0.0;
+    for (std::size_t j = t + 1 - ks; j <= t; ++j) s += raw[j];
+    k[t] = s / static_cast<double>(ks);
+    r.k.push_back(k[t]);
+    if (t < kp + ks + dp) continue;
+    double sd = 0.0;
+    for (std::size_t j = t + 1 - dp; j <= t; ++j) sd += k[j];
+    r.d.push_back(sd / static_cast<double>(dp));
+  }
+  return r;
+}
+
+void expect_near_all(const std::vector<double>& got, const std::vector<double>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << "at " << i;
+}
+
+void expect_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+    EXPECT_EQ(a[i], b[i]) << "at " << i;
+  }
+}
+
+std::array<double, 3> opts(double kp, double ks, double dp) { return {kp, ks, dp}; }
+
+// Periods on both sides of every scan switch: one-series 4/5 and 29/30,
+// lanes 14/15.
+const std::vector<std::array<double, 3>> kOptionSets = {
+    {1, 1, 1}, {2, 3, 1}, {4, 1, 3}, {5, 3, 3}, {14, 3, 3}, {15, 2, 4}, {29, 5, 2}, {30, 3, 3}, {31, 1, 1}};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// One series
+
+TEST(StochIndicator, MatchesDefinitionAcrossScanWidths) {
+  const Bars b = make_bars(160, 1);
+  for (const auto& o : kOptionSets) {
+    SCOPED_TRACE(testing::Message() << o[0] << "," << o[1] << "," << o[2]);
+    auto r = stoch::indicator(b.inputs(), o);
+    ASSERT_TRUE(r.has_value());
+    const Reference want = reference(b, std::size_t(o[0]), std::size_t(o[1]), std::size_t(o[2]));
+    expect_near_all(r->outputs[0], want.k);
+    expect_near_all(r->outputs[1], want.d);
+  }
+}
+
+TEST(StochIndicator, LengthsAndShortestInput) {
+  const Bars b = make_bars(40, 2);
+  auto r = stoch::indicator(b.inputs(), opts(14, 3, 3));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->outputs[0].size(), 40u - 17);
+  EXPECT_EQ(r->outputs[1].size(), 40u - 20);
+  EXPECT_EQ(stoch::output_length(40, stoch::Periods::from(opts(14, 3, 3))), (std::pair<std::uint64_t, std::uint64_t>(23, 20)));
+
+  // Kp + Ks + Dp + 1 bars: one stoch_d, Dp + 1 stoch_k; one bar fewer is refused.
+  const Bars shortest = b.slice(0, 21);
+  auto s = stoch::indicator(shortest.inputs(), opts(14, 3, 3));
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(s->outputs[0].size(), 4u);
+  EXPECT_EQ(s->outputs[1].size(), 1u);
+  EXPECT_EQ(stoch::indicator(b.slice(0, 20).inputs(), opts(14, 3, 3)).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(stoch::indicator(b.slice(0, 0).inputs(), opts(14, 3, 3)).error(), IndicatorError::NotEnoughData);
+}
+
+TEST(StochIndicator, ErrorsInOrder) {
+  const Bars b = make_bars(40, 3);
+  const Bars shorter = b.slice(0, 5);
+  struct Case {
+    std::array<double, 3> options;
+    Inputs<3> inputs;
+    IndicatorError error;
+  };
+  const std::vector<double> low_short(b.low.begin(), b.low.end() - 1);
+  const Case cases[] = {
+      {opts(14, 0.5, 3), b.inputs(), IndicatorError::InvalidOptions},
+      {opts(-1, 3, 3), b.inputs(), IndicatorError::InvalidOptions},
+      {opts(14, 3, NaN), b.inputs(), IndicatorError::InvalidOptions},
+      {opts(NaN, 3, 3), shorter.inputs(), IndicatorError::InvalidOptions},  // options before lengths
+      {opts(1e300, 3, 3), b.inputs(), IndicatorError::NotEnoughData},
+      {opts(14, 3, 3), {b.high, low_short, b.close}, IndicatorError::InvalidInputs},
+      {opts(14, 3, 3), {shorter.high, b.low, b.close}, IndicatorError::NotEnoughData},
+  };
+  for (const Case& c : cases) EXPECT_EQ(stoch::indicator(c.inputs, c.options).error(), c.error);
+  EXPECT_EQ(stoch::min_data(opts(14, 3, 3)), 21u);
+  EXPECT_EQ(stoch::min_data(opts(0, 0, 0)), 1u);
+  EXPECT_EQ(stoch::min_data(opts(1e300, 3, 3)), std::numeric_limits<std::uint64_t>::max());
+}
+
+TEST(StochIndicator, FractionalOptionsNeverOverrunTheOutputs) {
+  const Bars b = make_bars(30, 4);
+  auto whole = stoch::indicator(b.inputs(), opts(14, 3, 3));
+  ASSERT_TRUE(whole.has_value());
+  // Parts adding up below 1: the same call as (14, 3, 3), state included.
+  auto small = stoch::indicator(b.inputs(), opts(14.3, 3.2, 3.4));
+  ASSERT_TRUE(small.has_value());
+  expect_bits(small->outputs[0], whole->outputs[0]);
+  expect_bits(small->outputs[1], whole->outputs[1]);
+  EXPECT_EQ(json::to_json(small->state), json::to_json(whole->state));
+  // Parts adding up to 2: the shortest series follows the truncated sum 22
+  // (23 bars), the outputs follow the counts the calculation runs on.
+  EXPECT_EQ(stoch::min_data(opts(14.9, 3.9, 3.2)), 23u);
+  EXPECT_EQ(stoch::indicator(b.slice(0, 22).inputs(), opts(14.9, 3.9, 3.2)).error(), IndicatorError::NotEnoughData);
+  auto big = stoch::indicator(b.slice(0, 23).inputs(), opts(14.9, 3.9, 3.2));
+  ASSERT_TRUE(big.has_value());
+  auto same = stoch::indicator(b.slice(0, 23).inputs(), opts(14, 3, 3));
+  expect_bits(big->outputs[0], same->outputs[0]);
+  expect_bits(big->outputs[1], same->outputs[1]);
+}
+
+TEST(StochIndicator, WorkedEdges) {
+  Bars b = make_bars(30, 5);
+  // k_slow = d_period = 1: stoch_k is raw %K, stoch_d is stoch_k.
+  auto one = stoch::indicator(b.inputs(), opts(5, 1, 1));
+  ASSERT_TRUE(one.has_value());
+  const Reference raw = reference(b, 5, 1, 1);
+  expect_near_all(one->outputs[0], raw.k);
+  expect_bits(std::vector<double>(one->outputs[0].begin() + 1, one->outputs[0].end()), one->outputs[1]);
+
+  // Bars 0 and 1, and the closes of bars 2 .. Kp, never reach an output.
+  Bars changed = b;
+  changed.high[0] = 1e6, changed.low[1] = -1e6, changed.close[0] = 7.0;
+  for (std::size_t t = 2; t <= 5; ++t) changed.close[t] = -3.0;
+  auto same = stoch::indicator(changed.inputs(), opts(5, 1, 1));
+  expect_bits(same->outputs[0], one->outputs[0]);
+
+  // A flat window divides by the epsilon floor: 0 at the level, huge above it.
+  Bars flat{std::vector<double>(12, 10.0), std::vector<double>(12, 10.0), std::vector<double>(12, 10.0)};
+  flat.close[11] = 10.5;
+  auto f = stoch::indicator(flat.inputs(), opts(3, 1, 1));
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ(f->outputs[0][f->outputs[0].size() - 2], 0.0);
+  EXPECT_EQ(f->outputs[0].back(), (0.5 * 100.0) / kEps);
+}
+
+TEST(StochIndicator, TiesGoToTheNewerBar) {
+  // Lows 5 at bars 3 and 5, period 4: the minimum stays until bar 5 leaves
+  // the window (bar 9), not bar 3 (bar 7).
+  Bars b{std::vector<double>(12, 20.0), {9, 9, 9, 5, 9, 5, 9, 9, 9, 9, 9, 9}, std::vector<double>(12, 10.0)};
+  auto r = stoch::indicator(b.inputs(), opts(4, 1, 1));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->state.state.min_state.min, 9.0);
+  auto upto8 = stoch::indicator(b.slice(0, 9).inputs(), opts(4, 1, 1));
+  EXPECT_EQ(upto8->state.state.min_state.min, 5.0);
+  EXPECT_EQ(upto8->state.state.min_state.trail, 3u);
+}
+
+TEST(StochStreaming, PiecesEqualOneWholeCall) {
+  const Bars b = make_bars(220, 6);
+  for (const auto& o : kOptionSets) {
+    SCOPED_TRACE(testing::Message() << o[0] << "," << o[1] << "," << o[2]);
+    auto whole = stoch::indicator(b.inputs(), o);
+    const std::size_t first = stoch::min_data(o) + 3;
+    auto part = stoch::indicator(b.slice(0, first).inputs(), o);
+    ASSERT_TRUE(part.has_value());
+    std::vector<double> k = part->outputs[0], d = part->outputs[1];
+    std::mt19937 rng(11);
+    for (std::size_t pos = first; pos < b.close.size();) {
+      const std::size_t m = std::min<std::size_t>(1 + rng() % 23, b.close.size() - pos);
+      auto out = part->state.batch_indicator(b.slice(pos, pos + m).inputs());
+      ASSERT_TRUE(out.has_value());
+      ASSERT_EQ((*out)[0].size(), m);
+      k.insert(k.end(), (*out)[0].begin(), (*out)[0].end());
+      d.insert(d.end(), (*out)[1].begin(), (*out)[1].end());
+      pos += m;
+    }
+    expect_bits(k, whole->outputs[0]);
+    expect_bits(d, whole->outputs[1]);
+    EXPECT_EQ(json::to_json(part->state), json::to_json(whole->state));
+  }
+}
+
+TEST(StochStreaming, RefusedBatchLeavesStateAndNaNCarriesOn) {
+  const Bars b = make_bars(40, 7);
+  auto r = stoch::indicator(b.inputs(), opts(5, 3, 3));
+  const std::string before = json::to_json(r->state);
+  const std::vector<double> one{1.0}, two{1.0, 2.0}, none;
+  EXPECT_EQ(r->state.batch_indicator({none, none, none}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(r->state.batch_indicator({two, one, two}).error(), IndicatorError::InvalidInputs);
+  EXPECT_EQ(json::to_json(r->state), before);
+
+  // A NaN close poisons both sums for good, in this call and later ones.
+  Bars poisoned = b;
+  poisoned.close[30] = NaN;
+  auto p = stoch::indicator(poisoned.inputs(), opts(5, 3, 3));
+  for (std::size_t i = 30 - 8; i < p->outputs[0].size(); ++i) EXPECT_TRUE(std::isnan(p->outputs[0][i]));
+  auto more = p->state.batch_indicator(make_bars(5, 8).inputs());
+  for (double v : (*more)[1]) EXPECT_TRUE(std::isnan(v));
+  // Written with null sums, which reading refuses.
+  const std::string text = json::to_json(p->state);
+  EXPECT_NE(text.find("\"k_sum\":null"), std::string::npos);
+  EXPECT_FALSE(json::from_json<stoch::IndicatorState>(text).has_value());
+}
+
+// ---------------------------------------------------------------------------
+// Saved form
+
+TEST(StochJson, FormAndRoundTrip) {
+  const Bars b = make_bars(30, 9);
+  auto r = stoch::indicator(b.slice(0, 10).inputs(), opts(2, 3, 2));
+  ASSERT_TRUE(r.has_value());
+  const std::string text = json::to_json(r->state);
+  EXPECT_EQ(text.rfind("{\"state\":{\"prev_k\":{\"vals\":[", 0), 0u) << text;
+  EXPECT_NE(text.find("],\"multipliers\":[0.3333333333333333,0.5],\"k_period\":2}"), std::string::npos) << text;
+  auto back = json::from_json<stoch::IndicatorState>(text);
+  ASSERT_TRUE(back.has_value());
+  auto a = r->state.batch_indicator(b.slice(10, 30).inputs());
+  auto c = back->batch_indicator(b.slice(10, 30).inputs());
+  expect_bits((*a)[0], (*c)[0]);
+  expect_bits((*a)[1], (*c)[1]);
+}
+
+TEST(StochJson, ReaderMessages) {
+  const Bars b = make_bars(12, 10);
+  auto r = stoch::indicator(b.inputs(), opts(2, 2, 2));
+  const std::string text = json::to_json(r->state);
+  const std::string state = text.substr(9, text.find(",\"high\"") - 9);
+  const std::string high = "[" + std::to_string(b.high[10]) + "," + std::to_string(b.high[11]) + "]";
+  struct Case {
+    std::string text;
+    std::string message;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"{\"k_period\":2,\"extra\":[1,{}],\"multipliers\":[0.5,0.5],\"low\":" + high + ",\"high\":" + high +
+           ",\"state\":" + state + "}",
+       ""},
+      {"[" + state + "," + high + "," + high + ",[0.5,0.5],2]", ""},
+      {"{\"state\":" + state + ",\"high\":" + high + ",\"low\":" + high + ",\"multipliers\":[0.5,0.5]}",
+       "missing field `k_period`"},
+      {"[" + state + "," + high + "," + high + ",[0.5,0.5]]",
+       "invalid length 4, expected struct IndicatorState with 5 elements"},
+      {"{\"state\":" + state + ",\"high\":" + high + ",\"low\":" + high +
+           ",\"multipliers\":[0.5,0.5],\"k_period\":3}",
+       "`high` holds 2 values, expected `k_period` = 3"},
+      {"{\"state\":" + state + ",\"high\":" + high + ",\"low\":[1],\"multipliers\":[0.5,0.5],\"k_period\":2}",
+       "`low` holds 1 values"},
+      {"{\"state\":" + state + ",\"high\":[],\"low\":[],\"multipliers\":[0.5,0.5],\"k_period\":0}",
+       "`k_period` must be at least 1"},
+      {"{\"state\":" + state + ",\"high\":" + high + ",\"low\":" + high + ",\"multipliers\":[0.5],\"k_period\":2}",
+       "invalid length"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto got = json::from_json<stoch::IndicatorState>(c.text);
+    if (c.message.empty()) {
+      EXPECT_TRUE(got.has_value()) << got.error().message;
+    } else {
+      ASSERT_FALSE(got.has_value());
+      EXPECT_NE(got.error().message.find(c.message), std::string::npos) << got.error().message;
+      EXPECT_NE(got.error().message.find(" at line 1 column "), std::string::npos);
+    }
+  }
+  const std::string dup = state.substr(0, state.size() - 1) + ",\"k_sum\":1}";
+  auto d = json::from_json<stoch::IndicatorState>("{\"state\":" + dup + "}");
+  ASSERT_FALSE(d.has_value());
+  EXPECT_NE(d.error().message.find("duplicate field `k_sum`"), std::string::npos) << d.error().message;
+}
+
+TEST(StochJson, RefusesStatesTheStepWouldOverrun) {
+  const Bars b = make_bars(20, 12);
+  auto r = stoch::indicator(b.inputs(), opts(4, 3, 2));
+  using Edit = void (*)(stoch::IndicatorState&);
+  struct Case {
+    const char* what;
+    Edit edit;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"min trail at the period", [](stoch::IndicatorState& s) { s.state.min_state.trail = 4; }, "min trail 4"},
+      {"max trail past it", [](stoch::IndicatorState& s) { s.state.max_state.trail = 99; }, "max trail 99"},
+      {"ring not full", [](stoch::IndicatorState& s) { s.state.prev_k.count = 1; }, "`prev_k` must be a full ring"},
+      // Two slots and capacity 1 is a valid mirror layout, never a ring.
+      {"mirror-shaped ring",
+       [](stoch::IndicatorState& s) {
+         s.state.prev_d.capacity = 1, s.state.prev_d.count = 1, s.state.prev_d.index = 0, s.state.prev_d.prev_idx = 0;
+       },
+       "`prev_d` must be a full ring"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stoch::IndicatorState broken = r->state;
+    c.edit(broken);
+    auto got = json::from_json<stoch::IndicatorState>(json::to_json(broken));
+    ASSERT_FALSE(got.has_value());
+    EXPECT_NE(got.error().message.find(c.message), std::string::npos) << got.error().message;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Lane states
+
+namespace {
+namespace stoch_simd = indicators::simd_indicators::stoch_simd;
+namespace road_train = indicators::simd_indicators::road_train;
+
+// A state whose rings stand at the given positions, values 10*lane + age order.
+stoch::State ring_state(std::uint64_t cap, std::uint64_t index, double base) {
+  stoch::State s = stoch::State::make(1, 2, cap, cap, base, base + 1);
+  for (std::uint64_t j = 0; j < cap; ++j) {
+    s.prev_k.push(base + double(j));
+    s.prev_d.push(-base - double(j));
+  }
+  for (std::uint64_t j = 0; j < index; ++j) {  // rotate by pushing the oldest again
+    s.prev_k.push(s.prev_k.vals[s.prev_k.index]);
+    s.prev_d.push(s.prev_d.vals[s.prev_d.index]);
+  }
+  s.k_sum = base, s.d_sum = -base;
+  return s;
+}
+}  // namespace
+
+TEST(StochLaneStates, AssetsRelayOldestFirstOptionsKeepPositions) {
+  std::array<stoch::State, 4> states = {ring_state(5, 0, 10), ring_state(5, 3, 20), ring_state(5, 1, 30),
+                                        ring_state(5, 4, 40)};
+  std::array<stoch::State*, 4> refs{};
+  for (std::size_t l = 0; l < 4; ++l) refs[l] = &states[l];
+  const road_train::LaneStates<stoch::State, 4> lanes(refs);
+  const std::array<stoch::State, 4> before = states;
+
+  auto packed = stoch_simd::assets::SimdState<4>::make(lanes);
+  EXPECT_EQ(packed.prev_k.index, 0u);
+  for (std::size_t l = 0; l < 4; ++l)
+    for (std::size_t s = 0; s < 5; ++s) EXPECT_EQ(packed.prev_k.vals[s][l], before[l].prev_k.to_ordered_vec()[s]);
+  EXPECT_EQ(packed.min_state.trail[2], 1u);
+  EXPECT_EQ(packed.max_state.extreme[2], 31.0);
+  packed.write_states(lanes);
+  for (std::size_t l = 0; l < 4; ++l) {
+    EXPECT_EQ(states[l].prev_k.index, 0u);
+    EXPECT_EQ(states[l].prev_k.prev_idx, 4u);
+    EXPECT_EQ(states[l].prev_d.to_ordered_vec(), before[l].prev_d.to_ordered_vec());
+    EXPECT_EQ(states[l].k_sum, before[l].k_sum);
+    EXPECT_EQ(states[l].max_state.trail, before[l].max_state.trail);
+  }
+
+  // Options: lanes of other capacities and positions come back untouched.
+  std::array<stoch::State, 4> own = {ring_state(3, 2, 1), ring_state(5, 4, 2), ring_state(1, 0, 3),
+                                     ring_state(7, 6, 4)};
+  for (std::size_t l = 0; l < 4; ++l) refs[l] = &own[l];
+  const std::array<stoch::State, 4> kept = own;
+  stoch_simd::options::SimdState<4>::make(lanes).write_states(lanes);
+  for (std::size_t l = 0; l < 4; ++l) EXPECT_EQ(json::to_json(own[l]), json::to_json(kept[l]));
+}
+
+// ---------------------------------------------------------------------------
+// Batch frames
+
+namespace {
+namespace by_asset = indicators::simd_indicators::by_asset::stoch;
+namespace by_option = indicators::simd_indicators::by_option::stoch;
+
+template <std::size_t N>
+void assets_equal_one_series(const std::array<double, 3>& o, unsigned seed) {
+  std::vector<Bars> data;
+  std::array<Inputs<3>, N> assets;
+  const std::size_t base = stoch::min_data(o);
+  for (std::size_t i = 0; i < N; ++i) data.push_back(make_bars(base + 13 * ((i * 7) % N), seed + unsigned(i)));
+  for (std::size_t i = 0; i < N; ++i) assets[i] = data[i].inputs();
+  auto r = by_asset::indicator_by_assets<N>(assets, o);
+  ASSERT_TRUE(r.has_value());
+  for (std::size_t i = 0; i < N; ++i) {
+    auto one = stoch::indicator(assets[i], o);
+    expect_bits(r->outputs[i][0], one->outputs[0]);
+    expect_bits(r->outputs[i][1], one->outputs[1]);
+    EXPECT_EQ(json::to_json(r->states[i]), json::to_json(one->state));
+  }
+}
+
+template <std::size_t N>
+void options_equal_one_series(unsigned seed) {
+  const Bars b = make_bars(140, seed);
+  std::array<std::array<double, 3>, N> sets;
+  for (std::size_t i = 0; i < N; ++i) sets[i] = kOptionSets[(i * 5 + seed) % kOptionSets.size()];
+  auto r = by_option::indicator_by_options<N>(b.inputs(), sets);
+  ASSERT_TRUE(r.has_value());
+  for (std::size_t i = 0; i < N; ++i) {
+    auto one = stoch::indicator(b.inputs(), sets[i]);
+    expect_bits(r->outputs[i][0], one->outputs[0]);
+    expect_bits(r->outputs[i][1], one->outputs[1]);
+    EXPECT_EQ(json::to_json(r->states[i]), json::to_json(one->state));
+  }
+}
+}  // namespace
+
+TEST(StochByAssets, EveryLaneIsTheOneSeriesCall) {
+  for (const auto& o : kOptionSets) {
+    SCOPED_TRACE(testing::Message() << o[0] << "," << o[1] << "," << o[2]);
+    assets_equal_one_series<2>(o, 20);
+    assets_equal_one_series<4>(o, 30);
+    assets_equal_one_series<8>(o, 40);
+    assets_equal_one_series<16>(o, 50);
+  }
+}
+
+TEST(StochByOptions, EveryLaneIsTheOneSeriesCall) {
+  for (unsigned seed = 0; seed < 4; ++seed) {
+    options_equal_one_series<2>(seed);
+    options_equal_one_series<4>(seed);
+    options_equal_one_series<8>(seed);
+    options_equal_one_series<16>(seed);
+  }
+}
+
+TEST(StochByAssets, LengthsAndErrors) {
+  const Bars a = make_bars(40, 60), b = make_bars(25, 61);
+  auto r = by_asset::indicator_by_assets<2>({a.inputs(), b.inputs()}, opts(14, 3, 3));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->outputs[0][0].size(), 23u);
+  EXPECT_EQ(r->outputs[0][1].size(), 20u);
+  EXPECT_EQ(r->outputs[1][0].size(), 8u);
+  EXPECT_EQ(r->outputs[1][1].size(), 5u);
+
+  const Bars tiny = make_bars(10, 62);
+  const std::vector<double> close_short(a.close.begin(), a.close.end() - 1);
+  const Inputs<3> a_bad{a.high, a.low, close_short};
+  const Inputs<3> tiny_bad{tiny.high, a.low, tiny.close};
+  struct Case {
+    std::array<Inputs<3>, 2> assets;
+    std::array<double, 3> options;
+    IndicatorError error;
+  };
+  const Case cases[] = {
+      {{a_bad, tiny.inputs()}, opts(14, 3, 3), IndicatorError::InvalidInputs},  // asset 0 decides
+      {{tiny_bad, a.inputs()}, opts(14, 3, 3), IndicatorError::NotEnoughData},  // length before equality
+      {{a.inputs(), b.inputs()}, opts(14, 0.5, 3), IndicatorError::InvalidOptions},
+      {{a.inputs(), tiny.inputs()}, opts(14, 0.5, 3), IndicatorError::NotEnoughData},  // lengths first
+      {{tiny.inputs(), tiny.inputs()}, opts(14, 3, NaN), IndicatorError::InvalidOptions},
+      {{a.inputs(), b.inputs()}, opts(1e300, 3, 3), IndicatorError::NotEnoughData},
+  };
+  for (const Case& c : cases) EXPECT_EQ(by_asset::indicator_by_assets<2>(c.assets, c.options).error(), c.error);
+}
+
+TEST(StochByOptions, LengthsAndErrors) {
+  const Bars b = make_bars(30, 70);
+  auto r = by_option::indicator_by_options<2>(b.inputs(), {opts(14, 3, 3), opts(5, 3, 3)});
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->outputs[0][0].size(), 13u);
+  EXPECT_EQ(r->outputs[0][1].size(), 10u);
+  EXPECT_EQ(r->outputs[1][0].size(), 22u);
+  EXPECT_EQ(r->outputs[1][1].size(), 19u);
+
+  // (14.9, 3.9, 3.2) needs 23 bars and writes the (14, 3, 3) cells, no more.
+  const Bars s = b.slice(0, 23);
+  auto f = by_option::indicator_by_options<2>(s.inputs(), {opts(14.9, 3.9, 3.2), opts(2, 2, 2)});
+  ASSERT_TRUE(f.has_value());
+  auto one = stoch::indicator(s.inputs(), opts(14, 3, 3));
+  expect_bits(f->outputs[0][0], one->outputs[0]);
+  expect_bits(f->outputs[0][1], one->outputs[1]);
+
+  const Bars shorter = b.slice(0, 20);
+  const std::vector<double> low_short(b.low.begin(), b.low.end() - 1);
+  struct Case {
+    Inputs<3> inputs;
+    std::array<double, 3> set1;
+    IndicatorError error;
+  };
+  const Case cases[] = {
+      {b.inputs(), opts(5, 0.5, 3), IndicatorError::InvalidOptions},
+      {shorter.inputs(), opts(5, 0.5, 3), IndicatorError::NotEnoughData},  // (14, 3, 3) needs 21 bars
+      {{b.high, low_short, b.close}, opts(5, 3, 3), IndicatorError::InvalidInputs},
+      {b.inputs(), opts(5, 3, NaN), IndicatorError::InvalidOptions},
+      {b.inputs(), opts(1e300, 3, 3), IndicatorError::NotEnoughData},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(by_option::indicator_by_options<2>(c.inputs, {opts(14, 3, 3), c.set1}).error(), c.error);
+}
