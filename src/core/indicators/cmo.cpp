@@ -1,0 +1,80 @@
+#include "indicators/cmo.hpp"
+
+#include <algorithm>
+
+#include "common.hpp"
+
+namespace orvik::indicators::cmo {
+
+using types::IndicatorError;
+
+namespace {
+
+// Cell j of `out` is the bar after w[period + j]: its change enters, the
+// change between w[j] and w[j + 1] leaves.
+void advance(double& up_sum, double& down_sum, const double* w, std::uint64_t period, std::span<double> out) {
+  for (std::size_t j = 0; j < out.size(); ++j)
+    out[j] = step(up_sum, down_sum, w[period + j + 1] - w[period + j], w[j + 1] - w[j]);
+}
+
+}  // namespace
+
+State State::init_state(std::span<const double> series, std::uint64_t period) {
+  State s;
+  const std::uint64_t last = std::min<std::uint64_t>(period, series.empty() ? 0 : series.size() - 1);
+  for (std::uint64_t i = 1; i <= last; ++i) seed_change(s.up_sum, s.down_sum, series[i] - series[i - 1]);
+  return s;
+}
+
+IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period, double up_sum,
+                                    double down_sum) {
+  IndicatorState s;
+  s.real.assign(series.end() - static_cast<std::ptrdiff_t>(period + 1), series.end());
+  s.state = {up_sum, down_sum};
+  s.period = period;
+  return s;
+}
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,
+                                                                      const std::array<double, 1>& options,
+                                                                      indicator_types::OptionalOutputs) {
+  // valid_period also turns NaN away, which would otherwise count as 0.
+  if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
+  const std::uint64_t p = common::to_count(options[0]);
+  const std::span<const double> x = inputs[0];
+  if (x.size() < common::sat_add(p, 2)) return types::fail(IndicatorError::NotEnoughData);
+
+  State s = State::init_state(x, p);
+  std::vector<double> out(x.size() - p - 1);
+  advance(s.up_sum, s.down_sum, x.data(), p, out);
+
+  indicator_types::Calculation<IndicatorState> result;
+  result.outputs.push_back(std::move(out));
+  result.state = IndicatorState::make(x, p, s.up_sum, s.down_sum);
+  return result;
+}
+
+types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                                        indicator_types::OptionalOutputs) {
+  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
+  const std::span<const double> y = inputs[0];
+  const std::size_t m = y.size();
+  std::vector<double> out(m);
+  real.insert(real.end(), y.begin(), y.end());
+  advance(state.up_sum, state.down_sum, real.data(), period, out);
+  real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
+  indicator_types::Outputs outputs;
+  outputs.push_back(std::move(out));
+  return outputs;
+}
+
+std::optional<std::string> IndicatorState::validate() const {
+  if (period == 0) return "invalid state: `period` must be at least 1";
+  // Compared without forming period + 1, which wraps at the largest count.
+  if (real.empty() || real.size() - 1 != period)
+    return "invalid state: `real` holds " + std::to_string(real.size()) + " values, expected `period` + 1 with `period` = " +
+           std::to_string(period);
+  return std::nullopt;
+}
+
+}  // namespace orvik::indicators::cmo

@@ -1,0 +1,88 @@
+#pragma once
+// Chande momentum oscillator: over the last `period` bar-to-bar changes, the
+// sum of the rises less the sum of the falls, as a percentage of their total.
+// The two sums run from bar to bar (never recomputed from the window), so a
+// continued state returns the bits of one call over the whole series.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "indicator_types.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "json/json.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::cmo {
+
+// max(v, 0), with +0 for a NaN or −0 change: such a change adds nothing.
+template <class T>
+inline T rise(const T& v) {
+  if constexpr (std::is_same_v<T, double>) {
+    return v > 0.0 ? v : 0.0;
+  } else {
+    const T zero = T::zero();
+    return simd_indicators::select(v > zero, v, zero);
+  }
+}
+
+// One change of the seeding window, added to both sums.
+template <class T>
+inline void seed_change(T& up_sum, T& down_sum, const T& change) {
+  up_sum = up_sum + rise(change);
+  down_sum = down_sum + rise(-change);
+}
+
+// One bar: the change `entering` joins the window, `leaving` drops out; the
+// parts of the two changes are differenced before they reach the sums.
+template <class T>
+inline T step(T& up_sum, T& down_sum, const T& entering, const T& leaving) {
+  up_sum = up_sum + (rise(entering) - rise(leaving));
+  down_sum = down_sum + (rise(-entering) - rise(-leaving));
+  return ((up_sum - down_sum) * 100.0) / (up_sum + down_sum);
+}
+
+struct State {
+  double up_sum = 0.0;
+  double down_sum = 0.0;
+
+  // The sums over the changes of values 0 to `period` of `series`, added in
+  // order from zero; a shorter series gives the sums over the changes it has.
+  static State init_state(std::span<const double> series, std::uint64_t period);
+
+  ORVIK_JSON_RECORD(State, up_sum, down_sum)
+};
+
+struct IndicatorState {
+  std::vector<double> real;  // the last period + 1 inputs, oldest first: the last `period` changes
+  State state;
+  std::uint64_t period = 0;
+
+  // `real` becomes a copy of the last period + 1 values of `series`.
+  static IndicatorState make(std::span<const double> series, std::uint64_t period, double up_sum, double down_sum);
+
+  types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                          indicator_types::OptionalOutputs flags = std::nullopt);
+
+  // A saved state is outside input: each new bar reads the change leaving
+  // the window from `real`, which must hold period + 1 values.
+  std::optional<std::string> validate() const;
+
+  ORVIK_JSON_RECORD(IndicatorState, real, state, period)
+};
+
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 1;
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(
+    const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,
+    indicator_types::OptionalOutputs flags = std::nullopt);
+
+// period + 2, wrapping as the Python min_data answers it.
+constexpr std::uint64_t min_data(std::uint64_t period) { return period + 2; }
+
+}  // namespace orvik::indicators::cmo

@@ -1,0 +1,84 @@
+#include "indicators/dpo.hpp"
+
+#include "common.hpp"
+
+namespace orvik::indicators::dpo {
+
+using types::IndicatorError;
+
+namespace {
+
+// Cell j of the outputs is the bar of w[period + j]; `sma` is empty when not selected.
+void advance(double& sum, const double* w, std::uint64_t period, std::uint64_t dpo_period, double multiplier,
+             std::span<double> out, std::span<double> sma) {
+  const double* lagged = w + (period - dpo_period);
+  double average = 0.0;
+  for (std::size_t j = 0; j < out.size(); ++j) {
+    out[j] = step(sum, w[period + j], w[j], lagged[j], multiplier, average);
+    if (!sma.empty()) sma[j] = average;
+  }
+}
+
+indicator_types::Outputs allocate(std::size_t cells, indicator_types::OptionalOutputs flags) {
+  indicator_types::Outputs out(2);
+  out[0].resize(cells);
+  if (indicator_types::selected(flags, 0)) out[1].resize(cells);
+  return out;
+}
+
+}  // namespace
+
+IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period, std::uint64_t dpo_period,
+                                    double sum, double multiplier) {
+  IndicatorState s;
+  s.real.assign(series.end() - static_cast<std::ptrdiff_t>(period), series.end());
+  s.multiplier = multiplier;
+  s.sum = sum;
+  s.dpo_period = dpo_period;
+  s.period = period;
+  return s;
+}
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,
+                                                                      const std::array<double, 1>& options,
+                                                                      indicator_types::OptionalOutputs flags) {
+  // valid_period also turns NaN away, which would otherwise count as 0.
+  if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
+  const std::uint64_t p = common::to_count(options[0]);
+  const std::span<const double> x = inputs[0];
+  if (x.size() < common::sat_add(p, 1)) return types::fail(IndicatorError::NotEnoughData);
+
+  double sum = sma::seed_sum(x, p);
+  const std::uint64_t d = lag(p);
+  const double multiplier = 1.0 / static_cast<double>(p);
+  indicator_types::Calculation<IndicatorState> result;
+  result.outputs = allocate(x.size() - p, flags);
+  advance(sum, x.data(), p, d, multiplier, result.outputs[0], result.outputs[1]);
+  result.state = IndicatorState::make(x, p, d, sum, multiplier);
+  return result;
+}
+
+types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                                        indicator_types::OptionalOutputs flags) {
+  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
+  const std::span<const double> y = inputs[0];
+  const std::size_t m = y.size();
+  indicator_types::Outputs out = allocate(m, flags);
+  real.insert(real.end(), y.begin(), y.end());
+  advance(sum, real.data(), period, dpo_period, multiplier, out[0], out[1]);
+  real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
+  return out;
+}
+
+std::optional<std::string> IndicatorState::validate() const {
+  if (period == 0) return "invalid state: `period` must be at least 1";
+  if (real.size() != period)
+    return "invalid state: `real` holds " + std::to_string(real.size()) + " values, expected `period` = " +
+           std::to_string(period);
+  if (dpo_period == 0 || dpo_period > period)
+    return "invalid state: `dpo_period` = " + std::to_string(dpo_period) + " must lie between 1 and `period` = " +
+           std::to_string(period);
+  return std::nullopt;
+}
+
+}  // namespace orvik::indicators::dpo

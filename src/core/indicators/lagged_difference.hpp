@@ -1,0 +1,68 @@
+#pragma once
+// Indicators whose every output compares a bar with the bar `period` places
+// before it: momentum, rate of change and its ratio. Nothing runs from bar to
+// bar, so the state is the window of the last `period` values alone, and the
+// three differ only in their per-bar formula (a Rule):
+//
+//   struct Rule {
+//     static constexpr std::size_t outputs;   // main output first, then the optional ones
+//     static constexpr std::uint64_t extra;   // a series needs period + extra values
+//     template <class T> static std::array<T, outputs> step(T current, T base);
+//   };
+//
+// `step` is written over double and Lanes<K> alike, so the lane kernels
+// perform the one-series operations bit for bit.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "indicator_types.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "json/json.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::lagged_difference {
+
+inline constexpr double kEps = 2.220446049250313e-16;
+
+// The base a ratio divides by: v where v > EPS, else EPS, so a zero, negative
+// or NaN base divides by EPS instead of flipping the sign or poisoning a lane.
+template <class T>
+inline T eps_floor(const T& v) {
+  if constexpr (std::is_same_v<T, double>) {
+    return v > kEps ? v : kEps;
+  } else {
+    const T eps = T::splat(kEps);
+    return simd_indicators::select(v > eps, v, eps);
+  }
+}
+
+template <class Rule>
+struct IndicatorState {
+  std::vector<double> real;  // the last `period` inputs, oldest first
+  std::uint64_t period = 0;
+
+  // `real` becomes a copy of the last `period` values of `series`.
+  static IndicatorState make(std::span<const double> series, std::uint64_t period);
+
+  types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                          indicator_types::OptionalOutputs flags = std::nullopt);
+
+  // A saved state is outside input: each new bar is paired with the value
+  // `period` places before it, read from `real`.
+  std::optional<std::string> validate() const;
+
+  ORVIK_JSON_RECORD(IndicatorState, real, period)
+};
+
+template <class Rule>
+types::Result<indicator_types::Calculation<IndicatorState<Rule>>> indicator(const indicator_types::Inputs<1>& inputs,
+                                                                          const std::array<double, 1>& options,
+                                                                          indicator_types::OptionalOutputs flags);
+
+}  // namespace orvik::indicators::lagged_difference

@@ -1,0 +1,84 @@
+#pragma once
+// Definitions of the lagged_difference templates; included only by the .cpp
+// of each indicator, which instantiates them for its Rule.
+#include <algorithm>
+#include <utility>
+
+#include "common.hpp"
+#include "indicators/lagged_difference.hpp"
+
+namespace orvik::indicators::lagged_difference {
+
+namespace detail {
+
+// Every output at `cells` values, an optional one only when its flag selects it.
+template <class Rule>
+indicator_types::Outputs allocate(std::size_t cells, indicator_types::OptionalOutputs flags) {
+  indicator_types::Outputs out(Rule::outputs);
+  out[0].resize(cells);
+  for (std::size_t k = 1; k < Rule::outputs; ++k)
+    if (indicator_types::selected(flags, k - 1)) out[k].resize(cells);
+  return out;
+}
+
+// Cell j of every allocated output compares current[j] with base[j].
+template <class Rule>
+void fill(indicator_types::Outputs& out, const double* current, const double* base) {
+  const std::size_t cells = out[0].size();
+  for (std::size_t j = 0; j < cells; ++j) {
+    const std::array<double, Rule::outputs> v = Rule::step(current[j], base[j]);
+    for (std::size_t k = 0; k < Rule::outputs; ++k)
+      if (!out[k].empty()) out[k][j] = v[k];
+  }
+}
+
+}  // namespace detail
+
+template <class Rule>
+IndicatorState<Rule> IndicatorState<Rule>::make(std::span<const double> series, std::uint64_t period) {
+  IndicatorState s;
+  s.real.assign(series.end() - static_cast<std::ptrdiff_t>(period), series.end());
+  s.period = period;
+  return s;
+}
+
+template <class Rule>
+types::Result<indicator_types::Calculation<IndicatorState<Rule>>> indicator(const indicator_types::Inputs<1>& inputs,
+                                                                          const std::array<double, 1>& options,
+                                                                          indicator_types::OptionalOutputs flags) {
+  // valid_period also turns NaN away, which would otherwise count as 0.
+  if (!common::valid_period(options[0])) return types::fail(types::IndicatorError::InvalidOptions);
+  const std::uint64_t p = common::to_count(options[0]);
+  const std::span<const double> x = inputs[0];
+  if (x.size() < common::sat_add(p, Rule::extra)) return types::fail(types::IndicatorError::NotEnoughData);
+
+  indicator_types::Calculation<IndicatorState<Rule>> result;
+  result.outputs = detail::allocate<Rule>(x.size() - p, flags);
+  detail::fill<Rule>(result.outputs, x.data() + p, x.data());
+  result.state = IndicatorState<Rule>::make(x, p);
+  return result;
+}
+
+template <class Rule>
+types::Result<indicator_types::Outputs> IndicatorState<Rule>::batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                                             indicator_types::OptionalOutputs flags) {
+  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
+  const std::span<const double> y = inputs[0];
+  const std::size_t m = y.size();
+  indicator_types::Outputs out = detail::allocate<Rule>(m, flags);
+  real.insert(real.end(), y.begin(), y.end());
+  detail::fill<Rule>(out, real.data() + period, real.data());
+  real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
+  return out;
+}
+
+template <class Rule>
+std::optional<std::string> IndicatorState<Rule>::validate() const {
+  if (period == 0) return "invalid state: `period` must be at least 1";
+  if (real.size() != period)
+    return "invalid state: `real` holds " + std::to_string(real.size()) + " values, expected `period` = " +
+           std::to_string(period);
+  return std::nullopt;
+}
+
+}  // namespace orvik::indicators::lagged_difference
