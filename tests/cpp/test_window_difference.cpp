@@ -1,0 +1,490 @@
+// Window difference oscillators (mom, roc, rocr, cmo, dpo, qstick): worked
+// values, the EPS floor, the lanes against the one-series path on data with
+// NaN and infinities, the order of the frames' checks, NaN periods refused in
+// every form, the 16-lane CMO seed, and refused saved states.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "indicators/cmo.hpp"
+#include "indicators/dpo.hpp"
+#include "indicators/mom.hpp"
+#include "indicators/qstick.hpp"
+#include "indicators/roc.hpp"
+#include "indicators/rocr.hpp"
+#include "indicators/simd_indicators/by_asset/cmo.hpp"
+#include "indicators/simd_indicators/by_asset/dpo.hpp"
+#include "indicators/simd_indicators/by_asset/mom.hpp"
+#include "indicators/simd_indicators/by_asset/qstick.hpp"
+#include "indicators/simd_indicators/by_asset/roc.hpp"
+#include "indicators/simd_indicators/by_asset/rocr.hpp"
+#include "indicators/simd_indicators/by_option/cmo.hpp"
+#include "indicators/simd_indicators/by_option/dpo.hpp"
+#include "indicators/simd_indicators/by_option/mom.hpp"
+#include "indicators/simd_indicators/by_option/qstick.hpp"
+#include "indicators/simd_indicators/by_option/roc.hpp"
+#include "indicators/simd_indicators/by_option/rocr.hpp"
+#include "indicators/simd_indicators/cmo_simd.hpp"
+#include "json/json.hpp"
+
+namespace {
+
+namespace ind = orvik::indicators;
+namespace by_asset = orvik::indicators::simd_indicators::by_asset;
+namespace by_option = orvik::indicators::simd_indicators::by_option;
+using orvik::indicator_types::Inputs;
+using orvik::indicator_types::OptionalOutputs;
+using orvik::types::IndicatorError;
+
+using Series = std::vector<double>;
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+const double kEps = 2.220446049250313e-16;
+
+const bool kTrue[] = {true};
+const bool kTrueFalse[] = {true, false};
+const bool kFalseTrue[] = {false, true};
+const OptionalOutputs kFirst = std::span<const bool>(kTrue);
+
+Inputs<1> in(const Series& x) { return {std::span<const double>(x)}; }
+Inputs<2> in(const Series& o, const Series& c) { return {std::span<const double>(o), std::span<const double>(c)}; }
+
+Series walk(std::size_t n, unsigned seed) {
+  Series x(n);
+  double v = 100.0;
+  std::uint64_t s = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+  for (double& e : x) {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    v += static_cast<double>(static_cast<std::int64_t>(s >> 11) % 2001 - 1000) / 317.0;
+    e = v;
+  }
+  return x;
+}
+
+bool same_bits(const Series& a, const Series& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) return false;
+  return true;
+}
+
+template <class R>
+IndicatorError error_of(const R& r) {
+  EXPECT_FALSE(r.has_value());
+  return r.has_value() ? IndicatorError::InvalidIndicatorState : r.error();
+}
+
+// ---- momentum, rate of change and ratio --------------------------------------
+
+TEST(Mom, StreamedBarsEqualOneCall) {
+  auto r = ind::mom::indicator(in(Series{9, 10, 11}), {2.0});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[0], (Series{2.0}));
+  const Series more{1, 2, 3, 4, 5};
+  auto next = r->state.batch_indicator(in(more));
+  ASSERT_TRUE(next);
+  EXPECT_EQ((*next)[0], (Series{-9, -9, 2, 2, 2}));
+  EXPECT_EQ(orvik::json::to_json(r->state), R"({"real":[4.0,5.0],"period":2})");
+}
+
+// A base at or below EPS (zero, negative, NaN) divides by EPS.
+TEST(RocAndRocr, BaseFlooredAtEps) {
+  struct Case {
+    double base, current, roc, rocr;
+  };
+  const Case cases[] = {
+      {0.0, 1.0, 4503599627370496.0, 4503599627370496.0},
+      {-2.0, -1.0, 4503599627370496.0, -4503599627370496.0},
+      {kNaN, 3.0, kNaN, 3.0 / kEps},
+      {4.0, 5.0, 0.25, 1.25},
+  };
+  const auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+  for (const Case& c : cases) {
+    const Series x{c.base, c.current};
+    auto roc = ind::roc::indicator(in(x), {1.0}, kFirst);
+    auto rocr = ind::rocr::indicator(in(x), {1.0});
+    ASSERT_TRUE(roc && rocr);
+    EXPECT_TRUE(same(roc->outputs[0][0], c.roc)) << c.base << " " << roc->outputs[0][0];
+    EXPECT_TRUE(same(roc->outputs[1][0], c.current - c.base)) << c.base;
+    EXPECT_TRUE(same(rocr->outputs[0][0], c.rocr)) << c.base << " " << rocr->outputs[0][0];
+  }
+}
+
+TEST(Roc, MomSelectedByFirstFlagOnly) {
+  const Series x = walk(12, 1);
+  auto mom = ind::mom::indicator(in(x), {3.0});
+  ASSERT_TRUE(mom);
+  const std::pair<OptionalOutputs, bool> cases[] = {
+      {std::nullopt, false},
+      {std::span<const bool>(), false},
+      {std::span<const bool>(kFalseTrue), false},
+      {std::span<const bool>(kTrue), true},
+      {std::span<const bool>(kTrueFalse), true},
+  };
+  for (const auto& [flags, with_mom] : cases) {
+    auto r = ind::roc::indicator(in(x), {3.0}, flags);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->outputs.size(), 2u);
+    EXPECT_EQ(r->outputs[0].size(), 9u);
+    EXPECT_EQ(r->outputs[1], with_mom ? mom->outputs[0] : Series{});
+  }
+}
+
+TEST(Rocr, SeriesOfExactlyOnePeriodGivesNoValue) {
+  const Series x{1, 2, 3, 4};
+  auto r = ind::rocr::indicator(in(x), {4.0});
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->outputs[0].empty());
+  EXPECT_EQ(r->state.real, x);
+  EXPECT_EQ(error_of(ind::rocr::indicator(in(Series{1, 2, 3}), {4.0})), IndicatorError::NotEnoughData);
+  EXPECT_EQ(error_of(ind::roc::indicator(in(x), {4.0})), IndicatorError::NotEnoughData);
+  auto next = r->state.batch_indicator(in(Series{8}));
+  ASSERT_TRUE(next);
+  EXPECT_EQ((*next)[0], (Series{8.0}));
+}
+
+// ---- Chande momentum oscillator ---------------------------------------------
+
+TEST(Cmo, WorkedValuesAndSavedState) {
+  auto r = ind::cmo::indicator(in(Series{1, 2, 4, 3, 5}), {2.0});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[0], (Series{100.0 / 3.0, 100.0 / 3.0}));
+  EXPECT_EQ(orvik::json::to_json(r->state), R"({"real":[4.0,3.0,5.0],"state":{"up_sum":2.0,"down_sum":1.0},"period":2})");
+  EXPECT_EQ(error_of(ind::cmo::indicator(in(Series{1, 2, 4}), {2.0})), IndicatorError::NotEnoughData);
+}
+
+TEST(Cmo, NanChangesCountAsZeroAndInfinitiesPoisonTheSums) {
+  // Both changes next to the NaN count as 0 entering and leaving.
+  auto r = ind::cmo::indicator(in(Series{1, 2, kNaN, 4, 6, 5, 7, 9}), {3.0});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[0], (Series{100.0, 100.0 / 3.0, 300.0 / 5.0, 300.0 / 5.0}));
+  // Constant: both sums zero.
+  auto flat = ind::cmo::indicator(in(Series{3, 3, 3, 3}), {2.0});
+  ASSERT_TRUE(flat);
+  for (double v : flat->outputs[0]) EXPECT_TRUE(std::isnan(v));
+  // An infinity leaves inf − inf behind, across later calls too.
+  auto inf = ind::cmo::indicator(in(Series{1, 2, kInf, 4, 5, 6, 7}), {2.0});
+  ASSERT_TRUE(inf);
+  EXPECT_TRUE(std::isnan(inf->outputs[0].back()));
+  auto next = inf->state.batch_indicator(in(Series{8, 9}));
+  ASSERT_TRUE(next);
+  for (double v : (*next)[0]) EXPECT_TRUE(std::isnan(v));
+}
+
+TEST(CmoSimd, SixteenLaneSeedEqualsScalarSeeds) {
+  std::array<Series, 16> data;
+  std::array<std::span<const double>, 16> series;
+  for (std::size_t l = 0; l < 16; ++l) {
+    data[l] = walk(30 + l, static_cast<unsigned>(l));
+    if (l % 5 == 2) data[l][7] = kNaN;
+    series[l] = data[l];
+  }
+  const auto lanes = orvik::indicators::simd_indicators::cmo_simd::SimdState<16>::init_state(series, 20);
+  for (std::size_t l = 0; l < 16; ++l) {
+    const ind::cmo::State s = ind::cmo::State::init_state(series[l], 20);
+    EXPECT_TRUE(same_bits({lanes.up_sum[l], lanes.down_sum[l]}, {s.up_sum, s.down_sum})) << l;
+  }
+}
+
+// ---- detrended price oscillator ---------------------------------------------
+
+TEST(Dpo, WorkedValues) {
+  auto r = ind::dpo::indicator(in(Series{2, 4, 6, 5, 7, 9}), {3.0}, kFirst);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[0], (Series{-1, 0, -2}));
+  EXPECT_EQ(r->outputs[1], (Series{5, 6, 7}));
+  EXPECT_EQ(orvik::json::to_json(r->state),
+            R"({"real":[5.0,7.0,9.0],"multiplier":0.3333333333333333,"sum":21.0,"dpo_period":2,"period":3})");
+
+  auto eight = ind::dpo::indicator(in(Series{1, 2, 3, 4, 5, 6, 7, 8}), {4.0}, kFirst);
+  ASSERT_TRUE(eight);
+  EXPECT_EQ(eight->outputs[0], Series(4, -1.5));
+  EXPECT_EQ(eight->outputs[1], (Series{3.5, 4.5, 5.5, 6.5}));
+  EXPECT_EQ(eight->state.dpo_period, 3u);
+
+  auto plain = ind::dpo::indicator(in(Series{2, 4, 6, 5}), {3.0});
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(plain->outputs[1].empty());
+  EXPECT_EQ(error_of(ind::dpo::indicator(in(Series{2, 4, 6}), {3.0})), IndicatorError::NotEnoughData);
+}
+
+TEST(Dpo, LagIsHalfThePeriodPlusOne) {
+  const std::pair<std::uint64_t, std::uint64_t> cases[] = {{1, 1}, {2, 2}, {3, 2}, {5, 3}, {6, 4}, {20, 11}};
+  for (const auto& [period, lag] : cases) EXPECT_EQ(ind::dpo::lag(period), lag) << period;
+}
+
+// ---- QStick -------------------------------------------------------------------
+
+TEST(Qstick, WorkedValuesAndInputChecks) {
+  auto r = ind::qstick::indicator(in(Series{1, 2, 3, 4}, Series{2, 2, 5, 3}), {2.0});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[0], (Series{1.0, 0.5}));
+  EXPECT_EQ(orvik::json::to_json(r->state),
+            R"({"open":[3.0,4.0],"close":[5.0,3.0],"period":2,"sum":1.0,"multiplier":0.5})");
+
+  // The open length is tested before the lengths are compared.
+  EXPECT_EQ(error_of(ind::qstick::indicator(in(Series{1, 2}, Series{1, 2, 3, 4}), {2.0})),
+            IndicatorError::NotEnoughData);
+  EXPECT_EQ(error_of(ind::qstick::indicator(in(Series{1, 2, 3}, Series{1, 2}), {2.0})),
+            IndicatorError::InvalidInputs);
+
+  const std::string before = orvik::json::to_json(r->state);
+  EXPECT_EQ(error_of(r->state.batch_indicator(in(Series{}, Series{1}))), IndicatorError::NotEnoughData);
+  EXPECT_EQ(error_of(r->state.batch_indicator(in(Series{1, 2}, Series{1, 2, 3}))), IndicatorError::InvalidInputs);
+  EXPECT_EQ(orvik::json::to_json(r->state), before);
+}
+
+// ---- periods refused in every form -----------------------------------------------
+
+// A NaN period would count as 0 (outputs all NaN or trivially 0, unreadable
+// saved states): every form refuses it like a period below 1.
+template <class One, class Assets, class Options>
+void expect_period_checks(const char* name, One one, Assets assets, Options options, std::uint64_t extra) {
+  SCOPED_TRACE(name);
+  const Series x = walk(40, 3);
+  const double huge = 1e20;
+  for (double p : {kNaN, 0.5, 0.0, -3.0}) {
+    EXPECT_EQ(one(x, p), IndicatorError::InvalidOptions) << p;
+    EXPECT_EQ(assets(x, x, p), IndicatorError::InvalidOptions) << p;
+    EXPECT_EQ(options(x, 5.0, p), IndicatorError::InvalidOptions) << p;
+  }
+  for (double p : {huge, kInf}) {
+    EXPECT_EQ(one(x, p), IndicatorError::NotEnoughData) << p;
+    EXPECT_EQ(assets(x, x, p), IndicatorError::NotEnoughData) << p;
+    EXPECT_EQ(options(x, 5.0, p), IndicatorError::NotEnoughData) << p;
+  }
+  // The engine frames look at lengths first: a short series wins over a bad
+  // period (0.5 counts as 0 there).
+  if (extra > 0) EXPECT_EQ(assets(x, Series(extra - 1, 1.0), 0.5), IndicatorError::NotEnoughData);
+  EXPECT_EQ(options(Series(5 + extra - 1, 1.0), 5.0, 0.5), IndicatorError::NotEnoughData);
+}
+
+template <class Core, class ByAssets, class ByOptions>
+void expect_engine_period_checks(const char* name, Core core, ByAssets by_assets, ByOptions by_options,
+                                 std::uint64_t extra) {
+  expect_period_checks(
+      name, [&](const Series& x, double p) { return error_of(core(in(x), std::array{p})); },
+      [&](const Series& a, const Series& b, double p) {
+        return error_of(by_assets(std::array{in(a), in(b)}, std::array{p}));
+      },
+      [&](const Series& x, double p0, double p1) {
+        return error_of(by_options(in(x), std::array{std::array{p0}, std::array{p1}}));
+      },
+      extra);
+}
+
+TEST(WindowDifference, PeriodsRefusedInEveryForm) {
+  const auto none = std::nullopt;
+  expect_engine_period_checks(
+      "roc", [&](auto i, auto o) { return ind::roc::indicator(i, o); },
+      [&](auto a, auto o) { return by_asset::roc::indicator_by_assets<2>(a, o, none); },
+      [&](auto i, auto s) { return by_option::roc::indicator_by_options<2>(i, s, none); }, 1);
+  expect_engine_period_checks(
+      "rocr", [&](auto i, auto o) { return ind::rocr::indicator(i, o); },
+      [&](auto a, auto o) { return by_asset::rocr::indicator_by_assets<2>(a, o, none); },
+      [&](auto i, auto s) { return by_option::rocr::indicator_by_options<2>(i, s, none); }, 0);
+  expect_engine_period_checks(
+      "cmo", [&](auto i, auto o) { return ind::cmo::indicator(i, o); },
+      [&](auto a, auto o) { return by_asset::cmo::indicator_by_assets<2>(a, o, none); },
+      [&](auto i, auto s) { return by_option::cmo::indicator_by_options<2>(i, s, none); }, 2);
+  expect_engine_period_checks(
+      "dpo", [&](auto i, auto o) { return ind::dpo::indicator(i, o); },
+      [&](auto a, auto o) { return by_asset::dpo::indicator_by_assets<2>(a, o, none); },
+      [&](auto i, auto s) { return by_option::dpo::indicator_by_options<2>(i, s, none); }, 1);
+  expect_engine_period_checks(
+      "mom", [&](auto i, auto o) { return ind::mom::indicator(i, o); },
+      [&](auto a, auto o) { return by_asset::mom::indicator_by_assets<2>(a, o, none); },
+      [&](auto i, auto s) { return by_option::mom::indicator_by_options<2>(i, s, none); }, 0);
+  expect_period_checks(
+      "qstick", [&](const Series& x, double p) { return error_of(ind::qstick::indicator(in(x, x), {p})); },
+      [&](const Series& a, const Series& b, double p) {
+        return error_of(by_asset::qstick::indicator_by_assets<2>(std::array{in(a, a), in(b, b)}, {p}));
+      },
+      [&](const Series& x, double p0, double p1) {
+        return error_of(by_option::qstick::indicator_by_options<2>(in(x, x), std::array{std::array{p0}, std::array{p1}}));
+      },
+      0);
+}
+
+// mom and qstick run the core lane by lane: the core's order, the first
+// failing lane in the caller's order deciding.
+TEST(WindowDifference, PerLaneFramesReportTheFirstFailingLane) {
+  const Series x = walk(20, 1), four(4, 1.0);
+  const std::array assets{in(x), in(four), in(x), in(x)};
+  EXPECT_EQ(error_of(by_asset::mom::indicator_by_assets<4>(assets, {4.0})), IndicatorError::NotEnoughData);
+  EXPECT_EQ(error_of(by_asset::mom::indicator_by_assets<4>(assets, {0.5})), IndicatorError::InvalidOptions);
+  using Sets = std::array<std::array<double, 1>, 2>;
+  EXPECT_EQ(error_of(by_option::mom::indicator_by_options<2>(in(x), Sets{{{30.0}, {0.0}}})),
+            IndicatorError::NotEnoughData);
+  EXPECT_EQ(error_of(by_option::mom::indicator_by_options<2>(in(x), Sets{{{0.0}, {30.0}}})),
+            IndicatorError::InvalidOptions);
+
+  const Series close_short(19, 1.0);
+  const std::array q{in(x, x), in(x, x), in(x, close_short), in(x, x)};
+  EXPECT_EQ(error_of(by_asset::qstick::indicator_by_assets<4>(q, {5.0})), IndicatorError::InvalidInputs);
+  const std::array q0{in(four, four), in(x, x), in(x, close_short), in(x, x)};
+  EXPECT_EQ(error_of(by_asset::qstick::indicator_by_assets<4>(q0, {5.0})), IndicatorError::NotEnoughData);
+}
+
+// ---- lanes against the one-series path -----------------------------------------
+
+// Assets of mixed lengths (the engine regroups lanes whenever one joins) with
+// NaN and infinities inside, and a series of exactly the minimum length.
+template <std::size_t N>
+std::array<Series, N> mixed_assets(std::size_t shortest) {
+  std::array<Series, N> a;
+  for (std::size_t i = 0; i < N; ++i) {
+    a[i] = walk(i == N - 1 ? shortest : shortest + 1 + (i * 7) % 23, static_cast<unsigned>(i) + 11);
+    if (i % 3 == 1) a[i][a[i].size() / 2] = kNaN;
+    if (i % 4 == 2) a[i][a[i].size() / 3] = (i % 8 == 2) ? kInf : -kInf;
+    if (i % 5 == 3) a[i][1] = 0.0;
+  }
+  return a;
+}
+
+template <class Calc, class Batch>
+void expect_lanes_equal(const char* what, const Calc& one, const Batch& batch, std::size_t lane) {
+  ASSERT_TRUE(one) << what << " lane " << lane;
+  ASSERT_EQ(one->outputs.size(), batch.outputs[lane].size()) << what;
+  for (std::size_t k = 0; k < one->outputs.size(); ++k)
+    EXPECT_TRUE(same_bits(one->outputs[k], batch.outputs[lane][k])) << what << " lane " << lane << " line " << k;
+  EXPECT_EQ(orvik::json::to_json(one->state), orvik::json::to_json(batch.states[lane])) << what << " lane " << lane;
+}
+
+template <std::size_t N, class One, class ByAssets, class ByOptions>
+void expect_lanes(const char* name, double period, std::uint64_t extra, One one, ByAssets by_assets,
+                  ByOptions by_options) {
+  SCOPED_TRACE(name);
+  for (OptionalOutputs flags : {OptionalOutputs{}, kFirst}) {
+    const auto data = mixed_assets<N>(static_cast<std::size_t>(period) + extra);
+    std::array<Inputs<1>, N> assets;
+    for (std::size_t i = 0; i < N; ++i) assets[i] = in(data[i]);
+    auto r = by_assets(assets, std::array{period}, flags);
+    ASSERT_TRUE(r);
+    for (std::size_t i = 0; i < N; ++i) expect_lanes_equal("assets", one(assets[i], std::array{period}, flags), *r, i);
+
+    // Periods falling from N to 1, so the longest period starts last.
+    Series x = walk(N + 30, 5);
+    x[N / 2] = kNaN;
+    x[N + 7] = -kInf;
+    x[N + 8] = 0.0;
+    std::array<std::array<double, 1>, N> sets;
+    for (std::size_t i = 0; i < N; ++i) sets[i] = {static_cast<double>(N - i) + 0.9};
+    auto o = by_options(in(x), sets, flags);
+    ASSERT_TRUE(o);
+    for (std::size_t i = 0; i < N; ++i) expect_lanes_equal("options", one(in(x), sets[i], flags), *o, i);
+  }
+}
+
+template <std::size_t N>
+void expect_all_lanes() {
+  expect_lanes<N>(
+      "roc", 3.0, 1, [](auto i, auto o, auto f) { return ind::roc::indicator(i, o, f); },
+      [](auto a, auto o, auto f) { return by_asset::roc::indicator_by_assets<N>(a, o, f); },
+      [](auto i, auto s, auto f) { return by_option::roc::indicator_by_options<N>(i, s, f); });
+  expect_lanes<N>(
+      "rocr", 4.0, 0, [](auto i, auto o, auto f) { return ind::rocr::indicator(i, o, f); },
+      [](auto a, auto o, auto f) { return by_asset::rocr::indicator_by_assets<N>(a, o, f); },
+      [](auto i, auto s, auto f) { return by_option::rocr::indicator_by_options<N>(i, s, f); });
+  expect_lanes<N>(
+      "cmo", 5.0, 2, [](auto i, auto o, auto f) { return ind::cmo::indicator(i, o, f); },
+      [](auto a, auto o, auto f) { return by_asset::cmo::indicator_by_assets<N>(a, o, f); },
+      [](auto i, auto s, auto f) { return by_option::cmo::indicator_by_options<N>(i, s, f); });
+  expect_lanes<N>(
+      "dpo", 6.0, 1, [](auto i, auto o, auto f) { return ind::dpo::indicator(i, o, f); },
+      [](auto a, auto o, auto f) { return by_asset::dpo::indicator_by_assets<N>(a, o, f); },
+      [](auto i, auto s, auto f) { return by_option::dpo::indicator_by_options<N>(i, s, f); });
+  expect_lanes<N>(
+      "mom", 2.0, 1, [](auto i, auto o, auto f) { return ind::mom::indicator(i, o, f); },
+      [](auto a, auto o, auto f) { return by_asset::mom::indicator_by_assets<N>(a, o, f); },
+      [](auto i, auto s, auto f) { return by_option::mom::indicator_by_options<N>(i, s, f); });
+}
+
+TEST(WindowDifference, LanesEqualOneSeriesBitForBit) {
+  expect_all_lanes<2>();
+  expect_all_lanes<4>();
+  expect_all_lanes<8>();
+  expect_all_lanes<16>();
+}
+
+// A returned lane state continues like the one-series state.
+TEST(WindowDifference, LaneStatesContinue) {
+  const Series x = walk(60, 9), more = walk(17, 10);
+  auto lanes = by_asset::cmo::indicator_by_assets<2>(std::array{in(x), in(Series(x.begin(), x.begin() + 30))}, {7.0});
+  auto whole = ind::cmo::indicator(in(x), {7.0});
+  ASSERT_TRUE(lanes && whole);
+  auto a = lanes->states[0].batch_indicator(in(more));
+  auto b = whole->state.batch_indicator(in(more));
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(same_bits((*a)[0], (*b)[0]));
+
+  auto d = by_option::dpo::indicator_by_options<2>(in(x), std::array{std::array{4.0}, std::array{9.0}}, kFirst);
+  auto dw = ind::dpo::indicator(in(x), {9.0}, kFirst);
+  ASSERT_TRUE(d && dw);
+  auto da = d->states[1].batch_indicator(in(more), kFirst);
+  auto db = dw->state.batch_indicator(in(more), kFirst);
+  ASSERT_TRUE(da && db);
+  EXPECT_TRUE(same_bits((*da)[0], (*db)[0]) && same_bits((*da)[1], (*db)[1]));
+}
+
+// ---- saved states ----------------------------------------------------------------
+
+template <class S>
+std::string refusal(const std::string& text) {
+  auto r = orvik::json::from_json<S>(text);
+  return r ? std::string() : r.error().message;
+}
+
+TEST(WindowDifference, BrokenSavedStatesRefused) {
+  struct Case {
+    std::string (*read)(const std::string&);
+    const char* text;
+    const char* reason;  // empty: accepted
+  };
+  const Case cases[] = {
+      {refusal<ind::mom::IndicatorState>, R"({"real":[1.0,2.0],"period":2})", ""},
+      {refusal<ind::mom::IndicatorState>, R"({"real":[1.0],"period":2})", "`real` holds 1 values"},
+      {refusal<ind::roc::IndicatorState>, R"({"real":[],"period":0})", "`period` must be at least 1"},
+      {refusal<ind::rocr::IndicatorState>, R"([[1.0,2.0,3.0],2])", "`real` holds 3 values"},
+      {refusal<ind::cmo::IndicatorState>, R"({"real":[1.0,2.0,3.0],"state":{"up_sum":1.0,"down_sum":0.0},"period":2})",
+       ""},
+      {refusal<ind::cmo::IndicatorState>, R"({"real":[1.0,2.0],"state":[1.0,0.0],"period":2})", "`real` holds 2"},
+      // period + 1 wraps to 0 at the largest count: an empty window must not pass.
+      {refusal<ind::cmo::IndicatorState>, R"({"real":[],"state":[0.0,0.0],"period":18446744073709551615})",
+       "`real` holds 0"},
+      {refusal<ind::dpo::IndicatorState>, R"({"real":[1.0,2.0],"multiplier":0.5,"sum":3.0,"dpo_period":2,"period":2})",
+       ""},
+      {refusal<ind::dpo::IndicatorState>, R"({"real":[1.0,2.0],"multiplier":0.5,"sum":3.0,"dpo_period":3,"period":2})",
+       "`dpo_period` = 3"},
+      {refusal<ind::dpo::IndicatorState>, R"({"real":[1.0,2.0],"multiplier":0.5,"sum":3.0,"dpo_period":0,"period":2})",
+       "`dpo_period` = 0"},
+      {refusal<ind::dpo::IndicatorState>, R"({"real":[1.0],"multiplier":0.5,"sum":3.0,"dpo_period":2,"period":2})",
+       "`real` holds 1"},
+      {refusal<ind::qstick::IndicatorState>, R"({"open":[1.0,2.0],"close":[1.0],"period":2,"sum":0.0,"multiplier":0.5})",
+       "`open` and `close` hold 2 and 1"},
+      {refusal<ind::qstick::IndicatorState>, R"({"open":[],"close":[],"period":0,"sum":0.0,"multiplier":0.5})",
+       "`period` must be at least 1"},
+  };
+  for (const Case& c : cases) {
+    const std::string message = c.read(c.text);
+    if (*c.reason == '\0') {
+      EXPECT_EQ(message, "") << c.text;
+    } else {
+      EXPECT_NE(message.find(c.reason), std::string::npos) << c.text << " -> " << message;
+      EXPECT_NE(message.find(" at line "), std::string::npos) << message;
+    }
+  }
+  // The reader's field order and missing-field message.
+  EXPECT_NE(refusal<ind::cmo::IndicatorState>(R"({"real":[1.0,2.0],"period":1})").find("missing field `state`"),
+            std::string::npos);
+}
+
+}  // namespace

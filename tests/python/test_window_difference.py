@@ -1,0 +1,206 @@
+"""Python surface of mom, roc, rocr, cmo, dpo and qstick: the two message
+wordings, min_data rules (wrapping at the largest count), info records, saved
+texts, the roc state class extras and NaN periods refused in every form."""
+import json
+import math
+
+import numpy as np
+import pytest
+
+import orvik
+
+ind = orvik.indicators
+NAMES = ["mom", "roc", "rocr", "cmo", "dpo", "qstick"]
+U64 = 2**64
+
+
+def arr(*v):
+    return np.array(v, dtype=np.float64)
+
+
+def series(n, seed=0):
+    return 100.0 + np.cumsum(np.random.default_rng(seed).normal(0.0, 1.0, n))
+
+
+def inputs(name, n, seed=0):
+    x = series(n, seed)
+    return [x - 0.5, x] if name == "qstick" else [x]
+
+
+def test_worked_values_and_saved_texts():
+    (out,), state = ind.mom.indicator([arr(1, 2, 3, 4, 5)], [3.0])
+    assert out.tolist() == [3.0, 3.0]
+    assert state.__getstate__() == {"inner": '{"real":[3.0,4.0,5.0],"period":3}'}
+    (out,), state = ind.cmo.indicator([arr(1, 2, 4, 3, 5)], [2.0])
+    assert out.tolist() == [100.0 / 3.0] * 2
+    assert state.__getstate__() == {"inner": '{"real":[4.0,3.0,5.0],"state":{"up_sum":2.0,"down_sum":1.0},"period":2}'}
+    (dpo, sma), _ = ind.dpo.indicator([arr(2, 4, 6, 5, 7, 9)], [3.0], [True])
+    assert (dpo.tolist(), sma.tolist()) == ([-1.0, 0.0, -2.0], [5.0, 6.0, 7.0])
+    (q,), _ = ind.qstick.indicator([arr(1, 2, 3, 4), arr(2, 2, 5, 3)], [2.0])
+    assert q.tolist() == [1.0, 0.5]
+    outs, state = ind.rocr.indicator([series(10)], [10.0])
+    assert outs == [] and json.loads(state.__getstate__()["inner"])["real"] == series(10).tolist()
+
+
+# (name, calculation error of indicator, of batch_indicator)
+WORDINGS = [
+    ("mom", (RuntimeError, "Indicator calculation failed: {}"), (RuntimeError, "Indicator calculation failed: {}")),
+    ("rocr", (RuntimeError, "Indicator calculation failed: {}"), (RuntimeError, "Indicator calculation failed: {}")),
+    ("cmo", (RuntimeError, "Indicator calculation failed: {}"), (RuntimeError, "Indicator calculation failed: {}")),
+    ("dpo", (RuntimeError, "Indicator calculation failed: {}"), (RuntimeError, "Indicator calculation failed: {}")),
+    ("qstick", (RuntimeError, "Indicator calculation failed: {}"), (RuntimeError, "Indicator calculation failed: {}")),
+    ("roc", (ValueError, "Calculation error: {}"), (RuntimeError, "Calculation error: {}")),
+]
+DISPLAY = {"InvalidOptions": "Invalid options provided", "NotEnoughData": "Not enough data input parameter"}
+
+
+def shown(name, kind):
+    return DISPLAY[kind] if name == "roc" else kind
+
+
+# A NaN period would count as 0 (all-NaN or all-zero outputs, states that
+# cannot be read back): it is refused like a period below 1, in every form.
+@pytest.mark.parametrize("name, calc, batch", WORDINGS)
+def test_calculation_errors_and_refused_periods(name, calc, batch):
+    m = getattr(ind, name)
+    good = inputs(name, 40)
+    for period, kind in ((0.5, "InvalidOptions"), (math.nan, "InvalidOptions"), (1e20, "NotEnoughData"),
+                         (math.inf, "NotEnoughData")):
+        with pytest.raises(calc[0]) as e:
+            m.indicator(good, [period])
+        assert str(e.value) == calc[1].format(shown(name, kind))
+        # No option value is tested in Python; the frames report it.
+        with pytest.raises(RuntimeError) as e:
+            m.simd_by_assets([good, good], [period])
+        assert str(e.value) == f"SIMD by assets calculation failed: {kind}"
+        with pytest.raises(RuntimeError) as e:
+            m.simd_by_options(good, [[3.0], [period]])
+        assert str(e.value) == f"SIMD by options calculation failed: {kind}"
+    _, state = m.indicator(good, [5.0])
+    before = state.__getstate__()
+    with pytest.raises(batch[0]) as e:
+        state.batch_indicator([np.empty(0)] * len(good))
+    assert str(e.value) == batch[1].format(shown(name, "NotEnoughData"))
+    assert state.__getstate__() == before
+
+
+def test_count_messages():
+    a = series(30)
+    roc_state = ind.roc.indicator([a], [5])[1]
+    mom_state = ind.mom.indicator([a], [5])[1]
+    cases = [
+        (lambda: ind.mom.indicator([a, a], [5, 6]), "Expected 1 inputs, got 2"),
+        (lambda: ind.roc.indicator([a, a], [5, 6]), "Expected 1 options, got 2"),  # options counted first
+        (lambda: ind.roc.indicator([a, a], [5]), "ROC requires 1 input arrays, got 2"),
+        (lambda: ind.cmo.indicator([a], []), "Expected 1 options, got 0"),
+        (lambda: ind.qstick.indicator([a], [5]), "Expected 2 inputs, got 1"),
+        (lambda: ind.qstick.indicator([a, a, a], [5]), "Expected 2 inputs, got 3"),
+        (lambda: ind.qstick.simd_by_assets([[a, a], [a]], [5]), "Asset 1 expected 2 inputs, got 1"),
+        (lambda: ind.qstick.simd_by_options([a], [[5], [6]]), "Expected 2 inputs, got 1"),
+        (lambda: roc_state.batch_indicator([a, a]), "ROC requires 1 input arrays, got 2"),
+        (lambda: mom_state.batch_indicator([a, a]), "Expected 1 inputs, got 2"),
+    ]
+    for call, message in cases:
+        with pytest.raises(ValueError) as e:
+            call()
+        assert str(e.value) == message
+    with pytest.raises(RuntimeError, match="InvalidInputs"):
+        ind.qstick.indicator([series(20), series(19)], [5])
+
+
+# min_data answers the rule on the period's count, the addition wrapping at 2**64.
+MIN_DATA = [
+    ("mom", [([10], 11), ([10.9], 11), ([0], 1), ([-3], 1), ([math.nan], 1), ([math.inf], 0), ([5, 99], 6)]),
+    ("rocr", [([10], 10), ([0], 0), ([math.nan], 0), ([math.inf], U64 - 1)]),
+    ("roc", [([10], 11), ([math.inf], 0)]),
+    ("cmo", [([14], 16), ([14.9], 16), ([0.5], 2), ([math.nan], 2), ([math.inf], 1), ([14, 99], 16)]),
+    ("dpo", [([14], 15), ([0], 1), ([math.nan], 1), ([math.inf], 0)]),
+    ("qstick", [([14], 15), ([0.5], 1), ([math.inf], 0)]),
+]
+
+
+@pytest.mark.parametrize("name, cases", MIN_DATA)
+def test_min_data(name, cases):
+    m = getattr(ind, name)
+    for options, expected in cases:
+        assert m.min_data(options) == expected, options
+    # An empty list has no period to read: refused with the count message.
+    with pytest.raises(ValueError, match=r"^Expected 1 options, got 0$"):
+        m.min_data([])
+    if name == "roc":
+        with pytest.raises(ValueError, match=r"^Expected 1 options, got 2$"):
+            m.min_data([10, 1])
+
+
+def test_info_records():
+    assert ind.cmo.info() == {
+        "name": "cmo", "full_name": "Chande Momentum Oscillator", "indicator_type": "Momentum", "inputs": ["real"],
+        "options": ["period"], "outputs": ["cmo"], "optional_outputs": [],
+        "display_groups": [{"id": "cmo", "label": "CMO", "display_type": "Indicator", "outputs": ["cmo"],
+                            "offset": None}],
+    }
+    assert ind.roc.info()["display_groups"][1] == {
+        "id": "mom", "label": "Momentum", "display_type": "Indicator", "outputs": ["mom"], "offset": None}
+    dpo = ind.dpo.info()
+    assert dpo["indicator_type"] == "Cycle" and dpo["optional_outputs"] == ["sma"]
+    assert dpo["display_groups"][1] == {
+        "id": "sma", "label": "SMA", "display_type": "Overlay", "outputs": ["sma"], "offset": None}
+    assert ind.qstick.info()["inputs"] == ["open", "close"]
+    assert [ind.mom.info()["full_name"], ind.rocr.info()["full_name"], ind.qstick.info()["full_name"]] == [
+        "Momentum", "Rate of Change Ratio", "QStick"]
+
+
+def test_module_surface_and_roc_state_extras():
+    assert ind.qstick.__all__ == ["indicator", "info", "min_data", "simd_by_assets", "simd_by_options", "QstickState"]
+    _, roc_state = ind.roc.indicator([series(20)], [5])
+    assert roc_state.get_info() == "ROC State - internal state for Rate of Change"
+    assert type(roc_state).__doc__ == "ROC State wrapper for Python"
+    assert ind.roc.indicator.__doc__.startswith("Calculate ROC (Rate of Change)\n\nThe Rate of Change (ROC)")
+    assert ind.roc.simd_by_options.__doc__ in (None, "")
+    for name in ["mom", "rocr", "cmo", "dpo", "qstick"]:
+        m = getattr(ind, name)
+        state = m.indicator(inputs(name, 30), [5])[1]
+        assert not hasattr(state, "get_info")
+        assert type(state).__module__ == "builtins"
+        assert m.indicator.__doc__ in (None, "") and type(state).__doc__ is None
+        assert (m.simd_by_assets.__doc__ or "").startswith("Calculate") == (name != "mom")
+    assert ind.qstick.simd_by_assets.__doc__.startswith("Calculate QSTICK (Qstick) for multiple assets")
+
+
+def test_optional_outputs_selection():
+    x = series(30)
+    for flags, count in ((None, 1), ([], 1), ([False], 1), ([False, True], 1), ([True], 2), ([True, False], 2)):
+        assert len(ind.roc.indicator([x], [5], flags)[0]) == count
+        assert len(ind.dpo.indicator([x], [5], flags)[0]) == count
+        outs, _ = ind.roc.simd_by_options([x], [[5], [2]], flags)
+        assert [len(o) for o in outs] == [count, count]
+    for name in ("mom", "rocr", "cmo", "qstick"):
+        assert len(getattr(ind, name).indicator(inputs(name, 30), [5], [True, True])[0]) == 1
+    with pytest.raises(TypeError, match="optional_outputs"):
+        ind.cmo.indicator([x, x], [], "x")
+
+
+def test_saved_states_across_classes():
+    x = series(40)
+    _, roc_state = ind.roc.indicator([x[:20]], [5])
+    _, mom_state = ind.mom.indicator([series(30, 1)], [3])
+    # Same form: the momentum state continues over the window and period read.
+    mom_state.__setstate__(roc_state.__getstate__())
+    (new,) = mom_state.batch_indicator([x[20:]])
+    assert np.array_equal(new, ind.mom.indicator([x], [5])[0][0][15:])
+
+    _, cmo_state = ind.cmo.indicator([x], [5])
+    _, dpo_state = ind.dpo.indicator([x], [5])
+    before = cmo_state.__getstate__()
+    with pytest.raises(RuntimeError) as e:
+        cmo_state.__setstate__(dpo_state.__getstate__())
+    assert str(e.value).startswith("Deserialization failed: missing field `state`")
+    with pytest.raises(RuntimeError) as e:
+        roc_state.__setstate__({"inner": "{}"})
+    assert str(e.value).startswith("Deserialization error: missing field `real`")
+    # A window that does not match its period is refused, the old state kept.
+    broken = json.loads(before["inner"])
+    broken["real"] = broken["real"][1:]
+    with pytest.raises(RuntimeError, match="Deserialization failed: .*`real` holds 5 values"):
+        cmo_state.__setstate__({"inner": json.dumps(broken)})
+    assert cmo_state.__getstate__() == before
