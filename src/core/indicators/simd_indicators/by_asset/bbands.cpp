@@ -1,13 +1,10 @@
 #include "indicators/simd_indicators/by_asset/bbands.hpp"
 
-#include "common.hpp"
-#include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/deviation_frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::bbands {
 
 namespace core = indicators::bbands;
-using types::IndicatorError;
-
 template <std::size_t K>
 void BbandsDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                             road_train::LaneStates<indicators::stddev::State, K> states,
@@ -40,15 +37,13 @@ struct Frame {
   template <std::size_t N>
   static types::Result<Settings> check(const frames::Assets<1, N>& assets, const std::array<double, 2>& options,
                                        indicator_types::OptionalOutputs) {
-    const std::uint64_t p = common::to_count(options[0]);
-    if (auto ok = frames::each_long_enough(assets, common::sat_add(p, 1)); !ok) return types::fail(ok.error());
-    if (!core::valid_options(options[0], options[1])) return types::fail(IndicatorError::InvalidOptions);
-    return Settings{1.0 / static_cast<double>(p), p, options[1]};
+    auto w = deviation_frames::check_assets<1>(assets, options[0], core::valid_options(options[0], options[1]));
+    if (!w) return types::fail(w.error());
+    return Settings{w->multiplier, w->period, options[1]};
   }
 
   static frames::Layout<3> layout(const Settings& s, std::size_t length, indicator_types::OptionalOutputs) {
-    const std::size_t cells = length - s.period;
-    return {.warm_up = s.period, .lookback = s.period, .lengths = {cells, cells, cells}};
+    return deviation_frames::window_layout<3>(s.period, length, {true, true, true});
   }
 
   template <std::size_t N>

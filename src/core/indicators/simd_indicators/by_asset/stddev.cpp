@@ -1,13 +1,10 @@
 #include "indicators/simd_indicators/by_asset/stddev.hpp"
 
-#include "common.hpp"
-#include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/deviation_frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::stddev {
 
 namespace core = indicators::stddev;
-using types::IndicatorError;
-
 template <std::size_t K>
 void StddevDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                             road_train::LaneStates<core::State, K> states,
@@ -31,27 +28,13 @@ ORVIK_STDDEV_KERNEL(16)
 
 namespace {
 
-struct Frame {
+struct Frame : deviation_frames::PeriodAssets<1> {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 2;
   using LaneState = core::State;
   using IndicatorState = core::IndicatorState;
-  using Settings = stddev_simd::Window;
-
-  template <std::size_t N>
-  static types::Result<Settings> check(const frames::Assets<1, N>& assets, const std::array<double, 1>& options,
-                                       indicator_types::OptionalOutputs) {
-    const std::uint64_t p = common::to_count(options[0]);
-    if (auto ok = frames::each_long_enough(assets, common::sat_add(p, 1)); !ok) return types::fail(ok.error());
-    // valid_period also turns NaN away, which would otherwise count as 0.
-    if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
-    return Settings{p, 1.0 / static_cast<double>(p)};
-  }
 
   static frames::Layout<2> layout(const Settings& s, std::size_t length, indicator_types::OptionalOutputs flags) {
-    const std::size_t cells = length - s.period;
-    return {.warm_up = s.period,
-            .lookback = s.period,
-            .lengths = {cells, indicator_types::selected(flags, 0) ? cells : 0}};
+    return deviation_frames::window_layout<2>(s.period, length, {true, indicator_types::selected(flags, 0)});
   }
 
   template <std::size_t N>

@@ -1,14 +1,11 @@
 #include "indicators/simd_indicators/by_asset/volatility.hpp"
 
-#include "common.hpp"
-#include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/deviation_frames.hpp"
 #include "indicators/simd_indicators/volatility_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::volatility {
 
 namespace core = indicators::volatility;
-using types::IndicatorError;
-
 template <std::size_t K>
 void VolatilityDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                                 road_train::LaneStates<core::State, K> states,
@@ -38,24 +35,15 @@ ORVIK_VOLATILITY_KERNEL(16)
 
 namespace {
 
-struct Frame {
+// A NaN period, which would count as 0 (rings without slots), is refused
+// with the periods below 1.
+struct Frame : deviation_frames::PeriodAssets<2> {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
   using LaneState = core::State;
   using IndicatorState = core::IndicatorState;
-  using Settings = stddev_simd::Window;
-
-  template <std::size_t N>
-  static types::Result<Settings> check(const frames::Assets<1, N>& assets, const std::array<double, 1>& options,
-                                       indicator_types::OptionalOutputs) {
-    const std::uint64_t p = common::to_count(options[0]);
-    if (auto ok = frames::each_long_enough(assets, common::sat_add(p, 2)); !ok) return types::fail(ok.error());
-    // valid_period also turns NaN away, which would count as 0: rings without slots.
-    if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
-    return Settings{p, 1.0 / static_cast<double>(p)};
-  }
 
   static frames::Layout<1> layout(const Settings& s, std::size_t length, indicator_types::OptionalOutputs) {
-    return {.warm_up = s.period + 1, .lookback = 0, .lengths = {length - s.period - 1}};
+    return deviation_frames::returns_layout(s.period, length);
   }
 
   static LaneState seed(const Settings& s, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {

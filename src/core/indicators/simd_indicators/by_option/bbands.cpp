@@ -1,7 +1,7 @@
 #include "indicators/simd_indicators/by_option/bbands.hpp"
 
 #include "common.hpp"
-#include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/deviation_frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::bbands {
 
@@ -46,13 +46,12 @@ struct Frame {
   }
 
   static Params params(const std::array<double, 2>& set) {
-    const std::uint64_t p = common::to_count(set[0]);
-    return {1.0 / static_cast<double>(p), p, set[1]};
+    const stddev_simd::Window w = deviation_frames::window(common::to_count(set[0]));
+    return {w.multiplier, w.period, set[1]};
   }
 
   static frames::Layout<3> layout(const Params& p, std::size_t length, indicator_types::OptionalOutputs) {
-    const std::size_t cells = length - p.period;
-    return {.warm_up = p.period, .lookback = p.period, .lengths = {cells, cells, cells}};
+    return deviation_frames::window_layout<3>(p.period, length, {true, true, true});
   }
 
   static LaneState seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<3>&) {

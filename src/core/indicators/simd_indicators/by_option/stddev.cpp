@@ -1,13 +1,10 @@
 #include "indicators/simd_indicators/by_option/stddev.hpp"
 
-#include "common.hpp"
-#include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/deviation_frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::stddev {
 
 namespace core = indicators::stddev;
-using types::IndicatorError;
-
 template <std::size_t K>
 void StddevDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                             road_train::LaneStates<core::State, K> states,
@@ -30,32 +27,13 @@ ORVIK_STDDEV_KERNEL(16)
 
 namespace {
 
-struct Frame {
+struct Frame : deviation_frames::PeriodSets<1> {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 2;
   using LaneState = core::State;
   using IndicatorState = core::IndicatorState;
-  using Params = stddev::Params;
-
-  static std::uint64_t min_length(const std::array<double, 1>& set) {
-    return common::sat_add(common::to_count(set[0]), 1);
-  }
-
-  // valid_period also turns NaN away, which would otherwise count as 0.
-  static types::Result<void> check(const std::array<double, 1>& set) {
-    if (!common::valid_period(set[0])) return types::fail(IndicatorError::InvalidOptions);
-    return {};
-  }
-
-  static Params params(const std::array<double, 1>& set) {
-    const std::uint64_t p = common::to_count(set[0]);
-    return {p, 1.0 / static_cast<double>(p)};
-  }
 
   static frames::Layout<2> layout(const Params& p, std::size_t length, indicator_types::OptionalOutputs flags) {
-    const std::size_t cells = length - p.period;
-    return {.warm_up = p.period,
-            .lookback = p.period,
-            .lengths = {cells, indicator_types::selected(flags, 0) ? cells : 0}};
+    return deviation_frames::window_layout<2>(p.period, length, {true, indicator_types::selected(flags, 0)});
   }
 
   static core::State seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<2>&) {

@@ -1,14 +1,11 @@
 #include "indicators/simd_indicators/by_option/volatility.hpp"
 
-#include "common.hpp"
-#include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/deviation_frames.hpp"
 #include "indicators/simd_indicators/volatility_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::volatility {
 
 namespace core = indicators::volatility;
-using types::IndicatorError;
-
 template <std::size_t K>
 void VolatilityDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                                 road_train::LaneStates<core::State, K> states,
@@ -47,29 +44,15 @@ ORVIK_VOLATILITY_KERNEL(16)
 
 namespace {
 
-struct Frame {
+// A NaN period, which would count as 0 (a ring without slots), is refused
+// with the periods below 1.
+struct Frame : deviation_frames::PeriodSets<2> {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
   using LaneState = core::State;
   using IndicatorState = core::IndicatorState;
-  using Params = volatility::Params;
-
-  static std::uint64_t min_length(const std::array<double, 1>& set) {
-    return common::sat_add(common::to_count(set[0]), 2);
-  }
-
-  // valid_period also turns NaN away, which would count as 0: a ring without slots.
-  static types::Result<void> check(const std::array<double, 1>& set) {
-    if (!common::valid_period(set[0])) return types::fail(IndicatorError::InvalidOptions);
-    return {};
-  }
-
-  static Params params(const std::array<double, 1>& set) {
-    const std::uint64_t p = common::to_count(set[0]);
-    return {p, 1.0 / static_cast<double>(p)};
-  }
 
   static frames::Layout<1> layout(const Params& p, std::size_t length, indicator_types::OptionalOutputs) {
-    return {.warm_up = p.period + 1, .lookback = 0, .lengths = {length - p.period - 1}};
+    return deviation_frames::returns_layout(p.period, length);
   }
 
   static LaneState seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
