@@ -56,33 +56,54 @@ enum class Lines { Atr, Natr };
 // One run of a lane group over lane 0's first output window. Lane j reads
 // its own high, low and close (PerLane) or lane 0's (Shared: all option sets
 // stand at the same bar of the one series); its lines are written where its
-// windows are not empty (an unselected line is empty in every lane).
+// windows are not empty (an unselected line is empty in every lane). The
+// lanes never interact, so the run is walked once per 128-bit pair of lanes:
+// each pair builds its vectors from two loads per series and bar, where
+// stepping all K lanes together would rebuild K-wide vectors from K
+// scattered loads every bar (the SMA kernels measured the difference).
 template <std::size_t K, ema_simd::Input In, Lines L>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<State, K> states, const Lanes<K>& t, const Lanes<K>& a) {
+  constexpr std::size_t G = K == 1 ? 1 : 2;
   constexpr std::size_t kLines = L == Lines::Atr ? 2 : 3;
   const std::size_t bars = outputs[0][0].size();
-  std::array<std::array<const double*, K>, 3> in{};
-  std::array<std::array<double*, K>, kLines> out{};
-  for (std::size_t j = 0; j < K; ++j) {
-    for (std::size_t s = 0; s < 3; ++s) in[s][j] = inputs[In == ema_simd::Input::Shared ? 0 : j][s].data();
-    for (std::size_t k = 0; k < kLines; ++k) out[k][j] = outputs[j][k].empty() ? nullptr : outputs[j][k].data();
-  }
-  auto bar = [&](std::size_t s, std::size_t i) {
-    if constexpr (In == ema_simd::Input::Shared) return Lanes<K>::splat(in[s][0][i]);
-    else return Lanes<K>::gather([&](std::size_t j) { return in[s][j][i]; });
-  };
-
   SimdState<K> lanes = SimdState<K>::gather(states);
-  for (std::size_t i = 0; i < bars; ++i) {
-    const Lanes<K> close = bar(2, i);
-    const Lanes<K> tr = lanes.step(bar(0, i), bar(1, i), close, t, a);
-    std::array<Lanes<K>, kLines> v;
-    if constexpr (L == Lines::Atr) v = {lanes.atr, tr};
-    else v = {indicators::natr::normalise(lanes.atr, close), lanes.atr, tr};
-    for (std::size_t k = 0; k < kLines; ++k)
-      for (std::size_t j = 0; j < K; ++j)
-        if (out[k][j] != nullptr) out[k][j][i] = v[k][j];
+  for (std::size_t pair = 0; pair < Lanes<K>::P; ++pair) {
+    std::array<std::array<const double*, G>, 3> in{};
+    std::array<std::array<double*, G>, kLines> out{};
+    for (std::size_t g = 0; g < G; ++g) {
+      const std::size_t j = G * pair + g;
+      for (std::size_t s = 0; s < 3; ++s) in[s][g] = inputs[In == ema_simd::Input::Shared ? 0 : j][s].data();
+      for (std::size_t k = 0; k < kLines; ++k) out[k][g] = outputs[j][k].empty() ? nullptr : outputs[j][k].data();
+    }
+    auto bar = [&](std::size_t s, std::size_t i) {
+      Lanes<G> v;
+      if constexpr (G == 1) v.p[0] = v2d{in[s][0][i], 0.0};
+      else if constexpr (In == ema_simd::Input::Shared) v.p[0] = v2d{in[s][0][i], in[s][0][i]};
+      else v.p[0] = v2d{in[s][0][i], in[s][1][i]};
+      return v;
+    };
+    auto lane_pair = [&](const Lanes<K>& v) {
+      Lanes<G> r;
+      r.p[0] = v.p[pair];
+      return r;
+    };
+    SimdState<G> p;
+    p.atr = lane_pair(lanes.atr);
+    p.prev_close = lane_pair(lanes.prev_close);
+    const Lanes<G> tp = lane_pair(t), ap = lane_pair(a);
+    for (std::size_t i = 0; i < bars; ++i) {
+      const Lanes<G> close = bar(2, i);
+      const Lanes<G> tr = p.step(bar(0, i), bar(1, i), close, tp, ap);
+      std::array<Lanes<G>, kLines> v;
+      if constexpr (L == Lines::Atr) v = {p.atr, tr};
+      else v = {indicators::natr::normalise(p.atr, close), p.atr, tr};
+      for (std::size_t k = 0; k < kLines; ++k)
+        for (std::size_t g = 0; g < G; ++g)
+          if (out[k][g] != nullptr) out[k][g][i] = v[k].p[0][g];
+    }
+    lanes.atr.p[pair] = p.atr.p[0];
+    lanes.prev_close.p[pair] = p.prev_close.p[0];
   }
   lanes.write_states(states);
 }
