@@ -1,0 +1,72 @@
+#pragma once
+// Forecast oscillator: how far each bar's value lies from the forecast that
+// the time series forecast (tsf.hpp) made for it one bar earlier, as a
+// percentage of the value: ((y − previous forecast)·100) / y, unguarded at
+// y = 0. Its state is the regression's running sums plus that forecast.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "indicator_types.hpp"
+#include "indicators/linreg.hpp"
+#include "json/json.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::fosc {
+
+struct State {
+  linreg::State linreg_state;
+  double tsf = 0.0;  // the forecast made at the last bar taken, for the bar that comes next
+
+  // Seeds the sums over series[1 .. p), takes bar p and makes its forecast,
+  // which becomes `tsf`. Bar p has no oscillator value (nothing forecast it),
+  // but its forecast, regression value, slope and intercept go into the cell
+  // of bar p of each non-empty line of `optional` (tsf, linreg, linregslope,
+  // linregintercept; each aligned to end with the series). Needs 1 <= p and
+  // p + 1 values.
+  static State init_state(std::span<const double> series, std::uint64_t period,
+                          const linreg::Cells<4>& optional);
+
+  ORVIK_JSON_RECORD(State, linreg_state, tsf)
+};
+
+// Lines: fosc, then tsf, linreg, linregslope, linregintercept. The optional
+// lines start at bar p, a bar before the oscillator.
+struct FoscLines {
+  using RunningState = State;
+  static constexpr std::size_t outputs = 5;
+  static constexpr std::uint64_t lead = 2;
+
+  static State warm_up(std::span<const double> series, std::uint64_t p, const linreg::Cells<outputs>& lines) {
+    return State::init_state(series, p, {lines[1], lines[2], lines[3], lines[4]});
+  }
+
+  template <bool Fused, class S, class T>
+  static std::array<T, outputs> bar(S& s, const T& y, const T& oldest, const T& w, const T& w1) {
+    using simd_indicators::fma;
+    const T oscillator = ((y - s.tsf) * 100.0) / y;
+    const linreg::Line<T> l = linreg::enter<Fused>(s.linreg_state, y, w);
+    linreg::slide(s.linreg_state, oldest);
+    s.tsf = fma(l.slope, w1, l.intercept);
+    return {oscillator, s.tsf, linreg::mul_add<Fused>(l.slope, w, l.intercept), l.slope, l.intercept};
+  }
+};
+
+using IndicatorState = linreg::Record<FoscLines>;
+
+// Output order: fosc, tsf, linreg, linregslope, linregintercept; flags 0 to
+// 3 select the optional lines. fosc covers the last n − p − 1 bars, each
+// optional line the last n − p.
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(
+    const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,
+    indicator_types::OptionalOutputs flags = std::nullopt);
+
+// p + 2, saturating.
+constexpr std::uint64_t min_data(std::uint64_t period) { return linreg::min_length<FoscLines>(period); }
+
+}  // namespace orvik::indicators::fosc
+
+namespace orvik::indicators::linreg {
+extern template struct Record<fosc::FoscLines>;
+}

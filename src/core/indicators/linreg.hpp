@@ -1,0 +1,255 @@
+#pragma once
+// Linear regression over a sliding window: the least-squares line through the
+// last p values placed at x = 1 (oldest) .. p (newest). The fit is carried as
+// running sums that every bar updates in constant time and never recomputes
+// from the window. The time series forecast and the forecast oscillator hold
+// the same sums and advance them with the same step, written once here over
+// doubles and lane vectors; what differs between the three is a small
+// description of their lines (LinregLines, tsf::TsfLines, fosc::FoscLines).
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common.hpp"
+#include "fault.hpp"
+#include "indicator_types.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "json/json.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::linreg {
+
+// Between bars the sums describe the last p − 1 values at x = 1 .. p − 1,
+// ready to take the next value at x = p.
+struct State {
+  double sum_x = 0.0;   // Σx over 1 .. p; fixed at the seed
+  double sum_y = 0.0;   // the last p − 1 values
+  double sum_xy = 0.0;  // Σ x·y over them, the oldest at x = 1
+  double per = 0.0;     // 1 / (p·Σx² − (Σx)²); fixed at the seed, +inf for p = 1 (unguarded)
+
+  ORVIK_JSON_RECORD(State, sum_x, sum_y, sum_xy, per)
+};
+
+// The sums over series[1 .. p), plain products and sums in increasing x;
+// series[0] never enters a window. Needs p >= 1 and p values.
+State seed(std::span<const double> series, std::uint64_t period);
+
+// a·b + c. The one-series path rounds the product first; the lane kernels
+// fuse it (one std::fma per lane) at the four places of the window step that
+// use mul_add, so lanes and one series may differ in the last bits while the
+// lanes agree with each other whatever the group size. The forecast is fused
+// on both paths and calls fma itself.
+template <bool Fused, class T>
+inline T mul_add(const T& a, const T& b, const T& c) {
+  if constexpr (Fused) {
+    using simd_indicators::fma;
+    return fma(a, b, c);
+  } else {
+    return a * b + c;
+  }
+}
+
+template <class T>
+struct Line {
+  T slope;
+  T intercept;  // the line's value at x = 0
+};
+
+// y enters at x = p (w = p as a double); returns the line over the full window.
+template <bool Fused, class S, class T>
+inline Line<T> enter(S& s, const T& y, const T& w) {
+  s.sum_xy = mul_add<Fused>(y, w, s.sum_xy);
+  s.sum_y = s.sum_y + y;
+  const T slope = mul_add<Fused>(s.sum_x, -s.sum_y, w * s.sum_xy) * s.per;
+  // A true division: multiplying by 1 / p would round differently.
+  const T intercept = mul_add<Fused>(slope, -s.sum_x, s.sum_y) / w;
+  return {slope, intercept};
+}
+
+// Subtracting the full-window sum lowers every x by one and drops the oldest
+// value's term (its x was 1); then the oldest value leaves the plain sum.
+template <class S, class T>
+inline void slide(S& s, const T& oldest) {
+  s.sum_xy = s.sum_xy - s.sum_y;
+  s.sum_y = s.sum_y - oldest;
+}
+
+// Output lines as cells to write; an empty line is not wanted.
+template <std::size_t O>
+using Cells = std::array<std::span<double>, O>;
+
+// ---- the family's shared record and calculation --------------------------
+//
+// A description L of one indicator of the family:
+//   using RunningState;                     // linreg::State, or fosc::State around one
+//   static constexpr std::size_t outputs;   // main line, then the optional lines
+//   static constexpr std::uint64_t lead;    // bars before the main line: its first value is bar p + lead − 1
+//   static RunningState warm_up(std::span<const double> series, std::uint64_t p,
+//                               const Cells<outputs>& lines);  // lines at full length, ending with the series
+//   template <bool Fused, class S, class T>
+//   static std::array<T, outputs> bar(S&, const T& y, const T& oldest, const T& w, const T& w1);
+// `bar` takes y at x = p, lets `oldest` leave and returns every line's value
+// at that bar; w is p and w1 is p + 1, as doubles.
+
+// The resumable record: the running state, the values that still have to
+// leave the window (the last p − 1 inputs, oldest first) and the period.
+template <class L>
+struct Record {
+  typename L::RunningState state{};
+  std::vector<double> real;
+  std::uint64_t period = 0;
+
+  // The batch frames' constructor: `real` becomes the last p − 1 values of
+  // `series` (which holds at least that many), p >= 1.
+  static Record make(const typename L::RunningState& state, std::span<const double> series, std::uint64_t period);
+
+  types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                          indicator_types::OptionalOutputs flags = std::nullopt);
+
+  // A saved state is outside input: the streaming step pairs each new bar
+  // with the value p − 1 places before it in `real` and divides by p.
+  std::optional<std::string> validate() const;
+
+  ORVIK_JSON_RECORD(IndicatorState, state, real, period)
+};
+
+// The smallest accepted input length, p + lead, saturating: a period counted
+// at the largest count asks for more values than any series holds.
+template <class L>
+constexpr std::uint64_t min_length(std::uint64_t period) {
+  return common::sat_add(period, L::lead);
+}
+
+// Every line of one call: the main line `main` cells, each selected optional
+// line `optional` cells, the others empty.
+template <class L>
+indicator_types::Outputs allocate(std::size_t main, std::size_t optional, indicator_types::OptionalOutputs flags) {
+  indicator_types::Outputs out(L::outputs);
+  out[0].resize(main);
+  for (std::size_t k = 1; k < L::outputs; ++k)
+    if (indicator_types::selected(flags, k - 1)) out[k].resize(optional);
+  return out;
+}
+
+template <std::size_t O>
+Cells<O> cells(indicator_types::Outputs& out) {
+  Cells<O> c;
+  for (std::size_t k = 0; k < O; ++k) c[k] = out[k];
+  return c;
+}
+
+// The one-series loop: one bar per value from values[p − 1] on, the bar at
+// values[p − 1 + i] letting values[i] leave and writing cell i of every
+// wanted line. The state must describe values[0 .. p − 1).
+template <class L>
+void cycle(std::span<const double> values, typename L::RunningState& s, std::uint64_t p,
+           const Cells<L::outputs>& lines) {
+  ORVIK_ASSERT(p >= 1, "regression window of period 0");
+  if (values.size() < p) return;
+  const std::size_t bars = values.size() - (p - 1);
+  for (const std::span<double>& line : lines)
+    ORVIK_ASSERT(line.empty() || line.size() >= bars, "regression output line shorter than its bars");
+  const double w = static_cast<double>(p);
+  const double w1 = static_cast<double>(p + 1);
+  const std::span<const double> newest = values.subspan(p - 1);
+  for (std::size_t i = 0; i < bars; ++i) {
+    const std::array<double, L::outputs> v = L::template bar<false>(s, newest[i], values[i], w, w1);
+    for (std::size_t k = 0; k < L::outputs; ++k)
+      if (!lines[k].empty()) lines[k][i] = v[k];
+  }
+}
+
+template <class L>
+types::Result<indicator_types::Calculation<Record<L>>> calculate(const indicator_types::Inputs<1>& inputs,
+                                                                 const std::array<double, 1>& options,
+                                                                 indicator_types::OptionalOutputs flags) {
+  // valid_period also refuses NaN, whose count of 0 has no window.
+  if (!common::valid_period(options[0])) return types::fail(types::IndicatorError::InvalidOptions);
+  const std::uint64_t p = common::to_count(options[0]);
+  const std::span<const double> x = inputs[0];
+  if (x.size() < min_length<L>(p)) return types::fail(types::IndicatorError::NotEnoughData);
+
+  const std::size_t n = x.size();
+  indicator_types::Calculation<Record<L>> result;
+  result.outputs = allocate<L>(n - p - (L::lead - 1), n - p, flags);
+  Cells<L::outputs> lines = cells<L::outputs>(result.outputs);
+  typename L::RunningState s = L::warm_up(x, p, lines);
+  // The warm-up wrote the optional lines' first lead − 1 cells; the loop
+  // continues behind them, in step with the main line.
+  for (std::size_t k = 1; k < L::outputs; ++k)
+    if (!lines[k].empty()) lines[k] = lines[k].subspan(L::lead - 1);
+  cycle<L>(x.subspan(L::lead), s, p, lines);
+  result.state = Record<L>::make(s, x, p);
+  return result;
+}
+
+template <class L>
+Record<L> Record<L>::make(const typename L::RunningState& state, std::span<const double> series,
+                          std::uint64_t period) {
+  ORVIK_ASSERT(period >= 1 && series.size() >= period - 1, "regression record over too short a series");
+  Record r;
+  r.state = state;
+  r.real.assign(series.end() - static_cast<std::ptrdiff_t>(period - 1), series.end());
+  r.period = period;
+  return r;
+}
+
+template <class L>
+types::Result<indicator_types::Outputs> Record<L>::batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                                   indicator_types::OptionalOutputs flags) {
+  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
+  const std::span<const double> y = inputs[0];
+  const std::size_t m = y.size();
+  indicator_types::Outputs out = allocate<L>(m, m, flags);
+  real.insert(real.end(), y.begin(), y.end());
+  cycle<L>(real, state, period, cells<L::outputs>(out));
+  real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
+  return out;
+}
+
+template <class L>
+std::optional<std::string> Record<L>::validate() const {
+  if (period == 0) return "invalid state: `period` must be at least 1";
+  if (real.size() != period - 1)
+    return "invalid state: `real` holds " + std::to_string(real.size()) + " values, expected `period` - 1 = " +
+           std::to_string(period - 1);
+  return std::nullopt;
+}
+
+// ---- linear regression ----------------------------------------------------
+
+// Lines: linreg (the line's value at the newest bar), linregslope, linregintercept.
+struct LinregLines {
+  using RunningState = State;
+  static constexpr std::size_t outputs = 3;
+  static constexpr std::uint64_t lead = 1;
+
+  static State warm_up(std::span<const double> series, std::uint64_t p, const Cells<outputs>&) {
+    return seed(series, p);
+  }
+
+  template <bool Fused, class S, class T>
+  static std::array<T, outputs> bar(S& s, const T& y, const T& oldest, const T& w, const T&) {
+    const Line<T> l = enter<Fused>(s, y, w);
+    slide(s, oldest);
+    return {mul_add<Fused>(l.slope, w, l.intercept), l.slope, l.intercept};
+  }
+};
+
+using IndicatorState = Record<LinregLines>;
+extern template struct Record<LinregLines>;
+
+// Output order: linreg, linregslope, linregintercept; flag 0 selects the
+// slope, flag 1 the intercept. Every line covers the last n − p bars.
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(
+    const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,
+    indicator_types::OptionalOutputs flags = std::nullopt);
+
+// p + 1, saturating.
+constexpr std::uint64_t min_data(std::uint64_t period) { return min_length<LinregLines>(period); }
+
+}  // namespace orvik::indicators::linreg
