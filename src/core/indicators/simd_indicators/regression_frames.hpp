@@ -1,0 +1,83 @@
+#pragma once
+// The batch-frame descriptions of linreg, tsf and fosc (see frames.hpp for
+// the contract). One description serves the three: they differ only in their
+// lines (L = LinregLines, TsfLines, FoscLines), which give the warm-up, the
+// lead of the main line and the per-bar values.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "common.hpp"
+#include "indicator_types.hpp"
+#include "indicators/linreg.hpp"
+#include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/linreg_simd.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::simd_indicators::regression_frames {
+
+using indicator_types::OptionalOutputs;
+using types::IndicatorError;
+
+// What both forms share, for a lane of period count p.
+template <class L>
+struct Lane {
+  static constexpr std::size_t inputs = 1, options = 1, outputs = L::outputs;
+  using LaneState = typename L::RunningState;
+  using IndicatorState = linreg::Record<L>;
+
+  // The warm-up takes bars 1 to p + lead − 2 (fosc also bar p, whose optional
+  // values it writes into each selected line's first cell); the lanes go on
+  // from there, each input window reaching back p values.
+  static frames::Layout<outputs> layout(std::uint64_t p, std::size_t length, OptionalOutputs flags) {
+    frames::Layout<outputs> layout{.warm_up = p + L::lead - 1, .lookback = p, .lengths = {}};
+    const std::array<bool, outputs> want = linreg_simd::wanted<L>(flags);
+    layout.lengths[0] = length - layout.warm_up;
+    for (std::size_t k = 1; k < outputs; ++k) layout.lengths[k] = want[k] ? length - p : 0;
+    return layout;
+  }
+  static LaneState seed(std::uint64_t p, const indicator_types::Inputs<1>& in, const frames::Lines<outputs>& lines) {
+    return L::warm_up(in[0], p, lines);
+  }
+  static IndicatorState state(std::uint64_t p, const indicator_types::Inputs<1>& in, LaneState&& s) {
+    return IndicatorState::make(s, in[0], p);
+  }
+};
+
+// Over assets: every asset's length first, in the caller's order, then the
+// period. A NaN period (count 0) passes the length rule and is then refused
+// with any period below 1: valid_period turns NaN away.
+template <class L, class D>
+struct AssetsFrame : Lane<L> {
+  using Settings = std::uint64_t;  // the period count
+
+  template <std::size_t N>
+  static types::Result<Settings> check(const frames::Assets<1, N>& assets, const std::array<double, 1>& options,
+                                       OptionalOutputs) {
+    const std::uint64_t p = common::to_count(options[0]);
+    if (auto ok = frames::each_long_enough(assets, linreg::min_length<L>(p)); !ok) return types::fail(ok.error());
+    if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
+    return p;
+  }
+  static D driver(Settings p, OptionalOutputs flags) { return {p, linreg_simd::wanted<L>(flags)}; }
+};
+
+// Over option sets: the series against the longest set's minimum, then each
+// period (NaN refused as in the other forms). A lane's parameter is its count.
+template <class L, class D>
+struct OptionsFrame : Lane<L> {
+  using Params = std::uint64_t;
+
+  static std::uint64_t min_length(const std::array<double, 1>& set) {
+    return linreg::min_length<L>(common::to_count(set[0]));
+  }
+  static types::Result<void> check(const std::array<double, 1>& set) {
+    if (!common::valid_period(set[0])) return types::fail(IndicatorError::InvalidOptions);
+    return {};
+  }
+  static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
+  static D driver(OptionalOutputs flags) { return {0, linreg_simd::wanted<L>(flags)}; }
+};
+
+}  // namespace orvik::indicators::simd_indicators::regression_frames
