@@ -1,0 +1,33 @@
+#pragma once
+// The descriptor shape of the regression family's submodules (linreg, tsf,
+// fosc): the second message wording, no option check in Python (the core
+// refuses the period), all five functions with their signatures alone as
+// documentation, a state class without extras, and a min_data that reads the
+// period and ignores further options.
+#include "binding/descriptor.hpp"
+#include "binding/glue.hpp"
+
+namespace orvik::python::indicators::linear_regression {
+
+using namespace binding;
+
+template <class Core, auto MinData>
+Descriptor descriptor(const char* name, const char* class_name, const IndicatorInfo* info) {
+  Descriptor d{};
+  d.name = name;
+  d.class_name = class_name;
+  d.info = info;
+  d.wording = Wording::B;
+  d.n_inputs = Core::kInputs;
+  d.n_options = Core::kOptions;
+  d.min_data_form = MinDataForm::Reading;
+  d.min_data_reads = 1;
+  d.min_data = glue::min_data_of_period<MinData>;
+  d.indicator = glue::indicator<Core>;
+  d.by_assets = glue::by_assets<Core>;
+  d.by_options = glue::by_options<Core>;
+  d.ops = glue::state_ops<typename Core::State, Core::kInputs>();
+  return d;
+}
+
+}  // namespace orvik::python::indicators::linear_regression

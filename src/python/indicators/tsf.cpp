@@ -1,0 +1,26 @@
+// Python submodule `tsf`.
+#include "indicators/linear_regression.hpp"
+#include "indicators/simd_indicators/by_asset/tsf.hpp"
+#include "indicators/simd_indicators/by_option/tsf.hpp"
+#include "indicators/tsf.hpp"
+
+namespace orvik::python::indicators::tsf {
+
+namespace core = ::orvik::indicators::tsf;
+using namespace binding;
+
+ORVIK_PY_CORE(tsf, 1, 1);
+
+const IndicatorInfo kInfo = {
+    "tsf", "Time Series Forecast", types::IndicatorType::Trend, {"real"}, {"period"}, {"tsf"},
+    {"linreg", "linregslope", "linregintercept"},
+    {{"tsf_linreg_linregintercept", "Regression", {"tsf", "linreg", "linregintercept"}, nullptr,
+      types::DisplayType::Overlay},
+     {"linregslope", "LinReg Slope", {"linregslope"}, nullptr, types::DisplayType::Indicator}},
+};
+
+const Descriptor kDescriptor = linear_regression::descriptor<Core, core::min_data>("tsf", "TsfState", &kInfo);
+
+int register_tsf_module(PyObject* parent) { return register_module(parent, kDescriptor); }
+
+}  // namespace orvik::python::indicators::tsf
