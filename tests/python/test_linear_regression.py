@@ -82,8 +82,6 @@ def test_min_data(options, short, long):
     assert ind.fosc.min_data(options) == long
 
 
-@pytest.mark.xfail(strict=True, reason="min_data answers through a 64-bit count: one past the largest count "
-                                       "is out of its reach")
 @pytest.mark.parametrize("period", [1e300, math.inf])
 def test_min_data_of_a_saturated_period_does_not_wrap(period):
     assert ind.linreg.min_data([period]) == 2**64

@@ -105,6 +105,9 @@ struct Descriptor {
   std::size_t min_data_reads = 0;                // Reading form: how many options the rule reads
   const char* min_data_count_message = nullptr;  // Counted form: replacement of the standard message
   std::uint64_t (*min_data)(std::span<const double> options);
+  // Added to the rule's count exactly, without wrapping, for submodules whose
+  // answer for a saturated period lies past the largest count.
+  unsigned min_data_plus = 0;
 
   // Which functions exist and how they are called.
   IndicatorFn indicator;

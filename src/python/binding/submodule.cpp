@@ -427,7 +427,13 @@ PyObject* fn_min_data(PyObject* capsule, PyObject* const* args, Py_ssize_t nargs
       case MinDataForm::Constant:
         break;
     }
-    return PyLong_FromUnsignedLongLong(d.min_data(options));
+    PyObject* count = PyLong_FromUnsignedLongLong(d.min_data(options));
+    if (count == nullptr || d.min_data_plus == 0) return count;
+    PyObject* plus = PyLong_FromUnsignedLong(d.min_data_plus);
+    PyObject* sum = plus != nullptr ? PyNumber_Add(count, plus) : nullptr;
+    Py_DECREF(count);
+    Py_XDECREF(plus);
+    return sum;
   });
 }
 

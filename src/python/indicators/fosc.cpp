@@ -20,7 +20,7 @@ const IndicatorInfo kInfo = {
      {"linregslope", "LinReg Slope", {"linregslope"}, nullptr, types::DisplayType::Indicator}},
 };
 
-const Descriptor kDescriptor = linear_regression::descriptor<Core, core::min_data>("fosc", "FoscState", &kInfo);
+const Descriptor kDescriptor = linear_regression::descriptor<Core, 2>("fosc", "FoscState", &kInfo);
 
 int register_fosc_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -6,12 +6,14 @@
 // period and ignores further options.
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
+#include "common.hpp"
 
 namespace orvik::python::indicators::linear_regression {
 
 using namespace binding;
 
-template <class Core, auto MinData>
+// `Plus`: the bars the rule needs beyond the period, added without wrapping.
+template <class Core, unsigned Plus>
 Descriptor descriptor(const char* name, const char* class_name, const IndicatorInfo* info) {
   Descriptor d{};
   d.name = name;
@@ -22,7 +24,8 @@ Descriptor descriptor(const char* name, const char* class_name, const IndicatorI
   d.n_options = Core::kOptions;
   d.min_data_form = MinDataForm::Reading;
   d.min_data_reads = 1;
-  d.min_data = glue::min_data_of_period<MinData>;
+  d.min_data = [](std::span<const double> o) { return common::to_count(o[0]); };
+  d.min_data_plus = Plus;
   d.indicator = glue::indicator<Core>;
   d.by_assets = glue::by_assets<Core>;
   d.by_options = glue::by_options<Core>;

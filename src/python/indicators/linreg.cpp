@@ -18,7 +18,7 @@ const IndicatorInfo kInfo = {
      {"linregslope", "Linear Regression Slope", {"linregslope"}, nullptr, types::DisplayType::Indicator}},
 };
 
-const Descriptor kDescriptor = linear_regression::descriptor<Core, core::min_data>("linreg", "LinregState", &kInfo);
+const Descriptor kDescriptor = linear_regression::descriptor<Core, 1>("linreg", "LinregState", &kInfo);
 
 int register_linreg_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

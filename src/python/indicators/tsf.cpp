@@ -19,7 +19,7 @@ const IndicatorInfo kInfo = {
      {"linregslope", "LinReg Slope", {"linregslope"}, nullptr, types::DisplayType::Indicator}},
 };
 
-const Descriptor kDescriptor = linear_regression::descriptor<Core, core::min_data>("tsf", "TsfState", &kInfo);
+const Descriptor kDescriptor = linear_regression::descriptor<Core, 1>("tsf", "TsfState", &kInfo);
 
 int register_tsf_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 
