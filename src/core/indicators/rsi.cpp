@@ -1,0 +1,50 @@
+#include "indicators/rsi.hpp"
+
+#include <vector>
+
+namespace orvik::indicators::rsi {
+
+using types::IndicatorError;
+
+State State::init_state(std::span<const double> real, std::uint64_t period) {
+  State s;
+  seed(s.up_sum, s.down_sum, s.prev_real, period, [&](std::uint64_t j) { return real[j]; });
+  return s;
+}
+
+void run(State& s, const Multipliers& m, std::span<const double> x, std::span<double> out) {
+  for (std::size_t t = 0; t < x.size(); ++t) out[t] = s.update(x[t], m);
+}
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,
+                                                                      const std::array<double, 1>& options,
+                                                                      indicator_types::OptionalOutputs) {
+  // valid_period refuses NaN too, which would otherwise count as 0 and give
+  // an all-NaN series with infinite factors reported as a result.
+  if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
+  const std::uint64_t p = common::to_count(options[0]);
+  const std::span<const double> x = inputs[0];
+  if (x.size() < min_length(p)) return types::fail(IndicatorError::NotEnoughData);
+
+  std::vector<double> out(x.size() - p - 1);
+  State s = State::init_state(x, p);
+  const Multipliers m = multipliers(p);
+  run(s, m, x.subspan(p + 1), out);
+
+  indicator_types::Calculation<IndicatorState> result;
+  result.outputs.push_back(std::move(out));
+  result.state = {s, m};
+  return result;
+}
+
+types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                                        indicator_types::OptionalOutputs) {
+  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
+  std::vector<double> out(inputs[0].size());
+  run(state, multipliers, inputs[0], out);
+  indicator_types::Outputs outputs;
+  outputs.push_back(std::move(out));
+  return outputs;
+}
+
+}  // namespace orvik::indicators::rsi
