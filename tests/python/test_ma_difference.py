@@ -73,7 +73,7 @@ def test_wording_and_count_order(name, options, inputs_error, calc_error, batch_
     ("apo", [12, 26], 26), ("apo", [12, 26.9], 26), ("apo", [30, 26], 26), ("apo", [12, 26, 9], 26),
     ("apo", [12, -3], 0), ("apo", [12, math.nan], 0), ("apo", [12, 1e20], U64_MAX), ("apo", [12, math.inf], U64_MAX),
     ("ppo", [12, 26], 27), ("ppo", [12, 26.9], 27), ("ppo", [30, 26], 27), ("ppo", [12, -3], 1),
-    ("ppo", [12, math.nan], 1),
+    ("ppo", [12, math.nan], 1), ("ppo", [12, 1e20], 2**64), ("ppo", [12, math.inf], 2**64),
     ("macd", [12, 26, 9], 34), ("macd", [12, 26.6, 9.6], 35), ("macd", [30, 26, 9], 34),
     ("macd", [12, 0, 0], U64_MAX), ("macd", [12, -5, 3], U64_MAX), ("macd", [12, math.nan, 9], U64_MAX),
 ])

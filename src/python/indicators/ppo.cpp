@@ -19,8 +19,9 @@ const IndicatorInfo kInfo = {
      {"short_ema_long_ema", "EMAs", {"short_ema", "long_ema"}, nullptr, types::DisplayType::Overlay}},
 };
 
-// The long period's count + 1; the short period is not read.
-std::uint64_t min_data(std::span<const double> options) { return core::min_data(common::to_count(options[1])); }
+// The long period's count, plus one added without wrapping; the short period
+// is not read.
+std::uint64_t min_data(std::span<const double> options) { return common::to_count(options[1]); }
 
 const Descriptor kDescriptor = {
     .name = "ppo",
@@ -34,6 +35,7 @@ const Descriptor kDescriptor = {
     .n_options = 2,
     .min_data_form = MinDataForm::Counted,
     .min_data = min_data,
+    .min_data_plus = 1,
     .indicator = glue::indicator<Core>,
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
