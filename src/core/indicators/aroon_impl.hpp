@@ -1,0 +1,113 @@
+#pragma once
+// The Aroon family's calculation and record members, instantiated once per
+// indicator (aroon.cpp, aroonosc.cpp). Not for general inclusion.
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "fault.hpp"
+#include "indicators/aroon.hpp"
+
+namespace orvik::indicators::aroon {
+
+// Calls f(std::integral_constant<std::size_t, W>) with the rescan width of
+// the one-series path for a period: 1 up to 4, blocks of 4 up to 29, of 8
+// from 30.
+template <class F>
+void with_scan_width(std::uint64_t period, F&& f) {
+  switch (max::scan_width(period)) {
+    case 1: return f(std::integral_constant<std::size_t, 1>{});
+    case 4: return f(std::integral_constant<std::size_t, 4>{});
+    default: return f(std::integral_constant<std::size_t, 8>{});
+  }
+}
+
+// Every line for `bars` bars; unselected optional lines stay empty.
+template <class L>
+indicator_types::Outputs allocate(std::size_t bars, indicator_types::OptionalOutputs flags) {
+  indicator_types::Outputs out(L::outputs);
+  const auto lengths = L::lengths(bars, flags);
+  for (std::size_t k = 0; k < L::outputs; ++k) out[k].resize(lengths[k]);
+  return out;
+}
+
+// The per-bar loop over bars p .. n - 1 of [high, low] (equal lengths), bar
+// t writing cell t - p of every line.
+template <class L>
+void cycle(std::span<const double> high, std::span<const double> low, std::uint64_t period, double multiplier,
+           State& state, indicator_types::Outputs& lines) {
+  ORVIK_ASSERT(period >= 1 && high.size() == low.size(), "aroon loop over unequal series or period 0");
+  if (high.size() <= period) return;
+  const std::size_t bars = high.size() - period;
+  ORVIK_ASSERT(lines[0].size() == bars, "aroon output shorter than its bars");
+  with_scan_width(period, [&](auto width) {
+    for (std::size_t i = 0; i < bars; ++i) {
+      state.step<decltype(width)::value>(high.subspan(i, period + 1), low.subspan(i, period + 1));
+      L::write(lines, i, score(period, state.min_state.trail, multiplier),
+               score(period, state.max_state.trail, multiplier));
+    }
+  });
+}
+
+template <class L>
+types::Result<indicator_types::Calculation<Record<L>>> calculate(const indicator_types::Inputs<kInputs>& inputs,
+                                                                 const std::array<double, kOptions>& options,
+                                                                 indicator_types::OptionalOutputs flags) {
+  // valid_period also refuses NaN, whose count of 0 leaves no earlier bar to
+  // age an extreme against.
+  if (!common::valid_period(options[0])) return types::fail(types::IndicatorError::InvalidOptions);
+  const std::uint64_t p = common::to_count(options[0]);
+  const auto& [high, low] = inputs;
+  if (high.size() < min_length(p)) return types::fail(types::IndicatorError::NotEnoughData);
+  if (low.size() != high.size()) return types::fail(types::IndicatorError::InvalidInputs);
+
+  const double multiplier = 100.0 / static_cast<double>(p);
+  indicator_types::Calculation<Record<L>> result;
+  result.outputs = allocate<L>(high.size() - p, flags);
+  State s = L::seed(high, low, p);
+  cycle<L>(high, low, p, multiplier, s, result.outputs);
+  result.state = Record<L>::make(high, low, s, multiplier, p);
+  return result;
+}
+
+template <class L>
+Record<L> Record<L>::make(std::span<const double> high, std::span<const double> low, const State& state,
+                          double multiplier, std::uint64_t period) {
+  ORVIK_ASSERT(high.size() >= period && low.size() >= period, "aroon record over too short a series");
+  Record r;
+  r.high.assign(high.end() - static_cast<std::ptrdiff_t>(period), high.end());
+  r.low.assign(low.end() - static_cast<std::ptrdiff_t>(period), low.end());
+  r.state = state;
+  r.period = period;
+  r.multiplier = multiplier;
+  return r;
+}
+
+template <class L>
+types::Result<indicator_types::Outputs> Record<L>::batch_indicator(const indicator_types::Inputs<kInputs>& inputs,
+                                                                   indicator_types::OptionalOutputs flags) {
+  if (auto ok = indicator_types::check_batch<kInputs>(inputs); !ok) return types::fail(ok.error());
+  const std::size_t m = inputs[0].size();
+  indicator_types::Outputs out = allocate<L>(m, flags);
+  high.insert(high.end(), inputs[0].begin(), inputs[0].end());
+  low.insert(low.end(), inputs[1].begin(), inputs[1].end());
+  // The kept `period` bars complete the first new bars' windows.
+  cycle<L>(high, low, period, multiplier, state, out);
+  high.erase(high.begin(), high.begin() + static_cast<std::ptrdiff_t>(m));
+  low.erase(low.begin(), low.begin() + static_cast<std::ptrdiff_t>(m));
+  return out;
+}
+
+template <class L>
+std::optional<std::string> Record<L>::validate() const {
+  if (period == 0) return "invalid state: `period` must be at least 1";
+  if (high.size() != period)
+    return "invalid state: `high` holds " + std::to_string(high.size()) + " values, expected `period` = " +
+           std::to_string(period);
+  if (low.size() != period)
+    return "invalid state: `low` holds " + std::to_string(low.size()) + " values, expected `period` = " +
+           std::to_string(period);
+  return state.check(period);
+}
+
+}  // namespace orvik::indicators::aroon

@@ -1,0 +1,51 @@
+#pragma once
+// Aroon oscillator: aroon_up - aroon_down of the Aroon indicator (aroon.hpp),
+// one subtraction of the two scores, from -100 to +100. It advances the same
+// state with the same step; it seeds on the extremes of the first period
+// bars instead of an expired seed (the same state at bar p on data without
+// NaN), and can also return both Aroon lines.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "indicator_types.hpp"
+#include "indicators/aroon.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::aroonosc {
+
+using aroon::State;
+
+// Lines: aroonosc, then aroon_down (flag 0) and aroon_up (flag 1) when selected.
+struct OscLines {
+  static constexpr std::size_t outputs = 3;
+
+  static State seed(std::span<const double> high, std::span<const double> low, std::uint64_t period) {
+    return State::init_state(high, low, period);
+  }
+  static std::array<std::size_t, outputs> lengths(std::size_t bars, indicator_types::OptionalOutputs flags) {
+    return {bars, indicator_types::selected(flags, 0) ? bars : 0, indicator_types::selected(flags, 1) ? bars : 0};
+  }
+  template <class Lines>
+  static void write(Lines& lines, std::size_t i, double down, double up) {
+    lines[0][i] = up - down;
+    if (!lines[1].empty()) lines[1][i] = down;
+    if (!lines[2].empty()) lines[2][i] = up;
+  }
+};
+
+// The same record form as aroon's: each reads the other's saved text.
+using IndicatorState = aroon::Record<OscLines>;
+
+// Output order: aroonosc, aroon_down, aroon_up (unselected lines empty), each
+// covering the last n - p bars. The checks and their order are aroon's.
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(
+    const indicator_types::Inputs<aroon::kInputs>& inputs, const std::array<double, aroon::kOptions>& options,
+    indicator_types::OptionalOutputs flags = std::nullopt);
+
+}  // namespace orvik::indicators::aroonosc
+
+namespace orvik::indicators::aroon {
+extern template struct Record<aroonosc::OscLines>;
+}
