@@ -1,0 +1,26 @@
+#include "indicators/simd_indicators/by_asset/aroonosc.hpp"
+
+#include "indicators/simd_indicators/aroon_frames.hpp"
+
+namespace orvik::indicators::simd_indicators::by_asset::aroonosc {
+
+namespace core = indicators::aroonosc;
+
+template <std::size_t N>
+types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
+    const std::array<indicator_types::Inputs<2>, N>& inputs, const std::array<double, 1>& options,
+    indicator_types::OptionalOutputs optional_outputs) {
+  return frames::by_assets<aroon_frames::ByAssets<core::OscLines>, N>(inputs, options, optional_outputs);
+}
+
+#define ORVIK_AROONOSC_BY_ASSETS(N)                                                                   \
+  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>( \
+      const std::array<indicator_types::Inputs<2>, N>&, const std::array<double, 1>&,                         \
+      indicator_types::OptionalOutputs);
+ORVIK_AROONOSC_BY_ASSETS(2)
+ORVIK_AROONOSC_BY_ASSETS(4)
+ORVIK_AROONOSC_BY_ASSETS(8)
+ORVIK_AROONOSC_BY_ASSETS(16)
+#undef ORVIK_AROONOSC_BY_ASSETS
+
+}  // namespace orvik::indicators::simd_indicators::by_asset::aroonosc
