@@ -1,0 +1,416 @@
+// Donchian channel and vertical horizontal filter: both one-series
+// calculations against brute-force restatements across the scan bounds, the
+// worked values, streaming and saved states with their checks, and the lane
+// frames against the one-series path.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "indicators/donchianchannel.hpp"
+#include "indicators/simd_indicators/by_asset/donchianchannel.hpp"
+#include "indicators/simd_indicators/by_asset/vhf.hpp"
+#include "indicators/simd_indicators/by_option/donchianchannel.hpp"
+#include "indicators/simd_indicators/by_option/vhf.hpp"
+#include "indicators/vhf.hpp"
+#include "json/json.hpp"
+
+using namespace orvik;
+namespace dc = indicators::donchianchannel;
+namespace vhf = indicators::vhf;
+namespace si = indicators::simd_indicators;
+using indicator_types::Inputs;
+using types::IndicatorError;
+using Vec = std::vector<double>;
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Quarter-rounded random walk: windows often hold equal values, so the
+// newest-occurrence rule is exercised.
+Vec walk(std::size_t n, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::normal_distribution<double> step(0.0, 1.0);
+  Vec v;
+  double c = 100.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    c = std::round((c + step(rng)) * 4.0) / 4.0;
+    v.push_back(c);
+  }
+  return v;
+}
+
+struct Bars {
+  Vec high, low;
+  Inputs<2> inputs() const { return {high, low}; }
+};
+
+Bars bars(std::size_t n, unsigned seed) {
+  Bars b{walk(n, seed), {}};
+  const Vec d = walk(n, seed + 1000);
+  for (std::size_t i = 0; i < n; ++i) b.low.push_back(b.high[i] - std::fabs(d[i] - 100.0) * 0.25);
+  return b;
+}
+
+// (value, age of its newest occurrence) of the window of p values ending at t.
+template <class Better>
+std::pair<double, std::uint64_t> extreme(const Vec& x, std::size_t t, std::size_t p, Better better) {
+  std::size_t best = t + 1 - p;
+  for (std::size_t j = best; j <= t; ++j)
+    if (!better(x[best], x[j])) best = j;  // ties go to the newer bar
+  return {x[best], t - best};
+}
+const auto kLess = [](double a, double b) { return a < b; };
+const auto kGreater = [](double a, double b) { return a > b; };
+
+template <class S>
+std::string js(const S& s) {
+  return json::to_json(s);
+}
+
+template <class S>
+S read(const std::string& text) {
+  auto r = json::from_json<S>(text);
+  EXPECT_TRUE(r.has_value()) << text;
+  return *r;
+}
+
+template <class S>
+std::string refusal(const std::string& text) {
+  auto r = json::from_json<S>(text);
+  return r ? std::string("accepted") : r.error().message;
+}
+
+// ---- Donchian channel -----------------------------------------------------
+
+TEST(DonchianChannel, SlidingExtremesAcrossEveryScanBound) {
+  const Bars b = bars(300, 7);
+  for (std::size_t p : {1, 2, 5, 14, 15, 17, 20, 21, 22, 26, 27, 50, 51, 57, 60, 300}) {
+    auto r = dc::indicator(b.inputs(), {double(p)});
+    ASSERT_TRUE(r) << p;
+    const auto& out = r->outputs;
+    ASSERT_EQ(out[0].size(), 300 - p + 1);
+    for (std::size_t t = p - 1; t < 300; ++t) {
+      const auto lo = extreme(b.low, t, p, kLess), hi = extreme(b.high, t, p, kGreater);
+      const std::size_t i = t - p + 1;
+      ASSERT_EQ(out[0][i], lo.first) << p << " " << t;
+      ASSERT_EQ(out[2][i], hi.first) << p << " " << t;
+      ASSERT_EQ(out[1][i], (lo.first + hi.first) * 0.5);
+    }
+    const auto lo = extreme(b.low, 299, p, kLess), hi = extreme(b.high, 299, p, kGreater);
+    EXPECT_EQ(r->state.state.min_state.trail, lo.second) << p;
+    EXPECT_EQ(r->state.state.max_state.trail, hi.second) << p;
+    EXPECT_EQ(r->state.high.size(), p - 1);
+    EXPECT_EQ(r->state.periods, (dc::Periods{p, p - 1}));
+  }
+}
+
+TEST(DonchianChannel, WorkedValuesAndTies) {
+  // Lows 3, 1, 1, 2 under period 4: the newer 1 is held, one bar old.
+  auto r = dc::indicator({Vec{5, 5, 5, 5}, Vec{3, 1, 1, 2}}, {4.0});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[0], Vec{1});
+  EXPECT_EQ(r->state.state.min_state.trail, 1u);
+  EXPECT_EQ(r->state.state.max_state.trail, 0u);  // ties with the newest high
+  // Period 1: the bars themselves, no kept bars, both trails 0.
+  r = dc::indicator({Vec{4, 6}, Vec{1, 2}}, {1.0});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs, (indicator_types::Outputs{{1, 2}, {2.5, 4}, {4, 6}}));
+  EXPECT_EQ(js(r->state), R"({"high":[],"low":[],"state":{"min_state":{"min":2.0,"trail":0},"max_state":{"max":6.0,"trail":0}},"periods":[1,0]})");
+  // 2.9 works as 2.
+  r = dc::indicator({Vec{1, 3, 2}, Vec{0, 1, 1}}, {2.9});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[2], (Vec{3, 3}));
+}
+
+TEST(DonchianChannel, RefusalsInOrder) {
+  const Vec h{1, 2, 3}, l{0, 1, 2}, l2{0, 1};
+  struct Case { Vec high, low; double period; IndicatorError e; };
+  for (const Case& c : {Case{h, l, 0.99, IndicatorError::InvalidOptions}, Case{h, l, -3, IndicatorError::InvalidOptions},
+                        Case{h, l, NaN, IndicatorError::InvalidOptions}, Case{h, l, kInf, IndicatorError::NotEnoughData},
+                        Case{h, l, 4, IndicatorError::NotEnoughData}, Case{h, l2, 4, IndicatorError::NotEnoughData},
+                        Case{h, l2, 2, IndicatorError::InvalidInputs}}) {
+    auto r = dc::indicator({c.high, c.low}, {c.period});
+    ASSERT_FALSE(r) << c.period;
+    EXPECT_EQ(r.error(), c.e) << c.period;
+  }
+}
+
+TEST(DonchianChannel, StreamingAndSavedStatesContinueTheWholeCall) {
+  const Bars b = bars(200, 11);
+  for (double p : {5.0, 20.0, 60.0}) {
+    auto whole = dc::indicator(b.inputs(), {p});
+    ASSERT_TRUE(whole);
+    auto part = dc::indicator({std::span(b.high).first(80), std::span(b.low).first(80)}, {p});
+    ASSERT_TRUE(part);
+    dc::IndicatorState st = part->state;
+    std::size_t at = 80;
+    for (std::size_t m : {1, 19, 100}) {
+      st = read<dc::IndicatorState>(js(st));
+      auto out = st.batch_indicator({std::span(b.high).subspan(at, m), std::span(b.low).subspan(at, m)});
+      ASSERT_TRUE(out);
+      for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t i = 0; i < m; ++i)
+          ASSERT_EQ((*out)[k][i], whole->outputs[k][at - std::size_t(p) + 1 + i]) << p;
+      at += m;
+    }
+    EXPECT_EQ(js(st), js(whole->state));
+    // Refused batches leave the state as it was.
+    const std::string before = js(st);
+    EXPECT_EQ(st.batch_indicator({Vec{}, Vec{1.0}}).error(), IndicatorError::NotEnoughData);
+    EXPECT_EQ(st.batch_indicator({Vec{1, 2, 3}, Vec{1, 2}}).error(), IndicatorError::InvalidInputs);
+    EXPECT_EQ(js(st), before);
+  }
+}
+
+TEST(DonchianChannel, SavedStateReaderAndChecks) {
+  const std::string good =
+      R"({"high":[1.0,2.0],"low":[0.0,1.0],"state":{"min_state":{"min":0.0,"trail":2},"max_state":{"max":2.0,"trail":0}},"periods":[3,2]})";
+  const auto s = read<dc::IndicatorState>(good);
+  EXPECT_EQ(js(s), good);
+  EXPECT_EQ(js(read<dc::IndicatorState>(R"([[1,2],[0,1],[{"min":0,"trail":2},[2,0]],[3,2]])")), good);
+  EXPECT_NE(refusal<dc::IndicatorState>(R"({"high":[],"low":[],"periods":[1,0]})").find("missing field `state`"),
+            std::string::npos);
+  // States that would let streaming read outside its lists, or keep an
+  // extreme that left the window, are refused.
+  for (const char* bad : {
+           R"({"high":[1,2],"low":[0,1],"state":{"min_state":{"min":0,"trail":0},"max_state":{"max":2,"trail":0}},"periods":[0,18446744073709551615]})",
+           R"({"high":[1,2],"low":[0,1],"state":{"min_state":{"min":0,"trail":0},"max_state":{"max":2,"trail":0}},"periods":[3,1]})",
+           R"({"high":[1],"low":[0,1],"state":{"min_state":{"min":0,"trail":0},"max_state":{"max":2,"trail":0}},"periods":[3,2]})",
+           R"({"high":[1,2],"low":[0],"state":{"min_state":{"min":0,"trail":0},"max_state":{"max":2,"trail":0}},"periods":[3,2]})",
+           R"({"high":[1,2],"low":[0,1],"state":{"min_state":{"min":0,"trail":3},"max_state":{"max":2,"trail":0}},"periods":[3,2]})",
+           R"({"high":[1,2],"low":[0,1],"state":{"min_state":{"min":0,"trail":0},"max_state":{"max":2,"trail":3}},"periods":[3,2]})",
+       })
+    EXPECT_NE(refusal<dc::IndicatorState>(bad).find("invalid state"), std::string::npos) << bad;
+}
+
+template <std::size_t N>
+void donchian_assets_match(std::size_t p) {
+  std::array<Bars, N> data;
+  std::array<Inputs<2>, N> in;
+  for (std::size_t a = 0; a < N; ++a) {
+    data[a] = bars(p + 40 + 37 * a, unsigned(a + 3 * N));
+    in[a] = data[a].inputs();
+  }
+  auto r = si::by_asset::donchianchannel::indicator_by_assets<N>(in, {double(p)});
+  ASSERT_TRUE(r);
+  for (std::size_t a = 0; a < N; ++a) {
+    auto one = dc::indicator(in[a], {double(p)});
+    ASSERT_TRUE(one);
+    EXPECT_EQ(r->outputs[a], one->outputs) << N << " " << p << " " << a;
+    EXPECT_EQ(js(r->states[a]), js(one->state));
+  }
+}
+
+TEST(DonchianChannelLanes, AssetsEqualTheOneSeriesCalculation) {
+  for (std::size_t p : {1, 3, 20, 21, 22, 26, 27, 60}) {
+    donchian_assets_match<2>(p);
+    donchian_assets_match<4>(p);
+    donchian_assets_match<8>(p);
+    donchian_assets_match<16>(p);
+  }
+}
+
+TEST(DonchianChannelLanes, OptionSetsEqualTheOneSeriesCalculation) {
+  const Bars b = bars(1000, 5);
+  auto two = si::by_option::donchianchannel::indicator_by_options<2>(b.inputs(), {{{2.0}, {500.0}}});
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->outputs[0][0].size(), 999u);
+  EXPECT_EQ(two->outputs[1][0].size(), 501u);
+  std::array<std::array<double, 1>, 16> sets;
+  for (std::size_t i = 0; i < 16; ++i) sets[i] = {double(std::array<int, 16>{1, 2, 14, 15, 3, 40, 14, 1000, 7, 22, 51, 9, 15, 100, 5, 2}[i]) + 0.5};
+  auto r = si::by_option::donchianchannel::indicator_by_options<16>(b.inputs(), sets);
+  ASSERT_TRUE(r);
+  for (std::size_t i = 0; i < 16; ++i) {
+    auto one = dc::indicator(b.inputs(), sets[i]);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(r->outputs[i], one->outputs) << i;
+    EXPECT_EQ(js(r->states[i]), js(one->state)) << i;
+  }
+  for (std::size_t i = 0; i < 2; ++i) {
+    auto one = dc::indicator(b.inputs(), {i == 0 ? 2.0 : 500.0});
+    EXPECT_EQ(two->outputs[i], one->outputs);
+  }
+}
+
+TEST(DonchianChannelLanes, CheckOrder) {
+  const Bars ok = bars(30, 1);
+  const Bars unequal{ok.high, Vec(ok.low.begin(), ok.low.end() - 1)};
+  const Bars shorter{Vec(ok.high.begin(), ok.high.begin() + 5), Vec(ok.low.begin(), ok.low.begin() + 4)};
+  auto assets = [&](const Bars& a1, const Bars& a2) { return std::array<Inputs<2>, 4>{ok.inputs(), a1.inputs(), a2.inputs(), ok.inputs()}; };
+  using si::by_asset::donchianchannel::indicator_by_assets;
+  EXPECT_EQ(indicator_by_assets<4>(assets(ok, ok), {0.5}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_assets<4>(assets(ok, ok), {NaN}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_assets<4>(assets(unequal, ok), {0.5}).error(), IndicatorError::InvalidInputs);
+  EXPECT_EQ(indicator_by_assets<4>(assets(shorter, unequal), {10}).error(), IndicatorError::NotEnoughData);
+  using si::by_option::donchianchannel::indicator_by_options;
+  EXPECT_EQ(indicator_by_options<2>(ok.inputs(), {{{5}, {NaN}}}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_options<2>(ok.inputs(), {{{0.5}, {31}}}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(indicator_by_options<2>(unequal.inputs(), {{{5}, {30}}}).error(), IndicatorError::InvalidInputs);
+}
+
+// ---- Vertical horizontal filter ----------------------------------------------
+
+// The filter restated: range of the last p values over the freshly summed
+// last p changes.
+double vhf_at(const Vec& x, std::size_t t, std::size_t p) {
+  const double hi = *std::max_element(x.begin() + long(t + 1 - p), x.begin() + long(t + 1));
+  const double lo = *std::min_element(x.begin() + long(t + 1 - p), x.begin() + long(t + 1));
+  double sum = 0.0;
+  for (std::size_t k = t + 1 - p; k <= t; ++k) sum += std::fabs(x[k] - x[k - 1]);
+  return (hi - lo) / (sum > 2.220446049250313e-16 ? sum : 2.220446049250313e-16);
+}
+
+TEST(Vhf, WorkedValues) {
+  auto r = vhf::indicator({Vec{1, 2, 3, 4, 5}}, {4.0});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[0], Vec{0.75});
+  r = vhf::indicator({Vec{0, 9, 1, 9, 2}}, {4.0});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[0], Vec{0.25});
+  EXPECT_EQ(js(r->state), R"({"state":{"min_state":{"min":1.0,"trail":2},"max_state":{"max":9.0,"trail":1},"sum":32.0},"real":[0.0,9.0,1.0,9.0,2.0],"period":4})");
+  // A flat series and period 1 give 0 over the floor.
+  r = vhf::indicator({Vec(10, 3.0)}, {3.0});
+  EXPECT_EQ(r->outputs[0], Vec(7, 0.0));
+  r = vhf::indicator({walk(10, 2)}, {1.0});
+  EXPECT_EQ(r->outputs[0], Vec(9, 0.0));
+}
+
+TEST(Vhf, RefusalsAndLengths) {
+  const Vec x = walk(15, 3);
+  struct Case { double period; std::size_t n; IndicatorError e; };
+  for (const Case& c : {Case{0.99, 15, IndicatorError::InvalidOptions}, Case{NaN, 15, IndicatorError::InvalidOptions},
+                        Case{1e300, 15, IndicatorError::NotEnoughData}, Case{kInf, 15, IndicatorError::NotEnoughData},
+                        Case{14, 14, IndicatorError::NotEnoughData}}) {
+    auto r = vhf::indicator({std::span(x).first(c.n)}, {c.period});
+    ASSERT_FALSE(r) << c.period;
+    EXPECT_EQ(r.error(), c.e) << c.period;
+  }
+  auto r = vhf::indicator({x}, {14.9});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[0].size(), 1u);
+  EXPECT_EQ(r->state.real, x);
+}
+
+TEST(Vhf, DefinitionStreamingAndSavedStatesAcrossScanBounds) {
+  const Vec x = walk(240, 17);
+  for (std::size_t p : {1, 2, 4, 5, 13, 14, 24, 25, 29, 30, 60}) {
+    auto whole = vhf::indicator({x}, {double(p)});
+    ASSERT_TRUE(whole);
+    for (std::size_t t = p; t < x.size(); ++t)
+      ASSERT_NEAR(whole->outputs[0][t - p], vhf_at(x, t, p), 1e-9) << p << " " << t;
+    auto part = vhf::indicator({std::span(x).first(p + 1 + 7)}, {double(p)});
+    ASSERT_TRUE(part);
+    vhf::IndicatorState st = part->state;
+    std::size_t at = p + 8;
+    for (std::size_t m : {1, 30, 3}) {
+      st = read<vhf::IndicatorState>(js(st));
+      auto out = st.batch_indicator({std::span(x).subspan(at, m)});
+      ASSERT_TRUE(out);
+      for (std::size_t i = 0; i < m; ++i) ASSERT_EQ((*out)[0][i], whole->outputs[0][at - p + i]) << p;
+      at += m;
+    }
+    auto rest = st.batch_indicator({std::span(x).subspan(at)});
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(js(st), js(whole->state)) << p;
+    const std::string before = js(st);
+    EXPECT_EQ(st.batch_indicator({Vec{}}).error(), IndicatorError::NotEnoughData);
+    EXPECT_EQ(js(st), before);
+  }
+}
+
+TEST(Vhf, SavedStateChecks) {
+  const std::string good = R"({"state":{"min_state":{"min":1.0,"trail":2},"max_state":{"max":9.0,"trail":1},"sum":32.0},"real":[0.0,9.0,1.0,9.0,2.0],"period":4})";
+  EXPECT_EQ(js(read<vhf::IndicatorState>(good)), good);
+  EXPECT_EQ(js(read<vhf::IndicatorState>(R"([[[1,2],{"max":9,"trail":1},32],[0,9,1,9,2],4])")), good);
+  EXPECT_NE(refusal<vhf::IndicatorState>(R"({"state":[[1,2],[9,1],32]})").find("missing field `real`"), std::string::npos);
+  for (const char* bad : {
+           R"({"state":{"min_state":{"min":1,"trail":0},"max_state":{"max":9,"trail":0},"sum":32},"real":[],"period":0})",
+           R"({"state":{"min_state":{"min":1,"trail":0},"max_state":{"max":9,"trail":0},"sum":32},"real":[0],"period":0})",
+           R"({"state":{"min_state":{"min":1,"trail":0},"max_state":{"max":9,"trail":0},"sum":32},"real":[0,9,1,9],"period":4})",
+           R"({"state":{"min_state":{"min":1,"trail":0},"max_state":{"max":9,"trail":0},"sum":32},"real":[],"period":18446744073709551615})",
+           R"({"state":{"min_state":{"min":1,"trail":4},"max_state":{"max":9,"trail":0},"sum":32},"real":[0,9,1,9,2],"period":4})",
+           R"({"state":{"min_state":{"min":1,"trail":0},"max_state":{"max":9,"trail":7},"sum":32},"real":[0,9,1,9,2],"period":4})",
+       })
+    EXPECT_NE(refusal<vhf::IndicatorState>(bad).find("invalid state"), std::string::npos) << bad;
+}
+
+template <std::size_t N>
+void vhf_assets_match(std::size_t p) {
+  std::array<Vec, N> data;
+  std::array<Inputs<1>, N> in;
+  for (std::size_t a = 0; a < N; ++a) {
+    data[a] = walk(p + 1 + 23 * a, unsigned(a + 5 * N));  // the first asset only seeds
+    in[a] = {data[a]};
+  }
+  auto r = si::by_asset::vhf::indicator_by_assets<N>(in, {double(p)});
+  ASSERT_TRUE(r);
+  for (std::size_t a = 0; a < N; ++a) {
+    auto one = vhf::indicator(in[a], {double(p)});
+    ASSERT_TRUE(one);
+    ASSERT_EQ(r->outputs[a].size(), 1u);
+    EXPECT_EQ(r->outputs[a], one->outputs) << N << " " << p << " " << a;
+    EXPECT_EQ(js(r->states[a]), js(one->state));
+  }
+}
+
+TEST(VhfLanes, AssetsEqualTheOneSeriesCalculation) {
+  for (std::size_t p : {1, 2, 14, 15, 24, 25, 40}) {
+    vhf_assets_match<2>(p);
+    vhf_assets_match<4>(p);
+    vhf_assets_match<8>(p);
+    vhf_assets_match<16>(p);
+  }
+}
+
+TEST(VhfLanes, OptionSetsEqualTheOneSeriesCalculation) {
+  const Vec x = walk(300, 9);
+  auto two = si::by_option::vhf::indicator_by_options<2>({x}, {{{2.0}, {200.0}}});
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->outputs[0][0].size(), 298u);
+  EXPECT_EQ(two->outputs[1][0].size(), 100u);
+  std::array<std::array<double, 1>, 16> sets;
+  const std::array<double, 16> periods{1, 2, 14, 15, 3, 40, 14, 299, 7, 22, 51, 9, 15, 100, 5, 2.9};
+  for (std::size_t i = 0; i < 16; ++i) sets[i] = {periods[i]};
+  auto r = si::by_option::vhf::indicator_by_options<16>({x}, sets);
+  ASSERT_TRUE(r);
+  for (std::size_t i = 0; i < 16; ++i) {
+    auto one = vhf::indicator({x}, sets[i]);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(r->outputs[i], one->outputs) << i;
+    EXPECT_EQ(js(r->states[i]), js(one->state)) << i;
+  }
+  using si::by_option::vhf::indicator_by_options;
+  EXPECT_EQ(indicator_by_options<2>({x}, {{{5}, {NaN}}}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_options<2>({x}, {{{0.5}, {300}}}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(indicator_by_options<2>({x}, {{{5}, {1e20}}}).error(), IndicatorError::NotEnoughData);
+  using si::by_asset::vhf::indicator_by_assets;
+  const Vec empty;
+  EXPECT_EQ(indicator_by_assets<2>({Inputs<1>{x}, Inputs<1>{x}}, {NaN}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_assets<2>({Inputs<1>{x}, Inputs<1>{empty}}, {0.5}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(indicator_by_assets<2>({Inputs<1>{x}, Inputs<1>{x}}, {0.5}).error(), IndicatorError::InvalidOptions);
+}
+
+// An infinite value: the sum turns infinite, then NaN once the infinite
+// change leaves, and stays NaN; lanes and one series agree throughout.
+TEST(VhfLanes, InfiniteValueInTheSum) {
+  Vec x = walk(40, 4);
+  x[10] = kInf;
+  auto one = vhf::indicator({x}, {5.0});
+  ASSERT_TRUE(one);
+  auto r = si::by_option::vhf::indicator_by_options<2>({x}, {{{5.0}, {5.0}}});
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(std::isnan(one->state.state.sum));
+  EXPECT_EQ(js(r->states[0]), js(one->state));
+}
+
+}  // namespace
