@@ -1,0 +1,105 @@
+#pragma once
+// Williams %R over high, low and close: where each bar's close stands within
+// the lowest low and highest high of the last `period` bars, 0 at the highest
+// high and 100 at the lowest low. The extremes are the rolling trackers of
+// max/min, rescanned only when the held extreme leaves the window; the
+// optional outputs are those extremes themselves.
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common.hpp"
+#include "indicator_types.hpp"
+#include "indicators/max_state.hpp"
+#include "indicators/min_state.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "json/json.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::willr {
+
+constexpr std::size_t kInputs = 3;
+constexpr std::size_t kOptions = 1;
+// A window whose range lies within this of zero is flat and gives 0.
+constexpr double kEps = 2.220446049250313e-16;
+
+// ((highest - close) * 100) / range, in that order and unfused, or 0 where
+// `flat`. On doubles or on lanes: each caller decides what counts as flat.
+template <class T, class M>
+inline T percent_r(const T& close, const T& highest, const T& range, const M& flat) {
+  using simd_indicators::select;
+  return select(flat, simd_indicators::splat<T>(0.0), ((highest - close) * 100.0) / range);
+}
+
+// The one-series flatness test: the range's magnitude below eps. (The lanes
+// test the signed range; the two differ only for a window whose every low
+// lies above every high.)
+inline double percent_r(double close, double lowest, double highest) {
+  const double range = highest - lowest;
+  return percent_r(close, highest, range, std::abs(range) < kEps);
+}
+
+// The rescan width for a period: single values up to 13, blocks of 4 up to
+// 24, blocks of 8 from 25. One choice for the whole call and for streaming,
+// so that pieces continue one whole call bit for bit even with NaN.
+constexpr std::size_t scan_width(std::uint64_t period) { return period <= 13 ? 1 : period <= 24 ? 4 : 8; }
+
+// The period as a count; the shortest accepted series is one bar more,
+// saturating, so a huge period fails the length check.
+inline std::uint64_t period_of(const std::array<double, kOptions>& options) { return common::to_count(options[0]); }
+inline std::uint64_t min_length(std::uint64_t period) { return common::sat_add(period, 1); }
+
+struct State {
+  min::State min_state;  // lowest low of the window of the last bar
+  max::State max_state;  // highest high of that window
+
+  // Both trackers over bars 0 .. period - 1 (the lows' first), each writing
+  // its extreme into cell 0 of its output when that is not empty. period at
+  // least 1, both series at least period long.
+  static State init_state(std::span<const double> high, std::span<const double> low, std::uint64_t period,
+                          std::span<double> min_out, std::span<double> max_out);
+
+  // One bar: the windows are the period's values ending with the bar. W is
+  // the rescan's width (1, 4 or 8).
+  template <std::size_t W>
+  double step(std::span<const double> high_window, std::span<const double> low_window, double close) {
+    min_state.update<W>(low_window);
+    max_state.update<W>(high_window);
+    return percent_r(close, min_state.min, max_state.max);
+  }
+
+  ORVIK_JSON_RECORD(State, min_state, max_state)
+};
+
+struct IndicatorState {
+  State state;
+  std::vector<double> high;  // the last `period` highs, oldest first
+  std::vector<double> low;   // the last `period` lows, oldest first
+  std::uint64_t period = 0;
+
+  // Wraps a state with copies of the last `period` values of high and low.
+  static IndicatorState make(const State& state, std::span<const double> high, std::span<const double> low,
+                             std::uint64_t period);
+
+  types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<kInputs>& inputs,
+                                                          indicator_types::OptionalOutputs flags = std::nullopt);
+
+  // A saved state is outside input. Streaming reads the new bars at
+  // positions period + j of the joined windows, so both must hold exactly
+  // `period` values (period at least 1); the trackers rescan only when their
+  // trail reaches the period, and the lanes only at exactly period - 1.
+  std::optional<std::string> validate() const;
+
+  ORVIK_JSON_RECORD(IndicatorState, state, high, low, period)
+};
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(
+    const indicator_types::Inputs<kInputs>& inputs, const std::array<double, kOptions>& options,
+    indicator_types::OptionalOutputs flags = std::nullopt);
+
+}  // namespace orvik::indicators::willr
