@@ -1,0 +1,86 @@
+#pragma once
+// Efficiency ratio: the net change over the last `period` bars divided by the
+// path travelled (the sum of the absolute one-bar changes) over them. The
+// path is a sum carried from bar to bar, never recomputed from the window.
+// Kaufman's adaptive average drives its smoothing with the same ratio, so the
+// seeding, the carried sums and the zero test below serve both.
+//
+// The one-series path and streaming add the entering change first and then
+// subtract the leaving one; the lanes form the difference of the two changes
+// first. The two orders may differ in the last bits, which is by design.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "indicator_types.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "json/json.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::ef {
+
+// |net| / path, and 0 where the path is exactly zero. A NaN path is not zero
+// and divides, so a NaN seen once stays in every later ratio.
+template <class T>
+inline T ratio(const T& net, const T& path) {
+  using simd_indicators::abs;
+  using simd_indicators::select;
+  const T zero = simd_indicators::splat<T>(0.0);
+  return select(path != zero, abs(net) / path, zero);
+}
+
+// The carried path of the one-series path: (entering + path) - leaving.
+inline double carry(double path, double x, double prev, double far, double far_prev) {
+  return (std::fabs(x - prev) + path) - std::fabs(far - far_prev);
+}
+
+// The carried path of the lanes: path + (entering - leaving).
+template <class T>
+inline T lane_carry(const T& path, const T& x, const T& prev, const T& far, const T& far_prev) {
+  using simd_indicators::abs;
+  return path + (abs(x - prev) - abs(far - far_prev));
+}
+
+// The path over values[0 .. p]: from -0.0, the changes added left to right.
+double seed_path(std::span<const double> values, std::uint64_t p);
+
+// Seeds over bars 0 .. p: writes the ratio of bar p into out[0] and returns
+// the path. The caller guarantees 1 <= p, p + 1 values and one cell.
+double init(std::span<const double> series, std::uint64_t p, std::span<double> out);
+
+// The path after each bar of `window` past its first p + 1 values, the ratio
+// of bar j written into out[j] (out may be empty: ratios only computed).
+double run(double path, std::span<const double> window, std::uint64_t p, std::span<double> out);
+
+struct IndicatorState {
+  std::vector<double> real;  // the last period + 1 inputs, oldest first
+  std::uint64_t period = 0;
+  double sum = 0.0;          // the carried path of the last bar
+
+  static IndicatorState make(std::span<const double> series, std::uint64_t period, double sum);
+
+  types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                          indicator_types::OptionalOutputs flags = std::nullopt);
+
+  // The step reads the bar p back and the change before it out of `real`.
+  std::optional<std::string> validate() const;
+
+  ORVIK_JSON_RECORD(IndicatorState, real, period, sum)
+};
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(
+    const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,
+    indicator_types::OptionalOutputs flags = std::nullopt);
+
+// The period test shared with the adaptive average: InvalidOptions below 1
+// (NaN too), then NotEnoughData unless length >= p + 1 (saturating).
+types::Result<std::uint64_t> period_for(double period, std::size_t length);
+
+// Checks of a state that keeps the last p + 1 inputs: nullopt when sound.
+std::optional<std::string> check_window(std::size_t kept, std::uint64_t period);
+
+}  // namespace orvik::indicators::ef

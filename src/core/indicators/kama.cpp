@@ -1,0 +1,84 @@
+#include "indicators/kama.hpp"
+
+#include <cmath>
+
+#include "indicators/running_window.hpp"
+
+namespace orvik::indicators::kama {
+
+namespace {
+
+// Every bar of `window` past its first p + 1 values in the one-series order;
+// ratios go to ef_out only when it is not empty.
+void run(State& s, std::span<const double> window, std::uint64_t p, double span, double slow,
+         std::span<double> kama_out, std::span<double> ef_out) {
+  for (std::size_t j = 0; j < kama_out.size(); ++j) {
+    const double x = window[p + 1 + j];
+    s.sum = ef::carry(s.sum, x, window[p + j], window[j + 1], window[j]);
+    const double er = ef::ratio(x - window[j + 1], s.sum);
+    s.kama = smooth(s.kama, er, x, span, slow);
+    kama_out[j] = s.kama;
+    if (!ef_out.empty()) ef_out[j] = er;
+  }
+}
+
+}  // namespace
+
+State State::init_state(std::span<const double> series, std::uint64_t p, std::span<double> kama_out,
+                        std::span<double> ef_out) {
+  const double path = ef::seed_path(series, p);
+  const double er = ef::ratio(series[p] - series[0], path);
+  kama_out[0] = smooth(series[p - 1], er, series[p], kSpan, kSlow);
+  if (!ef_out.empty()) ef_out[0] = er;
+  return {.kama = kama_out[0], .sum = path};
+}
+
+IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period,
+                                    std::pair<double, double> multipliers, const State& state) {
+  IndicatorState s;
+  s.real.assign(series.end() - static_cast<std::ptrdiff_t>(period + 1), series.end());
+  s.period = period;
+  s.multipliers = multipliers;
+  s.state = state;
+  return s;
+}
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,
+                                                                      const std::array<double, 1>& options,
+                                                                      indicator_types::OptionalOutputs flags) {
+  const std::span<const double> x = inputs[0];
+  const auto period = ef::period_for(options[0], x.size());
+  if (!period) return types::fail(period.error());
+  const std::uint64_t p = *period;
+
+  const std::size_t cells = x.size() - p;
+  std::vector<double> kama_out(cells);
+  std::vector<double> ef_out(indicator_types::selected(flags, 0) ? cells : 0);
+  State s = State::init_state(x, p, kama_out, ef_out);
+  const std::span<double> ef_rest = ef_out.empty() ? std::span<double>() : std::span<double>(ef_out).subspan(1);
+  run(s, x, p, kSpan, kSlow, std::span<double>(kama_out).subspan(1), ef_rest);
+
+  indicator_types::Calculation<IndicatorState> result;
+  result.outputs.push_back(std::move(kama_out));
+  result.outputs.push_back(std::move(ef_out));
+  result.state = IndicatorState::make(x, p, {kFast, kSlow}, s);
+  return result;
+}
+
+types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                                        indicator_types::OptionalOutputs flags) {
+  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
+  const std::size_t m = inputs[0].size();
+  std::vector<double> ef_out(indicator_types::selected(flags, 0) ? m : 0);
+  // The span from the stored multipliers, one rounded subtraction per call.
+  const double span = multipliers.first - multipliers.second;
+  auto outputs = running_window::stream<1>({&real}, inputs, [&](std::span<double> out) {
+    run(state, real, period, span, multipliers.second, out, ef_out);
+  });
+  outputs.push_back(std::move(ef_out));
+  return outputs;
+}
+
+std::optional<std::string> IndicatorState::validate() const { return ef::check_window(real.size(), period); }
+
+}  // namespace orvik::indicators::kama

@@ -1,0 +1,145 @@
+#include "indicators/vidya.hpp"
+
+#include <cmath>
+
+#include "common.hpp"
+
+namespace orvik::indicators::vidya {
+
+State State::init_state(std::uint64_t s, std::uint64_t l, std::span<const double> x, double alpha,
+                        const Lines& out) {
+  const double m_s = 1.0 / static_cast<double>(s);
+  const double m_l = 1.0 / static_cast<double>(l);
+  double sum_s = 0.0, sq_s = 0.0, sum_f = 0.0, sq_f = 0.0;
+  for (std::uint64_t k = 0; k < l; ++k) {
+    const double sq = x[k] * x[k];
+    sum_f = sum_f + x[k];
+    sq_f = sq_f + sq;
+    if (k < s) {
+      sum_s = sum_s + x[k];
+      sq_s = sq_s + sq;
+      continue;
+    }
+    const double o = x[k - s];
+    sum_s = sum_s + (x[k] - o);
+    sq_s = sq_s + (sq - o * o);
+    const double mean = m_s * sum_s;
+    if (!out[1].empty()) out[1][k - s] = mean;
+    if (!out[3].empty()) out[3][k - s] = std::sqrt(sq_s * m_s - mean * mean);
+  }
+
+  const double mean_f = sum_f * m_l;
+  const double dev_l = std::sqrt(sq_f * m_l - mean_f * mean_f);
+  double ratio = 0.0;
+  if (!(std::fabs(dev_l) < stddev::kEpsilon)) {
+    const double mean_s = sum_s * m_s;
+    ratio = std::sqrt(sq_s * m_s - mean_s * mean_s) / dev_l;
+    if (std::isnan(ratio)) ratio = 0.0;
+  }
+  const double k0 = alpha * ratio;
+  const double seed = (x[l - 1] - x[l - 2]) * k0 + x[l - 2];
+  out[0][0] = seed;
+  return {.short_state = {sum_s, sq_s}, .long_state = {sum_f, sq_f}, .prev_vidya = seed};
+}
+
+IndicatorState IndicatorState::make(std::span<const double> x, const State& state, std::uint64_t s,
+                                    std::uint64_t l, double m_s, double m_l, double alpha) {
+  IndicatorState r;
+  r.state = state;
+  r.real.assign(x.end() - static_cast<std::ptrdiff_t>(l), x.end());
+  r.periods = {s, l};
+  r.multipliers = {m_s, m_l};
+  r.alpha = alpha;
+  return r;
+}
+
+types::Result<void> check_options(const std::array<double, 3>& o) {
+  const double short_period = o[0], long_period = o[1], alpha = o[2];
+  if (alpha <= 0.0 || alpha >= 1.0 || short_period < 1.0 || short_period >= long_period)
+    return types::fail(types::IndicatorError::InvalidOptions);
+  // The seed reads bars l - 2 and l - 1, and a NaN period has no window.
+  if (!common::valid_period(short_period) || !(long_period >= 2.0))
+    return types::fail(types::IndicatorError::InvalidOptions);
+  return {};
+}
+
+std::array<std::size_t, 5> lengths(std::uint64_t s, std::uint64_t l, std::size_t n,
+                                   indicator_types::OptionalOutputs flags) {
+  const std::size_t short_cells = n - s, long_cells = n - l;
+  return {n - l + 1, indicator_types::selected(flags, 0) ? short_cells : 0,
+          indicator_types::selected(flags, 1) ? long_cells : 0, indicator_types::selected(flags, 2) ? short_cells : 0,
+          indicator_types::selected(flags, 3) ? long_cells : 0};
+}
+
+namespace {
+
+// Writes bar j's values into the lines that are not empty.
+void put(const Lines& out, std::size_t j, const Bar<double>& b) {
+  out[0][j] = b.vidya;
+  if (!out[1].empty()) out[1][j] = b.short_mean;
+  if (!out[2].empty()) out[2][j] = b.long_mean;
+  if (!out[3].empty()) out[3][j] = b.short_dev;
+  if (!out[4].empty()) out[4][j] = b.long_dev;
+}
+
+// Bars `window`[l ...] with the bar's cells from index 0 of each line.
+void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64_t l, double m_s, double m_l,
+         double alpha, const Lines& out) {
+  const std::size_t bars = window.size() - l;
+  for (std::size_t i = 0; i < bars; ++i)
+    put(out, i, step(st, window[l + i], window[l + i - s], window[i], m_s, m_l, alpha));
+}
+
+// `line` from cell `from`, or empty when not selected.
+std::span<double> from(std::vector<double>& line, std::size_t from) {
+  return line.empty() ? std::span<double>() : std::span<double>(line).subspan(from);
+}
+
+}  // namespace
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,
+                                                                      const std::array<double, 3>& options,
+                                                                      indicator_types::OptionalOutputs flags) {
+  if (auto ok = check_options(options); !ok) return types::fail(ok.error());
+  const std::uint64_t s = common::to_count(options[0]), l = common::to_count(options[1]);
+  const std::span<const double> x = inputs[0];
+  if (x.size() < l) return types::fail(types::IndicatorError::NotEnoughData);
+  const double m_s = 1.0 / static_cast<double>(s), m_l = 1.0 / static_cast<double>(l), alpha = options[2];
+
+  indicator_types::Outputs lines(5);
+  const auto len = lengths(s, l, x.size(), flags);
+  for (std::size_t k = 0; k < 5; ++k) lines[k].resize(len[k]);
+  State st = State::init_state(s, l, x, alpha, {lines[0], lines[1], lines[2], lines[3], lines[4]});
+  run(st, x, s, l, m_s, m_l, alpha,
+      {from(lines[0], 1), from(lines[1], l - s), lines[2], from(lines[3], l - s), lines[4]});
+
+  indicator_types::Calculation<IndicatorState> result;
+  result.outputs = std::move(lines);
+  result.state = IndicatorState::make(x, st, s, l, m_s, m_l, alpha);
+  return result;
+}
+
+types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                                        indicator_types::OptionalOutputs flags) {
+  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
+  const std::size_t b = inputs[0].size();
+  const auto [s, l] = periods;
+  indicator_types::Outputs lines(5);
+  for (std::size_t k = 0; k < 5; ++k) lines[k].resize(k == 0 || indicator_types::selected(flags, k - 1) ? b : 0);
+  real.insert(real.end(), inputs[0].begin(), inputs[0].end());
+  run(state, real, s, l, multipliers.first, multipliers.second, alpha,
+      {lines[0], lines[1], lines[2], lines[3], lines[4]});
+  real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(b));
+  return lines;
+}
+
+std::optional<std::string> IndicatorState::validate() const {
+  const auto [s, l] = periods;
+  if (s > l) return std::string("invalid state: the short period exceeds the long period");
+  if (real.size() != l)
+    return "invalid state: `real` holds " + std::to_string(real.size()) + " values, expected the long period " +
+           std::to_string(l);
+  return std::nullopt;
+}
+
+}  // namespace orvik::indicators::vidya

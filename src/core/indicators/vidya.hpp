@@ -1,0 +1,95 @@
+#pragma once
+// Variable index dynamic average: an exponential-style average whose factor
+// is alpha times the ratio of a short window's standard deviation to a long
+// window's. Both windows are standard-deviation sums (indicators/stddev.hpp)
+// advanced with that family's step, so the one-series path, streaming and
+// every lane round each bar alike: five fused multiply-adds per bar, all
+// std::fma.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "indicator_types.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/stddev.hpp"
+#include "json/json.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::vidya {
+
+// The optional values of one bar.
+template <class T>
+struct Bar {
+  T vidya, short_mean, long_mean, short_dev, long_dev;
+};
+
+// One bar over anything holding `short_state`, `long_state` and `prev_vidya`
+// (a State, or the lanes of K states): x enters both windows, o_s leaves the
+// short one and o_l the long one.
+template <class S, class T>
+inline Bar<T> step(S& s, const T& x, const T& o_s, const T& o_l, const T& m_s, const T& m_l, const T& alpha) {
+  using simd_indicators::fma;
+  const stddev::Moments<T> sh = stddev::step(s.short_state, x, o_s, m_s);
+  const stddev::Moments<T> lo = stddev::step(s.long_state, x, o_l, m_l);
+  const T k = (sh.deviation / lo.deviation) * alpha;
+  s.prev_vidya = fma(x - s.prev_vidya, k, s.prev_vidya);
+  return {s.prev_vidya, sh.mean, lo.mean, sh.deviation, lo.deviation};
+}
+
+// The five output lines of one calculation; optional ones empty when not
+// selected.
+using Lines = std::array<std::span<double>, 5>;
+
+struct State {
+  stddev::State short_state;
+  stddev::State long_state;
+  double prev_vidya = 0.0;
+
+  // The warm-up over bars 0 .. l - 1, in plain arithmetic: writes the seed
+  // into out[0][0] and the short mean and deviation of bars s .. l - 1 into
+  // the first cells of out[1] and out[3] where they are not empty. Needs
+  // 1 <= s <= l, l >= 2 and l values.
+  static State init_state(std::uint64_t s, std::uint64_t l, std::span<const double> x, double alpha,
+                          const Lines& out);
+
+  ORVIK_JSON_RECORD(State, short_state, long_state, prev_vidya)
+};
+
+struct IndicatorState {
+  State state;
+  std::vector<double> real;  // the last `long` inputs, oldest first
+  std::pair<std::uint64_t, std::uint64_t> periods{};
+  std::pair<double, double> multipliers{};  // 1 / short, 1 / long
+  double alpha = 0.0;
+
+  static IndicatorState make(std::span<const double> x, const State& state, std::uint64_t s, std::uint64_t l,
+                             double m_s, double m_l, double alpha);
+
+  types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<1>& inputs,
+                                                          indicator_types::OptionalOutputs flags = std::nullopt);
+
+  // The step reads the values s and l bars back out of `real`.
+  std::optional<std::string> validate() const;
+
+  ORVIK_JSON_RECORD(IndicatorState, state, real, periods, multipliers, alpha)
+};
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(
+    const indicator_types::Inputs<1>& inputs, const std::array<double, 3>& options,
+    indicator_types::OptionalOutputs flags = std::nullopt);
+
+// The option tests (alpha in (0, 1), 1 <= short < long, on the doubles),
+// and the refusal of what they let through but no window serves: a NaN
+// period, or a long period truncating below 2.
+types::Result<void> check_options(const std::array<double, 3>& options);
+
+// The output lengths of a series of n >= l values, in output order; 0 for
+// what `flags` leave out.
+std::array<std::size_t, 5> lengths(std::uint64_t s, std::uint64_t l, std::size_t n,
+                                   indicator_types::OptionalOutputs flags);
+
+}  // namespace orvik::indicators::vidya

@@ -1,0 +1,333 @@
+// Efficiency ratio, Kaufman's adaptive average and the variable index
+// dynamic average: worked values, the lanes' own order of the carried path,
+// the refusal of NaN and too-short periods in every form, the vidya lanes
+// bit for bit, and refused saved states.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "indicators/ef.hpp"
+#include "indicators/kama.hpp"
+#include "indicators/simd_indicators/by_asset/ef.hpp"
+#include "indicators/simd_indicators/by_asset/kama.hpp"
+#include "indicators/simd_indicators/by_asset/vidya.hpp"
+#include "indicators/simd_indicators/by_option/ef.hpp"
+#include "indicators/simd_indicators/by_option/kama.hpp"
+#include "indicators/simd_indicators/by_option/vidya.hpp"
+#include "indicators/vidya.hpp"
+#include "json/json.hpp"
+
+namespace {
+
+namespace ef = orvik::indicators::ef;
+namespace kama = orvik::indicators::kama;
+namespace vidya = orvik::indicators::vidya;
+namespace simd = orvik::indicators::simd_indicators;
+using orvik::indicator_types::Inputs;
+using orvik::types::IndicatorError;
+
+using Series = std::vector<double>;
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Optional-output flags the calculations can view (std::vector<bool> cannot).
+struct Flags {
+  std::array<bool, 8> b{};
+  std::size_t n = 0;
+  Flags(std::initializer_list<bool> l) {
+    for (bool f : l) b[n++] = f;
+  }
+  operator orvik::indicator_types::OptionalOutputs() const { return std::span<const bool>(b.data(), n); }
+};
+const Flags kAll = {true, true, true, true};
+
+Inputs<1> in(const Series& x) { return {std::span<const double>(x)}; }
+
+Series walk(std::size_t n, unsigned seed) {
+  Series x(n);
+  double v = 100.0;
+  std::uint64_t s = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+  for (double& e : x) {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    v += static_cast<double>(static_cast<std::int64_t>(s >> 11) % 2001 - 1000) / 317.0;
+    e = v;
+  }
+  return x;
+}
+
+void expect_bits(const Series& got, const Series& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "cell " << i;
+}
+
+void expect_same(const Series& got, const Series& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i)
+    if (!(std::isnan(got[i]) && std::isnan(want[i]))) {
+      EXPECT_EQ(got[i], want[i]) << "cell " << i;
+    }
+}
+
+// ---- worked values --------------------------------------------------------
+
+TEST(AdaptiveAverages, KamaAndRatioWorkedValues) {
+  struct Case {
+    Series x;
+    double period;
+    Series kama, ratio;
+    double sum;
+  };
+  const std::vector<Case> cases = {
+      {{1, 2, 3, 4}, 1, {1.4444444444444442, 2.135802469135802, 2.9643347050754456}, {1, 1, 1}, 1},
+      {{1, 2, 3, 4}, 2, {2.4444444444444446, 3.1358024691358026}, {1, 1}, 2},
+      {{1, 3, 2, 4, 3, 5}, 3, {2.3626222684703433, 2.365275245500644, 2.842980179136406}, {0.6, 0, 0.6}, 5},
+      {{5, 5, 5, 5}, 2, {5, 5}, {0, 0}, 0},
+      // The carried path (1e-20 + 1) - 1 rounds to exactly 0: ratio 0, not 1.
+      {{-1, 0, 1e-20}, 1, {-0.5555555555555558, -0.553243149497052}, {1, 0}, 0},
+      {{1, 2, 3, 4}, 2.9, {2.4444444444444446, 3.1358024691358026}, {1, 1}, 2},
+  };
+  const Flags with_ef = {true};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.period);
+    auto k = kama::indicator(in(c.x), {c.period}, with_ef);
+    ASSERT_TRUE(k);
+    expect_bits(k->outputs[0], c.kama);
+    expect_bits(k->outputs[1], c.ratio);
+    EXPECT_EQ(k->state.state.sum, c.sum);
+    auto e = ef::indicator(in(c.x), {c.period});
+    ASSERT_TRUE(e);
+    expect_bits(e->outputs[0], c.ratio);
+    EXPECT_EQ(e->state.sum, c.sum);
+  }
+}
+
+TEST(AdaptiveAverages, KamaRatioOnlyWhenFirstFlagIsTrue) {
+  const Series x = walk(30, 1);
+  for (const Flags& flags : {Flags{}, Flags{false}, Flags{false, true}}) {
+    auto k = kama::indicator(in(x), {5}, flags);
+    ASSERT_TRUE(k);
+    EXPECT_TRUE(k->outputs[1].empty());
+  }
+  auto k = kama::indicator(in(x), {5}, Flags{true, false});
+  auto e = ef::indicator(in(x), {5});
+  ASSERT_TRUE(k && e);
+  expect_bits(k->outputs[1], e->outputs[0]);
+}
+
+// The one-series path adds the entering change first, the lanes form the
+// difference of the two changes first.
+TEST(AdaptiveAverages, LanesCarryThePathInTheirOwnOrder) {
+  const Series x = {0.1, 0.1, 0.2, 0.7};
+  const Flags with_ef = {true};
+  auto one = kama::indicator(in(x), {1}, with_ef);
+  ASSERT_TRUE(one);
+  expect_bits(one->outputs[0], {0.1, 0.14444444444444443, 0.3913580246913579});
+  expect_bits(one->outputs[1], {0, 1, 0.9999999999999999});
+  EXPECT_EQ(one->state.state.sum, 0.5);
+
+  std::array<Inputs<1>, 4> assets;
+  assets.fill(in(x));
+  auto lanes = simd::by_asset::kama::indicator_by_assets<4>(assets, {1}, with_ef);
+  auto ratio_lanes = simd::by_asset::ef::indicator_by_assets<4>(assets, {1});
+  auto option_lanes = simd::by_option::kama::indicator_by_options<2>(in(x), {{{1}, {1}}}, with_ef);
+  ASSERT_TRUE(lanes && ratio_lanes && option_lanes);
+  for (std::size_t i = 0; i < 4; ++i) {
+    expect_bits(lanes->outputs[i][0], {0.1, 0.14444444444444443, 0.39135802469135805});
+    expect_bits(lanes->outputs[i][1], {0, 1, 1.0000000000000002});
+    EXPECT_EQ(lanes->states[i].state.sum, 0.4999999999999999);
+    expect_bits(ratio_lanes->outputs[i][0], {0, 1, 1.0000000000000002});
+    EXPECT_EQ(ratio_lanes->states[i].sum, 0.4999999999999999);
+  }
+  expect_bits(option_lanes->outputs[1][0], lanes->outputs[0][0]);
+}
+
+// Options (2, 5) over one series: each lane reads its own lookback and equals
+// the by-asset result for its period.
+TEST(AdaptiveAverages, OptionLanesMatchAssetLanesPerPeriod) {
+  const Series x = walk(40, 2);
+  const Flags with_ef = {true};
+  auto by_opt = simd::by_option::kama::indicator_by_options<2>(in(x), {{{2}, {5}}}, with_ef);
+  auto ef_opt = simd::by_option::ef::indicator_by_options<2>(in(x), {{{2}, {5}}});
+  ASSERT_TRUE(by_opt && ef_opt);
+  for (const double p : {2.0, 5.0}) {
+    const std::size_t i = p == 2.0 ? 0 : 1;
+    auto by_asset = simd::by_asset::kama::indicator_by_assets<2>({in(x), in(x)}, {p}, with_ef);
+    ASSERT_TRUE(by_asset);
+    expect_bits(by_opt->outputs[i][0], by_asset->outputs[0][0]);
+    expect_bits(by_opt->outputs[i][1], by_asset->outputs[0][1]);
+    expect_bits(ef_opt->outputs[i][0], by_asset->outputs[0][1]);
+    EXPECT_EQ(by_opt->states[i].state.sum, by_asset->states[0].state.sum);
+  }
+}
+
+// ---- refused options ---------------------------------------------------------
+
+TEST(AdaptiveAverages, RatioPeriodsAreCheckedInEveryForm) {
+  const Series x = walk(10, 3), empty;
+  struct Case {
+    double period;
+    const Series* series;
+    IndicatorError one, lanes;
+  };
+  const std::vector<Case> cases = {
+      {kNaN, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+      {0.5, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+      {0.5, &empty, IndicatorError::InvalidOptions, IndicatorError::NotEnoughData},  // lanes: length first
+      {1e20, &x, IndicatorError::NotEnoughData, IndicatorError::NotEnoughData},
+      {INFINITY, &x, IndicatorError::NotEnoughData, IndicatorError::NotEnoughData},
+      {10, &x, IndicatorError::NotEnoughData, IndicatorError::NotEnoughData},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.period);
+    const Inputs<1> s = in(*c.series);
+    EXPECT_EQ(ef::indicator(s, {c.period}).error(), c.one);
+    EXPECT_EQ(kama::indicator(s, {c.period}).error(), c.one);
+    EXPECT_EQ(simd::by_asset::ef::indicator_by_assets<2>({s, s}, {c.period}).error(), c.lanes);
+    EXPECT_EQ(simd::by_asset::kama::indicator_by_assets<2>({s, s}, {c.period}).error(), c.lanes);
+    EXPECT_EQ(simd::by_option::ef::indicator_by_options<2>(s, {{{2}, {c.period}}}).error(), c.lanes);
+    EXPECT_EQ(simd::by_option::kama::indicator_by_options<2>(s, {{{c.period}, {2}}}).error(), c.lanes);
+  }
+}
+
+// The option tests on the doubles let a NaN period or a long period below 2
+// through; no window serves them, so they are refused in every form.
+TEST(AdaptiveAverages, VidyaOptionsAreCheckedInEveryForm) {
+  const Series x = walk(30, 4), short_x = walk(3, 4);
+  struct Case {
+    std::array<double, 3> o;
+    const Series* series;
+    IndicatorError one, lanes;
+  };
+  const std::vector<Case> cases = {
+      {{3, 10, 0}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+      {{3, 10, 1}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+      {{0.5, 10, 0.2}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+      {{10, 10, 0.2}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+      {{10, 5, 0.5}, &short_x, IndicatorError::InvalidOptions, IndicatorError::NotEnoughData},
+      {{3, 5, 0.5}, &short_x, IndicatorError::NotEnoughData, IndicatorError::NotEnoughData},
+      {{1, 1.5, 0.2}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+      {{1, kNaN, 0.2}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+      {{kNaN, 10, 0.2}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.o[0] + c.o[1]);
+    const Inputs<1> s = in(*c.series);
+    EXPECT_EQ(vidya::indicator(s, c.o).error(), c.one);
+    EXPECT_EQ(simd::by_asset::vidya::indicator_by_assets<2>({s, s}, c.o).error(), c.lanes);
+    EXPECT_EQ(simd::by_option::vidya::indicator_by_options<2>(s, {{{3, 10, 0.2}, c.o}}).error(), c.lanes);
+  }
+  // A NaN alpha is an option value, not a period: it passes and gives NaN.
+  auto r = vidya::indicator(in(x), {3, 10, kNaN});
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(std::isnan(r->outputs[0][0]));
+}
+
+// ---- vidya ---------------------------------------------------------------
+
+TEST(AdaptiveAverages, VidyaEdges) {
+  // n = long: the seed alone, the short warm-up values, no long values.
+  const Series ten = walk(10, 5);
+  auto r = vidya::indicator(in(ten), {3, 10, 0.2}, kAll);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[0].size(), 1u);
+  EXPECT_EQ(r->outputs[1].size(), 7u);
+  EXPECT_TRUE(r->outputs[2].empty());
+  EXPECT_EQ(r->outputs[3].size(), 7u);
+  EXPECT_TRUE(r->outputs[4].empty());
+
+  // A constant input is its own average; its first window has no deviation,
+  // so the seed is x[l - 2].
+  auto c = vidya::indicator(in(Series(20, 7.0)), {3, 10, 0.2});
+  ASSERT_TRUE(c);
+  for (double v : c->outputs[0]) EXPECT_EQ(v, 7.0);
+
+  // Periods truncating to one count: the ratio is exactly 1.
+  const Series x = walk(20, 6);
+  auto same = vidya::indicator(in(x), {3, 3.5, 0.5});
+  ASSERT_TRUE(same);
+  double v = same->outputs[0][0];
+  for (std::size_t t = 3; t < x.size(); ++t) {
+    v = std::fma(x[t] - v, 0.5, v);
+    EXPECT_EQ(same->outputs[0][t - 2], v);
+  }
+}
+
+TEST(AdaptiveAverages, VidyaLanesEqualTheOneSeriesPath) {
+  const Series x = walk(30, 7);
+  const std::array<std::array<double, 3>, 4> sets = {{{5, 30, 0.2}, {3, 10, 0.2}, {2, 20, 0.5}, {2.9, 10.5, 0.7}}};
+  auto lanes = simd::by_option::vidya::indicator_by_options<4>(in(x), sets, kAll);
+  ASSERT_TRUE(lanes);
+  for (std::size_t i = 0; i < 4; ++i) {
+    auto one = vidya::indicator(in(x), sets[i], kAll);
+    ASSERT_TRUE(one);
+    for (std::size_t k = 0; k < 5; ++k) expect_same(lanes->outputs[i][k], one->outputs[k]);
+    EXPECT_EQ(orvik::json::to_json(lanes->states[i]), orvik::json::to_json(one->state));
+  }
+  EXPECT_EQ(lanes->outputs[0][0].size(), 1u);
+  EXPECT_EQ(lanes->outputs[0][1].size(), 25u);
+
+  // Assets of different lengths, in every group size the engine forms.
+  std::vector<Series> series;
+  std::array<Inputs<1>, 16> assets;
+  for (std::size_t i = 0; i < 16; ++i) series.push_back(walk(10 + 3 * i, 8 + i));
+  for (std::size_t i = 0; i < 16; ++i) assets[i] = in(series[i]);
+  auto by_asset = simd::by_asset::vidya::indicator_by_assets<16>(assets, {3, 10, 0.2}, Flags{false, true});
+  ASSERT_TRUE(by_asset);
+  for (std::size_t i = 0; i < 16; ++i) {
+    auto one = vidya::indicator(assets[i], {3, 10, 0.2}, Flags{false, true});
+    ASSERT_TRUE(one);
+    for (std::size_t k = 0; k < 5; ++k) expect_same(by_asset->outputs[i][k], one->outputs[k]);
+  }
+}
+
+// ---- saved states -----------------------------------------------------------
+
+TEST(AdaptiveAverages, BrokenSavedStatesAreRefused) {
+  const std::vector<std::string> refused_ef = {
+      R"({"real":[1,2],"period":2,"sum":1})",
+      R"({"real":[],"period":0,"sum":1})",
+      R"({"real":[1],"period":0,"sum":1})",
+      R"({"real":[1,2],"period":18446744073709551615,"sum":1})",
+  };
+  for (const auto& text : refused_ef) EXPECT_FALSE(orvik::json::from_json<ef::IndicatorState>(text)) << text;
+  EXPECT_TRUE(orvik::json::from_json<ef::IndicatorState>(R"({"real":[1,2,3],"period":2,"sum":1})"));
+
+  EXPECT_FALSE(orvik::json::from_json<kama::IndicatorState>(
+      R"({"real":[1,2],"period":3,"multipliers":[0.5,0.1],"state":{"kama":1,"sum":1}})"));
+  EXPECT_FALSE(orvik::json::from_json<kama::IndicatorState>(
+      R"({"real":[1,2,3],"period":2,"multipliers":[0.5,0.1,0.2],"state":{"kama":1,"sum":1}})"));
+
+  const std::string vidya_state = R"({"state":{"short_state":{"sum":1,"sum_sq":1},"long_state":{"sum":1,"sum_sq":1},"prev_vidya":1},)";
+  EXPECT_FALSE(orvik::json::from_json<vidya::IndicatorState>(
+      vidya_state + R"("real":[1,2],"periods":[2,3],"multipliers":[0.5,0.3],"alpha":0.2})"));
+  EXPECT_FALSE(orvik::json::from_json<vidya::IndicatorState>(
+      vidya_state + R"("real":[1,2],"periods":[3,2],"multipliers":[0.5,0.3],"alpha":0.2})"));
+  EXPECT_TRUE(orvik::json::from_json<vidya::IndicatorState>(
+      vidya_state + R"("real":[1,2,3],"periods":[2,3],"multipliers":[0.5,0.3],"alpha":0.2})"));
+  auto missing = orvik::json::from_json<vidya::IndicatorState>(
+      R"({"state":{"short_state":{"sum":1,"sum_sq":1},"prev_vidya":1},"real":[1,2,3],"periods":[2,3],"multipliers":[0.5,0.3],"alpha":0.2})");
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().message.find("missing field `long_state`"), std::string::npos);
+}
+
+TEST(AdaptiveAverages, StreamingContinuesTheWholeCall) {
+  const Series x = walk(60, 9);
+  const Series head(x.begin(), x.begin() + 20), tail(x.begin() + 20, x.end());
+  const Flags with_ef = {true};
+  auto whole = kama::indicator(in(x), {6}, with_ef);
+  auto part = kama::indicator(in(head), {6}, with_ef);
+  ASSERT_TRUE(whole && part);
+  auto more = part->state.batch_indicator(in(tail), with_ef);
+  ASSERT_TRUE(more);
+  expect_bits(more->at(0), Series(whole->outputs[0].end() - 40, whole->outputs[0].end()));
+  EXPECT_EQ(orvik::json::to_json(part->state), orvik::json::to_json(whole->state));
+  EXPECT_EQ(part->state.batch_indicator(in(Series{})).error(), IndicatorError::NotEnoughData);
+}
+
+}  // namespace
