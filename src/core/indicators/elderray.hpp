@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 
+#include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/ema.hpp"
 #include "json/json.hpp"
@@ -47,7 +48,8 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
                                                                       const std::array<double, 1>& options,
                                                                       indicator_types::OptionalOutputs flags = std::nullopt);
 
-// p + 1, wrapping as the Python min_data answers it.
-constexpr std::uint64_t min_data(std::uint64_t period) { return period + 1; }
+// p + 1 as the Python min_data answers it: the largest count stands for
+// itself, as the length rule takes it.
+constexpr std::uint64_t min_data(std::uint64_t period) { return common::sat_add(period, 1); }
 
 }  // namespace orvik::indicators::elderray
