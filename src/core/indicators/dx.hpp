@@ -1,0 +1,49 @@
+#pragma once
+// Wilder's directional movement index: 100 × |+DM − −DM| / (+DM + −DM) over
+// the smoothed sums of the directional indicator's running state, which dx
+// advances with the same step and only another last step.
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "indicator_types.hpp"
+#include "indicators/di.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "json/json.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::dx {
+
+// (|dmup − dmdown| × 100.0) / (dmdown + dmup), each operation rounded on its
+// own; anything not above 0 (0/0 included) is written as 0.
+template <class T>
+inline T index(const di::Sums<T>& s) {
+  using simd_indicators::abs;
+  using simd_indicators::select;
+  const T x = (abs(s.dm.dmup - s.dm.dmdown) * simd_indicators::splat<T>(100.0)) / (s.dm.dmdown + s.dm.dmup);
+  const T zero = simd_indicators::splat<T>(0.0);
+  return select(x > zero, x, zero);
+}
+
+struct IndicatorState {
+  di::State state;
+  di::Multipliers multipliers;
+
+  types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<3>& inputs,
+                                                          indicator_types::OptionalOutputs flags = std::nullopt);
+
+  // Nothing to check after reading: the step indexes by nothing, and any
+  // pair of factors is a valid (if unusual) smoothing.
+  ORVIK_JSON_RECORD(IndicatorState, state, multipliers)
+};
+
+// Inputs high, low, close; options [period]; flag 0 selects `atr`, flag 1
+// `tr`. Outputs [dx: n − p values; atr: n − p or empty; tr: n − 1 or empty].
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<3>& inputs,
+                                                                      const std::array<double, 1>& options,
+                                                                      indicator_types::OptionalOutputs flags = std::nullopt);
+
+// p + 1, saturating like dm's.
+using dm::min_data;
+
+}  // namespace orvik::indicators::dx
