@@ -1,0 +1,28 @@
+#include "indicators/simd_indicators/by_option/dm.hpp"
+
+#include "indicators/simd_indicators/directional_frames.hpp"
+#include "indicators/simd_indicators/frames.hpp"
+
+namespace orvik::indicators::simd_indicators::by_option::dm {
+
+namespace core = indicators::dm;
+
+template <std::size_t N>
+types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options(
+    const indicator_types::Inputs<2>& inputs, const std::array<std::array<double, 1>, N>& options,
+    indicator_types::OptionalOutputs optional_outputs) {
+  return frames::by_options<directional_frames::OptionsFrame<directional_frames::Kind::Dm>, N>(inputs, options,
+                                                                                               optional_outputs);
+}
+
+#define ORVIK_DM_BY_OPTIONS(N)                                                                              \
+  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options<N>( \
+      const indicator_types::Inputs<2>&, const std::array<std::array<double, 1>, N>&,                      \
+      indicator_types::OptionalOutputs);
+ORVIK_DM_BY_OPTIONS(2)
+ORVIK_DM_BY_OPTIONS(4)
+ORVIK_DM_BY_OPTIONS(8)
+ORVIK_DM_BY_OPTIONS(16)
+#undef ORVIK_DM_BY_OPTIONS
+
+}  // namespace orvik::indicators::simd_indicators::by_option::dm
