@@ -1,0 +1,111 @@
+#include "indicators/ao.hpp"
+
+#include <vector>
+
+#include "common.hpp"
+
+namespace orvik::indicators::ao {
+
+using types::IndicatorError;
+
+State State::init_state(std::span<const double> high, std::span<const double> low, std::span<double> medprice,
+                        std::span<double> short_sma) {
+  State s;
+  s.buffer = decltype(s.buffer)::new_ring(kLong);
+  const std::size_t n = high.size();
+  for (std::size_t i = 0; i < kLong && i < n && i < low.size(); ++i) {
+    const double m = median_price(high[i], low[i]);
+    s.buffer.push(m);
+    if (i < kShort) {
+      s.short_sum = s.short_sum + m;
+    } else {
+      s.short_sum = s.short_sum + (m - median_price(high[i - kShort], low[i - kShort]));
+      if (i + short_sma.size() >= n && !short_sma.empty()) short_sma[i + short_sma.size() - n] = s.short_sum * 0.2;
+    }
+    if (i + medprice.size() >= n && !medprice.empty()) medprice[i + medprice.size() - n] = m;
+    s.long_sum = s.long_sum + m;
+  }
+  return s;
+}
+
+void cycle_ao(std::span<const double> high, std::span<const double> low, State& s, std::span<double> ao,
+              double short_multiplier, double long_multiplier, const Extras& extras) {
+  auto& b = s.buffer;
+  for (std::size_t t = 0; t < high.size(); ++t) {
+    const double m = median_price(high[t], low[t]);
+    const double old_long = b.vals[b.index];
+    b.vals[b.index] = m;
+    b.prev_idx = b.index;
+    b.index = b.index + 1 == b.capacity ? 0 : b.index + 1;
+    // Five slots behind the one just written, without going below zero.
+    const std::uint64_t k = b.index >= kShort + 1 ? b.index - (kShort + 1) : b.index + (b.capacity - (kShort + 1));
+    const double old_short = b.vals[k];
+    s.short_sum = s.short_sum + (m - old_short);
+    s.long_sum = s.long_sum + (m - old_long);
+    const double short_avg = short_multiplier * s.short_sum;
+    const double long_avg = long_multiplier * s.long_sum;
+    ao[t] = short_avg - long_avg;
+    if (!extras.short_sma.empty()) extras.short_sma[t] = short_avg;
+    if (!extras.long_sma.empty()) extras.long_sma[t] = long_avg;
+    if (!extras.medprice.empty()) extras.medprice[t] = m;
+  }
+}
+
+namespace {
+
+std::span<double> from(std::vector<double>& v, std::size_t at) {
+  return v.empty() ? std::span<double>{} : std::span<double>(v).subspan(at);
+}
+
+}  // namespace
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<kInputs>& inputs,
+                                                                      const std::array<double, kOptions>&,
+                                                                      indicator_types::OptionalOutputs flags) {
+  if (auto ok = common::validate_inputs(std::span<const std::span<const double>>(inputs), min_data()); !ok)
+    return types::fail(ok.error());
+  const auto [high, low] = inputs;
+  const std::size_t n = high.size();
+  std::vector<double> ao(n - kLong);
+  std::vector<double> short_sma(indicator_types::selected(flags, 0) ? n - kShort : 0);
+  std::vector<double> long_sma(indicator_types::selected(flags, 1) ? n - kLong : 0);
+  std::vector<double> medprice(indicator_types::selected(flags, 2) ? n : 0);
+
+  State s = State::init_state(high, low, medprice, short_sma);
+  cycle_ao(high.subspan(kLong), low.subspan(kLong), s, ao, kShortMultiplier, kLongMultiplier,
+           {from(short_sma, kLong - kShort), from(long_sma, 0), from(medprice, kLong)});
+
+  indicator_types::Calculation<IndicatorState> result;
+  result.outputs.push_back(std::move(ao));
+  result.outputs.push_back(std::move(short_sma));
+  result.outputs.push_back(std::move(long_sma));
+  result.outputs.push_back(std::move(medprice));
+  result.state = IndicatorState{std::move(s), {kShortMultiplier, kLongMultiplier}};
+  return result;
+}
+
+types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<kInputs>& inputs,
+                                                                        indicator_types::OptionalOutputs flags) {
+  if (auto ok = indicator_types::check_batch<kInputs>(inputs); !ok) return types::fail(ok.error());
+  const std::size_t m = inputs[0].size();
+  std::vector<double> ao(m);
+  std::vector<double> short_sma(indicator_types::selected(flags, 0) ? m : 0);
+  std::vector<double> long_sma(indicator_types::selected(flags, 1) ? m : 0);
+  std::vector<double> medprice(indicator_types::selected(flags, 2) ? m : 0);
+  cycle_ao(inputs[0], inputs[1], state, ao, multipliers.first, multipliers.second, {short_sma, long_sma, medprice});
+  indicator_types::Outputs outputs;
+  outputs.push_back(std::move(ao));
+  outputs.push_back(std::move(short_sma));
+  outputs.push_back(std::move(long_sma));
+  outputs.push_back(std::move(medprice));
+  return outputs;
+}
+
+std::optional<std::string> IndicatorState::validate() const {
+  const auto& b = state.buffer;
+  if (b.capacity != kLong || !b.is_valid_ring())
+    return "invalid state: the ring must hold 34 slots with `index` and `prev_idx` below its capacity";
+  return std::nullopt;
+}
+
+}  // namespace orvik::indicators::ao

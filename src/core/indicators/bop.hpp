@@ -1,0 +1,33 @@
+#pragma once
+// Balance of power: (close - open) / (high - low), the range floored at the
+// machine epsilon. Each bar stands alone: no window, no options, no running
+// state, so it shares the stateless price transforms' frame.
+#include <array>
+#include <optional>
+
+#include "indicators/price_transform.hpp"
+
+namespace orvik::indicators::bop {
+
+struct Member {
+  static constexpr std::size_t kInputs = 4;  // open, high, low, close
+  // A zero, negative or NaN range falls back to the epsilon.
+  static double value(double open, double high, double low, double close) {
+    constexpr double kEps = 2.220446049250313e-16;
+    const double range = high - low;
+    return (close - open) / (range > kEps ? range : kEps);
+  }
+};
+
+constexpr std::size_t kInputs = Member::kInputs;
+constexpr std::size_t kOptions = 0;
+
+using IndicatorState = price_transform::IndicatorState<Member>;
+
+inline types::Result<indicator_types::Calculation<IndicatorState>> indicator(
+    const indicator_types::Inputs<kInputs>& inputs, const std::array<double, kOptions>& options,
+    indicator_types::OptionalOutputs flags = std::nullopt) {
+  return price_transform::indicator<Member>(inputs, options, flags);
+}
+
+}  // namespace orvik::indicators::bop

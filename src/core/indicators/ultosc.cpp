@@ -1,0 +1,151 @@
+#include "indicators/ultosc.hpp"
+
+#include "common.hpp"
+
+namespace orvik::indicators::ultosc {
+
+using types::IndicatorError;
+
+namespace {
+
+// Of a and the previous close, the smaller (larger); a NaN on one side gives
+// the other, NaN on both gives NaN.
+double true_low(double low, double pc) { return (low < pc || pc != pc) ? low : pc; }
+double true_high(double high, double pc) { return (high > pc || pc != pc) ? high : pc; }
+
+Lanes<2> pair(double a, double b) {
+  const double v[2] = {a, b};
+  return Lanes<2>::load(v);
+}
+
+// The slot written `p` bars before slot `s` (p < capacity), without wrapping.
+std::uint64_t back(std::uint64_t s, std::uint64_t p, std::uint64_t capacity) {
+  return s >= p ? s - p : s + (capacity - p);
+}
+
+}  // namespace
+
+State State::make(std::uint64_t capacity, double first_close) {
+  State s;
+  s.buffer = decltype(s.buffer)::new_ring(capacity);
+  s.prev_close = first_close;
+  return s;
+}
+
+Bar step(State& s, std::uint64_t short_period, std::uint64_t medium_period, double high, double low, double close,
+         bool full) {
+  const double pc = s.prev_close;
+  const double tl = true_low(low, pc);
+  const double bp = close - tl;
+  const double tr = true_high(high, pc) - tl;
+
+  auto& b = s.buffer;
+  const std::uint64_t slot = b.index;
+  const std::uint64_t cap = b.capacity;
+  const double old_bp = b.vals[0][slot];
+  const double old_tr = b.vals[1][slot];
+  b.push({bp, tr});
+
+  if (full) {
+    s.bp_long_sum = s.bp_long_sum + (bp - old_bp);
+    s.tr_long_sum = s.tr_long_sum + (tr - old_tr);
+  } else {
+    s.bp_long_sum = s.bp_long_sum + bp;
+    s.tr_long_sum = s.tr_long_sum + tr;
+  }
+
+  // A window as long as the ring loses the value the write replaced; a
+  // shorter one the value `p` slots back, read after the write.
+  auto leaving = [&](std::uint64_t p, std::size_t lane, double replaced) {
+    return p == cap ? replaced : b.vals[lane][back(slot, p, cap)];
+  };
+  const Lanes<2> leave_bp = pair(leaving(short_period, 0, old_bp), leaving(medium_period, 0, old_bp));
+  const Lanes<2> leave_tr = pair(leaving(short_period, 1, old_tr), leaving(medium_period, 1, old_tr));
+  s.bp_sums_2x = s.bp_sums_2x + (Lanes<2>::splat(bp) - leave_bp);
+  s.tr_sums_2x = s.tr_sums_2x + (Lanes<2>::splat(tr) - leave_tr);
+
+  s.prev_close = close;
+  return {tr, bp};
+}
+
+State State::init_state(std::span<const double> high, std::span<const double> low, std::span<const double> close,
+                        const std::array<std::uint64_t, 3>& periods, std::span<double> osc, std::span<double> tr,
+                        std::span<double> bp) {
+  const std::uint64_t long_period = periods[2];
+  State s = make(long_period, close[0]);
+  for (std::uint64_t j = 1; j <= long_period; ++j) {
+    const Bar v = step(s, periods[0], periods[1], high[j], low[j], close[j], s.buffer.is_full());
+    if (!tr.empty()) tr[j - 1] = v.tr;
+    if (!bp.empty()) bp[j - 1] = v.bp;
+  }
+  osc[0] = value(s);
+  return s;
+}
+
+bool valid_options(const std::array<double, kOptions>& o) {
+  return common::valid_period(o[0]) && common::valid_period(o[1]) && common::valid_period(o[2]) && o[0] <= o[1] &&
+         o[1] <= o[2];
+}
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<kInputs>& inputs,
+                                                                      const std::array<double, kOptions>& options,
+                                                                      indicator_types::OptionalOutputs flags) {
+  if (!valid_options(options)) return types::fail(IndicatorError::InvalidOptions);
+  const std::array<std::uint64_t, 3> p = {common::to_count(options[0]), common::to_count(options[1]),
+                                          common::to_count(options[2])};
+  if (auto ok = common::validate_inputs(std::span<const common::Series>(inputs), min_length(options)); !ok)
+    return types::fail(ok.error());
+
+  const auto [high, low, close] = inputs;
+  const std::size_t n = high.size();
+  std::vector<double> osc(n - p[2]);
+  std::vector<double> tr(indicator_types::selected(flags, 0) ? n - 1 : 0);
+  std::vector<double> bp(indicator_types::selected(flags, 1) ? n - 1 : 0);
+
+  State s = State::init_state(high, low, close, p, osc, tr, bp);
+  for (std::size_t i = p[2] + 1; i < n; ++i) {
+    const Bar v = step(s, p[0], p[1], high[i], low[i], close[i], true);
+    osc[i - p[2]] = value(s);
+    if (!tr.empty()) tr[i - 1] = v.tr;
+    if (!bp.empty()) bp[i - 1] = v.bp;
+  }
+
+  indicator_types::Calculation<IndicatorState> result;
+  result.outputs.push_back(std::move(osc));
+  result.outputs.push_back(std::move(tr));
+  result.outputs.push_back(std::move(bp));
+  result.state = IndicatorState{std::move(s), {p[0], p[1]}};
+  return result;
+}
+
+types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<kInputs>& inputs,
+                                                                        indicator_types::OptionalOutputs flags) {
+  if (auto ok = indicator_types::check_batch<kInputs>(inputs); !ok) return types::fail(ok.error());
+  const auto [high, low, close] = inputs;
+  const std::size_t m = high.size();
+  std::vector<double> osc(m);
+  std::vector<double> tr(indicator_types::selected(flags, 0) ? m : 0);
+  std::vector<double> bp(indicator_types::selected(flags, 1) ? m : 0);
+  for (std::size_t i = 0; i < m; ++i) {
+    const Bar v = step(state, periods.first, periods.second, high[i], low[i], close[i], true);
+    osc[i] = value(state);
+    if (!tr.empty()) tr[i] = v.tr;
+    if (!bp.empty()) bp[i] = v.bp;
+  }
+  indicator_types::Outputs outputs;
+  outputs.push_back(std::move(osc));
+  outputs.push_back(std::move(tr));
+  outputs.push_back(std::move(bp));
+  return outputs;
+}
+
+std::optional<std::string> IndicatorState::validate() const {
+  const auto& b = state.buffer;
+  if (!b.is_valid_ring())
+    return "invalid state: the ring's lanes must each hold `capacity` slots with `index` and `prev_idx` below it";
+  if (periods.first < 1 || periods.first > periods.second || periods.second > b.capacity)
+    return "invalid state: `periods` must satisfy 1 <= short <= medium <= capacity " + std::to_string(b.capacity);
+  return std::nullopt;
+}
+
+}  // namespace orvik::indicators::ultosc

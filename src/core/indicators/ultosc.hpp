@@ -1,0 +1,98 @@
+#pragma once
+// Ultimate oscillator: buying pressure over true range in a short, a medium
+// and a long window, weighted 4:2:1. One ring of `long` slots per series
+// serves all three windows; the short and medium windows look back into it,
+// and all six sums run, never recomputed from the ring.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "common.hpp"
+#include "indicator_types.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "json/json.hpp"
+#include "ring_buffer/multi_buffer/multi_buffer.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::ultosc {
+
+using simd_indicators::Lanes;
+
+constexpr std::size_t kInputs = 3;   // high, low, close
+constexpr std::size_t kOptions = 3;  // short, medium, long period
+
+struct State {
+  // Lane 0: buying pressure, lane 1: true range; capacity = long period.
+  ring_buffer::multi_buffer::multi_buffer::MultiBuffer<double, 2> buffer;
+  Lanes<2> bp_sums_2x = Lanes<2>::zero();  // (short, medium)
+  Lanes<2> tr_sums_2x = Lanes<2>::zero();  // (short, medium)
+  double bp_long_sum = 0.0;
+  double tr_long_sum = 0.0;
+  double prev_close = 0.0;
+
+  static State make(std::uint64_t capacity, double first_close);
+
+  // Seeds over bars 1..long (bar 0 only supplies the first previous close):
+  // the oscillator of bar long goes to osc[0], the true range and buying
+  // pressure of bar j to tr[j - 1] and bp[j - 1] where those are not empty.
+  // The series hold at least long + 1 bars, long >= 1.
+  static State init_state(std::span<const double> high, std::span<const double> low,
+                          std::span<const double> close, const std::array<std::uint64_t, 3>& periods,
+                          std::span<double> osc, std::span<double> tr, std::span<double> bp);
+
+  ORVIK_JSON_RECORD(State, buffer, bp_sums_2x, tr_sums_2x, bp_long_sum, tr_long_sum, prev_close)
+};
+
+struct Bar {
+  double tr;
+  double bp;
+};
+
+// One bar on the running state. `full` tells whether the write replaces a
+// value of the long window; the short and medium windows (at most the ring's
+// capacity) find their leaving values in the ring.
+Bar step(State& s, std::uint64_t short_period, std::uint64_t medium_period, double high, double low, double close,
+         bool full);
+
+// The oscillator of the sums as they stand (the ring must be full). No guard:
+// a zero true-range sum gives the IEEE result.
+inline double value(const State& s) {
+  static constexpr double kWeights[2] = {4.0, 2.0};
+  const Lanes<2> ratios = (Lanes<2>::load(kWeights) * s.bp_sums_2x) / s.tr_sums_2x;
+  return (s.bp_long_sum / s.tr_long_sum + (ratios[1] + ratios[0])) * 14.285714285714286;
+}
+
+struct IndicatorState {
+  State state;
+  std::pair<std::uint64_t, std::uint64_t> periods;  // (short, medium); long is the ring's capacity
+
+  types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<kInputs>& inputs,
+                                                          indicator_types::OptionalOutputs flags = std::nullopt);
+
+  // The step indexes the ring with its position and the two periods: the
+  // lanes must hold `capacity` slots, the positions lie below it, and
+  // 1 <= short <= medium <= capacity.
+  std::optional<std::string> validate() const;
+
+  ORVIK_JSON_RECORD(IndicatorState, state, periods)
+};
+
+// Short >= 1, short <= medium <= long, on the doubles; a NaN period fails.
+bool valid_options(const std::array<double, kOptions>& options);
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(
+    const indicator_types::Inputs<kInputs>& inputs, const std::array<double, kOptions>& options,
+    indicator_types::OptionalOutputs flags = std::nullopt);
+
+// The shortest series the options accept, long + 1 saturating.
+inline std::uint64_t min_length(const std::array<double, kOptions>& options) {
+  return common::sat_add(common::to_count(options[2]), 1);
+}
+
+// long + 1, wrapping as the Python min_data answers it.
+constexpr std::uint64_t min_data(std::uint64_t long_period) { return long_period + 1; }
+
+}  // namespace orvik::indicators::ultosc
