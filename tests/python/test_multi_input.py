@@ -1,0 +1,141 @@
+"""Python surface of ultosc, cci, ao and bop: the two message wordings and
+their count orders, min_data rules (cci wraps at the largest count), info
+records, the cci state class extras and the null saved state of bop."""
+import json
+import math
+
+import numpy as np
+import pytest
+
+import orvik
+from conftest import make_series
+
+ind = orvik.indicators
+U64 = 2**64
+
+
+def hlc(n, seed=0):
+    return make_series(["high", "low", "close"], n, seed)
+
+
+def test_ultosc_surface_and_messages():
+    m = ind.ultosc
+    assert m.__all__ == ["indicator", "info", "min_data", "simd_by_assets", "simd_by_options", "UltoscState"]
+    outs, state = m.indicator(hlc(29), [7, 14, 28])
+    assert [len(o) for o in outs] == [1]
+    outs, _ = m.indicator(hlc(29), [7, 14, 28], [True, True])
+    assert [len(o) for o in outs] == [1, 28, 28]
+    outs, _ = m.indicator(hlc(29), [7, 14, 28], [False, True])
+    assert [len(o) for o in outs] == [1, 28]
+    cases = [
+        (lambda: m.indicator(hlc(29)[:2], [7, 14, 28]), ValueError, "Expected 3 inputs, got 2"),
+        (lambda: m.indicator(hlc(29), [7, 14]), ValueError, "Expected 3 options, got 2"),
+        (lambda: m.indicator(hlc(28), [7, 14, 28]), RuntimeError, "Indicator calculation failed: NotEnoughData"),
+        (lambda: m.indicator(hlc(29), [14, 7, 28]), RuntimeError, "Indicator calculation failed: InvalidOptions"),
+        (lambda: m.indicator(hlc(29), [7, 14, math.nan]), RuntimeError, "Indicator calculation failed: InvalidOptions"),
+        (lambda: state.batch_indicator([np.empty(0)] * 3), RuntimeError, "Indicator calculation failed: NotEnoughData"),
+        (lambda: m.simd_by_options(hlc(40), [[7, 14, 28], [7, 14]]), ValueError, "Option set 1 expected 3 values, got 2"),
+        (lambda: m.simd_by_options(hlc(20), [[2, 3, 4], [7, 14, 28]]), RuntimeError,
+         "SIMD by options calculation failed: NotEnoughData"),
+        (lambda: m.simd_by_options(hlc(40), [[7, 14, 28], [5, 3, 10]]), RuntimeError,
+         "SIMD by options calculation failed: InvalidOptions"),
+    ]
+    for call, kind, message in cases:
+        with pytest.raises(kind) as e:
+            call()
+        assert str(e.value) == message
+    assert m.min_data([7, 14, 28]) == 29
+    assert m.min_data([7, 14, 28.9]) == 29
+    assert m.min_data([7, 14, math.nan]) == 1
+    assert m.min_data([0, 0, 5]) == 6
+    info = m.info()
+    assert info["outputs"] == ["ultosc", "tr", "bp"] and info["optional_outputs"] == []
+    assert [g["id"] for g in info["display_groups"]] == ["ultosc", "tr_bp"]
+    with pytest.raises(TypeError):
+        m.UltoscState()
+
+
+def test_ultosc_option_sets_of_different_long_periods():
+    data = hlc(40)
+    outs, states = ind.ultosc.simd_by_options(data, [[2, 3, 4], [7, 14, 28]], [True, True])
+    assert [len(o) for o in outs[0]] == [36, 39, 39]
+    assert [len(o) for o in outs[1]] == [12, 39, 39]
+    for got, options in zip(outs, [[2, 3, 4], [7, 14, 28]]):
+        want, _ = ind.ultosc.indicator(data, options, [True, True])
+        for g, w in zip(got, want):
+            assert np.array_equal(g, w, equal_nan=True)
+
+
+def test_cci_wording_counts_and_min_data():
+    m = ind.cci
+    outs, state = m.indicator(hlc(27), [14])
+    assert [len(o) for o in outs] == [1]
+    cases = [
+        (lambda: m.indicator(hlc(27), [14, 3]), ValueError, "Expected 1 options, got 2"),
+        (lambda: m.indicator(hlc(27)[:2], [14, 3]), ValueError, "Expected 1 options, got 2"),
+        (lambda: m.indicator(hlc(27)[:2], [14]), ValueError, "CCI requires 3 input arrays, got 2"),
+        (lambda: m.indicator(hlc(26), [14]), ValueError, "Calculation error: Not enough data input parameter"),
+        (lambda: m.indicator(hlc(27), [0.5]), ValueError, "Calculation error: Invalid options provided"),
+        (lambda: state.batch_indicator([np.empty(0)] * 3), RuntimeError,
+         "Calculation error: Not enough data input parameter"),
+        (lambda: state.__setstate__({}), ValueError, "Missing 'inner' key in state"),
+    ]
+    for call, kind, message in cases:
+        with pytest.raises(kind) as e:
+            call()
+        assert str(e.value) == message
+    with pytest.raises(RuntimeError, match=r"^Deserialization error: missing field `state`"):
+        state.__setstate__({"inner": "{}"})
+    assert m.min_data([0.5]) == U64 - 1
+    assert m.min_data([math.nan]) == U64 - 1
+    assert m.min_data([1.5]) == 1
+    assert m.min_data([14]) == 27
+    outs, _ = m.indicator(hlc(40), [5], [True, False, True])
+    assert [len(o) for o in outs] == [32, 35, 40]
+    assert state.get_info() == "CCI State - internal state for Commodity Channel Index"
+    assert m.CciState.__doc__ == "CCI State wrapper for Python"
+    assert m.info()["display_groups"][1]["outputs"] == ["sma", "typprice"]
+    saved = state.__getstate__()
+    assert list(json.loads(saved["inner"])) == ["state", "multiplier", "period"]
+
+
+def test_ao_counts_and_outputs():
+    m = ind.ao
+    hl = make_series(["high", "low"], 35)
+    outs, _ = m.indicator(hl, [], [True, False, True])
+    assert [len(o) for o in outs] == [1, 30, 35]
+    cases = [
+        (lambda: m.indicator(hl + [hl[0]], [1.0]), ValueError, "Expected 2 inputs, got 3"),
+        (lambda: m.indicator(hl, [1.0]), ValueError, "Expected 0 options, got 1"),
+        (lambda: m.indicator([x[:34] for x in hl], []), RuntimeError, "Indicator calculation failed: NotEnoughData"),
+        (lambda: m.simd_by_assets([hl, hl, hl], []), ValueError,
+         "SIMD by assets only supports 2, 4, 8, or 16 assets. Got 3"),
+        (lambda: m.simd_by_assets([hl, hl, hl + [hl[0]], hl], [1.0]), ValueError, "Asset 2 expected 2 inputs, got 3"),
+        (lambda: m.simd_by_assets([hl, [x[:34] for x in hl]], []), RuntimeError,
+         "SIMD by assets calculation failed: NotEnoughData"),
+    ]
+    for call, kind, message in cases:
+        with pytest.raises(kind) as e:
+            call()
+        assert str(e.value) == message
+    assert m.min_data([]) == 35 and m.min_data([1.0, 2.0]) == 35
+    assert not hasattr(m, "simd_by_options")
+
+
+def test_bop_values_and_null_state():
+    m = ind.bop
+    o, h, l, c = (np.array(v, dtype=np.float64) for v in ([10.0, 10.0], [12.0, 5.0], [9.0, 5.0], [11.0, 11.0]))
+    outs, state = m.indicator([o, h, l, c], [])
+    assert outs[0].tolist() == [0.3333333333333333, 4503599627370496.0]
+    assert state.__getstate__() == {"inner": "null"}
+    assert state.__setstate__({"inner": " null\n", "other": "x"}) is None
+    for text in ["", "{}", "nul", "nulll"]:
+        with pytest.raises(RuntimeError, match="^Deserialization failed: "):
+            state.__setstate__({"inner": text})
+    with pytest.raises(RuntimeError) as e:
+        m.indicator([np.empty(0), h, l, c], [])
+    assert str(e.value) == "Indicator calculation failed: NotEnoughData"
+    with pytest.raises(ValueError) as e:
+        m.simd_by_assets([[o, h, l, c], [o, h, l]], [])
+    assert str(e.value) == "Asset 1 expected 4 inputs, got 3"
+    assert m.min_data([]) == 1 and m.min_data([5.0]) == 1
