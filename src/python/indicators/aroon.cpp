@@ -2,6 +2,7 @@
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
 #include "common.hpp"
+#include "indicators/aroon_docs.hpp"
 #include "indicators/aroon.hpp"
 #include "indicators/simd_indicators/by_asset/aroon.hpp"
 #include "indicators/simd_indicators/by_option/aroon.hpp"
@@ -51,51 +52,12 @@ const Descriptor kDescriptor = {
         "- Tuple of (outputs, state) where outputs is [aroon_down, aroon_up]",
     .doc_info = "Get AROON indicator information",
     .doc_min_data = "Get minimum data length required for AROON calculation",
-    .doc_by_assets =
-        "Calculate AROON (Aroon Trend Indicator) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
+    .doc_by_assets = ORVIK_AROON_BY_ASSETS_DOC(
+        "AROON (Aroon Trend Indicator)",
         "Aroon Up and Aroon Down move between 0 and 100: values near 100 show a strong trend\n"
-        "(a recent extreme), values near 0 a weak one.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [high, low] arrays\n"
-        "- options: Vector containing [period]\n"
-        "- optional_outputs: Optional list of booleans for additional outputs (none available for AROON)\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: [aroon_down, aroon_up] for each asset\n"
-        "  - states: AroonState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [high, low],  # Asset 1\n"
-        "    [high, low],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "def asset(start):\n"
-        "    high = np.linspace(start, start + 10.0, 20)\n"
-        "    return [high, high - 1.0]\n"
-        "\n"
-        "assets = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
-        "options = [14.0]  # period\n"
-        "outputs, states = ov.indicators.aroon.simd_by_assets(assets, options, None)\n"
-        "# outputs[i] == [aroon_down, aroon_up] and states[i] belong to asset i + 1\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
+        "(a recent extreme), values near 0 a weak one.\n\n",
+        "(none available for AROON)", "[aroon_down, aroon_up] for each asset", "AroonState", "aroon",
+        "outputs[i] == [aroon_down, aroon_up] and states[i] belong to asset i + 1"),
     .class_doc = "AROON State wrapper for Python",
     .get_info_text = "AROON State - internal state for Aroon Trend Indicator",
     .method_docs = true,

@@ -13,9 +13,9 @@ types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator
   return frames::by_assets<aroon_frames::ByAssets<core::AroonLines>, N>(inputs, options, optional_outputs);
 }
 
-#define ORVIK_AROON_BY_ASSETS(N)                                                                   \
+#define ORVIK_AROON_BY_ASSETS(N)                                                                          \
   template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>( \
-      const std::array<indicator_types::Inputs<2>, N>&, const std::array<double, 1>&,                         \
+      const std::array<indicator_types::Inputs<2>, N>&, const std::array<double, 1>&,                     \
       indicator_types::OptionalOutputs);
 ORVIK_AROON_BY_ASSETS(2)
 ORVIK_AROON_BY_ASSETS(4)

@@ -23,9 +23,9 @@ types::Result<indicator_types::BatchCalculation<indicators::aroonosc::IndicatorS
     const std::array<indicator_types::Inputs<2>, N>& inputs, const std::array<double, 1>& options,
     indicator_types::OptionalOutputs optional_outputs = std::nullopt);
 
-#define ORVIK_AROONOSC_BY_ASSETS(N)                                                                  \
+#define ORVIK_AROONOSC_BY_ASSETS(N)                                                                      \
   extern template types::Result<indicator_types::BatchCalculation<indicators::aroonosc::IndicatorState>> \
-  indicator_by_assets<N>(const std::array<indicator_types::Inputs<2>, N>&, const std::array<double, 1>&,                         \
+  indicator_by_assets<N>(const std::array<indicator_types::Inputs<2>, N>&, const std::array<double, 1>&, \
       indicator_types::OptionalOutputs);
 ORVIK_AROONOSC_BY_ASSETS(2)
 ORVIK_AROONOSC_BY_ASSETS(4)

@@ -13,9 +13,9 @@ types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator
   return frames::by_options<aroon_frames::ByOptions<core::AroonLines>, N>(inputs, options, optional_outputs);
 }
 
-#define ORVIK_AROON_BY_OPTIONS(N)                                                                   \
+#define ORVIK_AROON_BY_OPTIONS(N)                                                                          \
   template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options<N>( \
-      const indicator_types::Inputs<2>&, const std::array<std::array<double, 1>, N>&,                         \
+      const indicator_types::Inputs<2>&, const std::array<std::array<double, 1>, N>&,                      \
       indicator_types::OptionalOutputs);
 ORVIK_AROON_BY_OPTIONS(2)
 ORVIK_AROON_BY_OPTIONS(4)

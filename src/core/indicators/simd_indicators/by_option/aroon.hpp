@@ -22,9 +22,9 @@ types::Result<indicator_types::BatchCalculation<indicators::aroon::IndicatorStat
     const indicator_types::Inputs<2>& inputs, const std::array<std::array<double, 1>, N>& options,
     indicator_types::OptionalOutputs optional_outputs = std::nullopt);
 
-#define ORVIK_AROON_BY_OPTIONS(N)                                                                  \
-  extern template types::Result<indicator_types::BatchCalculation<indicators::aroon::IndicatorState>> \
-  indicator_by_options<N>(const indicator_types::Inputs<2>&, const std::array<std::array<double, 1>, N>&,                         \
+#define ORVIK_AROON_BY_OPTIONS(N)                                                                         \
+  extern template types::Result<indicator_types::BatchCalculation<indicators::aroon::IndicatorState>>     \
+  indicator_by_options<N>(const indicator_types::Inputs<2>&, const std::array<std::array<double, 1>, N>&, \
       indicator_types::OptionalOutputs);
 ORVIK_AROON_BY_OPTIONS(2)
 ORVIK_AROON_BY_OPTIONS(4)

@@ -23,9 +23,9 @@ types::Result<indicator_types::BatchCalculation<indicators::aroonosc::IndicatorS
     const indicator_types::Inputs<2>& inputs, const std::array<std::array<double, 1>, N>& options,
     indicator_types::OptionalOutputs optional_outputs = std::nullopt);
 
-#define ORVIK_AROONOSC_BY_OPTIONS(N)                                                                  \
-  extern template types::Result<indicator_types::BatchCalculation<indicators::aroonosc::IndicatorState>> \
-  indicator_by_options<N>(const indicator_types::Inputs<2>&, const std::array<std::array<double, 1>, N>&,                         \
+#define ORVIK_AROONOSC_BY_OPTIONS(N)                                                                      \
+  extern template types::Result<indicator_types::BatchCalculation<indicators::aroonosc::IndicatorState>>  \
+  indicator_by_options<N>(const indicator_types::Inputs<2>&, const std::array<std::array<double, 1>, N>&, \
       indicator_types::OptionalOutputs);
 ORVIK_AROONOSC_BY_OPTIONS(2)
 ORVIK_AROONOSC_BY_OPTIONS(4)
