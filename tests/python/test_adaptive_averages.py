@@ -1,0 +1,140 @@
+"""ef, kama and vidya from Python: the two message wordings in check order,
+ef's own period check, min_data, output selection, descriptions, docstrings,
+state classes and their saved form."""
+import json
+import math
+
+import numpy as np
+import pytest
+
+import orvik
+
+ind = orvik.indicators
+
+
+def arr(*v):
+    return np.array(v, dtype=np.float64)
+
+
+def series(n, seed=0):
+    return 100.0 + np.cumsum(np.random.default_rng(seed).normal(0.0, 1.0, n))
+
+
+def test_worked_values_and_saved_forms():
+    (k, e), state = ind.kama.indicator([arr(1, 3, 2, 4, 3, 5)], [3.0], [True])
+    assert k.tolist() == [2.3626222684703433, 2.365275245500644, 2.842980179136406]
+    assert e.tolist() == [0.6, 0.0, 0.6]
+    assert json.loads(state.__getstate__()["inner"]) == {
+        "real": [2.0, 4.0, 3.0, 5.0], "period": 3,
+        "multipliers": [0.6666666666666666, 0.06451612903225806], "state": {"kama": k[-1], "sum": 5.0}}
+    (r,), state = ind.ef.indicator([arr(1, 2, 3, 4)], [2.0])
+    assert r.tolist() == [1.0, 1.0]
+    assert state.__getstate__()["inner"] == '{"real":[2.0,3.0,4.0],"period":2,"sum":2.0}' or \
+        json.loads(state.__getstate__()["inner"]) == {"real": [2.0, 3.0, 4.0], "period": 2, "sum": 2.0}
+    outs, state = ind.vidya.indicator([series(10)], [3.0, 10.0, 0.2], [True, True, True, True])
+    assert [len(o) for o in outs] == [1, 7, 7]
+    assert list(json.loads(state.__getstate__()["inner"])) == ["state", "real", "periods", "multipliers", "alpha"]
+    outs, _ = ind.vidya.indicator([series(30)], [3.0, 10.0, 0.2], [False, True])
+    assert [len(o) for o in outs] == [21, 20]
+
+
+@pytest.mark.parametrize("call, exc, text", [
+    # ef: the first wording, its period check before the array is looked at.
+    (lambda: ind.ef.indicator([arr(1, 2), arr(1, 2)], []), ValueError, "Ef requires 1 input arrays, got 2"),
+    (lambda: ind.ef.indicator([arr(1, 2)], []), ValueError, "Expected 1 options, got 0"),
+    (lambda: ind.ef.indicator([np.arange(10.0)[::2]], [math.nan]), ValueError, "Invalid options: period >= 1"),
+    (lambda: ind.ef.indicator([arr(1, 2)], [0.5]), ValueError, "Invalid options: period >= 1"),
+    (lambda: ind.ef.indicator([arr(1, 2)], [2.0]), RuntimeError, "Ef calculation error: Not enough data input parameter"),
+    (lambda: ind.ef.simd_by_assets([[arr(1, 2, 3)], [arr(1, 2, 3)]], [0.5]), RuntimeError,
+     "SIMD by assets calculation failed: InvalidOptions"),
+    (lambda: ind.ef.simd_by_assets([[arr(1, 2, 3)], [arr(1, 2, 3, 4, 5)]], [5.0]), RuntimeError,
+     "SIMD by assets calculation failed: NotEnoughData"),
+    (lambda: ind.ef.simd_by_options([arr(1, 2, 3)], [[2.0], [math.nan]]), RuntimeError,
+     "SIMD by options calculation failed: InvalidOptions"),
+    (lambda: ind.ef.simd_by_options([arr(1, 2)], [[2.0], [3.0, 4.0]]), ValueError,
+     "Option set 1 expected 1 values, got 2"),
+    # kama: the second wording, the core judges the period.
+    (lambda: ind.kama.indicator([arr(1, 2), arr(1, 2)], [1.0, 2.0]), ValueError, "Expected 1 inputs, got 2"),
+    (lambda: ind.kama.indicator([arr(1, 2)], [1.0, 2.0]), ValueError, "Expected 1 options, got 2"),
+    (lambda: ind.kama.indicator([arr(1, 2, 3)], [0.5]), RuntimeError, "Indicator calculation failed: InvalidOptions"),
+    (lambda: ind.kama.indicator([arr(1, 2, 3)], [math.nan]), RuntimeError,
+     "Indicator calculation failed: InvalidOptions"),
+    (lambda: ind.kama.indicator([arr(1, 2, 3)], [3.0]), RuntimeError, "Indicator calculation failed: NotEnoughData"),
+    (lambda: ind.kama.simd_by_assets([[arr(1, 2, 3)], [arr(1, 2, 3)]], [math.nan]), RuntimeError,
+     "SIMD by assets calculation failed: InvalidOptions"),
+    # vidya: "Expected 3 options" in indicator; options before lengths there,
+    # lengths first in the frames.
+    (lambda: ind.vidya.indicator([arr(1, 2)], [1.0, 2.0]), ValueError, "Expected 3 options, got 2"),
+    (lambda: ind.vidya.indicator([arr(1, 2, 3)], [10.0, 5.0, 0.5]), RuntimeError,
+     "Indicator calculation failed: InvalidOptions"),
+    (lambda: ind.vidya.indicator([arr(1, 2, 3, 4)], [3.0, 5.0, 0.5]), RuntimeError,
+     "Indicator calculation failed: NotEnoughData"),
+    (lambda: ind.vidya.indicator([series(10)], [1.0, 1.5, 0.5]), RuntimeError,
+     "Indicator calculation failed: InvalidOptions"),
+    (lambda: ind.vidya.simd_by_assets([[arr(1, 2, 3)], [series(10)]], [10.0, 5.0, 0.5]), RuntimeError,
+     "SIMD by assets calculation failed: NotEnoughData"),
+    (lambda: ind.vidya.simd_by_assets([[series(10)], [series(10)]], [10.0, 5.0, 0.5]), RuntimeError,
+     "SIMD by assets calculation failed: InvalidOptions"),
+    (lambda: ind.vidya.simd_by_options([series(10)], [[3.0, 10.0, 0.2], [1.0, math.nan, 0.2]]), RuntimeError,
+     "SIMD by options calculation failed: InvalidOptions"),
+    (lambda: ind.vidya.simd_by_options([series(10)], [[3.0, 10.0, 0.2], [1.0, 2.0]]), ValueError,
+     "Option set 1 expected 3 values, got 2"),
+])
+def test_messages(call, exc, text):
+    with pytest.raises(exc) as e:
+        call()
+    assert str(e.value) == text
+
+
+def test_min_data():
+    assert ind.ef.min_data([14.0]) == 15
+    assert [ind.ef.min_data([v]) for v in (0.5, -3.0, math.nan)] == [1, 1, 1]
+    assert ind.ef.min_data([1e20]) == 2 ** 64
+    for bad in ([14.0, 2.0], []):
+        with pytest.raises(ValueError, match=f"Expected 1 options, got {len(bad)}"):
+            ind.ef.min_data(bad)
+    assert ind.kama.min_data([10.0]) == 11 and ind.kama.min_data([10.0, 5.0]) == 11
+    assert ind.kama.min_data([math.nan]) == 1
+    assert ind.vidya.min_data([3, 10, 0.2]) == 10 and ind.vidya.min_data([3, 10.9]) == 10
+    assert ind.vidya.min_data([3, math.nan, 0.2]) == 0
+    assert ind.vidya.min_data([3, 1e20, 0.2]) == 18446744073709551615
+    with pytest.raises(ValueError, match="Expected 3 options, got 1"):
+        ind.vidya.min_data([3.0])
+
+
+def test_descriptions_and_state_classes():
+    assert ind.ef.info()["display_groups"] == [
+        {"id": "ef", "label": "EF", "display_type": "Indicator", "outputs": ["ef"], "offset": None}]
+    assert ind.kama.info()["optional_outputs"] == ["ef"]
+    assert [g["id"] for g in ind.vidya.info()["display_groups"]] == [
+        "vidya", "short_sma_long_sma", "short_stddev_long_stddev"]
+    assert "ef" not in orvik.list_indicators() and "ef" in ind.__all__
+    for m, cls in ((ind.ef, "EfState"), (ind.kama, "KamaState"), (ind.vidya, "VidyaState")):
+        assert m.__all__ == ["indicator", "info", "min_data", "simd_by_assets", "simd_by_options", cls]
+    _, state = ind.ef.indicator([series(10)], [3.0])
+    assert repr(state) == "EfState(internal)"
+    assert state.get_info() == "Ef State - internal state for Efficiency Ratio"
+    assert type(state).__doc__ == "Efficiency Ratio State wrapper for Python"
+    _, kstate = ind.kama.indicator([series(10)], [3.0])
+    assert not hasattr(kstate, "get_info")
+    assert ind.kama.simd_by_assets.__doc__.startswith("Calculate KAMA for multiple assets using SIMD operations")
+    assert "Variable Index Dynamic Average\n\nParameters:" in ind.vidya.simd_by_assets.__doc__
+    assert ind.ef.indicator.__doc__ in (None, "")
+
+
+def test_setstate_wordings_and_refusals():
+    _, e = ind.ef.indicator([series(10)], [3.0])
+    with pytest.raises(RuntimeError, match="^Deserialization error: "):
+        e.__setstate__({"inner": '{"real":[1,2],"period":3,"sum":1}'})
+    _, k = ind.kama.indicator([series(10)], [3.0])
+    good = k.__getstate__()
+    with pytest.raises(RuntimeError, match="^Deserialization failed: "):
+        k.__setstate__({"inner": good["inner"] + "x"})
+    k.__setstate__({"inner": good["inner"] + "\n", "other": "x"})
+    _, v = ind.vidya.indicator([series(12)], [3.0, 10.0, 0.2])
+    text = json.loads(v.__getstate__()["inner"])
+    text["periods"] = [11, 10]
+    with pytest.raises(RuntimeError, match="^Deserialization failed: "):
+        v.__setstate__({"inner": json.dumps(text)})
+    (out,) = v.batch_indicator([arr(1.0)])
+    assert len(out) == 1
