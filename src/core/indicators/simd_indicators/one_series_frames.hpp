@@ -15,6 +15,7 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/one_series_declarations.hpp"
 #include "types.hpp"
 
 namespace orvik::indicators::simd_indicators::one_series_frames {
@@ -54,3 +55,26 @@ auto by_options(const indicator_types::Inputs<I>& inputs, const frames::OptionSe
 }
 
 }  // namespace orvik::indicators::simd_indicators::one_series_frames
+
+// Definitions of the declared frames over the core's indicator(),
+// min_length() and valid_options(), inside the frame's namespace.
+#define ORVIK_DEFINE_ONE_SERIES_BY_ASSETS(CORE)                                                        \
+  template <std::size_t N>                                                                           \
+  types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> indicator_by_assets(        \
+      const std::array<indicator_types::Inputs<CORE::kInputs>, N>& inputs,                           \
+      const std::array<double, CORE::kOptions>& options, indicator_types::OptionalOutputs flags) {   \
+    return one_series_frames::by_assets<CORE::indicator>(inputs, options, flags, CORE::min_length,   \
+                                                         CORE::valid_options);                       \
+  }                                                                                                  \
+  ORVIK_ONE_SERIES_FOR_EACH_LANE_COUNT(ORVIK_ONE_SERIES_BY_ASSETS_SIGNATURE, template, CORE)
+
+#define ORVIK_DEFINE_ONE_SERIES_BY_OPTIONS(CORE)                                                       \
+  template <std::size_t N>                                                                           \
+  types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> indicator_by_options(       \
+      const indicator_types::Inputs<CORE::kInputs>& inputs,                                          \
+      const std::array<std::array<double, CORE::kOptions>, N>& options,                              \
+      indicator_types::OptionalOutputs flags) {                                                      \
+    return one_series_frames::by_options<CORE::indicator>(inputs, options, flags, CORE::min_length,  \
+                                                          CORE::valid_options);                      \
+  }                                                                                                  \
+  ORVIK_ONE_SERIES_FOR_EACH_LANE_COUNT(ORVIK_ONE_SERIES_BY_OPTIONS_SIGNATURE, template, CORE)

@@ -4,24 +4,6 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::ao {
 
-namespace core = indicators::ao;
-
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<core::kInputs>, N>& inputs,
-    const std::array<double, core::kOptions>& options, indicator_types::OptionalOutputs optional_outputs) {
-  return one_series_frames::by_assets<core::indicator>(inputs, options, optional_outputs, core::min_length,
-                                                       core::valid_options);
-}
-
-#define ORVIK_AO_BY_ASSETS(N)                                                                            \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>(   \
-      const std::array<indicator_types::Inputs<core::kInputs>, N>&, const std::array<double, core::kOptions>&, \
-      indicator_types::OptionalOutputs);
-ORVIK_AO_BY_ASSETS(2)
-ORVIK_AO_BY_ASSETS(4)
-ORVIK_AO_BY_ASSETS(8)
-ORVIK_AO_BY_ASSETS(16)
-#undef ORVIK_AO_BY_ASSETS
+ORVIK_DEFINE_ONE_SERIES_BY_ASSETS(indicators::ao)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::ao

@@ -2,30 +2,11 @@
 // Ultimate oscillator of 2, 4, 8 or 16 assets under one option set: every
 // asset's lengths, then the options, then the one-series calculation per
 // asset in the caller's order.
-#include <array>
-#include <cstddef>
-
-#include "indicator_types.hpp"
 #include "indicators/ultosc.hpp"
-#include "types.hpp"
+#include "indicators/simd_indicators/one_series_declarations.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::ultosc {
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<indicators::ultosc::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<indicators::ultosc::kInputs>, N>& inputs,
-    const std::array<double, indicators::ultosc::kOptions>& options,
-    indicator_types::OptionalOutputs optional_outputs = std::nullopt);
-
-#define ORVIK_ULTOSC_BY_ASSETS(N)                                                                          \
-  extern template types::Result<indicator_types::BatchCalculation<indicators::ultosc::IndicatorState>>     \
-  indicator_by_assets<N>(const std::array<indicator_types::Inputs<indicators::ultosc::kInputs>, N>&,       \
-                         const std::array<double, indicators::ultosc::kOptions>&,                          \
-                         indicator_types::OptionalOutputs);
-ORVIK_ULTOSC_BY_ASSETS(2)
-ORVIK_ULTOSC_BY_ASSETS(4)
-ORVIK_ULTOSC_BY_ASSETS(8)
-ORVIK_ULTOSC_BY_ASSETS(16)
-#undef ORVIK_ULTOSC_BY_ASSETS
+ORVIK_DECLARE_ONE_SERIES_BY_ASSETS(indicators::ultosc)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::ultosc

@@ -1,31 +1,12 @@
 #pragma once
-// Commodity channel index of one series set under 2, 4, 8 or 16 option sets: the
-// series against the longest period, then every option set, then the
-// one-series calculation per option set in the caller's order.
-#include <array>
-#include <cstddef>
-
-#include "indicator_types.hpp"
+// Commodity channel index of one series set under 2, 4, 8 or 16 periods: the
+// series against the longest period, then every period, then the one-series
+// calculation per period in the caller's order.
 #include "indicators/cci.hpp"
-#include "types.hpp"
+#include "indicators/simd_indicators/one_series_declarations.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::cci {
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<indicators::cci::IndicatorState>> indicator_by_options(
-    const indicator_types::Inputs<indicators::cci::kInputs>& inputs,
-    const std::array<std::array<double, indicators::cci::kOptions>, N>& options,
-    indicator_types::OptionalOutputs optional_outputs = std::nullopt);
-
-#define ORVIK_CCI_BY_OPTIONS(N)                                                                         \
-  extern template types::Result<indicator_types::BatchCalculation<indicators::cci::IndicatorState>>     \
-  indicator_by_options<N>(const indicator_types::Inputs<indicators::cci::kInputs>&,                     \
-                          const std::array<std::array<double, indicators::cci::kOptions>, N>&,          \
-                          indicator_types::OptionalOutputs);
-ORVIK_CCI_BY_OPTIONS(2)
-ORVIK_CCI_BY_OPTIONS(4)
-ORVIK_CCI_BY_OPTIONS(8)
-ORVIK_CCI_BY_OPTIONS(16)
-#undef ORVIK_CCI_BY_OPTIONS
+ORVIK_DECLARE_ONE_SERIES_BY_OPTIONS(indicators::cci)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::cci

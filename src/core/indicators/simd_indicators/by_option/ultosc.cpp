@@ -4,24 +4,6 @@
 
 namespace orvik::indicators::simd_indicators::by_option::ultosc {
 
-namespace core = indicators::ultosc;
-
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options(
-    const indicator_types::Inputs<core::kInputs>& inputs, const std::array<std::array<double, core::kOptions>, N>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return one_series_frames::by_options<core::indicator>(inputs, options, optional_outputs, core::min_length,
-                                                        core::valid_options);
-}
-
-#define ORVIK_ULTOSC_BY_OPTIONS(N)                                                                           \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options<N>(  \
-      const indicator_types::Inputs<core::kInputs>&, const std::array<std::array<double, core::kOptions>, N>&, \
-      indicator_types::OptionalOutputs);
-ORVIK_ULTOSC_BY_OPTIONS(2)
-ORVIK_ULTOSC_BY_OPTIONS(4)
-ORVIK_ULTOSC_BY_OPTIONS(8)
-ORVIK_ULTOSC_BY_OPTIONS(16)
-#undef ORVIK_ULTOSC_BY_OPTIONS
+ORVIK_DEFINE_ONE_SERIES_BY_OPTIONS(indicators::ultosc)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::ultosc
