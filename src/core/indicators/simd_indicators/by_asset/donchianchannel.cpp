@@ -2,7 +2,7 @@
 
 #include "common.hpp"
 #include "indicators/simd_indicators/donchianchannel_simd.hpp"
-#include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/donchian_frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::donchianchannel {
 
@@ -35,13 +35,9 @@ ORVIK_DONCHIAN_KERNEL(16)
 
 namespace {
 
-// No lane is warmed up: each starts from its first high and low with trails
-// of period - 1, so its first bar rescans the whole first window.
-struct Frame {
-  static constexpr std::size_t inputs = 2, options = 1, outputs = 3;
-  using LaneState = core::State;
-  using IndicatorState = core::IndicatorState;
-  using Settings = core::Periods;
+// The setting is the window span, period - 1.
+struct Frame : donchian_frames::Channel {
+  using Settings = std::uint64_t;
 
   template <std::size_t N>
   static types::Result<Settings> check(const frames::Assets<2, N>& assets, const std::array<double, 1>& options,
@@ -49,23 +45,10 @@ struct Frame {
     const std::uint64_t p = common::to_count(options[0]);
     if (auto ok = frames::each_valid(assets, p); !ok) return types::fail(ok.error());
     if (!common::valid_period(options[0])) return types::fail(types::IndicatorError::InvalidOptions);
-    return Settings{p, p - 1};
+    return p - 1;
   }
 
-  static frames::Layout<3> layout(const Settings& s, std::size_t length, OptionalOutputs) {
-    const std::size_t n = length - s.second;
-    return {.warm_up = s.second, .lookback = s.second, .lengths = {n, n, n}};
-  }
-
-  static LaneState seed(const Settings& s, const Inputs<2>& in, const frames::Lines<3>&) {
-    return LaneState::seed(in[0][0], in[1][0], s.second);
-  }
-
-  static DonchianChannelDriver driver(const Settings& s, OptionalOutputs) { return {s.second}; }
-
-  static IndicatorState state(const Settings& s, const Inputs<2>& in, LaneState&& lane) {
-    return IndicatorState::make(lane, in[0], in[1], s);
-  }
+  static DonchianChannelDriver driver(const Settings& span, OptionalOutputs) { return {span}; }
 };
 
 }  // namespace

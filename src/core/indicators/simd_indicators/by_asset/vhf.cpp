@@ -1,7 +1,7 @@
 #include "indicators/simd_indicators/by_asset/vhf.hpp"
 
 #include "common.hpp"
-#include "indicators/simd_indicators/vhf_frames.hpp"
+#include "indicators/simd_indicators/donchian_frames.hpp"
 #include "indicators/simd_indicators/vhf_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::vhf {
@@ -16,7 +16,7 @@ void VhfDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutpu
                          road_train::LaneParams<road_train::NoParams, K>) const {
   std::array<std::uint64_t, K> periods;
   periods.fill(period);
-  vhf_simd::advance<K>(periods, inputs, outputs, vhf_frames::kLine, states);
+  vhf_simd::advance<K>(periods, inputs, outputs, donchian_frames::Filter::kLine, states);
 }
 
 #define ORVIK_VHF_KERNEL(K)                                                                          \
@@ -32,10 +32,7 @@ ORVIK_VHF_KERNEL(16)
 
 namespace {
 
-struct Frame {
-  static constexpr std::size_t inputs = 1, options = 1, outputs = 2;
-  using LaneState = core::State;
-  using IndicatorState = core::IndicatorState;
+struct Frame : donchian_frames::Filter {
   using Settings = std::uint64_t;
 
   template <std::size_t N>
@@ -47,19 +44,7 @@ struct Frame {
     return p;
   }
 
-  static frames::Layout<2> layout(const Settings& p, std::size_t length, OptionalOutputs) {
-    return vhf_frames::layout(p, length);
-  }
-
-  static LaneState seed(const Settings& p, const Inputs<1>& in, const frames::Lines<2>& lines) {
-    return vhf_frames::seed(p, in, lines);
-  }
-
   static VhfDriver driver(const Settings& p, OptionalOutputs) { return {p}; }
-
-  static IndicatorState state(const Settings& p, const Inputs<1>& in, LaneState&& lane) {
-    return IndicatorState::make(lane, in[0], p);
-  }
 };
 
 }  // namespace
@@ -67,7 +52,7 @@ struct Frame {
 template <std::size_t N>
 types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
     const std::array<Inputs<1>, N>& inputs, const std::array<double, 1>& options, OptionalOutputs optional_outputs) {
-  return vhf_frames::drop_placeholders(frames::by_assets<Frame, N>(inputs, options, optional_outputs));
+  return Frame::drop_placeholders(frames::by_assets<Frame, N>(inputs, options, optional_outputs));
 }
 
 #define ORVIK_BY_ASSETS(N)                                                                                 \

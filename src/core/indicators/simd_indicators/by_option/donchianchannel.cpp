@@ -2,7 +2,7 @@
 
 #include "common.hpp"
 #include "indicators/simd_indicators/donchianchannel_simd.hpp"
-#include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/donchian_frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::donchianchannel {
 
@@ -32,12 +32,8 @@ ORVIK_DONCHIAN_KERNEL(16)
 
 namespace {
 
-// A lane's parameter is its window span, period - 1. No lane is warmed up
-// (see by_asset/donchianchannel.cpp).
-struct Frame {
-  static constexpr std::size_t inputs = 2, options = 1, outputs = 3;
-  using LaneState = core::State;
-  using IndicatorState = core::IndicatorState;
+// A lane's parameter is its window span, period - 1.
+struct Frame : donchian_frames::Channel {
   using Params = std::uint64_t;
 
   static std::uint64_t min_length(const std::array<double, 1>& set) { return common::to_count(set[0]); }
@@ -50,20 +46,7 @@ struct Frame {
 
   static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]) - 1; }
 
-  static frames::Layout<3> layout(const Params& s, std::size_t length, OptionalOutputs) {
-    const std::size_t n = length - s;
-    return {.warm_up = s, .lookback = s, .lengths = {n, n, n}};
-  }
-
-  static LaneState seed(const Params& s, const Inputs<2>& in, const frames::Lines<3>&) {
-    return LaneState::seed(in[0][0], in[1][0], s);
-  }
-
   static DonchianChannelDriver driver(OptionalOutputs) { return {}; }
-
-  static IndicatorState state(const Params& s, const Inputs<2>& in, LaneState&& lane) {
-    return IndicatorState::make(lane, in[0], in[1], {s + 1, s});
-  }
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "indicators/simd_indicators/by_option/vhf.hpp"
 
 #include "common.hpp"
-#include "indicators/simd_indicators/vhf_frames.hpp"
+#include "indicators/simd_indicators/donchian_frames.hpp"
 #include "indicators/simd_indicators/vhf_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::vhf {
@@ -19,7 +19,7 @@ void VhfDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutpu
     ORVIK_ASSERT(params[l] != nullptr, "vhf lane without its period");
     periods[l] = *params[l];
   }
-  vhf_simd::advance<K>(periods, inputs, outputs, vhf_frames::kLine, states);
+  vhf_simd::advance<K>(periods, inputs, outputs, donchian_frames::Filter::kLine, states);
 }
 
 #define ORVIK_VHF_KERNEL(K)                                                                          \
@@ -36,10 +36,7 @@ ORVIK_VHF_KERNEL(16)
 namespace {
 
 // A lane's parameter is its period.
-struct Frame {
-  static constexpr std::size_t inputs = 1, options = 1, outputs = 2;
-  using LaneState = core::State;
-  using IndicatorState = core::IndicatorState;
+struct Frame : donchian_frames::Filter {
   using Params = std::uint64_t;
 
   static std::uint64_t min_length(const std::array<double, 1>& set) {
@@ -54,19 +51,7 @@ struct Frame {
 
   static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
 
-  static frames::Layout<2> layout(const Params& p, std::size_t length, OptionalOutputs) {
-    return vhf_frames::layout(p, length);
-  }
-
-  static LaneState seed(const Params& p, const Inputs<1>& in, const frames::Lines<2>& lines) {
-    return vhf_frames::seed(p, in, lines);
-  }
-
   static VhfDriver driver(OptionalOutputs) { return {}; }
-
-  static IndicatorState state(const Params& p, const Inputs<1>& in, LaneState&& lane) {
-    return IndicatorState::make(lane, in[0], p);
-  }
 };
 
 }  // namespace
@@ -74,7 +59,7 @@ struct Frame {
 template <std::size_t N>
 types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options(
     const Inputs<1>& inputs, const std::array<std::array<double, 1>, N>& options, OptionalOutputs optional_outputs) {
-  return vhf_frames::drop_placeholders(frames::by_options<Frame, N>(inputs, options, optional_outputs));
+  return Frame::drop_placeholders(frames::by_options<Frame, N>(inputs, options, optional_outputs));
 }
 
 #define ORVIK_BY_OPTIONS(N)                                                                                 \
