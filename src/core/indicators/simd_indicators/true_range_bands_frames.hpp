@@ -1,0 +1,116 @@
+#pragma once
+// The batch-frame descriptions of SuperTrend and the Keltner channel (see
+// frames.hpp for the contract). Each lane is seeded on the scalar path over
+// bars 0 .. p − 1, which also fills the head of the lines that cover warm-up
+// bars (tr, and SuperTrend's medprice), and the lanes run from bar p.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "common.hpp"
+#include "indicator_types.hpp"
+#include "indicators/keltnerchannel.hpp"
+#include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/true_range_bands_simd.hpp"
+#include "indicators/supertrend.hpp"
+#include "indicators/true_range_bands.hpp"
+#include "indicators/wilders.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::simd_indicators::true_range_bands_frames {
+
+using indicator_types::Inputs;
+using indicator_types::OptionalOutputs;
+using types::IndicatorError;
+
+// What differs between the two indicators around their lanes.
+struct SuperTrend {
+  using State = indicators::supertrend::State;
+  using IndicatorState = indicators::supertrend::IndicatorState;
+  using Params = true_range_bands_simd::SuperTrendParams;
+  using OptionsDriver = true_range_bands_simd::SuperTrendOptionsDriver;
+  static constexpr std::size_t outputs = indicators::supertrend::kOutputs;
+  static auto multipliers(std::uint64_t p) { return wilders::multipliers(p); }
+  static auto lengths(std::uint64_t p, std::size_t n, OptionalOutputs flags) {
+    return indicators::supertrend::lengths(p, n, flags);
+  }
+  static State seed(const Params& s, const Inputs<3>& in, const frames::Lines<outputs>& lines) {
+    return State::init_state(in[0], in[1], in[2], s.step, s.period, lines[2], lines[3]);
+  }
+  static IndicatorState state(const Params& s, State&& st) { return {st, s.multipliers, s.step}; }
+};
+
+struct KeltnerChannel {
+  using State = indicators::keltnerchannel::State;
+  using IndicatorState = indicators::keltnerchannel::IndicatorState;
+  using Params = true_range_bands_simd::KeltnerChannelParams;
+  using OptionsDriver = true_range_bands_simd::KeltnerChannelDriver;
+  static constexpr std::size_t outputs = indicators::keltnerchannel::kOutputs;
+  static auto multipliers(std::uint64_t p) { return indicators::keltnerchannel::multipliers(p); }
+  static auto lengths(std::uint64_t p, std::size_t n, OptionalOutputs flags) {
+    return indicators::keltnerchannel::lengths(p, n, flags);
+  }
+  static State seed(const Params& s, const Inputs<3>& in, const frames::Lines<outputs>& lines) {
+    const auto [a, b] = s.multipliers.second;
+    return State::init_state(in[0], in[1], in[2], a, b, s.period, lines[4]);
+  }
+  static IndicatorState state(const Params& s, State&& st) { return {s.multipliers, st, s.step}; }
+};
+
+template <class B>
+struct Common {
+  static constexpr std::size_t inputs = 3, options = 2, outputs = B::outputs;
+  using LaneState = typename B::State;
+  using IndicatorState = typename B::IndicatorState;
+  using Params = typename B::Params;
+
+  static Params params(const std::array<double, 2>& set) {
+    const std::uint64_t p = common::to_count(set[0]);
+    return {p, set[1], B::multipliers(p)};
+  }
+  static frames::Layout<outputs> layout(const Params& s, std::size_t length, OptionalOutputs flags) {
+    return {.warm_up = s.period, .lookback = 0, .lengths = B::lengths(s.period, length, flags)};
+  }
+  static LaneState seed(const Params& s, const Inputs<3>& in, const frames::Lines<outputs>& lines) {
+    return B::seed(s, in, lines);
+  }
+  static IndicatorState state(const Params& s, const Inputs<3>&, LaneState&& st) {
+    return B::state(s, std::move(st));
+  }
+};
+
+// Over assets (SuperTrend): asset by asset too few highs (NotEnoughData),
+// then unequal series (InvalidInputs); only then the options.
+struct SuperTrendAssetsFrame : Common<SuperTrend> {
+  using Settings = Params;
+
+  template <std::size_t N>
+  static types::Result<Settings> check(const frames::Assets<3, N>& assets, const std::array<double, 2>& options,
+                                       OptionalOutputs) {
+    const std::uint64_t p = common::to_count(options[0]);
+    if (auto ok = frames::each_valid(assets, common::sat_add(p, 1)); !ok) return types::fail(ok.error());
+    if (!true_range_bands::valid_options(options)) return types::fail(IndicatorError::InvalidOptions);
+    return params(options);
+  }
+  static true_range_bands_simd::SuperTrendAssetsDriver driver(const Settings& s, OptionalOutputs) {
+    return {s.multipliers, s.step};
+  }
+};
+
+// Over option sets: the series must serve the longest period before any set
+// is judged; then a period below 1 or NaN, or a step at or below 0, is
+// InvalidOptions.
+template <class B>
+struct OptionsFrame : Common<B> {
+  static std::uint64_t min_length(const std::array<double, 2>& set) {
+    return common::sat_add(common::to_count(set[0]), 1);
+  }
+  static types::Result<void> check(const std::array<double, 2>& set) {
+    if (!true_range_bands::valid_options(set)) return types::fail(IndicatorError::InvalidOptions);
+    return {};
+  }
+  static typename B::OptionsDriver driver(OptionalOutputs) { return {}; }
+};
+
+}  // namespace orvik::indicators::simd_indicators::true_range_bands_frames
