@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <span>
@@ -19,6 +20,7 @@
 #include "indicators/simd_indicators/by_asset/vhf.hpp"
 #include "indicators/simd_indicators/by_option/donchianchannel.hpp"
 #include "indicators/simd_indicators/by_option/vhf.hpp"
+#include "indicators/simd_indicators/vhf_simd.hpp"
 #include "indicators/vhf.hpp"
 #include "json/json.hpp"
 
@@ -88,6 +90,31 @@ template <class S>
 std::string refusal(const std::string& text) {
   auto r = json::from_json<S>(text);
   return r ? std::string("accepted") : r.error().message;
+}
+
+// The saved form: `good` reads back to itself, the array form reads like
+// it, an object without `field` names it, and every state in `bad` that would
+// let streaming read outside its lists, or keep an extreme that has left its
+// window, is refused by the reader.
+template <class S>
+void expect_saved_form(const std::string& good, const std::string& array_form, const std::string& without,
+                       const std::string& field, std::initializer_list<const char*> bad) {
+  EXPECT_EQ(js(read<S>(good)), good);
+  EXPECT_EQ(js(read<S>(array_form)), good);
+  EXPECT_NE(refusal<S>(without).find("missing field `" + field + "`"), std::string::npos);
+  for (const char* b : bad) EXPECT_NE(refusal<S>(b).find("invalid state"), std::string::npos) << b;
+}
+
+// Every lane of a batch result against the one-series call `one(i)`.
+template <class Batch, class One>
+void expect_lanes_match(const Batch& r, std::size_t lanes, One&& one) {
+  ASSERT_TRUE(r);
+  for (std::size_t i = 0; i < lanes; ++i) {
+    auto o = one(i);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(r->outputs[i], o->outputs) << i;
+    EXPECT_EQ(js(r->states[i]), js(o->state)) << i;
+  }
 }
 
 // ---- Donchian channel -----------------------------------------------------
@@ -173,24 +200,16 @@ TEST(DonchianChannel, StreamingAndSavedStatesContinueTheWholeCall) {
 }
 
 TEST(DonchianChannel, SavedStateReaderAndChecks) {
-  const std::string good =
-      R"({"high":[1.0,2.0],"low":[0.0,1.0],"state":{"min_state":{"min":0.0,"trail":2},"max_state":{"max":2.0,"trail":0}},"periods":[3,2]})";
-  const auto s = read<dc::IndicatorState>(good);
-  EXPECT_EQ(js(s), good);
-  EXPECT_EQ(js(read<dc::IndicatorState>(R"([[1,2],[0,1],[{"min":0,"trail":2},[2,0]],[3,2]])")), good);
-  EXPECT_NE(refusal<dc::IndicatorState>(R"({"high":[],"low":[],"periods":[1,0]})").find("missing field `state`"),
-            std::string::npos);
-  // States that would let streaming read outside its lists, or keep an
-  // extreme that left the window, are refused.
-  for (const char* bad : {
+  expect_saved_form<dc::IndicatorState>(
+      R"({"high":[1.0,2.0],"low":[0.0,1.0],"state":{"min_state":{"min":0.0,"trail":2},"max_state":{"max":2.0,"trail":0}},"periods":[3,2]})",
+      R"([[1,2],[0,1],[{"min":0,"trail":2},[2,0]],[3,2]])", R"({"high":[],"low":[],"periods":[1,0]})", "state", {
            R"({"high":[1,2],"low":[0,1],"state":{"min_state":{"min":0,"trail":0},"max_state":{"max":2,"trail":0}},"periods":[0,18446744073709551615]})",
            R"({"high":[1,2],"low":[0,1],"state":{"min_state":{"min":0,"trail":0},"max_state":{"max":2,"trail":0}},"periods":[3,1]})",
            R"({"high":[1],"low":[0,1],"state":{"min_state":{"min":0,"trail":0},"max_state":{"max":2,"trail":0}},"periods":[3,2]})",
            R"({"high":[1,2],"low":[0],"state":{"min_state":{"min":0,"trail":0},"max_state":{"max":2,"trail":0}},"periods":[3,2]})",
            R"({"high":[1,2],"low":[0,1],"state":{"min_state":{"min":0,"trail":3},"max_state":{"max":2,"trail":0}},"periods":[3,2]})",
            R"({"high":[1,2],"low":[0,1],"state":{"min_state":{"min":0,"trail":0},"max_state":{"max":2,"trail":3}},"periods":[3,2]})",
-       })
-    EXPECT_NE(refusal<dc::IndicatorState>(bad).find("invalid state"), std::string::npos) << bad;
+      });
 }
 
 template <std::size_t N>
@@ -201,14 +220,9 @@ void donchian_assets_match(std::size_t p) {
     data[a] = bars(p + 40 + 37 * a, unsigned(a + 3 * N));
     in[a] = data[a].inputs();
   }
-  auto r = si::by_asset::donchianchannel::indicator_by_assets<N>(in, {double(p)});
-  ASSERT_TRUE(r);
-  for (std::size_t a = 0; a < N; ++a) {
-    auto one = dc::indicator(in[a], {double(p)});
-    ASSERT_TRUE(one);
-    EXPECT_EQ(r->outputs[a], one->outputs) << N << " " << p << " " << a;
-    EXPECT_EQ(js(r->states[a]), js(one->state));
-  }
+  SCOPED_TRACE(p);
+  expect_lanes_match(si::by_asset::donchianchannel::indicator_by_assets<N>(in, {double(p)}), N,
+                     [&](std::size_t a) { return dc::indicator(in[a], {double(p)}); });
 }
 
 TEST(DonchianChannelLanes, AssetsEqualTheOneSeriesCalculation) {
@@ -228,14 +242,8 @@ TEST(DonchianChannelLanes, OptionSetsEqualTheOneSeriesCalculation) {
   EXPECT_EQ(two->outputs[1][0].size(), 501u);
   std::array<std::array<double, 1>, 16> sets;
   for (std::size_t i = 0; i < 16; ++i) sets[i] = {double(std::array<int, 16>{1, 2, 14, 15, 3, 40, 14, 1000, 7, 22, 51, 9, 15, 100, 5, 2}[i]) + 0.5};
-  auto r = si::by_option::donchianchannel::indicator_by_options<16>(b.inputs(), sets);
-  ASSERT_TRUE(r);
-  for (std::size_t i = 0; i < 16; ++i) {
-    auto one = dc::indicator(b.inputs(), sets[i]);
-    ASSERT_TRUE(one);
-    EXPECT_EQ(r->outputs[i], one->outputs) << i;
-    EXPECT_EQ(js(r->states[i]), js(one->state)) << i;
-  }
+  expect_lanes_match(si::by_option::donchianchannel::indicator_by_options<16>(b.inputs(), sets), 16,
+                     [&](std::size_t i) { return dc::indicator(b.inputs(), sets[i]); });
   for (std::size_t i = 0; i < 2; ++i) {
     auto one = dc::indicator(b.inputs(), {i == 0 ? 2.0 : 500.0});
     EXPECT_EQ(two->outputs[i], one->outputs);
@@ -329,19 +337,16 @@ TEST(Vhf, DefinitionStreamingAndSavedStatesAcrossScanBounds) {
 }
 
 TEST(Vhf, SavedStateChecks) {
-  const std::string good = R"({"state":{"min_state":{"min":1.0,"trail":2},"max_state":{"max":9.0,"trail":1},"sum":32.0},"real":[0.0,9.0,1.0,9.0,2.0],"period":4})";
-  EXPECT_EQ(js(read<vhf::IndicatorState>(good)), good);
-  EXPECT_EQ(js(read<vhf::IndicatorState>(R"([[[1,2],{"max":9,"trail":1},32],[0,9,1,9,2],4])")), good);
-  EXPECT_NE(refusal<vhf::IndicatorState>(R"({"state":[[1,2],[9,1],32]})").find("missing field `real`"), std::string::npos);
-  for (const char* bad : {
+  expect_saved_form<vhf::IndicatorState>(
+      R"({"state":{"min_state":{"min":1.0,"trail":2},"max_state":{"max":9.0,"trail":1},"sum":32.0},"real":[0.0,9.0,1.0,9.0,2.0],"period":4})",
+      R"([[[1,2],{"max":9,"trail":1},32],[0,9,1,9,2],4])", R"({"state":[[1,2],[9,1],32]})", "real", {
            R"({"state":{"min_state":{"min":1,"trail":0},"max_state":{"max":9,"trail":0},"sum":32},"real":[],"period":0})",
            R"({"state":{"min_state":{"min":1,"trail":0},"max_state":{"max":9,"trail":0},"sum":32},"real":[0],"period":0})",
            R"({"state":{"min_state":{"min":1,"trail":0},"max_state":{"max":9,"trail":0},"sum":32},"real":[0,9,1,9],"period":4})",
            R"({"state":{"min_state":{"min":1,"trail":0},"max_state":{"max":9,"trail":0},"sum":32},"real":[],"period":18446744073709551615})",
            R"({"state":{"min_state":{"min":1,"trail":4},"max_state":{"max":9,"trail":0},"sum":32},"real":[0,9,1,9,2],"period":4})",
            R"({"state":{"min_state":{"min":1,"trail":0},"max_state":{"max":9,"trail":7},"sum":32},"real":[0,9,1,9,2],"period":4})",
-       })
-    EXPECT_NE(refusal<vhf::IndicatorState>(bad).find("invalid state"), std::string::npos) << bad;
+      });
 }
 
 template <std::size_t N>
@@ -352,15 +357,9 @@ void vhf_assets_match(std::size_t p) {
     data[a] = walk(p + 1 + 23 * a, unsigned(a + 5 * N));  // the first asset only seeds
     in[a] = {data[a]};
   }
-  auto r = si::by_asset::vhf::indicator_by_assets<N>(in, {double(p)});
-  ASSERT_TRUE(r);
-  for (std::size_t a = 0; a < N; ++a) {
-    auto one = vhf::indicator(in[a], {double(p)});
-    ASSERT_TRUE(one);
-    ASSERT_EQ(r->outputs[a].size(), 1u);
-    EXPECT_EQ(r->outputs[a], one->outputs) << N << " " << p << " " << a;
-    EXPECT_EQ(js(r->states[a]), js(one->state));
-  }
+  SCOPED_TRACE(p);
+  expect_lanes_match(si::by_asset::vhf::indicator_by_assets<N>(in, {double(p)}), N,
+                     [&](std::size_t a) { return vhf::indicator(in[a], {double(p)}); });
 }
 
 TEST(VhfLanes, AssetsEqualTheOneSeriesCalculation) {
@@ -381,14 +380,8 @@ TEST(VhfLanes, OptionSetsEqualTheOneSeriesCalculation) {
   std::array<std::array<double, 1>, 16> sets;
   const std::array<double, 16> periods{1, 2, 14, 15, 3, 40, 14, 299, 7, 22, 51, 9, 15, 100, 5, 2.9};
   for (std::size_t i = 0; i < 16; ++i) sets[i] = {periods[i]};
-  auto r = si::by_option::vhf::indicator_by_options<16>({x}, sets);
-  ASSERT_TRUE(r);
-  for (std::size_t i = 0; i < 16; ++i) {
-    auto one = vhf::indicator({x}, sets[i]);
-    ASSERT_TRUE(one);
-    EXPECT_EQ(r->outputs[i], one->outputs) << i;
-    EXPECT_EQ(js(r->states[i]), js(one->state)) << i;
-  }
+  expect_lanes_match(si::by_option::vhf::indicator_by_options<16>({x}, sets), 16,
+                     [&](std::size_t i) { return vhf::indicator({x}, sets[i]); });
   using si::by_option::vhf::indicator_by_options;
   EXPECT_EQ(indicator_by_options<2>({x}, {{{5}, {NaN}}}).error(), IndicatorError::InvalidOptions);
   EXPECT_EQ(indicator_by_options<2>({x}, {{{0.5}, {300}}}).error(), IndicatorError::NotEnoughData);
@@ -411,6 +404,26 @@ TEST(VhfLanes, InfiniteValueInTheSum) {
   ASSERT_TRUE(r);
   EXPECT_TRUE(std::isnan(one->state.state.sum));
   EXPECT_EQ(js(r->states[0]), js(one->state));
+}
+
+// Gather and scatter move every field as its bit pattern, into the right
+// lane and half, and leave entries past K alone.
+TEST(VhfLanes, LaneStateRoundTripIsExact) {
+  std::array<vhf::State, 17> states;
+  for (std::size_t i = 0; i < 17; ++i)
+    states[i] = {{i == 3 ? -0.0 : kInf, i}, {i == 5 ? NaN : double(i), 16 - i}, i == 7 ? NaN : double(i) * 0.5};
+  const auto before = states;
+  std::array<vhf::State*, 17> refs;
+  for (std::size_t i = 0; i < 17; ++i) refs[i] = &states[i];
+  auto lanes = si::vhf_simd::SimdState<16>::gather(si::road_train::LaneStates<vhf::State, 16>(refs.data(), 16));
+  EXPECT_EQ(lanes.extremes.max_state.trail[15], 1u);
+  for (auto& s : states) s = {{1, 1}, {1, 1}, 1};
+  const std::string marker = js(states[16]);
+  lanes.write_states(si::road_train::LaneStates<vhf::State, 16>(refs.data(), 16));
+  for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(js(states[i]), js(before[i])) << i;
+  EXPECT_EQ(js(states[16]), marker);
+  EXPECT_TRUE(std::signbit(states[3].min_state.min));
+  EXPECT_TRUE(std::isnan(states[5].max_state.max));
 }
 
 }  // namespace
