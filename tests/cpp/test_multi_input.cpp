@@ -372,6 +372,27 @@ TEST(Ao, StreamingAndAssetsEqualOneCall) {
   for (int k = 0; k < 4; ++k) expect_bits(r->outputs[1][k], run(c, 80).outputs[k]);
 }
 
+TEST(Ao, SixteenLanesOfDifferentLengthsEqualOneSeriesBitForBit) {
+  std::vector<Bars> data;
+  for (unsigned i = 0; i < 16; ++i) data.push_back(bars(35 + 9 * i, 10 + i));
+  data[3].high[50] = kNaN;  // stays in its own lane
+  std::array<std::array<Series, 2>, 16> assets;
+  for (std::size_t i = 0; i < 16; ++i) assets[i] = {Series(data[i].high), Series(data[i].low)};
+  for (const bool select : {false, true}) {
+    const bool sel[] = {select, true, select};
+    const orvik::indicator_types::OptionalOutputs flags = std::span<const bool>(sel);
+    auto r = by_asset::ao::indicator_by_assets<16>(assets, {}, flags);
+    ASSERT_TRUE(r);
+    for (std::size_t i = 0; i < 16; ++i) {
+      auto one = ind::ao::indicator(assets[i], {}, flags);
+      for (int k = 0; k < 4; ++k) expect_bits(r->outputs[i][k], one->outputs[k]);
+      EXPECT_EQ(orvik::json::to_json(r->states[i]), orvik::json::to_json(one->state));
+    }
+  }
+  EXPECT_EQ(by_asset::ao::indicator_by_assets<2>({assets[0], {assets[1][0], assets[1][1].first(40)}}, {}).error(),
+            IndicatorError::InvalidInputs);
+}
+
 TEST(Ao, SavedStatesNeedTheirThirtyFourSlots) {
   const Bars b = bars(40);
   auto r = ind::ao::indicator({Series(b.high), Series(b.low)}, {});

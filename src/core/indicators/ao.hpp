@@ -70,8 +70,4 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(
 
 constexpr std::uint64_t min_data() { return kLong + 1; }
 
-// The batch frames' view of the (absent) options: any accepted, 35 bars.
-inline std::uint64_t min_length(const std::array<double, kOptions>&) { return min_data(); }
-inline bool valid_options(const std::array<double, kOptions>&) { return true; }
-
 }  // namespace orvik::indicators::ao
