@@ -41,18 +41,14 @@ void cycle(const indicator_types::Inputs<3>& bars, const std::array<std::span<do
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<3>& inputs,
                                                                       const std::array<double, 2>& options,
                                                                       indicator_types::OptionalOutputs flags) {
-  const auto checked = bands::checked_period(inputs, options);
-  if (!checked) return types::fail(checked.error());
-  const std::uint64_t p = *checked;
-  const std::size_t n = inputs[0].size();
-  const Multipliers m = multipliers(p);
-
-  indicator_types::Calculation<IndicatorState> result;
-  result.outputs = bands::allocate(lengths(p, n, flags));
-  State s = State::init_state(inputs[0], inputs[1], inputs[2], m.second.first, m.second.second, p, result.outputs[4]);
-  cycle(tr::from_bar(inputs, p), bands::tails<kOutputs>(result.outputs, n - p), s, m, options[1]);
-  result.state = {m, s, options[1]};
-  return result;
+  return bands::calculate<IndicatorState>(inputs, options, flags, lengths,
+                                          [&](std::uint64_t p, indicator_types::Outputs& lines) {
+    const Multipliers m = multipliers(p);
+    const auto [a, b] = m.second;
+    State s = State::init_state(inputs[0], inputs[1], inputs[2], a, b, p, lines[4]);
+    cycle(tr::from_bar(inputs, p), bands::tails<kOutputs>(lines, inputs[0].size() - p), s, m, options[1]);
+    return IndicatorState{m, s, options[1]};
+  });
 }
 
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<3>& inputs,

@@ -68,19 +68,14 @@ void cycle(const indicator_types::Inputs<3>& bars, const std::array<std::span<do
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<3>& inputs,
                                                                       const std::array<double, 2>& options,
                                                                       indicator_types::OptionalOutputs flags) {
-  const auto checked = bands::checked_period(inputs, options);
-  if (!checked) return types::fail(checked.error());
-  const std::uint64_t p = *checked;
-  const std::size_t n = inputs[0].size();
-  const double width = options[1];
-
-  indicator_types::Calculation<IndicatorState> result;
-  result.outputs = bands::allocate(lengths(p, n, flags));
-  State s = State::init_state(inputs[0], inputs[1], inputs[2], width, p, result.outputs[2], result.outputs[3]);
-  const Multipliers m = wilders::multipliers(p);
-  cycle(tr::from_bar(inputs, p), bands::tails<kOutputs>(result.outputs, n - p), s, m, width);
-  result.state = {s, m, width};
-  return result;
+  return bands::calculate<IndicatorState>(inputs, options, flags, lengths,
+                                          [&](std::uint64_t p, indicator_types::Outputs& lines) {
+    const double width = options[1];
+    State s = State::init_state(inputs[0], inputs[1], inputs[2], width, p, lines[2], lines[3]);
+    const Multipliers m = wilders::multipliers(p);
+    cycle(tr::from_bar(inputs, p), bands::tails<kOutputs>(lines, inputs[0].size() - p), s, m, width);
+    return IndicatorState{s, m, width};
+  });
 }
 
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<3>& inputs,

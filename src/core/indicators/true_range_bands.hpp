@@ -70,6 +70,23 @@ void each_bar(const indicator_types::Inputs<3>& bars, const std::array<std::span
   }
 }
 
+// The one-series calculation: its checks in order, the lines at their final
+// lengths(p, n, flags), then `run(p, lines)`, which seeds the state over bars
+// 0 .. p − 1 (writing the warm-up heads of the lines that cover those bars),
+// runs the bar step from bar p into the lines' tails and returns the state.
+template <class IS, class Lengths, class Run>
+types::Result<indicator_types::Calculation<IS>> calculate(const indicator_types::Inputs<3>& inputs,
+                                                          const std::array<double, 2>& options,
+                                                          indicator_types::OptionalOutputs flags, Lengths&& lengths,
+                                                          Run&& run) {
+  const auto checked = checked_period(inputs, options);
+  if (!checked) return types::fail(checked.error());
+  indicator_types::Calculation<IS> result;
+  result.outputs = allocate(lengths(*checked, inputs[0].size(), flags));
+  result.state = run(*checked, result.outputs);
+  return result;
+}
+
 // The streaming step of a state: `cycle(bars, lines)` runs the bar step over
 // the new bars into M main lines and the selected optional ones, one value per
 // bar each. An empty or unequal batch is refused before the state changes.
