@@ -7,4 +7,5 @@ include 1 (factors 0 and 1) and fractional ones.
 
 CASES = {
     "adx": dict(options=[14.0], option_sets=[[5.0], [14.0], [1.0], [7.9]], lane_rtol=0.0),
+    "adxr": dict(options=[14.0], option_sets=[[5.0], [14.0], [2.0], [7.9]], lane_rtol=0.0),
 }

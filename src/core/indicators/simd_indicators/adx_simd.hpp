@@ -53,36 +53,49 @@ struct SimdState : indicators::adx::Sums<Lanes<K>> {
   }
 };
 
-// One run of a lane group, each lane carried by its own pair (t, m1).
-template <std::size_t K, Input In>
-void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, road_train::LaneStates<State, K> states,
-         const Lanes<K>& t, const Lanes<K>& m1) {
-  SimdState<K> s = SimdState<K>::gather(states);
-  dm_simd::series_loop<K, 3, 4, In>(inputs, outputs,
-                                    [&](const std::array<Lanes<K>, 3>& bar) { return s.lines(bar, t, m1); });
-  s.write_states(states);
-}
-
+// The drivers of a lane kernel `Kernel` (a struct with `using State` and
+// `template <K, Input> static void run(inputs, outputs, states, t, m1)`).
 // Over assets: one factor pair for every lane.
-struct AssetsDriver {
+template <class Kernel>
+struct AssetsDriverOf {
   indicators::adx::Multipliers multipliers;
 
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                road_train::LaneStates<State, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
-    run<K, Input::PerLane>(inputs, outputs, states, Lanes<K>::splat(multipliers.first),
-                           Lanes<K>::splat(multipliers.second));
+                road_train::LaneStates<typename Kernel::State, K> states,
+                road_train::LaneParams<road_train::NoParams, K>) const {
+    Kernel::template run<K, Input::PerLane>(inputs, outputs, states, Lanes<K>::splat(multipliers.first),
+                                            Lanes<K>::splat(multipliers.second));
   }
 };
 
 // Over option sets: each lane's factor pair comes with its parameters.
-struct OptionsDriver {
+template <class Kernel>
+struct OptionsDriverOf {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                road_train::LaneStates<State, K> states, road_train::LaneParams<ema_simd::Params, K> params) const {
+                road_train::LaneStates<typename Kernel::State, K> states,
+                road_train::LaneParams<ema_simd::Params, K> params) const {
     const auto [t, m1] = ema_simd::multiplier_lanes(params);
-    run<K, Input::Shared>(inputs, outputs, states, t, m1);
+    Kernel::template run<K, Input::Shared>(inputs, outputs, states, t, m1);
   }
 };
+
+struct Kernel {
+  using State = adx_simd::State;
+
+  // One run of a lane group, each lane carried by its own pair (t, m1).
+  template <std::size_t K, Input In>
+  static void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                  road_train::LaneStates<State, K> states, const Lanes<K>& t, const Lanes<K>& m1) {
+    SimdState<K> s = SimdState<K>::gather(states);
+    dm_simd::series_loop<K, 3, 4, In>(inputs, outputs,
+                                      [&](const std::array<Lanes<K>, 3>& bar) { return s.lines(bar, t, m1); });
+    s.write_states(states);
+  }
+};
+
+using AssetsDriver = AssetsDriverOf<Kernel>;
+using OptionsDriver = OptionsDriverOf<Kernel>;
 
 }  // namespace orvik::indicators::simd_indicators::adx_simd

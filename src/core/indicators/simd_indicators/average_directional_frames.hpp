@@ -11,7 +11,9 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/adx.hpp"
+#include "indicators/adxr.hpp"
 #include "indicators/simd_indicators/adx_simd.hpp"
+#include "indicators/simd_indicators/adxr_simd.hpp"
 #include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/period_checks.hpp"
@@ -33,6 +35,7 @@ struct Adx {
   using OptionsDriver = adx_simd::OptionsDriver;
   // The shortest series a period accepts: 2p, saturating.
   static std::uint64_t min_length(std::uint64_t p) { return common::sat_mul(p, 2); }
+  static types::Result<void> valid(double period) { return period_checks::valid(period); }
   static std::uint64_t warm_up(std::uint64_t p) { return 2 * p - 1; }
   static std::array<std::size_t, outputs> lengths(std::uint64_t p, std::size_t n, OptionalOutputs flags) {
     return {n - 2 * p + 1, selected(flags, 0) ? n - p : 0, selected(flags, 1) ? n - p : 0,
@@ -40,6 +43,29 @@ struct Adx {
   }
   static LaneState seed(std::uint64_t p, const indicator_types::Inputs<3>& in, const frames::Lines<outputs>& l) {
     return LaneState::init_state(in[0], in[1], in[2], p, l[1], l[2], l[3]);
+  }
+};
+
+// adxr: [high, low, close] -> adxr, adx (flag 0), dx (flag 1), atr (flag 2),
+// tr (flag 3); a period count of 1 (a ring of no slot) is refused.
+struct Adxr {
+  static constexpr std::size_t outputs = 5;
+  using LaneState = indicators::adxr::State;
+  using IndicatorState = indicators::adxr::IndicatorState;
+  using AssetsDriver = adxr_simd::AssetsDriver;
+  using OptionsDriver = adxr_simd::OptionsDriver;
+  static std::uint64_t min_length(std::uint64_t p) { return indicators::adxr::min_length(p); }
+  static types::Result<void> valid(double period) {
+    if (!indicators::adxr::valid_period(period)) return types::fail(types::IndicatorError::InvalidOptions);
+    return {};
+  }
+  static std::uint64_t warm_up(std::uint64_t p) { return 3 * p - 3; }
+  static std::array<std::size_t, outputs> lengths(std::uint64_t p, std::size_t n, OptionalOutputs flags) {
+    return {n - 3 * p + 3, selected(flags, 0) ? n - 2 * p + 1 : 0, selected(flags, 1) ? n - p : 0,
+            selected(flags, 2) ? n - p : 0, selected(flags, 3) ? n - 1 : 0};
+  }
+  static LaneState seed(std::uint64_t p, const indicator_types::Inputs<3>& in, const frames::Lines<outputs>& l) {
+    return LaneState::init_state(in[0], in[1], in[2], p, l[1], l[2], l[3], l[4]);
   }
 };
 
@@ -51,13 +77,13 @@ struct AssetsFrame {
   using Settings = std::uint64_t;  // the period count
 
   // Asset by asset: too few highs, then unequal series; only then a period
-  // below 1 or NaN (which would count as 0) is InvalidOptions.
+  // the indicator refuses (NaN included) is InvalidOptions.
   template <std::size_t N>
   static types::Result<Settings> check(const frames::Assets<inputs, N>& assets, const std::array<double, 1>& options,
                                        OptionalOutputs) {
     if (auto ok = frames::each_valid(assets, Of::min_length(common::to_count(options[0]))); !ok)
       return types::fail(ok.error());
-    if (auto ok = period_checks::valid(options[0]); !ok) return types::fail(ok.error());
+    if (auto ok = Of::valid(options[0]); !ok) return types::fail(ok.error());
     return common::to_count(options[0]);
   }
   static frames::Layout<outputs> layout(Settings p, std::size_t n, OptionalOutputs flags) {
@@ -80,11 +106,11 @@ struct OptionsFrame {
   using Params = ema_simd::Params;  // the period count and its factor pair
 
   // The series must serve the longest period before any period is judged;
-  // then a period below 1 or NaN is InvalidOptions.
+  // then a period the indicator refuses (NaN included) is InvalidOptions.
   static std::uint64_t min_length(const std::array<double, 1>& set) {
     return Of::min_length(common::to_count(set[0]));
   }
-  static types::Result<void> check(const std::array<double, 1>& set) { return period_checks::valid(set[0]); }
+  static types::Result<void> check(const std::array<double, 1>& set) { return Of::valid(set[0]); }
   static Params params(const std::array<double, 1>& set) {
     const std::uint64_t p = common::to_count(set[0]);
     return {p, wilders::multipliers(p)};
