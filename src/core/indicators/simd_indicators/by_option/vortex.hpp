@@ -1,0 +1,12 @@
+#pragma once
+// Vortex indicator under 2, 4, 8 or 16 periods: every length, then the period,
+// then the one-series calculation per lane, so each lane's outputs and state
+// equal the one-series call bit for bit.
+#include "indicators/vortex.hpp"
+#include "indicators/simd_indicators/one_series_declarations.hpp"
+
+namespace orvik::indicators::simd_indicators::by_option::vortex {
+
+ORVIK_DECLARE_ONE_SERIES_BY_OPTIONS(indicators::vortex)
+
+}  // namespace orvik::indicators::simd_indicators::by_option::vortex

@@ -1,0 +1,122 @@
+#include "indicators/vortex.hpp"
+
+#include <vector>
+
+#include "common.hpp"
+#include "indicators/tr.hpp"
+
+namespace orvik::indicators::vortex {
+
+using types::IndicatorError;
+
+namespace {
+
+bool tr_selected(indicator_types::OptionalOutputs flags) { return indicator_types::selected(flags, 0); }
+
+Pair pair(double a, double b) {
+  Pair p;
+  p.set(0, a);
+  p.set(1, b);
+  return p;
+}
+
+struct Movement {
+  double tr;
+  Pair vm;
+};
+
+Movement movement(const IndicatorState& s, double high, double low) {
+  return {tr::true_range(high, low, s.prev_close), simd_indicators::abs(pair(high, low) - s.prev_low_high)};
+}
+
+}  // namespace
+
+IndicatorState IndicatorState::make(std::uint64_t period, double high0, double low0, double close0) {
+  IndicatorState s;
+  s.buffer = Ring::create(period);
+  s.vm_sums = Pair::zero();
+  s.prev_low_high = pair(low0, high0);
+  s.prev_close = close0;
+  s.tr_sum = 0.0;
+  return s;
+}
+
+IndicatorState IndicatorState::init_state(std::span<const double> high, std::span<const double> low,
+                                          std::span<const double> close, std::uint64_t period,
+                                          std::span<double> tr_out) {
+  IndicatorState s = make(period, high[0], low[0], close[0]);
+  for (std::size_t t = 1; s.buffer.count < s.buffer.capacity; ++t) {
+    const Movement m = movement(s, high[t], low[t]);
+    s.buffer.push(m.tr, m.vm);
+    s.tr_sum = s.tr_sum + m.tr;
+    s.vm_sums = s.vm_sums + m.vm;
+    s.prev_low_high = pair(low[t], high[t]);
+    s.prev_close = close[t];
+    if (!tr_out.empty()) tr_out[t - 1] = m.tr;
+  }
+  return s;
+}
+
+Bar IndicatorState::step(double high, double low, double close) {
+  const Movement m = movement(*this, high, low);
+  const std::uint64_t slot = buffer.index;
+  const double old_tr = buffer.vecs.first[slot];
+  const Pair old_vm = buffer.vecs.second[slot];
+  buffer.vecs.first[slot] = m.tr;
+  buffer.vecs.second[slot] = m.vm;
+  tr_sum = tr_sum + (m.tr - old_tr);
+  vm_sums = vm_sums + (m.vm - old_vm);
+  buffer.prev_idx = slot;
+  if (++buffer.index == buffer.capacity) buffer.index = 0;
+  prev_low_high = pair(low, high);
+  prev_close = close;
+  return {vm_sums[0] / tr_sum, vm_sums[1] / tr_sum, m.tr};
+}
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<3>& inputs,
+                                                                      const std::array<double, 1>& options,
+                                                                      indicator_types::OptionalOutputs flags) {
+  if (!valid_options(options)) return types::fail(IndicatorError::InvalidOptions);
+  const std::uint64_t p = common::to_count(options[0]);
+  if (auto ok = common::validate_inputs(std::span<const common::Series>(inputs), min_length(options)); !ok)
+    return types::fail(ok.error());
+  const auto& [high, low, close] = inputs;
+  const std::size_t n = high.size();
+  const bool with_tr = tr_selected(flags);
+  std::vector<double> up(n - p - 1), down(n - p - 1), tr(with_tr ? n - 1 : 0);
+
+  indicator_types::Calculation<IndicatorState> result;
+  result.state = IndicatorState::init_state(high, low, close, p, tr);
+  for (std::size_t t = p + 1; t < n; ++t) {
+    const Bar b = result.state.step(high[t], low[t], close[t]);
+    up[t - p - 1] = b.vi_up;
+    down[t - p - 1] = b.vi_down;
+    if (with_tr) tr[t - 1] = b.tr;
+  }
+  result.outputs.push_back(std::move(up));
+  result.outputs.push_back(std::move(down));
+  result.outputs.push_back(std::move(tr));
+  return result;
+}
+
+types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<3>& inputs,
+                                                                        indicator_types::OptionalOutputs flags) {
+  if (auto ok = indicator_types::check_batch<3>(inputs); !ok) return types::fail(ok.error());
+  const auto& [high, low, close] = inputs;
+  const std::size_t m = high.size();
+  const bool with_tr = tr_selected(flags);
+  std::vector<double> up(m), down(m), tr(with_tr ? m : 0);
+  for (std::size_t j = 0; j < m; ++j) {
+    const Bar b = step(high[j], low[j], close[j]);
+    up[j] = b.vi_up;
+    down[j] = b.vi_down;
+    if (with_tr) tr[j] = b.tr;
+  }
+  indicator_types::Outputs outputs;
+  outputs.push_back(std::move(up));
+  outputs.push_back(std::move(down));
+  outputs.push_back(std::move(tr));
+  return outputs;
+}
+
+}  // namespace orvik::indicators::vortex

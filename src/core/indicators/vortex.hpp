@@ -1,0 +1,81 @@
+#pragma once
+// Vortex indicator: the window sums of the upward and downward vortex
+// movements (|high − previous low|, |low − previous high|), each divided by
+// the window sum of the true range. The sums follow the window by adding the
+// difference of the entering and the leaving bar and are never recomputed,
+// so every path that replays the same bars in the same order agrees bit for
+// bit.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "common.hpp"
+#include "indicator_types.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "json/json.hpp"
+#include "ring_buffer/multi_type_buffer/multi_type_buffer.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::vortex {
+
+using Pair = simd_indicators::Lanes<2>;
+using Ring = ring_buffer::multi_type_buffer::multi_type_buffer::MultiTypeBuffer<double, Pair>;
+
+// One bar's outputs.
+struct Bar {
+  double vi_up;
+  double vi_down;
+  double tr;
+};
+
+struct IndicatorState {
+  Ring buffer;         // per slot: the bar's true range and its (VM+, VM-)
+  Pair vm_sums;        // (sum of VM+, sum of VM-) over the ring
+  Pair prev_low_high;  // low first, so that (high, low) − it gives both movements at once
+  double prev_close = 0.0;
+  double tr_sum = 0.0;
+
+  // An empty window whose previous bar is the first bar of the series.
+  static IndicatorState make(std::uint64_t period, double high0, double low0, double close0);
+
+  // The state after bars 1 .. period; their true ranges go to tr_out[0 ..
+  // period − 1] unless tr_out is empty. The caller guarantees period ≥ 1,
+  // period + 1 bars in each series and room in tr_out.
+  static IndicatorState init_state(std::span<const double> high, std::span<const double> low,
+                                   std::span<const double> close, std::uint64_t period, std::span<double> tr_out);
+
+  // Takes one bar into a warmed-up window.
+  Bar step(double high, double low, double close);
+
+  types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<3>& inputs,
+                                                          indicator_types::OptionalOutputs flags = std::nullopt);
+
+  // The ring's reader already refuses positions at or past the capacity, a
+  // capacity of 0 and storage of another length, which is all the step
+  // relies on; the sums are free values.
+  ORVIK_JSON_RECORD(IndicatorState, buffer, vm_sums, prev_low_high, prev_close, tr_sum)
+};
+
+constexpr std::size_t kInputs = 3;
+constexpr std::size_t kOptions = 1;
+
+// Outputs vi_up and vi_down (n − p − 1 values, bars p + 1 .. n − 1) and, when
+// flag 0 is set, tr (n − 1 values, bars 1 .. n − 1).
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<3>& inputs,
+                                                                      const std::array<double, 1>& options,
+                                                                      indicator_types::OptionalOutputs flags = std::nullopt);
+
+// The period test of every form: a NaN period would pass a plain "below 1"
+// test and become a window of no slots, which the step cannot index.
+inline bool valid_options(const std::array<double, kOptions>& options) { return common::valid_period(options[0]); }
+
+// The shortest series the options accept, p + 1 saturating.
+inline std::uint64_t min_length(const std::array<double, kOptions>& options) {
+  return common::sat_add(common::to_count(options[0]), 1);
+}
+
+// p + 1, wrapping as the Python min_data answers it.
+constexpr std::uint64_t min_data(std::uint64_t period) { return period + 1; }
+
+}  // namespace orvik::indicators::vortex
