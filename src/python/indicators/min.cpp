@@ -6,23 +6,13 @@
 
 namespace orvik::python::indicators::min {
 
-namespace core = ::orvik::indicators::min;
 using namespace binding;
 
 struct Core {
-  using State = core::IndicatorState;
-  static constexpr std::size_t kInputs = 1;
-  static constexpr std::size_t kOptions = 1;
+  ORVIK_PY_CORE_BODY(min, 1, 1)
+  ORVIK_PY_CORE_BY_ASSETS(min)
+  ORVIK_PY_CORE_BY_OPTIONS(min)
   static constexpr bool kLanes = true;
-  static auto indicator(const auto&... a) { return core::indicator(a...); }
-  template <std::size_t N>
-  static auto by_assets(const auto&... a) {
-    return ::orvik::indicators::simd_indicators::by_asset::min::indicator_by_assets<N>(a...);
-  }
-  template <std::size_t N>
-  static auto by_options(const auto&... a) {
-    return ::orvik::indicators::simd_indicators::by_option::min::indicator_by_options<N>(a...);
-  }
 };
 
 const IndicatorInfo kInfo = {
