@@ -27,13 +27,6 @@ inline Multipliers multipliers(std::uint64_t n) {
   return {alpha, 1.0 - alpha};
 }
 
-// A constant in the number type of a step: double, or one value in every lane.
-template <class T>
-inline T constant(double c) {
-  if constexpr (requires { T::splat(c); }) return T::splat(c);
-  else return c;
-}
-
 // fma(prev, carry, x * weight), the product rounded first.
 template <class T>
 inline T smooth(const T& prev, const T& carry, const T& x, const T& weight) {

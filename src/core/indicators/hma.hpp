@@ -57,25 +57,19 @@ using Multipliers = std::tuple<double, double, wma::Multipliers, wma::Multiplier
 
 Multipliers multipliers(std::uint64_t period);
 
-template <class T>
-inline T broadcast(double x) {
-  if constexpr (std::is_same_v<T, double>) return x;
-  else return T::splat(x);
-}
-
-// The constants one bar reads, on doubles or broadcast into lanes.
+// The constants one bar reads, on doubles or splat into lanes.
 template <class T>
 struct Constants {
   T s, ds, divisor1, weight1, divisor2, weight2;
 
   static Constants from(const Multipliers& m) {
     const auto& [s, ds, full, half] = m;
-    return {broadcast<T>(s),
-            broadcast<T>(ds),
-            broadcast<T>(std::get<1>(full)),
-            broadcast<T>(std::get<2>(full)),
-            broadcast<T>(std::get<1>(half)),
-            broadcast<T>(std::get<2>(half))};
+    return {simd_indicators::splat<T>(s),
+            simd_indicators::splat<T>(ds),
+            simd_indicators::splat<T>(std::get<1>(full)),
+            simd_indicators::splat<T>(std::get<2>(full)),
+            simd_indicators::splat<T>(std::get<1>(half)),
+            simd_indicators::splat<T>(std::get<2>(half))};
   }
 };
 
@@ -98,7 +92,7 @@ inline T hull_step(W& state1, W& state2, T& wss, T& ss, const T& y, const T& y_p
   const T a2 = wma::cycle_wma(state2, y, y_p2, c.divisor2, c.weight2);
   T d;
   if constexpr (Fused) {
-    d = fma(a2, broadcast<T>(2.0), -a1);
+    d = fma(a2, simd_indicators::splat<T>(2.0), -a1);
     wss = fma(d, c.s, wss);
   } else {
     d = (a2 + a2) - a1;

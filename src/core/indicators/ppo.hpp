@@ -26,7 +26,7 @@ struct Percentage {
   template <class T>
   static T value(const T& short_ema, const T& long_ema) {
     using simd_indicators::select;
-    const T eps = ema::constant<T>(kEpsilon);
+    const T eps = simd_indicators::splat<T>(kEpsilon);
     return ((short_ema - long_ema) * 100.0) / select(long_ema > eps, long_ema, eps);
   }
 };

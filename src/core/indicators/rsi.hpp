@@ -28,13 +28,13 @@ inline Multipliers multipliers(std::uint64_t period) { return wilders::multiplie
 template <class T>
 inline T gain(const T& d) {
   using simd_indicators::select;
-  const T zero = ema::constant<T>(0.0);
+  const T zero = simd_indicators::splat<T>(0.0);
   return select(d > zero, d, zero);
 }
 template <class T>
 inline T loss(const T& d) {
   using simd_indicators::select;
-  const T zero = ema::constant<T>(0.0);
+  const T zero = simd_indicators::splat<T>(0.0);
   const T m = -d;
   return select(m > zero, m, zero);
 }
@@ -44,7 +44,7 @@ inline T loss(const T& d) {
 // gives bar j in the number type of the step (double, or one bar per lane).
 template <class T, class Bar>
 inline void seed(T& up_sum, T& down_sum, T& prev_real, std::uint64_t period, Bar&& bar) {
-  T gains = ema::constant<T>(0.0), losses = ema::constant<T>(0.0);
+  T gains = simd_indicators::splat<T>(0.0), losses = simd_indicators::splat<T>(0.0);
   T before = bar(0);
   for (std::uint64_t j = 1; j <= period; ++j) {
     const T now = bar(j);

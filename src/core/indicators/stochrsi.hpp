@@ -37,7 +37,7 @@ template <class T>
 inline T stochastic(const T& rsi, const T& min, const T& max) {
   using simd_indicators::select;
   const T range = max - min;
-  return select(range < ema::constant<T>(2.220446049250313e-16), ema::constant<T>(0.0),
+  return select(range < simd_indicators::splat<T>(2.220446049250313e-16), simd_indicators::splat<T>(0.0),
                 ((rsi - min) * 100.0) / range);
 }
 

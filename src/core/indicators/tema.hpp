@@ -25,7 +25,7 @@ inline T step(T& ema1, T& ema2, T& ema3, const T& x, const T& alpha, const T& de
   using simd_indicators::fma;
   dema = dema::step(ema1, ema2, x, alpha, decay);
   ema3 = ema::smooth(ema3, decay, ema2, alpha);
-  return fma(ema1, ema::constant<T>(3.0), fma(ema2, ema::constant<T>(-3.0), ema3));
+  return fma(ema1, simd_indicators::splat<T>(3.0), fma(ema2, simd_indicators::splat<T>(-3.0), ema3));
 }
 
 // The optional lines a seeding or a run writes: (dema, ema), each empty when
