@@ -10,8 +10,11 @@ namespace orvik::indicators::medprice {
 
 struct Member {
   static constexpr std::size_t kInputs = 2;  // high, low
-  // Each operation in the order written: nothing is reassociated.
-  static double value(double high, double low) {
+  // Each operation in the order written: nothing is reassociated. A
+  // template so that vector steps (emv's two bars at a time) round each lane
+  // the same way.
+  template <class T>
+  static T value(const T& high, const T& low) {
     return (high + low) * 0.5;
   }
 };

@@ -12,8 +12,10 @@ namespace orvik::indicators::typprice {
 
 struct Member {
   static constexpr std::size_t kInputs = 3;  // high, low, close
-  // Each operation in the order written: nothing is reassociated.
-  static double value(double high, double low, double close) {
+  // Each operation in the order written: nothing is reassociated. A
+  // template so that lane kernels (vwap's) round each lane the same way.
+  template <class T>
+  static T value(const T& high, const T& low, const T& close) {
     return ((high + low) + close) * 0.3333333333333333;
   }
 };
