@@ -1,0 +1,49 @@
+#include "indicators/wad.hpp"
+
+#include <span>
+#include <vector>
+
+#include "common.hpp"
+
+namespace orvik::indicators::wad {
+
+namespace {
+
+using One = simd_indicators::Lanes<1>;
+
+// Steps bars [from, n) into `s`, one output per bar. The step runs on a
+// one-lane vector, where its selects are masks and blends: on plain doubles
+// they branch, and rises and falls come at random.
+std::vector<double> run(IndicatorState& s, const indicator_types::Inputs<3>& bars, std::size_t from) {
+  const auto& [high, low, close] = bars;
+  std::vector<double> out(high.size() - from);
+  One p = One::splat(s.prev_close), w = One::splat(s.wad);
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = step(p, w, One::splat(high[from + i]), One::splat(low[from + i]), One::splat(close[from + i]))[0];
+  s.prev_close = p[0];
+  s.wad = w[0];
+  return out;
+}
+
+}  // namespace
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<3>& inputs,
+                                                                      const std::array<double, 0>&,
+                                                                      indicator_types::OptionalOutputs) {
+  if (auto ok = common::validate_inputs(std::span<const common::Series>(inputs), kMinData); !ok)
+    return types::fail(ok.error());
+  indicator_types::Calculation<IndicatorState> result;
+  result.state = {.prev_close = inputs[2][0], .wad = 0.0};
+  result.outputs.push_back(run(result.state, inputs, 1));
+  return result;
+}
+
+types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<3>& inputs,
+                                                                        indicator_types::OptionalOutputs) {
+  if (auto ok = indicator_types::check_batch<3>(inputs); !ok) return types::fail(ok.error());
+  indicator_types::Outputs outputs;
+  outputs.push_back(run(*this, inputs, 0));
+  return outputs;
+}
+
+}  // namespace orvik::indicators::wad

@@ -1,0 +1,59 @@
+#pragma once
+// Williams accumulation/distribution: a running total that adds, on a bar
+// whose close rises above the previous close, the close's distance above the
+// true-range low (the lower of the previous close and the bar's low), on one
+// whose close falls, the (negative) distance below the true-range high, and
+// +0.0 on an unchanged bar. No options; seeded from bar 0, so n bars give
+// n − 1 values.
+#include <array>
+#include <cstddef>
+#include <optional>
+
+#include "indicator_types.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "json/json.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::wad {
+
+// One bar, shared by the one-series path and the lanes. The low counts only
+// on a rising bar and the high only on a falling one, and on those bars the
+// previous close is a number; so taking the low only when it lies below the
+// previous close (and the high only when above) gives the previous close for
+// a NaN low or high and the true-range bound otherwise. The term is never
+// −0.0 and is added on every bar, +0.0 included.
+template <class T>
+inline T step(T& prev_close, T& wad, const T& high, const T& low, const T& close) {
+  using simd_indicators::select;
+  const T& p = prev_close;
+  const T range_low = select(low < p, low, p);
+  const T range_high = select(high > p, high, p);
+  const T term = select(close > p, close - range_low,
+                        select(close < p, close - range_high, simd_indicators::splat<T>(0.0)));
+  wad = wad + term;
+  prev_close = close;
+  return wad;
+}
+
+struct IndicatorState {
+  double prev_close = 0.0;  // the close of the last bar taken in
+  double wad = 0.0;         // the last output; a calculation starts it at +0.0
+
+  types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<3>& inputs,
+                                                          indicator_types::OptionalOutputs flags = std::nullopt);
+
+  // Nothing to check after reading: the step divides and indexes by nothing,
+  // and the reader already refuses non-finite numbers.
+  ORVIK_JSON_RECORD(IndicatorState, prev_close, wad)
+};
+
+constexpr std::size_t kInputs = 3;  // high, low, close
+constexpr std::size_t kOptions = 0;
+constexpr std::size_t kMinData = 2;
+
+// The flags are ignored: wad has no optional output.
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<3>& inputs,
+                                                                      const std::array<double, 0>& options = {},
+                                                                      indicator_types::OptionalOutputs flags = std::nullopt);
+
+}  // namespace orvik::indicators::wad
