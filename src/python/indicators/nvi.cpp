@@ -1,0 +1,30 @@
+// Python submodule `nvi`.
+#include "indicators/cumulative_volume.hpp"
+#include "indicators/nvi.hpp"
+#include "indicators/simd_indicators/by_asset/nvi.hpp"
+
+namespace orvik::python::indicators::nvi {
+
+using namespace binding;
+
+struct Core {
+  ORVIK_PY_CORE_BODY(nvi, 2, 0)
+  ORVIK_PY_CORE_BY_ASSETS(nvi)
+};
+
+const IndicatorInfo kInfo = {
+    "nvi", "Negative Volume Index", types::IndicatorType::Volume, {"close", "volume"}, {}, {"nvi"}, {},
+    {{"nvi", "NVI", {"nvi"}, nullptr, types::DisplayType::Indicator}},
+};
+
+// simd_by_assets wants all three arguments, None accepted for the selection.
+const Descriptor kDescriptor = [] {
+  Descriptor d =
+      cumulative_volume::descriptor<Core, ::orvik::indicators::nvi::kMinData>("nvi", "NviState", &kInfo);
+  d.by_assets_flags_required = true;
+  return d;
+}();
+
+int register_nvi_module(PyObject* parent) { return register_module(parent, kDescriptor); }
+
+}  // namespace orvik::python::indicators::nvi

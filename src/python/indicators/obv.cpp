@@ -1,0 +1,25 @@
+// Python submodule `obv`.
+#include "indicators/cumulative_volume.hpp"
+#include "indicators/obv.hpp"
+#include "indicators/simd_indicators/by_asset/obv.hpp"
+
+namespace orvik::python::indicators::obv {
+
+using namespace binding;
+
+struct Core {
+  ORVIK_PY_CORE_BODY(obv, 2, 0)
+  ORVIK_PY_CORE_BY_ASSETS(obv)
+};
+
+const IndicatorInfo kInfo = {
+    "obv", "On-Balance Volume", types::IndicatorType::Volume, {"close", "volume"}, {}, {"obv"}, {},
+    {{"obv", "OBV", {"obv"}, nullptr, types::DisplayType::Indicator}},
+};
+
+const Descriptor kDescriptor =
+    cumulative_volume::descriptor<Core, ::orvik::indicators::obv::kMinData>("obv", "ObvState", &kInfo);
+
+int register_obv_module(PyObject* parent) { return register_module(parent, kDescriptor); }
+
+}  // namespace orvik::python::indicators::obv

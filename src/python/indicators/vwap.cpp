@@ -1,0 +1,26 @@
+// Python submodule `vwap`.
+#include "indicators/cumulative_volume.hpp"
+#include "indicators/simd_indicators/by_asset/vwap.hpp"
+#include "indicators/vwap.hpp"
+
+namespace orvik::python::indicators::vwap {
+
+using namespace binding;
+
+struct Core {
+  ORVIK_PY_CORE_BODY(vwap, 4, 0)
+  ORVIK_PY_CORE_BY_ASSETS(vwap)
+};
+
+const IndicatorInfo kInfo = {
+    "vwap", "Volume Weighted Average Price", types::IndicatorType::Trend, {"high", "low", "close", "volume"}, {},
+    {"vwap"}, {"typprice"},
+    {{"vwap", "Price", {"vwap", "typprice"}, nullptr, types::DisplayType::Overlay}},
+};
+
+const Descriptor kDescriptor =
+    cumulative_volume::descriptor<Core, ::orvik::indicators::vwap::kMinData>("vwap", "VwapState", &kInfo);
+
+int register_vwap_module(PyObject* parent) { return register_module(parent, kDescriptor); }
+
+}  // namespace orvik::python::indicators::vwap
