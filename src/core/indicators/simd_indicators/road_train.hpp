@@ -45,13 +45,14 @@ using LaneParams = std::span<const P* const, K>;
 template <class S, class P = NoParams>
 struct Asset {
   std::vector<InWindow> inputs;    // all of one length L; the first decides it
-  std::vector<OutWindow> outputs;  // line 0 is the reference line; unselected lines empty
+  std::vector<OutWindow> outputs;  // unselected lines empty
   S state;
   std::uint64_t index = 0;       // place in the caller's list
   std::uint64_t start = 0;       // set by the scheduler
   std::uint64_t lookback = 0;    // values every input window holds before the run
   std::uint64_t input_pos = 0;   // next bar to compute (less the lead d, see next())
-  std::uint64_t output_pos = 0;  // next output cell to write
+  std::uint64_t output_pos = 0;  // next cell of the reference line to write
+  std::size_t reference = 0;     // the output line whose cells the runs count
   const P* params = nullptr;     // multi-option form only
 };
 
@@ -166,7 +167,7 @@ class PrimeMover {
   // Takes over one lane; the N-th aligns and orders them all.
   void add_asset(AssetType asset) {
     ORVIK_ASSERT(!asset.inputs.empty(), "asset without input series");
-    ORVIK_ASSERT(!asset.outputs.empty(), "asset without output lines");
+    ORVIK_ASSERT(asset.reference < asset.outputs.size(), "asset without its reference line");
     const std::size_t len = asset.inputs[0].size();
     for (const auto& series : asset.inputs)
       ORVIK_ASSERT(series.size() == len, "input series of one asset differ in length");
@@ -174,7 +175,7 @@ class PrimeMover {
                    .lookback = asset.lookback,
                    .input_pos = asset.input_pos,
                    .output_pos = asset.output_pos,
-                   .cells = asset.outputs[0].size()});
+                   .cells = asset.outputs[asset.reference].size()});
     assets_.push_back(std::move(asset));
     if (assets_.size() == N) align();
   }
