@@ -325,7 +325,7 @@ TEST(CumulativeVolumeLanes, OutputLengthsFollowEachAsset) {
     cv[a] = {assets[a].close, assets[a].volume};
     hlcv[a] = {assets[a].high, assets[a].low, assets[a].close, assets[a].volume};
   }
-  auto obv = ia::obv::indicator_by_assets<4>(cv);
+  auto obv = ia::obv::indicator_by_assets<4>(cv, {});
   ASSERT_TRUE(obv);
   auto vwap = ia::vwap::indicator_by_assets<4>(hlcv, {}, kSelect);
   ASSERT_TRUE(vwap);
@@ -336,7 +336,7 @@ TEST(CumulativeVolumeLanes, OutputLengthsFollowEachAsset) {
     EXPECT_EQ(vwap->outputs[a][0].size(), n[a]);
     EXPECT_EQ(vwap->outputs[a][1].size(), n[a]);
   }
-  auto unselected = ia::vwap::indicator_by_assets<4>(hlcv);
+  auto unselected = ia::vwap::indicator_by_assets<4>(hlcv, {});
   ASSERT_TRUE(unselected);
   for (std::size_t a = 0; a < 4; ++a) EXPECT_TRUE(unselected->outputs[a][1].empty());
 }
@@ -400,7 +400,7 @@ TEST(VolumeIndices, RatioFirstGivesTheLargerOfTwoAdjacentDoubles) {
   const Vec c{11, 9}, v{100, 50}, flat{1, 1};
   std::array<Inputs<2>, 16> assets;
   for (std::size_t a = 0; a < 16; ++a) assets[a] = a % 3 ? Inputs<2>{c, v} : Inputs<2>{c, flat};
-  auto lanes = ia::nvi::indicator_by_assets<16>(assets);
+  auto lanes = ia::nvi::indicator_by_assets<16>(assets, {});
   ASSERT_TRUE(lanes);
   for (std::size_t a = 0; a < 16; ++a) expect_same(lanes->outputs[a][0], Vec{a % 3 ? ratio_first : 1000.0});
 }

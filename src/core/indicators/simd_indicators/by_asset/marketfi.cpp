@@ -1,6 +1,7 @@
 #include "indicators/simd_indicators/by_asset/marketfi.hpp"
 
-#include "indicators/simd_indicators/cumulative_lanes.hpp"
+#include "indicators/simd_indicators/cumulative_frames.hpp"
+#include "indicators/simd_indicators/marketfi_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::marketfi {
 
@@ -8,41 +9,27 @@ namespace core = indicators::marketfi;
 
 namespace {
 
+// Nothing is carried: every asset starts at its first bar with the empty state.
 struct Kernel {
-  using State = core::IndicatorState;
-  static constexpr std::size_t inputs = 3, outputs = 1;  // high, low, volume; marketfi
-  static constexpr std::array<double State::*, 0> fields{};
   template <class T>
-  static void step(std::array<T, 0>&, const std::array<T, 3>& bar, std::array<T, 1>& out) {
-    out[0] = core::Member::value(bar[0], bar[1], bar[2]);
+  using Lane = marketfi_simd::Lane<T>;
+  using IndicatorState = core::IndicatorState;
+  static constexpr std::size_t inputs = core::kInputs, outputs = 1, min_data = core::kMinData, warm_up = 0;
+
+  static Lane<double> seed(const indicator_types::Inputs<3>&) { return {}; }
+  static std::array<std::size_t, 1> lengths(std::size_t bars, indicator_types::OptionalOutputs) { return {bars}; }
+  static IndicatorState state(Lane<double>&&) { return {}; }
+  template <std::size_t K>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<Lane<double>, K> states) {
+    marketfi_simd::run<K>(in, out, states);
   }
 };
 
-// Nothing is carried: every asset starts at its first bar with the empty state.
-struct Seed {
-  static core::IndicatorState seed(const indicator_types::Inputs<3>&) { return {}; }
-  static std::array<std::size_t, 1> lengths(std::size_t bars, indicator_types::OptionalOutputs) { return {bars}; }
-};
-
-using Frame = cumulative_lanes::Frame<Kernel, Seed, core::kMinData, 0>;
+using Frame = cumulative_frames::Frame<Kernel>;
 
 }  // namespace
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<3>, N>& inputs, const std::array<double, 0>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_assets<Frame, N>(inputs, options, optional_outputs);
-}
-
-#define ORVIK_MARKETFI_BY_ASSETS(N)                                                                       \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>( \
-      const std::array<indicator_types::Inputs<3>, N>&, const std::array<double, 0>&,                     \
-      indicator_types::OptionalOutputs);
-ORVIK_MARKETFI_BY_ASSETS(2)
-ORVIK_MARKETFI_BY_ASSETS(4)
-ORVIK_MARKETFI_BY_ASSETS(8)
-ORVIK_MARKETFI_BY_ASSETS(16)
-#undef ORVIK_MARKETFI_BY_ASSETS
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::marketfi

@@ -2,28 +2,9 @@
 // Market facilitation index of 2, 4, 8 or 16 assets, advanced together in
 // lanes. Every asset's outputs and state are bit for bit those of the
 // one-series calculation over that asset, whatever lane it runs in.
-#include <array>
-#include <cstddef>
-
-#include "indicator_types.hpp"
 #include "indicators/marketfi.hpp"
-#include "types.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::marketfi {
-
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<indicators::marketfi::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<3>, N>& inputs, const std::array<double, 0>& options = {},
-    indicator_types::OptionalOutputs optional_outputs = std::nullopt);
-
-#define ORVIK_MARKETFI_BY_ASSETS(N)                                                                      \
-  extern template types::Result<indicator_types::BatchCalculation<indicators::marketfi::IndicatorState>> \
-  indicator_by_assets<N>(const std::array<indicator_types::Inputs<3>, N>&, const std::array<double, 0>&, \
-                         indicator_types::OptionalOutputs);
-ORVIK_MARKETFI_BY_ASSETS(2)
-ORVIK_MARKETFI_BY_ASSETS(4)
-ORVIK_MARKETFI_BY_ASSETS(8)
-ORVIK_MARKETFI_BY_ASSETS(16)
-#undef ORVIK_MARKETFI_BY_ASSETS
-
+ORVIK_DECLARE_BY_ASSETS(indicators::marketfi)
 }  // namespace orvik::indicators::simd_indicators::by_asset::marketfi

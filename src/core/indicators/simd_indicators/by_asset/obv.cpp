@@ -1,6 +1,7 @@
 #include "indicators/simd_indicators/by_asset/obv.hpp"
 
-#include "indicators/simd_indicators/cumulative_lanes.hpp"
+#include "indicators/simd_indicators/cumulative_frames.hpp"
+#include "indicators/simd_indicators/obv_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::obv {
 
@@ -8,43 +9,27 @@ namespace core = indicators::obv;
 
 namespace {
 
-struct Kernel {
-  using State = core::IndicatorState;
-  static constexpr std::size_t inputs = 2, outputs = 1;  // close, volume; obv
-  static constexpr std::array fields{&State::obv, &State::prev_close};
-  template <class T>
-  static void step(std::array<T, 2>& carry, const std::array<T, 2>& bar, std::array<T, 1>& out) {
-    out[0] = core::step(carry[0], carry[1], bar[0], bar[1]);
-  }
-};
-
 // Bar 0 only gives the first previous close.
-struct Seed {
-  static core::IndicatorState seed(const indicator_types::Inputs<2>& in) {
-    return {.obv = 0.0, .prev_close = in[0][0]};
-  }
+struct Kernel {
+  template <class T>
+  using Lane = obv_simd::Lane<T>;
+  using IndicatorState = core::IndicatorState;
+  static constexpr std::size_t inputs = core::kInputs, outputs = 1, min_data = core::kMinData, warm_up = 1;
+
+  static Lane<double> seed(const indicator_types::Inputs<2>& in) { return {.obv = 0.0, .prev_close = in[0][0]}; }
   static std::array<std::size_t, 1> lengths(std::size_t bars, indicator_types::OptionalOutputs) { return {bars - 1}; }
+  static IndicatorState state(Lane<double>&& s) { return {.obv = s.obv, .prev_close = s.prev_close}; }
+  template <std::size_t K>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<Lane<double>, K> states) {
+    obv_simd::run<K>(in, out, states);
+  }
 };
 
-using Frame = cumulative_lanes::Frame<Kernel, Seed, core::kMinData, 1>;
+using Frame = cumulative_frames::Frame<Kernel>;
 
 }  // namespace
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<2>, N>& inputs, const std::array<double, 0>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_assets<Frame, N>(inputs, options, optional_outputs);
-}
-
-#define ORVIK_OBV_BY_ASSETS(N)                                                                            \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>( \
-      const std::array<indicator_types::Inputs<2>, N>&, const std::array<double, 0>&,                     \
-      indicator_types::OptionalOutputs);
-ORVIK_OBV_BY_ASSETS(2)
-ORVIK_OBV_BY_ASSETS(4)
-ORVIK_OBV_BY_ASSETS(8)
-ORVIK_OBV_BY_ASSETS(16)
-#undef ORVIK_OBV_BY_ASSETS
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::obv

@@ -1,6 +1,7 @@
 #include "indicators/simd_indicators/by_asset/pvi.hpp"
 
-#include "indicators/simd_indicators/cumulative_lanes.hpp"
+#include "indicators/simd_indicators/cumulative_frames.hpp"
+#include "indicators/simd_indicators/pvi_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::pvi {
 
@@ -8,43 +9,29 @@ namespace core = indicators::pvi;
 
 namespace {
 
-struct Kernel {
-  using State = core::IndicatorState;
-  static constexpr std::size_t inputs = 2, outputs = 1;  // close, volume; pvi
-  static constexpr std::array fields{&State::pvi, &State::close, &State::volume};
-  template <class T>
-  static void step(std::array<T, 3>& carry, const std::array<T, 2>& bar, std::array<T, 1>& out) {
-    out[0] = volume_index::step<core::kMoves>(carry[0], carry[1], carry[2], bar[0], bar[1]);
-  }
-};
-
 // Bar 0 only gives the first previous close and volume.
-struct Seed {
-  static core::IndicatorState seed(const indicator_types::Inputs<2>& in) {
+struct Kernel {
+  template <class T>
+  using Lane = pvi_simd::Lane<T>;
+  using IndicatorState = core::IndicatorState;
+  static constexpr std::size_t inputs = core::kInputs, outputs = 1, min_data = core::kMinData, warm_up = 1;
+
+  static Lane<double> seed(const indicator_types::Inputs<2>& in) {
     return {.pvi = volume_index::kStart, .close = in[0][0], .volume = in[1][0]};
   }
   static std::array<std::size_t, 1> lengths(std::size_t bars, indicator_types::OptionalOutputs) { return {bars - 1}; }
+  static IndicatorState state(Lane<double>&& s) { return {.pvi = s.pvi, .close = s.close, .volume = s.volume}; }
+  template <std::size_t K>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<Lane<double>, K> states) {
+    pvi_simd::run<K>(in, out, states);
+  }
 };
 
-using Frame = cumulative_lanes::Frame<Kernel, Seed, core::kMinData, 1>;
+using Frame = cumulative_frames::Frame<Kernel>;
 
 }  // namespace
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<2>, N>& inputs, const std::array<double, 0>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_assets<Frame, N>(inputs, options, optional_outputs);
-}
-
-#define ORVIK_PVI_BY_ASSETS(N)                                                                            \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>( \
-      const std::array<indicator_types::Inputs<2>, N>&, const std::array<double, 0>&,                     \
-      indicator_types::OptionalOutputs);
-ORVIK_PVI_BY_ASSETS(2)
-ORVIK_PVI_BY_ASSETS(4)
-ORVIK_PVI_BY_ASSETS(8)
-ORVIK_PVI_BY_ASSETS(16)
-#undef ORVIK_PVI_BY_ASSETS
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::pvi

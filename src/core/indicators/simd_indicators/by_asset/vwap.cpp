@@ -1,6 +1,7 @@
 #include "indicators/simd_indicators/by_asset/vwap.hpp"
 
-#include "indicators/simd_indicators/cumulative_lanes.hpp"
+#include "indicators/simd_indicators/cumulative_frames.hpp"
+#include "indicators/simd_indicators/vwap_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::vwap {
 
@@ -8,44 +9,29 @@ namespace core = indicators::vwap;
 
 namespace {
 
-struct Kernel {
-  using State = core::IndicatorState;
-  static constexpr std::size_t inputs = 4, outputs = 2;  // high, low, close, volume; vwap, typprice
-  static constexpr std::array fields{&State::pv_sum, &State::vol_sum};
-  template <class T>
-  static void step(std::array<T, 2>& carry, const std::array<T, 4>& bar, std::array<T, 2>& out) {
-    out[1] = core::typical_price(bar[0], bar[1], bar[2]);
-    out[0] = core::step(carry[0], carry[1], out[1], bar[3]);
-  }
-};
-
 // Every asset starts from zero sums at its own first bar.
-struct Seed {
-  static core::IndicatorState seed(const indicator_types::Inputs<4>&) { return {}; }
+struct Kernel {
+  template <class T>
+  using Lane = vwap_simd::Lane<T>;
+  using IndicatorState = core::IndicatorState;
+  static constexpr std::size_t inputs = core::kInputs, outputs = 2, min_data = core::kMinData, warm_up = 0;
+
+  static Lane<double> seed(const indicator_types::Inputs<4>&) { return {}; }
   static std::array<std::size_t, 2> lengths(std::size_t bars, indicator_types::OptionalOutputs flags) {
     return {bars, indicator_types::selected(flags, 0) ? bars : 0};
   }
+  static IndicatorState state(Lane<double>&& s) { return {.pv_sum = s.pv_sum, .vol_sum = s.vol_sum}; }
+  template <std::size_t K>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<Lane<double>, K> states) {
+    vwap_simd::run<K>(in, out, states);
+  }
 };
 
-using Frame = cumulative_lanes::Frame<Kernel, Seed, core::kMinData, 0>;
+using Frame = cumulative_frames::Frame<Kernel>;
 
 }  // namespace
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<4>, N>& inputs, const std::array<double, 0>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_assets<Frame, N>(inputs, options, optional_outputs);
-}
-
-#define ORVIK_VWAP_BY_ASSETS(N)                                                                           \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>( \
-      const std::array<indicator_types::Inputs<4>, N>&, const std::array<double, 0>&,                     \
-      indicator_types::OptionalOutputs);
-ORVIK_VWAP_BY_ASSETS(2)
-ORVIK_VWAP_BY_ASSETS(4)
-ORVIK_VWAP_BY_ASSETS(8)
-ORVIK_VWAP_BY_ASSETS(16)
-#undef ORVIK_VWAP_BY_ASSETS
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::vwap

@@ -1,29 +1,10 @@
 #pragma once
-// Williams accumulation/distribution of 2, 4, 8 or 16 assets, advanced together in
-// lanes. Every asset's outputs and state are bit for bit those of the
-// one-series calculation over that asset, whatever lane it runs in.
-#include <array>
-#include <cstddef>
-
-#include "indicator_types.hpp"
+// Williams accumulation/distribution of 2, 4, 8 or 16 assets, advanced
+// together in lanes. Every asset's outputs and state are bit for bit those of
+// the one-series calculation over that asset, whatever lane it runs in.
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/wad.hpp"
-#include "types.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::wad {
-
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<indicators::wad::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<3>, N>& inputs, const std::array<double, 0>& options = {},
-    indicator_types::OptionalOutputs optional_outputs = std::nullopt);
-
-#define ORVIK_WAD_BY_ASSETS(N)                                                                           \
-  extern template types::Result<indicator_types::BatchCalculation<indicators::wad::IndicatorState>>      \
-  indicator_by_assets<N>(const std::array<indicator_types::Inputs<3>, N>&, const std::array<double, 0>&, \
-                         indicator_types::OptionalOutputs);
-ORVIK_WAD_BY_ASSETS(2)
-ORVIK_WAD_BY_ASSETS(4)
-ORVIK_WAD_BY_ASSETS(8)
-ORVIK_WAD_BY_ASSETS(16)
-#undef ORVIK_WAD_BY_ASSETS
-
+ORVIK_DECLARE_BY_ASSETS(indicators::wad)
 }  // namespace orvik::indicators::simd_indicators::by_asset::wad
