@@ -304,6 +304,43 @@ TEST(PatternMatcher, FiltersNarrowAndCachedBitsAreFormulas) {
   }
 }
 
+// Bar by bar: once the matcher has run, every definition of the bar's buckets
+// whose types and flags all pass has every relation bit it tests decided, so
+// its final test never passes an undecided bit.
+TEST(PatternMatcher, EveryTestedRelationBitIsDecidedBeforeUse) {
+  const Ohlc b = gapped_bars(1500, 13);
+  auto r = cs::indicator(b.range(0, 40), {5, 4, 3});
+  ASSERT_TRUE(r);
+  cs::IndicatorState state = r->state;
+  std::size_t checked = 0;
+  for (std::size_t t = 40; t < b.size(); ++t) {
+    ASSERT_TRUE(state.batch_indicator(b.range(t, t + 1)));
+    const auto& window = state.state.pattern_test.bars.view;
+    const std::uint32_t w = window[4].mandatory;
+    std::size_t g = 0;
+    while (g < 4 && !(w & reg::type::kGroupMask[g])) ++g;
+    if (g == 4) continue;
+    const std::size_t direction = 2 * ((w & reg::flag::CloseUp) != 0) + ((w & reg::flag::Bullish) != 0);
+    for (std::size_t k = 1; k <= 4; ++k) {
+      const std::span<const reg::CandleBits> candles(window.data() + 4 - k, k + 1);
+      const std::size_t bucket = 8 * g + 4 * ((candles[0].mandatory & reg::flag::UpTrend) != 0) + direction;
+      const reg::Range range = reg::kRegister.range_table(255)[k - 1][bucket];
+      for (std::size_t i = range.start; i < range.end; ++i) {
+        const reg::PatternDefinition& d = reg::kRegister.definitions(k)[i];
+        bool pass = !d.test_before || d.conditions[0].mandatory_passes(candles[0].mandatory);
+        for (std::size_t j = 1; j <= k; ++j) pass = pass && d.conditions[j].mandatory_passes(candles[j].mandatory);
+        if (!pass) continue;
+        for (std::size_t j = 1; j <= k; ++j) {
+          EXPECT_EQ(d.conditions[j].lazy_mask & ~candles[j].lazy_computed, 0)
+              << cp::name(d.pattern) << " bar " << t << " candle " << j;
+          checked += d.conditions[j].lazy_mask != 0;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 500u);
+}
+
 TEST(CandlestickStreaming, PiecesWithChangingFiltersEqualOneCallRestricted) {
   const Ohlc b = gapped_bars(1500, 21);
   const std::array<double, 3> options = {14.0, 20.0, 9.0};
