@@ -215,6 +215,7 @@ struct Fixture {
     state.ema_state.ema_line = state.ema_state.ema_body = average;
   }
   std::optional<std::vector<CandlePattern>> match(std::size_t n, std::uint8_t filter = 255) {
+    EXPECT_LE(n, words.size());
     state.ema_state.ema[2] = fast_average;
     return reg::get_validated_patterns_with_group_trend_dispatch(
         reg::kRegister, std::span<reg::CandleBits>(words).last(n), n, bars.prices(), bars.size() - 1, state,
@@ -242,10 +243,11 @@ TEST(PatternMatcher, RelationBitsAreTheirFormulasNotTheGapShortcut) {
   // LowAboveMid and LowInRange. Bar 2's range contains bar 1's, their bodies
   // overlap and bar 2 closes lower: both InRange bits are false, but its
   // high lies above bar 1's middle, so it is no falling window.
-  Ohlc b{{12, 11, 10.9}, {12.2, 11.6, 11.8}, {10.8, 10.4, 10.0}, {11, 10.5, 10.45}};
-  Fixture f(b, 0.5, {false, false, false});
+  Ohlc b{{12, 12, 11, 10.9}, {12.3, 12.2, 11.6, 11.8}, {11.7, 10.8, 10.4, 10.0}, {12, 11, 10.5, 10.45}};
+  Fixture f(b, 0.5, {false, false, false, false});
   f.fast_average = 20.0;  // the price test: E > c1
-  const auto r = f.match(3);
+  // Filtered to its forecast, no other definition decides bar 2's bits first.
+  const auto r = f.match(3, static_cast<std::uint8_t>(candle_indicators::types::ForecastType::BearishContinuation));
   const reg::CandleBits& newest = f.words.back();
   const std::uint16_t tested = reg::lazy::bit(reg::lazy::HighAboveMid) | reg::lazy::bit(reg::lazy::LowAboveMid) |
                                reg::lazy::bit(reg::lazy::HighInRange) | reg::lazy::bit(reg::lazy::LowInRange);
