@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,12 +47,20 @@ Bars bars4(Vec high, Vec low, Vec close, Vec volume) {
 
 const std::array<bool, 3> kAll = {true, true, true};
 
-// The line as the lanes take it, from 0.0 or from `start`.
-Vec unfused_line(const Bars& b, std::size_t from = 0, double start = 0.0) {
+// The lanes' accumulation as documented: the product rounded, then added;
+// the bar skipped where its range is at most the epsilon (not where NaN).
+double unfused(double ad, double high, double low, double close, double volume) {
+  const double range = high - low;
+  const double candidate = adc::multiplier(high, low, close, range) * volume + ad;
+  return range <= adc::kEps ? ad : candidate;
+}
+
+// The line as the lanes take it, from 0.0.
+Vec unfused_line(const Bars& b) {
   Vec out;
-  double v = start;
-  for (std::size_t i = from; i < b.size(); ++i)
-    out.push_back(v = adc::accumulate_unfused(v, b.high[i], b.low[i], b.close[i], b.volume[i]));
+  double v = 0.0;
+  for (std::size_t i = 0; i < b.size(); ++i)
+    out.push_back(v = unfused(v, b.high[i], b.low[i], b.close[i], b.volume[i]));
   return out;
 }
 
@@ -65,7 +74,7 @@ std::vector<Vec> lane_adosc(const Bars& b, double short_period, double long_peri
   osc::State s = osc::State::init_state(in(b), S, L, out[1], out[3]);
   const osc::Multipliers m = osc::multipliers(S, L);
   for (std::size_t i = L - 1; i < n; ++i) {
-    s.ad = adc::accumulate_unfused(s.ad, b.high[i], b.low[i], b.close[i], b.volume[i]);
+    s.ad = unfused(s.ad, b.high[i], b.low[i], b.close[i], b.volume[i]);
     out[0][i - (L - 1)] = osc::smooth(s.ad, s.short_ema, s.long_ema, m.first.first, m.first.second,
                                       m.second.first, m.second.second);
     if (i >= S) out[1][i - S] = s.short_ema;
@@ -155,7 +164,7 @@ TEST(AdLanes, AssetsOfDifferentLengthsFollowTheLaneStep) {
   std::array<Bars, 4> bars = {make_bars(50, 2), make_bars(30, 3), make_bars(1, 4), make_bars(50, 5)};
   std::array<In4, 4> assets;
   for (std::size_t i = 0; i < 4; ++i) assets[i] = in(bars[i]);
-  auto r = ia::ad::indicator_by_assets<4>(assets);
+  auto r = ia::ad::indicator_by_assets<4>(assets, {});
   ASSERT_TRUE(r);
   for (std::size_t i = 0; i < 4; ++i) {
     const Vec lane = unfused_line(bars[i]);
@@ -165,9 +174,9 @@ TEST(AdLanes, AssetsOfDifferentLengthsFollowTheLaneStep) {
   }
   // The first failing asset, in the caller's order, decides.
   const Vec e, one = {1.0}, two = {1.0, 2.0};
-  EXPECT_EQ((ia::ad::indicator_by_assets<2>({In4{two, one, two, two}, In4{e, e, e, e}})).error(),
+  EXPECT_EQ((ia::ad::indicator_by_assets<2>({In4{two, one, two, two}, In4{e, e, e, e}}, {})).error(),
             IndicatorError::InvalidInputs);
-  EXPECT_EQ((ia::ad::indicator_by_assets<2>({In4{e, e, e, e}, In4{two, one, two, two}})).error(),
+  EXPECT_EQ((ia::ad::indicator_by_assets<2>({In4{e, e, e, e}, In4{two, one, two, two}}, {})).error(),
             IndicatorError::NotEnoughData);
 }
 
@@ -194,7 +203,7 @@ TEST(AccumulationLanes, NanHighNanLowAndRangeOfExactlyEpsilonFollowTheOneSeriesG
     const In4 one = in(b);
 
     auto line = adc::indicator(one);
-    auto lines = ia::ad::indicator_by_assets<2>({one, one});
+    auto lines = ia::ad::indicator_by_assets<2>({one, one}, {});
     ASSERT_TRUE(line && lines) << c.what;
     for (std::size_t i = 0; i < 2; ++i) expect_close(lines->outputs[i][0], line->outputs[0], 1e-12, c.what);
     EXPECT_EQ(std::isnan(line->outputs[0][30]), std::isnan(c.high) || std::isnan(c.low)) << c.what;
@@ -214,6 +223,21 @@ TEST(AccumulationLanes, NanHighNanLowAndRangeOfExactlyEpsilonFollowTheOneSeriesG
       for (std::size_t k = 0; k < 4; ++k) expect_close(sets->outputs[s][k], alone->outputs[k], 1e-12, c.what);
     }
   }
+}
+
+// A fused warm-up can leave the line at −0.0 (a product below half the
+// smallest subnormal rounds to −0.0); the lanes' skipped bars keep it there,
+// as the one-series step does.
+TEST(AccumulationLanes, ALineAtNegativeZeroStaysThereOnSkippedBars) {
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const Bars b = bars4({2, 3, 3, 3}, {0, 3, 3, 3}, {0.5, 3, 3, 3}, {tiny, 10, 10, 10});
+  auto single = osc::indicator(in(b), {1, 2}, kAll);
+  auto assets = ia::adosc::indicator_by_assets<2>({in(b), in(b)}, {1, 2}, kAll);
+  auto sets = io::adosc::indicator_by_options<2>(in(b), {std::array{1.0, 2.0}, std::array{1.0, 2.0}}, kAll);
+  ASSERT_TRUE(single && assets && sets);
+  EXPECT_TRUE(std::signbit(single->outputs[3][3]) && single->outputs[3][3] == 0.0);
+  expect_same(assets->outputs[0], single->outputs, "assets");
+  expect_same(sets->outputs[1], single->outputs, "sets");
 }
 
 // ---- adosc ----------------------------------------------------------------

@@ -40,29 +40,22 @@ inline double accumulate(double ad, double high, double low, double close, doubl
   return std::fma(multiplier(high, low, close, range), volume, ad);
 }
 
-// The lanes' form: the same guard (NaN counted, exactly the epsilon skipped),
-// but the product is rounded before the addition. Lane-wise fused operations
-// are a library call per lane on the baseline target, so the lanes keep the
+// The lanes' increment of one bar: the same guard (NaN counted, exactly the
+// epsilon skipped), but the product is rounded on its own and then added to
+// the line, where `accumulate` fuses the two. Lane-wise fused operations are
+// a library call per lane on the baseline target, so the lanes keep the
 // unfused sum; their values may differ from `accumulate` in the last bits,
-// and the difference carries along the line.
-template <class T>
-inline T accumulate_unfused(const T& ad, const T& high, const T& low, const T& close, const T& volume) {
-  using simd_indicators::select;
-  const T range = high - low;
-  const T candidate = multiplier(high, low, close, range) * volume + ad;
-  return select(range <= simd_indicators::splat<T>(kEps), ad, candidate);
-}
-
-// The lanes' increment of one bar, for kernels that share it among lanes:
-// the rounded product, or +0.0 for a skipped bar. Adding +0.0 leaves every
-// line value as it is except −0.0, which no line reaches: the line starts at
-// +0.0, and a sum of doubles is −0.0 only when both terms are.
+// and the difference carries along the line. A skipped bar gives −0.0, the
+// one double whose addition leaves every value as it is (±0 and NaN
+// included), so `increment + line` is exactly "keep the line, or add the
+// product". Computing the increment apart from the line keeps the line's own
+// dependency to one addition per bar, and lets option sets share it.
 template <class T>
 inline T increment(const T& high, const T& low, const T& close, const T& volume) {
   using simd_indicators::select;
+  using simd_indicators::splat;
   const T range = high - low;
-  return select(range <= simd_indicators::splat<T>(kEps), simd_indicators::splat<T>(0.0),
-                multiplier(high, low, close, range) * volume);
+  return select(range <= splat<T>(kEps), splat<T>(-0.0), multiplier(high, low, close, range) * volume);
 }
 
 struct IndicatorState {

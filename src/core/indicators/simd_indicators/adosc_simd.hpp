@@ -1,98 +1,121 @@
 #pragma once
-// The Chaikin oscillator in lanes, a pair of lanes per pass as the line of
-// ad_simd. The line takes the lanes' accumulation (the product rounded
-// before the addition, the one-series range guard); both averages take the
-// one-series step adosc::smooth, so they round as the one-series path does
-// on the line they are given.
+// The Chaikin oscillator in lanes. A lane is the whole adosc::IndicatorState
+// (its factor pairs and its running State).
+//
+// The work of a run goes in two stages:
+//   1. the line's increments (ad::increment: the product rounded before the
+//      addition, the one-series range guard): over assets a pair of lanes per
+//      vector pass; over option sets once per bar for the whole group, since
+//      every set stands at the same bar of the one series;
+//   2. lane by lane, the line and both averages with the one-series step
+//      adosc::smooth. Its two fused operations are a library call per lane on
+//      the baseline target, and the three recurrences of a lane depend on
+//      nothing else, so each lane runs alone with its values in registers
+//      (pairs of lanes in vectors would only add shuffles around the calls).
+// The averages therefore round exactly as the one-series path does on the
+// line they are given; only the line's unfused sum differs from it.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "fault.hpp"
 #include "indicators/adosc.hpp"
 #include "indicators/simd_indicators/ad_simd.hpp"
 #include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 
 namespace orvik::indicators::simd_indicators::adosc_simd {
 
-using ad_simd::kPass;
+using LaneState = adosc::IndicatorState;
 
-// G lanes of adosc::State side by side, gathered at the start of a pass and
-// written back at its end.
-template <std::size_t G>
-struct SimdState {
-  Lanes<G> ad, short_ema, long_ema;
+// Bars per block over assets: a pair's increments stay in the first-level
+// cache while both lanes read them.
+inline constexpr std::size_t kBlock = 1024;
 
-  explicit SimdState(adosc::State* const* states) {
-    double a[G], s[G], l[G];
-    for (std::size_t j = 0; j < G; ++j) {
-      a[j] = states[j]->ad;
-      s[j] = states[j]->short_ema;
-      l[j] = states[j]->long_ema;
-    }
-    ad = ad_simd::load<G>(a);
-    short_ema = ad_simd::load<G>(s);
-    long_ema = ad_simd::load<G>(l);
-  }
-
-  void write_states(adosc::State* const* states) const {
-    for (std::size_t j = 0; j < G; ++j) *states[j] = {ad.p[0][j], short_ema.p[0][j], long_ema.p[0][j]};
-  }
-};
-
-// The factor pairs of G lanes.
-template <std::size_t G>
-struct Weights {
-  Lanes<G> short_weight, short_carry, long_weight, long_carry;
-
-  explicit Weights(const adosc::Multipliers* const* m) {
-    double sw[G], sc[G], lw[G], lc[G];
-    for (std::size_t j = 0; j < G; ++j) {
-      sw[j] = m[j]->first.first;
-      sc[j] = m[j]->first.second;
-      lw[j] = m[j]->second.first;
-      lc[j] = m[j]->second.second;
-    }
-    short_weight = ad_simd::load<G>(sw);
-    short_carry = ad_simd::load<G>(sc);
-    long_weight = ad_simd::load<G>(lw);
-    long_carry = ad_simd::load<G>(lc);
-  }
-};
-
-// One lane's output cells for the bars of a pass, in the order of the
-// outputs: adosc, short_ema, long_ema, ad. An optional line is null where the
-// lane writes nothing (not selected, or no cell at all).
+// One lane's output cells from the block's first bar, in the order adosc,
+// short_ema, long_ema, ad; null where the lane writes no such line.
 using LaneLines = std::array<double*, 4>;
 
-// One pass of G lanes over `run` bars; `next_ad(t, ad)` gives the line after
-// bar t of the pass.
-template <std::size_t G, class NextAd>
-void advance_pass(adosc::State* const* states, const adosc::Multipliers* const* multipliers,
-                  const LaneLines* lines, std::size_t run, NextAd&& next_ad) {
-  SimdState<G> s(states);
-  const Weights<G> w(multipliers);
-  double* osc[G];
-  bool optional = false;
-  for (std::size_t j = 0; j < G; ++j) {
-    osc[j] = lines[j][0];
-    for (std::size_t k = 1; k < 4; ++k) optional = optional || lines[j][k] != nullptr;
+// Stage 2 for one lane over `bars` bars whose increments are `inc`.
+inline void smooth_lane(LaneState& lane, const double* inc, const LaneLines& out, std::size_t bars) {
+  const auto& [s, l] = lane.multipliers;
+  adosc::State v = lane.state;
+  if (out[1] == nullptr && out[2] == nullptr && out[3] == nullptr) {
+    for (std::size_t t = 0; t < bars; ++t) {
+      v.ad = inc[t] + v.ad;
+      out[0][t] = adosc::smooth(v.ad, v.short_ema, v.long_ema, s.first, s.second, l.first, l.second);
+    }
+  } else {
+    for (std::size_t t = 0; t < bars; ++t) {
+      v.ad = inc[t] + v.ad;
+      out[0][t] = adosc::smooth(v.ad, v.short_ema, v.long_ema, s.first, s.second, l.first, l.second);
+      if (out[1] != nullptr) out[1][t] = v.short_ema;
+      if (out[2] != nullptr) out[2][t] = v.long_ema;
+      if (out[3] != nullptr) out[3][t] = v.ad;
+    }
   }
-  for (std::size_t t = 0; t < run; ++t) {
-    s.ad = next_ad(t, s.ad);
-    const Lanes<G> v = adosc::smooth(s.ad, s.short_ema, s.long_ema, w.short_weight, w.short_carry, w.long_weight,
-                                     w.long_carry);
-    ad_simd::put<G>(v, osc, t);
-    if (optional) {
-      for (std::size_t j = 0; j < G; ++j) {
-        if (lines[j][1] != nullptr) lines[j][1][t] = s.short_ema.p[0][j];
-        if (lines[j][2] != nullptr) lines[j][2][t] = s.long_ema.p[0][j];
-        if (lines[j][3] != nullptr) lines[j][3][t] = s.ad.p[0][j];
+  lane.state = v;
+}
+
+// The increments of lanes[0 .. G − 1] over `bars` bars into inc[j].
+template <std::size_t G>
+void increments_pass(const ad_simd::LaneBars* bars, double* const* inc, std::size_t count) {
+  for (std::size_t t = 0; t < count; ++t) {
+    const Lanes<G> x = indicators::ad::increment(ad_simd::at<G>(bars, ad_simd::kHigh, t),
+                                                 ad_simd::at<G>(bars, ad_simd::kLow, t),
+                                                 ad_simd::at<G>(bars, ad_simd::kClose, t),
+                                                 ad_simd::at<G>(bars, ad_simd::kVolume, t));
+    ad_simd::put<G>(x, inc, t);
+  }
+}
+
+// K lanes over a run. Over assets, a pair of lanes at a time over the whole
+// run, a block of increments at a time, so that a pass streams only its two
+// lanes' series; over option sets (`Shared`: every lane reads lane 0's bars)
+// the increments of the whole run first, once for the group, then each lane
+// over the whole run.
+template <std::size_t K, bool Shared>
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<LaneState, K> states) {
+  const std::size_t run = lane_walk::run_of<K>(outputs);
+  const lane_walk::LineList<K, 4> lines = lane_walk::lines_of<K, 4>(outputs);
+  constexpr std::size_t Sets = Shared ? 1 : K;  // lanes with bars of their own
+  std::array<ad_simd::LaneBars, Sets> bars;
+  for (std::size_t j = 0; j < Sets; ++j) {
+    ORVIK_ASSERT(inputs[j].size() == 4, "adosc lane without its four input series");
+    for (std::size_t s = 0; s < 4; ++s) bars[j][s] = inputs[j][s].data();
+  }
+
+  if constexpr (Shared) {
+    std::vector<double> inc(run);
+    double* const cells[1] = {inc.data()};
+    increments_pass<1>(bars.data(), cells, run);
+    for (std::size_t j = 0; j < K; ++j) smooth_lane(*states[j], inc.data(), lines[j], run);
+  } else {
+    constexpr std::size_t G = std::min(K, lane_walk::kPass);
+    const std::size_t block = std::min(run, kBlock);
+    std::vector<double> storage(G * block);
+    std::array<double*, G> inc;
+    for (std::size_t g = 0; g < G; ++g) inc[g] = storage.data() + g * block;
+    for (std::size_t j = 0; j < K; j += G) {
+      for (std::size_t from = 0; from < run; from += block) {
+        const std::size_t count = std::min(block, run - from);
+        std::array<ad_simd::LaneBars, G> at;
+        for (std::size_t g = 0; g < G; ++g)
+          for (std::size_t s = 0; s < 4; ++s) at[g][s] = bars[j + g][s] + from;
+        increments_pass<G>(at.data(), inc.data(), count);
+        for (std::size_t g = 0; g < G; ++g) {
+          LaneLines out;
+          for (std::size_t k = 0; k < 4; ++k)
+            out[k] = lines[j + g][k] == nullptr ? nullptr : lines[j + g][k] + from;
+          smooth_lane(*states[j + g], inc[g], out, count);
+        }
       }
     }
   }
-  s.write_states(states);
 }
 
 // Where one lane (counts S and L, n bars) starts and what it writes, in both
@@ -106,23 +129,16 @@ inline frames::Layout<4> layout(std::uint64_t short_count, std::uint64_t long_co
   return {.warm_up = long_count - 1,
           .lookback = 0,
           .lengths = {main, indicator_types::selected(flags, 0) ? length - short_count : 0,
-                      indicator_types::selected(flags, 1) ? main : 0, indicator_types::selected(flags, 2) ? length : 0}};
+                      indicator_types::selected(flags, 1) ? main : 0,
+                      indicator_types::selected(flags, 2) ? length : 0}};
 }
 
 // The warm-up on the one-series path, writing the short average and the line
 // of its bars into their lines (given at final length, ending at the last bar).
-inline adosc::State seed(std::uint64_t short_count, std::uint64_t long_count, const indicator_types::Inputs<4>& in,
-                         const frames::Lines<4>& lines) {
-  return adosc::State::init_state(in, short_count, long_count, lines[1], lines[3]);
-}
-
-// Each lane's cells of the run, null where a line is empty.
-template <std::size_t K>
-std::array<LaneLines, K> lane_lines(road_train::LaneOutputs<K> outputs) {
-  std::array<LaneLines, K> lines;
-  for (std::size_t j = 0; j < K; ++j)
-    for (std::size_t k = 0; k < 4; ++k) lines[j][k] = outputs[j][k].empty() ? nullptr : outputs[j][k].data();
-  return lines;
+inline LaneState seed(std::uint64_t short_count, std::uint64_t long_count, const indicator_types::Inputs<4>& in,
+                      const frames::Lines<4>& lines) {
+  return {adosc::multipliers(short_count, long_count),
+          adosc::State::init_state(in, short_count, long_count, lines[1], lines[3])};
 }
 
 }  // namespace orvik::indicators::simd_indicators::adosc_simd

@@ -13,11 +13,12 @@
 #include "fault.hpp"
 #include "indicators/chaikinmf.hpp"
 #include "indicators/simd_indicators/ad_simd.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 
 namespace orvik::indicators::simd_indicators::chaikinmf_simd::assets {
 
-using ad_simd::kPass;
+using lane_walk::kPass;
 using State = chaikinmf::IndicatorState;
 
 // The windows of one pass, reused by every pass of a run.

@@ -23,11 +23,12 @@
 #include "fault.hpp"
 #include "indicators/chaikinmf.hpp"
 #include "indicators/simd_indicators/ad_simd.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 
 namespace orvik::indicators::simd_indicators::chaikinmf_simd::options {
 
-using ad_simd::kPass;
+using lane_walk::kPass;
 using State = chaikinmf::IndicatorState;
 
 // The fewest bars of a block; a block is at least as long as the history, so
