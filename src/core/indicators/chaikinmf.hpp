@@ -17,6 +17,7 @@
 #include "indicators/ad.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "json/json.hpp"
+#include "json/lanes.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
 #include "types.hpp"
 
