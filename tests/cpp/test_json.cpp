@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "json/lanes.hpp"
 
 namespace orvik::json::test_json {
 

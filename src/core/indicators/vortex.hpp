@@ -14,6 +14,7 @@
 #include "indicator_types.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "json/json.hpp"
+#include "json/lanes.hpp"
 #include "ring_buffer/multi_type_buffer/multi_type_buffer.hpp"
 #include "types.hpp"
 

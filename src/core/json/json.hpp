@@ -28,8 +28,8 @@
 // missing field.
 //
 // Field kinds handled: double, bool, std::uint64_t/uint32_t/uint16_t,
-// std::vector<T>, std::array<T, N>, std::tuple<...>, std::pair, nested records
-// and the lane pair Lanes<2> (written [lane0, lane1]).
+// std::vector<T>, std::array<T, N>, std::tuple<...>, std::pair and nested
+// records; json/lanes.hpp adds the lane pair Lanes<2> (written [lane0, lane1]).
 //
 // A hand-written form:
 //
@@ -81,7 +81,6 @@
 #include <vector>
 
 #include "fault.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
 
 namespace orvik::json {
 
@@ -513,25 +512,6 @@ template <class... Ts>
 struct Serde<std::tuple<Ts...>> : detail::TupleSerde<std::tuple<Ts...>> {};
 template <class A, class B>
 struct Serde<std::pair<A, B>> : detail::TupleSerde<std::pair<A, B>> {};
-
-// A lane pair is the two-number array [lane 0, lane 1].
-template <>
-struct Serde<indicators::simd_indicators::Lanes<2>> {
-  using L2 = indicators::simd_indicators::Lanes<2>;
-  static void write(Writer& w, const L2& v) {
-    w.begin_array();
-    w.f64(v[0]);
-    w.f64(v[1]);
-    w.end_array();
-  }
-  static L2 read(Reader& r) {
-    const auto a = r.read<std::array<double, 2>>();
-    L2 out = L2::zero();
-    out.set(0, a[0]);
-    out.set(1, a[1]);
-    return out;
-  }
-};
 
 // ---------------------------------------------------------------------------
 // Top level

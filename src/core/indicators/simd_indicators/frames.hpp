@@ -71,6 +71,8 @@ struct Layout {
   std::uint64_t warm_up = 0;   // leading bars the seeding consumes: the first bar the kernels compute
   std::uint64_t lookback = 0;  // values every input window holds before its run
   std::array<std::size_t, O> lengths{};  // final length of each output line, 0 when not selected
+  std::size_t reference = 0;   // the line whose cells the scheduler counts
+  std::uint64_t seeded = 0;    // leading cells of the reference line that the seeding writes
 };
 
 // ---- checks the multi-asset frames share --------------------------------
@@ -96,28 +98,29 @@ types::Result<void> each_valid(const Assets<I, N>& assets, std::uint64_t min_len
 namespace detail {
 
 // A lane's output lines and the engine's view of them. Every line ends at
-// the lane's last bar. A line longer than line 0 keeps its leading cells for
-// the seeding, and the engine sees its last cells, as many as line 0 has. A
-// line shorter than line 0 (its first bars have no cell) is allocated with
-// spare cells in front that take the kernels' values for those bars and are
-// dropped after the drive, so kernels never need to know.
+// the lane's last bar. A line longer than the reference line keeps its
+// leading cells for the seeding, and the engine sees its last cells, as many
+// as the reference line has. A line shorter than it (its first bars have no
+// cell) is allocated with spare cells in front that take the kernels' values
+// for those bars and are dropped after the drive, so kernels never need to know.
 template <std::size_t O>
 struct LaneLines {
   Outputs lines;
   std::array<std::size_t, O> spare{};
   std::vector<road_train::OutWindow> views;
 
-  explicit LaneLines(const std::array<std::size_t, O>& lengths) : lines(O), views(O) {
-    const std::size_t main = lengths[0];
+  explicit LaneLines(const std::array<std::size_t, O>& lengths, std::size_t reference = 0)
+      : lines(O), views(O) {
+    const std::size_t main = lengths[reference];
     for (std::size_t k = 0; k < O; ++k) {
       std::size_t len = lengths[k];
-      if (k > 0 && len != 0 && len < main) {
+      if (k != reference && len != 0 && len < main) {
         spare[k] = main - len;
         len = main;
       }
       lines[k].resize(len);
       const std::span<double> all(lines[k]);
-      views[k] = (k == 0 || len == 0) ? all : all.last(main);
+      views[k] = (k == reference || len == 0) ? all : all.last(main);
     }
   }
 
@@ -164,7 +167,7 @@ types::Result<BatchCalculation<typename D::IndicatorState>> by_assets(
   lanes.reserve(N);
   for (const Inputs<D::inputs>& a : assets) {
     layouts.push_back(D::layout(settings, a[0].size(), flags));
-    lanes.emplace_back(layouts.back().lengths);
+    lanes.emplace_back(layouts.back().lengths, layouts.back().reference);
   }
 
   std::vector<S> seeds;
@@ -188,7 +191,8 @@ types::Result<BatchCalculation<typename D::IndicatorState>> by_assets(
                      .start = 0,
                      .lookback = layouts[i].lookback,
                      .input_pos = layouts[i].warm_up,
-                     .output_pos = 0,
+                     .output_pos = layouts[i].seeded,
+                     .reference = layouts[i].reference,
                      .params = nullptr});
   }
   std::vector<S> finals = std::move(mover).drive(D::driver(settings, flags));
@@ -238,7 +242,7 @@ types::Result<BatchCalculation<typename D::IndicatorState>> by_options(
   road_train::PrimeMover<S, P, N> mover;
   for (std::size_t i = 0; i < N; ++i) {
     const Layout<O> layout = D::layout(params[i], length, flags);
-    lanes.emplace_back(layout.lengths);
+    lanes.emplace_back(layout.lengths, layout.reference);
     S seed = D::seed(params[i], inputs, lanes[i].for_seeding());
     mover.add_asset({.inputs = detail::windows(inputs),
                      .outputs = lanes[i].views,
@@ -247,7 +251,8 @@ types::Result<BatchCalculation<typename D::IndicatorState>> by_options(
                      .start = 0,
                      .lookback = layout.lookback,
                      .input_pos = layout.warm_up,
-                     .output_pos = 0,
+                     .output_pos = layout.seeded,
+                     .reference = layout.reference,
                      .params = &params[i]});
   }
   std::vector<S> finals = std::move(mover).drive(D::driver(flags));

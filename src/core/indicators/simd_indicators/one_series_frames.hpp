@@ -15,7 +15,7 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/simd_indicators/frames.hpp"
-#include "indicators/simd_indicators/one_series_declarations.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "types.hpp"
 
 namespace orvik::indicators::simd_indicators::one_series_frames {
@@ -66,7 +66,7 @@ auto by_options(const indicator_types::Inputs<I>& inputs, const frames::OptionSe
     return one_series_frames::by_assets<CORE::indicator>(inputs, options, flags, CORE::min_length,   \
                                                          CORE::valid_options);                       \
   }                                                                                                  \
-  ORVIK_ONE_SERIES_FOR_EACH_LANE_COUNT(ORVIK_ONE_SERIES_BY_ASSETS_SIGNATURE, template, CORE)
+  ORVIK_INSTANTIATE_BY_ASSETS(CORE)
 
 #define ORVIK_DEFINE_ONE_SERIES_BY_OPTIONS(CORE)                                                       \
   template <std::size_t N>                                                                           \
@@ -77,4 +77,4 @@ auto by_options(const indicator_types::Inputs<I>& inputs, const frames::OptionSe
     return one_series_frames::by_options<CORE::indicator>(inputs, options, flags, CORE::min_length,  \
                                                           CORE::valid_options);                      \
   }                                                                                                  \
-  ORVIK_ONE_SERIES_FOR_EACH_LANE_COUNT(ORVIK_ONE_SERIES_BY_OPTIONS_SIGNATURE, template, CORE)
+  ORVIK_INSTANTIATE_BY_OPTIONS(CORE)

@@ -45,13 +45,14 @@ using LaneParams = std::span<const P* const, K>;
 template <class S, class P = NoParams>
 struct Asset {
   std::vector<InWindow> inputs;    // all of one length L; the first decides it
-  std::vector<OutWindow> outputs;  // line 0 is the reference line; unselected lines empty
+  std::vector<OutWindow> outputs;  // unselected lines empty
   S state;
   std::uint64_t index = 0;       // place in the caller's list
   std::uint64_t start = 0;       // set by the scheduler
   std::uint64_t lookback = 0;    // values every input window holds before the run
   std::uint64_t input_pos = 0;   // next bar to compute (less the lead d, see next())
-  std::uint64_t output_pos = 0;  // next output cell to write
+  std::uint64_t output_pos = 0;  // next cell of the reference line to write
+  std::size_t reference = 0;     // the output line whose cells the runs count
   const P* params = nullptr;     // multi-option form only
 };
 
@@ -99,6 +100,60 @@ concept Driver = KernelFor<D, S, P, 1> && (N < 2 || KernelFor<D, S, P, 2>) &&
                  (N < 4 || KernelFor<D, S, P, 4>) && (N < 8 || KernelFor<D, S, P, 8>) &&
                  (N < 16 || KernelFor<D, S, P, 16>);
 
+// The scheduler's arithmetic, compiled once for every state type: it sees
+// only the shape of each lane (lengths and positions), never a series value
+// or a state.
+struct LaneShape {
+  std::uint64_t length = 0;      // bars of every input series
+  std::uint64_t lookback = 0;    // values every input window holds before the run
+  std::uint64_t input_pos = 0;   // next bar to compute (less the lead, see Schedule::next)
+  std::uint64_t output_pos = 0;  // next cell of line 0 to write
+  std::uint64_t cells = 0;       // length of output line 0
+  std::uint64_t start = 0;       // set when the last lane is added
+};
+
+// One lane's windows in one run: bars [in_lo, in_hi) of its inputs, cells
+// [out_lo, out_hi) of line 0 (every other line is cut at the same cells).
+struct Cut {
+  std::size_t lane;  // in the order of adding
+  std::uint64_t in_lo, in_hi, out_lo, out_hi;
+};
+
+class Schedule {
+ public:
+  explicit Schedule(std::size_t lanes);
+
+  // The last lane added right-aligns all lanes and orders them by start.
+  void add(const LaneShape& shape);
+
+  // The cuts of the next run, active lanes in scheduling order, and the sizes
+  // of the lane groups they form in that order; false at the end.
+  bool next(std::vector<Cut>& cuts, std::vector<std::size_t>& group_sizes);
+
+  std::size_t added() const { return items_.size(); }
+  const LaneShape& shape(std::size_t lane) const { return items_[lane]; }
+  // Lanes in scheduling order (stable by start), as indices in the order of adding.
+  const std::vector<std::size_t>& order() const { return order_; }
+  std::uint64_t position() const { return position_; }
+
+  // The largest power of two that fits into `remaining` and is at most `lanes`.
+  static std::size_t group_size(std::size_t remaining, std::size_t lanes);
+
+ private:
+  void align();
+
+  std::size_t lanes_;
+  std::vector<LaneShape> items_;
+  std::vector<std::size_t> order_;
+  std::uint64_t position_ = 0;
+  std::uint64_t max_len_ = 0;
+};
+
+// Indices 0 .. keys.size() − 1 ordered stably by their key.
+std::vector<std::size_t> order_by(std::span<const std::uint64_t> keys);
+
+// The typed shell over Schedule: it owns the lanes' windows and states and
+// hands each lane group to the driver's kernel for its size.
 template <class S, class P, std::size_t N>
   requires(N == 2 || N == 4 || N == 8 || N == 16)
 class PrimeMover {
@@ -107,20 +162,20 @@ class PrimeMover {
   using TrailerType = Trailer<S, P, N>;
   using RunType = Run<S, P, N>;
 
-  PrimeMover() {
-    assets_.reserve(N);
-    active_.reserve(N);
-  }
+  PrimeMover() : schedule_(N) { assets_.reserve(N); }
 
   // Takes over one lane; the N-th aligns and orders them all.
   void add_asset(AssetType asset) {
-    ORVIK_ASSERT(assets_.size() < N, "more assets than lanes");
     ORVIK_ASSERT(!asset.inputs.empty(), "asset without input series");
-    ORVIK_ASSERT(!asset.outputs.empty(), "asset without output lines");
+    ORVIK_ASSERT(asset.reference < asset.outputs.size(), "asset without its reference line");
     const std::size_t len = asset.inputs[0].size();
     for (const auto& series : asset.inputs)
       ORVIK_ASSERT(series.size() == len, "input series of one asset differ in length");
-    ORVIK_ASSERT(asset.input_pos <= len, "asset starts past the end of its series");
+    schedule_.add({.length = len,
+                   .lookback = asset.lookback,
+                   .input_pos = asset.input_pos,
+                   .output_pos = asset.output_pos,
+                   .cells = asset.outputs[asset.reference].size()});
     assets_.push_back(std::move(asset));
     if (assets_.size() == N) align();
   }
@@ -129,36 +184,14 @@ class PrimeMover {
   // every started lane's positions past the run.
   RunType next() {
     RunType run;
-    active_.clear();
-    if (assets_.empty()) return run;
-    ORVIK_ASSERT(assets_.size() == N, "scheduler run before all lanes were added");
-
-    std::uint64_t max_len = 0;
-    bool pending = false;
-    std::uint64_t next_start = 0;
-    for (std::size_t i = 0; i < assets_.size(); ++i) {
-      const AssetType& a = assets_[i];
-      max_len = std::max<std::uint64_t>(max_len, a.inputs[0].size());
-      if (a.start <= position_) {
-        active_.push_back(i);
-      } else if (!pending || a.start < next_start) {
-        pending = true;
-        next_start = a.start;
-      }
-    }
-    if (active_.empty()) return run;
-    const std::uint64_t len = pending ? next_start - position_ : (max_len > position_ ? max_len - position_ : 0);
-    if (len == 0) return run;
-
+    if (assets_.empty() || !schedule_.next(cuts_, sizes_)) return run;
     std::size_t at = 0;
-    while (at < active_.size()) {
-      const std::size_t k = group_size(active_.size() - at);
+    for (const std::size_t k : sizes_) {
       TrailerType& group = run.push();
       group.lanes = k;
-      for (std::size_t lane = 0; lane < k; ++lane) cut(active_[at + lane], len, group, lane);
+      for (std::size_t lane = 0; lane < k; ++lane) view(cuts_[at + lane], group, lane);
       at += k;
     }
-    position_ += len;
     return run;
   }
 
@@ -176,94 +209,68 @@ class PrimeMover {
 
   // The lane states, ordered by the assets' `index`.
   std::vector<S> into_results() && {
-    std::vector<std::size_t> order(assets_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return assets_[a].index < assets_[b].index; });
+    std::array<std::uint64_t, N> keys{};
+    for (std::size_t i = 0; i < assets_.size(); ++i) keys[i] = assets_[i].index;
     std::vector<S> states;
-    states.reserve(order.size());
-    for (std::size_t i : order) states.push_back(std::move(assets_[i].state));
+    states.reserve(assets_.size());
+    for (std::size_t i : order_by(std::span(keys).first(assets_.size()))) states.push_back(std::move(assets_[i].state));
     assets_.clear();
-    active_.clear();
-    in_windows_.clear();
-    out_windows_.clear();
     return states;
   }
 
   // The lanes in scheduling order (after the N-th add_asset, sorted by start).
   const std::vector<AssetType>& assets() const { return assets_; }
-  std::uint64_t position() const { return position_; }
+  std::uint64_t position() const { return schedule_.position(); }
 
-  // The largest power of two that fits into `remaining` and is at most N.
-  static constexpr std::size_t group_size(std::size_t remaining) {
-    return std::bit_floor(std::min(remaining, N));
-  }
+  static constexpr std::size_t group_size(std::size_t remaining) { return std::bit_floor(std::min(remaining, N)); }
 
  private:
+  // Puts the lanes in scheduling order once, so that every later step reads
+  // them in place.
   void align() {
-    std::uint64_t max_len = 0;
-    for (const AssetType& a : assets_) max_len = std::max<std::uint64_t>(max_len, a.inputs[0].size());
-    for (AssetType& a : assets_) a.start = max_len - a.inputs[0].size() + a.input_pos;
-    // Stable, so equal starts keep the caller's order, which is the order of adding.
-    std::stable_sort(assets_.begin(), assets_.end(),
-                     [](const AssetType& a, const AssetType& b) { return a.start < b.start; });
-    position_ = assets_.front().start;
-
-    // Room for every lane's windows, reused by every run.
+    std::vector<AssetType> ordered;
+    ordered.reserve(N);
+    for (std::size_t i : schedule_.order()) {
+      ordered.push_back(std::move(assets_[i]));
+      ordered.back().start = schedule_.shape(i).start;
+      slot_[i] = ordered.size() - 1;
+    }
+    assets_ = std::move(ordered);
     std::size_t ins = 0, outs = 0;
     for (const AssetType& a : assets_) {
       ins += a.inputs.size();
       outs += a.outputs.size();
     }
+    // Room for every lane's windows, reused by every run.
     in_windows_.assign(ins, InWindow{});
     out_windows_.assign(outs, OutWindow{});
     std::size_t in_at = 0, out_at = 0;
-    for (std::size_t i = 0; i < assets_.size(); ++i) {
-      in_first_[i] = in_at;
-      out_first_[i] = out_at;
-      in_at += assets_[i].inputs.size();
-      out_at += assets_[i].outputs.size();
+    for (std::size_t s = 0; s < assets_.size(); ++s) {
+      in_first_[s] = in_at;
+      out_first_[s] = out_at;
+      in_at += assets_[s].inputs.size();
+      out_at += assets_[s].outputs.size();
     }
   }
 
-  // Views asset i over the next `len` bars as lane `lane` of `group`.
-  //
-  // An asset whose lookback exceeds its input_pos by d runs d values ahead of
-  // the time line from its first window on; in the last run the limit at L
-  // cuts its input window by d, and the limit at the end of output line 0
-  // (which the frame made d cells shorter) cuts its output windows by d, so
-  // a kernel counting its steps from the input window writes what it gets.
-  void cut(std::size_t i, std::uint64_t len, TrailerType& group, std::size_t lane) {
-    AssetType& a = assets_[i];
-    const std::uint64_t size = a.inputs[0].size();
-    std::uint64_t lo = a.input_pos >= a.lookback ? a.input_pos - a.lookback : 0;
-    std::uint64_t hi = sat_add(sat_add(lo, a.lookback), len);
-    lo = std::min(lo, size);
-    hi = std::min(hi, size);
-    InWindow* in = in_windows_.data() + in_first_[i];
-    for (std::size_t s = 0; s < a.inputs.size(); ++s) in[s] = a.inputs[s].subspan(lo, hi - lo);
-    a.input_pos = hi;
-
-    const std::uint64_t cells = a.outputs[0].size();
-    const std::uint64_t o_lo = std::min(a.output_pos, cells);
-    const std::uint64_t o_hi = std::min(sat_add(o_lo, len), cells);
-    OutWindow* out = out_windows_.data() + out_first_[i];
+  // Views one lane over its cut as lane `lane` of `group`.
+  void view(const Cut& c, TrailerType& group, std::size_t lane) {
+    const std::size_t s = slot_[c.lane];
+    AssetType& a = assets_[s];
+    InWindow* in = in_windows_.data() + in_first_[s];
+    for (std::size_t k = 0; k < a.inputs.size(); ++k) in[k] = a.inputs[k].subspan(c.in_lo, c.in_hi - c.in_lo);
+    OutWindow* out = out_windows_.data() + out_first_[s];
     for (std::size_t k = 0; k < a.outputs.size(); ++k) {
       const std::uint64_t line = a.outputs[k].size();
-      const std::uint64_t from = std::min(o_lo, line), to = std::min(o_hi, line);
+      const std::uint64_t from = std::min(c.out_lo, line), to = std::min(c.out_hi, line);
       out[k] = a.outputs[k].subspan(from, to - from);
     }
-    a.output_pos = o_hi;
-
+    a.input_pos = c.in_hi;
+    a.output_pos = c.out_hi;
     group.states[lane] = &a.state;
     group.inputs[lane] = InList(in, a.inputs.size());
     group.outputs[lane] = OutList(out, a.outputs.size());
     group.params[lane] = a.params;
-  }
-
-  static constexpr std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
-    const std::uint64_t r = a + b;
-    return r < a ? ~std::uint64_t{0} : r;
   }
 
   template <std::size_t K, class D>
@@ -292,11 +299,13 @@ class PrimeMover {
     ORVIK_ASSERT(false, "lane group of an impossible size");
   }
 
+  Schedule schedule_;
   std::vector<AssetType> assets_;
-  std::vector<std::uint64_t> active_;
-  std::uint64_t position_ = 0;
+  std::vector<Cut> cuts_;
+  std::vector<std::size_t> sizes_;
   std::vector<InWindow> in_windows_;
   std::vector<OutWindow> out_windows_;
+  std::array<std::size_t, N> slot_{};  // lane in the order of adding -> place in assets_
   std::array<std::size_t, N> in_first_{};
   std::array<std::size_t, N> out_first_{};
 };

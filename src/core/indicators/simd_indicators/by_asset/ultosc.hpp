@@ -3,7 +3,7 @@
 // asset's lengths, then the options, then the one-series calculation per
 // asset in the caller's order.
 #include "indicators/ultosc.hpp"
-#include "indicators/simd_indicators/one_series_declarations.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::ultosc {
 

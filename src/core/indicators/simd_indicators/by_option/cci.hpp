@@ -3,7 +3,7 @@
 // series against the longest period, then every period, then the one-series
 // calculation per period in the caller's order.
 #include "indicators/cci.hpp"
-#include "indicators/simd_indicators/one_series_declarations.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::cci {
 

@@ -3,7 +3,7 @@
 // series against the longest long period, then every option set, then the
 // one-series calculation per option set in the caller's order.
 #include "indicators/ultosc.hpp"
-#include "indicators/simd_indicators/one_series_declarations.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::ultosc {
 

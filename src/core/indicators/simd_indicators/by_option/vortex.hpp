@@ -3,7 +3,7 @@
 // then the one-series calculation per lane, so each lane's outputs and state
 // equal the one-series call bit for bit.
 #include "indicators/vortex.hpp"
-#include "indicators/simd_indicators/one_series_declarations.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::vortex {
 

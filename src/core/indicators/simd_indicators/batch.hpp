@@ -1,0 +1,72 @@
+#pragma once
+// Declarations of every indicator's batch entry points, for 2, 4, 8 and 16
+// lanes, from one macro each. A by_asset/<name>.hpp or by_option/<name>.hpp
+// holds one ORVIK_DECLARE_* line; its .cpp defines the template and names it
+// once in ORVIK_DEFINE_* or ORVIK_INSTANTIATE_*. CORE is the indicator's core
+// namespace, which names IndicatorState, kInputs and kOptions. This header is
+// light on purpose: the Python descriptors include it, the lane engine stays
+// out of their translation units.
+#include <array>
+#include <cstddef>
+
+#include "indicator_types.hpp"
+#include "types.hpp"
+
+#define ORVIK_BY_ASSETS_SIGNATURE(PREFIX, CORE, N)                                                          \
+  PREFIX types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> indicator_by_assets<N>(     \
+      const std::array<indicator_types::Inputs<CORE::kInputs>, N>&, const std::array<double, CORE::kOptions>&, \
+      indicator_types::OptionalOutputs);
+
+#define ORVIK_BY_OPTIONS_SIGNATURE(PREFIX, CORE, N)                                                         \
+  PREFIX types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> indicator_by_options<N>(    \
+      const indicator_types::Inputs<CORE::kInputs>&, const std::array<std::array<double, CORE::kOptions>, N>&, \
+      indicator_types::OptionalOutputs);
+
+#define ORVIK_FOR_EACH_LANE_COUNT(SIGNATURE, PREFIX, CORE) \
+  SIGNATURE(PREFIX, CORE, 2) SIGNATURE(PREFIX, CORE, 4) SIGNATURE(PREFIX, CORE, 8) SIGNATURE(PREFIX, CORE, 16)
+
+// Inside namespace by_asset::<name>.
+#define ORVIK_DECLARE_BY_ASSETS(CORE)                                                                   \
+  template <std::size_t N>                                                                           \
+  types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> indicator_by_assets(        \
+      const std::array<indicator_types::Inputs<CORE::kInputs>, N>& inputs,                           \
+      const std::array<double, CORE::kOptions>& options,                                             \
+      indicator_types::OptionalOutputs optional_outputs = std::nullopt);                             \
+  ORVIK_FOR_EACH_LANE_COUNT(ORVIK_BY_ASSETS_SIGNATURE, extern template, CORE)
+
+// Inside namespace by_option::<name>.
+#define ORVIK_DECLARE_BY_OPTIONS(CORE)                                                                  \
+  template <std::size_t N>                                                                           \
+  types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> indicator_by_options(       \
+      const indicator_types::Inputs<CORE::kInputs>& inputs,                                          \
+      const std::array<std::array<double, CORE::kOptions>, N>& options,                              \
+      indicator_types::OptionalOutputs optional_outputs = std::nullopt);                             \
+  ORVIK_FOR_EACH_LANE_COUNT(ORVIK_BY_OPTIONS_SIGNATURE, extern template, CORE)
+
+// After a hand-written definition of the template, in its .cpp.
+#define ORVIK_INSTANTIATE_BY_ASSETS(CORE) ORVIK_FOR_EACH_LANE_COUNT(ORVIK_BY_ASSETS_SIGNATURE, template, CORE)
+#define ORVIK_INSTANTIATE_BY_OPTIONS(CORE) ORVIK_FOR_EACH_LANE_COUNT(ORVIK_BY_OPTIONS_SIGNATURE, template, CORE)
+
+// The usual definition: the engine's frame (frames.hpp) over a description.
+#define ORVIK_DEFINE_BY_ASSETS(CORE, FRAME)                                                             \
+  template <std::size_t N>                                                                           \
+  types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> indicator_by_assets(        \
+      const std::array<indicator_types::Inputs<CORE::kInputs>, N>& inputs,                           \
+      const std::array<double, CORE::kOptions>& options, indicator_types::OptionalOutputs flags) {   \
+    return frames::by_assets<FRAME, N>(inputs, options, flags);                                      \
+  }                                                                                                  \
+  ORVIK_INSTANTIATE_BY_ASSETS(CORE)
+
+#define ORVIK_DEFINE_BY_OPTIONS(CORE, FRAME)                                                            \
+  template <std::size_t N>                                                                           \
+  types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> indicator_by_options(       \
+      const indicator_types::Inputs<CORE::kInputs>& inputs,                                          \
+      const std::array<std::array<double, CORE::kOptions>, N>& options,                              \
+      indicator_types::OptionalOutputs flags) {                                                      \
+    return frames::by_options<FRAME, N>(inputs, options, flags);                                     \
+  }                                                                                                  \
+  ORVIK_INSTANTIATE_BY_OPTIONS(CORE)
+
+// The frames that run the core's one-series calculation once per lane.
+#define ORVIK_DECLARE_ONE_SERIES_BY_ASSETS(CORE) ORVIK_DECLARE_BY_ASSETS(CORE)
+#define ORVIK_DECLARE_ONE_SERIES_BY_OPTIONS(CORE) ORVIK_DECLARE_BY_OPTIONS(CORE)

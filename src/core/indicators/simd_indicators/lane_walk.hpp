@@ -1,0 +1,153 @@
+#pragma once
+// The one loop every lane kernel shares. A lane group of K never interacts,
+// so the walk advances it one 128-bit pair of lanes at a time over the whole
+// run: each pass streams a few series, which the prefetchers follow, where
+// stepping all K lanes bar by bar streams K times as many and rebuilds
+// K-wide vectors from K scattered loads every bar (measured two to three
+// times slower at K = 16; passes of 4 lanes were no faster than 2).
+//
+// A kernel supplies
+//   - a lane record: a struct template over the number type T whose
+//     `fields()` ties its members (each a T or a std::array<T, n>); the walk
+//     gathers a pair's records into one record over Lanes<2> before the run
+//     and scatters it back after, so no kernel writes a gather by hand;
+//   - taps: for each lane, pointers to the values it reads at the run's first
+//     bar (an input series, or the same series some bars back);
+//   - lines: for each lane, pointers to its output cells for the run (null
+//     where a line is not written);
+//   - a step, written once over T, that turns a bar's taps into its line
+//     values, called with T = Lanes<2> (or Lanes<1> for a lone lane) here
+//     and with T = double by the one-series path, so every lane rounds as
+//     the one-series calculation.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <span>
+#include <tuple>
+#include <utility>
+
+#include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/road_train.hpp"
+
+namespace orvik::indicators::simd_indicators::lane_walk {
+
+inline constexpr std::size_t kPass = 2;
+
+template <std::size_t K, std::size_t Taps>
+using TapList = std::array<std::array<const double*, Taps>, K>;
+template <std::size_t K, std::size_t Lines>
+using LineList = std::array<std::array<double*, Lines>, K>;
+
+namespace detail {
+
+template <std::size_t G>
+inline Lanes<G> pair(const double* const* v, std::size_t t) {
+  if constexpr (G == 1) return Lanes<1>{{v2d{v[0][t], 0.0}}};
+  else return Lanes<G>{{v2d{v[0][t], v[1][t]}}};
+}
+
+template <std::size_t G>
+inline Lanes<G> pair_of(double a, double b) {
+  if constexpr (G == 1) return Lanes<1>{{v2d{a, 0.0}}};
+  else return Lanes<G>{{v2d{a, b}}};
+}
+
+template <std::size_t G, class D, class S>
+inline void gather_field(D& dst, const S& a, const S& b) {
+  if constexpr (requires { dst.size(); }) {
+    for (std::size_t i = 0; i < dst.size(); ++i) gather_field<G>(dst[i], a[i], b[i]);
+  } else {
+    dst = pair_of<G>(a, b);
+  }
+}
+
+template <std::size_t G, class D, class S>
+inline void scatter_field(const D& src, S& a, S& b) {
+  if constexpr (requires { src.size(); }) {
+    for (std::size_t i = 0; i < src.size(); ++i) scatter_field<G>(src[i], a[i], b[i]);
+  } else {
+    a = src.p[0][0];
+    if constexpr (G == 2) b = src.p[0][1];
+  }
+}
+
+}  // namespace detail
+
+// The records of lanes[0] and lanes[G − 1] as one record over Lanes<G>.
+template <std::size_t G, template <class> class R>
+R<Lanes<G>> gather(R<double>* const* lanes) {
+  R<Lanes<G>> v{};
+  auto dst = v.fields();
+  auto a = lanes[0]->fields();
+  auto b = lanes[G - 1]->fields();
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (detail::gather_field<G>(std::get<I>(dst), std::get<I>(a), std::get<I>(b)), ...);
+  }(std::make_index_sequence<std::tuple_size_v<decltype(dst)>>{});
+  return v;
+}
+
+template <std::size_t G, template <class> class R>
+void scatter(R<Lanes<G>>& v, R<double>* const* lanes) {
+  auto src = v.fields();
+  auto a = lanes[0]->fields();
+  auto b = lanes[G - 1]->fields();
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (detail::scatter_field<G>(std::get<I>(src), std::get<I>(a), std::get<I>(b)), ...);
+  }(std::make_index_sequence<std::tuple_size_v<decltype(src)>>{});
+}
+
+// Advances K lanes `run` bars: for every bar t, step(record, taps at t)
+// returns the lines' values, which go to every line cell that is not null.
+//   step: (R<Lanes<G>>&, const std::array<Lanes<G>, Taps>&) -> std::array<Lanes<G>, Lines>
+template <std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
+void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std::span<R<double>* const, K> states,
+          std::size_t run, Step&& step) {
+  constexpr std::size_t G = std::min(K, kPass);
+  for (std::size_t j = 0; j < K; j += G) {
+    R<Lanes<G>> s = gather<G, R>(states.data() + j);
+    std::array<std::array<const double*, G>, Taps> in;
+    std::array<std::array<double*, G>, Lines> out;
+    for (std::size_t g = 0; g < G; ++g) {
+      for (std::size_t i = 0; i < Taps; ++i) in[i][g] = taps[j + g][i];
+      for (std::size_t k = 0; k < Lines; ++k) out[k][g] = lines[j + g][k];
+    }
+    for (std::size_t t = 0; t < run; ++t) {
+      std::array<Lanes<G>, Taps> x;
+      for (std::size_t i = 0; i < Taps; ++i) x[i] = detail::pair<G>(in[i].data(), t);
+      const std::array<Lanes<G>, Lines> v = step(s, x);
+      for (std::size_t k = 0; k < Lines; ++k)
+        for (std::size_t g = 0; g < G; ++g)
+          if (out[k][g] != nullptr) out[k][g][t] = v[k].p[0][g];
+    }
+    scatter<G, R>(s, states.data() + j);
+  }
+}
+
+// Lane j's tap on input series `series`, `back` bars before the run's first
+// bar, for lanes whose input windows hold `lookback(j)` values before the run.
+template <std::size_t K, std::size_t Taps, class At>
+TapList<K, Taps> taps_of(road_train::LaneInputs<K> inputs, At&& at) {
+  TapList<K, Taps> t{};
+  for (std::size_t j = 0; j < K; ++j)
+    for (std::size_t i = 0; i < Taps; ++i) t[j][i] = at(j, i, inputs[j]);
+  return t;
+}
+
+// Every lane's output lines at the run's first cell; null where a line has
+// no cell in this run (unselected, or shorter than line 0).
+template <std::size_t K, std::size_t Lines>
+LineList<K, Lines> lines_of(road_train::LaneOutputs<K> outputs) {
+  LineList<K, Lines> l{};
+  for (std::size_t j = 0; j < K; ++j)
+    for (std::size_t k = 0; k < Lines; ++k) l[j][k] = outputs[j][k].empty() ? nullptr : outputs[j][k].data();
+  return l;
+}
+
+// The run of a group: the cells of lane 0's line 0 (every lane of a group
+// shares it).
+template <std::size_t K>
+std::size_t run_of(road_train::LaneOutputs<K> outputs) {
+  return outputs[0][0].size();
+}
+
+}  // namespace orvik::indicators::simd_indicators::lane_walk
