@@ -474,8 +474,6 @@ TEST(CycleLaneStates, GatherAndScatterCopyBitsLaneByLane) {
 // one that calls the maths library, give the one-series bits; whichever the
 // processor picks, the lanes agree with the scalar path.
 TEST(CycleLaneStates, BothCompilationsOfTheRunsGiveTheOneSeriesBits) {
-  namespace rt = sim::road_train;
-  namespace lp = sim::lane_pairs;
   // A fused multiply-add whose unfused value differs: both clones fuse.
   const double a = 1.0 + EPS, b = 1.0 - EPS;
   double fused_native = 0.0, fused_baseline = 0.0;
@@ -491,48 +489,36 @@ TEST(CycleLaneStates, BothCompilationsOfTheRunsGiveTheOneSeriesBits) {
   std::array<Vec, K> x;
   for (std::size_t j = 0; j < K; ++j) x[j] = series(300, 40 + unsigned(j));
   const auto m = rf::multipliers(10, 30);
-  const rf::Coefficients<double> c = rf::coefficients(m);
-  const rf::Coefficients<sim::Lanes<K>> lanes = {
-      sim::Lanes<K>::splat(c.c2), sim::Lanes<K>::splat(c.c3), sim::Lanes<K>::splat(c.h), sim::Lanes<K>::splat(c.a1),
-      sim::Lanes<K>::splat(c.g)};
 
   for (const bool native : {true, false}) {
     SCOPED_TRACE(native ? "FMA instructions" : "baseline");
     std::array<Vec, K> roof, hpv, hp_only, ss_only;
-    std::array<rt::InWindow, K> in_windows;
-    std::array<std::array<rt::OutWindow, 2>, K> roof_windows;
-    std::array<rt::OutWindow, K> hp_windows, ss_windows;
-    std::array<rt::InList, K> in_lists;
-    std::array<rt::OutList, K> roof_lists, hp_lists, ss_lists;
-    std::array<rf::State, K> rs{};
-    std::array<hp::State, K> hs{};
-    std::array<ss::State, K> ss_states{};
-    std::array<rf::State*, K> rp;
-    std::array<hp::State*, K> hpp;
-    std::array<ss::State*, K> ssp;
+    sim::lane_walk::TapList<K, 1> taps;
+    sim::lane_walk::LineList<K, 2> roof_lines;
+    sim::lane_walk::LineList<K, 1> hp_lines, ss_lines;
+    std::array<sim::roofingfilter_simd::Lane<double>, K> rl;
+    std::array<sim::highpass_simd::Lane<double>, K> hl;
+    std::array<sim::supersmoother_simd::Lane<double>, K> sl;
+    std::array<sim::roofingfilter_simd::Lane<double>*, K> rp;
+    std::array<sim::highpass_simd::Lane<double>*, K> hpp;
+    std::array<sim::supersmoother_simd::Lane<double>*, K> ssp;
     for (std::size_t j = 0; j < K; ++j) {
       roof[j] = hpv[j] = hp_only[j] = ss_only[j] = Vec(300);
-      in_windows[j] = x[j];
-      roof_windows[j] = {rt::OutWindow(roof[j]), rt::OutWindow(hpv[j])};
-      hp_windows[j] = hp_only[j];
-      ss_windows[j] = ss_only[j];
-      in_lists[j] = rt::InList(&in_windows[j], 1);
-      roof_lists[j] = rt::OutList(roof_windows[j]);
-      hp_lists[j] = rt::OutList(&hp_windows[j], 1);
-      ss_lists[j] = rt::OutList(&ss_windows[j], 1);
-      rp[j] = &rs[j];
-      hpp[j] = &hs[j];
-      ssp[j] = &ss_states[j];
+      taps[j] = {x[j].data()};
+      roof_lines[j] = {roof[j].data(), hpv[j].data()};
+      hp_lines[j] = {hp_only[j].data()};
+      ss_lines[j] = {ss_only[j].data()};
+      rl[j] = sim::roofingfilter_simd::lane_of(rf::State{}, m);
+      hl[j] = sim::highpass_simd::lane_of(hp::State{}, m.second);
+      sl[j] = sim::supersmoother_simd::lane_of(ss::State{}, m.first);
+      rp[j] = &rl[j];
+      hpp[j] = &hl[j];
+      ssp[j] = &sl[j];
     }
-    const rt::LaneInputs<K> inputs(in_lists);
     auto body = [&] {
-      sim::roofingfilter_simd::run_pairs<K, lp::Input::PerLane>(inputs, rt::LaneOutputs<K>(roof_lists),
-                                                                rt::LaneStates<rf::State, K>(rp), lanes, true);
-      sim::highpass_simd::run_pairs<K, lp::Input::PerLane>(inputs, rt::LaneOutputs<K>(hp_lists),
-                                                           rt::LaneStates<hp::State, K>(hpp), lanes.a1, lanes.g);
-      sim::supersmoother_simd::run_pairs<K, lp::Input::PerLane>(inputs, rt::LaneOutputs<K>(ss_lists),
-                                                                rt::LaneStates<ss::State, K>(ssp), lanes.c2,
-                                                                lanes.c3, lanes.h);
+      sim::roofingfilter_simd::advance<K>(taps, roof_lines, rp, 300);
+      sim::highpass_simd::advance<K>(taps, hp_lines, hpp, 300);
+      sim::supersmoother_simd::advance<K>(taps, ss_lines, ssp, 300);
     };
     if (native) sim::fma_target::native(body);
     else sim::fma_target::baseline(body);
@@ -542,8 +528,10 @@ TEST(CycleLaneStates, BothCompilationsOfTheRunsGiveTheOneSeriesBits) {
       expect_same(roof[j], ss_all(hp_want, ss_coefficients(10)), "roofing lane " + std::to_string(j));
       expect_same(hp_only[j], hp_want, "high-pass lane " + std::to_string(j));
       expect_same(ss_only[j], ss_all(x[j], ss_coefficients(10)), "smoother lane " + std::to_string(j));
-      EXPECT_TRUE(same_bits(rs[j].ss_state.y1, roof[j].back()));
-      EXPECT_EQ(hs[j].prev_real, x[j].back());
+      const rf::State end = sim::roofingfilter_simd::state_of(rl[j]);
+      EXPECT_TRUE(same_bits(end.ss_state.y1, roof[j].back()));
+      EXPECT_EQ(end.ss_state.prev_real, end.hp_state.y1);
+      EXPECT_EQ(sim::highpass_simd::state_of(hl[j]).prev_real, x[j].back());
     }
   }
 }

@@ -4,6 +4,7 @@
 // first stage of the roofing filter, and every lane kernel runs the same step,
 // so all paths give the same bits.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -61,6 +62,9 @@ struct IndicatorState {
   // refuses non-finite numbers. The multipliers read are used as they are.
   ORVIK_JSON_RECORD(IndicatorState, multipliers, state)
 };
+
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 1;
 
 // The period is refused unless it is at least 1 (NaN included), then the
 // series must hold n + 1 bars.

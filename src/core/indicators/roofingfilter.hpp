@@ -6,6 +6,7 @@
 // embeds this State and advances it with the same step.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -88,6 +89,9 @@ struct IndicatorState {
   // and so is a smoother input that differs from the high-pass value.
   ORVIK_JSON_RECORD(IndicatorState, multipliers, state)
 };
+
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 2;
 
 // ss_period, then hp_period, each refused unless at least 1 (NaN included);
 // then the series must hold W + 1 bars. Flag 0 selects `highpass`.

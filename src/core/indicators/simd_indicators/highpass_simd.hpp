@@ -1,21 +1,27 @@
 #pragma once
-// K highpass::State values side by side, and the lane run of the high-pass
-// filter. Every lane runs highpass::step, the one-series step itself, so its
-// values and final state are bit for bit those of the one-series calculation.
+// The high-pass filter in lanes: K highpass::State values side by side, and
+// the record the lane walk advances. Every lane runs highpass::step, the
+// one-series step itself, so its values and final state are bit for bit
+// those of the one-series calculation.
+#include <array>
 #include <cstddef>
 #include <span>
+#include <tuple>
 
 #include "fault.hpp"
 #include "indicators/highpass.hpp"
 #include "indicators/simd_indicators/fma_target.hpp"
-#include "indicators/simd_indicators/lane_pairs.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
 namespace orvik::indicators::simd_indicators::highpass_simd {
 
 using State = indicators::highpass::State;
+using Multipliers = indicators::highpass::Multipliers;
 
+// K states side by side, for indicators that embed a highpass::State and
+// advance K of them together.
 template <std::size_t K>
 struct SimdState {
   Lanes<K> y1 = Lanes<K>::zero();
@@ -43,28 +49,39 @@ struct SimdState {
   }
 };
 
-// One run of a lane group over lane 0's output window, pair by pair.
-// Compiled into whichever fma_target clone runs it.
-template <std::size_t K, lane_pairs::Input In>
-void run_pairs(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-               road_train::LaneStates<State, K> states, const Lanes<K>& a1, const Lanes<K>& g) {
-  constexpr std::size_t G = lane_pairs::kPass<K>;
-  const std::size_t bars = outputs[0][0].size();
-  for (std::size_t pair = 0; pair < Lanes<K>::P; ++pair) {
-    const std::span<State* const> lanes = states.subspan(G * pair, G);
-    SimdState<G> s = SimdState<G>::gather(lanes);
-    const Lanes<G> pa1 = lane_pairs::pair_of<G>(a1, pair), pg = lane_pairs::pair_of<G>(g, pair);
-    const lane_pairs::Pass<G, 1, In> io(inputs, outputs, G * pair);
-    for (std::size_t t = 0; t < bars; ++t) io.store(0, t, s.step(io.load(t), pa1, pg));
-    s.write_states(lanes);
-  }
+// What the lane walk advances for one lane: the filter and its multipliers.
+template <class T>
+struct Lane {
+  T y1{};
+  T prev_real{};
+  T a1{};
+  T g{};
+  auto fields() { return std::tie(y1, prev_real, a1, g); }
+};
+
+inline Lane<double> lane_of(const State& s, const Multipliers& m) { return {s.y1, s.prev_real, m.first, m.second}; }
+inline State state_of(const Lane<double>& l) { return {l.y1, l.prev_real}; }
+
+// One run of a lane group from its taps into line 0, compiled into whichever
+// fma_target clone calls it.
+template <std::size_t K>
+void advance(const lane_walk::TapList<K, 1>& taps, const lane_walk::LineList<K, 1>& lines,
+             road_train::LaneStates<Lane<double>, K> states, std::size_t run) {
+  lane_walk::walk<K, Lane>(taps, lines, states, run, [](auto& s, const auto& x) {
+    return std::array{indicators::highpass::step(s.y1, s.prev_real, x[0], s.a1, s.g)};
+  });
 }
 
-// The run, on the FMA instructions where the processor has them.
-template <std::size_t K, lane_pairs::Input In>
+// One run of a lane group. Each lane reads its own series, or lane 0's when
+// `shared` (all option sets stand at the same bar of the one series).
+template <std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<State, K> states, const Lanes<K>& a1, const Lanes<K>& g) {
-  fma_target::dispatch([&] { run_pairs<K, In>(inputs, outputs, states, a1, g); });
+         road_train::LaneStates<Lane<double>, K> states, bool shared) {
+  const auto taps = lane_walk::taps_of<K, 1>(
+      inputs, [&](std::size_t, std::size_t, road_train::InList in) { return (shared ? inputs[0] : in)[0].data(); });
+  const auto lines = lane_walk::lines_of<K, 1>(outputs);
+  const std::size_t bars = lane_walk::run_of<K>(outputs);
+  fma_target::dispatch([&] { advance<K>(taps, lines, states, bars); });
 }
 
 }  // namespace orvik::indicators::simd_indicators::highpass_simd

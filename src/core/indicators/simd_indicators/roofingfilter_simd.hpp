@@ -1,19 +1,22 @@
 #pragma once
-// K roofingfilter::State values side by side (a super-smoother and a
-// high-pass lane state, lane j of both from the j-th roofing state), and the
-// lane run of the roofing filter. Every lane runs roofingfilter::step, the
-// one-series step itself, so its values and final state are bit for bit
-// those of the one-series calculation. The Hilbert transform gathers and
-// scatters its embedded roofing states through SimdState.
+// The roofing filter in lanes: K roofingfilter::State values side by side (a
+// super-smoother and a high-pass lane state, lane j of both from the j-th
+// roofing state), and the record the lane walk advances. Every lane runs
+// roofingfilter::step, the one-series step itself, so its values and final
+// state are bit for bit those of the one-series calculation. The Hilbert
+// transform gathers and scatters its embedded roofing states through
+// SimdState.
 #include <array>
 #include <cstddef>
 #include <span>
+#include <tuple>
+#include <type_traits>
 
 #include "fault.hpp"
 #include "indicators/roofingfilter.hpp"
-#include "indicators/simd_indicators/highpass_simd.hpp"
 #include "indicators/simd_indicators/fma_target.hpp"
-#include "indicators/simd_indicators/lane_pairs.hpp"
+#include "indicators/simd_indicators/highpass_simd.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/simd_indicators/supersmoother_simd.hpp"
@@ -21,7 +24,10 @@
 namespace orvik::indicators::simd_indicators::roofingfilter_simd {
 
 using State = indicators::roofingfilter::State;
+using Multipliers = indicators::roofingfilter::Multipliers;
 
+// K states side by side, for indicators that embed a roofingfilter::State
+// and advance K of them together.
 template <std::size_t K>
 struct SimdState {
   supersmoother_simd::SimdState<K> ss_state;
@@ -58,49 +64,50 @@ struct SimdState {
   }
 };
 
-// Pair `pair` of every coefficient.
-template <std::size_t G, std::size_t K>
-indicators::roofingfilter::Coefficients<Lanes<G>> pair_of(
-    const indicators::roofingfilter::Coefficients<Lanes<K>>& c, std::size_t pair) {
-  using lane_pairs::pair_of;
-  return {pair_of<G>(c.c2, pair), pair_of<G>(c.c3, pair), pair_of<G>(c.h, pair), pair_of<G>(c.a1, pair),
-          pair_of<G>(c.g, pair)};
-}
-
-// One run of a lane group over lane 0's roofing window, pair by pair: line 0
-// takes the roofing values and, when `with_highpass` is set, line 1 the
-// high-pass values.
-// Compiled into whichever fma_target clone runs it.
-template <std::size_t K, lane_pairs::Input In>
-void run_pairs(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-               road_train::LaneStates<State, K> states,
-               const indicators::roofingfilter::Coefficients<Lanes<K>>& c, bool with_highpass) {
-  constexpr std::size_t G = lane_pairs::kPass<K>;
-  const std::size_t bars = outputs[0][0].size();
-  for (std::size_t pair = 0; pair < Lanes<K>::P; ++pair) {
-    const std::span<State* const> lanes = states.subspan(G * pair, G);
-    SimdState<G> s = SimdState<G>::gather(lanes);
-    const auto pc = pair_of<G>(c, pair);
-    const lane_pairs::Pass<G, 2, In> io(inputs, outputs, G * pair);
-    Lanes<G> hp;
-    if (with_highpass) {
-      for (std::size_t t = 0; t < bars; ++t) {
-        io.store(0, t, s.step(io.load(t), pc, hp));
-        io.store(1, t, hp);
-      }
-    } else {
-      for (std::size_t t = 0; t < bars; ++t) io.store(0, t, s.step(io.load(t), pc, hp));
-    }
-    s.write_states(lanes);
+// What the lane walk advances for one lane: both stages, each with its own
+// weights.
+template <class T>
+struct Lane {
+  supersmoother_simd::Lane<T> ss;
+  highpass_simd::Lane<T> hp;
+  auto fields() {
+    return std::tie(ss.y1, ss.y2, ss.prev_real, ss.c2, ss.c3, ss.h, hp.y1, hp.prev_real, hp.a1, hp.g);
   }
+};
+
+inline Lane<double> lane_of(const State& s, const Multipliers& m) {
+  return {supersmoother_simd::lane_of(s.ss_state, m.first), highpass_simd::lane_of(s.hp_state, m.second)};
+}
+inline State state_of(const Lane<double>& l) {
+  return {supersmoother_simd::state_of(l.ss), highpass_simd::state_of(l.hp)};
 }
 
-// The run, on the FMA instructions where the processor has them.
-template <std::size_t K, lane_pairs::Input In>
+// One run of a lane group from its taps into the roofing line and, where a
+// lane's cell pointer is not null, the high-pass line; compiled into
+// whichever fma_target clone calls it.
+template <std::size_t K>
+void advance(const lane_walk::TapList<K, 1>& taps, const lane_walk::LineList<K, 2>& lines,
+             road_train::LaneStates<Lane<double>, K> states, std::size_t run) {
+  lane_walk::walk<K, Lane>(taps, lines, states, run, [](auto& s, const auto& x) {
+    using T = std::remove_cvref_t<decltype(x[0])>;
+    const indicators::roofingfilter::Coefficients<T> c = {s.ss.c2, s.ss.c3, s.ss.h, s.hp.a1, s.hp.g};
+    T hp;
+    const T r = indicators::roofingfilter::step(s.ss, s.hp, x[0], c, hp);
+    return std::array{r, hp};
+  });
+}
+
+// One run of a lane group. Each lane reads its own series, or lane 0's when
+// `shared` (all option sets stand at the same bar of the one series); the
+// high-pass line is written where it is selected.
+template <std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<State, K> states, const indicators::roofingfilter::Coefficients<Lanes<K>>& c,
-         bool with_highpass) {
-  fma_target::dispatch([&] { run_pairs<K, In>(inputs, outputs, states, c, with_highpass); });
+         road_train::LaneStates<Lane<double>, K> states, bool shared) {
+  const auto taps = lane_walk::taps_of<K, 1>(
+      inputs, [&](std::size_t, std::size_t, road_train::InList in) { return (shared ? inputs[0] : in)[0].data(); });
+  const auto lines = lane_walk::lines_of<K, 2>(outputs);
+  const std::size_t bars = lane_walk::run_of<K>(outputs);
+  fma_target::dispatch([&] { advance<K>(taps, lines, states, bars); });
 }
 
 }  // namespace orvik::indicators::simd_indicators::roofingfilter_simd

@@ -7,34 +7,22 @@
 namespace orvik::indicators::simd_indicators::by_asset::supersmoother {
 
 namespace core = indicators::supersmoother;
-using types::IndicatorError;
-
-template <std::size_t K>
-void SuperSmootherDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                                   road_train::LaneStates<core::State, K> states,
-                                   road_train::LaneParams<road_train::NoParams, K>) const {
-  const auto [c2, c3, c1] = multipliers;
-  supersmoother_simd::run<K, lane_pairs::Input::PerLane>(inputs, outputs, states, Lanes<K>::splat(c2),
-                                                         Lanes<K>::splat(c3),
-                                                         Lanes<K>::splat(core::input_weight(multipliers)));
-}
-
-#define ORVIK_KERNEL(K)                                                                                 \
-  template void SuperSmootherDriver::next_run<K>(road_train::LaneInputs<K>, road_train::LaneOutputs<K>, \
-                                   road_train::LaneStates<core::State, K>,                              \
-                                   road_train::LaneParams<road_train::NoParams, K>) const;
-ORVIK_KERNEL(1)
-ORVIK_KERNEL(2)
-ORVIK_KERNEL(4)
-ORVIK_KERNEL(8)
-ORVIK_KERNEL(16)
-#undef ORVIK_KERNEL
+using Lane = supersmoother_simd::Lane<double>;
 
 namespace {
 
+// Every lane carries its multipliers; each reads its own series.
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
+                road_train::LaneParams<road_train::NoParams, K>) const {
+    supersmoother_simd::run<K>(in, out, states, false);
+  }
+};
+
 struct Frame {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
-  using LaneState = core::State;
+  using LaneState = Lane;
   using IndicatorState = core::IndicatorState;
   struct Settings {
     std::uint64_t period;
@@ -47,44 +35,25 @@ struct Frame {
     const std::uint64_t n = common::to_count(options[0]);
     if (auto ok = frames::each_long_enough(assets, common::sat_add(n, 1)); !ok) return types::fail(ok.error());
     // valid_period also turns NaN away, which would otherwise count as 0.
-    if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
+    if (!common::valid_period(options[0])) return types::fail(types::IndicatorError::InvalidOptions);
     return Settings{n, core::multipliers(n)};
   }
-
   static frames::Layout<1> layout(const Settings& s, std::size_t length, indicator_types::OptionalOutputs) {
     return {.warm_up = s.period, .lookback = 0, .lengths = {length - s.period}};
   }
-
-  static LaneState seed(const Settings& s, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
-    LaneState st;
+  static Lane seed(const Settings& s, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
+    core::State st;
     st.warm_up(in[0].first(s.period), s.multipliers);
-    return st;
+    return supersmoother_simd::lane_of(st, s.multipliers);
   }
-
-  static SuperSmootherDriver driver(const Settings& s, indicator_types::OptionalOutputs) { return {s.multipliers}; }
-
-  static IndicatorState state(const Settings& s, const indicator_types::Inputs<1>&, LaneState&& st) {
-    return {s.multipliers, st};
+  static Driver driver(const Settings&, indicator_types::OptionalOutputs) { return {}; }
+  static IndicatorState state(const Settings& s, const indicator_types::Inputs<1>&, Lane&& lane) {
+    return {s.multipliers, supersmoother_simd::state_of(lane)};
   }
 };
 
 }  // namespace
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<1>, N>& inputs, const std::array<double, 1>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_assets<Frame, N>(inputs, options, optional_outputs);
-}
-
-#define ORVIK_BY_ASSETS(N)                                                                                   \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>( \
-      const std::array<indicator_types::Inputs<1>, N>&, const std::array<double, 1>&,                      \
-      indicator_types::OptionalOutputs);
-ORVIK_BY_ASSETS(2)
-ORVIK_BY_ASSETS(4)
-ORVIK_BY_ASSETS(8)
-ORVIK_BY_ASSETS(16)
-#undef ORVIK_BY_ASSETS
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::supersmoother

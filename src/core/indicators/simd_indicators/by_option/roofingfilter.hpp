@@ -1,54 +1,12 @@
 #pragma once
 // Roofing filter of one series under 2, 4, 8 or 16 option sets, each set in its
-// own lane. Every set's outputs and state are bit for bit those of the one-
-// series calculation under that set.
-#include <array>
-#include <cstddef>
-#include <cstdint>
-
-#include "indicator_types.hpp"
+// own lane. The series length, for the set with the longest warm-up, is checked
+// before any option. The length needed is that of the larger period, a NaN one
+// ignored. Each set's outputs and state are bit for bit those of the one-series
+// calculation under that set.
 #include "indicators/roofingfilter.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
-#include "types.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::roofingfilter {
-
-// One option set, precomputed once per call.
-struct Params {
-  std::uint64_t ss_period;
-  std::uint64_t hp_period;
-  indicators::roofingfilter::Multipliers multipliers;
-};
-
-// Whether the lanes write the high-pass line; the coefficients come with
-// each lane's Params.
-struct RoofingDriver {
-  bool with_highpass;
-
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                road_train::LaneStates<indicators::roofingfilter::State, K> states,
-                road_train::LaneParams<Params, K> params) const;
-};
-
-// The series length, for the set with the longest warm-up, is checked before
-// any option.
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<indicators::roofingfilter::IndicatorState>> indicator_by_options(
-    const indicator_types::Inputs<1>& inputs, const std::array<std::array<double, 2>, N>& options,
-    indicator_types::OptionalOutputs optional_outputs = std::nullopt);
-
-extern template types::Result<indicator_types::BatchCalculation<indicators::roofingfilter::IndicatorState>>
-indicator_by_options<2>(const indicator_types::Inputs<1>&, const std::array<std::array<double, 2>, 2>&,
-                        indicator_types::OptionalOutputs);
-extern template types::Result<indicator_types::BatchCalculation<indicators::roofingfilter::IndicatorState>>
-indicator_by_options<4>(const indicator_types::Inputs<1>&, const std::array<std::array<double, 2>, 4>&,
-                        indicator_types::OptionalOutputs);
-extern template types::Result<indicator_types::BatchCalculation<indicators::roofingfilter::IndicatorState>>
-indicator_by_options<8>(const indicator_types::Inputs<1>&, const std::array<std::array<double, 2>, 8>&,
-                        indicator_types::OptionalOutputs);
-extern template types::Result<indicator_types::BatchCalculation<indicators::roofingfilter::IndicatorState>>
-indicator_by_options<16>(const indicator_types::Inputs<1>&, const std::array<std::array<double, 2>, 16>&,
-                        indicator_types::OptionalOutputs);
-
+ORVIK_DECLARE_BY_OPTIONS(indicators::roofingfilter)
 }  // namespace orvik::indicators::simd_indicators::by_option::roofingfilter
