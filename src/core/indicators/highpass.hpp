@@ -68,9 +68,9 @@ constexpr std::size_t kOptions = 1;
 
 // The period is refused unless it is at least 1 (NaN included), then the
 // series must hold n + 1 bars.
-types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,
-                                                                      const std::array<double, 1>& options,
-                                                                      indicator_types::OptionalOutputs flags = std::nullopt);
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(
+    const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,
+    indicator_types::OptionalOutputs flags = std::nullopt);
 
 // n + 1, wrapping as the Python min_data answers it.
 constexpr std::uint64_t min_data(std::uint64_t period) { return period + 1; }

@@ -95,9 +95,9 @@ constexpr std::size_t kOptions = 2;
 
 // ss_period, then hp_period, each refused unless at least 1 (NaN included);
 // then the series must hold W + 1 bars. Flag 0 selects `highpass`.
-types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,
-                                                                      const std::array<double, 2>& options,
-                                                                      indicator_types::OptionalOutputs flags = std::nullopt);
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(
+    const indicator_types::Inputs<1>& inputs, const std::array<double, 2>& options,
+    indicator_types::OptionalOutputs flags = std::nullopt);
 
 // The count of the larger period, a NaN one ignored (both NaN: NaN, count 0).
 std::uint64_t larger_count(double ss_period, double hp_period);
