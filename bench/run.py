@@ -29,6 +29,20 @@ def best(fn, repeat=5):
     return min(times)
 
 
+def bench_candlestick(m, n):
+    """candlestick has its own entry point and no lanes: ns/bar of one call and
+    of the same call with a forecast filter, µs per one-bar batch."""
+    data = make_series(m.info()["inputs"], n)
+    scalar = best(lambda: m.candlestick(*data)) / n * 1e9
+    filtered = best(lambda: m.candlestick(*data, forecast_type=m.ForecastType.BullishReversal)) / n * 1e9
+    _, state = m.candlestick(*[x[:1000] for x in data])
+    one = [x[1000:1001] for x in data]
+    reps = 20000
+    stream = best(lambda: [state.batch_indicator(*one) for _ in range(reps)], 3) / reps * 1e6
+    print(f"{'candlestick':<24}{scalar:>14.3f}{'-':>12}{'-':>14}{'-':>15}{stream:>11.3f}"
+          f"   (filtered {filtered:.3f} ns/bar)")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("names", nargs="*")
@@ -42,6 +56,9 @@ def main():
     print(f"{'name':<24}{'scalar ns/bar':>14}{'16x scalar':>12}{'assets ns/ab':>14}{'options ns/ob':>15}{'stream us':>11}")
     for name in names:
         m = getattr(orvik.indicators, name)
+        if name == "candlestick":
+            bench_candlestick(m, n)
+            continue
         case = CASES[name]
         flags = [True] * len(m.info()["optional_outputs"]) or None
         data = make_series(m.info()["inputs"], n)

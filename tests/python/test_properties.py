@@ -18,7 +18,10 @@ import orvik
 from cases import CASES
 from conftest import make_series
 
-REGISTERED = list(orvik.indicators.__all__)
+# Every submodule with the common entry point `indicator`. candlestick has its
+# own entry point, filter and result form (lists of match dicts, no arrays, no
+# lanes); its properties are tested in test_candlestick.py.
+REGISTERED = [n for n in orvik.indicators.__all__ if hasattr(getattr(orvik.indicators, n), "indicator")]
 
 
 def module(name):

@@ -1,0 +1,14 @@
+#pragma once
+// The upper shadow stays under a quarter of the body.
+#include <cmath>
+#include <cstdint>
+
+#include "candle_indicators/candle_patterns/measures.hpp"
+
+namespace orvik::candle_indicators::candle_patterns::one_bar::bullishbelthold {
+
+inline bool calc(const Bars& b) {
+  return !Out(b, b.h(1), 1, 0.25000001);
+}
+
+}  // namespace orvik::candle_indicators::candle_patterns::one_bar::bullishbelthold

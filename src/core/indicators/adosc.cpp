@@ -1,0 +1,96 @@
+#include "indicators/adosc.hpp"
+
+#include <vector>
+
+namespace orvik::indicators::adosc {
+
+using types::IndicatorError;
+
+namespace {
+
+// An output line whose first cell belongs to bar `from`; empty: not written.
+struct Line {
+  std::span<double> cells;
+  std::size_t from = 0;
+
+  void put(std::size_t bar, double v) const {
+    if (!cells.empty() && bar >= from) cells[bar - from] = v;
+  }
+};
+
+// Bars `from` .. n − 1 of `bars`, each with the full step.
+void run(State& s, const Multipliers& m, const indicator_types::Inputs<4>& bars, std::size_t from,
+         std::span<double> adosc, std::size_t adosc_from, const Line& short_line, const Line& long_line,
+         const Line& ad_line) {
+  const auto& [high, low, close, volume] = bars;
+  for (std::size_t i = from; i < high.size(); ++i) {
+    adosc[i - adosc_from] = s.step(m, high[i], low[i], close[i], volume[i]);
+    short_line.put(i, s.short_ema);
+    long_line.put(i, s.long_ema);
+    ad_line.put(i, s.ad);
+  }
+}
+
+}  // namespace
+
+State State::init_state(const indicator_types::Inputs<4>& inputs, std::uint64_t short_count,
+                        std::uint64_t long_count, std::span<double> short_window, std::span<double> ad_window) {
+  State s;
+  if (long_count <= 1) return s;
+  const std::size_t n = inputs[0].size();
+  const Line short_line{short_window, n - short_window.size()};
+  const Line ad_line{ad_window, n - ad_window.size()};
+  const auto& [high, low, close, volume] = inputs;
+  const Multipliers m = multipliers(short_count, long_count);
+
+  // Bar 0 starts both averages at the line; no averaging step.
+  s.ad = ad::accumulate(0.0, high[0], low[0], close[0], volume[0]);
+  s.short_ema = s.long_ema = s.ad;
+  short_line.put(0, s.short_ema);
+  ad_line.put(0, s.ad);
+  for (std::size_t i = 1; i + 1 < long_count; ++i) {
+    s.step(m, high[i], low[i], close[i], volume[i]);
+    short_line.put(i, s.short_ema);
+    ad_line.put(i, s.ad);
+  }
+  return s;
+}
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<4>& inputs,
+                                                                      const std::array<double, 2>& options,
+                                                                      indicator_types::OptionalOutputs flags) {
+  if (!valid_options(options)) return types::fail(IndicatorError::InvalidOptions);
+  const std::uint64_t S = common::to_count(options[0]);
+  const std::uint64_t L = common::to_count(options[1]);
+  if (auto ok = common::validate_inputs(std::span<const common::Series>(inputs), L); !ok)
+    return types::fail(ok.error());
+
+  const std::size_t n = inputs[0].size();
+  indicator_types::Calculation<IndicatorState> result;
+  indicator_types::Outputs& out = result.outputs;
+  out.resize(4);
+  out[0].resize(n - L + 1);
+  if (indicator_types::selected(flags, 0)) out[1].resize(n - S);
+  if (indicator_types::selected(flags, 1)) out[2].resize(n - L + 1);
+  if (indicator_types::selected(flags, 2)) out[3].resize(n);
+
+  const Multipliers m = multipliers(S, L);
+  State s = State::init_state(inputs, S, L, out[1], out[3]);
+  run(s, m, inputs, L - 1, out[0], L - 1, {out[1], S}, {out[2], L - 1}, {out[3], 0});
+  result.state = {m, s};
+  return result;
+}
+
+types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<4>& inputs,
+                                                                        indicator_types::OptionalOutputs flags) {
+  if (auto ok = indicator_types::check_batch<4>(inputs); !ok) return types::fail(ok.error());
+  const std::size_t m = inputs[0].size();
+  indicator_types::Outputs out(4);
+  out[0].resize(m);
+  for (std::size_t k = 1; k < 4; ++k)
+    if (indicator_types::selected(flags, k - 1)) out[k].resize(m);
+  run(state, multipliers, inputs, 0, out[0], 0, {out[1], 0}, {out[2], 0}, {out[3], 0});
+  return out;
+}
+
+}  // namespace orvik::indicators::adosc

@@ -1,0 +1,109 @@
+#pragma once
+// Chaikin money flow: over the last p bars, the sum of the bars' money-flow
+// volumes over the sum of their volumes. Each bar enters a ring as the pair
+// (money-flow volume, volume); both sums follow the window by adding the
+// difference of the entering and the leaving pair and are never recomputed,
+// so every path that replays the same bars in the same order agrees bit for
+// bit, the lanes included.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "common.hpp"
+#include "indicator_types.hpp"
+#include "indicators/ad.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "json/json.hpp"
+#include "json/lanes.hpp"
+#include "ring_buffer/single_buffer/generic_buffer.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::chaikinmf {
+
+// (money-flow volume, volume) of one bar, or the two window sums.
+using Pair = simd_indicators::Lanes<2>;
+using Ring = ring_buffer::single_buffer::generic_buffer::Buffer<Pair>;
+
+inline Pair make_pair(double money_flow_volume, double volume) {
+  Pair p;
+  p.p[0] = simd_indicators::v2d{money_flow_volume, volume};
+  return p;
+}
+
+// A bar's volume weighted by where its close lies in its range, evaluated as
+// ((close − low) − (high − close)) / range × volume, each step rounded, no
+// fused operation. The range is floored at the epsilon (strictly greater
+// passes), so a flat, inverted or NaN range divides by the epsilon: a flat bar
+// gives 0 and still counts its volume.
+template <class T>
+inline T money_flow_volume(const T& high, const T& low, const T& close, const T& volume) {
+  using simd_indicators::select;
+  using simd_indicators::splat;
+  const T a = close - low;
+  const T b = high - close;
+  const T t = a - b;
+  const T range = high - low;
+  const T divisor = select(range > splat<T>(ad::kEps), range, splat<T>(ad::kEps));
+  return t / divisor * volume;
+}
+
+// A window sum after one bar: the difference first, then the addition.
+template <class T>
+inline T move_sum(const T& sum, const T& entering, const T& leaving) {
+  return (entering - leaving) + sum;
+}
+
+struct IndicatorState {
+  Ring buffer;  // the last p pairs; full, so `index` is the slot of the oldest
+  Pair sums;    // (sum of money-flow volumes, sum of volumes) over the ring
+
+  // The full window of bars 0 .. p − 1: bar i's pair in slot i, `index` 0,
+  // the sums added up from 0.0 in bar order. Needs p ≥ 1 and p bars in
+  // every series; checks nothing.
+  static IndicatorState init_state(const indicator_types::Inputs<4>& inputs, std::uint64_t period);
+
+  // Takes one bar into the window; returns the window's money flow, with no
+  // guard on the volume sum (0 / 0 is NaN).
+  double step(double high, double low, double close, double volume) {
+    const Pair entering = make_pair(money_flow_volume(high, low, close, volume), volume);
+    sums = move_sum(sums, entering, buffer.vals[buffer.index]);
+    buffer.push(entering);
+    return sums[0] / sums[1];
+  }
+
+  types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<4>& inputs,
+                                                          indicator_types::OptionalOutputs flags = std::nullopt);
+
+  // The step reads and overwrites slot `index` of a full ring: the ring must
+  // hold exactly `capacity` pairs (not the mirror layout the buffer's reader
+  // also accepts) and be full. The reader has already checked capacity ≥ 1
+  // and both positions below it.
+  std::optional<std::string> validate() const;
+
+  ORVIK_JSON_RECORD(IndicatorState, buffer, sums)
+};
+
+constexpr std::size_t kInputs = 4;
+constexpr std::size_t kOptions = 1;
+
+// The period test of every form: a NaN period would pass a plain "below 1"
+// test and become a ring without a slot.
+inline bool valid_options(const std::array<double, kOptions>& options) { return common::valid_period(options[0]); }
+
+// The shortest series a period accepts, p + 1 saturating.
+inline std::uint64_t min_length(const std::array<double, kOptions>& options) {
+  return common::sat_add(common::to_count(options[0]), 1);
+}
+
+// One output cmf of n − p values, bars p .. n − 1; the flags are ignored.
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<4>& inputs,
+                                                                      const std::array<double, 1>& options,
+                                                                      indicator_types::OptionalOutputs flags = std::nullopt);
+
+// p + 1, wrapping as the Python min_data answers it.
+constexpr std::uint64_t min_data(std::uint64_t period) { return period + 1; }
+
+}  // namespace orvik::indicators::chaikinmf

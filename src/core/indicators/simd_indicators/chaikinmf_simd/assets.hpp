@@ -1,0 +1,101 @@
+#pragma once
+// Chaikin money flow of several assets in lanes, a pair of lanes per pass as
+// the line of ad_simd. A pass gathers its lanes' rings (all of the one period
+// p) oldest first into two windows of p lane vectors that share one
+// position, runs the one-series step lane-wise, and scatters the windows
+// back. Every lane rounds as the one-series step, so outputs and sums are
+// bit for bit those of the one-series call.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fault.hpp"
+#include "indicators/chaikinmf.hpp"
+#include "indicators/simd_indicators/ad_simd.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+
+namespace orvik::indicators::simd_indicators::chaikinmf_simd::assets {
+
+using lane_walk::kPass;
+using State = chaikinmf::IndicatorState;
+
+// The windows of one pass, reused by every pass of a run.
+template <std::size_t G>
+struct Windows {
+  std::vector<Lanes<G>> money_flow, volume;
+  explicit Windows(std::uint64_t period) : money_flow(period), volume(period) {}
+};
+
+// One pass of G lanes over `run` bars, the cmf of every bar into `out`.
+//
+// The scatter keeps each ring's own phase: a lane whose oldest pair sat in
+// slot i gets its oldest pair after the run in slot (i + run) mod p, which is
+// where the one-series step would have put it, so the saved state is the
+// one-series state over the same bars.
+template <std::size_t G>
+void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* const* out, std::size_t run,
+                  Windows<G>& w) {
+  const std::uint64_t p = w.money_flow.size();
+  double mfv_sum[G], volume_sum[G];
+  for (std::size_t j = 0; j < G; ++j) {
+    const chaikinmf::Ring& ring = states[j]->buffer;
+    ORVIK_ASSERT(ring.capacity == p && ring.count == p && ring.vals.size() == p && ring.index < p,
+                 "chaikinmf lanes of one group hold windows of different lengths");
+    mfv_sum[j] = states[j]->sums[0];
+    volume_sum[j] = states[j]->sums[1];
+  }
+  // Gather, oldest first.
+  for (std::uint64_t k = 0; k < p; ++k) {
+    std::uint64_t slot[G];
+    for (std::size_t j = 0; j < G; ++j) {
+      const std::uint64_t i = states[j]->buffer.index;
+      slot[j] = k < p - i ? i + k : k - (p - i);
+    }
+    const chaikinmf::Pair& a = states[0]->buffer.vals[slot[0]];
+    const chaikinmf::Pair& b = states[G - 1]->buffer.vals[slot[G - 1]];
+    w.money_flow[k] = ad_simd::pair<G>(a[0], b[0]);
+    w.volume[k] = ad_simd::pair<G>(a[1], b[1]);
+  }
+
+  Lanes<G> mfv_sums = ad_simd::load<G>(mfv_sum), volume_sums = ad_simd::load<G>(volume_sum);
+  std::uint64_t s = 0;
+  for (std::size_t t = 0; t < run; ++t) {
+    const Lanes<G> volume = ad_simd::at<G>(bars, ad_simd::kVolume, t);
+    const Lanes<G> mfv = chaikinmf::money_flow_volume(ad_simd::at<G>(bars, ad_simd::kHigh, t),
+                                                      ad_simd::at<G>(bars, ad_simd::kLow, t),
+                                                      ad_simd::at<G>(bars, ad_simd::kClose, t), volume);
+    mfv_sums = chaikinmf::move_sum(mfv_sums, mfv, w.money_flow[s]);
+    volume_sums = chaikinmf::move_sum(volume_sums, volume, w.volume[s]);
+    w.money_flow[s] = mfv;
+    w.volume[s] = volume;
+    ad_simd::put<G>(mfv_sums / volume_sums, out, t);
+    if (++s == p) s = 0;
+  }
+
+  // Scatter: the window's oldest pair is now at position s.
+  const std::uint64_t shift = run % p;
+  for (std::size_t j = 0; j < G; ++j) {
+    chaikinmf::Ring& ring = states[j]->buffer;
+    std::uint64_t slot = ring.index < p - shift ? ring.index + shift : ring.index - (p - shift);
+    ring.index = slot;
+    ring.prev_idx = slot == 0 ? p - 1 : slot - 1;
+    std::uint64_t from = s;
+    for (std::uint64_t k = 0; k < p; ++k) {
+      ring.vals[slot] = chaikinmf::make_pair(w.money_flow[from].p[0][j], w.volume[from].p[0][j]);
+      if (++slot == p) slot = 0;
+      if (++from == p) from = 0;
+    }
+    states[j]->sums = chaikinmf::make_pair(mfv_sums.p[0][j], volume_sums.p[0][j]);
+  }
+}
+
+template <std::size_t K>
+void advance(State* const* states, const ad_simd::LaneBars* bars, double* const* out, std::size_t run) {
+  constexpr std::size_t G = std::min(K, kPass);
+  Windows<G> w(states[0]->buffer.capacity);
+  for (std::size_t j = 0; j < K; j += G) advance_pass<G>(states + j, bars + j, out + j, run, w);
+}
+
+}  // namespace orvik::indicators::simd_indicators::chaikinmf_simd::assets

@@ -1,0 +1,113 @@
+#pragma once
+// The roofing filter in lanes: K roofingfilter::State values side by side (a
+// super-smoother and a high-pass lane state, lane j of both from the j-th
+// roofing state), and the record the lane walk advances. Every lane runs
+// roofingfilter::step, the one-series step itself, so its values and final
+// state are bit for bit those of the one-series calculation. The Hilbert
+// transform gathers and scatters its embedded roofing states through
+// SimdState.
+#include <array>
+#include <cstddef>
+#include <span>
+#include <tuple>
+#include <type_traits>
+
+#include "fault.hpp"
+#include "indicators/roofingfilter.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
+#include "indicators/simd_indicators/highpass_simd.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/road_train.hpp"
+#include "indicators/simd_indicators/supersmoother_simd.hpp"
+
+namespace orvik::indicators::simd_indicators::roofingfilter_simd {
+
+using State = indicators::roofingfilter::State;
+using Multipliers = indicators::roofingfilter::Multipliers;
+
+// K states side by side, for indicators that embed a roofingfilter::State
+// and advance K of them together.
+template <std::size_t K>
+struct SimdState {
+  supersmoother_simd::SimdState<K> ss_state;
+  highpass_simd::SimdState<K> hp_state;
+
+  // Lane j of both stages from states[j]; entries past K are not read.
+  static SimdState gather(std::span<State* const> states) {
+    ORVIK_ASSERT(states.size() >= K, "fewer roofing states than lanes");
+    std::array<supersmoother_simd::State*, K> ss;
+    std::array<highpass_simd::State*, K> hp;
+    for (std::size_t j = 0; j < K; ++j) {
+      ss[j] = &states[j]->ss_state;
+      hp[j] = &states[j]->hp_state;
+    }
+    return {supersmoother_simd::SimdState<K>::gather(ss), highpass_simd::SimdState<K>::gather(hp)};
+  }
+
+  // Lane j of both stages into states[j] for every state given (at most K).
+  void write_states(std::span<State* const> states) const {
+    ORVIK_ASSERT(states.size() <= K, "more roofing states than lanes");
+    std::array<supersmoother_simd::State*, K> ss;
+    std::array<highpass_simd::State*, K> hp;
+    for (std::size_t j = 0; j < states.size(); ++j) {
+      ss[j] = &states[j]->ss_state;
+      hp[j] = &states[j]->hp_state;
+    }
+    ss_state.write_states(std::span(ss).first(states.size()));
+    hp_state.write_states(std::span(hp).first(states.size()));
+  }
+
+  // One bar of every lane: returns the roofing values, `hp_value` the high-pass values.
+  Lanes<K> step(const Lanes<K>& x, const indicators::roofingfilter::Coefficients<Lanes<K>>& c, Lanes<K>& hp_value) {
+    return indicators::roofingfilter::step(ss_state, hp_state, x, c, hp_value);
+  }
+};
+
+// What the lane walk advances for one lane: both stages, each with its own
+// weights.
+template <class T>
+struct Lane {
+  supersmoother_simd::Lane<T> ss;
+  highpass_simd::Lane<T> hp;
+  auto fields() {
+    return std::tie(ss.y1, ss.y2, ss.prev_real, ss.c2, ss.c3, ss.h, hp.y1, hp.prev_real, hp.a1, hp.g);
+  }
+};
+
+inline Lane<double> lane_of(const State& s, const Multipliers& m) {
+  return {supersmoother_simd::lane_of(s.ss_state, m.first), highpass_simd::lane_of(s.hp_state, m.second)};
+}
+inline State state_of(const Lane<double>& l) {
+  return {supersmoother_simd::state_of(l.ss), highpass_simd::state_of(l.hp)};
+}
+
+// One run of a lane group from its taps into the roofing line and, where a
+// lane's cell pointer is not null, the high-pass line; compiled into
+// whichever fma_target clone calls it.
+template <std::size_t K>
+void advance(const lane_walk::TapList<K, 1>& taps, const lane_walk::LineList<K, 2>& lines,
+             road_train::LaneStates<Lane<double>, K> states, std::size_t run) {
+  lane_walk::walk<K, Lane>(taps, lines, states, run, [](auto& s, const auto& x) {
+    using T = std::remove_cvref_t<decltype(x[0])>;
+    const indicators::roofingfilter::Coefficients<T> c = {s.ss.c2, s.ss.c3, s.ss.h, s.hp.a1, s.hp.g};
+    T hp;
+    const T r = indicators::roofingfilter::step(s.ss, s.hp, x[0], c, hp);
+    return std::array{r, hp};
+  });
+}
+
+// One run of a lane group. Each lane reads its own series, or lane 0's when
+// `shared` (all option sets stand at the same bar of the one series); the
+// high-pass line is written where it is selected.
+template <std::size_t K>
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<Lane<double>, K> states, bool shared) {
+  const auto taps = lane_walk::taps_of<K, 1>(
+      inputs, [&](std::size_t, std::size_t, road_train::InList in) { return (shared ? inputs[0] : in)[0].data(); });
+  const auto lines = lane_walk::lines_of<K, 2>(outputs);
+  const std::size_t bars = lane_walk::run_of<K>(outputs);
+  fma_target::dispatch([&] { advance<K>(taps, lines, states, bars); });
+}
+
+}  // namespace orvik::indicators::simd_indicators::roofingfilter_simd
