@@ -443,8 +443,6 @@ TEST(Volatility, PeriodsAndLengths) {
     if (c.error) EXPECT_EQ(r.error(), *c.error) << c.period;
     else EXPECT_EQ(r->outputs[0].size(), 1u);
   }
-  EXPECT_EQ(volatility::min_data(2), 4u);
-  EXPECT_EQ(volatility::min_data(std::numeric_limits<std::uint64_t>::max()), 1u);  // wraps, as min_data answers
 }
 
 TEST(Volatility, SavedRingMustBeAFullRing) {

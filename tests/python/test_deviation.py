@@ -106,10 +106,11 @@ def test_messages_in_check_order(call, error, message):
 
 @pytest.mark.parametrize("module, options, expected", [
     (stddev, [14.0], 15), (stddev, [14.9], 15), (stddev, [0.5], 1), (stddev, [math.nan], 1),
-    (stddev, [1e30], 0),  # the largest count plus 1 wraps, as min_data answers
+    (stddev, [1e30], 2**64),  # the largest count plus 1, exactly
     (bbands, [20.0, 2.0], 21), (bbands, [20.9, -1.0], 21), (bbands, [math.nan, 2.0], 1), (bbands, [0.5, 2.0], 1),
+    (bbands, [math.inf, 2.0], 2**64),
     (volatility, [14.0], 16), (volatility, [14.0, 99.0], 16), (volatility, [-1.0], 2), (volatility, [2.7], 4),
-    (volatility, [1e30], 1),
+    (volatility, [1e30], 2**64 + 1),
 ])
 def test_min_data(module, options, expected):
     assert module.min_data(options) == expected

@@ -48,6 +48,7 @@ def test_ultosc_surface_and_messages():
     assert m.min_data([7, 14, 28.9]) == 29
     assert m.min_data([7, 14, math.nan]) == 1
     assert m.min_data([0, 0, 5]) == 6
+    assert m.min_data([7, 14, 1e30]) == 2**64
     info = m.info()
     assert info["outputs"] == ["ultosc", "tr", "bp"] and info["optional_outputs"] == []
     assert [g["id"] for g in info["display_groups"]] == ["ultosc", "tr_bp"]

@@ -108,7 +108,7 @@ def test_messages_in_check_order(call, exc, message):
     ("trima", [14.0], 14), ("trima", [14.9], 14), ("trima", [-3.0], 0), ("trima", [math.nan], 0),
     ("trima", [5.0, 9.0], 5), ("trima", [1e30], 2**64 - 1),
     ("vwma", [20.0], 21), ("vwma", [20.7, 5.0], 21), ("vwma", [0.5], 1), ("vwma", [math.nan], 1),
-    ("vwma", [1e30], 0),
+    ("vwma", [1e30], 2**64),
     ("zlema", [14.0], 7), ("zlema", [14.0, 3.0], 7), ("zlema", [1.0], 1), ("zlema", [2.0], 1),
     ("zlema", [21.0], 11), ("zlema", [0.5], 2**63), ("zlema", [math.nan], 2**63), ("zlema", [1e20], 2**63),
 ])

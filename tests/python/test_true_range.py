@@ -101,8 +101,8 @@ def test_count_checks_and_their_order():
 
 @pytest.mark.parametrize("name, options, expected", [
     ("atr", [14.0], 15), ("atr", [14.9], 15), ("atr", [0.0], 1), ("atr", [-3.0], 1), ("atr", [math.nan], 1),
-    ("atr", [1e30], 0),  # the largest count plus 1 wraps
-    ("natr", [14.0, 99.0], 15), ("natr", [math.nan], 1), ("natr", [math.inf], 0),
+    ("atr", [1e30], 2**64),  # the largest count plus 1, exactly
+    ("natr", [14.0, 99.0], 15), ("natr", [math.nan], 1), ("natr", [math.inf], 2**64),
     ("tr", [], 2), ("tr", [14.0], 2), ("tr", [1.0, 2.0, 3.0], 2),
 ])
 def test_min_data(name, options, expected):

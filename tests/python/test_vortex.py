@@ -70,6 +70,7 @@ def test_min_data():
     assert vortex.min_data([14.0]) == 15
     for p in (0.5, 0.0, -3.0, float("nan")):
         assert vortex.min_data([p]) == 1
+    assert vortex.min_data([1e30]) == vortex.min_data([float("inf")]) == 2**64
 
 
 def test_batch_errors_leave_state_and_restore_continues():

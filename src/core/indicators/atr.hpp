@@ -81,7 +81,4 @@ types::Result<std::uint64_t> checked_period(const indicator_types::Inputs<3>& in
 std::pair<State, std::span<double>> seed(const indicator_types::Inputs<3>& inputs, std::uint64_t p,
                                          std::span<double> tr_out);
 
-// p + 1, wrapping as the Python min_data answers it.
-constexpr std::uint64_t min_data(std::uint64_t period) { return period + 1; }
-
 }  // namespace orvik::indicators::atr

@@ -67,8 +67,4 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(
     const indicator_types::Inputs<1>& inputs, const std::array<double, 2>& options,
     indicator_types::OptionalOutputs flags = std::nullopt);
 
-// p + 1, wrapping as the Python min_data answers it; the calculations
-// saturate instead.
-constexpr std::uint64_t min_data(std::uint64_t period) { return period + 1; }
-
 }  // namespace orvik::indicators::bbands

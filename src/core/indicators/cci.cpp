@@ -29,6 +29,20 @@ double eight_way_deviation(const std::vector<double>& vals, double mean) {
   return dev;
 }
 
+// Every slot holds tp: the window has not moved, so its mean deviation is 0
+// whatever the running sum says. The sum is never recomputed, so after a
+// long history it can miss the window's true sum by more rounding steps than
+// any fixed count of ulps (some 40 ulps of the price after 200,000 random
+// bars); a flat window's mean and deviation then carry that residue, and
+// their quotient reads +-66.67 instead of 0. The test is exact, so a window
+// that moved by a single ulp keeps its quotient; it leaves at the first slot
+// that differs, which on a moving series is nearly always the first.
+bool unmoved(const std::vector<double>& vals, double tp) {
+  for (const double v : vals)
+    if (v != tp) return false;
+  return true;
+}
+
 void put(std::span<double> out, std::size_t at, double v) {
   if (!out.empty()) out[at] = v;
 }
@@ -54,7 +68,8 @@ void step(State& s, double tp, double multiplier, bool eight_way, double& cci, c
   const double mean = multiplier * s.sum;
   const double dev = eight_way ? eight_way_deviation(b.vals, mean) : sequential_deviation(b.vals, mean);
   const double md = dev * multiplier;
-  cci = md == 0.0 ? 0.0 : (tp - mean) / (md * 0.015);
+  // A NaN md (a NaN or infinite price in the sum) stays NaN.
+  cci = md == 0.0 || (md == md && unmoved(b.vals, tp)) ? 0.0 : (tp - mean) / (md * 0.015);
   b.prev_idx = slot;
   b.index = slot + 1 == b.capacity ? 0 : slot + 1;
   put(extras.sma, at, mean);

@@ -47,7 +47,8 @@ struct State {
 };
 
 // One bar on a full ring; `eight_way` picks the deviation summation order.
-// Writes the bar's cci and, where not empty, extras at index `at`.
+// Writes the bar's cci (0 where every slot holds the same value, or the mean
+// deviation is 0) and, where not empty, extras at index `at`.
 void step(State& s, double tp, double multiplier, bool eight_way, double& cci, const Extras& extras,
           std::size_t at);
 

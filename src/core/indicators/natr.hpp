@@ -45,7 +45,4 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
                                                                       const std::array<double, 1>& options,
                                                                       indicator_types::OptionalOutputs flags = std::nullopt);
 
-// p + 1, wrapping as the Python min_data answers it.
-constexpr std::uint64_t min_data(std::uint64_t period) { return atr::min_data(period); }
-
 }  // namespace orvik::indicators::natr

@@ -21,10 +21,11 @@ State State::init_state(std::span<const double> real, std::uint64_t period, std:
   s.max_state = {r0, period - 1};
 
   const Multipliers m = rsi::multipliers(period);
+  const double flat = flat_range(period);
   const std::size_t skipped = real.size() - rsi_out.size();  // bars before rsi_out's first cell
   double rsi = 0.0;
   for (std::uint64_t j = period + 1; s.buffer.count < period; ++j) {
-    s.step<1>(real[j], m, rsi);
+    s.step<1>(real[j], m, flat, rsi);
     if (j >= skipped && !rsi_out.empty()) rsi_out[j - skipped] = rsi;
   }
   return s;
@@ -43,9 +44,10 @@ std::optional<std::string> State::validate() const {
 template <std::size_t W>
 void cycle_stochrsi(std::span<const double> x, const Multipliers& m, State& s, std::span<double> out,
                     std::span<double> rsi_out) {
+  const double flat = flat_range(s.buffer.capacity);
   double rsi = 0.0;
   for (std::size_t t = 0; t < x.size(); ++t) {
-    out[t] = s.step<W>(x[t], m, rsi);
+    out[t] = s.step<W>(x[t], m, flat, rsi);
     if (!rsi_out.empty()) rsi_out[t] = rsi;
   }
 }

@@ -28,17 +28,30 @@ using Window = ring_buffer::single_buffer::generic_buffer::Buffer<double>;
 using Multipliers = rsi::Multipliers;
 using rsi::multipliers;  // the RSI's factors for the period
 
+// The widest range that rounding alone gives a window of p RSI values over
+// prices that did not move. With u = 2^-53: each RSI value is
+// (up / (up + down)) * 100, three roundings, so it is off by at most 3u of
+// 100 and two values differ by 6u of 100 from that alone. While the price
+// stands still, each bar scales up and down by e with one rounding each,
+// which moves up / (up + down) = r by at most 2u * r * (1 - r) <= u / 2, half
+// a u of 100 per bar; p - 1 such bars separate the oldest value of the
+// window from the newest. (In practice the drift is a random walk: flat
+// windows of 400 values came to a sixteenth of the bound.) A price move that
+// shifts the RSI by less than this is below the RSI's own rounding error.
+inline double flat_range(std::uint64_t period) {
+  return (6.0 + 0.5 * (static_cast<double>(period) - 1.0)) * 100.0 * 0x1p-53;
+}
+
 // The stochastic value of one RSI value against its window's extremes: 0.0
-// while the range is below the machine epsilon (an ordered test, so a NaN
-// range gives the quotient, NaN); otherwise the product with 100 is rounded
-// before the division, so the top of the range can give the double just
-// above 100.
+// while the range is at or below `flat` (flat_range of the period), which
+// is rounding and not movement (an ordered test, so a NaN range gives the
+// quotient, NaN); otherwise the product with 100 is rounded before the
+// division, so the top of the range can give the double just above 100.
 template <class T>
-inline T stochastic(const T& rsi, const T& min, const T& max) {
+inline T stochastic(const T& rsi, const T& min, const T& max, const T& flat) {
   using simd_indicators::select;
   const T range = max - min;
-  return select(range < simd_indicators::splat<T>(2.220446049250313e-16), simd_indicators::splat<T>(0.0),
-                ((rsi - min) * 100.0) / range);
+  return select(range <= flat, simd_indicators::splat<T>(0.0), ((rsi - min) * 100.0) / range);
 }
 
 // The rescan width of the one-series paths: single values up to period 5,
@@ -63,14 +76,15 @@ struct State {
   // One bar with rescans of width W: the RSI step, its push into the window,
   // the extremes (a tie moves an extreme to the newest bar), and the
   // stochastic value, which is returned; the RSI value goes to `rsi`.
+  // `flat` is flat_range of the period.
   template <std::size_t W>
-  double step(double x, const Multipliers& m, double& rsi) {
+  double step(double x, const Multipliers& m, double flat, double& rsi) {
     rsi = rsi_state.update(x, m);
     buffer.push_mirrored(rsi);
     const std::span<const double> w = window();
     min_state.update<W>(w);
     max_state.update<W>(w);
-    return stochastic(rsi, min_state.min, max_state.max);
+    return stochastic(rsi, min_state.min, max_state.max, flat);
   }
 
   // The window oldest first: `count` values from slot `index` once full,

@@ -93,7 +93,4 @@ inline std::uint64_t min_length(const std::array<double, kOptions>& options) {
   return common::sat_add(common::to_count(options[2]), 1);
 }
 
-// long + 1, wrapping as the Python min_data answers it.
-constexpr std::uint64_t min_data(std::uint64_t long_period) { return long_period + 1; }
-
 }  // namespace orvik::indicators::ultosc

@@ -86,8 +86,13 @@ void put(const Lines& out, std::size_t j, const Bar<double>& b) {
 void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64_t l, double m_s, double m_l,
          double alpha, const Lines& out) {
   const std::size_t bars = window.size() - l;
-  for (std::size_t i = 0; i < bars; ++i)
-    put(out, i, step(st, window[l + i], window[l + i - s], window[i], m_s, m_l, alpha));
+  const double most = ratio_bound(s, l), long_count = static_cast<double>(l);
+  const std::span<const double> before = window.first(l);
+  Stillness<double> still{before.back(), Stillness<double>::count(before)};
+  for (std::size_t i = 0; i < bars; ++i) {
+    const double x = window[l + i];
+    put(out, i, step(st, x, window[l + i - s], window[i], m_s, m_l, alpha, most, still.next(x, long_count)));
+  }
 }
 
 // `line` from cell `from`, or empty when not selected.

@@ -75,8 +75,4 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(
     const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,
     indicator_types::OptionalOutputs flags = std::nullopt);
 
-// p + 2, wrapping as the Python min_data answers it; the calculations
-// saturate instead.
-constexpr std::uint64_t min_data(std::uint64_t period) { return period + 2; }
-
 }  // namespace orvik::indicators::volatility

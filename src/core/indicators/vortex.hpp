@@ -76,7 +76,4 @@ inline std::uint64_t min_length(const std::array<double, kOptions>& options) {
   return common::sat_add(common::to_count(options[0]), 1);
 }
 
-// p + 1, wrapping as the Python min_data answers it.
-constexpr std::uint64_t min_data(std::uint64_t period) { return period + 1; }
-
 }  // namespace orvik::indicators::vortex

@@ -64,10 +64,6 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(
     const indicator_types::Inputs<2>& inputs, const std::array<double, 1>& options,
     indicator_types::OptionalOutputs flags = std::nullopt);
 
-// The smallest accepted input length, p + 1, wrapping as the Python
-// min_data answers it.
-constexpr std::uint64_t min_data(std::uint64_t period) { return period + 1; }
-
 // Advances `state` over the windows (p bars before the first new one, then
 // one per bar), writing one average per bar into `out`.
 void run(State& state, std::span<const double> close, std::span<const double> volume, std::uint64_t period,

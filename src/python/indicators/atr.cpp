@@ -1,4 +1,6 @@
 // Python submodule `atr`.
+#include <functional>
+
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
 #include "indicators/atr.hpp"
@@ -29,7 +31,9 @@ const Descriptor kDescriptor = {
     .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
-    .min_data = glue::min_data_of_period<core::min_data>,
+    // p + 1 exactly: a period counted at the largest count answers 2^64.
+    .min_data = glue::min_data_of_period<std::identity{}>,
+    .min_data_plus = 1,
     .indicator = glue::indicator<Core>,
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,

@@ -35,10 +35,12 @@ Descriptor descriptor() {
   d.wording = Wording::B;
   d.n_inputs = Core::kInputs;
   d.n_options = Core::kOptions;
-  // Reads the long period alone; further options are not looked at.
+  // Reads the long period alone; further options are not looked at. Its
+  // count plus 1 exactly: a count at the largest answers 2^64.
   d.min_data_form = MinDataForm::Reading;
   d.min_data_reads = 3;
-  d.min_data = [](std::span<const double> o) { return core::min_data(common::to_count(o[2])); };
+  d.min_data = [](std::span<const double> o) { return common::to_count(o[2]); };
+  d.min_data_plus = 1;
   d.indicator = glue::indicator<Core>;
   d.by_assets = glue::by_assets<Core>;
   d.by_options = glue::by_options<Core>;

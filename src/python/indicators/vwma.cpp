@@ -1,4 +1,6 @@
 // Python submodule `vwma`.
+#include <functional>
+
 #include "indicators/other_averages.hpp"
 #include "indicators/simd_indicators/by_asset/vwma.hpp"
 #include "indicators/simd_indicators/by_option/vwma.hpp"
@@ -35,8 +37,13 @@ const char* const kDocByAssets =
     "\n"
     ORVIK_OTHER_AVERAGES_DOC_TAIL("VWMA");
 
-const Descriptor kDescriptor = window_difference::second_wording<Core, core::min_data>(
-    {"vwma", "VwmaState", "VWMA", &kInfo}, kDocByAssets);
+// min_data: p + 1 exactly, so a period counted at the largest count answers 2^64.
+const Descriptor kDescriptor = [] {
+  Descriptor d = window_difference::second_wording<Core, std::identity{}>({"vwma", "VwmaState", "VWMA", &kInfo},
+                                                                          kDocByAssets);
+  d.min_data_plus = 1;
+  return d;
+}();
 
 int register_vwma_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -68,9 +68,10 @@ struct Trackers {
     }
   }
 
-  // The stochastic value of this bar's RSI lanes once the extremes are updated.
-  Lanes<K> stochastic(const Lanes<K>& rsi) const {
-    return indicators::stochrsi::stochastic(rsi, min_state.first, max_state.first);
+  // The stochastic value of this bar's RSI lanes once the extremes are
+  // updated; `flat` holds each lane's flat_range.
+  Lanes<K> stochastic(const Lanes<K>& rsi, const Lanes<K>& flat) const {
+    return indicators::stochrsi::stochastic(rsi, min_state.first, max_state.first, flat);
   }
 };
 
@@ -117,14 +118,15 @@ struct SimdState {
     trackers.write_states(states);
   }
 
-  // One bar of every lane with rescans of width W (MinMaxBuffer::scan_width).
+  // One bar of every lane with rescans of width W (MinMaxBuffer::scan_width);
+  // `flat` is flat_range of the period in every lane.
   template <std::size_t W>
-  std::array<Lanes<K>, 2> step(const Lanes<K>& x, const Lanes<K>& e, const Lanes<K>& a) {
+  std::array<Lanes<K>, 2> step(const Lanes<K>& x, const Lanes<K>& e, const Lanes<K>& a, const Lanes<K>& flat) {
     const Lanes<K> rsi = trackers.rsi_state.step(x, e, a);
     buffer.push_mirrored(rsi);
     MinMaxBuffer::min<W>(buffer, trackers.min_state, rsi, buffer.capacity);
     MinMaxBuffer::max<W>(buffer, trackers.max_state, rsi, buffer.capacity);
-    return {trackers.stochastic(rsi), rsi};
+    return {trackers.stochastic(rsi, flat), rsi};
   }
 };
 
@@ -161,13 +163,15 @@ struct SimdState {
     trackers.write_states(states);
   }
 
-  // One bar of every lane; `period` holds each lane's period.
-  std::array<Lanes<K>, 2> step(const Lanes<K>& x, const Lanes<K>& e, const Lanes<K>& a, const Counts<K>& period) {
+  // One bar of every lane; `period` holds each lane's period and `flat` its
+  // flat_range.
+  std::array<Lanes<K>, 2> step(const Lanes<K>& x, const Lanes<K>& e, const Lanes<K>& a, const Counts<K>& period,
+                               const Lanes<K>& flat) {
     const Lanes<K> rsi = trackers.rsi_state.step(x, e, a);
     for (std::size_t l = 0; l < K; ++l) buffer.push_mirrored(l, rsi[l]);
     MinMaxBuffer::min(buffer, trackers.min_state, rsi, period);
     MinMaxBuffer::max(buffer, trackers.max_state, rsi, period);
-    return {trackers.stochastic(rsi), rsi};
+    return {trackers.stochastic(rsi, flat), rsi};
   }
 };
 

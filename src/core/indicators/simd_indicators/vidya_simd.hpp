@@ -115,6 +115,14 @@ void advance(road_train::LaneStates<core::State, K> states, road_train::LaneInpu
   const Lanes<K> m_s = lane([](const Params& p) { return p.multipliers.first; });
   const Lanes<K> m_l = lane([](const Params& p) { return p.multipliers.second; });
   const Lanes<K> alpha = lane([](const Params& p) { return p.alpha; });
+  const Lanes<K> most = lane([](const Params& p) { return core::ratio_bound(p.periods.first, p.periods.second); });
+  const Lanes<K> long_count = lane([](const Params& p) { return static_cast<double>(p.periods.second); });
+  // Each lane's window holds its long period of values before the run.
+  core::Stillness<Lanes<K>> still{
+      Lanes<K>::gather([&](std::size_t j) { return w[j][lanes[j]->periods.second - 1]; }),
+      Lanes<K>::gather([&](std::size_t j) {
+        return core::Stillness<Lanes<K>>::count({w[j], lanes[j]->periods.second});
+      })};
 
   SimdState<K> s = SimdState<K>::make(states);
   for (std::size_t t = 0; t < bars; ++t) {
@@ -122,7 +130,7 @@ void advance(road_train::LaneStates<core::State, K> states, road_train::LaneInpu
     const Lanes<K> o_s = Lanes<K>::gather(
         [&](std::size_t j) { return w[j][lanes[j]->periods.second - lanes[j]->periods.first + t]; });
     const Lanes<K> o_l = Lanes<K>::gather([&](std::size_t j) { return w[j][t]; });
-    const core::Bar<Lanes<K>> b = core::step(s, x, o_s, o_l, m_s, m_l, alpha);
+    const core::Bar<Lanes<K>> b = core::step(s, x, o_s, o_l, m_s, m_l, alpha, most, still.next(x, long_count));
     const std::array<const Lanes<K>*, 5> values{&b.vidya, &b.short_mean, &b.long_mean, &b.short_dev, &b.long_dev};
     for (std::size_t m = 0; m < 5; ++m)
       if (out[m][0] != nullptr)

@@ -15,10 +15,11 @@ void StochrsiDriver::next_run(road_train::LaneInputs<K> inputs, road_train::Lane
                               road_train::LaneStates<core::State, K> states,
                               road_train::LaneParams<road_train::NoParams, K>) const {
   const Lanes<K> e = Lanes<K>::splat(multipliers.first), a = Lanes<K>::splat(multipliers.second);
+  const Lanes<K> flat = Lanes<K>::splat(core::flat_range(period));
   auto s = stochrsi_simd::assets::SimdState<K>::gather(states);
   const auto run = [&]<std::size_t W>() {
     ema_simd::lane_loop<K, 2, ema_simd::Input::PerLane>(
-        inputs, outputs, [&](const Lanes<K>& x) { return s.template step<W>(x, e, a); });
+        inputs, outputs, [&](const Lanes<K>& x) { return s.template step<W>(x, e, a, flat); });
   };
   if (stochrsi_simd::assets::MinMaxBuffer::scan_width(period) == 1) run.template operator()<1>();
   else run.template operator()<8>();

@@ -16,9 +16,10 @@ void StochrsiDriver::next_run(road_train::LaneInputs<K> inputs, road_train::Lane
   const auto [e, a] = ema_simd::multiplier_lanes(params);
   Counts<K> period = Counts<K>::zero();
   for (std::size_t l = 0; l < K; ++l) period.set(l, params[l]->period);
+  const Lanes<K> flat = Lanes<K>::gather([&](std::size_t l) { return core::flat_range(params[l]->period); });
   auto s = stochrsi_simd::options::SimdState<K>::gather(states);
   ema_simd::lane_loop<K, 2, ema_simd::Input::Shared>(
-      inputs, outputs, [&](const Lanes<K>& x) { return s.step(x, e, a, period); });
+      inputs, outputs, [&](const Lanes<K>& x) { return s.step(x, e, a, period, flat); });
   s.write_states(states);
 }
 
