@@ -39,14 +39,22 @@ bool rewrap_pending(const char* arg) {
   return false;
 }
 
-// Checks that `obj` may be taken as a list; refuses a str.
-bool as_sequence(const char* arg, PyObject* obj, Py_ssize_t& n) {
-  if (PyUnicode_Check(obj)) return refuse(arg, kStrAsList);
-  if (!PySequence_Check(obj)) return refuse(arg, not_instance(obj, "Sequence"));
+// Checks that `obj` may be taken as a list (a str is refused) and gets its
+// reported length; a length past kMaxItems is refused with the position's
+// count error before any item is read.
+bool as_sequence(const Descriptor& d, const Position& pos, PyObject* obj, std::size_t at, Py_ssize_t& n) {
+  if (PyUnicode_Check(obj)) return refuse(pos.arg, kStrAsList);
+  if (!PySequence_Check(obj)) return refuse(pos.arg, not_instance(obj, "Sequence"));
   n = PySequence_Size(obj);
-  if (n < 0) return rewrap_pending(arg);
+  if (n < 0) return rewrap_pending(pos.arg);
+  if (static_cast<std::size_t>(n) > kMaxItems) {
+    pos.too_many(d, static_cast<std::size_t>(n), at);
+    return false;
+  }
   return true;
 }
+
+std::size_t keep_none(const Descriptor&) { return 0; }
 
 std::string join_names(const std::vector<const char*>& names) {
   std::string s;
@@ -109,85 +117,114 @@ bool bind(const char* fname, std::initializer_list<const char*> params, std::siz
   return true;
 }
 
-bool convert_inputs(const char* arg, PyObject* obj, bridge::Borrows& borrows, std::vector<PyObject*>& arrays) {
+bool convert_inputs(const Descriptor& d, const Position& pos, PyObject* obj, std::size_t at,
+                    bridge::Borrows& borrows, Arrays& arrays, std::size_t& count) {
   Py_ssize_t n = 0;
-  if (!as_sequence(arg, obj, n)) return false;
-  arrays.clear();
-  arrays.reserve(static_cast<std::size_t>(n));
+  if (!as_sequence(d, pos, obj, at, n)) return false;
+  const std::size_t keep = pos.keep(d);
   for (Py_ssize_t i = 0; i < n; ++i) {
     PyObject* item = PySequence_GetItem(obj, i);
-    if (item == nullptr) return rewrap_pending(arg);
+    if (item == nullptr) return rewrap_pending(pos.arg);
     std::string reason;
-    PyObject* array = bridge::extract_array(item, borrows, reason);
-    Py_DECREF(item);  // the borrow table keeps its own reference
-    if (array == nullptr) return refuse(arg, reason);
-    arrays.push_back(array);
+    const bool ok = bridge::is_series(item, reason);
+    if (ok && static_cast<std::size_t>(i) < keep) {
+      borrows.add(item);  // the borrow keeps its own reference
+      arrays.push_back(item);
+    }
+    Py_DECREF(item);
+    if (!ok) return refuse(pos.arg, reason);
   }
+  count = static_cast<std::size_t>(n);
   return true;
 }
 
-bool convert_asset_inputs(const char* arg, PyObject* obj, bridge::Borrows& borrows,
-                          std::vector<std::vector<PyObject*>>& assets) {
+bool convert_asset_inputs(const Descriptor& d, const Position& outer, const Position& inner, PyObject* obj,
+                          bridge::Borrows& borrows, Arrays& arrays, Counts& counts, std::size_t& n_assets) {
   Py_ssize_t n = 0;
-  if (!as_sequence(arg, obj, n)) return false;
-  assets.assign(static_cast<std::size_t>(n), {});
+  if (!as_sequence(d, outer, obj, 0, n)) return false;
+  const std::size_t keep = outer.keep(d);
   for (Py_ssize_t i = 0; i < n; ++i) {
     PyObject* item = PySequence_GetItem(obj, i);
-    if (item == nullptr) return rewrap_pending(arg);
-    bool ok = convert_inputs(arg, item, borrows, assets[static_cast<std::size_t>(i)]);
+    if (item == nullptr) return rewrap_pending(outer.arg);
+    const auto at = static_cast<std::size_t>(i);
+    std::size_t count = 0;
+    bool ok;
+    if (at < keep) {
+      ok = convert_inputs(d, inner, item, at, borrows, arrays, count);
+      if (ok) counts.push_back(count);
+    } else {
+      // Checked like the kept ones, so that the first malformed item is
+      // reported wherever it is; nothing of it is kept.
+      const Position checked = {inner.arg, keep_none, inner.too_many};
+      ok = convert_inputs(d, checked, item, at, borrows, arrays, count);
+    }
     Py_DECREF(item);
     if (!ok) return false;
   }
+  n_assets = static_cast<std::size_t>(n);
   return true;
 }
 
-bool convert_options(const char* arg, PyObject* obj, std::vector<double>& options) {
+bool convert_options(const Descriptor& d, const Position& pos, PyObject* obj, std::size_t at, Doubles& options,
+                     std::size_t& count) {
   Py_ssize_t n = 0;
-  if (!as_sequence(arg, obj, n)) return false;
-  options.clear();
-  options.reserve(static_cast<std::size_t>(n));
+  if (!as_sequence(d, pos, obj, at, n)) return false;
+  const std::size_t keep = pos.keep(d);
   for (Py_ssize_t i = 0; i < n; ++i) {
     PyObject* item = PySequence_GetItem(obj, i);
-    if (item == nullptr) return rewrap_pending(arg);
+    if (item == nullptr) return rewrap_pending(pos.arg);
     double v = PyFloat_AsDouble(item);
     Py_DECREF(item);
-    if (v == -1.0 && PyErr_Occurred()) return rewrap_pending(arg);
-    options.push_back(v);
+    if (v == -1.0 && PyErr_Occurred()) return rewrap_pending(pos.arg);
+    if (static_cast<std::size_t>(i) < keep) options.push_back(v);
   }
+  count = static_cast<std::size_t>(n);
   return true;
 }
 
-bool convert_option_sets(const char* arg, PyObject* obj, std::vector<std::vector<double>>& sets) {
+bool convert_option_sets(const Descriptor& d, const Position& outer, const Position& inner, PyObject* obj,
+                         Doubles& options, Counts& counts, std::size_t& n_sets) {
   Py_ssize_t n = 0;
-  if (!as_sequence(arg, obj, n)) return false;
-  sets.assign(static_cast<std::size_t>(n), {});
+  if (!as_sequence(d, outer, obj, 0, n)) return false;
+  const std::size_t keep = outer.keep(d);
   for (Py_ssize_t i = 0; i < n; ++i) {
     PyObject* item = PySequence_GetItem(obj, i);
-    if (item == nullptr) return rewrap_pending(arg);
-    bool ok = convert_options(arg, item, sets[static_cast<std::size_t>(i)]);
+    if (item == nullptr) return rewrap_pending(outer.arg);
+    const auto at = static_cast<std::size_t>(i);
+    std::size_t count = 0;
+    bool ok;
+    if (at < keep) {
+      ok = convert_options(d, inner, item, at, options, count);
+      if (ok) counts.push_back(count);
+    } else {
+      const Position checked = {inner.arg, keep_none, inner.too_many};
+      ok = convert_options(d, checked, item, at, options, count);
+    }
     Py_DECREF(item);
     if (!ok) return false;
   }
+  n_sets = static_cast<std::size_t>(n);
   return true;
 }
 
-bool convert_flags(const char* arg, PyObject* obj, Flags& flags) {
-  flags = Flags{};
+bool convert_flags(const Descriptor& d, const Position& pos, PyObject* obj, Flags& flags) {
+  flags.present = false;
+  flags.size = 0;
   if (obj == nullptr || obj == Py_None) return true;
   Py_ssize_t n = 0;
-  if (!as_sequence(arg, obj, n)) return false;
+  if (!as_sequence(d, pos, obj, 0, n)) return false;
   flags.present = true;
-  flags.size = static_cast<std::size_t>(n);
-  flags.data = std::make_unique<bool[]>(flags.size > 0 ? flags.size : 1);
   for (Py_ssize_t i = 0; i < n; ++i) {
     PyObject* item = PySequence_GetItem(obj, i);
-    if (item == nullptr) return rewrap_pending(arg);
+    if (item == nullptr) return rewrap_pending(pos.arg);
+    bool value = false;
     bool ok = true;
-    if (PyBool_Check(item)) flags.data[static_cast<std::size_t>(i)] = item == Py_True;
-    else if (bridge::is_numpy_bool(item)) flags.data[static_cast<std::size_t>(i)] = PyObject_IsTrue(item) == 1;
-    else ok = refuse(arg, not_instance(item, "bool"));
+    if (PyBool_Check(item)) value = item == Py_True;
+    else if (bridge::is_numpy_bool(item)) value = PyObject_IsTrue(item) == 1;
+    else ok = refuse(pos.arg, not_instance(item, "bool"));
     Py_DECREF(item);
     if (!ok) return false;
+    if (flags.size < kMaxFlags) flags.data[flags.size++] = value;
   }
   return true;
 }
@@ -209,7 +246,7 @@ bool convert_str_dict(const char* arg, PyObject* obj, std::map<std::string, std:
   return true;
 }
 
-bool view_arrays(const std::vector<PyObject*>& arrays, std::vector<std::span<const double>>& views) {
+bool view_arrays(std::span<PyObject* const> arrays, SmallVec<std::span<const double>, 16>& views) {
   for (PyObject* a : arrays) {
     std::span<const double> v;
     if (!bridge::view(a, v)) {

@@ -1,6 +1,7 @@
 // The one generic builder of indicator submodules and state classes.
 #include <Python.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,6 +50,62 @@ PyObject* input_count_error(const Descriptor& d, std::size_t given) {
                      format(std::string(d.label) + " requires {} input arrays, got {}", {num(d.n_inputs), num(given)}));
   return fail_with(PyExc_ValueError, format("Expected {} inputs, got {}", {num(d.n_inputs), num(given)}));
 }
+
+PyObject* option_count_error(const char* replacement, std::size_t expected, std::size_t given) {
+  if (replacement != nullptr) return fail_with(PyExc_ValueError, format(replacement, {num(expected), num(given)}));
+  return fail_with(PyExc_ValueError, format("Expected {} options, got {}", {num(expected), num(given)}));
+}
+
+// ------------------------------------------------------- argument positions
+// What each argument position can use and the count error that refuses a
+// sequence far longer than that (args.hpp).
+
+std::size_t keep_inputs(const Descriptor& d) { return d.n_inputs; }
+std::size_t keep_options(const Descriptor& d) { return d.n_options; }
+std::size_t keep_min_data_options(const Descriptor& d) { return std::max(d.n_options, d.min_data_reads); }
+std::size_t keep_lanes(const Descriptor&) { return 16; }
+std::size_t keep_flags(const Descriptor&) { return kMaxFlags; }
+
+const Position kInputs = {"inputs", keep_inputs,
+                          [](const Descriptor& d, std::size_t n, std::size_t) { input_count_error(d, n); }};
+const Position kOptions = {"options", keep_options, [](const Descriptor& d, std::size_t n, std::size_t) {
+                             option_count_error(d.option_count_message, d.n_options, n);
+                           }};
+const Position kFlags = {"optional_outputs", keep_flags, [](const Descriptor&, std::size_t n, std::size_t) {
+                           fail_with(PyExc_ValueError, format("Expected at most {} optional output flags, got {}",
+                                                              {num(kMaxItems), num(n)}));
+                         }};
+const Position kMinDataOptions = {"options", keep_min_data_options,
+                                  [](const Descriptor& d, std::size_t n, std::size_t) {
+                                    option_count_error(d.min_data_form == MinDataForm::Counted
+                                                           ? d.min_data_count_message
+                                                           : nullptr,
+                                                       d.n_options, n);
+                                  }};
+const Position kAssets = {"inputs", keep_lanes, [](const Descriptor&, std::size_t n, std::size_t) {
+                            fail_with(PyExc_ValueError,
+                                      format("SIMD by assets only supports 2, 4, 8, or 16 assets. Got {}", {num(n)}));
+                          }};
+const Position kAssetInputs = {"inputs", keep_inputs, [](const Descriptor& d, std::size_t n, std::size_t at) {
+                                 fail_with(PyExc_ValueError, format("Asset {} expected {} inputs, got {}",
+                                                                    {num(at), num(d.n_inputs), num(n)}));
+                               }};
+const Position kLaneOptions = {"options", keep_options, [](const Descriptor& d, std::size_t n, std::size_t) {
+                                 option_count_error(nullptr, d.n_options, n);
+                               }};
+const Position kLaneInputs = {"inputs", keep_inputs, [](const Descriptor& d, std::size_t n, std::size_t) {
+                                fail_with(PyExc_ValueError,
+                                          format("Expected {} inputs, got {}", {num(d.n_inputs), num(n)}));
+                              }};
+const Position kOptionSets = {"options", keep_lanes, [](const Descriptor&, std::size_t n, std::size_t) {
+                                fail_with(PyExc_ValueError,
+                                          format("SIMD by options only supports 2, 4, 8, or 16 options. Got {}",
+                                                 {num(n)}));
+                              }};
+const Position kOptionSet = {"options", keep_options, [](const Descriptor& d, std::size_t n, std::size_t at) {
+                               fail_with(PyExc_ValueError, format("Option set {} expected {} values, got {}",
+                                                                  {num(at), num(d.n_options), num(n)}));
+                             }};
 
 // ---------------------------------------------------------------- state class
 
@@ -188,12 +245,13 @@ PyObject* state_batch(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
     ExclusiveUse use(o);
     if (!use) return nullptr;
     bridge::Borrows borrows;
-    std::vector<PyObject*> arrays;
+    Arrays arrays;
+    std::size_t n_arrays = 0;
     Flags flags;
-    if (!convert_inputs("inputs", a[0], borrows, arrays)) return nullptr;
-    if (!convert_flags("optional_outputs", a[1], flags)) return nullptr;
-    if (arrays.size() != d->n_inputs) return input_count_error(*d, arrays.size());
-    std::vector<std::span<const double>> views;
+    if (!convert_inputs(*d, kInputs, a[0], 0, borrows, arrays, n_arrays)) return nullptr;
+    if (!convert_flags(*d, kFlags, a[1], flags)) return nullptr;
+    if (n_arrays != d->n_inputs) return input_count_error(*d, n_arrays);
+    SmallVec<std::span<const double>, 16> views;
     if (!view_arrays(arrays, views)) return nullptr;
     auto r = d->ops->batch(o->state, views, flags.get());
     if (!r) {
@@ -256,11 +314,6 @@ const Descriptor* desc_of_capsule(PyObject* capsule) {
   return static_cast<const Descriptor*>(PyCapsule_GetPointer(capsule, "orvik.descriptor"));
 }
 
-PyObject* option_count_error(const char* replacement, std::size_t expected, std::size_t given) {
-  if (replacement != nullptr) return fail_with(PyExc_ValueError, format(replacement, {num(expected), num(given)}));
-  return fail_with(PyExc_ValueError, format("Expected {} options, got {}", {num(expected), num(given)}));
-}
-
 // Wraps every state of a batch result; frees the ones not yet wrapped on failure.
 PyObject* wrap_states(const Descriptor& d, std::vector<void*>& states) {
   PyObject* list = PyList_New(static_cast<Py_ssize_t>(states.size()));
@@ -287,21 +340,22 @@ PyObject* fn_indicator(PyObject* capsule, PyObject* const* args, Py_ssize_t narg
     PyObject* a[3];
     if (!bind("indicator()", {"inputs", "options", "optional_outputs"}, 2, args, nargs, kwnames, a)) return nullptr;
     bridge::Borrows borrows;
-    std::vector<PyObject*> arrays;
-    std::vector<double> options;
+    Arrays arrays;
+    Doubles options;
+    std::size_t n_arrays = 0, n_options = 0;
     Flags flags;
-    if (!convert_inputs("inputs", a[0], borrows, arrays)) return nullptr;
-    if (!convert_options("options", a[1], options)) return nullptr;
-    if (!convert_flags("optional_outputs", a[2], flags)) return nullptr;
-    const bool inputs_ok = arrays.size() == d.n_inputs;
-    const bool options_ok = options.size() == d.n_options;
+    if (!convert_inputs(d, kInputs, a[0], 0, borrows, arrays, n_arrays)) return nullptr;
+    if (!convert_options(d, kOptions, a[1], 0, options, n_options)) return nullptr;
+    if (!convert_flags(d, kFlags, a[2], flags)) return nullptr;
+    const bool inputs_ok = n_arrays == d.n_inputs;
+    const bool options_ok = n_options == d.n_options;
     if (d.options_counted_first && !options_ok)
-      return option_count_error(d.option_count_message, d.n_options, options.size());
-    if (!inputs_ok) return input_count_error(d, arrays.size());
-    if (!options_ok) return option_count_error(d.option_count_message, d.n_options, options.size());
+      return option_count_error(d.option_count_message, d.n_options, n_options);
+    if (!inputs_ok) return input_count_error(d, n_arrays);
+    if (!options_ok) return option_count_error(d.option_count_message, d.n_options, n_options);
     if (d.wording == Wording::A && d.check_options != nullptr)
       if (const char* msg = d.check_options(options)) return fail_with(PyExc_ValueError, msg);
-    std::vector<std::span<const double>> views;
+    SmallVec<std::span<const double>, 16> views;
     if (!view_arrays(arrays, views)) return nullptr;
     auto r = d.indicator(views, options, flags.get());
     if (!r) {
@@ -350,25 +404,28 @@ PyObject* fn_by_assets(PyObject* capsule, PyObject* const* args, Py_ssize_t narg
               args, nargs, kwnames, a))
       return nullptr;
     bridge::Borrows borrows;
-    std::vector<std::vector<PyObject*>> assets;
-    std::vector<double> options;
+    Arrays arrays;  // the assets' arrays, asset after asset
+    Counts counts;
+    Doubles options;
+    std::size_t n_assets = 0, n_options = 0;
     Flags flags;
-    if (!convert_asset_inputs("inputs", a[0], borrows, assets)) return nullptr;
-    if (!convert_options("options", a[1], options)) return nullptr;
-    if (!convert_flags("optional_outputs", a[2], flags)) return nullptr;
-    if (assets.empty()) return fail_with(PyExc_ValueError, "No assets provided");
-    if (!lane_count_ok(assets.size()))
-      return fail_with(PyExc_ValueError,
-                   format("SIMD by assets only supports 2, 4, 8, or 16 assets. Got {}", {num(assets.size())}));
-    for (std::size_t i = 0; i < assets.size(); ++i)
-      if (assets[i].size() != d.n_inputs)
-        return fail_with(PyExc_ValueError, format("Asset {} expected {} inputs, got {}",
-                                              {num(i), num(d.n_inputs), num(assets[i].size())}));
-    if (options.size() != d.n_options) return option_count_error(nullptr, d.n_options, options.size());
-    std::vector<std::span<const double>> views;
-    for (const auto& asset : assets)
-      if (!view_arrays(asset, views)) return nullptr;
-    auto r = d.by_assets(assets.size(), views, options, flags.get());
+    if (!convert_asset_inputs(d, kAssets, kAssetInputs, a[0], borrows, arrays, counts, n_assets)) return nullptr;
+    if (!convert_options(d, kLaneOptions, a[1], 0, options, n_options)) return nullptr;
+    if (!convert_flags(d, kFlags, a[2], flags)) return nullptr;
+    if (n_assets == 0) return fail_with(PyExc_ValueError, "No assets provided");
+    if (!lane_count_ok(n_assets)) {
+      kAssets.too_many(d, n_assets, 0);
+      return nullptr;
+    }
+    for (std::size_t i = 0; i < n_assets; ++i)
+      if (counts[i] != d.n_inputs) {
+        kAssetInputs.too_many(d, counts[i], i);
+        return nullptr;
+      }
+    if (n_options != d.n_options) return option_count_error(nullptr, d.n_options, n_options);
+    SmallVec<std::span<const double>, 16> views;
+    if (!view_arrays(arrays, views)) return nullptr;
+    auto r = d.by_assets(n_assets, views, options, flags.get());
     if (!r) return fail_kind("SIMD by assets calculation failed: {}", r.error());
     return batch_result(d, std::move(*r));
   });
@@ -381,28 +438,31 @@ PyObject* fn_by_options(PyObject* capsule, PyObject* const* args, Py_ssize_t nar
     if (!bind("simd_by_options()", {"inputs", "options", "optional_outputs"}, 2, args, nargs, kwnames, a))
       return nullptr;
     bridge::Borrows borrows;
-    std::vector<PyObject*> arrays;
-    std::vector<std::vector<double>> sets;
+    Arrays arrays;
+    Doubles options;  // the option sets, set after set
+    Counts counts;
+    std::size_t n_arrays = 0, n_sets = 0;
     Flags flags;
-    if (!convert_inputs("inputs", a[0], borrows, arrays)) return nullptr;
-    if (!convert_option_sets("options", a[1], sets)) return nullptr;
-    if (!convert_flags("optional_outputs", a[2], flags)) return nullptr;
-    if (sets.empty()) return fail_with(PyExc_ValueError, "No options provided");
-    if (!lane_count_ok(sets.size()))
-      return fail_with(PyExc_ValueError,
-                   format("SIMD by options only supports 2, 4, 8, or 16 options. Got {}", {num(sets.size())}));
-    if (arrays.size() != d.n_inputs)
-      return fail_with(PyExc_ValueError, format("Expected {} inputs, got {}", {num(d.n_inputs), num(arrays.size())}));
-    std::vector<double> flat;
-    for (std::size_t i = 0; i < sets.size(); ++i) {
-      if (sets[i].size() != d.n_options)
-        return fail_with(PyExc_ValueError, format("Option set {} expected {} values, got {}",
-                                              {num(i), num(d.n_options), num(sets[i].size())}));
-      flat.insert(flat.end(), sets[i].begin(), sets[i].end());
+    if (!convert_inputs(d, kLaneInputs, a[0], 0, borrows, arrays, n_arrays)) return nullptr;
+    if (!convert_option_sets(d, kOptionSets, kOptionSet, a[1], options, counts, n_sets)) return nullptr;
+    if (!convert_flags(d, kFlags, a[2], flags)) return nullptr;
+    if (n_sets == 0) return fail_with(PyExc_ValueError, "No options provided");
+    if (!lane_count_ok(n_sets)) {
+      kOptionSets.too_many(d, n_sets, 0);
+      return nullptr;
     }
-    std::vector<std::span<const double>> views;
+    if (n_arrays != d.n_inputs) {
+      kLaneInputs.too_many(d, n_arrays, 0);
+      return nullptr;
+    }
+    for (std::size_t i = 0; i < n_sets; ++i)
+      if (counts[i] != d.n_options) {
+        kOptionSet.too_many(d, counts[i], i);
+        return nullptr;
+      }
+    SmallVec<std::span<const double>, 16> views;
     if (!view_arrays(arrays, views)) return nullptr;
-    auto r = d.by_options(sets.size(), views, flat, flags.get());
+    auto r = d.by_options(n_sets, views, options, flags.get());
     if (!r) return fail_kind("SIMD by options calculation failed: {}", r.error());
     return batch_result(d, std::move(*r));
   });
@@ -413,16 +473,16 @@ PyObject* fn_min_data(PyObject* capsule, PyObject* const* args, Py_ssize_t nargs
     const Descriptor& d = *desc_of_capsule(capsule);
     PyObject* a[1];
     if (!bind("min_data()", {"options"}, 1, args, nargs, kwnames, a)) return nullptr;
-    std::vector<double> options;
-    if (!convert_options("options", a[0], options)) return nullptr;
+    Doubles options;
+    std::size_t n_options = 0;
+    if (!convert_options(d, kMinDataOptions, a[0], 0, options, n_options)) return nullptr;
     switch (d.min_data_form) {
       case MinDataForm::Counted:
-        if (options.size() != d.n_options)
-          return option_count_error(d.min_data_count_message, d.n_options, options.size());
+        if (n_options != d.n_options) return option_count_error(d.min_data_count_message, d.n_options, n_options);
         break;
       case MinDataForm::Reading:
         // The rule reads options by position; a shorter list has no answer.
-        if (options.size() < d.min_data_reads) return option_count_error(nullptr, d.n_options, options.size());
+        if (n_options < d.min_data_reads) return option_count_error(nullptr, d.n_options, n_options);
         break;
       case MinDataForm::Constant:
         break;
@@ -458,6 +518,8 @@ PyCFunction as_cfunction(F f) {
 Runtime* runtime_for(const Descriptor& d) {
   auto& map = runtimes();
   if (auto it = map.find(&d); it != map.end()) return it->second;
+  // The flags kept for the core must reach every optional output.
+  ORVIK_ASSERT(d.info->optional_outputs.size() <= kMaxFlags, "more optional outputs than flags are kept");
   auto* rt = new Runtime();
   rt->desc = &d;
   constexpr int kFast = METH_FASTCALL | METH_KEYWORDS;

@@ -87,34 +87,25 @@ void Borrows::add(PyObject* array) {
   ++borrow_table()[PyArray_DATA(reinterpret_cast<PyArrayObject*>(array))];
 }
 
-PyObject* extract_array(PyObject* obj, Borrows& borrows, std::string& reason) {
+bool is_series(PyObject* obj, std::string& reason) {
   if (ensure_numpy() != 0) {
-    PyObject *type, *value, *tb;
-    PyErr_Fetch(&type, &value, &tb);
-    Py_XDECREF(type);
-    Py_XDECREF(value);
-    Py_XDECREF(tb);
+    PyErr_Clear();
     ORVIK_ASSERT(false, "could not load the NumPy array interface");
   }
-  bool ok = PyArray_Check(obj);
-  if (ok) {
+  if (PyArray_Check(obj)) {
     auto* arr = reinterpret_cast<PyArrayObject*>(obj);
-    ok = PyArray_NDIM(arr) == 1 && PyArray_TYPE(arr) == NPY_DOUBLE && PyArray_ISNOTSWAPPED(arr);
+    if (PyArray_NDIM(arr) == 1 && PyArray_TYPE(arr) == NPY_DOUBLE && PyArray_ISNOTSWAPPED(arr)) return true;
   }
-  if (!ok) {
-    if (obj == Py_None) {
-      reason = "'None' is not an instance of 'PyArray<T, D>'";
-    } else {
-      PyObject* qual = PyType_GetQualName(Py_TYPE(obj));
-      reason = std::string("'") + (qual != nullptr ? PyUnicode_AsUTF8(qual) : Py_TYPE(obj)->tp_name) +
-               "' object is not an instance of 'PyArray<T, D>'";
-      Py_XDECREF(qual);
-      PyErr_Clear();
-    }
-    return nullptr;
+  if (obj == Py_None) {
+    reason = "'None' is not an instance of 'PyArray<T, D>'";
+  } else {
+    PyObject* qual = PyType_GetQualName(Py_TYPE(obj));
+    reason = std::string("'") + (qual != nullptr ? PyUnicode_AsUTF8(qual) : Py_TYPE(obj)->tp_name) +
+             "' object is not an instance of 'PyArray<T, D>'";
+    Py_XDECREF(qual);
+    PyErr_Clear();
   }
-  borrows.add(obj);
-  return obj;
+  return false;
 }
 
 bool view(PyObject* array, std::span<const double>& out) {

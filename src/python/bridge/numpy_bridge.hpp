@@ -21,18 +21,17 @@ class Borrows {
   Borrows(const Borrows&) = delete;
   Borrows& operator=(const Borrows&) = delete;
   ~Borrows();
-  // Registers `array` (a float64 1-d ndarray) and keeps a reference to it.
+  // Registers `array` (one that is_series accepts) and keeps a reference to it.
   void add(PyObject* array);
 
  private:
   std::vector<PyObject*> arrays_;
 };
 
-// Converts one element of an `inputs` list: it must be a one-dimensional
-// float64 ndarray. On success the array is borrowed into `borrows` and
-// returned (borrowed reference); on failure returns nullptr and sets `reason`
-// to the refusal text (a TypeError reason).
-PyObject* extract_array(PyObject* obj, Borrows& borrows, std::string& reason);
+// Is `obj` what an `inputs` list must hold, a one-dimensional float64
+// ndarray in native byte order? If not, `reason` is the refusal text (a
+// TypeError reason).
+bool is_series(PyObject* obj, std::string& reason);
 
 // Views a borrowed array as contiguous doubles; false when the array is
 // non-empty and strided or misaligned.
