@@ -6,11 +6,14 @@ namespace orvik::python::binding {
 
 namespace {
 
-constexpr const char* kStrAsList = "Can't extract `str` to `Vec`";
+// The refusal of a str where a list is expected: a str is a sequence of
+// characters, never meant as a list of arrays, numbers or flags.
+constexpr const char* kStrAsList = "'str' object is not accepted as a list";
 
 std::string qualname(PyObject* obj) {
   PyObject* q = PyType_GetQualName(Py_TYPE(obj));
-  std::string s = q != nullptr ? PyUnicode_AsUTF8(q) : Py_TYPE(obj)->tp_name;
+  const char* name = q != nullptr ? PyUnicode_AsUTF8(q) : nullptr;
+  std::string s = name != nullptr ? name : Py_TYPE(obj)->tp_name;
   Py_XDECREF(q);
   PyErr_Clear();
   return s;

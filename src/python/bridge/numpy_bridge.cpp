@@ -97,14 +97,15 @@ bool is_series(PyObject* obj, std::string& reason) {
     if (PyArray_NDIM(arr) == 1 && PyArray_TYPE(arr) == NPY_DOUBLE && PyArray_ISNOTSWAPPED(arr)) return true;
   }
   if (obj == Py_None) {
-    reason = "'None' is not an instance of 'PyArray<T, D>'";
-  } else {
-    PyObject* qual = PyType_GetQualName(Py_TYPE(obj));
-    reason = std::string("'") + (qual != nullptr ? PyUnicode_AsUTF8(qual) : Py_TYPE(obj)->tp_name) +
-             "' object is not an instance of 'PyArray<T, D>'";
-    Py_XDECREF(qual);
-    PyErr_Clear();
+    reason = std::string("'None' is not an instance of '") + kArrayType + "'";
+    return false;
   }
+  PyObject* qual = PyType_GetQualName(Py_TYPE(obj));
+  const char* name = qual != nullptr ? PyUnicode_AsUTF8(qual) : nullptr;
+  reason = std::string("'") + (name != nullptr ? name : Py_TYPE(obj)->tp_name) + "' object is not an instance of '" +
+           kArrayType + "'";
+  Py_XDECREF(qual);
+  PyErr_Clear();
   return false;
 }
 

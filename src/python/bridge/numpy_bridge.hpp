@@ -28,6 +28,10 @@ class Borrows {
   std::vector<PyObject*> arrays_;
 };
 
+// The type every input array must have, as NumPy users write it; the
+// refusal of anything else names it.
+inline constexpr const char* kArrayType = "numpy.ndarray[float64, ndim=1]";
+
 // Is `obj` what an `inputs` list must hold, a one-dimensional float64
 // ndarray in native byte order? If not, `reason` is the refusal text (a
 // TypeError reason).
