@@ -34,6 +34,19 @@ def test_submodule_layout():
     assert sma.info.__doc__ == "Get SMA info"
 
 
+def test_functions_are_bound_to_their_submodule():
+    for name in orvik.indicators.__all__:
+        sub = getattr(orvik.indicators, name)
+        for f in sub.__all__:
+            fn = getattr(sub, f)
+            if not isinstance(fn, type):
+                assert fn.__self__ is sub and fn.__module__ == name and fn.__qualname__ == f
+                assert repr(fn) == f"<built-in function {f}>"
+    # The interpreter's own argument check names the function by its module.
+    with pytest.raises(TypeError, match=r"^sma\.info\(\) takes no arguments \(1 given\)$"):
+        sma.info(1)
+
+
 def test_info():
     info = sma.info()
     assert info == {"name": "sma", "full_name": "Simple Moving Average", "indicator_type": "Trend",

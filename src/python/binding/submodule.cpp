@@ -125,7 +125,9 @@ struct Runtime {
   PyMethodDef method_defs[5] = {};
   std::string type_name;
   PyObject* type = nullptr;
-  PyObject* capsule = nullptr;
+  // The submodules' definition: their state holds the pointer to this
+  // Runtime, through which the functions bound to them find the descriptor.
+  PyModuleDef module_def = {};
 };
 
 std::unordered_map<const Descriptor*, Runtime*>& runtimes() {
@@ -310,8 +312,9 @@ PyObject* state_setstate(PyObject* self, PyObject* const* args, Py_ssize_t nargs
 
 // ------------------------------------------------------------ module functions
 
-const Descriptor* desc_of_capsule(PyObject* capsule) {
-  return static_cast<const Descriptor*>(PyCapsule_GetPointer(capsule, "orvik.descriptor"));
+// The descriptor of the submodule a function is bound to.
+const Descriptor& desc_of_module(PyObject* module) {
+  return *(*static_cast<Runtime**>(PyModule_GetState(module)))->desc;
 }
 
 // Wraps every state of a batch result; frees the ones not yet wrapped on failure.
@@ -334,9 +337,9 @@ PyObject* wrap_states(const Descriptor& d, std::vector<void*>& states) {
   return list;
 }
 
-PyObject* fn_indicator(PyObject* capsule, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* fn_indicator(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor& d = *desc_of_capsule(capsule);
+    const Descriptor& d = desc_of_module(module);
     PyObject* a[3];
     if (!bind("indicator()", {"inputs", "options", "optional_outputs"}, 2, args, nargs, kwnames, a)) return nullptr;
     bridge::Borrows borrows;
@@ -396,9 +399,9 @@ PyObject* batch_result(const Descriptor& d, ErasedBatch&& r) {
 
 bool lane_count_ok(std::size_t n) { return n == 2 || n == 4 || n == 8 || n == 16; }
 
-PyObject* fn_by_assets(PyObject* capsule, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* fn_by_assets(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor& d = *desc_of_capsule(capsule);
+    const Descriptor& d = desc_of_module(module);
     PyObject* a[3];
     if (!bind("simd_by_assets()", {"inputs", "options", "optional_outputs"}, d.by_assets_flags_required ? 3 : 2,
               args, nargs, kwnames, a))
@@ -431,9 +434,9 @@ PyObject* fn_by_assets(PyObject* capsule, PyObject* const* args, Py_ssize_t narg
   });
 }
 
-PyObject* fn_by_options(PyObject* capsule, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* fn_by_options(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor& d = *desc_of_capsule(capsule);
+    const Descriptor& d = desc_of_module(module);
     PyObject* a[3];
     if (!bind("simd_by_options()", {"inputs", "options", "optional_outputs"}, 2, args, nargs, kwnames, a))
       return nullptr;
@@ -468,9 +471,9 @@ PyObject* fn_by_options(PyObject* capsule, PyObject* const* args, Py_ssize_t nar
   });
 }
 
-PyObject* fn_min_data(PyObject* capsule, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* fn_min_data(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor& d = *desc_of_capsule(capsule);
+    const Descriptor& d = desc_of_module(module);
     PyObject* a[1];
     if (!bind("min_data()", {"options"}, 1, args, nargs, kwnames, a)) return nullptr;
     Doubles options;
@@ -497,8 +500,8 @@ PyObject* fn_min_data(PyObject* capsule, PyObject* const* args, Py_ssize_t nargs
   });
 }
 
-PyObject* fn_info(PyObject* capsule, PyObject*) {
-  return boundary<PyObject*>(nullptr, [&]() -> PyObject* { return utils::info_to_pydict(*desc_of_capsule(capsule)->info); });
+PyObject* fn_info(PyObject* module, PyObject*) {
+  return boundary<PyObject*>(nullptr, [&]() -> PyObject* { return utils::info_to_pydict(*desc_of_module(module).info); });
 }
 
 // ------------------------------------------------------------------ assembly
@@ -580,12 +583,8 @@ Runtime* runtime_for(const Descriptor& d) {
     delete rt;
     return nullptr;
   }
-  rt->capsule = PyCapsule_New(const_cast<Descriptor*>(&d), "orvik.descriptor", nullptr);
-  if (rt->capsule == nullptr) {
-    Py_DECREF(rt->type);
-    delete rt;
-    return nullptr;
-  }
+  rt->module_def = {PyModuleDef_HEAD_INIT, d.name, nullptr, static_cast<Py_ssize_t>(sizeof(Runtime*)),
+                    nullptr, nullptr, nullptr, nullptr, nullptr};
   map.emplace(&d, rt);
   return rt;
 }
@@ -596,8 +595,9 @@ int register_module(PyObject* parent, const Descriptor& d) {
   return boundary<int>(-1, [&]() -> int {
     Runtime* rt = runtime_for(d);
     if (rt == nullptr) return -1;
-    PyObject* module = PyModule_New(d.name);
+    PyObject* module = PyModule_Create(&rt->module_def);
     if (module == nullptr) return -1;
+    *static_cast<Runtime**>(PyModule_GetState(module)) = rt;
     PyObject* module_name = PyModule_GetNameObject(module);
     if (module_name == nullptr) {
       Py_DECREF(module);
@@ -605,7 +605,7 @@ int register_module(PyObject* parent, const Descriptor& d) {
     }
     int rc = 0;
     for (PyMethodDef* def = rt->fn_defs; rc == 0 && def->ml_name != nullptr; ++def)
-      rc = add_function(module, PyCFunction_NewEx(def, rt->capsule, module_name));
+      rc = add_function(module, PyCFunction_NewEx(def, module, module_name));  // bound to the module
     Py_DECREF(module_name);
     if (rc == 0) rc = add_class(module, Py_NewRef(rt->type));
     if (rc != 0) {
