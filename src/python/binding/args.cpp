@@ -47,8 +47,10 @@ bool rewrap_pending(const char* arg) {
 // count error before any item is read.
 bool as_sequence(const Descriptor& d, const Position& pos, PyObject* obj, std::size_t at, Py_ssize_t& n) {
   if (PyUnicode_Check(obj)) return refuse(pos.arg, kStrAsList);
-  if (!PySequence_Check(obj)) return refuse(pos.arg, not_instance(obj, "Sequence"));
-  n = PySequence_Size(obj);
+  if (PyList_CheckExact(obj)) n = PyList_GET_SIZE(obj);
+  else if (PyTuple_CheckExact(obj)) n = PyTuple_GET_SIZE(obj);
+  else if (!PySequence_Check(obj)) return refuse(pos.arg, not_instance(obj, "Sequence"));
+  else n = PySequence_Size(obj);
   if (n < 0) return rewrap_pending(pos.arg);
   if (static_cast<std::size_t>(n) > kMaxItems) {
     pos.too_many(d, static_cast<std::size_t>(n), at);
@@ -58,6 +60,15 @@ bool as_sequence(const Descriptor& d, const Position& pos, PyObject* obj, std::s
 }
 
 std::size_t keep_none(const Descriptor&) { return 0; }
+
+// Item i of a sequence as a new reference, or nullptr with the error set. A
+// list may have shrunk while earlier items were converted (Python code can
+// run then); past its end the generic lookup raises the usual IndexError.
+PyObject* item_at(PyObject* seq, Py_ssize_t i) {
+  if (PyList_CheckExact(seq) && i < PyList_GET_SIZE(seq)) return Py_NewRef(PyList_GET_ITEM(seq, i));
+  if (PyTuple_CheckExact(seq)) return Py_NewRef(PyTuple_GET_ITEM(seq, i));  // its length is fixed
+  return PySequence_GetItem(seq, i);
+}
 
 std::string join_names(const std::vector<const char*>& names) {
   std::string s;
@@ -80,6 +91,11 @@ bool bind(const char* fname, std::initializer_list<const char*> params, std::siz
           Py_ssize_t nargs, PyObject* kwnames, PyObject** out) {
   const std::size_t n = params.size();
   const auto* names = params.begin();
+  if (kwnames == nullptr && static_cast<std::size_t>(nargs) >= required && static_cast<std::size_t>(nargs) <= n) {
+    // The usual call: positional arguments only, all required ones given.
+    for (std::size_t i = 0; i < n; ++i) out[i] = i < static_cast<std::size_t>(nargs) ? args[i] : nullptr;
+    return true;
+  }
   for (std::size_t i = 0; i < n; ++i) out[i] = nullptr;
   if (static_cast<std::size_t>(nargs) > n) {
     const char* verb = nargs == 1 ? "was" : "were";
@@ -126,16 +142,18 @@ bool convert_inputs(const Descriptor& d, const Position& pos, PyObject* obj, std
   if (!as_sequence(d, pos, obj, at, n)) return false;
   const std::size_t keep = pos.keep(d);
   for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* item = PySequence_GetItem(obj, i);
+    PyObject* item = item_at(obj, i);
     if (item == nullptr) return rewrap_pending(pos.arg);
-    std::string reason;
-    const bool ok = bridge::is_series(item, reason);
-    if (ok && static_cast<std::size_t>(i) < keep) {
+    if (!bridge::is_series(item)) {
+      const std::string reason = bridge::series_refusal(item);
+      Py_DECREF(item);
+      return refuse(pos.arg, reason);
+    }
+    if (static_cast<std::size_t>(i) < keep) {
       borrows.add(item);  // the borrow keeps its own reference
       arrays.push_back(item);
     }
     Py_DECREF(item);
-    if (!ok) return refuse(pos.arg, reason);
   }
   count = static_cast<std::size_t>(n);
   return true;
@@ -147,7 +165,7 @@ bool convert_asset_inputs(const Descriptor& d, const Position& outer, const Posi
   if (!as_sequence(d, outer, obj, 0, n)) return false;
   const std::size_t keep = outer.keep(d);
   for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* item = PySequence_GetItem(obj, i);
+    PyObject* item = item_at(obj, i);
     if (item == nullptr) return rewrap_pending(outer.arg);
     const auto at = static_cast<std::size_t>(i);
     std::size_t count = 0;
@@ -174,7 +192,7 @@ bool convert_options(const Descriptor& d, const Position& pos, PyObject* obj, st
   if (!as_sequence(d, pos, obj, at, n)) return false;
   const std::size_t keep = pos.keep(d);
   for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* item = PySequence_GetItem(obj, i);
+    PyObject* item = item_at(obj, i);
     if (item == nullptr) return rewrap_pending(pos.arg);
     double v = PyFloat_AsDouble(item);
     Py_DECREF(item);
@@ -191,7 +209,7 @@ bool convert_option_sets(const Descriptor& d, const Position& outer, const Posit
   if (!as_sequence(d, outer, obj, 0, n)) return false;
   const std::size_t keep = outer.keep(d);
   for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* item = PySequence_GetItem(obj, i);
+    PyObject* item = item_at(obj, i);
     if (item == nullptr) return rewrap_pending(outer.arg);
     const auto at = static_cast<std::size_t>(i);
     std::size_t count = 0;
@@ -218,7 +236,7 @@ bool convert_flags(const Descriptor& d, const Position& pos, PyObject* obj, Flag
   if (!as_sequence(d, pos, obj, 0, n)) return false;
   flags.present = true;
   for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* item = PySequence_GetItem(obj, i);
+    PyObject* item = item_at(obj, i);
     if (item == nullptr) return rewrap_pending(pos.arg);
     bool value = false;
     bool ok = true;

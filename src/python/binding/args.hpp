@@ -15,14 +15,16 @@
 #include <map>
 #include <span>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "binding/descriptor.hpp"
 #include "bridge/numpy_bridge.hpp"
+#include "small_vec.hpp"
 #include "indicator_types.hpp"
 
 namespace orvik::python::binding {
+
+using python::SmallVec;
 
 // Every position uses at most 16 items (the largest lane count); a sequence
 // reporting more than this many cannot be meant and is refused unread.
@@ -32,39 +34,6 @@ inline constexpr std::size_t kMaxItems = 1024;
 // core reads flag i only for its i-th optional output). Later flags are still
 // checked, in order.
 inline constexpr std::size_t kMaxFlags = 64;
-
-// A vector that holds up to N items in place and moves to the heap past that.
-template <class T, std::size_t N>
-class SmallVec {
-  static_assert(std::is_trivially_copyable_v<T>);
-
- public:
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  T* data() { return heap_.empty() ? local_.data() : heap_.data(); }
-  const T* data() const { return heap_.empty() ? local_.data() : heap_.data(); }
-  T& operator[](std::size_t i) { return data()[i]; }
-  const T& operator[](std::size_t i) const { return data()[i]; }
-  T* begin() { return data(); }
-  T* end() { return data() + size_; }
-  const T* begin() const { return data(); }
-  const T* end() const { return data() + size_; }
-  operator std::span<const T>() const { return {data(), size_}; }
-  void push_back(T v) {
-    if (heap_.empty() && size_ < N) {
-      local_[size_++] = v;
-      return;
-    }
-    if (heap_.empty()) heap_.assign(local_.begin(), local_.end());
-    heap_.push_back(v);
-    ++size_;
-  }
-
- private:
-  std::array<T, N> local_{};
-  std::vector<T> heap_;  // used once the items outgrow local_, then holds all of them
-  std::size_t size_ = 0;
-};
 
 // One argument position: its parameter name, how many items it can ever use
 // (items past that are checked in order but not kept), and its count error
@@ -104,7 +73,7 @@ bool convert_option_sets(const Descriptor& d, const Position& outer, const Posit
 // optional_outputs: None (or absent) selects nothing.
 struct Flags {
   bool present = false;
-  std::array<bool, kMaxFlags> data{};
+  std::array<bool, kMaxFlags> data;  // [0, size) set
   std::size_t size = 0;  // flags kept
   indicator_types::OptionalOutputs get() const {
     if (!present) return std::nullopt;

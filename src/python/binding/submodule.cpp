@@ -109,16 +109,11 @@ const Position kOptionSet = {"options", keep_options, [](const Descriptor& d, st
 
 // ---------------------------------------------------------------- state class
 
-struct StateObject {
-  PyObject_HEAD
-  const Descriptor* desc;
-  void* state;
-  int borrow;  // > 0: shared uses; -1: exclusive use
-};
-
 // Per-descriptor objects that must outlive every module built from it.
 struct Runtime {
   const Descriptor* desc = nullptr;
+  // The state methods' names as the binding messages show them.
+  std::string batch_name, setstate_name;
   std::string fn_docs[5];
   PyMethodDef fn_defs[6] = {};
   std::string method_docs[4];
@@ -128,6 +123,13 @@ struct Runtime {
   // The submodules' definition: their state holds the pointer to this
   // Runtime, through which the functions bound to them find the descriptor.
   PyModuleDef module_def = {};
+};
+
+struct StateObject {
+  PyObject_HEAD
+  const Runtime* rt;
+  void* state;
+  int borrow;  // > 0: shared uses; -1: exclusive use
 };
 
 std::unordered_map<const Descriptor*, Runtime*>& runtimes() {
@@ -173,12 +175,16 @@ class ExclusiveUse {
   StateObject* o_;
 };
 
+// The runtime of the class a method belongs to. The interpreter calls a
+// method only on instances of its class (its classes have no subclasses), so
+// the object's layout is the state object's.
+const Runtime& runtime_of_self(PyObject* self) { return *reinterpret_cast<StateObject*>(self)->rt; }
+
 // The object a method was called on, or nullptr with TypeError.
-StateObject* checked_self(PyObject* self, const Descriptor* desc) {
-  Runtime* rt = runtimes().at(desc);
-  if (!PyObject_TypeCheck(self, reinterpret_cast<PyTypeObject*>(rt->type))) {
+StateObject* checked_self(PyObject* self, const Runtime& rt) {
+  if (!PyObject_TypeCheck(self, reinterpret_cast<PyTypeObject*>(rt.type))) {
     PyErr_Format(PyExc_TypeError, "'%s' object is not an instance of '%s'", Py_TYPE(self)->tp_name,
-                 desc->class_name);
+                 rt.desc->class_name);
     return nullptr;
   }
   return reinterpret_cast<StateObject*>(self);
@@ -186,15 +192,13 @@ StateObject* checked_self(PyObject* self, const Descriptor* desc) {
 
 // Wraps a core state in a new object of the descriptor's class; takes the
 // state over in every case.
-PyObject* wrap_state(const Descriptor& desc, void* state) {
-  Runtime* rt = runtimes().at(&desc);
-  auto* type = reinterpret_cast<PyTypeObject*>(rt->type);
-  auto* obj = PyObject_New(StateObject, type);
+PyObject* wrap_state(const Runtime& rt, void* state) {
+  auto* obj = PyObject_New(StateObject, reinterpret_cast<PyTypeObject*>(rt.type));
   if (obj == nullptr) {
-    desc.ops->destroy(state);
+    rt.desc->ops->destroy(state);
     return nullptr;
   }
-  obj->desc = &desc;
+  obj->rt = &rt;
   obj->state = state;
   obj->borrow = 0;
   return reinterpret_cast<PyObject*>(obj);
@@ -203,46 +207,40 @@ PyObject* wrap_state(const Descriptor& desc, void* state) {
 void state_dealloc(PyObject* self) {
   auto* o = reinterpret_cast<StateObject*>(self);
   PyTypeObject* type = Py_TYPE(self);
-  if (o->state != nullptr) o->desc->ops->destroy(o->state);
+  if (o->state != nullptr) o->rt->desc->ops->destroy(o->state);
   PyObject_Free(self);
   Py_DECREF(type);
 }
 
-const Descriptor* desc_of_self(PyObject* self) { return reinterpret_cast<StateObject*>(self)->desc; }
-
-std::string method_name(const Descriptor& d, const char* method) {
-  return std::string(d.class_name) + "." + method + "()";
-}
-
 PyObject* state_get_info(PyObject* self, PyObject*) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor* d = desc_of_self(self);
-    StateObject* o = checked_self(self, d);
+    const Runtime& rt = runtime_of_self(self);
+    StateObject* o = checked_self(self, rt);
     if (o == nullptr) return nullptr;
     SharedUse use(o);
     if (!use) return nullptr;
-    return PyUnicode_FromString(d->get_info_text);
+    return PyUnicode_FromString(rt.desc->get_info_text);
   });
 }
 
 PyObject* state_repr(PyObject* self) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor* d = desc_of_self(self);
-    StateObject* o = checked_self(self, d);
+    const Runtime& rt = runtime_of_self(self);
+    StateObject* o = checked_self(self, rt);
     if (o == nullptr) return nullptr;
     SharedUse use(o);
     if (!use) return nullptr;
-    return PyUnicode_FromString(d->repr_text);
+    return PyUnicode_FromString(rt.desc->repr_text);
   });
 }
 
 PyObject* state_batch(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor* d = desc_of_self(self);
+    const Runtime& rt = runtime_of_self(self);
+    const Descriptor* d = rt.desc;
     PyObject* a[2];
-    if (!bind(method_name(*d, "batch_indicator").c_str(), {"inputs", "optional_outputs"}, 1, args, nargs, kwnames, a))
-      return nullptr;
-    StateObject* o = checked_self(self, d);
+    if (!bind(rt.batch_name.c_str(), {"inputs", "optional_outputs"}, 1, args, nargs, kwnames, a)) return nullptr;
+    StateObject* o = checked_self(self, rt);
     if (o == nullptr) return nullptr;
     ExclusiveUse use(o);
     if (!use) return nullptr;
@@ -267,8 +265,9 @@ PyObject* state_batch(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
 
 PyObject* state_getstate(PyObject* self, PyObject*) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor* d = desc_of_self(self);
-    StateObject* o = checked_self(self, d);
+    const Runtime& rt = runtime_of_self(self);
+    const Descriptor* d = rt.desc;
+    StateObject* o = checked_self(self, rt);
     if (o == nullptr) return nullptr;
     SharedUse use(o);
     if (!use) return nullptr;
@@ -288,10 +287,11 @@ PyObject* state_getstate(PyObject* self, PyObject*) {
 
 PyObject* state_setstate(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor* d = desc_of_self(self);
+    const Runtime& rt = runtime_of_self(self);
+    const Descriptor* d = rt.desc;
     PyObject* a[1];
-    if (!bind(method_name(*d, "__setstate__").c_str(), {"state"}, 1, args, nargs, kwnames, a)) return nullptr;
-    StateObject* o = checked_self(self, d);
+    if (!bind(rt.setstate_name.c_str(), {"state"}, 1, args, nargs, kwnames, a)) return nullptr;
+    StateObject* o = checked_self(self, rt);
     if (o == nullptr) return nullptr;
     ExclusiveUse use(o);
     if (!use) return nullptr;
@@ -312,20 +312,32 @@ PyObject* state_setstate(PyObject* self, PyObject* const* args, Py_ssize_t nargs
 
 // ------------------------------------------------------------ module functions
 
-// The descriptor of the submodule a function is bound to.
-const Descriptor& desc_of_module(PyObject* module) {
-  return *(*static_cast<Runtime**>(PyModule_GetState(module)))->desc;
+// The runtime of the submodule a function is bound to.
+const Runtime& runtime_of_module(PyObject* module) { return **static_cast<Runtime**>(PyModule_GetState(module)); }
+
+// The tuple (a, b); takes both references over in every case.
+PyObject* pair(PyObject* a, PyObject* b) {
+  PyObject* tuple = PyTuple_New(2);
+  if (tuple == nullptr) {
+    Py_DECREF(a);
+    Py_DECREF(b);
+    return nullptr;
+  }
+  PyTuple_SET_ITEM(tuple, 0, a);
+  PyTuple_SET_ITEM(tuple, 1, b);
+  return tuple;
 }
 
 // Wraps every state of a batch result; frees the ones not yet wrapped on failure.
-PyObject* wrap_states(const Descriptor& d, std::vector<void*>& states) {
+PyObject* wrap_states(const Runtime& rt, std::vector<void*>& states) {
+  const Descriptor& d = *rt.desc;
   PyObject* list = PyList_New(static_cast<Py_ssize_t>(states.size()));
   if (list == nullptr) {
     for (void* s : states) d.ops->destroy(s);
     return nullptr;
   }
   for (std::size_t i = 0; i < states.size(); ++i) {
-    PyObject* obj = wrap_state(d, states[i]);
+    PyObject* obj = wrap_state(rt, states[i]);
     states[i] = nullptr;
     if (obj == nullptr) {
       for (std::size_t j = i + 1; j < states.size(); ++j) d.ops->destroy(states[j]);
@@ -339,7 +351,8 @@ PyObject* wrap_states(const Descriptor& d, std::vector<void*>& states) {
 
 PyObject* fn_indicator(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor& d = desc_of_module(module);
+    const Runtime& rt = runtime_of_module(module);
+    const Descriptor& d = *rt.desc;
     PyObject* a[3];
     if (!bind("indicator()", {"inputs", "options", "optional_outputs"}, 2, args, nargs, kwnames, a)) return nullptr;
     bridge::Borrows borrows;
@@ -369,20 +382,17 @@ PyObject* fn_indicator(PyObject* module, PyObject* const* args, Py_ssize_t nargs
     }
     std::unique_ptr<void, void (*)(void*)> state(r->state, d.ops->destroy);
     PyObject* outs = utils::vecs_to_pyarrays(std::move(r->outputs));
-    PyObject* obj = wrap_state(d, state.release());
+    PyObject* obj = wrap_state(rt, state.release());
     if (obj == nullptr) {
       Py_DECREF(outs);
       return nullptr;
     }
-    PyObject* tuple = PyTuple_Pack(2, outs, obj);
-    Py_DECREF(outs);
-    Py_DECREF(obj);
-    return tuple;
+    return pair(outs, obj);
   });
 }
 
-PyObject* batch_result(const Descriptor& d, ErasedBatch&& r) {
-  PyObject* states = wrap_states(d, r.states);
+PyObject* batch_result(const Runtime& rt, ErasedBatch&& r) {
+  PyObject* states = wrap_states(rt, r.states);
   if (states == nullptr) return nullptr;
   PyObject* outs = nullptr;
   try {
@@ -391,17 +401,15 @@ PyObject* batch_result(const Descriptor& d, ErasedBatch&& r) {
     Py_DECREF(states);
     throw;
   }
-  PyObject* tuple = PyTuple_Pack(2, outs, states);
-  Py_DECREF(outs);
-  Py_DECREF(states);
-  return tuple;
+  return pair(outs, states);
 }
 
 bool lane_count_ok(std::size_t n) { return n == 2 || n == 4 || n == 8 || n == 16; }
 
 PyObject* fn_by_assets(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor& d = desc_of_module(module);
+    const Runtime& rt = runtime_of_module(module);
+    const Descriptor& d = *rt.desc;
     PyObject* a[3];
     if (!bind("simd_by_assets()", {"inputs", "options", "optional_outputs"}, d.by_assets_flags_required ? 3 : 2,
               args, nargs, kwnames, a))
@@ -430,13 +438,14 @@ PyObject* fn_by_assets(PyObject* module, PyObject* const* args, Py_ssize_t nargs
     if (!view_arrays(arrays, views)) return nullptr;
     auto r = d.by_assets(n_assets, views, options, flags.get());
     if (!r) return fail_kind("SIMD by assets calculation failed: {}", r.error());
-    return batch_result(d, std::move(*r));
+    return batch_result(rt, std::move(*r));
   });
 }
 
 PyObject* fn_by_options(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor& d = desc_of_module(module);
+    const Runtime& rt = runtime_of_module(module);
+    const Descriptor& d = *rt.desc;
     PyObject* a[3];
     if (!bind("simd_by_options()", {"inputs", "options", "optional_outputs"}, 2, args, nargs, kwnames, a))
       return nullptr;
@@ -467,13 +476,14 @@ PyObject* fn_by_options(PyObject* module, PyObject* const* args, Py_ssize_t narg
     if (!view_arrays(arrays, views)) return nullptr;
     auto r = d.by_options(n_sets, views, options, flags.get());
     if (!r) return fail_kind("SIMD by options calculation failed: {}", r.error());
-    return batch_result(d, std::move(*r));
+    return batch_result(rt, std::move(*r));
   });
 }
 
 PyObject* fn_min_data(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor& d = desc_of_module(module);
+    const Runtime& rt = runtime_of_module(module);
+    const Descriptor& d = *rt.desc;
     PyObject* a[1];
     if (!bind("min_data()", {"options"}, 1, args, nargs, kwnames, a)) return nullptr;
     Doubles options;
@@ -501,7 +511,7 @@ PyObject* fn_min_data(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
 }
 
 PyObject* fn_info(PyObject* module, PyObject*) {
-  return boundary<PyObject*>(nullptr, [&]() -> PyObject* { return utils::info_to_pydict(*desc_of_module(module).info); });
+  return boundary<PyObject*>(nullptr, [&]() -> PyObject* { return utils::info_to_pydict(*runtime_of_module(module).desc->info); });
 }
 
 // ------------------------------------------------------------------ assembly
@@ -525,6 +535,8 @@ Runtime* runtime_for(const Descriptor& d) {
   ORVIK_ASSERT(d.info->optional_outputs.size() <= kMaxFlags, "more optional outputs than flags are kept");
   auto* rt = new Runtime();
   rt->desc = &d;
+  rt->batch_name = std::string(d.class_name) + ".batch_indicator()";
+  rt->setstate_name = std::string(d.class_name) + ".__setstate__()";
   constexpr int kFast = METH_FASTCALL | METH_KEYWORDS;
   int f = 0;
   rt->fn_docs[f] = doc_of("indicator(inputs, options, optional_outputs=None)", d.doc_indicator);
