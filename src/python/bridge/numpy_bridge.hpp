@@ -20,8 +20,10 @@ inline int ensure_numpy() { return g_numpy_ready ? 0 : load_numpy(); }
 // The input arrays of one call, each held by a reference from its conversion
 // until the call ends, so that an array a sequence handed out only for the
 // conversion outlives the views onto it. The interpreter lock, held for the
-// whole call, is the borrow: no Python code runs between viewing the arrays
-// and the end of the calculation.
+// whole call, is the read borrow: no Python code runs between viewing the
+// arrays and the end of the calculation. (Code that writes without the lock,
+// such as NumPy loops on other threads, would not consult a borrow table of
+// ours either, so a process-wide table would guard nothing more.)
 class Borrows {
  public:
   Borrows() = default;
