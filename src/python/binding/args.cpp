@@ -1,5 +1,6 @@
 #include "binding/args.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvik::python::binding {
@@ -235,6 +236,7 @@ bool convert_flags(const Descriptor& d, const Position& pos, PyObject* obj, Flag
   Py_ssize_t n = 0;
   if (!as_sequence(d, pos, obj, 0, n)) return false;
   flags.present = true;
+  const std::size_t keep = std::min(pos.keep(d), kMaxFlags);
   for (Py_ssize_t i = 0; i < n; ++i) {
     PyObject* item = item_at(obj, i);
     if (item == nullptr) return rewrap_pending(pos.arg);
@@ -245,7 +247,7 @@ bool convert_flags(const Descriptor& d, const Position& pos, PyObject* obj, Flag
     else ok = refuse(pos.arg, not_instance(item, "bool"));
     Py_DECREF(item);
     if (!ok) return false;
-    if (flags.size < kMaxFlags) flags.data[flags.size++] = value;
+    if (flags.size < keep) flags.data[flags.size++] = value;
   }
   return true;
 }
