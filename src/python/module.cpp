@@ -158,7 +158,7 @@ int exec_module(PyObject* module) {
       return -1;
     }
     if (!PyModule_Check(module)) {
-      PyErr_Format(PyExc_TypeError, "'%s' object is not an instance of '%s'", Py_TYPE(module)->tp_name, "PyModule");
+      PyErr_Format(PyExc_TypeError, "'%s' object is not an instance of '%s'", Py_TYPE(module)->tp_name, "module");
       return -1;
     }
     return module_body(module);

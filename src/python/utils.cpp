@@ -72,26 +72,21 @@ PyObject* info_to_pydict(const binding::IndicatorInfo& info) {
 }
 
 PyObject* vecs_to_pyarrays(indicator_types::Outputs&& outputs) {
-  PyObject* list = PyList_New(0);
+  Py_ssize_t n = 0;
+  for (const auto& series : outputs) n += series.empty() ? 0 : 1;
+  PyObject* list = PyList_New(n);
   ORVIK_ASSERT(list != nullptr, "could not allocate the output list");
+  Py_ssize_t i = 0;
   for (auto& series : outputs) {
     if (series.empty()) {
       std::vector<double>().swap(series);
       continue;
     }
-    PyObject* array = nullptr;
     try {
-      array = bridge::vector_to_array(std::move(series));
+      PyList_SET_ITEM(list, i++, bridge::vector_to_array(std::move(series)));
     } catch (...) {
-      Py_DECREF(list);
+      Py_DECREF(list);  // the slots not yet filled are null, which the list allows
       throw;
-    }
-    int rc = PyList_Append(list, array);
-    Py_DECREF(array);
-    if (rc != 0) {
-      Py_DECREF(list);
-      PyErr_Clear();
-      ORVIK_ASSERT(false, "could not append an output array");
     }
   }
   return list;

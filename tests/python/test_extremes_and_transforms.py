@@ -97,7 +97,7 @@ def test_min_data_without_a_period_is_refused(name):
     (lambda: ind.pivotpoint.indicator([np.arange(8.0)[::2]] * 2, [1.0]), ValueError, "Expected 3 inputs, got 2"),
     (lambda: ind.pivotpoint.indicator([np.arange(8.0)[::2]] * 3, [1.0]), TypeError,
      "The given array is not contiguous or is misaligned."),
-    (lambda: ind.max.indicator("abc", [3.0]), TypeError, "argument 'inputs': Can't extract `str` to `Vec`"),
+    (lambda: ind.max.indicator("abc", [3.0]), TypeError, "argument 'inputs': 'str' object is not accepted as a list"),
     (lambda: ind.typprice.indicator([arr(1)] * 3, [], "ab"), TypeError, "argument 'optional_outputs'"),
 ])
 def test_messages(call, error, message):

@@ -1,5 +1,6 @@
 """The module frame, the argument binding and the state class protocol, through `sma`."""
 import gc
+import re
 import sys
 
 import numpy as np
@@ -33,6 +34,19 @@ def test_submodule_layout():
     assert sma.info.__doc__ == "Get SMA info"
 
 
+def test_functions_are_bound_to_their_submodule():
+    for name in orvik.indicators.__all__:
+        sub = getattr(orvik.indicators, name)
+        for f in sub.__all__:
+            fn = getattr(sub, f)
+            if not isinstance(fn, type):
+                assert fn.__self__ is sub and fn.__module__ == name and fn.__qualname__ == f
+                assert repr(fn) == f"<built-in function {f}>"
+    # The interpreter's own argument check names the function by its module.
+    with pytest.raises(TypeError, match=r"^sma\.info\(\) takes no arguments \(1 given\)$"):
+        sma.info(1)
+
+
 def test_info():
     info = sma.info()
     assert info == {"name": "sma", "full_name": "Simple Moving Average", "indicator_type": "Trend",
@@ -55,14 +69,14 @@ def test_info():
     (lambda: sma.indicator([ARR], [3.0], bogus=1), TypeError, "indicator() got an unexpected keyword argument 'bogus'"),
     (lambda: sma.indicator([ARR], [3.0], options=[3.0]), TypeError,
      "indicator() got multiple values for argument 'options'"),
-    (lambda: sma.indicator("abc", [3.0]), TypeError, "argument 'inputs': Can't extract `str` to `Vec`"),
+    (lambda: sma.indicator("abc", [3.0]), TypeError, "argument 'inputs': 'str' object is not accepted as a list"),
     (lambda: sma.indicator(5, [3.0]), TypeError, "argument 'inputs': 'int' object is not an instance of 'Sequence'"),
     (lambda: sma.indicator(None, [3.0]), TypeError, "argument 'inputs': 'None' is not an instance of 'Sequence'"),
     (lambda: sma.indicator([ARR.astype(np.int64)], [3.0]), TypeError, "argument 'inputs': "),
     (lambda: sma.indicator([ARR.reshape(2, 5)], [3.0]), TypeError, "argument 'inputs': "),
-    (lambda: sma.indicator([ARR], "3"), TypeError, "argument 'options': Can't extract `str` to `Vec`"),
+    (lambda: sma.indicator([ARR], "3"), TypeError, "argument 'options': 'str' object is not accepted as a list"),
     (lambda: sma.indicator([ARR], ["x"]), TypeError, "argument 'options': must be real number, not str"),
-    (lambda: sma.indicator([ARR], [3.0], "abc"), TypeError, "argument 'optional_outputs': Can't extract `str` to `Vec`"),
+    (lambda: sma.indicator([ARR], [3.0], "abc"), TypeError, "argument 'optional_outputs': 'str' object is not accepted as a list"),
     (lambda: sma.indicator([ARR], [3.0], [1]), TypeError,
      "argument 'optional_outputs': 'int' object is not an instance of 'bool'"),
     (lambda: sma.indicator([ARR, ARR], [3.0]), ValueError, "SMA requires 1 input arrays, got 2"),
@@ -73,7 +87,7 @@ def test_info():
     (lambda: sma.indicator([np.arange(3.0)], [3.0]), RuntimeError,
      "SMA calculation error: Not enough data input parameter"),
     (lambda: sma.min_data([]), ValueError, "Expected 1 options, got 0"),
-    (lambda: sma.min_data("1"), TypeError, "argument 'options': Can't extract `str` to `Vec`"),
+    (lambda: sma.min_data("1"), TypeError, "argument 'options': 'str' object is not accepted as a list"),
     (lambda: sma.simd_by_assets([], [3.0]), ValueError, "No assets provided"),
     (lambda: sma.simd_by_assets([[ARR]] * 3, [3.0]), ValueError,
      "SIMD by assets only supports 2, 4, 8, or 16 assets. Got 3"),
@@ -101,6 +115,41 @@ def test_messages(call, exc, message):
     assert str(info.value).startswith(message)
     if not message.endswith(": "):
         assert str(info.value) == message
+
+
+ARRAY = "'numpy.ndarray[float64, ndim=1]'"
+
+
+@pytest.mark.parametrize("item, given", [
+    ([1.0, 2.0, 3.0], "list"),
+    (np.arange(5, dtype=np.float32), "ndarray"),
+    (np.arange(10.0).reshape(2, 5), "ndarray"),
+    (np.float64(1.0), "float64"),
+])
+def test_the_array_refusal_names_the_array_type_needed(item, given):
+    message = f"argument 'inputs': '{given}' object is not an instance of {ARRAY}"
+    for call in (lambda: sma.indicator([item], [3.0]), lambda: sma.simd_by_assets([[ARR], [item]], [3.0]),
+                 lambda: sma.simd_by_options([item], [[3.0], [4.0]]),
+                 lambda: sma.indicator([ARR], [3.0])[1].batch_indicator([item])):
+        with pytest.raises(TypeError) as info:
+            call()
+        assert str(info.value) == message
+    with pytest.raises(TypeError, match=f"^argument 'inputs': 'None' is not an instance of {re.escape(ARRAY)}$"):
+        sma.indicator([None], [3.0])
+
+
+def test_docstrings_speak_python_or_our_core():
+    """No signature in another language's notation in any help text."""
+    for name in orvik.indicators.__all__:
+        sub = getattr(orvik.indicators, name)
+        texts = [getattr(sub, f).__doc__ or "" for f in sub.__all__]
+        texts += [getattr(getattr(sub, f), m).__doc__ or "" for f in sub.__all__ if isinstance(getattr(sub, f), type)
+                  for m in ("batch_indicator", "__getstate__", "__setstate__")]
+        for text in texts:
+            for foreign in ("&[", "f64", "Option<", "Vec<", "usize", "PyArray<"):
+                assert foreign not in text, (name, foreign)
+    assert "indicators::sma::indicator(const Inputs<1>& inputs, const std::array<double, 1>& options, " \
+           "OptionalOutputs flags)" in sma.indicator.__doc__
 
 
 def test_flags_are_accepted_whatever_their_length():

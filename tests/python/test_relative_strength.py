@@ -11,7 +11,7 @@ import orvik
 
 ind = orvik.indicators
 U64 = 2**64
-STR_FLAGS = "argument 'optional_outputs': Can't extract `str` to `Vec`"
+STR_FLAGS = "argument 'optional_outputs': 'str' object is not accepted as a list"
 
 
 def series(n, seed=0):

@@ -1,16 +1,20 @@
 #include "binding/args.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvik::python::binding {
 
 namespace {
 
-constexpr const char* kStrAsList = "Can't extract `str` to `Vec`";
+// The refusal of a str where a list is expected: a str is a sequence of
+// characters, never meant as a list of arrays, numbers or flags.
+constexpr const char* kStrAsList = "'str' object is not accepted as a list";
 
 std::string qualname(PyObject* obj) {
   PyObject* q = PyType_GetQualName(Py_TYPE(obj));
-  std::string s = q != nullptr ? PyUnicode_AsUTF8(q) : Py_TYPE(obj)->tp_name;
+  const char* name = q != nullptr ? PyUnicode_AsUTF8(q) : nullptr;
+  std::string s = name != nullptr ? name : Py_TYPE(obj)->tp_name;
   Py_XDECREF(q);
   PyErr_Clear();
   return s;
@@ -39,13 +43,32 @@ bool rewrap_pending(const char* arg) {
   return false;
 }
 
-// Checks that `obj` may be taken as a list; refuses a str.
-bool as_sequence(const char* arg, PyObject* obj, Py_ssize_t& n) {
-  if (PyUnicode_Check(obj)) return refuse(arg, kStrAsList);
-  if (!PySequence_Check(obj)) return refuse(arg, not_instance(obj, "Sequence"));
-  n = PySequence_Size(obj);
-  if (n < 0) return rewrap_pending(arg);
+// Checks that `obj` may be taken as a list (a str is refused) and gets its
+// reported length; a length past kMaxItems is refused with the position's
+// count error before any item is read.
+bool as_sequence(const Descriptor& d, const Position& pos, PyObject* obj, std::size_t at, Py_ssize_t& n) {
+  if (PyUnicode_Check(obj)) return refuse(pos.arg, kStrAsList);
+  if (PyList_CheckExact(obj)) n = PyList_GET_SIZE(obj);
+  else if (PyTuple_CheckExact(obj)) n = PyTuple_GET_SIZE(obj);
+  else if (!PySequence_Check(obj)) return refuse(pos.arg, not_instance(obj, "Sequence"));
+  else n = PySequence_Size(obj);
+  if (n < 0) return rewrap_pending(pos.arg);
+  if (static_cast<std::size_t>(n) > kMaxItems) {
+    pos.too_many(d, static_cast<std::size_t>(n), at);
+    return false;
+  }
   return true;
+}
+
+std::size_t keep_none(const Descriptor&) { return 0; }
+
+// Item i of a sequence as a new reference, or nullptr with the error set. A
+// list may have shrunk while earlier items were converted (Python code can
+// run then); past its end the generic lookup raises the usual IndexError.
+PyObject* item_at(PyObject* seq, Py_ssize_t i) {
+  if (PyList_CheckExact(seq) && i < PyList_GET_SIZE(seq)) return Py_NewRef(PyList_GET_ITEM(seq, i));
+  if (PyTuple_CheckExact(seq)) return Py_NewRef(PyTuple_GET_ITEM(seq, i));  // its length is fixed
+  return PySequence_GetItem(seq, i);
 }
 
 std::string join_names(const std::vector<const char*>& names) {
@@ -69,6 +92,11 @@ bool bind(const char* fname, std::initializer_list<const char*> params, std::siz
           Py_ssize_t nargs, PyObject* kwnames, PyObject** out) {
   const std::size_t n = params.size();
   const auto* names = params.begin();
+  if (kwnames == nullptr && static_cast<std::size_t>(nargs) >= required && static_cast<std::size_t>(nargs) <= n) {
+    // The usual call: positional arguments only, all required ones given.
+    for (std::size_t i = 0; i < n; ++i) out[i] = i < static_cast<std::size_t>(nargs) ? args[i] : nullptr;
+    return true;
+  }
   for (std::size_t i = 0; i < n; ++i) out[i] = nullptr;
   if (static_cast<std::size_t>(nargs) > n) {
     const char* verb = nargs == 1 ? "was" : "were";
@@ -109,85 +137,117 @@ bool bind(const char* fname, std::initializer_list<const char*> params, std::siz
   return true;
 }
 
-bool convert_inputs(const char* arg, PyObject* obj, bridge::Borrows& borrows, std::vector<PyObject*>& arrays) {
+bool convert_inputs(const Descriptor& d, const Position& pos, PyObject* obj, std::size_t at,
+                    bridge::Borrows& borrows, Arrays& arrays, std::size_t& count) {
   Py_ssize_t n = 0;
-  if (!as_sequence(arg, obj, n)) return false;
-  arrays.clear();
-  arrays.reserve(static_cast<std::size_t>(n));
+  if (!as_sequence(d, pos, obj, at, n)) return false;
+  const std::size_t keep = pos.keep(d);
   for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* item = PySequence_GetItem(obj, i);
-    if (item == nullptr) return rewrap_pending(arg);
-    std::string reason;
-    PyObject* array = bridge::extract_array(item, borrows, reason);
-    Py_DECREF(item);  // the borrow table keeps its own reference
-    if (array == nullptr) return refuse(arg, reason);
-    arrays.push_back(array);
+    PyObject* item = item_at(obj, i);
+    if (item == nullptr) return rewrap_pending(pos.arg);
+    if (!bridge::is_series(item)) {
+      const std::string reason = bridge::series_refusal(item);
+      Py_DECREF(item);
+      return refuse(pos.arg, reason);
+    }
+    if (static_cast<std::size_t>(i) < keep) {
+      borrows.add(item);  // the borrow keeps its own reference
+      arrays.push_back(item);
+    }
+    Py_DECREF(item);
   }
+  count = static_cast<std::size_t>(n);
   return true;
 }
 
-bool convert_asset_inputs(const char* arg, PyObject* obj, bridge::Borrows& borrows,
-                          std::vector<std::vector<PyObject*>>& assets) {
+bool convert_asset_inputs(const Descriptor& d, const Position& outer, const Position& inner, PyObject* obj,
+                          bridge::Borrows& borrows, Arrays& arrays, Counts& counts, std::size_t& n_assets) {
   Py_ssize_t n = 0;
-  if (!as_sequence(arg, obj, n)) return false;
-  assets.assign(static_cast<std::size_t>(n), {});
+  if (!as_sequence(d, outer, obj, 0, n)) return false;
+  const std::size_t keep = outer.keep(d);
   for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* item = PySequence_GetItem(obj, i);
-    if (item == nullptr) return rewrap_pending(arg);
-    bool ok = convert_inputs(arg, item, borrows, assets[static_cast<std::size_t>(i)]);
+    PyObject* item = item_at(obj, i);
+    if (item == nullptr) return rewrap_pending(outer.arg);
+    const auto at = static_cast<std::size_t>(i);
+    std::size_t count = 0;
+    bool ok;
+    if (at < keep) {
+      ok = convert_inputs(d, inner, item, at, borrows, arrays, count);
+      if (ok) counts.push_back(count);
+    } else {
+      // Checked like the kept ones, so that the first malformed item is
+      // reported wherever it is; nothing of it is kept.
+      const Position checked = {inner.arg, keep_none, inner.too_many};
+      ok = convert_inputs(d, checked, item, at, borrows, arrays, count);
+    }
     Py_DECREF(item);
     if (!ok) return false;
   }
+  n_assets = static_cast<std::size_t>(n);
   return true;
 }
 
-bool convert_options(const char* arg, PyObject* obj, std::vector<double>& options) {
+bool convert_options(const Descriptor& d, const Position& pos, PyObject* obj, std::size_t at, Doubles& options,
+                     std::size_t& count) {
   Py_ssize_t n = 0;
-  if (!as_sequence(arg, obj, n)) return false;
-  options.clear();
-  options.reserve(static_cast<std::size_t>(n));
+  if (!as_sequence(d, pos, obj, at, n)) return false;
+  const std::size_t keep = pos.keep(d);
   for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* item = PySequence_GetItem(obj, i);
-    if (item == nullptr) return rewrap_pending(arg);
+    PyObject* item = item_at(obj, i);
+    if (item == nullptr) return rewrap_pending(pos.arg);
     double v = PyFloat_AsDouble(item);
     Py_DECREF(item);
-    if (v == -1.0 && PyErr_Occurred()) return rewrap_pending(arg);
-    options.push_back(v);
+    if (v == -1.0 && PyErr_Occurred()) return rewrap_pending(pos.arg);
+    if (static_cast<std::size_t>(i) < keep) options.push_back(v);
   }
+  count = static_cast<std::size_t>(n);
   return true;
 }
 
-bool convert_option_sets(const char* arg, PyObject* obj, std::vector<std::vector<double>>& sets) {
+bool convert_option_sets(const Descriptor& d, const Position& outer, const Position& inner, PyObject* obj,
+                         Doubles& options, Counts& counts, std::size_t& n_sets) {
   Py_ssize_t n = 0;
-  if (!as_sequence(arg, obj, n)) return false;
-  sets.assign(static_cast<std::size_t>(n), {});
+  if (!as_sequence(d, outer, obj, 0, n)) return false;
+  const std::size_t keep = outer.keep(d);
   for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* item = PySequence_GetItem(obj, i);
-    if (item == nullptr) return rewrap_pending(arg);
-    bool ok = convert_options(arg, item, sets[static_cast<std::size_t>(i)]);
+    PyObject* item = item_at(obj, i);
+    if (item == nullptr) return rewrap_pending(outer.arg);
+    const auto at = static_cast<std::size_t>(i);
+    std::size_t count = 0;
+    bool ok;
+    if (at < keep) {
+      ok = convert_options(d, inner, item, at, options, count);
+      if (ok) counts.push_back(count);
+    } else {
+      const Position checked = {inner.arg, keep_none, inner.too_many};
+      ok = convert_options(d, checked, item, at, options, count);
+    }
     Py_DECREF(item);
     if (!ok) return false;
   }
+  n_sets = static_cast<std::size_t>(n);
   return true;
 }
 
-bool convert_flags(const char* arg, PyObject* obj, Flags& flags) {
-  flags = Flags{};
+bool convert_flags(const Descriptor& d, const Position& pos, PyObject* obj, Flags& flags) {
+  flags.present = false;
+  flags.size = 0;
   if (obj == nullptr || obj == Py_None) return true;
   Py_ssize_t n = 0;
-  if (!as_sequence(arg, obj, n)) return false;
+  if (!as_sequence(d, pos, obj, 0, n)) return false;
   flags.present = true;
-  flags.size = static_cast<std::size_t>(n);
-  flags.data = std::make_unique<bool[]>(flags.size > 0 ? flags.size : 1);
+  const std::size_t keep = std::min(pos.keep(d), kMaxFlags);
   for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* item = PySequence_GetItem(obj, i);
-    if (item == nullptr) return rewrap_pending(arg);
+    PyObject* item = item_at(obj, i);
+    if (item == nullptr) return rewrap_pending(pos.arg);
+    bool value = false;
     bool ok = true;
-    if (PyBool_Check(item)) flags.data[static_cast<std::size_t>(i)] = item == Py_True;
-    else if (bridge::is_numpy_bool(item)) flags.data[static_cast<std::size_t>(i)] = PyObject_IsTrue(item) == 1;
-    else ok = refuse(arg, not_instance(item, "bool"));
+    if (PyBool_Check(item)) value = item == Py_True;
+    else if (bridge::is_numpy_bool(item)) value = PyObject_IsTrue(item) == 1;
+    else ok = refuse(pos.arg, not_instance(item, "bool"));
     Py_DECREF(item);
     if (!ok) return false;
+    if (flags.size < keep) flags.data[flags.size++] = value;
   }
   return true;
 }
@@ -209,7 +269,7 @@ bool convert_str_dict(const char* arg, PyObject* obj, std::map<std::string, std:
   return true;
 }
 
-bool view_arrays(const std::vector<PyObject*>& arrays, std::vector<std::span<const double>>& views) {
+bool view_arrays(std::span<PyObject* const> arrays, SmallVec<std::span<const double>, 16>& views) {
   for (PyObject* a : arrays) {
     std::span<const double> v;
     if (!bridge::view(a, v)) {

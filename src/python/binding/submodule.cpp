@@ -1,6 +1,7 @@
 // The one generic builder of indicator submodules and state classes.
 #include <Python.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,25 +51,85 @@ PyObject* input_count_error(const Descriptor& d, std::size_t given) {
   return fail_with(PyExc_ValueError, format("Expected {} inputs, got {}", {num(d.n_inputs), num(given)}));
 }
 
-// ---------------------------------------------------------------- state class
+PyObject* option_count_error(const char* replacement, std::size_t expected, std::size_t given) {
+  if (replacement != nullptr) return fail_with(PyExc_ValueError, format(replacement, {num(expected), num(given)}));
+  return fail_with(PyExc_ValueError, format("Expected {} options, got {}", {num(expected), num(given)}));
+}
 
-struct StateObject {
-  PyObject_HEAD
-  const Descriptor* desc;
-  void* state;
-  int borrow;  // > 0: shared uses; -1: exclusive use
-};
+// ------------------------------------------------------- argument positions
+// What each argument position can use and the count error that refuses a
+// sequence far longer than that (args.hpp).
+
+std::size_t keep_inputs(const Descriptor& d) { return d.n_inputs; }
+std::size_t keep_options(const Descriptor& d) { return d.n_options; }
+std::size_t keep_min_data_options(const Descriptor& d) { return std::max(d.n_options, d.min_data_reads); }
+std::size_t keep_lanes(const Descriptor&) { return 16; }
+std::size_t keep_flags(const Descriptor&) { return kMaxFlags; }
+
+const Position kInputs = {"inputs", keep_inputs,
+                          [](const Descriptor& d, std::size_t n, std::size_t) { input_count_error(d, n); }};
+const Position kOptions = {"options", keep_options, [](const Descriptor& d, std::size_t n, std::size_t) {
+                             option_count_error(d.option_count_message, d.n_options, n);
+                           }};
+const Position kFlags = {"optional_outputs", keep_flags, [](const Descriptor&, std::size_t n, std::size_t) {
+                           fail_with(PyExc_ValueError, format("Expected at most {} optional output flags, got {}",
+                                                              {num(kMaxItems), num(n)}));
+                         }};
+const Position kMinDataOptions = {"options", keep_min_data_options,
+                                  [](const Descriptor& d, std::size_t n, std::size_t) {
+                                    option_count_error(d.min_data_form == MinDataForm::Counted
+                                                           ? d.min_data_count_message
+                                                           : nullptr,
+                                                       d.n_options, n);
+                                  }};
+const Position kAssets = {"inputs", keep_lanes, [](const Descriptor&, std::size_t n, std::size_t) {
+                            fail_with(PyExc_ValueError,
+                                      format("SIMD by assets only supports 2, 4, 8, or 16 assets. Got {}", {num(n)}));
+                          }};
+const Position kAssetInputs = {"inputs", keep_inputs, [](const Descriptor& d, std::size_t n, std::size_t at) {
+                                 fail_with(PyExc_ValueError, format("Asset {} expected {} inputs, got {}",
+                                                                    {num(at), num(d.n_inputs), num(n)}));
+                               }};
+const Position kLaneOptions = {"options", keep_options, [](const Descriptor& d, std::size_t n, std::size_t) {
+                                 option_count_error(nullptr, d.n_options, n);
+                               }};
+const Position kLaneInputs = {"inputs", keep_inputs, [](const Descriptor& d, std::size_t n, std::size_t) {
+                                fail_with(PyExc_ValueError,
+                                          format("Expected {} inputs, got {}", {num(d.n_inputs), num(n)}));
+                              }};
+const Position kOptionSets = {"options", keep_lanes, [](const Descriptor&, std::size_t n, std::size_t) {
+                                fail_with(PyExc_ValueError,
+                                          format("SIMD by options only supports 2, 4, 8, or 16 options. Got {}",
+                                                 {num(n)}));
+                              }};
+const Position kOptionSet = {"options", keep_options, [](const Descriptor& d, std::size_t n, std::size_t at) {
+                               fail_with(PyExc_ValueError, format("Option set {} expected {} values, got {}",
+                                                                  {num(at), num(d.n_options), num(n)}));
+                             }};
+
+// ---------------------------------------------------------------- state class
 
 // Per-descriptor objects that must outlive every module built from it.
 struct Runtime {
   const Descriptor* desc = nullptr;
+  // The state methods' names as the binding messages show them.
+  std::string batch_name, setstate_name;
   std::string fn_docs[5];
   PyMethodDef fn_defs[6] = {};
   std::string method_docs[4];
   PyMethodDef method_defs[5] = {};
   std::string type_name;
   PyObject* type = nullptr;
-  PyObject* capsule = nullptr;
+  // The submodules' definition: their state holds the pointer to this
+  // Runtime, through which the functions bound to them find the descriptor.
+  PyModuleDef module_def = {};
+};
+
+struct StateObject {
+  PyObject_HEAD
+  const Runtime* rt;
+  void* state;
+  int borrow;  // > 0: shared uses; -1: exclusive use
 };
 
 std::unordered_map<const Descriptor*, Runtime*>& runtimes() {
@@ -114,12 +175,16 @@ class ExclusiveUse {
   StateObject* o_;
 };
 
+// The runtime of the class a method belongs to. The interpreter calls a
+// method only on instances of its class (its classes have no subclasses), so
+// the object's layout is the state object's.
+const Runtime& runtime_of_self(PyObject* self) { return *reinterpret_cast<StateObject*>(self)->rt; }
+
 // The object a method was called on, or nullptr with TypeError.
-StateObject* checked_self(PyObject* self, const Descriptor* desc) {
-  Runtime* rt = runtimes().at(desc);
-  if (!PyObject_TypeCheck(self, reinterpret_cast<PyTypeObject*>(rt->type))) {
+StateObject* checked_self(PyObject* self, const Runtime& rt) {
+  if (!PyObject_TypeCheck(self, reinterpret_cast<PyTypeObject*>(rt.type))) {
     PyErr_Format(PyExc_TypeError, "'%s' object is not an instance of '%s'", Py_TYPE(self)->tp_name,
-                 desc->class_name);
+                 rt.desc->class_name);
     return nullptr;
   }
   return reinterpret_cast<StateObject*>(self);
@@ -127,15 +192,13 @@ StateObject* checked_self(PyObject* self, const Descriptor* desc) {
 
 // Wraps a core state in a new object of the descriptor's class; takes the
 // state over in every case.
-PyObject* wrap_state(const Descriptor& desc, void* state) {
-  Runtime* rt = runtimes().at(&desc);
-  auto* type = reinterpret_cast<PyTypeObject*>(rt->type);
-  auto* obj = PyObject_New(StateObject, type);
+PyObject* wrap_state(const Runtime& rt, void* state) {
+  auto* obj = PyObject_New(StateObject, reinterpret_cast<PyTypeObject*>(rt.type));
   if (obj == nullptr) {
-    desc.ops->destroy(state);
+    rt.desc->ops->destroy(state);
     return nullptr;
   }
-  obj->desc = &desc;
+  obj->rt = &rt;
   obj->state = state;
   obj->borrow = 0;
   return reinterpret_cast<PyObject*>(obj);
@@ -144,56 +207,51 @@ PyObject* wrap_state(const Descriptor& desc, void* state) {
 void state_dealloc(PyObject* self) {
   auto* o = reinterpret_cast<StateObject*>(self);
   PyTypeObject* type = Py_TYPE(self);
-  if (o->state != nullptr) o->desc->ops->destroy(o->state);
+  if (o->state != nullptr) o->rt->desc->ops->destroy(o->state);
   PyObject_Free(self);
   Py_DECREF(type);
 }
 
-const Descriptor* desc_of_self(PyObject* self) { return reinterpret_cast<StateObject*>(self)->desc; }
-
-std::string method_name(const Descriptor& d, const char* method) {
-  return std::string(d.class_name) + "." + method + "()";
-}
-
 PyObject* state_get_info(PyObject* self, PyObject*) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor* d = desc_of_self(self);
-    StateObject* o = checked_self(self, d);
+    const Runtime& rt = runtime_of_self(self);
+    StateObject* o = checked_self(self, rt);
     if (o == nullptr) return nullptr;
     SharedUse use(o);
     if (!use) return nullptr;
-    return PyUnicode_FromString(d->get_info_text);
+    return PyUnicode_FromString(rt.desc->get_info_text);
   });
 }
 
 PyObject* state_repr(PyObject* self) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor* d = desc_of_self(self);
-    StateObject* o = checked_self(self, d);
+    const Runtime& rt = runtime_of_self(self);
+    StateObject* o = checked_self(self, rt);
     if (o == nullptr) return nullptr;
     SharedUse use(o);
     if (!use) return nullptr;
-    return PyUnicode_FromString(d->repr_text);
+    return PyUnicode_FromString(rt.desc->repr_text);
   });
 }
 
 PyObject* state_batch(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor* d = desc_of_self(self);
+    const Runtime& rt = runtime_of_self(self);
+    const Descriptor* d = rt.desc;
     PyObject* a[2];
-    if (!bind(method_name(*d, "batch_indicator").c_str(), {"inputs", "optional_outputs"}, 1, args, nargs, kwnames, a))
-      return nullptr;
-    StateObject* o = checked_self(self, d);
+    if (!bind(rt.batch_name.c_str(), {"inputs", "optional_outputs"}, 1, args, nargs, kwnames, a)) return nullptr;
+    StateObject* o = checked_self(self, rt);
     if (o == nullptr) return nullptr;
     ExclusiveUse use(o);
     if (!use) return nullptr;
     bridge::Borrows borrows;
-    std::vector<PyObject*> arrays;
+    Arrays arrays;
+    std::size_t n_arrays = 0;
     Flags flags;
-    if (!convert_inputs("inputs", a[0], borrows, arrays)) return nullptr;
-    if (!convert_flags("optional_outputs", a[1], flags)) return nullptr;
-    if (arrays.size() != d->n_inputs) return input_count_error(*d, arrays.size());
-    std::vector<std::span<const double>> views;
+    if (!convert_inputs(*d, kInputs, a[0], 0, borrows, arrays, n_arrays)) return nullptr;
+    if (!convert_flags(*d, kFlags, a[1], flags)) return nullptr;
+    if (n_arrays != d->n_inputs) return input_count_error(*d, n_arrays);
+    SmallVec<std::span<const double>, 16> views;
     if (!view_arrays(arrays, views)) return nullptr;
     auto r = d->ops->batch(o->state, views, flags.get());
     if (!r) {
@@ -207,8 +265,9 @@ PyObject* state_batch(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
 
 PyObject* state_getstate(PyObject* self, PyObject*) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor* d = desc_of_self(self);
-    StateObject* o = checked_self(self, d);
+    const Runtime& rt = runtime_of_self(self);
+    const Descriptor* d = rt.desc;
+    StateObject* o = checked_self(self, rt);
     if (o == nullptr) return nullptr;
     SharedUse use(o);
     if (!use) return nullptr;
@@ -228,10 +287,11 @@ PyObject* state_getstate(PyObject* self, PyObject*) {
 
 PyObject* state_setstate(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor* d = desc_of_self(self);
+    const Runtime& rt = runtime_of_self(self);
+    const Descriptor* d = rt.desc;
     PyObject* a[1];
-    if (!bind(method_name(*d, "__setstate__").c_str(), {"state"}, 1, args, nargs, kwnames, a)) return nullptr;
-    StateObject* o = checked_self(self, d);
+    if (!bind(rt.setstate_name.c_str(), {"state"}, 1, args, nargs, kwnames, a)) return nullptr;
+    StateObject* o = checked_self(self, rt);
     if (o == nullptr) return nullptr;
     ExclusiveUse use(o);
     if (!use) return nullptr;
@@ -252,24 +312,32 @@ PyObject* state_setstate(PyObject* self, PyObject* const* args, Py_ssize_t nargs
 
 // ------------------------------------------------------------ module functions
 
-const Descriptor* desc_of_capsule(PyObject* capsule) {
-  return static_cast<const Descriptor*>(PyCapsule_GetPointer(capsule, "orvik.descriptor"));
-}
+// The runtime of the submodule a function is bound to.
+const Runtime& runtime_of_module(PyObject* module) { return **static_cast<Runtime**>(PyModule_GetState(module)); }
 
-PyObject* option_count_error(const char* replacement, std::size_t expected, std::size_t given) {
-  if (replacement != nullptr) return fail_with(PyExc_ValueError, format(replacement, {num(expected), num(given)}));
-  return fail_with(PyExc_ValueError, format("Expected {} options, got {}", {num(expected), num(given)}));
+// The tuple (a, b); takes both references over in every case.
+PyObject* pair(PyObject* a, PyObject* b) {
+  PyObject* tuple = PyTuple_New(2);
+  if (tuple == nullptr) {
+    Py_DECREF(a);
+    Py_DECREF(b);
+    return nullptr;
+  }
+  PyTuple_SET_ITEM(tuple, 0, a);
+  PyTuple_SET_ITEM(tuple, 1, b);
+  return tuple;
 }
 
 // Wraps every state of a batch result; frees the ones not yet wrapped on failure.
-PyObject* wrap_states(const Descriptor& d, std::vector<void*>& states) {
+PyObject* wrap_states(const Runtime& rt, std::vector<void*>& states) {
+  const Descriptor& d = *rt.desc;
   PyObject* list = PyList_New(static_cast<Py_ssize_t>(states.size()));
   if (list == nullptr) {
     for (void* s : states) d.ops->destroy(s);
     return nullptr;
   }
   for (std::size_t i = 0; i < states.size(); ++i) {
-    PyObject* obj = wrap_state(d, states[i]);
+    PyObject* obj = wrap_state(rt, states[i]);
     states[i] = nullptr;
     if (obj == nullptr) {
       for (std::size_t j = i + 1; j < states.size(); ++j) d.ops->destroy(states[j]);
@@ -281,27 +349,29 @@ PyObject* wrap_states(const Descriptor& d, std::vector<void*>& states) {
   return list;
 }
 
-PyObject* fn_indicator(PyObject* capsule, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* fn_indicator(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor& d = *desc_of_capsule(capsule);
+    const Runtime& rt = runtime_of_module(module);
+    const Descriptor& d = *rt.desc;
     PyObject* a[3];
     if (!bind("indicator()", {"inputs", "options", "optional_outputs"}, 2, args, nargs, kwnames, a)) return nullptr;
     bridge::Borrows borrows;
-    std::vector<PyObject*> arrays;
-    std::vector<double> options;
+    Arrays arrays;
+    Doubles options;
+    std::size_t n_arrays = 0, n_options = 0;
     Flags flags;
-    if (!convert_inputs("inputs", a[0], borrows, arrays)) return nullptr;
-    if (!convert_options("options", a[1], options)) return nullptr;
-    if (!convert_flags("optional_outputs", a[2], flags)) return nullptr;
-    const bool inputs_ok = arrays.size() == d.n_inputs;
-    const bool options_ok = options.size() == d.n_options;
+    if (!convert_inputs(d, kInputs, a[0], 0, borrows, arrays, n_arrays)) return nullptr;
+    if (!convert_options(d, kOptions, a[1], 0, options, n_options)) return nullptr;
+    if (!convert_flags(d, kFlags, a[2], flags)) return nullptr;
+    const bool inputs_ok = n_arrays == d.n_inputs;
+    const bool options_ok = n_options == d.n_options;
     if (d.options_counted_first && !options_ok)
-      return option_count_error(d.option_count_message, d.n_options, options.size());
-    if (!inputs_ok) return input_count_error(d, arrays.size());
-    if (!options_ok) return option_count_error(d.option_count_message, d.n_options, options.size());
+      return option_count_error(d.option_count_message, d.n_options, n_options);
+    if (!inputs_ok) return input_count_error(d, n_arrays);
+    if (!options_ok) return option_count_error(d.option_count_message, d.n_options, n_options);
     if (d.wording == Wording::A && d.check_options != nullptr)
       if (const char* msg = d.check_options(options)) return fail_with(PyExc_ValueError, msg);
-    std::vector<std::span<const double>> views;
+    SmallVec<std::span<const double>, 16> views;
     if (!view_arrays(arrays, views)) return nullptr;
     auto r = d.indicator(views, options, flags.get());
     if (!r) {
@@ -312,20 +382,17 @@ PyObject* fn_indicator(PyObject* capsule, PyObject* const* args, Py_ssize_t narg
     }
     std::unique_ptr<void, void (*)(void*)> state(r->state, d.ops->destroy);
     PyObject* outs = utils::vecs_to_pyarrays(std::move(r->outputs));
-    PyObject* obj = wrap_state(d, state.release());
+    PyObject* obj = wrap_state(rt, state.release());
     if (obj == nullptr) {
       Py_DECREF(outs);
       return nullptr;
     }
-    PyObject* tuple = PyTuple_Pack(2, outs, obj);
-    Py_DECREF(outs);
-    Py_DECREF(obj);
-    return tuple;
+    return pair(outs, obj);
   });
 }
 
-PyObject* batch_result(const Descriptor& d, ErasedBatch&& r) {
-  PyObject* states = wrap_states(d, r.states);
+PyObject* batch_result(const Runtime& rt, ErasedBatch&& r) {
+  PyObject* states = wrap_states(rt, r.states);
   if (states == nullptr) return nullptr;
   PyObject* outs = nullptr;
   try {
@@ -334,95 +401,101 @@ PyObject* batch_result(const Descriptor& d, ErasedBatch&& r) {
     Py_DECREF(states);
     throw;
   }
-  PyObject* tuple = PyTuple_Pack(2, outs, states);
-  Py_DECREF(outs);
-  Py_DECREF(states);
-  return tuple;
+  return pair(outs, states);
 }
 
 bool lane_count_ok(std::size_t n) { return n == 2 || n == 4 || n == 8 || n == 16; }
 
-PyObject* fn_by_assets(PyObject* capsule, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* fn_by_assets(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor& d = *desc_of_capsule(capsule);
+    const Runtime& rt = runtime_of_module(module);
+    const Descriptor& d = *rt.desc;
     PyObject* a[3];
     if (!bind("simd_by_assets()", {"inputs", "options", "optional_outputs"}, d.by_assets_flags_required ? 3 : 2,
               args, nargs, kwnames, a))
       return nullptr;
     bridge::Borrows borrows;
-    std::vector<std::vector<PyObject*>> assets;
-    std::vector<double> options;
+    Arrays arrays;  // the assets' arrays, asset after asset
+    Counts counts;
+    Doubles options;
+    std::size_t n_assets = 0, n_options = 0;
     Flags flags;
-    if (!convert_asset_inputs("inputs", a[0], borrows, assets)) return nullptr;
-    if (!convert_options("options", a[1], options)) return nullptr;
-    if (!convert_flags("optional_outputs", a[2], flags)) return nullptr;
-    if (assets.empty()) return fail_with(PyExc_ValueError, "No assets provided");
-    if (!lane_count_ok(assets.size()))
-      return fail_with(PyExc_ValueError,
-                   format("SIMD by assets only supports 2, 4, 8, or 16 assets. Got {}", {num(assets.size())}));
-    for (std::size_t i = 0; i < assets.size(); ++i)
-      if (assets[i].size() != d.n_inputs)
-        return fail_with(PyExc_ValueError, format("Asset {} expected {} inputs, got {}",
-                                              {num(i), num(d.n_inputs), num(assets[i].size())}));
-    if (options.size() != d.n_options) return option_count_error(nullptr, d.n_options, options.size());
-    std::vector<std::span<const double>> views;
-    for (const auto& asset : assets)
-      if (!view_arrays(asset, views)) return nullptr;
-    auto r = d.by_assets(assets.size(), views, options, flags.get());
+    if (!convert_asset_inputs(d, kAssets, kAssetInputs, a[0], borrows, arrays, counts, n_assets)) return nullptr;
+    if (!convert_options(d, kLaneOptions, a[1], 0, options, n_options)) return nullptr;
+    if (!convert_flags(d, kFlags, a[2], flags)) return nullptr;
+    if (n_assets == 0) return fail_with(PyExc_ValueError, "No assets provided");
+    if (!lane_count_ok(n_assets)) {
+      kAssets.too_many(d, n_assets, 0);
+      return nullptr;
+    }
+    for (std::size_t i = 0; i < n_assets; ++i)
+      if (counts[i] != d.n_inputs) {
+        kAssetInputs.too_many(d, counts[i], i);
+        return nullptr;
+      }
+    if (n_options != d.n_options) return option_count_error(nullptr, d.n_options, n_options);
+    SmallVec<std::span<const double>, 16> views;
+    if (!view_arrays(arrays, views)) return nullptr;
+    auto r = d.by_assets(n_assets, views, options, flags.get());
     if (!r) return fail_kind("SIMD by assets calculation failed: {}", r.error());
-    return batch_result(d, std::move(*r));
+    return batch_result(rt, std::move(*r));
   });
 }
 
-PyObject* fn_by_options(PyObject* capsule, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* fn_by_options(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor& d = *desc_of_capsule(capsule);
+    const Runtime& rt = runtime_of_module(module);
+    const Descriptor& d = *rt.desc;
     PyObject* a[3];
     if (!bind("simd_by_options()", {"inputs", "options", "optional_outputs"}, 2, args, nargs, kwnames, a))
       return nullptr;
     bridge::Borrows borrows;
-    std::vector<PyObject*> arrays;
-    std::vector<std::vector<double>> sets;
+    Arrays arrays;
+    Doubles options;  // the option sets, set after set
+    Counts counts;
+    std::size_t n_arrays = 0, n_sets = 0;
     Flags flags;
-    if (!convert_inputs("inputs", a[0], borrows, arrays)) return nullptr;
-    if (!convert_option_sets("options", a[1], sets)) return nullptr;
-    if (!convert_flags("optional_outputs", a[2], flags)) return nullptr;
-    if (sets.empty()) return fail_with(PyExc_ValueError, "No options provided");
-    if (!lane_count_ok(sets.size()))
-      return fail_with(PyExc_ValueError,
-                   format("SIMD by options only supports 2, 4, 8, or 16 options. Got {}", {num(sets.size())}));
-    if (arrays.size() != d.n_inputs)
-      return fail_with(PyExc_ValueError, format("Expected {} inputs, got {}", {num(d.n_inputs), num(arrays.size())}));
-    std::vector<double> flat;
-    for (std::size_t i = 0; i < sets.size(); ++i) {
-      if (sets[i].size() != d.n_options)
-        return fail_with(PyExc_ValueError, format("Option set {} expected {} values, got {}",
-                                              {num(i), num(d.n_options), num(sets[i].size())}));
-      flat.insert(flat.end(), sets[i].begin(), sets[i].end());
+    if (!convert_inputs(d, kLaneInputs, a[0], 0, borrows, arrays, n_arrays)) return nullptr;
+    if (!convert_option_sets(d, kOptionSets, kOptionSet, a[1], options, counts, n_sets)) return nullptr;
+    if (!convert_flags(d, kFlags, a[2], flags)) return nullptr;
+    if (n_sets == 0) return fail_with(PyExc_ValueError, "No options provided");
+    if (!lane_count_ok(n_sets)) {
+      kOptionSets.too_many(d, n_sets, 0);
+      return nullptr;
     }
-    std::vector<std::span<const double>> views;
+    if (n_arrays != d.n_inputs) {
+      kLaneInputs.too_many(d, n_arrays, 0);
+      return nullptr;
+    }
+    for (std::size_t i = 0; i < n_sets; ++i)
+      if (counts[i] != d.n_options) {
+        kOptionSet.too_many(d, counts[i], i);
+        return nullptr;
+      }
+    SmallVec<std::span<const double>, 16> views;
     if (!view_arrays(arrays, views)) return nullptr;
-    auto r = d.by_options(sets.size(), views, flat, flags.get());
+    auto r = d.by_options(n_sets, views, options, flags.get());
     if (!r) return fail_kind("SIMD by options calculation failed: {}", r.error());
-    return batch_result(d, std::move(*r));
+    return batch_result(rt, std::move(*r));
   });
 }
 
-PyObject* fn_min_data(PyObject* capsule, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* fn_min_data(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
-    const Descriptor& d = *desc_of_capsule(capsule);
+    const Runtime& rt = runtime_of_module(module);
+    const Descriptor& d = *rt.desc;
     PyObject* a[1];
     if (!bind("min_data()", {"options"}, 1, args, nargs, kwnames, a)) return nullptr;
-    std::vector<double> options;
-    if (!convert_options("options", a[0], options)) return nullptr;
+    Doubles options;
+    std::size_t n_options = 0;
+    if (!convert_options(d, kMinDataOptions, a[0], 0, options, n_options)) return nullptr;
     switch (d.min_data_form) {
       case MinDataForm::Counted:
-        if (options.size() != d.n_options)
-          return option_count_error(d.min_data_count_message, d.n_options, options.size());
+        if (n_options != d.n_options) return option_count_error(d.min_data_count_message, d.n_options, n_options);
         break;
       case MinDataForm::Reading:
         // The rule reads options by position; a shorter list has no answer.
-        if (options.size() < d.min_data_reads) return option_count_error(nullptr, d.n_options, options.size());
+        if (n_options < d.min_data_reads) return option_count_error(nullptr, d.n_options, n_options);
         break;
       case MinDataForm::Constant:
         break;
@@ -437,8 +510,8 @@ PyObject* fn_min_data(PyObject* capsule, PyObject* const* args, Py_ssize_t nargs
   });
 }
 
-PyObject* fn_info(PyObject* capsule, PyObject*) {
-  return boundary<PyObject*>(nullptr, [&]() -> PyObject* { return utils::info_to_pydict(*desc_of_capsule(capsule)->info); });
+PyObject* fn_info(PyObject* module, PyObject*) {
+  return boundary<PyObject*>(nullptr, [&]() -> PyObject* { return utils::info_to_pydict(*runtime_of_module(module).desc->info); });
 }
 
 // ------------------------------------------------------------------ assembly
@@ -458,8 +531,12 @@ PyCFunction as_cfunction(F f) {
 Runtime* runtime_for(const Descriptor& d) {
   auto& map = runtimes();
   if (auto it = map.find(&d); it != map.end()) return it->second;
+  // The flags kept for the core must reach every optional output.
+  ORVIK_ASSERT(d.info->optional_outputs.size() <= kMaxFlags, "more optional outputs than flags are kept");
   auto* rt = new Runtime();
   rt->desc = &d;
+  rt->batch_name = std::string(d.class_name) + ".batch_indicator()";
+  rt->setstate_name = std::string(d.class_name) + ".__setstate__()";
   constexpr int kFast = METH_FASTCALL | METH_KEYWORDS;
   int f = 0;
   rt->fn_docs[f] = doc_of("indicator(inputs, options, optional_outputs=None)", d.doc_indicator);
@@ -518,12 +595,8 @@ Runtime* runtime_for(const Descriptor& d) {
     delete rt;
     return nullptr;
   }
-  rt->capsule = PyCapsule_New(const_cast<Descriptor*>(&d), "orvik.descriptor", nullptr);
-  if (rt->capsule == nullptr) {
-    Py_DECREF(rt->type);
-    delete rt;
-    return nullptr;
-  }
+  rt->module_def = {PyModuleDef_HEAD_INIT, d.name, nullptr, static_cast<Py_ssize_t>(sizeof(Runtime*)),
+                    nullptr, nullptr, nullptr, nullptr, nullptr};
   map.emplace(&d, rt);
   return rt;
 }
@@ -534,8 +607,9 @@ int register_module(PyObject* parent, const Descriptor& d) {
   return boundary<int>(-1, [&]() -> int {
     Runtime* rt = runtime_for(d);
     if (rt == nullptr) return -1;
-    PyObject* module = PyModule_New(d.name);
+    PyObject* module = PyModule_Create(&rt->module_def);
     if (module == nullptr) return -1;
+    *static_cast<Runtime**>(PyModule_GetState(module)) = rt;
     PyObject* module_name = PyModule_GetNameObject(module);
     if (module_name == nullptr) {
       Py_DECREF(module);
@@ -543,7 +617,7 @@ int register_module(PyObject* parent, const Descriptor& d) {
     }
     int rc = 0;
     for (PyMethodDef* def = rt->fn_defs; rc == 0 && def->ml_name != nullptr; ++def)
-      rc = add_function(module, PyCFunction_NewEx(def, rt->capsule, module_name));
+      rc = add_function(module, PyCFunction_NewEx(def, module, module_name));  // bound to the module
     Py_DECREF(module_name);
     if (rc == 0) rc = add_class(module, Py_NewRef(rt->type));
     if (rc != 0) {

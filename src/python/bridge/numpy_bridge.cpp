@@ -6,25 +6,15 @@
 #include <numpy/arrayscalars.h>
 
 #include <cstdint>
-#include <mutex>
-#include <unordered_map>
+#include <new>
 
 #include "fault.hpp"
 
 namespace orvik::python::bridge {
 
-namespace {
-
 bool g_numpy_ready = false;
 
-// Our read borrows, by data address. Only this extension takes borrows through
-// this table and it never borrows for writing, so a read borrow cannot be
-// refused; the table still keeps an honest count for every address.
-std::mutex g_borrow_mutex;
-std::unordered_map<const void*, std::size_t>& borrow_table() {
-  static auto* table = new std::unordered_map<const void*, std::size_t>();
-  return *table;
-}
+namespace {
 
 int numpy_major() {
   PyObject* np = PyImport_ImportModule("numpy");
@@ -44,8 +34,7 @@ int numpy_major() {
 
 }  // namespace
 
-int ensure_numpy() {
-  if (g_numpy_ready) return 0;
+int load_numpy() {
   int major = numpy_major();
   if (major < 0) return -1;
   const char* core = major >= 2 ? "numpy._core._multiarray_umath" : "numpy.core._multiarray_umath";
@@ -67,54 +56,25 @@ int ensure_numpy() {
   return 0;
 }
 
-Borrows::~Borrows() {
-  {
-    std::lock_guard<std::mutex> lock(g_borrow_mutex);
-    auto& table = borrow_table();
-    for (PyObject* a : arrays_) {
-      const void* key = PyArray_DATA(reinterpret_cast<PyArrayObject*>(a));
-      auto it = table.find(key);
-      if (it != table.end() && --it->second == 0) table.erase(it);
-    }
-  }
-  for (PyObject* a : arrays_) Py_DECREF(a);
-}
-
-void Borrows::add(PyObject* array) {
-  Py_INCREF(array);
-  arrays_.push_back(array);
-  std::lock_guard<std::mutex> lock(g_borrow_mutex);
-  ++borrow_table()[PyArray_DATA(reinterpret_cast<PyArrayObject*>(array))];
-}
-
-PyObject* extract_array(PyObject* obj, Borrows& borrows, std::string& reason) {
+bool is_series(PyObject* obj) {
   if (ensure_numpy() != 0) {
-    PyObject *type, *value, *tb;
-    PyErr_Fetch(&type, &value, &tb);
-    Py_XDECREF(type);
-    Py_XDECREF(value);
-    Py_XDECREF(tb);
+    PyErr_Clear();
     ORVIK_ASSERT(false, "could not load the NumPy array interface");
   }
-  bool ok = PyArray_Check(obj);
-  if (ok) {
-    auto* arr = reinterpret_cast<PyArrayObject*>(obj);
-    ok = PyArray_NDIM(arr) == 1 && PyArray_TYPE(arr) == NPY_DOUBLE && PyArray_ISNOTSWAPPED(arr);
-  }
-  if (!ok) {
-    if (obj == Py_None) {
-      reason = "'None' is not an instance of 'PyArray<T, D>'";
-    } else {
-      PyObject* qual = PyType_GetQualName(Py_TYPE(obj));
-      reason = std::string("'") + (qual != nullptr ? PyUnicode_AsUTF8(qual) : Py_TYPE(obj)->tp_name) +
-               "' object is not an instance of 'PyArray<T, D>'";
-      Py_XDECREF(qual);
-      PyErr_Clear();
-    }
-    return nullptr;
-  }
-  borrows.add(obj);
-  return obj;
+  if (!PyArray_Check(obj)) return false;
+  auto* arr = reinterpret_cast<PyArrayObject*>(obj);
+  return PyArray_NDIM(arr) == 1 && PyArray_TYPE(arr) == NPY_DOUBLE && PyArray_ISNOTSWAPPED(arr);
+}
+
+std::string series_refusal(PyObject* obj) {
+  if (obj == Py_None) return std::string("'None' is not an instance of '") + kArrayType + "'";
+  PyObject* qual = PyType_GetQualName(Py_TYPE(obj));
+  const char* name = qual != nullptr ? PyUnicode_AsUTF8(qual) : nullptr;
+  std::string reason = std::string("'") + (name != nullptr ? name : Py_TYPE(obj)->tp_name) +
+                       "' object is not an instance of '" + kArrayType + "'";
+  Py_XDECREF(qual);
+  PyErr_Clear();
+  return reason;
 }
 
 bool view(PyObject* array, std::span<const double>& out) {
@@ -142,31 +102,51 @@ bool is_numpy_bool(PyObject* obj) {
 
 namespace {
 
-constexpr const char* kOwnerName = "orvik.array_owner";
+// The base object of an output array: it owns the vector whose storage the
+// array shows and frees it when the array, and every view onto it, is gone.
+// One small object instead of a capsule over a separately allocated vector.
+struct ArrayOwner {
+  PyObject_HEAD
+  std::vector<double> storage;
+};
 
-void free_owner(PyObject* capsule) {
-  delete static_cast<std::vector<double>*>(PyCapsule_GetPointer(capsule, kOwnerName));
+void owner_dealloc(PyObject* self) {
+  PyTypeObject* type = Py_TYPE(self);
+  reinterpret_cast<ArrayOwner*>(self)->storage.~vector();
+  PyObject_Free(self);
+  Py_DECREF(type);
+}
+
+// Created once per process, like the state classes' types.
+PyTypeObject* owner_type() {
+  static PyTypeObject* type = [] {
+    PyType_Slot slots[] = {{Py_tp_dealloc, reinterpret_cast<void*>(owner_dealloc)}, {0, nullptr}};
+    PyType_Spec spec = {"orvik.ArrayOwner", static_cast<int>(sizeof(ArrayOwner)), 0,
+                        Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION | Py_TPFLAGS_IMMUTABLETYPE, slots};
+    return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  }();
+  return type;
 }
 
 }  // namespace
 
 PyObject* vector_to_array(std::vector<double>&& v) {
   ORVIK_ASSERT(ensure_numpy() == 0, "could not load the NumPy array interface");
-  auto* storage = new std::vector<double>(std::move(v));
-  PyObject* owner = PyCapsule_New(storage, kOwnerName, free_owner);
-  if (owner == nullptr) {
-    delete storage;
-    ORVIK_ASSERT(false, "could not create an array owner");
-  }
-  npy_intp dims[1] = {static_cast<npy_intp>(storage->size())};
-  PyObject* array = PyArray_SimpleNewFromData(1, dims, NPY_DOUBLE, storage->data());
+  PyTypeObject* type = owner_type();
+  ORVIK_ASSERT(type != nullptr, "could not create the array owner type");
+  auto* owner = PyObject_New(ArrayOwner, type);
+  ORVIK_ASSERT(owner != nullptr, "could not create an array owner");
+  new (&owner->storage) std::vector<double>(std::move(v));
+  npy_intp dims[1] = {static_cast<npy_intp>(owner->storage.size())};
+  PyObject* array = PyArray_NewFromDescr(&PyArray_Type, PyArray_DescrFromType(NPY_DOUBLE), 1, dims, nullptr,
+                                         owner->storage.data(), NPY_ARRAY_CARRAY, nullptr);
   if (array == nullptr) {
     Py_DECREF(owner);
     ORVIK_ASSERT(false, "could not create an output array");
   }
   // The array takes over the owner reference, so the storage lives exactly as
   // long as the array and every view onto it.
-  if (PyArray_SetBaseObject(reinterpret_cast<PyArrayObject*>(array), owner) != 0) {
+  if (PyArray_SetBaseObject(reinterpret_cast<PyArrayObject*>(array), reinterpret_cast<PyObject*>(owner)) != 0) {
     Py_DECREF(array);
     ORVIK_ASSERT(false, "could not set the array owner");
   }

@@ -1,6 +1,6 @@
 #pragma once
 // The array bridge: the only code that includes NumPy's headers. Input arrays
-// are borrowed read-only and viewed as spans without copying; output vectors
+// are held for the call and viewed as spans without copying; output vectors
 // become arrays over their own storage, freed exactly once by an owner object.
 #include <Python.h>
 
@@ -8,31 +8,46 @@
 #include <string>
 #include <vector>
 
+#include "small_vec.hpp"
+
 namespace orvik::python::bridge {
 
 // Fetches NumPy's interface table once per process. 0, or -1 with the error set.
-int ensure_numpy();
+int load_numpy();
+extern bool g_numpy_ready;
+inline int ensure_numpy() { return g_numpy_ready ? 0 : load_numpy(); }
 
-// Read borrows of the input arrays of one call, given back on every path when
-// the object goes out of scope.
+// The input arrays of one call, each held by a reference from its conversion
+// until the call ends, so that an array a sequence handed out only for the
+// conversion outlives the views onto it. The interpreter lock, held for the
+// whole call, is the read borrow: no Python code runs between viewing the
+// arrays and the end of the calculation. (Code that writes without the lock,
+// such as NumPy loops on other threads, would not consult a borrow table of
+// ours either, so a process-wide table would guard nothing more.)
 class Borrows {
  public:
   Borrows() = default;
   Borrows(const Borrows&) = delete;
   Borrows& operator=(const Borrows&) = delete;
-  ~Borrows();
-  // Registers `array` (a float64 1-d ndarray) and keeps a reference to it.
-  void add(PyObject* array);
+  ~Borrows() {
+    for (PyObject* a : arrays_) Py_DECREF(a);
+  }
+  // Keeps a reference to `array` (one that is_series accepts).
+  void add(PyObject* array) { arrays_.push_back(Py_NewRef(array)); }
 
  private:
-  std::vector<PyObject*> arrays_;
+  SmallVec<PyObject*, 16> arrays_;
 };
 
-// Converts one element of an `inputs` list: it must be a one-dimensional
-// float64 ndarray. On success the array is borrowed into `borrows` and
-// returned (borrowed reference); on failure returns nullptr and sets `reason`
-// to the refusal text (a TypeError reason).
-PyObject* extract_array(PyObject* obj, Borrows& borrows, std::string& reason);
+// The type every input array must have, as NumPy users write it; the
+// refusal of anything else names it.
+inline constexpr const char* kArrayType = "numpy.ndarray[float64, ndim=1]";
+
+// Is `obj` what an `inputs` list must hold, a one-dimensional float64
+// ndarray in native byte order?
+bool is_series(PyObject* obj);
+// The refusal text (a TypeError reason) for an object is_series refuses.
+std::string series_refusal(PyObject* obj);
 
 // Views a borrowed array as contiguous doubles; false when the array is
 // non-empty and strided or misaligned.

@@ -40,7 +40,7 @@ const Descriptor kDescriptor = {
     .ops = glue::state_ops<Core::State, 3>(),
     .doc_indicator =
         "Average True Range - returns (outputs, state) tuple, mirroring the core library's entry\n"
-        "indicator(inputs: [&[f64]; 3], options: &[f64; 1], optional_outputs: Option<&[bool]>)\n"
+        "indicators::atr::indicator(const Inputs<3>& inputs, const std::array<double, 1>& options, OptionalOutputs flags)\n"
         "\n"
         "Args:\n"
         "    inputs: Array of input arrays (for ATR: [high, low, close] arrays)\n"

@@ -51,7 +51,7 @@ const Descriptor kDescriptor = {
     .ops = glue::state_ops<Core::State, 1>(),
     .doc_indicator =
         "Bollinger Bands - returns (outputs, state) tuple, mirroring the core library's entry\n"
-        "indicator(inputs: [&[f64]; 1], options: &[f64; 2], optional_outputs: Option<&[bool]>)\n"
+        "indicators::bbands::indicator(const Inputs<1>& inputs, const std::array<double, 2>& options, OptionalOutputs flags)\n"
         "\n"
         "Args:\n"
         "    inputs: Array of input arrays (for BBANDS: just one array of real values)\n"

@@ -50,7 +50,7 @@ const Descriptor kDescriptor = {
     .ops = glue::state_ops<Core::State, 1>(),
     .doc_indicator =
         "Moving Average Convergence Divergence - returns (outputs, state) tuple, mirroring the core library's entry\n"
-        "indicator(inputs: [&[f64]; 1], options: &[f64; 3], optional_outputs: Option<&[bool]>)\n"
+        "indicators::macd::indicator(const Inputs<1>& inputs, const std::array<double, 3>& options, OptionalOutputs flags)\n"
         "\n"
         "Args:\n"
         "    inputs: Array of input arrays (for MACD: just one array of real values)\n"

@@ -38,7 +38,7 @@ const Descriptor kDescriptor = {
     .ops = glue::state_ops<Core::State, 1>(),
     .doc_indicator =
         "Weighted Moving Average - returns (outputs, state) tuple\n"
-        "indicator(inputs: [&[f64]; 1], options: &[f64; 1], optional_outputs: Option<&[bool]>)\n"
+        "indicators::wma::indicator(const Inputs<1>& inputs, const std::array<double, 1>& options, OptionalOutputs flags)\n"
         "\n"
         "Args:\n"
         "    inputs: Array of input arrays (for WMA: just one array of real values)\n"
