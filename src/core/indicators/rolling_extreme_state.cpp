@@ -132,6 +132,49 @@ std::optional<std::string> Tracker<Side>::check_trail(std::uint64_t period) cons
          std::to_string(period);
 }
 
+template <class Side>
+void Pass<Side>::start(std::span<const double> window) {
+  const std::size_t span = window.size();
+  started_ = true;
+  base_ = window.data();
+  suffix_.assign(span + 1, Side::kNone);
+  suffix_at_.assign(span + 1, 0);
+  prefix_ = window[0];
+  prefix_at_ = 0;
+  for (std::size_t j = 0; j < span; ++j) {
+    if (Side::at_least(window[j], prefix_)) {
+      prefix_ = window[j];
+      prefix_at_ = j;
+    }
+    if (std::isnan(window[j])) clean_from_ = j + 1;
+  }
+  at_ = span - 1;
+  offset_ = span - 1;
+}
+
+template <class Side>
+void Pass<Side>::next_block(std::span<const double> window) {
+  const std::size_t span = window.size();
+  offset_ = 0;
+  prefix_ = window.back();
+  prefix_at_ = at_;
+  if (span < 2) return;
+  // Offset m of the previous block is window[m - 1]; backward from its end,
+  // only a strictly more extreme value replacing, so ties keep the newer.
+  const std::size_t first = at_ + 1 - span;  // position of window[0]
+  double e = window[span - 2];
+  std::size_t q = first + span - 2;
+  suffix_[span - 1] = e;
+  suffix_at_[span - 1] = q;
+  for (std::size_t m = span - 2; m >= 1; --m) {
+    const double v = window[m - 1];
+    q = pick(Side::beyond(v, e), first + m - 1, q);
+    e = Side::beyond(v, e) ? v : e;
+    suffix_[m] = e;
+    suffix_at_[m] = q;
+  }
+}
+
 template <class Side, std::size_t W>
 void cycle(std::span<const double> real, std::uint64_t period, std::uint64_t index, std::span<double> out,
            Tracker<Side>& state) {
@@ -139,8 +182,9 @@ void cycle(std::span<const double> real, std::uint64_t period, std::uint64_t ind
   ORVIK_ASSERT(index + 1 == period, "rolling-extreme loop index must be period - 1");
   const std::size_t bars = real.size() - index;
   ORVIK_ASSERT(out.size() >= bars, "rolling-extreme loop output too short");
+  Pass<Side> pass(period, bars);
   for (std::size_t k = 0; k < bars; ++k) {
-    state.template update<W>(real.subspan(k, index + 1));
+    state.template update<W>(real.subspan(k, index + 1), pass);
     out[k] = state.extreme();
   }
 }
