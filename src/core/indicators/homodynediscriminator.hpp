@@ -22,6 +22,7 @@
 #include <type_traits>
 
 #include "indicator_types.hpp"
+#include "indicators/simd_indicators/lane_math.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/fixed_single_buffer/single_buffer.hpp"
@@ -94,29 +95,13 @@ inline T constant(double v) {
 // The four-tap Hilbert filter over taps 0, 2, 4 and 6, times the gain.
 template <class T>
 inline T hilbert(const T& a0, const T& a2, const T& a4, const T& a6, const T& k) {
-  using simd_indicators::fma;
-  return (fma(a0, constant<T>(0.0962), a2 * 0.5769) + fma(a4, constant<T>(-0.5769), a6 * -0.0962)) * k;
+  using simd_indicators::fused;
+  return (fused(a0, constant<T>(0.0962), a2 * 0.5769) + fused(a4, constant<T>(-0.5769), a6 * -0.0962)) * k;
 }
 
 template <class T, class R>
 inline T hilbert_of(const R& r, const T& k) {
   return hilbert<T>(tap(r, 0), tap(r, 2), tap(r, 4), tap(r, 6), k);
-}
-
-// The smaller and the larger of a and b where a NaN operand gives way to the
-// other (IEEE minNum, maxNum). The lanes' blend may differ from fmin in the
-// sign of a zero result, which the [6, 50] clamp after them erases.
-inline double min_num(double a, double b) { return std::fmin(a, b); }
-inline double max_num(double a, double b) { return std::fmax(a, b); }
-template <std::size_t K>
-simd_indicators::Lanes<K> min_num(const simd_indicators::Lanes<K>& a, const simd_indicators::Lanes<K>& b) {
-  const auto r = simd_indicators::select(a < b, a, b);
-  return simd_indicators::select(r != r, a, r);
-}
-template <std::size_t K>
-simd_indicators::Lanes<K> max_num(const simd_indicators::Lanes<K>& a, const simd_indicators::Lanes<K>& b) {
-  const auto r = simd_indicators::select(a > b, a, b);
-  return simd_indicators::select(r != r, a, r);
 }
 
 // 2π / atan(Im / Re) where Im and Re are both non-zero (a NaN counts as
@@ -134,12 +119,12 @@ inline T candidate(const T& im, const T& re, const T& p, const Atan& atan) {
   }
 }
 
-// Steps 7 to 13, after (I1, Q1) has been written: the 90-degree advance, the
-// phasor product, the period measurement, its limits and both smoothings.
-// k and P are the gain and the period before the step.
+// The second half of a step, after (I1, Q1) has been written: the 90-degree
+// advance, the phasor product, the period measurement, its limits and both
+// smoothings. k and P are the gain and the period before the step.
 template <class T, class S, class Atan>
 inline void measure(S& s, const T& i1, const T& q1, const T& k, const T& p, const Atan& atan) {
-  using simd_indicators::fma;
+  using simd_indicators::fused;
   using simd_indicators::select;
   T ji, jq;
   if constexpr (requires { s.iq1_buf; }) {
@@ -151,34 +136,35 @@ inline void measure(S& s, const T& i1, const T& q1, const T& k, const T& p, cons
     jq = hilbert_of<T>(s.q1_buf, k);
   }
   const T i2p = s.i2_prev, q2p = s.q2_prev;
-  const T i2 = fma(i1 - jq, constant<T>(0.2), i2p * 0.8);
-  const T q2 = fma(q1 + ji, constant<T>(0.2), q2p * 0.8);
-  const T re = fma(i2, i2p, q2p * q2);
-  const T im = fma(i2, q2p, (-i2p) * q2);
+  const T i2 = fused(i1 - jq, constant<T>(0.2), i2p * 0.8);
+  const T q2 = fused(q1 + ji, constant<T>(0.2), q2p * 0.8);
+  const T re = fused(i2, i2p, q2p * q2);
+  const T im = fused(i2, q2p, (-i2p) * q2);
   s.i2_prev = i2;
   s.q2_prev = q2;
-  s.re_prev = fma(re, constant<T>(0.2), s.re_prev * 0.8);
-  s.im_prev = fma(im, constant<T>(0.2), s.im_prev * 0.8);
+  s.re_prev = fused(re, constant<T>(0.2), s.re_prev * 0.8);
+  s.im_prev = fused(im, constant<T>(0.2), s.im_prev * 0.8);
 
   const T c = candidate<T>(s.im_prev, s.re_prev, p, atan);
-  const T r2 = max_num(min_num(c, p * 1.5), p * 0.67);
+  // Against P, ignoring a NaN candidate: min then max, IEEE minNum and maxNum.
+  const T r2 = simd_indicators::max_num(simd_indicators::min_num(c, p * 1.5), p * 0.67);
   T r3 = select(r2 < constant<T>(6.0), constant<T>(6.0), r2);  // a NaN passes both
   r3 = select(r3 > constant<T>(50.0), constant<T>(50.0), r3);
-  s.period = fma(r3, constant<T>(0.2), p * 0.8);
-  s.smooth_period = fma(s.period, constant<T>(0.33), s.smooth_period * 0.67);
+  s.period = fused(r3, constant<T>(0.2), p * 0.8);
+  s.smooth_period = fused(s.period, constant<T>(0.33), s.smooth_period * 0.67);
 }
 
 // One homodyne step with price x. Afterwards tap 0 of the (I1, Q1) ring(s)
 // holds this bar's pair and `period`, `smooth_period` this bar's values.
 template <class T, class S, class Atan>
 inline void step(S& s, const T& x, const Atan& atan) {
-  using simd_indicators::fma;
+  using simd_indicators::fused;
   const T p = s.period;
   put(s.price_buf, x);
-  const T smooth = (fma(x, constant<T>(4.0), tap(s.price_buf, 1) * 3.0) +
-                    fma(tap(s.price_buf, 2), constant<T>(2.0), tap(s.price_buf, 3))) *
+  const T smooth = (fused(x, constant<T>(4.0), tap(s.price_buf, 1) * 3.0) +
+                    fused(tap(s.price_buf, 2), constant<T>(2.0), tap(s.price_buf, 3))) *
                    0.1;
-  const T k = fma(p, constant<T>(0.075), constant<T>(0.54));  // the previous bar's period
+  const T k = fused(p, constant<T>(0.075), constant<T>(0.54));  // the previous bar's period
   put(s.smooth_buf, smooth);
   const T detrender = hilbert_of<T>(s.smooth_buf, k);
   put(s.detrender_buf, detrender);

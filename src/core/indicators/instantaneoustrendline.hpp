@@ -49,7 +49,7 @@ struct Bar {
 // with `hd`, `it_prev`, `it_prev2` and `alpha` of type T.
 template <class T, class S, class Atan>
 inline Bar<T> step(S& s, const T& x, const Atan& atan) {
-  using simd_indicators::fma;
+  using simd_indicators::fused;
   const auto c = [](double v) { return simd_indicators::splat<T>(v); };
   hd::step<T>(s.hd, x, atan);
   const T a = c(2.0) / (s.hd.smooth_period + 1.0);
@@ -61,7 +61,7 @@ inline Bar<T> step(S& s, const T& x, const Atan& atan) {
   const T e1 = b + b;
   const T e2 = (-b) * b;
   const T p1 = hd::tap(s.hd.price_buf, 1), p2 = hd::tap(s.hd.price_buf, 2);
-  const T it = fma(e1, s.it_prev, fma(e2, s.it_prev2, fma(c1, x, fma(c2, p1, (-c3) * p2))));
+  const T it = fused(e1, s.it_prev, fused(e2, s.it_prev2, fused(c1, x, fused(c2, p1, (-c3) * p2))));
   const T trigger = (it + it) - s.it_prev;  // the trendline one bar back
   s.it_prev2 = s.it_prev;
   s.it_prev = it;

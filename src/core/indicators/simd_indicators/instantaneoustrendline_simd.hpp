@@ -70,7 +70,7 @@ struct Selection {
 template <std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<State, K> states, const Selection& sel) {
-  constexpr std::size_t G = homodynediscriminator_simd::kPair<K>;
+  constexpr std::size_t G = homodynediscriminator_simd::kWalk<K>;
   const std::size_t bars = inputs[0][0].size();
   for (std::size_t j = 0; j < K; j += G) {
     std::array<const State*, G> group{};
@@ -84,7 +84,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     SimdState<G> s = SimdState<G>::gather(group);
     for (std::size_t t = 0; t < bars; ++t) {
       const auto v = indicators::instantaneoustrendline::step<Lanes<G>>(
-          s, homodynediscriminator_simd::pair_at<G>(in, t), LaneAtan{});
+          s, homodynediscriminator_simd::lanes_at<G>(in, t), LaneAtan{});
       for (std::size_t g = 0; g < G; ++g) out[0][g][t] = v.trendline[g];
       if (sel.any) {
         for (std::size_t g = 0; g < G; ++g) {

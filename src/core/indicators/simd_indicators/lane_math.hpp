@@ -22,12 +22,53 @@
 // A C library call is the same function at every instruction-set level, so
 // these keep the levels' bits equal too.
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#ifdef __FMA__
+#include <immintrin.h>
+#endif
 
 #include "indicators/simd_indicators/lanes.hpp"
 
 namespace orvik::indicators::simd_indicators {
+
+// a·b + c with one rounding in every lane, inline: the two-lane fused
+// instruction where the build level has one, else the C library's fma lane
+// by lane (a lone lane's partner is left alone). Correctly rounded either
+// way, so every level gives the same bits as std::fma on each lane. The
+// cycle kernels make 28 or more of these per lane and bar; fma of lanes.hpp
+// goes through memory and an out-of-line call and could take this body.
+inline double fused(double a, double b, double c) { return std::fma(a, b, c); }
+
+template <std::size_t K>
+inline Lanes<K> fused(const Lanes<K>& a, const Lanes<K>& b, const Lanes<K>& c) {
+  Lanes<K> r;
+  for (std::size_t i = 0; i < Lanes<K>::P; ++i) {
+#ifdef __FMA__
+    r.p[i] = _mm_fmadd_pd(a.p[i], b.p[i], c.p[i]);
+#else
+    if constexpr (K == 1) r.p[i] = v2d{std::fma(a.p[i][0], b.p[i][0], c.p[i][0]), 0.0};
+    else r.p[i] = v2d{std::fma(a.p[i][0], b.p[i][0], c.p[i][0]), std::fma(a.p[i][1], b.p[i][1], c.p[i][1])};
+#endif
+  }
+  return r;
+}
+
+// The smaller and the larger of a and b where a NaN operand gives way to the
+// other (IEEE minNum and maxNum, as fmin and fmax), branch-free: a blend, and
+// a second one that puts a back where the first gave a NaN. Only the sign of
+// a zero result may differ from the C library's fmin and fmax.
+template <class T>
+inline T min_num(const T& a, const T& b) {
+  const T r = select(a < b, a, b);
+  return select(r != r, a, r);
+}
+template <class T>
+inline T max_num(const T& a, const T& b) {
+  const T r = select(a > b, a, b);
+  return select(r != r, a, r);
+}
 
 namespace lane_math_detail {
 
@@ -101,16 +142,16 @@ inline T lane_atan(const T& x) {
   const T f = select(notsmall, select(notbig, c(kPiBy4Low), c(kPiBy2Low)), c(0.0));
 
   const T w = z * z;
-  T p = fma(w, c(kP0), c(kP1));
-  p = fma(w, p, c(kP2));
-  p = fma(w, p, c(kP3));
-  p = fma(w, p, c(kP4));
+  T p = fused(w, c(kP0), c(kP1));
+  p = fused(w, p, c(kP2));
+  p = fused(w, p, c(kP3));
+  p = fused(w, p, c(kP4));
   T q = w + c(kQ0);
-  q = fma(w, q, c(kQ1));
-  q = fma(w, q, c(kQ2));
-  q = fma(w, q, c(kQ3));
-  q = fma(w, q, c(kQ4));
-  const T r = fma(p / q, w, c(1.0));
+  q = fused(w, q, c(kQ1));
+  q = fused(w, q, c(kQ2));
+  q = fused(w, q, c(kQ3));
+  q = fused(w, q, c(kQ4));
+  const T r = fused(p / q, w, c(1.0));
   const T y = (s + z * r) + f;
   return d::flip_by(y, sign);
 }
