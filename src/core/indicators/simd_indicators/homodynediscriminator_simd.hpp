@@ -146,7 +146,10 @@ inline Lanes<G> lanes_at(const std::array<const double*, G>& at, std::size_t t) 
 }
 
 // One run of a homodyne lane group: dc_period of every bar into each lane's
-// output window 0. The run length is lane 0's input window.
+// output window 0. The run length is lane 0's input window. Each pass
+// gathers its lanes into a SimdState rather than a lane_walk record: the
+// rings keep one position for all their lanes, which a record paired value
+// by value cannot carry, and the scalar states stay the engine's lane states.
 template <std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<State, K> states) {
