@@ -6,12 +6,12 @@
 //
 // Over assets, a pair of lanes at a time over the whole run. Over option
 // sets, the force's recurrence reads only the series, so every set of a group
-// carries the same trend, accumulated range and previous bar: the group
-// computes each bar's force once, a block of bars at a time, and each pair
-// of lanes then only smooths it into its two averages.
+// carries the same trend, accumulated range and previous bar (each run checks
+// that they do): the group computes each bar's force once, a block of bars at
+// a time, and each pair of lanes then only smooths it into its two averages.
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -134,12 +134,13 @@ inline constexpr std::size_t kBlock = 1024;
 
 namespace detail {
 
-// The force's recurrence of a lane, bit for bit (NaN payloads included).
+// The force's recurrence of two lanes agrees (a NaN agreeing with any NaN:
+// payloads are not part of any result).
 inline bool same_recurrence(const Lane<double>& a, const Lane<double>& b) {
   const double x[5] = {a.cm, a.trend, a.prev_hlc, a.prev_high, a.prev_low};
   const double y[5] = {b.cm, b.trend, b.prev_hlc, b.prev_high, b.prev_low};
   for (std::size_t i = 0; i < 5; ++i)
-    if (std::bit_cast<std::uint64_t>(x[i]) != std::bit_cast<std::uint64_t>(y[i])) return false;
+    if (!(x[i] == y[i] || (std::isnan(x[i]) && std::isnan(y[i])))) return false;
   return true;
 }
 
