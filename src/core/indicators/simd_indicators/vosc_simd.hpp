@@ -35,8 +35,9 @@ struct Periods {
 };
 
 // Where a lane of n bars starts and what it writes, in both batch forms:
-// the lanes take bars long .. n − 1, each input window `long` values ahead
-// of its run; the short average's first long − short cells are the warm-up's.
+// the lanes take bars long .. n − 1, each input window holding the `long`
+// values before its run; the short average's first long − short cells are
+// the warm-up's.
 inline frames::Layout<3> layout(const Periods& p, std::size_t length, indicator_types::OptionalOutputs flags) {
   const std::size_t main = length - p.long_count;
   return {.warm_up = p.long_count,
