@@ -123,6 +123,34 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std::sp
   }
 }
 
+// The same walk lane by lane, the step over double on each lane's own
+// record: for recurrences whose every bar is a std::fma (one per lane, as
+// there is no vector fused multiply-add on baseline x86-64), a pair of lanes
+// only adds the shuffles in and out of it; one lane keeps its value in a
+// register.
+template <std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
+void walk_each(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std::span<R<double>* const, K> states,
+               std::size_t run, Step&& step) {
+  for (std::size_t j = 0; j < K; ++j) {
+    R<double> s = *states[j];
+    const std::array<const double*, Taps> in = taps[j];
+    const std::array<double*, Lines> out = lines[j];
+    // The store of every line, or a null test per line and bar: decided once.
+    const auto pass = [&]<bool Every>() {
+      for (std::size_t t = 0; t < run; ++t) {
+        std::array<double, Taps> x;
+        for (std::size_t i = 0; i < Taps; ++i) x[i] = in[i][t];
+        const std::array<double, Lines> v = step(s, x);
+        for (std::size_t k = 0; k < Lines; ++k)
+          if (Every || out[k] != nullptr) out[k][t] = v[k];
+      }
+    };
+    if (std::ranges::none_of(out, [](const double* o) { return o == nullptr; })) pass.template operator()<true>();
+    else pass.template operator()<false>();
+    *states[j] = s;
+  }
+}
+
 // Lane j's tap on input series `series`, `back` bars before the run's first
 // bar, for lanes whose input windows hold `lookback(j)` values before the run.
 template <std::size_t K, std::size_t Taps, class At>
