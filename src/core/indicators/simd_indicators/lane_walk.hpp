@@ -71,6 +71,17 @@ inline void scatter_field(const D& src, S& a, S& b) {
   }
 }
 
+// Whether every line cell pointer is set, so that the store of each bar
+// needs no test (decided once per pass; a pass stores every line or tests
+// each one).
+template <std::size_t Lines, std::size_t G>
+inline bool none_null(const std::array<std::array<double*, G>, Lines>& out) {
+  for (const auto& line : out)
+    for (const double* p : line)
+      if (p == nullptr) return false;
+  return true;
+}
+
 }  // namespace detail
 
 // The records of lanes[0] and lanes[G − 1] as one record over Lanes<G>.
@@ -111,14 +122,21 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std::sp
       for (std::size_t i = 0; i < Taps; ++i) in[i][g] = taps[j + g][i];
       for (std::size_t k = 0; k < Lines; ++k) out[k][g] = lines[j + g][k];
     }
-    for (std::size_t t = 0; t < run; ++t) {
-      std::array<Lanes<G>, Taps> x;
-      for (std::size_t i = 0; i < Taps; ++i) x[i] = detail::pair<G>(in[i].data(), t);
-      const std::array<Lanes<G>, Lines> v = step(s, x);
-      for (std::size_t k = 0; k < Lines; ++k)
-        for (std::size_t g = 0; g < G; ++g)
-          if (out[k][g] != nullptr) out[k][g][t] = v[k].p[0][g];
-    }
+    const auto pass = [&]<bool Every>() {
+      for (std::size_t t = 0; t < run; ++t) {
+        std::array<Lanes<G>, Taps> x;
+#pragma GCC unroll 16
+        for (std::size_t i = 0; i < Taps; ++i) x[i] = detail::pair<G>(in[i].data(), t);
+        const std::array<Lanes<G>, Lines> v = step(s, x);
+#pragma GCC unroll 16
+        for (std::size_t k = 0; k < Lines; ++k)
+#pragma GCC unroll 2
+          for (std::size_t g = 0; g < G; ++g)
+            if (Every || out[k][g] != nullptr) out[k][g][t] = v[k].p[0][g];
+      }
+    };
+    if (detail::none_null(out)) pass.template operator()<true>();
+    else pass.template operator()<false>();
     scatter<G, R>(s, states.data() + j);
   }
 }
@@ -139,8 +157,10 @@ void walk_each(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, st
     const auto pass = [&]<bool Every>() {
       for (std::size_t t = 0; t < run; ++t) {
         std::array<double, Taps> x;
+#pragma GCC unroll 16
         for (std::size_t i = 0; i < Taps; ++i) x[i] = in[i][t];
         const std::array<double, Lines> v = step(s, x);
+#pragma GCC unroll 16
         for (std::size_t k = 0; k < Lines; ++k)
           if (Every || out[k] != nullptr) out[k][t] = v[k];
       }
