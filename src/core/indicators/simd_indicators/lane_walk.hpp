@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <span>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "indicators/simd_indicators/lanes.hpp"
@@ -32,6 +33,11 @@
 namespace orvik::indicators::simd_indicators::lane_walk {
 
 inline constexpr std::size_t kPass = 2;
+
+// The type of a lane record's yes/no field: bool over double, a lane mask
+// over Lanes<G>.
+template <class T>
+using MaskOf = decltype(std::declval<const T&>() < std::declval<const T&>());
 
 template <std::size_t K, std::size_t Taps>
 using TapList = std::array<std::array<const double*, Taps>, K>;
@@ -52,10 +58,20 @@ inline Lanes<G> pair_of(double a, double b) {
   else return Lanes<G>{{v2d{a, b}}};
 }
 
+template <std::size_t G>
+inline Mask<G> mask_of(bool a, bool b) {
+  Mask<G> m;
+  m.p[0] = v2m{a ? -1 : 0, G == 2 && b ? -1 : 0};
+  return m;
+}
+
+// A field is a T, a bool (a lane mask over Lanes<G>) or an array of them.
 template <std::size_t G, class D, class S>
 inline void gather_field(D& dst, const S& a, const S& b) {
   if constexpr (requires { dst.size(); }) {
     for (std::size_t i = 0; i < dst.size(); ++i) gather_field<G>(dst[i], a[i], b[i]);
+  } else if constexpr (std::is_same_v<S, bool>) {
+    dst = mask_of<G>(a, b);
   } else {
     dst = pair_of<G>(a, b);
   }
@@ -65,6 +81,9 @@ template <std::size_t G, class D, class S>
 inline void scatter_field(const D& src, S& a, S& b) {
   if constexpr (requires { src.size(); }) {
     for (std::size_t i = 0; i < src.size(); ++i) scatter_field<G>(src[i], a[i], b[i]);
+  } else if constexpr (std::is_same_v<S, bool>) {
+    a = src.lane(0);
+    if constexpr (G == 2) b = src.lane(1);
   } else {
     a = src.p[0][0];
     if constexpr (G == 2) b = src.p[0][1];
