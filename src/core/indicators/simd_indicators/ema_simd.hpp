@@ -1,9 +1,9 @@
 #pragma once
-// Lane kernels of the exponential family. One run of a lane group walks the
-// bars once; at every bar a step turns the bar's input lanes into the values
-// of each output line, and the loop stores them lane by lane. The steps are
-// the cores' own templates over Lanes<K>, so every lane rounds exactly as the
-// one-series calculation.
+// Lanes of the exponential family: the single stage's lane record (ema,
+// wilders, elderray), walked lane by lane with the core's own step, so every
+// lane rounds exactly as the one-series calculation. Also the K-wide lane
+// loop, per-set factor pairs and their lanes that the kept kernels of the
+// stochastic RSI and adxr build on.
 #include <array>
 #include <cstddef>
 #include <cstdint>
