@@ -8,16 +8,6 @@ using types::IndicatorError;
 
 namespace {
 
-// Of a and the previous close, the smaller (larger); a NaN on one side gives
-// the other, NaN on both gives NaN.
-double true_low(double low, double pc) { return (low < pc || pc != pc) ? low : pc; }
-double true_high(double high, double pc) { return (high > pc || pc != pc) ? high : pc; }
-
-Lanes<2> pair(double a, double b) {
-  const double v[2] = {a, b};
-  return Lanes<2>::load(v);
-}
-
 // The slot written `p` bars before slot `s` (p < capacity), without wrapping.
 std::uint64_t back(std::uint64_t s, std::uint64_t p, std::uint64_t capacity) {
   return s >= p ? s - p : s + (capacity - p);
@@ -32,40 +22,38 @@ State State::make(std::uint64_t capacity, double first_close) {
   return s;
 }
 
-Bar step(State& s, std::uint64_t short_period, std::uint64_t medium_period, double high, double low, double close,
-         bool full) {
-  const double pc = s.prev_close;
-  const double tl = true_low(low, pc);
-  const double bp = close - tl;
-  const double tr = true_high(high, pc) - tl;
+Sums<double> sums_of(const State& s) {
+  return {s.bp_sums_2x[0], s.bp_sums_2x[1], s.bp_long_sum, s.tr_sums_2x[0], s.tr_sums_2x[1], s.tr_long_sum};
+}
 
+void set_sums(State& s, const Sums<double>& sums) {
+  s.bp_sums_2x.set(0, sums.bp_short);
+  s.bp_sums_2x.set(1, sums.bp_medium);
+  s.tr_sums_2x.set(0, sums.tr_short);
+  s.tr_sums_2x.set(1, sums.tr_medium);
+  s.bp_long_sum = sums.bp_long;
+  s.tr_long_sum = sums.tr_long;
+}
+
+Bar step(State& s, std::uint64_t short_period, std::uint64_t medium_period, double high, double low, double close) {
+  const Pressure<double> in = pressure(high, low, close, s.prev_close);
   auto& b = s.buffer;
   const std::uint64_t slot = b.index;
   const std::uint64_t cap = b.capacity;
-  const double old_bp = b.vals[0][slot];
-  const double old_tr = b.vals[1][slot];
-  b.push({bp, tr});
-
-  if (full) {
-    s.bp_long_sum = s.bp_long_sum + (bp - old_bp);
-    s.tr_long_sum = s.tr_long_sum + (tr - old_tr);
-  } else {
-    s.bp_long_sum = s.bp_long_sum + bp;
-    s.tr_long_sum = s.tr_long_sum + tr;
-  }
-
+  const Pressure<double> replaced{b.vals[0][slot], b.vals[1][slot]};
+  b.push({in.bp, in.tr});
   // A window as long as the ring loses the value the write replaced; a
   // shorter one the value `p` slots back, read after the write.
-  auto leaving = [&](std::uint64_t p, std::size_t lane, double replaced) {
-    return p == cap ? replaced : b.vals[lane][back(slot, p, cap)];
+  auto leaving = [&](std::uint64_t p) {
+    if (p == cap) return replaced;
+    const std::uint64_t at = back(slot, p, cap);
+    return Pressure<double>{b.vals[0][at], b.vals[1][at]};
   };
-  const Lanes<2> leave_bp = pair(leaving(short_period, 0, old_bp), leaving(medium_period, 0, old_bp));
-  const Lanes<2> leave_tr = pair(leaving(short_period, 1, old_tr), leaving(medium_period, 1, old_tr));
-  s.bp_sums_2x = s.bp_sums_2x + (Lanes<2>::splat(bp) - leave_bp);
-  s.tr_sums_2x = s.tr_sums_2x + (Lanes<2>::splat(tr) - leave_tr);
-
+  Sums<double> sums = sums_of(s);
+  sums.move(in, leaving(short_period), leaving(medium_period), replaced);
+  set_sums(s, sums);
   s.prev_close = close;
-  return {tr, bp};
+  return {in.tr, in.bp};
 }
 
 State State::init_state(std::span<const double> high, std::span<const double> low, std::span<const double> close,
@@ -74,7 +62,7 @@ State State::init_state(std::span<const double> high, std::span<const double> lo
   const std::uint64_t long_period = periods[2];
   State s = make(long_period, close[0]);
   for (std::uint64_t j = 1; j <= long_period; ++j) {
-    const Bar v = step(s, periods[0], periods[1], high[j], low[j], close[j], s.buffer.is_full());
+    const Bar v = step(s, periods[0], periods[1], high[j], low[j], close[j]);
     if (!tr.empty()) tr[j - 1] = v.tr;
     if (!bp.empty()) bp[j - 1] = v.bp;
   }
@@ -104,7 +92,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 
   State s = State::init_state(high, low, close, p, osc, tr, bp);
   for (std::size_t i = p[2] + 1; i < n; ++i) {
-    const Bar v = step(s, p[0], p[1], high[i], low[i], close[i], true);
+    const Bar v = step(s, p[0], p[1], high[i], low[i], close[i]);
     osc[i - p[2]] = value(s);
     if (!tr.empty()) tr[i - 1] = v.tr;
     if (!bp.empty()) bp[i - 1] = v.bp;
@@ -127,7 +115,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   std::vector<double> tr(indicator_types::selected(flags, 0) ? m : 0);
   std::vector<double> bp(indicator_types::selected(flags, 1) ? m : 0);
   for (std::size_t i = 0; i < m; ++i) {
-    const Bar v = step(state, periods.first, periods.second, high[i], low[i], close[i], true);
+    const Bar v = step(state, periods.first, periods.second, high[i], low[i], close[i]);
     osc[i] = value(state);
     if (!tr.empty()) tr[i] = v.tr;
     if (!bp.empty()) bp[i] = v.bp;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "common.hpp"
@@ -52,19 +53,65 @@ struct Bar {
   double bp;
 };
 
-// One bar on the running state. `full` tells whether the write replaces a
-// value of the long window; the short and medium windows (at most the ring's
-// capacity) find their leaving values in the ring.
-Bar step(State& s, std::uint64_t short_period, std::uint64_t medium_period, double high, double low, double close,
-         bool full);
+// The step, written once over the number type T (double, or Lanes<K> in the
+// batch kernels), so that every lane rounds as the one-series path.
 
-// The oscillator of the sums as they stand (the ring must be full). No guard:
-// a zero true-range sum gives the IEEE result.
-inline double value(const State& s) {
-  static constexpr double kWeights[2] = {4.0, 2.0};
-  const Lanes<2> ratios = (Lanes<2>::load(kWeights) * s.bp_sums_2x) / s.tr_sums_2x;
-  return (s.bp_long_sum / s.tr_long_sum + (ratios[1] + ratios[0])) * 14.285714285714286;
+// A bar's buying pressure and true range against the previous close: the
+// true low and high take the other side where one is NaN.
+template <class T>
+struct Pressure {
+  T bp, tr;
+};
+
+template <class T>
+inline Pressure<T> pressure(const T& high, const T& low, const T& close, const T& prev_close) {
+  using simd_indicators::select;
+  const auto no_prev = prev_close != prev_close;
+  const T true_low = select((low < prev_close) | no_prev, low, prev_close);
+  const T true_high = select((high > prev_close) | no_prev, high, prev_close);
+  return {close - true_low, true_high - true_low};
 }
+
+// The six window sums. Each moves by the difference of the entering and the
+// leaving value, the difference formed first.
+template <class T>
+struct Sums {
+  T bp_short, bp_medium, bp_long, tr_short, tr_medium, tr_long;
+
+  // The bar `in` enters; short, medium and long are the values written that
+  // many bars before it (zeros where a window is not yet full).
+  void move(const Pressure<T>& in, const Pressure<T>& short_out, const Pressure<T>& medium_out,
+            const Pressure<T>& long_out) {
+    bp_short = bp_short + (in.bp - short_out.bp);
+    bp_medium = bp_medium + (in.bp - medium_out.bp);
+    bp_long = bp_long + (in.bp - long_out.bp);
+    tr_short = tr_short + (in.tr - short_out.tr);
+    tr_medium = tr_medium + (in.tr - medium_out.tr);
+    tr_long = tr_long + (in.tr - long_out.tr);
+  }
+
+  // The oscillator of the sums as they stand: the short and medium sums
+  // scaled before they are divided, the long ratio added last. No guard: a zero true-range
+  // sum gives the IEEE result.
+  T value() const {
+    return (bp_long / tr_long + ((2.0 * bp_medium) / tr_medium + (4.0 * bp_short) / tr_short)) *
+           14.285714285714286;
+  }
+
+  auto fields() { return std::tie(bp_short, bp_medium, bp_long, tr_short, tr_medium, tr_long); }
+};
+
+// The sums of a state, and back.
+Sums<double> sums_of(const State& s);
+void set_sums(State& s, const Sums<double>& sums);
+
+// One bar on the running state. Every window finds its leaving values in
+// the ring (at most `capacity` bars back); a slot not yet written holds 0, so
+// while the ring fills nothing leaves.
+Bar step(State& s, std::uint64_t short_period, std::uint64_t medium_period, double high, double low, double close);
+
+// The oscillator of the state's sums (the ring must be full).
+inline double value(const State& s) { return sums_of(s).value(); }
 
 struct IndicatorState {
   State state;
