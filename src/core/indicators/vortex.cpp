@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "common.hpp"
-#include "indicators/tr.hpp"
 
 namespace orvik::indicators::vortex {
 
@@ -18,15 +17,6 @@ Pair pair(double a, double b) {
   p.set(0, a);
   p.set(1, b);
   return p;
-}
-
-struct Movement {
-  double tr;
-  Pair vm;
-};
-
-Movement movement(const IndicatorState& s, double high, double low) {
-  return {tr::true_range(high, low, s.prev_close), simd_indicators::abs(pair(high, low) - s.prev_low_high)};
 }
 
 }  // namespace
@@ -46,10 +36,11 @@ IndicatorState IndicatorState::init_state(std::span<const double> high, std::spa
                                           std::span<double> tr_out) {
   IndicatorState s = make(period, high[0], low[0], close[0]);
   for (std::size_t t = 1; s.buffer.count < s.buffer.capacity; ++t) {
-    const Movement m = movement(s, high[t], low[t]);
-    s.buffer.push(m.tr, m.vm);
+    const Movement<double> m = movement(high[t], low[t], s.prev_close, s.prev_low_high[0], s.prev_low_high[1]);
+    const Pair vm = pair(m.up, m.down);
+    s.buffer.push(m.tr, vm);
     s.tr_sum = s.tr_sum + m.tr;
-    s.vm_sums = s.vm_sums + m.vm;
+    s.vm_sums = s.vm_sums + vm;
     s.prev_low_high = pair(low[t], high[t]);
     s.prev_close = close[t];
     if (!tr_out.empty()) tr_out[t - 1] = m.tr;
@@ -58,19 +49,20 @@ IndicatorState IndicatorState::init_state(std::span<const double> high, std::spa
 }
 
 Bar IndicatorState::step(double high, double low, double close) {
-  const Movement m = movement(*this, high, low);
+  const Movement<double> in = movement(high, low, prev_close, prev_low_high[0], prev_low_high[1]);
   const std::uint64_t slot = buffer.index;
-  const double old_tr = buffer.vecs.first[slot];
   const Pair old_vm = buffer.vecs.second[slot];
-  buffer.vecs.first[slot] = m.tr;
-  buffer.vecs.second[slot] = m.vm;
-  tr_sum = tr_sum + (m.tr - old_tr);
-  vm_sums = vm_sums + (m.vm - old_vm);
+  const Movement<double> out{buffer.vecs.first[slot], old_vm[0], old_vm[1]};
+  buffer.vecs.first[slot] = in.tr;
+  buffer.vecs.second[slot] = pair(in.up, in.down);
+  Sums<double> s = sums();
+  s.move(in, out);
+  set_sums(s);
   buffer.prev_idx = slot;
   if (++buffer.index == buffer.capacity) buffer.index = 0;
   prev_low_high = pair(low, high);
   prev_close = close;
-  return {vm_sums[0] / tr_sum, vm_sums[1] / tr_sum, m.tr};
+  return {s.vi_up(), s.vi_down(), in.tr};
 }
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<3>& inputs,

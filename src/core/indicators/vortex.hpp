@@ -9,9 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <tuple>
 
 #include "common.hpp"
 #include "indicator_types.hpp"
+#include "indicators/tr.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "json/json.hpp"
 #include "json/lanes.hpp"
@@ -28,6 +30,40 @@ struct Bar {
   double vi_up;
   double vi_down;
   double tr;
+};
+
+// The step, written once over the number type T (double, or Lanes<K> in the
+// batch kernels), so that every lane rounds as the one-series path.
+
+// A bar's true range and vortex movements against the previous bar.
+template <class T>
+struct Movement {
+  T tr, up, down;
+};
+
+template <class T>
+inline Movement<T> movement(const T& high, const T& low, const T& prev_close, const T& prev_low,
+                            const T& prev_high) {
+  using simd_indicators::abs;
+  return {tr::true_range(high, low, prev_close), abs(high - prev_low), abs(low - prev_high)};
+}
+
+// The three window sums, each moved by the difference of the entering and
+// the leaving bar, the difference formed first; the lines are plain
+// quotients, without a guard against a zero true-range sum.
+template <class T>
+struct Sums {
+  T tr, up, down;
+
+  void move(const Movement<T>& in, const Movement<T>& out) {
+    tr = tr + (in.tr - out.tr);
+    up = up + (in.up - out.up);
+    down = down + (in.down - out.down);
+  }
+  T vi_up() const { return up / tr; }
+  T vi_down() const { return down / tr; }
+
+  auto fields() { return std::tie(tr, up, down); }
 };
 
 struct IndicatorState {
@@ -48,6 +84,14 @@ struct IndicatorState {
 
   // Takes one bar into a warmed-up window.
   Bar step(double high, double low, double close);
+
+  // The window sums, and back.
+  Sums<double> sums() const { return {tr_sum, vm_sums[0], vm_sums[1]}; }
+  void set_sums(const Sums<double>& s) {
+    tr_sum = s.tr;
+    vm_sums.set(0, s.up);
+    vm_sums.set(1, s.down);
+  }
 
   types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<3>& inputs,
                                                           indicator_types::OptionalOutputs flags = std::nullopt);
