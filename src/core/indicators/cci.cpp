@@ -11,38 +11,6 @@ using types::IndicatorError;
 
 namespace {
 
-double sequential_deviation(const std::vector<double>& vals, double mean) {
-  double dev = -0.0;
-  for (const double v : vals) dev = dev + std::abs(v - mean);
-  return dev;
-}
-
-// Eight partial sums over whole blocks of eight slots, reduced in lane
-// order, then the remaining slots one at a time.
-double eight_way_deviation(const std::vector<double>& vals, double mean) {
-  const std::size_t blocks = vals.size() / 8 * 8;
-  double s[8] = {};
-  for (std::size_t j = 0; j < blocks; j += 8)
-    for (std::size_t k = 0; k < 8; ++k) s[k] = s[k] + std::abs(vals[j + k] - mean);
-  double dev = ((((((s[0] + s[1]) + s[2]) + s[3]) + s[4]) + s[5]) + s[6]) + s[7];
-  for (std::size_t j = blocks; j < vals.size(); ++j) dev = dev + std::abs(vals[j] - mean);
-  return dev;
-}
-
-// Every slot holds tp: the window has not moved, so its mean deviation is 0
-// whatever the running sum says. The sum is never recomputed, so after a
-// long history it can miss the window's true sum by more rounding steps than
-// any fixed count of ulps (some 40 ulps of the price after 200,000 random
-// bars); a flat window's mean and deviation then carry that residue, and
-// their quotient reads +-66.67 instead of 0. The test is exact, so a window
-// that moved by a single ulp keeps its quotient; it leaves at the first slot
-// that differs, which on a moving series is nearly always the first.
-bool unmoved(const std::vector<double>& vals, double tp) {
-  for (const double v : vals)
-    if (v != tp) return false;
-  return true;
-}
-
 void put(std::span<double> out, std::size_t at, double v) {
   if (!out.empty()) out[at] = v;
 }
@@ -63,17 +31,21 @@ void step(State& s, double tp, double multiplier, bool eight_way, double& cci, c
           std::size_t at) {
   auto& b = s.buffer;
   const std::uint64_t slot = b.index;
-  s.sum = (tp - b.vals[slot]) + s.sum;
+  s.sum = move_sum(s.sum, tp, b.vals[slot]);
   b.vals[slot] = tp;
+  const double* vals = b.vals.data();
+  const std::uint64_t n = b.vals.size();
   const double mean = multiplier * s.sum;
-  const double dev = eight_way ? eight_way_deviation(b.vals, mean) : sequential_deviation(b.vals, mean);
-  const double md = dev * multiplier;
-  // A NaN md (a NaN or infinite price in the sum) stays NaN.
-  cci = md == 0.0 || (md == md && unmoved(b.vals, tp)) ? 0.0 : (tp - mean) / (md * 0.015);
+  const std::uint64_t blocks = blocks_of(n, eight_way);
+  const double dev =
+      deviation<double>(blocks, blocks, n, [&](std::uint64_t j, bool) { return std::fabs(vals[j] - mean); });
+  const Point<double> v =
+      point(tp, mean, dev * multiplier, [&](bool open) { return flat_window(n, tp, open, [&](std::uint64_t j) { return vals[j]; }); });
+  cci = v.cci;
   b.prev_idx = slot;
   b.index = slot + 1 == b.capacity ? 0 : slot + 1;
-  put(extras.sma, at, mean);
-  put(extras.md, at, md);
+  put(extras.sma, at, v.mean);
+  put(extras.md, at, v.md);
   put(extras.typprice, at, tp);
 }
 

@@ -7,9 +7,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 
 #include "common.hpp"
 #include "indicator_types.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
 #include "types.hpp"
@@ -23,8 +25,92 @@ constexpr std::size_t kOptions = 1;  // period
 // eight interleaved partial sums.
 constexpr std::uint64_t kSequentialUpTo = 50;
 
-inline double typical_price(double high, double low, double close) {
+// The step, written once over the number type T (double, or Lanes<K> in the
+// batch kernels), so that every lane rounds as the one-series path.
+
+template <class T>
+inline T typical_price(const T& high, const T& low, const T& close) {
   return ((high + low) + close) * 0.3333333333333333;
+}
+
+// The running sum after `tp` replaced `old` in the window.
+template <class T>
+inline T move_sum(const T& sum, const T& tp, const T& old) {
+  return (tp - old) + sum;
+}
+
+// The slots of a window of n slots whose deviation terms go to the eight
+// partial sums: whole blocks of eight where the window sums eight ways, none
+// where it sums slot after slot.
+constexpr std::uint64_t blocks_of(std::uint64_t n, bool eight_way) { return eight_way ? n / 8 * 8 : 0; }
+
+// The sum of the deviation terms of a window in slot order: slots below
+// `blocks` into eight partial sums s0 .. s7 (slot j into s[j mod 8]), reduced
+// as ((s0 + s1) + s2) + ... + s7; then slots `tail_from` .. n − 1 one at a
+// time (from −0.0 where there are no blocks). term(j, in_blocks) is slot j's
+// term |v − mean|; a lane kernel whose lanes have windows of other lengths
+// (`blocks` and `tail_from` the largest and the smallest of them) gives +0.0
+// for a slot that is not in a lane's part, which leaves every partial sum and
+// the running sum as they were, since no term is −0.0. These templates are
+// forced inline: the lane kernels call them once a bar, and called out of
+// line (GCC's -O2 limits) a pass of four lanes took a fifth longer.
+template <class T, class Term>
+[[gnu::always_inline]] inline T deviation(std::uint64_t blocks, std::uint64_t tail_from, std::uint64_t n, Term&& term) {
+  T dev = simd_indicators::splat<T>(-0.0);
+  if (blocks > 0) {
+    T s[8];
+    for (T& x : s) x = simd_indicators::splat<T>(0.0);
+    for (std::uint64_t j = 0; j < blocks; j += 8)
+      for (std::size_t k = 0; k < 8; ++k) s[k] = s[k] + term(j + k, true);
+    dev = ((((((s[0] + s[1]) + s[2]) + s[3]) + s[4]) + s[5]) + s[6]) + s[7];
+  }
+  for (std::uint64_t j = tail_from; j < n; ++j) dev = dev + term(j, false);
+  return dev;
+}
+
+// The lanes of `open` (a bool for one series) whose window slots all hold
+// tp; slot(j) reads slot j.
+template <class T, class M, class Slot>
+[[gnu::always_inline]] inline M flat_window(std::uint64_t n, const T& tp, M open, Slot&& slot) {
+  for (std::uint64_t j = 0; j < n; ++j) {
+    open = open & (slot(j) == tp);
+    if constexpr (std::is_same_v<M, bool>) {
+      if (!open) break;
+    } else if (!open.any()) {
+      break;
+    }
+  }
+  return open;
+}
+
+template <class T>
+struct Point {
+  T cci, mean, md;
+};
+
+// The bar's point from its typical price, the mean and the mean deviation.
+// The cci is 0 where the mean deviation is 0, or where every slot of the
+// window holds tp: the window has not moved, so its mean deviation is 0
+// whatever the running sum says. The sum is never recomputed, so after a long
+// history it can miss the window's true sum by more rounding steps than any
+// fixed count of ulps (some 40 ulps of the price after 200,000 random bars);
+// a flat window's mean and deviation then carry that residue, and their
+// quotient reads +-66.67 instead of 0. The test is exact, so a window that
+// moved by a single ulp keeps its quotient; it leaves at the first slot that
+// differs, which on a moving series is nearly always the first. A NaN md (a
+// NaN or infinite price in the sum) stays NaN. flat(open) answers the window
+// test for the lanes of `open`.
+template <class T, class Flat>
+[[gnu::always_inline]] inline Point<T> point(const T& tp, const T& mean, const T& md, Flat&& flat) {
+  using M = decltype(md == md);
+  const T zero = simd_indicators::splat<T>(0.0);
+  M still = md == zero;
+  const M open = (!still) & (md == md);
+  bool ask;
+  if constexpr (std::is_same_v<M, bool>) ask = open;
+  else ask = open.any();
+  if (ask) still = still | flat(open);
+  return {simd_indicators::select(still, zero, (tp - mean) / (md * 0.015)), mean, md};
 }
 
 // The optional outputs in their fixed order; an empty span is not written.

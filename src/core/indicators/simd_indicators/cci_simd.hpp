@@ -1,0 +1,262 @@
+#pragma once
+// The commodity channel index in lanes. A bar's mean deviation sums |v − mean|
+// over the ring in slot order, so a lane can only give the one-series bits if
+// its ring keeps the one-series layout: the lanes of a pass keep their rings
+// side by side, slot j of every lane in one lane vector, each lane writing at
+// its own position, and sum with the core's deviation, point and move_sum. So
+// every lane's outputs, sum and ring are bit for bit those of the one-series
+// call, whatever its group, partner or run boundaries.
+//
+// The deviation is a chain of P dependent additions per lane and bar (eight
+// interleaved chains from P = 51 on), so a pass is as wide as kPass lanes:
+// each addition then advances kPass / 2 independent pairs, which hides the
+// latency of the chain that a pass of one pair would wait on. The typical
+// prices of a block of bars are taken first, lane by lane, so the bar loop
+// reads one lane vector per bar instead of every lane's three series.
+//
+// Lanes of one pass may have windows of different lengths (option sets of
+// other periods): the pass then runs over the longest window, and a slot
+// past a lane's own window, or outside the part of the sum it belongs to in
+// that lane, contributes +0.0, which changes no sum (see cci::deviation).
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "fault.hpp"
+#include "indicators/cci.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+
+namespace orvik::indicators::simd_indicators::cci_simd {
+
+using State = cci::State;
+
+inline constexpr std::size_t kInputs = 3;  // high, low, close
+inline constexpr std::size_t kLines = 4;   // cci, sma, md, typprice
+inline constexpr std::size_t kPass = 4;
+inline constexpr std::size_t kBlock = 512;  // bars whose typical prices are taken at once
+
+// A lane's period and 1 / period.
+struct Lane {
+  std::uint64_t period = 0;
+  double multiplier = 0.0;
+};
+
+namespace detail {
+
+template <std::size_t G>
+inline void put(const Lanes<G>& x, const std::array<double*, G>& line, std::size_t i) {
+  for (std::size_t g = 0; g < G; ++g) line[g][i] = x[g];
+}
+
+// The typical prices of `n` bars from bar `from` of one lane, every `stride`
+// cells of `out`.
+inline void typical_prices(const std::array<const double*, kInputs>& bars, std::size_t from, std::size_t n,
+                           std::size_t stride, double* out) {
+  const double *high = bars[0] + from, *low = bars[1] + from, *close = bars[2] + from;
+  for (std::size_t t = 0; t < n; ++t) out[t * stride] = cci::typical_price(high[t], low[t], close[t]);
+}
+
+}  // namespace detail
+
+// G lanes advanced together, block after block of bars. The lanes' rings
+// sit side by side in one ring of lane vectors, slot j of every lane at w[j],
+// each lane at its own position.
+template <std::size_t G>
+class Pass {
+ public:
+  using T = Lanes<G>;
+  using M = Mask<G>;
+
+  Pass(State* const* states, const Lane* lanes, const std::array<double*, kLines>* lines) : states_(states) {
+    for (std::size_t g = 0; g < G; ++g) {
+      const auto& ring = states[g]->buffer;
+      ORVIK_ASSERT(ring.is_valid_ring() && ring.capacity == lanes[g].period,
+                   "cci lane whose ring is not its period");
+      n_[g] = ring.capacity;
+      blocks_[g] = cci::blocks_of(n_[g], n_[g] > cci::kSequentialUpTo);
+      index_[g] = ring.index;
+      longest_ = std::max(longest_, n_[g]);
+      fewest_blocks_ = std::min(fewest_blocks_, blocks_[g]);
+      most_blocks_ = std::max(most_blocks_, blocks_[g]);
+      uniform_ = uniform_ && n_[g] == n_[0];
+      together_ = together_ && index_[g] == index_[0];
+      for (std::size_t k = 0; k < kLines; ++k) out_[k][g] = lines[g][k];
+    }
+    together_ = together_ && uniform_;
+    extras_ = out_[1][0] != nullptr || out_[2][0] != nullptr || out_[3][0] != nullptr;
+    // Slots past a lane's window stay 0 and are never counted.
+    w_.assign(longest_, T::zero());
+    sum_ = multiplier_ = T::zero();
+    for (std::size_t g = 0; g < G; ++g) {
+      for (std::uint64_t j = 0; j < n_[g]; ++j) w_[j].set(g, states[g]->buffer.vals[j]);
+      sum_.set(g, states[g]->sum);
+      multiplier_.set(g, lanes[g].multiplier);
+    }
+    if (!uniform_) {
+      // The part of the sum slot j belongs to, lane by lane.
+      T len = T::zero(), blk = T::zero();
+      for (std::size_t g = 0; g < G; ++g) {
+        len.set(g, static_cast<double>(n_[g]));
+        blk.set(g, static_cast<double>(blocks_[g]));
+      }
+      in_window_.resize(longest_);
+      in_blocks_.resize(longest_);
+      in_tail_.resize(longest_);
+      for (std::uint64_t j = 0; j < longest_; ++j) {
+        const T slot = T::splat(static_cast<double>(j));
+        in_window_[j] = slot < len;
+        in_blocks_[j] = slot < blk;
+        in_tail_[j] = (!(slot < blk)) & (slot < len);
+      }
+    }
+  }
+
+  // Bars from .. from + count − 1; tp(t) is the lanes' typical price of bar
+  // from + t.
+  template <class Tp>
+  void advance(std::size_t from, std::size_t count, Tp&& tp) {
+    if (together_) bars<true, true>(from, count, tp);
+    else if (uniform_) bars<true, false>(from, count, tp);
+    else bars<false, false>(from, count, tp);
+  }
+
+  // The lanes' rings, positions and sums back into their states.
+  void finish() {
+    for (std::size_t g = 0; g < G; ++g) {
+      State& s = *states_[g];
+      for (std::uint64_t j = 0; j < n_[g]; ++j) s.buffer.vals[j] = w_[j][g];
+      s.buffer.index = index_[g];
+      s.buffer.prev_idx = index_[g] == 0 ? n_[g] - 1 : index_[g] - 1;
+      s.sum = sum_[g];
+    }
+  }
+
+ private:
+  // Uniform: every lane's window has one length. Together: and one position.
+  template <bool Uniform, bool Together, class Tp>
+  void bars(std::size_t from, std::size_t count, Tp& tp_of) {
+    const T zero = T::zero();
+    T* w = w_.data();
+    for (std::size_t t = 0; t < count; ++t) {
+      const T tp = tp_of(t);
+      T old;
+      if constexpr (Together) {
+        old = w[index_[0]];
+        w[index_[0]] = tp;
+      } else {
+        // Each lane at its own slot of the shared ring.
+        old = T::gather([&](std::size_t g) { return w[index_[g]][g]; });
+        for (std::size_t g = 0; g < G; ++g) w[index_[g]].set(g, tp[g]);
+      }
+      sum_ = cci::move_sum(sum_, tp, old);
+      const T mean = multiplier_ * sum_;
+      T dev;
+      if constexpr (Uniform) {
+        dev = cci::deviation<T>(blocks_[0], blocks_[0], n_[0],
+                                [&](std::uint64_t j, bool) { return abs(w[j] - mean); });
+      } else {
+        dev = cci::deviation<T>(most_blocks_, fewest_blocks_, longest_, [&](std::uint64_t j, bool in_block) {
+          return select(in_block ? in_blocks_[j] : in_tail_[j], abs(w[j] - mean), zero);
+        });
+      }
+      const cci::Point<T> v = cci::point(tp, mean, dev * multiplier_, [&](M open) {
+        // A slot past a lane's window reads as tp, so it never breaks the test.
+        return cci::flat_window(longest_, tp, open, [&](std::uint64_t j) {
+          if constexpr (Uniform) return w[j];
+          else return select(in_window_[j], w[j], tp);
+        });
+      });
+      for (std::size_t g = 0; g < G; ++g) index_[g] = index_[g] + 1 == n_[g] ? 0 : index_[g] + 1;
+      const std::size_t i = from + t;
+      detail::put<G>(v.cci, out_[0], i);
+      if (extras_) {
+        if (out_[1][0]) detail::put<G>(v.mean, out_[1], i);
+        if (out_[2][0]) detail::put<G>(v.md, out_[2], i);
+        if (out_[3][0]) detail::put<G>(tp, out_[3], i);
+      }
+    }
+  }
+
+  State* const* states_;
+  std::array<std::uint64_t, G> n_{}, blocks_{}, index_{};
+  std::uint64_t longest_ = 0, fewest_blocks_ = ~std::uint64_t{0}, most_blocks_ = 0;
+  bool uniform_ = true, together_ = true, extras_ = false;
+  std::array<std::array<double*, G>, kLines> out_{};
+  std::vector<T> w_;
+  T sum_, multiplier_;
+  std::vector<M> in_window_, in_blocks_, in_tail_;
+};
+
+// One lane alone: the one-series step itself. tp(i) is its typical price of bar i.
+template <class Tp>
+void alone(State& s, const Lane& lane, const std::array<double*, kLines>& lines, std::size_t run, Tp&& tp) {
+  const bool eight_way = lane.period > cci::kSequentialUpTo;
+  const auto cell = [](double* line, std::size_t i) {
+    return line != nullptr ? std::span<double>(line + i, 1) : std::span<double>{};
+  };
+  for (std::size_t i = 0; i < run; ++i)
+    cci::step(s, tp(i), lane.multiplier, eight_way, lines[0][i],
+              {cell(lines[1], i), cell(lines[2], i), cell(lines[3], i)}, 0);
+}
+
+// Over assets: every lane reads its own bars; passes of up to kPass lanes.
+template <std::size_t K>
+void assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+            road_train::LaneStates<State, K> states, const Lane& lane) {
+  const std::size_t run = lane_walk::run_of<K>(outputs);
+  if (run == 0) return;
+  const auto bars = lane_walk::taps_of<K, kInputs>(
+      inputs, [](std::size_t, std::size_t i, road_train::InList in) { return in[i].data(); });
+  const auto lines = lane_walk::lines_of<K, kLines>(outputs);
+  if constexpr (K == 1) {
+    alone(*states[0], lane, lines[0], run,
+          [&](std::size_t i) { return cci::typical_price(bars[0][0][i], bars[0][1][i], bars[0][2][i]); });
+  } else {
+    constexpr std::size_t G = std::min(K, kPass);
+    std::array<Lane, G> same;
+    same.fill(lane);
+    std::vector<double> block(std::min(run, kBlock) * G);
+    for (std::size_t j = 0; j < K; j += G) {
+      Pass<G> pass(states.data() + j, same.data(), lines.data() + j);
+      for (std::size_t from = 0; from < run; from += kBlock) {
+        const std::size_t count = std::min(kBlock, run - from);
+        for (std::size_t g = 0; g < G; ++g) detail::typical_prices(bars[j + g], from, count, G, block.data() + g);
+        pass.advance(from, count, [&](std::size_t t) { return Lanes<G>::load(block.data() + t * G); });
+      }
+      pass.finish();
+    }
+  }
+}
+
+// Over option sets: every lane stands at the same bar of lane 0's series, so
+// a bar's typical price is taken once for the group, and every pass reads it.
+template <std::size_t K>
+void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+             road_train::LaneStates<State, K> states, const std::array<Lane, K>& lanes) {
+  const std::size_t run = lane_walk::run_of<K>(outputs);
+  if (run == 0) return;
+  const std::array<const double*, kInputs> bars = {inputs[0][0].data(), inputs[0][1].data(), inputs[0][2].data()};
+  const auto lines = lane_walk::lines_of<K, kLines>(outputs);
+  if constexpr (K == 1) {
+    alone(*states[0], lanes[0], lines[0], run,
+          [&](std::size_t i) { return cci::typical_price(bars[0][i], bars[1][i], bars[2][i]); });
+  } else {
+    constexpr std::size_t G = std::min(K, kPass);
+    std::vector<Pass<G>> passes;
+    passes.reserve(K / G);
+    for (std::size_t j = 0; j < K; j += G) passes.emplace_back(states.data() + j, lanes.data() + j, lines.data() + j);
+    std::vector<double> tp(std::min(run, kBlock));
+    for (std::size_t from = 0; from < run; from += kBlock) {
+      const std::size_t count = std::min(kBlock, run - from);
+      detail::typical_prices(bars, from, count, 1, tp.data());
+      for (Pass<G>& pass : passes) pass.advance(from, count, [&](std::size_t t) { return Lanes<G>::splat(tp[t]); });
+    }
+    for (Pass<G>& pass : passes) pass.finish();
+  }
+}
+
+}  // namespace orvik::indicators::simd_indicators::cci_simd
