@@ -1,6 +1,7 @@
-"""Rows of the property table for the multi-input oscillators: every lane form
-runs the one-series calculation, so lanes match bit for bit. Option sets mix
-short and long windows; cci's longest period sums its deviation eight ways."""
+"""Rows of the property table for the multi-input oscillators: every lane
+rounds as the one-series step and keeps its ring in the one-series layout, so
+lanes match bit for bit, saved states included. Option sets mix short and long
+windows; cci's longest period sums its deviation eight ways."""
 
 CASES = {
     "ultosc": dict(options=[7.0, 14.0, 28.0],

@@ -1,8 +1,8 @@
 """Rows of the property table for the vortex indicator.
 
-Both batch forms run the one-series calculation per lane, so every lane is
-bit for bit its one-series call. Periods include 1 (a window of one bar) and
-a fractional one.
+Both lane forms take the one-series step and keep each ring in the one-series
+layout, so every lane is bit for bit its one-series call, saved state
+included. Periods include 1 (a window of one bar) and a fractional one.
 """
 
 CASES = {
