@@ -1,7 +1,7 @@
 #pragma once
-// Batch frames of the multi-input oscillators (ultosc, cci, ao, bop): the
-// one-series calculation once per asset or option set, so every lane equals
-// the one-series call bit for bit, outputs and state alike. The frames own
+// Batch frames that run the one-series calculation once per asset or option
+// set, so every lane equals the one-series call bit for bit, outputs and
+// state alike. The frames own
 // the order of the checks: every length first (over assets each asset in the
 // caller's order, over option sets the series against the longest minimum),
 // then the options, so a short series is reported before a bad option set.
