@@ -40,6 +40,13 @@ inline constexpr std::size_t kLines = 3;   // ultosc, tr, bp
 
 namespace detail {
 
+// What a pass of lanes carries from bar to bar.
+template <class T>
+struct Running {
+  Sums<T> sums;
+  T prev_close;
+};
+
 // Lane g's ring from the history's newest entries, in the one-series layout.
 template <class E>
 void write_ring(State& s, const window_history::History<E, 2>& h, std::size_t run, std::size_t g) {
@@ -87,42 +94,37 @@ void assets_pass(State* const* states, const std::array<const double*, kInputs>*
     lane_sums[g] = ultosc::sums_of(*states[g]);
     lane_ptrs[g] = &lane_sums[g];
   }
-  Sums<T> sums = lane_walk::gather<G, Sums>(lane_ptrs.data());
-  T prev_close = ad_simd::pair<G>(a.prev_close, b.prev_close);
+  detail::Running<T> r{lane_walk::gather<G, Sums>(lane_ptrs.data()), ad_simd::pair<G>(a.prev_close, b.prev_close)};
 
-  const std::uint64_t back_short = periods[0], back_medium = periods[1];
-  std::array<double*, G> osc, tr_line, bp_line;
+  std::array<std::array<const double*, G>, kInputs> in;
+  std::array<std::array<double*, G>, kLines> out;
   for (std::size_t g = 0; g < G; ++g) {
-    osc[g] = lines[g][0];
-    tr_line[g] = lines[g][1];
-    bp_line[g] = lines[g][2];
+    for (std::size_t k = 0; k < kInputs; ++k) in[k][g] = bars[g][k];
+    for (std::size_t k = 0; k < kLines; ++k) out[k][g] = lines[g][k];
   }
-  const bool with_tr = tr_line[0] != nullptr, with_bp = bp_line[0] != nullptr;
+  const std::uint64_t s = periods[0], m = periods[1];
   for (std::size_t from = 0; from < run; from += h.block) {
     const std::size_t n = std::min(h.block, run - from);
-    T* bp = h.block_of(0);
-    T* tr = h.block_of(1);
-    for (std::size_t t = 0; t < n; ++t) {
-      const std::size_t i = from + t;
-      const T close = ad_simd::pair<G>(bars[0][2][i], bars[G - 1][2][i]);
-      const Pressure<T> in = ultosc::pressure(ad_simd::pair<G>(bars[0][0][i], bars[G - 1][0][i]),
-                                              ad_simd::pair<G>(bars[0][1][i], bars[G - 1][1][i]), close, prev_close);
-      bp[t] = in.bp;
-      tr[t] = in.tr;
-      sums.move(in, {bp[t - back_short], tr[t - back_short]}, {bp[t - back_medium], tr[t - back_medium]},
-                {bp[t - cap], tr[t - cap]});
-      prev_close = close;
-      ad_simd::put<G>(sums.value(), osc.data(), i);
-      if (with_tr) ad_simd::put<G>(in.tr, tr_line.data(), i);
-      if (with_bp) ad_simd::put<G>(in.bp, bp_line.data(), i);
-    }
+    T* const bp = h.block_of(0);
+    T* const tr = h.block_of(1);
+    r = window_history::pass_bars<G>(
+        r, in, out, from, n,
+        [bp, tr, s, m, cap](detail::Running<T>& x, std::size_t t, const std::array<T, kInputs>& bar)
+            __attribute__((always_inline)) {
+              const Pressure<T> p = ultosc::pressure(bar[0], bar[1], bar[2], x.prev_close);
+              bp[t] = p.bp;
+              tr[t] = p.tr;
+              x.sums.move(p, {bp[t - s], tr[t - s]}, {bp[t - m], tr[t - m]}, {bp[t - cap], tr[t - cap]});
+              x.prev_close = bar[2];
+              return std::array{x.sums.value(), p.tr, p.bp};
+            });
     h.slide(n);
   }
 
-  lane_walk::scatter<G, Sums>(sums, lane_ptrs.data());
+  lane_walk::scatter<G, Sums>(r.sums, lane_ptrs.data());
   for (std::size_t g = 0; g < G; ++g) {
     ultosc::set_sums(*states[g], lane_sums[g]);
-    states[g]->prev_close = prev_close.p[0][g];
+    states[g]->prev_close = r.prev_close.p[0][g];
     detail::write_ring(*states[g], h, run, g);
   }
 }

@@ -39,6 +39,13 @@ enum Series : std::size_t { kTr = 0, kUp = 1, kDown = 2 };
 
 namespace detail {
 
+// What a pass of lanes carries from bar to bar.
+template <class T>
+struct Running {
+  Sums<T> sums;
+  T prev_close, prev_low, prev_high;
+};
+
 inline void check_ring(const State& s, std::uint64_t period) {
   const auto& ring = s.buffer;
   ORVIK_ASSERT(ring.capacity == period && ring.count == period && !ring.validate(),
@@ -98,49 +105,45 @@ void assets_pass(State* const* states, const std::array<const double*, kInputs>*
     lane_sums[g] = states[g]->sums();
     lane_ptrs[g] = &lane_sums[g];
   }
-  Sums<T> sums = lane_walk::gather<G, Sums>(lane_ptrs.data());
-  T prev_close = ad_simd::pair<G>(a.prev_close, b.prev_close);
-  T prev_low = ad_simd::pair<G>(a.prev_low_high[0], b.prev_low_high[0]);
-  T prev_high = ad_simd::pair<G>(a.prev_low_high[1], b.prev_low_high[1]);
+  detail::Running<T> r{lane_walk::gather<G, Sums>(lane_ptrs.data()), ad_simd::pair<G>(a.prev_close, b.prev_close),
+                       ad_simd::pair<G>(a.prev_low_high[0], b.prev_low_high[0]),
+                       ad_simd::pair<G>(a.prev_low_high[1], b.prev_low_high[1])};
 
-  std::array<double*, G> up_line, down_line, tr_line;
+  std::array<std::array<const double*, G>, kInputs> in;
+  std::array<std::array<double*, G>, kLines> out;
   for (std::size_t g = 0; g < G; ++g) {
-    up_line[g] = lines[g][0];
-    down_line[g] = lines[g][1];
-    tr_line[g] = lines[g][2];
+    for (std::size_t k = 0; k < kInputs; ++k) in[k][g] = bars[g][k];
+    for (std::size_t k = 0; k < kLines; ++k) out[k][g] = lines[g][k];
   }
-  const bool with_tr = tr_line[0] != nullptr;
   for (std::size_t from = 0; from < run; from += h.block) {
     const std::size_t n = std::min(h.block, run - from);
-    T* tr = h.block_of(kTr);
-    T* up = h.block_of(kUp);
-    T* down = h.block_of(kDown);
-    for (std::size_t t = 0; t < n; ++t) {
-      const std::size_t i = from + t;
-      const T high = ad_simd::pair<G>(bars[0][0][i], bars[G - 1][0][i]);
-      const T low = ad_simd::pair<G>(bars[0][1][i], bars[G - 1][1][i]);
-      const Movement<T> in = vortex::movement(high, low, prev_close, prev_low, prev_high);
-      tr[t] = in.tr;
-      up[t] = in.up;
-      down[t] = in.down;
-      sums.move(in, {tr[t - period], up[t - period], down[t - period]});
-      prev_close = ad_simd::pair<G>(bars[0][2][i], bars[G - 1][2][i]);
-      prev_low = low;
-      prev_high = high;
-      ad_simd::put<G>(sums.vi_up(), up_line.data(), i);
-      ad_simd::put<G>(sums.vi_down(), down_line.data(), i);
-      if (with_tr) ad_simd::put<G>(in.tr, tr_line.data(), i);
-    }
+    T* const tr = h.block_of(kTr);
+    T* const up = h.block_of(kUp);
+    T* const down = h.block_of(kDown);
+    r = window_history::pass_bars<G>(
+        r, in, out, from, n,
+        [tr, up, down, period](detail::Running<T>& s, std::size_t t, const std::array<T, kInputs>& x)
+            __attribute__((always_inline)) {
+          const Movement<T> m = vortex::movement(x[0], x[1], s.prev_close, s.prev_low, s.prev_high);
+          tr[t] = m.tr;
+          up[t] = m.up;
+          down[t] = m.down;
+          s.sums.move(m, {tr[t - period], up[t - period], down[t - period]});
+          s.prev_close = x[2];
+          s.prev_low = x[1];
+          s.prev_high = x[0];
+          return std::array{s.sums.vi_up(), s.sums.vi_down(), m.tr};
+        });
     h.slide(n);
   }
 
-  lane_walk::scatter<G, Sums>(sums, lane_ptrs.data());
+  lane_walk::scatter<G, Sums>(r.sums, lane_ptrs.data());
   for (std::size_t g = 0; g < G; ++g) {
     State& s = *states[g];
     s.set_sums(lane_sums[g]);
-    s.prev_close = prev_close.p[0][g];
-    s.prev_low_high.set(0, prev_low.p[0][g]);
-    s.prev_low_high.set(1, prev_high.p[0][g]);
+    s.prev_close = r.prev_close.p[0][g];
+    s.prev_low_high.set(0, r.prev_low.p[0][g]);
+    s.prev_low_high.set(1, r.prev_high.p[0][g]);
     detail::write_ring(s, h, run, g);
   }
 }
