@@ -8,11 +8,13 @@
 // call, whatever its group, partner or run boundaries.
 //
 // The deviation is a chain of P dependent additions per lane and bar (eight
-// interleaved chains from P = 51 on), so a pass is as wide as kPass lanes:
-// each addition then advances kPass / 2 independent pairs, which hides the
-// latency of the chain that a pass of one pair would wait on. The typical
-// prices of a block of bars are taken first, lane by lane, so the bar loop
-// reads one lane vector per bar instead of every lane's three series.
+// interleaved chains from P = 51 on), so a pass is four lanes wide, not the
+// pair of lane_walk: each addition advances two independent pairs, hiding
+// part of the latency a pair would wait on (16 assets, P = 20: 0.55 of
+// sixteen one-series calls with passes of four, 0.69 with passes of two;
+// passes of eight ran out of registers and took twice as long). The
+// typical prices of a block of bars are taken first, lane by lane, so the bar
+// loop reads one lane vector per bar instead of every lane's three series.
 //
 // Lanes of one pass may have windows of different lengths (option sets of
 // other periods): the pass then runs over the longest window, and a slot
