@@ -1,0 +1,198 @@
+#pragma once
+// The Chandelier exit in lanes: K chandelierexit::State values side by side
+// (the tracker pair of donchianchannel_simd, the average true range of
+// atr_simd), and the run both drivers share.
+//
+// The lanes never interact, so a run is walked one 128-bit pair of lanes at a
+// time (a lone lane for K = 1), each pair's state gathered once, stepped over
+// the run's bars and scattered once, where stepping all K lanes bar by bar
+// would rebuild K-wide vectors from K scattered loads every bar. A bar takes
+// the trackers' lane step (a lane whose extreme has just left its window is
+// rescanned over its own window: single values up to period 14, blocks of 8
+// from 15), then the true range of tr::true_range and the one-series
+// chandelierexit::exits. Every lane therefore equals the one-series
+// calculation bit for bit, NaN and inverted bars included for the true range
+// and the average true range; only a rescan over a window holding NaN may
+// choose another extreme than the one-series scan of its width.
+//
+// Over option sets every lane stands at the same bar of the one series, so
+// the bar's high and low are read once and its true range (whose previous
+// close every lane shares) is computed once per bar for the whole group, a
+// block of bars at a time, before the pairs walk the block.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "fault.hpp"
+#include "indicators/chandelierexit.hpp"
+#include "indicators/simd_indicators/atr_simd.hpp"
+#include "indicators/simd_indicators/donchianchannel_simd.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/road_train.hpp"
+#include "indicators/tr.hpp"
+
+namespace orvik::indicators::simd_indicators::chandelierexit_simd {
+
+using State = indicators::chandelierexit::State;
+using indicators::chandelierexit::kOutputs;
+
+// K states in lane form: lane j from the j-th state gathered.
+template <std::size_t K>
+struct SimdState {
+  donchianchannel_simd::Extremes<K> extremes;  // min_state, max_state
+  atr_simd::SimdState<K> atr_state;
+
+  static SimdState gather(road_train::LaneStates<State, K> states) {
+    std::array<indicators::atr::State*, K> atr{};
+    for (std::size_t j = 0; j < K; ++j) atr[j] = &states[j]->atr_state;
+    return {donchianchannel_simd::Extremes<K>::gather(states), atr_simd::SimdState<K>::gather(atr)};
+  }
+
+  void write_states(road_train::LaneStates<State, K> states) const {
+    std::array<indicators::atr::State*, K> atr{};
+    for (std::size_t j = 0; j < K; ++j) atr[j] = &states[j]->atr_state;
+    extremes.write_states(states);
+    atr_state.write_states(atr);
+  }
+};
+
+// One lane's constants: its period (its windows' length and its input
+// windows' lookback) and (step, (t, a)), which become its state's.
+struct Params {
+  std::uint64_t period;
+  indicators::chandelierexit::Multipliers multipliers;
+};
+
+// Whether the lanes read their own series or one series shared by all.
+enum class Input { PerLane, Shared };
+
+// G lanes (2, or 1 for a lone lane) over a run: their state and constants,
+// and per lane its high, low and close at the run's first bar and its output
+// cells (null where a line is not written).
+template <std::size_t G>
+struct Pass {
+  SimdState<G> lanes;
+  Lanes<G> carry, weight, step;  // t, a, step
+  Counts<G> lookback;            // p − 1: a trail there leaves the window with the next bar
+  std::array<std::uint64_t, G> period{};
+  std::array<std::array<const double*, G>, 3> in{};
+  std::array<std::array<double*, G>, kOutputs> out{};
+
+  static Lanes<G> pair(const std::array<const double*, G>& series, std::size_t t) {
+    if constexpr (G == 1) return Lanes<1>{{v2d{series[0][t], 0.0}}};
+    else return Lanes<2>{{v2d{series[0][t], series[1][t]}}};
+  }
+
+  // Bars [from, to) of the run. Shared: every lane's bar is lane 0's, and
+  // tr[t − from] holds the bar's true range.
+  template <Input In>
+  void bars(std::size_t from, std::size_t to, const double* tr) {
+    SimdState<G> s = lanes;
+    for (std::size_t t = from; t < to; ++t) {
+      Lanes<G> high, low, range;
+      if constexpr (In == Input::Shared) {
+        high = Lanes<G>::splat(in[0][0][t]);
+        low = Lanes<G>::splat(in[1][0][t]);
+        range = Lanes<G>::splat(tr[t - from]);
+      } else {
+        high = pair(in[0], t);
+        low = pair(in[1], t);
+        range = indicators::tr::true_range(high, low, s.atr_state.prev_close);
+        s.atr_state.prev_close = pair(in[2], t);
+      }
+      // Lane g's window of this bar: its p values ending at bar t.
+      s.extremes.step(
+          low, high, lookback,
+          [&](std::size_t g) { return std::span<const double>(in[1][g] + t + 1 - period[g], period[g]); },
+          [&](std::size_t g) { return std::span<const double>(in[0][g] + t + 1 - period[g], period[g]); });
+      const Lanes<G> highest = s.extremes.max_state.extreme, lowest = s.extremes.min_state.extreme;
+      const auto [lng, sht] =
+          indicators::chandelierexit::exits(s.atr_state.atr, range, carry, weight, step, highest, lowest);
+      const std::array<Lanes<G>, kOutputs> v{lng, sht, s.atr_state.atr, range, lowest, highest};
+      for (std::size_t k = 0; k < kOutputs; ++k)
+        for (std::size_t g = 0; g < G; ++g)
+          if (out[k][g] != nullptr) out[k][g][t] = v[k].p[0][g];
+    }
+    lanes = s;
+  }
+};
+
+// Advances K lanes over the run of lane 0's first output line. Lane j's input
+// windows [high, low, close] hold params(j).period values before the run.
+template <std::size_t K, Input In, class ParamsOf>
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, road_train::LaneStates<State, K> states,
+         ParamsOf&& params) {
+  constexpr std::size_t G = K == 1 ? 1 : 2;
+  ORVIK_ASSERT(!outputs[0].empty(), "chandelier exit lane without output lines");
+  const std::size_t bars = outputs[0][0].size();
+  std::array<Pass<G>, K / G> passes;
+  for (std::size_t i = 0; i < K / G; ++i) {
+    Pass<G>& q = passes[i];
+    q.lanes = SimdState<G>::gather(states.subspan(G * i).template first<G>());
+    q.carry = q.weight = q.step = Lanes<G>::zero();
+    q.lookback = Counts<G>::zero();
+    for (std::size_t g = 0; g < G; ++g) {
+      const std::size_t j = G * i + g;
+      const Params& p = params(j);
+      ORVIK_ASSERT(inputs[j].size() >= 3 && outputs[j].size() >= kOutputs, "chandelier exit lane without its lines");
+      ORVIK_ASSERT(inputs[j][0].size() == p.period + bars, "chandelier exit lane windows out of step with the run");
+      q.period[g] = p.period;
+      q.lookback.set(g, p.period - 1);
+      q.step.set(g, p.multipliers.first);
+      q.carry.set(g, p.multipliers.second.first);
+      q.weight.set(g, p.multipliers.second.second);
+      for (std::size_t s = 0; s < 3; ++s) q.in[s][g] = inputs[j][s].data() + p.period;
+      for (std::size_t k = 0; k < kOutputs; ++k)
+        q.out[k][g] = outputs[j][k].empty() ? nullptr : outputs[j][k].data();
+    }
+  }
+  if constexpr (In == Input::PerLane) {
+    for (Pass<G>& q : passes) q.template bars<In>(0, bars, nullptr);
+  } else if (bars > 0) {
+    // Every lane stands at the same bar with the same previous close.
+    constexpr std::size_t kBlock = 256;
+    std::array<double, kBlock> tr;
+    const double* high = passes[0].in[0][0];
+    const double* low = passes[0].in[1][0];
+    const double* close = passes[0].in[2][0];
+    double prev_close = states[0]->atr_state.prev_close;
+    for (std::size_t from = 0; from < bars; from += kBlock) {
+      const std::size_t to = std::min(bars, from + kBlock);
+      for (std::size_t t = from; t < to; ++t) {
+        tr[t - from] = indicators::tr::true_range(high[t], low[t], prev_close);
+        prev_close = close[t];
+      }
+      for (Pass<G>& q : passes) q.template bars<In>(from, to, tr.data());
+    }
+    for (Pass<G>& q : passes) q.lanes.atr_state.prev_close = Lanes<G>::splat(prev_close);
+  }
+  for (std::size_t i = 0; i < K / G; ++i) passes[i].lanes.write_states(states.subspan(G * i).template first<G>());
+}
+
+// Over assets: one period and one set of multipliers for every lane.
+struct AssetsDriver {
+  Params params;
+
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                road_train::LaneStates<State, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
+    run<K, Input::PerLane>(inputs, outputs, states, [&](std::size_t) -> const Params& { return params; });
+  }
+};
+
+// Over option sets: each lane's period and multipliers come with its
+// parameters; every lane reads the one series at the same bar.
+struct OptionsDriver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                road_train::LaneStates<State, K> states, road_train::LaneParams<Params, K> params) const {
+    run<K, Input::Shared>(inputs, outputs, states, [&](std::size_t j) -> const Params& {
+      ORVIK_ASSERT(params[j] != nullptr, "option lane without its parameters");
+      return *params[j];
+    });
+  }
+};
+
+}  // namespace orvik::indicators::simd_indicators::chandelierexit_simd
