@@ -68,6 +68,10 @@ struct Params {
 // Whether the lanes read their own series or one series shared by all.
 enum class Input { PerLane, Shared };
 
+// Which lines a pass writes: the two exits alone, all six, or any other
+// selection (each line tested). The test is made once per run.
+enum class Written { Exits, All, Some };
+
 // G lanes (2, or 1 for a lone lane) over a run: their state and constants,
 // and per lane its high, low and close at the run's first bar and its output
 // cells (null where a line is not written).
@@ -80,44 +84,129 @@ struct Pass {
   std::array<std::array<const double*, G>, 3> in{};
   std::array<std::array<double*, G>, kOutputs> out{};
 
-  static Lanes<G> pair(const std::array<const double*, G>& series, std::size_t t) {
-    if constexpr (G == 1) return Lanes<1>{{v2d{series[0][t], 0.0}}};
-    else return Lanes<2>{{v2d{series[0][t], series[1][t]}}};
-  }
-
-  // Bars [from, to) of the run. Shared: every lane's bar is lane 0's, and
-  // tr[t − from] holds the bar's true range.
-  template <Input In>
-  void bars(std::size_t from, std::size_t to, const double* tr) {
-    SimdState<G> s = lanes;
-    for (std::size_t t = from; t < to; ++t) {
-      Lanes<G> high, low, range;
-      if constexpr (In == Input::Shared) {
-        high = Lanes<G>::splat(in[0][0][t]);
-        low = Lanes<G>::splat(in[1][0][t]);
-        range = Lanes<G>::splat(tr[t - from]);
-      } else {
-        high = pair(in[0], t);
-        low = pair(in[1], t);
-        range = indicators::tr::true_range(high, low, s.atr_state.prev_close);
-        s.atr_state.prev_close = pair(in[2], t);
-      }
-      // Lane g's window of this bar: its p values ending at bar t.
-      s.extremes.step(
-          low, high, lookback,
-          [&](std::size_t g) { return std::span<const double>(in[1][g] + t + 1 - period[g], period[g]); },
-          [&](std::size_t g) { return std::span<const double>(in[0][g] + t + 1 - period[g], period[g]); });
-      const Lanes<G> highest = s.extremes.max_state.extreme, lowest = s.extremes.min_state.extreme;
-      const auto [lng, sht] =
-          indicators::chandelierexit::exits(s.atr_state.atr, range, carry, weight, step, highest, lowest);
-      const std::array<Lanes<G>, kOutputs> v{lng, sht, s.atr_state.atr, range, lowest, highest};
-      for (std::size_t k = 0; k < kOutputs; ++k)
-        for (std::size_t g = 0; g < G; ++g)
-          if (out[k][g] != nullptr) out[k][g][t] = v[k].p[0][g];
+  Written written() const {
+    bool any = false, every = true;
+    for (std::size_t k = 2; k < kOutputs; ++k) {
+      any = any || out[k][0] != nullptr;
+      every = every && out[k][0] != nullptr;
     }
-    lanes = s;
+    return every ? Written::All : any ? Written::Some : Written::Exits;
   }
 };
+
+// Bars [from, to) of a pass. Shared: every lane's bar is lane 0's, and
+// tr[t − from] holds the bar's true range.
+//
+// The step is a handful of operations per bar between many loads and
+// stores, so the loop is written for them, as lane_walk's is: the state's
+// running values, the constants and the pointers come by value and stay in
+// registers (held in memory, every store of an output, a double that may
+// alias a lane vector, would reload them); a pair's bars are taken two at a
+// time, one 16-byte load holding a lane's two bars and two shuffles making
+// each bar's pair (and back for the stores); the walk is flattened so that
+// the lane arithmetic (fma over lanes among it) is inlined.
+template <std::size_t G, Input In, Written W>
+[[gnu::flatten]] SimdState<G> walk(SimdState<G> s, const Lanes<G> carry, const Lanes<G> weight, const Lanes<G> step,
+                                   const Counts<G> lookback, const std::array<std::uint64_t, G> period,
+                                   const std::array<std::array<const double*, G>, 3> in,
+                                   const std::array<std::array<double*, G>, kOutputs> out, std::size_t from,
+                                   std::size_t to, const double* tr) {
+  using T = Lanes<G>;
+  constexpr std::size_t lines = W == Written::Exits ? 2 : kOutputs;
+  donchianchannel_simd::Extremes<G> extremes = s.extremes;
+  T atr = s.atr_state.atr, prev_close = s.atr_state.prev_close;
+  // One bar: its high, low and, over own series, close (shared: its true range).
+  const auto bar = [&](std::size_t t, const T& high, const T& low, const T& third) {
+    T range;
+    if constexpr (In == Input::Shared) {
+      range = third;
+    } else {
+      range = indicators::tr::true_range(high, low, prev_close);
+      prev_close = third;
+    }
+    // Lane g's window of this bar: its p values ending at bar t.
+    extremes.step(
+        low, high, lookback,
+        [&](std::size_t g) { return std::span<const double>(in[1][g] + t + 1 - period[g], period[g]); },
+        [&](std::size_t g) { return std::span<const double>(in[0][g] + t + 1 - period[g], period[g]); });
+    const T highest = extremes.max_state.extreme, lowest = extremes.min_state.extreme;
+    const auto [lng, sht] = indicators::chandelierexit::exits(atr, range, carry, weight, step, highest, lowest);
+    return std::array<T, kOutputs>{lng, sht, atr, range, lowest, highest};
+  };
+  const auto third = [&](std::size_t t) {
+    if constexpr (In == Input::Shared) return T::splat(tr[t - from]);
+    else if constexpr (G == 1) return T{{v2d{in[2][0][t], 0.0}}};
+    else return T{{v2d{in[2][0][t], in[2][1][t]}}};
+  };
+  std::size_t t = from;
+  if constexpr (G == 2) {
+    for (; t + 2 <= to; t += 2) {
+      // Series s of both lanes at bars t and t + 1.
+      const auto two = [&](std::size_t series) {
+        std::array<T, 2> r;
+        if constexpr (In == Input::Shared) {
+          r[0] = T::splat(in[series][0][t]);
+          r[1] = T::splat(in[series][0][t + 1]);
+        } else {
+          const v2d a = T::load(in[series][0] + t).p[0], b = T::load(in[series][1] + t).p[0];
+          r[0].p[0] = __builtin_shufflevector(a, b, 0, 2);
+          r[1].p[0] = __builtin_shufflevector(a, b, 1, 3);
+        }
+        return r;
+      };
+      const std::array<T, 2> high = two(0), low = two(1);
+      std::array<T, 2> c;
+      if constexpr (In == Input::Shared) c = {third(t), third(t + 1)};
+      else c = two(2);
+      const std::array<T, kOutputs> first = bar(t, high[0], low[0], c[0]);
+      const std::array<T, kOutputs> second = bar(t + 1, high[1], low[1], c[1]);
+#pragma GCC unroll 6
+      for (std::size_t k = 0; k < lines; ++k) {
+        if (W == Written::Some && out[k][0] == nullptr) continue;
+        T lane0, lane1;
+        lane0.p[0] = __builtin_shufflevector(first[k].p[0], second[k].p[0], 0, 2);
+        lane1.p[0] = __builtin_shufflevector(first[k].p[0], second[k].p[0], 1, 3);
+        lane0.store(out[k][0] + t);
+        lane1.store(out[k][1] + t);
+      }
+    }
+  }
+  for (; t < to; ++t) {
+    T high, low;
+    if constexpr (In == Input::Shared) {
+      high = T::splat(in[0][0][t]);
+      low = T::splat(in[1][0][t]);
+    } else if constexpr (G == 1) {
+      high = T{{v2d{in[0][0][t], 0.0}}};
+      low = T{{v2d{in[1][0][t], 0.0}}};
+    } else {
+      high = T{{v2d{in[0][0][t], in[0][1][t]}}};
+      low = T{{v2d{in[1][0][t], in[1][1][t]}}};
+    }
+    const std::array<T, kOutputs> v = bar(t, high, low, third(t));
+#pragma GCC unroll 6
+    for (std::size_t k = 0; k < lines; ++k)
+#pragma GCC unroll 2
+      for (std::size_t g = 0; g < G; ++g)
+        if (W != Written::Some || out[k][g] != nullptr) out[k][g][t] = v[k].p[0][g];
+  }
+  s.extremes = extremes;
+  s.atr_state.atr = atr;
+  s.atr_state.prev_close = prev_close;
+  return s;
+}
+
+template <std::size_t G, Input In>
+void walk(Pass<G>& q, std::size_t from, std::size_t to, const double* tr) {
+  const auto go = [&]<Written W>() {
+    q.lanes = walk<G, In, W>(q.lanes, q.carry, q.weight, q.step, q.lookback, q.period, q.in, q.out, from, to, tr);
+  };
+  switch (q.written()) {
+    case Written::Exits: return go.template operator()<Written::Exits>();
+    case Written::All: return go.template operator()<Written::All>();
+    default: return go.template operator()<Written::Some>();
+  }
+}
 
 // Advances K lanes over the run of lane 0's first output line. Lane j's input
 // windows [high, low, close] hold params(j).period values before the run.
@@ -149,7 +238,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, r
     }
   }
   if constexpr (In == Input::PerLane) {
-    for (Pass<G>& q : passes) q.template bars<In>(0, bars, nullptr);
+    for (Pass<G>& q : passes) walk<G, In>(q, 0, bars, nullptr);
   } else if (bars > 0) {
     // Every lane stands at the same bar with the same previous close.
     constexpr std::size_t kBlock = 256;
@@ -164,7 +253,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, r
         tr[t - from] = indicators::tr::true_range(high[t], low[t], prev_close);
         prev_close = close[t];
       }
-      for (Pass<G>& q : passes) q.template bars<In>(from, to, tr.data());
+      for (Pass<G>& q : passes) walk<G, In>(q, from, to, tr.data());
     }
     for (Pass<G>& q : passes) q.lanes.atr_state.prev_close = Lanes<G>::splat(prev_close);
   }
