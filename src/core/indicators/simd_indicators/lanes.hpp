@@ -157,8 +157,12 @@ Lanes<K> select(const Mask<K>& m, const Lanes<K>& a, const Lanes<K>& b) {
 }
 
 // Lane-wise fused multiply-add a*b + c with one rounding, as std::fma.
+// Always inlined: a call passes the operands through memory and clobbers
+// every vector register, which cost lane kernels whose steps are chains of
+// fused steps most of their time; inlined, a build with the FMA
+// instructions turns the lanes' std::fma into one vector instruction.
 template <std::size_t K>
-Lanes<K> fma(const Lanes<K>& a, const Lanes<K>& b, const Lanes<K>& c) {
+[[gnu::always_inline]] inline Lanes<K> fma(const Lanes<K>& a, const Lanes<K>& b, const Lanes<K>& c) {
   // Baseline x86-64 has no vector fused multiply-add: each lane goes through
   // std::fma on plain arrays, which keeps the operands out of vector-element
   // shuffles.
