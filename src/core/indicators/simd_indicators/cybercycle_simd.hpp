@@ -112,6 +112,17 @@ inline Lanes<G> pair(double a, double b) {
   else return Lanes<G>{{v2d{a, b}}};
 }
 
+// Lane 0 of a pair to a[t], lane 1 (when there is one) to b[t]. The lanes
+// are read from a copy with constant indexes: a subscript that is not a
+// constant where it is written keeps the vector, and with it the value the
+// step carries from bar to bar, in memory.
+template <std::size_t G>
+[[gnu::always_inline]] inline void put(const Lanes<G>& v, double* a, double* b, std::size_t t) {
+  const v2d p = v.p[0];
+  a[t] = p[0];
+  if constexpr (G == 2) b[t] = p[1];
+}
+
 template <std::size_t G>
 inline indicators::cybercycle::Weights<Lanes<G>> pair(const Weights& a, const Weights& b) {
   return {pair<G>(a.k0, b.k0), pair<G>(a.k1, b.k1), pair<G>(a.neg_k2, b.neg_k2)};
@@ -131,13 +142,12 @@ template <std::size_t G, bool Trigger>
   const indicators::cybercycle::Weights<Lanes<G>> w = weights;
   const double* const xa = x[0];
   const double* const xb = x[1];
-  Lanes<G> trigger;
   for (std::size_t t = 0; t < bars; ++t) {
-    const Lanes<G> c = s.step(pair<G>(xa[t], xb[t]), w, trigger);
-    for (std::size_t g = 0; g < G; ++g) {
-      out[g][0][t] = c.p[0][g];
-      if constexpr (Trigger) out[g][1][t] = trigger.p[0][g];
-    }
+    // The trigger is the cycle before the step; taken from the state, not
+    // through the step's output, it is written straight from its register.
+    if constexpr (Trigger) put<G>(s.cycle_prev, out[0][1], out[1][1], t);
+    Lanes<G> trigger;
+    put<G>(s.step(pair<G>(xa[t], xb[t]), w, trigger), out[0][0], out[1][0], t);
   }
   state = s;
 }

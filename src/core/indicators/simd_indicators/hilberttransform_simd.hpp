@@ -95,6 +95,17 @@ inline Lanes<G> pair(double a, double b) {
   else return Lanes<G>{{v2d{a, b}}};
 }
 
+// Lane 0 of a pair to a[t], lane 1 (when there is one) to b[t]. The lanes
+// are read from a copy with constant indexes: a subscript that is not a
+// constant where it is written keeps the vector, and with it the value the
+// step carries from bar to bar, in memory.
+template <std::size_t G>
+[[gnu::always_inline]] inline void put(const Lanes<G>& v, double* a, double* b, std::size_t t) {
+  const v2d p = v.p[0];
+  a[t] = p[0];
+  if constexpr (G == 2) b[t] = p[1];
+}
+
 template <std::size_t G>
 inline indicators::roofingfilter::Coefficients<Lanes<G>> pair(const Coefficients& a, const Coefficients& b) {
   return {pair<G>(a.c2, b.c2), pair<G>(a.c3, b.c3), pair<G>(a.h, b.h), pair<G>(a.a1, b.a1), pair<G>(a.g, b.g)};
@@ -114,15 +125,13 @@ template <std::size_t G, bool Roofing, bool Highpass>
   const indicators::roofingfilter::Coefficients<Lanes<G>> c = coefficients;
   const double* const xa = x[0];
   const double* const xb = x[1];
-  Lanes<G> r, h;
   for (std::size_t t = 0; t < bars; ++t) {
+    Lanes<G> r, h;
     const auto v = s.step(pair<G>(xa[t], xb[t]), c, r, h);
-    for (std::size_t g = 0; g < G; ++g) {
-      out[g][0][t] = v.in_phase.p[0][g];
-      out[g][1][t] = v.quadrature.p[0][g];
-      if constexpr (Roofing) out[g][2][t] = r.p[0][g];
-      if constexpr (Highpass) out[g][3][t] = h.p[0][g];
-    }
+    put<G>(v.in_phase, out[0][0], out[1][0], t);
+    put<G>(v.quadrature, out[0][1], out[1][1], t);
+    if constexpr (Roofing) put<G>(r, out[0][2], out[1][2], t);
+    if constexpr (Highpass) put<G>(h, out[0][3], out[1][3], t);
   }
   state = s;
 }
