@@ -51,9 +51,10 @@ inline Weights<double> weights(const Multipliers& m) {
 }
 
 // One bar after the warm-up, in a number type T (double, or Lanes<K> for K
-// lanes) on any record `s` with the State's four fields over T: five fused
-// multiply-adds, everything else plain. Returns the cycle; `trigger`
-// receives the cycle of the bar before.
+// lanes) on any record `s` with the State's four fields over T, its rings
+// offering `push` and `ago` (the State itself, its Running form, or their
+// lane forms): five fused multiply-adds, everything else plain. Returns the
+// cycle; `trigger` receives the cycle of the bar before.
 template <class S, class T>
 [[gnu::always_inline]] inline T step(S& s, const T& x, const Weights<T>& w, T& trigger) {
   using simd_indicators::fma;

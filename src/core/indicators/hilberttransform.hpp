@@ -35,9 +35,10 @@ struct Components {
 };
 
 // One bar in a number type T (double, or Lanes<K> for K lanes) on any record
-// `s` with a seven-slot ring `buffer` and a roofing state `rf_state` over T:
-// the roofing step, the push, then the taps read back from the push.
-// `roofing` and `highpass` receive the bar's filter values.
+// `s` with a seven-slot ring `buffer` (offering `push` and `ago`) and a
+// roofing state `rf_state` over T: the roofing step, the push, then the taps
+// read back from the push: r0 the value just pushed, rk the one k bars
+// before. `roofing` and `highpass` receive the bar's filter values.
 template <class S, class T>
 [[gnu::always_inline]] inline Components<T> step(S& s, const T& x, const Coefficients<T>& c, T& roofing, T& highpass) {
   using simd_indicators::fma;
