@@ -16,9 +16,10 @@
 // choose another extreme than the one-series scan of its width.
 //
 // Over option sets every lane stands at the same bar of the one series, so
-// the bar's high and low are read once and its true range (whose previous
-// close every lane shares) is computed once per bar for the whole group, a
-// block of bars at a time, before the pairs walk the block.
+// every pair reads the bar's high and low from lane 0's windows, and the
+// bar's true range (whose previous close every lane shares) is computed once
+// for the whole group, a block of bars at a time, before the pairs walk the
+// block.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -240,8 +241,11 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, r
   if constexpr (In == Input::PerLane) {
     for (Pass<G>& q : passes) walk<G, In>(q, 0, bars, nullptr);
   } else if (bars > 0) {
-    // Every lane stands at the same bar with the same previous close.
-    constexpr std::size_t kBlock = 256;
+    // Every lane stands at the same bar with the same previous close. A block
+    // is long enough for each pair to stream its lines for a while between
+    // switches, short enough for its true ranges to stay in the first-level
+    // cache.
+    constexpr std::size_t kBlock = 1024;
     std::array<double, kBlock> tr;
     const double* high = passes[0].in[0][0];
     const double* low = passes[0].in[1][0];
