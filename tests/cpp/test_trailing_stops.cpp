@@ -353,6 +353,108 @@ TEST(ChandelierExitLanes, BlockScanPartitionsEqualTheOneSeriesCalculation) {
   }
 }
 
+// The lanes' tracker rule restated from its description, for one lane: a
+// trail at p − 1 rescans (single values newest first up to period 14; from
+// 15 the oldest value, blocks of 8, the tail, then the new value), otherwise
+// a value at least as extreme takes over. `less` orders the side: for the
+// minimum a < b, for the maximum a > b.
+struct LaneTracker {
+  double extreme;
+  std::uint64_t trail;
+};
+
+template <class Less>
+std::pair<double, std::uint64_t> lane_scan(const double* w, std::size_t p, Less less, bool forward_tail) {
+  // At least as extreme; false against NaN.
+  const auto takes = [&](double x, double than) { return x == than || less(x, than); };
+  const std::size_t e = p - 1;
+  if (p <= 14) {
+    std::size_t at = e;
+    for (std::size_t i = e; i-- > 0;)
+      if (less(w[i], w[at])) at = i;
+    return {w[at], e - at};
+  }
+  double run = w[0];
+  std::size_t at = 0;
+  const std::size_t blocks_end = 8 * ((p - 2) / 8);
+  for (std::size_t k = 1; k <= blocks_end; k += 8) {
+    bool used = false;
+    for (std::size_t o = 0; o < 8; ++o) used = used || takes(w[k + o], run);
+    if (!used) continue;
+    double m = NaN;
+    for (std::size_t o = 0; o < 8; ++o)
+      if (!std::isnan(w[k + o]) && (std::isnan(m) || less(w[k + o], m))) m = w[k + o];
+    for (std::size_t o = 0; o < 8; ++o)
+      if (w[k + o] == m) at = k + o;
+    run = m;
+  }
+  if (blocks_end + 1 <= e - 1) {
+    std::size_t t_at;
+    if (forward_tail) {  // the maximum: from the tail's oldest value, >= takes over
+      t_at = blocks_end + 1;
+      for (std::size_t i = blocks_end + 2; i <= e - 1; ++i)
+        if (takes(w[i], w[t_at])) t_at = i;
+    } else {  // the minimum: from the tail's newest value, strictly lower takes over
+      t_at = e - 1;
+      for (std::size_t i = e - 1; i-- > blocks_end + 1;)
+        if (less(w[i], w[t_at])) t_at = i;
+    }
+    if (takes(w[t_at], run)) {
+      run = w[t_at];
+      at = t_at;
+    }
+  }
+  if (less(run, w[e])) return {run, e - at};
+  return {w[e], 0};
+}
+
+template <class Less>
+Vec lane_extremes(const Vec& x, std::size_t p, LaneTracker t, Less less, bool forward_tail) {
+  Vec out;
+  for (std::size_t i = p; i < x.size(); ++i) {
+    if (t.trail == p - 1) {
+      const auto [v, trail] = lane_scan(x.data() + i + 1 - p, p, less, forward_tail);
+      t = {v, trail};
+    } else if (x[i] == t.extreme || less(x[i], t.extreme)) {
+      t = {x[i], 0};
+    } else {
+      ++t.trail;
+    }
+    out.push_back(t.extreme);
+  }
+  return out;
+}
+
+TEST(ChandelierExitLanes, WindowsWithNaNTakeTheLaneScans) {
+  // NaN highs and lows (and long runs without) across the scan bounds: every
+  // lane's min and max lines are the lanes' own rule, whatever scan a window
+  // without NaN takes.
+  for (const std::size_t p : {1, 5, 14, 15, 18, 22, 23, 31}) {
+    std::vector<Bars> assets;
+    for (unsigned i = 0; i < 4; ++i) {
+      Bars b = make_bars(260, 120 + i, 0.5);
+      for (std::size_t at = 40 + 7 * i; at < b.size(); at += 37 + i) b.high[at] = NaN;
+      for (std::size_t at = 50 + 5 * i; at < b.size(); at += 41 + i) b.low[at] = NaN;
+      assets.push_back(b);
+    }
+    const double period = static_cast<double>(p);
+    const auto lanes =
+        si::by_asset::chandelierexit::indicator_by_assets<4>(asset_inputs<4>(assets), {period, 2.0}, kAllFlags);
+    ASSERT_TRUE(lanes);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const Bars& b = assets[i];
+      const ce::State seed = ce::State::init_state(b.high, b.low, b.close, p, {}, {}, {});
+      const Vec lows = lane_extremes(b.low, p, {seed.min_state.min, seed.min_state.trail},
+                                     [](double a, double c) { return a < c; }, false);
+      const Vec highs = lane_extremes(b.high, p, {seed.max_state.max, seed.max_state.trail},
+                                      [](double a, double c) { return a > c; }, true);
+      const std::string what = "p " + std::to_string(p) + " asset " + std::to_string(i);
+      expect_same(std::span<const double>(lanes->outputs[i][4]).subspan(1), lows, what + " min");
+      expect_same(std::span<const double>(lanes->outputs[i][5]).subspan(1), highs, what + " max");
+    }
+  }
+}
+
 TEST(ChandelierExitLanes, TrueRangeOnNaNAndInvertedBarsIsTheOneSeries) {
   // The lanes take tr::true_range too: a NaN high or low gives NaN, a NaN
   // previous close high − low, a bar with high below low the largest term.

@@ -7,10 +7,10 @@
 // time (a lone lane for K = 1), each pair's state gathered once, stepped over
 // the run's bars and scattered once, where stepping all K lanes bar by bar
 // would rebuild K-wide vectors from K scattered loads every bar. A bar takes
-// the trackers' lane step (a lane whose extreme has just left its window is
-// rescanned over its own window: single values up to period 14, blocks of 8
-// from 15), then the true range of tr::true_range and the one-series
-// chandelierexit::exits. Every lane therefore equals the one-series
+// the trackers' lane step, the rule of donchianchannel_simd::Extremes written
+// out here so that a lane whose extreme has just left its window rescans it
+// with the scan `rescan` below picks, then the true range of tr::true_range
+// and the one-series chandelierexit::exits. Every lane therefore equals the one-series
 // calculation bit for bit, NaN and inverted bars included for the true range
 // and the average true range; only a rescan over a window holding NaN may
 // choose another extreme than the one-series scan of its width.
@@ -25,9 +25,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "fault.hpp"
 #include "indicators/chandelierexit.hpp"
+#include "indicators/max_state.hpp"
+#include "indicators/min_state.hpp"
 #include "indicators/simd_indicators/atr_simd.hpp"
 #include "indicators/simd_indicators/donchianchannel_simd.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
@@ -95,6 +98,32 @@ struct Pass {
   }
 };
 
+inline double extreme_of(const indicators::min::State& s) { return s.min; }
+inline double extreme_of(const indicators::max::State& s) { return s.max; }
+
+// A lane's rescan of its window (the p values from `window`, its new value
+// last): the extreme and its trail. The lanes' scan takes single values up
+// to period 14 and blocks of 8 from 15, and its NaN handling is the lanes'
+// rule. Every scan gives the newest occurrence of the extreme of a window
+// without NaN, so from period 15 such a window takes the trackers' own scan
+// for its period instead (update<W> of a tracker whose extreme has aged out),
+// which is cheaper there: blocks of 4 up to period 29. A window of one value
+// is its value, at trail 0, whatever the scan.
+template <class Tracker, class LaneSide>
+inline std::pair<double, std::uint64_t> rescan(const double* window, std::uint64_t p, bool clean) {
+  if (p == 1) return {window[0], 0};
+  const std::span<const double> w(window, p);
+  if (clean && p > donchianchannel_simd::kStraight + 1) {
+    Tracker f{};
+    f.trail = p - 1;
+    if (indicators::min::scan_width(p) == 4) f.template update<4>(w);
+    else f.template update<8>(w);
+    return {extreme_of(f), f.trail};
+  }
+  const auto [q, e] = LaneSide::rescan(w);
+  return {e, p - 1 - q};
+}
+
 // Bars [from, to) of a pass. Shared: every lane's bar is lane 0's, and
 // tr[t − from] holds the bar's true range.
 //
@@ -105,8 +134,10 @@ struct Pass {
 // alias a lane vector, would reload them); a pair's bars are taken two at a
 // time, one 16-byte load holding a lane's two bars and two shuffles making
 // each bar's pair (and back for the stores); the walk is flattened so that
-// the lane arithmetic (fma over lanes among it) is inlined.
-template <std::size_t G, Input In, Written W>
+// the lane arithmetic (fma over lanes among it) is inlined. Clean: some lane
+// of the pass has a period past the straight scans, so the walk keeps each
+// lane's count of bars since its last NaN for `rescan`.
+template <std::size_t G, Input In, Written W, bool Clean>
 [[gnu::flatten]] SimdState<G> walk(SimdState<G> s, const Lanes<G> carry, const Lanes<G> weight, const Lanes<G> step,
                                    const Counts<G> lookback, const std::array<std::uint64_t, G> period,
                                    const std::array<std::array<const double*, G>, 3> in,
@@ -114,7 +145,13 @@ template <std::size_t G, Input In, Written W>
                                    std::size_t to, const double* tr) {
   using T = Lanes<G>;
   constexpr std::size_t lines = W == Written::Exits ? 2 : kOutputs;
-  donchianchannel_simd::Extremes<G> extremes = s.extremes;
+  using MinSide = donchianchannel_simd::MinSide<donchianchannel_simd::kStraight>;
+  using MaxSide = donchianchannel_simd::MaxSide<donchianchannel_simd::kStraight>;
+  T lowest = s.extremes.min_state.extreme, highest = s.extremes.max_state.extreme;
+  Counts<G> low_trail = s.extremes.min_state.trail, high_trail = s.extremes.max_state.trail;
+  // Bars since the last NaN low and high, counting only the run's bars; kept
+  // (Clean) where a lane of the pass has a period past the straight scans.
+  Counts<G> low_clean = Counts<G>::zero(), high_clean = Counts<G>::zero();
   T atr = s.atr_state.atr, prev_close = s.atr_state.prev_close;
   // One bar: its high, low and, over own series, close (shared: its true range).
   const auto bar = [&](std::size_t t, const T& high, const T& low, const T& third) {
@@ -125,12 +162,35 @@ template <std::size_t G, Input In, Written W>
       range = indicators::tr::true_range(high, low, prev_close);
       prev_close = third;
     }
-    // Lane g's window of this bar: its p values ending at bar t.
-    extremes.step(
-        low, high, lookback,
-        [&](std::size_t g) { return std::span<const double>(in[1][g] + t + 1 - period[g], period[g]); },
-        [&](std::size_t g) { return std::span<const double>(in[0][g] + t + 1 - period[g], period[g]); });
-    const T highest = extremes.max_state.extreme, lowest = extremes.min_state.extreme;
+    // The trackers' lane step: a lane whose trail stood at its lookback
+    // loses its extreme with this bar and rescans its window, the rescan
+    // overriding the take-over.
+    const Mask<G> low_due = low_trail == lookback, high_due = high_trail == lookback;
+    const Mask<G> low_takes = MinSide::takes(lowest, low), high_takes = MaxSide::takes(highest, high);
+    lowest = select(low_takes, low, lowest);
+    low_trail = select(low_takes, Counts<G>::zero(), low_trail + 1);
+    highest = select(high_takes, high, highest);
+    high_trail = select(high_takes, Counts<G>::zero(), high_trail + 1);
+    if constexpr (Clean) {
+      low_clean = select(low != low, Counts<G>::zero(), low_clean + 1);
+      high_clean = select(high != high, Counts<G>::zero(), high_clean + 1);
+    }
+    if ((low_due | high_due).any()) {
+      for (std::size_t g = 0; g < G; ++g) {
+        // Lane g's window of this bar: its p values ending at bar t.
+        const std::uint64_t p = period[g];
+        if (low_due.lane(g)) {
+          const auto [e, trail] = rescan<indicators::min::State, MinSide>(in[1][g] + t + 1 - p, p, Clean && low_clean[g] >= p);
+          lowest.set(g, e);
+          low_trail.set(g, trail);
+        }
+        if (high_due.lane(g)) {
+          const auto [e, trail] = rescan<indicators::max::State, MaxSide>(in[0][g] + t + 1 - p, p, Clean && high_clean[g] >= p);
+          highest.set(g, e);
+          high_trail.set(g, trail);
+        }
+      }
+    }
     const auto [lng, sht] = indicators::chandelierexit::exits(atr, range, carry, weight, step, highest, lowest);
     return std::array<T, kOutputs>{lng, sht, atr, range, lowest, highest};
   };
@@ -191,7 +251,10 @@ template <std::size_t G, Input In, Written W>
       for (std::size_t g = 0; g < G; ++g)
         if (W != Written::Some || out[k][g] != nullptr) out[k][g][t] = v[k].p[0][g];
   }
-  s.extremes = extremes;
+  s.extremes.min_state.extreme = lowest;
+  s.extremes.min_state.trail = low_trail;
+  s.extremes.max_state.extreme = highest;
+  s.extremes.max_state.trail = high_trail;
   s.atr_state.atr = atr;
   s.atr_state.prev_close = prev_close;
   return s;
@@ -199,8 +262,12 @@ template <std::size_t G, Input In, Written W>
 
 template <std::size_t G, Input In>
 void walk(Pass<G>& q, std::size_t from, std::size_t to, const double* tr) {
+  const bool clean = *std::max_element(q.period.begin(), q.period.end()) > donchianchannel_simd::kStraight + 1;
   const auto go = [&]<Written W>() {
-    q.lanes = walk<G, In, W>(q.lanes, q.carry, q.weight, q.step, q.lookback, q.period, q.in, q.out, from, to, tr);
+    q.lanes = clean ? walk<G, In, W, true>(q.lanes, q.carry, q.weight, q.step, q.lookback, q.period, q.in, q.out,
+                                           from, to, tr)
+                    : walk<G, In, W, false>(q.lanes, q.carry, q.weight, q.step, q.lookback, q.period, q.in, q.out,
+                                            from, to, tr);
   };
   switch (q.written()) {
     case Written::Exits: return go.template operator()<Written::Exits>();
