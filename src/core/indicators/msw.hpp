@@ -95,22 +95,29 @@ struct Sums {
 // accumulator: for w >= 8 eight partial sums by j mod 8 over the whole blocks
 // of eight, added left to right, then the remaining terms fused onto the
 // total one at a time; below 8 a single chain from +0.0. The partials are
-// independent chains, run as one eight-lane vector; their grouping and the
-// order of the reduction decide the last bits.
+// independent chains, held as four lane pairs per part; their grouping and
+// the order of the reduction decide the last bits.
 inline Sums blocked_sums(const double* cos, const double* sin, const double* x, std::size_t w) {
-  using L = simd_indicators::Lanes<8>;
+  using L = simd_indicators::Lanes<2>;  // partials 2q and 2q + 1
   using simd_indicators::fused;
   double re = 0.0, im = 0.0;
   const std::size_t blocks = w / 8;
   if (blocks > 0) {
-    L a = L::zero(), b = L::zero();
-    for (std::size_t k = 0; k < blocks; ++k) {
-      const L v = L::load(x + 8 * k);
-      a = fused(L::load(cos + 8 * k), v, a);
-      b = fused(L::load(sin + 8 * k), v, b);
+    L a0 = L::zero(), a1 = L::zero(), a2 = L::zero(), a3 = L::zero();
+    L b0 = L::zero(), b1 = L::zero(), b2 = L::zero(), b3 = L::zero();
+    for (std::size_t j = 0; j < 8 * blocks; j += 8) {
+      const L v0 = L::load(x + j), v1 = L::load(x + j + 2), v2 = L::load(x + j + 4), v3 = L::load(x + j + 6);
+      a0 = fused(L::load(cos + j), v0, a0);
+      a1 = fused(L::load(cos + j + 2), v1, a1);
+      a2 = fused(L::load(cos + j + 4), v2, a2);
+      a3 = fused(L::load(cos + j + 6), v3, a3);
+      b0 = fused(L::load(sin + j), v0, b0);
+      b1 = fused(L::load(sin + j + 2), v1, b1);
+      b2 = fused(L::load(sin + j + 4), v2, b2);
+      b3 = fused(L::load(sin + j + 6), v3, b3);
     }
-    re = ((((((a[0] + a[1]) + a[2]) + a[3]) + a[4]) + a[5]) + a[6]) + a[7];
-    im = ((((((b[0] + b[1]) + b[2]) + b[3]) + b[4]) + b[5]) + b[6]) + b[7];
+    re = ((((((a0[0] + a0[1]) + a1[0]) + a1[1]) + a2[0]) + a2[1]) + a3[0]) + a3[1];
+    im = ((((((b0[0] + b0[1]) + b1[0]) + b1[1]) + b2[0]) + b2[1]) + b3[0]) + b3[1];
   }
   for (std::size_t j = 8 * blocks; j < w; ++j) {
     re = std::fma(cos[j], x[j], re);

@@ -136,10 +136,20 @@ template <std::size_t K>
 struct Quadrants {
   v2m p[Lanes<K>::P];
 };
+// Below 2^52 (every phase a kernel passes) the count is read from the bits
+// of n + 2^52, exact there, for a whole pair at once; a pair with a larger
+// count or a NaN takes the conversion lane by lane.
 template <std::size_t K>
 Quadrants<K> quadrant(const Lanes<K>& n) {
+  constexpr double kTwo52 = 4503599627370496.0;
   Quadrants<K> q;
-  for (std::size_t i = 0; i < Lanes<K>::P; ++i) q.p[i] = v2m{quadrant(n.p[i][0]), quadrant(n.p[i][1])};
+  for (std::size_t i = 0; i < Lanes<K>::P; ++i) {
+    const v2m small = n.p[i] < v2d{kTwo52, kTwo52};
+    if (small[0] && (K == 1 || small[1]))
+      q.p[i] = std::bit_cast<v2m>(n.p[i] + v2d{kTwo52, kTwo52}) - std::bit_cast<v2m>(v2d{kTwo52, kTwo52});
+    else
+      q.p[i] = v2m{quadrant(n.p[i][0]), quadrant(n.p[i][1])};
+  }
   return q;
 }
 

@@ -45,27 +45,74 @@ struct Lane {
   auto fields() { return std::tie(rp, ip, wr, wi); }
 };
 
-// One bar: the price difference, the rotation with the real part fused
-// twice, the phase and the two sines.
+// One bar's rotation: the price difference, the real part fused twice.
 template <class T>
-inline std::array<T, 2> slide_step(Lane<T>& s, const T& entering, const T& leaving) {
+inline void slide(Lane<T>& s, const T& entering, const T& leaving) {
   const T d = entering - leaving;
   const T rp = fused(s.wr, s.rp, fused(-s.wi, s.ip, d));
   s.ip = fused(s.wr, s.ip, s.rp * s.wi);  // the real part before this bar
   s.rp = rp;
+}
+
+// One bar: the rotation, the phase and the two sines.
+template <class T>
+inline std::array<T, 2> slide_step(Lane<T>& s, const T& entering, const T& leaving) {
+  slide(s, entering, leaving);
   return outputs(msw::phase<T>(s.rp, s.ip, LaneAtan{}));
 }
 
+// Bars slid at a time: their rotations first (a short chain from bar to
+// bar), then their phases and sines, which depend on nothing else and run
+// side by side.
+inline constexpr std::size_t kSlideBars = 8;
+
 // One run of an option-set group; lane j's input window holds period(j)
-// prices before the run.
+// prices before the run. A pass takes a lane pair over the whole run.
 template <std::size_t K, class Period>
 void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> lines,
                road_train::LaneStates<Lane<double>, K> states, Period&& period) {
-  const auto taps = lane_walk::taps_of<K, 2>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
-    return in[0].data() + (i == 0 ? period(j) : 0);  // entering, leaving
-  });
-  lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 2>(lines), states, lane_walk::run_of<K>(lines),
-                           [](auto& s, const auto& x) { return slide_step(s, x[0], x[1]); });
+  constexpr std::size_t G = std::min<std::size_t>(K, lane_walk::kPass);
+  using T = Lanes<G>;
+  const std::size_t run = lane_walk::run_of<K>(lines);
+  for (std::size_t j = 0; j < K; j += G) {
+    std::array<const double*, G> enter, leave;
+    std::array<std::array<double*, G>, 2> out;
+    for (std::size_t g = 0; g < G; ++g) {
+      leave[g] = inputs[j + g][0].data();
+      enter[g] = leave[g] + period(j + g);
+      out[0][g] = lines[j + g][0].data();
+      out[1][g] = lines[j + g][1].data();
+    }
+    const auto at = [&](const std::array<const double*, G>& v, std::size_t t) {
+      return T{{v2d{v[0][t], G == 2 ? v[G - 1][t] : 0.0}}};
+    };
+    Lane<T> s = lane_walk::gather<G, Lane>(states.data() + j);
+    std::size_t t = 0;
+    for (; t + kSlideBars <= run; t += kSlideBars) {
+      std::array<T, kSlideBars> rp, ip;
+      for (std::size_t b = 0; b < kSlideBars; ++b) {
+        slide(s, at(enter, t + b), at(leave, t + b));
+        rp[b] = s.rp;
+        ip[b] = s.ip;
+      }
+#pragma GCC unroll 4
+      for (std::size_t b = 0; b < kSlideBars; ++b) {
+        const std::array<T, 2> v = outputs(msw::phase<T>(rp[b], ip[b], LaneAtan{}));
+        for (std::size_t g = 0; g < G; ++g) {
+          out[0][g][t + b] = v[0][g];
+          out[1][g][t + b] = v[1][g];
+        }
+      }
+    }
+    for (; t < run; ++t) {
+      const std::array<T, 2> v = slide_step(s, at(enter, t), at(leave, t));
+      for (std::size_t g = 0; g < G; ++g) {
+        out[0][g][t] = v[0][g];
+        out[1][g][t] = v[1][g];
+      }
+    }
+    lane_walk::scatter<G, Lane>(s, states.data() + j);
+  }
 }
 
 // ---- over assets: every bar's window summed afresh --------------------------
