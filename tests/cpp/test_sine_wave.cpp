@@ -325,6 +325,26 @@ void lane_reference(const Vec& x, std::uint64_t p, Vec& sine, Vec& lead, Sum&& s
   }
 }
 
+// One option set run alone through the one-lane kernel over the whole series.
+orvik::indicator_types::Outputs one_lane_run(const Vec& x, std::uint64_t p) {
+  namespace rt = simd::road_train;
+  const double inv = 1.0 / double(p);
+  const msw::Twiddles t = msw::precompute_twiddles(p, inv);
+  const msw::Sums s0 = msw::blocked_sums(t.cos.data(), t.sin.data(), x.data(), p);
+  const msw::State r = msw::rotation(inv);
+  simd::msw_simd::Lane<double> lane{s0.re, s0.im, r.wr, r.wi};
+  orvik::indicator_types::Outputs out(2, Vec(x.size() - p));
+  const rt::InWindow window(x);
+  const rt::InList in_list(&window, 1);
+  const std::array<rt::OutWindow, 2> lines = {std::span(out[0]), std::span(out[1])};
+  const rt::OutList out_list(lines.data(), 2);
+  simd::msw_simd::Lane<double>* state = &lane;
+  simd::msw_simd::slide_run<1>(rt::LaneInputs<1>(&in_list, 1), rt::LaneOutputs<1>(&out_list, 1),
+                               rt::LaneStates<simd::msw_simd::Lane<double>, 1>(&state, 1),
+                               [&](std::size_t) { return p; });
+  return out;
+}
+
 TEST(MswLanes, OptionLanesEqualTheirSlideAloneBitForBit) {
   const Vec x = closes(300, 5);
   const std::array<double, 4> periods = {10.0, 14.0, 25.0, 40.9};
@@ -348,6 +368,7 @@ TEST(MswLanes, OptionLanesEqualTheirSlideAloneBitForBit) {
     }
     expect_same(got[0], sine, "sine");
     expect_same(got[1], lead, "lead");
+    expect_same(got, one_lane_run(x, p), "one lane");
   };
   for (std::size_t k = 0; k < 4; ++k) {
     SCOPED_TRACE(periods[k]);
