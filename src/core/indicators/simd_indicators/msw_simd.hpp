@@ -63,8 +63,11 @@ inline std::array<T, 2> slide_step(Lane<T>& s, const T& entering, const T& leavi
 
 // Bars slid at a time: their rotations first (a short chain from bar to
 // bar), then their phases and sines, which depend on nothing else and run
-// side by side.
-inline constexpr std::size_t kSlideBars = 8;
+// side by side. A bar's phase and sines are a chain of some 150 cycles (three
+// divisions, two polynomials after each other); stepped bar by bar through
+// lane_walk the 16 option lanes took 0.84 of 16 one-series calls, four bars
+// at a time 0.7 (x86-64-v3; eight were no faster).
+inline constexpr std::size_t kSlideBars = 4;
 
 // One run of an option-set group; lane j's input window holds period(j)
 // prices before the run. A pass takes a lane pair over the whole run.
