@@ -25,34 +25,18 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#ifdef __FMA__
-#include <immintrin.h>
-#endif
 
 #include "indicators/simd_indicators/lanes.hpp"
 
 namespace orvik::indicators::simd_indicators {
 
-// a·b + c with one rounding in every lane, inline: the two-lane fused
-// instruction where the build level has one, else the C library's fma lane
-// by lane (a lone lane's partner is left alone). Correctly rounded either
-// way, so every level gives the same bits as std::fma on each lane. The
-// cycle kernels make 28 or more of these per lane and bar; fma of lanes.hpp
-// goes through memory and an out-of-line call and could take this body.
+// a·b + c with one rounding in every lane: the lanes' fma under the name
+// the cycle kernels use.
 inline double fused(double a, double b, double c) { return std::fma(a, b, c); }
 
 template <std::size_t K>
 inline Lanes<K> fused(const Lanes<K>& a, const Lanes<K>& b, const Lanes<K>& c) {
-  Lanes<K> r;
-  for (std::size_t i = 0; i < Lanes<K>::P; ++i) {
-#ifdef __FMA__
-    r.p[i] = _mm_fmadd_pd(a.p[i], b.p[i], c.p[i]);
-#else
-    if constexpr (K == 1) r.p[i] = v2d{std::fma(a.p[i][0], b.p[i][0], c.p[i][0]), 0.0};
-    else r.p[i] = v2d{std::fma(a.p[i][0], b.p[i][0], c.p[i][0]), std::fma(a.p[i][1], b.p[i][1], c.p[i][1])};
-#endif
-  }
-  return r;
+  return fma(a, b, c);
 }
 
 // The smaller and the larger of a and b where a NaN operand gives way to the
