@@ -48,10 +48,10 @@ std::string json_of(const T& v) {
 Vec closes(std::size_t n, unsigned seed) { return orvik::test::make_bars(n, seed).close; }
 
 // Sixteen series of different lengths, so that the engine runs lane groups of
-// 16, 8, 4, 2 and 1.
-std::array<Inputs<1>, 16> sixteen(std::vector<Vec>& store, std::uint64_t period) {
+// 16, 8, 4, 2 and 1; `extra` lengthens the run of all sixteen.
+std::array<Inputs<1>, 16> sixteen(std::vector<Vec>& store, std::uint64_t period, std::size_t extra = 0) {
   store.clear();
-  for (unsigned i = 0; i < 16; ++i) store.push_back(closes(period + 1 + 7 * i, 40 + i));
+  for (unsigned i = 0; i < 16; ++i) store.push_back(closes(period + 1 + extra + 7 * i, 40 + i));
   std::array<Inputs<1>, 16> a;
   for (std::size_t i = 0; i < 16; ++i) a[i] = in(store[i]);
   return a;
@@ -161,13 +161,17 @@ TEST(Md, BrokenValuesStayInTheRunningSum) {
 }
 
 // Every width (1: periods 1-4, 4: 5-200, 8: from 201) with its blocks and
-// tails: streaming in pieces, the asset lanes (groups of every size) and the
-// option sets all give the one-series bits, outputs and states.
+// tails: streaming in pieces, the asset lanes (groups of every size, runs
+// longer than the lanes' interleaved stretch) and the option sets all give
+// the one-series bits, outputs and states.
 TEST(Md, EveryPathAgreesBitForBitAtEveryWidth) {
-  for (const std::uint64_t p : {1u, 2u, 4u, 5u, 7u, 8u, 13u, 200u, 201u, 203u, 250u}) {
+  const std::pair<std::uint64_t, std::size_t> cases[] = {{1, 0},   {2, 0},   {4, 0},    {5, 0},   {7, 0},
+                                                         {8, 0},   {13, 0},  {200, 0},  {201, 0}, {203, 0},
+                                                         {250, 0}, {3, 1100}, {13, 1100}, {250, 600}};
+  for (const auto& [p, extra] : cases) {
     const double period = static_cast<double>(p);
     std::vector<Vec> store;
-    const auto assets = sixteen(store, p);
+    const auto assets = sixteen(store, p, extra);
     auto lanes = simd::by_asset::md::indicator_by_assets<16>(assets, {period}, kWithSma);
     ASSERT_TRUE(lanes) << p;
     for (std::size_t i = 0; i < 16; ++i) {
