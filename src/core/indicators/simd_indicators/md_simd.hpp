@@ -12,10 +12,11 @@
 // keeps the adds from waiting on one another.
 //
 // The work is three operations per window value and lane (difference,
-// magnitude, addition), whatever the packing, so lanes gain only by doing
-// them on wider vectors than the one-series path: where the build level has
-// 32-byte registers (x86-64-v3), groups of four and more go in packs of four
-// lanes, one instruction per operation. The baseline walks packs of two.
+// magnitude, addition) whatever the packing; a pack saves the one-series
+// path's per-bar folding of its partial sums and its scalar tail, and gains
+// most on wide vectors: where the build level has 32-byte registers
+// (x86-64-v3), groups of four and more go in packs of four lanes, one
+// instruction per operation. The baseline walks packs of two.
 #include <algorithm>
 #include <array>
 #include <cstddef>
