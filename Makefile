@@ -21,12 +21,14 @@ system:
 	bash scripts/setup-system.sh
 
 # The C++ tests are built in the same CMake tree as the extension, so the
-# core is compiled once.
+# core is compiled once. A compiler warning is an error: pip's -q hides the
+# compiler's output unless the build fails, and the build is kept free of
+# warnings (`make test` in CI fails on the first one, showing it).
 install: venv
-	$(VPY) -m pip install -q --no-build-isolation -C cmake.define.ORVIK_BUILD_TESTS=OFF .
+	$(VPY) -m pip install -q --no-build-isolation -C cmake.define.ORVIK_BUILD_TESTS=OFF -C cmake.define.ORVIK_WERROR=ON .
 
 install-with-tests: venv system
-	$(VPY) -m pip install -q --no-build-isolation -C cmake.define.ORVIK_BUILD_TESTS=ON .
+	$(VPY) -m pip install -q --no-build-isolation -C cmake.define.ORVIK_BUILD_TESTS=ON -C cmake.define.ORVIK_WERROR=ON .
 
 demo: install
 	$(VPY) examples/demo.py

@@ -5,7 +5,10 @@ For every registered indicator: ns per bar of `indicator`, ns per asset-bar of
 option sets, and µs per one-bar `batch_indicator` call, beside a NumPy copy of
 the same data (memory bandwidth), so that ratios can be compared across machines.
 
-    python bench/run.py [name ...] [--bars N]
+    python bench/run.py [name ...] [--bars N] [--period P]
+
+--period P puts P in place of each indicator's first option (its period, or
+stoch's k_period), in the one-series call and in every option set.
 """
 import argparse
 import sys
@@ -47,12 +50,13 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("names", nargs="*")
     ap.add_argument("--bars", type=int, default=1_000_000)
+    ap.add_argument("--period", type=float, default=None)
     args = ap.parse_args()
     n = args.bars
     names = args.names or list(orvik.indicators.__all__)
     base = np.random.default_rng(0).normal(size=n)
     copy_ns = best(lambda: base.copy()) / n * 1e9
-    print(f"bars={n}; numpy copy: {copy_ns:.3f} ns/bar")
+    print(f"bars={n}; numpy copy: {copy_ns:.3f} ns/bar" + (f"; period {args.period:g}" if args.period else ""))
     print(f"{'name':<24}{'scalar ns/bar':>14}{'16x scalar':>12}{'assets ns/ab':>14}{'options ns/ob':>15}{'stream us':>11}")
     for name in names:
         m = getattr(orvik.indicators, name)
@@ -60,6 +64,9 @@ def main():
             bench_candlestick(m, n)
             continue
         case = CASES[name]
+        if args.period is not None:
+            case = dict(case, options=[args.period] + case["options"][1:],
+                        option_sets=[[args.period] + s[1:] for s in case["option_sets"] or []] or None)
         flags = [True] * len(m.info()["optional_outputs"]) or None
         data = make_series(m.info()["inputs"], n)
         scalar = best(lambda: m.indicator(data, case["options"], flags)) / n * 1e9
@@ -72,8 +79,9 @@ def main():
         if hasattr(m, "simd_by_options"):
             sets = (case["option_sets"] * 4)[:16]
             options16 = best(lambda: m.simd_by_options(data, sets, flags), 2) / (16 * n) * 1e9
-        _, state = m.indicator([x[:1000] for x in data], case["options"], flags)
-        one = [x[1000:1001] for x in data]
+        seed = max([1000] + [2 * int(case["options"][0])] * bool(case["options"]))
+        _, state = m.indicator([x[:seed] for x in data], case["options"], flags)
+        one = [x[seed:seed + 1] for x in data]
         reps = 20000
         stream = best(lambda: [state.batch_indicator(one, flags) for _ in range(reps)], 3) / reps * 1e6
         print(f"{name:<24}{scalar:>14.3f}{sixteen:>12.3f}{assets16:>14.3f}{options16:>15.3f}{stream:>11.3f}")

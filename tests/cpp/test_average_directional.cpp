@@ -57,8 +57,11 @@ Bars random_bars(std::size_t n, unsigned seed) {
 
 void expect_same(const Vec& a, const Vec& b, const std::string& what) {
   ASSERT_EQ(a.size(), b.size()) << what;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (!(std::isnan(a[i]) && std::isnan(b[i]))) EXPECT_EQ(a[i], b[i]) << what << " cell " << i;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!(std::isnan(a[i]) && std::isnan(b[i]))) {
+      EXPECT_EQ(a[i], b[i]) << what << " cell " << i;
+    }
+  }
 }
 
 // Wilder's definition restated bar by bar: every line over all bars, NaN

@@ -64,8 +64,11 @@ Bars random_bars(std::size_t n, unsigned seed) {
 // Bit-for-bit equality, NaN equal to NaN.
 void expect_same(const Vec& a, const Vec& b, const std::string& what) {
   ASSERT_EQ(a.size(), b.size()) << what;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (!(std::isnan(a[i]) && std::isnan(b[i]))) EXPECT_EQ(a[i], b[i]) << what << " cell " << i;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!(std::isnan(a[i]) && std::isnan(b[i]))) {
+      EXPECT_EQ(a[i], b[i]) << what << " cell " << i;
+    }
+  }
 }
 
 bool same_bits(double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; }

@@ -63,8 +63,11 @@ std::array<Series, 3> hlc(const Bars& b, std::size_t from = 0, std::size_t to = 
 
 void expect_bits(const std::vector<double>& a, const std::vector<double>& b) {
   ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (!(std::isnan(a[i]) && std::isnan(b[i]))) EXPECT_EQ(a[i], b[i]) << "at " << i;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!(std::isnan(a[i]) && std::isnan(b[i]))) {
+      EXPECT_EQ(a[i], b[i]) << "at " << i;
+    }
+  }
 }
 
 // The tail of every output of one call equals a call over a head followed by

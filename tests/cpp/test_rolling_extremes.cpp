@@ -11,6 +11,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "indicators/max_state.hpp"
@@ -29,6 +30,7 @@ using Window = std::vector<double>;
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
 
 // ---------------------------------------------------------------------------
 // Reference: the scans restated declaratively. The extreme of the non-NaN
@@ -339,6 +341,95 @@ TEST(Trackers, JsonForm) {
   const auto m = json::from_json<indicators::min::State>(R"({"min":-0.0,"trail":4})");
   ASSERT_TRUE(m.has_value());
   EXPECT_TRUE(std::signbit(m->min));
+}
+
+// ---------------------------------------------------------------------------
+// Passes: the tracker run through a Pass gives, bar by bar, the value and
+// trail of the tracker stepping alone, on any data and from any record.
+
+namespace {
+
+namespace re = indicators::rolling_extreme;
+
+bool same_bits(double a, double b) {
+  return std::isnan(a) ? std::isnan(b) : !std::isnan(b) && a == b && std::signbit(a) == std::signbit(b);
+}
+
+// Series that stress the pass: trends that make the extreme leave every bar,
+// ties of +0 and -0, infinities, NaN alone, dense and in runs.
+std::vector<std::pair<std::string, Window>> pass_series(std::size_t n, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::normal_distribution<double> step;
+  std::uniform_int_distribution<int> small(-2, 2), pct(0, 99);
+  std::vector<std::pair<std::string, Window>> out;
+  Window walk(n), ties(n), up(n), down(n), spiky(n), sparse, dense, runs;
+  double c = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    walk[i] = c += step(rng);
+    ties[i] = small(rng) == 0 ? (pct(rng) < 50 ? -0.0 : 0.0) : small(rng);
+    up[i] = double(i / 3);
+    down[i] = -double(i / 2);
+    spiky[i] = pct(rng) < 3 ? (pct(rng) < 50 ? Inf : -Inf) : small(rng);
+  }
+  sparse = walk;
+  dense = ties;
+  runs = up;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (pct(rng) < 2) sparse[i] = NaN;
+    if (pct(rng) < 25) dense[i] = NaN;
+    if (i % 97 < 6) runs[i] = NaN;
+  }
+  for (auto& [name, w] : {std::pair{"walk", walk}, {"ties", ties}, {"up", up}, {"down", down}, {"spiky", spiky},
+                          {"sparse NaN", sparse}, {"dense NaN", dense}, {"NaN runs", runs}})
+    out.emplace_back(name, w);
+  return out;
+}
+
+template <class Side, std::size_t W>
+void pass_matches_steps(const Window& s, std::uint64_t span, std::size_t first, const re::Tracker<Side>& from,
+                        const std::string& what) {
+  re::Tracker<Side> alone = from, passed = from;
+  const std::size_t bars = s.size() - (first + span - 1);
+  re::Pass<Side> pass(span, bars);
+  for (std::size_t k = 0; k < bars; ++k) {
+    const auto window = std::span<const double>(s).subspan(first + k, span);
+    alone.template update<W>(window);
+    passed.template update<W>(window, pass);
+    ASSERT_TRUE(same_bits(passed.extreme(), alone.extreme()) && passed.trail == alone.trail)
+        << what << " bar " << k << ": got (" << passed.extreme() << ", " << passed.trail << "), want ("
+        << alone.extreme() << ", " << alone.trail << ")";
+  }
+}
+
+template <class Side>
+void pass_matches_steps_all_widths(const Window& s, std::uint64_t span, std::size_t first,
+                                   const re::Tracker<Side>& from, const std::string& what) {
+  pass_matches_steps<Side, 1>(s, span, first, from, what + " width 1");
+  pass_matches_steps<Side, 4>(s, span, first, from, what + " width 4");
+  pass_matches_steps<Side, 8>(s, span, first, from, what + " width 8");
+}
+
+}  // namespace
+
+TEST(Passes, EqualTheTrackerSteppingAlone) {
+  std::mt19937_64 rng(99);
+  for (std::uint64_t span : {1, 2, 3, 4, 5, 8, 9, 13, 14, 15, 29, 30, 31, 64, 150}) {
+    for (const auto& [name, s] : pass_series(4 * span + 90, span)) {
+      std::uniform_int_distribution<std::size_t> pick(0, s.size() - 1);
+      std::uniform_int_distribution<std::uint64_t> age(0, span - 1);
+      const std::string what = name + " span " + std::to_string(span);
+      // Primed to rescan its first window, as the calculations start; from a
+      // value and age of the data (a record that may not be this window's
+      // extreme); and starting in the middle of the array.
+      pass_matches_steps_all_widths<re::Highest>(s, span, 0, {{s[0], span}}, what + " primed max");
+      pass_matches_steps_all_widths<re::Lowest>(s, span, 0, {{s[0], span}}, what + " primed min");
+      for (int rep = 0; rep < 3; ++rep) {
+        const std::size_t first = rep == 0 ? 0 : pick(rng) % (s.size() - span + 1);
+        pass_matches_steps_all_widths<re::Highest>(s, span, first, {{s[pick(rng)], age(rng)}}, what + " max");
+        pass_matches_steps_all_widths<re::Lowest>(s, span, first, {{s[pick(rng)], age(rng)}}, what + " min");
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -263,7 +263,9 @@ void expect_period_checks(const char* name, One one, Assets assets, Options opti
   }
   // The engine frames look at lengths first: a short series wins over a bad
   // period (0.5 counts as 0 there).
-  if (extra > 0) EXPECT_EQ(assets(x, Series(extra - 1, 1.0), 0.5), IndicatorError::NotEnoughData);
+  if (extra > 0) {
+    EXPECT_EQ(assets(x, Series(extra - 1, 1.0), 0.5), IndicatorError::NotEnoughData);
+  }
   EXPECT_EQ(options(Series(5 + extra - 1, 1.0), 5.0, 0.5), IndicatorError::NotEnoughData);
 }
 

@@ -41,8 +41,9 @@ void cycle(std::span<const double> high, std::span<const double> low, std::uint6
   const std::size_t bars = high.size() - period;
   ORVIK_ASSERT(lines[0].size() == bars, "aroon output shorter than its bars");
   with_scan_width(period, [&](auto width) {
+    rolling_extreme::PairPass pass(period + 1, bars);
     for (std::size_t i = 0; i < bars; ++i) {
-      state.step<decltype(width)::value>(high.subspan(i, period + 1), low.subspan(i, period + 1));
+      state.step<decltype(width)::value>(high.subspan(i, period + 1), low.subspan(i, period + 1), pass);
       L::write(lines, i, score(period, state.min_state.trail, multiplier),
                score(period, state.max_state.trail, multiplier));
     }

@@ -28,10 +28,10 @@ inline void movement(T& up, T& down) {
   const T zero = simd_indicators::splat<T>(0.0);
   const auto up_negative = up < zero;
   up = select(up_negative, zero, up);
-  down = select(!up_negative & (up > down), zero, down);
+  down = select((!up_negative) & (up > down), zero, down);
   const auto down_negative = down < zero;
   down = select(down_negative, zero, down);
-  up = select(!down_negative & (down > up), zero, up);
+  up = select((!down_negative) & (down > up), zero, up);
 }
 
 // The running sums and the previous bar, in one number type.

@@ -43,9 +43,10 @@ void cycle(const Inputs<kInputs>& inputs, std::uint64_t period, std::uint64_t fi
   const std::size_t n = high.size();
   ORVIK_ASSERT(low.size() == n, "donchian high and low differ in length");
   ORVIK_ASSERT(period >= 1 && first + 1 >= period, "donchian window before the start of the series");
+  rolling_extreme::PairPass pass(period, n > first ? n - first : 0);
   for (std::size_t t = first; t < n; ++t) {
     const std::size_t from = t + 1 - period;
-    state.step<W>(high.subspan(from, period), low.subspan(from, period));
+    state.step<W>(high.subspan(from, period), low.subspan(from, period), pass);
     const std::size_t i = t - first;
     out[0][i] = state.min_state.min;
     out[1][i] = middle(state.min_state.min, state.max_state.max);

@@ -1,21 +1,6 @@
 #include "indicators/max.hpp"
 
-#include "fault.hpp"
 #include "indicators/rolling_extreme_impl.hpp"
-
-namespace orvik::indicators::max {
-
-void Side::cycle(std::span<const double> real, std::uint64_t period, std::span<double> out, State& s,
-                 std::size_t width) {
-  switch (width) {
-    case 1: return cycle_max<1>(real, period, period - 1, out, s);
-    case 4: return cycle_max<4>(real, period, period - 1, out, s);
-    case 8: return cycle_max<8>(real, period, period - 1, out, s);
-  }
-  ORVIK_ASSERT(false, "maximum scan width must be 1, 4 or 8");
-}
-
-}  // namespace orvik::indicators::max
 
 namespace orvik::indicators::rolling_extreme {
 template struct IndicatorState<max::Side>;

@@ -1,6 +1,6 @@
 #pragma once
 // The rolling maximum: for every complete window of `period` bars its largest
-// value. The tracker and its scans are in max_state.hpp.
+// value. The tracker and its scans are in rolling_extreme_state.hpp.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +16,6 @@ constexpr std::size_t kOptions = 1;
 
 struct Side {
   using State = max::State;
-  static void cycle(std::span<const double> real, std::uint64_t period, std::span<double> out, State& s,
-                    std::size_t width);
   static constexpr std::size_t indicator_width(std::uint64_t period) { return scan_width(period); }
   // Streaming rescans exactly as the one-series call, so on any input
   // (NaN included) pieces continue one whole call bit for bit.

@@ -1,6 +1,6 @@
 #pragma once
 // The rolling minimum: for every complete window of `period` bars its smallest
-// value. The tracker and its scans are in min_state.hpp.
+// value. The tracker and its scans are in rolling_extreme_state.hpp.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +16,6 @@ constexpr std::size_t kOptions = 1;
 
 struct Side {
   using State = min::State;
-  static void cycle(std::span<const double> real, std::uint64_t period, std::span<double> out, State& s,
-                    std::size_t width);
   static constexpr std::size_t indicator_width(std::uint64_t period) { return scan_width(period); }
   // Streaming rescans by single values at every period. On data without NaN
   // all scans agree, so pieces continue one whole call bit for bit; with NaN

@@ -3,10 +3,8 @@
 // indicators::max / indicators::min run over the series, and a state that
 // keeps the last period - 1 inputs so that streaming continues the same
 // windows. `Side` says which extreme (see max.hpp / min.hpp):
-//   using State;                                    // the tracker
-//   static void cycle(std::span<const double> real, std::uint64_t period, std::span<double> out,
-//                     State&, std::size_t width);   // the series loop with rescans of that width
-//   static std::size_t indicator_width(std::uint64_t period);
+//   using State;                                          // the tracker, Tracker<Highest or Lowest>
+//   static std::size_t indicator_width(std::uint64_t period);  // the rescan width of each form
 //   static std::size_t batch_width(std::uint64_t period);
 #include <array>
 #include <cstdint>

@@ -86,8 +86,10 @@ State::Seeded State::init_state(const Inputs<kInputs>& inputs, const Periods& p,
   State& s = seeded.state;
   const double k_multiplier = 1.0 / static_cast<double>(p.k_slow);
   with_scan_width(kp, [&](auto width) {
+    rolling_extreme::PairPass pass(kp, end > kp + 1 ? end - kp - 1 : 0);
     for (std::uint64_t t = kp + 1; t < end; ++t) {
-      const double raw = s.extremes_raw<decltype(width)::value>(window(high, t, kp), window(low, t, kp), close[t]);
+      const double raw =
+          s.extremes_raw<decltype(width)::value>(window(high, t, kp), window(low, t, kp), close[t], pass);
       // (sum + raw) - leaving: the warm-up's own rounding, unlike the step's.
       s.k_sum = s.k_sum + raw;
       if (s.prev_k.is_full()) {
@@ -133,10 +135,11 @@ void cycle(const Inputs<kInputs>& inputs, std::uint64_t k_period, std::uint64_t 
   const std::size_t offset = low.size() - n;
   ORVIK_ASSERT(k_period >= 1 && first + offset + 1 >= k_period, "stoch window before the start of the series");
   ORVIK_ASSERT(stoch_k_out.size() >= n - first && stoch_d_out.size() >= n - first, "stoch outputs too short");
+  rolling_extreme::PairPass pass(k_period, n - first);
   for (std::size_t t = first; t < n; ++t) {
     const std::size_t at = t + offset;
     const auto [k, d] =
-        state.step<W>(window(high, at, k_period), window(low, at, k_period), close[t], multipliers);
+        state.step<W>(window(high, at, k_period), window(low, at, k_period), close[t], multipliers, pass);
     stoch_k_out[t - first] = k;
     stoch_d_out[t - first] = d;
   }

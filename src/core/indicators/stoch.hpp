@@ -106,21 +106,22 @@ struct State {
   static Seeded init_state(const indicator_types::Inputs<kInputs>& inputs, const Periods& periods,
                            std::span<double> stoch_k_out);
 
-  // One bar after the warm-up: the extremes over the bar's windows (k_period
-  // values each, the bar's own last), then both means. W is the rescan's
-  // width (1, 4 or 8). Returns (stoch_k, stoch_d).
+  // One bar after the warm-up, within a pass: the extremes over the bar's
+  // windows (k_period values each, the bar's own last), then both means. W is
+  // the rescan's width (1, 4 or 8). Returns (stoch_k, stoch_d).
   template <std::size_t W>
   std::pair<double, double> step(std::span<const double> high_window, std::span<const double> low_window,
-                                 double close, const Multipliers& m) {
-    const double raw = extremes_raw<W>(high_window, low_window, close);
+                                 double close, const Multipliers& m, rolling_extreme::PairPass& pass) {
+    const double raw = extremes_raw<W>(high_window, low_window, close, pass);
     const double k = average(prev_k, k_sum, raw, m.first);
     return {k, average(prev_d, d_sum, k, m.second)};
   }
 
   template <std::size_t W>
-  double extremes_raw(std::span<const double> high_window, std::span<const double> low_window, double close) {
-    min_state.update<W>(low_window);
-    max_state.update<W>(high_window);
+  double extremes_raw(std::span<const double> high_window, std::span<const double> low_window, double close,
+                      rolling_extreme::PairPass& pass) {
+    min_state.update<W>(low_window, pass.min);
+    max_state.update<W>(high_window, pass.max);
     return raw_k(close, min_state.min, max_state.max, kEps);
   }
 

@@ -24,7 +24,9 @@ void with_width(std::size_t width, F&& f) {
 // Bars p + 1 .. of x, bar t writing out[t - p - 1].
 template <std::size_t W>
 void cycle(std::span<const double> x, std::uint64_t p, State& state, std::span<double> out) {
-  for (std::size_t t = p + 1; t < x.size(); ++t) out[t - p - 1] = state.step<W>(x.subspan(t - p - 1, p + 2));
+  rolling_extreme::PairPass pass(p, x.size() > p + 1 ? x.size() - p - 1 : 0);
+  for (std::size_t t = p + 1; t < x.size(); ++t)
+    out[t - p - 1] = state.step<W>(x.subspan(t - p - 1, p + 2), pass);
 }
 
 }  // namespace

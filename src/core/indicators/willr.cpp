@@ -20,9 +20,10 @@ void cycle(std::span<const double> high, std::span<const double> low, std::span<
            std::span<double> max_out) {
   const std::size_t first = high.size() - close.size();
   ORVIK_ASSERT(low.size() == high.size() && first >= period && period >= 1, "willr windows before the series");
+  rolling_extreme::PairPass pass(period, close.size());
   for (std::size_t j = 0; j < close.size(); ++j) {
     const std::size_t from = first + j + 1 - period;
-    willr[j] = state.step<W>(high.subspan(from, period), low.subspan(from, period), close[j]);
+    willr[j] = state.step<W>(high.subspan(from, period), low.subspan(from, period), close[j], pass);
     if (!min_out.empty()) min_out[j] = state.min_state.min;
     if (!max_out.empty()) max_out[j] = state.max_state.max;
   }

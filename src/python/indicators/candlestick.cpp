@@ -231,36 +231,52 @@ PyObject* convert_output(const core::Results& results) {
 
 struct Prices {
   bridge::Borrows borrows;
-  std::vector<PyObject*> arrays;
-  std::vector<std::span<const double>> views;
+  binding::Arrays arrays;
+  python::SmallVec<std::span<const double>, 16> views;
 };
 
 // Borrows open, high, low and close in order (TypeError naming the argument).
 bool convert_prices(PyObject* const* args, Prices& p) {
   static constexpr const char* names[4] = {"open", "high", "low", "close"};
   for (std::size_t i = 0; i < 4; ++i) {
-    std::string reason;
-    PyObject* array = bridge::extract_array(args[i], p.borrows, reason);
-    if (array == nullptr) return refuse(names[i], reason);
-    p.arrays.push_back(array);
+    if (!bridge::is_series(args[i])) return refuse(names[i], bridge::series_refusal(args[i]));
+    p.borrows.add(args[i]);
+    p.arrays.push_back(args[i]);
   }
   return true;
 }
 
-// The options list (defaults for None or absent) and its count.
-bool convert_options(PyObject* obj, std::vector<double>& options) {
-  if (obj == nullptr || obj == Py_None) {
-    options.assign(kDefaultOptions.begin(), kDefaultOptions.end());
-    return true;
-  }
-  return binding::convert_options("options", obj, options);
-}
-
-bool options_counted(const std::vector<double>& options) {
-  if (options.size() == 3) return true;
+void options_miscounted(std::size_t count) {
   PyErr_Format(PyExc_ValueError,
                "options must have exactly %d values [candle_period, trend_period, trend_signal_period], got %zu", 3,
-               options.size());
+               count);
+}
+
+// The options position: three are counted; a list far longer is refused by
+// its length alone, before any item is read, with the same count error.
+// (The position's functions take the descriptor of a generic submodule;
+// candlestick's messages need none.)
+const binding::Descriptor kOptionsOwner{};
+const binding::Position kOptionsPosition = {
+    "options", [](const binding::Descriptor&) -> std::size_t { return 3; },
+    [](const binding::Descriptor&, std::size_t n, std::size_t) { options_miscounted(n); }};
+
+// The options list (defaults for None or absent) and how many it held.
+bool convert_options(PyObject* obj, std::vector<double>& options, std::size_t& count) {
+  if (obj == nullptr || obj == Py_None) {
+    options.assign(kDefaultOptions.begin(), kDefaultOptions.end());
+    count = options.size();
+    return true;
+  }
+  binding::Doubles kept;
+  if (!binding::convert_options(kOptionsOwner, kOptionsPosition, obj, 0, kept, count)) return false;
+  options.assign(kept.begin(), kept.end());
+  return true;
+}
+
+bool options_counted(std::size_t count) {
+  if (count == 3) return true;
+  options_miscounted(count);
   return false;
 }
 
@@ -454,9 +470,10 @@ PyObject* fn_candlestick(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
       return nullptr;
     Prices p;
     std::vector<double> options;
+    std::size_t counted = 0;
     std::uint8_t filter = core::kAllForecasts;
-    if (!convert_prices(a, p) || !convert_options(a[4], options) || !convert_forecast(a[5], filter) ||
-        !options_counted(options))
+    if (!convert_prices(a, p) || !convert_options(a[4], options, counted) || !convert_forecast(a[5], filter) ||
+        !options_counted(counted))
       return nullptr;
     if (!binding::view_arrays(p.arrays, p.views)) return nullptr;
     auto r = core::indicator(inputs_of(p), {options[0], options[1], options[2]}, filter);
@@ -480,7 +497,8 @@ PyObject* fn_min_data(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
     PyObject* a[1];
     if (!binding::bind("min_data()", {"options"}, 0, args, nargs, kwnames, a)) return nullptr;
     std::vector<double> options;
-    if (!convert_options(a[0], options) || !options_counted(options)) return nullptr;
+    std::size_t counted = 0;
+    if (!convert_options(a[0], options, counted) || !options_counted(counted)) return nullptr;
     return PyLong_FromUnsignedLongLong(core::min_data(common::to_count(options[0]), common::to_count(options[1]),
                                                       common::to_count(options[2])));
   });

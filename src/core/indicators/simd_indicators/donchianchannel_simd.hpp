@@ -15,28 +15,12 @@
 
 namespace orvik::indicators::simd_indicators::donchianchannel_simd {
 
-// The lane rescans with the straight scan up to a window span of `Straight`
-// and the blocks of 8 past it. On data without NaN the bound changes only
-// the speed.
+// The lane sides with the straight scan up to a window span of `Straight`
+// and the blocks of 8 past it (extreme_simd::LaneSide).
 template <std::size_t Straight>
-struct MinSide : min_simd::Side {
-  static indicators::min::Found rescan(std::span<const double> window) {
-    const std::size_t b = window.size() - 1;
-    if (b <= Straight) return indicators::min::find_min_backward(window, window[b]);
-    return min_simd::find_min_simd(window.first(b), window[b]);
-  }
-};
-
+using MinSide = extreme_simd::LaneSide<rolling_extreme::Lowest, Straight>;
 template <std::size_t Straight>
-struct MaxSide : max_simd::Side {
-  static indicators::max::Found rescan(std::span<const double> window) {
-    const std::size_t b = window.size() - 1;
-    const double x = window[b];
-    if (b <= Straight) return indicators::max::find_max_backward(window, x);
-    const auto [q, e] = indicators::max::find_max_simd<8>(window.first(b));
-    return e > x ? indicators::max::Found{q, e} : indicators::max::Found{b, x};
-  }
-};
+using MaxSide = extreme_simd::LaneSide<rolling_extreme::Highest, Straight>;
 
 // The lane kernels' own bound: straight scans up to period 14.
 constexpr std::size_t kStraight = 13;

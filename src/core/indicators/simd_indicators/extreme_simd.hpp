@@ -1,12 +1,12 @@
 #pragma once
-// K rolling-extreme trackers advanced together, one per lane: the lane state
-// that max_simd / min_simd name, and the two kernels (one period for all
-// lanes, or a period per lane over one shared series) behind the max and min
-// drivers. Only a lane whose extreme has just left its window is rescanned,
-// over its own window.
+// K rolling-extreme trackers advanced together, one per lane: the lane side
+// and lane state that max_simd / min_simd name, and the two kernels (one
+// period for all lanes, or a period per lane over one shared series) behind
+// the max and min drivers. Only a lane whose extreme has just left its window
+// is rescanned, over its own window.
 //
-// `Side` (max_simd::Side / min_simd::Side):
-//   using State;                                        // indicators::max::State or min::State
+// A lane side (`LaneSide` below, or one of its own with the same members):
+//   using State;                                        // the one-series tracker
 //   static double& extreme(State&);
 //   template <std::size_t K> static Mask<K> takes(const Lanes<K>& extreme, const Lanes<K>& x);
 //   static std::pair<std::size_t, double> rescan(std::span<const double> window);  // (position, extreme)
@@ -16,10 +16,35 @@
 #include <span>
 
 #include "fault.hpp"
+#include "indicators/rolling_extreme_state.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
 namespace orvik::indicators::simd_indicators::extreme_simd {
+
+// The lane side of the one-series tracker Tracker<Policy> (Highest or
+// Lowest). Ties go to the new value. The rescan of one window (the period's
+// values, the new one last) gives the position of the newest occurrence of
+// its extreme: for a window span up to `Straight` by single values from the
+// new value backward (a NaN among the older values is passed over); past it
+// by blocks of 8 over the older values, then against the new value, which
+// wins a tie (a NaN oldest value makes the new value win). On data without
+// NaN the bound changes only the speed; the lane kernels' own is 13 (periods
+// up to 14).
+template <class Policy, std::size_t Straight = 13>
+struct LaneSide {
+  using State = rolling_extreme::Tracker<Policy>;
+  static double& extreme(State& s) { return s.extreme(); }
+  template <std::size_t K>
+  static Mask<K> takes(const Lanes<K>& extreme, const Lanes<K>& x) {
+    return Policy::at_least(x, extreme);
+  }
+  static rolling_extreme::Found rescan(std::span<const double> window) {
+    const std::size_t b = window.size() - 1;
+    if (b <= Straight) return rolling_extreme::find_backward<Policy>(window, window[b]);
+    return rolling_extreme::find_with_newest<Policy>(window.first(b), window[b]);
+  }
+};
 
 template <class Side, std::size_t K>
 struct SimdState {

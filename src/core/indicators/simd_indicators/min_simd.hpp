@@ -1,6 +1,7 @@
 #pragma once
-// The rolling minimum in lanes: the lane state of K min trackers, the window
-// scan the lane kernels share, and their rescan.
+// The rolling minimum in lanes: the lane side and lane state of K min
+// trackers (extreme_simd.hpp on the Lowest side), and the window scan the
+// lane kernels share.
 #include <cstddef>
 #include <span>
 
@@ -15,28 +16,10 @@ namespace orvik::indicators::simd_indicators::min_simd {
 // of the newest occurrence on data without NaN. A NaN x, or a NaN oldest
 // window value, makes x the result.
 inline indicators::min::Found find_min_simd(std::span<const double> window, double x) {
-  const auto [q, e] = indicators::min::find_min_simd<8>(window);
-  return x > e ? indicators::min::Found{q, e} : indicators::min::Found{window.size(), x};
+  return rolling_extreme::find_with_newest<rolling_extreme::Lowest>(window, x);
 }
 
-struct Side {
-  using State = indicators::min::State;
-  static double& extreme(State& s) { return s.min; }
-  // Ties go to the new value.
-  template <std::size_t K>
-  static Mask<K> takes(const Lanes<K>& extreme, const Lanes<K>& x) {
-    return x <= extreme;
-  }
-
-  // The rescan of one window (the period's values, the new one last): up to
-  // period 14 by single values from the new value backward, from period 15
-  // with find_min_simd over the older values.
-  static indicators::min::Found rescan(std::span<const double> window) {
-    const std::size_t b = window.size() - 1;
-    if (b <= 13) return indicators::min::find_min_backward(window, window[b]);
-    return find_min_simd(window.first(b), window[b]);
-  }
-};
+using Side = extreme_simd::LaneSide<rolling_extreme::Lowest>;
 
 template <std::size_t K>
 using SimdState = extreme_simd::SimdState<Side, K>;

@@ -1,0 +1,206 @@
+#include "indicators/rolling_extreme_state.hpp"
+
+#include <cmath>
+
+#include "fault.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+
+namespace orvik::indicators::rolling_extreme {
+
+using simd_indicators::Lanes;
+
+namespace {
+
+// w[from, to) by single values in the side's direction; from < to.
+template <class Side>
+Found run(std::span<const double> w, std::size_t from, std::size_t to) {
+  if constexpr (Side::kScansForward) {
+    double e = w[from];
+    std::size_t q = from;
+    for (std::size_t j = from + 1; j < to; ++j) {
+      if (Side::at_least(w[j], e)) {
+        e = w[j];
+        q = j;
+      }
+    }
+    return {q, e};
+  } else {
+    std::size_t q = to - 1;
+    double e = w[q];
+    for (std::size_t j = q; j-- > from;) {
+      if (Side::beyond(w[j], e)) {
+        e = w[j];
+        q = j;
+      }
+    }
+    return {q, e};
+  }
+}
+
+}  // namespace
+
+template <class Side>
+Found find_single(std::span<const double> w) {
+  ORVIK_ASSERT(!w.empty(), "rolling-extreme scan over an empty window");
+  return run<Side>(w, 0, w.size());
+}
+
+template <class Side, std::size_t B>
+Found find_blocks(std::span<const double> w) {
+  ORVIK_ASSERT(!w.empty(), "rolling-extreme scan over an empty window");
+  const std::size_t len = w.size();
+  double e = w[0];
+  std::size_t q = 0;
+  const std::size_t n = B * ((len - 1) / B);  // w[1 .. n] are the full blocks
+  for (std::size_t k = 1; k <= n; k += B) {
+    const Lanes<B> block = Lanes<B>::load(w.data() + k);
+    if (!Side::at_least(block, Lanes<B>::splat(e)).any()) continue;
+    double acc = w[k];
+    for (std::size_t o = 1; o < B; ++o) {
+      const double t = Side::beyond(acc, w[k + o]) ? acc : w[k + o];
+      if (!std::isnan(t)) acc = t;
+    }
+    // The pre-test guarantees a number at least as extreme as e, so acc is
+    // never NaN here and never behind the old extreme.
+    e = acc;
+    q = k;
+    for (std::size_t o = B - 1; o >= 1; --o) {
+      if (w[k + o] == e) {
+        q = k + o;
+        break;
+      }
+    }
+  }
+  if (n + 1 < len) {
+    const Found g = run<Side>(w, n + 1, len);
+    if (Side::at_least(g.second, e)) return g;
+  }
+  return {q, e};
+}
+
+template <class Side>
+Found find_backward(std::span<const double> w, double newest) {
+  ORVIK_ASSERT(!w.empty(), "rolling-extreme scan over an empty window");
+  std::size_t q = w.size() - 1;
+  double e = newest;
+  for (std::size_t j = q; j-- > 0;) {
+    if (Side::beyond(w[j], e)) {
+      e = w[j];
+      q = j;
+    }
+  }
+  return {q, e};
+}
+
+template <class Side>
+Found find_with_newest(std::span<const double> older, double x) {
+  const Found f = find_blocks<Side, 8>(older);
+  return Side::beyond(f.second, x) ? f : Found{older.size(), x};
+}
+
+template <class Side>
+Found find(std::span<const double> w, std::size_t width) {
+  switch (width) {
+    case 1: return find<Side, 1>(w);
+    case 4: return find<Side, 4>(w);
+    case 8: return find<Side, 8>(w);
+    default: ORVIK_ASSERT(false, "rolling-extreme scan width must be 1, 4 or 8");
+  }
+  return {0, 0.0};
+}
+
+template <class Side>
+Tracker<Side> Tracker<Side>::init_state(std::span<const double> real, std::uint64_t period, std::uint64_t index,
+                                        std::span<double> out) {
+  ORVIK_ASSERT(index < real.size(), "rolling-extreme seed index past the end of the series");
+  Tracker s;
+  if (index + 1 >= period) {
+    s.settle(find<Side>(real.first(index + 1), scan_width(period)), index + 1);
+  } else if (Side::at_least(real[index], real[0])) {
+    s.settle({index, real[index]}, index + 1);
+  } else {
+    s.settle({0, real[0]}, index + 2);
+  }
+  if (!out.empty()) out[0] = s.extreme();
+  return s;
+}
+
+template <class Side>
+std::optional<std::string> Tracker<Side>::check_trail(std::uint64_t period) const {
+  if (trail_fits(period)) return std::nullopt;
+  return std::string(Side::kField) + " trail " + std::to_string(this->trail) + " is not below the period " +
+         std::to_string(period);
+}
+
+template <class Side>
+void Pass<Side>::start(std::span<const double> window) {
+  const std::size_t span = window.size();
+  started_ = true;
+  base_ = window.data();
+  suffix_.assign(span + 1, Side::kNone);
+  suffix_at_.assign(span + 1, 0);
+  prefix_ = window[0];
+  prefix_at_ = 0;
+  for (std::size_t j = 0; j < span; ++j) {
+    if (Side::at_least(window[j], prefix_)) {
+      prefix_ = window[j];
+      prefix_at_ = j;
+    }
+    if (std::isnan(window[j])) clean_from_ = j + 1;
+  }
+  at_ = span - 1;
+  offset_ = span - 1;
+}
+
+template <class Side>
+void Pass<Side>::next_block(std::span<const double> window) {
+  const std::size_t span = window.size();
+  offset_ = 0;
+  prefix_ = window.back();
+  prefix_at_ = at_;
+  if (span < 2) return;
+  // Offset m of the previous block is window[m - 1]; backward from its end,
+  // only a strictly more extreme value replacing, so ties keep the newer.
+  const std::size_t first = at_ + 1 - span;  // position of window[0]
+  double e = window[span - 2];
+  std::size_t q = first + span - 2;
+  suffix_[span - 1] = e;
+  suffix_at_[span - 1] = q;
+  for (std::size_t m = span - 2; m >= 1; --m) {
+    const double v = window[m - 1];
+    q = pick(Side::beyond(v, e), first + m - 1, q);
+    e = Side::beyond(v, e) ? v : e;
+    suffix_[m] = e;
+    suffix_at_[m] = q;
+  }
+}
+
+template <class Side, std::size_t W>
+void cycle(std::span<const double> real, std::uint64_t period, std::uint64_t index, std::span<double> out,
+           Tracker<Side>& state) {
+  if (index >= real.size()) return;
+  ORVIK_ASSERT(index + 1 == period, "rolling-extreme loop index must be period - 1");
+  const std::size_t bars = real.size() - index;
+  ORVIK_ASSERT(out.size() >= bars, "rolling-extreme loop output too short");
+  Pass<Side> pass(period, bars);
+  for (std::size_t k = 0; k < bars; ++k) {
+    state.template update<W>(real.subspan(k, index + 1), pass);
+    out[k] = state.extreme();
+  }
+}
+
+template <class Side>
+void cycle(std::span<const double> real, std::uint64_t period, std::uint64_t index, std::span<double> out,
+           Tracker<Side>& state, std::size_t width) {
+  switch (width) {
+    case 1: return cycle<Side, 1>(real, period, index, out, state);
+    case 4: return cycle<Side, 4>(real, period, index, out, state);
+    case 8: return cycle<Side, 8>(real, period, index, out, state);
+  }
+  ORVIK_ASSERT(false, "rolling-extreme scan width must be 1, 4 or 8");
+}
+
+ORVIK_ROLLING_EXTREME_SIDE(, Highest)
+ORVIK_ROLLING_EXTREME_SIDE(, Lowest)
+
+}  // namespace orvik::indicators::rolling_extreme

@@ -1,0 +1,337 @@
+#pragma once
+// The rolling-extreme tracker that max, min and the indicators built on them
+// hold by value, and the window scans behind it, written once for both sides.
+// A side (Highest or Lowest) says what "at least as extreme" means, which
+// way its single-value scans run, and what its record calls the extreme;
+// indicators::max::State is Tracker<Highest>, indicators::min::State is
+// Tracker<Lowest> (max_state.hpp, min_state.hpp).
+//
+// A tracker keeps the window's extreme and its trail, the age in bars of the
+// newest bar holding it (0 for the bar just processed). A bar costs one
+// comparison; only when the bar holding the extreme leaves the window is the
+// window scanned again. Ties always go to the newer value, so on data without
+// NaN every scan returns the same value and position. With NaN the scans
+// differ on purpose (the comparisons are ordered, false against NaN), and
+// each scan below says what it does with one.
+//
+// The rescans would make a bar cost O(period) whenever the extreme leaves, as
+// on a trending series it keeps doing. A pass over consecutive windows of
+// one array therefore runs its trackers through a Pass, which gives the
+// same results in O(1) per bar on windows without NaN.
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fault.hpp"
+#include "json/json.hpp"
+
+namespace orvik::indicators::rolling_extreme {
+
+// (position counted from the window's oldest value, the extreme).
+using Found = std::pair<std::size_t, double>;
+
+// The maximum. Its scans by single values (and the block scans' tails) run
+// forward from the oldest value, a value >= the running maximum replacing it.
+struct Highest {
+  struct Fields {
+    double max = 0.0;
+    std::uint64_t trail = 0;
+    ORVIK_JSON_RECORD(State, max, trail)
+  };
+  static double& extreme(Fields& f) { return f.max; }
+  static double extreme(const Fields& f) { return f.max; }
+
+  static constexpr double kNone = -std::numeric_limits<double>::infinity();  // beaten by every number
+  static constexpr std::string_view kField = "max";
+  static constexpr std::string_view kNoun = "maximum";
+  static constexpr bool kScansForward = true;
+
+  // a takes over from b (a tie counts); on doubles or lanes.
+  template <class T>
+  static auto at_least(const T& a, const T& b) {
+    return a >= b;
+  }
+  // a is strictly more extreme than b.
+  template <class T>
+  static auto beyond(const T& a, const T& b) {
+    return a > b;
+  }
+};
+
+// The minimum. Its scans by single values (and the block scans' tails) run
+// backward from the newest value, only a strictly smaller value replacing the
+// running minimum.
+struct Lowest {
+  struct Fields {
+    double min = 0.0;
+    std::uint64_t trail = 0;
+    ORVIK_JSON_RECORD(State, min, trail)
+  };
+  static double& extreme(Fields& f) { return f.min; }
+  static double extreme(const Fields& f) { return f.min; }
+
+  static constexpr double kNone = std::numeric_limits<double>::infinity();
+  static constexpr std::string_view kField = "min";
+  static constexpr std::string_view kNoun = "minimum";
+  static constexpr bool kScansForward = false;
+
+  template <class T>
+  static auto at_least(const T& a, const T& b) {
+    return a <= b;
+  }
+  template <class T>
+  static auto beyond(const T& a, const T& b) {
+    return a < b;
+  }
+};
+
+// The scan by single values in the side's direction: the maximum forward
+// from the oldest value, so a NaN oldest value is never replaced; the
+// minimum backward from the newest, so a NaN newest value is never
+// replaced. Any other NaN is passed over. The window must not be empty.
+template <class Side>
+Found find_single(std::span<const double> window);
+
+// The scan by blocks of B (4 or 8): value 0 first, then the blocks
+// [1, B], [B + 1, 2B], ... oldest first, then the (size - 1) mod B tail run
+// by single values as above. A block is folded only when one of its values is
+// at least as extreme as the running one (one packed comparison); its fold
+// ignores NaN and reports the newest position of its extreme, and the tail
+// wins ties against the blocks. A NaN oldest value therefore stays the
+// result; a NaN value starting a tail (its first value for the maximum, its
+// newest for the minimum) makes the whole tail lose. The window must not be
+// empty.
+template <class Side, std::size_t B>
+Found find_blocks(std::span<const double> window);
+
+// The lane kernels' scan by single values: from the newest value back to the
+// oldest, replacing only on a strictly more extreme value, so ties keep the
+// newer position and no NaN is ever chosen over a number. The newest position
+// is taken as `newest` (the value just pushed), not read from the window.
+template <class Side>
+Found find_backward(std::span<const double> window, double newest);
+
+// The extreme of `older` (the values before the newest bar, oldest first, at
+// least one) and the newest value x, counted at position older.size():
+// `older` by blocks of 8, then x, which wins a tie. A NaN x, or a NaN oldest
+// value, makes x the result.
+template <class Side>
+Found find_with_newest(std::span<const double> older, double x);
+
+// Which scan the one-series calculations use for a period: single values up
+// to 4, blocks of 4 up to 29, blocks of 8 from 30.
+constexpr std::size_t scan_width(std::uint64_t period) { return period <= 4 ? 1 : period <= 29 ? 4 : 8; }
+
+// The scan of width W: 1 for single values, 4 or 8 for blocks.
+template <class Side, std::size_t W>
+Found find(std::span<const double> window) {
+  static_assert(W == 1 || W == 4 || W == 8);
+  if constexpr (W == 1) return find_single<Side>(window);
+  else return find_blocks<Side, W>(window);
+}
+template <class Side>
+Found find(std::span<const double> window, std::size_t width);
+
+template <class Side>
+struct Tracker;
+
+// A tracker's pass over consecutive windows of one array (each window one bar
+// after the last, `span` values long), computing beside the tracker the
+// newest extreme of every window without a NaN in O(1) per bar, whatever
+// the span: the van Herk / Gil-Werman split of the array into blocks of
+// `span` values, a window being the suffix of one block and the prefix of the
+// next, the prefix winning ties as the newer. On such a window this is what
+// every scan returns, so it answers the tracker's rescans; and once the
+// tracker agrees with it on one window, it agrees on every later window until
+// a NaN comes (the take-over rule keeps the newest extreme), so the tracker is
+// simply set from it. Windows with a NaN take the tracker's own steps and
+// scans. Nothing of the pass is saved: it starts again with every call.
+//
+// A pass shorter than its span keeps itself off (building the first block
+// would cost more than the scans it saves) and the tracker steps alone.
+template <class Side>
+class Pass {
+ public:
+  Pass(std::uint64_t span, std::size_t bars) : on_(span >= 1 && bars >= span) {}
+
+  // The bar whose window is `window` (its new value last): the tracker's
+  // step, with the same result as Tracker::update<W>(window).
+  template <std::size_t W>
+  void step(Tracker<Side>& t, std::span<const double> window) {
+    if (!started_) [[unlikely]] {
+      if (!on_) return t.template update<W>(window);
+      start(window);
+    } else {
+      advance(window);
+    }
+    // The window is the suffix from offset offset_ + 1 of the previous block
+    // and the prefix up to at_, which wins a tie as the newer; a window that
+    // is one whole block meets the suffix's none, which every number beats.
+    const double s = suffix_[offset_ + 1];
+    const double e = Side::beyond(s, prefix_) ? s : prefix_;
+    const std::size_t trail = at_ - pick(Side::beyond(s, prefix_), suffix_at_[offset_ + 1], prefix_at_);
+    if (synced_ && at_ + 1 - window.size() >= clean_from_) [[likely]] {
+      t.extreme() = e;
+      t.trail = trail;
+      return;
+    }
+    step_alone<W>(t, window, e, trail);
+  }
+
+ private:
+  // The selections here follow the data, which no predictor guesses: each
+  // double is chosen as `beyond(a, b) ? a : b` (one maximum or minimum
+  // instruction; where they differ on NaN, the result is never used) and
+  // each position by a mask.
+  static std::size_t pick(bool c, std::size_t a, std::size_t b) {
+    const std::size_t m = -static_cast<std::size_t>(c);
+    return (a & m) | (b & ~m);
+  }
+  // The next bar: its NaN, and the prefix it extends or the block it starts.
+  void advance(std::span<const double> window) {
+    const std::size_t at = at_ + 1;
+    ORVIK_ASSERT(&window.back() == base_ + at, "rolling-extreme pass skipped a bar");
+    at_ = at;
+    const double x = window.back();
+    clean_from_ = pick(std::isnan(x), at + 1, clean_from_);
+    if (++offset_ == window.size()) [[unlikely]] return next_block(window);
+    prefix_at_ = pick(Side::beyond(prefix_, x), prefix_at_, at);
+    prefix_ = Side::beyond(prefix_, x) ? prefix_ : x;
+  }
+
+  // The tracker's own step, its rescan answered by (e, trail) when the
+  // window holds no NaN; the pass and the tracker are in step again when
+  // they agree.
+  template <std::size_t W>
+  void step_alone(Tracker<Side>& t, std::span<const double> window, double e, std::size_t trail) {
+    const std::size_t span = window.size();
+    const bool clean = at_ + 1 - span >= clean_from_;
+    if (!t.take(window.back(), span))
+      t.settle(clean ? Found{span - 1 - trail, e} : find<Side, W>(window), span);
+    synced_ = clean && std::bit_cast<std::uint64_t>(t.extreme()) == std::bit_cast<std::uint64_t>(e) &&
+              t.trail == trail;
+  }
+
+  // The first window, which is block 0 whole.
+  void start(std::span<const double> window);
+  // A block starting at the window's new value: the suffixes of the one
+  // before it (the newest extreme of each value to its end, at offsets
+  // 1 .. span - 1, which are the window's older values).
+  void next_block(std::span<const double> window);
+
+  bool on_;
+  bool started_ = false;
+  bool synced_ = false;  // the tracker holds this pass's extreme
+  const double* base_ = nullptr;
+  std::size_t at_ = 0;          // position of the newest value, from base_
+  std::size_t offset_ = 0;      // its offset in its block
+  std::size_t clean_from_ = 0;  // windows starting here or later hold no NaN
+  double prefix_ = 0.0;         // newest extreme of the block up to at_
+  std::size_t prefix_at_ = 0;
+  std::vector<double> suffix_;  // by offset in the previous block; [span] is none
+  std::vector<std::size_t> suffix_at_;
+};
+
+// The passes of a (minimum, maximum) pair of trackers.
+struct PairPass {
+  Pass<Lowest> min;
+  Pass<Highest> max;
+  PairPass(std::uint64_t span, std::size_t bars) : min(span, bars), max(span, bars) {}
+};
+
+template <class Side>
+struct Tracker : Side::Fields {
+  double& extreme() { return Side::extreme(*this); }
+  double extreme() const { return Side::extreme(*this); }
+
+  // Seeds a tracker at bar `index` of `real`. With a complete window
+  // (index + 1 >= period) it scans real[0 .. index] with the period's scan;
+  // otherwise it takes one step from {real[0], index}. The extreme goes into
+  // out[0] when `out` is not empty. index must be below real.size().
+  static Tracker init_state(std::span<const double> real, std::uint64_t period, std::uint64_t index,
+                            std::span<double> out);
+
+  // One bar. `window` is the bar's whole window, oldest first, the new value
+  // last; its length is the period. A stored trail of period - 1 or more
+  // makes this bar rescan with the scan of width W.
+  template <std::size_t W>
+  void update(std::span<const double> window) {
+    const std::uint64_t p = window.size();
+    if (take(window[p - 1], p)) return;
+    settle(find<Side, W>(window), p);
+  }
+
+  // The same bar within a pass: the same result, in O(1) on windows without
+  // NaN.
+  template <std::size_t W>
+  void update(std::span<const double> window, Pass<Side>& pass) {
+    pass.template step<W>(*this, window);
+  }
+
+  // The record does not know its period, so its reader cannot check the
+  // trail; an owner's validate() calls this with the period it keeps. A trail
+  // at or past the period would make the lane kernels, which rescan only at
+  // exactly period - 1, keep an extreme that has left the window.
+  bool trail_fits(std::uint64_t period) const { return this->trail < period; }
+  std::optional<std::string> check_trail(std::uint64_t period) const;
+
+ private:
+  friend class Pass<Side>;
+
+  // The bar's own step; false when the held extreme leaves with this bar.
+  bool take(double x, std::uint64_t p) {
+    if (++this->trail >= p) return false;
+    if (Side::at_least(x, extreme())) {
+      extreme() = x;
+      this->trail = 0;
+    }
+    return true;
+  }
+  void settle(const Found& f, std::uint64_t p) {
+    extreme() = f.second;
+    this->trail = p - 1 - f.first;
+  }
+};
+
+// Runs the tracker over real[index], real[index + 1], ..., each bar's window
+// being the index + 1 values ending at it, and writes the extreme after each
+// bar into out[0], out[1], .... Nothing happens when index >= real.size().
+// Every caller passes index = period - 1; out must hold real.size() - index
+// cells. W is the rescan's width (1, 4 or 8); `width` picks it at run time.
+template <class Side, std::size_t W>
+void cycle(std::span<const double> real, std::uint64_t period, std::uint64_t index, std::span<double> out,
+           Tracker<Side>& state);
+template <class Side>
+void cycle(std::span<const double> real, std::uint64_t period, std::uint64_t index, std::span<double> out,
+           Tracker<Side>& state, std::size_t width);
+
+#define ORVIK_ROLLING_EXTREME_SIDE(EXTERN, Side)                                                               \
+  EXTERN template class Pass<Side>;                                                                            \
+  EXTERN template Found find_single<Side>(std::span<const double>);                                            \
+  EXTERN template Found find_blocks<Side, 4>(std::span<const double>);                                         \
+  EXTERN template Found find_blocks<Side, 8>(std::span<const double>);                                         \
+  EXTERN template Found find_backward<Side>(std::span<const double>, double);                                  \
+  EXTERN template Found find_with_newest<Side>(std::span<const double>, double);                               \
+  EXTERN template Found find<Side>(std::span<const double>, std::size_t);                                      \
+  EXTERN template struct Tracker<Side>;                                                                        \
+  EXTERN template void cycle<Side, 1>(std::span<const double>, std::uint64_t, std::uint64_t, std::span<double>, \
+                                      Tracker<Side>&);                                                         \
+  EXTERN template void cycle<Side, 4>(std::span<const double>, std::uint64_t, std::uint64_t, std::span<double>, \
+                                      Tracker<Side>&);                                                         \
+  EXTERN template void cycle<Side, 8>(std::span<const double>, std::uint64_t, std::uint64_t, std::span<double>, \
+                                      Tracker<Side>&);                                                         \
+  EXTERN template void cycle<Side>(std::span<const double>, std::uint64_t, std::uint64_t, std::span<double>,    \
+                                   Tracker<Side>&, std::size_t);
+
+ORVIK_ROLLING_EXTREME_SIDE(extern, Highest)
+ORVIK_ROLLING_EXTREME_SIDE(extern, Lowest)
+
+}  // namespace orvik::indicators::rolling_extreme
