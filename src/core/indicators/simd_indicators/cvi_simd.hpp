@@ -1,8 +1,9 @@
 #pragma once
 // The Chaikin volatility lanes. A lane's state is its ring of averages,
-// advanced in place pass by pass (ring_pass.hpp) with the one-series step
+// walked a pair of lanes at a time (ring_pass.hpp) with the one-series step
 // (cvi::step), so every lane's values and ring, positions included, are bit
 // for bit those of the one-series calculation.
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -21,15 +22,21 @@ struct Params {
   ema::Multipliers multipliers;
 };
 
-// A pass of lanes over `run` bars; `range(t)` gives bar t's floored ranges.
-template <std::size_t G, class Range>
-inline void advance(ring_pass::Rings<G>& rings, const ring_pass::Line<G>& out, std::size_t run,
-                    const ring_pass::Pass<G>& alpha, const ring_pass::Pass<G>& beta, Range&& range) {
-  ring_pass::Pass<G> e = rings.newest();
-  for (std::size_t t = 0; t < run; ++t) {
-    out.put(t, cvi::step(e, range(t), rings.oldest(), alpha, beta));
-    rings.push(e);
-  }
+// One pass over its run: tap 0 gives each bar's floored ranges, or the
+// bar's high and low (taps 0 and 1) where `Range` is set.
+template <bool Range, std::size_t G, std::size_t NT>
+inline void advance(ring_pass::Rings<G>& rings, const ring_pass::Taps<G, NT>& taps,
+                    const ring_pass::Lines<G, 1>& lines, const ring_pass::Pass<G>& alpha,
+                    const ring_pass::Pass<G>& beta) {
+  using T = ring_pass::Pass<G>;
+  rings.walk(rings.newest(), taps, lines,
+             [alpha, beta](T& e, const std::array<T, NT>& x, const T& old) -> ring_pass::Out<T, 1> {
+               T r;
+               if constexpr (Range) r = cvi::range(x[0], x[1]);
+               else r = x[0];
+               const T v = cvi::step(e, r, old, alpha, beta);
+               return {e, {v}};
+             });
 }
 
 // Over assets: every lane reads its own bars under the group's factors.
@@ -37,12 +44,12 @@ template <std::size_t K>
 void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                 road_train::LaneStates<Ring, K> states, const ema::Multipliers& m) {
   const std::size_t run = lane_walk::run_of<K>(outputs);
+  ring_pass::Scratch scratch;
   ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
     using T = ring_pass::Pass<G>;
-    const auto high = ring_pass::series<G>(inputs, j, 0), low = ring_pass::series<G>(inputs, j, 1);
-    ring_pass::Rings<G> rings([&](std::size_t g) -> Ring& { return *states[j + g]; });
-    advance<G>(rings, ring_pass::line<G>(outputs, j, 0), run, splat<T>(m.first), splat<T>(m.second),
-               [&](std::size_t t) { return cvi::range(high[t], low[t]); });
+    ring_pass::Rings<G> rings([&](std::size_t g) -> Ring& { return *states[j + g]; }, run, scratch);
+    advance<true, G, 2>(rings, {ring_pass::tap<G>(inputs, j, 0), ring_pass::tap<G>(inputs, j, 1)},
+                        {ring_pass::line<G>(outputs, j, 0)}, splat<T>(m.first), splat<T>(m.second));
   });
 }
 
@@ -57,13 +64,14 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
   const double* low = inputs[0][1].data();
   std::vector<double> ranges(run);
   for (std::size_t t = 0; t < run; ++t) ranges[t] = cvi::range(high[t], low[t]);
+  ring_pass::Scratch scratch;
   ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
     using T = ring_pass::Pass<G>;
-    ring_pass::Rings<G> rings([&](std::size_t g) -> Ring& { return *states[j + g]; });
+    ring_pass::Rings<G> rings([&](std::size_t g) -> Ring& { return *states[j + g]; }, run, scratch);
     const T alpha = ring_pass::gather<G>(j, [&](std::size_t l) { return params[l]->multipliers.first; });
     const T beta = ring_pass::gather<G>(j, [&](std::size_t l) { return params[l]->multipliers.second; });
-    advance<G>(rings, ring_pass::line<G>(outputs, j, 0), run, alpha, beta,
-               [&](std::size_t t) { return splat<T>(ranges[t]); });
+    advance<false, G, 1>(rings, {ring_pass::shared<G>(ranges.data())}, {ring_pass::line<G>(outputs, j, 0)}, alpha,
+                         beta);
   });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The true range volatility lanes. A lane's state (its ring of averages and
-// its previous close) is advanced in place pass by pass (ring_pass.hpp) with
+// its previous close) is walked a pair of lanes at a time (ring_pass.hpp) with
 // the one-series step: the true range is tr::true_range and the average and
 // ratio trvi::step, so every lane's values and state, ring positions
 // included, are bit for bit those of the one-series calculation, on bars with
@@ -26,44 +26,49 @@ struct Params {
   ema::Multipliers multipliers;
 };
 
-// A pass's three lines.
-template <std::size_t G>
-struct Lines {
-  ring_pass::Line<G> trvi, tr, ema;
-  bool optional() const {
-    for (std::size_t g = 0; g < G; ++g)
-      if (tr.at[g] != nullptr || ema.at[g] != nullptr) return true;
-    return false;
+// What a pass over assets carries from bar to bar.
+template <class T>
+struct Running {
+  T e;  // the newest average
+  T prev_close;
+};
+
+// One bar over assets: taps high, low, close; lines trvi, then tr and ema
+// where selected.
+template <class T, bool Tr, bool Ema>
+struct AssetStep {
+  static constexpr std::size_t lines = 1 + Tr + Ema;
+  T a, b;
+  ring_pass::Out<T, lines> operator()(Running<T>& s, const std::array<T, 3>& x, const T& old) const {
+    const T tr = tr::true_range(x[0], x[1], s.prev_close);
+    s.prev_close = x[2];
+    const T v = trvi::step(s.e, tr, old, a, b);
+    if constexpr (Tr && Ema) return {s.e, {v, tr, s.e}};
+    else if constexpr (Tr) return {s.e, {v, tr}};
+    else if constexpr (Ema) return {s.e, {v, s.e}};
+    else return {s.e, {v}};
   }
 };
 
-template <std::size_t G, std::size_t K>
-Lines<G> lines(road_train::LaneOutputs<K> outputs, std::size_t j) {
-  return {ring_pass::line<G>(outputs, j, trvi::kTrvi), ring_pass::line<G>(outputs, j, trvi::kTr),
-          ring_pass::line<G>(outputs, j, trvi::kEma)};
-}
+// One bar over option sets: tap the group's true range; lines trvi, then
+// ema where selected.
+template <class T, bool Ema>
+struct OptionStep {
+  static constexpr std::size_t lines = 1 + Ema;
+  T a, b;
+  ring_pass::Out<T, lines> operator()(T& e, const std::array<T, 1>& x, const T& old) const {
+    const T v = trvi::step(e, x[0], old, a, b);
+    if constexpr (Ema) return {e, {v, e}};
+    else return {e, {v}};
+  }
+};
 
-// A pass of lanes over `run` bars; `true_range(t)` gives bar t's true
-// ranges and moves the previous close on. The loop writing trvi alone (no
-// optional line selected) tests nothing per bar.
-template <std::size_t G, class TrueRange>
-inline void advance(ring_pass::Rings<G>& rings, const Lines<G>& out, std::size_t run, const ring_pass::Pass<G>& a,
-                    const ring_pass::Pass<G>& b, TrueRange&& true_range) {
-  ring_pass::Pass<G> e = rings.newest();
-  if (!out.optional()) {
-    for (std::size_t t = 0; t < run; ++t) {
-      out.trvi.put(t, trvi::step(e, true_range(t), rings.oldest(), a, b));
-      rings.push(e);
-    }
-    return;
-  }
-  for (std::size_t t = 0; t < run; ++t) {
-    const ring_pass::Pass<G> tr = true_range(t);
-    out.trvi.put(t, trvi::step(e, tr, rings.oldest(), a, b));
-    rings.push(e);
-    out.tr.put_where_present(t, tr);
-    out.ema.put_where_present(t, e);
-  }
+// Whether any lane of the pass writes line k.
+template <std::size_t G>
+bool any(const std::array<double*, G>& line) {
+  for (double* p : line)
+    if (p != nullptr) return true;
+  return false;
 }
 
 // Over assets: every lane reads its own bars from its own previous close.
@@ -71,20 +76,32 @@ template <std::size_t K>
 void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                 road_train::LaneStates<State, K> states, const ema::Multipliers& m) {
   const std::size_t run = lane_walk::run_of<K>(outputs);
+  ring_pass::Scratch scratch;
   ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
     using T = ring_pass::Pass<G>;
-    const auto high = ring_pass::series<G>(inputs, j, 0), low = ring_pass::series<G>(inputs, j, 1),
-               close = ring_pass::series<G>(inputs, j, 2);
-    T prev_close = ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->prev_close; });
-    {
-      ring_pass::Rings<G> rings([&](std::size_t g) -> Ring& { return states[j + g]->buffer; });
-      advance<G>(rings, lines<G>(outputs, j), run, splat<T>(m.first), splat<T>(m.second), [&](std::size_t t) {
-        const T tr = tr::true_range(high[t], low[t], prev_close);
-        prev_close = close[t];
-        return tr;
-      });
-    }
-    for (std::size_t g = 0; g < G; ++g) states[j + g]->prev_close = ring_pass::lane<G>(prev_close, g);
+    const ring_pass::Taps<G, 3> taps{ring_pass::tap<G>(inputs, j, 0), ring_pass::tap<G>(inputs, j, 1),
+                                     ring_pass::tap<G>(inputs, j, 2)};
+    const auto trvi_line = ring_pass::line<G>(outputs, j, trvi::kTrvi);
+    const auto tr_line = ring_pass::line<G>(outputs, j, trvi::kTr);
+    const auto ema_line = ring_pass::line<G>(outputs, j, trvi::kEma);
+    ring_pass::Rings<G> rings([&](std::size_t g) -> Ring& { return states[j + g]->buffer; }, run, scratch);
+    const T a = splat<T>(m.first), b = splat<T>(m.second);
+    const Running<T> start{rings.newest(),
+                           ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->prev_close; })};
+    // An asset with no ema cell (two bars, period 1) leaves its lane's
+    // pointer null: the walk then tests the lanes per bar.
+    const auto walk = [&]<bool Tr, bool Ema>() {
+      ring_pass::Lines<G, AssetStep<T, Tr, Ema>::lines> l{trvi_line};
+      if constexpr (Tr) l[1] = tr_line;
+      if constexpr (Ema) l[1 + Tr] = ema_line;
+      return rings.walk(start, taps, l, AssetStep<T, Tr, Ema>{a, b});
+    };
+    const bool tr = any<G>(tr_line), ema = any<G>(ema_line);
+    const Running<T> end = tr && ema ? walk.template operator()<true, true>()
+                           : tr      ? walk.template operator()<true, false>()
+                           : ema     ? walk.template operator()<false, true>()
+                                     : walk.template operator()<false, false>();
+    for (std::size_t g = 0; g < G; ++g) states[j + g]->prev_close = ring_pass::lane<G>(end.prev_close, g);
   });
 }
 
@@ -104,17 +121,22 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
     ranges[t] = tr::true_range(high[t], low[t], prev_close);
     prev_close = close[t];
   }
+  ring_pass::Scratch scratch;
   ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
     using T = ring_pass::Pass<G>;
-    const Lines<G> out = lines<G>(outputs, j);
+    const ring_pass::Taps<G, 1> taps{ring_pass::shared<G>(ranges.data())};
+    const auto trvi_line = ring_pass::line<G>(outputs, j, trvi::kTrvi);
+    const auto ema_line = ring_pass::line<G>(outputs, j, trvi::kEma);
     const T a = ring_pass::gather<G>(j, [&](std::size_t l) { return params[l]->multipliers.first; });
     const T b = ring_pass::gather<G>(j, [&](std::size_t l) { return params[l]->multipliers.second; });
-    // The shared true ranges go to the tr lines whole, not bar by bar.
-    const Lines<G> without_tr{out.trvi, ring_pass::Line<G>{}, out.ema};
-    ring_pass::Rings<G> rings([&](std::size_t g) -> Ring& { return states[j + g]->buffer; });
-    advance<G>(rings, without_tr, run, a, b, [&](std::size_t t) { return splat<T>(ranges[t]); });
-    for (std::size_t g = 0; g < G; ++g)
-      if (out.tr.at[g] != nullptr) std::copy(ranges.begin(), ranges.end(), out.tr.at[g]);
+    ring_pass::Rings<G> rings([&](std::size_t g) -> Ring& { return states[j + g]->buffer; }, run, scratch);
+    if (any<G>(ema_line))
+      rings.walk(rings.newest(), taps, ring_pass::Lines<G, 2>{trvi_line, ema_line}, OptionStep<T, true>{a, b});
+    else
+      rings.walk(rings.newest(), taps, ring_pass::Lines<G, 1>{trvi_line}, OptionStep<T, false>{a, b});
+    // The shared true ranges go to the tr lines whole.
+    for (double* l : ring_pass::line<G>(outputs, j, trvi::kTr))
+      if (l != nullptr) std::copy(ranges.begin(), ranges.end(), l);
   });
   for (std::size_t l = 0; l < K; ++l) states[l]->prev_close = prev_close;
 }
