@@ -571,4 +571,45 @@ TEST(MassIndex, EveryLaneIsTheOneSeriesCalculation) {
     expect_lane(*r, k, mass::indicator(y.hl(), sets[k]), "set " + std::to_string(k));
 }
 
+// ===========================================================================
+// Long runs: the lanes lay each ring out straight and move it on in
+// stretches of a few thousand bars (or twice the longest period); runs much
+// longer than a stretch, periods of 1 and periods longer than a stretch's
+// floor, and pairs of lanes with different periods must all come out as the
+// one-series calculation, rings included.
+
+TEST(RangeVolatilityLanes, LongRunsAcrossStretches) {
+  std::array<Hlc, 4> data;
+  std::array<Inputs<2>, 4> hl;
+  std::array<Inputs<3>, 4> hlc;
+  for (std::size_t i = 0; i < 4; ++i) {
+    data[i] = awkward(9000 - 1000 * i, unsigned(90 + i));
+    hl[i] = data[i].hl();
+    hlc[i] = data[i].hlc();
+  }
+  for (double period : {1.0, 3.0, 1500.0}) {
+    const std::string what = "period " + std::to_string(period) + " asset ";
+    auto c = ia::cvi::indicator_by_assets<4>(hl, {period});
+    auto t = ia::trvi::indicator_by_assets<4>(hlc, {period}, kBoth);
+    auto m = ia::mass::indicator_by_assets<4>(hl, {period});
+    ASSERT_TRUE(c && t && m);
+    for (std::size_t i = 0; i < 4; ++i) {
+      expect_lane(*c, i, cvi::indicator(hl[i], {period}), "cvi " + what + std::to_string(i));
+      expect_lane(*t, i, trvi::indicator(hlc[i], {period}, kBoth), "trvi " + what + std::to_string(i));
+      expect_lane(*m, i, mass::indicator(hl[i], {period}), "mass " + what + std::to_string(i));
+    }
+  }
+  using Sets = std::array<std::array<double, 1>, 8>;
+  const Sets sets{{{1.0}, {2.0}, {1500.0}, {700.0}, {3.0}, {3.0}, {2100.0}, {1.0}}};
+  auto c = io::cvi::indicator_by_options<8>(hl[0], sets);
+  auto t = io::trvi::indicator_by_options<8>(hlc[0], sets, kBoth);
+  auto m = io::mass::indicator_by_options<8>(hl[0], sets);
+  ASSERT_TRUE(c && t && m);
+  for (std::size_t k = 0; k < 8; ++k) {
+    expect_lane(*c, k, cvi::indicator(hl[0], sets[k]), "cvi set " + std::to_string(k));
+    expect_lane(*t, k, trvi::indicator(hlc[0], sets[k], kBoth), "trvi set " + std::to_string(k));
+    expect_lane(*m, k, mass::indicator(hl[0], sets[k]), "mass set " + std::to_string(k));
+  }
+}
+
 }  // namespace
