@@ -57,7 +57,10 @@ def main():
     base = np.random.default_rng(0).normal(size=n)
     copy_ns = best(lambda: base.copy()) / n * 1e9
     print(f"bars={n}; numpy copy: {copy_ns:.3f} ns/bar" + (f"; period {args.period:g}" if args.period else ""))
-    print(f"{'name':<24}{'scalar ns/bar':>14}{'16x scalar':>12}{'assets ns/ab':>14}{'options ns/ob':>15}{'stream us':>11}")
+    # floor: copying this indicator's inputs, ns/bar; assets and options:
+    # ns per lane-bar of 16 lanes, and the same divided by 16 one-series calls.
+    print(f"{'name':<24}{'scalar ns/bar':>14}{'floor':>7}{'16x scalar':>12}{'assets ns/ab':>14}{'÷16':>6}"
+          f"{'options ns/ob':>15}{'÷16':>6}{'stream us':>11}")
     for name in names:
         m = getattr(orvik.indicators, name)
         if name == "candlestick":
@@ -70,6 +73,7 @@ def main():
         flags = [True] * len(m.info()["optional_outputs"]) or None
         data = make_series(m.info()["inputs"], n)
         scalar = best(lambda: m.indicator(data, case["options"], flags)) / n * 1e9
+        floor = best(lambda: [x.copy() for x in data]) / n * 1e9
         assets16 = options16 = float("nan")
         sixteen = scalar
         if hasattr(m, "simd_by_assets"):
@@ -79,12 +83,13 @@ def main():
         if hasattr(m, "simd_by_options"):
             sets = (case["option_sets"] * 4)[:16]
             options16 = best(lambda: m.simd_by_options(data, sets, flags), 2) / (16 * n) * 1e9
-        seed = max([1000] + [2 * int(case["options"][0])] * bool(case["options"]))
+        seed = max(1000, 2 * int(case["options"][0]) if case["options"] else 0)
         _, state = m.indicator([x[:seed] for x in data], case["options"], flags)
         one = [x[seed:seed + 1] for x in data]
         reps = 20000
         stream = best(lambda: [state.batch_indicator(one, flags) for _ in range(reps)], 3) / reps * 1e6
-        print(f"{name:<24}{scalar:>14.3f}{sixteen:>12.3f}{assets16:>14.3f}{options16:>15.3f}{stream:>11.3f}")
+        print(f"{name:<24}{scalar:>14.3f}{floor:>7.2f}{sixteen:>12.3f}{assets16:>14.3f}{assets16 / sixteen:>6.2f}"
+              f"{options16:>15.3f}{options16 / sixteen:>6.2f}{stream:>11.3f}")
 
 
 if __name__ == "__main__":

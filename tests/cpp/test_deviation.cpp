@@ -178,21 +178,21 @@ TEST(Stddev, SavedStateReaderAndChecks) {
 // ---- stddev lanes ----------------------------------------------------------
 
 TEST(StddevLanes, TheTwoSeedingsDifferInSumSq) {
+  // The multi-asset lanes seed with rounded squares (init_rounded from +0.0),
+  // the one-series path fuses them.
   const Series x = {1.1, 2.2, 3.3};
-  std::array<std::span<const double>, 16> series;
-  for (auto& s : series) s = x;
-  const auto lanes = simd::stddev_simd::SimdState<16>::init_state(series, 3);
-  EXPECT_EQ(lanes.sum[7], 6.6);
-  EXPECT_EQ(lanes.sum_sq[7], 16.939999999999998);
+  const stddev::State lanes = stddev::State::init_rounded(x);
+  EXPECT_EQ(lanes.sum, 6.6);
+  EXPECT_EQ(lanes.sum_sq, 16.939999999999998);
   EXPECT_EQ(stddev::State::init_state(x).sum_sq, 16.94);
   EXPECT_EQ(stddev::State::init_rounded(x).sum_sq, 16.939999999999998);
   // Bollinger Bands seed from -0.0: only a window of negative zeros shows it.
   const Series negative_zeros(3, -0.0);
   EXPECT_TRUE(std::signbit(stddev::State::init_rounded(negative_zeros, -0.0).sum));
   EXPECT_FALSE(std::signbit(stddev::State::init_rounded(Series(3, 0.0), -0.0).sum));
-  const auto empty = simd::stddev_simd::SimdState<16>::init_state(series, 0);
-  EXPECT_EQ(empty.sum[0], 0.0);
-  EXPECT_FALSE(std::signbit(empty.sum_sq[15]));
+  const stddev::State empty = stddev::State::init_rounded(Series{});
+  EXPECT_EQ(empty.sum, 0.0);
+  EXPECT_FALSE(std::signbit(empty.sum_sq));
 }
 
 TEST(StddevLanes, GatherAndScatterTouchOnlyTheFirstKStates) {

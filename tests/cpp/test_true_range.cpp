@@ -147,7 +147,7 @@ TEST(TrueRange, AssetsRunTheOneSeriesCalculationAndTheFirstFailureDecides) {
   const std::array<Bars, 4> assets{random_bars(2, 1), random_bars(10, 2), random_bars(100, 3), random_bars(5, 4)};
   std::array<indicator_types::Inputs<3>, 4> in;
   for (std::size_t i = 0; i < 4; ++i) in[i] = assets[i].in();
-  auto r = ia::tr::indicator_by_assets<4>(in);
+  auto r = ia::tr::indicator_by_assets<4>(in, {});
   ASSERT_TRUE(r);
   for (std::size_t i = 0; i < 4; ++i) {
     auto one = indicators::tr::indicator(in[i]);
@@ -155,9 +155,9 @@ TEST(TrueRange, AssetsRunTheOneSeriesCalculationAndTheFirstFailureDecides) {
     EXPECT_EQ(r->states[i].prev_close, one->state.prev_close);
   }
   in[2][0] = in[2][0].first(1);  // third asset too short
-  EXPECT_EQ(ia::tr::indicator_by_assets<4>(in).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(ia::tr::indicator_by_assets<4>(in, {}).error(), IndicatorError::NotEnoughData);
   in[0][1] = in[0][1].first(1);  // the first asset's unequal series decide
-  EXPECT_EQ(ia::tr::indicator_by_assets<4>(in).error(), IndicatorError::InvalidInputs);
+  EXPECT_EQ(ia::tr::indicator_by_assets<4>(in, {}).error(), IndicatorError::InvalidInputs);
 }
 
 // ---------------------------------------------------------------------------

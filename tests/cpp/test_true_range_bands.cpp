@@ -590,36 +590,49 @@ TEST(TrueRangeBandsLanes, OptionSetsKeepTheirOwnWarmUpsAndOrder) {
   for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ(s->outputs[k][1].size(), 40 - k - 1);
 }
 
-TEST(TrueRangeBandsLanes, GatherAndScatterAreExactCopiesOfKStates) {
+// A state becomes a lane record (with its factors and step), pairs of records
+// one record over two lanes (the trend a lane mask) and back, bit for bit:
+// NaN, infinities, -0.0 and both trends.
+TEST(TrueRangeBandsLanes, LaneRecordsGatherAndScatterAsExactCopies) {
+  namespace lw = indicators::simd_indicators::lane_walk;
   namespace sts = indicators::simd_indicators::supertrend_simd;
   namespace kcs = indicators::simd_indicators::keltnerchannel_simd;
-  std::array<st::State, 5> states;
-  for (std::size_t j = 0; j < 5; ++j)
+  std::array<st::State, 4> states;
+  for (std::size_t j = 0; j < 4; ++j)
     states[j] = {{j + 0.5, j == 1 ? NaN : 100.0 + j}, j == 2 ? -Inf : 1.0 * j, -0.0, Inf, j % 2 == 0};
-  const std::array<st::State, 5> before = states;
-  std::array<st::State*, 5> refs;
-  for (std::size_t j = 0; j < 5; ++j) refs[j] = &states[j];
-  const auto lanes = sts::SimdState<4>::gather(std::span<st::State* const>(refs).first(4));
-  for (std::size_t j = 0; j < 4; ++j) EXPECT_EQ(lanes.trend.lane(j), j % 2 == 0);
-  states = {};
-  lanes.write_states(std::span<st::State* const>(refs).first(4));
-  for (std::size_t j = 0; j < 4; ++j) EXPECT_EQ(json::to_json(states[j]), json::to_json(before[j])) << j;
-  EXPECT_EQ(json::to_json(states[4]), json::to_json(st::State{}));
-  states[0].trend = true;
-  const auto one = sts::SimdState<1>::gather(std::span<st::State* const>(refs).first(1));
+  std::array<sts::Lane<double>, 4> lanes;
+  std::array<sts::Lane<double>*, 4> refs;
+  for (std::size_t j = 0; j < 4; ++j) {
+    lanes[j] = sts::lane(states[j], {0.9, 0.1}, 3.0);
+    refs[j] = &lanes[j];
+  }
+  for (std::size_t pair = 0; pair < 4; pair += 2) {
+    auto v = lw::gather<2, sts::Lane>(refs.data() + pair);
+    EXPECT_TRUE(v.trend.lane(0));
+    EXPECT_FALSE(v.trend.lane(1));
+    lanes[pair] = lanes[pair + 1] = {};
+    lw::scatter<2, sts::Lane>(v, refs.data() + pair);
+  }
+  for (std::size_t j = 0; j < 4; ++j) {
+    EXPECT_EQ(json::to_json(sts::state(lanes[j])), json::to_json(states[j])) << j;
+    EXPECT_EQ(lanes[j].width, 3.0);
+  }
+  EXPECT_TRUE(std::signbit(lanes[3].prev_ub));
+  auto one = lw::gather<1, sts::Lane>(refs.data());
   EXPECT_TRUE(one.trend.lane(0));
-  EXPECT_THROW(sts::SimdState<4>::gather(refs), InternalFault);
-  EXPECT_THROW(sts::SimdState<4>::gather(std::span<st::State* const>(refs).first(3)), InternalFault);
-  EXPECT_THROW(lanes.write_states(refs), InternalFault);
+  lanes[0] = {};
+  lw::scatter<1, sts::Lane>(one, refs.data());
+  EXPECT_EQ(json::to_json(sts::state(lanes[0])), json::to_json(states[0]));
 
   std::array<kc::State, 2> k{kc::State{{1, NaN}, 2}, kc::State{{-Inf, 4}, 5}};
-  std::array<kc::State*, 2> krefs{&k[0], &k[1]};
-  const auto kl = kcs::SimdState<2>::gather(krefs);
-  k = {};
-  kl.write_states(krefs);
-  EXPECT_EQ(json::to_json(k[1]), R"({"atr_state":{"atr":null,"prev_close":4.0},"ema":5.0})");
-  EXPECT_TRUE(std::isnan(k[0].atr_state.prev_close));
-  EXPECT_THROW(kcs::SimdState<2>::gather(std::span<kc::State* const>(krefs).first(1)), InternalFault);
+  std::array<kcs::Lane<double>, 2> kl{kcs::lane(k[0], kc::multipliers(3), 2.0),
+                                      kcs::lane(k[1], kc::multipliers(3), 2.0)};
+  std::array<kcs::Lane<double>*, 2> krefs{&kl[0], &kl[1]};
+  auto kv = lw::gather<2, kcs::Lane>(krefs.data());
+  kl = {};
+  lw::scatter<2, kcs::Lane>(kv, krefs.data());
+  EXPECT_EQ(json::to_json(kcs::state(kl[1])), R"({"atr_state":{"atr":null,"prev_close":4.0},"ema":5.0})");
+  EXPECT_TRUE(std::isnan(kcs::state(kl[0]).atr_state.prev_close));
 }
 
 // ---------------------------------------------------------------------------

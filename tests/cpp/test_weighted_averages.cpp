@@ -1,7 +1,7 @@
 // Weighted and Hull moving averages: worked values, the lanes against the
-// one-series path (with the Hull lanes' documented rounding), the one-pass
-// 16-lane seed, the Hull nested windows and ring packing, refused periods and
-// refused saved states.
+// one-series path (with the Hull lanes' documented rounding), 16 lanes
+// seeded over non-finite values, the Hull nested windows and ring packing,
+// refused periods and refused saved states.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -20,7 +20,6 @@
 #include "indicators/simd_indicators/by_option/wma.hpp"
 #include "indicators/simd_indicators/hma_simd/assets.hpp"
 #include "indicators/simd_indicators/hma_simd/options.hpp"
-#include "indicators/simd_indicators/wma_simd.hpp"
 #include "indicators/wma.hpp"
 #include "json/json.hpp"
 
@@ -146,34 +145,26 @@ TEST(Wma, LanesOverAssetsAndPeriodsMatchWorkedValues) {
   EXPECT_EQ(r.error(), IndicatorError::InvalidOptions);
 }
 
-TEST(WmaSimd, SixteenLaneSeedEqualsEachScalarSeed) {
+// Every lane is seeded on the one-series path and then walked; with a NaN and
+// an infinity inside some seeds, at periods from the shortest to one bar
+// short of the series, each of the 16 lanes is the one-series calculation.
+TEST(WmaSimd, SixteenLanesEqualEachOneSeriesAtEveryPeriod) {
   std::array<Series, 16> series;
-  std::array<std::span<const double>, 16> views;
-  for (std::size_t i = 0; i < 16; ++i) {
-    series[i] = walk(40, static_cast<unsigned>(i));
-    views[i] = series[i];
-  }
+  for (std::size_t i = 0; i < 16; ++i) series[i] = walk(40, static_cast<unsigned>(i));
   series[3][7] = NAN;
   series[9][2] = INFINITY;
-  for (std::uint64_t n : {0u, 1u, 13u, 40u}) {
-    const auto lanes = simd::wma_simd::SimdState<16>::init_state(views, n);
-    for (std::size_t i = 0; i < 16; ++i) {
-      const wma::State one = wma::State::init_state(views[i].first(n));
-      EXPECT_TRUE(same_bits({lanes.sum[i], lanes.weighted_sum[i]}, {one.sum, one.weighted_sum}))
-          << "lane " << i << " n " << n;
-    }
-  }
-  // And through the 16-asset frame, every lane is the one-series calculation.
   std::array<Inputs<1>, 16> assets;
   for (std::size_t i = 0; i < 16; ++i) assets[i] = in(series[i]);
-  auto all = simd::by_asset::wma::indicator_by_assets<16>(assets, {13.0}, kWithSma);
-  ASSERT_TRUE(all);
-  for (std::size_t i = 0; i < 16; ++i) {
-    auto one = wma::indicator(assets[i], {13.0}, kWithSma);
-    ASSERT_TRUE(one);
-    EXPECT_TRUE(same_bits(all->outputs[i][0], one->outputs[0])) << i;
-    EXPECT_TRUE(same_bits(all->outputs[i][1], one->outputs[1])) << i;
-    EXPECT_EQ(orvik::json::to_json(all->states[i]), orvik::json::to_json(one->state)) << i;
+  for (double n : {1.0, 13.0, 39.0}) {
+    auto all = simd::by_asset::wma::indicator_by_assets<16>(assets, {n}, kWithSma);
+    ASSERT_TRUE(all);
+    for (std::size_t i = 0; i < 16; ++i) {
+      auto one = wma::indicator(assets[i], {n}, kWithSma);
+      ASSERT_TRUE(one);
+      EXPECT_TRUE(same_bits(all->outputs[i][0], one->outputs[0])) << "lane " << i << " n " << n;
+      EXPECT_TRUE(same_bits(all->outputs[i][1], one->outputs[1])) << "lane " << i << " n " << n;
+      EXPECT_EQ(orvik::json::to_json(all->states[i]), orvik::json::to_json(one->state)) << "lane " << i << " n " << n;
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 // Window difference oscillators (mom, roc, rocr, cmo, dpo, qstick): worked
 // values, the EPS floor, the lanes against the one-series path on data with
 // NaN and infinities, the order of the frames' checks, NaN periods refused in
-// every form, the 16-lane CMO seed, and refused saved states.
+// every form, 16 CMO lanes seeded over NaN, and refused saved states.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -31,7 +31,6 @@
 #include "indicators/simd_indicators/by_option/qstick.hpp"
 #include "indicators/simd_indicators/by_option/roc.hpp"
 #include "indicators/simd_indicators/by_option/rocr.hpp"
-#include "indicators/simd_indicators/cmo_simd.hpp"
 #include "json/json.hpp"
 
 namespace {
@@ -179,18 +178,24 @@ TEST(Cmo, NanChangesCountAsZeroAndInfinitiesPoisonTheSums) {
   for (double v : (*next)[0]) EXPECT_TRUE(std::isnan(v));
 }
 
-TEST(CmoSimd, SixteenLaneSeedEqualsScalarSeeds) {
+// Every lane is seeded on the one-series path and then walked: 16 assets of
+// different lengths, some with a NaN inside their seed, each equal to its
+// one-series calculation, outputs and state.
+TEST(CmoSimd, SixteenLanesEqualEachOneSeries) {
   std::array<Series, 16> data;
-  std::array<std::span<const double>, 16> series;
+  std::array<Inputs<1>, 16> assets;
   for (std::size_t l = 0; l < 16; ++l) {
     data[l] = walk(30 + l, static_cast<unsigned>(l));
     if (l % 5 == 2) data[l][7] = kNaN;
-    series[l] = data[l];
+    assets[l] = in(data[l]);
   }
-  const auto lanes = orvik::indicators::simd_indicators::cmo_simd::SimdState<16>::init_state(series, 20);
+  auto all = by_asset::cmo::indicator_by_assets<16>(assets, {20.0});
+  ASSERT_TRUE(all);
   for (std::size_t l = 0; l < 16; ++l) {
-    const ind::cmo::State s = ind::cmo::State::init_state(series[l], 20);
-    EXPECT_TRUE(same_bits({lanes.up_sum[l], lanes.down_sum[l]}, {s.up_sum, s.down_sum})) << l;
+    auto one = ind::cmo::indicator(assets[l], {20.0});
+    ASSERT_TRUE(one);
+    EXPECT_TRUE(same_bits(all->outputs[l][0], one->outputs[0])) << l;
+    EXPECT_EQ(orvik::json::to_json(all->states[l]), orvik::json::to_json(one->state)) << l;
   }
 }
 

@@ -65,7 +65,9 @@ POSITIONS = {
                                               lambda d, o: True),
 }
 
-ROWS = [(name, entry, pos) for name in REGISTERED for (entry, pos) in POSITIONS
+# candlestick has entry points of its own (its options below).
+COMMON = [name for name in REGISTERED if hasattr(getattr(orvik.indicators, name), "indicator")]
+ROWS = [(name, entry, pos) for name in COMMON for (entry, pos) in POSITIONS
         if entry in ("batch_indicator", "indicator") or hasattr(getattr(orvik.indicators, name), entry)]
 
 
@@ -107,6 +109,20 @@ def test_each_position_gives_its_own_count_error(call, message):
     with pytest.raises(ValueError) as info:
         call(range(1025))
     assert str(info.value) == message.replace("{}", "1025", 1)
+
+
+@pytest.mark.parametrize("call", [
+    lambda bad: orvik.indicators.candlestick.candlestick(*([np.arange(9.0)] * 4), bad),
+    lambda bad: orvik.indicators.candlestick.min_data(bad),
+])
+def test_candlestick_options_of_absurd_length_are_refused_unread(call):
+    liar = Liar(3.0)
+    for bad, count in ((liar, HUGE), (range(LONG), LONG)):
+        with pytest.raises(ValueError) as info:
+            call(bad)
+        assert str(info.value) == ("options must have exactly 3 values [candle_period, trend_period, "
+                                   f"trend_signal_period], got {count}")
+    assert liar.reads == 0
 
 
 def test_realistic_lengths_keep_the_check_order():

@@ -143,8 +143,8 @@ def test_docstrings_speak_python_or_our_core():
     for name in orvik.indicators.__all__:
         sub = getattr(orvik.indicators, name)
         texts = [getattr(sub, f).__doc__ or "" for f in sub.__all__]
-        texts += [getattr(getattr(sub, f), m).__doc__ or "" for f in sub.__all__ if isinstance(getattr(sub, f), type)
-                  for m in ("batch_indicator", "__getstate__", "__setstate__")]
+        texts += [getattr(getattr(sub, f), m, None).__doc__ or "" for f in sub.__all__
+                  if isinstance(getattr(sub, f), type) for m in ("batch_indicator", "__getstate__", "__setstate__")]
         for text in texts:
             for foreign in ("&[", "f64", "Option<", "Vec<", "usize", "PyArray<"):
                 assert foreign not in text, (name, foreign)

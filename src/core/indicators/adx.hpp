@@ -81,6 +81,9 @@ struct IndicatorState {
   ORVIK_JSON_RECORD(IndicatorState, state, multipliers)
 };
 
+constexpr std::size_t kInputs = 3;
+constexpr std::size_t kOptions = 1;
+
 // Inputs high, low, close; options [period]; flag 0 selects `dx`, flag 1
 // `atr`, flag 2 `tr`. Outputs [adx: n − 2p + 1 values; dx, atr: n − p or
 // empty; tr: n − 1 or empty]. A period below 1 or NaN is InvalidOptions,

@@ -65,6 +65,9 @@ struct IndicatorState {
 // refused like those below 1 (NaN included).
 bool valid_period(double period);
 
+constexpr std::size_t kInputs = 3;
+constexpr std::size_t kOptions = 1;
+
 // Inputs high, low, close; options [period]; flags 0 .. 3 select adx, dx,
 // atr, tr. Outputs [adxr: n − 3p + 3 values; adx: n − 2p + 1 or empty;
 // dx, atr: n − p or empty; tr: n − 1 or empty]. A period below 2 or NaN is

@@ -133,6 +133,9 @@ extern template struct PairIndicatorState<Absolute>;
 using State = PairState<Absolute>;
 using IndicatorState = PairIndicatorState<Absolute>;
 
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 2;
+
 // Lines [apo, short_ema, long_ema]: apo and long_ema from bar L − 1,
 // short_ema from bar S.
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,

@@ -4,6 +4,7 @@
 // exit embed by value; `init_state` seeds it and `step` advances it one bar,
 // on doubles or on lanes alike, so every path rounds the same way.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -62,6 +63,9 @@ struct IndicatorState {
   // and any pair of factors is a valid (if unusual) smoothing.
   ORVIK_JSON_RECORD(IndicatorState, state, multipliers)
 };
+
+constexpr std::size_t kInputs = 3;
+constexpr std::size_t kOptions = 1;
 
 // Inputs high, low, close; options [period]; flag 0 selects `tr`. Outputs
 // [atr: n − p values, tr: n − 1 values or empty].

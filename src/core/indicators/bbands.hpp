@@ -4,6 +4,7 @@
 // standard-deviation State, advanced by its step; the one-series seed adds
 // rounded squares from -0.0.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -62,6 +63,9 @@ struct IndicatorState {
 // A period below 1 (NaN included) or a std_dev at or below 0 (NaN passes:
 // its bands are NaN, nothing else suffers) are InvalidOptions.
 bool valid_options(double period, double std_dev);
+
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 2;
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(
     const indicator_types::Inputs<1>& inputs, const std::array<double, 2>& options,

@@ -71,6 +71,9 @@ struct IndicatorState {
   ORVIK_JSON_RECORD(IndicatorState, state, multipliers)
 };
 
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 1;
+
 // Flag 0 selects the first-stage line `ema`.
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,
                                                                       const std::array<double, 1>& options,

@@ -88,6 +88,9 @@ struct IndicatorState {
   ORVIK_JSON_RECORD(IndicatorState, state, multipliers)
 };
 
+constexpr std::size_t kInputs = 3;
+constexpr std::size_t kOptions = 1;
+
 // Inputs high, low, close; options [period]; flag 0 selects `atr`, flag 1
 // `tr`. Outputs [plus_di, minus_di: n − p values; atr: n − p or empty; tr:
 // n − 1 or empty].

@@ -5,6 +5,7 @@
 // dx and adx embed; `movement` and `step` are written once over doubles and
 // lanes, so every path clears and rounds the same way.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -88,6 +89,9 @@ struct IndicatorState {
   // Nothing to check after reading: the step divides and indexes by nothing.
   ORVIK_JSON_RECORD(IndicatorState, state, multiplier)
 };
+
+constexpr std::size_t kInputs = 2;
+constexpr std::size_t kOptions = 1;
 
 // Inputs high, low; options [period]; no optional outputs. Outputs
 // [plus_dm, minus_dm], n − p values each.

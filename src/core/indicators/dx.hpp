@@ -3,6 +3,7 @@
 // the smoothed sums of the directional indicator's running state, which dx
 // advances with the same step and only another last step.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -36,6 +37,9 @@ struct IndicatorState {
   // pair of factors is a valid (if unusual) smoothing.
   ORVIK_JSON_RECORD(IndicatorState, state, multipliers)
 };
+
+constexpr std::size_t kInputs = 3;
+constexpr std::size_t kOptions = 1;
 
 // Inputs high, low, close; options [period]; flag 0 selects `atr`, flag 1
 // `tr`. Outputs [dx: n − p values; atr: n − p or empty; tr: n − 1 or empty].

@@ -9,6 +9,7 @@
 // subtract the leaving one; the lanes form the difference of the two changes
 // first. The two orders may differ in the last bits, which is by design.
 #include <array>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -71,6 +72,9 @@ struct IndicatorState {
 
   ORVIK_JSON_RECORD(IndicatorState, real, period, sum)
 };
+
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 1;
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(
     const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,

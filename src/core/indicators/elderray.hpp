@@ -43,6 +43,9 @@ struct IndicatorState {
   ORVIK_JSON_RECORD(IndicatorState, multipliers, ema)
 };
 
+constexpr std::size_t kInputs = 3;
+constexpr std::size_t kOptions = 1;
+
 // Inputs [high, low, close]; outputs [bull, bear, ema], flag 0 selecting `ema`.
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<3>& inputs,
                                                                       const std::array<double, 1>& options,

@@ -5,6 +5,7 @@
 // the carried average in one std::fma. Streaming and every lane width give
 // the same bits only because they all go through `smooth`.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -49,6 +50,9 @@ struct IndicatorState {
   // and the reader already refuses non-finite numbers.
   ORVIK_JSON_RECORD(IndicatorState, multipliers, ema)
 };
+
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 1;
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,
                                                                       const std::array<double, 1>& options,

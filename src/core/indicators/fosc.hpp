@@ -55,6 +55,9 @@ struct FoscLines {
 
 using IndicatorState = linreg::Record<FoscLines>;
 
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 1;
+
 // Output order: fosc, tsf, linreg, linregslope, linregintercept; flags 0 to
 // 3 select the optional lines. fosc covers the last n − p − 1 bars, each
 // optional line the last n − p.

@@ -5,6 +5,7 @@
 // windows (wma::State and its step); the differences live in a ring of s
 // slots, over which two running sums give the outer average.
 #include <array>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -127,6 +128,9 @@ struct IndicatorState {
 
   ORVIK_JSON_RECORD(IndicatorState, state, multipliers, real, period, period2)
 };
+
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 1;
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(
     const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,

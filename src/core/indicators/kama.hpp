@@ -5,6 +5,7 @@
 // slow = 2/31. The ratio and its carried path are the efficiency ratio's
 // own (indicators/ef.hpp), so the optional `ef` output equals that indicator.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -65,6 +66,9 @@ struct IndicatorState {
 
   ORVIK_JSON_RECORD(IndicatorState, real, period, multipliers, state)
 };
+
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 1;
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(
     const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,

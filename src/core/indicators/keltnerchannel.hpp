@@ -77,6 +77,9 @@ struct IndicatorState {
 // and atr cover bars p .. n − 1, tr bars 1 .. n − 1. Flags 0, 1 select atr, tr.
 std::array<std::size_t, kOutputs> lengths(std::uint64_t p, std::size_t n, indicator_types::OptionalOutputs flags);
 
+constexpr std::size_t kInputs = 3;
+constexpr std::size_t kOptions = 2;
+
 // Inputs high, low, close; options [period, step]. A period below 1 or NaN,
 // or a step at or below 0, is InvalidOptions; fewer than p + 1 highs
 // NotEnoughData; unequal series InvalidInputs.

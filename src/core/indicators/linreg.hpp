@@ -243,6 +243,9 @@ struct LinregLines {
 using IndicatorState = Record<LinregLines>;
 extern template struct Record<LinregLines>;
 
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 1;
+
 // Output order: linreg, linregslope, linregintercept; flag 0 selects the
 // slope, flag 1 the intercept. Every line covers the last n − p bars.
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(

@@ -3,6 +3,7 @@
 // oscillator's pair), its signal (an exponential average of the line) and
 // the histogram (line minus signal).
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -108,6 +109,9 @@ constexpr std::uint64_t min_data(double long_period, double signal_period) {
 inline Periods periods(const std::array<double, 3>& options) {
   return {common::to_count(options[0]), common::to_count(options[1]), common::to_count(options[2])};
 }
+
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 3;
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,
                                                                       const std::array<double, 3>& options,

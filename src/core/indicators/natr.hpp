@@ -3,6 +3,7 @@
 // of the bar's close. It runs on the average true range's own State, seeding
 // and factors, so its `atr` output is the atr indicator's, bit for bit.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -38,6 +39,9 @@ struct IndicatorState {
   // only by closes.
   ORVIK_JSON_RECORD(IndicatorState, state, multipliers)
 };
+
+constexpr std::size_t kInputs = 3;
+constexpr std::size_t kOptions = 1;
 
 // Inputs high, low, close; options [period]; flag 0 selects `atr`, flag 1
 // `tr`. Outputs [natr: n − p values, atr: n − p or empty, tr: n − 1 or empty].

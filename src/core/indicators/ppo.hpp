@@ -4,6 +4,7 @@
 // one bar later than apo's would (at bar L), and a long average at or below
 // the machine epsilon (or NaN) divides by the epsilon instead.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -43,6 +44,9 @@ namespace orvik::indicators::ppo {
 // The same fields and JSON form as apo's states.
 using State = apo::PairState<Percentage>;
 using IndicatorState = apo::PairIndicatorState<Percentage>;
+
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 2;
 
 // Lines [ppo, short_ema, long_ema]: ppo and long_ema from bar L, short_ema
 // from bar S.

@@ -8,6 +8,7 @@
 // sums are seeded (`init_state` fuses each square into the sum,
 // `init_rounded` rounds it first).
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -83,6 +84,9 @@ struct IndicatorState {
 
   ORVIK_JSON_RECORD(IndicatorState, real, state, period, multiplier)
 };
+
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 1;
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(
     const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,

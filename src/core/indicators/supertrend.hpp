@@ -97,6 +97,9 @@ struct IndicatorState {
 // Flags 0, 1, 2 select atr, tr, medprice.
 std::array<std::size_t, kOutputs> lengths(std::uint64_t p, std::size_t n, indicator_types::OptionalOutputs flags);
 
+constexpr std::size_t kInputs = 3;
+constexpr std::size_t kOptions = 2;
+
 // Inputs high, low, close; options [period, step]. A period below 1 or NaN,
 // or a step at or below 0, is InvalidOptions; fewer than p + 1 highs
 // NotEnoughData; unequal series InvalidInputs.

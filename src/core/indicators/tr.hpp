@@ -44,6 +44,9 @@ struct IndicatorState {
   ORVIK_JSON_RECORD(IndicatorState, prev_close)
 };
 
+constexpr std::size_t kInputs = 3;
+constexpr std::size_t kOptions = 0;
+
 // Inputs high, low, close; no options; the flags are ignored. One output of
 // n − 1 values, the true range of bars 1 .. n − 1.
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<3>& inputs,

@@ -8,6 +8,7 @@
 // streaming and every lane go through the same step templates, so they carry
 // the same doubles.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -94,6 +95,9 @@ struct IndicatorState {
 
   ORVIK_JSON_RECORD(IndicatorState, real, state, multiplier, period)
 };
+
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 1;
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(
     const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,

@@ -38,6 +38,9 @@ struct TsfLines {
 // The same record form as linreg's: each reads the other's saved text.
 using IndicatorState = linreg::Record<TsfLines>;
 
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 1;
+
 // Output order: tsf, linreg, linregslope, linregintercept; flags 0 to 2
 // select the optional lines. Every line covers the last n − p bars.
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(

@@ -7,6 +7,7 @@
 // std::fma.
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -125,6 +126,9 @@ struct IndicatorState {
 
   ORVIK_JSON_RECORD(IndicatorState, state, real, periods, multipliers, alpha)
 };
+
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 3;
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(
     const indicator_types::Inputs<1>& inputs, const std::array<double, 3>& options,

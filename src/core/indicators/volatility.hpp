@@ -3,6 +3,7 @@
 // bar-to-bar returns, times the square root of 252. The returns wait in a
 // ring to leave the window; their sums are a standard-deviation State.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -70,6 +71,9 @@ struct IndicatorState {
 
   ORVIK_JSON_RECORD(IndicatorState, state, multiplier)
 };
+
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 1;
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(
     const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,

@@ -4,6 +4,7 @@
 // entering bar and removing the leaving one; they are never recomputed, so
 // the one-series path, streaming and every lane go through the same step.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -59,6 +60,9 @@ struct IndicatorState {
 
   ORVIK_JSON_RECORD(IndicatorState, close, volume, state, period)
 };
+
+constexpr std::size_t kInputs = 2;
+constexpr std::size_t kOptions = 1;
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(
     const indicator_types::Inputs<2>& inputs, const std::array<double, 1>& options,

@@ -4,6 +4,7 @@
 // `multipliers` pair has the reverse roles of the EMA pair: the first element
 // carries the previous value, the second weights the new one.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -40,6 +41,9 @@ struct IndicatorState {
   // Nothing to check after reading: the step divides and indexes by nothing.
   ORVIK_JSON_RECORD(IndicatorState, multipliers, wilders)
 };
+
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 1;
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,
                                                                       const std::array<double, 1>& options,

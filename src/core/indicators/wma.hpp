@@ -6,6 +6,7 @@
 // at the seed. The Hull average and every lane kernel reuse the seed and the
 // per-bar step below, so all paths carry the same doubles.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -69,6 +70,9 @@ struct IndicatorState {
 
   ORVIK_JSON_RECORD(IndicatorState, real, multipliers, state, period)
 };
+
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 1;
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(
     const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,

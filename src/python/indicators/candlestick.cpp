@@ -551,7 +551,7 @@ int register_candlestick_module(PyObject* parent) {
     PyObject* module_name = PyModule_GetNameObject(module);
     int rc = module_name == nullptr ? -1 : 0;
     for (PyMethodDef* def = functions; rc == 0 && def->ml_name != nullptr; ++def)
-      rc = add_function(module, PyCFunction_NewEx(def, nullptr, module_name));
+      rc = add_function(module, PyCFunction_NewEx(def, module, module_name));  // bound to the module
     Py_XDECREF(module_name);
     if (rc == 0) rc = add_class(module, Py_NewRef(g_state_type));
     if (rc == 0) rc = add_class(module, Py_NewRef(g_forecast_type));

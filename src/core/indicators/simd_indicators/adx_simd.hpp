@@ -1,24 +1,24 @@
 #pragma once
-// K adx::State values side by side, and the lane kernel of adx. Each lane
-// runs adx::Sums::step, the one-series step itself, so every lane's values
-// and final state are bit for bit those of the one-series calculation, NaN
-// and inverted bars included.
+// The adx lanes: each lane runs adx::Sums::step, the one-series step itself,
+// so every lane's values and final state are bit for bit those of the
+// one-series calculation, NaN and inverted bars included. Also K adx states
+// side by side, which adxr's ring kernel steps.
 #include <array>
 #include <cstddef>
 #include <span>
+#include <tuple>
 
 #include "fault.hpp"
 #include "indicators/adx.hpp"
 #include "indicators/simd_indicators/di_simd.hpp"
 #include "indicators/simd_indicators/dm_simd.hpp"
-#include "indicators/simd_indicators/ema_simd.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
 namespace orvik::indicators::simd_indicators::adx_simd {
 
 using State = indicators::adx::State;
-using ema_simd::Input;
 
 template <std::size_t K>
 struct SimdState : indicators::adx::Sums<Lanes<K>> {
@@ -53,49 +53,35 @@ struct SimdState : indicators::adx::Sums<Lanes<K>> {
   }
 };
 
-// The drivers of a lane kernel `Kernel` (a struct with `using State` and
-// `template <K, Input> static void run(inputs, outputs, states, t, m1)`).
-// Over assets: one factor pair for every lane.
-template <class Kernel>
-struct AssetsDriverOf {
-  indicators::adx::Multipliers multipliers;
-
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                road_train::LaneStates<typename Kernel::State, K> states,
-                road_train::LaneParams<road_train::NoParams, K>) const {
-    Kernel::template run<K, Input::PerLane>(inputs, outputs, states, Lanes<K>::splat(multipliers.first),
-                                            Lanes<K>::splat(multipliers.second));
+// An adx lane: the core's sums and the lane's factor pair.
+template <class T>
+struct Lane : indicators::adx::Sums<T> {
+  T t{};
+  T m1{};
+  auto fields() {
+    auto& d = this->dx;
+    return std::tie(d.dm.dmup, d.dm.dmdown, d.dm.prev_high, d.dm.prev_low, d.atr, d.prev_close, this->adx, t, m1);
   }
 };
 
-// Over option sets: each lane's factor pair comes with its parameters.
-template <class Kernel>
-struct OptionsDriverOf {
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                road_train::LaneStates<typename Kernel::State, K> states,
-                road_train::LaneParams<ema_simd::Params, K> params) const {
-    const auto [t, m1] = ema_simd::multiplier_lanes(params);
-    Kernel::template run<K, Input::Shared>(inputs, outputs, states, t, m1);
-  }
-};
+inline Lane<double> lane(const State& s, const indicators::adx::Multipliers& m) {
+  return {s.sums(), m.first, m.second};
+}
+inline State state(const Lane<double>& l) {
+  State s;
+  s.store(l);
+  return s;
+}
 
-struct Kernel {
-  using State = adx_simd::State;
-
-  // One run of a lane group, each lane carried by its own pair (t, m1).
-  template <std::size_t K, Input In>
-  static void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                  road_train::LaneStates<State, K> states, const Lanes<K>& t, const Lanes<K>& m1) {
-    SimdState<K> s = SimdState<K>::gather(states);
-    dm_simd::series_loop<K, 3, 4, In>(inputs, outputs,
-                                      [&](const std::array<Lanes<K>, 3>& bar) { return s.lines(bar, t, m1); });
-    s.write_states(states);
-  }
-};
-
-using AssetsDriver = AssetsDriverOf<Kernel>;
-using OptionsDriver = OptionsDriverOf<Kernel>;
+// One run of a lane group: lines [adx, dx, atr, tr].
+template <std::size_t K>
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<Lane<double>, K> states) {
+  lane_walk::walk<K, Lane>(dm_simd::series_taps<K, 3>(inputs), lane_walk::lines_of<K, 4>(outputs), states,
+                           lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+                             const auto b = s.step(x[0], x[1], x[2], s.t, s.m1);
+                             return std::array{b.adx, b.dx, b.atr, b.tr};
+                           });
+}
 
 }  // namespace orvik::indicators::simd_indicators::adx_simd

@@ -1,8 +1,9 @@
 #pragma once
-// The lane kernel of adxr: the ADX lanes of adx_simd, each lane rotating its
-// own ring of past ADX values. Every lane runs the one-series step and the
-// one-series rating, so its values and final state are bit for bit those of
-// the one-series calculation.
+// The lane kernel of adxr: the K-wide ADX lanes of adx_simd, each lane
+// rotating its own ring of past ADX values (a ring of the period's length,
+// which no fixed-size lane record holds). Every lane runs the one-series step
+// and the one-series rating, so its values and final state are bit for bit
+// those of the one-series calculation.
 #include <array>
 #include <cstddef>
 #include <span>
@@ -53,8 +54,5 @@ struct Kernel {
     s.write_states(adx);
   }
 };
-
-using AssetsDriver = adx_simd::AssetsDriverOf<Kernel>;
-using OptionsDriver = adx_simd::OptionsDriverOf<Kernel>;
 
 }  // namespace orvik::indicators::simd_indicators::adxr_simd

@@ -1,17 +1,18 @@
 #pragma once
-// K atr::State values side by side, and the lane kernels of atr and natr.
-// Each lane runs atr::step, the one-series step itself, so every lane's
-// values and final state are bit for bit those of the one-series calculation,
-// NaN and inverted bars included. The indicators that embed atr::State gather
-// and scatter their member through SimdState.
+// The lanes of atr and natr: a lane's record is its state and factor pair,
+// and each lane runs atr::step, the one-series step itself, so every lane's
+// values and final state are bit for bit those of the one-series
+// calculation, NaN and inverted bars included. Also K atr::State values side
+// by side, which the indicators that embed atr::State gather and scatter.
 #include <array>
 #include <cstddef>
 #include <span>
+#include <tuple>
 
 #include "fault.hpp"
 #include "indicators/atr.hpp"
 #include "indicators/natr.hpp"
-#include "indicators/simd_indicators/ema_simd.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
@@ -53,83 +54,36 @@ struct SimdState {
 // What a run writes per lane: [atr, tr] for atr, [natr, atr, tr] for natr.
 enum class Lines { Atr, Natr };
 
-// One run of a lane group over lane 0's first output window. Lane j reads
-// its own high, low and close (PerLane) or lane 0's (Shared: all option sets
-// stand at the same bar of the one series); its lines are written where its
-// windows are not empty (an unselected line is empty in every lane). The
-// lanes never interact, so the run is walked once per 128-bit pair of lanes:
-// each pair builds its vectors from two loads per series and bar, where
-// stepping all K lanes together would rebuild K-wide vectors from K
-// scattered loads every bar (the SMA kernels measured the difference).
-template <std::size_t K, ema_simd::Input In, Lines L>
-void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<State, K> states, const Lanes<K>& t, const Lanes<K>& a) {
-  constexpr std::size_t G = K == 1 ? 1 : 2;
-  constexpr std::size_t kLines = L == Lines::Atr ? 2 : 3;
-  const std::size_t bars = outputs[0][0].size();
-  SimdState<K> lanes = SimdState<K>::gather(states);
-  for (std::size_t pair = 0; pair < Lanes<K>::P; ++pair) {
-    std::array<std::array<const double*, G>, 3> in{};
-    std::array<std::array<double*, G>, kLines> out{};
-    for (std::size_t g = 0; g < G; ++g) {
-      const std::size_t j = G * pair + g;
-      for (std::size_t s = 0; s < 3; ++s) in[s][g] = inputs[In == ema_simd::Input::Shared ? 0 : j][s].data();
-      for (std::size_t k = 0; k < kLines; ++k) out[k][g] = outputs[j][k].empty() ? nullptr : outputs[j][k].data();
-    }
-    auto bar = [&](std::size_t s, std::size_t i) {
-      Lanes<G> v;
-      if constexpr (G == 1) v.p[0] = v2d{in[s][0][i], 0.0};
-      else if constexpr (In == ema_simd::Input::Shared) v.p[0] = v2d{in[s][0][i], in[s][0][i]};
-      else v.p[0] = v2d{in[s][0][i], in[s][1][i]};
-      return v;
-    };
-    auto lane_pair = [&](const Lanes<K>& v) {
-      Lanes<G> r;
-      r.p[0] = v.p[pair];
-      return r;
-    };
-    SimdState<G> p;
-    p.atr = lane_pair(lanes.atr);
-    p.prev_close = lane_pair(lanes.prev_close);
-    const Lanes<G> tp = lane_pair(t), ap = lane_pair(a);
-    for (std::size_t i = 0; i < bars; ++i) {
-      const Lanes<G> close = bar(2, i);
-      const Lanes<G> tr = p.step(bar(0, i), bar(1, i), close, tp, ap);
-      std::array<Lanes<G>, kLines> v;
-      if constexpr (L == Lines::Atr) v = {p.atr, tr};
-      else v = {indicators::natr::normalise(p.atr, close), p.atr, tr};
-      for (std::size_t k = 0; k < kLines; ++k)
-        for (std::size_t g = 0; g < G; ++g)
-          if (out[k][g] != nullptr) out[k][g][i] = v[k].p[0][g];
-    }
-    lanes.atr.p[pair] = p.atr.p[0];
-    lanes.prev_close.p[pair] = p.prev_close.p[0];
-  }
-  lanes.write_states(states);
+template <class T>
+struct Lane {
+  T atr{};
+  T prev_close{};
+  T carry{};   // t, on the carried average
+  T weight{};  // a, on the new true range
+  auto fields() { return std::tie(atr, prev_close, carry, weight); }
+};
+
+inline Lane<double> lane(const State& s, const indicators::atr::Multipliers& m) {
+  return {s.atr, s.prev_close, m.first, m.second};
 }
+inline State state(const Lane<double>& l) { return {l.atr, l.prev_close}; }
 
-// Over assets: one factor pair for every lane.
-template <Lines L>
-struct AssetsDriver {
-  indicators::atr::Multipliers multipliers;
-
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                road_train::LaneStates<State, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
-    run<K, ema_simd::Input::PerLane, L>(inputs, outputs, states, Lanes<K>::splat(multipliers.first),
-                                        Lanes<K>::splat(multipliers.second));
-  }
-};
-
-// Over option sets: each lane's factor pair comes with its parameters.
-template <Lines L>
-struct OptionsDriver {
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                road_train::LaneStates<State, K> states, road_train::LaneParams<ema_simd::Params, K> params) const {
-    const auto [t, a] = ema_simd::multiplier_lanes(params);
-    run<K, ema_simd::Input::Shared, L>(inputs, outputs, states, t, a);
-  }
-};
+// One run of a group: inputs [high, low, close]; each lane's lines where its
+// windows are not empty (an unselected line is empty in every lane).
+template <std::size_t K, Lines L>
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<Lane<double>, K> states) {
+  constexpr std::size_t kLines = L == Lines::Atr ? 2 : 3;
+  const auto taps = lane_walk::taps_of<K, 3>(inputs, [](std::size_t, std::size_t i, road_train::InList in) {
+    return in[i].data();
+  });
+  lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, kLines>(outputs), states, lane_walk::run_of<K>(outputs),
+                           [](auto& s, const auto& x) {
+                             const auto tr =
+                                 indicators::atr::step(s.atr, s.prev_close, x[0], x[1], x[2], s.carry, s.weight);
+                             if constexpr (L == Lines::Atr) return std::array{s.atr, tr};
+                             else return std::array{indicators::natr::normalise(s.atr, x[2]), s.atr, tr};
+                           });
+}
 
 }  // namespace orvik::indicators::simd_indicators::atr_simd

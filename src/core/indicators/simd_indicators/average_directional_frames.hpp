@@ -2,10 +2,12 @@
 // The batch-frame descriptions of adx and adxr (see frames.hpp for the
 // contract). Each seeds its lane state on the scalar path over its warm-up
 // and runs the lanes from the bar after it; `Of` supplies what differs: the
-// warm-up, the line lengths, the seed, the lane state and the drivers.
+// warm-up, the line lengths, the seed and the lane state; the drivers come
+// from the frames' .cpp files.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "common.hpp"
@@ -29,10 +31,8 @@ using indicator_types::selected;
 // the optional lines cover warm-up bars that the seeding fills.
 struct Adx {
   static constexpr std::size_t outputs = 4;
-  using LaneState = indicators::adx::State;
+  using LaneState = adx_simd::Lane<double>;
   using IndicatorState = indicators::adx::IndicatorState;
-  using AssetsDriver = adx_simd::AssetsDriver;
-  using OptionsDriver = adx_simd::OptionsDriver;
   // The shortest series a period accepts: 2p, saturating.
   static std::uint64_t min_length(std::uint64_t p) { return common::sat_mul(p, 2); }
   static types::Result<void> valid(double period) { return period_checks::valid(period); }
@@ -42,18 +42,21 @@ struct Adx {
             selected(flags, 2) ? n - 1 : 0};
   }
   static LaneState seed(std::uint64_t p, const indicator_types::Inputs<3>& in, const frames::Lines<outputs>& l) {
-    return LaneState::init_state(in[0], in[1], in[2], p, l[1], l[2], l[3]);
+    return adx_simd::lane(indicators::adx::State::init_state(in[0], in[1], in[2], p, l[1], l[2], l[3]),
+                          wilders::multipliers(p));
+  }
+  static IndicatorState state(LaneState&& s, const indicators::adx::Multipliers& m) {
+    return {adx_simd::state(s), m};
   }
 };
 
 // adxr: [high, low, close] -> adxr, adx (flag 0), dx (flag 1), atr (flag 2),
-// tr (flag 3); a period count of 1 (a ring of no slot) is refused.
+// tr (flag 3); a period count of 1 (a ring of no slot) is refused. Its lanes
+// are whole adxr states (adxr_simd.hpp).
 struct Adxr {
   static constexpr std::size_t outputs = 5;
   using LaneState = indicators::adxr::State;
   using IndicatorState = indicators::adxr::IndicatorState;
-  using AssetsDriver = adxr_simd::AssetsDriver;
-  using OptionsDriver = adxr_simd::OptionsDriver;
   static std::uint64_t min_length(std::uint64_t p) { return indicators::adxr::min_length(p); }
   static types::Result<void> valid(double period) {
     if (!indicators::adxr::valid_period(period)) return types::fail(types::IndicatorError::InvalidOptions);
@@ -67,9 +70,10 @@ struct Adxr {
   static LaneState seed(std::uint64_t p, const indicator_types::Inputs<3>& in, const frames::Lines<outputs>& l) {
     return LaneState::init_state(in[0], in[1], in[2], p, l[1], l[2], l[3], l[4]);
   }
+  static IndicatorState state(LaneState&& s, const indicators::adx::Multipliers& m) { return {std::move(s), m}; }
 };
 
-template <class Of>
+template <class Of, class Driver>
 struct AssetsFrame {
   static constexpr std::size_t inputs = 3, options = 1, outputs = Of::outputs;
   using LaneState = typename Of::LaneState;
@@ -92,13 +96,17 @@ struct AssetsFrame {
   static LaneState seed(Settings p, const indicator_types::Inputs<3>& in, const frames::Lines<outputs>& lines) {
     return Of::seed(p, in, lines);
   }
-  static typename Of::AssetsDriver driver(Settings p, OptionalOutputs) { return {wilders::multipliers(p)}; }
+  // A walked lane carries its factor pair; adxr's kernel takes it from its driver.
+  static Driver driver(Settings p, OptionalOutputs) {
+    if constexpr (std::is_empty_v<Driver>) return {};
+    else return {wilders::multipliers(p)};
+  }
   static IndicatorState state(Settings p, const indicator_types::Inputs<3>&, LaneState&& s) {
-    return {std::move(s), wilders::multipliers(p)};
+    return Of::state(std::move(s), wilders::multipliers(p));
   }
 };
 
-template <class Of>
+template <class Of, class Driver>
 struct OptionsFrame {
   static constexpr std::size_t inputs = 3, options = 1, outputs = Of::outputs;
   using LaneState = typename Of::LaneState;
@@ -121,9 +129,9 @@ struct OptionsFrame {
   static LaneState seed(const Params& p, const indicator_types::Inputs<3>& in, const frames::Lines<outputs>& lines) {
     return Of::seed(p.period, in, lines);
   }
-  static typename Of::OptionsDriver driver(OptionalOutputs) { return {}; }
+  static Driver driver(OptionalOutputs) { return {}; }
   static IndicatorState state(const Params& p, const indicator_types::Inputs<3>&, LaneState&& s) {
-    return {std::move(s), p.multipliers};
+    return Of::state(std::move(s), p.multipliers);
   }
 };
 

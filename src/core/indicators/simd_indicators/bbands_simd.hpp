@@ -1,15 +1,24 @@
 #pragma once
-// The Bollinger Bands kernel of both batch forms: the standard-deviation
-// lanes, each bar's bands formed lane by lane as the one-series step forms
-// them.
+// The Bollinger Bands lanes: the standard-deviation window of a lane with its
+// band width, each bar's bands formed as the one-series step forms them.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 
 #include "indicators/bbands.hpp"
 #include "indicators/simd_indicators/stddev_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::bbands_simd {
+
+template <class T>
+struct Lane {
+  T sum{};
+  T sum_sq{};
+  T multiplier{};  // 1 / period
+  T std_dev{};     // the band width in deviations
+  auto fields() { return std::tie(sum, sum_sq, multiplier, std_dev); }
+};
 
 // One option set, precomputed: the multi-asset driver value, and one lane's
 // parameters in the multi-option form.
@@ -19,25 +28,19 @@ struct Params {
   double std_dev;
 };
 
-// Lane k under params(k) (a Params); lower, middle and upper into output
-// lines 0, 1 and 2.
-template <std::size_t K, class ParamsOf>
-void run_bands(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-               road_train::LaneStates<stddev::State, K> states, std::size_t bars, ParamsOf&& params) {
-  Lanes<K> width = Lanes<K>::zero();
-  for (std::size_t k = 0; k < K; ++k) width.set(k, params(k).std_dev);
-  const std::array<double*, K> lower = stddev_simd::lines<K>(outputs, 0), middle = stddev_simd::lines<K>(outputs, 1),
-                               upper = stddev_simd::lines<K>(outputs, 2);
-  const auto window = [&](std::size_t k) {
-    const Params& p = params(k);
-    return stddev_simd::Window{p.period, p.multiplier};
-  };
-  stddev_simd::run<K>(inputs, states, bars, window, [&](std::size_t t, const stddev::Moments<Lanes<K>>& m) {
-    const bbands::Bands<Lanes<K>> b = bbands::bands(m, width);
-    stddev_simd::store(b.lower, lower, t);
-    stddev_simd::store(b.middle, middle, t);
-    stddev_simd::store(b.upper, upper, t);
-  });
+inline Lane<double> lane(const stddev::State& s, const Params& p) {
+  return {s.sum, s.sum_sq, p.multiplier, p.std_dev};
+}
+
+// Lines [lower, middle, upper] per lane.
+template <std::size_t K, class Period>
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<Lane<double>, K> states, Period&& period) {
+  lane_walk::walk<K, Lane>(stddev_simd::window_taps<K>(inputs, period), lane_walk::lines_of<K, 3>(outputs), states,
+                           lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+                             const auto b = bbands::step(s, x[0], x[1], s.multiplier, s.std_dev);
+                             return std::array{b.lower, b.middle, b.upper};
+                           });
 }
 
 }  // namespace orvik::indicators::simd_indicators::bbands_simd

@@ -1,49 +1,42 @@
 #pragma once
-// K dema::State values side by side (structure of arrays), for one run of one
-// lane group: gathered from the group's states at its start, scattered back
-// at its end.
+// The DEMA lanes: both stages of a lane and its factor pair, advanced by the
+// one-series step, so every lane's values are bit for bit those of the
+// one-series calculation.
 #include <array>
 #include <cstddef>
+#include <tuple>
 
 #include "indicators/dema.hpp"
-#include "indicators/simd_indicators/ema_simd.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 
 namespace orvik::indicators::simd_indicators::dema_simd {
 
-template <std::size_t K>
-struct SimdState {
-  Lanes<K> ema1 = Lanes<K>::zero();
-  Lanes<K> ema2 = Lanes<K>::zero();
-
-  explicit SimdState(road_train::LaneStates<dema::State, K> states) {
-    for (std::size_t j = 0; j < K; ++j) {
-      ema1.set(j, states[j]->ema1);
-      ema2.set(j, states[j]->ema2);
-    }
-  }
-
-  void write_states(road_train::LaneStates<dema::State, K> states) const {
-    for (std::size_t j = 0; j < K; ++j) *states[j] = {ema1[j], ema2[j]};
-  }
-
-  // One bar of every lane; returns the DEMA lanes.
-  Lanes<K> step(const Lanes<K>& x, const Lanes<K>& alpha, const Lanes<K>& decay) {
-    return dema::step(ema1, ema2, x, alpha, decay);
-  }
+template <class T>
+struct Lane {
+  T ema1{};
+  T ema2{};
+  T alpha{};
+  T decay{};
+  auto fields() { return std::tie(ema1, ema2, alpha, decay); }
 };
 
+inline Lane<double> lane(const dema::State& s, const ema::Multipliers& m) {
+  return {s.ema1, s.ema2, m.first, m.second};
+}
+inline dema::State state(const Lane<double>& l) { return {l.ema1, l.ema2}; }
+
 // One run of a group: output lines [dema, ema] per lane.
-template <std::size_t K, ema_simd::Input In>
+template <std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<dema::State, K> states, const Lanes<K>& alpha, const Lanes<K>& decay) {
-  SimdState<K> s(states);
-  ema_simd::lane_loop<K, 2, In>(inputs, outputs, [&](const Lanes<K>& x) {
-    const Lanes<K> d = s.step(x, alpha, decay);
-    return std::array<Lanes<K>, 2>{d, s.ema1};
+         road_train::LaneStates<Lane<double>, K> states) {
+  const auto taps = lane_walk::taps_of<K, 1>(inputs, [](std::size_t, std::size_t, road_train::InList in) {
+    return in[0].data();
   });
-  s.write_states(states);
+  lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs),
+                           [](auto& s, const auto& x) {
+                             const auto d = dema::step(s.ema1, s.ema2, x[0], s.alpha, s.decay);
+                             return std::array{d, s.ema1};
+                           });
 }
 
 }  // namespace orvik::indicators::simd_indicators::dema_simd

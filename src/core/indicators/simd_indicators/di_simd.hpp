@@ -1,25 +1,25 @@
 #pragma once
-// K di::State values side by side, and the lane kernels of di and dx. Each
-// lane runs di::Sums::step, the one-series step itself, so every lane's
-// values and final state are bit for bit those of the one-series
-// calculation, NaN and inverted bars included.
+// The lanes of di and dx: each lane runs di::Sums::step, the one-series step
+// itself, so every lane's values and final state are bit for bit those of
+// the one-series calculation, NaN and inverted bars included. Also K di
+// states side by side, which adxr's ring kernel builds on.
 #include <array>
 #include <cstddef>
 #include <span>
+#include <tuple>
 
 #include "fault.hpp"
 #include "indicators/di.hpp"
 #include "indicators/dx.hpp"
 #include "indicators/simd_indicators/atr_simd.hpp"
 #include "indicators/simd_indicators/dm_simd.hpp"
-#include "indicators/simd_indicators/ema_simd.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
 namespace orvik::indicators::simd_indicators::di_simd {
 
 using State = indicators::di::State;
-using ema_simd::Input;
 
 template <std::size_t K>
 struct SimdState : indicators::di::Sums<Lanes<K>> {
@@ -68,46 +68,38 @@ inline std::array<T, kMain<L>> last(const indicators::di::Sums<T>& s) {
   else return {indicators::dx::index(s)};
 }
 
-// One run of a lane group, each lane carried by its own pair (t, m1).
-template <std::size_t K, Input In, Lines L>
-void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, road_train::LaneStates<State, K> states,
-         const Lanes<K>& t, const Lanes<K>& m1) {
-  constexpr std::size_t M = kMain<L>;
-  SimdState<K> s = SimdState<K>::gather(states);
-  dm_simd::series_loop<K, 3, M + 2, In>(inputs, outputs, [&](const std::array<Lanes<K>, 3>& bar) {
-    const Lanes<K> tr = s.step(bar[0], bar[1], bar[2], t);
-    const std::array<Lanes<K>, M> main = last<L>(static_cast<const indicators::di::Sums<Lanes<K>>&>(s));
-    std::array<Lanes<K>, M + 2> v;
-    for (std::size_t k = 0; k < M; ++k) v[k] = main[k];
-    v[M] = m1 * s.atr;
-    v[M + 1] = tr;
-    return v;
-  });
-  s.write_states(states);
+// A di or dx lane: the core's sums and the lane's factor pair.
+template <class T>
+struct Lane : indicators::di::Sums<T> {
+  T t{};
+  T m1{};
+  auto fields() {
+    return std::tie(this->dm.dmup, this->dm.dmdown, this->dm.prev_high, this->dm.prev_low, this->atr,
+                    this->prev_close, t, m1);
+  }
+};
+
+inline Lane<double> lane(const State& s, const indicators::di::Multipliers& m) {
+  return {s.sums(), m.first, m.second};
+}
+inline State state(const Lane<double>& l) {
+  State s;
+  s.store(l);
+  return s;
 }
 
-// Over assets: one factor pair for every lane.
-template <Lines L>
-struct AssetsDriver {
-  indicators::di::Multipliers multipliers;
-
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                road_train::LaneStates<State, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
-    run<K, Input::PerLane, L>(inputs, outputs, states, Lanes<K>::splat(multipliers.first),
-                              Lanes<K>::splat(multipliers.second));
-  }
-};
-
-// Over option sets: each lane's factor pair comes with its parameters.
-template <Lines L>
-struct OptionsDriver {
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                road_train::LaneStates<State, K> states, road_train::LaneParams<ema_simd::Params, K> params) const {
-    const auto [t, m1] = ema_simd::multiplier_lanes(params);
-    run<K, Input::Shared, L>(inputs, outputs, states, t, m1);
-  }
-};
+// One run of a lane group: the main lines, atr and tr.
+template <std::size_t K, Lines L>
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<Lane<double>, K> states) {
+  constexpr std::size_t M = kMain<L>;
+  lane_walk::walk<K, Lane>(dm_simd::series_taps<K, 3>(inputs), lane_walk::lines_of<K, M + 2>(outputs), states,
+                           lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+                             const auto tr = s.step(x[0], x[1], x[2], s.t);
+                             const auto main = last<L>(s);
+                             if constexpr (L == Lines::Di) return std::array{main[0], main[1], s.m1 * s.atr, tr};
+                             else return std::array{main[0], s.m1 * s.atr, tr};
+                           });
+}
 
 }  // namespace orvik::indicators::simd_indicators::di_simd

@@ -1,11 +1,12 @@
 #pragma once
 // The batch-frame descriptions of dm, di and dx (see frames.hpp for the
-// contract). Each seeds its lane state on the scalar path over bars
-// 0 .. p − 1 and runs the lanes from bar p; they differ in their series,
-// their lines, their lane state and their IndicatorState.
+// contract). Each seeds its lane on the scalar path over bars 0 .. p − 1 and
+// runs the lanes from bar p; they differ in their series, their lines, their
+// lane record and their IndicatorState.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "common.hpp"
 #include "indicator_types.hpp"
@@ -14,7 +15,6 @@
 #include "indicators/dx.hpp"
 #include "indicators/simd_indicators/di_simd.hpp"
 #include "indicators/simd_indicators/dm_simd.hpp"
-#include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/period_checks.hpp"
 #include "types.hpp"
@@ -32,18 +32,17 @@ struct KindOf;
 template <>
 struct KindOf<Kind::Dm> {
   static constexpr std::size_t inputs = 2, outputs = 2;  // [high, low] -> [plus_dm, minus_dm]
-  using LaneState = indicators::dm::State;
+  using LaneState = dm_simd::Lane<double>;
   using IndicatorState = indicators::dm::IndicatorState;
-  using AssetsDriver = dm_simd::AssetsDriver;
-  using OptionsDriver = dm_simd::OptionsDriver;
   static std::array<std::size_t, 2> lengths(std::uint64_t p, std::size_t length, OptionalOutputs) {
     return {length - p, length - p};
   }
   static LaneState seed(std::uint64_t p, const indicator_types::Inputs<2>& in, const frames::Lines<2>&) {
-    return LaneState::init_state(in[0], in[1], p);
+    return dm_simd::lane(indicators::dm::State::init_state(in[0], in[1], p), wilders::multipliers(p));
   }
-  static AssetsDriver assets_driver(const indicators::di::Multipliers& m) { return {m.first}; }
-  static IndicatorState state(LaneState&& s, const indicators::di::Multipliers& m) { return {s, m.first}; }
+  static IndicatorState state(LaneState&& s, const indicators::di::Multipliers& m) {
+    return {dm_simd::state(s), m.first};
+  }
 };
 
 // di and dx: [high, low, close] -> the main lines, atr (flag 0), tr (flag 1).
@@ -52,10 +51,8 @@ template <di_simd::Lines L, class IS>
 struct TrueRangeKind {
   static constexpr std::size_t main = di_simd::kMain<L>;
   static constexpr std::size_t inputs = 3, outputs = main + 2;
-  using LaneState = indicators::di::State;
+  using LaneState = di_simd::Lane<double>;
   using IndicatorState = IS;
-  using AssetsDriver = di_simd::AssetsDriver<L>;
-  using OptionsDriver = di_simd::OptionsDriver<L>;
   static std::array<std::size_t, outputs> lengths(std::uint64_t p, std::size_t length, OptionalOutputs flags) {
     std::array<std::size_t, outputs> l{};
     for (std::size_t k = 0; k < main; ++k) l[k] = length - p;
@@ -64,10 +61,12 @@ struct TrueRangeKind {
     return l;
   }
   static LaneState seed(std::uint64_t p, const indicator_types::Inputs<3>& in, const frames::Lines<outputs>& lines) {
-    return LaneState::init_state(in[0], in[1], in[2], p, lines[main + 1]);
+    return di_simd::lane(indicators::di::State::init_state(in[0], in[1], in[2], p, lines[main + 1]),
+                         wilders::multipliers(p));
   }
-  static AssetsDriver assets_driver(const indicators::di::Multipliers& m) { return {m}; }
-  static IndicatorState state(LaneState&& s, const indicators::di::Multipliers& m) { return {s, m}; }
+  static IndicatorState state(LaneState&& s, const indicators::di::Multipliers& m) {
+    return {di_simd::state(s), m};
+  }
 };
 
 template <>
@@ -85,44 +84,36 @@ struct Common {
   static frames::Layout<outputs> layout(std::uint64_t p, std::size_t length, OptionalOutputs flags) {
     return {.warm_up = p, .lookback = 0, .lengths = Of::lengths(p, length, flags)};
   }
+  static LaneState seed(std::uint64_t p, const indicator_types::Inputs<inputs>& in,
+                        const frames::Lines<outputs>& lines) {
+    return Of::seed(p, in, lines);
+  }
+  static IndicatorState state(std::uint64_t p, const indicator_types::Inputs<inputs>&, LaneState&& s) {
+    return Of::state(std::move(s), wilders::multipliers(p));
+  }
 };
 
-template <Kind K>
+template <Kind K, class Driver>
 struct AssetsFrame : Common<K> {
-  using C = Common<K>;
-  using typename C::LaneState;
-  using typename C::IndicatorState;
   using Settings = std::uint64_t;  // the period count
 
   // Asset by asset: too few highs, then unequal series; only then a period
   // below 1 or NaN (which would count as 0, leaving no bar p − 1 to seed
   // from) is InvalidOptions.
   template <std::size_t N>
-  static types::Result<Settings> check(const frames::Assets<C::inputs, N>& assets,
+  static types::Result<Settings> check(const frames::Assets<Common<K>::inputs, N>& assets,
                                        const std::array<double, 1>& options, OptionalOutputs) {
     if (auto ok = frames::each_valid(assets, period_checks::min_length(options[0], 1)); !ok)
       return types::fail(ok.error());
     if (auto ok = period_checks::valid(options[0]); !ok) return types::fail(ok.error());
     return common::to_count(options[0]);
   }
-  static LaneState seed(Settings p, const indicator_types::Inputs<C::inputs>& in,
-                        const frames::Lines<C::outputs>& lines) {
-    return C::Of::seed(p, in, lines);
-  }
-  static typename C::Of::AssetsDriver driver(Settings p, OptionalOutputs) {
-    return C::Of::assets_driver(wilders::multipliers(p));
-  }
-  static IndicatorState state(Settings p, const indicator_types::Inputs<C::inputs>&, LaneState&& s) {
-    return C::Of::state(std::move(s), wilders::multipliers(p));
-  }
+  static Driver driver(Settings, OptionalOutputs) { return {}; }
 };
 
-template <Kind K>
+template <Kind K, class Driver>
 struct OptionsFrame : Common<K> {
-  using C = Common<K>;
-  using typename C::LaneState;
-  using typename C::IndicatorState;
-  using Params = ema_simd::Params;  // the period count and its factor pair
+  using Params = std::uint64_t;  // the period count
 
   // The series must serve the longest period before any period is judged;
   // then a period below 1 or NaN is InvalidOptions.
@@ -130,21 +121,8 @@ struct OptionsFrame : Common<K> {
     return period_checks::min_length(set[0], 1);
   }
   static types::Result<void> check(const std::array<double, 1>& set) { return period_checks::valid(set[0]); }
-  static Params params(const std::array<double, 1>& set) {
-    const std::uint64_t p = common::to_count(set[0]);
-    return {p, wilders::multipliers(p)};
-  }
-  static frames::Layout<C::outputs> layout(const Params& p, std::size_t length, OptionalOutputs flags) {
-    return C::layout(p.period, length, flags);
-  }
-  static LaneState seed(const Params& p, const indicator_types::Inputs<C::inputs>& in,
-                        const frames::Lines<C::outputs>& lines) {
-    return C::Of::seed(p.period, in, lines);
-  }
-  static typename C::Of::OptionsDriver driver(OptionalOutputs) { return {}; }
-  static IndicatorState state(const Params& p, const indicator_types::Inputs<C::inputs>&, LaneState&& s) {
-    return C::Of::state(std::move(s), p.multipliers);
-  }
+  static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
+  static Driver driver(OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::directional_frames

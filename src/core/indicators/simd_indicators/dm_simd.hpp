@@ -1,15 +1,19 @@
 #pragma once
-// K dm::State values side by side, the lane loop the directional family
-// shares, and the lane kernel of dm. Each lane runs dm::Sums::step, the
-// one-series step itself, so every lane's values and final state are bit for
-// bit those of the one-series calculation, NaN moves included.
+// The dm lanes (the core's sums and the lane's factor, walked by the
+// one-series step dm::Sums::step itself, so every lane's values and final
+// state are bit for bit those of the one-series calculation, NaN moves
+// included), and the K-wide dm states and lane loop that adxr's ring kernel
+// builds on.
 #include <array>
 #include <cstddef>
 #include <span>
+#include <tuple>
 
 #include "fault.hpp"
+#include "indicators/di.hpp"
 #include "indicators/dm.hpp"
 #include "indicators/simd_indicators/ema_simd.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
@@ -69,36 +73,37 @@ void series_loop(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
   }
 }
 
-// One run of dm: lines [plus_dm, minus_dm], each lane carried by its own t.
-template <std::size_t K, Input In>
-void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, road_train::LaneStates<State, K> states,
-         const Lanes<K>& t) {
-  SimdState<K> s = SimdState<K>::gather(states);
-  series_loop<K, 2, 2, In>(inputs, outputs, [&](const std::array<Lanes<K>, 2>& bar) {
-    s.step(bar[0], bar[1], t);
-    return std::array<Lanes<K>, 2>{s.dmup, s.dmdown};
-  });
-  s.write_states(states);
+// A dm lane: the core's sums and the lane's t.
+template <class T>
+struct Lane : indicators::dm::Sums<T> {
+  T t{};
+  auto fields() { return std::tie(this->dmup, this->dmdown, this->prev_high, this->prev_low, t); }
+};
+
+inline Lane<double> lane(const State& s, const indicators::di::Multipliers& m) { return {s.sums(), m.first}; }
+inline State state(const Lane<double>& l) {
+  State s;
+  s.store(l);
+  return s;
 }
 
-// Over assets: one t for every lane.
-struct AssetsDriver {
-  double multiplier;
+// The taps of the family: each lane's [high, low] or [high, low, close] at the run's first bar.
+template <std::size_t K, std::size_t I>
+lane_walk::TapList<K, I> series_taps(road_train::LaneInputs<K> inputs) {
+  return lane_walk::taps_of<K, I>(inputs, [](std::size_t, std::size_t i, road_train::InList in) {
+    return in[i].data();
+  });
+}
 
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                road_train::LaneStates<State, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
-    run<K, Input::PerLane>(inputs, outputs, states, Lanes<K>::splat(multiplier));
-  }
-};
-
-// Over option sets: each lane's t is the first of its factor pair.
-struct OptionsDriver {
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                road_train::LaneStates<State, K> states, road_train::LaneParams<ema_simd::Params, K> params) const {
-    run<K, Input::Shared>(inputs, outputs, states, ema_simd::multiplier_lanes(params).first);
-  }
-};
+// One run of dm: lines [plus_dm, minus_dm].
+template <std::size_t K>
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<Lane<double>, K> states) {
+  lane_walk::walk<K, Lane>(series_taps<K, 2>(inputs), lane_walk::lines_of<K, 2>(outputs), states,
+                           lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+                             s.step(x[0], x[1], s.t);
+                             return std::array{s.dmup, s.dmdown};
+                           });
+}
 
 }  // namespace orvik::indicators::simd_indicators::dm_simd

@@ -1,8 +1,8 @@
 #pragma once
-// The efficiency ratio over K lanes, the lane loop that Kaufman's adaptive
-// average shares, and the kernel of both ef drivers. Lane j's window holds
-// p_j + 1 values before its run, so lanes with different periods read
-// different positions at the same bar. The carried path is formed as
+// The efficiency ratio in lanes: a lane's carried path, and the taps and
+// step Kaufman's adaptive average shares. Lane j's window holds p_j + 1
+// values before its run, so lanes with different periods read different
+// positions at the same bar. The carried path is formed as
 // path + (entering - leaving), the lanes' order, which can differ in the last
 // bits from the one-series order (see indicators/ef.hpp); the zero test is a
 // mask and gives the one-series ratio. A lane's values never depend on the
@@ -10,48 +10,61 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <tuple>
 
-#include "fault.hpp"
 #include "indicators/ef.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
-#include "indicators/simd_indicators/window_lanes.hpp"
+#include "indicators/simd_indicators/adaptive_frames.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 
 namespace orvik::indicators::simd_indicators::ef_simd {
 
-// Runs `bars` bars of the K lanes whose windows start at w[j] with periods
-// p[j], carrying `path`; calls bar(t, x, ratio) for every bar t.
-template <std::size_t K, class Bar>
-Lanes<K> run(const std::array<const double*, K>& w, const std::array<std::uint64_t, K>& p, Lanes<K> path,
-             std::size_t bars, Bar&& bar) {
-  for (std::size_t t = 0; t < bars; ++t) {
-    const Lanes<K> x = Lanes<K>::gather([&](std::size_t j) { return w[j][p[j] + 1 + t]; });
-    const Lanes<K> prev = Lanes<K>::gather([&](std::size_t j) { return w[j][p[j] + t]; });
-    const Lanes<K> far = Lanes<K>::gather([&](std::size_t j) { return w[j][t + 1]; });
-    const Lanes<K> far_prev = Lanes<K>::gather([&](std::size_t j) { return w[j][t]; });
-    path = ef::lane_carry(path, x, prev, far, far_prev);
-    bar(t, x, ef::ratio(x - far, path));
+template <class T>
+struct Lane {
+  T path{};
+  auto fields() { return std::tie(path); }
+};
+
+// Bar t of lane j reads its window at p_j + 1 + t (x), p_j + t (its
+// predecessor), t + 1 (the value p_j bars back) and t (its predecessor).
+template <std::size_t K, class Period>
+lane_walk::TapList<K, 4> taps(road_train::LaneInputs<K> inputs, Period&& period) {
+  return lane_walk::taps_of<K, 4>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
+    const std::size_t p = period(j);
+    const std::size_t at[4] = {p + 1, p, 1, 0};
+    return in[0].data() + at[i];
+  });
+}
+
+// One bar: the path carried to it and its ratio.
+template <class T>
+inline T advance(T& path, const std::array<T, 4>& x) {
+  path = ef::lane_carry(path, x[0], x[1], x[2], x[3]);
+  return ef::ratio(x[0] - x[2], path);
+}
+
+template <std::size_t K, class Period>
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<Lane<double>, K> states, Period&& period) {
+  lane_walk::walk<K, Lane>(taps<K>(inputs, period), lane_walk::lines_of<K, 1>(outputs), states,
+                           lane_walk::run_of<K>(outputs),
+                           [](auto& s, const auto& x) { return std::array{advance(s.path, x)}; });
+}
+
+// What the two frames share once a lane's period count is known.
+struct Lines {
+  static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
+  using LaneState = Lane<double>;
+  using IndicatorState = ef::IndicatorState;
+
+  static frames::Layout<1> layout(std::uint64_t p, std::size_t length, indicator_types::OptionalOutputs) {
+    return adaptive_frames::ratio_layout<1>(p, length, {true});
   }
-  return path;
-}
-
-// Writes lane j of v into out[j][t].
-template <std::size_t K>
-inline void put(const std::array<double*, K>& out, std::size_t t, const Lanes<K>& v) {
-  for (std::size_t j = 0; j < K; ++j) out[j][t] = v[j];
-}
-
-// The kernel of both ef drivers: the K carried paths over one run of `bars`.
-template <std::size_t K>
-void advance(road_train::LaneStates<double, K> states, road_train::LaneInputs<K> inputs,
-             road_train::LaneOutputs<K> outputs, const std::array<std::uint64_t, K>& periods, std::size_t bars) {
-  ORVIK_ASSERT(states.size() >= K, "fewer paths than lanes");
-  const std::array<double*, K> out = window_lanes::lines(outputs);
-  Lanes<K> path = Lanes<K>::gather([&](std::size_t j) { return *states[j]; });
-  path = run<K>(window_lanes::windows(inputs, 0), periods, path, bars,
-                [&](std::size_t t, const Lanes<K>&, const Lanes<K>& ratio) { put(out, t, ratio); });
-  for (std::size_t j = 0; j < K; ++j) *states[j] = path[j];
-}
+  static LaneState seed(std::uint64_t p, const indicator_types::Inputs<1>& in, const frames::Lines<1>& lines) {
+    return {ef::init(in[0], p, lines[0])};
+  }
+  static IndicatorState state(std::uint64_t p, const indicator_types::Inputs<1>& in, LaneState&& s) {
+    return IndicatorState::make(in[0], p, s.path);
+  }
+};
 
 }  // namespace orvik::indicators::simd_indicators::ef_simd

@@ -1,6 +1,6 @@
 #pragma once
-// Elder-ray in lanes: the lane state is the running average alone (one
-// double), and each lane of a group goes through elderray::run, so every
+// Elder-ray in lanes: the lane state is the EMA's single stage (the running
+// average and its factor pair), and each lane of a group goes through elderray::run, so every
 // lane rounds as the one-series calculation. As for the EMA, the lanes share
 // nothing and each pays one std::fma per bar, so a run goes lane by lane with
 // the average in a register.
@@ -19,14 +19,15 @@
 namespace orvik::indicators::simd_indicators::elderray_simd {
 
 // One run of a group: inputs [high, low, close] and output lines [bull,
-// bear, ema] per lane; `factors(j)` is lane j's pair (α, 1 − α).
-template <std::size_t K, ema_simd::Input In, class Factors>
-void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, road_train::LaneStates<double, K> states,
-         Factors&& factors) {
+// bear, ema] per lane; each lane's record is the EMA's single stage.
+template <std::size_t K>
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<ema_simd::Stage<double>, K> states) {
   for (std::size_t j = 0; j < K; ++j) {
-    const auto& in = inputs[In == ema_simd::Input::Shared ? 0 : j];
+    const auto& in = inputs[j];
     const auto& out = outputs[j];
-    *states[j] = elderray::run(*states[j], factors(j), in[0], in[1], in[2], {out[0], out[1], out[2]});
+    ema_simd::Stage<double>& s = *states[j];
+    s.value = elderray::run(s.value, {s.weight, s.carry}, in[0], in[1], in[2], {out[0], out[1], out[2]});
   }
 }
 

@@ -1,16 +1,18 @@
 #pragma once
-// Lane kernels of the exponential family. One run of a lane group walks the
-// bars once; at every bar a step turns the bar's input lanes into the values
-// of each output line, and the loop stores them lane by lane. The steps are
-// the cores' own templates over Lanes<K>, so every lane rounds exactly as the
-// one-series calculation.
+// Lanes of the exponential family: the single stage's lane record (ema,
+// wilders, elderray), walked lane by lane with the core's own step, so every
+// lane rounds exactly as the one-series calculation. Also the K-wide lane
+// loop, per-set factor pairs and their lanes that the kept kernels of the
+// stochastic RSI and adxr build on.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 #include <utility>
 
 #include "fault.hpp"
 #include "indicators/ema.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
@@ -63,28 +65,29 @@ std::pair<Lanes<K>, Lanes<K>> multiplier_lanes(road_train::LaneParams<Params, K>
   return lanes;
 }
 
-// One exponential stage per lane (EMA, Wilder's smoothing): v = fma(v, carry, x * weight).
-// The lanes' recurrences share nothing and every lane pays one std::fma per
-// bar (no vector fused multiply-add on baseline x86-64), so the run goes lane
-// by lane with the value in a register; each lane's operations and their order
-// are the step's own.
-template <std::size_t K, Input In>
+// One exponential stage per lane (EMA, Wilder's smoothing): its value and
+// the factor pair of its step, v = fma(v, carry, x * weight).
+template <class T>
+struct Stage {
+  T value{};
+  T carry{};
+  T weight{};
+  auto fields() { return std::tie(value, carry, weight); }
+};
+
+// One run of a group of single stages, the one-series step on every lane,
+// lane by lane: a bar is one std::fma.
+template <std::size_t K>
 void run_single(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                road_train::LaneStates<double, K> states, const Lanes<K>& carry, const Lanes<K>& weight) {
-  const std::size_t bars = outputs[0][0].size();
-  for (std::size_t j = 0; j < K; ++j) {
-    const double* in = inputs[In == Input::Shared ? 0 : j][0].data();
-    double* out = outputs[j][0].empty() ? nullptr : outputs[j][0].data();
-    const double c = carry[j];
-    const double w = weight[j];
-    double v = *states[j];
-    if (out != nullptr) {
-      for (std::size_t t = 0; t < bars; ++t) out[t] = v = ema::smooth(v, c, in[t], w);
-    } else {
-      for (std::size_t t = 0; t < bars; ++t) v = ema::smooth(v, c, in[t], w);
-    }
-    *states[j] = v;
-  }
+                road_train::LaneStates<Stage<double>, K> states) {
+  const auto taps = lane_walk::taps_of<K, 1>(inputs, [](std::size_t, std::size_t, road_train::InList in) {
+    return in[0].data();
+  });
+  lane_walk::walk_each<K, Stage>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
+                                 [](auto& s, const auto& x) {
+                                   s.value = ema::smooth(s.value, s.carry, x[0], s.weight);
+                                   return std::array{s.value};
+                                 });
 }
 
 }  // namespace orvik::indicators::simd_indicators::ema_simd

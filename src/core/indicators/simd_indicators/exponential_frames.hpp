@@ -1,5 +1,5 @@
 #pragma once
-// The batch-frame descriptions of ema, wilders, dema and tema (see frames.hpp
+// The batch-frame descriptions of ema, wilders, dema, tema and trix (see frames.hpp
 // for the contract): their checks, in each form's own order, where each lane
 // starts and what it writes, and how a lane's final value becomes a state. A
 // one-stage frame derives and adds its seed; a cascade frame is complete.
@@ -13,8 +13,10 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/dema.hpp"
+#include "indicators/simd_indicators/dema_simd.hpp"
 #include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/tema_simd.hpp"
 #include "indicators/tema.hpp"
 #include "types.hpp"
 
@@ -25,15 +27,25 @@ using types::IndicatorError;
 
 // ---- one stage (ema, wilders) --------------------------------------------
 //
-// A description derives from these and adds its seed. `Multipliers(p)` is
-// the indicator's factor pair: the driver's over assets, each lane's
-// parameters over option sets, and the `multipliers` of its IndicatorState
-// {multipliers, value}.
+// A description derives from these and adds its seed value. `Multipliers(p)`
+// is the indicator's factor pair, the `multipliers` of its IndicatorState
+// {multipliers, value}; `CarryFirst` says which element carries the previous
+// value (Wilder's pair has the reverse roles of the EMA pair). Each lane's
+// record (ema_simd::Stage) holds its value and its pair.
 
-template <class State, auto Multipliers, class Driver>
-struct SingleAssetsFrame {
+template <auto Multipliers, bool CarryFirst>
+struct SingleLane {
+  using Lane = ema_simd::Stage<double>;
+  static Lane lane(std::uint64_t p, double value) {
+    const auto m = Multipliers(p);
+    return CarryFirst ? Lane{value, m.first, m.second} : Lane{value, m.second, m.first};
+  }
+};
+
+template <class State, auto Multipliers, bool CarryFirst, class Driver>
+struct SingleAssetsFrame : SingleLane<Multipliers, CarryFirst> {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
-  using LaneState = double;
+  using LaneState = ema_simd::Stage<double>;
   using IndicatorState = State;
   using Settings = std::uint64_t;  // the period count
 
@@ -50,16 +62,18 @@ struct SingleAssetsFrame {
   static frames::Layout<1> layout(Settings p, std::size_t length, OptionalOutputs) {
     return {.warm_up = p, .lookback = 0, .lengths = {length - p}};
   }
-  static Driver driver(Settings p, OptionalOutputs) { return {Multipliers(p)}; }
-  static IndicatorState state(Settings p, const indicator_types::Inputs<1>&, double&& v) { return {Multipliers(p), v}; }
+  static Driver driver(Settings, OptionalOutputs) { return {}; }
+  static IndicatorState state(Settings p, const indicator_types::Inputs<1>&, LaneState&& s) {
+    return {Multipliers(p), s.value};
+  }
 };
 
-template <class State, auto Multipliers, class Driver>
-struct SingleOptionsFrame {
+template <class State, auto Multipliers, bool CarryFirst, class Driver>
+struct SingleOptionsFrame : SingleLane<Multipliers, CarryFirst> {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
-  using LaneState = double;
+  using LaneState = ema_simd::Stage<double>;
   using IndicatorState = State;
-  using Params = ema_simd::Params;
+  using Params = std::uint64_t;  // the period count
 
   // The series must serve the longest set before any period is judged; then
   // a period below 1 or NaN is InvalidOptions.
@@ -70,31 +84,30 @@ struct SingleOptionsFrame {
     if (!common::valid_period(set[0])) return types::fail(IndicatorError::InvalidOptions);
     return {};
   }
-  static Params params(const std::array<double, 1>& set) {
-    const std::uint64_t p = common::to_count(set[0]);
-    return {p, Multipliers(p)};
-  }
-  static frames::Layout<1> layout(const Params& p, std::size_t length, OptionalOutputs) {
-    return {.warm_up = p.period, .lookback = 0, .lengths = {length - p.period}};
+  static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
+  static frames::Layout<1> layout(Params p, std::size_t length, OptionalOutputs) {
+    return {.warm_up = p, .lookback = 0, .lengths = {length - p}};
   }
   static Driver driver(OptionalOutputs) { return {}; }
-  static IndicatorState state(const Params& p, const indicator_types::Inputs<1>&, double&& v) {
-    return {p.multipliers, v};
+  static IndicatorState state(Params p, const indicator_types::Inputs<1>&, LaneState&& s) {
+    return {Multipliers(p), s.value};
   }
 };
 
-// ---- cascades (dema, tema) ------------------------------------------------
+// ---- cascades (dema, tema, trix) -----------------------------------------
 //
-// Their only length rule (2p − 1 or 3p − 2) already refuses a period below 1,
-// whose count 0 asks for more bars than any series holds: such a period is
-// NotEnoughData here. A NaN period is refused first, as InvalidOptions, as in
-// every other form; its count of 0 would hide it behind the length rule.
+// Their only length rule (2p − 1, 3p − 2 or 3p − 1) already refuses a period
+// below 1, whose count 0 asks for more bars than any series holds: such a
+// period is NotEnoughData here. A NaN period is refused first, as
+// InvalidOptions, as in every other form; its count of 0 would hide it
+// behind the length rule.
 
-// The lines of a cascade, its lane state and seeding: DemaLines, TemaLines.
+// The lines of a cascade, its lane record and seeding: DemaLines, TemaLines,
+// trix_simd::TrixLines.
 template <class L, class Driver>
 struct CascadeAssetsFrame {
   static constexpr std::size_t inputs = 1, options = 1, outputs = L::outputs;
-  using LaneState = typename L::State;
+  using LaneState = typename L::Lane;
   using IndicatorState = typename L::IndicatorState;
   using Settings = std::uint64_t;
 
@@ -110,20 +123,20 @@ struct CascadeAssetsFrame {
     return L::layout(p, length, flags);
   }
   static LaneState seed(Settings p, const indicator_types::Inputs<1>& in, const frames::Lines<outputs>& lines) {
-    return L::seed(p, in[0], lines);
+    return L::lane(L::seed(p, in[0], lines), ema::multipliers(p));
   }
-  static Driver driver(Settings p, OptionalOutputs) { return {ema::multipliers(p)}; }
+  static Driver driver(Settings, OptionalOutputs) { return {}; }
   static IndicatorState state(Settings p, const indicator_types::Inputs<1>&, LaneState&& s) {
-    return {s, ema::multipliers(p)};
+    return {L::state(s), ema::multipliers(p)};
   }
 };
 
 template <class L, class Driver>
 struct CascadeOptionsFrame {
   static constexpr std::size_t inputs = 1, options = 1, outputs = L::outputs;
-  using LaneState = typename L::State;
+  using LaneState = typename L::Lane;
   using IndicatorState = typename L::IndicatorState;
-  using Params = ema_simd::Params;
+  using Params = std::uint64_t;  // the period count
 
   template <std::size_t N>
   static types::Result<void> check_all(const indicator_types::Inputs<1>& inputs,
@@ -136,19 +149,16 @@ struct CascadeOptionsFrame {
     if (auto ok = common::validate_inputs({inputs[0]}, need); !ok) return types::fail(ok.error());
     return {};
   }
-  static Params params(const std::array<double, 1>& set) {
-    const std::uint64_t p = common::to_count(set[0]);
-    return {p, ema::multipliers(p)};
+  static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
+  static frames::Layout<outputs> layout(Params p, std::size_t length, OptionalOutputs flags) {
+    return L::layout(p, length, flags);
   }
-  static frames::Layout<outputs> layout(const Params& p, std::size_t length, OptionalOutputs flags) {
-    return L::layout(p.period, length, flags);
-  }
-  static LaneState seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<outputs>& lines) {
-    return L::seed(p.period, in[0], lines);
+  static LaneState seed(Params p, const indicator_types::Inputs<1>& in, const frames::Lines<outputs>& lines) {
+    return L::lane(L::seed(p, in[0], lines), ema::multipliers(p));
   }
   static Driver driver(OptionalOutputs) { return {}; }
-  static IndicatorState state(const Params& p, const indicator_types::Inputs<1>&, LaneState&& s) {
-    return {s, p.multipliers};
+  static IndicatorState state(Params p, const indicator_types::Inputs<1>&, LaneState&& s) {
+    return {L::state(s), ema::multipliers(p)};
   }
 };
 
@@ -158,7 +168,10 @@ struct CascadeOptionsFrame {
 struct DemaLines {
   static constexpr std::size_t outputs = 2;
   using State = dema::State;
+  using Lane = dema_simd::Lane<double>;
   using IndicatorState = dema::IndicatorState;
+  static Lane lane(const State& s, const ema::Multipliers& m) { return dema_simd::lane(s, m); }
+  static State state(const Lane& l) { return dema_simd::state(l); }
   static constexpr std::uint64_t min_length(std::uint64_t p) { return dema::min_length(p); }
   static frames::Layout<2> layout(std::uint64_t p, std::size_t length, OptionalOutputs flags) {
     return {.warm_up = 2 * p - 2,
@@ -176,7 +189,10 @@ struct DemaLines {
 struct TemaLines {
   static constexpr std::size_t outputs = 3;
   using State = tema::State;
+  using Lane = tema_simd::Lane<double>;
   using IndicatorState = tema::IndicatorState;
+  static Lane lane(const State& s, const ema::Multipliers& m) { return tema_simd::lane(s, m); }
+  static State state(const Lane& l) { return tema_simd::state(l); }
   static constexpr std::uint64_t min_length(std::uint64_t p) { return tema::min_length(p); }
   static frames::Layout<3> layout(std::uint64_t p, std::size_t length, OptionalOutputs flags) {
     return {.warm_up = 3 * p - 3,

@@ -18,7 +18,7 @@ namespace orvik::indicators::simd_indicators::lagged_difference_frames {
 template <class Rule>
 struct Lane {
   static constexpr std::size_t inputs = 1, options = 1, outputs = Rule::outputs;
-  using LaneState = bool;  // carries nothing
+  using LaneState = lagged_difference_simd::Lane<double>;  // carries nothing
   using IndicatorState = lagged_difference::IndicatorState<Rule>;
 
   static frames::Layout<outputs> layout(std::uint64_t period, std::size_t length,
@@ -29,14 +29,14 @@ struct Lane {
     return l;
   }
 
-  static bool seed(std::uint64_t, const indicator_types::Inputs<1>&, const frames::Lines<outputs>&) { return false; }
+  static LaneState seed(std::uint64_t, const indicator_types::Inputs<1>&, const frames::Lines<outputs>&) { return {}; }
 
-  static IndicatorState state(std::uint64_t period, const indicator_types::Inputs<1>& in, bool&&) {
+  static IndicatorState state(std::uint64_t period, const indicator_types::Inputs<1>& in, LaneState&&) {
     return IndicatorState::make(in[0], period);
   }
 };
 
-template <class Rule>
+template <class Rule, class Driver>
 struct Assets : Lane<Rule> {
   using Settings = std::uint64_t;  // the period count
 
@@ -46,12 +46,10 @@ struct Assets : Lane<Rule> {
     return period_checks::assets_then_period(assets, options[0], Rule::extra);
   }
 
-  static lagged_difference_simd::AssetDriver<Rule> driver(std::uint64_t period, indicator_types::OptionalOutputs) {
-    return {period};
-  }
+  static Driver driver(std::uint64_t period, indicator_types::OptionalOutputs) { return {period}; }
 };
 
-template <class Rule>
+template <class Rule, class Driver>
 struct Options : Lane<Rule> {
   using Params = std::uint64_t;  // the period count
 
@@ -62,7 +60,7 @@ struct Options : Lane<Rule> {
 
   static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
 
-  static lagged_difference_simd::OptionDriver<Rule> driver(indicator_types::OptionalOutputs) { return {}; }
+  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::lagged_difference_frames

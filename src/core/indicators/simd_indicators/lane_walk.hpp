@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <span>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "indicators/simd_indicators/lanes.hpp"
@@ -32,6 +33,11 @@
 namespace orvik::indicators::simd_indicators::lane_walk {
 
 inline constexpr std::size_t kPass = 2;
+
+// The type of a lane record's yes/no field: bool over double, a lane mask
+// over Lanes<G>.
+template <class T>
+using MaskOf = decltype(std::declval<const T&>() < std::declval<const T&>());
 
 template <std::size_t K, std::size_t Taps>
 using TapList = std::array<std::array<const double*, Taps>, K>;
@@ -52,10 +58,20 @@ inline Lanes<G> pair_of(double a, double b) {
   else return Lanes<G>{{v2d{a, b}}};
 }
 
+template <std::size_t G>
+inline Mask<G> mask_of(bool a, bool b) {
+  Mask<G> m;
+  m.p[0] = v2m{a ? -1 : 0, G == 2 && b ? -1 : 0};
+  return m;
+}
+
+// A field is a T, a bool (a lane mask over Lanes<G>) or an array of them.
 template <std::size_t G, class D, class S>
 inline void gather_field(D& dst, const S& a, const S& b) {
   if constexpr (requires { dst.size(); }) {
     for (std::size_t i = 0; i < dst.size(); ++i) gather_field<G>(dst[i], a[i], b[i]);
+  } else if constexpr (std::is_same_v<S, bool>) {
+    dst = mask_of<G>(a, b);
   } else {
     dst = pair_of<G>(a, b);
   }
@@ -65,6 +81,9 @@ template <std::size_t G, class D, class S>
 inline void scatter_field(const D& src, S& a, S& b) {
   if constexpr (requires { src.size(); }) {
     for (std::size_t i = 0; i < src.size(); ++i) scatter_field<G>(src[i], a[i], b[i]);
+  } else if constexpr (std::is_same_v<S, bool>) {
+    a = src.lane(0);
+    if constexpr (G == 2) b = src.lane(1);
   } else {
     a = src.p[0][0];
     if constexpr (G == 2) b = src.p[0][1];
@@ -172,6 +191,35 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
   }
 }
 
+// The same walk lane by lane, the step over double on each lane's own
+// record: for recurrences whose every bar is a std::fma (one per lane, as
+// there is no vector fused multiply-add on baseline x86-64), a pair of lanes
+// only adds the shuffles in and out of it; one lane keeps its value in a
+// register.
+template <std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
+void walk_each(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std::span<R<double>* const, K> states,
+               std::size_t run, Step&& step) {
+  for (std::size_t j = 0; j < K; ++j) {
+    R<double> s = *states[j];
+    const std::array<const double*, Taps> in = taps[j];
+    const std::array<double*, Lines> out = lines[j];
+    // The store of every line, or a null test per line and bar: decided once.
+    const auto pass = [&]<bool Every>() {
+      for (std::size_t t = 0; t < run; ++t) {
+        std::array<double, Taps> x;
+#pragma GCC unroll 16
+        for (std::size_t i = 0; i < Taps; ++i) x[i] = in[i][t];
+        const std::array<double, Lines> v = step(s, x);
+#pragma GCC unroll 16
+        for (std::size_t k = 0; k < Lines; ++k)
+          if (Every || out[k] != nullptr) out[k][t] = v[k];
+      }
+    };
+    if (std::ranges::none_of(out, [](const double* o) { return o == nullptr; })) pass.template operator()<true>();
+    else pass.template operator()<false>();
+    *states[j] = s;
+  }
+}
 
 // Lane j's tap on input series `series`, `back` bars before the run's first
 // bar, for lanes whose input windows hold `lookback(j)` values before the run.

@@ -156,19 +156,23 @@ Lanes<K> select(const Mask<K>& m, const Lanes<K>& a, const Lanes<K>& b) {
   return r;
 }
 
-// Lane-wise fused multiply-add a*b + c with one rounding, as std::fma.
+// Lane-wise fused multiply-add a*b + c with one rounding, as std::fma, and
+// inline: the two-lane fused instruction where the build level has one
+// (x86-64-v3), else the C library's fma lane by lane. Correctly rounded
+// either way, so every level gives the same bits. A lone lane's partner is
+// left alone. Always inlined: a call passes the operands through memory and
+// clobbers every vector register.
 template <std::size_t K>
-Lanes<K> fma(const Lanes<K>& a, const Lanes<K>& b, const Lanes<K>& c) {
-  // Baseline x86-64 has no vector fused multiply-add: each lane goes through
-  // std::fma on plain arrays, which keeps the operands out of vector-element
-  // shuffles.
-  alignas(16) double x[2 * Lanes<K>::P], y[2 * Lanes<K>::P], z[2 * Lanes<K>::P];
-  std::memcpy(x, a.p, sizeof(x));
-  std::memcpy(y, b.p, sizeof(y));
-  std::memcpy(z, c.p, sizeof(z));
-  for (std::size_t j = 0; j < K; ++j) x[j] = std::fma(x[j], y[j], z[j]);
+[[gnu::always_inline]] inline Lanes<K> fma(const Lanes<K>& a, const Lanes<K>& b, const Lanes<K>& c) {
   Lanes<K> r;
-  std::memcpy(r.p, x, sizeof(x));
+  for (std::size_t i = 0; i < Lanes<K>::P; ++i) {
+#ifdef __FMA__
+    r.p[i] = __builtin_ia32_vfmaddpd(a.p[i], b.p[i], c.p[i]);
+#else
+    if constexpr (K == 1) r.p[i] = v2d{std::fma(a.p[i][0], b.p[i][0], c.p[i][0]), 0.0};
+    else r.p[i] = v2d{std::fma(a.p[i][0], b.p[i][0], c.p[i][0]), std::fma(a.p[i][1], b.p[i][1], c.p[i][1])};
+#endif
+  }
   return r;
 }
 

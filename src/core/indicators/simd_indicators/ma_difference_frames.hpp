@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
 #include "common.hpp"
 #include "indicator_types.hpp"
@@ -33,7 +32,7 @@ using types::IndicatorError;
 template <class Osc>
 struct PairLines {
   static constexpr std::size_t inputs = 1, options = 2, outputs = 3;
-  using LaneState = apo::PairState<Osc>;
+  using LaneState = apo_simd::Lane<double>;
   using IndicatorState = apo::PairIndicatorState<Osc>;
   using Params = apo_simd::Params;
   using Settings = Params;
@@ -50,15 +49,16 @@ struct PairLines {
                         indicator_types::selected(flags, 1) ? length - first : 0}};
   }
   static LaneState seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<3>& lines) {
-    return LaneState::init_state(in[0], p.short_count, p.long_count, lines[1]);
+    return apo_simd::lane(apo::PairState<Osc>::init_state(in[0], p.short_count, p.long_count, lines[1]),
+                          p.multipliers);
   }
   static IndicatorState state(const Params& p, const indicator_types::Inputs<1>&, LaneState&& s) {
-    return {p.multipliers, s};
+    return {p.multipliers, apo_simd::state<Osc>(s)};
   }
 };
 
 // Every asset's length first, in the caller's order; then the periods.
-template <class Osc>
+template <class Osc, class Driver>
 struct PairAssetsFrame : PairLines<Osc> {
   using Base = PairLines<Osc>;
   template <std::size_t N>
@@ -69,13 +69,11 @@ struct PairAssetsFrame : PairLines<Osc> {
     if (!apo::valid_periods(options[0], options[1])) return types::fail(IndicatorError::InvalidOptions);
     return Base::params(options);
   }
-  static apo_simd::AssetsDriver<Osc> driver(const typename Base::Settings& p, OptionalOutputs) {
-    return {p.multipliers};
-  }
+  static Driver driver(const typename Base::Settings&, OptionalOutputs) { return {}; }
 };
 
 // The series must serve the longest set before any set is judged.
-template <class Osc>
+template <class Osc, class Driver>
 struct PairOptionsFrame : PairLines<Osc> {
   static std::uint64_t min_length(const std::array<double, 2>& set) {
     return Osc::min_length(common::to_count(set[1]));
@@ -84,17 +82,15 @@ struct PairOptionsFrame : PairLines<Osc> {
     if (!apo::valid_periods(set[0], set[1])) return types::fail(IndicatorError::InvalidOptions);
     return {};
   }
-  static apo_simd::OptionsDriver<Osc> driver(OptionalOutputs) { return {}; }
+  static Driver driver(OptionalOutputs) { return {}; }
 };
 
 // ---- macd ------------------------------------------------------------------
 //
-// The frames measure every line against line 0 and the lanes' run covers the
-// signal line's bars exactly, so the engine sees the lines as
-// [signal_line, macd_line, histogram, short_ema, long_ema]: macd_line keeps
-// its first G − 1 cells for the seeding, and a short_ema or long_ema without
-// a cell for the lanes' first bar (G = 1, with S = L for short_ema) gets a
-// spare one. `in_output_order` puts the first two back.
+// The lanes' run covers the signal line's bars exactly, so the signal line is
+// the reference line: macd_line keeps its first G − 1 cells for the seeding,
+// and a short_ema or long_ema without a cell for the lanes' first bar (G = 1,
+// with S = L for short_ema) gets a spare one.
 //
 // Length comes before the periods here, unlike the one-series calculation;
 // but a NaN period is refused first, as InvalidOptions: the length rule would
@@ -102,7 +98,7 @@ struct PairOptionsFrame : PairLines<Osc> {
 
 struct MacdLines {
   static constexpr std::size_t inputs = 1, options = 3, outputs = 5;
-  using LaneState = macd::State;
+  using LaneState = macd_simd::Lane<double>;
   using IndicatorState = macd::IndicatorState;
   using Params = macd_simd::Params;
   using Settings = Params;
@@ -119,18 +115,21 @@ struct MacdLines {
     const std::size_t first = l + p.periods.signal_period - 2;
     return {.warm_up = first,
             .lookback = 0,
-            .lengths = {length - first, length - l + 1, length - first,
+            .lengths = {length - l + 1, length - first, length - first,
                         indicator_types::selected(flags, 0) ? length - s : 0,
-                        indicator_types::selected(flags, 1) ? length - l : 0}};
+                        indicator_types::selected(flags, 1) ? length - l : 0},
+            .reference = 1};
   }
   static LaneState seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<5>& lines) {
-    return macd::State::init_state(in[0], p.periods, p.multipliers, lines[1], {lines[3], lines[4]});
+    return macd_simd::lane(macd::State::init_state(in[0], p.periods, p.multipliers, lines[0], {lines[3], lines[4]}),
+                           p.multipliers);
   }
   static IndicatorState state(const Params& p, const indicator_types::Inputs<1>&, LaneState&& s) {
-    return {p.multipliers, s};
+    return {p.multipliers, macd_simd::state(s)};
   }
 };
 
+template <class Driver>
 struct MacdAssetsFrame : MacdLines {
   template <std::size_t N>
   static types::Result<Settings> check(const frames::Assets<1, N>& assets, const std::array<double, 3>& options,
@@ -141,9 +140,10 @@ struct MacdAssetsFrame : MacdLines {
     if (!macd::valid_periods(options)) return types::fail(IndicatorError::InvalidOptions);
     return params(options);
   }
-  static macd_simd::AssetsDriver driver(const Settings& p, OptionalOutputs) { return {p.multipliers}; }
+  static Driver driver(const Settings&, OptionalOutputs) { return {}; }
 };
 
+template <class Driver>
 struct MacdOptionsFrame : MacdLines {
   template <std::size_t N>
   static types::Result<void> check_all(const indicator_types::Inputs<1>& inputs,
@@ -158,15 +158,7 @@ struct MacdOptionsFrame : MacdLines {
       if (!macd::valid_periods(set)) return types::fail(IndicatorError::InvalidOptions);
     return {};
   }
-  static macd_simd::OptionsDriver driver(OptionalOutputs) { return {}; }
+  static Driver driver(OptionalOutputs) { return {}; }
 };
-
-// A frame's result with each lane's lines in the indicator's output order.
-template <class R>
-R in_output_order(R&& r) {
-  if (r)
-    for (indicator_types::Outputs& lines : r->outputs) std::swap(lines[0], lines[1]);
-  return std::move(r);
-}
 
 }  // namespace orvik::indicators::simd_indicators::ma_difference_frames

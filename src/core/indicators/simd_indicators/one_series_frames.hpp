@@ -78,3 +78,30 @@ auto by_options(const indicator_types::Inputs<I>& inputs, const frames::OptionSe
                                                           CORE::valid_options);                      \
   }                                                                                                  \
   ORVIK_INSTANTIATE_BY_OPTIONS(CORE)
+
+// The same, with the core's own checks on each lane in turn: the first
+// failing asset or option set, in the caller's order, decides the error.
+#define ORVIK_DEFINE_EACH_BY_ASSETS(CORE)                                                               \
+  template <std::size_t N>                                                                           \
+  types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> indicator_by_assets(        \
+      const std::array<indicator_types::Inputs<CORE::kInputs>, N>& inputs,                           \
+      const std::array<double, CORE::kOptions>& options, indicator_types::OptionalOutputs flags) {   \
+    return frames::each_asset(inputs, [&](const indicator_types::Inputs<CORE::kInputs>& a) {          \
+      return CORE::indicator(a, options, flags);                                                     \
+    });                                                                                              \
+  }                                                                                                  \
+  ORVIK_INSTANTIATE_BY_ASSETS(CORE)
+
+#define ORVIK_DEFINE_EACH_BY_OPTIONS(CORE)                                                              \
+  template <std::size_t N>                                                                           \
+  types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> indicator_by_options(       \
+      const indicator_types::Inputs<CORE::kInputs>& inputs,                                          \
+      const std::array<std::array<double, CORE::kOptions>, N>& options,                              \
+      indicator_types::OptionalOutputs flags) {                                                      \
+    return frames::each_option_set(inputs, options,                                                  \
+                                   [&](const indicator_types::Inputs<CORE::kInputs>& in,             \
+                                       const std::array<double, CORE::kOptions>& set) {              \
+                                     return CORE::indicator(in, set, flags);                         \
+                                   });                                                               \
+  }                                                                                                  \
+  ORVIK_INSTANTIATE_BY_OPTIONS(CORE)

@@ -24,7 +24,7 @@ using types::IndicatorError;
 template <class L>
 struct Lane {
   static constexpr std::size_t inputs = 1, options = 1, outputs = L::outputs;
-  using LaneState = typename L::RunningState;
+  using LaneState = linreg_simd::LaneOf<L, double>;
   using IndicatorState = linreg::Record<L>;
 
   // The warm-up takes bars 1 to p + lead − 2 (fosc also bar p, whose optional
@@ -38,10 +38,10 @@ struct Lane {
     return layout;
   }
   static LaneState seed(std::uint64_t p, const indicator_types::Inputs<1>& in, const frames::Lines<outputs>& lines) {
-    return L::warm_up(in[0], p, lines);
+    return linreg_simd::lane(L::warm_up(in[0], p, lines), p);
   }
   static IndicatorState state(std::uint64_t p, const indicator_types::Inputs<1>& in, LaneState&& s) {
-    return IndicatorState::make(s, in[0], p);
+    return IndicatorState::make(linreg_simd::state(s), in[0], p);
   }
 };
 
@@ -60,7 +60,7 @@ struct AssetsFrame : Lane<L> {
     if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
     return p;
   }
-  static D driver(Settings p, OptionalOutputs flags) { return {p, linreg_simd::wanted<L>(flags)}; }
+  static D driver(Settings p, OptionalOutputs) { return {p}; }
 };
 
 // Over option sets: the series against the longest set's minimum, then each
@@ -77,7 +77,7 @@ struct OptionsFrame : Lane<L> {
     return {};
   }
   static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
-  static D driver(OptionalOutputs flags) { return {0, linreg_simd::wanted<L>(flags)}; }
+  static D driver(OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::regression_frames

@@ -1,18 +1,50 @@
 #pragma once
-// K RSI states side by side, one per lane, advanced by the core's own step
-// over Lanes<K>: the only fused operations are the two std::fma per lane and
-// bar that the one-series step makes, so every lane equals the one-series
-// path bit for bit. The stochastic RSI's lane states embed it.
+// The RSI lanes: a lane's record (its state and factor pair) advanced by the
+// core's own step: the only fused operations are the two std::fma per lane
+// and bar that the one-series step makes, so every lane equals the
+// one-series path bit for bit. Also K RSI states side by side, which the
+// stochastic RSI's lane states embed.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <tuple>
 
 #include "indicators/rsi.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
 namespace orvik::indicators::simd_indicators::rsi_simd {
+
+template <class T>
+struct Lane {
+  T up_sum{};
+  T down_sum{};
+  T prev_real{};
+  T carry{};   // the first multiplier, on the carried average
+  T weight{};  // the second, on the new gain or loss
+  auto fields() { return std::tie(up_sum, down_sum, prev_real, carry, weight); }
+};
+
+inline Lane<double> lane(const indicators::rsi::State& s, const indicators::rsi::Multipliers& m) {
+  return {s.up_sum, s.down_sum, s.prev_real, m.first, m.second};
+}
+inline indicators::rsi::State state(const Lane<double>& l) { return {l.up_sum, l.down_sum, l.prev_real}; }
+
+// One run of a group: the RSI line per lane.
+template <std::size_t K>
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<Lane<double>, K> states) {
+  const auto taps = lane_walk::taps_of<K, 1>(inputs, [](std::size_t, std::size_t, road_train::InList in) {
+    return in[0].data();
+  });
+  lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
+                           [](auto& s, const auto& x) {
+                             return std::array{indicators::rsi::step(s.up_sum, s.down_sum, s.prev_real, x[0],
+                                                                     s.carry, s.weight)};
+                           });
+}
 
 template <std::size_t K>
 struct SimdState {
@@ -39,23 +71,6 @@ struct SimdState {
   }
 
   indicators::rsi::State lane(std::size_t l) const { return {up_sum[l], down_sum[l], prev_real[l]}; }
-
-  // The seed of K series at once, lane l over series l; each holds at least
-  // period + 1 values. The additions run in the one-series order, so each
-  // lane equals State::init_state over its series.
-  static SimdState init_state(const std::array<std::span<const double>, K>& series, std::uint64_t period) {
-    SimdState s;
-    indicators::rsi::seed(s.up_sum, s.down_sum, s.prev_real, period, [&](std::uint64_t j) {
-      return Lanes<K>::gather([&](std::size_t l) { return series[l][j]; });
-    });
-    return s;
-  }
-
-  std::array<indicators::rsi::State, K> to_states() const {
-    std::array<indicators::rsi::State, K> out;
-    for (std::size_t l = 0; l < K; ++l) out[l] = lane(l);
-    return out;
-  }
 
   // One bar on every lane; returns the lanes' RSI values.
   Lanes<K> step(const Lanes<K>& x, const Lanes<K>& e, const Lanes<K>& a) {

@@ -1,53 +1,51 @@
 #pragma once
-// K tema::State values side by side (structure of arrays: the ema1, ema2 and
-// ema3 lanes), for one run of one lane group: gathered from the group's
-// states at its start, scattered back at its end. TRIX's kernels run on the
-// same lane state with their own steps.
+// The TEMA lanes: the three stages of a lane and its factor pair, advanced by
+// the one-series step, so every lane's values are bit for bit those of the
+// one-series calculation. TRIX's lanes are the same record under its own step.
 #include <array>
 #include <cstddef>
+#include <tuple>
 
-#include "indicators/simd_indicators/ema_simd.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/tema.hpp"
 
 namespace orvik::indicators::simd_indicators::tema_simd {
 
-template <std::size_t K>
-struct SimdState {
-  Lanes<K> ema1 = Lanes<K>::zero();
-  Lanes<K> ema2 = Lanes<K>::zero();
-  Lanes<K> ema3 = Lanes<K>::zero();
-
-  explicit SimdState(road_train::LaneStates<tema::State, K> states) {
-    for (std::size_t j = 0; j < K; ++j) {
-      ema1.set(j, states[j]->dema_state.ema1);
-      ema2.set(j, states[j]->dema_state.ema2);
-      ema3.set(j, states[j]->ema3);
-    }
-  }
-
-  void write_states(road_train::LaneStates<tema::State, K> states) const {
-    for (std::size_t j = 0; j < K; ++j) *states[j] = {{ema1[j], ema2[j]}, ema3[j]};
-  }
-
-  // One bar of every lane; returns the TEMA lanes and leaves the DEMA lanes in `dema`.
-  Lanes<K> step(const Lanes<K>& x, const Lanes<K>& alpha, const Lanes<K>& decay, Lanes<K>& dema) {
-    return tema::step(ema1, ema2, ema3, x, alpha, decay, dema);
-  }
+template <class T>
+struct Lane {
+  T ema1{};
+  T ema2{};
+  T ema3{};
+  T alpha{};
+  T decay{};
+  auto fields() { return std::tie(ema1, ema2, ema3, alpha, decay); }
 };
 
-// One run of a group: output lines [tema, dema, ema] per lane.
-template <std::size_t K, ema_simd::Input In>
-void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<tema::State, K> states, const Lanes<K>& alpha, const Lanes<K>& decay) {
-  SimdState<K> s(states);
-  ema_simd::lane_loop<K, 3, In>(inputs, outputs, [&](const Lanes<K>& x) {
-    Lanes<K> d = Lanes<K>::zero();
-    const Lanes<K> t = s.step(x, alpha, decay, d);
-    return std::array<Lanes<K>, 3>{t, d, s.ema1};
+inline Lane<double> lane(const tema::State& s, const ema::Multipliers& m) {
+  return {s.dema_state.ema1, s.dema_state.ema2, s.ema3, m.first, m.second};
+}
+inline tema::State state(const Lane<double>& l) { return {{l.ema1, l.ema2}, l.ema3}; }
+
+// Walks a run of a group with `step(lane, x)`, which returns the lines' values.
+template <std::size_t K, std::size_t Lines, class Step>
+void walk(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+          road_train::LaneStates<Lane<double>, K> states, Step&& step) {
+  const auto taps = lane_walk::taps_of<K, 1>(inputs, [](std::size_t, std::size_t, road_train::InList in) {
+    return in[0].data();
   });
-  s.write_states(states);
+  lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, Lines>(outputs), states, lane_walk::run_of<K>(outputs),
+                           [&](auto& s, const auto& x) { return step(s, x[0]); });
+}
+
+// One run of a group: output lines [tema, dema, ema] per lane.
+template <std::size_t K>
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<Lane<double>, K> states) {
+  walk<K, 3>(inputs, outputs, states, [](auto& s, const auto& x) {
+    auto d = x;
+    const auto t = tema::step(s.ema1, s.ema2, s.ema3, x, s.alpha, s.decay, d);
+    return std::array{t, d, s.ema1};
+  });
 }
 
 }  // namespace orvik::indicators::simd_indicators::tema_simd

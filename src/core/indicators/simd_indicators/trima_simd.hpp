@@ -1,95 +1,85 @@
 #pragma once
-// The running sums of K triangular windows side by side, lane k holding the
-// `indicators::trima::State` of the k-th lane of a group, and the run of a
-// lane group over them. Gathered once before a run and scattered once after
-// it; never saved. Every lane goes through the core's step templates, so its
-// values are bit for bit those of the one-series calculation.
+// The TRIMA lanes: a lane's three running sums and its period's constants,
+// and the frame pieces both batch forms share. Every lane goes through the
+// core's step templates, so its values are bit for bit those of the
+// one-series calculation.
 #include <array>
 #include <cstddef>
-#include <span>
+#include <tuple>
 
-#include "indicators/simd_indicators/lanes.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
-#include "indicators/simd_indicators/window_lanes.hpp"
+#include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/trima.hpp"
 
 namespace orvik::indicators::simd_indicators::trima_simd {
 
 namespace core = indicators::trima;
 
-template <std::size_t K>
-struct SimdState {
-  Lanes<K> weight_sum;
-  Lanes<K> lead_sum;
-  Lanes<K> trail_sum;
-
-  // Lane k from the k-th state; at least K of them.
-  static SimdState make(std::span<core::State* const> states) {
-    using window_lanes::gather_field;
-    return {gather_field<&core::State::weight_sum, K>(states), gather_field<&core::State::lead_sum, K>(states),
-            gather_field<&core::State::trail_sum, K>(states)};
-  }
-
-  // Lane k into the k-th state; at least K of them.
-  void write_states(std::span<core::State* const> states) const {
-    using window_lanes::scatter_field;
-    scatter_field<&core::State::weight_sum>(weight_sum, states);
-    scatter_field<&core::State::lead_sum>(lead_sum, states);
-    scatter_field<&core::State::trail_sum>(trail_sum, states);
-  }
+template <class T>
+struct Lane {
+  T weight_sum{};
+  T lead_sum{};
+  T trail_sum{};
+  T multiplier{};
+  T long_period{};  // 1 where p >= 3, else 0
+  T two{};          // 1 where p == 2, else 0
+  auto fields() { return std::tie(weight_sum, lead_sum, trail_sum, multiplier, long_period, two); }
 };
 
-// Advances the K lanes of a group over `bars` bars. Lane k reads its own
-// window windows[k] (p - 1 values before the run, then one per bar) with its
-// own weights, and writes out[k]. A group may mix periods below 3, whose step
-// restarts the sums, with longer ones: then both steps run and each lane keeps
-// its own, the short lanes' other streams pointing at their newest value so
-// that nothing outside their windows is read.
-template <std::size_t K>
-void advance(std::span<core::State* const> states, const std::array<const double*, K>& windows,
-             const std::array<const core::Weights*, K>& weights, const std::array<double*, K>& out,
-             std::size_t bars) {
-  window_lanes::Streams<K, 4> in{};
-  Lanes<K> f = Lanes<K>::zero(), is_long = Lanes<K>::zero(), is_two = Lanes<K>::zero();
-  bool any_long = false, any_short = false;
-  for (std::size_t k = 0; k < K; ++k) {
-    const core::Weights& w = *weights[k];
-    const double* x = windows[k];
+// A run of a group. Lane j reads its window (p - 1 values before the run,
+// then one per bar) at its own offsets, `weights(j)`. A pair may mix periods
+// below 3, whose step restarts the sums, with longer ones: then both steps
+// run and each lane keeps its own, the short lane's other taps pointing at its
+// newest value so that nothing outside its window is read.
+template <std::size_t K, class WeightsOf>
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<Lane<double>, K> states, WeightsOf&& weights) {
+  const auto taps = lane_walk::taps_of<K, 4>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
+    const core::Weights& w = weights(j);
+    const double* x = in[0].data();
     const double* y = x + (w.period - 1);
-    const bool long_lane = w.period >= 3;
-    in[0][k] = y;
-    in[1][k] = long_lane ? x + w.lead_start : y;
-    in[2][k] = long_lane ? x + w.trail_len : y;
-    in[3][k] = long_lane ? x : y;
-    f.set(k, w.multiplier);
-    is_long.set(k, long_lane ? 1.0 : 0.0);
-    is_two.set(k, w.period == 2 ? 1.0 : 0.0);
-    (long_lane ? any_long : any_short) = true;
-  }
-  const Mask<K> long_mask = is_long == Lanes<K>::splat(1.0);
-  const Mask<K> two_mask = is_two == Lanes<K>::splat(1.0);
-
-  SimdState<K> s = SimdState<K>::make(states);
-  if (!any_short) {
-    window_lanes::run(in, out, bars, [&](const std::array<Lanes<K>, 4>& x) {
-      return core::step(s, x[0], x[1], x[2], x[3], f);
-    });
-  } else if (!any_long) {
-    window_lanes::run(in, out, bars, [&](const std::array<Lanes<K>, 4>& x) {
-      return core::short_step(s, x[0], f, two_mask);
-    });
-  } else {
-    window_lanes::run(in, out, bars, [&](const std::array<Lanes<K>, 4>& x) {
-      SimdState<K> a = s, b = s;
-      const Lanes<K> full = core::step(a, x[0], x[1], x[2], x[3], f);
-      const Lanes<K> restart = core::short_step(b, x[0], f, two_mask);
-      s.weight_sum = select(long_mask, a.weight_sum, b.weight_sum);
-      s.lead_sum = select(long_mask, a.lead_sum, b.lead_sum);
-      s.trail_sum = select(long_mask, a.trail_sum, b.trail_sum);
-      return select(long_mask, full, restart);
-    });
-  }
-  s.write_states(states);
+    if (w.period < 3) return y;
+    const double* at[4] = {y, x + w.lead_start, x + w.trail_len, x};  // newest, lead and trail ends, oldest
+    return at[i];
+  });
+  lane_walk::walk<K, Lane>(
+      taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+        const auto one = decltype(s.two)::splat(1.0);
+        const auto long_mask = s.long_period == one;
+        if (long_mask.all()) return std::array{core::step(s, x[0], x[1], x[2], x[3], s.multiplier)};
+        const auto two_mask = s.two == one;
+        if (!long_mask.any()) return std::array{core::short_step(s, x[0], s.multiplier, two_mask)};
+        auto a = s, b = s;
+        const auto full = core::step(a, x[0], x[1], x[2], x[3], s.multiplier);
+        const auto restart = core::short_step(b, x[0], s.multiplier, two_mask);
+        s.weight_sum = select(long_mask, a.weight_sum, b.weight_sum);
+        s.lead_sum = select(long_mask, a.lead_sum, b.lead_sum);
+        s.trail_sum = select(long_mask, a.trail_sum, b.trail_sum);
+        return std::array{select(long_mask, full, restart)};
+      });
 }
+
+// What the two frames share once a lane's weights are known.
+struct Lines {
+  static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
+  using LaneState = Lane<double>;
+  using IndicatorState = core::IndicatorState;
+
+  static frames::Layout<1> layout(const core::Weights& w, std::size_t length, indicator_types::OptionalOutputs) {
+    return {.warm_up = w.period - 1, .lookback = w.period - 1, .lengths = {length - w.period + 1}};
+  }
+  static LaneState seed(const core::Weights& w, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
+    const core::State s = core::State::init_state(in[0], w.period);
+    return {s.weight_sum,
+            s.lead_sum,
+            s.trail_sum,
+            w.multiplier,
+            w.period >= 3 ? 1.0 : 0.0,
+            w.period == 2 ? 1.0 : 0.0};
+  }
+  static IndicatorState state(const core::Weights& w, const indicator_types::Inputs<1>& in, LaneState&& s) {
+    return IndicatorState::make(in[0], {s.weight_sum, s.lead_sum, s.trail_sum}, w.period, w.multiplier);
+  }
+};
 
 }  // namespace orvik::indicators::simd_indicators::trima_simd

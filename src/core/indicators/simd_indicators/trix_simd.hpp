@@ -1,34 +1,27 @@
 #pragma once
-// TRIX in lanes: the TEMA lane state (tema_simd::SimdState) advanced by
-// trix::step, and the lines a TRIX frame lays out. One run serves both
-// frames; they differ only in whose input a lane reads and where its
-// factors come from.
+// TRIX in lanes: the TEMA lane record (tema_simd::Lane) advanced by
+// trix::step, and the lines a TRIX frame lays out.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/frames.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/simd_indicators/tema_simd.hpp"
 #include "indicators/trix.hpp"
 
 namespace orvik::indicators::simd_indicators::trix_simd {
 
 // One run of a group: output lines [trix, tema, dema, ema] per lane.
-template <std::size_t K, ema_simd::Input In>
+template <std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<tema::State, K> states, const Lanes<K>& alpha, const Lanes<K>& decay) {
-  tema_simd::SimdState<K> s(states);
-  ema_simd::lane_loop<K, 4, In>(inputs, outputs, [&](const Lanes<K>& x) {
-    Lanes<K> t = Lanes<K>::zero(), d = Lanes<K>::zero();
-    const Lanes<K> r = trix::step(s.ema1, s.ema2, s.ema3, x, alpha, decay, t, d);
-    return std::array<Lanes<K>, 4>{r, t, d, s.ema1};
+         road_train::LaneStates<tema_simd::Lane<double>, K> states) {
+  tema_simd::walk<K, 4>(inputs, outputs, states, [](auto& s, const auto& x) {
+    auto t = x, d = x;
+    const auto r = trix::step(s.ema1, s.ema2, s.ema3, x, s.alpha, s.decay, t, d);
+    return std::array{r, t, d, s.ema1};
   });
-  s.write_states(states);
 }
 
 // TRIX lines [trix, tema, dema, ema] for the cascade frames of
@@ -37,7 +30,10 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
 struct TrixLines {
   static constexpr std::size_t outputs = 4;
   using State = tema::State;
+  using Lane = tema_simd::Lane<double>;
   using IndicatorState = trix::IndicatorState;
+  static Lane lane(const State& s, const ema::Multipliers& m) { return tema_simd::lane(s, m); }
+  static State state(const Lane& l) { return tema_simd::state(l); }
   static constexpr std::uint64_t min_length(std::uint64_t p) { return trix::min_length(p); }
   static frames::Layout<4> layout(std::uint64_t p, std::size_t length, indicator_types::OptionalOutputs flags) {
     const std::size_t main = length - (3 * p - 2);

@@ -26,42 +26,46 @@ using types::IndicatorError;
 
 // What differs between the two indicators around their lanes.
 struct SuperTrend {
-  using State = indicators::supertrend::State;
+  using Lane = supertrend_simd::Lane<double>;
   using IndicatorState = indicators::supertrend::IndicatorState;
   using Params = true_range_bands_simd::SuperTrendParams;
-  using OptionsDriver = true_range_bands_simd::SuperTrendOptionsDriver;
   static constexpr std::size_t outputs = indicators::supertrend::kOutputs;
   static auto multipliers(std::uint64_t p) { return wilders::multipliers(p); }
   static auto lengths(std::uint64_t p, std::size_t n, OptionalOutputs flags) {
     return indicators::supertrend::lengths(p, n, flags);
   }
-  static State seed(const Params& s, const Inputs<3>& in, const frames::Lines<outputs>& lines) {
-    return State::init_state(in[0], in[1], in[2], s.step, s.period, lines[2], lines[3]);
+  static Lane seed(const Params& s, const Inputs<3>& in, const frames::Lines<outputs>& lines) {
+    using indicators::supertrend::State;
+    return supertrend_simd::lane(State::init_state(in[0], in[1], in[2], s.step, s.period, lines[2], lines[3]),
+                                 s.multipliers, s.step);
   }
-  static IndicatorState state(const Params& s, State&& st) { return {st, s.multipliers, s.step}; }
+  static IndicatorState state(const Params& s, Lane&& l) { return {supertrend_simd::state(l), s.multipliers, s.step}; }
 };
 
 struct KeltnerChannel {
-  using State = indicators::keltnerchannel::State;
+  using Lane = keltnerchannel_simd::Lane<double>;
   using IndicatorState = indicators::keltnerchannel::IndicatorState;
   using Params = true_range_bands_simd::KeltnerChannelParams;
-  using OptionsDriver = true_range_bands_simd::KeltnerChannelDriver;
   static constexpr std::size_t outputs = indicators::keltnerchannel::kOutputs;
   static auto multipliers(std::uint64_t p) { return indicators::keltnerchannel::multipliers(p); }
   static auto lengths(std::uint64_t p, std::size_t n, OptionalOutputs flags) {
     return indicators::keltnerchannel::lengths(p, n, flags);
   }
-  static State seed(const Params& s, const Inputs<3>& in, const frames::Lines<outputs>& lines) {
+  static Lane seed(const Params& s, const Inputs<3>& in, const frames::Lines<outputs>& lines) {
+    using indicators::keltnerchannel::State;
     const auto [a, b] = s.multipliers.second;
-    return State::init_state(in[0], in[1], in[2], a, b, s.period, lines[4]);
+    return keltnerchannel_simd::lane(State::init_state(in[0], in[1], in[2], a, b, s.period, lines[4]),
+                                     s.multipliers, s.step);
   }
-  static IndicatorState state(const Params& s, State&& st) { return {s.multipliers, st, s.step}; }
+  static IndicatorState state(const Params& s, Lane&& l) {
+    return {s.multipliers, keltnerchannel_simd::state(l), s.step};
+  }
 };
 
 template <class B>
 struct Common {
   static constexpr std::size_t inputs = 3, options = 2, outputs = B::outputs;
-  using LaneState = typename B::State;
+  using LaneState = typename B::Lane;
   using IndicatorState = typename B::IndicatorState;
   using Params = typename B::Params;
 
@@ -82,6 +86,7 @@ struct Common {
 
 // Over assets (SuperTrend): asset by asset too few highs (NotEnoughData),
 // then unequal series (InvalidInputs); only then the options.
+template <class Driver>
 struct SuperTrendAssetsFrame : Common<SuperTrend> {
   using Settings = Params;
 
@@ -93,15 +98,13 @@ struct SuperTrendAssetsFrame : Common<SuperTrend> {
     if (!true_range_bands::valid_options(options)) return types::fail(IndicatorError::InvalidOptions);
     return params(options);
   }
-  static true_range_bands_simd::SuperTrendAssetsDriver driver(const Settings& s, OptionalOutputs) {
-    return {s.multipliers, s.step};
-  }
+  static Driver driver(const Settings&, OptionalOutputs) { return {}; }
 };
 
 // Over option sets: the series must serve the longest period before any set
 // is judged; then a period below 1 or NaN, or a step at or below 0, is
 // InvalidOptions.
-template <class B>
+template <class B, class Driver>
 struct OptionsFrame : Common<B> {
   static std::uint64_t min_length(const std::array<double, 2>& set) {
     return common::sat_add(common::to_count(set[0]), 1);
@@ -110,7 +113,7 @@ struct OptionsFrame : Common<B> {
     if (!true_range_bands::valid_options(set)) return types::fail(IndicatorError::InvalidOptions);
     return {};
   }
-  static typename B::OptionsDriver driver(OptionalOutputs) { return {}; }
+  static Driver driver(OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::true_range_bands_frames

@@ -12,7 +12,6 @@
 #include "indicators/atr.hpp"
 #include "indicators/natr.hpp"
 #include "indicators/simd_indicators/atr_simd.hpp"
-#include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "types.hpp"
 
@@ -50,21 +49,23 @@ template <Lines L>
 struct Common {
   using Of = LinesOf<L>;
   static constexpr std::size_t inputs = 3, options = 1, outputs = Of::outputs;
-  using LaneState = indicators::atr::State;
+  using LaneState = atr_simd::Lane<double>;
   using IndicatorState = typename Of::IndicatorState;
 
   static frames::Layout<outputs> layout(std::uint64_t p, std::size_t length, OptionalOutputs flags) {
     return {.warm_up = p, .lookback = 0, .lengths = Of::lengths(p, length, flags)};
   }
   static LaneState seed(std::uint64_t p, const indicator_types::Inputs<3>& in, const frames::Lines<outputs>& lines) {
-    return LaneState::init_state(in[0], in[1], in[2], p, lines[Of::tr_line], false);
+    return atr_simd::lane(atr::State::init_state(in[0], in[1], in[2], p, lines[Of::tr_line], false),
+                          wilders::multipliers(p));
+  }
+  static IndicatorState state(std::uint64_t p, const indicator_types::Inputs<3>&, LaneState&& s) {
+    return {atr_simd::state(s), wilders::multipliers(p)};
   }
 };
 
-template <Lines L>
+template <Lines L, class Driver>
 struct AssetsFrame : Common<L> {
-  using typename Common<L>::LaneState;
-  using typename Common<L>::IndicatorState;
   using Settings = std::uint64_t;  // the period count
 
   // Asset by asset: too few highs, then unequal series; only then a period
@@ -77,17 +78,12 @@ struct AssetsFrame : Common<L> {
     if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
     return p;
   }
-  static atr_simd::AssetsDriver<L> driver(Settings p, OptionalOutputs) { return {wilders::multipliers(p)}; }
-  static IndicatorState state(Settings p, const indicator_types::Inputs<3>&, LaneState&& s) {
-    return {s, wilders::multipliers(p)};
-  }
+  static Driver driver(Settings, OptionalOutputs) { return {}; }
 };
 
-template <Lines L>
+template <Lines L, class Driver>
 struct OptionsFrame : Common<L> {
-  using typename Common<L>::LaneState;
-  using typename Common<L>::IndicatorState;
-  using Params = ema_simd::Params;  // the period count and its factor pair
+  using Params = std::uint64_t;  // the period count
 
   // The series must serve the longest period before any period is judged;
   // then a period below 1 or NaN is InvalidOptions.
@@ -98,21 +94,8 @@ struct OptionsFrame : Common<L> {
     if (!common::valid_period(set[0])) return types::fail(IndicatorError::InvalidOptions);
     return {};
   }
-  static Params params(const std::array<double, 1>& set) {
-    const std::uint64_t p = common::to_count(set[0]);
-    return {p, wilders::multipliers(p)};
-  }
-  static frames::Layout<Common<L>::outputs> layout(const Params& p, std::size_t length, OptionalOutputs flags) {
-    return Common<L>::layout(p.period, length, flags);
-  }
-  static LaneState seed(const Params& p, const indicator_types::Inputs<3>& in,
-                        const frames::Lines<Common<L>::outputs>& lines) {
-    return Common<L>::seed(p.period, in, lines);
-  }
-  static atr_simd::OptionsDriver<L> driver(OptionalOutputs) { return {}; }
-  static IndicatorState state(const Params& p, const indicator_types::Inputs<3>&, LaneState&& s) {
-    return {s, p.multipliers};
-  }
+  static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
+  static Driver driver(OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::true_range_frames

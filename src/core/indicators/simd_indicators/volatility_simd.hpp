@@ -17,6 +17,7 @@
 #include <span>
 
 #include "fault.hpp"
+#include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/simd_indicators/stddev_simd.hpp"
 #include "indicators/volatility.hpp"
 #include "ring_buffer/single_buffer/simd_buffer.hpp"
@@ -24,6 +25,20 @@
 namespace orvik::indicators::simd_indicators::volatility_simd {
 
 using ring_buffer::single_buffer::generic_buffer::Buffer;
+
+// Output line 0 of every lane of a group.
+template <std::size_t K>
+std::array<double*, K> lines(road_train::LaneOutputs<K> outputs) {
+  std::array<double*, K> out;
+  for (std::size_t k = 0; k < K; ++k) out[k] = outputs[k][0].data();
+  return out;
+}
+
+// Lane k of `v` into out[k][t].
+template <std::size_t K>
+void store(const Lanes<K>& v, const std::array<double*, K>& out, std::size_t t) {
+  for (std::size_t k = 0; k < K; ++k) out[k][t] = v[k];
+}
 
 namespace assets {
 

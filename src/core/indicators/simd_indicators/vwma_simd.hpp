@@ -1,59 +1,56 @@
 #pragma once
-// The running sums of K volume-weighted windows side by side, lane k holding
-// the `indicators::vwma::State` of the k-th lane of a group, and the run of a
-// lane group over them. Gathered once before a run and scattered once after
-// it; never saved. Every lane goes through the core's step template with no
-// fused operation, so its values are bit for bit those of the one-series
-// calculation.
+// The VWMA lanes: a lane's two running sums, moved by the bar entering and
+// the bar `period` before it with the core's step (no fused operation), and
+// the frame pieces both batch forms share; every lane's values are bit for
+// bit those of the one-series calculation.
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <tuple>
 
-#include "indicators/simd_indicators/lanes.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
-#include "indicators/simd_indicators/window_lanes.hpp"
+#include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/vwma.hpp"
 
 namespace orvik::indicators::simd_indicators::vwma_simd {
 
 namespace core = indicators::vwma;
 
-template <std::size_t K>
-struct SimdState {
-  Lanes<K> sum;
-  Lanes<K> vol_sum;
-
-  // Lane k from the k-th state; at least K of them.
-  static SimdState make(std::span<core::State* const> states) {
-    using window_lanes::gather_field;
-    return {gather_field<&core::State::sum, K>(states), gather_field<&core::State::vol_sum, K>(states)};
-  }
-
-  // Lane k into the k-th state; at least K of them.
-  void write_states(std::span<core::State* const> states) const {
-    window_lanes::scatter_field<&core::State::sum>(sum, states);
-    window_lanes::scatter_field<&core::State::vol_sum>(vol_sum, states);
-  }
+template <class T>
+struct Lane {
+  T sum{};      // close times volume
+  T vol_sum{};  // volume
+  auto fields() { return std::tie(sum, vol_sum); }
 };
 
-// Advances the K lanes of a group over `bars` bars: lane k's close and volume
-// windows hold periods[k] bars before the run, then one per bar.
-template <std::size_t K>
-void advance(std::span<core::State* const> states, road_train::LaneInputs<K> inputs,
-             const std::array<std::uint64_t, K>& periods, const std::array<double*, K>& out, std::size_t bars) {
-  window_lanes::Streams<K, 4> in{};
-  in[2] = window_lanes::windows(inputs, 0);
-  in[3] = window_lanes::windows(inputs, 1);
-  for (std::size_t k = 0; k < K; ++k) {
-    in[0][k] = in[2][k] + periods[k];
-    in[1][k] = in[3][k] + periods[k];
-  }
-  SimdState<K> s = SimdState<K>::make(states);
-  window_lanes::run(in, out, bars, [&](const std::array<Lanes<K>, 4>& x) {
-    return core::step(s, x[0], x[1], x[2], x[3]);
+// Lane j's close and volume windows hold period(j) bars before the run.
+template <std::size_t K, class Period>
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<Lane<double>, K> states, Period&& period) {
+  // Entering close and volume, then leaving close and volume.
+  const auto taps = lane_walk::taps_of<K, 4>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
+    return in[i % 2].data() + (i < 2 ? period(j) : 0);
   });
-  s.write_states(states);
+  lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
+                           [](auto& s, const auto& x) { return std::array{core::step(s, x[0], x[1], x[2], x[3])}; });
 }
+
+// What the two frames share once a lane's period count is known.
+struct Lines {
+  static constexpr std::size_t inputs = 2, options = 1, outputs = 1;
+  using LaneState = Lane<double>;
+  using IndicatorState = core::IndicatorState;
+
+  static frames::Layout<1> layout(std::uint64_t p, std::size_t length, indicator_types::OptionalOutputs) {
+    return {.warm_up = p, .lookback = p, .lengths = {length - p}};
+  }
+  static LaneState seed(std::uint64_t p, const indicator_types::Inputs<2>& in, const frames::Lines<1>&) {
+    const core::State s = core::State::init_state(in[0], in[1], p);
+    return {s.sum, s.vol_sum};
+  }
+  static IndicatorState state(std::uint64_t p, const indicator_types::Inputs<2>& in, LaneState&& s) {
+    return IndicatorState::make(in[0], in[1], p, {s.sum, s.vol_sum});
+  }
+};
 
 }  // namespace orvik::indicators::simd_indicators::vwma_simd

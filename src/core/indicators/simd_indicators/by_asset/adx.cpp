@@ -1,28 +1,26 @@
 #include "indicators/simd_indicators/by_asset/adx.hpp"
 
 #include "indicators/simd_indicators/average_directional_frames.hpp"
-#include "indicators/simd_indicators/frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::adx {
 
 namespace core = indicators::adx;
+using Lane = adx_simd::Lane<double>;
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<3>, N>& inputs, const std::array<double, 1>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_assets<average_directional_frames::AssetsFrame<average_directional_frames::Adx>, N>(inputs, options,
-                                                                                             optional_outputs);
-}
+namespace {
 
-#define ORVIK_ADX_BY_ASSETS(N)                                                                              \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>( \
-      const std::array<indicator_types::Inputs<3>, N>&, const std::array<double, 1>&,                      \
-      indicator_types::OptionalOutputs);
-ORVIK_ADX_BY_ASSETS(2)
-ORVIK_ADX_BY_ASSETS(4)
-ORVIK_ADX_BY_ASSETS(8)
-ORVIK_ADX_BY_ASSETS(16)
-#undef ORVIK_ADX_BY_ASSETS
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
+                road_train::LaneParams<road_train::NoParams, K>) const {
+    adx_simd::run<K>(in, out, states);
+  }
+};
+
+using Frame = average_directional_frames::AssetsFrame<average_directional_frames::Adx, Driver>;
+
+}  // namespace
+
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::adx

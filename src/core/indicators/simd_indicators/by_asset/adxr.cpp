@@ -1,28 +1,29 @@
 #include "indicators/simd_indicators/by_asset/adxr.hpp"
 
 #include "indicators/simd_indicators/average_directional_frames.hpp"
-#include "indicators/simd_indicators/frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::adxr {
 
 namespace core = indicators::adxr;
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<3>, N>& inputs, const std::array<double, 1>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_assets<average_directional_frames::AssetsFrame<average_directional_frames::Adxr>, N>(inputs, options,
-                                                                                             optional_outputs);
-}
+namespace {
 
-#define ORVIK_ADXR_BY_ASSETS(N)                                                                              \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>( \
-      const std::array<indicator_types::Inputs<3>, N>&, const std::array<double, 1>&,                      \
-      indicator_types::OptionalOutputs);
-ORVIK_ADXR_BY_ASSETS(2)
-ORVIK_ADXR_BY_ASSETS(4)
-ORVIK_ADXR_BY_ASSETS(8)
-ORVIK_ADXR_BY_ASSETS(16)
-#undef ORVIK_ADXR_BY_ASSETS
+// One factor pair for every lane.
+struct Driver {
+  indicators::adx::Multipliers multipliers;
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                road_train::LaneStates<core::State, K> states,
+                road_train::LaneParams<road_train::NoParams, K>) const {
+    adxr_simd::Kernel::run<K, ema_simd::Input::PerLane>(in, out, states, Lanes<K>::splat(multipliers.first),
+                                                        Lanes<K>::splat(multipliers.second));
+  }
+};
+
+using Frame = average_directional_frames::AssetsFrame<average_directional_frames::Adxr, Driver>;
+
+}  // namespace
+
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::adxr

@@ -7,26 +7,20 @@ namespace orvik::indicators::simd_indicators::by_asset::ao {
 
 namespace core = indicators::ao;
 
-template <std::size_t K>
-void AoDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                        road_train::LaneStates<core::State, K> states,
-                        road_train::LaneParams<road_train::NoParams, K>) const {
-  ao_simd::next_run<K>(inputs, outputs, states, short_multiplier, long_multiplier,
-                       {short_sma, long_sma, medprice});
-}
-
-#define ORVIK_AO_KERNEL(K)                                                                                  \
-  template void AoDriver::next_run<K>(road_train::LaneInputs<K>, road_train::LaneOutputs<K>,               \
-                                      road_train::LaneStates<core::State, K>,                              \
-                                      road_train::LaneParams<road_train::NoParams, K>) const;
-ORVIK_AO_KERNEL(1)
-ORVIK_AO_KERNEL(2)
-ORVIK_AO_KERNEL(4)
-ORVIK_AO_KERNEL(8)
-ORVIK_AO_KERNEL(16)
-#undef ORVIK_AO_KERNEL
-
 namespace {
+
+struct Driver {
+  double short_multiplier;
+  double long_multiplier;
+  bool short_sma, long_sma, medprice;
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                road_train::LaneStates<core::State, K> states,
+                road_train::LaneParams<road_train::NoParams, K>) const {
+    ao_simd::next_run<K>(inputs, outputs, states, short_multiplier, long_multiplier,
+                         {short_sma, long_sma, medprice});
+  }
+};
 
 struct Frame {
   static constexpr std::size_t inputs = core::kInputs, options = core::kOptions, outputs = 4;
@@ -53,7 +47,7 @@ struct Frame {
     return core::State::init_state(in[0], in[1], l[3], l[1]);
   }
 
-  static AoDriver driver(const Settings&, indicator_types::OptionalOutputs flags) {
+  static Driver driver(const Settings&, indicator_types::OptionalOutputs flags) {
     using indicator_types::selected;
     return {core::kShortMultiplier, core::kLongMultiplier, selected(flags, 0), selected(flags, 1),
             selected(flags, 2)};
@@ -66,21 +60,6 @@ struct Frame {
 
 }  // namespace
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<core::kInputs>, N>& inputs,
-    const std::array<double, core::kOptions>& options, indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_assets<Frame, N>(inputs, options, optional_outputs);
-}
-
-#define ORVIK_AO_BY_ASSETS(N)                                                                               \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>(  \
-      const std::array<indicator_types::Inputs<core::kInputs>, N>&, const std::array<double, core::kOptions>&, \
-      indicator_types::OptionalOutputs);
-ORVIK_AO_BY_ASSETS(2)
-ORVIK_AO_BY_ASSETS(4)
-ORVIK_AO_BY_ASSETS(8)
-ORVIK_AO_BY_ASSETS(16)
-#undef ORVIK_AO_BY_ASSETS
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::ao

@@ -2,35 +2,13 @@
 // Average true range of 2, 4, 8 or 16 assets under one period, the assets
 // advanced together in lanes. Every asset's outputs and state are bit for
 // bit those of the one-series calculation over that asset.
-#include <array>
-#include <cstddef>
-
-#include "indicator_types.hpp"
-#include "indicators/atr.hpp"
-#include "indicators/simd_indicators/atr_simd.hpp"
-#include "types.hpp"
-
-namespace orvik::indicators::simd_indicators::by_asset::atr {
-
-// One factor pair (t, a) for every lane; lines [atr, tr].
-using AtrDriver = atr_simd::AssetsDriver<atr_simd::Lines::Atr>;
-
+//
 // Asset by asset in the caller's order, too few highs (NotEnoughData), then
 // unequal series (InvalidInputs); only then a period below 1 or NaN is
 // InvalidOptions. Flag 0 selects `tr` for every asset.
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<indicators::atr::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<3>, N>& inputs, const std::array<double, 1>& options,
-    indicator_types::OptionalOutputs optional_outputs = std::nullopt);
+#include "indicators/atr.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
-#define ORVIK_ATR_BY_ASSETS(N)                                                                          \
-  extern template types::Result<indicator_types::BatchCalculation<indicators::atr::IndicatorState>> \
-  indicator_by_assets<N>(const std::array<indicator_types::Inputs<3>, N>&, const std::array<double, 1>&, \
-                         indicator_types::OptionalOutputs);
-ORVIK_ATR_BY_ASSETS(2)
-ORVIK_ATR_BY_ASSETS(4)
-ORVIK_ATR_BY_ASSETS(8)
-ORVIK_ATR_BY_ASSETS(16)
-#undef ORVIK_ATR_BY_ASSETS
-
+namespace orvik::indicators::simd_indicators::by_asset::atr {
+ORVIK_DECLARE_BY_ASSETS(indicators::atr)
 }  // namespace orvik::indicators::simd_indicators::by_asset::atr

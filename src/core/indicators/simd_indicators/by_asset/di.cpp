@@ -1,28 +1,26 @@
 #include "indicators/simd_indicators/by_asset/di.hpp"
 
 #include "indicators/simd_indicators/directional_frames.hpp"
-#include "indicators/simd_indicators/frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::di {
 
 namespace core = indicators::di;
+using Lane = di_simd::Lane<double>;
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<3>, N>& inputs, const std::array<double, 1>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_assets<directional_frames::AssetsFrame<directional_frames::Kind::Di>, N>(inputs, options,
-                                                                                             optional_outputs);
-}
+namespace {
 
-#define ORVIK_DI_BY_ASSETS(N)                                                                              \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>( \
-      const std::array<indicator_types::Inputs<3>, N>&, const std::array<double, 1>&,                      \
-      indicator_types::OptionalOutputs);
-ORVIK_DI_BY_ASSETS(2)
-ORVIK_DI_BY_ASSETS(4)
-ORVIK_DI_BY_ASSETS(8)
-ORVIK_DI_BY_ASSETS(16)
-#undef ORVIK_DI_BY_ASSETS
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
+                road_train::LaneParams<road_train::NoParams, K>) const {
+    di_simd::run<K, di_simd::Lines::Di>(in, out, states);
+  }
+};
+
+using Frame = directional_frames::AssetsFrame<directional_frames::Kind::Di, Driver>;
+
+}  // namespace
+
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::di

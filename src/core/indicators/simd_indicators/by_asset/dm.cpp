@@ -1,28 +1,26 @@
 #include "indicators/simd_indicators/by_asset/dm.hpp"
 
 #include "indicators/simd_indicators/directional_frames.hpp"
-#include "indicators/simd_indicators/frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::dm {
 
 namespace core = indicators::dm;
+using Lane = dm_simd::Lane<double>;
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<2>, N>& inputs, const std::array<double, 1>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_assets<directional_frames::AssetsFrame<directional_frames::Kind::Dm>, N>(inputs, options,
-                                                                                             optional_outputs);
-}
+namespace {
 
-#define ORVIK_DM_BY_ASSETS(N)                                                                              \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>( \
-      const std::array<indicator_types::Inputs<2>, N>&, const std::array<double, 1>&,                      \
-      indicator_types::OptionalOutputs);
-ORVIK_DM_BY_ASSETS(2)
-ORVIK_DM_BY_ASSETS(4)
-ORVIK_DM_BY_ASSETS(8)
-ORVIK_DM_BY_ASSETS(16)
-#undef ORVIK_DM_BY_ASSETS
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
+                road_train::LaneParams<road_train::NoParams, K>) const {
+    dm_simd::run<K>(in, out, states);
+  }
+};
+
+using Frame = directional_frames::AssetsFrame<directional_frames::Kind::Dm, Driver>;
+
+}  // namespace
+
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::dm

@@ -3,30 +3,15 @@
 // together in lanes. Each asset's values are those of the one-series
 // calculation within the lanes' rounding (linreg_simd.hpp), and do not depend
 // on the other assets.
-#include <array>
-#include <cstddef>
-
-#include "indicator_types.hpp"
-#include "indicators/fosc.hpp"
-#include "indicators/simd_indicators/fosc_simd.hpp"
-#include "indicators/simd_indicators/linreg_simd.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
-#include "types.hpp"
-
-namespace orvik::indicators::simd_indicators::by_asset::fosc {
-
-using FoscDriver = linreg_simd::Driver<indicators::fosc::FoscLines, fosc_simd::SimdState, road_train::NoParams>;
-
+//
 // Lines [fosc, tsf, linreg, linregslope, linregintercept]; flags 0 to 3 select the
 // optional lines, which start a bar before fosc (their first cell comes from the
 // scalar warm-up).
 // Every asset's length is tested before the period: an empty asset with a
 // period below 1 is NotEnoughData; a NaN period is InvalidOptions.
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<indicators::fosc::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<1>, N>& inputs, const std::array<double, 1>& options,
-    indicator_types::OptionalOutputs optional_outputs = std::nullopt);
+#include "indicators/fosc.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
-ORVIK_REGRESSION_BY_ASSETS(extern, fosc)
-
+namespace orvik::indicators::simd_indicators::by_asset::fosc {
+ORVIK_DECLARE_BY_ASSETS(indicators::fosc)
 }  // namespace orvik::indicators::simd_indicators::by_asset::fosc

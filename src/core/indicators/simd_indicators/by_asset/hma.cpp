@@ -9,33 +9,38 @@ namespace orvik::indicators::simd_indicators::by_asset::hma {
 namespace core = indicators::hma;
 using types::IndicatorError;
 
-template <std::size_t K>
-void HmaDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                         road_train::LaneStates<core::State, K> states,
-                         road_train::LaneParams<road_train::NoParams, K>) const {
-  auto lanes = hma_simd::assets::SimdState<K>::make(states);
-  // All lanes share the lookback, so lane 0's window gives the run for all.
-  const std::size_t window = inputs[0][0].size();
-  const std::size_t run = window > period ? window - period : 0;
-  std::array<const double*, K> leaving, half, newest;
-  std::array<double*, K> out;
-  for (std::size_t k = 0; k < K; ++k) {
-    leaving[k] = inputs[k][0].data();
-    half[k] = leaving[k] + (period - period2);
-    newest[k] = leaving[k] + period;
-    out[k] = outputs[k][0].data();
-  }
-  const auto c = core::Constants<Lanes<K>>::from(multipliers);
-  auto& ring = lanes.prev_diff;
-  const auto push = [&ring](const Lanes<K>& d) {
-    ring.push(d);
-    return ring.vals[ring.index];
-  };
-  hma_simd::advance(lanes, run, newest, leaving, half, c, push, out);
-  lanes.write_states(states);
-}
-
 namespace {
+
+struct Driver {
+  core::Multipliers multipliers;
+  std::uint64_t period;   // offset of the newest value in a lane's input window
+  std::uint64_t period2;  // period - period2: offset of the value leaving the half window
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                road_train::LaneStates<core::State, K> states,
+                road_train::LaneParams<road_train::NoParams, K>) const {
+    auto lanes = hma_simd::assets::SimdState<K>::make(states);
+    // All lanes share the lookback, so lane 0's window gives the run for all.
+    const std::size_t window = inputs[0][0].size();
+    const std::size_t run = window > period ? window - period : 0;
+    std::array<const double*, K> leaving, half, newest;
+    std::array<double*, K> out;
+    for (std::size_t k = 0; k < K; ++k) {
+      leaving[k] = inputs[k][0].data();
+      half[k] = leaving[k] + (period - period2);
+      newest[k] = leaving[k] + period;
+      out[k] = outputs[k][0].data();
+    }
+    const auto c = core::Constants<Lanes<K>>::from(multipliers);
+    auto& ring = lanes.prev_diff;
+    const auto push = [&ring](const Lanes<K>& d) {
+      ring.push(d);
+      return ring.vals[ring.index];
+    };
+    hma_simd::advance(lanes, run, newest, leaving, half, c, push, out);
+    lanes.write_states(states);
+  }
+};
 
 struct Frame {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
@@ -65,7 +70,7 @@ struct Frame {
     return core::State::init_state(in[0], s.period).second;
   }
 
-  static HmaDriver driver(const Settings& s, indicator_types::OptionalOutputs) {
+  static Driver driver(const Settings& s, indicator_types::OptionalOutputs) {
     return {s.multipliers, s.period, s.period2};
   }
 
@@ -76,21 +81,6 @@ struct Frame {
 
 }  // namespace
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<1>, N>& inputs, const std::array<double, 1>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_assets<Frame, N>(inputs, options, optional_outputs);
-}
-
-#define ORVIK_HMA_BY_ASSETS(N)                                                                              \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>( \
-      const std::array<indicator_types::Inputs<1>, N>&, const std::array<double, 1>&,                      \
-      indicator_types::OptionalOutputs);
-ORVIK_HMA_BY_ASSETS(2)
-ORVIK_HMA_BY_ASSETS(4)
-ORVIK_HMA_BY_ASSETS(8)
-ORVIK_HMA_BY_ASSETS(16)
-#undef ORVIK_HMA_BY_ASSETS
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::hma

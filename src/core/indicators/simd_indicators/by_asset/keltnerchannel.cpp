@@ -1,28 +1,9 @@
 #include "indicators/simd_indicators/by_asset/keltnerchannel.hpp"
 
-#include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/one_series_frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::keltnerchannel {
 
-namespace core = indicators::keltnerchannel;
-
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<3>, N>& inputs, const std::array<double, 2>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::each_asset(inputs, [&](const indicator_types::Inputs<3>& asset) {
-    return core::indicator(asset, options, optional_outputs);
-  });
-}
-
-#define ORVIK_KELTNERCHANNEL_BY_ASSETS(N)                                                                            \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>(            \
-      const std::array<indicator_types::Inputs<3>, N>&, const std::array<double, 2>&,                                \
-      indicator_types::OptionalOutputs);
-ORVIK_KELTNERCHANNEL_BY_ASSETS(2)
-ORVIK_KELTNERCHANNEL_BY_ASSETS(4)
-ORVIK_KELTNERCHANNEL_BY_ASSETS(8)
-ORVIK_KELTNERCHANNEL_BY_ASSETS(16)
-#undef ORVIK_KELTNERCHANNEL_BY_ASSETS
+ORVIK_DEFINE_EACH_BY_ASSETS(indicators::keltnerchannel)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::keltnerchannel

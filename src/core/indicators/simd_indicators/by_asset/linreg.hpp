@@ -3,27 +3,13 @@
 // together in lanes. Each asset's values are those of the one-series
 // calculation within the lanes' rounding (linreg_simd.hpp), and do not depend
 // on the other assets.
-#include <array>
-#include <cstddef>
-
-#include "indicator_types.hpp"
-#include "indicators/linreg.hpp"
-#include "indicators/simd_indicators/linreg_simd.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
-#include "types.hpp"
-
-namespace orvik::indicators::simd_indicators::by_asset::linreg {
-
-using LinregDriver = linreg_simd::Driver<indicators::linreg::LinregLines, linreg_simd::SimdState, road_train::NoParams>;
-
+//
 // Lines [linreg, linregslope, linregintercept]; flags 0 and 1 select the optional lines.
 // Every asset's length is tested before the period: an empty asset with a
 // period below 1 is NotEnoughData; a NaN period is InvalidOptions.
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<indicators::linreg::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<1>, N>& inputs, const std::array<double, 1>& options,
-    indicator_types::OptionalOutputs optional_outputs = std::nullopt);
+#include "indicators/linreg.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
-ORVIK_REGRESSION_BY_ASSETS(extern, linreg)
-
+namespace orvik::indicators::simd_indicators::by_asset::linreg {
+ORVIK_DECLARE_BY_ASSETS(indicators::linreg)
 }  // namespace orvik::indicators::simd_indicators::by_asset::linreg

@@ -1,28 +1,25 @@
 #include "indicators/simd_indicators/by_asset/macd.hpp"
 
-#include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/ma_difference_frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::macd {
 
 namespace core = indicators::macd;
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<1>, N>& inputs, const std::array<double, 3>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return ma_difference_frames::in_output_order(
-      frames::by_assets<ma_difference_frames::MacdAssetsFrame, N>(inputs, options, optional_outputs));
-}
+namespace {
 
-#define ORVIK_MACD_BY_ASSETS(N)                                                                          \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>( \
-      const std::array<indicator_types::Inputs<1>, N>&, const std::array<double, 3>&,                      \
-      indicator_types::OptionalOutputs);
-ORVIK_MACD_BY_ASSETS(2)
-ORVIK_MACD_BY_ASSETS(4)
-ORVIK_MACD_BY_ASSETS(8)
-ORVIK_MACD_BY_ASSETS(16)
-#undef ORVIK_MACD_BY_ASSETS
+struct Driver {
+  template <std::size_t K, class P>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                road_train::LaneStates<macd_simd::Lane<double>, K> states, road_train::LaneParams<P, K>) const {
+    macd_simd::run<K>(in, out, states);
+  }
+};
+
+using Frame = ma_difference_frames::MacdAssetsFrame<Driver>;
+
+}  // namespace
+
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::macd

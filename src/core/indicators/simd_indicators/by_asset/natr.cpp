@@ -1,28 +1,26 @@
 #include "indicators/simd_indicators/by_asset/natr.hpp"
 
-#include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/true_range_frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::natr {
 
 namespace core = indicators::natr;
+using Lane = atr_simd::Lane<double>;
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<3>, N>& inputs, const std::array<double, 1>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_assets<true_range_frames::AssetsFrame<atr_simd::Lines::Natr>, N>(inputs, options,
-                                                                                    optional_outputs);
-}
+namespace {
 
-#define ORVIK_NATR_BY_ASSETS(N)                                                                              \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>( \
-      const std::array<indicator_types::Inputs<3>, N>&, const std::array<double, 1>&,                      \
-      indicator_types::OptionalOutputs);
-ORVIK_NATR_BY_ASSETS(2)
-ORVIK_NATR_BY_ASSETS(4)
-ORVIK_NATR_BY_ASSETS(8)
-ORVIK_NATR_BY_ASSETS(16)
-#undef ORVIK_NATR_BY_ASSETS
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
+                road_train::LaneParams<road_train::NoParams, K>) const {
+    atr_simd::run<K, atr_simd::Lines::Natr>(in, out, states);
+  }
+};
+
+using Frame = true_range_frames::AssetsFrame<atr_simd::Lines::Natr, Driver>;
+
+}  // namespace
+
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::natr

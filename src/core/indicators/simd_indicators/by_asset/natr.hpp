@@ -2,35 +2,13 @@
 // Normalised average true range of 2, 4, 8 or 16 assets under one period,
 // the assets advanced together in lanes. Every asset's outputs and state are bit for
 // bit those of the one-series calculation over that asset.
-#include <array>
-#include <cstddef>
-
-#include "indicator_types.hpp"
-#include "indicators/natr.hpp"
-#include "indicators/simd_indicators/atr_simd.hpp"
-#include "types.hpp"
-
-namespace orvik::indicators::simd_indicators::by_asset::natr {
-
-// One factor pair (t, a) for every lane; lines [natr, atr, tr].
-using NatrDriver = atr_simd::AssetsDriver<atr_simd::Lines::Natr>;
-
+//
 // Asset by asset in the caller's order, too few highs (NotEnoughData), then
 // unequal series (InvalidInputs); only then a period below 1 or NaN is
 // InvalidOptions. Flags 0 and 1 select `atr` and `tr` for every asset.
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<indicators::natr::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<3>, N>& inputs, const std::array<double, 1>& options,
-    indicator_types::OptionalOutputs optional_outputs = std::nullopt);
+#include "indicators/natr.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
-#define ORVIK_NATR_BY_ASSETS(N)                                                                          \
-  extern template types::Result<indicator_types::BatchCalculation<indicators::natr::IndicatorState>> \
-  indicator_by_assets<N>(const std::array<indicator_types::Inputs<3>, N>&, const std::array<double, 1>&, \
-                         indicator_types::OptionalOutputs);
-ORVIK_NATR_BY_ASSETS(2)
-ORVIK_NATR_BY_ASSETS(4)
-ORVIK_NATR_BY_ASSETS(8)
-ORVIK_NATR_BY_ASSETS(16)
-#undef ORVIK_NATR_BY_ASSETS
-
+namespace orvik::indicators::simd_indicators::by_asset::natr {
+ORVIK_DECLARE_BY_ASSETS(indicators::natr)
 }  // namespace orvik::indicators::simd_indicators::by_asset::natr

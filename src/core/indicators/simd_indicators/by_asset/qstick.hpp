@@ -3,28 +3,9 @@
 // once per asset, in the caller's order. The first failing asset decides the
 // error, with the core's checks in the core's order, and no partial result
 // is returned.
-#include <array>
-#include <cstddef>
-
-#include "indicator_types.hpp"
 #include "indicators/qstick.hpp"
-#include "types.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::qstick {
-
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<indicators::qstick::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<indicators::qstick::kInputs>, N>& inputs,
-    const std::array<double, 1>& options, indicator_types::OptionalOutputs optional_outputs = std::nullopt);
-
-#define ORVIK_QSTICK_BY_ASSETS(N)                                                                        \
-  extern template types::Result<indicator_types::BatchCalculation<indicators::qstick::IndicatorState>>   \
-  indicator_by_assets<N>(const std::array<indicator_types::Inputs<indicators::qstick::kInputs>, N>&,    \
-                         const std::array<double, 1>&, indicator_types::OptionalOutputs);
-ORVIK_QSTICK_BY_ASSETS(2)
-ORVIK_QSTICK_BY_ASSETS(4)
-ORVIK_QSTICK_BY_ASSETS(8)
-ORVIK_QSTICK_BY_ASSETS(16)
-#undef ORVIK_QSTICK_BY_ASSETS
-
+ORVIK_DECLARE_BY_ASSETS(indicators::qstick)
 }  // namespace orvik::indicators::simd_indicators::by_asset::qstick

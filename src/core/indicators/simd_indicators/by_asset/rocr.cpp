@@ -5,22 +5,23 @@
 namespace orvik::indicators::simd_indicators::by_asset::rocr {
 
 namespace core = indicators::rocr;
+using Lane = lagged_difference_simd::Lane<double>;
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<core::kInputs>, N>& inputs, const std::array<double, 1>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_assets<lagged_difference_frames::Assets<core::Rule>, N>(inputs, options, optional_outputs);
-}
+namespace {
 
-#define ORVIK_ROCR_BY_ASSETS(N)                                                                             \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>(   \
-      const std::array<indicator_types::Inputs<core::kInputs>, N>&, const std::array<double, 1>&,           \
-      indicator_types::OptionalOutputs);
-ORVIK_ROCR_BY_ASSETS(2)
-ORVIK_ROCR_BY_ASSETS(4)
-ORVIK_ROCR_BY_ASSETS(8)
-ORVIK_ROCR_BY_ASSETS(16)
-#undef ORVIK_ROCR_BY_ASSETS
+struct Driver {
+  std::uint64_t period;
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
+                road_train::LaneParams<road_train::NoParams, K>) const {
+    lagged_difference_simd::run<core::Rule, K>(in, out, states, [&](std::size_t) { return period; });
+  }
+};
+
+using Frame = lagged_difference_frames::Assets<core::Rule, Driver>;
+
+}  // namespace
+
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::rocr

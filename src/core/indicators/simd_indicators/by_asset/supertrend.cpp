@@ -1,28 +1,26 @@
 #include "indicators/simd_indicators/by_asset/supertrend.hpp"
 
-#include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/true_range_bands_frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::supertrend {
 
 namespace core = indicators::supertrend;
+using Lane = supertrend_simd::Lane<double>;
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<3>, N>& inputs, const std::array<double, 2>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_assets<true_range_bands_frames::SuperTrendAssetsFrame, N>(inputs, options,
-                                                                             optional_outputs);
-}
+namespace {
 
-#define ORVIK_SUPERTREND_BY_ASSETS(N)                                                                                \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>(            \
-      const std::array<indicator_types::Inputs<3>, N>&, const std::array<double, 2>&,                                \
-      indicator_types::OptionalOutputs);
-ORVIK_SUPERTREND_BY_ASSETS(2)
-ORVIK_SUPERTREND_BY_ASSETS(4)
-ORVIK_SUPERTREND_BY_ASSETS(8)
-ORVIK_SUPERTREND_BY_ASSETS(16)
-#undef ORVIK_SUPERTREND_BY_ASSETS
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
+                road_train::LaneParams<road_train::NoParams, K>) const {
+    true_range_bands_simd::run_supertrend<K>(in, out, states);
+  }
+};
+
+using Frame = true_range_bands_frames::SuperTrendAssetsFrame<Driver>;
+
+}  // namespace
+
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::supertrend

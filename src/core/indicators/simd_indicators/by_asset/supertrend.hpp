@@ -2,31 +2,13 @@
 // SuperTrend of 2, 4, 8 or 16 assets under one option set, the assets advanced
 // together in lanes. Every asset's outputs and state are bit for bit those of
 // the one-series calculation over that asset.
-#include <array>
-#include <cstddef>
-
-#include "indicator_types.hpp"
-#include "indicators/supertrend.hpp"
-#include "types.hpp"
-
-namespace orvik::indicators::simd_indicators::by_asset::supertrend {
-
+//
 // Asset by asset in the caller's order, too few highs (NotEnoughData), then
 // unequal series (InvalidInputs); only then a period below 1 or NaN, or a step
 // at or below 0, is InvalidOptions. Flags 0, 1, 2 select atr, tr, medprice.
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<indicators::supertrend::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<3>, N>& inputs, const std::array<double, 2>& options,
-    indicator_types::OptionalOutputs optional_outputs = std::nullopt);
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/supertrend.hpp"
 
-#define ORVIK_SUPERTREND_BY_ASSETS(N)                                                                                \
-  extern template types::Result<indicator_types::BatchCalculation<indicators::supertrend::IndicatorState>>           \
-  indicator_by_assets<N>(const std::array<indicator_types::Inputs<3>, N>&, const std::array<double, 2>&,             \
-                         indicator_types::OptionalOutputs);
-ORVIK_SUPERTREND_BY_ASSETS(2)
-ORVIK_SUPERTREND_BY_ASSETS(4)
-ORVIK_SUPERTREND_BY_ASSETS(8)
-ORVIK_SUPERTREND_BY_ASSETS(16)
-#undef ORVIK_SUPERTREND_BY_ASSETS
-
+namespace orvik::indicators::simd_indicators::by_asset::supertrend {
+ORVIK_DECLARE_BY_ASSETS(indicators::supertrend)
 }  // namespace orvik::indicators::simd_indicators::by_asset::supertrend

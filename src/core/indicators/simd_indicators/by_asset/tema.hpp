@@ -2,42 +2,13 @@
 // Triple exponential moving average of 2, 4, 8 or 16 assets under one period, the
 // assets advanced together in lanes. Every asset's lines and state are bit
 // for bit those of the one-series calculation over that asset.
-#include <array>
-#include <cstddef>
-
-#include "indicator_types.hpp"
-#include "indicators/tema.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
-#include "types.hpp"
-
-namespace orvik::indicators::simd_indicators::by_asset::tema {
-
-// One factor pair for every lane.
-struct TemaDriver {
-  indicators::ema::Multipliers multipliers;
-
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                road_train::LaneStates<indicators::tema::State, K> states,
-                road_train::LaneParams<road_train::NoParams, K> params) const;
-};
-
+//
 // Lines [tema, dema, ema]. Unlike the one-series calculation, flag 0 selects
 // `ema` and flag 1 `dema`. A period below 1 is NotEnoughData (its count of 0
 // fails the length rule 3p − 2), a NaN period InvalidOptions.
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<indicators::tema::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<1>, N>& inputs, const std::array<double, 1>& options,
-    indicator_types::OptionalOutputs optional_outputs = std::nullopt);
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/tema.hpp"
 
-#define ORVIK_TEMA_BY_ASSETS(N)                                                                          \
-  extern template types::Result<indicator_types::BatchCalculation<indicators::tema::IndicatorState>> \
-  indicator_by_assets<N>(const std::array<indicator_types::Inputs<1>, N>&, const std::array<double, 1>&,  \
-                         indicator_types::OptionalOutputs);
-ORVIK_TEMA_BY_ASSETS(2)
-ORVIK_TEMA_BY_ASSETS(4)
-ORVIK_TEMA_BY_ASSETS(8)
-ORVIK_TEMA_BY_ASSETS(16)
-#undef ORVIK_TEMA_BY_ASSETS
-
+namespace orvik::indicators::simd_indicators::by_asset::tema {
+ORVIK_DECLARE_BY_ASSETS(indicators::tema)
 }  // namespace orvik::indicators::simd_indicators::by_asset::tema

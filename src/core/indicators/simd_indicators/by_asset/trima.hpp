@@ -2,45 +2,13 @@
 // Triangular moving average of 2, 4, 8 or 16 assets under one period, the
 // assets advanced together in lanes. Every asset's outputs and state are bit
 // for bit those of the one-series calculation over that asset.
-#include <array>
-#include <cstddef>
-
-#include "indicator_types.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
-#include "indicators/trima.hpp"
-#include "types.hpp"
-
-namespace orvik::indicators::simd_indicators::by_asset::trima {
-
-// Shared by every lane.
-struct TrimaDriver {
-  indicators::trima::Weights weights;
-
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                road_train::LaneStates<indicators::trima::State, K> states,
-                road_train::LaneParams<road_train::NoParams, K> params) const;
-};
-
+//
 // The lengths are checked before the period, unlike the one-series call: an
 // asset shorter than the period is NotEnoughData even when the period is
 // below 1 too. A NaN period is InvalidOptions.
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<indicators::trima::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<1>, N>& inputs, const std::array<double, 1>& options,
-    indicator_types::OptionalOutputs optional_outputs = std::nullopt);
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/trima.hpp"
 
-extern template types::Result<indicator_types::BatchCalculation<indicators::trima::IndicatorState>>
-indicator_by_assets<2>(const std::array<indicator_types::Inputs<1>, 2>&, const std::array<double, 1>&,
-                       indicator_types::OptionalOutputs);
-extern template types::Result<indicator_types::BatchCalculation<indicators::trima::IndicatorState>>
-indicator_by_assets<4>(const std::array<indicator_types::Inputs<1>, 4>&, const std::array<double, 1>&,
-                       indicator_types::OptionalOutputs);
-extern template types::Result<indicator_types::BatchCalculation<indicators::trima::IndicatorState>>
-indicator_by_assets<8>(const std::array<indicator_types::Inputs<1>, 8>&, const std::array<double, 1>&,
-                       indicator_types::OptionalOutputs);
-extern template types::Result<indicator_types::BatchCalculation<indicators::trima::IndicatorState>>
-indicator_by_assets<16>(const std::array<indicator_types::Inputs<1>, 16>&, const std::array<double, 1>&,
-                        indicator_types::OptionalOutputs);
-
+namespace orvik::indicators::simd_indicators::by_asset::trima {
+ORVIK_DECLARE_BY_ASSETS(indicators::trima)
 }  // namespace orvik::indicators::simd_indicators::by_asset::trima

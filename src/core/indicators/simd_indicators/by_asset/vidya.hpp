@@ -3,47 +3,9 @@
 // set, the assets advanced together in lanes. Every asset's length is checked
 // before the options. Every asset's outputs and state are bit for bit those
 // of the one-series calculation over that asset.
-#include <array>
-#include <cstddef>
-#include <cstdint>
-#include <utility>
-
-#include "indicator_types.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/vidya.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
-#include "types.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::vidya {
-
-// Shared by every lane.
-struct VidyaDriver {
-  std::pair<double, double> multipliers;  // 1 / short, 1 / long
-  std::pair<std::uint64_t, std::uint64_t> periods;
-  double alpha;
-  bool want_optional;
-  bool want_short_sma, want_long_sma, want_short_stddev, want_long_stddev;
-
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                road_train::LaneStates<indicators::vidya::State, K> states, road_train::LaneParams<road_train::NoParams, K> params) const;
-};
-
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<indicators::vidya::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<1>, N>& inputs, const std::array<double, 3>& options,
-    indicator_types::OptionalOutputs optional_outputs = std::nullopt);
-
-extern template types::Result<indicator_types::BatchCalculation<indicators::vidya::IndicatorState>>
-indicator_by_assets<2>(const std::array<indicator_types::Inputs<1>, 2>&, const std::array<double, 3>&,
-                         indicator_types::OptionalOutputs);
-extern template types::Result<indicator_types::BatchCalculation<indicators::vidya::IndicatorState>>
-indicator_by_assets<4>(const std::array<indicator_types::Inputs<1>, 4>&, const std::array<double, 3>&,
-                         indicator_types::OptionalOutputs);
-extern template types::Result<indicator_types::BatchCalculation<indicators::vidya::IndicatorState>>
-indicator_by_assets<8>(const std::array<indicator_types::Inputs<1>, 8>&, const std::array<double, 3>&,
-                         indicator_types::OptionalOutputs);
-extern template types::Result<indicator_types::BatchCalculation<indicators::vidya::IndicatorState>>
-indicator_by_assets<16>(const std::array<indicator_types::Inputs<1>, 16>&, const std::array<double, 3>&,
-                         indicator_types::OptionalOutputs);
-
+ORVIK_DECLARE_BY_ASSETS(indicators::vidya)
 }  // namespace orvik::indicators::simd_indicators::by_asset::vidya

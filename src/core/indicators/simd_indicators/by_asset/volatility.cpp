@@ -6,34 +6,27 @@
 namespace orvik::indicators::simd_indicators::by_asset::volatility {
 
 namespace core = indicators::volatility;
-template <std::size_t K>
-void VolatilityDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                                road_train::LaneStates<core::State, K> states,
-                                road_train::LaneParams<road_train::NoParams, K>) const {
-  ORVIK_ASSERT(!inputs[0].empty(), "volatility lane without an input window");
-  const std::size_t bars = inputs[0][0].size();
-  const std::array<double*, K> out = stddev_simd::lines<K>(outputs, 0);
-  const Lanes<K> m = Lanes<K>::splat(multiplier);
-  volatility_simd::assets::SimdState<K> s = volatility_simd::assets::SimdState<K>::make(states);
-  for (std::size_t t = 0; t < bars; ++t) {
-    const Lanes<K> x = Lanes<K>::gather([&](std::size_t k) { return inputs[k][0][t]; });
-    stddev_simd::store(core::advance(s.buffer, s.stddev_state, s.prev_real, x, m), out, t);
-  }
-  s.write_states(states);
-}
-
-#define ORVIK_VOLATILITY_KERNEL(K)                                                                          \
-  template void VolatilityDriver::next_run<K>(road_train::LaneInputs<K>, road_train::LaneOutputs<K>,       \
-                                              road_train::LaneStates<core::State, K>,                      \
-                                              road_train::LaneParams<road_train::NoParams, K>) const;
-ORVIK_VOLATILITY_KERNEL(1)
-ORVIK_VOLATILITY_KERNEL(2)
-ORVIK_VOLATILITY_KERNEL(4)
-ORVIK_VOLATILITY_KERNEL(8)
-ORVIK_VOLATILITY_KERNEL(16)
-#undef ORVIK_VOLATILITY_KERNEL
 
 namespace {
+
+struct Driver {
+  double multiplier;  // 1.0 / period, shared by every lane
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                road_train::LaneStates<core::State, K> states,
+                road_train::LaneParams<road_train::NoParams, K>) const {
+    ORVIK_ASSERT(!inputs[0].empty(), "volatility lane without an input window");
+    const std::size_t bars = inputs[0][0].size();
+    const std::array<double*, K> out = volatility_simd::lines<K>(outputs);
+    const Lanes<K> m = Lanes<K>::splat(multiplier);
+    volatility_simd::assets::SimdState<K> s = volatility_simd::assets::SimdState<K>::make(states);
+    for (std::size_t t = 0; t < bars; ++t) {
+      const Lanes<K> x = Lanes<K>::gather([&](std::size_t k) { return inputs[k][0][t]; });
+      volatility_simd::store(core::advance(s.buffer, s.stddev_state, s.prev_real, x, m), out, t);
+    }
+    s.write_states(states);
+  }
+};
 
 // A NaN period, which would count as 0 (rings without slots), is refused
 // with the periods below 1.
@@ -50,7 +43,7 @@ struct Frame : deviation_frames::PeriodAssets<2> {
     return LaneState::init_state(in[0], s.period);
   }
 
-  static VolatilityDriver driver(const Settings& s, indicator_types::OptionalOutputs) { return {s.multiplier}; }
+  static Driver driver(const Settings& s, indicator_types::OptionalOutputs) { return {s.multiplier}; }
 
   static IndicatorState state(const Settings& s, const indicator_types::Inputs<1>&, LaneState&& final) {
     return {std::move(final), s.multiplier};
@@ -59,21 +52,6 @@ struct Frame : deviation_frames::PeriodAssets<2> {
 
 }  // namespace
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<1>, N>& inputs, const std::array<double, 1>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_assets<Frame, N>(inputs, options, optional_outputs);
-}
-
-#define ORVIK_VOLATILITY_BY_ASSETS(N)                                                                       \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>( \
-      const std::array<indicator_types::Inputs<1>, N>&, const std::array<double, 1>&,                      \
-      indicator_types::OptionalOutputs);
-ORVIK_VOLATILITY_BY_ASSETS(2)
-ORVIK_VOLATILITY_BY_ASSETS(4)
-ORVIK_VOLATILITY_BY_ASSETS(8)
-ORVIK_VOLATILITY_BY_ASSETS(16)
-#undef ORVIK_VOLATILITY_BY_ASSETS
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::volatility

@@ -1,28 +1,26 @@
 #include "indicators/simd_indicators/by_option/adx.hpp"
 
 #include "indicators/simd_indicators/average_directional_frames.hpp"
-#include "indicators/simd_indicators/frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::adx {
 
 namespace core = indicators::adx;
+using Lane = adx_simd::Lane<double>;
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options(
-    const indicator_types::Inputs<3>& inputs, const std::array<std::array<double, 1>, N>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_options<average_directional_frames::OptionsFrame<average_directional_frames::Adx>, N>(inputs, options,
-                                                                                               optional_outputs);
-}
+namespace {
 
-#define ORVIK_ADX_BY_OPTIONS(N)                                                                              \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options<N>( \
-      const indicator_types::Inputs<3>&, const std::array<std::array<double, 1>, N>&,                      \
-      indicator_types::OptionalOutputs);
-ORVIK_ADX_BY_OPTIONS(2)
-ORVIK_ADX_BY_OPTIONS(4)
-ORVIK_ADX_BY_OPTIONS(8)
-ORVIK_ADX_BY_OPTIONS(16)
-#undef ORVIK_ADX_BY_OPTIONS
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
+                road_train::LaneParams<ema_simd::Params, K>) const {
+    adx_simd::run<K>(in, out, states);
+  }
+};
+
+using Frame = average_directional_frames::OptionsFrame<average_directional_frames::Adx, Driver>;
+
+}  // namespace
+
+ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::adx

@@ -1,28 +1,26 @@
 #include "indicators/simd_indicators/by_option/atr.hpp"
 
-#include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/true_range_frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::atr {
 
 namespace core = indicators::atr;
+using Lane = atr_simd::Lane<double>;
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options(
-    const indicator_types::Inputs<3>& inputs, const std::array<std::array<double, 1>, N>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_options<true_range_frames::OptionsFrame<atr_simd::Lines::Atr>, N>(inputs, options,
-                                                                                      optional_outputs);
-}
+namespace {
 
-#define ORVIK_ATR_BY_OPTIONS(N)                                                                              \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options<N>( \
-      const indicator_types::Inputs<3>&, const std::array<std::array<double, 1>, N>&,                       \
-      indicator_types::OptionalOutputs);
-ORVIK_ATR_BY_OPTIONS(2)
-ORVIK_ATR_BY_OPTIONS(4)
-ORVIK_ATR_BY_OPTIONS(8)
-ORVIK_ATR_BY_OPTIONS(16)
-#undef ORVIK_ATR_BY_OPTIONS
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
+                road_train::LaneParams<std::uint64_t, K>) const {
+    atr_simd::run<K, atr_simd::Lines::Atr>(in, out, states);
+  }
+};
+
+using Frame = true_range_frames::OptionsFrame<atr_simd::Lines::Atr, Driver>;
+
+}  // namespace
+
+ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::atr

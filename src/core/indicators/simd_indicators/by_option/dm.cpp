@@ -1,28 +1,26 @@
 #include "indicators/simd_indicators/by_option/dm.hpp"
 
 #include "indicators/simd_indicators/directional_frames.hpp"
-#include "indicators/simd_indicators/frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::dm {
 
 namespace core = indicators::dm;
+using Lane = dm_simd::Lane<double>;
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options(
-    const indicator_types::Inputs<2>& inputs, const std::array<std::array<double, 1>, N>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_options<directional_frames::OptionsFrame<directional_frames::Kind::Dm>, N>(inputs, options,
-                                                                                               optional_outputs);
-}
+namespace {
 
-#define ORVIK_DM_BY_OPTIONS(N)                                                                              \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options<N>( \
-      const indicator_types::Inputs<2>&, const std::array<std::array<double, 1>, N>&,                      \
-      indicator_types::OptionalOutputs);
-ORVIK_DM_BY_OPTIONS(2)
-ORVIK_DM_BY_OPTIONS(4)
-ORVIK_DM_BY_OPTIONS(8)
-ORVIK_DM_BY_OPTIONS(16)
-#undef ORVIK_DM_BY_OPTIONS
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
+                road_train::LaneParams<std::uint64_t, K>) const {
+    dm_simd::run<K>(in, out, states);
+  }
+};
+
+using Frame = directional_frames::OptionsFrame<directional_frames::Kind::Dm, Driver>;
+
+}  // namespace
+
+ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::dm

@@ -2,45 +2,30 @@
 
 #include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/exponential_frames.hpp"
-#include "indicators/simd_indicators/frames.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::ema {
 
 namespace core = indicators::ema;
 
-template <std::size_t K>
-void EmaDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                         road_train::LaneStates<double, K> states, road_train::LaneParams<Params, K> params) const {
-  const auto [alpha, decay] = ema_simd::multiplier_lanes(params);
-  ema_simd::run_single<K, ema_simd::Input::Shared>(inputs, outputs, states, decay, alpha);
-}
-
 namespace {
 
-struct Frame : exponential_frames::SingleOptionsFrame<core::IndicatorState, core::multipliers, EmaDriver> {
-  static double seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
-    return core::warm_up(in[0], p.period, p.multipliers);
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                road_train::LaneStates<ema_simd::Stage<double>, K> states,
+                road_train::LaneParams<std::uint64_t, K>) const {
+    ema_simd::run_single<K>(in, out, states);
+  }
+};
+
+struct Frame : exponential_frames::SingleOptionsFrame<core::IndicatorState, core::multipliers, false, Driver> {
+  static LaneState seed(Params p, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
+    return lane(p, core::warm_up(in[0], p, core::multipliers(p)));
   }
 };
 
 }  // namespace
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options(
-    const indicator_types::Inputs<1>& inputs, const std::array<std::array<double, 1>, N>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_options<Frame, N>(inputs, options, optional_outputs);
-}
-
-#define ORVIK_EMA_BY_OPTIONS(N)                                                                              \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options<N>( \
-      const indicator_types::Inputs<1>&, const std::array<std::array<double, 1>, N>&,                       \
-      indicator_types::OptionalOutputs);
-ORVIK_EMA_BY_OPTIONS(2)
-ORVIK_EMA_BY_OPTIONS(4)
-ORVIK_EMA_BY_OPTIONS(8)
-ORVIK_EMA_BY_OPTIONS(16)
-#undef ORVIK_EMA_BY_OPTIONS
+ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::ema

@@ -2,42 +2,12 @@
 // Exponential moving average of one series under 2, 4, 8 or 16 periods, each
 // period in its own lane with its own factor pair. Every set's output and
 // state are bit for bit those of the one-series calculation under that period.
-#include <array>
-#include <cstddef>
-#include <cstdint>
-
-#include "indicator_types.hpp"
-#include "indicators/ema.hpp"
-#include "indicators/simd_indicators/ema_simd.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
-#include "types.hpp"
-
-namespace orvik::indicators::simd_indicators::by_option::ema {
-
-using Params = ema_simd::Params;
-
-// Everything a lane needs comes with its Params.
-struct EmaDriver {
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                road_train::LaneStates<double, K> states, road_train::LaneParams<Params, K> params) const;
-};
-
+//
 // The series length (for the longest period) is checked before any period;
 // a period below 1 or NaN is then InvalidOptions.
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<indicators::ema::IndicatorState>> indicator_by_options(
-    const indicator_types::Inputs<1>& inputs, const std::array<std::array<double, 1>, N>& options,
-    indicator_types::OptionalOutputs optional_outputs = std::nullopt);
+#include "indicators/ema.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
-#define ORVIK_EMA_BY_OPTIONS(N)                                                                         \
-  extern template types::Result<indicator_types::BatchCalculation<indicators::ema::IndicatorState>>   \
-  indicator_by_options<N>(const indicator_types::Inputs<1>&, const std::array<std::array<double, 1>, N>&, \
-                          indicator_types::OptionalOutputs);
-ORVIK_EMA_BY_OPTIONS(2)
-ORVIK_EMA_BY_OPTIONS(4)
-ORVIK_EMA_BY_OPTIONS(8)
-ORVIK_EMA_BY_OPTIONS(16)
-#undef ORVIK_EMA_BY_OPTIONS
-
+namespace orvik::indicators::simd_indicators::by_option::ema {
+ORVIK_DECLARE_BY_OPTIONS(indicators::ema)
 }  // namespace orvik::indicators::simd_indicators::by_option::ema

@@ -9,44 +9,53 @@ namespace orvik::indicators::simd_indicators::by_option::hma {
 namespace core = indicators::hma;
 using types::IndicatorError;
 
-template <std::size_t K>
-void HmaDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                         road_train::LaneStates<core::State, K> states,
-                         road_train::LaneParams<Params, K> params) const {
-  auto lanes = hma_simd::options::SimdState<K>::make(states);
-  // Lookbacks differ from lane to lane; the output window is the run.
-  const std::size_t run = outputs[0][0].size();
-  std::array<const double*, K> leaving, half, newest;
-  std::array<double*, K> out;
-  core::Constants<Lanes<K>> c{};
-  for (std::size_t k = 0; k < K; ++k) {
-    const Params& p = *params[k];
-    leaving[k] = inputs[k][0].data();
-    half[k] = leaving[k] + (p.period - p.period2);
-    newest[k] = leaving[k] + p.period;
-    out[k] = outputs[k][0].data();
-    const auto lane = core::Constants<double>::from(p.multipliers);
-    c.s.set(k, lane.s);
-    c.ds.set(k, lane.ds);
-    c.divisor1.set(k, lane.divisor1);
-    c.weight1.set(k, lane.weight1);
-    c.divisor2.set(k, lane.divisor2);
-    c.weight2.set(k, lane.weight2);
-  }
-  auto& ring = lanes.prev_diff;
-  const auto push = [&ring](const Lanes<K>& d) {
-    Lanes<K> oldest = Lanes<K>::zero();
-    for (std::size_t k = 0; k < K; ++k) {
-      ring.push(k, d[k]);
-      oldest.set(k, ring.vals[k][ring.index[k]]);
-    }
-    return oldest;
-  };
-  hma_simd::advance(lanes, run, newest, leaving, half, c, push, out);
-  lanes.write_states(states);
-}
-
 namespace {
+
+// One option set, precomputed once per call with the one-series operations.
+struct Params {
+  core::Multipliers multipliers;
+  std::uint64_t period;   // offset of the newest value in the lane's input window
+  std::uint64_t period2;  // period - period2: offset of the value leaving the half window
+};
+
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                road_train::LaneStates<core::State, K> states,
+                road_train::LaneParams<Params, K> params) const {
+    auto lanes = hma_simd::options::SimdState<K>::make(states);
+    // Lookbacks differ from lane to lane; the output window is the run.
+    const std::size_t run = outputs[0][0].size();
+    std::array<const double*, K> leaving, half, newest;
+    std::array<double*, K> out;
+    core::Constants<Lanes<K>> c{};
+    for (std::size_t k = 0; k < K; ++k) {
+      const Params& p = *params[k];
+      leaving[k] = inputs[k][0].data();
+      half[k] = leaving[k] + (p.period - p.period2);
+      newest[k] = leaving[k] + p.period;
+      out[k] = outputs[k][0].data();
+      const auto lane = core::Constants<double>::from(p.multipliers);
+      c.s.set(k, lane.s);
+      c.ds.set(k, lane.ds);
+      c.divisor1.set(k, lane.divisor1);
+      c.weight1.set(k, lane.weight1);
+      c.divisor2.set(k, lane.divisor2);
+      c.weight2.set(k, lane.weight2);
+    }
+    auto& ring = lanes.prev_diff;
+    const auto push = [&ring](const Lanes<K>& d) {
+      Lanes<K> oldest = Lanes<K>::zero();
+      for (std::size_t k = 0; k < K; ++k) {
+        ring.push(k, d[k]);
+        oldest.set(k, ring.vals[k][ring.index[k]]);
+      }
+      return oldest;
+    };
+    hma_simd::advance(lanes, run, newest, leaving, half, c, push, out);
+    lanes.write_states(states);
+  }
+};
 
 struct Frame {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
@@ -77,7 +86,7 @@ struct Frame {
     return core::State::init_state(in[0], p.period).second;
   }
 
-  static HmaDriver driver(indicator_types::OptionalOutputs) { return {}; }
+  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
 
   static IndicatorState state(const Params& p, const indicator_types::Inputs<1>& in, core::State&& final) {
     return IndicatorState::make(in[0], std::move(final), p.period, p.period2, p.multipliers);
@@ -86,21 +95,6 @@ struct Frame {
 
 }  // namespace
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options(
-    const indicator_types::Inputs<1>& inputs, const std::array<std::array<double, 1>, N>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_options<Frame, N>(inputs, options, optional_outputs);
-}
-
-#define ORVIK_HMA_BY_OPTIONS(N)                                                                              \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options<N>( \
-      const indicator_types::Inputs<1>&, const std::array<std::array<double, 1>, N>&,                       \
-      indicator_types::OptionalOutputs);
-ORVIK_HMA_BY_OPTIONS(2)
-ORVIK_HMA_BY_OPTIONS(4)
-ORVIK_HMA_BY_OPTIONS(8)
-ORVIK_HMA_BY_OPTIONS(16)
-#undef ORVIK_HMA_BY_OPTIONS
+ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::hma

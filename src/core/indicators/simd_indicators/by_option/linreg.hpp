@@ -2,29 +2,13 @@
 // Linear regression of one series under 2, 4, 8 or 16 periods, each period in its
 // own lane. Each set's values are those of the one-series calculation within
 // the lanes' rounding (linreg_simd.hpp), and do not depend on the other sets.
-#include <array>
-#include <cstddef>
-#include <cstdint>
-
-#include "indicator_types.hpp"
-#include "indicators/linreg.hpp"
-#include "indicators/simd_indicators/linreg_simd.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
-#include "types.hpp"
-
-namespace orvik::indicators::simd_indicators::by_option::linreg {
-
-// A lane's parameter is its period count.
-using LinregDriver = linreg_simd::Driver<indicators::linreg::LinregLines, linreg_simd::SimdState, std::uint64_t>;
-
+//
 // Lines [linreg, linregslope, linregintercept]; flags 0 and 1 select the optional lines.
 // The series is tested against the longest set first, then every period
 // (below 1 or NaN: InvalidOptions).
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<indicators::linreg::IndicatorState>> indicator_by_options(
-    const indicator_types::Inputs<1>& inputs, const std::array<std::array<double, 1>, N>& options,
-    indicator_types::OptionalOutputs optional_outputs = std::nullopt);
+#include "indicators/linreg.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
-ORVIK_REGRESSION_BY_OPTIONS(extern, linreg)
-
+namespace orvik::indicators::simd_indicators::by_option::linreg {
+ORVIK_DECLARE_BY_OPTIONS(indicators::linreg)
 }  // namespace orvik::indicators::simd_indicators::by_option::linreg

@@ -1,27 +1,25 @@
 #include "indicators/simd_indicators/by_option/ppo.hpp"
 
-#include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/ma_difference_frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::ppo {
 
 namespace core = indicators::ppo;
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options(
-    const indicator_types::Inputs<1>& inputs, const std::array<std::array<double, 2>, N>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_options<ma_difference_frames::PairOptionsFrame<core::Percentage>, N>(inputs, options, optional_outputs);
-}
+namespace {
 
-#define ORVIK_PPO_BY_OPTIONS(N)                                                                          \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options<N>( \
-      const indicator_types::Inputs<1>&, const std::array<std::array<double, 2>, N>&,                     \
-      indicator_types::OptionalOutputs);
-ORVIK_PPO_BY_OPTIONS(2)
-ORVIK_PPO_BY_OPTIONS(4)
-ORVIK_PPO_BY_OPTIONS(8)
-ORVIK_PPO_BY_OPTIONS(16)
-#undef ORVIK_PPO_BY_OPTIONS
+struct Driver {
+  template <std::size_t K, class P>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                road_train::LaneStates<apo_simd::Lane<double>, K> states, road_train::LaneParams<P, K>) const {
+    apo_simd::run<K, core::Percentage>(in, out, states);
+  }
+};
+
+using Frame = ma_difference_frames::PairOptionsFrame<core::Percentage, Driver>;
+
+}  // namespace
+
+ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::ppo

@@ -5,22 +5,22 @@
 namespace orvik::indicators::simd_indicators::by_option::roc {
 
 namespace core = indicators::roc;
+using Lane = lagged_difference_simd::Lane<double>;
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options(
-    const indicator_types::Inputs<core::kInputs>& inputs, const std::array<std::array<double, 1>, N>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_options<lagged_difference_frames::Options<core::Rule>, N>(inputs, options, optional_outputs);
-}
+namespace {
 
-#define ORVIK_ROC_BY_OPTIONS(N)                                                                             \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options<N>(   \
-      const indicator_types::Inputs<core::kInputs>&, const std::array<std::array<double, 1>, N>&,            \
-      indicator_types::OptionalOutputs);
-ORVIK_ROC_BY_OPTIONS(2)
-ORVIK_ROC_BY_OPTIONS(4)
-ORVIK_ROC_BY_OPTIONS(8)
-ORVIK_ROC_BY_OPTIONS(16)
-#undef ORVIK_ROC_BY_OPTIONS
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
+                road_train::LaneParams<std::uint64_t, K> params) const {
+    lagged_difference_simd::run<core::Rule, K>(in, out, states, [&](std::size_t j) { return *params[j]; });
+  }
+};
+
+using Frame = lagged_difference_frames::Options<core::Rule, Driver>;
+
+}  // namespace
+
+ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::roc

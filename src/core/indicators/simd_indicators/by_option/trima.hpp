@@ -2,45 +2,12 @@
 // Triangular moving average of one series under 2, 4, 8 or 16 periods, each
 // period in its own lane. Every set's outputs and state are bit for bit those
 // of the one-series calculation under that period.
-#include <array>
-#include <cstddef>
-
-#include "indicator_types.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
-#include "indicators/trima.hpp"
-#include "types.hpp"
-
-namespace orvik::indicators::simd_indicators::by_option::trima {
-
-// One option set, precomputed once per call.
-using Params = indicators::trima::Weights;
-
-// Everything a lane needs comes with its Params.
-struct TrimaDriver {
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                road_train::LaneStates<indicators::trima::State, K> states,
-                road_train::LaneParams<Params, K> params) const;
-};
-
+//
 // The series length (for the longest period) is checked before any period;
 // a NaN period is InvalidOptions.
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<indicators::trima::IndicatorState>> indicator_by_options(
-    const indicator_types::Inputs<1>& inputs, const std::array<std::array<double, 1>, N>& options,
-    indicator_types::OptionalOutputs optional_outputs = std::nullopt);
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/trima.hpp"
 
-extern template types::Result<indicator_types::BatchCalculation<indicators::trima::IndicatorState>>
-indicator_by_options<2>(const indicator_types::Inputs<1>&, const std::array<std::array<double, 1>, 2>&,
-                        indicator_types::OptionalOutputs);
-extern template types::Result<indicator_types::BatchCalculation<indicators::trima::IndicatorState>>
-indicator_by_options<4>(const indicator_types::Inputs<1>&, const std::array<std::array<double, 1>, 4>&,
-                        indicator_types::OptionalOutputs);
-extern template types::Result<indicator_types::BatchCalculation<indicators::trima::IndicatorState>>
-indicator_by_options<8>(const indicator_types::Inputs<1>&, const std::array<std::array<double, 1>, 8>&,
-                        indicator_types::OptionalOutputs);
-extern template types::Result<indicator_types::BatchCalculation<indicators::trima::IndicatorState>>
-indicator_by_options<16>(const indicator_types::Inputs<1>&, const std::array<std::array<double, 1>, 16>&,
-                         indicator_types::OptionalOutputs);
-
+namespace orvik::indicators::simd_indicators::by_option::trima {
+ORVIK_DECLARE_BY_OPTIONS(indicators::trima)
 }  // namespace orvik::indicators::simd_indicators::by_option::trima

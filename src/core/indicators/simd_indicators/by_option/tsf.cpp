@@ -1,20 +1,26 @@
 #include "indicators/simd_indicators/by_option/tsf.hpp"
 
-#include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/regression_frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::tsf {
 
 namespace core = indicators::tsf;
+using Lane = linreg_simd::LaneOf<core::TsfLines, double>;
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options(
-    const indicator_types::Inputs<1>& inputs, const std::array<std::array<double, 1>, N>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_options<regression_frames::OptionsFrame<core::TsfLines, TsfDriver>, N>(inputs, options,
-                                                                                             optional_outputs);
-}
+namespace {
 
-ORVIK_REGRESSION_BY_OPTIONS(, tsf)
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
+                road_train::LaneParams<std::uint64_t, K> params) const {
+    linreg_simd::run<core::TsfLines, K>(in, out, states, [&](std::size_t j) { return *params[j]; });
+  }
+};
+
+using Frame = regression_frames::OptionsFrame<core::TsfLines, Driver>;
+
+}  // namespace
+
+ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::tsf

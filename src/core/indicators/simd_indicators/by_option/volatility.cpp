@@ -6,43 +6,37 @@
 namespace orvik::indicators::simd_indicators::by_option::volatility {
 
 namespace core = indicators::volatility;
-template <std::size_t K>
-void VolatilityDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                                road_train::LaneStates<core::State, K> states,
-                                road_train::LaneParams<Params, K> params) const {
-  ORVIK_ASSERT(!inputs[0].empty(), "volatility lane without an input window");
-  // Every lane stands at the same bars: lane 0's window serves all.
-  const std::span<const double> x = inputs[0][0];
-  const std::array<double*, K> out = stddev_simd::lines<K>(outputs, 0);
-  std::array<std::uint64_t, K> periods;
-  Lanes<K> m = Lanes<K>::zero();
-  for (std::size_t k = 0; k < K; ++k) {
-    periods[k] = params[k]->period;
-    m.set(k, params[k]->multiplier);
-  }
-  volatility_simd::options::SimdState<K> s = volatility_simd::options::SimdState<K>::make(states, periods);
-  for (std::size_t t = 0; t < x.size(); ++t) {
-    const Lanes<K> leaving = Lanes<K>::gather([&](std::size_t k) { return s.leaving(k); });
-    const double r = core::bar_return(x[t], s.prev_real);
-    s.buffer.push(r);
-    s.prev_real = x[t];
-    stddev_simd::store(core::annualised(s.stddev_state, Lanes<K>::splat(r), leaving, m), out, t);
-  }
-  s.write_states(states);
-}
-
-#define ORVIK_VOLATILITY_KERNEL(K)                                                                          \
-  template void VolatilityDriver::next_run<K>(road_train::LaneInputs<K>, road_train::LaneOutputs<K>,       \
-                                              road_train::LaneStates<core::State, K>,                      \
-                                              road_train::LaneParams<Params, K>) const;
-ORVIK_VOLATILITY_KERNEL(1)
-ORVIK_VOLATILITY_KERNEL(2)
-ORVIK_VOLATILITY_KERNEL(4)
-ORVIK_VOLATILITY_KERNEL(8)
-ORVIK_VOLATILITY_KERNEL(16)
-#undef ORVIK_VOLATILITY_KERNEL
 
 namespace {
+
+using Params = stddev_simd::Window;
+
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                road_train::LaneStates<core::State, K> states,
+                road_train::LaneParams<Params, K> params) const {
+    ORVIK_ASSERT(!inputs[0].empty(), "volatility lane without an input window");
+    // Every lane stands at the same bars: lane 0's window serves all.
+    const std::span<const double> x = inputs[0][0];
+    const std::array<double*, K> out = volatility_simd::lines<K>(outputs);
+    std::array<std::uint64_t, K> periods;
+    Lanes<K> m = Lanes<K>::zero();
+    for (std::size_t k = 0; k < K; ++k) {
+      periods[k] = params[k]->period;
+      m.set(k, params[k]->multiplier);
+    }
+    volatility_simd::options::SimdState<K> s = volatility_simd::options::SimdState<K>::make(states, periods);
+    for (std::size_t t = 0; t < x.size(); ++t) {
+      const Lanes<K> leaving = Lanes<K>::gather([&](std::size_t k) { return s.leaving(k); });
+      const double r = core::bar_return(x[t], s.prev_real);
+      s.buffer.push(r);
+      s.prev_real = x[t];
+      volatility_simd::store(core::annualised(s.stddev_state, Lanes<K>::splat(r), leaving, m), out, t);
+    }
+    s.write_states(states);
+  }
+};
 
 // A NaN period, which would count as 0 (a ring without slots), is refused
 // with the periods below 1.
@@ -59,7 +53,7 @@ struct Frame : deviation_frames::PeriodSets<2> {
     return LaneState::init_state(in[0], p.period);
   }
 
-  static VolatilityDriver driver(indicator_types::OptionalOutputs) { return {}; }
+  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
 
   static IndicatorState state(const Params& p, const indicator_types::Inputs<1>&, LaneState&& final) {
     return {std::move(final), p.multiplier};
@@ -68,21 +62,6 @@ struct Frame : deviation_frames::PeriodSets<2> {
 
 }  // namespace
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options(
-    const indicator_types::Inputs<1>& inputs, const std::array<std::array<double, 1>, N>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_options<Frame, N>(inputs, options, optional_outputs);
-}
-
-#define ORVIK_VOLATILITY_BY_OPTIONS(N)                                                                       \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options<N>( \
-      const indicator_types::Inputs<1>&, const std::array<std::array<double, 1>, N>&,                       \
-      indicator_types::OptionalOutputs);
-ORVIK_VOLATILITY_BY_OPTIONS(2)
-ORVIK_VOLATILITY_BY_OPTIONS(4)
-ORVIK_VOLATILITY_BY_OPTIONS(8)
-ORVIK_VOLATILITY_BY_OPTIONS(16)
-#undef ORVIK_VOLATILITY_BY_OPTIONS
+ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::volatility

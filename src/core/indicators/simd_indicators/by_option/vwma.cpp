@@ -1,89 +1,40 @@
 #include "indicators/simd_indicators/by_option/vwma.hpp"
 
 #include "common.hpp"
-#include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/vwma_simd.hpp"
-#include "indicators/simd_indicators/window_lanes.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::vwma {
 
 namespace core = indicators::vwma;
-using types::IndicatorError;
-
-template <std::size_t K>
-void VwmaDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                          road_train::LaneStates<core::State, K> states,
-                          road_train::LaneParams<Params, K> params) const {
-  // Lookbacks differ from lane to lane; the output window is the run.
-  std::array<std::uint64_t, K> periods;
-  const auto lane_params = window_lanes::params(params);
-  for (std::size_t k = 0; k < K; ++k) periods[k] = *lane_params[k];
-  vwma_simd::advance<K>(states, inputs, periods, window_lanes::lines(outputs), outputs[0][0].size());
-}
-
-#define ORVIK_VWMA_KERNEL(K)                                                                    \
-  template void VwmaDriver::next_run<K>(road_train::LaneInputs<K>, road_train::LaneOutputs<K>, \
-                                        road_train::LaneStates<core::State, K>,                \
-                                        road_train::LaneParams<Params, K>) const;
-ORVIK_VWMA_KERNEL(1)
-ORVIK_VWMA_KERNEL(2)
-ORVIK_VWMA_KERNEL(4)
-ORVIK_VWMA_KERNEL(8)
-ORVIK_VWMA_KERNEL(16)
-#undef ORVIK_VWMA_KERNEL
+using Lane = vwma_simd::Lane<double>;
 
 namespace {
 
-struct Frame {
-  static constexpr std::size_t inputs = 2, options = 1, outputs = 1;
-  using LaneState = core::State;
-  using IndicatorState = core::IndicatorState;
-  using Params = vwma::Params;
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
+                road_train::LaneParams<std::uint64_t, K> params) const {
+    vwma_simd::run<K>(in, out, states, [&](std::size_t j) { return *params[j]; });
+  }
+};
+
+struct Frame : vwma_simd::Lines {
+  using Params = std::uint64_t;  // the period count
 
   static std::uint64_t min_length(const std::array<double, 1>& set) {
     return common::sat_add(common::to_count(set[0]), 1);
   }
-
   // valid_period also turns NaN away, which would count as an empty window.
   static types::Result<void> check(const std::array<double, 1>& set) {
-    if (!common::valid_period(set[0])) return types::fail(IndicatorError::InvalidOptions);
+    if (!common::valid_period(set[0])) return types::fail(types::IndicatorError::InvalidOptions);
     return {};
   }
-
   static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
-
-  static frames::Layout<1> layout(const Params& p, std::size_t length, indicator_types::OptionalOutputs) {
-    return {.warm_up = p, .lookback = p, .lengths = {length - p}};
-  }
-
-  static LaneState seed(const Params& p, const indicator_types::Inputs<2>& in, const frames::Lines<1>&) {
-    return LaneState::init_state(in[0], in[1], p);
-  }
-
-  static VwmaDriver driver(indicator_types::OptionalOutputs) { return {}; }
-
-  static IndicatorState state(const Params& p, const indicator_types::Inputs<2>& in, LaneState&& final) {
-    return IndicatorState::make(in[0], in[1], p, final);
-  }
+  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
 };
 
 }  // namespace
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options(
-    const indicator_types::Inputs<2>& inputs, const std::array<std::array<double, 1>, N>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_options<Frame, N>(inputs, options, optional_outputs);
-}
-
-#define ORVIK_VWMA_BY_OPTIONS(N)                                                                             \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options<N>( \
-      const indicator_types::Inputs<2>&, const std::array<std::array<double, 1>, N>&,                       \
-      indicator_types::OptionalOutputs);
-ORVIK_VWMA_BY_OPTIONS(2)
-ORVIK_VWMA_BY_OPTIONS(4)
-ORVIK_VWMA_BY_OPTIONS(8)
-ORVIK_VWMA_BY_OPTIONS(16)
-#undef ORVIK_VWMA_BY_OPTIONS
+ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::vwma

@@ -9,14 +9,36 @@
 #include "fault.hpp"
 #include "indicators/hma.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
-#include "indicators/simd_indicators/wma_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::hma_simd {
 
+// The running sums of K weighted windows, lane k from the k-th wma::State.
+template <std::size_t K>
+struct Window {
+  Lanes<K> sum = Lanes<K>::zero();
+  Lanes<K> weighted_sum = Lanes<K>::zero();
+
+  static Window make(std::span<wma::State* const, K> states) {
+    Window s;
+    for (std::size_t k = 0; k < K; ++k) {
+      s.sum.set(k, states[k]->sum);
+      s.weighted_sum.set(k, states[k]->weighted_sum);
+    }
+    return s;
+  }
+
+  void write_states(std::span<wma::State* const, K> states) const {
+    for (std::size_t k = 0; k < K; ++k) {
+      states[k]->sum = sum[k];
+      states[k]->weighted_sum = weighted_sum[k];
+    }
+  }
+};
+
 template <std::size_t K>
 struct Sums {
-  wma_simd::SimdState<K> state1;
-  wma_simd::SimdState<K> state2;
+  Window<K> state1;
+  Window<K> state2;
   Lanes<K> weighted_sumsqrt = Lanes<K>::zero();
   Lanes<K> sumsqrt = Lanes<K>::zero();
 
@@ -31,8 +53,8 @@ struct Sums {
       s.weighted_sumsqrt.set(k, states[k]->weighted_sumsqrt);
       s.sumsqrt.set(k, states[k]->sumsqrt);
     }
-    s.state1 = wma_simd::SimdState<K>::make(full);
-    s.state2 = wma_simd::SimdState<K>::make(half);
+    s.state1 = Window<K>::make(full);
+    s.state2 = Window<K>::make(half);
     return s;
   }
 

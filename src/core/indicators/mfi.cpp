@@ -1,0 +1,81 @@
+#include "indicators/mfi.hpp"
+
+#include <vector>
+
+namespace orvik::indicators::mfi {
+
+using types::IndicatorError;
+
+namespace {
+
+// out[i] = the index after bar i of `bars`; its typical price into tp[i]
+// when tp is not empty.
+void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<double> out, std::span<double> tp) {
+  const auto& [high, low, close, volume] = bars;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    out[i] = s.step(high[i], low[i], close[i], volume[i]);
+    if (!tp.empty()) tp[i] = s.typprice;
+  }
+}
+
+}  // namespace
+
+IndicatorState IndicatorState::init_state(const indicator_types::Inputs<4>& inputs, std::uint64_t period,
+                                          std::span<double> typprice_window) {
+  const auto& [high, low, close, volume] = inputs;
+  const std::size_t n = high.size();
+  const std::size_t first_cell = n - typprice_window.size();  // the bar of the window's first cell
+  IndicatorState s{Buffer::new_ring(period), typprice::Member::value(high[0], low[0], close[0]), 0.0, 0.0};
+  for (std::uint64_t i = 0; i < period; ++i) {
+    const double tp = typprice::Member::value(high[i], low[i], close[i]);
+    const Flows<double> f = flows(tp, s.typprice, volume[i]);
+    s.buffer.push({f.positive, f.negative});
+    s.pos_sum = s.pos_sum + f.positive;
+    s.neg_sum = s.neg_sum + f.negative;
+    s.typprice = tp;
+    if (!typprice_window.empty() && i >= first_cell) typprice_window[i - first_cell] = tp;
+  }
+  return s;
+}
+
+std::optional<std::string> IndicatorState::validate() const {
+  if (!buffer.is_valid_ring())
+    return "invalid state: `buffer` series hold " + std::to_string(buffer.vals[0].size()) + " and " +
+           std::to_string(buffer.vals[1].size()) + " values, expected each to hold its capacity " +
+           std::to_string(buffer.capacity);
+  return std::nullopt;
+}
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<4>& inputs,
+                                                                      const std::array<double, 1>& options,
+                                                                      indicator_types::OptionalOutputs flags) {
+  if (!valid_options(options)) return types::fail(IndicatorError::InvalidOptions);
+  const std::uint64_t p = common::to_count(options[0]);
+  if (auto ok = common::validate_inputs(std::span<const common::Series>(inputs), min_length(options)); !ok)
+    return types::fail(ok.error());
+
+  const std::size_t n = inputs[0].size();
+  indicator_types::Calculation<IndicatorState> result;
+  indicator_types::Outputs& out = result.outputs;
+  out.resize(2);
+  out[0].resize(n - p);
+  if (indicator_types::selected(flags, 0)) out[1].resize(n);
+  result.state = IndicatorState::init_state(inputs, p, out[1]);
+  const auto rest = [&](std::size_t k) { return inputs[k].subspan(p); };
+  run(result.state, {rest(0), rest(1), rest(2), rest(3)}, out[0],
+      out[1].empty() ? std::span<double>() : std::span<double>(out[1]).subspan(p));
+  return result;
+}
+
+types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<4>& inputs,
+                                                                        indicator_types::OptionalOutputs flags) {
+  if (auto ok = indicator_types::check_batch<4>(inputs); !ok) return types::fail(ok.error());
+  const std::size_t m = inputs[0].size();
+  indicator_types::Outputs out(2);
+  out[0].resize(m);
+  if (indicator_types::selected(flags, 0)) out[1].resize(m);
+  run(*this, inputs, out[0], out[1]);
+  return out;
+}
+
+}  // namespace orvik::indicators::mfi

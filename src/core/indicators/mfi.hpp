@@ -1,0 +1,126 @@
+#pragma once
+// Money flow index: over the last p bars, the share of the money flow
+// (volume × typical price) that moved on bars whose typical price rose. Each
+// bar enters a ring of p slots as the pair (positive flow, negative flow);
+// both sums follow the window by the difference of the entering and the
+// leaving flow and are never recomputed, so every path that replays the same
+// bars in the same order agrees bit for bit, the lanes included.
+//
+// A bar's flows read only the series, never the period: option sets over
+// one series share them, which the option-set lanes use.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "common.hpp"
+#include "indicator_types.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/typprice.hpp"
+#include "json/json.hpp"
+#include "ring_buffer/multi_buffer/multi_buffer.hpp"
+#include "types.hpp"
+
+namespace orvik::indicators::mfi {
+
+// Series 0: positive flows, series 1: negative flows; ring layout, p slots.
+using Buffer = ring_buffer::multi_buffer::multi_buffer::MultiBuffer<double, 2>;
+
+// The floor of the denominator.
+inline constexpr double kEps = 2.220446049250313e-16;
+
+template <class T>
+struct Flows {
+  T positive;
+  T negative;
+};
+
+// The flows of a bar with typical price `tp` after one with `prev_tp`: the
+// whole money flow on the side the typical price moved to, none on either
+// side when it stayed or when the difference is NaN.
+template <class T>
+inline Flows<T> flows(const T& tp, const T& prev_tp, const T& volume) {
+  using simd_indicators::select;
+  const T zero = simd_indicators::splat<T>(0.0);
+  const T flow = volume * tp;
+  const T d = tp - prev_tp;
+  return {select(d > zero, flow, zero), select(d < zero, flow, zero)};
+}
+
+// A window sum after one bar: the difference first, then the addition.
+template <class T>
+inline T move_sum(const T& sum, const T& entering, const T& leaving) {
+  return sum + (entering - leaving);
+}
+
+// The index of the sums: a denominator not above kEps (NaN included) is kEps.
+template <class T>
+inline T value(const T& pos_sum, const T& neg_sum) {
+  using simd_indicators::select;
+  using simd_indicators::splat;
+  const T d = neg_sum + pos_sum;
+  return (pos_sum / select(d > splat<T>(kEps), d, splat<T>(kEps))) * splat<T>(100.0);
+}
+
+struct IndicatorState {
+  Buffer buffer;          // the last p bars' flows; full, `index` the slot of the oldest
+  double typprice = 0.0;  // of the last bar, which the next bar is compared with
+  double pos_sum = 0.0;
+  double neg_sum = 0.0;
+
+  // The full window of bars 0 .. p − 1 (bar 0, compared with itself, holds
+  // no flow): bar i's flows in slot i, `index` 0, the sums added up from 0.0
+  // in bar order. The typical price of bar i lands in `typprice_window`,
+  // whose cells end with the series' last bar (an empty window takes
+  // nothing). Needs p ≥ 1 and p bars in every series; checks nothing.
+  static IndicatorState init_state(const indicator_types::Inputs<4>& inputs, std::uint64_t period,
+                                   std::span<double> typprice_window);
+
+  // Takes one bar into the window; returns the index. `typprice` is then
+  // the bar's typical price. The ring's count is left as it stands.
+  double step(double high, double low, double close, double volume) {
+    const double tp = typprice::Member::value(high, low, close);
+    const Flows<double> f = flows(tp, typprice, volume);
+    const std::uint64_t i = buffer.index;
+    pos_sum = move_sum(pos_sum, f.positive, buffer.vals[0][i]);
+    neg_sum = move_sum(neg_sum, f.negative, buffer.vals[1][i]);
+    buffer.vals[0][i] = f.positive;
+    buffer.vals[1][i] = f.negative;
+    buffer.prev_idx = i;
+    buffer.index = i + 1 == buffer.capacity ? 0 : i + 1;
+    typprice = tp;
+    return value(pos_sum, neg_sum);
+  }
+
+  types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<4>& inputs,
+                                                          indicator_types::OptionalOutputs flags = std::nullopt);
+
+  // The step reads and overwrites slot `index` of both series: each must hold
+  // exactly `capacity` values (not the mirror layout the buffer's reader also
+  // accepts). The reader has already checked capacity ≥ 1 and the positions.
+  std::optional<std::string> validate() const;
+
+  ORVIK_JSON_RECORD(IndicatorState, buffer, typprice, pos_sum, neg_sum)
+};
+
+constexpr std::size_t kInputs = 4;
+constexpr std::size_t kOptions = 1;
+
+// The period test of every form: a NaN period would pass a plain "below 1"
+// test and become a ring without a slot.
+inline bool valid_options(const std::array<double, kOptions>& options) { return common::valid_period(options[0]); }
+
+// The shortest series a period accepts, p + 1 saturating.
+inline std::uint64_t min_length(const std::array<double, kOptions>& options) {
+  return common::sat_add(common::to_count(options[0]), 1);
+}
+
+// Outputs: mfi (n − p values, bars p .. n − 1), then, when flag 0 is set,
+// typprice (n values, one per bar).
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<4>& inputs,
+                                                                      const std::array<double, 1>& options,
+                                                                      indicator_types::OptionalOutputs flags = std::nullopt);
+
+}  // namespace orvik::indicators::mfi

@@ -1,0 +1,122 @@
+#pragma once
+// The money flow index of several assets in lanes, a pair of lanes per pass
+// over the whole run. A pass gathers its lanes' rings (all of the one period
+// p) oldest first into two windows of p lane vectors that share one
+// position, runs the one-series arithmetic lane-wise (typical price, flows,
+// the sums moved by the difference, the floored quotient), and scatters the
+// windows back. Every lane rounds as the one-series step, so outputs, sums
+// and saved rings are bit for bit those of the one-series call.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fault.hpp"
+#include "indicators/mfi.hpp"
+#include "indicators/simd_indicators/ad_simd.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+
+namespace orvik::indicators::simd_indicators::mfi_simd::assets {
+
+using lane_walk::kPass;
+using State = mfi::IndicatorState;
+
+// The windows of one pass, reused by every pass of a run.
+template <std::size_t G>
+struct Windows {
+  std::vector<Lanes<G>> positive, negative;
+  explicit Windows(std::uint64_t period) : positive(period), negative(period) {}
+};
+
+// The typical price of bar t of the G lanes of a pass, each lane's by the
+// one-series formula.
+template <std::size_t G>
+inline Lanes<G> typical(const ad_simd::LaneBars* bars, std::size_t t) {
+  const auto tp = [&](const ad_simd::LaneBars& b) {
+    return typprice::Member::value(b[ad_simd::kHigh][t], b[ad_simd::kLow][t], b[ad_simd::kClose][t]);
+  };
+  return ad_simd::pair<G>(tp(bars[0]), tp(bars[G - 1]));
+}
+
+// One pass of G lanes over `run` bars: the index of every bar into `out`,
+// its typical price into `tp_out` (null entries: not selected).
+//
+// The scatter keeps each ring's own phase: a lane whose oldest flows sat in
+// slot i gets its oldest flows after the run in slot (i + run) mod p, which
+// is where the one-series step would have put them, so the saved state is the
+// one-series state over the same bars.
+template <std::size_t G>
+void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* const* out, double* const* tp_out,
+                  std::size_t run, Windows<G>& w) {
+  const std::uint64_t p = w.positive.size();
+  double pos_sum[G], neg_sum[G], last_tp[G];
+  for (std::size_t j = 0; j < G; ++j) {
+    const mfi::Buffer& ring = states[j]->buffer;
+    ORVIK_ASSERT(ring.capacity == p && ring.count == p && ring.is_valid_ring(),
+                 "mfi lanes of one group hold windows of different lengths");
+    pos_sum[j] = states[j]->pos_sum;
+    neg_sum[j] = states[j]->neg_sum;
+    last_tp[j] = states[j]->typprice;
+  }
+  // Gather, oldest first.
+  for (std::uint64_t k = 0; k < p; ++k) {
+    std::uint64_t slot[G];
+    for (std::size_t j = 0; j < G; ++j) {
+      const std::uint64_t i = states[j]->buffer.index;
+      slot[j] = k < p - i ? i + k : k - (p - i);
+    }
+    const mfi::Buffer& a = states[0]->buffer;
+    const mfi::Buffer& b = states[G - 1]->buffer;
+    w.positive[k] = ad_simd::pair<G>(a.vals[0][slot[0]], b.vals[0][slot[G - 1]]);
+    w.negative[k] = ad_simd::pair<G>(a.vals[1][slot[0]], b.vals[1][slot[G - 1]]);
+  }
+
+  Lanes<G> pos = ad_simd::load<G>(pos_sum), neg = ad_simd::load<G>(neg_sum), prev_tp = ad_simd::load<G>(last_tp);
+  const bool emit_tp = tp_out[0] != nullptr;
+  std::uint64_t s = 0;
+  for (std::size_t t = 0; t < run; ++t) {
+    const Lanes<G> tp = typical<G>(bars, t);
+    const mfi::Flows<Lanes<G>> f = mfi::flows(tp, prev_tp, ad_simd::at<G>(bars, ad_simd::kVolume, t));
+    pos = mfi::move_sum(pos, f.positive, w.positive[s]);
+    neg = mfi::move_sum(neg, f.negative, w.negative[s]);
+    w.positive[s] = f.positive;
+    w.negative[s] = f.negative;
+    ad_simd::put<G>(mfi::value(pos, neg), out, t);
+    if (emit_tp) ad_simd::put<G>(tp, tp_out, t);
+    prev_tp = tp;
+    if (++s == p) s = 0;
+  }
+
+  // Scatter: the window's oldest flows are now at position s.
+  ad_simd::store<G>(pos, pos_sum);
+  ad_simd::store<G>(neg, neg_sum);
+  ad_simd::store<G>(prev_tp, last_tp);
+  const std::uint64_t shift = run % p;
+  for (std::size_t j = 0; j < G; ++j) {
+    mfi::Buffer& ring = states[j]->buffer;
+    std::uint64_t slot = ring.index < p - shift ? ring.index + shift : ring.index - (p - shift);
+    ring.index = slot;
+    ring.prev_idx = slot == 0 ? p - 1 : slot - 1;
+    std::uint64_t from = s;
+    for (std::uint64_t k = 0; k < p; ++k) {
+      ring.vals[0][slot] = w.positive[from].p[0][j];
+      ring.vals[1][slot] = w.negative[from].p[0][j];
+      if (++slot == p) slot = 0;
+      if (++from == p) from = 0;
+    }
+    states[j]->pos_sum = pos_sum[j];
+    states[j]->neg_sum = neg_sum[j];
+    states[j]->typprice = last_tp[j];
+  }
+}
+
+template <std::size_t K>
+void advance(State* const* states, const ad_simd::LaneBars* bars, double* const* out, double* const* tp_out,
+             std::size_t run) {
+  constexpr std::size_t G = std::min(K, kPass);
+  Windows<G> w(states[0]->buffer.capacity);
+  for (std::size_t j = 0; j < K; j += G) advance_pass<G>(states + j, bars + j, out + j, tp_out + j, run, w);
+}
+
+}  // namespace orvik::indicators::simd_indicators::mfi_simd::assets

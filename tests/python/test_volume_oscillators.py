@@ -1,0 +1,268 @@
+"""The Python surface of kvo, mfi and vosc: their two wordings and where each
+check sits, min_data's rules (exact past the largest count), selections,
+descriptions and docstrings, and the state classes with their saved texts."""
+import json
+import math
+
+import numpy as np
+import pytest
+
+import orvik
+
+ind = orvik.indicators
+
+
+def bars(n, seed=0):
+    rng = np.random.default_rng(seed)
+    close = 100.0 + np.cumsum(rng.normal(0.0, 1.0, n))
+    return [close + rng.uniform(0.0, 1.0, n), close - rng.uniform(0.0, 1.0, n), close, rng.uniform(1e3, 1e4, n)]
+
+
+def arrays(*columns):
+    return [np.array(c, dtype=np.float64) for c in columns]
+
+
+def raises(call, exc, text):
+    with pytest.raises(exc) as e:
+        call()
+    assert str(e.value) == text
+
+
+def test_worked_values():
+    outs, state = ind.kvo.indicator(arrays([10, 11, 12, 13], [8, 8, 11, 10], [9, 8, 11, 9], [100, 200, 300, 400]),
+                                    [1, 3], [True, True])
+    assert [o.tolist() for o in outs] == [[-3750], [-40000, 15000, -20000], [-16250]]
+    assert json.loads(state.__getstate__()["inner"]) == {
+        "state": {"short_ema": -20000, "long_ema": -16250, "cm": 4, "trend": -1, "prev_hlc": 32, "prev_high": 13,
+                  "prev_low": 10},
+        "multipliers": [[1, 0], [0.5, 0.5]]}
+
+    six = arrays([3, 4, 3, 5, 5, 6], [1, 2, 1, 3, 3, 2], [2, 3, 2, 4, 4, 1], [10, 10, 20, 10, 5, 30])
+    outs, state = ind.mfi.indicator(six, [2], [True])
+    assert [o.tolist() for o in outs] == [[30 / 70 * 100, 50, 100, 0], [2, 3, 2, 4, 4, 3]]
+    assert json.loads(state.__getstate__()["inner"]) == {
+        "buffer": {"vals": [[0, 0], [0, 90]], "index": 0, "capacity": 2, "count": 2, "prev_idx": 1},
+        "typprice": 3, "pos_sum": 0, "neg_sum": 90}
+
+    outs, state = ind.vosc.indicator(arrays([1, 2, 3, 4, 5]), [2, 3], [True, True])
+    assert [o.tolist() for o in outs] == [[50 / 3, 12.5], [2.5, 3.5, 4.5], [3, 4]]
+    assert state.__getstate__() == {
+        "inner": '{"volume":[3.0,4.0,5.0],"state":{"short_sum":9.0,"long_sum":12.0},'
+                 '"multipliers":[0.5,0.3333333333333333],"periods":[2,3]}'}
+
+
+def test_kvo_and_vosc_checks_second_wording():
+    x = bars(30)
+    v = [x[3]]
+    cases = [
+        (lambda: ind.kvo.indicator(x[:3], [3.0, 10.0]), ValueError, "Expected 4 inputs, got 3"),
+        (lambda: ind.kvo.indicator(x, [3.0]), ValueError, "Expected 2 options, got 1"),
+        (lambda: ind.kvo.indicator(x, [3.0, 3.0]), RuntimeError, "Indicator calculation failed: InvalidOptions"),
+        (lambda: ind.kvo.indicator(x, [3.0, math.nan]), RuntimeError, "Indicator calculation failed: InvalidOptions"),
+        (lambda: ind.kvo.indicator(x, [3.0, 30.0]), RuntimeError, "Indicator calculation failed: NotEnoughData"),
+        (lambda: ind.kvo.indicator(x, [3.0, 10.0], "ab"), TypeError, None),
+        (lambda: ind.kvo.simd_by_assets([x, x, x], [3.0, 10.0]), ValueError,
+         "SIMD by assets only supports 2, 4, 8, or 16 assets. Got 3"),
+        (lambda: ind.kvo.simd_by_assets([x, x[:3]], [3.0, 10.0]), ValueError, "Asset 1 expected 4 inputs, got 3"),
+        (lambda: ind.kvo.simd_by_assets([x, x], [3.0]), ValueError, "Expected 2 options, got 1"),
+        # Over assets the data is judged before the options.
+        (lambda: ind.kvo.simd_by_assets([x, [c[:3] for c in x]], [10.0, 3.0]), RuntimeError,
+         "SIMD by assets calculation failed: NotEnoughData"),
+        (lambda: ind.kvo.simd_by_options(x, [[3, 10], [5]]), ValueError, "Option set 1 expected 2 values, got 1"),
+        (lambda: ind.kvo.simd_by_options(x, [[3, 10], [0.5, 3]]), RuntimeError,
+         "SIMD by options calculation failed: InvalidOptions"),
+        (lambda: ind.kvo.simd_by_options(x, [[3, 10], [3, 30]]), RuntimeError,
+         "SIMD by options calculation failed: NotEnoughData"),
+        (lambda: ind.vosc.indicator(x[:2], [12.0, 26.0]), ValueError, "Expected 1 inputs, got 2"),
+        (lambda: ind.vosc.indicator(v, [12.0]), ValueError, "Expected 2 options, got 1"),
+        (lambda: ind.vosc.indicator(v, [26.0, 12.0]), RuntimeError, "Indicator calculation failed: InvalidOptions"),
+        (lambda: ind.vosc.indicator([v[0][:26]], [12.0, 26.0]), RuntimeError,
+         "Indicator calculation failed: NotEnoughData"),
+        (lambda: ind.vosc.simd_by_assets([v, v, v], [12.0, 26.0]), ValueError,
+         "SIMD by assets only supports 2, 4, 8, or 16 assets. Got 3"),
+        (lambda: ind.vosc.simd_by_assets([v, x[:2]], [12.0, 26.0]), ValueError, "Asset 1 expected 1 inputs, got 2"),
+        (lambda: ind.vosc.simd_by_options(x[:2], [[2, 5], [3, 10]]), ValueError, "Expected 1 inputs, got 2"),
+        (lambda: ind.vosc.simd_by_options(v, [[2, 5], [6, 4]]), RuntimeError,
+         "SIMD by options calculation failed: InvalidOptions"),
+        (lambda: ind.vosc.simd_by_options([v[0][:10]], [[2, 5], [3, 10]]), RuntimeError,
+         "SIMD by options calculation failed: NotEnoughData"),
+    ]
+    for call, exc, text in cases:
+        with pytest.raises(exc) as e:
+            call()
+        if text is not None:
+            assert str(e.value) == text
+
+
+def test_mfi_checks_first_wording():
+    x = bars(15)
+    cases = [
+        # The options are counted before the inputs.
+        (lambda: ind.mfi.indicator(x[:3], [14.0, 3.0]), ValueError, "Expected 1 options, got 2"),
+        (lambda: ind.mfi.indicator(x[:3], [14.0]), ValueError, "MFI requires 4 input arrays, got 3"),
+        (lambda: ind.mfi.indicator([c[:14] for c in x], [14.0]), ValueError,
+         "Calculation error: Not enough data input parameter"),
+        (lambda: ind.mfi.indicator(x, [0.5]), ValueError, "Calculation error: Invalid options provided"),
+        (lambda: ind.mfi.indicator(x, [math.nan]), ValueError, "Calculation error: Invalid options provided"),
+        (lambda: ind.mfi.simd_by_assets([x, x, x], [5.0]), ValueError,
+         "SIMD by assets only supports 2, 4, 8, or 16 assets. Got 3"),
+        (lambda: ind.mfi.simd_by_assets([x, x, x[:3], x], [5.0]), ValueError, "Asset 2 expected 4 inputs, got 3"),
+        (lambda: ind.mfi.simd_by_assets([x, x], [5.0, 1.0]), ValueError, "Expected 1 options, got 2"),
+        (lambda: ind.mfi.simd_by_assets([x, x], [0.5]), RuntimeError, "SIMD by assets calculation failed: InvalidOptions"),
+        (lambda: ind.mfi.simd_by_options(x, [[14], [20, 1]]), ValueError, "Option set 1 expected 1 values, got 2"),
+        (lambda: ind.mfi.simd_by_options(x, [[14], [15]]), RuntimeError,
+         "SIMD by options calculation failed: NotEnoughData"),
+    ]
+    for call, exc, text in cases:
+        raises(call, exc, text)
+    outs, _ = ind.mfi.indicator(x, [14.0])
+    assert [len(o) for o in outs] == [1]
+
+
+@pytest.mark.parametrize("name, options, expected", [
+    ("kvo", [3, 10], 11), ("kvo", [10, 3], 4), ("kvo", [3, 10, 99], 11), ("kvo", [3, math.nan], 1),
+    ("kvo", [3, 1e20], 2**64),
+    ("mfi", [14], 15), ("mfi", [14.9], 15), ("mfi", [0.5], 1), ("mfi", [-2], 1), ("mfi", [math.nan], 1),
+    ("mfi", [math.inf], 2**64),
+    ("vosc", [12, 26], 27), ("vosc", [12, 26.9], 27), ("vosc", [1, 2, 99], 3), ("vosc", [50, 10], 11),
+    ("vosc", [12, math.inf], 2**64),
+])
+def test_min_data(name, options, expected):
+    assert getattr(ind, name).min_data(options) == expected
+
+
+def test_min_data_refuses_the_wrong_counts():
+    for name, options, text in (("kvo", [3], "Expected 2 options, got 1"), ("vosc", [12], "Expected 2 options, got 1"),
+                                ("mfi", [], "Expected 1 options, got 0"), ("mfi", [14, 3], "Expected 1 options, got 2")):
+        raises(lambda: getattr(ind, name).min_data(options), ValueError, text)
+
+
+@pytest.mark.parametrize("name, options, flags, lengths", [
+    ("kvo", [3, 10], None, [20]), ("kvo", [3, 10], [], [20]), ("kvo", [3, 10], [True], [20, 27]),
+    ("kvo", [3, 10], [False, True], [20, 20]), ("kvo", [3, 10], [True, True, True], [20, 27, 20]),
+    ("mfi", [14], None, [16]), ("mfi", [14], [False], [16]), ("mfi", [14], [True, False], [16, 30]),
+    ("vosc", [12, 26], None, [4]), ("vosc", [12, 26], [True], [4, 18]), ("vosc", [12, 26], [False, True], [4, 4]),
+    ("vosc", [12, 26], [True, True], [4, 18, 4]),
+])
+def test_selections_in_every_form(name, options, flags, lengths):
+    m = getattr(ind, name)
+    x = bars(30)[-len(m.info()["inputs"]):]
+    outs, state = m.indicator(x, options, flags)
+    assert [len(o) for o in outs] == lengths
+    assert [len(o) for o in state.batch_indicator([c[:5] for c in bars(5, 1)][-len(x):], flags)] == [5] * len(lengths)
+    lanes, _ = m.simd_by_assets([x, x], options, flags)
+    assert [len(o) for o in lanes[1]] == lengths
+    lanes, _ = m.simd_by_options(x, [options, options], flags)
+    assert [len(o) for o in lanes[0]] == lengths
+
+
+def test_info_and_docstrings():
+    assert ind.kvo.info() == {
+        "name": "kvo", "full_name": "Klinger Volume Oscillator", "indicator_type": "Volume",
+        "inputs": ["high", "low", "close", "volume"], "options": ["short_period", "long_period"],
+        "outputs": ["kvo"], "optional_outputs": ["short_ema", "long_ema"],
+        "display_groups": [
+            {"id": "kvo", "label": "KVO", "display_type": "Indicator", "outputs": ["kvo"], "offset": None},
+            {"id": "short_ema_long_ema", "label": "Volume Force EMAs", "display_type": "Indicator",
+             "outputs": ["short_ema", "long_ema"], "offset": None}]}
+    assert ind.mfi.info() == {
+        "name": "mfi", "full_name": "Money Flow Index", "indicator_type": "Volume",
+        "inputs": ["high", "low", "close", "volume"], "options": ["period"], "outputs": ["mfi"],
+        "optional_outputs": ["typprice"],
+        "display_groups": [
+            {"id": "mfi", "label": "MFI", "display_type": "Indicator", "outputs": ["mfi"], "offset": None},
+            {"id": "typprice", "label": "Typical Price", "display_type": "Overlay", "outputs": ["typprice"],
+             "offset": None}]}
+    assert ind.vosc.info() == {
+        "name": "vosc", "full_name": "Volume Oscillator", "indicator_type": "Volume", "inputs": ["volume"],
+        "options": ["short_period", "long_period"], "outputs": ["vosc"], "optional_outputs": ["short_sma", "long_sma"],
+        "display_groups": [
+            {"id": "vosc", "label": "VOSC", "display_type": "Indicator", "outputs": ["vosc"], "offset": None},
+            {"id": "short_sma_long_sma", "label": "Volume SMAs", "display_type": "Volume",
+             "outputs": ["short_sma", "long_sma"], "offset": None}]}
+    for name, cls in (("kvo", "KvoState"), ("mfi", "MfiState"), ("vosc", "VoscState")):
+        m = getattr(ind, name)
+        assert m.__all__ == ["indicator", "info", "min_data", "simd_by_assets", "simd_by_options", cls]
+        assert m.simd_by_options.__text_signature__ == "(inputs, options, optional_outputs=None)"
+        assert m.simd_by_options.__doc__ is None
+    for m in (ind.kvo, ind.vosc):
+        assert m.indicator.__doc__ is None and m.info.__doc__ is None and m.min_data.__doc__ is None
+    assert ind.kvo.simd_by_assets.__doc__.startswith("Calculate KVO for multiple assets using SIMD operations\n\n")
+    assert ind.kvo.simd_by_assets.__doc__.endswith(
+        "\n  - states: Vector of KvoState objects for continuing calculations\n\n"
+        "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
+        "For other numbers of assets, use the regular indicator function for each asset individually.")
+    vosc_doc = ind.vosc.simd_by_assets.__doc__
+    assert vosc_doc.startswith("Calculate Volume Oscillator for multiple assets using SIMD operations\n\n")
+    assert len(vosc_doc.split("\n")) == 50 and not vosc_doc.endswith("\n")
+    assert "options = [12.0, 26.0]  # short=12, long=26\n" in vosc_doc
+    # mfi's docstrings, as written, deny the typprice output the functions give.
+    assert ind.mfi.indicator.__doc__.startswith("Calculate MFI (Money Flow Index)\n\n")
+    assert ind.mfi.indicator.__doc__.endswith(
+        "- optional_outputs: Optional list of booleans for additional outputs (none available)\n\n"
+        "Returns:\n- Tuple of (outputs, state) where outputs is [mfi]")
+    assert ind.mfi.info.__doc__ == "Get MFI indicator information"
+    assert ind.mfi.min_data.__doc__ == "Get minimum data length required for MFI calculation"
+    assert ind.mfi.simd_by_assets.__doc__.endswith(
+        "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).")
+
+
+def test_state_classes():
+    x = bars(40)
+    kvo_state = ind.kvo.indicator(x, [3.0, 10.0])[1]
+    mfi_state = ind.mfi.indicator(x, [14.0])[1]
+    vosc_state = ind.vosc.indicator(x[3:], [5.0, 20.0])[1]
+    cls = type(mfi_state)
+    assert cls.__doc__ == "MFI State wrapper for Python"
+    assert mfi_state.get_info() == "MFI State - internal state for Money Flow Index"
+    assert cls.batch_indicator.__doc__.endswith("List of output arrays (for MFI: [mfi])")
+    assert cls.__setstate__.__doc__ == (
+        "Implement Python's pickle protocol - restores state from Python dict/primitives")
+    for state in (kvo_state, vosc_state):
+        assert type(state).__doc__ is None and not hasattr(state, "get_info")
+        assert type(state).batch_indicator.__doc__ is None
+    for c in (type(kvo_state), cls, type(vosc_state)):
+        with pytest.raises(TypeError):
+            c()
+
+    # Failed calls leave every state as it was; the wordings differ.
+    for state, inputs, exc, text in (
+            (kvo_state, [np.empty(0)] * 4, RuntimeError, "Indicator calculation failed: NotEnoughData"),
+            (kvo_state, [], ValueError, "Expected 4 inputs, got 0"),
+            (vosc_state, [np.empty(0)], RuntimeError, "Indicator calculation failed: NotEnoughData"),
+            (mfi_state, [np.empty(0)] * 4, RuntimeError, "Calculation error: Not enough data input parameter"),
+            (mfi_state, x[:3], ValueError, "MFI requires 4 input arrays, got 3")):
+        before = state.__getstate__()
+        raises(lambda: state.batch_indicator(inputs), exc, text)
+        assert state.__getstate__() == before
+
+    for state, fmt, field in ((kvo_state, "Deserialization failed: ", "state"),
+                              (vosc_state, "Deserialization failed: ", "volume"),
+                              (mfi_state, "Deserialization error: ", "buffer")):
+        before = state.__getstate__()
+        raises(lambda: state.__setstate__({}), ValueError, "Missing 'inner' key in state")
+        with pytest.raises(RuntimeError) as e:
+            state.__setstate__({"inner": "{}"})
+        assert str(e.value).startswith(fmt) and f"missing field `{field}`" in str(e.value)
+        assert state.__getstate__() == before
+    with pytest.raises(TypeError):
+        vosc_state.__setstate__({"inner": 3})
+
+    # Saved states the streaming step could not use are refused.
+    saved = json.loads(vosc_state.__getstate__()["inner"])
+    for broken in ({**saved, "volume": saved["volume"][1:]}, {**saved, "periods": [21, 20]},
+                   {**saved, "periods": [0, 20]}):
+        raises_text = pytest.raises(RuntimeError, match="^Deserialization failed: ")
+        with raises_text:
+            vosc_state.__setstate__({"inner": json.dumps(broken)})
+    saved = json.loads(mfi_state.__getstate__()["inner"])
+    saved["buffer"]["vals"] = [v * 2 for v in saved["buffer"]["vals"]]  # the mirror layout
+    with pytest.raises(RuntimeError, match="^Deserialization error: .*capacity"):
+        mfi_state.__setstate__({"inner": json.dumps(saved)})
+
+    # A restored state continues as the one it was saved from.
+    more = bars(10, 5)
+    other = ind.kvo.indicator(bars(40, 2), [2.0, 5.0])[1]
+    other.__setstate__(kvo_state.__getstate__())
+    for a, b in zip(other.batch_indicator(more, [True, True]), kvo_state.batch_indicator(more, [True, True])):
+        assert np.array_equal(a, b)
