@@ -26,6 +26,7 @@
 #include "indicators/simd_indicators/lane_ln.hpp"
 #include "indicators/simd_indicators/lane_math.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/trendmode.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
 
@@ -35,6 +36,7 @@ namespace fisher = orvik::indicators::fisher;
 namespace ccf = orvik::indicators::ccfisher;
 namespace hd = orvik::indicators::homodynediscriminator;
 namespace cc = orvik::indicators::cybercycle;
+namespace tm = orvik::indicators::trendmode;
 namespace simd = orvik::indicators::simd_indicators;
 using orvik::indicator_types::Inputs;
 using orvik::test::expect_same;
@@ -475,12 +477,16 @@ TEST(CcFisher, AlphaRuleAndCheckOrders) {
   // The adaptive factor 0.5 (a smoothed period of 3 or below, or NaN) gives
   // α = 0.5's weights.
   for (double sp : {0.0, 3.0, NaN}) {
-    const cc::Weights<double> w = ccf::adaptive_weights(sp);
+    const cc::Weights<double> w = tm::AdaptiveWeights{}(sp);
     EXPECT_TRUE(same_bits(w.k0, 0.5625) && same_bits(w.k1, 1.0) && same_bits(w.neg_k2, -0.25)) << sp;
   }
-  const cc::Weights<double> w = ccf::adaptive_weights(17.3);
-  const cc::Weights<double> f = cc::weights(cc::multipliers(2.0 / (17.3 + 1.0)));
-  EXPECT_TRUE(same_bits(w.k0, f.k0) && same_bits(w.k1, f.k1) && same_bits(w.neg_k2, f.neg_k2));
+}
+
+// The bar on a one-series State with Math, the homodyne step with `atan`.
+template <class Math, class Atan>
+ccf::Bar<double> bar(ccf::State& s, double x, double alpha, const Atan& atan) {
+  if (ccf::adaptive(alpha)) return ccf::step<double, Math>(s, x, tm::AdaptiveWeights{}, atan);
+  return ccf::step<double, Math>(s, x, tm::FixedWeights<double>{cc::weights(ccf::multipliers(alpha))}, atan);
 }
 
 // The warm-up bar by bar from its building blocks: the cycle's seed over bars 0 .. 5,
@@ -496,10 +502,10 @@ Vec ccfisher_by_hand(const Vec& x, double alpha) {
   for (std::size_t i = 6; i < x.size(); ++i) {
     if (i < 22) {
       const double sp = i < 21 ? 0.0 : s.hd.smooth_period;
-      const cc::Weights<double> w = alpha == 0.0 ? ccf::adaptive_weights(sp) : fixed;
-      ccf::fisher_step<double, ccf::OneSeries>(s.cc, s.pk, s.val1, s.fish, x[i], w);
+      const cc::Weights<double> w = alpha == 0.0 ? tm::AdaptiveWeights{}(sp) : fixed;
+      ccf::fisher_of<double, ccf::OneSeries>(tm::settle_peak(s.pk, tm::cycle_step(s.cc, x[i], w)), s.val1, s.fish);
     } else {
-      ccf::bar<ccf::OneSeries>(s, x[i], alpha == 0.0, fixed, hd::LibmAtan{});
+      bar<ccf::OneSeries>(s, x[i], alpha, hd::LibmAtan{});
     }
     fish[i] = s.fish;
   }
@@ -594,11 +600,9 @@ std::vector<Vec> ccfisher_with(const Vec& x, double alpha, bool lane_atan, ccf::
   ccf::Lines lines;
   for (std::size_t k = 0; k < 5; ++k) lines[k] = out[k];
   ccf::State s = ccf::State::init_state(x, lines, alpha);
-  const cc::Weights<double> fixed = cc::weights(ccf::multipliers(alpha));
   for (std::size_t i = 56; i < x.size(); ++i) {
-    const ccf::Bar<double> b = lane_atan
-                                   ? ccf::bar<ccf::LaneMath>(s, x[i], ccf::adaptive(alpha), fixed, simd::LaneAtan{})
-                                   : ccf::bar<ccf::LaneMath>(s, x[i], ccf::adaptive(alpha), fixed, hd::LibmAtan{});
+    const ccf::Bar<double> b = lane_atan ? bar<ccf::LaneMath>(s, x[i], alpha, simd::LaneAtan{})
+                                         : bar<ccf::LaneMath>(s, x[i], alpha, hd::LibmAtan{});
     const double v[5] = {b.fisher, b.signal, b.trendmode, b.cycle, b.peak};
     for (std::size_t k = 0; k < 5; ++k) out[k][i - 55] = v[k];
   }

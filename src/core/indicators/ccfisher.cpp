@@ -8,11 +8,6 @@ namespace orvik::indicators::ccfisher {
 
 using types::IndicatorError;
 
-cc::Multipliers multipliers(double alpha) {
-  if (alpha > 0.0) return cc::multipliers(alpha);
-  return {0.0, 0.0, 0.0};
-}
-
 namespace {
 
 void write(const Lines& lines, std::size_t i, const Bar<double>& b) {
@@ -23,29 +18,36 @@ void write(const Lines& lines, std::size_t i, const Bar<double>& b) {
   if (!lines[4].empty()) lines[4][i] = b.peak;
 }
 
-// The bar step over every value of `x`, the mode fixed for the loop; with
-// Write false nothing is written (the warm-up's silent bars). The cycle
-// runs on its local running form, so its rings stay out of memory.
-template <bool Adaptive, bool Write>
-void advance(std::span<const double> x, State& s, const cc::Weights<double>& fixed, const Lines& lines) {
-  cc::Running<double> cyc = s.cc.running();
-  double pk = s.pk, val1 = s.val1, fish = s.fish;
+// What the bar loop advances: the cyber cycle's rings as aged windows, so
+// that they stay in registers (the homodyne step reads its rings by index).
+struct Running {
+  hd::State hd;
+  cc::Running<double> cc;
+  double pk, val1, fish;
+};
+
+// The bar over every value of `x`; with Write false nothing is written (the
+// warm-up's silent bars).
+template <bool Write, class Weigh>
+void walk(Running& r, std::span<const double> x, const Weigh& weigh, const Lines& lines) {
   for (std::size_t i = 0; i < x.size(); ++i) {
-    hd::step<double>(s.hd, x[i], hd::LibmAtan{});
-    const cc::Weights<double> w = Adaptive ? adaptive_weights(s.hd.smooth_period) : fixed;
-    const Bar<double> b = fisher_step<double, OneSeries>(cyc, pk, val1, fish, x[i], w);
+    const Bar<double> b = step<double, OneSeries>(r, x[i], weigh, hd::LibmAtan{});
     if constexpr (Write) write(lines, i, b);
   }
-  s.cc.settle(cyc, x.size());
-  s.pk = pk;
-  s.val1 = val1;
-  s.fish = fish;
 }
 
+// A local running form: stores to the lines may alias the members.
 template <bool Write>
 void advance(std::span<const double> x, State& s, const cc::Multipliers& m, double alpha, const Lines& lines) {
-  if (adaptive(alpha)) advance<true, Write>(x, s, cc::weights(m), lines);
-  else advance<false, Write>(x, s, cc::weights(m), lines);
+  if (x.empty()) return;
+  Running r{s.hd, s.cc.running(), s.pk, s.val1, s.fish};
+  if (adaptive(alpha)) walk<Write>(r, x, tm::AdaptiveWeights{}, lines);
+  else walk<Write>(r, x, tm::FixedWeights<double>{cc::weights(m)}, lines);
+  s.hd = r.hd;
+  s.cc.settle(r.cc, x.size());
+  s.pk = r.pk;
+  s.val1 = r.val1;
+  s.fish = r.fish;
 }
 
 // The five lines of `length` cells, an unselected optional one empty.
@@ -72,37 +74,37 @@ Lines from(const Lines& lines, std::size_t cell) {
 
 }  // namespace
 
-void run_ccfisher(std::span<const double> real, State& s, const cc::Multipliers& m, double alpha,
-                  const Lines& lines) {
-  advance<true>(real, s, m, alpha, lines);
-}
-
 State State::init_state(std::span<const double> real, const Lines& lines, double alpha) {
   ORVIK_ASSERT(real.size() >= kMinData && !lines[0].empty() && !lines[1].empty(),
                "the ccfisher warm-up needs 56 prices and a cell in each main line");
+  ORVIK_ASSERT(valid_alpha(alpha), "ccfisher seeded with an alpha its callers refuse");
   const cc::Multipliers m = multipliers(alpha);
   State s{};
-  // Bars 0 .. 5 fill the cycle's rings; the homodyne warm-up over bars
-  // 0 .. 21 does not depend on the rest, and until its last bar its
-  // smoothed period stands at the zero state's 0.0.
-  s.cc = cc::State::seed_warmup(real);
+  // Trendmode's warm-up, with the Fisher half from the cycle's first full
+  // step (bar 6) on: the homodyne state does not depend on the cycle and
+  // runs its own warm-up over bars 0 .. 21; its smoothed period is first
+  // measured at bar 21 and is 0.0 before, which is what the cycle's adaptive
+  // factor reads up to bar 20.
   s.hd = hd::State::init_state(real);
-  {
-    cc::Running<double> cyc = s.cc.running();
-    const cc::Weights<double> fixed = cc::weights(m);
-    for (std::size_t i = kFisherFrom; i < kHomodyneFull; ++i) {
-      const double sp = i + 1 < kHomodyneFull ? hd::State{}.smooth_period : s.hd.smooth_period;
-      const cc::Weights<double> w = adaptive(alpha) ? adaptive_weights(sp) : fixed;
-      fisher_step<double, OneSeries>(cyc, s.pk, s.val1, s.fish, real[i], w);
-    }
-    s.cc.settle(cyc, kHomodyneFull - kFisherFrom);
-  }
+  for (std::size_t i = 0; i < cc::State::kWarmUp; ++i) s.cc.warm_up(real[i]);
+  const cc::Weights<double> fixed = cc::weights(m);
+  const auto settle = [&](double x, double smooth_period) {
+    const cc::Weights<double> w = adaptive(alpha) ? tm::AdaptiveWeights{}(smooth_period) : fixed;
+    fisher_of<double, OneSeries>(tm::settle_peak(s.pk, tm::cycle_step(s.cc, x, w)), s.val1, s.fish);
+  };
+  for (std::size_t i = cc::State::kWarmUp; i + 1 < hd::kWarmUp; ++i) settle(real[i], 0.0);
+  settle(real[hd::kWarmUp - 1], s.hd.smooth_period);
   // Bars 22 .. 54: the whole bar, nothing written; bar 55 writes cell 0.
-  advance<false>(real.subspan(kHomodyneFull, kFirstOutput - kHomodyneFull), s, m, alpha, lines);
+  advance<false>(real.subspan(hd::kWarmUp, kFirstOutput - hd::kWarmUp), s, m, alpha, lines);
   Lines first;
   for (std::size_t k = 0; k < 5; ++k) first[k] = lines[k].empty() ? lines[k] : lines[k].first(1);
   advance<true>(real.subspan(kFirstOutput, 1), s, m, alpha, first);
   return s;
+}
+
+void run_ccfisher(std::span<const double> real, State& s, const cc::Multipliers& m, double alpha,
+                  const Lines& lines) {
+  advance<true>(real, s, m, alpha, lines);
 }
 
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,

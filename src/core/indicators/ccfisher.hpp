@@ -1,28 +1,27 @@
 #pragma once
-// Ehlers' cyber-cycle Fisher transform. Each bar advances the homodyne
-// discriminator (`hd`) and the cyber cycle (`cc`) over the price, follows
-// the cycle's magnitude with a peak that decays by 0.991 a bar, smooths the
-// cycle over that peak into `val1`, held within ±0.999, and takes its Fisher
-// transform ½ ln((1 + v) / (1 − v)). The signal is the Fisher value of the
-// bar before; trendmode is 1.0 while the cycle stays below a fifth of its
-// peak.
+// Ehlers' cyber-cycle Fisher transform. Each bar is trendmode's bar (the
+// homodyne discriminator `hd` and the cyber cycle `cc` advanced over the
+// price, the cycle's magnitude followed by a peak that decays by 0.991 a
+// bar, the flag of a cycle below a fifth of its peak), and then the cycle
+// over that peak is smoothed into `val1`, held within ±0.999, and
+// transformed: fisher = ½ ln((1 + val1) / (1 − val1)). The signal is the
+// Fisher value of the bar before.
 //
 // α = 0 (either sign) is the adaptive mode: the cycle's weights follow the
-// homodyne smoothed period s bar by bar, α = 2 / (max(s, 3) + 1); any α
-// with 0 < α < 1 fixes them. The homodyne state advances in both modes, so
-// a saved state carries it up to date.
+// homodyne smoothed period bar by bar; any α with 0 < α < 1 fixes them.
+// The homodyne state advances in both modes, so a saved state carries it up
+// to date.
 //
-// The bar is written once over the number type (double or Lanes<K>), the
-// arctangent of the homodyne step and the Fisher arithmetic (`Math`): the
-// one-series path (OneSeries) smooths with two roundings and takes the C
-// library's log; the lane kernels (LaneMath) fuse the smoothing into one fma
-// and take lane_ln. Both keep a NaN val1 NaN.
+// The Fisher half is written once over the number type (double or Lanes<K>)
+// and its arithmetic (`Math`): the one-series path (OneSeries) smooths with
+// two roundings and takes the C library's log; the lane kernels (LaneMath)
+// fuse the smoothing into one fma and take lane_ln. Both keep a NaN val1
+// NaN.
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <tuple>
 
 #include "indicator_types.hpp"
 #include "indicators/cybercycle.hpp"
@@ -30,6 +29,7 @@
 #include "indicators/simd_indicators/lane_ln.hpp"
 #include "indicators/simd_indicators/lane_math.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/trendmode.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -37,35 +37,18 @@ namespace orvik::indicators::ccfisher {
 
 namespace hd = homodynediscriminator;
 namespace cc = cybercycle;
+namespace tm = trendmode;
 
 // The bar of the first output; every calculation needs one bar more.
 inline constexpr std::size_t kFirstOutput = 55;
 inline constexpr std::uint64_t kMinData = kFirstOutput + 1;
-// The Fisher part starts with the cycle's full step, after its warm-up.
-inline constexpr std::size_t kFisherFrom = cc::State::kWarmUp;
-// The homodyne warm-up measures its first period on its last bar (21).
-inline constexpr std::size_t kHomodyneFull = hd::kWarmUp;
+static_assert(kMinData == tm::kWarmUp);
 
-// 0 <= α < 1, written so that NaN fails it.
-constexpr bool valid_alpha(double alpha) { return alpha >= 0.0 && alpha < 1.0; }
-// An α of 0, either sign, follows the dominant cycle.
-constexpr bool adaptive(double alpha) { return alpha == 0.0; }
-
-// The fixed weights' multipliers for α > 0; zeros otherwise.
-cc::Multipliers multipliers(double alpha);
-
-// The adaptive weights from the homodyne smoothed period s: a = 2 / (max(s,
-// 3) + 1), a NaN s counting as 3; then the multipliers of factor a, each
-// operation rounded on its own, the same doubles cybercycle::multipliers
-// gives for α = a.
-template <class T>
-inline cc::Weights<T> adaptive_weights(const T& smooth_period) {
-  const auto c = [](double v) { return simd_indicators::splat<T>(v); };
-  const T a = c(2.0) / (simd_indicators::max_num(smooth_period, c(3.0)) + c(1.0));
-  const T h = a * -0.5 + c(1.0);
-  const T g = c(1.0) - a;
-  return {h * h, g + g, -(g * g)};
-}
+// α as trendmode takes it: 0 <= α < 1 (NaN refused), 0 of either sign
+// adaptive, the stored triple zero unless α > 0.
+using tm::adaptive;
+using tm::valid_alpha;
+inline cc::Multipliers multipliers(double alpha) { return tm::stored_multipliers(alpha); }
 
 // The Fisher arithmetic of the one-series path: val1 · 0.65 + q · 0.35 with
 // two roundings, and the C library's log.
@@ -99,30 +82,15 @@ struct Bar {
   T fisher, signal, trendmode, cycle, peak;
 };
 
-// The bar after the homodyne step, with this bar's weights `w`: the cyber
-// cycle's full step on `cyc` (cybercycle::State, its Running form, or its
-// lane state), the peak, val1, the Fisher value and fish.
-template <class T, class Math, class C>
-[[gnu::always_inline]] inline Bar<T> fisher_step(C& cyc, T& pk, T& val1, T& fish, const T& x,
-                                                const cc::Weights<T>& w) {
+// The Fisher half of a bar, from trendmode's values of the bar (its cycle,
+// new peak and flag): q = cycle / peak where the peak is positive, else 0;
+// val1 from q and the previous val1, below −0.999 made −0.999 and above
+// 0.999 made 0.999; the Fisher value; the previous one as the signal.
+template <class T, class Math>
+[[gnu::always_inline]] inline Bar<T> fisher_of(const tm::Bar<T>& b, T& val1, T& fish) {
   using simd_indicators::select;
   const auto c = [](double v) { return simd_indicators::splat<T>(v); };
-  T trigger;
-  T cycle;
-  if constexpr (requires { cyc.step(x, w, trigger); }) {
-    cycle = cyc.step(x, w, trigger);  // a lane state counts its steps
-  } else {
-    cycle = cc::step(cyc, x, w, trigger);
-  }
-  const T mag = simd_indicators::lane_math_detail::magnitude(cycle);
-  // The larger of the decayed peak and |cycle|, a NaN giving way to the
-  // other: |cycle| when at least the decayed peak or that is NaN (both tests
-  // off the peak's chain at once).
-  const T decayed = pk * 0.991;
-  const T peak = select((mag >= decayed) | (decayed != decayed), mag, decayed);
-  pk = peak;
-  const auto positive = peak > c(0.0);  // false for NaN
-  const T q = select(positive, cycle / peak, c(0.0));
+  const T q = select(b.peak > c(0.0), b.cycle / b.peak, c(0.0));  // 0 for a NaN peak
   T v = Math::smooth(q, val1);
   // Both tests are false for NaN: a NaN stays NaN. Rarely taken: behind a
   // branch the tests stay off the chain that carries val1 from bar to bar.
@@ -134,20 +102,17 @@ template <class T, class Math, class C>
   const T f = Math::ln((v + c(1.0)) / (c(1.0) - v)) * 0.5;
   const T signal = fish;
   fish = f;
-  const T trend = select(positive & (mag < peak * 0.2), c(1.0), c(0.0));
-  return {f, signal, trend, cycle, peak};
+  return {f, signal, b.flag, b.cycle, b.peak};
 }
 
-// The whole bar on a one-series State: the homodyne step with `atan`, the
-// bar's weights (from the new smoothed period when adaptive, else `fixed`)
-// and the Fisher half with Math. The calculations run the same bar on a
-// running form of the cycle; a test runs this one with the lanes' routines
-// to hold the lanes to it bit for bit.
-template <class Math, class S, class Atan>
-Bar<double> bar(S& s, double x, bool adaptive, const cc::Weights<double>& fixed, const Atan& atan) {
-  hd::step<double>(s.hd, x, atan);
-  const cc::Weights<double> w = adaptive ? adaptive_weights(s.hd.smooth_period) : fixed;
-  return fisher_step<double, Math>(s.cc, s.pk, s.val1, s.fish, x, w);
+// One bar after the warm-up: trendmode's bar (the homodyne step with
+// `atan`, the weights `weigh` gives of the new smoothed period, the cycle,
+// the peak, the flag), then the Fisher half with Math. S holds `hd`, `cc`,
+// `pk`, `val1` and `fish` over T: the State, its running form, or a lane
+// state.
+template <class T, class Math, class S, class Weigh, class Atan>
+[[gnu::always_inline]] inline Bar<T> step(S& s, const T& x, const Weigh& weigh, const Atan& atan) {
+  return fisher_of<T, Math>(tm::step<T>(s, x, weigh, atan), s.val1, s.fish);
 }
 
 // The five output lines in their order: fisher, signal, then the optional

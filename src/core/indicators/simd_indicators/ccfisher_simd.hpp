@@ -1,7 +1,7 @@
 #pragma once
 // The cyber-cycle Fisher transform in lanes: the lane states over assets and
 // over option sets, and the walks of a lane group over one run. Every lane
-// runs the one-series bar (ccfisher::fisher_step and the homodyne step) with
+// runs the one-series bar (trendmode's bar, then ccfisher::fisher_of) with
 // the lanes' Fisher arithmetic, LaneMath: val1 from one fused step and the
 // logarithm from lane_ln, where the one-series path rounds val1 twice and
 // calls the C library's log; the fisher and signal lines can therefore
@@ -152,19 +152,15 @@ struct SimdState {
 
 namespace detail {
 
-// The bar loop of one group over a run, the mode known at compile time,
+// The bar loop of one group over a run, `weigh` giving each bar's weights,
 // everything inlined so that the group's state stays in a local variable.
-template <std::size_t G, bool Adaptive>
-[[gnu::flatten]] void walk(SimdState<G>& state, const cc::Weights<Lanes<G>>& fixed,
-                           const std::array<const double*, G>& in, const GroupLines<G>& out, std::size_t bars,
-                           const Selection& sel) {
+template <std::size_t G, class Weigh>
+[[gnu::flatten]] void walk(SimdState<G>& state, const Weigh& weigh, const std::array<const double*, G>& in,
+                           const GroupLines<G>& out, std::size_t bars, const Selection& sel) {
   SimdState<G> s = state;
-  const cc::Weights<Lanes<G>> f = fixed;
   for (std::size_t t = 0; t < bars; ++t) {
     const Lanes<G> x = homodynediscriminator_simd::lanes_at<G>(in, t);
-    homodynediscriminator_simd::step(s.hd, x);
-    const cc::Weights<Lanes<G>> w = Adaptive ? core::adaptive_weights(s.hd.smooth_period) : f;
-    write<G>(core::fisher_step<Lanes<G>, core::LaneMath>(s.cc, s.pk, s.val1, s.fish, x, w), out, t, sel);
+    write<G>(core::step<Lanes<G>, core::LaneMath>(s, x, weigh, LaneAtan{}), out, t, sel);
   }
   state = s;
 }
@@ -193,8 +189,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     }
     const GroupLines<G> out = group_lines<G>(road_train::LaneOutputs<G>(outputs.data() + j, G), 0);
     SimdState<G> s = SimdState<G>::gather(group);
-    if (adaptive) detail::walk<G, true>(s, fixed, in, out, bars, sel);
-    else detail::walk<G, false>(s, fixed, in, out, bars, sel);
+    if (adaptive) detail::walk<G>(s, core::tm::AdaptiveWeights{}, in, out, bars, sel);
+    else detail::walk<G>(s, core::tm::FixedWeights<Lanes<G>>{fixed}, in, out, bars, sel);
     s.write_states(states.subspan(j, G));
   }
 }
@@ -301,7 +297,8 @@ template <std::size_t G, bool Mixed>
       w.k1 = select(adaptive, Lanes<G>::splat(shared.k1[t]), f.k1);
       w.neg_k2 = select(adaptive, Lanes<G>::splat(shared.neg_k2[t]), f.neg_k2);
     }
-    write<G>(core::fisher_step<Lanes<G>, core::LaneMath>(s.cc, s.pk, s.val1, s.fish, xv, w), out, t, sel);
+    const auto bar = core::tm::settle_peak(s.pk, core::tm::cycle_step(s.cc, xv, w));
+    write<G>(core::fisher_of<Lanes<G>, core::LaneMath>(bar, s.val1, s.fish), out, t, sel);
   }
   state = s;
 }
@@ -331,7 +328,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     for (std::size_t t = 0; t < n; ++t) {
       hd::step<double>(s.hd, x[from + t], hd::LibmAtan{});
       if (any_adaptive) {
-        const cc::Weights<double> w = core::adaptive_weights(s.hd.smooth_period);
+        const cc::Weights<double> w = core::tm::AdaptiveWeights{}(s.hd.smooth_period);
         k0[t] = w.k0;
         k1[t] = w.k1;
         neg_k2[t] = w.neg_k2;
