@@ -146,7 +146,7 @@ def test_each_asset_lane_equals_one_series(name, lanes):
 @pytest.mark.parametrize("lanes", [2, 4, 8, 16])
 @pytest.mark.parametrize("name", [n for n in REGISTERED if hasattr(module(n), "simd_by_options")])
 def test_each_option_lane_equals_one_series(name, lanes):
-    rtol = case(name)["lane_rtol"]
+    rtol = case(name).get("option_lane_rtol", case(name)["lane_rtol"])
     sets = (case(name)["option_sets"] * 4)[:lanes]
     data = inputs_for(name, 150, seed=11)
     outs, states = module(name).simd_by_options(data, sets, all_flags(name) or None)
