@@ -87,6 +87,9 @@ struct Pass {
   std::array<std::uint64_t, G> period{};
   std::array<std::array<const double*, G>, 3> in{};
   std::array<std::array<double*, G>, kOutputs> out{};
+  // Bars since each lane's last NaN low and high, counting only this run's
+  // bars (what came before is not known).
+  Counts<G> low_clean = Counts<G>::zero(), high_clean = Counts<G>::zero();
 
   Written written() const {
     bool any = false, every = true;
@@ -135,11 +138,12 @@ inline std::pair<double, std::uint64_t> rescan(const double* window, std::uint64
 // time, one 16-byte load holding a lane's two bars and two shuffles making
 // each bar's pair (and back for the stores); the walk is flattened so that
 // the lane arithmetic (fma over lanes among it) is inlined. Clean: some lane
-// of the pass has a period past the straight scans, so the walk keeps each
-// lane's count of bars since its last NaN for `rescan`.
+// of the pass has a period past the straight scans, so the walk counts each
+// lane's bars since its last NaN for `rescan` (clean[0] lows, clean[1] highs).
 template <std::size_t G, Input In, Written W, bool Clean>
-[[gnu::flatten]] SimdState<G> walk(SimdState<G> s, const Lanes<G> carry, const Lanes<G> weight, const Lanes<G> step,
-                                   const Counts<G> lookback, const std::array<std::uint64_t, G> period,
+[[gnu::flatten]] SimdState<G> walk(SimdState<G> s, std::array<Counts<G>, 2>& clean, const Lanes<G> carry,
+                                   const Lanes<G> weight, const Lanes<G> step, const Counts<G> lookback,
+                                   const std::array<std::uint64_t, G> period,
                                    const std::array<std::array<const double*, G>, 3> in,
                                    const std::array<std::array<double*, G>, kOutputs> out, std::size_t from,
                                    std::size_t to, const double* tr) {
@@ -149,9 +153,7 @@ template <std::size_t G, Input In, Written W, bool Clean>
   using MaxSide = donchianchannel_simd::MaxSide<donchianchannel_simd::kStraight>;
   T lowest = s.extremes.min_state.extreme, highest = s.extremes.max_state.extreme;
   Counts<G> low_trail = s.extremes.min_state.trail, high_trail = s.extremes.max_state.trail;
-  // Bars since the last NaN low and high, counting only the run's bars; kept
-  // (Clean) where a lane of the pass has a period past the straight scans.
-  Counts<G> low_clean = Counts<G>::zero(), high_clean = Counts<G>::zero();
+  Counts<G> low_clean = clean[0], high_clean = clean[1];
   T atr = s.atr_state.atr, prev_close = s.atr_state.prev_close;
   // One bar: its high, low and, over own series, close (shared: its true range).
   const auto bar = [&](std::size_t t, const T& high, const T& low, const T& third) {
@@ -180,12 +182,14 @@ template <std::size_t G, Input In, Written W, bool Clean>
         // Lane g's window of this bar: its p values ending at bar t.
         const std::uint64_t p = period[g];
         if (low_due.lane(g)) {
-          const auto [e, trail] = rescan<indicators::min::State, MinSide>(in[1][g] + t + 1 - p, p, Clean && low_clean[g] >= p);
+          const auto [e, trail] =
+              rescan<indicators::min::State, MinSide>(in[1][g] + t + 1 - p, p, Clean && low_clean[g] >= p);
           lowest.set(g, e);
           low_trail.set(g, trail);
         }
         if (high_due.lane(g)) {
-          const auto [e, trail] = rescan<indicators::max::State, MaxSide>(in[0][g] + t + 1 - p, p, Clean && high_clean[g] >= p);
+          const auto [e, trail] =
+              rescan<indicators::max::State, MaxSide>(in[0][g] + t + 1 - p, p, Clean && high_clean[g] >= p);
           highest.set(g, e);
           high_trail.set(g, trail);
         }
@@ -257,23 +261,27 @@ template <std::size_t G, Input In, Written W, bool Clean>
   s.extremes.max_state.trail = high_trail;
   s.atr_state.atr = atr;
   s.atr_state.prev_close = prev_close;
+  clean = {low_clean, high_clean};
   return s;
 }
 
 template <std::size_t G, Input In>
 void walk(Pass<G>& q, std::size_t from, std::size_t to, const double* tr) {
-  const bool clean = *std::max_element(q.period.begin(), q.period.end()) > donchianchannel_simd::kStraight + 1;
+  const bool scans = *std::max_element(q.period.begin(), q.period.end()) > donchianchannel_simd::kStraight + 1;
+  std::array<Counts<G>, 2> clean = {q.low_clean, q.high_clean};
   const auto go = [&]<Written W>() {
-    q.lanes = clean ? walk<G, In, W, true>(q.lanes, q.carry, q.weight, q.step, q.lookback, q.period, q.in, q.out,
-                                           from, to, tr)
-                    : walk<G, In, W, false>(q.lanes, q.carry, q.weight, q.step, q.lookback, q.period, q.in, q.out,
-                                            from, to, tr);
+    q.lanes = scans ? walk<G, In, W, true>(q.lanes, clean, q.carry, q.weight, q.step, q.lookback, q.period, q.in,
+                                           q.out, from, to, tr)
+                    : walk<G, In, W, false>(q.lanes, clean, q.carry, q.weight, q.step, q.lookback, q.period, q.in,
+                                            q.out, from, to, tr);
   };
   switch (q.written()) {
-    case Written::Exits: return go.template operator()<Written::Exits>();
-    case Written::All: return go.template operator()<Written::All>();
-    default: return go.template operator()<Written::Some>();
+    case Written::Exits: go.template operator()<Written::Exits>(); break;
+    case Written::All: go.template operator()<Written::All>(); break;
+    default: go.template operator()<Written::Some>(); break;
   }
+  q.low_clean = clean[0];
+  q.high_clean = clean[1];
 }
 
 // Advances K lanes over the run of lane 0's first output line. Lane j's input
