@@ -453,6 +453,26 @@ TEST(ChandelierExitLanes, WindowsWithNaNTakeTheLaneScans) {
       expect_same(std::span<const double>(lanes->outputs[i][5]).subspan(1), highs, what + " max");
     }
   }
+  // The same over option sets on one series, longer than a block of shared
+  // true ranges, lanes of several periods sharing groups.
+  Bars b = make_bars(2500, 130, 0.5);
+  for (std::size_t at = 40; at < b.size(); at += 97) b.high[at] = NaN;
+  for (std::size_t at = 60; at < b.size(); at += 89) b.low[at] = NaN;
+  const std::array<std::array<double, 2>, 8> sets = {
+      {{1, 2}, {5, 2}, {14, 2}, {15, 2}, {18, 2}, {22, 2}, {23, 2}, {31, 2}}};
+  const auto lanes = si::by_option::chandelierexit::indicator_by_options<8>(hlc(b), sets, kAllFlags);
+  ASSERT_TRUE(lanes);
+  for (std::size_t j = 0; j < 8; ++j) {
+    const std::size_t p = static_cast<std::size_t>(sets[j][0]);
+    const ce::State seed = ce::State::init_state(b.high, b.low, b.close, p, {}, {}, {});
+    const Vec lows = lane_extremes(b.low, p, {seed.min_state.min, seed.min_state.trail},
+                                   [](double a, double c) { return a < c; }, false);
+    const Vec highs = lane_extremes(b.high, p, {seed.max_state.max, seed.max_state.trail},
+                                    [](double a, double c) { return a > c; }, true);
+    const std::string what = "set p " + std::to_string(p);
+    expect_same(std::span<const double>(lanes->outputs[j][4]).subspan(1), lows, what + " min");
+    expect_same(std::span<const double>(lanes->outputs[j][5]).subspan(1), highs, what + " max");
+  }
 }
 
 TEST(ChandelierExitLanes, TrueRangeOnNaNAndInvertedBarsIsTheOneSeries) {
