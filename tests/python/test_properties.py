@@ -55,6 +55,31 @@ def assert_same(a, b, rtol=0.0):
             np.testing.assert_allclose(x, y, rtol=rtol, atol=rtol, equal_nan=True)
 
 
+def rings_oldest_first(value):
+    """A parsed saved state with every full fixed ring rotated to its oldest
+    value in slot 0 and index 0: the layout a lane gathering leaves."""
+    if isinstance(value, dict):
+        if set(value) == {"vals", "index", "count"} and value["count"] == len(value["vals"]):
+            i = value["index"]
+            return {"vals": value["vals"][i:] + value["vals"][:i], "index": 0, "count": value["count"]}
+        return {k: rings_oldest_first(v) for k, v in value.items()}
+    if isinstance(value, list):
+        return [rings_oldest_first(v) for v in value]
+    return value
+
+
+def assert_same_saved_state(name, batch_state, single_state):
+    """A lane's saved state equals the one-series state's; for rows whose lane
+    kernels leave the fixed rings rotated (batch_rings_rotated), equal once
+    every ring is read oldest first, the callers checking the continuation."""
+    if case(name).get("batch_rings_rotated"):
+        batch = json.loads(batch_state.__getstate__()["inner"])
+        single = json.loads(single_state.__getstate__()["inner"])
+        assert rings_oldest_first(batch) == rings_oldest_first(single)
+    else:
+        assert batch_state.__getstate__() == single_state.__getstate__()
+
+
 def inputs_for(name, n, seed=0):
     return make_series(module(name).info()["inputs"], n, seed)
 
@@ -112,7 +137,7 @@ def test_each_asset_lane_equals_one_series(name, lanes):
         single, single_state = run(name, asset)
         assert_same(outs[i], single, rtol)
         if rtol == 0.0:
-            assert states[i].__getstate__() == single_state.__getstate__()
+            assert_same_saved_state(name, states[i], single_state)
         more = inputs_for(name, 25, seed=100 + i)
         assert_same(states[i].batch_indicator(more, all_flags(name)),
                     single_state.batch_indicator(more, all_flags(name)), rtol)
@@ -121,7 +146,7 @@ def test_each_asset_lane_equals_one_series(name, lanes):
 @pytest.mark.parametrize("lanes", [2, 4, 8, 16])
 @pytest.mark.parametrize("name", [n for n in REGISTERED if hasattr(module(n), "simd_by_options")])
 def test_each_option_lane_equals_one_series(name, lanes):
-    rtol = case(name)["lane_rtol"]
+    rtol = case(name).get("option_lane_rtol", case(name)["lane_rtol"])
     sets = (case(name)["option_sets"] * 4)[:lanes]
     data = inputs_for(name, 150, seed=11)
     outs, states = module(name).simd_by_options(data, sets, all_flags(name) or None)
@@ -130,7 +155,11 @@ def test_each_option_lane_equals_one_series(name, lanes):
         single, single_state = run(name, data, options)
         assert_same(outs[i], single, rtol)
         if rtol == 0.0:
-            assert states[i].__getstate__() == single_state.__getstate__()
+            assert_same_saved_state(name, states[i], single_state)
+        if case(name).get("batch_rings_rotated"):
+            more = inputs_for(name, 25, seed=200 + i)
+            assert_same(states[i].batch_indicator(more, all_flags(name)),
+                        single_state.batch_indicator(more, all_flags(name)), rtol)
 
 
 DOCUMENTED = (TypeError, ValueError, RuntimeError)

@@ -10,6 +10,9 @@
 //
 // Kept out of lanes.hpp: only the cycle kernels need it.
 //
+// lane_atan serves the homodyne period of every cycle kernel and the phase of
+// the msw kernels; lane_sin serves the msw kernels' sine and lead sine.
+//
 // Kernels that must call the C library per lane instead, because their
 // description keeps a lane equal to the one-series path there:
 //   - adaptivemsw (every batch kernel): the phase's `atan` and the combined
@@ -25,6 +28,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#if defined(__FMA__) || defined(__SSE4_1__)
+#include <immintrin.h>
+#endif
 
 #include "indicators/simd_indicators/lanes.hpp"
 
@@ -88,6 +95,78 @@ Lanes<K> flip_by(const Lanes<K>& y, const Lanes<K>& sign) {
   return r;
 }
 
+// Rounded toward zero to an integral double.
+inline double trunc(double x) { return std::trunc(x); }
+template <std::size_t K>
+Lanes<K> trunc(const Lanes<K>& x) {
+  Lanes<K> r;
+  for (std::size_t i = 0; i < Lanes<K>::P; ++i) {
+#ifdef __SSE4_1__
+    r.p[i] = _mm_round_pd(x.p[i], _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+#else
+    r.p[i] = v2d{std::trunc(x.p[i][0]), std::trunc(x.p[i][1])};
+#endif
+  }
+  return r;
+}
+
+// A quadrant count: an integral double n >= 0 as a signed 64-bit integer.
+// A cast is undefined past the range, so NaN gives the smallest integer (as
+// the processor's conversion does) and n >= 2^63 a multiple of four above
+// 2^55, which the guard of lane_sin turns into a zero.
+inline std::int64_t quadrant(double n) {
+  if (n < 9223372036854775808.0) return static_cast<std::int64_t>(n);
+  return n != n ? std::numeric_limits<std::int64_t>::min() : std::int64_t{1} << 62;
+}
+
+template <std::size_t K>
+struct Quadrants {
+  v2m p[Lanes<K>::P];
+};
+// Below 2^52 (every phase a kernel passes) the count is read from the bits
+// of n + 2^52, exact there, for a whole pair at once; a pair with a larger
+// count or a NaN takes the conversion lane by lane.
+template <std::size_t K>
+Quadrants<K> quadrant(const Lanes<K>& n) {
+  constexpr double kTwo52 = 4503599627370496.0;
+  Quadrants<K> q;
+  for (std::size_t i = 0; i < Lanes<K>::P; ++i) {
+    const v2m small = n.p[i] < v2d{kTwo52, kTwo52};
+    if (small[0] && (K == 1 || small[1]))
+      q.p[i] = std::bit_cast<v2m>(n.p[i] + v2d{kTwo52, kTwo52}) - std::bit_cast<v2m>(v2d{kTwo52, kTwo52});
+    else
+      q.p[i] = v2m{quadrant(n.p[i][0]), quadrant(n.p[i][1])};
+  }
+  return q;
+}
+
+inline bool above(std::int64_t k, std::int64_t limit) { return k > limit; }
+inline bool odd(std::int64_t k) { return (k & 1) != 0; }
+// −0.0 where bit 1 of k is set (the quadrant's sign), else +0.0.
+inline double half_turn_sign(std::int64_t k) {
+  return std::bit_cast<double>(static_cast<std::uint64_t>(k & 2) << 62);
+}
+
+template <std::size_t K>
+Mask<K> above(const Quadrants<K>& k, std::int64_t limit) {
+  Mask<K> m;
+  for (std::size_t i = 0; i < Lanes<K>::P; ++i) m.p[i] = k.p[i] > v2m{limit, limit};
+  return m;
+}
+template <std::size_t K>
+Mask<K> odd(const Quadrants<K>& k) {
+  Mask<K> m;
+  for (std::size_t i = 0; i < Lanes<K>::P; ++i) m.p[i] = (k.p[i] & v2m{1, 1}) != v2m{0, 0};
+  return m;
+}
+template <std::size_t K>
+Lanes<K> half_turn_sign(const Quadrants<K>& k) {
+  Lanes<K> r;
+  for (std::size_t i = 0; i < Lanes<K>::P; ++i)
+    r.p[i] = std::bit_cast<v2d>(std::bit_cast<v2u>(k.p[i] & v2m{2, 2}) << 62);
+  return r;
+}
+
 }  // namespace lane_math_detail
 
 // The Cephes double-precision arctangent, in radians, in [−π/2, π/2]. |x| is
@@ -147,5 +226,59 @@ struct LaneAtan {
     return lane_atan(x);
   }
 };
+
+// The sine, in radians, after the Cephes double-precision sine and cosine:
+// |x| is reduced by the nearest multiple n of π/2 (halves away from zero),
+// with π/2 in three parts by fused steps, and both polynomials are evaluated
+// on the remainder r; the quadrant n picks the sine or the cosine polynomial,
+// bit 1 of n and the sign of x the sign. Past 2^55 quadrants the remainder
+// means nothing and the result is a zero with the sign of x; a NaN or an
+// infinity gives NaN. Every lane computes every step and the quadrant's
+// cases are chosen by masks. Fifteen fused multiply-adds per lane (three
+// for the reduction, five for the sine, seven for the cosine); the results
+// agree with the C library's sine within a few units in the last place of 1.
+template <class T>
+inline T lane_sin(const T& x) {
+  namespace d = lane_math_detail;
+  const auto c = [](double v) { return splat<T>(v); };
+  constexpr double kTwoByPi = 0.6366197723675814, kBelowHalf = 0.49999999999999994;
+  constexpr double kD1 = 1.5707963109016418, kD2 = 1.5893254712295857e-08, kD3 = 6.123233995736766e-17;
+  constexpr double kS0 = 1.5896230157654656e-10, kS1 = -2.5050747762857807e-08, kS2 = 2.7557313621385722e-06,
+                   kS3 = -0.0001984126982958954, kS4 = 0.008333333333322118, kS5 = -0.1666666666666663;
+  constexpr double kC0 = -1.1358536521387682e-11, kC1 = 2.087570084197473e-09, kC2 = -2.755731417929674e-07,
+                   kC3 = 2.4801587288851704e-05, kC4 = -0.0013888888888873056, kC5 = 0.041666666666666595;
+  constexpr std::int64_t kGuard = std::int64_t{1} << 55;
+
+  const T a = d::magnitude(x);
+  const T y = a * c(kTwoByPi);
+  // Halves away from zero: the addend takes the sign of y, then truncation.
+  const T n = d::trunc(y + d::flip_by(c(kBelowHalf), d::sign_of(y)));
+  const auto k = d::quadrant(n);
+
+  T r = fused(n, c(-kD1), a);
+  r = fused(n, c(-kD2), r);
+  r = fused(n, c(-kD3), r);
+  const T w = r * r;
+
+  T s = fused(w, c(kS0), c(kS1));
+  s = fused(w, s, c(kS2));
+  s = fused(w, s, c(kS3));
+  s = fused(w, s, c(kS4));
+  s = s * w + c(kS5);
+  T sr = r * fused(w, s, c(1.0));
+
+  T g = fused(w, c(kC0), c(kC1));
+  g = fused(w, g, c(kC2));
+  g = fused(w, g, c(kC3));
+  g = fused(w, g, c(kC4));
+  g = fused(w, g, c(kC5));
+  T cr = fused(w * w, g, fused(-w, c(0.5), c(1.0)));
+
+  const auto lost = d::above(k, kGuard) & (a < c(std::numeric_limits<double>::infinity()));
+  sr = select(lost, c(0.0), sr);
+  cr = select(lost, c(1.0), cr);
+  const T v = select(d::odd(k), cr, sr);
+  return d::flip_by(d::flip_by(v, d::half_turn_sign(k)), d::sign_of(x));
+}
 
 }  // namespace orvik::indicators::simd_indicators

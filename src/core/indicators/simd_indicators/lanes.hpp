@@ -160,9 +160,10 @@ Lanes<K> select(const Mask<K>& m, const Lanes<K>& a, const Lanes<K>& b) {
 // inline: the two-lane fused instruction where the build level has one
 // (x86-64-v3), else the C library's fma lane by lane. Correctly rounded
 // either way, so every level gives the same bits. A lone lane's partner is
-// left alone.
+// left alone. Always inlined: a call passes the operands through memory and
+// clobbers every vector register.
 template <std::size_t K>
-inline Lanes<K> fma(const Lanes<K>& a, const Lanes<K>& b, const Lanes<K>& c) {
+[[gnu::always_inline]] inline Lanes<K> fma(const Lanes<K>& a, const Lanes<K>& b, const Lanes<K>& c) {
   Lanes<K> r;
   for (std::size_t i = 0; i < Lanes<K>::P; ++i) {
 #ifdef __FMA__

@@ -1,0 +1,97 @@
+#include "indicators/md.hpp"
+
+#include "common.hpp"
+
+namespace orvik::indicators::md {
+
+using types::IndicatorError;
+
+IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period, double sum,
+                                    double multiplier) {
+  IndicatorState s;
+  s.real.assign(series.end() - static_cast<std::ptrdiff_t>(period), series.end());
+  s.multiplier = multiplier;
+  s.sum = sum;
+  s.period = period;
+  return s;
+}
+
+namespace {
+
+template <std::size_t W>
+double cycle(std::span<const double> x, std::uint64_t p, std::span<double> md, std::span<double> sma, double sum,
+             double multiplier) {
+  if (x.size() <= p) return sum;
+  const std::size_t cells = x.size() - p;
+  const double* v = x.data();
+  for (std::size_t i = 0; i < cells; ++i) {
+    const double* window = v + i + 1;
+    const Bar<double> bar =
+        step<W>(sum, v[p + i], v[i], multiplier, [window](std::uint64_t k) { return window[k]; }, p);
+    md[i] = bar.md;
+    if (!sma.empty()) sma[i] = bar.mean;
+  }
+  return sum;
+}
+
+}  // namespace
+
+double cycle_md(std::span<const double> x, std::uint64_t p, std::span<double> md, std::span<double> sma, double sum,
+                double multiplier) {
+  switch (width(p)) {
+    case 1: return cycle<1>(x, p, md, sma, sum, multiplier);
+    case 4: return cycle<4>(x, p, md, sma, sum, multiplier);
+    default: return cycle<8>(x, p, md, sma, sum, multiplier);
+  }
+}
+
+types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<kInputs>& inputs,
+                                                                      const std::array<double, kOptions>& options,
+                                                                      indicator_types::OptionalOutputs flags) {
+  // valid_period also turns NaN away, which would otherwise count as 0 and
+  // leave a state whose multiplier +∞ cannot be saved.
+  if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
+  const std::uint64_t p = common::to_count(options[0]);
+  const std::span<const double> x = inputs[0];
+  if (x.size() < common::sat_add(p, 1)) return types::fail(IndicatorError::NotEnoughData);
+
+  const std::size_t cells = x.size() - p;
+  std::vector<double> md(cells);
+  std::vector<double> sma(indicator_types::selected(flags, 0) ? cells : 0);
+  const double multiplier = 1.0 / static_cast<double>(p);
+  const double sum = cycle_md(x, p, md, sma, sma::seed_sum(x, p), multiplier);
+
+  indicator_types::Calculation<IndicatorState> result;
+  result.outputs.push_back(std::move(md));
+  result.outputs.push_back(std::move(sma));
+  result.state = IndicatorState::make(x, p, sum, multiplier);
+  return result;
+}
+
+types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<kInputs>& inputs,
+                                                                        indicator_types::OptionalOutputs flags) {
+  if (auto ok = indicator_types::check_batch<kInputs>(inputs); !ok) return types::fail(ok.error());
+  const std::span<const double> y = inputs[0];
+  const std::size_t k = y.size();
+  std::vector<double> md(k);
+  std::vector<double> sma(indicator_types::selected(flags, 0) ? k : 0);
+  // The window grows by the batch, the routine runs over the old window and
+  // the new bars together, and the last `period` values move to the front.
+  real.insert(real.end(), y.begin(), y.end());
+  sum = cycle_md(real, period, md, sma, sum, multiplier);
+  real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(k));
+  indicator_types::Outputs outputs;
+  outputs.push_back(std::move(md));
+  outputs.push_back(std::move(sma));
+  return outputs;
+}
+
+std::optional<std::string> IndicatorState::validate() const {
+  if (period == 0) return "invalid state: `period` must be at least 1";
+  if (real.size() != period)
+    return "invalid state: `real` holds " + std::to_string(real.size()) + " values, expected `period` = " +
+           std::to_string(period);
+  return std::nullopt;
+}
+
+}  // namespace orvik::indicators::md

@@ -1,0 +1,90 @@
+#pragma once
+// K adaptive sine wave states side by side, and their lane kernel. Only the
+// homodyne step runs in lanes (its windows have fixed sizes), with
+// lane_atan for the period's arctangent; the rest of a bar depends on each
+// lane's own dominant cycle (its window length, window and table row), so it
+// runs lane by lane with the one-series code, the C library's atan and
+// sine-cosine included. A lane therefore differs from the one-series path
+// only where lane_atan differs from atan in the last bits: the period, the
+// smoothed period and what follows from them; such a difference changes the
+// window outright only where sp + 0.5 lies within it of a whole number.
+#include <array>
+#include <cstddef>
+#include <span>
+
+#include "fault.hpp"
+#include "indicators/adaptivemsw.hpp"
+#include "indicators/simd_indicators/homodynediscriminator_simd.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/road_train.hpp"
+
+namespace orvik::indicators::simd_indicators::adaptivemsw_simd {
+
+using State = indicators::adaptivemsw::State;
+using PriceBuffer = indicators::adaptivemsw::PriceBuffer;
+
+template <std::size_t K>
+struct SimdState {
+  // Each lane keeps its own window: the lanes fill it at different times and
+  // read windows of their own lengths.
+  std::array<PriceBuffer, K> price_bufs;
+  homodynediscriminator_simd::SimdState<K> hd;
+
+  // Lane j from states[j]; exactly K states.
+  static SimdState gather(std::span<const State* const> states) {
+    ORVIK_ASSERT(states.size() == K, "adaptive sine wave lane group of another size");
+    std::array<const homodynediscriminator_simd::State*, K> hds{};
+    SimdState s;
+    for (std::size_t j = 0; j < K; ++j) {
+      s.price_bufs[j] = states[j]->price_buf;
+      hds[j] = &states[j]->hd;
+    }
+    s.hd = homodynediscriminator_simd::SimdState<K>::gather(hds);
+    return s;
+  }
+
+  // Lane j into states[j]; at most K states.
+  void write_states(std::span<State* const> states) const {
+    ORVIK_ASSERT(states.size() <= K, "more adaptive sine wave states than lanes");
+    std::array<homodynediscriminator_simd::State*, K> hds{};
+    for (std::size_t j = 0; j < states.size(); ++j) {
+      states[j]->price_buf = price_bufs[j];
+      hds[j] = &states[j]->hd;
+    }
+    hd.write_states(std::span(hds).first(states.size()));
+  }
+};
+
+// One run of a lane group: sine, lead_sine and (when `dc_period`) dc_period
+// of every bar into each lane's windows. The run length is lane 0's input
+// window. The homodyne lanes are walked in the homodyne kernel's groups.
+template <std::size_t K>
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<State, K> states, bool dc_period) {
+  constexpr std::size_t G = homodynediscriminator_simd::kWalk<K>;
+  const std::size_t bars = inputs[0][0].size();
+  for (std::size_t j = 0; j < K; j += G) {
+    std::array<const State*, G> group{};
+    std::array<const double*, G> in{};
+    std::array<std::array<double*, G>, 3> out{};
+    for (std::size_t g = 0; g < G; ++g) {
+      group[g] = states[j + g];
+      in[g] = inputs[j + g][0].data();
+      for (std::size_t k = 0; k < 3; ++k) out[k][g] = outputs[j + g][k].data();
+    }
+    SimdState<G> s = SimdState<G>::gather(group);
+    for (std::size_t t = 0; t < bars; ++t) {
+      homodynediscriminator_simd::step(s.hd, homodynediscriminator_simd::lanes_at<G>(in, t));
+      for (std::size_t g = 0; g < G; ++g) {
+        const double sp = s.hd.smooth_period[g];
+        const msw::Bar b = indicators::adaptivemsw::sine_wave(s.price_bufs[g], in[g][t], sp);
+        out[0][g][t] = b.sine;
+        out[1][g][t] = b.lead;
+        if (dc_period) out[2][g][t] = sp;
+      }
+    }
+    s.write_states(states.subspan(j, G));
+  }
+}
+
+}  // namespace orvik::indicators::simd_indicators::adaptivemsw_simd

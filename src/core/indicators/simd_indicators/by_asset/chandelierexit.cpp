@@ -1,0 +1,48 @@
+#include "indicators/simd_indicators/by_asset/chandelierexit.hpp"
+
+#include "common.hpp"
+#include "indicators/simd_indicators/chandelierexit_simd.hpp"
+#include "indicators/simd_indicators/frames.hpp"
+#include "indicators/true_range_bands.hpp"
+
+namespace orvik::indicators::simd_indicators::by_asset::chandelierexit {
+
+namespace core = indicators::chandelierexit;
+using chandelierexit_simd::Params;
+
+namespace {
+
+// Each asset is seeded on the one-series path over bars 0 .. p − 1, which
+// writes the heads of tr, min and max; its lanes compute from bar p.
+struct Frame {
+  static constexpr std::size_t inputs = 3, options = 2, outputs = core::kOutputs;
+  using LaneState = core::State;
+  using IndicatorState = core::IndicatorState;
+  using Settings = Params;
+
+  template <std::size_t N>
+  static types::Result<Settings> check(const frames::Assets<3, N>& assets, const std::array<double, 2>& options,
+                                       indicator_types::OptionalOutputs) {
+    const std::uint64_t p = common::to_count(options[0]);
+    if (auto ok = frames::each_valid(assets, common::sat_add(p, 1)); !ok) return types::fail(ok.error());
+    if (!true_range_bands::valid_options(options)) return types::fail(types::IndicatorError::InvalidOptions);
+    return Params{p, core::multipliers(p, options[1])};
+  }
+  static frames::Layout<outputs> layout(const Settings& s, std::size_t length,
+                                        indicator_types::OptionalOutputs flags) {
+    return {.warm_up = s.period, .lookback = s.period, .lengths = core::lengths(s.period, length, flags)};
+  }
+  static LaneState seed(const Settings& s, const indicator_types::Inputs<3>& in, const frames::Lines<outputs>& lines) {
+    return LaneState::init_state(in[0], in[1], in[2], s.period, lines[3], lines[4], lines[5]);
+  }
+  static chandelierexit_simd::AssetsDriver driver(const Settings& s, indicator_types::OptionalOutputs) { return {s}; }
+  static IndicatorState state(const Settings& s, const indicator_types::Inputs<3>& in, LaneState&& lane) {
+    return IndicatorState::make(in[0], in[1], lane, s.period, s.multipliers);
+  }
+};
+
+}  // namespace
+
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
+
+}  // namespace orvik::indicators::simd_indicators::by_asset::chandelierexit

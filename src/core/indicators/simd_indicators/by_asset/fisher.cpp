@@ -1,0 +1,59 @@
+#include "indicators/simd_indicators/by_asset/fisher.hpp"
+
+#include "common.hpp"
+#include "indicators/simd_indicators/fisher_simd.hpp"
+#include "indicators/simd_indicators/frames.hpp"
+
+namespace orvik::indicators::simd_indicators::by_asset::fisher {
+
+namespace core = indicators::fisher;
+
+namespace {
+
+// The call's period, which every lane's window carries as its capacity.
+struct FisherDriver {
+  std::uint64_t period;
+
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                road_train::LaneStates<core::State, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
+    for (std::size_t j = 0; j < K; ++j)
+      ORVIK_ASSERT(states[j]->buffer.capacity == period, "Fisher asset lane whose window does not match the period");
+    fisher_simd::assets::run<K>(in, out, states);
+  }
+};
+
+struct Frame {
+  static constexpr std::size_t inputs = 2, options = 1, outputs = 2;
+  using LaneState = core::State;
+  using IndicatorState = core::IndicatorState;
+  using Settings = std::uint64_t;  // the period
+
+  // Each asset's two checks in turn (high against the period, low against
+  // high), then the period: NaN and periods below 1 count as 0 until then.
+  template <std::size_t N>
+  static types::Result<Settings> check(const frames::Assets<2, N>& assets, const std::array<double, 1>& options,
+                                       indicator_types::OptionalOutputs) {
+    const std::uint64_t p = common::to_count(options[0]);
+    if (auto ok = frames::each_valid(assets, p); !ok) return types::fail(ok.error());
+    if (!common::valid_period(options[0])) return types::fail(types::IndicatorError::InvalidOptions);
+    return p;
+  }
+  static frames::Layout<2> layout(Settings p, std::size_t length, indicator_types::OptionalOutputs) {
+    const std::size_t cells = length - p + 1;
+    return {.warm_up = p, .lookback = 0, .lengths = {cells, cells}, .seeded = 1};
+  }
+  static LaneState seed(Settings p, const indicator_types::Inputs<2>& in, const frames::Lines<2>& lines) {
+    return core::State::init_state(in[0], in[1], p, lines[0], lines[1]);
+  }
+  static FisherDriver driver(Settings p, indicator_types::OptionalOutputs) { return {p}; }
+  static IndicatorState state(Settings p, const indicator_types::Inputs<2>&, LaneState&& lane) {
+    return {std::move(lane), p};
+  }
+};
+
+}  // namespace
+
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
+
+}  // namespace orvik::indicators::simd_indicators::by_asset::fisher

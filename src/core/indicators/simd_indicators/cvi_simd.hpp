@@ -1,0 +1,78 @@
+#pragma once
+// The Chaikin volatility lanes. A lane's state is its ring of averages,
+// walked a pair of lanes at a time (ring_pass.hpp) with the one-series step
+// (cvi::step), so every lane's values and ring, positions included, are bit
+// for bit those of the one-series calculation.
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "indicators/cvi.hpp"
+#include "indicators/ema.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/ring_pass.hpp"
+
+namespace orvik::indicators::simd_indicators::cvi_simd {
+
+using Ring = ring_buffer::single_buffer::generic_buffer::Buffer<double>;
+
+// One option set's lane parameters.
+struct Params {
+  std::uint64_t period;
+  ema::Multipliers multipliers;
+};
+
+// One pass over its run: tap 0 gives each bar's floored ranges, or the
+// bar's high and low (taps 0 and 1) where `Range` is set.
+template <bool Range, std::size_t G, std::size_t NT>
+inline void advance(ring_pass::Rings<G>& rings, const ring_pass::Taps<G, NT>& taps,
+                    const ring_pass::Lines<G, 1>& lines, const ring_pass::Pass<G>& alpha,
+                    const ring_pass::Pass<G>& beta) {
+  using T = ring_pass::Pass<G>;
+  rings.walk(rings.newest(), taps, lines,
+             [alpha, beta](T& e, const std::array<T, NT>& x, const T& old) -> ring_pass::Out<T, 1> {
+               T r;
+               if constexpr (Range) r = cvi::range(x[0], x[1]);
+               else r = x[0];
+               const T v = cvi::step(e, r, old, alpha, beta);
+               return {e, {v}};
+             });
+}
+
+// Over assets: every lane reads its own bars under the group's factors.
+template <std::size_t K>
+void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                road_train::LaneStates<Ring, K> states, const ema::Multipliers& m) {
+  const std::size_t run = lane_walk::run_of<K>(outputs);
+  ring_pass::Scratch scratch;
+  ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
+    using T = ring_pass::Pass<G>;
+    ring_pass::Rings<G> rings([&](std::size_t g) -> Ring& { return *states[j + g]; }, run, scratch);
+    advance<true, G, 2>(rings, {ring_pass::tap<G>(inputs, j, 0), ring_pass::tap<G>(inputs, j, 1)},
+                        {ring_pass::line<G>(outputs, j, 0)}, splat<T>(m.first), splat<T>(m.second));
+  });
+}
+
+// Over option sets: the lanes stand at the same bar of one series, so each
+// bar's range is taken once for the group; every lane keeps its own period,
+// factors and ring.
+template <std::size_t K>
+void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                 road_train::LaneStates<Ring, K> states, road_train::LaneParams<Params, K> params) {
+  const std::size_t run = lane_walk::run_of<K>(outputs);
+  const double* high = inputs[0][0].data();
+  const double* low = inputs[0][1].data();
+  std::vector<double> ranges(run);
+  for (std::size_t t = 0; t < run; ++t) ranges[t] = cvi::range(high[t], low[t]);
+  ring_pass::Scratch scratch;
+  ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
+    using T = ring_pass::Pass<G>;
+    ring_pass::Rings<G> rings([&](std::size_t g) -> Ring& { return *states[j + g]; }, run, scratch);
+    const T alpha = ring_pass::gather<G>(j, [&](std::size_t l) { return params[l]->multipliers.first; });
+    const T beta = ring_pass::gather<G>(j, [&](std::size_t l) { return params[l]->multipliers.second; });
+    advance<false, G, 1>(rings, {ring_pass::shared<G>(ranges.data())}, {ring_pass::line<G>(outputs, j, 0)}, alpha,
+                         beta);
+  });
+}
+
+}  // namespace orvik::indicators::simd_indicators::cvi_simd
