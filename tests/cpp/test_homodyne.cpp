@@ -32,8 +32,10 @@ namespace it = orvik::indicators::instantaneoustrendline;
 namespace simd = orvik::indicators::simd_indicators;
 namespace hd_simd = simd::homodynediscriminator_simd;
 using orvik::indicator_types::Inputs;
+using orvik::test::closes;
 using orvik::test::expect_same;
 using orvik::test::Inf;
+using orvik::test::in;
 using orvik::test::NaN;
 using orvik::test::same_bits;
 using orvik::test::Vec;
@@ -49,9 +51,6 @@ struct Flags {
   operator orvik::indicator_types::OptionalOutputs() const { return std::span<const bool>(b.data(), n); }
 };
 const Flags kAll = {true, true, true};
-
-Inputs<1> in(const Vec& x) { return {std::span<const double>(x)}; }
-Vec closes(std::size_t n, unsigned seed) { return orvik::test::make_bars(n, seed).close; }
 
 const Vec kFirstPeriods = {0.9781200000000001, 1.6215804000000003, 2.2554508680000005, 2.842345681560001};
 const Vec kFirstAlphas = {1.0110610074211877, 0.7628985935354109, 0.6143542265249139, 0.5205153741367684};

@@ -32,7 +32,9 @@ namespace simd = orvik::indicators::simd_indicators;
 namespace by_asset = simd::by_asset::mama;
 namespace by_option = simd::by_option::mama;
 using orvik::indicator_types::Inputs;
+using orvik::test::closes;
 using orvik::test::expect_same;
+using orvik::test::in;
 using orvik::test::NaN;
 using orvik::test::same_bits;
 using orvik::test::Vec;
@@ -48,9 +50,6 @@ struct Flags {
   operator orvik::indicator_types::OptionalOutputs() const { return std::span<const bool>(b.data(), n); }
 };
 const Flags kBoth = {true, true};
-
-Inputs<1> in(const Vec& x) { return {std::span<const double>(x)}; }
-Vec closes(std::size_t n, unsigned seed) { return orvik::test::make_bars(n, seed).close; }
 
 using Limits = std::array<double, 2>;
 const Limits kStd = {0.5, 0.05};

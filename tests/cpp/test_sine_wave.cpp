@@ -33,16 +33,15 @@ namespace amsw = orvik::indicators::adaptivemsw;
 namespace hd = orvik::indicators::homodynediscriminator;
 namespace simd = orvik::indicators::simd_indicators;
 using orvik::indicator_types::Inputs;
+using orvik::test::closes;
 using orvik::test::expect_same;
 using orvik::test::Inf;
+using orvik::test::in;
 using orvik::test::NaN;
 using orvik::test::same_bits;
 using orvik::test::Vec;
 using orvik::types::IndicatorError;
 using simd::Lanes;
-
-Inputs<1> in(const Vec& x) { return {std::span<const double>(x)}; }
-Vec closes(std::size_t n, unsigned seed) { return orvik::test::make_bars(n, seed).close; }
 
 constexpr double kSinePi = 1.2246467991473532e-16;
 constexpr double kLeadDown = -0.7071067811865477;  // lead sine at the phase 3π/2
