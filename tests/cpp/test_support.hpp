@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <span>
@@ -39,6 +40,11 @@ inline void expect_same(std::span<const double> a, std::span<const double> b, co
     EXPECT_TRUE(same_bits(a[i], b[i])) << what << " cell " << i << ": " << a[i] << " vs " << b[i];
 }
 
+// Values written out in the test: expect_same(line, {1.5, NaN, 2}).
+inline void expect_same(std::span<const double> a, std::initializer_list<double> b, const std::string& what = "") {
+  expect_same(a, std::span<const double>(b.begin(), b.size()), what);
+}
+
 inline void expect_same(const std::vector<Vec>& a, const std::vector<Vec>& b, const std::string& what = "") {
   ASSERT_EQ(a.size(), b.size()) << what;
   for (std::size_t k = 0; k < a.size(); ++k) expect_same(a[k], b[k], what + " line " + std::to_string(k));
@@ -50,6 +56,10 @@ inline bool same_bits(std::span<const double> a, std::span<const double> b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (!same_bits(a[i], b[i])) return false;
   return true;
+}
+
+inline bool same_bits(std::span<const double> a, std::initializer_list<double> b) {
+  return same_bits(a, std::span<const double>(b.begin(), b.size()));
 }
 
 inline bool same_bits(const std::vector<Vec>& a, const std::vector<Vec>& b) {
@@ -70,6 +80,10 @@ inline bool identical_bits(std::span<const double> a, std::span<const double> b)
   for (std::size_t i = 0; i < a.size(); ++i)
     if (!identical_bits(a[i], b[i])) return false;
   return true;
+}
+
+inline bool identical_bits(std::span<const double> a, std::initializer_list<double> b) {
+  return identical_bits(a, std::span<const double>(b.begin(), b.size()));
 }
 
 inline void expect_identical(std::span<const double> a, std::span<const double> b, const std::string& what = "") {
