@@ -15,6 +15,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "indicator_types.hpp"
@@ -143,12 +144,31 @@ struct Bars {
     return {cut(open), cut(high), cut(low), cut(close), cut(volume)};
   }
 
-  // The series an indicator reads, in its order of inputs.
-  indicator_types::Inputs<2> hl() const { return {high, low}; }
-  indicator_types::Inputs<3> hlc() const { return {high, low, close}; }
-  indicator_types::Inputs<4> hlcv() const { return {high, low, close, volume}; }
-  indicator_types::Inputs<4> ohlc() const { return {open, high, low, close}; }
+  // The series an indicator reads, in its order of inputs: all bars, or
+  // bars from .. to − 1 (views, not copies).
+  static constexpr std::size_t kEnd = std::numeric_limits<std::size_t>::max();
+  indicator_types::Inputs<2> hl(std::size_t from = 0, std::size_t to = kEnd) const {
+    return {part(high, from, to), part(low, from, to)};
+  }
+  indicator_types::Inputs<3> hlc(std::size_t from = 0, std::size_t to = kEnd) const {
+    return {part(high, from, to), part(low, from, to), part(close, from, to)};
+  }
+  indicator_types::Inputs<4> hlcv(std::size_t from = 0, std::size_t to = kEnd) const {
+    return {part(high, from, to), part(low, from, to), part(close, from, to), part(volume, from, to)};
+  }
+  indicator_types::Inputs<4> ohlc(std::size_t from = 0, std::size_t to = kEnd) const {
+    return {part(open, from, to), part(high, from, to), part(low, from, to), part(close, from, to)};
+  }
+
+  static std::span<const double> part(const Vec& v, std::size_t from, std::size_t to) {
+    return std::span<const double>(v).subspan(from, std::min(to, v.size()) - from);
+  }
 };
+
+// Bars written out by their highs, lows, closes and volumes (no opens).
+inline Bars hlcv_bars(Vec high, Vec low, Vec close, Vec volume) {
+  return {.high = std::move(high), .low = std::move(low), .close = std::move(close), .volume = std::move(volume)};
+}
 
 // Random bars: a walk of closes, highs and lows around them, opens between,
 // positive volumes. `grid` > 0 rounds every price to that step, so windows

@@ -318,7 +318,7 @@ TEST(SuperTrend, ValueRatchetsWithinATrend) {
 TEST(SuperTrend, StreamingEqualsOneCallAndRefusesBadBatchesUntouched) {
   const Bars b = awkward_bars(150, 12);
   const auto whole = st::indicator(b.hlc(), {9, 2.5}, flags(kAll));
-  auto part = st::indicator(b.slice(0, 40).hlc(), {9, 2.5}, flags(kAll));
+  auto part = st::indicator(b.hlc(0, 40), {9, 2.5}, flags(kAll));
   indicator_types::Outputs acc = part->outputs;
   for (std::size_t at = 40; at < 150; at += 37) {
     const Bars piece = b.slice(at, at + std::min<std::size_t>(37, 150 - at));
@@ -403,17 +403,17 @@ TEST(KeltnerChannel, LengthsSelectionsAndStreaming) {
   const Bars b = awkward_bars(90, 25);
   const std::array<bool, 2> only_tr{false, true};
   const std::array<bool, 1> only_atr{true};
-  const auto r = kc::indicator(b.slice(0, 15).hlc(), {14, 2}, flags(only_tr));
+  const auto r = kc::indicator(b.hlc(0, 15), {14, 2}, flags(only_tr));
   EXPECT_EQ((std::array{r->outputs[0].size(), r->outputs[3].size(), r->outputs[4].size()}),
             (std::array<std::size_t, 3>{1, 0, 14}));
-  const auto a = kc::indicator(b.slice(0, 15).hlc(), {14, 2}, flags(only_atr));
+  const auto a = kc::indicator(b.hlc(0, 15), {14, 2}, flags(only_atr));
   EXPECT_EQ((std::array{a->outputs[3].size(), a->outputs[4].size()}), (std::array<std::size_t, 2>{1, 0}));
 
   const std::array<bool, 2> both{true, true};
   const auto whole = kc::indicator(b.hlc(), {7, 2}, flags(both));
-  auto part = kc::indicator(b.slice(0, 30).hlc(), {7, 2}, flags(both));
+  auto part = kc::indicator(b.hlc(0, 30), {7, 2}, flags(both));
   indicator_types::Outputs acc = part->outputs;
-  const auto more = part->state.batch_indicator(b.slice(30, b.size()).hlc(), flags(both));
+  const auto more = part->state.batch_indicator(b.hlc(30), flags(both));
   for (std::size_t k = 0; k < 5; ++k) acc[k].insert(acc[k].end(), (*more)[k].begin(), (*more)[k].end());
   EXPECT_TRUE(same_bits(acc, whole->outputs));
   EXPECT_EQ(json::to_json(part->state), json::to_json(whole->state));
