@@ -7,7 +7,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +36,7 @@ using orvik::indicator_types::OptionalOutputs;
 using orvik::types::IndicatorError;
 using orvik::test::EPS;
 using orvik::test::in;
+using orvik::test::Inf;
 using orvik::test::NaN;
 using orvik::test::walk;
 
@@ -105,7 +105,7 @@ TEST(Stddev, PeriodsAndLengths) {
       {0.5, 12, IndicatorError::InvalidOptions, 0},
       {NaN, 12, IndicatorError::InvalidOptions, 0},  // would otherwise run as period 0
       {1e300, 12, IndicatorError::NotEnoughData, 0},
-      {std::numeric_limits<double>::infinity(), 12, IndicatorError::NotEnoughData, 0},
+      {Inf, 12, IndicatorError::NotEnoughData, 0},
       {4.0, 4, IndicatorError::NotEnoughData, 0},
       {4.0, 5, std::nullopt, 1},
       {1.9, 12, std::nullopt, 11},
@@ -295,7 +295,7 @@ TEST(Bbands, OptionsAndLengths) {
   const Case cases[] = {
       {0.5, 2.0, 21, IndicatorError::InvalidOptions},  {20.0, 0.0, 21, IndicatorError::InvalidOptions},
       {NaN, 2.0, 21, IndicatorError::InvalidOptions}, {20.0, 2.0, 20, IndicatorError::NotEnoughData},
-      {std::numeric_limits<double>::infinity(), 2.0, 21, IndicatorError::NotEnoughData},
+      {Inf, 2.0, 21, IndicatorError::NotEnoughData},
       {20.0, 2.0, 21, std::nullopt},                   {1.5, 2.0, 2, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -487,8 +487,7 @@ TEST(VolatilityLanes, AssetFrameChecksLengthsBeforeThePeriod) {
   EXPECT_EQ(indicator_by_assets<2>({in(ok), in(one)}, {0.5}).error(), IndicatorError::NotEnoughData);
   EXPECT_EQ(indicator_by_assets<2>({in(ok), in(Series{1, 2})}, {0.5}).error(), IndicatorError::InvalidOptions);
   EXPECT_EQ(indicator_by_assets<2>({in(ok), in(Series{1, 2})}, {NaN}).error(), IndicatorError::InvalidOptions);
-  EXPECT_EQ(indicator_by_assets<2>({in(ok), in(ok)}, {std::numeric_limits<double>::infinity()}).error(),
-            IndicatorError::NotEnoughData);
+  EXPECT_EQ(indicator_by_assets<2>({in(ok), in(ok)}, {Inf}).error(), IndicatorError::NotEnoughData);
 }
 
 TEST(VolatilityLanes, OptionSetsShareTheWidestRing) {

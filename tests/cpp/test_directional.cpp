@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,6 +39,7 @@ namespace {
 using test::Bars;
 using test::expect_same;
 using test::gap_bars;
+using test::Inf;
 using test::NaN;
 using test::same_bits;
 using Vec = std::vector<double>;
@@ -306,7 +306,7 @@ TEST(Directional, LanesEqualOneSeriesOnAwkwardBars) {
   assets[1].high[30] = NaN;
   assets[2].close[25] = NaN;
   std::swap(assets[3].high[28], assets[3].low[28]);
-  assets[4].low[30] = assets[4].low[31] = -std::numeric_limits<double>::infinity();
+  assets[4].low[30] = assets[4].low[31] = -Inf;
   const std::array<bool, 2> both{true, true};
   const std::span<const bool> f(both);
   std::array<indicator_types::Inputs<3>, 16> a3;

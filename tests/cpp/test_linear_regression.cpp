@@ -7,7 +7,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,6 +35,7 @@ using orvik::indicator_types::OptionalOutputs;
 using orvik::types::IndicatorError;
 using orvik::test::identical_bits;
 using orvik::test::in;
+using orvik::test::Inf;
 using orvik::test::NaN;
 using orvik::test::walk;
 
@@ -108,7 +108,7 @@ TEST(Regression, PeriodOneIsUnguardedAndItsStateCannotBeRestored) {
     for (double v : line) EXPECT_TRUE(std::isnan(v));
   }
   EXPECT_TRUE(r->state.real.empty());
-  EXPECT_EQ(r->state.state.per, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(r->state.state.per, Inf);
   const std::string text = orvik::json::to_json(r->state);
   EXPECT_NE(text.find(R"("per":null)"), std::string::npos);
   auto back = orvik::json::from_json<tsf::IndicatorState>(text);
