@@ -31,6 +31,7 @@ namespace vidya = orvik::indicators::vidya;
 namespace simd = orvik::indicators::simd_indicators;
 using orvik::indicator_types::Inputs;
 using orvik::types::IndicatorError;
+using orvik::test::FlagList;
 using orvik::test::expect_same;
 using orvik::test::in;
 using orvik::test::NaN;
@@ -38,16 +39,7 @@ using orvik::test::walk;
 
 using Series = std::vector<double>;
 
-// Optional-output flags the calculations can view (std::vector<bool> cannot).
-struct Flags {
-  std::array<bool, 8> b{};
-  std::size_t n = 0;
-  Flags(std::initializer_list<bool> l) {
-    for (bool f : l) b[n++] = f;
-  }
-  operator orvik::indicator_types::OptionalOutputs() const { return std::span<const bool>(b.data(), n); }
-};
-const Flags kAll = {true, true, true, true};
+const FlagList kAll = {true, true, true, true};
 
 // ---- worked values --------------------------------------------------------
 
@@ -67,7 +59,7 @@ TEST(AdaptiveAverages, KamaAndRatioWorkedValues) {
       {{-1, 0, 1e-20}, 1, {-0.5555555555555558, -0.553243149497052}, {1, 0}, 0},
       {{1, 2, 3, 4}, 2.9, {2.4444444444444446, 3.1358024691358026}, {1, 1}, 2},
   };
-  const Flags with_ef = {true};
+  const FlagList with_ef = {true};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.period);
     auto k = kama::indicator(in(c.x), {c.period}, with_ef);
@@ -84,12 +76,12 @@ TEST(AdaptiveAverages, KamaAndRatioWorkedValues) {
 
 TEST(AdaptiveAverages, KamaRatioOnlyWhenFirstFlagIsTrue) {
   const Series x = walk(30, 1);
-  for (const Flags& flags : {Flags{}, Flags{false}, Flags{false, true}}) {
+  for (const FlagList& flags : {FlagList{}, FlagList{false}, FlagList{false, true}}) {
     auto k = kama::indicator(in(x), {5}, flags);
     ASSERT_TRUE(k);
     EXPECT_TRUE(k->outputs[1].empty());
   }
-  auto k = kama::indicator(in(x), {5}, Flags{true, false});
+  auto k = kama::indicator(in(x), {5}, FlagList{true, false});
   auto e = ef::indicator(in(x), {5});
   ASSERT_TRUE(k && e);
   expect_same(k->outputs[1], e->outputs[0]);
@@ -99,7 +91,7 @@ TEST(AdaptiveAverages, KamaRatioOnlyWhenFirstFlagIsTrue) {
 // difference of the two changes first.
 TEST(AdaptiveAverages, LanesCarryThePathInTheirOwnOrder) {
   const Series x = {0.1, 0.1, 0.2, 0.7};
-  const Flags with_ef = {true};
+  const FlagList with_ef = {true};
   auto one = kama::indicator(in(x), {1}, with_ef);
   ASSERT_TRUE(one);
   expect_same(one->outputs[0], {0.1, 0.14444444444444443, 0.3913580246913579});
@@ -126,7 +118,7 @@ TEST(AdaptiveAverages, LanesCarryThePathInTheirOwnOrder) {
 // the by-asset result for its period.
 TEST(AdaptiveAverages, OptionLanesMatchAssetLanesPerPeriod) {
   const Series x = walk(40, 2);
-  const Flags with_ef = {true};
+  const FlagList with_ef = {true};
   auto by_opt = simd::by_option::kama::indicator_by_options<2>(in(x), {{{2}, {5}}}, with_ef);
   auto ef_opt = simd::by_option::ef::indicator_by_options<2>(in(x), {{{2}, {5}}});
   ASSERT_TRUE(by_opt && ef_opt);
@@ -252,10 +244,10 @@ TEST(AdaptiveAverages, VidyaLanesEqualTheOneSeriesPath) {
   std::array<Inputs<1>, 16> assets;
   for (std::size_t i = 0; i < 16; ++i) series.push_back(walk(10 + 3 * i, 8 + i));
   for (std::size_t i = 0; i < 16; ++i) assets[i] = in(series[i]);
-  auto by_asset = simd::by_asset::vidya::indicator_by_assets<16>(assets, {3, 10, 0.2}, Flags{false, true});
+  auto by_asset = simd::by_asset::vidya::indicator_by_assets<16>(assets, {3, 10, 0.2}, FlagList{false, true});
   ASSERT_TRUE(by_asset);
   for (std::size_t i = 0; i < 16; ++i) {
-    auto one = vidya::indicator(assets[i], {3, 10, 0.2}, Flags{false, true});
+    auto one = vidya::indicator(assets[i], {3, 10, 0.2}, FlagList{false, true});
     ASSERT_TRUE(one);
     for (std::size_t k = 0; k < 5; ++k) expect_same(by_asset->outputs[i][k], one->outputs[k]);
   }
@@ -294,7 +286,7 @@ TEST(AdaptiveAverages, BrokenSavedStatesAreRefused) {
 TEST(AdaptiveAverages, StreamingContinuesTheWholeCall) {
   const Series x = walk(60, 9);
   const Series head(x.begin(), x.begin() + 20), tail(x.begin() + 20, x.end());
-  const Flags with_ef = {true};
+  const FlagList with_ef = {true};
   auto whole = kama::indicator(in(x), {6}, with_ef);
   auto part = kama::indicator(in(head), {6}, with_ef);
   ASSERT_TRUE(whole && part);

@@ -99,6 +99,17 @@ indicator_types::OptionalOutputs flags(const std::array<bool, F>& f) {
   return std::span<const bool>(f);
 }
 
+// Optional-output flags written as a list, FlagList{false, true}, in a form
+// a calculation can view (a std::vector<bool> cannot be viewed).
+struct FlagList {
+  std::array<bool, 8> b{};
+  std::size_t n = 0;
+  FlagList(std::initializer_list<bool> l) {
+    for (bool f : l) b.at(n++) = f;
+  }
+  operator indicator_types::OptionalOutputs() const { return std::span<const bool>(b.data(), n); }
+};
+
 // Series as the inputs of a one- or two-input indicator.
 inline indicator_types::Inputs<1> in(const Vec& x) { return {std::span<const double>(x)}; }
 inline indicator_types::Inputs<2> in(const Vec& x, const Vec& y) {
