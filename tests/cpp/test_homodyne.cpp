@@ -24,6 +24,7 @@
 #include "indicators/simd_indicators/lane_math.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+#include "worked_values.hpp"
 
 namespace {
 
@@ -45,7 +46,7 @@ using simd::Lanes;
 
 const FlagList kAll = {true, true, true};
 
-const Vec kFirstPeriods = {0.9781200000000001, 1.6215804000000003, 2.2554508680000005, 2.842345681560001};
+const Vec& kFirstPeriods = orvik::test::worked::kHomodyneFirstPeriods;
 const Vec kFirstAlphas = {1.0110610074211877, 0.7628985935354109, 0.6143542265249139, 0.5205153741367684};
 
 // A ring's values oldest first.

@@ -25,6 +25,7 @@
 #include "indicators/simd_indicators/msw_simd.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+#include "worked_values.hpp"
 
 namespace {
 
@@ -505,12 +506,11 @@ TEST(AdaptiveMsw, BlockedSumsByTheirRule) {
 }
 
 TEST(AdaptiveMsw, FirstBarsAndTheWindowOfTwentyThreePrices) {
-  const std::vector<double> first = {0.9781200000000001, 1.6215804000000003, 2.2554508680000005, 2.842345681560001};
   for (unsigned seed : {1u, 2u}) {
     const Vec x = closes(26, seed);
     auto r = amsw::indicator(in(x), {}, FlagList{true});
     ASSERT_TRUE(r);
-    expect_same(r->outputs[2], first);
+    expect_same(r->outputs[2], orvik::test::worked::kHomodyneFirstPeriods);
     EXPECT_EQ(r->state.state.price_buf.count, 26u);
   }
   // 23 prices: one bar, over the window of the smoothed period's length 6.
