@@ -34,35 +34,45 @@ inline bool same_bits(double a, double b) {
   return a == b && std::signbit(a) == std::signbit(b);
 }
 
-// Every cell the same bits (NaN equal to NaN), reported cell by cell.
-inline void expect_same(std::span<const double> a, std::span<const double> b, const std::string& what = "") {
-  ASSERT_EQ(a.size(), b.size()) << what;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    EXPECT_TRUE(same_bits(a[i], b[i])) << what << " cell " << i << ": " << a[i] << " vs " << b[i];
+// Every bit the same, NaN payloads and signs included: for paths that must
+// move a value untouched (copies, saved states, lanes that only pass a NaN on).
+inline bool identical_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-// Values written out in the test: expect_same(line, {1.5, NaN, 2}).
-inline void expect_same(std::span<const double> a, std::initializer_list<double> b, const std::string& what = "") {
-  expect_same(a, std::span<const double>(b.begin(), b.size()), what);
-}
+namespace detail {
 
-inline void expect_same(const std::vector<Vec>& a, const std::vector<Vec>& b, const std::string& what = "") {
-  ASSERT_EQ(a.size(), b.size()) << what;
-  for (std::size_t k = 0; k < a.size(); ++k) expect_same(a[k], b[k], what + " line " + std::to_string(k));
-}
-
-// The same as a verdict, for EXPECT_TRUE / EXPECT_FALSE and conditions.
-inline bool same_bits(std::span<const double> a, std::span<const double> b) {
+template <class Cell>
+bool every_cell(std::span<const double> a, std::span<const double> b, Cell same) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (!same_bits(a[i], b[i])) return false;
+    if (!same(a[i], b[i])) return false;
   return true;
 }
 
-inline bool same_bits(std::span<const double> a, std::initializer_list<double> b) {
-  return same_bits(a, std::span<const double>(b.begin(), b.size()));
+template <class Cell>
+void expect_every_cell(std::span<const double> a, std::span<const double> b, const std::string& what, Cell same) {
+  ASSERT_EQ(a.size(), b.size()) << what;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    EXPECT_TRUE(same(a[i], b[i])) << what << " cell " << i << ": " << a[i] << " vs " << b[i];
 }
 
+inline std::span<const double> view(std::initializer_list<double> values) { return {values.begin(), values.size()}; }
+
+inline constexpr auto kSame = [](double a, double b) { return same_bits(a, b); };
+inline constexpr auto kIdentical = [](double a, double b) { return identical_bits(a, b); };
+
+}  // namespace detail
+
+// Series and lists of lines: a verdict (for EXPECT_TRUE, EXPECT_FALSE and
+// conditions) and an expectation reported cell by cell. The second side may
+// be written out: expect_same(line, {1.5, NaN, 2}).
+inline bool same_bits(std::span<const double> a, std::span<const double> b) {
+  return detail::every_cell(a, b, detail::kSame);
+}
+inline bool same_bits(std::span<const double> a, std::initializer_list<double> b) {
+  return same_bits(a, detail::view(b));
+}
 inline bool same_bits(const std::vector<Vec>& a, const std::vector<Vec>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t k = 0; k < a.size(); ++k)
@@ -70,27 +80,26 @@ inline bool same_bits(const std::vector<Vec>& a, const std::vector<Vec>& b) {
   return true;
 }
 
-// Every bit the same, NaN payloads and signs included: for paths that must
-// move a value untouched (copies, saved states, lanes that only pass a NaN on).
-inline bool identical_bits(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+inline void expect_same(std::span<const double> a, std::span<const double> b, const std::string& what = "") {
+  detail::expect_every_cell(a, b, what, detail::kSame);
+}
+inline void expect_same(std::span<const double> a, std::initializer_list<double> b, const std::string& what = "") {
+  expect_same(a, detail::view(b), what);
+}
+inline void expect_same(const std::vector<Vec>& a, const std::vector<Vec>& b, const std::string& what = "") {
+  ASSERT_EQ(a.size(), b.size()) << what;
+  for (std::size_t k = 0; k < a.size(); ++k) expect_same(a[k], b[k], what + " line " + std::to_string(k));
 }
 
 inline bool identical_bits(std::span<const double> a, std::span<const double> b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (!identical_bits(a[i], b[i])) return false;
-  return true;
+  return detail::every_cell(a, b, detail::kIdentical);
 }
-
 inline bool identical_bits(std::span<const double> a, std::initializer_list<double> b) {
-  return identical_bits(a, std::span<const double>(b.begin(), b.size()));
+  return identical_bits(a, detail::view(b));
 }
 
 inline void expect_identical(std::span<const double> a, std::span<const double> b, const std::string& what = "") {
-  ASSERT_EQ(a.size(), b.size()) << what;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    EXPECT_TRUE(identical_bits(a[i], b[i])) << what << " cell " << i << ": " << a[i] << " vs " << b[i];
+  detail::expect_every_cell(a, b, what, detail::kIdentical);
 }
 
 // Optional-output flags from a fixed list of booleans.
