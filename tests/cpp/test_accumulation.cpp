@@ -39,12 +39,6 @@ namespace {
 
 using In4 = indicator_types::Inputs<4>;
 
-In4 in(const Bars& b) { return {b.high, b.low, b.close, b.volume}; }
-
-Bars bars4(Vec high, Vec low, Vec close, Vec volume) {
-  return {Vec(high.size(), 0.0), std::move(high), std::move(low), std::move(close), std::move(volume)};
-}
-
 const std::array<bool, 3> kAll = {true, true, true};
 
 // The lanes' accumulation as documented: the product rounded, then added;
@@ -71,7 +65,7 @@ std::vector<Vec> lane_adosc(const Bars& b, double short_period, double long_peri
   const std::uint64_t S = common::to_count(short_period), L = common::to_count(long_period);
   const std::size_t n = b.size();
   std::vector<Vec> out = {Vec(n - L + 1), Vec(n - S), Vec(n - L + 1), Vec(n)};
-  osc::State s = osc::State::init_state(in(b), S, L, out[1], out[3]);
+  osc::State s = osc::State::init_state(b.hlcv(), S, L, out[1], out[3]);
   const osc::Multipliers m = osc::multipliers(S, L);
   for (std::size_t i = L - 1; i < n; ++i) {
     s.ad = unfused(s.ad, b.high[i], b.low[i], b.close[i], b.volume[i]);
@@ -109,19 +103,19 @@ TEST(Ad, WorkedBarsAndTheRangeGuard) {
     Vec expected;
   };
   const std::vector<Case> cases = {
-      {"one bar, multiplier 0.5", bars4({2}, {1}, {1.75}, {100}), {50}},
-      {"flat bars keep the line at 0", bars4({3, 3}, {3, 3}, {3, 3}, {10, 20}), {0, 0}},
-      {"a flat bar keeps the previous value", bars4({2, 3}, {1, 3}, {1.75, 3}, {100, 50}), {50, 50}},
-      {"range exactly the epsilon is skipped", bars4({kOneUp}, {1.0}, {kOneUp}, {10}), {0}},
-      {"range 2^-51 counts", bars4({std::nextafter(kOneUp, 2.0)}, {1.0}, {1.0}, {10}), {-10}},
-      {"high below low is skipped", bars4({1, 2}, {2, 1}, {5, 2}, {100, 10}), {0, 10}},
-      {"NaN volume on a skipped bar", bars4({2, 3}, {1, 3}, {2, 3}, {10, NaN}), {10, 10}},
-      {"NaN high makes the line NaN for good", bars4({2, NaN, 2}, {1, 1, 1}, {2, 1, 2}, {10, 10, 10}),
+      {"one bar, multiplier 0.5", hlcv_bars({2}, {1}, {1.75}, {100}), {50}},
+      {"flat bars keep the line at 0", hlcv_bars({3, 3}, {3, 3}, {3, 3}, {10, 20}), {0, 0}},
+      {"a flat bar keeps the previous value", hlcv_bars({2, 3}, {1, 3}, {1.75, 3}, {100, 50}), {50, 50}},
+      {"range exactly the epsilon is skipped", hlcv_bars({kOneUp}, {1.0}, {kOneUp}, {10}), {0}},
+      {"range 2^-51 counts", hlcv_bars({std::nextafter(kOneUp, 2.0)}, {1.0}, {1.0}, {10}), {-10}},
+      {"high below low is skipped", hlcv_bars({1, 2}, {2, 1}, {5, 2}, {100, 10}), {0, 10}},
+      {"NaN volume on a skipped bar", hlcv_bars({2, 3}, {1, 3}, {2, 3}, {10, NaN}), {10, 10}},
+      {"NaN high makes the line NaN for good", hlcv_bars({2, NaN, 2}, {1, 1, 1}, {2, 1, 2}, {10, 10, 10}),
        {10, NaN, NaN}},
-      {"NaN low likewise", bars4({2, 2}, {1, NaN}, {2, 1}, {10, 10}), {10, NaN}},
+      {"NaN low likewise", hlcv_bars({2, 2}, {1, NaN}, {2, 1}, {10, 10}), {10, NaN}},
   };
   for (const Case& c : cases) {
-    auto r = adc::indicator(in(c.bars));
+    auto r = adc::indicator(c.bars.hlcv());
     ASSERT_TRUE(r) << c.what;
     expect_same(r->outputs[0], c.expected, c.what);
     EXPECT_TRUE(same_bits(r->state.ad, c.expected.back())) << c.what;
@@ -134,14 +128,14 @@ TEST(Ad, ErrorsStreamingAndSavedText) {
   EXPECT_EQ(adc::indicator({two, two, one, two}).error(), IndicatorError::InvalidInputs);
 
   const Bars b = make_bars(60, 1);
-  auto whole = adc::indicator(in(b));
-  auto head = adc::indicator(in(b.slice(0, 23)));
+  auto whole = adc::indicator(b.hlcv());
+  auto head = adc::indicator(b.hlcv(0, 23));
   ASSERT_TRUE(whole && head);
   adc::IndicatorState s = head->state;
   EXPECT_EQ(s.batch_indicator(In4{}).error(), IndicatorError::NotEnoughData);
   EXPECT_EQ(s.batch_indicator({one, two, two, two}).error(), IndicatorError::InvalidInputs);
   EXPECT_TRUE(same_bits(s.ad, head->state.ad));
-  auto tail = s.batch_indicator(in(b.slice(23, 60)));
+  auto tail = s.batch_indicator(b.hlcv(23, 60));
   ASSERT_TRUE(tail);
   expect_same((*tail)[0], Vec(whole->outputs[0].begin() + 23, whole->outputs[0].end()));
   EXPECT_TRUE(same_bits(s.ad, whole->state.ad));
@@ -163,7 +157,7 @@ TEST(Ad, ErrorsStreamingAndSavedText) {
 TEST(AdLanes, AssetsOfDifferentLengthsFollowTheLaneStep) {
   std::array<Bars, 4> bars = {make_bars(50, 2), make_bars(30, 3), make_bars(1, 4), make_bars(50, 5)};
   std::array<In4, 4> assets;
-  for (std::size_t i = 0; i < 4; ++i) assets[i] = in(bars[i]);
+  for (std::size_t i = 0; i < 4; ++i) assets[i] = bars[i].hlcv();
   auto r = ia::ad::indicator_by_assets<4>(assets, {});
   ASSERT_TRUE(r);
   for (std::size_t i = 0; i < 4; ++i) {
@@ -200,7 +194,7 @@ TEST(AccumulationLanes, NanHighNanLowAndRangeOfExactlyEpsilonFollowTheOneSeriesG
     b.high[25] = c.high;
     b.low[25] = c.low;
     b.close[25] = c.close;
-    const In4 one = in(b);
+    const In4 one = b.hlcv();
 
     auto line = adc::indicator(one);
     auto lines = ia::ad::indicator_by_assets<2>({one, one}, {});
@@ -230,10 +224,10 @@ TEST(AccumulationLanes, NanHighNanLowAndRangeOfExactlyEpsilonFollowTheOneSeriesG
 // as the one-series step does.
 TEST(AccumulationLanes, ALineAtNegativeZeroStaysThereOnSkippedBars) {
   const double tiny = std::numeric_limits<double>::denorm_min();
-  const Bars b = bars4({2, 3, 3, 3}, {0, 3, 3, 3}, {0.5, 3, 3, 3}, {tiny, 10, 10, 10});
-  auto single = osc::indicator(in(b), {1, 2}, kAll);
-  auto assets = ia::adosc::indicator_by_assets<2>({in(b), in(b)}, {1, 2}, kAll);
-  auto sets = io::adosc::indicator_by_options<2>(in(b), {std::array{1.0, 2.0}, std::array{1.0, 2.0}}, kAll);
+  const Bars b = hlcv_bars({2, 3, 3, 3}, {0, 3, 3, 3}, {0.5, 3, 3, 3}, {tiny, 10, 10, 10});
+  auto single = osc::indicator(b.hlcv(), {1, 2}, kAll);
+  auto assets = ia::adosc::indicator_by_assets<2>({b.hlcv(), b.hlcv()}, {1, 2}, kAll);
+  auto sets = io::adosc::indicator_by_options<2>(b.hlcv(), {std::array{1.0, 2.0}, std::array{1.0, 2.0}}, kAll);
   ASSERT_TRUE(single && assets && sets);
   EXPECT_TRUE(std::signbit(single->outputs[3][3]) && single->outputs[3][3] == 0.0);
   expect_same(assets->outputs[0], single->outputs, "assets");
@@ -243,8 +237,8 @@ TEST(AccumulationLanes, ALineAtNegativeZeroStaysThereOnSkippedBars) {
 // ---- adosc ----------------------------------------------------------------
 
 TEST(Adosc, WorkedExamplesAndSavedText) {
-  const Bars three = bars4({2, 2, 2}, {0, 0, 0}, {2, 0, 1}, {10, 10, 10});
-  auto r = osc::indicator(in(three), {1, 2}, kAll);
+  const Bars three = hlcv_bars({2, 2, 2}, {0, 0, 0}, {2, 0, 1}, {10, 10, 10});
+  auto r = osc::indicator(three.hlcv(), {1, 2}, kAll);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->state.multipliers.first, std::make_pair(1.0, 0.0));
   EXPECT_EQ(r->state.multipliers.second, std::make_pair(0.6666666666666666, 0.33333333333333337));
@@ -254,8 +248,8 @@ TEST(Adosc, WorkedExamplesAndSavedText) {
   expect_same(r->outputs[3], Vec{10, 0, 0});
   EXPECT_EQ(json::to_json(r->state.state), R"({"ad":0.0,"short_ema":0.0,"long_ema":1.1111111111111114})");
 
-  const Bars five = bars4({2, 2, 2, 4, 3}, {0, 0, 0, 1, 3}, {2, 0, 1, 3, 3}, {10, 10, 10, 20, 5});
-  auto w = osc::indicator(in(five), {2, 3}, kAll);
+  const Bars five = hlcv_bars({2, 2, 2, 4, 3}, {0, 0, 0, 1, 3}, {2, 0, 1, 3, 3}, {10, 10, 10, 20, 5});
+  auto w = osc::indicator(five.hlcv(), {2, 3}, kAll);
   ASSERT_TRUE(w);
   expect_same(w->outputs[0], Vec{-1.3888888888888886, 0.23148148148148096, 0.42438271604938205});
   expect_same(w->outputs[1], Vec{1.1111111111111114, 4.814814814814814, 6.049382716049382});
@@ -277,11 +271,11 @@ TEST(Adosc, WorkedExamplesAndSavedText) {
   EXPECT_NE(json::from_json<osc::IndicatorState>("{}").error().message.find("multipliers"), std::string::npos);
 
   // Split after bar 2: the continuation repeats the last two values of every line.
-  auto head = osc::indicator(in(five.slice(0, 3)), {2, 3}, kAll);
+  auto head = osc::indicator(five.hlcv(0, 3), {2, 3}, kAll);
   ASSERT_TRUE(head);
   osc::IndicatorState s = head->state;
   EXPECT_EQ(s.batch_indicator(In4{}, kAll).error(), IndicatorError::NotEnoughData);
-  auto tail = s.batch_indicator(in(five.slice(3, 5)), kAll);
+  auto tail = s.batch_indicator(five.hlcv(3, 5), kAll);
   ASSERT_TRUE(tail);
   for (std::size_t k = 0; k < 4; ++k)
     expect_same((*tail)[k], Vec(w->outputs[k].end() - 2, w->outputs[k].end()), "line " + std::to_string(k));
@@ -296,12 +290,12 @@ TEST(Adosc, OptionsLengthsAndSelections) {
     std::optional<IndicatorError> error;
   };
   const std::vector<Case> cases = {
-      {{3, 3}, in(b), IndicatorError::InvalidOptions},
-      {{10, 3}, in(b), IndicatorError::InvalidOptions},
-      {{0.5, 10}, in(b), IndicatorError::InvalidOptions},
-      {{NaN, 10}, in(b), IndicatorError::InvalidOptions},
-      {{3, NaN}, in(b), IndicatorError::InvalidOptions},
-      {{3, 1e300}, in(b), IndicatorError::NotEnoughData},
+      {{3, 3}, b.hlcv(), IndicatorError::InvalidOptions},
+      {{10, 3}, b.hlcv(), IndicatorError::InvalidOptions},
+      {{0.5, 10}, b.hlcv(), IndicatorError::InvalidOptions},
+      {{NaN, 10}, b.hlcv(), IndicatorError::InvalidOptions},
+      {{3, NaN}, b.hlcv(), IndicatorError::InvalidOptions},
+      {{3, 1e300}, b.hlcv(), IndicatorError::NotEnoughData},
       {{3, 10}, {shortish, other, other, other}, IndicatorError::NotEnoughData},
       {{3, 10}, {b.high, b.low, b.close, other}, IndicatorError::InvalidInputs},
       {{0.5, 10}, {shortish, other, other, other}, IndicatorError::InvalidOptions},  // options first
@@ -320,7 +314,7 @@ TEST(Adosc, OptionsLengthsAndSelections) {
                                                {{2.2, 2.7}, {29, 28, 29, 30}},
                                                {{1, 1.5}, {30, 29, 30, 30}},
                                                {{3.7, 10}, {21, 27, 21, 30}}}) {
-    auto r = osc::indicator(in(b), c.options, kAll);
+    auto r = osc::indicator(b.hlcv(), c.options, kAll);
     ASSERT_TRUE(r);
     for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(r->outputs[k].size(), c.lengths[k]) << c.options[0];
     // S = L: both averages are the same, every oscillator value 0.
@@ -333,8 +327,8 @@ TEST(Adosc, OptionsLengthsAndSelections) {
   // Selections: only what is selected is filled.
   const std::array<bool, 1> first = {true};
   const std::array<bool, 4> fourth = {false, false, true, true};
-  auto a = osc::indicator(in(b), {3, 10}, first);
-  auto d = osc::indicator(in(b), {3, 10}, fourth);
+  auto a = osc::indicator(b.hlcv(), {3, 10}, first);
+  auto d = osc::indicator(b.hlcv(), {3, 10}, fourth);
   ASSERT_TRUE(a && d);
   EXPECT_EQ(a->outputs[1].size(), 27u);
   EXPECT_TRUE(a->outputs[2].empty() && a->outputs[3].empty());
@@ -344,24 +338,24 @@ TEST(Adosc, OptionsLengthsAndSelections) {
 
 TEST(Adosc, InitStateWritesRightAlignedWindows) {
   const Bars b = make_bars(12, 7);
-  auto r = osc::indicator(in(b), {2, 6}, kAll);
+  auto r = osc::indicator(b.hlcv(), {2, 6}, kAll);
   ASSERT_TRUE(r);
   // Windows of the output lengths land where the outputs have them.
   Vec short_w(10, -1.0), ad_w(12, -1.0);
-  const osc::State s = osc::State::init_state(in(b), 2, 6, short_w, ad_w);
+  const osc::State s = osc::State::init_state(b.hlcv(), 2, 6, short_w, ad_w);
   expect_same(Vec(short_w.begin(), short_w.begin() + 3), Vec(r->outputs[1].begin(), r->outputs[1].begin() + 3));
   EXPECT_EQ(short_w[3], -1.0);
   expect_same(Vec(ad_w.begin(), ad_w.begin() + 5), Vec(r->outputs[3].begin(), r->outputs[3].begin() + 5));
   EXPECT_EQ(ad_w[5], -1.0);
   // Shorter windows take only the bars that reach into them; empty ones nothing.
   Vec tail_ad(8, -1.0);
-  const osc::State t = osc::State::init_state(in(b), 2, 6, {}, tail_ad);
+  const osc::State t = osc::State::init_state(b.hlcv(), 2, 6, {}, tail_ad);
   expect_same(Vec(tail_ad.begin(), tail_ad.begin() + 1), Vec{r->outputs[3][4]});
   EXPECT_EQ(tail_ad[1], -1.0);
   EXPECT_TRUE(same_bits(s.ad, t.ad) && same_bits(s.long_ema, t.long_ema));
   // L = 1: the zero state, nothing read or written.
   Vec untouched(12, -1.0);
-  const osc::State z = osc::State::init_state(in(b), 1, 1, untouched, untouched);
+  const osc::State z = osc::State::init_state(b.hlcv(), 1, 1, untouched, untouched);
   EXPECT_EQ(json::to_json(z), R"({"ad":0.0,"short_ema":0.0,"long_ema":0.0})");
   EXPECT_EQ(untouched, Vec(12, -1.0));
 }
@@ -371,7 +365,7 @@ TEST(AdoscLanes, AssetsFollowTheLaneArithmeticAndContinueOnTheOneSeriesStep) {
   for (const auto& opts : option_pairs) {
     std::array<Bars, 4> bars = {make_bars(40, 11), make_bars(25, 12), make_bars(10, 13), make_bars(40, 14)};
     std::array<In4, 4> assets;
-    for (std::size_t i = 0; i < 4; ++i) assets[i] = in(bars[i]);
+    for (std::size_t i = 0; i < 4; ++i) assets[i] = bars[i].hlcv();
     auto r = ia::adosc::indicator_by_assets<4>(assets, opts, kAll);
     ASSERT_TRUE(r) << opts[0];
     for (std::size_t i = 0; i < 4; ++i) {
@@ -385,8 +379,8 @@ TEST(AdoscLanes, AssetsFollowTheLaneArithmeticAndContinueOnTheOneSeriesStep) {
       // The lane's state continues like the one-series one.
       const Bars more = make_bars(15, 90 + unsigned(i));
       osc::IndicatorState a = r->states[i], b = single->state;
-      auto x = a.batch_indicator(in(more), kAll);
-      auto y = b.batch_indicator(in(more), kAll);
+      auto x = a.batch_indicator(more.hlcv(), kAll);
+      auto y = b.batch_indicator(more.hlcv(), kAll);
       ASSERT_TRUE(x && y);
       for (std::size_t k = 0; k < 4; ++k) expect_close((*x)[k], (*y)[k], 1e-12, what + " continued");
     }
@@ -398,9 +392,9 @@ TEST(AdoscLanes, AssetsFollowTheLaneArithmeticAndContinueOnTheOneSeriesStep) {
 TEST(AdoscLanes, EqualCountsGiveTheOneSeriesShortAverageInBothFrames) {
   for (const auto& opts : std::vector<std::array<double, 2>>{{2.2, 2.7}, {1, 1.5}}) {
     const Bars b = make_bars(20, 15), edge = make_bars(2, 16);
-    auto single = osc::indicator(in(b), opts, kAll);
-    auto assets = ia::adosc::indicator_by_assets<2>({in(b), in(edge)}, opts, kAll);
-    auto sets = io::adosc::indicator_by_options<2>(in(b), {opts, std::array{2.0, 5.0}}, kAll);
+    auto single = osc::indicator(b.hlcv(), opts, kAll);
+    auto assets = ia::adosc::indicator_by_assets<2>({b.hlcv(), edge.hlcv()}, opts, kAll);
+    auto sets = io::adosc::indicator_by_options<2>(b.hlcv(), {opts, std::array{2.0, 5.0}}, kAll);
     ASSERT_TRUE(single && assets && sets);
     for (const std::vector<Vec>* lane : {&assets->outputs[0], &sets->outputs[0]}) {
       expect_same(*lane, lane_adosc(b, opts[0], opts[1]));
@@ -418,14 +412,14 @@ TEST(AdoscLanes, OptionSetsAreIndependentOfTheirCompanyAndKeepTheirFactors) {
   const Bars b = make_bars(60, 17);
   const std::array<std::array<double, 2>, 8> sets = {{{3, 10}, {2, 21}, {1, 1.5}, {3, 10}, {5, 6}, {2.2, 2.7},
                                                       {10, 40}, {1, 2}}};
-  auto r = io::adosc::indicator_by_options<8>(in(b), sets, kAll);
+  auto r = io::adosc::indicator_by_options<8>(b.hlcv(), sets, kAll);
   ASSERT_TRUE(r);
   for (std::size_t s = 0; s < 8; ++s) {
     expect_same(r->outputs[s], lane_adosc(b, sets[s][0], sets[s][1]), "set " + std::to_string(s));
-    auto single = osc::indicator(in(b), sets[s], kAll);
+    auto single = osc::indicator(b.hlcv(), sets[s], kAll);
     ASSERT_TRUE(single);
     EXPECT_EQ(r->states[s].multipliers, single->state.multipliers);
-    auto pair = io::adosc::indicator_by_options<2>(in(b), {sets[s], sets[(s + 3) % 8]}, kAll);
+    auto pair = io::adosc::indicator_by_options<2>(b.hlcv(), {sets[s], sets[(s + 3) % 8]}, kAll);
     ASSERT_TRUE(pair);
     expect_same(pair->outputs[0], r->outputs[s]);
     EXPECT_EQ(json::to_json(pair->states[0]), json::to_json(r->states[s]));
@@ -433,7 +427,7 @@ TEST(AdoscLanes, OptionSetsAreIndependentOfTheirCompanyAndKeepTheirFactors) {
   expect_same(r->outputs[0], r->outputs[3]);
 
   // Without a selection only adosc is filled.
-  auto bare = io::adosc::indicator_by_options<2>(in(b), {sets[0], sets[1]});
+  auto bare = io::adosc::indicator_by_options<2>(b.hlcv(), {sets[0], sets[1]});
   ASSERT_TRUE(bare);
   EXPECT_TRUE(bare->outputs[1][1].empty() && bare->outputs[1][2].empty() && bare->outputs[1][3].empty());
   expect_same(bare->outputs[1][0], r->outputs[1][0]);
@@ -443,39 +437,39 @@ TEST(AdoscLanes, CheckOrderOfBothFrames) {
   const Bars b = make_bars(8, 18);
   const Vec shorter(7, 1.0), e;
   // Over assets: the data first, asset by asset, then the options.
-  EXPECT_EQ((ia::adosc::indicator_by_assets<2>({in(b), In4{shorter, shorter, shorter, shorter}}, {3, 10})).error(),
+  EXPECT_EQ((ia::adosc::indicator_by_assets<2>({b.hlcv(), In4{shorter, shorter, shorter, shorter}}, {3, 10})).error(),
             IndicatorError::NotEnoughData);
   EXPECT_EQ((ia::adosc::indicator_by_assets<2>({In4{b.high, b.low, b.close, shorter}, In4{e, e, e, e}}, {2, 5}))
                 .error(),
             IndicatorError::InvalidInputs);
-  EXPECT_EQ((ia::adosc::indicator_by_assets<2>({in(b), in(b)}, {10, 3})).error(), IndicatorError::InvalidOptions);
-  EXPECT_EQ((ia::adosc::indicator_by_assets<2>({in(b), in(b)}, {3, NaN})).error(), IndicatorError::InvalidOptions);
-  EXPECT_EQ((ia::adosc::indicator_by_assets<2>({In4{e, e, e, e}, in(b)}, {NaN, 3})).error(),
+  EXPECT_EQ((ia::adosc::indicator_by_assets<2>({b.hlcv(), b.hlcv()}, {10, 3})).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ((ia::adosc::indicator_by_assets<2>({b.hlcv(), b.hlcv()}, {3, NaN})).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ((ia::adosc::indicator_by_assets<2>({In4{e, e, e, e}, b.hlcv()}, {NaN, 3})).error(),
             IndicatorError::NotEnoughData);
   // Over option sets: the longest L first, then equal lengths, then each set.
-  EXPECT_EQ((io::adosc::indicator_by_options<2>(in(b), {std::array{2.0, 9.0}, std::array{5.0, 5.0}})).error(),
+  EXPECT_EQ((io::adosc::indicator_by_options<2>(b.hlcv(), {std::array{2.0, 9.0}, std::array{5.0, 5.0}})).error(),
             IndicatorError::NotEnoughData);
   EXPECT_EQ((io::adosc::indicator_by_options<2>({b.high, b.low, shorter, b.volume},
                                                 {std::array{2.0, 5.0}, std::array{5.0, 5.0}}))
                 .error(),
             IndicatorError::InvalidInputs);
   for (const auto& bad : {std::array{5.0, 5.0}, std::array{0.5, 5.0}, std::array{NaN, 5.0}, std::array{2.0, NaN}})
-    EXPECT_EQ((io::adosc::indicator_by_options<2>(in(b), {std::array{2.0, 5.0}, bad})).error(),
+    EXPECT_EQ((io::adosc::indicator_by_options<2>(b.hlcv(), {std::array{2.0, 5.0}, bad})).error(),
               IndicatorError::InvalidOptions);
 }
 
 // ---- chaikinmf --------------------------------------------------------------
 
 TEST(ChaikinMf, WorkedExampleFlatAndInvertedBars) {
-  const Bars b = bars4({10, 12, 11, 11}, {8, 10, 9, 11}, {9.5, 10.5, 11, 11}, {100, 200, 300, 100});
-  auto r = cmf::indicator(in(b), {2});
+  const Bars b = hlcv_bars({10, 12, 11, 11}, {8, 10, 9, 11}, {9.5, 10.5, 11, 11}, {100, 200, 300, 100});
+  auto r = cmf::indicator(b.hlcv(), {2});
   ASSERT_TRUE(r);
   expect_same(r->outputs[0], Vec{0.4, 0.75});
   EXPECT_EQ(json::to_json(r->state),
             R"({"buffer":{"vals":[[300.0,300.0],[0.0,100.0]],"index":0,"capacity":2,"count":2,"prev_idx":1},)"
             R"("sums":[300.0,400.0]})");
 
-  auto flat = cmf::indicator(in(bars4({10, 12, 12}, {10, 10, 10}, {10, 11.5, 10.5}, {100, 200, 100})), {2});
+  auto flat = cmf::indicator(hlcv_bars({10, 12, 12}, {10, 10, 10}, {10, 11.5, 10.5}, {100, 200, 100}).hlcv(), {2});
   ASSERT_TRUE(flat);
   expect_same(flat->outputs[0], Vec{0.16666666666666666});
 
@@ -492,10 +486,10 @@ TEST(ChaikinMf, PeriodsLengthsVolumesAndErrors) {
     std::optional<IndicatorError> error;
   };
   const Vec fourteen(14, 1.0), thirteen(13, 1.0);
-  for (const Case& c : std::vector<Case>{{0.99, in(b), IndicatorError::InvalidOptions},
-                                         {NaN, in(b), IndicatorError::InvalidOptions},
-                                         {1e20, in(b), IndicatorError::NotEnoughData},
-                                         {Inf, in(b), IndicatorError::NotEnoughData},
+  for (const Case& c : std::vector<Case>{{0.99, b.hlcv(), IndicatorError::InvalidOptions},
+                                         {NaN, b.hlcv(), IndicatorError::InvalidOptions},
+                                         {1e20, b.hlcv(), IndicatorError::NotEnoughData},
+                                         {Inf, b.hlcv(), IndicatorError::NotEnoughData},
                                          {14, {fourteen, fourteen, fourteen, fourteen}, IndicatorError::NotEnoughData},
                                          {14, {fourteen, thirteen, fourteen, fourteen}, IndicatorError::NotEnoughData},
                                          {3, {b.high, b.low, b.close, fourteen}, IndicatorError::InvalidInputs},
@@ -503,12 +497,12 @@ TEST(ChaikinMf, PeriodsLengthsVolumesAndErrors) {
     auto r = cmf::indicator(c.inputs, {c.period});
     EXPECT_EQ(r ? std::nullopt : std::optional(r.error()), c.error) << c.period;
   }
-  auto one = cmf::indicator(in(b), {14});
+  auto one = cmf::indicator(b.hlcv(), {14});
   ASSERT_TRUE(one);
   EXPECT_EQ(one->outputs[0].size(), 1u);
 
   // Period 1.9 counts 1: each value is the bar's own multiplier, up to the running sums.
-  auto p1 = cmf::indicator(in(b), {1.9});
+  auto p1 = cmf::indicator(b.hlcv(), {1.9});
   ASSERT_TRUE(p1);
   for (std::size_t i = 1; i < b.size(); ++i)
     EXPECT_NEAR(p1->outputs[0][i - 1], cmf::money_flow_volume(b.high[i], b.low[i], b.close[i], 1.0), 1e-9);
@@ -516,10 +510,10 @@ TEST(ChaikinMf, PeriodsLengthsVolumesAndErrors) {
   // Zero volumes: 0 / 0 everywhere; after non-zero volumes, the residue of the sums.
   Bars z = b;
   for (double& v : z.volume) v = 0.0;
-  auto zero = cmf::indicator(in(z), {3});
+  auto zero = cmf::indicator(z.hlcv(), {3});
   ASSERT_TRUE(zero);
   for (double v : zero->outputs[0]) EXPECT_TRUE(std::isnan(v));
-  auto residue = cmf::indicator(in(bars4({2, 2, 2, 2}, {1, 1, 1, 1}, {2, 2, 2, 2}, {0.1, 0.2, 0, 0})), {2});
+  auto residue = cmf::indicator(hlcv_bars({2, 2, 2, 2}, {1, 1, 1, 1}, {2, 2, 2, 2}, {0.1, 0.2, 0, 0}).hlcv(), {2});
   ASSERT_TRUE(residue);
   EXPECT_NE(residue->state.sums[1], 0.0);
   EXPECT_EQ(residue->outputs[0][1], residue->state.sums[0] / residue->state.sums[1]);
@@ -527,15 +521,15 @@ TEST(ChaikinMf, PeriodsLengthsVolumesAndErrors) {
   // A NaN volume in the seeding window poisons every output.
   Bars n = b;
   n.volume[1] = NaN;
-  auto poisoned = cmf::indicator(in(n), {3});
+  auto poisoned = cmf::indicator(n.hlcv(), {3});
   ASSERT_TRUE(poisoned);
   for (double v : poisoned->outputs[0]) EXPECT_TRUE(std::isnan(v));
 }
 
 TEST(ChaikinMf, StreamingAndSavedStates) {
   const Bars b = make_bars(80, 21);
-  auto whole = cmf::indicator(in(b), {7});
-  auto head = cmf::indicator(in(b.slice(0, 30)), {7});
+  auto whole = cmf::indicator(b.hlcv(), {7});
+  auto head = cmf::indicator(b.hlcv(0, 30), {7});
   ASSERT_TRUE(whole && head);
   cmf::IndicatorState s = head->state;
   const std::string before = json::to_json(s);
@@ -545,7 +539,7 @@ TEST(ChaikinMf, StreamingAndSavedStates) {
   EXPECT_EQ(json::to_json(s), before);
   Vec streamed;
   for (std::size_t at = 30; at < 80; at += 9) {
-    auto part = s.batch_indicator(in(b.slice(at, std::min<std::size_t>(at + 9, 80))));
+    auto part = s.batch_indicator(b.hlcv(at, std::min<std::size_t>(at + 9, 80)));
     ASSERT_TRUE(part);
     streamed.insert(streamed.end(), (*part)[0].begin(), (*part)[0].end());
   }
@@ -588,7 +582,7 @@ TEST(ChaikinMfLanes, AssetsEqualTheOneSeriesCallBitForBitSavedRingsIncluded) {
     bars[1].volume[12] = 0.0;
     bars[3].high[40] = bars[3].low[40] = bars[3].close[40];  // a flat bar
     std::array<In4, 4> assets;
-    for (std::size_t i = 0; i < 4; ++i) assets[i] = in(bars[i]);
+    for (std::size_t i = 0; i < 4; ++i) assets[i] = bars[i].hlcv();
     auto r = ia::chaikinmf::indicator_by_assets<4>(assets, {period});
     ASSERT_TRUE(r);
     for (std::size_t i = 0; i < 4; ++i) {
@@ -601,15 +595,15 @@ TEST(ChaikinMfLanes, AssetsEqualTheOneSeriesCallBitForBitSavedRingsIncluded) {
   // Lengths first, asset by asset, then the period.
   const Bars b = make_bars(10, 34);
   const Vec e, nine(9, 1.0), three(3, 1.0);
-  EXPECT_EQ((ia::chaikinmf::indicator_by_assets<2>({in(b), In4{e, e, e, e}}, {0.5})).error(),
+  EXPECT_EQ((ia::chaikinmf::indicator_by_assets<2>({b.hlcv(), In4{e, e, e, e}}, {0.5})).error(),
             IndicatorError::NotEnoughData);
-  EXPECT_EQ((ia::chaikinmf::indicator_by_assets<2>({in(b), in(b)}, {0.5})).error(), IndicatorError::InvalidOptions);
-  EXPECT_EQ((ia::chaikinmf::indicator_by_assets<2>({in(b), in(b)}, {NaN})).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ((ia::chaikinmf::indicator_by_assets<2>({b.hlcv(), b.hlcv()}, {0.5})).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ((ia::chaikinmf::indicator_by_assets<2>({b.hlcv(), b.hlcv()}, {NaN})).error(), IndicatorError::InvalidOptions);
   EXPECT_EQ((ia::chaikinmf::indicator_by_assets<2>({In4{b.high, b.low, b.close, nine}, In4{three, three, three, three}},
                                                    {3}))
                 .error(),
             IndicatorError::InvalidInputs);
-  EXPECT_EQ((ia::chaikinmf::indicator_by_assets<2>({in(b), in(b)}, {1e300})).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ((ia::chaikinmf::indicator_by_assets<2>({b.hlcv(), b.hlcv()}, {1e300})).error(), IndicatorError::NotEnoughData);
 }
 
 TEST(ChaikinMfLanes, OptionSetsEqualTheOneSeriesCallBitForBitSavedRingsIncluded) {
@@ -618,16 +612,16 @@ TEST(ChaikinMfLanes, OptionSetsEqualTheOneSeriesCallBitForBitSavedRingsIncluded)
   b.high[700] = b.low[700] = b.close[700];
   const std::array<std::array<double, 1>, 16> sets = {{{3}, {7}, {1}, {14}, {3}, {20.5}, {2}, {1500},
                                                        {5}, {9}, {30}, {11}, {4}, {1200}, {6}, {8}}};
-  auto r = io::chaikinmf::indicator_by_options<16>(in(b), sets);
+  auto r = io::chaikinmf::indicator_by_options<16>(b.hlcv(), sets);
   ASSERT_TRUE(r);
   for (std::size_t s = 0; s < 16; ++s) {
-    auto single = cmf::indicator(in(b), sets[s]);
+    auto single = cmf::indicator(b.hlcv(), sets[s]);
     ASSERT_TRUE(single);
     expect_same(r->outputs[s][0], single->outputs[0], "set " + std::to_string(s));
     EXPECT_EQ(json::to_json(r->states[s]), json::to_json(single->state)) << "set " << s;
   }
   // Beside any one other set, the same results.
-  auto pair = io::chaikinmf::indicator_by_options<2>(in(b), {sets[5], sets[7]});
+  auto pair = io::chaikinmf::indicator_by_options<2>(b.hlcv(), {sets[5], sets[7]});
   ASSERT_TRUE(pair);
   expect_same(pair->outputs[0][0], r->outputs[5][0]);
 
@@ -636,11 +630,11 @@ TEST(ChaikinMfLanes, OptionSetsEqualTheOneSeriesCallBitForBitSavedRingsIncluded)
   EXPECT_EQ((io::chaikinmf::indicator_by_options<2>({three, three, three, three}, {std::array{5.0}, std::array{0.0}}))
                 .error(),
             IndicatorError::NotEnoughData);
-  EXPECT_EQ((io::chaikinmf::indicator_by_options<2>(in(b), {std::array{5.0}, std::array{0.5}})).error(),
+  EXPECT_EQ((io::chaikinmf::indicator_by_options<2>(b.hlcv(), {std::array{5.0}, std::array{0.5}})).error(),
             IndicatorError::InvalidOptions);
-  EXPECT_EQ((io::chaikinmf::indicator_by_options<2>(in(b), {std::array{NaN}, std::array{5.0}})).error(),
+  EXPECT_EQ((io::chaikinmf::indicator_by_options<2>(b.hlcv(), {std::array{NaN}, std::array{5.0}})).error(),
             IndicatorError::InvalidOptions);
-  EXPECT_EQ((io::chaikinmf::indicator_by_options<2>(in(b), {std::array{5.0}, std::array{Inf}})).error(),
+  EXPECT_EQ((io::chaikinmf::indicator_by_options<2>(b.hlcv(), {std::array{5.0}, std::array{Inf}})).error(),
             IndicatorError::NotEnoughData);
 }
 
@@ -653,10 +647,10 @@ TEST(ChaikinMfLanes, ZeroVolumeWindowsOverOptionSetsGiveTheOneSeriesNaN) {
   for (double& v : all_zero.volume) v = 0.0;
   for (const Bars* bars : {&b, &all_zero}) {
     const std::array<std::array<double, 1>, 4> sets = {{{3}, {5}, {1}, {8}}};
-    auto r = io::chaikinmf::indicator_by_options<4>(in(*bars), sets);
+    auto r = io::chaikinmf::indicator_by_options<4>(bars->hlcv(), sets);
     ASSERT_TRUE(r);
     for (std::size_t s = 0; s < 4; ++s) {
-      auto single = cmf::indicator(in(*bars), sets[s]);
+      auto single = cmf::indicator(bars->hlcv(), sets[s]);
       ASSERT_TRUE(single);
       expect_same(r->outputs[s][0], single->outputs[0], "set " + std::to_string(s));
       const std::size_t p = common::to_count(sets[s][0]);

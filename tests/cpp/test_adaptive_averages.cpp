@@ -6,9 +6,7 @@
 
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <initializer_list>
-#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "indicators/simd_indicators/by_option/vidya.hpp"
 #include "indicators/vidya.hpp"
 #include "json/json.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -32,47 +31,15 @@ namespace vidya = orvik::indicators::vidya;
 namespace simd = orvik::indicators::simd_indicators;
 using orvik::indicator_types::Inputs;
 using orvik::types::IndicatorError;
+using orvik::test::FlagList;
+using orvik::test::expect_same;
+using orvik::test::in;
+using orvik::test::NaN;
+using orvik::test::walk;
 
 using Series = std::vector<double>;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Optional-output flags the calculations can view (std::vector<bool> cannot).
-struct Flags {
-  std::array<bool, 8> b{};
-  std::size_t n = 0;
-  Flags(std::initializer_list<bool> l) {
-    for (bool f : l) b[n++] = f;
-  }
-  operator orvik::indicator_types::OptionalOutputs() const { return std::span<const bool>(b.data(), n); }
-};
-const Flags kAll = {true, true, true, true};
-
-Inputs<1> in(const Series& x) { return {std::span<const double>(x)}; }
-
-Series walk(std::size_t n, unsigned seed) {
-  Series x(n);
-  double v = 100.0;
-  std::uint64_t s = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-  for (double& e : x) {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    v += static_cast<double>(static_cast<std::int64_t>(s >> 11) % 2001 - 1000) / 317.0;
-    e = v;
-  }
-  return x;
-}
-
-void expect_bits(const Series& got, const Series& want) {
-  ASSERT_EQ(got.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "cell " << i;
-}
-
-void expect_same(const Series& got, const Series& want) {
-  ASSERT_EQ(got.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i)
-    if (!(std::isnan(got[i]) && std::isnan(want[i]))) {
-      EXPECT_EQ(got[i], want[i]) << "cell " << i;
-    }
-}
+const FlagList kAll = {true, true, true, true};
 
 // ---- worked values --------------------------------------------------------
 
@@ -92,43 +59,43 @@ TEST(AdaptiveAverages, KamaAndRatioWorkedValues) {
       {{-1, 0, 1e-20}, 1, {-0.5555555555555558, -0.553243149497052}, {1, 0}, 0},
       {{1, 2, 3, 4}, 2.9, {2.4444444444444446, 3.1358024691358026}, {1, 1}, 2},
   };
-  const Flags with_ef = {true};
+  const FlagList with_ef = {true};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.period);
     auto k = kama::indicator(in(c.x), {c.period}, with_ef);
     ASSERT_TRUE(k);
-    expect_bits(k->outputs[0], c.kama);
-    expect_bits(k->outputs[1], c.ratio);
+    expect_same(k->outputs[0], c.kama);
+    expect_same(k->outputs[1], c.ratio);
     EXPECT_EQ(k->state.state.sum, c.sum);
     auto e = ef::indicator(in(c.x), {c.period});
     ASSERT_TRUE(e);
-    expect_bits(e->outputs[0], c.ratio);
+    expect_same(e->outputs[0], c.ratio);
     EXPECT_EQ(e->state.sum, c.sum);
   }
 }
 
 TEST(AdaptiveAverages, KamaRatioOnlyWhenFirstFlagIsTrue) {
   const Series x = walk(30, 1);
-  for (const Flags& flags : {Flags{}, Flags{false}, Flags{false, true}}) {
+  for (const FlagList& flags : {FlagList{}, FlagList{false}, FlagList{false, true}}) {
     auto k = kama::indicator(in(x), {5}, flags);
     ASSERT_TRUE(k);
     EXPECT_TRUE(k->outputs[1].empty());
   }
-  auto k = kama::indicator(in(x), {5}, Flags{true, false});
+  auto k = kama::indicator(in(x), {5}, FlagList{true, false});
   auto e = ef::indicator(in(x), {5});
   ASSERT_TRUE(k && e);
-  expect_bits(k->outputs[1], e->outputs[0]);
+  expect_same(k->outputs[1], e->outputs[0]);
 }
 
 // The one-series path adds the entering change first, the lanes form the
 // difference of the two changes first.
 TEST(AdaptiveAverages, LanesCarryThePathInTheirOwnOrder) {
   const Series x = {0.1, 0.1, 0.2, 0.7};
-  const Flags with_ef = {true};
+  const FlagList with_ef = {true};
   auto one = kama::indicator(in(x), {1}, with_ef);
   ASSERT_TRUE(one);
-  expect_bits(one->outputs[0], {0.1, 0.14444444444444443, 0.3913580246913579});
-  expect_bits(one->outputs[1], {0, 1, 0.9999999999999999});
+  expect_same(one->outputs[0], {0.1, 0.14444444444444443, 0.3913580246913579});
+  expect_same(one->outputs[1], {0, 1, 0.9999999999999999});
   EXPECT_EQ(one->state.state.sum, 0.5);
 
   std::array<Inputs<1>, 4> assets;
@@ -138,20 +105,20 @@ TEST(AdaptiveAverages, LanesCarryThePathInTheirOwnOrder) {
   auto option_lanes = simd::by_option::kama::indicator_by_options<2>(in(x), {{{1}, {1}}}, with_ef);
   ASSERT_TRUE(lanes && ratio_lanes && option_lanes);
   for (std::size_t i = 0; i < 4; ++i) {
-    expect_bits(lanes->outputs[i][0], {0.1, 0.14444444444444443, 0.39135802469135805});
-    expect_bits(lanes->outputs[i][1], {0, 1, 1.0000000000000002});
+    expect_same(lanes->outputs[i][0], {0.1, 0.14444444444444443, 0.39135802469135805});
+    expect_same(lanes->outputs[i][1], {0, 1, 1.0000000000000002});
     EXPECT_EQ(lanes->states[i].state.sum, 0.4999999999999999);
-    expect_bits(ratio_lanes->outputs[i][0], {0, 1, 1.0000000000000002});
+    expect_same(ratio_lanes->outputs[i][0], {0, 1, 1.0000000000000002});
     EXPECT_EQ(ratio_lanes->states[i].sum, 0.4999999999999999);
   }
-  expect_bits(option_lanes->outputs[1][0], lanes->outputs[0][0]);
+  expect_same(option_lanes->outputs[1][0], lanes->outputs[0][0]);
 }
 
 // Options (2, 5) over one series: each lane reads its own lookback and equals
 // the by-asset result for its period.
 TEST(AdaptiveAverages, OptionLanesMatchAssetLanesPerPeriod) {
   const Series x = walk(40, 2);
-  const Flags with_ef = {true};
+  const FlagList with_ef = {true};
   auto by_opt = simd::by_option::kama::indicator_by_options<2>(in(x), {{{2}, {5}}}, with_ef);
   auto ef_opt = simd::by_option::ef::indicator_by_options<2>(in(x), {{{2}, {5}}});
   ASSERT_TRUE(by_opt && ef_opt);
@@ -159,9 +126,9 @@ TEST(AdaptiveAverages, OptionLanesMatchAssetLanesPerPeriod) {
     const std::size_t i = p == 2.0 ? 0 : 1;
     auto by_asset = simd::by_asset::kama::indicator_by_assets<2>({in(x), in(x)}, {p}, with_ef);
     ASSERT_TRUE(by_asset);
-    expect_bits(by_opt->outputs[i][0], by_asset->outputs[0][0]);
-    expect_bits(by_opt->outputs[i][1], by_asset->outputs[0][1]);
-    expect_bits(ef_opt->outputs[i][0], by_asset->outputs[0][1]);
+    expect_same(by_opt->outputs[i][0], by_asset->outputs[0][0]);
+    expect_same(by_opt->outputs[i][1], by_asset->outputs[0][1]);
+    expect_same(ef_opt->outputs[i][0], by_asset->outputs[0][1]);
     EXPECT_EQ(by_opt->states[i].state.sum, by_asset->states[0].state.sum);
   }
 }
@@ -176,7 +143,7 @@ TEST(AdaptiveAverages, RatioPeriodsAreCheckedInEveryForm) {
     IndicatorError one, lanes;
   };
   const std::vector<Case> cases = {
-      {kNaN, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+      {NaN, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
       {0.5, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
       {0.5, &empty, IndicatorError::InvalidOptions, IndicatorError::NotEnoughData},  // lanes: length first
       {1e20, &x, IndicatorError::NotEnoughData, IndicatorError::NotEnoughData},
@@ -212,8 +179,8 @@ TEST(AdaptiveAverages, VidyaOptionsAreCheckedInEveryForm) {
       {{10, 5, 0.5}, &short_x, IndicatorError::InvalidOptions, IndicatorError::NotEnoughData},
       {{3, 5, 0.5}, &short_x, IndicatorError::NotEnoughData, IndicatorError::NotEnoughData},
       {{1, 1.5, 0.2}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
-      {{1, kNaN, 0.2}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
-      {{kNaN, 10, 0.2}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+      {{1, NaN, 0.2}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+      {{NaN, 10, 0.2}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.o[0] + c.o[1]);
@@ -223,7 +190,7 @@ TEST(AdaptiveAverages, VidyaOptionsAreCheckedInEveryForm) {
     EXPECT_EQ(simd::by_option::vidya::indicator_by_options<2>(s, {{{3, 10, 0.2}, c.o}}).error(), c.lanes);
   }
   // A NaN alpha is an option value, not a period: it passes and gives NaN.
-  auto r = vidya::indicator(in(x), {3, 10, kNaN});
+  auto r = vidya::indicator(in(x), {3, 10, NaN});
   ASSERT_TRUE(r);
   EXPECT_TRUE(std::isnan(r->outputs[0][0]));
 }
@@ -277,10 +244,10 @@ TEST(AdaptiveAverages, VidyaLanesEqualTheOneSeriesPath) {
   std::array<Inputs<1>, 16> assets;
   for (std::size_t i = 0; i < 16; ++i) series.push_back(walk(10 + 3 * i, 8 + i));
   for (std::size_t i = 0; i < 16; ++i) assets[i] = in(series[i]);
-  auto by_asset = simd::by_asset::vidya::indicator_by_assets<16>(assets, {3, 10, 0.2}, Flags{false, true});
+  auto by_asset = simd::by_asset::vidya::indicator_by_assets<16>(assets, {3, 10, 0.2}, FlagList{false, true});
   ASSERT_TRUE(by_asset);
   for (std::size_t i = 0; i < 16; ++i) {
-    auto one = vidya::indicator(assets[i], {3, 10, 0.2}, Flags{false, true});
+    auto one = vidya::indicator(assets[i], {3, 10, 0.2}, FlagList{false, true});
     ASSERT_TRUE(one);
     for (std::size_t k = 0; k < 5; ++k) expect_same(by_asset->outputs[i][k], one->outputs[k]);
   }
@@ -319,13 +286,13 @@ TEST(AdaptiveAverages, BrokenSavedStatesAreRefused) {
 TEST(AdaptiveAverages, StreamingContinuesTheWholeCall) {
   const Series x = walk(60, 9);
   const Series head(x.begin(), x.begin() + 20), tail(x.begin() + 20, x.end());
-  const Flags with_ef = {true};
+  const FlagList with_ef = {true};
   auto whole = kama::indicator(in(x), {6}, with_ef);
   auto part = kama::indicator(in(head), {6}, with_ef);
   ASSERT_TRUE(whole && part);
   auto more = part->state.batch_indicator(in(tail), with_ef);
   ASSERT_TRUE(more);
-  expect_bits(more->at(0), Series(whole->outputs[0].end() - 40, whole->outputs[0].end()));
+  expect_same(more->at(0), Series(whole->outputs[0].end() - 40, whole->outputs[0].end()));
   EXPECT_EQ(orvik::json::to_json(part->state), orvik::json::to_json(whole->state));
   EXPECT_EQ(part->state.batch_indicator(in(Series{})).error(), IndicatorError::NotEnoughData);
 }

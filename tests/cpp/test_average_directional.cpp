@@ -8,9 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
-#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +20,7 @@
 #include "indicators/simd_indicators/by_option/adx.hpp"
 #include "indicators/simd_indicators/by_option/adxr.hpp"
 #include "json/json.hpp"
+#include "test_support.hpp"
 
 using namespace orvik;
 using types::IndicatorError;
@@ -32,37 +31,11 @@ namespace adxr = indicators::adxr;
 
 namespace {
 
+using test::Bars;
+using test::expect_same;
+using test::gap_bars;
+using test::NaN;
 using Vec = std::vector<double>;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-struct Bars {
-  Vec high, low, close;
-  indicator_types::Inputs<3> in() const { return {high, low, close}; }
-};
-
-Bars random_bars(std::size_t n, unsigned seed) {
-  std::mt19937_64 rng(seed);
-  std::normal_distribution<double> step(0.0, 1.0);
-  std::uniform_real_distribution<double> spread(0.0, 1.0);
-  Bars b;
-  double c = 100.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    c += step(rng);
-    b.close.push_back(c);
-    b.high.push_back(c + spread(rng));
-    b.low.push_back(c - spread(rng));
-  }
-  return b;
-}
-
-void expect_same(const Vec& a, const Vec& b, const std::string& what) {
-  ASSERT_EQ(a.size(), b.size()) << what;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!(std::isnan(a[i]) && std::isnan(b[i]))) {
-      EXPECT_EQ(a[i], b[i]) << what << " cell " << i;
-    }
-  }
-}
 
 // Wilder's definition restated bar by bar: every line over all bars, NaN
 // where a line has no value. adx holds the seed at bar 2p − 2.
@@ -121,9 +94,9 @@ const indicator_types::OptionalOutputs kAllFlags = std::span<const bool>(kAll);
 
 TEST(AverageDirectional, AdxAndAdxrFollowTheDefinition) {
   for (std::uint64_t p : {1u, 2u, 3u, 5u, 14u}) {
-    const Bars b = random_bars(60, static_cast<unsigned>(p));
+    const Bars b = gap_bars(60, static_cast<unsigned>(p));
     const Reference r = reference(b, p);
-    const auto a = adx::indicator(b.in(), {static_cast<double>(p)}, kAllFlags);
+    const auto a = adx::indicator(b.hlc(), {static_cast<double>(p)}, kAllFlags);
     ASSERT_TRUE(a.has_value()) << p;
     const std::size_t n = 60;
     expect_same(a->outputs[0], tail(r.adx, n - 2 * p + 1), "adx");
@@ -131,7 +104,7 @@ TEST(AverageDirectional, AdxAndAdxrFollowTheDefinition) {
     expect_same(a->outputs[2], tail(r.atr, n - p), "atr");
     expect_same(a->outputs[3], tail(r.tr, n - 1), "tr");
     if (p < 2) continue;
-    const auto x = adxr::indicator(b.in(), {static_cast<double>(p)}, kAllFlags);
+    const auto x = adxr::indicator(b.hlc(), {static_cast<double>(p)}, kAllFlags);
     ASSERT_TRUE(x.has_value()) << p;
     Vec rating;
     for (std::size_t i = 3 * p - 3; i < n; ++i) rating.push_back((r.adx[i - (p - 1)] + r.adx[i]) * 0.5);
@@ -141,28 +114,28 @@ TEST(AverageDirectional, AdxAndAdxrFollowTheDefinition) {
 }
 
 TEST(AverageDirectional, FactorPairAndEdges) {
-  const Bars b = random_bars(6, 1);
-  EXPECT_EQ(adx::indicator(b.in(), {3.0})->state.multipliers.second, 0.33333333333333337);
+  const Bars b = gap_bars(6, 1);
+  EXPECT_EQ(adx::indicator(b.hlc(), {3.0})->state.multipliers.second, 0.33333333333333337);
   // n = 2p gives one adx value; n = 3p − 2 one adxr value; selections read their flags only.
   const bool only_tr[] = {false, false, true};
-  const auto a = adx::indicator(b.in(), {3.0}, std::span<const bool>(only_tr));
+  const auto a = adx::indicator(b.hlc(), {3.0}, std::span<const bool>(only_tr));
   EXPECT_EQ(a->outputs[0].size(), 1u);
   EXPECT_TRUE(a->outputs[1].empty() && a->outputs[2].empty());
   EXPECT_EQ(a->outputs[3].size(), 5u);
-  const Bars c = random_bars(7, 2);
-  EXPECT_EQ(adxr::indicator(c.in(), {3.0})->outputs[0].size(), 1u);
+  const Bars c = gap_bars(7, 2);
+  EXPECT_EQ(adxr::indicator(c.hlc(), {3.0})->outputs[0].size(), 1u);
   // A flat series: every movement and range 0, DX 0/0 written as 0.
-  const Bars flat{Vec(10, 5.0), Vec(10, 5.0), Vec(10, 5.0)};
-  const auto f = adxr::indicator(flat.in(), {3.0}, kAllFlags);
+  const Bars flat{.high = Vec(10, 5.0), .low = Vec(10, 5.0), .close = Vec(10, 5.0)};
+  const auto f = adxr::indicator(flat.hlc(), {3.0}, kAllFlags);
   for (const Vec& line : f->outputs)
     for (double v : line) EXPECT_EQ(v, 0.0);
 }
 
 TEST(AverageDirectional, CheckOrderInEveryForm) {
-  const Bars b = random_bars(20, 3);
+  const Bars b = gap_bars(20, 3);
   Bars uneven = b;
   uneven.close.pop_back();
-  const Bars short_bars = random_bars(3, 4);
+  const Bars short_bars = gap_bars(3, 4);
   struct Case {
     const Bars* bars;
     double period;
@@ -190,7 +163,7 @@ TEST(AverageDirectional, CheckOrderInEveryForm) {
   };
   for (const Case& c : cases) {
     const std::array<double, 1> o{c.period};
-    const auto in = c.bars->in();
+    const auto in = c.bars->hlc();
     // adx accepts a period count of 1; adxr does not.
     const bool adx_ok = c.period == 1.5 && c.bars == &b;
     if (adx_ok) {
@@ -213,11 +186,11 @@ TEST(AverageDirectional, CheckOrderInEveryForm) {
 // one-series values bit for bit, in every lane group the engine forms.
 TEST(AverageDirectional, LanesEqualTheOneSeriesPath) {
   std::array<Bars, 4> assets;
-  for (unsigned i = 0; i < 4; ++i) assets[i] = random_bars(50 + 7 * i, 10 + i);
+  for (unsigned i = 0; i < 4; ++i) assets[i] = gap_bars(50 + 7 * i, 10 + i);
   assets[1].high[40] = NaN;
   assets[2].high[35] = assets[2].low[35] - 2.0;  // high below low
   std::array<indicator_types::Inputs<3>, 4> in;
-  for (unsigned i = 0; i < 4; ++i) in[i] = assets[i].in();
+  for (unsigned i = 0; i < 4; ++i) in[i] = assets[i].hlc();
 
   const auto ba = ia::adx::indicator_by_assets<4>(in, {5.0}, kAllFlags);
   const auto bx = ia::adxr::indicator_by_assets<4>(in, {5.0}, kAllFlags);
@@ -236,12 +209,12 @@ TEST(AverageDirectional, LanesEqualTheOneSeriesPath) {
   Bars odd = one;
   odd.high[60] = NaN;
   odd.high[62] = odd.low[62] - 1.0;
-  const auto oa = io::adx::indicator_by_options<4>(odd.in(), sets, kAllFlags);
-  const auto ox = io::adxr::indicator_by_options<4>(odd.in(), sets, kAllFlags);
+  const auto oa = io::adx::indicator_by_options<4>(odd.hlc(), sets, kAllFlags);
+  const auto ox = io::adxr::indicator_by_options<4>(odd.hlc(), sets, kAllFlags);
   ASSERT_TRUE(oa.has_value() && ox.has_value());
   for (unsigned i = 0; i < 4; ++i) {
-    const auto a = adx::indicator(odd.in(), sets[i], kAllFlags);
-    const auto x = adxr::indicator(odd.in(), sets[i], kAllFlags);
+    const auto a = adx::indicator(odd.hlc(), sets[i], kAllFlags);
+    const auto x = adxr::indicator(odd.hlc(), sets[i], kAllFlags);
     for (std::size_t k = 0; k < 4; ++k) expect_same(oa->outputs[i][k], a->outputs[k], "adx set line");
     for (std::size_t k = 0; k < 5; ++k) expect_same(ox->outputs[i][k], x->outputs[k], "adxr set line");
     EXPECT_EQ(json::to_json(ox->states[i]), json::to_json(x->state));
@@ -249,11 +222,10 @@ TEST(AverageDirectional, LanesEqualTheOneSeriesPath) {
 }
 
 TEST(AverageDirectional, StreamingContinuesTheWholeCall) {
-  const Bars b = random_bars(60, 7);
-  const auto whole = adxr::indicator(b.in(), {6.0}, kAllFlags);
-  const Bars head{Vec(b.high.begin(), b.high.begin() + 20), Vec(b.low.begin(), b.low.begin() + 20),
-                  Vec(b.close.begin(), b.close.begin() + 20)};
-  auto part = adxr::indicator(head.in(), {6.0}, kAllFlags);
+  const Bars b = gap_bars(60, 7);
+  const auto whole = adxr::indicator(b.hlc(), {6.0}, kAllFlags);
+  const Bars head = b.slice(0, 20);
+  auto part = adxr::indicator(head.hlc(), {6.0}, kAllFlags);
   const auto rest = indicator_types::Inputs<3>{std::span<const double>(b.high).subspan(20),
                                                std::span<const double>(b.low).subspan(20),
                                                std::span<const double>(b.close).subspan(20)};
@@ -269,8 +241,8 @@ TEST(AverageDirectional, StreamingContinuesTheWholeCall) {
 }
 
 TEST(AverageDirectional, BrokenRingsAreRefusedOnReading) {
-  const Bars b = random_bars(30, 8);
-  const std::string good = json::to_json(adxr::indicator(b.in(), {4.0})->state);
+  const Bars b = gap_bars(30, 8);
+  const std::string good = json::to_json(adxr::indicator(b.hlc(), {4.0})->state);
   ASSERT_TRUE(json::from_json<adxr::IndicatorState>(good).has_value());
   const auto with = [&](const std::string& from, const std::string& to) {
     std::string s = good;

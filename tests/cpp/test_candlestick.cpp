@@ -20,6 +20,7 @@
 #include "test_support.hpp"
 
 using namespace orvik;
+using orvik::test::Bars;
 using orvik::test::NaN;
 using orvik::test::Vec;
 using types::IndicatorError;
@@ -31,25 +32,16 @@ using cp::CandlePattern;
 
 namespace {
 
-struct Ohlc {
-  Vec open, high, low, close;
-  std::size_t size() const { return open.size(); }
-  indicator_types::Inputs<4> in() const { return {open, high, low, close}; }
-  indicator_types::Inputs<4> range(std::size_t from, std::size_t to) const {
-    auto cut = [&](const Vec& v) { return std::span<const double>(v).subspan(from, to - from); };
-    return {cut(open), cut(high), cut(low), cut(close)};
-  }
-  reg::Prices prices() const { return {open, high, low, close}; }
-};
+reg::Prices prices(const Bars& b) { return {b.open, b.high, b.low, b.close}; }
 
 // Random bars on a 0.25 grid with gaps between bars (whole bars shifted) and
 // some flat bodies, so that gap patterns, dojis and exact equalities occur.
-Ohlc gapped_bars(std::size_t n, unsigned seed) {
-  const test::Bars b = test::make_bars(n, seed, 0.25);
+Bars gapped_bars(std::size_t n, unsigned seed) {
+  const Bars b = test::make_bars(n, seed, 0.25);
   std::mt19937_64 rng(seed + 1000);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::normal_distribution<double> jump(0.0, 1.5);
-  Ohlc o;
+  Bars o;
   double offset = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     if (unit(rng) < 0.3) offset += std::round(jump(rng) * 4.0) / 4.0;
@@ -134,7 +126,7 @@ TEST(CandleClassification, EdgesOfTheTypeRules) {
 }
 
 TEST(CandleClassification, EveryWordHasOneTypeAndOnlyThePresetRelationBits) {
-  const Ohlc b = gapped_bars(3000, 3);
+  const Bars b = gapped_bars(3000, 3);
   std::mt19937_64 rng(5);
   std::uniform_real_distribution<double> avg(-0.5, 4.0);
   for (std::size_t t = 1; t < b.size(); ++t) {
@@ -204,11 +196,11 @@ TEST(PatternCatalogue, TextsAsTheUserReadsThem) {
 
 // Words built from the bars with fixed averages; the newest bar is the last.
 struct Fixture {
-  Ohlc bars;
+  Bars bars;
   std::vector<reg::CandleBits> words;
   pt::State state;
 
-  Fixture(Ohlc b, double average, std::vector<bool> trend) : bars(std::move(b)) {
+  Fixture(Bars b, double average, std::vector<bool> trend) : bars(std::move(b)) {
     for (std::size_t t = 1; t < bars.size(); ++t)
       words.push_back(pt::build_word(bars.open[t], bars.high[t], bars.low[t], bars.close[t], bars.close[t - 1],
                                      average, average, trend[t]));
@@ -218,7 +210,7 @@ struct Fixture {
     EXPECT_LE(n, words.size());
     state.ema_state.ema[2] = fast_average;
     return reg::get_validated_patterns_with_group_trend_dispatch(
-        reg::kRegister, std::span<reg::CandleBits>(words).last(n), n, bars.prices(), bars.size() - 1, state,
+        reg::kRegister, std::span<reg::CandleBits>(words).last(n), n, prices(bars), bars.size() - 1, state,
         reg::kRegister.range_table(filter));
   }
   double fast_average = 100.0;
@@ -226,8 +218,10 @@ struct Fixture {
 
 TEST(PatternMatcher, WindowSizeAndTheGroupWithoutBuckets) {
   // Bars 1 .. 5 classified; bar 5 a HighWave-free black candle.
-  Ohlc b{{10, 10, 11, 12, 12.5, 13}, {10.5, 11.2, 12.2, 12.8, 13.2, 13.2}, {9.5, 9.8, 10.8, 11.8, 12.2, 11.4},
-         {10, 11, 12, 12.5, 13, 11.5}};
+  Bars b{.open = {10, 10, 11, 12, 12.5, 13},
+         .high = {10.5, 11.2, 12.2, 12.8, 13.2, 13.2},
+         .low = {9.5, 9.8, 10.8, 11.8, 12.2, 11.4},
+         .close = {10, 11, 12, 12.5, 13, 11.5}};
   Fixture f(b, 1.0, {false, false, false, true, true, true});
   EXPECT_FALSE(f.match(0).has_value());
   EXPECT_FALSE(f.match(1).has_value());
@@ -243,7 +237,10 @@ TEST(PatternMatcher, RelationBitsAreTheirFormulasNotTheGapShortcut) {
   // LowAboveMid and LowInRange. Bar 2's range contains bar 1's, their bodies
   // overlap and bar 2 closes lower: both InRange bits are false, but its
   // high lies above bar 1's middle, so it is no falling window.
-  Ohlc b{{12, 12, 11, 10.9}, {12.3, 12.2, 11.6, 11.8}, {11.7, 10.8, 10.4, 10.0}, {12, 11, 10.5, 10.45}};
+  Bars b{.open = {12, 12, 11, 10.9},
+         .high = {12.3, 12.2, 11.6, 11.8},
+         .low = {11.7, 10.8, 10.4, 10.0},
+         .close = {12, 11, 10.5, 10.45}};
   Fixture f(b, 0.5, {false, false, false, false});
   f.fast_average = 20.0;  // the price test: E > c1
   // Filtered to its forecast, no other definition decides bar 2's bits first.
@@ -262,9 +259,9 @@ TEST(PatternMatcher, RelationBitsAreTheirFormulasNotTheGapShortcut) {
 // its formula (bits 13 and 14 preset from the shadow flags excepted), every
 // result lists lengths in order without repeats, and a filter only narrows.
 TEST(PatternMatcher, FiltersNarrowAndCachedBitsAreFormulas) {
-  const Ohlc b = gapped_bars(4000, 11);
+  const Bars b = gapped_bars(4000, 11);
   const std::array<double, 3> options = {5.0, 4.0, 3.0};
-  auto all = cs::indicator(b.in(), options);
+  auto all = cs::indicator(b.ohlc(), options);
   ASSERT_TRUE(all);
   std::size_t matched = 0, lengths_seen = 0;
   for (const cs::Patterns& p : all->results) {
@@ -280,7 +277,7 @@ TEST(PatternMatcher, FiltersNarrowAndCachedBitsAreFormulas) {
   EXPECT_GT(matched, 400u);
   EXPECT_EQ(lengths_seen & 0xE, 0xEu);  // one-, two- and three-bar patterns occur
   for (std::uint8_t f = 0; f < 6; ++f) {
-    auto one = cs::indicator(b.in(), options, f);
+    auto one = cs::indicator(b.ohlc(), options, f);
     ASSERT_TRUE(one);
     ASSERT_EQ(one->results.size(), all->results.size());
     for (std::size_t j = 0; j < all->results.size(); ++j) {
@@ -302,7 +299,7 @@ TEST(PatternMatcher, FiltersNarrowAndCachedBitsAreFormulas) {
     std::uint16_t decided = view[i].lazy_computed;
     if (view[i].mandatory & reg::flag::ShortLowerShadow) decided &= ~reg::lazy::bit(reg::lazy::LongLowerShadow);
     if (view[i].mandatory & reg::flag::ShortUpperShadow) decided &= ~reg::lazy::bit(reg::lazy::LongUpperShadow);
-    EXPECT_EQ(view[i].lazy_value & decided, reg::relation_bits(b.prices(), bar, decided)) << i;
+    EXPECT_EQ(view[i].lazy_value & decided, reg::relation_bits(prices(b), bar, decided)) << i;
   }
 }
 
@@ -310,13 +307,13 @@ TEST(PatternMatcher, FiltersNarrowAndCachedBitsAreFormulas) {
 // whose types and flags all pass has every relation bit it tests decided, so
 // its final test never passes an undecided bit.
 TEST(PatternMatcher, EveryTestedRelationBitIsDecidedBeforeUse) {
-  const Ohlc b = gapped_bars(1500, 13);
-  auto r = cs::indicator(b.range(0, 40), {5, 4, 3});
+  const Bars b = gapped_bars(1500, 13);
+  auto r = cs::indicator(b.ohlc(0, 40), {5, 4, 3});
   ASSERT_TRUE(r);
   cs::IndicatorState state = r->state;
   std::size_t checked = 0;
   for (std::size_t t = 40; t < b.size(); ++t) {
-    ASSERT_TRUE(state.batch_indicator(b.range(t, t + 1)));
+    ASSERT_TRUE(state.batch_indicator(b.ohlc(t, t + 1)));
     const auto& window = state.state.pattern_test.bars.view;
     const std::uint32_t w = window[4].mandatory;
     std::size_t g = 0;
@@ -344,12 +341,12 @@ TEST(PatternMatcher, EveryTestedRelationBitIsDecidedBeforeUse) {
 }
 
 TEST(CandlestickStreaming, PiecesWithChangingFiltersEqualOneCallRestricted) {
-  const Ohlc b = gapped_bars(1500, 21);
+  const Bars b = gapped_bars(1500, 21);
   const std::array<double, 3> options = {14.0, 20.0, 9.0};
-  auto whole = cs::indicator(b.in(), options);
+  auto whole = cs::indicator(b.ohlc(), options);
   ASSERT_TRUE(whole);
   const std::size_t first = 60;
-  auto part = cs::indicator(b.range(0, first), options);
+  auto part = cs::indicator(b.ohlc(0, first), options);
   ASSERT_TRUE(part);
   auto state = part->state;
   std::mt19937_64 rng(4);
@@ -359,7 +356,7 @@ TEST(CandlestickStreaming, PiecesWithChangingFiltersEqualOneCallRestricted) {
   while (pos < b.size()) {
     const std::size_t step = std::min<std::size_t>(1 + rng() % 50, b.size() - pos);
     const std::uint8_t filter = batches % 7 == 6 ? 255 : static_cast<std::uint8_t>(batches % 7);
-    auto r = state.batch_indicator(b.range(pos, pos + step), filter);
+    auto r = state.batch_indicator(b.ohlc(pos, pos + step), filter);
     ASSERT_TRUE(r);
     ASSERT_EQ(r->size(), step);
     for (std::size_t j = 0; j < step; ++j) {
@@ -486,7 +483,7 @@ TEST(PatternPriceTests, BullishHaramiReadsItsDojiRelationsFromThePrices) {
 // ---------------------------------------------------------- warm-up, options
 
 TEST(PatternTestState, WarmUpAveragesAndWindow) {
-  const Ohlc b = gapped_bars(60, 8);
+  const Bars b = gapped_bars(60, 8);
   const std::uint64_t m = 29;  // max(14, 20 + 9)
   const pt::State s = pt::State::init(b.open, b.high, b.low, b.close, 14, 20, 9);
   // The averages restated: fma(old, 1 - a, x * a) from bar 0's seed to bar M + 4.
@@ -511,21 +508,21 @@ TEST(PatternTestState, WarmUpAveragesAndWindow) {
 }
 
 TEST(PatternTestState, ConstantCloseNeverTrendsUp) {
-  Ohlc b;
+  Bars b;
   for (int i = 0; i < 80; ++i) {
     b.open.push_back(10 + (i % 3) * 0.5);
     b.close.push_back(10);
     b.high.push_back(11.5);
     b.low.push_back(9);
   }
-  auto r = cs::indicator(b.in(), {3, 2, 2});
+  auto r = cs::indicator(b.ohlc(), {3, 2, 2});
   ASSERT_TRUE(r);
   EXPECT_FALSE(r->state.state.pattern_test.last_trend);
   for (const reg::CandleBits& w : r->state.state.pattern_test.bars.view) EXPECT_EQ(w.mandatory & reg::flag::UpTrend, 0u);
 }
 
 TEST(CandlestickCore, OptionsLengthsAndCheckOrder) {
-  const Ohlc b = gapped_bars(200, 2);
+  const Bars b = gapped_bars(200, 2);
   struct Case {
     std::array<double, 3> options;
     std::size_t min_len;
@@ -534,10 +531,10 @@ TEST(CandlestickCore, OptionsLengthsAndCheckOrder) {
     EXPECT_EQ(cs::min_data(common::to_count(c.options[0]), common::to_count(c.options[1]),
                            common::to_count(c.options[2])),
               c.min_len);
-    auto ok = cs::indicator(b.range(0, c.min_len), c.options);
+    auto ok = cs::indicator(b.ohlc(0, c.min_len), c.options);
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->results.size(), 1u);  // the first result is bar min_len - 1
-    auto short_by_one = cs::indicator(b.range(0, c.min_len - 1), c.options);
+    auto short_by_one = cs::indicator(b.ohlc(0, c.min_len - 1), c.options);
     ASSERT_FALSE(short_by_one);
     EXPECT_EQ(short_by_one.error(), IndicatorError::NotEnoughData);
   }
@@ -546,33 +543,33 @@ TEST(CandlestickCore, OptionsLengthsAndCheckOrder) {
     for (double bad : {0.5, NaN, -1.0}) {
       std::array<double, 3> options = {14, 20, 9};
       options[i] = bad;
-      auto r = cs::indicator(b.range(0, 3), options);
+      auto r = cs::indicator(b.ohlc(0, 3), options);
       ASSERT_FALSE(r);
       EXPECT_EQ(r.error(), IndicatorError::InvalidOptions) << i << " " << bad;
     }
-  auto huge = cs::indicator(b.in(), {1e300, 1, 1});
+  auto huge = cs::indicator(b.ohlc(), {1e300, 1, 1});
   ASSERT_FALSE(huge);
   EXPECT_EQ(huge.error(), IndicatorError::NotEnoughData);
   EXPECT_EQ(cs::min_data(~0ull, 1, 1), ~0ull);
-  Ohlc uneven = b;
+  Bars uneven = b;
   uneven.low.pop_back();
-  auto r = cs::indicator(uneven.in(), {14, 20, 9});
+  auto r = cs::indicator(uneven.ohlc(), {14, 20, 9});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), IndicatorError::InvalidInputs);
-  auto r2 = cs::indicator(uneven.range(0, 20), {14, 20, 9});
+  auto r2 = cs::indicator(uneven.ohlc(0, 20), {14, 20, 9});
   ASSERT_FALSE(r2);
   EXPECT_EQ(r2.error(), IndicatorError::NotEnoughData);
 }
 
 TEST(CandlestickCore, RefusedBatchesLeaveTheState) {
-  const Ohlc b = gapped_bars(120, 6);
-  auto r = cs::indicator(b.range(0, 100), {14, 20, 9});
+  const Bars b = gapped_bars(120, 6);
+  auto r = cs::indicator(b.ohlc(0, 100), {14, 20, 9});
   ASSERT_TRUE(r);
   const std::string before = json::to_json(r->state);
-  auto empty = r->state.batch_indicator(b.range(100, 100));
+  auto empty = r->state.batch_indicator(b.ohlc(100, 100));
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error(), IndicatorError::NotEnoughData);
-  Ohlc uneven = b;
+  Bars uneven = b;
   uneven.close.pop_back();
   auto bad = r->state.batch_indicator({std::span<const double>(b.open).subspan(100, 20),
                                        std::span<const double>(b.high).subspan(100, 20),
@@ -581,8 +578,8 @@ TEST(CandlestickCore, RefusedBatchesLeaveTheState) {
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), IndicatorError::InvalidInputs);
   EXPECT_EQ(json::to_json(r->state), before);
-  auto whole = cs::indicator(b.in(), {14, 20, 9});
-  auto more = r->state.batch_indicator(b.range(100, 120));
+  auto whole = cs::indicator(b.ohlc(), {14, 20, 9});
+  auto more = r->state.batch_indicator(b.ohlc(100, 120));
   ASSERT_TRUE(more);
   EXPECT_EQ(*more, std::vector<cs::Patterns>(whole->results.end() - 20, whole->results.end()));
 }
@@ -590,15 +587,15 @@ TEST(CandlestickCore, RefusedBatchesLeaveTheState) {
 // -------------------------------------------------------------- saved state
 
 TEST(CandlestickSavedState, RoundTripContinuesWithTheCachedBits) {
-  const Ohlc b = gapped_bars(400, 9);
-  auto r = cs::indicator(b.range(0, 300), {5, 4, 3});
+  const Bars b = gapped_bars(400, 9);
+  auto r = cs::indicator(b.ohlc(0, 300), {5, 4, 3});
   ASSERT_TRUE(r);
   const std::string text = json::to_json(r->state);
   auto back = json::from_json<cs::IndicatorState>(text);
   ASSERT_TRUE(back) << back.error().message;
   EXPECT_EQ(json::to_json(*back), text);
-  auto a = r->state.batch_indicator(b.range(300, 400));
-  auto c = back->batch_indicator(b.range(300, 400));
+  auto a = r->state.batch_indicator(b.ohlc(300, 400));
+  auto c = back->batch_indicator(b.ohlc(300, 400));
   ASSERT_TRUE(a && c);
   EXPECT_EQ(*a, *c);
   EXPECT_EQ(json::to_json(r->state), json::to_json(*back));
@@ -613,8 +610,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 TEST(CandlestickSavedState, ReaderRulesAndRefusedStates) {
-  const Ohlc b = gapped_bars(100, 10);
-  auto r = cs::indicator(b.in(), {14, 20, 9});
+  const Bars b = gapped_bars(100, 10);
+  auto r = cs::indicator(b.ohlc(), {14, 20, 9});
   ASSERT_TRUE(r);
   const std::string text = json::to_json(r->state);
   const std::string ema = json::to_json(r->state.state.ema_state);

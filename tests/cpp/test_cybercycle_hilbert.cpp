@@ -43,8 +43,6 @@ namespace rt = indicators::simd_indicators::road_train;
 
 namespace {
 
-indicator_types::Inputs<1> in(const Vec& x) { return {std::span<const double>(x)}; }
-
 const std::array<bool, 1> kOn = {true};
 const std::array<bool, 1> kOff = {false};
 const std::array<bool, 2> kBoth = {true, true};
@@ -54,7 +52,6 @@ using Flags = indicator_types::OptionalOutputs;
 const Flags kTrigger = std::span<const bool>(kOn);
 const Flags kAll = std::span<const bool>(kBoth);
 
-Vec series(std::size_t n, unsigned seed) { return make_bars(n, seed).close; }
 Vec part(const Vec& v, std::size_t from, std::size_t to) {
   return Vec(v.begin() + std::ptrdiff_t(from), v.begin() + std::ptrdiff_t(to));
 }
@@ -159,7 +156,7 @@ TEST(CyberCycle, EveryValueFollowsTheRestatement) {
   for (const double alpha : {0.07, 0.5, 0.0001, 0.9999}) {
     for (const std::size_t n : {7u, 8u, 9u, 100u}) {
       SCOPED_TRACE(::testing::Message() << "alpha " << alpha << " length " << n);
-      const Vec x = series(n, 1);
+      const Vec x = closes(n, 1);
       const CycleRef want = cycle_ref(x, alpha);
       auto r = cc::indicator(in(x), {alpha}, kTrigger);
       ASSERT_TRUE(r);
@@ -182,7 +179,7 @@ TEST(CyberCycle, EveryValueFollowsTheRestatement) {
   EXPECT_EQ(r->outputs[0].size(), 1u);
   // A long series, where any unfused or reordered step would show in the
   // last bits somewhere; the trigger is not selected.
-  const Vec y = series(300, 2);
+  const Vec y = closes(300, 2);
   auto whole = cc::indicator(in(y), {0.07});
   ASSERT_TRUE(whole);
   expect_same(whole->outputs[0], cycle_ref(y, 0.07).cycle);
@@ -197,7 +194,7 @@ TEST(CyberCycle, ConstantSeriesGivesZerosAndNaNPropagates) {
   for (const Vec& line : r->outputs)
     for (const double v : line) EXPECT_TRUE(same_bits(v, 0.0)) << v;
   // A NaN price: every later cycle is NaN through the feedback.
-  Vec x = series(40, 3);
+  Vec x = closes(40, 3);
   x[20] = NaN;
   auto n = cc::indicator(in(x), {0.3});
   ASSERT_TRUE(n);
@@ -205,7 +202,7 @@ TEST(CyberCycle, ConstantSeriesGivesZerosAndNaNPropagates) {
 }
 
 TEST(CyberCycle, SelectionChecksAndMinimum) {
-  const Vec x = series(30, 4);
+  const Vec x = closes(30, 4);
   for (const Flags flags : {Flags{}, Flags(std::span<const bool>()), Flags(kOff), Flags(kSecondOnly)}) {
     auto r = cc::indicator(in(x), {0.07}, flags);
     ASSERT_TRUE(r);
@@ -226,7 +223,7 @@ TEST(CyberCycle, SelectionChecksAndMinimum) {
 }
 
 TEST(CyberCycle, StreamingContinuesBitForBitAndAnEmptyBatchChangesNothing) {
-  const Vec x = series(120, 5);
+  const Vec x = closes(120, 5);
   auto whole = cc::indicator(in(x), {0.2}, kTrigger);
   ASSERT_TRUE(whole);
   for (const std::size_t cut : {7u, 8u, 11u, 60u, 119u}) {
@@ -248,7 +245,7 @@ TEST(CyberCycle, StreamingContinuesBitForBitAndAnEmptyBatchChangesNothing) {
 }
 
 TEST(CyberCycle, SeedingOperations) {
-  const Vec x = series(20, 6);
+  const Vec x = closes(20, 6);
   // seed_warmup: prices of bars 2 .. 5, smoothed values of bars 3 .. 5, the
   // short cycles of bars 5 and 4.
   const cc::State w = cc::State::seed_warmup(x);
@@ -295,7 +292,7 @@ TEST(HilbertTransform, EveryValueFollowsTheTapsOverTheRoofingValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.ss << ", " << c.hp << " on " << c.n);
-    const Vec x = series(c.n, 7);
+    const Vec x = closes(c.n, 7);
     auto r = ht::indicator(in(x), {c.ss, c.hp}, kAll);
     ASSERT_TRUE(r);
     ASSERT_EQ(r->outputs.size(), 4u);
@@ -310,13 +307,13 @@ TEST(HilbertTransform, EveryValueFollowsTheTapsOverTheRoofingValues) {
     EXPECT_EQ(state_text(r->state.state.rf_state), state_text(rf::indicator(in(x), {c.ss, c.hp})->state.state));
   }
   // Fractional periods act as their truncated counts, in the coefficients too.
-  const Vec x = series(80, 8);
+  const Vec x = closes(80, 8);
   EXPECT_EQ(ht::indicator(in(x), {10.9, 48.2}, kAll)->outputs, ht::indicator(in(x), {10.0, 48.0}, kAll)->outputs);
   EXPECT_EQ(ht::indicator(in(x), {10.0, 48.0})->state.multipliers, rf::multipliers(10, 48));
 }
 
 TEST(HilbertTransform, SelectionChecksAndMinimum) {
-  const Vec x = series(100, 9);
+  const Vec x = closes(100, 9);
   struct Sel {
     Flags flags;
     bool roofing, highpass;
@@ -348,7 +345,7 @@ TEST(HilbertTransform, SelectionChecksAndMinimum) {
 }
 
 TEST(HilbertTransform, StreamingContinuesBitForBit) {
-  const Vec x = series(150, 10);
+  const Vec x = closes(150, 10);
   auto whole = ht::indicator(in(x), {20.0, 10.0}, kAll);
   ASSERT_TRUE(whole);
   for (const std::size_t cut : {28u, 29u, 40u, 149u}) {
@@ -373,7 +370,7 @@ TEST(HilbertTransform, StreamingContinuesBitForBit) {
 // Saved states
 
 TEST(CycleSavedStates, TextsInTheirKeyOrders) {
-  const Vec x = series(40, 11);
+  const Vec x = closes(40, 11);
   auto c = cc::indicator(in(x), {0.07});
   auto h = ht::indicator(in(part(x, 0, 18)), {10.0, 3.0});
   ASSERT_TRUE(c && h);
@@ -404,7 +401,7 @@ TEST(CycleSavedStates, TextsInTheirKeyOrders) {
 }
 
 TEST(CycleSavedStates, BrokenTextsAndRingPositionsAreRefused) {
-  const Vec x = series(40, 12);
+  const Vec x = closes(40, 12);
   const std::string ring4 = R"({"vals":[1,2,3,4],"index":0,"count":4})";
   const std::string ring3 = R"({"vals":[1,2,3],"index":0,"count":3})";
   auto cc_text = [&](const std::string& p, const std::string& s) {
@@ -480,7 +477,7 @@ TEST(CycleSavedStates, BrokenTextsAndRingPositionsAreRefused) {
 
 TEST(CycleLaneStates, GatherRotatesOldestFirstAndTheScatterKeepsTheRotation) {
   // Cyber cycle states after 7, 8, 9 and 10 bars: rings at four positions.
-  const Vec x = series(40, 13);
+  const Vec x = closes(40, 13);
   std::array<cc::State, 4> states;
   for (std::size_t j = 0; j < 4; ++j) states[j] = cc::indicator(in(part(x, 0, 7 + j)), {0.2})->state.state;
   EXPECT_EQ(states[0].price_buf.index, 3u);
@@ -538,7 +535,7 @@ TEST(CycleLaneStates, GatherRotatesOldestFirstAndTheScatterKeepsTheRotation) {
 }
 
 TEST(CycleLaneStates, HilbertGatherAndScatter) {
-  const Vec x = series(60, 14);
+  const Vec x = closes(60, 14);
   std::array<ht::State, 2> states;
   for (std::size_t j = 0; j < 2; ++j) states[j] = ht::indicator(in(part(x, 0, 30 + j)), {10.0, 20.0})->state.state;
   EXPECT_EQ(states[0].buffer.index, 3u);
@@ -597,7 +594,7 @@ struct RecordingDriver {
 }  // namespace
 
 TEST(CycleEngineRuns, TwoAssetsOfOneHundredAndFiftyBars) {
-  const Vec a = series(100, 15), b = series(50, 16);
+  const Vec a = closes(100, 15), b = closes(50, 16);
   const auto m = cc::multipliers(0.07);
   Vec out_a(94), out_b(44), trig_a(94), trig_b(44);
   rt::PrimeMover<cc::State, rt::NoParams, 2> mover;
@@ -639,7 +636,7 @@ TEST(CycleEngineRuns, TwoAssetsOfOneHundredAndFiftyBars) {
 // Batch frames
 
 TEST(CycleFrames, CheckOrderOfEveryForm) {
-  const Vec x = series(60, 17), six = part(x, 0, 6), seven = part(x, 0, 7);
+  const Vec x = closes(60, 17), six = part(x, 0, 6), seven = part(x, 0, 7);
   // Cyber cycle: α before the data in every form, every set's α before the
   // series in the option-set form.
   for (const double alpha : {0.0, 1.0, NaN, -0.5}) {
@@ -685,7 +682,7 @@ TEST(CycleFrames, CheckOrderOfEveryForm) {
 
 TEST(CycleFrames, AssetsOfDifferentLengthsEqualTheirOneSeriesCalls) {
   std::array<Vec, 16> data;
-  for (std::size_t i = 0; i < 16; ++i) data[i] = series(60 + 7 * ((i * 5) % 16), 20 + unsigned(i));
+  for (std::size_t i = 0; i < 16; ++i) data[i] = closes(60 + 7 * ((i * 5) % 16), 20 + unsigned(i));
   data[6] = part(data[6], 0, 7);  // seeded only: never in a run
   std::array<indicator_types::Inputs<1>, 16> a16;
   for (std::size_t i = 0; i < 16; ++i) a16[i] = in(data[i]);
@@ -702,14 +699,14 @@ TEST(CycleFrames, AssetsOfDifferentLengthsEqualTheirOneSeriesCalls) {
   }
   // Equal lengths: one run of 93 bars, rings at 1 and 0 where the one-series
   // state stands at 0 and 1.
-  const Vec hundred = series(100, 21);
+  const Vec hundred = closes(100, 21);
   auto r100 = ia::cybercycle::indicator_by_assets<2>({in(hundred), in(hundred)}, {0.07});
   ASSERT_TRUE(r100);
   EXPECT_EQ(r100->states[1].state.price_buf.index, 1u);
   EXPECT_EQ(r100->states[1].state.smooth_buf.index, 0u);
   EXPECT_EQ(cc::indicator(in(hundred), {0.07})->state.state.price_buf.index, 0u);
 
-  data[6] = series(60, 26);
+  data[6] = closes(60, 26);
   a16[6] = in(data[6]);
   for (const std::array<double, 2> opts : {std::array{10.0, 48.0}, std::array{48.0, 10.0}, std::array{1.0, 1.0}}) {
     for (const Flags flags : {kAll, Flags(kSecondOnly), kTrigger, Flags{}}) {
@@ -733,7 +730,7 @@ TEST(CycleFrames, AssetsOfDifferentLengthsEqualTheirOneSeriesCalls) {
   expect_same(c2->outputs[0], cc::indicator(a16[3], {0.3}, kTrigger)->outputs, "2 lanes");
   expect_same(c8->outputs[7], cc::indicator(a16[7], {0.3}, kTrigger)->outputs, "8 lanes");
   expect_same(h4->outputs[2], ht::indicator(a16[9], {20.0, 10.0}, kAll)->outputs, "4 lanes");
-  const Vec more = series(30, 27);
+  const Vec more = closes(30, 27);
   auto single = cc::indicator(a16[3], {0.3}, kTrigger)->state;
   EXPECT_EQ(c2->states[0].batch_indicator(in(more), kTrigger), single.batch_indicator(in(more), kTrigger));
   auto hsingle = ht::indicator(a16[9], {20.0, 10.0}, kAll)->state;
@@ -741,7 +738,7 @@ TEST(CycleFrames, AssetsOfDifferentLengthsEqualTheirOneSeriesCalls) {
 }
 
 TEST(CycleFrames, OptionSetsEqualTheirOneSeriesCalls) {
-  const Vec x = series(100, 28);
+  const Vec x = closes(100, 28);
   // Cyber cycle: sixteen α, all in one run from bar 6.
   std::array<std::array<double, 1>, 16> alphas;
   for (std::size_t i = 0; i < 16; ++i) alphas[i] = {0.01 + 0.06 * static_cast<double>((i * 7) % 16)};

@@ -43,8 +43,6 @@ namespace sim = indicators::simd_indicators;
 
 namespace {
 
-indicator_types::Inputs<1> in(const Vec& x) { return {std::span<const double>(x)}; }
-
 const std::array<bool, 1> kOn = {true};
 const std::array<bool, 1> kOff = {false};
 const std::array<bool, 2> kSecondOnly = {false, true};
@@ -100,8 +98,6 @@ Vec ss_all(const Vec& x, const SsRef& c) {
 
 Vec tail(const Vec& v, std::size_t from) { return Vec(v.begin() + std::ptrdiff_t(from), v.end()); }
 
-Vec series(std::size_t n, unsigned seed) { return make_bars(n, seed).close; }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -120,7 +116,7 @@ TEST(CycleCoefficients, FollowTheFormulasFromTheTruncatedCount) {
     EXPECT_TRUE(same_bits(c3, s.c3));
     EXPECT_TRUE(same_bits(c1, s.c1));
     // The one-series calls store exactly these.
-    const Vec x = series(n + 5, 1);
+    const Vec x = closes(n + 5, 1);
     EXPECT_EQ(hp::indicator(in(x), {period})->state.multipliers, hp::multipliers(n));
     EXPECT_EQ(ss::indicator(in(x), {period})->state.multipliers, ss::multipliers(n));
     EXPECT_EQ(rf::indicator(in(x), {period, period})->state.multipliers, rf::multipliers(n, n));
@@ -157,7 +153,7 @@ TEST(CycleFilters, EveryValueFollowsTheRestatementFromAZeroState) {
   for (const Case c : {Case{1, 2}, Case{1, 30}, Case{2, 3}, Case{2, 40}, Case{10, 11}, Case{10.7, 80}, Case{30, 200}}) {
     SCOPED_TRACE(::testing::Message() << "period " << c.period << " length " << c.length);
     const auto n = static_cast<std::size_t>(c.period);
-    const Vec x = series(c.length, 2);
+    const Vec x = closes(c.length, 2);
 
     const Vec hp_want = hp_all(x, hp_coefficients(n));
     auto h = hp::indicator(in(x), {c.period});
@@ -189,7 +185,7 @@ TEST(CycleFilters, EveryValueFollowsTheRestatementFromAZeroState) {
 }
 
 TEST(CycleFilters, PeriodOneFollowsTheInputAndPeriodTwoStaysNearZero) {
-  const Vec x = series(50, 3);
+  const Vec x = closes(50, 3);
   auto one = hp::indicator(in(x), {1.0});
   ASSERT_TRUE(one);
   for (std::size_t i = 0; i < one->outputs[0].size(); ++i)
@@ -204,7 +200,7 @@ TEST(CycleFilters, PeriodOneFollowsTheInputAndPeriodTwoStaysNearZero) {
 }
 
 TEST(RoofingFilter, RunsTheSmootherOverUnsettledHighPassValuesFromBarZero) {
-  const Vec x = series(100, 4);
+  const Vec x = closes(100, 4);
   struct Case {
     double ss_period, hp_period;
     std::size_t roofing, highpass;
@@ -244,7 +240,7 @@ TEST(RoofingFilter, RunsTheSmootherOverUnsettledHighPassValuesFromBarZero) {
 }
 
 TEST(RoofingFilter, InitStateWritesTheWarmUpHighPassValuesAlignedToTheEnd) {
-  const Vec x = series(60, 5);
+  const Vec x = closes(60, 5);
   const auto m = rf::multipliers(20, 5);
   const Vec hp_want = hp_all(x, hp_coefficients(5));
   // The lane's own line (L − n_hp cells): bars 5 .. 19 at cells 0 .. 14; the
@@ -333,7 +329,7 @@ TEST(CycleFilters, SavedTextsAndTheirReaders) {
 }
 
 TEST(RoofingFilter, RestoredSmootherInputIsUsedOnTheFirstNewBarOnly) {
-  const Vec x = series(40, 6);
+  const Vec x = closes(40, 6);
   auto r = rf::indicator(in(x), {8.0, 12.0});
   ASSERT_TRUE(r);
   rf::IndicatorState changed = r->state;
@@ -357,7 +353,7 @@ TEST(RoofingFilter, RestoredSmootherInputIsUsedOnTheFirstNewBarOnly) {
 }
 
 TEST(CycleFilters, EmptyBatchLeavesTheStateAndAnyStateAdoptsTheMultipliersItReads) {
-  const Vec x = series(60, 7);
+  const Vec x = closes(60, 7);
   auto ten = hp::indicator(in(Vec(x.begin(), x.begin() + 30)), {10.0});
   auto twenty = hp::indicator(in(Vec(x.begin(), x.begin() + 30)), {20.0});
   ASSERT_TRUE(ten && twenty);
@@ -378,7 +374,7 @@ TEST(CycleFilters, EmptyBatchLeavesTheStateAndAnyStateAdoptsTheMultipliersItRead
 // Check order of every form
 
 TEST(CycleFilters, CheckOrderOfEveryForm) {
-  const Vec x = series(20, 8);
+  const Vec x = closes(20, 8);
   const Vec empty;
   struct Case {
     const Vec* series;
@@ -487,7 +483,7 @@ TEST(CycleLaneStates, BothCompilationsOfTheRunsGiveTheOneSeriesBits) {
 
   constexpr std::size_t K = 16;
   std::array<Vec, K> x;
-  for (std::size_t j = 0; j < K; ++j) x[j] = series(300, 40 + unsigned(j));
+  for (std::size_t j = 0; j < K; ++j) x[j] = closes(300, 40 + unsigned(j));
   const auto m = rf::multipliers(10, 30);
 
   for (const bool native : {true, false}) {
@@ -552,7 +548,7 @@ void expect_lane_equals(const R& lane_outputs, const std::string& lane_state, co
 
 TEST(CycleFrames, AssetsOfDifferentLengthsEqualTheirOneSeriesCalls) {
   std::array<Vec, 16> data;
-  for (std::size_t i = 0; i < 16; ++i) data[i] = series(49 + 7 * ((i * 5) % 16), 20 + unsigned(i));
+  for (std::size_t i = 0; i < 16; ++i) data[i] = closes(49 + 7 * ((i * 5) % 16), 20 + unsigned(i));
   std::array<indicator_types::Inputs<1>, 16> a16;
   for (std::size_t i = 0; i < 16; ++i) a16[i] = in(data[i]);
 
@@ -589,7 +585,7 @@ TEST(CycleFrames, AssetsOfDifferentLengthsEqualTheirOneSeriesCalls) {
 }
 
 TEST(CycleFrames, OptionSetsComeBackInTheCallersOrder) {
-  const Vec x = series(50, 30);
+  const Vec x = closes(50, 30);
   // Warm-ups 10, 10, 3 and 20: the (3, 3) set runs first, the (20, 20) set joins last.
   const std::array<std::array<double, 2>, 4> sets = {{{10, 4}, {4, 10}, {3, 3}, {20, 20}}};
   const std::size_t roofing[] = {40, 40, 47, 30}, highpass[] = {46, 40, 47, 30};

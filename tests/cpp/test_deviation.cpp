@@ -7,7 +7,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +23,7 @@
 #include "indicators/stddev.hpp"
 #include "indicators/volatility.hpp"
 #include "json/json.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -34,27 +34,16 @@ namespace simd = orvik::indicators::simd_indicators;
 using orvik::indicator_types::Inputs;
 using orvik::indicator_types::OptionalOutputs;
 using orvik::types::IndicatorError;
+using orvik::test::EPS;
+using orvik::test::in;
+using orvik::test::Inf;
+using orvik::test::NaN;
+using orvik::test::walk;
 
 using Series = std::vector<double>;
 
-constexpr double kEps = 2.220446049250313e-16;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const bool kTrue[] = {true};
 const OptionalOutputs kWithSma = std::span<const bool>(kTrue);
-
-Inputs<1> in(const Series& x) { return {std::span<const double>(x)}; }
-
-Series walk(std::size_t n, unsigned seed) {
-  Series x(n);
-  double v = 100.0;
-  std::uint64_t s = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-  for (double& e : x) {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    v += static_cast<double>(static_cast<std::int64_t>(s >> 11) % 2001 - 1000) / 317.0;
-    e = v;
-  }
-  return x;
-}
 
 template <class T>
 std::string json_of(const T& v) {
@@ -97,11 +86,11 @@ TEST(Stddev, DeviationIsFlooredAtEpsilon) {
   for (const Series& x : {Series{2, 2, 2, 2}, Series(8, 7.0), Series(8, 0.0)}) {
     auto r = stddev::indicator(in(x), {2.0});
     ASSERT_TRUE(r);
-    for (double d : r->outputs[0]) EXPECT_EQ(d, kEps);
+    for (double d : r->outputs[0]) EXPECT_EQ(d, EPS);
   }
   auto one = stddev::indicator(in(walk(50, 3)), {1.0});
   ASSERT_TRUE(one);
-  for (double d : one->outputs[0]) EXPECT_TRUE(d >= kEps && d < 1e-4) << d;  // a residue's root at most
+  for (double d : one->outputs[0]) EXPECT_TRUE(d >= EPS && d < 1e-4) << d;  // a residue's root at most
 }
 
 TEST(Stddev, PeriodsAndLengths) {
@@ -114,9 +103,9 @@ TEST(Stddev, PeriodsAndLengths) {
   };
   const Case cases[] = {
       {0.5, 12, IndicatorError::InvalidOptions, 0},
-      {kNaN, 12, IndicatorError::InvalidOptions, 0},  // would otherwise run as period 0
+      {NaN, 12, IndicatorError::InvalidOptions, 0},  // would otherwise run as period 0
       {1e300, 12, IndicatorError::NotEnoughData, 0},
-      {std::numeric_limits<double>::infinity(), 12, IndicatorError::NotEnoughData, 0},
+      {Inf, 12, IndicatorError::NotEnoughData, 0},
       {4.0, 4, IndicatorError::NotEnoughData, 0},
       {4.0, 5, std::nullopt, 1},
       {1.9, 12, std::nullopt, 11},
@@ -243,7 +232,7 @@ TEST(StddevLanes, AssetFrameChecksLengthsBeforeThePeriod) {
   EXPECT_EQ(indicator_by_assets<2>({in(ok), in(short3)}, {3.0}).error(), IndicatorError::NotEnoughData);
   EXPECT_EQ(indicator_by_assets<2>({in(ok), in(Series{})}, {0.5}).error(), IndicatorError::NotEnoughData);
   EXPECT_EQ(indicator_by_assets<2>({in(ok), in(short3)}, {0.5}).error(), IndicatorError::InvalidOptions);
-  EXPECT_EQ(indicator_by_assets<2>({in(ok), in(short3)}, {kNaN}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_assets<2>({in(ok), in(short3)}, {NaN}).error(), IndicatorError::InvalidOptions);
   EXPECT_EQ(indicator_by_assets<2>({in(ok), in(ok)}, {1e20}).error(), IndicatorError::NotEnoughData);
 }
 
@@ -272,7 +261,7 @@ TEST(StddevLanes, OptionFrameChecksTheLengthBeforeAnyPeriod) {
   EXPECT_EQ(indicator_by_options<2>(in(x), {{{21.0}, {0.5}}}).error(), IndicatorError::NotEnoughData);
   EXPECT_EQ(indicator_by_options<2>(in(x), {{{3.0}, {1e300}}}).error(), IndicatorError::NotEnoughData);
   EXPECT_EQ(indicator_by_options<2>(in(x), {{{20.0}, {0.5}}}).error(), IndicatorError::InvalidOptions);
-  EXPECT_EQ(indicator_by_options<2>(in(x), {{{3.0}, {kNaN}}}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_options<2>(in(x), {{{3.0}, {NaN}}}).error(), IndicatorError::InvalidOptions);
 }
 
 // ---- bbands ----------------------------------------------------------------
@@ -291,9 +280,9 @@ TEST(Bbands, BandsAreFusedAroundTheMean) {
     EXPECT_NEAR(dev, sd->outputs[0][i], 1e-9);
   }
   auto zeros = bbands::indicator(in(Series(5, 0.0)), {3.0, 2.0});
-  EXPECT_EQ(zeros->outputs[0], (Series{-2.0 * kEps, -2.0 * kEps}));
+  EXPECT_EQ(zeros->outputs[0], (Series{-2.0 * EPS, -2.0 * EPS}));
   EXPECT_EQ(zeros->outputs[1], (Series{0.0, 0.0}));
-  EXPECT_EQ(zeros->outputs[2], (Series{2.0 * kEps, 2.0 * kEps}));
+  EXPECT_EQ(zeros->outputs[2], (Series{2.0 * EPS, 2.0 * EPS}));
 }
 
 TEST(Bbands, OptionsAndLengths) {
@@ -305,8 +294,8 @@ TEST(Bbands, OptionsAndLengths) {
   };
   const Case cases[] = {
       {0.5, 2.0, 21, IndicatorError::InvalidOptions},  {20.0, 0.0, 21, IndicatorError::InvalidOptions},
-      {kNaN, 2.0, 21, IndicatorError::InvalidOptions}, {20.0, 2.0, 20, IndicatorError::NotEnoughData},
-      {std::numeric_limits<double>::infinity(), 2.0, 21, IndicatorError::NotEnoughData},
+      {NaN, 2.0, 21, IndicatorError::InvalidOptions}, {20.0, 2.0, 20, IndicatorError::NotEnoughData},
+      {Inf, 2.0, 21, IndicatorError::NotEnoughData},
       {20.0, 2.0, 21, std::nullopt},                   {1.5, 2.0, 2, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -319,7 +308,7 @@ TEST(Bbands, OptionsAndLengths) {
       EXPECT_EQ(r->outputs[2].size(), 1u);
     }
   }
-  auto nan_width = bbands::indicator(in(x), {5.0, kNaN});
+  auto nan_width = bbands::indicator(in(x), {5.0, NaN});
   ASSERT_TRUE(nan_width);
   EXPECT_TRUE(std::isnan(nan_width->outputs[0][3]) && std::isnan(nan_width->outputs[2][3]));
   EXPECT_FALSE(std::isnan(nan_width->outputs[1][3]));
@@ -368,7 +357,7 @@ TEST(BbandsLanes, AssetsEqualTheOneSeriesPathBitForBit) {
   EXPECT_EQ(indicator_by_assets<2>({sixteen[0], in(Series{1, 2, 3})}, {3.0, -1.0}).error(),
             IndicatorError::NotEnoughData);
   EXPECT_EQ(indicator_by_assets<2>({sixteen[0], sixteen[1]}, {3.0, 0.0}).error(), IndicatorError::InvalidOptions);
-  EXPECT_EQ(indicator_by_assets<2>({sixteen[0], sixteen[1]}, {kNaN, 2.0}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_assets<2>({sixteen[0], sixteen[1]}, {NaN, 2.0}).error(), IndicatorError::InvalidOptions);
 }
 
 TEST(BbandsLanes, OptionSetsSeedWithFusedSquares) {
@@ -413,7 +402,7 @@ TEST(Volatility, WorkedValuesAndState) {
 }
 
 TEST(Volatility, FlatAndBrokenSeriesGiveTheFloor) {
-  const double floor = kEps * 15.874507866387544;
+  const double floor = EPS * 15.874507866387544;
   EXPECT_EQ(floor, 3.524848827571324e-15);
   auto flat = volatility::indicator(in(Series(9, 50.0)), {3.0});
   for (double v : flat->outputs[0]) EXPECT_EQ(v, floor);
@@ -433,7 +422,7 @@ TEST(Volatility, PeriodsAndLengths) {
   };
   const Case cases[] = {
       {0.5, 6, IndicatorError::InvalidOptions},   {-3.0, 6, IndicatorError::InvalidOptions},
-      {kNaN, 6, IndicatorError::InvalidOptions},  // would otherwise build a ring without slots
+      {NaN, 6, IndicatorError::InvalidOptions},  // would otherwise build a ring without slots
       {1e300, 6, IndicatorError::NotEnoughData},  {2.7, 3, IndicatorError::NotEnoughData},
       {2.7, 4, std::nullopt},
   };
@@ -497,9 +486,8 @@ TEST(VolatilityLanes, AssetFrameChecksLengthsBeforeThePeriod) {
   using simd::by_asset::volatility::indicator_by_assets;
   EXPECT_EQ(indicator_by_assets<2>({in(ok), in(one)}, {0.5}).error(), IndicatorError::NotEnoughData);
   EXPECT_EQ(indicator_by_assets<2>({in(ok), in(Series{1, 2})}, {0.5}).error(), IndicatorError::InvalidOptions);
-  EXPECT_EQ(indicator_by_assets<2>({in(ok), in(Series{1, 2})}, {kNaN}).error(), IndicatorError::InvalidOptions);
-  EXPECT_EQ(indicator_by_assets<2>({in(ok), in(ok)}, {std::numeric_limits<double>::infinity()}).error(),
-            IndicatorError::NotEnoughData);
+  EXPECT_EQ(indicator_by_assets<2>({in(ok), in(Series{1, 2})}, {NaN}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_assets<2>({in(ok), in(ok)}, {Inf}).error(), IndicatorError::NotEnoughData);
 }
 
 TEST(VolatilityLanes, OptionSetsShareTheWidestRing) {
@@ -545,7 +533,7 @@ TEST(VolatilityLanes, OptionFrameChecks) {
   using simd::by_option::volatility::indicator_by_options;
   EXPECT_EQ(indicator_by_options<2>(in(x), {{{5.0}, {0.5}}}).error(), IndicatorError::NotEnoughData);
   EXPECT_EQ(indicator_by_options<2>(in(x), {{{4.0}, {0.5}}}).error(), IndicatorError::InvalidOptions);
-  EXPECT_EQ(indicator_by_options<2>(in(x), {{{4.0}, {kNaN}}}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_options<2>(in(x), {{{4.0}, {NaN}}}).error(), IndicatorError::InvalidOptions);
   auto unit = indicator_by_options<2>(in(x), {{{1.9}, {4.0}}});
   ASSERT_TRUE(unit);
   EXPECT_EQ(unit->states[0].multiplier, 1.0);

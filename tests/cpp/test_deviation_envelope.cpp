@@ -30,22 +30,20 @@ namespace simd = orvik::indicators::simd_indicators;
 using orvik::indicator_types::Inputs;
 using orvik::indicator_types::OptionalOutputs;
 using orvik::types::IndicatorError;
+using orvik::test::closes;
 using orvik::test::expect_same;
 using orvik::test::Inf;
+using orvik::test::in;
 using orvik::test::NaN;
 using orvik::test::Vec;
 
 const bool kTrue[] = {true};
 const OptionalOutputs kWithSma = std::span<const bool>(kTrue);
 
-Inputs<1> in(const Vec& x) { return {std::span<const double>(x)}; }
-
 template <class T>
 std::string json_of(const T& v) {
   return orvik::json::to_json(v);
 }
-
-Vec closes(std::size_t n, unsigned seed) { return orvik::test::make_bars(n, seed).close; }
 
 // Sixteen series of different lengths, so that the engine runs lane groups of
 // 16, 8, 4, 2 and 1; `extra` lengthens the run of all sixteen.

@@ -8,9 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
-#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,6 +24,7 @@
 #include "indicators/simd_indicators/by_option/dx.hpp"
 #include "indicators/simd_indicators/di_simd.hpp"
 #include "json/json.hpp"
+#include "test_support.hpp"
 
 using namespace orvik;
 using types::IndicatorError;
@@ -37,43 +36,15 @@ namespace dx = indicators::dx;
 
 namespace {
 
+using test::Bars;
+using test::expect_same;
+using test::gap_bars;
+using test::Inf;
+using test::NaN;
+using test::same_bits;
 using Vec = std::vector<double>;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-struct Bars {
-  Vec high, low, close;
-  indicator_types::Inputs<3> in() const { return {high, low, close}; }
-  indicator_types::Inputs<2> hl() const { return {high, low}; }
-};
-
-Bars random_bars(std::size_t n, unsigned seed) {
-  std::mt19937_64 rng(seed);
-  std::normal_distribution<double> step(0.0, 1.0);
-  std::uniform_real_distribution<double> spread(0.0, 1.0);
-  Bars b;
-  double c = 100.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    c += step(rng);
-    b.close.push_back(c);
-    b.high.push_back(c + spread(rng));
-    b.low.push_back(c - spread(rng));
-  }
-  return b;
-}
-
-// Bit-for-bit equality, NaN equal to NaN.
-void expect_same(const Vec& a, const Vec& b, const std::string& what) {
-  ASSERT_EQ(a.size(), b.size()) << what;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!(std::isnan(a[i]) && std::isnan(b[i]))) {
-      EXPECT_EQ(a[i], b[i]) << what << " cell " << i;
-    }
-  }
-}
-
-bool same_bits(double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; }
-
-const Bars kWorked = {{10, 11, 12, 11.5}, {9, 9.5, 11, 10}, {9.5, 10.5, 11.5, 10.5}};
+const Bars kWorked = {.high = {10, 11, 12, 11.5}, .low = {9, 9.5, 11, 10}, .close = {9.5, 10.5, 11.5, 10.5}};
 
 }  // namespace
 
@@ -131,7 +102,7 @@ TEST(Directional, DmWorkedValuesAndState) {
 }
 
 TEST(Directional, FirstValueIsOneFusedUpdateOfThePlainWarmUpSum) {
-  const Bars b = random_bars(15, 3);
+  const Bars b = gap_bars(15, 3);
   auto r = dm::indicator(b.hl(), {14.0});
   ASSERT_TRUE(r);
   ASSERT_EQ(r->outputs[0].size(), 1u);
@@ -143,7 +114,7 @@ TEST(Directional, FirstValueIsOneFusedUpdateOfThePlainWarmUpSum) {
 }
 
 TEST(Directional, NaNHighPoisonsOnlyTheUpSum) {
-  Bars b = random_bars(30, 5);
+  Bars b = gap_bars(30, 5);
   b.high[20] = NaN;
   auto r = dm::indicator(b.hl(), {5.0});
   ASSERT_TRUE(r);
@@ -154,9 +125,9 @@ TEST(Directional, NaNHighPoisonsOnlyTheUpSum) {
 // ---- di and dx -------------------------------------------------------------------
 
 TEST(Directional, DiStepMatchesItsDefinition) {
-  const Bars b = random_bars(40, 7);
+  const Bars b = gap_bars(40, 7);
   const std::array<bool, 2> both{true, true};
-  auto r = di::indicator(b.in(), {14.0}, std::span<const bool>(both));
+  auto r = di::indicator(b.hlc(), {14.0}, std::span<const bool>(both));
   ASSERT_TRUE(r);
   const auto [t, m1] = r->state.multipliers;
   EXPECT_EQ(t, 13.0 / 14.0);
@@ -182,7 +153,7 @@ TEST(Directional, DiStepMatchesItsDefinition) {
   }
   for (std::size_t i = 0; i < 13; ++i) EXPECT_EQ(r->outputs[3][i], tr_out[i]);
   // dx advances the same state, and its optional lines are di's.
-  auto x = dx::indicator(b.in(), {14.0}, std::span<const bool>(both));
+  auto x = dx::indicator(b.hlc(), {14.0}, std::span<const bool>(both));
   ASSERT_TRUE(x);
   EXPECT_EQ(json::to_json(x->state), json::to_json(r->state));
   expect_same(x->outputs[1], r->outputs[2], "atr");
@@ -192,17 +163,17 @@ TEST(Directional, DiStepMatchesItsDefinition) {
 
 TEST(Directional, DegenerateSeriesWriteZeroNotNaN) {
   const Vec flat(10, 5.0);
-  const Bars f{flat, flat, flat};
-  auto r = di::indicator(f.in(), {3.0});
-  auto x = dx::indicator(f.in(), {3.0});
+  const Bars f{.high = flat, .low = flat, .close = flat};
+  auto r = di::indicator(f.hlc(), {3.0});
+  auto x = dx::indicator(f.hlc(), {3.0});
   ASSERT_TRUE(r && x);
   for (double v : r->outputs[0]) EXPECT_EQ(v, 0.0);
   for (double v : r->outputs[1]) EXPECT_EQ(v, 0.0);
   for (double v : x->outputs[0]) EXPECT_EQ(v, 0.0);
   // A NaN high poisons the one-series true-range sum: DI written as 0 from then on.
-  Bars b = random_bars(30, 9);
+  Bars b = gap_bars(30, 9);
   b.high[20] = NaN;
-  auto n = di::indicator(b.in(), {5.0});
+  auto n = di::indicator(b.hlc(), {5.0});
   ASSERT_TRUE(n);
   for (std::size_t k = 15; k < n->outputs[0].size(); ++k) EXPECT_EQ(n->outputs[0][k], 0.0);
   // Rising bars: dmdown stays 0, dx is (dmup × 100) / dmup.
@@ -212,13 +183,13 @@ TEST(Directional, DegenerateSeriesWriteZeroNotNaN) {
     up.low.push_back(9.0 + i);
     up.close.push_back(9.5 + i);
   }
-  auto u = dx::indicator(up.in(), {4.0});
+  auto u = dx::indicator(up.hlc(), {4.0});
   ASSERT_TRUE(u);
   for (double v : u->outputs[0]) EXPECT_NEAR(v, 100.0, 1e-12);
 }
 
 TEST(Directional, OptionalLinesFollowTheSelection) {
-  const Bars b = random_bars(30, 11);
+  const Bars b = gap_bars(30, 11);
   struct Case {
     std::optional<std::vector<char>> flags;
     std::size_t atr, tr;
@@ -232,8 +203,8 @@ TEST(Directional, OptionalLinesFollowTheSelection) {
       for (std::size_t i = 0; i < c.flags->size(); ++i) buf[i] = (*c.flags)[i];
       flags = std::span<const bool>(buf, c.flags->size());
     }
-    auto r = di::indicator(b.in(), {14.0}, flags);
-    auto x = dx::indicator(b.in(), {14.0}, flags);
+    auto r = di::indicator(b.hlc(), {14.0}, flags);
+    auto x = dx::indicator(b.hlc(), {14.0}, flags);
     ASSERT_TRUE(r && x);
     EXPECT_EQ(r->outputs[0].size(), 16u);
     EXPECT_EQ(r->outputs[2].size(), c.atr);
@@ -246,12 +217,12 @@ TEST(Directional, OptionalLinesFollowTheSelection) {
 // ---- errors -----------------------------------------------------------------
 
 TEST(Directional, ErrorOrderOfEveryForm) {
-  const Bars b = random_bars(10, 13);
+  const Bars b = gap_bars(10, 13);
   Bars shortlow = b;
   shortlow.low.pop_back();
   Bars shortclose = b;
   shortclose.close.pop_back();
-  const Bars tiny = random_bars(2, 1);
+  const Bars tiny = gap_bars(2, 1);
   struct Case {
     const Bars* bars;
     double period;
@@ -269,31 +240,31 @@ TEST(Directional, ErrorOrderOfEveryForm) {
   for (const Case& c : cases) {
     const std::array<double, 1> o{c.period};
     EXPECT_EQ(dm::indicator(c.bars->hl(), o).error(), c.one) << c.period;
-    EXPECT_EQ(di::indicator(c.bars->in(), o).error(), c.one) << c.period;
-    EXPECT_EQ(dx::indicator(c.bars->in(), o).error(), c.one) << c.period;
+    EXPECT_EQ(di::indicator(c.bars->hlc(), o).error(), c.one) << c.period;
+    EXPECT_EQ(dx::indicator(c.bars->hlc(), o).error(), c.one) << c.period;
     const std::array<indicator_types::Inputs<2>, 2> a2{c.bars->hl(), c.bars->hl()};
-    const std::array<indicator_types::Inputs<3>, 2> a3{c.bars->in(), c.bars->in()};
+    const std::array<indicator_types::Inputs<3>, 2> a3{c.bars->hlc(), c.bars->hlc()};
     EXPECT_EQ(ia::dm::indicator_by_assets<2>(a2, o).error(), c.frames) << c.period;
     EXPECT_EQ(ia::di::indicator_by_assets<2>(a3, o).error(), c.frames) << c.period;
     EXPECT_EQ(ia::dx::indicator_by_assets<2>(a3, o).error(), c.frames) << c.period;
     const std::array<std::array<double, 1>, 2> sets{{{1.0}, {c.period}}};
     EXPECT_EQ(io::dm::indicator_by_options<2>(c.bars->hl(), sets).error(), c.frames) << c.period;
-    EXPECT_EQ(io::di::indicator_by_options<2>(c.bars->in(), sets).error(), c.frames) << c.period;
-    EXPECT_EQ(io::dx::indicator_by_options<2>(c.bars->in(), sets).error(), c.frames) << c.period;
+    EXPECT_EQ(io::di::indicator_by_options<2>(c.bars->hlc(), sets).error(), c.frames) << c.period;
+    EXPECT_EQ(io::dx::indicator_by_options<2>(c.bars->hlc(), sets).error(), c.frames) << c.period;
   }
-  EXPECT_EQ(di::indicator(shortclose.in(), {3.0}).error(), IndicatorError::InvalidInputs);
+  EXPECT_EQ(di::indicator(shortclose.hlc(), {3.0}).error(), IndicatorError::InvalidInputs);
   // The series come before the period in the frames: an empty high with a bad period.
   const Bars empty;
-  const std::array<indicator_types::Inputs<3>, 2> e3{empty.in(), b.in()};
+  const std::array<indicator_types::Inputs<3>, 2> e3{empty.hlc(), b.hlc()};
   EXPECT_EQ(ia::di::indicator_by_assets<2>(e3, {0.5}).error(), IndicatorError::NotEnoughData);
   // Asset 0 decides.
-  const std::array<indicator_types::Inputs<3>, 2> first{shortlow.in(), tiny.in()};
+  const std::array<indicator_types::Inputs<3>, 2> first{shortlow.hlc(), tiny.hlc()};
   EXPECT_EQ(ia::dx::indicator_by_assets<2>(first, {5.0}).error(), IndicatorError::InvalidInputs);
 }
 
 TEST(Directional, FailedBatchLeavesTheStateUnchanged) {
-  const Bars b = random_bars(30, 17);
-  auto r = dx::indicator(b.in(), {5.0});
+  const Bars b = gap_bars(30, 17);
+  auto r = dx::indicator(b.hlc(), {5.0});
   ASSERT_TRUE(r);
   const std::string before = json::to_json(r->state);
   const Vec empty;
@@ -308,13 +279,12 @@ TEST(Directional, FailedBatchLeavesTheStateUnchanged) {
 // ---- streaming and lanes ------------------------------------------------------
 
 TEST(Directional, StreamingEqualsOneCall) {
-  const Bars b = random_bars(60, 19);
+  const Bars b = gap_bars(60, 19);
   const std::array<bool, 2> both{true, true};
   const std::span<const bool> f(both);
-  auto whole = di::indicator(b.in(), {6.0}, f);
-  Bars head{Vec(b.high.begin(), b.high.begin() + 20), Vec(b.low.begin(), b.low.begin() + 20),
-            Vec(b.close.begin(), b.close.begin() + 20)};
-  auto part = di::indicator(head.in(), {6.0}, f);
+  auto whole = di::indicator(b.hlc(), {6.0}, f);
+  Bars head = b.slice(0, 20);
+  auto part = di::indicator(head.hlc(), {6.0}, f);
   ASSERT_TRUE(whole && part);
   const indicator_types::Inputs<3> rest = {std::span(b.high).subspan(20), std::span(b.low).subspan(20),
                                            std::span(b.close).subspan(20)};
@@ -332,17 +302,17 @@ TEST(Directional, StreamingEqualsOneCall) {
 // repeated infinity. The lanes run the one-series step, so they agree anyway.
 TEST(Directional, LanesEqualOneSeriesOnAwkwardBars) {
   std::vector<Bars> assets;
-  for (unsigned i = 0; i < 16; ++i) assets.push_back(random_bars(40 + 3 * i, 100 + i));
+  for (unsigned i = 0; i < 16; ++i) assets.push_back(gap_bars(40 + 3 * i, 100 + i));
   assets[1].high[30] = NaN;
   assets[2].close[25] = NaN;
   std::swap(assets[3].high[28], assets[3].low[28]);
-  assets[4].low[30] = assets[4].low[31] = -std::numeric_limits<double>::infinity();
+  assets[4].low[30] = assets[4].low[31] = -Inf;
   const std::array<bool, 2> both{true, true};
   const std::span<const bool> f(both);
   std::array<indicator_types::Inputs<3>, 16> a3;
   std::array<indicator_types::Inputs<2>, 16> a2;
   for (std::size_t i = 0; i < 16; ++i) {
-    a3[i] = assets[i].in();
+    a3[i] = assets[i].hlc();
     a2[i] = assets[i].hl();
   }
   auto rdi = ia::di::indicator_by_assets<16>(a3, {7.0}, f);
@@ -362,13 +332,13 @@ TEST(Directional, LanesEqualOneSeriesOnAwkwardBars) {
   }
   // Option sets joining at their own warm-ups, on the series with the NaN high.
   const std::array<std::array<double, 1>, 4> sets{{{14.0}, {5.0}, {14.0}, {20.0}}};
-  auto sdi = io::di::indicator_by_options<4>(assets[1].in(), sets, f);
-  auto sdx = io::dx::indicator_by_options<4>(assets[1].in(), sets, f);
+  auto sdi = io::di::indicator_by_options<4>(assets[1].hlc(), sets, f);
+  auto sdx = io::dx::indicator_by_options<4>(assets[1].hlc(), sets, f);
   auto sdm = io::dm::indicator_by_options<4>(assets[1].hl(), sets);
   ASSERT_TRUE(sdi && sdx && sdm);
   for (std::size_t i = 0; i < 4; ++i) {
-    auto odi = di::indicator(assets[1].in(), sets[i], f);
-    auto odx = dx::indicator(assets[1].in(), sets[i], f);
+    auto odi = di::indicator(assets[1].hlc(), sets[i], f);
+    auto odx = dx::indicator(assets[1].hlc(), sets[i], f);
     auto odm = dm::indicator(assets[1].hl(), sets[i]);
     for (std::size_t k = 0; k < 4; ++k) expect_same(sdi->outputs[i][k], odi->outputs[k], "di set");
     for (std::size_t k = 0; k < 3; ++k) expect_same(sdx->outputs[i][k], odx->outputs[k], "dx set");

@@ -8,9 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
-#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +26,7 @@
 #include "indicators/tema.hpp"
 #include "indicators/wilders.hpp"
 #include "json/json.hpp"
+#include "test_support.hpp"
 
 using namespace orvik;
 using types::IndicatorError;
@@ -36,25 +35,13 @@ namespace io = indicators::simd_indicators::by_option;
 
 namespace {
 
+using test::flags;
+using test::in;
+using test::Inf;
+using test::NaN;
+using test::normal_walk;
+using test::same_bits;
 using Vec = std::vector<double>;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
-
-Vec random_series(std::size_t n, unsigned seed) {
-  std::mt19937_64 rng(seed);
-  std::normal_distribution<double> step(0.0, 1.0);
-  Vec x(n);
-  double v = 100.0;
-  for (double& e : x) e = v += step(rng);
-  return x;
-}
-
-indicator_types::Inputs<1> in(const Vec& x) { return {std::span<const double>(x)}; }
-
-template <std::size_t F>
-indicator_types::OptionalOutputs flags(const std::array<bool, F>& f) {
-  return std::span<const bool>(f);
-}
 
 // The cascade restated bar by bar: the first stage from x[0]; the second
 // starts equal to it after bar p − 1, the third equal to the second after bar
@@ -81,14 +68,6 @@ Cascade cascade(const Vec& x, std::uint64_t p, bool fused = true) {
   return c;
 }
 
-bool same_bits(const Vec& a, const Vec& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (!(a[i] == b[i] && std::signbit(a[i]) == std::signbit(b[i])) && !(std::isnan(a[i]) && std::isnan(b[i])))
-      return false;
-  return true;
-}
-
 template <class S>
 std::string text(const S& s) {
   return json::to_json(s);
@@ -107,7 +86,7 @@ TEST(ExponentialCores, FollowTheCascadeBarForBar) {
   for (const Case c : {Case{1, 1}, Case{1, 6}, Case{2, 3}, Case{2, 4}, Case{3, 5}, Case{3, 7}, Case{7, 40},
                        Case{10.7, 61}, Case{14, 200}}) {
     SCOPED_TRACE(::testing::Message() << "period " << c.period << " length " << c.length);
-    const Vec x = random_series(c.length, 1);
+    const Vec x = normal_walk(c.length, 1);
     const std::uint64_t p = static_cast<std::uint64_t>(c.period);
     const Cascade want = cascade(x, p);
 
@@ -138,7 +117,7 @@ TEST(ExponentialCores, FollowTheCascadeBarForBar) {
 
 TEST(ExponentialCores, FusedMultiplyAddsSitWhereTheStepSaysSoTheyDifferFromPlainArithmetic) {
   const std::array<bool, 2> all{true, true};
-  const Vec x = random_series(400, 2);
+  const Vec x = normal_walk(400, 2);
   const Cascade plain = cascade(x, 7, false);
   auto t = indicators::tema::indicator(in(x), {7.0}, flags(all));
   ASSERT_TRUE(t);
@@ -156,7 +135,7 @@ TEST(ExponentialCores, FusedMultiplyAddsSitWhereTheStepSaysSoTheyDifferFromPlain
 }
 
 TEST(ExponentialCores, FactorsComeFromTheTruncatedCountBySubtraction) {
-  auto e = indicators::ema::indicator(in(random_series(20, 3)), {10.7});
+  auto e = indicators::ema::indicator(in(normal_walk(20, 3)), {10.7});
   ASSERT_TRUE(e);
   EXPECT_EQ(e->state.multipliers.first, 2.0 / 11.0);
   EXPECT_EQ(e->state.multipliers.second, std::nextafter(9.0 / 11.0, 0.0));
@@ -178,7 +157,7 @@ TEST(ExponentialCores, FactorsComeFromTheTruncatedCountBySubtraction) {
 // A NaN period counts 0 when converted; accepted it would give a factor of 2
 // (EMA) or an all-NaN series (Wilder's) reported as a result.
 TEST(ExponentialCores, PeriodAndLengthRules) {
-  const Vec x = random_series(30, 4);
+  const Vec x = normal_walk(30, 4);
   struct Case {
     double period;
     std::size_t length;
@@ -229,8 +208,8 @@ void expect_lanes_are_one_series(const Batch& r, std::size_t lanes, One&& one) {
 // Assets of different lengths join late and run in groups of 2 and 1 first.
 TEST(ExponentialFrames, EveryAssetIsItsOneSeriesCalculation) {
   const std::array<bool, 2> all{true, true};
-  std::array<Vec, 4> data{random_series(100, 10), random_series(100, 11), random_series(90, 12),
-                          random_series(100, 13)};
+  std::array<Vec, 4> data{normal_walk(100, 10), normal_walk(100, 11), normal_walk(90, 12),
+                          normal_walk(100, 13)};
   std::array<indicator_types::Inputs<1>, 4> assets;
   for (std::size_t i = 0; i < 4; ++i) assets[i] = in(data[i]);
   const std::array<double, 1> period{10.0};
@@ -247,7 +226,7 @@ TEST(ExponentialFrames, EveryAssetIsItsOneSeriesCalculation) {
 
 TEST(ExponentialFrames, EveryOptionSetIsItsOneSeriesCalculation) {
   const std::array<bool, 2> all{true, true};
-  const Vec x = random_series(100, 14);
+  const Vec x = normal_walk(100, 14);
   const std::array<std::array<double, 1>, 4> sets{{{10.0}, {5.0}, {5.9}, {20.0}}};
   auto one = [&](auto indicator) { return [&, indicator](std::size_t i) { return indicator(in(x), sets[i], flags(all)); }; };
   expect_lanes_are_one_series(*io::ema::indicator_by_options<4>(in(x), sets), 4,
@@ -264,7 +243,7 @@ TEST(ExponentialFrames, EveryOptionSetIsItsOneSeriesCalculation) {
 // must be left out, and the other cells must still hold bars 1, 2, ...
 TEST(ExponentialFrames, PeriodOneLeavesOutTheEmaOfBarZero) {
   const std::array<bool, 2> all{true, true};
-  const Vec x = random_series(9, 15), one_bar{42.0};
+  const Vec x = normal_walk(9, 15), one_bar{42.0};
   const std::array<indicator_types::Inputs<1>, 2> assets{in(one_bar), in(x)};
   auto d = ia::dema::indicator_by_assets<2>(assets, {1.0}, flags(all));
   auto t = ia::tema::indicator_by_assets<2>(assets, {1.0}, flags(all));
@@ -288,7 +267,7 @@ TEST(ExponentialFrames, PeriodOneLeavesOutTheEmaOfBarZero) {
 // The TEMA frames read flag 0 as `ema` and flag 1 as `dema`, the reverse of
 // the one-series calculation; the lines keep the order tema, dema, ema.
 TEST(ExponentialFrames, TemaFramesReadTheFlagsInTheirOwnOrder) {
-  const Vec x = random_series(30, 16);
+  const Vec x = normal_walk(30, 16);
   const std::array<indicator_types::Inputs<1>, 2> assets{in(x), in(x)};
   const std::array<std::array<double, 1>, 2> sets{{{3.0}, {4.0}}};
   const std::array<bool, 1> first{true};
@@ -306,7 +285,7 @@ TEST(ExponentialFrames, TemaFramesReadTheFlagsInTheirOwnOrder) {
 }
 
 TEST(ExponentialFrames, ErrorRulesOfEachForm) {
-  const Vec x = random_series(11, 17), ten(x.begin(), x.begin() + 10), none;
+  const Vec x = normal_walk(11, 17), ten(x.begin(), x.begin() + 10), none;
   const auto bad = IndicatorError::InvalidOptions, short_ = IndicatorError::NotEnoughData;
   auto error = [](const auto& r) { return r.has_value() ? std::optional<IndicatorError>{} : r.error(); };
   using Assets = std::array<indicator_types::Inputs<1>, 2>;

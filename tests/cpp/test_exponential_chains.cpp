@@ -11,7 +11,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "indicators/simd_indicators/by_option/trix.hpp"
 #include "indicators/trix.hpp"
 #include "json/json.hpp"
+#include "test_support.hpp"
 
 using namespace orvik;
 using types::IndicatorError;
@@ -31,31 +31,14 @@ namespace io = indicators::simd_indicators::by_option;
 
 namespace {
 
+using test::Bars;
+using test::flags;
+using test::in;
+using test::Inf;
+using test::NaN;
+using test::normal_walk;
+using test::same_bits;
 using Vec = std::vector<double>;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
-
-Vec random_series(std::size_t n, unsigned seed, double level = 100.0) {
-  std::mt19937_64 rng(seed);
-  std::normal_distribution<double> step(0.0, 1.0);
-  Vec x(n);
-  double v = level;
-  for (double& e : x) e = v += step(rng);
-  return x;
-}
-
-bool same_bits(const Vec& a, const Vec& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (!(a[i] == b[i] && std::signbit(a[i]) == std::signbit(b[i])) && !(std::isnan(a[i]) && std::isnan(b[i])))
-      return false;
-  return true;
-}
-
-template <std::size_t F>
-indicator_types::OptionalOutputs flags(const std::array<bool, F>& f) {
-  return std::span<const bool>(f);
-}
 
 // TRIX restated bar by bar: the first stage from x[0], the second equal to
 // it after bar p − 1, the third equal to the second after bar 2p − 2; every
@@ -86,14 +69,9 @@ Trix restate(const Vec& x, std::uint64_t p) {
 // Period 1 restarts bar 0 in every stage, which the restatement above skips;
 // with a = 1 and b = 0 those restarts reproduce bar 0, so it still holds.
 
-indicator_types::Inputs<1> one(const Vec& x) { return {std::span<const double>(x)}; }
-
-struct Bars {
-  Vec high, low, close;
-  indicator_types::Inputs<3> in() const { return {high, low, close}; }
-};
 Bars bars(std::size_t n, unsigned seed) {
-  Bars b{random_series(n, seed + 100, 1.0), random_series(n, seed + 200, 1.0), random_series(n, seed)};
+  Bars b{.high = normal_walk(n, seed + 100, 1.0), .low = normal_walk(n, seed + 200, 1.0),
+         .close = normal_walk(n, seed)};
   for (std::size_t i = 0; i < n; ++i) {
     b.high[i] = b.close[i] + std::abs(b.high[i]);
     b.low[i] = b.close[i] - std::abs(b.low[i]);
@@ -114,10 +92,10 @@ TEST(TrixCore, FollowsTheCascadeBarForBarWithEveryLine) {
   for (const Case c : {Case{1, 2}, Case{1, 6}, Case{2, 5}, Case{2, 9}, Case{3, 8}, Case{5, 60}, Case{10.7, 29},
                        Case{14, 200}}) {
     SCOPED_TRACE(::testing::Message() << "period " << c.period << " length " << c.length);
-    const Vec x = random_series(c.length, 3);
+    const Vec x = normal_walk(c.length, 3);
     const std::uint64_t p = static_cast<std::uint64_t>(c.period);
     const Trix want = restate(x, p);
-    auto r = indicators::trix::indicator(one(x), {c.period}, flags(all));
+    auto r = indicators::trix::indicator(in(x), {c.period}, flags(all));
     ASSERT_TRUE(r.has_value());
     EXPECT_TRUE(same_bits(r->outputs[0], want.trix));
     EXPECT_TRUE(same_bits(r->outputs[1], want.tema));
@@ -132,7 +110,7 @@ TEST(TrixCore, FollowsTheCascadeBarForBarWithEveryLine) {
 TEST(TrixCore, WorkedValues) {
   const std::array<bool, 3> all{true, true, true};
   // Period 1: every average is the bar, so trix is the one-bar change over the bar.
-  auto one_bar = indicators::trix::indicator(one({1, 2, 3, 4, 5, 6}), {1.0}, flags(all));
+  auto one_bar = indicators::trix::indicator(in({1, 2, 3, 4, 5, 6}), {1.0}, flags(all));
   ASSERT_TRUE(one_bar.has_value());
   EXPECT_EQ(one_bar->outputs[0], (Vec{50.0, 100.0 / 3.0, 25.0, 20.0, 50.0 / 3.0}));
   EXPECT_EQ(one_bar->outputs[1], (Vec{1, 2, 3, 4, 5, 6}));
@@ -141,26 +119,26 @@ TEST(TrixCore, WorkedValues) {
   EXPECT_EQ(json::to_json(one_bar->state),
             R"({"state":{"dema_state":{"ema1":6.0,"ema2":6.0},"ema3":6.0},"multipliers":[1.0,0.0]})");
 
-  auto flat = indicators::trix::indicator(one({4, 4, 4, 4, 4}), {2.0}, flags(all));
+  auto flat = indicators::trix::indicator(in({4, 4, 4, 4, 4}), {2.0}, flags(all));
   ASSERT_TRUE(flat.has_value());
   EXPECT_EQ(flat->outputs, (indicator_types::Outputs{{0.0}, {4, 4}, {4, 4, 4}, {4, 4, 4}}));
 
   // 2.9 is period 2: a = 2/3 and b one unit above the double nearest 1/3.
-  auto p29 = indicators::trix::indicator(one({1, 2, 3, 4, 5}), {2.9});
+  auto p29 = indicators::trix::indicator(in({1, 2, 3, 4, 5}), {2.9});
   ASSERT_TRUE(p29.has_value());
   EXPECT_EQ(p29->state.multipliers.first, 0.6666666666666666);
   EXPECT_EQ(p29->state.multipliers.second, std::nextafter(1.0 / 3.0, 1.0));
-  EXPECT_EQ(p29->outputs, indicators::trix::indicator(one({1, 2, 3, 4, 5}), {2.0})->outputs);
+  EXPECT_EQ(p29->outputs, indicators::trix::indicator(in({1, 2, 3, 4, 5}), {2.0})->outputs);
 
   // No guard on the division: a zero average gives 0/0.
-  auto zeros = indicators::trix::indicator(one(Vec(7, 0.0)), {2.0}, flags(all));
+  auto zeros = indicators::trix::indicator(in(Vec(7, 0.0)), {2.0}, flags(all));
   ASSERT_TRUE(zeros.has_value());
   for (double v : zeros->outputs[0]) EXPECT_TRUE(std::isnan(v));
   EXPECT_EQ(zeros->outputs[1], Vec(4, 0.0));
 }
 
 TEST(TrixCore, SelectionPicksLinesByFlag) {
-  const Vec x = random_series(20, 4);
+  const Vec x = normal_walk(20, 4);
   struct Case {
     std::vector<char> flags;
     std::array<bool, 3> filled;
@@ -170,7 +148,7 @@ TEST(TrixCore, SelectionPicksLinesByFlag) {
     std::vector<bool> v(c.flags.begin(), c.flags.end());
     std::unique_ptr<bool[]> raw(new bool[v.size() + 1]);
     for (std::size_t i = 0; i < v.size(); ++i) raw[i] = v[i];
-    auto r = indicators::trix::indicator(one(x), {3.0}, std::span<const bool>(raw.get(), v.size()));
+    auto r = indicators::trix::indicator(in(x), {3.0}, std::span<const bool>(raw.get(), v.size()));
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->outputs[0].size(), 20u - 7u);
     for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(!r->outputs[k + 1].empty(), c.filled[k]) << k;
@@ -178,7 +156,7 @@ TEST(TrixCore, SelectionPicksLinesByFlag) {
 }
 
 TEST(TrixCore, RefusesBadPeriodsAndShortSeries) {
-  const Vec x = random_series(30, 5);
+  const Vec x = normal_walk(30, 5);
   struct Case {
     double period;
     std::size_t length;
@@ -190,7 +168,7 @@ TEST(TrixCore, RefusesBadPeriodsAndShortSeries) {
                        Case{6.2e18, 30, IndicatorError::NotEnoughData}, Case{Inf, 30, IndicatorError::NotEnoughData}}) {
     SCOPED_TRACE(::testing::Message() << "period " << c.period << " length " << c.length);
     const Vec y(x.begin(), x.begin() + std::ptrdiff_t(c.length));
-    auto r = indicators::trix::indicator(one(y), {c.period});
+    auto r = indicators::trix::indicator(in(y), {c.period});
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), c.error);
   }
@@ -201,14 +179,14 @@ TEST(TrixCore, RefusesBadPeriodsAndShortSeries) {
 
 TEST(TrixCore, StreamingContinuesBitForBitAndRefusesAnEmptyBatch) {
   const std::array<bool, 3> all{true, true, true};
-  const Vec x = random_series(50, 6);
-  auto whole = indicators::trix::indicator(one(x), {4.0}, flags(all));
-  auto part = indicators::trix::indicator(one(Vec(x.begin(), x.begin() + 11)), {4.0}, flags(all));
+  const Vec x = normal_walk(50, 6);
+  auto whole = indicators::trix::indicator(in(x), {4.0}, flags(all));
+  auto part = indicators::trix::indicator(in(Vec(x.begin(), x.begin() + 11)), {4.0}, flags(all));
   ASSERT_TRUE(whole && part);
   const std::string before = json::to_json(part->state);
-  ASSERT_EQ(part->state.batch_indicator(one(Vec{})).error(), IndicatorError::NotEnoughData);
+  ASSERT_EQ(part->state.batch_indicator(in(Vec{})).error(), IndicatorError::NotEnoughData);
   EXPECT_EQ(json::to_json(part->state), before);
-  auto rest = part->state.batch_indicator(one(Vec(x.begin() + 11, x.end())), flags(all));
+  auto rest = part->state.batch_indicator(in(Vec(x.begin() + 11, x.end())), flags(all));
   ASSERT_TRUE(rest.has_value());
   for (std::size_t k = 0; k < 4; ++k) {
     const Vec& w = whole->outputs[k];
@@ -223,7 +201,7 @@ TEST(TrixCore, StreamingContinuesBitForBitAndRefusesAnEmptyBatch) {
 template <std::size_t N>
 void expect_trix_assets_match(const std::array<Vec, N>& series, double period, indicator_types::OptionalOutputs f) {
   std::array<indicator_types::Inputs<1>, N> assets;
-  for (std::size_t i = 0; i < N; ++i) assets[i] = one(series[i]);
+  for (std::size_t i = 0; i < N; ++i) assets[i] = in(series[i]);
   auto r = ia::trix::indicator_by_assets<N>(assets, {period}, f);
   ASSERT_TRUE(r.has_value());
   for (std::size_t i = 0; i < N; ++i) {
@@ -239,25 +217,25 @@ TEST(TrixFrames, EveryAssetEqualsItsOneSeriesCalculation) {
   const std::array<bool, 2> dema_only{false, true};
   // Unequal lengths start lanes at different clocks; 16 runs every group width.
   std::array<Vec, 16> s16;
-  for (std::size_t i = 0; i < 16; ++i) s16[i] = random_series(30 + (i % 5) * 3, unsigned(i));
+  for (std::size_t i = 0; i < 16; ++i) s16[i] = normal_walk(30 + (i % 5) * 3, unsigned(i));
   expect_trix_assets_match<16>(s16, 3.0, flags(all));
   expect_trix_assets_match<2>({Vec{1, 2, 3, 4, 5}, Vec{1, 2, 3, 4, 5, 6, 7, 8}}, 2.0, flags(all));
-  expect_trix_assets_match<4>({random_series(9, 1), random_series(12, 2), random_series(9, 1), random_series(2, 3)},
+  expect_trix_assets_match<4>({normal_walk(9, 1), normal_walk(12, 2), normal_walk(9, 1), normal_walk(2, 3)},
                               1.0, flags(all));
-  expect_trix_assets_match<8>({random_series(40, 1), random_series(41, 2), random_series(42, 3), random_series(43, 4),
-                               random_series(44, 5), random_series(45, 6), random_series(46, 7), random_series(47, 8)},
+  expect_trix_assets_match<8>({normal_walk(40, 1), normal_walk(41, 2), normal_walk(42, 3), normal_walk(43, 4),
+                               normal_walk(44, 5), normal_walk(45, 6), normal_walk(46, 7), normal_walk(47, 8)},
                               4.0, flags(dema_only));
 }
 
 TEST(TrixFrames, EveryOptionSetEqualsItsOneSeriesCalculation) {
   const std::array<bool, 3> all{true, true, true};
-  const Vec x = random_series(60, 9);
+  const Vec x = normal_walk(60, 9);
   auto check = [&]<std::size_t N>(const std::array<std::array<double, 1>, N>& sets,
                                   indicator_types::OptionalOutputs f) {
-    auto r = io::trix::indicator_by_options<N>(one(x), sets, f);
+    auto r = io::trix::indicator_by_options<N>(in(x), sets, f);
     ASSERT_TRUE(r.has_value());
     for (std::size_t i = 0; i < N; ++i) {
-      auto want = indicators::trix::indicator(one(x), sets[i], f);
+      auto want = indicators::trix::indicator(in(x), sets[i], f);
       ASSERT_TRUE(want.has_value());
       for (std::size_t k = 0; k < 4; ++k) EXPECT_TRUE(same_bits(r->outputs[i][k], want->outputs[k])) << i << " " << k;
       EXPECT_EQ(json::to_json(r->states[i]), json::to_json(want->state)) << i;
@@ -271,8 +249,8 @@ TEST(TrixFrames, EveryOptionSetEqualsItsOneSeriesCalculation) {
 }
 
 TEST(TrixFrames, ErrorRules) {
-  const Vec x = random_series(20, 10);
-  const Vec short_x = random_series(7, 11);
+  const Vec x = normal_walk(20, 10);
+  const Vec short_x = normal_walk(7, 11);
   struct Case {
     double period;
     IndicatorError error;
@@ -281,17 +259,17 @@ TEST(TrixFrames, ErrorRules) {
   for (const Case c : {Case{0.5, IndicatorError::NotEnoughData}, Case{NaN, IndicatorError::InvalidOptions},
                        Case{1e19, IndicatorError::NotEnoughData}, Case{Inf, IndicatorError::NotEnoughData}}) {
     SCOPED_TRACE(c.period);
-    auto a = ia::trix::indicator_by_assets<2>({one(x), one(x)}, {c.period});
+    auto a = ia::trix::indicator_by_assets<2>({in(x), in(x)}, {c.period});
     ASSERT_FALSE(a.has_value());
     EXPECT_EQ(a.error(), c.error);
-    auto o = io::trix::indicator_by_options<2>(one(x), {{{3.0}, {c.period}}});
+    auto o = io::trix::indicator_by_options<2>(in(x), {{{3.0}, {c.period}}});
     ASSERT_FALSE(o.has_value());
     EXPECT_EQ(o.error(), c.error);
   }
   // One asset short of 3p − 1 fails the call; so does the longest set.
-  EXPECT_EQ(ia::trix::indicator_by_assets<2>({one(x), one(short_x)}, {3.0}).error(), IndicatorError::NotEnoughData);
-  EXPECT_TRUE(ia::trix::indicator_by_assets<2>({one(x), one(Vec(8, 1.0))}, {3.0}).has_value());
-  EXPECT_EQ(io::trix::indicator_by_options<2>(one(short_x), {{{2.0}, {3.0}}}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(ia::trix::indicator_by_assets<2>({in(x), in(short_x)}, {3.0}).error(), IndicatorError::NotEnoughData);
+  EXPECT_TRUE(ia::trix::indicator_by_assets<2>({in(x), in(Vec(8, 1.0))}, {3.0}).has_value());
+  EXPECT_EQ(io::trix::indicator_by_options<2>(in(short_x), {{{2.0}, {3.0}}}).error(), IndicatorError::NotEnoughData);
 }
 
 // ---------------------------------------------------------------------------
@@ -299,14 +277,14 @@ TEST(TrixFrames, ErrorRules) {
 
 TEST(ElderRayCore, WorkedValuesAndState) {
   const Vec close{8, 8, 8, 16, 16};
-  Bars b{{9, 9, 9, 17, 17}, {7, 7, 7, 15, 15}, close};
+  Bars b{.high = {9, 9, 9, 17, 17}, .low = {7, 7, 7, 15, 15}, .close = close};
   const std::array<bool, 1> ema{true};
-  auto r = indicators::elderray::indicator(b.in(), {3.0}, flags(ema));
+  auto r = indicators::elderray::indicator(b.hlc(), {3.0}, flags(ema));
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->outputs, (indicator_types::Outputs{{5.0, 3.0}, {3.0, 1.0}, {12.0, 14.0}}));
   EXPECT_EQ(json::to_json(r->state), R"({"multipliers":[0.5,0.5],"ema":14.0})");
   // 3.9 counts as 3; without the flag the third line is empty.
-  auto r39 = indicators::elderray::indicator(b.in(), {3.9});
+  auto r39 = indicators::elderray::indicator(b.hlc(), {3.9});
   ASSERT_TRUE(r39.has_value());
   EXPECT_EQ(r39->outputs, (indicator_types::Outputs{{5.0, 3.0}, {3.0, 1.0}, {}}));
 }
@@ -327,7 +305,7 @@ TEST(ElderRayCore, FollowsTheEmaStepBarForBar) {
       bear.push_back(b.low[t] - e);
       line.push_back(e);
     }
-    auto r = indicators::elderray::indicator(b.in(), {period}, flags(ema));
+    auto r = indicators::elderray::indicator(b.hlc(), {period}, flags(ema));
     ASSERT_TRUE(r.has_value());
     EXPECT_TRUE(same_bits(r->outputs[0], bull));
     EXPECT_TRUE(same_bits(r->outputs[1], bear));
@@ -346,11 +324,11 @@ TEST(ElderRayCore, ChecksInOrder) {
   };
   const Case cases[] = {
       {{empty, empty, empty}, 0.5, IndicatorError::InvalidOptions},  // the option first
-      {b.in(), NaN, IndicatorError::InvalidOptions},                 // NaN is no period of 0
-      {b.in(), 5.0, IndicatorError::NotEnoughData},                  // n = p
+      {b.hlc(), NaN, IndicatorError::InvalidOptions},                 // NaN is no period of 0
+      {b.hlc(), 5.0, IndicatorError::NotEnoughData},                  // n = p
       {{four, b.low, b.close}, 4.0, IndicatorError::NotEnoughData},  // only high is measured
       {{b.high, b.low, four}, 4.0, IndicatorError::InvalidInputs},
-      {b.in(), Inf, IndicatorError::NotEnoughData},  // p + 1 does not wrap
+      {b.hlc(), Inf, IndicatorError::NotEnoughData},  // p + 1 does not wrap
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.period);
@@ -358,7 +336,7 @@ TEST(ElderRayCore, ChecksInOrder) {
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), c.error);
   }
-  auto ok = indicators::elderray::indicator(b.in(), {4.0});
+  auto ok = indicators::elderray::indicator(b.hlc(), {4.0});
   ASSERT_TRUE(ok.has_value());
   EXPECT_EQ(ok->state.batch_indicator({empty, empty, empty}).error(), IndicatorError::NotEnoughData);
   EXPECT_EQ(ok->state.batch_indicator({four, four, Vec(3, 1.0)}).error(), IndicatorError::InvalidInputs);
@@ -375,7 +353,7 @@ TEST(ElderRayFrames, EveryLaneEqualsItsOneSeriesCalculation) {
   std::array<Bars, 16> all;
   for (std::size_t i = 0; i < 16; ++i) all[i] = bars(i == 1 ? 7 : 10 + i, unsigned(i));
   std::array<indicator_types::Inputs<3>, 16> a16;
-  for (std::size_t i = 0; i < 16; ++i) a16[i] = all[i].in();
+  for (std::size_t i = 0; i < 16; ++i) a16[i] = all[i].hlc();
   auto r16 = ia::elderray::indicator_by_assets<16>(a16, {3.0}, flags(ema));
   ASSERT_TRUE(r16.has_value());
   for (std::size_t i = 0; i < 16; ++i) expect_same(r16, i, indicators::elderray::indicator(a16[i], {3.0}, flags(ema)));
@@ -385,34 +363,34 @@ TEST(ElderRayFrames, EveryLaneEqualsItsOneSeriesCalculation) {
 
   const Bars x = bars(10, 20);
   const std::array<std::array<double, 1>, 4> sets{{{3.0}, {5.0}, {1.0}, {3.9}}};
-  auto o = io::elderray::indicator_by_options<4>(x.in(), sets, flags(ema));
+  auto o = io::elderray::indicator_by_options<4>(x.hlc(), sets, flags(ema));
   ASSERT_TRUE(o.has_value());
-  for (std::size_t i = 0; i < 4; ++i) expect_same(o, i, indicators::elderray::indicator(x.in(), sets[i], flags(ema)));
+  for (std::size_t i = 0; i < 4; ++i) expect_same(o, i, indicators::elderray::indicator(x.hlc(), sets[i], flags(ema)));
 }
 
 TEST(ElderRayFrames, ChecksInOrder) {
   const Bars b = bars(4, 21);
   const Vec three(3, 1.0), empty;
   // Over assets: each asset's lengths in turn, then the period.
-  EXPECT_EQ(ia::elderray::indicator_by_assets<2>({b.in(), {empty, empty, empty}}, {0.5}).error(),
+  EXPECT_EQ(ia::elderray::indicator_by_assets<2>({b.hlc(), {empty, empty, empty}}, {0.5}).error(),
             IndicatorError::NotEnoughData);
-  EXPECT_EQ(ia::elderray::indicator_by_assets<2>({b.in(), b.in()}, {0.5}).error(), IndicatorError::InvalidOptions);
-  EXPECT_EQ(ia::elderray::indicator_by_assets<2>({b.in(), b.in()}, {NaN}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(ia::elderray::indicator_by_assets<2>({b.hlc(), b.hlc()}, {0.5}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(ia::elderray::indicator_by_assets<2>({b.hlc(), b.hlc()}, {NaN}).error(), IndicatorError::InvalidOptions);
   EXPECT_EQ(ia::elderray::indicator_by_assets<4>(
-                {b.in(), indicator_types::Inputs<3>{b.high, three, b.close}, {three, three, three}, b.in()}, {3.0})
+                {b.hlc(), indicator_types::Inputs<3>{b.high, three, b.close}, {three, three, three}, b.hlc()}, {3.0})
                 .error(),
             IndicatorError::InvalidInputs);
-  EXPECT_EQ(ia::elderray::indicator_by_assets<2>({b.in(), b.in()}, {4.0}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(ia::elderray::indicator_by_assets<2>({b.hlc(), b.hlc()}, {4.0}).error(), IndicatorError::NotEnoughData);
   // Over option sets: the longest set's length, then every period.
   using Sets = std::array<std::array<double, 1>, 2>;
-  EXPECT_EQ(io::elderray::indicator_by_options<2>(b.in(), Sets{{{0.5}, {4.0}}}).error(), IndicatorError::NotEnoughData);
-  EXPECT_EQ(io::elderray::indicator_by_options<2>(b.in(), Sets{{{0.5}, {3.0}}}).error(),
+  EXPECT_EQ(io::elderray::indicator_by_options<2>(b.hlc(), Sets{{{0.5}, {4.0}}}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(io::elderray::indicator_by_options<2>(b.hlc(), Sets{{{0.5}, {3.0}}}).error(),
             IndicatorError::InvalidOptions);
-  EXPECT_EQ(io::elderray::indicator_by_options<2>(b.in(), Sets{{{NaN}, {3.0}}}).error(),
+  EXPECT_EQ(io::elderray::indicator_by_options<2>(b.hlc(), Sets{{{NaN}, {3.0}}}).error(),
             IndicatorError::InvalidOptions);
   EXPECT_EQ(io::elderray::indicator_by_options<2>({b.high, b.low, three}, Sets{{{2.0}, {3.0}}}).error(),
             IndicatorError::InvalidInputs);
-  EXPECT_EQ(io::elderray::indicator_by_options<2>(b.in(), Sets{{{2.0}, {1e20}}}).error(),
+  EXPECT_EQ(io::elderray::indicator_by_options<2>(b.hlc(), Sets{{{2.0}, {1e20}}}).error(),
             IndicatorError::NotEnoughData);
 }
 

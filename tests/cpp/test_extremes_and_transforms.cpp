@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <random>
 #include <span>
 #include <string>
@@ -30,6 +28,7 @@
 #include "indicators/typprice.hpp"
 #include "indicators/wcprice.hpp"
 #include "json/json.hpp"
+#include "test_support.hpp"
 
 using namespace orvik;
 using types::IndicatorError;
@@ -38,16 +37,12 @@ using Found = std::pair<std::size_t, double>;
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
-
-// Equal bits, or both NaN: the sign of a zero extreme is part of the result.
-bool same(double a, double b) {
-  return std::isnan(a) ? std::isnan(b) : std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
+using orvik::test::Inf;
+using orvik::test::NaN;
+using orvik::test::same_bits;  // the sign of a zero extreme is part of the result
 
 ::testing::AssertionResult same_found(const Found& got, const Found& want) {
-  if (got.first == want.first && same(got.second, want.second)) return ::testing::AssertionSuccess();
+  if (got.first == want.first && same_bits(got.second, want.second)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "got (" << got.first << ", " << got.second << "), want (" << want.first
                                        << ", " << want.second << ")";
 }
@@ -56,7 +51,7 @@ bool same(double a, double b) {
   if (got.size() != want.size())
     return ::testing::AssertionFailure() << "length " << got.size() << ", want " << want.size();
   for (std::size_t i = 0; i < got.size(); ++i)
-    if (!same(got[i], want[i]))
+    if (!same_bits(got[i], want[i]))
       return ::testing::AssertionFailure() << "at " << i << ": " << got[i] << ", want " << want[i];
   return ::testing::AssertionSuccess();
 }
@@ -556,7 +551,7 @@ void check_by_assets(Frame frame, bool is_max, std::size_t p, double nan_share, 
   for (std::size_t a = 0; a < N; ++a) {
     const LaneRun want = lane_ref(data[a], p, is_max);
     EXPECT_TRUE(same_series(r->outputs[a][0], want.out)) << "asset " << a << " of " << N << ", p " << p;
-    EXPECT_TRUE(same(extreme_of(r->states[a].state), want.extreme)) << "asset " << a << ", p " << p;
+    EXPECT_TRUE(same_bits(extreme_of(r->states[a].state), want.extreme)) << "asset " << a << ", p " << p;
     EXPECT_EQ(r->states[a].state.trail, want.trail) << "asset " << a << ", p " << p;
     EXPECT_TRUE(same_series(r->states[a].real, Vec(data[a].end() - std::ptrdiff_t(p - 1), data[a].end())));
   }
@@ -571,7 +566,7 @@ void check_by_options(Frame frame, bool is_max, const Vec& x, const std::array<s
   for (std::size_t i = 0; i < N; ++i) {
     const LaneRun want = lane_ref(x, periods[i], is_max);
     EXPECT_TRUE(same_series(r->outputs[i][0], want.out)) << "set " << i << ", p " << periods[i];
-    EXPECT_TRUE(same(extreme_of(r->states[i].state), want.extreme)) << "set " << i;
+    EXPECT_TRUE(same_bits(extreme_of(r->states[i].state), want.extreme)) << "set " << i;
     EXPECT_EQ(r->states[i].state.trail, want.trail) << "set " << i;
     EXPECT_EQ(r->states[i].periods, (std::pair<std::uint64_t, std::uint64_t>{periods[i], periods[i] - 1}));
   }

@@ -24,6 +24,7 @@
 #include "indicators/simd_indicators/lane_math.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+#include "worked_values.hpp"
 
 namespace {
 
@@ -32,28 +33,20 @@ namespace it = orvik::indicators::instantaneoustrendline;
 namespace simd = orvik::indicators::simd_indicators;
 namespace hd_simd = simd::homodynediscriminator_simd;
 using orvik::indicator_types::Inputs;
+using orvik::test::FlagList;
+using orvik::test::closes;
 using orvik::test::expect_same;
 using orvik::test::Inf;
+using orvik::test::in;
 using orvik::test::NaN;
 using orvik::test::same_bits;
 using orvik::test::Vec;
 using orvik::types::IndicatorError;
 using simd::Lanes;
 
-struct Flags {
-  std::array<bool, 8> b{};
-  std::size_t n = 0;
-  Flags(std::initializer_list<bool> l) {
-    for (bool f : l) b[n++] = f;
-  }
-  operator orvik::indicator_types::OptionalOutputs() const { return std::span<const bool>(b.data(), n); }
-};
-const Flags kAll = {true, true, true};
+const FlagList kAll = {true, true, true};
 
-Inputs<1> in(const Vec& x) { return {std::span<const double>(x)}; }
-Vec closes(std::size_t n, unsigned seed) { return orvik::test::make_bars(n, seed).close; }
-
-const Vec kFirstPeriods = {0.9781200000000001, 1.6215804000000003, 2.2554508680000005, 2.842345681560001};
+const Vec& kFirstPeriods = orvik::test::worked::kHomodyneFirstPeriods;
 const Vec kFirstAlphas = {1.0110610074211877, 0.7628985935354109, 0.6143542265249139, 0.5205153741367684};
 
 // A ring's values oldest first.
@@ -145,7 +138,7 @@ TEST(Homodyne, TrendlineSeedAndTrigger) {
   EXPECT_TRUE(same_bits(r->state.state.it_prev2, tl[tl.size() - 2]));
 
   struct Case {
-    Flags flags;
+    FlagList flags;
     std::array<bool, 3> present;
   };
   for (const Case& c : std::vector<Case>{{{}, {false, false, false}},
@@ -382,7 +375,7 @@ TEST(HomodyneLanes, FramesMatchTheOneSeriesStepWithLaneAtan) {
 TEST(HomodyneLanes, FrameLengthsChecksAndSelection) {
   const Vec a = closes(23, 1), b = closes(40, 2), c = closes(60, 3), d = closes(100, 4), short22 = closes(22, 5);
   auto r = simd::by_asset::instantaneoustrendline::indicator_by_assets<4>({in(a), in(b), in(c), in(d)}, {},
-                                                                          Flags{true, false, true});
+                                                                          FlagList{true, false, true});
   ASSERT_TRUE(r);
   const std::array<std::size_t, 4> want = {1, 18, 38, 78};
   for (std::size_t i = 0; i < 4; ++i) {

@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "indicators/simd_indicators/by_option/tsf.hpp"
 #include "indicators/tsf.hpp"
 #include "json/json.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -34,33 +33,16 @@ namespace by_option = orvik::indicators::simd_indicators::by_option;
 using orvik::indicator_types::Inputs;
 using orvik::indicator_types::OptionalOutputs;
 using orvik::types::IndicatorError;
+using orvik::test::identical_bits;
+using orvik::test::in;
+using orvik::test::Inf;
+using orvik::test::NaN;
+using orvik::test::walk;
 
 using Series = std::vector<double>;
 
 const bool kAll[] = {true, true, true, true};
 const OptionalOutputs kAllFlags = std::span<const bool>(kAll);
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-Inputs<1> in(const Series& x) { return {std::span<const double>(x)}; }
-
-Series walk(std::size_t n, unsigned seed) {
-  Series x(n);
-  double v = 100.0;
-  std::uint64_t s = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-  for (double& e : x) {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    v += static_cast<double>(static_cast<std::int64_t>(s >> 11) % 2001 - 1000) / 317.0;
-    e = v;
-  }
-  return x;
-}
-
-bool same_bits(const Series& a, const Series& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) return false;
-  return true;
-}
 
 // ---- worked values and saved forms ----------------------------------------
 
@@ -126,7 +108,7 @@ TEST(Regression, PeriodOneIsUnguardedAndItsStateCannotBeRestored) {
     for (double v : line) EXPECT_TRUE(std::isnan(v));
   }
   EXPECT_TRUE(r->state.real.empty());
-  EXPECT_EQ(r->state.state.per, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(r->state.state.per, Inf);
   const std::string text = orvik::json::to_json(r->state);
   EXPECT_NE(text.find(R"("per":null)"), std::string::npos);
   auto back = orvik::json::from_json<tsf::IndicatorState>(text);
@@ -145,7 +127,7 @@ TEST(Regression, RefusedOptionsAndShortSeries) {
     IndicatorError fosc_error;
   };
   const auto Opt = IndicatorError::InvalidOptions, Short = IndicatorError::NotEnoughData;
-  const Case cases[] = {{0.5, 10, Opt, Opt}, {-3.0, 10, Opt, Opt}, {kNaN, 10, Opt, Opt},
+  const Case cases[] = {{0.5, 10, Opt, Opt}, {-3.0, 10, Opt, Opt}, {NaN, 10, Opt, Opt},
                         {1e20, 10, Short, Short}, {9.0, 9, Short, Short}, {9.0, 10, {}, Short}};
   for (const Case& c : cases) {
     const Series s(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(c.n));
@@ -167,7 +149,7 @@ TEST(Regression, RefusedOptionsAndShortSeries) {
   // A fractional period counts as its integer part.
   auto a = linreg::indicator(in(x), {2.9});
   auto b = linreg::indicator(in(x), {2.0});
-  EXPECT_TRUE(same_bits(a->outputs[0], b->outputs[0]));
+  EXPECT_TRUE(identical_bits(a->outputs[0], b->outputs[0]));
 }
 
 TEST(Regression, BarZeroNeverEntersAWindow) {
@@ -274,7 +256,7 @@ TEST(Regression, LanesAgreeWithOneSeriesWithinRounding) {
       const Series& b = one->outputs[k];
       ASSERT_EQ(a.size(), b.size());
       for (std::size_t j = 0; j < a.size(); ++j) EXPECT_NEAR(a[j], b[j], 1e-9 * (1.0 + std::fabs(b[j])));
-      any_difference = any_difference || !same_bits(a, b);
+      any_difference = any_difference || !identical_bits(a, b);
     }
     // The optional lines' first cell comes from the scalar warm-up.
     for (std::size_t k = 1; k < 5; ++k) EXPECT_EQ(lanes->outputs[i][k][0], one->outputs[k][0]);
@@ -287,7 +269,7 @@ TEST(Regression, LanesAgreeWithOneSeriesWithinRounding) {
   auto exact = by_asset::linreg::indicator_by_assets<2>({in(ints), in(ints)}, {2.0}, kAllFlags);
   auto single = linreg::indicator(in(ints), {2.0}, kAllFlags);
   ASSERT_TRUE(exact && single);
-  for (std::size_t k = 0; k < 3; ++k) EXPECT_TRUE(same_bits(exact->outputs[1][k], single->outputs[k]));
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_TRUE(identical_bits(exact->outputs[1][k], single->outputs[k]));
 }
 
 TEST(Regression, OscillatorLanesCompareWithTheForecastOfTheBarBefore) {
@@ -312,7 +294,7 @@ void expect_lanes_independent(Call call, std::size_t outputs) {
   for (std::size_t i = 0; i < N; ++i) {
     auto pair = call(std::integral_constant<std::size_t, 2>{}, i);
     ASSERT_TRUE(pair);
-    for (std::size_t k = 0; k < outputs; ++k) EXPECT_TRUE(same_bits(wide->outputs[i][k], pair->outputs[0][k])) << i;
+    for (std::size_t k = 0; k < outputs; ++k) EXPECT_TRUE(identical_bits(wide->outputs[i][k], pair->outputs[0][k])) << i;
     EXPECT_EQ(orvik::json::to_json(wide->states[i]), orvik::json::to_json(pair->states[0])) << i;
   }
 }
@@ -363,7 +345,7 @@ TEST(Regression, FramesTestLengthsBeforePeriods) {
   };
   const auto Opt = IndicatorError::InvalidOptions, Short = IndicatorError::NotEnoughData;
   const Case cases[] = {{0.5, &empty, Short, Short}, {0.5, &one, Opt, Short}, {0.5, &two, Opt, Opt},
-                        {kNaN, &two, Opt, Opt},      {1e20, &x, Short, Short}};
+                        {NaN, &two, Opt, Opt},      {1e20, &x, Short, Short}};
   for (const Case& c : cases) {
     auto l = by_asset::linreg::indicator_by_assets<2>({in(x), in(*c.asset)}, {c.period});
     auto f = by_asset::fosc::indicator_by_assets<2>({in(x), in(*c.asset)}, {c.period});
@@ -376,7 +358,7 @@ TEST(Regression, FramesTestLengthsBeforePeriods) {
   auto o = by_option::tsf::indicator_by_options<2>(in(x), {{{0.5}, {10.0}}});
   ASSERT_FALSE(o);
   EXPECT_EQ(o.error(), Short);
-  for (double bad : {0.5, kNaN}) {
+  for (double bad : {0.5, NaN}) {
     auto q = by_option::tsf::indicator_by_options<2>(in(x), {{{bad}, {3.0}}});
     ASSERT_FALSE(q);
     EXPECT_EQ(q.error(), Opt);

@@ -8,9 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
-#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,6 +24,7 @@
 #include "indicators/simd_indicators/by_option/macd.hpp"
 #include "indicators/simd_indicators/by_option/ppo.hpp"
 #include "json/json.hpp"
+#include "test_support.hpp"
 
 using namespace orvik;
 using types::IndicatorError;
@@ -34,22 +33,13 @@ namespace io = indicators::simd_indicators::by_option;
 
 namespace {
 
+using test::in;
+using test::NaN;
+using test::normal_walk;
 using Vec = std::vector<double>;
 using Lines = indicator_types::Outputs;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr bool kAll[] = {true, true};
 const indicator_types::OptionalOutputs all_flags = std::span<const bool>(kAll);
-
-Vec random_series(std::size_t n, unsigned seed) {
-  std::mt19937_64 rng(seed);
-  std::normal_distribution<double> step(0.0, 1.0);
-  Vec x(n);
-  double v = 100.0;
-  for (double& e : x) e = v += step(rng);
-  return x;
-}
-
-indicator_types::Inputs<1> in(const Vec& x) { return {std::span<const double>(x)}; }
 
 // ---- the restatement -------------------------------------------------------
 
@@ -132,7 +122,7 @@ template <std::size_t O, class One, class Assets, class Options, class Want>
 void check_forms(const std::array<double, O>& set, const std::array<double, O>& other, One one, Assets assets,
                  Options options, Want want) {
   const std::string what = "options " + std::to_string(set[0]) + ", " + std::to_string(set[1]);
-  const Vec x = random_series(120, 3);
+  const Vec x = normal_walk(120, 3);
   auto r = one(in(x), set, all_flags);
   ASSERT_TRUE(r.has_value()) << what;
   expect_lines(r->outputs, want(x, set), what + " one series");
@@ -150,7 +140,7 @@ void check_forms(const std::array<double, O>& set, const std::array<double, O>& 
 
   std::vector<Vec> series;
   std::array<indicator_types::Inputs<1>, 16> lanes;
-  for (std::size_t i = 0; i < 16; ++i) series.push_back(random_series(70 + 7 * i, 10 + i));
+  for (std::size_t i = 0; i < 16; ++i) series.push_back(normal_walk(70 + 7 * i, 10 + i));
   for (std::size_t i = 0; i < 16; ++i) lanes[i] = in(series[i]);
   auto by_assets = assets(lanes, set, all_flags);
   ASSERT_TRUE(by_assets.has_value()) << what;
@@ -265,7 +255,7 @@ struct ErrorCase {
 
 template <std::size_t O, class One, class Assets, class Options>
 void check_errors(const ErrorCase& c, One one, Assets assets, Options options) {
-  const Vec x = random_series(c.length, 1), longer = random_series(c.length + 50, 2);
+  const Vec x = normal_walk(c.length, 1), longer = normal_walk(c.length + 50, 2);
   std::array<double, O> set{};
   for (std::size_t i = 0; i < O; ++i) set[i] = c.options[i];
   std::array<double, O> fine{};
@@ -341,7 +331,7 @@ TEST(MaDifference, MacdChecks) {
 }
 
 TEST(MaDifference, EmptyBatchLeavesTheStateAlone) {
-  const Vec x = random_series(40, 4), none;
+  const Vec x = normal_walk(40, 4), none;
   auto apo = indicators::apo::indicator(in(x), {3, 8});
   auto ppo = indicators::ppo::indicator(in(x), {3, 8});
   auto macd = indicators::macd::indicator(in(x), {3, 8, 4});

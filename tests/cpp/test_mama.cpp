@@ -32,25 +32,17 @@ namespace simd = orvik::indicators::simd_indicators;
 namespace by_asset = simd::by_asset::mama;
 namespace by_option = simd::by_option::mama;
 using orvik::indicator_types::Inputs;
+using orvik::test::FlagList;
+using orvik::test::closes;
 using orvik::test::expect_same;
+using orvik::test::in;
 using orvik::test::NaN;
 using orvik::test::same_bits;
 using orvik::test::Vec;
 using orvik::types::IndicatorError;
 using simd::Lanes;
 
-struct Flags {
-  std::array<bool, 8> b{};
-  std::size_t n = 0;
-  Flags(std::initializer_list<bool> l) {
-    for (bool f : l) b[n++] = f;
-  }
-  operator orvik::indicator_types::OptionalOutputs() const { return std::span<const bool>(b.data(), n); }
-};
-const Flags kBoth = {true, true};
-
-Inputs<1> in(const Vec& x) { return {std::span<const double>(x)}; }
-Vec closes(std::size_t n, unsigned seed) { return orvik::test::make_bars(n, seed).close; }
+const FlagList kBoth = {true, true};
 
 using Limits = std::array<double, 2>;
 const Limits kStd = {0.5, 0.05};
@@ -369,7 +361,7 @@ TEST(MamaLanes, AssetFrameMatchesTheOneSeriesStepWithLaneAtan) {
   }
 
   // Selection: dc_period alone, alpha alone, neither.
-  for (const Flags& f : {Flags{true}, Flags{false, true}, Flags{}}) {
+  for (const FlagList& f : {FlagList{true}, FlagList{false, true}, FlagList{}}) {
     auto s = by_asset::indicator_by_assets<2>({in(series[3]), in(series[9])}, l, f);
     ASSERT_TRUE(s);
     for (std::size_t a = 0; a < 2; ++a) {
@@ -420,8 +412,8 @@ TEST(MamaLanes, OptionFrameMatchesTheOneSeriesStepWithLaneAtanInCallerOrder) {
 
   std::array<Limits, 4> forward = {kSets[0], kSets[1], kSets[2], kSets[3]};
   std::array<Limits, 4> backward = {kSets[3], kSets[2], kSets[1], kSets[0]};
-  auto f = by_option::indicator_by_options<4>(in(x), forward, Flags{false, true});
-  auto b = by_option::indicator_by_options<4>(in(x), backward, Flags{false, true});
+  auto f = by_option::indicator_by_options<4>(in(x), forward, FlagList{false, true});
+  auto b = by_option::indicator_by_options<4>(in(x), backward, FlagList{false, true});
   ASSERT_TRUE(f && b);
   for (std::size_t i = 0; i < 4; ++i) {
     expect_same(f->outputs[i], b->outputs[3 - i]);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -22,6 +21,7 @@
 #include "indicators/vwma.hpp"
 #include "indicators/zlema.hpp"
 #include "json/json.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -31,35 +31,16 @@ namespace zlema = orvik::indicators::zlema;
 namespace simd = orvik::indicators::simd_indicators;
 using orvik::indicator_types::Inputs;
 using orvik::types::IndicatorError;
+using orvik::test::identical_bits;
+using orvik::test::in;
+using orvik::test::walk;
 
 using Series = std::vector<double>;
-
-Inputs<1> in(const Series& x) { return {std::span<const double>(x)}; }
-Inputs<2> in(const Series& c, const Series& v) { return {std::span<const double>(c), std::span<const double>(v)}; }
 
 Series line(double from, double to) {
   Series x;
   for (double v = from; v <= to; v += 1.0) x.push_back(v);
   return x;
-}
-
-Series walk(std::size_t n, unsigned seed) {
-  Series x(n);
-  double v = 100.0;
-  std::uint64_t s = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-  for (double& e : x) {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    v += static_cast<double>(static_cast<std::int64_t>(s >> 11) % 2001 - 1000) / 317.0;
-    e = v;
-  }
-  return x;
-}
-
-bool same_bits(const Series& a, const Series& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) return false;
-  return true;
 }
 
 template <class R>
@@ -167,7 +148,7 @@ TEST(Trima, LanesMixingShortAndLongPeriodsEqualOneSeries) {
   for (std::size_t i = 0; i < periods.size(); ++i) {
     auto one = trima::indicator(in(x), periods[i]);
     ASSERT_TRUE(one);
-    EXPECT_TRUE(same_bits(sets->outputs[i][0], one->outputs[0])) << i;
+    EXPECT_TRUE(identical_bits(sets->outputs[i][0], one->outputs[0])) << i;
     EXPECT_EQ(orvik::json::to_json(sets->states[i]), orvik::json::to_json(one->state)) << i;
   }
   for (double p : {1.0, 2.0, 6.0}) {
@@ -181,7 +162,7 @@ TEST(Trima, LanesMixingShortAndLongPeriodsEqualOneSeries) {
     ASSERT_TRUE(all);
     for (std::size_t i = 0; i < 4; ++i) {
       auto one = trima::indicator(assets[i], {p});
-      EXPECT_TRUE(same_bits(all->outputs[i][0], one->outputs[0])) << p << " asset " << i;
+      EXPECT_TRUE(identical_bits(all->outputs[i][0], one->outputs[0])) << p << " asset " << i;
       EXPECT_EQ(orvik::json::to_json(all->states[i]), orvik::json::to_json(one->state)) << p << " asset " << i;
     }
   }
@@ -233,7 +214,7 @@ TEST(Vwma, LanesOfRepeatedAndMixedPeriodsEqualOneSeries) {
   for (std::size_t i = 0; i < 4; ++i) {
     auto one = vwma::indicator(in(c, v), periods[i]);
     EXPECT_EQ(sets->outputs[i][0].size(), c.size() - static_cast<std::size_t>(periods[i][0]));
-    EXPECT_TRUE(same_bits(sets->outputs[i][0], one->outputs[0])) << i;
+    EXPECT_TRUE(identical_bits(sets->outputs[i][0], one->outputs[0])) << i;
     EXPECT_EQ(orvik::json::to_json(sets->states[i]), orvik::json::to_json(one->state)) << i;
   }
 }
@@ -281,21 +262,21 @@ TEST(Zlema, OneFusedMultiplyAddPerBarInEveryPath) {
     volatile double product = zp * per;  // kept apart from the addition on purpose
     plain.push_back(zp = product + t);
   }
-  ASSERT_FALSE(same_bits(fused, plain));  // the data tells the two apart
+  ASSERT_FALSE(identical_bits(fused, plain));  // the data tells the two apart
 
   auto one = zlema::indicator(in(x), {5.0});
   ASSERT_TRUE(one);
-  EXPECT_TRUE(same_bits(one->outputs[0], fused));
+  EXPECT_TRUE(identical_bits(one->outputs[0], fused));
   const Series y = walk(300, 12);
   auto assets = simd::by_asset::zlema::indicator_by_assets<2>({in(x), in(y)}, {5.0});
   auto sets = simd::by_option::zlema::indicator_by_options<4>(in(x), {{{1.0}, {5.0}, {2.0}, {7.0}}});
   ASSERT_TRUE(assets && sets);
-  EXPECT_TRUE(same_bits(assets->outputs[0][0], fused));
-  EXPECT_TRUE(same_bits(sets->outputs[1][0], fused));
+  EXPECT_TRUE(identical_bits(assets->outputs[0][0], fused));
+  EXPECT_TRUE(identical_bits(sets->outputs[1][0], fused));
   for (std::size_t i : {0u, 2u, 3u}) {
     const double p = i == 0 ? 1.0 : i == 2 ? 2.0 : 7.0;
     auto single = zlema::indicator(in(x), {p});
-    EXPECT_TRUE(same_bits(sets->outputs[i][0], single->outputs[0])) << p;
+    EXPECT_TRUE(identical_bits(sets->outputs[i][0], single->outputs[0])) << p;
     EXPECT_EQ(orvik::json::to_json(sets->states[i]), orvik::json::to_json(single->state)) << p;
   }
 }

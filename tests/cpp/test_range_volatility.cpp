@@ -34,6 +34,7 @@ using orvik::indicator_types::Inputs;
 using orvik::indicator_types::OptionalOutputs;
 using orvik::types::IndicatorError;
 using test::EPS;
+using test::Bars;
 using test::expect_same;
 using test::Inf;
 using test::NaN;
@@ -52,27 +53,11 @@ std::string json_of(const T& v) {
   return json::to_json(v);
 }
 
-// Three series of one bar set.
-struct Hlc {
-  Vec high, low, close;
-  Inputs<2> hl() const { return {high, low}; }
-  Inputs<3> hlc() const { return {high, low, close}; }
-  Hlc from(std::size_t k) const {
-    auto cut = [&](const Vec& v) { return Vec(v.begin() + std::ptrdiff_t(k), v.end()); };
-    return {cut(high), cut(low), cut(close)};
-  }
-  Hlc first(std::size_t k) const {
-    auto cut = [&](const Vec& v) { return Vec(v.begin(), v.begin() + std::ptrdiff_t(k)); };
-    return {cut(high), cut(low), cut(close)};
-  }
-};
-
 // Random bars, then the awkward ones the lanes must take like one series: a
 // NaN high, a NaN low, a NaN close, bars with the high below the low and
 // flat bars (a run of them spans lanes' starts in the option forms).
-Hlc awkward(std::size_t n, unsigned seed, bool spoil = true) {
-  const test::Bars b = test::make_bars(n, seed, 0.25);
-  Hlc x{b.high, b.low, b.close};
+Bars awkward(std::size_t n, unsigned seed, bool spoil = true) {
+  Bars x = test::make_bars(n, seed, 0.25);
   if (!spoil) return x;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t k = (i * 7 + seed) % 29;
@@ -87,8 +72,8 @@ Hlc awkward(std::size_t n, unsigned seed, bool spoil = true) {
 
 // Flat from bar 12 to bar 40: the ranges of the mass index's warm-ups and of
 // the first running bars of shorter periods are all 0.
-Hlc flat_stretch(std::size_t n, unsigned seed) {
-  Hlc x = awkward(n, seed, false);
+Bars flat_stretch(std::size_t n, unsigned seed) {
+  Bars x = awkward(n, seed, false);
   for (std::size_t i = 12; i < 41 && i < n; ++i) x.high[i] = x.low[i] = x.close[i] = 100.0;
   return x;
 }
@@ -203,7 +188,7 @@ TEST(ChaikinVolatility, ChecksInTheirOrderInEveryForm) {
 
 TEST(ChaikinVolatility, EveryLaneIsTheOneSeriesCalculation) {
   // Assets of unequal lengths join the groups run by run.
-  std::array<Hlc, 16> data;
+  std::array<Bars, 16> data;
   std::array<Inputs<2>, 16> assets;
   for (std::size_t i = 0; i < 16; ++i) {
     data[i] = awkward(40 + 13 * i % 61, unsigned(i));
@@ -218,7 +203,7 @@ TEST(ChaikinVolatility, EveryLaneIsTheOneSeriesCalculation) {
 
   // Periods 2, 5, 3, 5 over 30 bars: the short warm-ups run first, the two
   // period-5 sets come out identical.
-  const Hlc x = awkward(30, 9);
+  const Bars x = awkward(30, 9);
   using Sets4 = std::array<std::array<double, 1>, 4>;
   auto four = io::cvi::indicator_by_options<4>(x.hl(), Sets4{{{2.0}, {5.0}, {3.0}, {5.0}}});
   ASSERT_TRUE(four);
@@ -228,7 +213,7 @@ TEST(ChaikinVolatility, EveryLaneIsTheOneSeriesCalculation) {
     EXPECT_EQ(four->outputs[k][0].size(), lengths[k]);
     expect_lane(*four, k, cvi::indicator(x.hl(), {periods[k]}), "set " + std::to_string(k));
   }
-  const Hlc y = awkward(200, 4);
+  const Bars y = awkward(200, 4);
   std::array<std::array<double, 1>, 16> sets;
   for (std::size_t k = 0; k < 16; ++k) sets[k] = {1.0 + double(k * 7 % 23) + (k % 3) * 0.5};
   auto sixteen = io::cvi::indicator_by_options<16>(y.hl(), sets);
@@ -240,12 +225,12 @@ TEST(ChaikinVolatility, EveryLaneIsTheOneSeriesCalculation) {
 // ===========================================================================
 // True range volatility
 
-Hlc trvi_example() {
-  return {{11.5, 12.5, 16.5, 10.5, 16.5, 11.5, 16.5, 12.5}, Vec(8, 10.5), Vec(8, 10.5)};
+Bars trvi_example() {
+  return {.high = {11.5, 12.5, 16.5, 10.5, 16.5, 11.5, 16.5, 12.5}, .low = Vec(8, 10.5), .close = Vec(8, 10.5)};
 }
 
 TEST(TrueRangeVolatility, WorkedValuesSplitAndContinued) {
-  const Hlc x = trvi_example();
+  const Bars x = trvi_example();
   auto r = trvi::indicator(x.hlc(), {3.0}, kBoth);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->outputs, (std::vector<Vec>{{-37.5, 112.5, -21.875}, {2, 6, 0, 6, 1, 6, 2}, {4, 2.5, 4.25, 3.125}}));
@@ -254,9 +239,9 @@ TEST(TrueRangeVolatility, WorkedValuesSplitAndContinued) {
             R"("prev_close":10.5},"multiplier":[0.5,0.5]})");
 
   // Bars 0 .. 5, then 6 and 7.
-  auto head = trvi::indicator(x.first(6).hlc(), {3.0}, kBoth);
+  auto head = trvi::indicator(x.hlc(0, 6), {3.0}, kBoth);
   ASSERT_TRUE(head);
-  auto rest = head->state.batch_indicator(x.from(6).hlc(), kBoth);
+  auto rest = head->state.batch_indicator(x.hlc(6), kBoth);
   ASSERT_TRUE(rest);
   EXPECT_EQ(*rest, (std::vector<Vec>{{112.5, -21.875}, {6, 2}, {4.25, 3.125}}));
   EXPECT_EQ(json_of(head->state), json_of(r->state));
@@ -265,12 +250,12 @@ TEST(TrueRangeVolatility, WorkedValuesSplitAndContinued) {
   auto plain = trvi::indicator(x.hlc(), {3.9});
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->outputs, (std::vector<Vec>{{-37.5, 112.5, -21.875}, {}, {}}));
-  EXPECT_EQ(trvi::indicator(x.first(6).hlc(), {3.9}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(trvi::indicator(x.hlc(0, 6), {3.9}).error(), IndicatorError::NotEnoughData);
 }
 
 TEST(TrueRangeVolatility, PeriodOneDividesByTheEmptySlot) {
   // The warm-up pushes nothing: the first value divides by the slot's 0.0.
-  const Hlc x{{10, 11, 12, 11, 13}, {9, 9, 10, 10, 11}, {9.5, 10, 11, 10.5, 12}};
+  const Bars x{.high = {10, 11, 12, 11, 13}, .low = {9, 9, 10, 10, 11}, .close = {9.5, 10, 11, 10.5, 12}};
   auto r = trvi::indicator(x.hlc(), {1.0}, kBoth);
   ASSERT_TRUE(r);
   const Vec tr{2, 2, 1, 2.5};
@@ -351,7 +336,7 @@ TEST(TrueRangeVolatility, AssetLanesTakeNaNAndInvertedBarsAsTheOneSeriesStep) {
                                  {"high below low, close outside", 9, 11, 14},
                                  {"flat", 10, 10, 10},
                                  {"plain", 12, 8, 10}}};
-  std::array<Hlc, 8> data;
+  std::array<Bars, 8> data;
   std::array<Inputs<3>, 8> assets;
   for (std::size_t i = 0; i < 8; ++i) {
     data[i] = awkward(12, unsigned(20 + i), false);
@@ -373,7 +358,7 @@ TEST(TrueRangeVolatility, PeriodOneLanesOverSeveralRuns) {
   // Unequal lengths cut the assets' bars into several runs; every run after
   // the first gathers a ring whose count is 0 and whose slot holds the last
   // average. An asset of two bars has an empty ema while the others fill theirs.
-  std::array<Hlc, 4> data{awkward(2, 1), awkward(9, 2), awkward(30, 3), awkward(17, 4)};
+  std::array<Bars, 4> data{awkward(2, 1), awkward(9, 2), awkward(30, 3), awkward(17, 4)};
   std::array<Inputs<3>, 4> assets;
   for (std::size_t i = 0; i < 4; ++i) assets[i] = data[i].hlc();
   const bool ema_only[] = {false, true};
@@ -386,7 +371,7 @@ TEST(TrueRangeVolatility, PeriodOneLanesOverSeveralRuns) {
   }
 
   // Over option sets period 1 runs alone first, then with the others.
-  const Hlc x = awkward(60, 8);
+  const Bars x = awkward(60, 8);
   using Sets = std::array<std::array<double, 1>, 8>;
   const Sets sets{{{1.0}, {5.0}, {3.0}, {1.5}, {5.0}, {10.0}, {2.5}, {1.0}}};
   for (OptionalOutputs flags : {kBoth, OptionalOutputs{}}) {
@@ -397,7 +382,7 @@ TEST(TrueRangeVolatility, PeriodOneLanesOverSeveralRuns) {
   }
   // Two bars: every period is 1, a selected ema is empty.
   using Sets2 = std::array<std::array<double, 1>, 2>;
-  auto two = io::trvi::indicator_by_options<2>(x.first(2).hlc(), Sets2{{{1.0}, {1.4}}}, kBoth);
+  auto two = io::trvi::indicator_by_options<2>(x.hlc(0, 2), Sets2{{{1.0}, {1.4}}}, kBoth);
   ASSERT_TRUE(two);
   for (std::size_t k = 0; k < 2; ++k) {
     EXPECT_EQ(two->outputs[k][trvi::kTr].size(), 1u);
@@ -406,7 +391,7 @@ TEST(TrueRangeVolatility, PeriodOneLanesOverSeveralRuns) {
 }
 
 TEST(TrueRangeVolatility, EveryLaneIsTheOneSeriesCalculation) {
-  std::array<Hlc, 16> data;
+  std::array<Bars, 16> data;
   std::array<Inputs<3>, 16> assets;
   for (std::size_t i = 0; i < 16; ++i) {
     data[i] = awkward(20 + 11 * i % 53, unsigned(40 + i));
@@ -420,7 +405,7 @@ TEST(TrueRangeVolatility, EveryLaneIsTheOneSeriesCalculation) {
         expect_lane(*r, i, trvi::indicator(assets[i], {period}, flags), "asset " + std::to_string(i));
     }
   }
-  const Hlc y = awkward(150, 5);
+  const Bars y = awkward(150, 5);
   std::array<std::array<double, 1>, 16> sets;
   for (std::size_t k = 0; k < 16; ++k) sets[k] = {1.0 + double(k * 5 % 17)};
   auto r = io::trvi::indicator_by_options<16>(y.hlc(), sets, kBoth);
@@ -536,7 +521,7 @@ TEST(MassIndex, FlatSeriesOptionLanesKeepTheirOwnAverages) {
 }
 
 TEST(MassIndex, EveryLaneIsTheOneSeriesCalculation) {
-  std::array<Hlc, 16> data;
+  std::array<Bars, 16> data;
   std::array<Inputs<2>, 16> assets;
   for (std::size_t i = 0; i < 16; ++i) {
     data[i] = i % 2 ? awkward(30 + 9 * i % 41, unsigned(60 + i)) : flat_stretch(45 + i, unsigned(60 + i));
@@ -552,7 +537,7 @@ TEST(MassIndex, EveryLaneIsTheOneSeriesCalculation) {
   // flat stretch between the lanes' starts the groups meet unequal averages,
   // on random bars they share them.
   using Sets = std::array<std::array<double, 1>, 4>;
-  for (const Hlc& x : {awkward(60, 3, false), flat_stretch(60, 3), awkward(60, 3)}) {
+  for (const Bars& x : {awkward(60, 3, false), flat_stretch(60, 3), awkward(60, 3)}) {
     auto r = io::mass::indicator_by_options<4>(x.hl(), Sets{{{9.0}, {25.0}, {9.0}, {2.0}}});
     ASSERT_TRUE(r);
     static constexpr double periods[] = {9.0, 25.0, 9.0, 2.0};
@@ -562,7 +547,7 @@ TEST(MassIndex, EveryLaneIsTheOneSeriesCalculation) {
       expect_lane(*r, k, mass::indicator(x.hl(), {periods[k]}), "set " + std::to_string(k));
     }
   }
-  const Hlc y = flat_stretch(120, 7);
+  const Bars y = flat_stretch(120, 7);
   std::array<std::array<double, 1>, 16> sets;
   for (std::size_t k = 0; k < 16; ++k) sets[k] = {1.0 + double(k * 3 % 29)};
   auto r = io::mass::indicator_by_options<16>(y.hl(), sets);
@@ -579,7 +564,7 @@ TEST(MassIndex, EveryLaneIsTheOneSeriesCalculation) {
 // one-series calculation, rings included.
 
 TEST(RangeVolatilityLanes, LongRunsAcrossStretches) {
-  std::array<Hlc, 4> data;
+  std::array<Bars, 4> data;
   std::array<Inputs<2>, 4> hl;
   std::array<Inputs<3>, 4> hlc;
   for (std::size_t i = 0; i < 4; ++i) {

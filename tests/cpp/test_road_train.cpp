@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -14,10 +13,13 @@
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/sma.hpp"
+#include "test_support.hpp"
 
 namespace {
 
 namespace rt = orvik::indicators::simd_indicators::road_train;
+using orvik::test::expect_identical;
+using orvik::test::identical_bits;
 
 // A lane state that knows where its series live, so that a recording driver
 // can report window bounds as offsets into them.
@@ -427,18 +429,10 @@ std::vector<double> wiggly(std::size_t n, std::uint64_t seed) {
   return x;
 }
 
-bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-
-void expect_same_series(const std::vector<double>& got, const std::vector<double>& want, const char* what) {
-  ASSERT_EQ(got.size(), want.size()) << what;
-  for (std::size_t i = 0; i < want.size(); ++i)
-    ASSERT_TRUE(same_bits(got[i], want[i])) << what << " cell " << i << ": " << got[i] << " vs " << want[i];
-}
-
 void expect_same_state(const sma::IndicatorState& got, const sma::IndicatorState& want, const char* what) {
-  expect_same_series(got.real, want.real, what);
-  EXPECT_TRUE(same_bits(got.multiplier, want.multiplier)) << what;
-  EXPECT_TRUE(same_bits(got.sum, want.sum)) << what;
+  expect_identical(got.real, want.real, what);
+  EXPECT_TRUE(identical_bits(got.multiplier, want.multiplier)) << what;
+  EXPECT_TRUE(identical_bits(got.sum, want.sum)) << what;
   EXPECT_EQ(got.period, want.period) << what;
 }
 
@@ -460,7 +454,7 @@ void check_sma_by_assets(double period) {
     const auto one = sma::indicator(assets[i], {period});
     ASSERT_TRUE(one.has_value());
     ASSERT_EQ(r->outputs[i].size(), 1u);
-    expect_same_series(r->outputs[i][0], one->outputs[0], "output");
+    expect_identical(r->outputs[i][0], one->outputs[0], "output");
     expect_same_state(r->states[i], one->state, "state");
   }
 }
@@ -489,7 +483,7 @@ void check_sma_by_options(const std::array<double, N>& periods) {
     const auto one = sma::indicator(in, {periods[i]});
     ASSERT_TRUE(one.has_value());
     ASSERT_EQ(r->outputs[i].size(), 1u);
-    expect_same_series(r->outputs[i][0], one->outputs[0], "output");
+    expect_identical(r->outputs[i][0], one->outputs[0], "output");
     expect_same_state(r->states[i], one->state, "state");
   }
 }

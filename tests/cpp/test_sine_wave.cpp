@@ -25,6 +25,7 @@
 #include "indicators/simd_indicators/msw_simd.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+#include "worked_values.hpp"
 
 namespace {
 
@@ -33,29 +34,20 @@ namespace amsw = orvik::indicators::adaptivemsw;
 namespace hd = orvik::indicators::homodynediscriminator;
 namespace simd = orvik::indicators::simd_indicators;
 using orvik::indicator_types::Inputs;
+using orvik::test::FlagList;
+using orvik::test::closes;
 using orvik::test::expect_same;
 using orvik::test::Inf;
+using orvik::test::in;
 using orvik::test::NaN;
 using orvik::test::same_bits;
 using orvik::test::Vec;
 using orvik::types::IndicatorError;
 using simd::Lanes;
 
-Inputs<1> in(const Vec& x) { return {std::span<const double>(x)}; }
-Vec closes(std::size_t n, unsigned seed) { return orvik::test::make_bars(n, seed).close; }
-
 constexpr double kSinePi = 1.2246467991473532e-16;
 constexpr double kLeadDown = -0.7071067811865477;  // lead sine at the phase 3π/2
 constexpr double kLeadUp = 0.7071067811865476;     // lead sine at the phase π/2
-
-struct Flags {
-  std::array<bool, 4> b{};
-  std::size_t n = 0;
-  Flags(std::initializer_list<bool> l) {
-    for (bool f : l) b[n++] = f;
-  }
-  operator orvik::indicator_types::OptionalOutputs() const { return std::span<const bool>(b.data(), n); }
-};
 
 std::string read_error(const std::string& text) {
   auto r = orvik::json::from_json<msw::IndicatorState>(text);
@@ -514,12 +506,11 @@ TEST(AdaptiveMsw, BlockedSumsByTheirRule) {
 }
 
 TEST(AdaptiveMsw, FirstBarsAndTheWindowOfTwentyThreePrices) {
-  const std::vector<double> first = {0.9781200000000001, 1.6215804000000003, 2.2554508680000005, 2.842345681560001};
   for (unsigned seed : {1u, 2u}) {
     const Vec x = closes(26, seed);
-    auto r = amsw::indicator(in(x), {}, Flags{true});
+    auto r = amsw::indicator(in(x), {}, FlagList{true});
     ASSERT_TRUE(r);
-    expect_same(r->outputs[2], first);
+    expect_same(r->outputs[2], orvik::test::worked::kHomodyneFirstPeriods);
     EXPECT_EQ(r->state.state.price_buf.count, 26u);
   }
   // 23 prices: one bar, over the window of the smoothed period's length 6.
@@ -538,7 +529,7 @@ TEST(AdaptiveMsw, FirstBarsAndTheWindowOfTwentyThreePrices) {
 TEST(AdaptiveMsw, NanPriceWindowsAndTheStateAfter) {
   Vec x = closes(200, 10);
   x[60] = NaN;
-  auto r = amsw::indicator(in(x), {}, Flags{true});
+  auto r = amsw::indicator(in(x), {}, FlagList{true});
   ASSERT_TRUE(r);
   EXPECT_TRUE(same_bits(r->outputs[0][60 - 22], -1.0));
   EXPECT_TRUE(same_bits(r->outputs[1][60 - 22], kLeadDown));
@@ -556,7 +547,7 @@ TEST(AdaptiveMswLanes, EachLaneIsTheOneSeriesStepWithLaneAtan) {
     if (i == 9) series[i][40] = NaN;
     assets[i] = in(series[i]);
   }
-  auto r = simd::by_asset::adaptivemsw::indicator_by_assets<N>(assets, {}, Flags{true});
+  auto r = simd::by_asset::adaptivemsw::indicator_by_assets<N>(assets, {}, FlagList{true});
   auto plain = simd::by_asset::adaptivemsw::indicator_by_assets<N>(assets, {});
   ASSERT_TRUE(r && plain);
   for (std::size_t i = 0; i < N; ++i) {

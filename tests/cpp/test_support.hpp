@@ -1,17 +1,24 @@
 #pragma once
-// What the C++ tests share: bit comparison of doubles and series, and a
-// generator of random OHLCV bars. A test file includes this instead of
-// keeping its own copy.
+// What the C++ tests share: bit comparison of doubles and series, random
+// series and OHLCV bars, and the views that hand them to an indicator. A
+// test file includes this instead of keeping its own copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "indicator_types.hpp"
 
 namespace orvik::test {
 
@@ -27,32 +34,166 @@ inline bool same_bits(double a, double b) {
   return a == b && std::signbit(a) == std::signbit(b);
 }
 
-// Every cell the same bits (NaN equal to NaN), reported cell by cell.
-inline void expect_same(std::span<const double> a, std::span<const double> b, const std::string& what = "") {
-  ASSERT_EQ(a.size(), b.size()) << what;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    EXPECT_TRUE(same_bits(a[i], b[i])) << what << " cell " << i << ": " << a[i] << " vs " << b[i];
+// Every bit the same, NaN payloads and signs included: for paths that must
+// move a value untouched (copies, saved states, lanes that only pass a NaN on).
+inline bool identical_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
+namespace detail {
+
+template <class Cell>
+bool every_cell(std::span<const double> a, std::span<const double> b, Cell same) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!same(a[i], b[i])) return false;
+  return true;
+}
+
+template <class Cell>
+void expect_every_cell(std::span<const double> a, std::span<const double> b, const std::string& what, Cell same) {
+  ASSERT_EQ(a.size(), b.size()) << what;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    EXPECT_TRUE(same(a[i], b[i])) << what << " cell " << i << ": " << a[i] << " vs " << b[i];
+}
+
+inline std::span<const double> view(std::initializer_list<double> values) { return {values.begin(), values.size()}; }
+
+inline constexpr auto kSame = [](double a, double b) { return same_bits(a, b); };
+inline constexpr auto kIdentical = [](double a, double b) { return identical_bits(a, b); };
+
+}  // namespace detail
+
+// Series and lists of lines: a verdict (for EXPECT_TRUE, EXPECT_FALSE and
+// conditions) and an expectation reported cell by cell. The second side may
+// be written out: expect_same(line, {1.5, NaN, 2}).
+inline bool same_bits(std::span<const double> a, std::span<const double> b) {
+  return detail::every_cell(a, b, detail::kSame);
+}
+inline bool same_bits(std::span<const double> a, std::initializer_list<double> b) {
+  return same_bits(a, detail::view(b));
+}
+inline bool same_bits(const std::vector<Vec>& a, const std::vector<Vec>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (!same_bits(a[k], b[k])) return false;
+  return true;
+}
+
+inline void expect_same(std::span<const double> a, std::span<const double> b, const std::string& what = "") {
+  detail::expect_every_cell(a, b, what, detail::kSame);
+}
+inline void expect_same(std::span<const double> a, std::initializer_list<double> b, const std::string& what = "") {
+  expect_same(a, detail::view(b), what);
+}
 inline void expect_same(const std::vector<Vec>& a, const std::vector<Vec>& b, const std::string& what = "") {
   ASSERT_EQ(a.size(), b.size()) << what;
   for (std::size_t k = 0; k < a.size(); ++k) expect_same(a[k], b[k], what + " line " + std::to_string(k));
+}
+
+inline bool identical_bits(std::span<const double> a, std::span<const double> b) {
+  return detail::every_cell(a, b, detail::kIdentical);
+}
+inline bool identical_bits(std::span<const double> a, std::initializer_list<double> b) {
+  return identical_bits(a, detail::view(b));
+}
+
+inline void expect_identical(std::span<const double> a, std::span<const double> b, const std::string& what = "") {
+  detail::expect_every_cell(a, b, what, detail::kIdentical);
+}
+
+// Optional-output flags from a fixed list of booleans.
+template <std::size_t F>
+indicator_types::OptionalOutputs flags(const std::array<bool, F>& f) {
+  return std::span<const bool>(f);
+}
+
+// Optional-output flags written as a list, FlagList{false, true}, in a form
+// a calculation can view (a std::vector<bool> cannot be viewed).
+struct FlagList {
+  std::array<bool, 8> b{};
+  std::size_t n = 0;
+  FlagList(std::initializer_list<bool> l) {
+    for (bool f : l) b.at(n++) = f;
+  }
+  operator indicator_types::OptionalOutputs() const { return std::span<const bool>(b.data(), n); }
+};
+
+// Series as the inputs of a one- or two-input indicator.
+inline indicator_types::Inputs<1> in(const Vec& x) { return {std::span<const double>(x)}; }
+inline indicator_types::Inputs<2> in(const Vec& x, const Vec& y) {
+  return {std::span<const double>(x), std::span<const double>(y)};
+}
+
+// A walk from 100 by steps k / 317, k in −1000 .. 1000, from a linear
+// congruential generator: the same numbers on every platform and standard
+// library, for tests that pin values computed from them.
+inline Vec walk(std::size_t n, unsigned seed) {
+  Vec x(n);
+  double v = 100.0;
+  std::uint64_t s = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+  for (double& e : x) {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    v += static_cast<double>(static_cast<std::int64_t>(s >> 11) % 2001 - 1000) / 317.0;
+    e = v;
+  }
+  return x;
+}
+
+// A walk from `level` by standard normal steps.
+inline Vec normal_walk(std::size_t n, unsigned seed, double level = 100.0) {
+  std::mt19937_64 rng(seed);
+  std::normal_distribution<double> step(0.0, 1.0);
+  Vec x(n);
+  double v = level;
+  for (double& e : x) e = v += step(rng);
+  return x;
+}
+
+// OHLCV bars. Bars written out in a test name the series they give and
+// leave the others empty: Bars{.high = {..}, .low = {..}, .close = {..}}.
+struct Bars {
+  Vec open{}, high{}, low{}, close{}, volume{};
+
+  std::size_t size() const { return close.size(); }
+  // Bars from .. to − 1; a series left empty stays empty.
+  Bars slice(std::size_t from, std::size_t to) const {
+    auto cut = [&](const Vec& v) {
+      return v.empty() ? Vec{} : Vec(v.begin() + std::ptrdiff_t(from), v.begin() + std::ptrdiff_t(to));
+    };
+    return {cut(open), cut(high), cut(low), cut(close), cut(volume)};
+  }
+
+  // The series an indicator reads, in its order of inputs: all bars, or
+  // bars from .. to − 1 (views, not copies).
+  static constexpr std::size_t kEnd = std::numeric_limits<std::size_t>::max();
+  indicator_types::Inputs<2> hl(std::size_t from = 0, std::size_t to = kEnd) const {
+    return {part(high, from, to), part(low, from, to)};
+  }
+  indicator_types::Inputs<3> hlc(std::size_t from = 0, std::size_t to = kEnd) const {
+    return {part(high, from, to), part(low, from, to), part(close, from, to)};
+  }
+  indicator_types::Inputs<4> hlcv(std::size_t from = 0, std::size_t to = kEnd) const {
+    return {part(high, from, to), part(low, from, to), part(close, from, to), part(volume, from, to)};
+  }
+  indicator_types::Inputs<4> ohlc(std::size_t from = 0, std::size_t to = kEnd) const {
+    return {part(open, from, to), part(high, from, to), part(low, from, to), part(close, from, to)};
+  }
+
+  static std::span<const double> part(const Vec& v, std::size_t from, std::size_t to) {
+    return std::span<const double>(v).subspan(from, std::min(to, v.size()) - from);
+  }
+};
+
+// Bars written out by their highs, lows, closes and volumes (no opens).
+inline Bars hlcv_bars(Vec high, Vec low, Vec close, Vec volume) {
+  return {.high = std::move(high), .low = std::move(low), .close = std::move(close), .volume = std::move(volume)};
 }
 
 // Random bars: a walk of closes, highs and lows around them, opens between,
 // positive volumes. `grid` > 0 rounds every price to that step, so windows
 // often hold equal highs, equal lows and flat bars (the ties that extreme
 // trackers and guards must get right).
-struct Bars {
-  Vec open, high, low, close, volume;
-
-  std::size_t size() const { return close.size(); }
-  Bars slice(std::size_t from, std::size_t to) const {
-    auto cut = [&](const Vec& v) { return Vec(v.begin() + std::ptrdiff_t(from), v.begin() + std::ptrdiff_t(to)); };
-    return {cut(open), cut(high), cut(low), cut(close), cut(volume)};
-  }
-};
-
 inline Bars make_bars(std::size_t n, unsigned seed, double grid = 0.0, double level = 100.0) {
   std::mt19937_64 rng(seed);
   std::normal_distribution<double> step(0.0, 1.0);
@@ -69,6 +210,28 @@ inline Bars make_bars(std::size_t n, unsigned seed, double grid = 0.0, double le
     b.high.push_back(on_grid(hi));
     b.low.push_back(on_grid(lo));
     b.volume.push_back(std::round(1000.0 + 9000.0 * unit(rng)));
+  }
+  return b;
+}
+
+// The closes of make_bars(n, seed).
+inline Vec closes(std::size_t n, unsigned seed) { return make_bars(n, seed).close; }
+
+// Bars whose high and low lie a random spread above and below the close,
+// without regard to the previous close: bars gap, so the true range is often
+// a distance to the previous close rather than high − low (make_bars never
+// gaps). High, low and close only.
+inline Bars gap_bars(std::size_t n, unsigned seed, double level = 100.0) {
+  std::mt19937_64 rng(seed);
+  std::normal_distribution<double> step(0.0, 1.0);
+  std::uniform_real_distribution<double> spread(0.0, 1.0);
+  Bars b;
+  double c = level;
+  for (std::size_t i = 0; i < n; ++i) {
+    c += step(rng);
+    b.close.push_back(c);
+    b.high.push_back(c + spread(rng));
+    b.low.push_back(c - spread(rng));
   }
   return b;
 }

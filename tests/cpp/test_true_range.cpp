@@ -8,9 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
-#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,6 +24,7 @@
 #include "indicators/simd_indicators/by_option/natr.hpp"
 #include "indicators/tr.hpp"
 #include "json/json.hpp"
+#include "test_support.hpp"
 
 using namespace orvik;
 using types::IndicatorError;
@@ -34,42 +33,14 @@ namespace io = indicators::simd_indicators::by_option;
 
 namespace {
 
+using test::Bars;
+using test::flags;
+using test::gap_bars;
+using test::Inf;
+using test::NaN;
+using test::same_bits;
 using Vec = std::vector<double>;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
 
-struct Bars {
-  Vec high, low, close;
-  indicator_types::Inputs<3> in() const { return {high, low, close}; }
-};
-
-Bars random_bars(std::size_t n, unsigned seed) {
-  std::mt19937_64 rng(seed);
-  std::normal_distribution<double> step(0.0, 1.0);
-  std::uniform_real_distribution<double> spread(0.0, 1.0);
-  Bars b;
-  double c = 100.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    c += step(rng);
-    b.close.push_back(c);
-    b.high.push_back(c + spread(rng));
-    b.low.push_back(c - spread(rng));
-  }
-  return b;
-}
-
-bool same_bits(const Vec& a, const Vec& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (!(a[i] == b[i] && std::signbit(a[i]) == std::signbit(b[i])) && !(std::isnan(a[i]) && std::isnan(b[i])))
-      return false;
-  return true;
-}
-
-template <std::size_t F>
-indicator_types::OptionalOutputs flags(const std::array<bool, F>& f) {
-  return std::span<const bool>(f);
-}
 const std::array<bool, 2> kBoth{true, true};
 
 // The largest of |l − pc|, |h − pc| and h − l, restated with the comparison
@@ -114,19 +85,18 @@ TEST(TrueRange, ComparisonOrderDecidesNaNAndInvertedBars) {
 
 TEST(TrueRange, OneSeriesStreamingAndErrors) {
   // Bar 2's NaN high spoils only bar 2; bar 3 has no previous close.
-  const Bars b{{10, 11, NaN, 12, 14}, {9, 10, 9, 11, 13}, {9.5, 10.5, NaN, 11.5, 13.5}};
-  auto r = indicators::tr::indicator(b.in(), {}, flags(kBoth));  // flags change nothing
+  const Bars b{.high = {10, 11, NaN, 12, 14}, .low = {9, 10, 9, 11, 13}, .close = {9.5, 10.5, NaN, 11.5, 13.5}};
+  auto r = indicators::tr::indicator(b.hlc(), {}, flags(kBoth));  // flags change nothing
   ASSERT_TRUE(r);
   ASSERT_EQ(r->outputs.size(), 1u);
   EXPECT_TRUE(same_bits(r->outputs[0], {1.5, NaN, 1, 2.5}));
   EXPECT_EQ(r->state.prev_close, 13.5);
 
   for (std::size_t m = 2; m < 5; ++m) {
-    const Bars head{{b.high.begin(), b.high.begin() + m}, {b.low.begin(), b.low.begin() + m},
-                    {b.close.begin(), b.close.begin() + m}};
-    auto part = indicators::tr::indicator(head.in());
+    const Bars head = b.slice(0, m);
+    auto part = indicators::tr::indicator(head.hlc());
     ASSERT_TRUE(part);
-    auto rest = part->state.batch_indicator(indicators::tr::from_bar(b.in(), m));
+    auto rest = part->state.batch_indicator(indicators::tr::from_bar(b.hlc(), m));
     ASSERT_TRUE(rest);
     Vec joined = part->outputs[0];
     joined.insert(joined.end(), (*rest)[0].begin(), (*rest)[0].end());
@@ -144,9 +114,9 @@ TEST(TrueRange, OneSeriesStreamingAndErrors) {
 }
 
 TEST(TrueRange, AssetsRunTheOneSeriesCalculationAndTheFirstFailureDecides) {
-  const std::array<Bars, 4> assets{random_bars(2, 1), random_bars(10, 2), random_bars(100, 3), random_bars(5, 4)};
+  const std::array<Bars, 4> assets{gap_bars(2, 1), gap_bars(10, 2), gap_bars(100, 3), gap_bars(5, 4)};
   std::array<indicator_types::Inputs<3>, 4> in;
-  for (std::size_t i = 0; i < 4; ++i) in[i] = assets[i].in();
+  for (std::size_t i = 0; i < 4; ++i) in[i] = assets[i].hlc();
   auto r = ia::tr::indicator_by_assets<4>(in, {});
   ASSERT_TRUE(r);
   for (std::size_t i = 0; i < 4; ++i) {
@@ -164,8 +134,8 @@ TEST(TrueRange, AssetsRunTheOneSeriesCalculationAndTheFirstFailureDecides) {
 // Average true range
 
 TEST(AverageTrueRange, WorkedExampleAndFactorPair) {
-  const Bars b{{6, 3, 3, 8, 11, 11}, {5, 1, 1, 7, 7, 6}, {5, 1, 3, 7, 10, 8}};
-  auto r = indicators::atr::indicator(b.in(), {3.0}, flags(std::array<bool, 1>{true}));
+  const Bars b{.high = {6, 3, 3, 8, 11, 11}, .low = {5, 1, 1, 7, 7, 6}, .close = {5, 1, 3, 7, 10, 8}};
+  auto r = indicators::atr::indicator(b.hlc(), {3.0}, flags(std::array<bool, 1>{true}));
   ASSERT_TRUE(r);
   const double t = 2.0 / 3.0, a = 1.0 - t;
   EXPECT_NE(a, 1.0 / 3.0);  // the second factor is 1 − t, whose last bits differ from 1/3
@@ -182,22 +152,22 @@ TEST(AverageTrueRange, WorkedExampleAndFactorPair) {
   EXPECT_EQ(r->state.multipliers, std::make_pair(t, a));
 
   // 14.9 is 14; no flags, [] or [false] leave tr empty.
-  const Bars x = random_bars(60, 5);
-  auto p14 = indicators::atr::indicator(x.in(), {14.0});
-  auto p149 = indicators::atr::indicator(x.in(), {14.9}, flags(std::array<bool, 1>{false}));
+  const Bars x = gap_bars(60, 5);
+  auto p14 = indicators::atr::indicator(x.hlc(), {14.0});
+  auto p149 = indicators::atr::indicator(x.hlc(), {14.9}, flags(std::array<bool, 1>{false}));
   ASSERT_TRUE(p14 && p149);
   EXPECT_EQ(p14->outputs, p149->outputs);
   EXPECT_TRUE(p14->outputs[1].empty());
 }
 
 TEST(AverageTrueRange, FusedWilderStepFollowsTheRestatementAndNotPlainArithmetic) {
-  const Bars x = random_bars(400, 6);
-  auto r = indicators::atr::indicator(x.in(), {14.0});
+  const Bars x = gap_bars(400, 6);
+  auto r = indicators::atr::indicator(x.hlc(), {14.0});
   ASSERT_TRUE(r);
   EXPECT_TRUE(same_bits(r->outputs[0], restated_atr(x, 14)));
   EXPECT_FALSE(same_bits(r->outputs[0], restated_atr(x, 14, false)));
   // Period 1: t = 0, a = 1, every value is the bar's true range.
-  auto p1 = indicators::atr::indicator(x.in(), {1.0}, flags(kBoth));
+  auto p1 = indicators::atr::indicator(x.hlc(), {1.0}, flags(kBoth));
   ASSERT_TRUE(p1);
   EXPECT_EQ(p1->outputs[0], p1->outputs[1]);
   EXPECT_EQ(p1->outputs[0].size(), 399u);
@@ -205,7 +175,7 @@ TEST(AverageTrueRange, FusedWilderStepFollowsTheRestatementAndNotPlainArithmetic
 
 TEST(AverageTrueRange, SeedingInMeanAndSumMode) {
   // True ranges 2, 1, 3 for bars 0, 1, 2.
-  const Bars b{{3, 2.5, 5, 9}, {1, 1.5, 2, 8}, {2, 2, 4, 8.5}};
+  const Bars b{.high = {3, 2.5, 5, 9}, .low = {1, 1.5, 2, 8}, .close = {2, 2, 4, 8.5}};
   Vec tr(2);
   const auto sum = indicators::atr::State::init_state(b.high, b.low, b.close, 3, tr, true);
   EXPECT_EQ(sum.atr, 6);
@@ -220,14 +190,14 @@ TEST(AverageTrueRange, SeedingInMeanAndSumMode) {
 }
 
 TEST(AverageTrueRange, NaNBarsSpoilWhatTheyReach) {
-  Bars b = random_bars(30, 7);
+  Bars b = gap_bars(30, 7);
   b.close[20] = NaN;  // only bar 21's true range changes: high − low
-  auto r = indicators::atr::indicator(b.in(), {5.0}, flags(kBoth));
+  auto r = indicators::atr::indicator(b.hlc(), {5.0}, flags(kBoth));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->outputs[1][20], b.high[21] - b.low[21]);
   EXPECT_FALSE(std::isnan(r->outputs[0].back()));
   b.high[12] = NaN;  // every value from bar 12 on
-  r = indicators::atr::indicator(b.in(), {5.0});
+  r = indicators::atr::indicator(b.hlc(), {5.0});
   EXPECT_FALSE(std::isnan(r->outputs[0][6]));
   EXPECT_TRUE(std::isnan(r->outputs[0][7]));
   EXPECT_TRUE(std::isnan(r->state.state.atr));
@@ -236,10 +206,10 @@ TEST(AverageTrueRange, NaNBarsSpoilWhatTheyReach) {
 // Every form of atr and natr, with the order of its checks. A NaN period
 // would count as 0 and seed from no bar: refused like any period below 1.
 TEST(AverageTrueRange, ErrorsOfEveryFormInTheirOrder) {
-  const Bars x = random_bars(20, 8);
+  const Bars x = gap_bars(20, 8);
   Bars short_low = x;
   short_low.low.pop_back();
-  const Bars tiny = random_bars(3, 9), none{};
+  const Bars tiny = gap_bars(3, 9), none{};
   const auto bad = IndicatorError::InvalidOptions, few = IndicatorError::NotEnoughData,
              uneven = IndicatorError::InvalidInputs;
   struct Case {
@@ -260,18 +230,18 @@ TEST(AverageTrueRange, ErrorsOfEveryFormInTheirOrder) {
            Case{"uneven then short", 5, &short_low, &tiny, uneven, uneven, uneven},
        }) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(indicators::atr::indicator(c.first->in(), {c.period}).error(), c.one_series);
-    EXPECT_EQ(indicators::natr::indicator(c.first->in(), {c.period}).error(), c.one_series);
-    const std::array<indicator_types::Inputs<3>, 2> assets{c.first->in(), c.second->in()};
+    EXPECT_EQ(indicators::atr::indicator(c.first->hlc(), {c.period}).error(), c.one_series);
+    EXPECT_EQ(indicators::natr::indicator(c.first->hlc(), {c.period}).error(), c.one_series);
+    const std::array<indicator_types::Inputs<3>, 2> assets{c.first->hlc(), c.second->hlc()};
     EXPECT_EQ(ia::atr::indicator_by_assets<2>(assets, {c.period}).error(), c.by_assets);
     EXPECT_EQ(ia::natr::indicator_by_assets<2>(assets, {c.period}).error(), c.by_assets);
     const std::array<std::array<double, 1>, 2> sets{{{2.0}, {c.period}}};
-    EXPECT_EQ(io::atr::indicator_by_options<2>(c.first->in(), sets).error(), c.by_options);
-    EXPECT_EQ(io::natr::indicator_by_options<2>(c.first->in(), sets).error(), c.by_options);
+    EXPECT_EQ(io::atr::indicator_by_options<2>(c.first->hlc(), sets).error(), c.by_options);
+    EXPECT_EQ(io::natr::indicator_by_options<2>(c.first->hlc(), sets).error(), c.by_options);
   }
   indicators::atr::IndicatorState s{{1.5, 2.0}, {0.5, 0.5}};
   EXPECT_EQ(s.batch_indicator({}).error(), few);
-  EXPECT_EQ(s.batch_indicator(short_low.in()).error(), uneven);
+  EXPECT_EQ(s.batch_indicator(short_low.hlc()).error(), uneven);
   EXPECT_EQ(s.state.atr, 1.5);
   EXPECT_EQ(s.state.prev_close, 2.0);
 }
@@ -280,8 +250,8 @@ TEST(AverageTrueRange, ErrorsOfEveryFormInTheirOrder) {
 // Normalised average true range
 
 TEST(NormalisedAverageTrueRange, WorkedExampleAndSelections) {
-  const Bars b{{6, 3, 3, 11, 11, 13}, {5, 1, 1, 7, 5, 6}, {5, 1, 3, 11, 5, 13}};
-  auto r = indicators::natr::indicator(b.in(), {3.0}, flags(kBoth));
+  const Bars b{.high = {6, 3, 3, 11, 11, 13}, .low = {5, 1, 1, 7, 5, 6}, .close = {5, 1, 3, 11, 5, 13}};
+  auto r = indicators::natr::indicator(b.hlc(), {3.0}, flags(kBoth));
   ASSERT_TRUE(r);
   const double t = 2.0 / 3.0, a = 1.0 - t;
   double atr = 7.0 / 3.0;
@@ -299,8 +269,8 @@ TEST(NormalisedAverageTrueRange, WorkedExampleAndSelections) {
   EXPECT_NEAR(want_natr[2], 47600.0 / 1053, 1e-12);
 
   // Flags pick lines independently; the result always holds three series.
-  const Bars x = random_bars(50, 10);
-  auto atr_r = indicators::atr::indicator(x.in(), {7.0}, flags(kBoth));
+  const Bars x = gap_bars(50, 10);
+  auto atr_r = indicators::atr::indicator(x.hlc(), {7.0}, flags(kBoth));
   struct Sel {
     std::optional<std::vector<char>> f;
     bool atr, tr;
@@ -312,7 +282,7 @@ TEST(NormalisedAverageTrueRange, WorkedExampleAndSelections) {
     for (std::size_t i = 0; s.f && i < s.f->size(); ++i) raw[i] = (*s.f)[i];
     const indicator_types::OptionalOutputs f =
         s.f ? indicator_types::OptionalOutputs(std::span<const bool>(raw.data(), s.f->size())) : std::nullopt;
-    auto n = indicators::natr::indicator(x.in(), {7.0}, f);
+    auto n = indicators::natr::indicator(x.hlc(), {7.0}, f);
     ASSERT_TRUE(n);
     ASSERT_EQ(n->outputs.size(), 3u);
     EXPECT_EQ(n->outputs[0].size(), 43u);
@@ -322,10 +292,10 @@ TEST(NormalisedAverageTrueRange, WorkedExampleAndSelections) {
 }
 
 TEST(NormalisedAverageTrueRange, ZeroAndNaNClosesAreTheBarsOwnIEEEResults) {
-  Bars b = random_bars(20, 11);
+  Bars b = gap_bars(20, 11);
   b.close[10] = 0.0;
   b.close[14] = NaN;
-  auto r = indicators::natr::indicator(b.in(), {4.0}, flags(kBoth));
+  auto r = indicators::natr::indicator(b.hlc(), {4.0}, flags(kBoth));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->outputs[0][6], Inf);
   EXPECT_TRUE(std::isfinite(r->outputs[0][7]));
@@ -340,7 +310,7 @@ TEST(NormalisedAverageTrueRange, ZeroAndNaNClosesAreTheBarsOwnIEEEResults) {
 // Bars after the warm-up whose true range needs the comparison order: NaN
 // highs and lows, inverted bars, infinite bars, a NaN close.
 Bars awkward(std::size_t n, unsigned seed) {
-  Bars b = random_bars(n, seed);
+  Bars b = gap_bars(n, seed);
   const std::size_t at = n - 12;
   b.high[at] = 1, b.low[at] = 3, b.close[at] = 2;
   b.high[at + 2] = NaN;
@@ -357,8 +327,8 @@ TEST(TrueRangeLanes, EqualTheOneSeriesPathOnEveryBar) {
   std::array<Bars, 8> assets;
   std::array<indicator_types::Inputs<3>, 8> in;
   for (std::size_t i = 0; i < 8; ++i) {
-    assets[i] = i % 2 ? awkward(40 + 13 * i, unsigned(i)) : random_bars(40 + 13 * i, unsigned(i));
-    in[i] = assets[i].in();
+    assets[i] = i % 2 ? awkward(40 + 13 * i, unsigned(i)) : gap_bars(40 + 13 * i, unsigned(i));
+    in[i] = assets[i].hlc();
   }
   auto atr = ia::atr::indicator_by_assets<8>(in, {6.0}, flags(kBoth));
   auto natr = ia::natr::indicator_by_assets<8>(in, {6.0}, flags(kBoth));
@@ -375,13 +345,13 @@ TEST(TrueRangeLanes, EqualTheOneSeriesPathOnEveryBar) {
 
   const Bars x = awkward(60, 20);
   const std::array<std::array<double, 1>, 4> sets{{{14.0}, {1.0}, {21.9}, {14.0}}};
-  auto by_atr = io::atr::indicator_by_options<4>(x.in(), sets, flags(kBoth));
-  auto by_natr = io::natr::indicator_by_options<4>(x.in(), sets, flags(std::array<bool, 1>{true}));
+  auto by_atr = io::atr::indicator_by_options<4>(x.hlc(), sets, flags(kBoth));
+  auto by_natr = io::natr::indicator_by_options<4>(x.hlc(), sets, flags(std::array<bool, 1>{true}));
   ASSERT_TRUE(by_atr && by_natr);
   for (std::size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    auto one = indicators::atr::indicator(x.in(), sets[i], flags(kBoth));
-    auto none = indicators::natr::indicator(x.in(), sets[i], flags(std::array<bool, 1>{true}));
+    auto one = indicators::atr::indicator(x.hlc(), sets[i], flags(kBoth));
+    auto none = indicators::natr::indicator(x.hlc(), sets[i], flags(std::array<bool, 1>{true}));
     for (std::size_t k = 0; k < 2; ++k) EXPECT_TRUE(same_bits(by_atr->outputs[i][k], one->outputs[k]));
     for (std::size_t k = 0; k < 3; ++k) EXPECT_TRUE(same_bits(by_natr->outputs[i][k], none->outputs[k]));
     EXPECT_EQ(json::to_json(by_atr->states[i]), json::to_json(one->state));

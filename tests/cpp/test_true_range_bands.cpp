@@ -9,9 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
-#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,6 +25,7 @@
 #include "indicators/supertrend.hpp"
 #include "indicators/wilders.hpp"
 #include "json/json.hpp"
+#include "test_support.hpp"
 
 using namespace orvik;
 using types::IndicatorError;
@@ -37,41 +36,18 @@ namespace kc = indicators::keltnerchannel;
 
 namespace {
 
+using test::Bars;
+using test::flags;
+using test::gap_bars;
+using test::Inf;
+using test::NaN;
+using test::same_bits;
 using Vec = std::vector<double>;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
-
-struct Bars {
-  Vec high, low, close;
-  indicator_types::Inputs<3> in() const { return {high, low, close}; }
-  Bars from(std::size_t i) const {
-    return {Vec(high.begin() + i, high.end()), Vec(low.begin() + i, low.end()), Vec(close.begin() + i, close.end())};
-  }
-  Bars first(std::size_t n) const {
-    return {Vec(high.begin(), high.begin() + n), Vec(low.begin(), low.begin() + n),
-            Vec(close.begin(), close.begin() + n)};
-  }
-};
-
-Bars random_bars(std::size_t n, unsigned seed, double level = 100.0) {
-  std::mt19937_64 rng(seed);
-  std::normal_distribution<double> step(0.0, 1.0);
-  std::uniform_real_distribution<double> spread(0.0, 1.0);
-  Bars b;
-  double c = level;
-  for (std::size_t i = 0; i < n; ++i) {
-    c += step(rng);
-    b.close.push_back(c);
-    b.high.push_back(c + spread(rng));
-    b.low.push_back(c - spread(rng));
-  }
-  return b;
-}
 
 // Random bars spoiled at chosen places after the warm-ups: a NaN high, a
 // NaN low, an inverted bar, an infinite bar, a NaN close.
 Bars awkward_bars(std::size_t n, unsigned seed) {
-  Bars b = random_bars(n, seed);
+  Bars b = gap_bars(n, seed);
   b.high[n - 40] = NaN;
   b.low[n - 33] = NaN;
   std::swap(b.high[n - 25], b.low[n - 25]);
@@ -80,25 +56,6 @@ Bars awkward_bars(std::size_t n, unsigned seed) {
   return b;
 }
 
-bool same_bits(const Vec& a, const Vec& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (!(a[i] == b[i] && std::signbit(a[i]) == std::signbit(b[i])) && !(std::isnan(a[i]) && std::isnan(b[i])))
-      return false;
-  return true;
-}
-
-bool same_outputs(const indicator_types::Outputs& a, const indicator_types::Outputs& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k)
-    if (!same_bits(a[k], b[k])) return false;
-  return true;
-}
-
-template <std::size_t F>
-indicator_types::OptionalOutputs flags(const std::array<bool, F>& f) {
-  return std::span<const bool>(f);
-}
 const std::array<bool, 3> kAll{true, true, true};
 
 double larger(double x, double y) { return x > y ? x : y; }
@@ -212,28 +169,28 @@ TEST(SuperTrend, FollowsTheRestatedRecurrenceOnEveryKindOfBar) {
     Bars bars;
     double period, step;
   };
-  Bars negative = random_bars(80, 3, -50.0);  // negative closes: the seed starts a down trend
-  const Case cases[] = {{random_bars(120, 1), 10, 3.0}, {awkward_bars(120, 2), 7, 2.0},
-                        {negative, 5, 1.5},             {random_bars(60, 4), 1, 0.5},
-                        {random_bars(60, 5), 2.9, 1.0}};
+  Bars negative = gap_bars(80, 3, -50.0);  // negative closes: the seed starts a down trend
+  const Case cases[] = {{gap_bars(120, 1), 10, 3.0}, {awkward_bars(120, 2), 7, 2.0},
+                        {negative, 5, 1.5},             {gap_bars(60, 4), 1, 0.5},
+                        {gap_bars(60, 5), 2.9, 1.0}};
   for (const Case& c : cases) {
     const auto p = static_cast<std::uint64_t>(c.period);
     const SuperTrendRef ref = supertrend_ref(c.bars, p, c.step);
-    const auto r = st::indicator(c.bars.in(), {c.period, c.step}, flags(kAll));
+    const auto r = st::indicator(c.bars.hlc(), {c.period, c.step}, flags(kAll));
     ASSERT_TRUE(r) << c.period;
     EXPECT_TRUE(same_bits(r->outputs[0], ref.st)) << c.period;
     EXPECT_TRUE(same_bits(r->outputs[1], ref.atr));
     EXPECT_TRUE(same_bits(r->outputs[2], ref.tr));
     EXPECT_TRUE(same_bits(r->outputs[3], ref.mid));
     const st::State& s = r->state.state;
-    EXPECT_TRUE(same_bits({s.atr_state.atr, s.atr_state.prev_close, s.prev_st, s.prev_ub, s.prev_lb},
+    EXPECT_TRUE(same_bits(Vec{s.atr_state.atr, s.atr_state.prev_close, s.prev_st, s.prev_ub, s.prev_lb},
                           {ref.atr_v, ref.pc, ref.prev_st, ref.prev_ub, ref.prev_lb}));
     EXPECT_EQ(s.trend, ref.trend);
     EXPECT_EQ(r->state.step, c.step);
   }
   // The Wilder step is fused: plain arithmetic drifts away within these bars.
-  const Bars b = random_bars(200, 9);
-  const auto r = st::indicator(b.in(), {14, 3}, flags(kAll));
+  const Bars b = gap_bars(200, 9);
+  const auto r = st::indicator(b.hlc(), {14, 3}, flags(kAll));
   double atr = r->outputs[1][0];
   bool drifted = false;
   const auto [t, a] = r->state.multipliers;
@@ -246,8 +203,8 @@ TEST(SuperTrend, FollowsTheRestatedRecurrenceOnEveryKindOfBar) {
 }
 
 TEST(SuperTrend, LengthsSelectionsAndWarmUpEdges) {
-  const Bars b = random_bars(11, 6);
-  const auto r = st::indicator(b.in(), {10, 3}, flags(kAll));
+  const Bars b = gap_bars(11, 6);
+  const auto r = st::indicator(b.hlc(), {10, 3}, flags(kAll));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->outputs[0].size(), 1u);
   EXPECT_EQ(r->outputs[1].size(), 1u);
@@ -255,14 +212,14 @@ TEST(SuperTrend, LengthsSelectionsAndWarmUpEdges) {
   EXPECT_EQ(r->outputs[3].size(), 11u);
   const std::array<bool, 1> only_atr{true};
   const std::array<bool, 4> only_medprice{false, false, true, true};
-  const auto a = st::indicator(b.in(), {10, 3}, flags(only_atr));
+  const auto a = st::indicator(b.hlc(), {10, 3}, flags(only_atr));
   EXPECT_EQ((std::array{a->outputs[1].size(), a->outputs[2].size(), a->outputs[3].size()}),
             (std::array<std::size_t, 3>{1, 0, 0}));
-  const auto m = st::indicator(b.in(), {10, 3}, flags(only_medprice));
+  const auto m = st::indicator(b.hlc(), {10, 3}, flags(only_medprice));
   EXPECT_EQ((std::array{m->outputs[1].size(), m->outputs[2].size(), m->outputs[3].size()}),
             (std::array<std::size_t, 3>{0, 0, 11}));
   // Period 1: t = 0 and a = 1, every ATR is its bar's true range.
-  const auto one = st::indicator(b.in(), {1, 3}, flags(kAll));
+  const auto one = st::indicator(b.hlc(), {1, 3}, flags(kAll));
   EXPECT_EQ(one->state.multipliers, (st::Multipliers{0.0, 1.0}));
   EXPECT_TRUE(same_bits(one->outputs[1], one->outputs[2]));
   EXPECT_EQ(one->outputs[3].size(), 11u);
@@ -279,8 +236,8 @@ TEST(SuperTrend, SeedStartsFromAZeroStateAndClampsItsFirstBand) {
   const Case cases[] = {{10, true, 8}, {-10, false, -8}, {0, false, 0}, {NaN, false, 0}};
   for (const Case& c : cases) {
     const double m = std::isnan(c.close1) || c.close1 >= 0 ? 10 : -10;
-    const Bars b{{m + 1, m + 1, m}, {m - 1, m - 1, m}, {m, c.close1, m}};
-    const auto r = st::indicator(b.in(), {2, 1});
+    const Bars b{.high = {m + 1, m + 1, m}, .low = {m - 1, m - 1, m}, .close = {m, c.close1, m}};
+    const auto r = st::indicator(b.hlc(), {2, 1});
     ASSERT_TRUE(r);
     const auto s = st::State::init_state(b.high, b.low, b.close, 1, 2, {}, {});
     EXPECT_EQ(s.trend, c.up) << c.close1;
@@ -289,13 +246,13 @@ TEST(SuperTrend, SeedStartsFromAZeroStateAndClampsItsFirstBand) {
   // A band on the wrong side of zero is clamped to 0: an up trend over
   // negative prices starts from a lower band of 0, a down trend over positive
   // prices from an upper band of 0.
-  const Bars up_over_negative{{-5, -5, -5}, {-7, -7, -7}, {-6, 1, -6}};
+  const Bars up_over_negative{.high = {-5, -5, -5}, .low = {-7, -7, -7}, .close = {-6, 1, -6}};
   const auto u = st::State::init_state(up_over_negative.high, up_over_negative.low, up_over_negative.close, 1, 2,
                                        {}, {});
   EXPECT_TRUE(u.trend);
   EXPECT_EQ(u.prev_lb, 0.0);
   EXPECT_FALSE(std::signbit(u.prev_lb));
-  const Bars down_over_positive{{7, 7, 7}, {5, 5, 5}, {6, -1, 6}};
+  const Bars down_over_positive{.high = {7, 7, 7}, .low = {5, 5, 5}, .close = {6, -1, 6}};
   const auto d = st::State::init_state(down_over_positive.high, down_over_positive.low, down_over_positive.close, 1,
                                        2, {}, {});
   EXPECT_FALSE(d.trend);
@@ -342,7 +299,7 @@ TEST(SuperTrend, BarStepTiesNaNBandsAndTurns) {
 }
 
 TEST(SuperTrend, ValueRatchetsWithinATrend) {
-  const Bars b = random_bars(2000, 11);
+  const Bars b = gap_bars(2000, 11);
   const auto seed = st::State::init_state(b.high, b.low, b.close, 2, 10, {}, {});
   auto r = seed.running();
   const auto [t, a] = indicators::wilders::multipliers(10);
@@ -360,16 +317,16 @@ TEST(SuperTrend, ValueRatchetsWithinATrend) {
 
 TEST(SuperTrend, StreamingEqualsOneCallAndRefusesBadBatchesUntouched) {
   const Bars b = awkward_bars(150, 12);
-  const auto whole = st::indicator(b.in(), {9, 2.5}, flags(kAll));
-  auto part = st::indicator(b.first(40).in(), {9, 2.5}, flags(kAll));
+  const auto whole = st::indicator(b.hlc(), {9, 2.5}, flags(kAll));
+  auto part = st::indicator(b.hlc(0, 40), {9, 2.5}, flags(kAll));
   indicator_types::Outputs acc = part->outputs;
   for (std::size_t at = 40; at < 150; at += 37) {
-    const Bars piece = b.from(at).first(std::min<std::size_t>(37, 150 - at));
-    const auto more = part->state.batch_indicator(piece.in(), flags(kAll));
+    const Bars piece = b.slice(at, at + std::min<std::size_t>(37, 150 - at));
+    const auto more = part->state.batch_indicator(piece.hlc(), flags(kAll));
     ASSERT_TRUE(more);
     for (std::size_t k = 0; k < 4; ++k) acc[k].insert(acc[k].end(), (*more)[k].begin(), (*more)[k].end());
   }
-  EXPECT_TRUE(same_outputs(acc, whole->outputs));
+  EXPECT_TRUE(same_bits(acc, whole->outputs));
   EXPECT_EQ(json::to_json(part->state), json::to_json(whole->state));
 
   const std::string before = json::to_json(part->state);
@@ -384,7 +341,7 @@ TEST(SuperTrend, StreamingEqualsOneCallAndRefusesBadBatchesUntouched) {
 
 // The one-series errors of both indicators, in their order.
 TEST(TrueRangeBands, OneSeriesChecksInOrderWithNaNPeriodsRefused) {
-  const Bars ok = random_bars(20, 13);
+  const Bars ok = gap_bars(20, 13);
   const Vec empty;
   const Vec h9(ok.high.begin(), ok.high.begin() + 9);
   struct Case {
@@ -394,19 +351,19 @@ TEST(TrueRangeBands, OneSeriesChecksInOrderWithNaNPeriodsRefused) {
   };
   const Case cases[] = {
       {{empty, empty, empty}, 0, 1, IndicatorError::InvalidOptions},  // options before lengths
-      {ok.in(), 0.5, 1, IndicatorError::InvalidOptions},
-      {ok.in(), -3, 1, IndicatorError::InvalidOptions},
-      {ok.in(), NaN, 1, IndicatorError::InvalidOptions},  // never a count of 0
-      {ok.in(), 5, 0, IndicatorError::InvalidOptions},
-      {ok.in(), 5, -1, IndicatorError::InvalidOptions},
-      {ok.in(), 5, NaN, std::nullopt},  // passes: NaN bands
-      {ok.in(), 20, 1, IndicatorError::NotEnoughData},
-      {ok.in(), 1e20, 1, IndicatorError::NotEnoughData},
-      {ok.in(), Inf, 1, IndicatorError::NotEnoughData},
+      {ok.hlc(), 0.5, 1, IndicatorError::InvalidOptions},
+      {ok.hlc(), -3, 1, IndicatorError::InvalidOptions},
+      {ok.hlc(), NaN, 1, IndicatorError::InvalidOptions},  // never a count of 0
+      {ok.hlc(), 5, 0, IndicatorError::InvalidOptions},
+      {ok.hlc(), 5, -1, IndicatorError::InvalidOptions},
+      {ok.hlc(), 5, NaN, std::nullopt},  // passes: NaN bands
+      {ok.hlc(), 20, 1, IndicatorError::NotEnoughData},
+      {ok.hlc(), 1e20, 1, IndicatorError::NotEnoughData},
+      {ok.hlc(), Inf, 1, IndicatorError::NotEnoughData},
       {{h9, ok.low, ok.close}, 9, 1, IndicatorError::NotEnoughData},  // length before equality
       {{ok.high, ok.low, h9}, 5, 1, IndicatorError::InvalidInputs},
       {{ok.high, h9, ok.close}, 5, 1, IndicatorError::InvalidInputs},
-      {ok.in(), 19, 1, std::nullopt},
+      {ok.hlc(), 19, 1, std::nullopt},
   };
   for (const Case& c : cases) {
     const auto s = st::indicator(c.in, {c.period, c.step});
@@ -414,7 +371,7 @@ TEST(TrueRangeBands, OneSeriesChecksInOrderWithNaNPeriodsRefused) {
     EXPECT_EQ(s ? std::nullopt : std::optional(s.error()), c.err) << c.period << " " << c.step;
     EXPECT_EQ(k ? std::nullopt : std::optional(k.error()), c.err) << c.period << " " << c.step;
   }
-  const auto nan_step = kc::indicator(ok.in(), {5, NaN}, flags(kAll));
+  const auto nan_step = kc::indicator(ok.hlc(), {5, NaN}, flags(kAll));
   EXPECT_TRUE(std::isnan(nan_step->outputs[0][0]) && std::isnan(nan_step->outputs[2][0]));
   EXPECT_FALSE(std::isnan(nan_step->outputs[1][0]) || std::isnan(nan_step->outputs[3][0]));
 }
@@ -426,16 +383,16 @@ TEST(KeltnerChannel, FollowsTheRestatedRecurrence) {
   const struct {
     Bars bars;
     double period, step;
-  } cases[] = {{random_bars(100, 21), 14, 1.5}, {awkward_bars(100, 22), 6, 2}, {random_bars(30, 23), 1, 1},
-               {random_bars(30, 24), 2.9, 3}};
+  } cases[] = {{gap_bars(100, 21), 14, 1.5}, {awkward_bars(100, 22), 6, 2}, {gap_bars(30, 23), 1, 1},
+               {gap_bars(30, 24), 2.9, 3}};
   for (const auto& c : cases) {
     const auto p = static_cast<std::uint64_t>(c.period);
     const KeltnerRef ref = keltner_ref(c.bars, p, c.step);
-    const auto r = kc::indicator(c.bars.in(), {c.period, c.step}, flags(kAll));
+    const auto r = kc::indicator(c.bars.hlc(), {c.period, c.step}, flags(kAll));
     ASSERT_TRUE(r);
-    EXPECT_TRUE(same_outputs(r->outputs, {ref.lower, ref.middle, ref.upper, ref.atr, ref.tr})) << c.period;
+    EXPECT_TRUE(same_bits(r->outputs, {ref.lower, ref.middle, ref.upper, ref.atr, ref.tr})) << c.period;
     const kc::State& s = r->state.state;
-    EXPECT_TRUE(same_bits({s.atr_state.atr, s.atr_state.prev_close, s.ema}, {ref.atr_v, ref.pc, ref.ema}));
+    EXPECT_TRUE(same_bits(Vec{s.atr_state.atr, s.atr_state.prev_close, s.ema}, {ref.atr_v, ref.pc, ref.ema}));
   }
   EXPECT_EQ(kc::multipliers(2), (kc::Multipliers{{0.5, 0.5}, {0.6666666666666666, 0.33333333333333337}}));
   EXPECT_EQ(kc::multipliers(3).first.second, 0.33333333333333337);
@@ -446,19 +403,19 @@ TEST(KeltnerChannel, LengthsSelectionsAndStreaming) {
   const Bars b = awkward_bars(90, 25);
   const std::array<bool, 2> only_tr{false, true};
   const std::array<bool, 1> only_atr{true};
-  const auto r = kc::indicator(b.first(15).in(), {14, 2}, flags(only_tr));
+  const auto r = kc::indicator(b.hlc(0, 15), {14, 2}, flags(only_tr));
   EXPECT_EQ((std::array{r->outputs[0].size(), r->outputs[3].size(), r->outputs[4].size()}),
             (std::array<std::size_t, 3>{1, 0, 14}));
-  const auto a = kc::indicator(b.first(15).in(), {14, 2}, flags(only_atr));
+  const auto a = kc::indicator(b.hlc(0, 15), {14, 2}, flags(only_atr));
   EXPECT_EQ((std::array{a->outputs[3].size(), a->outputs[4].size()}), (std::array<std::size_t, 2>{1, 0}));
 
   const std::array<bool, 2> both{true, true};
-  const auto whole = kc::indicator(b.in(), {7, 2}, flags(both));
-  auto part = kc::indicator(b.first(30).in(), {7, 2}, flags(both));
+  const auto whole = kc::indicator(b.hlc(), {7, 2}, flags(both));
+  auto part = kc::indicator(b.hlc(0, 30), {7, 2}, flags(both));
   indicator_types::Outputs acc = part->outputs;
-  const auto more = part->state.batch_indicator(b.from(30).in(), flags(both));
+  const auto more = part->state.batch_indicator(b.hlc(30), flags(both));
   for (std::size_t k = 0; k < 5; ++k) acc[k].insert(acc[k].end(), (*more)[k].begin(), (*more)[k].end());
-  EXPECT_TRUE(same_outputs(acc, whole->outputs));
+  EXPECT_TRUE(same_bits(acc, whole->outputs));
   EXPECT_EQ(json::to_json(part->state), json::to_json(whole->state));
   const Vec empty;
   const std::string before = json::to_json(part->state);
@@ -477,13 +434,13 @@ void expect_assets_equal_one_series(Core core, ByAssets by_assets, const std::ar
   std::array<indicator_types::Inputs<3>, N> in;
   for (std::size_t i = 0; i < N; ++i) {
     bars[i] = awkward_bars(60 + 13 * i, 100 + static_cast<unsigned>(i));
-    in[i] = bars[i].in();
+    in[i] = bars[i].hlc();
   }
   const auto r = by_assets(in, options, f);
   ASSERT_TRUE(r);
   for (std::size_t i = 0; i < N; ++i) {
     const auto one = core(in[i], options, f);
-    EXPECT_TRUE(same_outputs(r->outputs[i], one->outputs)) << N << " asset " << i;
+    EXPECT_TRUE(same_bits(r->outputs[i], one->outputs)) << N << " asset " << i;
     EXPECT_EQ(json::to_json(r->states[i]), json::to_json(one->state)) << N << " asset " << i;
   }
 }
@@ -493,11 +450,11 @@ void expect_options_equal_one_series(Core core, ByOptions by_options, indicator_
   const Bars b = awkward_bars(120, 7);
   std::array<std::array<double, 2>, N> sets;
   for (std::size_t k = 0; k < N; ++k) sets[k] = {1.0 + static_cast<double>((k * 5) % 17) + 0.5, 0.5 + 0.25 * k};
-  const auto r = by_options(b.in(), sets, f);
+  const auto r = by_options(b.hlc(), sets, f);
   ASSERT_TRUE(r);
   for (std::size_t k = 0; k < N; ++k) {
-    const auto one = core(b.in(), sets[k], f);
-    EXPECT_TRUE(same_outputs(r->outputs[k], one->outputs)) << N << " set " << k;
+    const auto one = core(b.hlc(), sets[k], f);
+    EXPECT_TRUE(same_bits(r->outputs[k], one->outputs)) << N << " set " << k;
     EXPECT_EQ(json::to_json(r->states[k]), json::to_json(one->state)) << N << " set " << k;
   }
 }
@@ -523,8 +480,8 @@ TEST(TrueRangeBandsLanes, EveryFormEqualsTheOneSeriesCalculation) {
 }
 
 TEST(TrueRangeBandsLanes, FramesCheckInTheirOwnOrder) {
-  const Bars long1 = random_bars(30, 31), long2 = random_bars(50, 32), short1 = random_bars(5, 33);
-  Bars unequal = random_bars(30, 34);
+  const Bars long1 = gap_bars(30, 31), long2 = gap_bars(50, 32), short1 = gap_bars(5, 33);
+  Bars unequal = gap_bars(30, 34);
   unequal.close.pop_back();
   using Assets = std::array<indicator_types::Inputs<3>, 2>;
   struct AssetCase {
@@ -533,12 +490,12 @@ TEST(TrueRangeBandsLanes, FramesCheckInTheirOwnOrder) {
     IndicatorError supertrend, keltner;  // supertrend judges data first, keltner options first
   };
   const AssetCase assets[] = {
-      {{long1.in(), short1.in()}, {5, 0}, IndicatorError::NotEnoughData, IndicatorError::InvalidOptions},
-      {{long1.in(), long2.in()}, {5, 0}, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
-      {{long1.in(), long2.in()}, {NaN, 1}, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
-      {{long1.in(), unequal.in()}, {5, 1}, IndicatorError::InvalidInputs, IndicatorError::InvalidInputs},
-      {{short1.in(), unequal.in()}, {10, 1}, IndicatorError::NotEnoughData, IndicatorError::NotEnoughData},
-      {{long1.in(), long2.in()}, {Inf, 1}, IndicatorError::NotEnoughData, IndicatorError::NotEnoughData},
+      {{long1.hlc(), short1.hlc()}, {5, 0}, IndicatorError::NotEnoughData, IndicatorError::InvalidOptions},
+      {{long1.hlc(), long2.hlc()}, {5, 0}, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+      {{long1.hlc(), long2.hlc()}, {NaN, 1}, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+      {{long1.hlc(), unequal.hlc()}, {5, 1}, IndicatorError::InvalidInputs, IndicatorError::InvalidInputs},
+      {{short1.hlc(), unequal.hlc()}, {10, 1}, IndicatorError::NotEnoughData, IndicatorError::NotEnoughData},
+      {{long1.hlc(), long2.hlc()}, {Inf, 1}, IndicatorError::NotEnoughData, IndicatorError::NotEnoughData},
   };
   for (const AssetCase& c : assets) {
     EXPECT_EQ(ia::supertrend::indicator_by_assets<2>(c.in, c.options).error(), c.supertrend) << c.options[0];
@@ -550,7 +507,7 @@ TEST(TrueRangeBandsLanes, FramesCheckInTheirOwnOrder) {
     std::array<std::array<double, 2>, 2> sets;
     IndicatorError err;
   };
-  const Bars five = random_bars(5, 35), twenty = random_bars(20, 36);
+  const Bars five = gap_bars(5, 35), twenty = gap_bars(20, 36);
   const OptionCase options[] = {
       {&five, {{{0, 1}, {14, 2}}}, IndicatorError::NotEnoughData},
       {&twenty, {{{0, 1}, {14, 2}}}, IndicatorError::InvalidOptions},
@@ -560,21 +517,21 @@ TEST(TrueRangeBandsLanes, FramesCheckInTheirOwnOrder) {
       {&twenty, {{{5, 1}, {Inf, 2}}}, IndicatorError::NotEnoughData},
   };
   for (const OptionCase& c : options) {
-    EXPECT_EQ(io::supertrend::indicator_by_options<2>(c.bars->in(), c.sets).error(), c.err) << c.sets[1][0];
-    EXPECT_EQ(io::keltnerchannel::indicator_by_options<2>(c.bars->in(), c.sets).error(), c.err) << c.sets[1][0];
+    EXPECT_EQ(io::supertrend::indicator_by_options<2>(c.bars->hlc(), c.sets).error(), c.err) << c.sets[1][0];
+    EXPECT_EQ(io::keltnerchannel::indicator_by_options<2>(c.bars->hlc(), c.sets).error(), c.err) << c.sets[1][0];
   }
   Bars bad = twenty;
   bad.low.pop_back();
-  EXPECT_EQ(io::supertrend::indicator_by_options<2>(bad.in(), {{{1, 1}, {2, 1}}}).error(), IndicatorError::InvalidInputs);
+  EXPECT_EQ(io::supertrend::indicator_by_options<2>(bad.hlc(), {{{1, 1}, {2, 1}}}).error(), IndicatorError::InvalidInputs);
   // A NaN step passes every check.
-  EXPECT_TRUE(io::supertrend::indicator_by_options<2>(twenty.in(), {{{3, NaN}, {5, 1}}}));
-  EXPECT_TRUE(ia::supertrend::indicator_by_assets<2>({long1.in(), long2.in()}, {3, NaN}));
+  EXPECT_TRUE(io::supertrend::indicator_by_options<2>(twenty.hlc(), {{{3, NaN}, {5, 1}}}));
+  EXPECT_TRUE(ia::supertrend::indicator_by_assets<2>({long1.hlc(), long2.hlc()}, {3, NaN}));
 }
 
 TEST(TrueRangeBandsLanes, OptionSetsKeepTheirOwnWarmUpsAndOrder) {
-  const Bars b = random_bars(10, 41);
+  const Bars b = gap_bars(10, 41);
   const std::array<bool, 3> f{false, true, true};
-  const auto r = io::supertrend::indicator_by_options<2>(b.in(), {{{5, 3}, {3, 2}}}, flags(f));
+  const auto r = io::supertrend::indicator_by_options<2>(b.hlc(), {{{5, 3}, {3, 2}}}, flags(f));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->outputs[0][0].size(), 5u);
   EXPECT_EQ(r->outputs[1][0].size(), 7u);
@@ -583,10 +540,10 @@ TEST(TrueRangeBandsLanes, OptionSetsKeepTheirOwnWarmUpsAndOrder) {
   EXPECT_EQ(r->states[0].step, 3);
   EXPECT_EQ(r->states[1].step, 2);
   // Sixteen periods 1 .. 16: set k holds n − k − 1 values.
-  const Bars c = random_bars(40, 42);
+  const Bars c = gap_bars(40, 42);
   std::array<std::array<double, 2>, 16> sets;
   for (std::size_t k = 0; k < 16; ++k) sets[k] = {static_cast<double>(k + 1), 2};
-  const auto s = io::keltnerchannel::indicator_by_options<16>(c.in(), sets);
+  const auto s = io::keltnerchannel::indicator_by_options<16>(c.hlc(), sets);
   for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ(s->outputs[k][1].size(), 40 - k - 1);
 }
 

@@ -37,12 +37,6 @@ using In4 = indicator_types::Inputs<4>;
 using In1 = indicator_types::Inputs<1>;
 using Err = std::optional<IndicatorError>;
 
-In4 in(const Bars& b) { return {b.high, b.low, b.close, b.volume}; }
-
-Bars bars4(Vec high, Vec low, Vec close, Vec volume) {
-  return {Vec(high.size(), 0.0), std::move(high), std::move(low), std::move(close), std::move(volume)};
-}
-
 template <class R>
 Err error_of(const R& r) {
   return r ? std::nullopt : Err(r.error());
@@ -103,8 +97,8 @@ struct KvoCore {
 TEST(Kvo, WorkedExampleAndSavedText) {
   // Bar 1 has bar 0's high + low + close: the trend stays −2 and the force
   // 200 × 1 × 100 × (−2) seeds both averages; bar 2 moves up, bar 3 down.
-  const Bars b = bars4({10, 11, 12, 13}, {8, 8, 11, 10}, {9, 8, 11, 9}, {100, 200, 300, 400});
-  auto r = kvo::indicator(in(b), {1, 3}, kBoth);
+  const Bars b = hlcv_bars({10, 11, 12, 13}, {8, 8, 11, 10}, {9, 8, 11, 9}, {100, 200, 300, 400});
+  auto r = kvo::indicator(b.hlcv(), {1, 3}, kBoth);
   ASSERT_TRUE(r);
   expect_same(r->outputs[0], Vec{-3750});
   expect_same(r->outputs[1], Vec{-40000, 15000, -20000});
@@ -163,11 +157,11 @@ TEST(Kvo, ForceTurnsRestartsAndFloors) {
 // Equal high + low + close for several bars: the forces keep the −2
 // multiplier (a zero quotient gives −0.0) and cm sums the floored ranges.
 TEST(Kvo, FlatStartMultipliesByMinusTwo) {
-  const Bars b = bars4({10, 10, 10, 11, 20}, {8, 8, 8, 7, 8}, {9, 9, 9, 9, 5}, {100, 100, 100, 100, 100});
-  auto r = kvo::indicator(in(b), {1, 2}, kBoth);  // s = 1: the short average is the force itself
+  const Bars b = hlcv_bars({10, 10, 10, 11, 20}, {8, 8, 8, 7, 8}, {9, 9, 9, 9, 5}, {100, 100, 100, 100, 100});
+  auto r = kvo::indicator(b.hlcv(), {1, 2}, kBoth);  // s = 1: the short average is the force itself
   ASSERT_TRUE(r);
   expect_same(r->outputs[1], Vec{-20000, -0.0, -0.0, 5000});
-  auto head = kvo::indicator(in(b.slice(0, 4)), {1, 2});
+  auto head = kvo::indicator(b.hlcv(0, 4), {1, 2});
   ASSERT_TRUE(head);
   EXPECT_EQ(head->state.state.trend, -2.0);
   EXPECT_EQ(head->state.state.cm, 8.0);
@@ -182,24 +176,24 @@ TEST(Kvo, ChecksLengthsAndSelections) {
     Err error;
   };
   const std::vector<Case> cases = {
-      {{0.5, 3}, in(b), IndicatorError::InvalidOptions},
-      {{3, 3}, in(b), IndicatorError::InvalidOptions},
-      {{NaN, 3}, in(b), IndicatorError::InvalidOptions},
-      {{3, NaN}, in(b), IndicatorError::InvalidOptions},
+      {{0.5, 3}, b.hlcv(), IndicatorError::InvalidOptions},
+      {{3, 3}, b.hlcv(), IndicatorError::InvalidOptions},
+      {{NaN, 3}, b.hlcv(), IndicatorError::InvalidOptions},
+      {{3, NaN}, b.hlcv(), IndicatorError::InvalidOptions},
       {{0.5, 3}, {ten, eleven, ten, ten}, IndicatorError::InvalidOptions},  // options first
       {{3, 10}, {ten, ten, ten, ten}, IndicatorError::NotEnoughData},
-      {{3, 1e20}, in(b), IndicatorError::NotEnoughData},
+      {{3, 1e20}, b.hlcv(), IndicatorError::NotEnoughData},
       {{3, 10}, {eleven, eleven, ten, eleven}, IndicatorError::InvalidInputs},
       {{3, 10}, {eleven, eleven, eleven, eleven}, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(kvo::indicator(c.inputs, c.options)), c.error) << c.options[0];
 
   // Fractional periods truncate after the checks: counts 2 and 2 give 0 everywhere.
-  auto eq = kvo::indicator(in(b), {2.5, 2.9}, kBoth);
+  auto eq = kvo::indicator(b.hlcv(), {2.5, 2.9}, kBoth);
   ASSERT_TRUE(eq);
   for (double v : eq->outputs[0]) EXPECT_EQ(v, 0.0);
   // l = 1: nothing seeded, the averages start from 0 with factors 1 and 0.
-  auto one = kvo::indicator(in(b), {1, 1.5}, kBoth);
+  auto one = kvo::indicator(b.hlcv(), {1, 1.5}, kBoth);
   ASSERT_TRUE(one);
   EXPECT_EQ(one->outputs[0].size(), 11u);
   for (double v : one->outputs[0]) EXPECT_EQ(v, 0.0);
@@ -219,13 +213,13 @@ TEST(Kvo, ChecksLengthsAndSelections) {
       std::copy(c.flags->begin(), c.flags->end(), storage);
       flags = std::span<const bool>(storage, c.flags->size());
     }
-    auto r = kvo::indicator(in(b), {3, 10}, flags);
+    auto r = kvo::indicator(b.hlcv(), {3, 10}, flags);
     ASSERT_TRUE(r);
     for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(r->outputs[k].size(), c.lengths[k]) << k;
   }
 
   // An empty or ragged batch changes nothing.
-  auto r = kvo::indicator(in(b), {3, 10});
+  auto r = kvo::indicator(b.hlcv(), {3, 10});
   ASSERT_TRUE(r);
   kvo::IndicatorState s = r->state;
   const std::string before = json::to_json(s);
@@ -240,15 +234,15 @@ TEST(KvoLanes, CheckOrders) {
   const Bars b = make_bars(12, 2);
   const Vec two(2, 1.0), one(1, 1.0);
   const In4 shortest = {two, two, two, two}, ragged = {b.high, b.low, b.close, Vec(11, 1.0)};
-  EXPECT_EQ(error_of(ia::kvo::indicator_by_assets<2>({in(b), shortest}, {5, 3})), IndicatorError::NotEnoughData);
+  EXPECT_EQ(error_of(ia::kvo::indicator_by_assets<2>({b.hlcv(), shortest}, {5, 3})), IndicatorError::NotEnoughData);
   EXPECT_EQ(error_of(ia::kvo::indicator_by_assets<2>({ragged, shortest}, {3, 5})), IndicatorError::InvalidInputs);
-  EXPECT_EQ(error_of(ia::kvo::indicator_by_assets<2>({in(b), in(b)}, {5, 3})), IndicatorError::InvalidOptions);
-  EXPECT_EQ(error_of(ia::kvo::indicator_by_assets<2>({in(b), in(b)}, {3, NaN})), IndicatorError::InvalidOptions);
-  EXPECT_EQ(error_of(io::kvo::indicator_by_options<2>(in(b), {std::array{3.0, 5.0}, std::array{3.0, 12.0}})),
+  EXPECT_EQ(error_of(ia::kvo::indicator_by_assets<2>({b.hlcv(), b.hlcv()}, {5, 3})), IndicatorError::InvalidOptions);
+  EXPECT_EQ(error_of(ia::kvo::indicator_by_assets<2>({b.hlcv(), b.hlcv()}, {3, NaN})), IndicatorError::InvalidOptions);
+  EXPECT_EQ(error_of(io::kvo::indicator_by_options<2>(b.hlcv(), {std::array{3.0, 5.0}, std::array{3.0, 12.0}})),
             IndicatorError::NotEnoughData);
-  EXPECT_EQ(error_of(io::kvo::indicator_by_options<2>(in(b), {std::array{10.0, 10.0}, std::array{3.0, 12.0}})),
+  EXPECT_EQ(error_of(io::kvo::indicator_by_options<2>(b.hlcv(), {std::array{10.0, 10.0}, std::array{3.0, 12.0}})),
             IndicatorError::NotEnoughData);
-  EXPECT_EQ(error_of(io::kvo::indicator_by_options<2>(in(b), {std::array{3.0, 5.0}, std::array{NaN, 10.0}})),
+  EXPECT_EQ(error_of(io::kvo::indicator_by_options<2>(b.hlcv(), {std::array{3.0, 5.0}, std::array{NaN, 10.0}})),
             IndicatorError::InvalidOptions);
   EXPECT_EQ(error_of(io::kvo::indicator_by_options<2>(ragged, {std::array{3.0, 5.0}, std::array{3.0, 10.0}})),
             IndicatorError::InvalidInputs);
@@ -257,7 +251,7 @@ TEST(KvoLanes, CheckOrders) {
 TEST(KvoLanes, EveryLaneIsTheOneSeriesCall) {
   const std::array<Bars, 4> bars = {awkward_bars(80, 3), make_bars(45, 4, 0.5), make_bars(11, 5), make_bars(80, 6)};
   std::array<In4, 4> assets;
-  for (std::size_t i = 0; i < 4; ++i) assets[i] = in(bars[i]);
+  for (std::size_t i = 0; i < 4; ++i) assets[i] = bars[i].hlcv();
   const std::array<std::array<double, 2>, 8> sets = {
       {{3, 10}, {1, 1.5}, {2.2, 2.7}, {5, 21}, {3, 10}, {1, 2}, {9, 60}, {4, 79}}};
   for (const auto& options : {std::array{3.0, 10.0}, std::array{1.0, 1.5}, std::array{2.2, 2.7}})
@@ -278,8 +272,8 @@ struct MfiCore {
 
 TEST(Mfi, WorkedExampleAndSavedText) {
   // Typical prices 2, 3, 2, 4, 4, 3: flows +30, −40, +40, none, −90.
-  const Bars b = bars4({3, 4, 3, 5, 5, 6}, {1, 2, 1, 3, 3, 2}, {2, 3, 2, 4, 4, 1}, {10, 10, 20, 10, 5, 30});
-  auto r = mfi::indicator(in(b), {2}, kBoth);
+  const Bars b = hlcv_bars({3, 4, 3, 5, 5, 6}, {1, 2, 1, 3, 3, 2}, {2, 3, 2, 4, 4, 1}, {10, 10, 20, 10, 5, 30});
+  auto r = mfi::indicator(b.hlcv(), {2}, kBoth);
   ASSERT_TRUE(r);
   expect_same(r->outputs[0], Vec{30.0 / 70.0 * 100.0, 50, 100, 0});
   expect_same(r->outputs[1], Vec{2, 3, 2, 4, 4, 3});
@@ -315,17 +309,17 @@ TEST(Mfi, NanBarsAndTheFlooredDenominator) {
        {70.0 / 90.0 * 100.0, 40.0 / eps * 100.0, 100.0 / eps * 100.0, 130.0 / eps * 100.0}},
   };
   for (const Case& c : cases) {
-    const Bars b = bars4({3, 4, 3, 5, c.bar4[0], 7, 8}, {1, 2, 1, 3, c.bar4[1], 5, 6}, {2, 3, 2, 4, c.bar4[2], 6, 7},
+    const Bars b = hlcv_bars({3, 4, 3, 5, c.bar4[0], 7, 8}, {1, 2, 1, 3, c.bar4[1], 5, 6}, {2, 3, 2, 4, c.bar4[2], 6, 7},
                          {10, 10, 10, 10, c.bar4[3], 10, 10});
-    auto r = mfi::indicator(in(b), {3});
+    auto r = mfi::indicator(b.hlcv(), {3});
     ASSERT_TRUE(r) << c.what;
     expect_same(r->outputs[0], c.expected, c.what);
   }
   // Constant typical prices, or zero volumes: both sums stay 0 and 0 / ε is 0.
-  const Bars flat = bars4(Vec(8, 3), Vec(8, 1), Vec(8, 2), Vec(8, 10));
-  const Bars silent = bars4({3, 4, 5, 6, 7}, {1, 2, 3, 4, 5}, {2, 3, 4, 5, 6}, Vec(5, 0.0));
+  const Bars flat = hlcv_bars(Vec(8, 3), Vec(8, 1), Vec(8, 2), Vec(8, 10));
+  const Bars silent = hlcv_bars({3, 4, 5, 6, 7}, {1, 2, 3, 4, 5}, {2, 3, 4, 5, 6}, Vec(5, 0.0));
   for (const Bars* b : {&flat, &silent}) {
-    auto r = mfi::indicator(in(*b), {2});
+    auto r = mfi::indicator(b->hlcv(), {2});
     ASSERT_TRUE(r);
     for (double v : r->outputs[0]) EXPECT_TRUE(same_bits(v, 0.0));
   }
@@ -340,18 +334,18 @@ TEST(Mfi, ChecksLengthsAndRefusedStates) {
     Err error;
   };
   const std::vector<Case> cases = {
-      {0.5, in(b), IndicatorError::InvalidOptions},
-      {0, in(b), IndicatorError::InvalidOptions},
-      {-3, in(b), IndicatorError::InvalidOptions},
-      {NaN, in(b), IndicatorError::InvalidOptions},
+      {0.5, b.hlcv(), IndicatorError::InvalidOptions},
+      {0, b.hlcv(), IndicatorError::InvalidOptions},
+      {-3, b.hlcv(), IndicatorError::InvalidOptions},
+      {NaN, b.hlcv(), IndicatorError::InvalidOptions},
       {0.5, {fourteen, fifteen, fourteen, fourteen}, IndicatorError::InvalidOptions},  // options first
       {14, {fourteen, fifteen, fourteen, fourteen}, IndicatorError::NotEnoughData},
-      {1e20, in(b), IndicatorError::NotEnoughData},
+      {1e20, b.hlcv(), IndicatorError::NotEnoughData},
       {14, {fifteen, fifteen, fourteen, fifteen}, IndicatorError::InvalidInputs},
-      {14.9, in(b), std::nullopt},
+      {14.9, b.hlcv(), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(mfi::indicator(c.inputs, {c.period})), c.error) << c.period;
-  EXPECT_EQ(mfi::indicator(in(b), {14.9})->outputs[0].size(), 1u);
+  EXPECT_EQ(mfi::indicator(b.hlcv(), {14.9})->outputs[0].size(), 1u);
 
   // A saved ring the step could not index is refused with a reader error.
   const std::string tail = R"(,"typprice":1.0,"pos_sum":0.0,"neg_sum":0.0})";
@@ -372,7 +366,7 @@ TEST(Mfi, ChecksLengthsAndRefusedStates) {
             std::string::npos);
 
   // An empty or ragged batch changes nothing.
-  mfi::IndicatorState s = mfi::indicator(in(b), {3})->state;
+  mfi::IndicatorState s = mfi::indicator(b.hlcv(), {3})->state;
   const std::string before = json::to_json(s);
   EXPECT_EQ(s.batch_indicator(In4{}).error(), IndicatorError::NotEnoughData);
   EXPECT_EQ(s.batch_indicator({fifteen, fifteen, fourteen, fifteen}).error(), IndicatorError::InvalidInputs);
@@ -383,12 +377,12 @@ TEST(MfiLanes, CheckOrders) {
   const Bars b = make_bars(15, 8);
   const Vec e;
   const In4 empty = {e, e, e, e}, ragged = {b.high, b.low, b.close, Vec(14, 1.0)};
-  EXPECT_EQ(error_of(ia::mfi::indicator_by_assets<2>({empty, in(b)}, {0.5})), IndicatorError::NotEnoughData);
+  EXPECT_EQ(error_of(ia::mfi::indicator_by_assets<2>({empty, b.hlcv()}, {0.5})), IndicatorError::NotEnoughData);
   EXPECT_EQ(error_of(ia::mfi::indicator_by_assets<2>({ragged, empty}, {3})), IndicatorError::InvalidInputs);
-  EXPECT_EQ(error_of(ia::mfi::indicator_by_assets<2>({in(b), in(b)}, {NaN})), IndicatorError::InvalidOptions);
-  EXPECT_EQ(error_of(io::mfi::indicator_by_options<2>(in(b), {std::array{0.5}, std::array{15.0}})),
+  EXPECT_EQ(error_of(ia::mfi::indicator_by_assets<2>({b.hlcv(), b.hlcv()}, {NaN})), IndicatorError::InvalidOptions);
+  EXPECT_EQ(error_of(io::mfi::indicator_by_options<2>(b.hlcv(), {std::array{0.5}, std::array{15.0}})),
             IndicatorError::NotEnoughData);
-  EXPECT_EQ(error_of(io::mfi::indicator_by_options<2>(in(b), {std::array{3.0}, std::array{NaN}})),
+  EXPECT_EQ(error_of(io::mfi::indicator_by_options<2>(b.hlcv(), {std::array{3.0}, std::array{NaN}})),
             IndicatorError::InvalidOptions);
   EXPECT_EQ(error_of(io::mfi::indicator_by_options<2>(ragged, {std::array{3.0}, std::array{5.0}})),
             IndicatorError::InvalidInputs);
@@ -400,7 +394,7 @@ TEST(MfiLanes, CheckOrders) {
 TEST(MfiLanes, EveryLaneIsTheOneSeriesCall) {
   const std::array<Bars, 4> bars = {awkward_bars(90, 9), make_bars(61, 10, 0.5), make_bars(15, 11), make_bars(90, 12)};
   std::array<In4, 4> assets;
-  for (std::size_t i = 0; i < 4; ++i) assets[i] = in(bars[i]);
+  for (std::size_t i = 0; i < 4; ++i) assets[i] = bars[i].hlcv();
   const std::array<std::array<double, 1>, 8> sets = {{{14}, {1}, {3.5}, {30}, {14}, {2}, {60}, {89}}};
   for (const auto& options : {std::array{14.0}, std::array{1.0}, std::array{5.0}})
     expect_lanes_equal_one_series<MfiCore>(assets, options, sets, ia::mfi::indicator_by_assets<4>,

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -22,6 +21,7 @@
 #include "indicators/simd_indicators/hma_simd/options.hpp"
 #include "indicators/wma.hpp"
 #include "json/json.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -31,37 +31,19 @@ namespace simd = orvik::indicators::simd_indicators;
 using orvik::indicator_types::Inputs;
 using orvik::indicator_types::OptionalOutputs;
 using orvik::types::IndicatorError;
+using orvik::test::identical_bits;
+using orvik::test::in;
+using orvik::test::walk;
 
 using Series = std::vector<double>;
 
 const bool kSma[] = {true};
 const OptionalOutputs kWithSma = std::span<const bool>(kSma);
 
-Inputs<1> in(const Series& x) { return {std::span<const double>(x)}; }
-
 Series line(double from, double to) {
   Series x;
   for (double v = from; v <= to; v += 1.0) x.push_back(v);
   return x;
-}
-
-Series walk(std::size_t n, unsigned seed) {
-  Series x(n);
-  double v = 100.0;
-  std::uint64_t s = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-  for (double& e : x) {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    v += static_cast<double>(static_cast<std::int64_t>(s >> 11) % 2001 - 1000) / 317.0;
-    e = v;
-  }
-  return x;
-}
-
-bool same_bits(const Series& a, const Series& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) return false;
-  return true;
 }
 
 // ---- weighted moving average ----------------------------------------------
@@ -161,8 +143,8 @@ TEST(WmaSimd, SixteenLanesEqualEachOneSeriesAtEveryPeriod) {
     for (std::size_t i = 0; i < 16; ++i) {
       auto one = wma::indicator(assets[i], {n}, kWithSma);
       ASSERT_TRUE(one);
-      EXPECT_TRUE(same_bits(all->outputs[i][0], one->outputs[0])) << "lane " << i << " n " << n;
-      EXPECT_TRUE(same_bits(all->outputs[i][1], one->outputs[1])) << "lane " << i << " n " << n;
+      EXPECT_TRUE(identical_bits(all->outputs[i][0], one->outputs[0])) << "lane " << i << " n " << n;
+      EXPECT_TRUE(identical_bits(all->outputs[i][1], one->outputs[1])) << "lane " << i << " n " << n;
       EXPECT_EQ(orvik::json::to_json(all->states[i]), orvik::json::to_json(one->state)) << "lane " << i << " n " << n;
     }
   }
@@ -273,14 +255,14 @@ void expect_lane_matches_one_series(const hma::IndicatorState& lane, const Serie
   const hma::State& b = one->state.state;
   EXPECT_EQ(orvik::json::to_json(a.state1), orvik::json::to_json(b.state1));
   EXPECT_EQ(orvik::json::to_json(a.state2), orvik::json::to_json(b.state2));
-  EXPECT_TRUE(same_bits({a.sumsqrt}, {b.sumsqrt}));
-  EXPECT_TRUE(same_bits(a.prev_diff.to_ordered_vec(), b.prev_diff.to_ordered_vec()));
+  EXPECT_TRUE(identical_bits({a.sumsqrt}, {b.sumsqrt}));
+  EXPECT_TRUE(identical_bits(a.prev_diff.to_ordered_vec(), b.prev_diff.to_ordered_vec()));
   EXPECT_EQ(lane.real, one->state.real);
   ASSERT_EQ(lane_out.size(), one->outputs[0].size());
   const std::uint64_t s = a.prev_diff.capacity;
   if ((s & (s - 1)) == 0) {
-    EXPECT_TRUE(same_bits(lane_out, one->outputs[0])) << period;
-    EXPECT_TRUE(same_bits({a.weighted_sumsqrt}, {b.weighted_sumsqrt})) << period;
+    EXPECT_TRUE(identical_bits(lane_out, one->outputs[0])) << period;
+    EXPECT_TRUE(identical_bits({a.weighted_sumsqrt}, {b.weighted_sumsqrt})) << period;
   } else {
     for (std::size_t i = 0; i < lane_out.size(); ++i)
       EXPECT_NEAR(lane_out[i], one->outputs[0][i], 1e-12 * std::fabs(one->outputs[0][i])) << period << " " << i;
@@ -310,12 +292,12 @@ TEST(HmaLanes, OptionSetsAgreeWithOneSeriesAndWithOtherGroupings) {
   auto all = simd::by_option::hma::indicator_by_options<16>(in(x), sixteen);
   ASSERT_TRUE(all);
   for (std::size_t i = 0; i < 16; ++i) expect_lane_matches_one_series(all->states[i], all->outputs[i][0], x, sixteen[i][0]);
-  EXPECT_TRUE(same_bits(all->outputs[5][0], all->outputs[6][0]));
+  EXPECT_TRUE(identical_bits(all->outputs[5][0], all->outputs[6][0]));
   EXPECT_EQ(orvik::json::to_json(all->states[5]), orvik::json::to_json(all->states[6]));
   // A lane's values do not depend on the company it keeps.
   auto pair = simd::by_option::hma::indicator_by_options<2>(in(x), {{{9.0}, {47.0}}});
   ASSERT_TRUE(pair);
-  EXPECT_TRUE(same_bits(pair->outputs[0][0], all->outputs[5][0]));
+  EXPECT_TRUE(identical_bits(pair->outputs[0][0], all->outputs[5][0]));
   EXPECT_EQ(orvik::json::to_json(pair->states[0]), orvik::json::to_json(all->states[5]));
 }
 
@@ -327,10 +309,10 @@ TEST(HmaLanes, FusedRoundingIsTheLanesOwn) {
   auto sets = simd::by_option::hma::indicator_by_options<2>(in(x), {{{9.0}, {4.0}}});
   auto one = hma::indicator(in(x), {9.0});
   ASSERT_TRUE(assets && sets && one);
-  EXPECT_TRUE(same_bits(assets->outputs[0][0], sets->outputs[0][0]));
+  EXPECT_TRUE(identical_bits(assets->outputs[0][0], sets->outputs[0][0]));
   EXPECT_EQ(orvik::json::to_json(assets->states[0].state.weighted_sumsqrt),
             orvik::json::to_json(sets->states[0].state.weighted_sumsqrt));
-  EXPECT_FALSE(same_bits(assets->outputs[0][0], one->outputs[0]));
+  EXPECT_FALSE(identical_bits(assets->outputs[0][0], one->outputs[0]));
 }
 
 hma::State seeded(const Series& x, std::uint64_t period, std::size_t bars) {

@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,6 +30,7 @@
 #include "indicators/simd_indicators/by_option/roc.hpp"
 #include "indicators/simd_indicators/by_option/rocr.hpp"
 #include "json/json.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -41,39 +40,20 @@ namespace by_option = orvik::indicators::simd_indicators::by_option;
 using orvik::indicator_types::Inputs;
 using orvik::indicator_types::OptionalOutputs;
 using orvik::types::IndicatorError;
+using orvik::test::EPS;
+using orvik::test::identical_bits;
+using orvik::test::in;
+using orvik::test::Inf;
+using orvik::test::NaN;
+using orvik::test::same_bits;
+using orvik::test::walk;
 
 using Series = std::vector<double>;
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
-const double kEps = 2.220446049250313e-16;
 
 const bool kTrue[] = {true};
 const bool kTrueFalse[] = {true, false};
 const bool kFalseTrue[] = {false, true};
 const OptionalOutputs kFirst = std::span<const bool>(kTrue);
-
-Inputs<1> in(const Series& x) { return {std::span<const double>(x)}; }
-Inputs<2> in(const Series& o, const Series& c) { return {std::span<const double>(o), std::span<const double>(c)}; }
-
-Series walk(std::size_t n, unsigned seed) {
-  Series x(n);
-  double v = 100.0;
-  std::uint64_t s = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-  for (double& e : x) {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    v += static_cast<double>(static_cast<std::int64_t>(s >> 11) % 2001 - 1000) / 317.0;
-    e = v;
-  }
-  return x;
-}
-
-bool same_bits(const Series& a, const Series& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) return false;
-  return true;
-}
 
 template <class R>
 IndicatorError error_of(const R& r) {
@@ -102,18 +82,17 @@ TEST(RocAndRocr, BaseFlooredAtEps) {
   const Case cases[] = {
       {0.0, 1.0, 4503599627370496.0, 4503599627370496.0},
       {-2.0, -1.0, 4503599627370496.0, -4503599627370496.0},
-      {kNaN, 3.0, kNaN, 3.0 / kEps},
+      {NaN, 3.0, NaN, 3.0 / EPS},
       {4.0, 5.0, 0.25, 1.25},
   };
-  const auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
   for (const Case& c : cases) {
     const Series x{c.base, c.current};
     auto roc = ind::roc::indicator(in(x), {1.0}, kFirst);
     auto rocr = ind::rocr::indicator(in(x), {1.0});
     ASSERT_TRUE(roc && rocr);
-    EXPECT_TRUE(same(roc->outputs[0][0], c.roc)) << c.base << " " << roc->outputs[0][0];
-    EXPECT_TRUE(same(roc->outputs[1][0], c.current - c.base)) << c.base;
-    EXPECT_TRUE(same(rocr->outputs[0][0], c.rocr)) << c.base << " " << rocr->outputs[0][0];
+    EXPECT_TRUE(same_bits(roc->outputs[0][0], c.roc)) << c.base << " " << roc->outputs[0][0];
+    EXPECT_TRUE(same_bits(roc->outputs[1][0], c.current - c.base)) << c.base;
+    EXPECT_TRUE(same_bits(rocr->outputs[0][0], c.rocr)) << c.base << " " << rocr->outputs[0][0];
   }
 }
 
@@ -162,7 +141,7 @@ TEST(Cmo, WorkedValuesAndSavedState) {
 
 TEST(Cmo, NanChangesCountAsZeroAndInfinitiesPoisonTheSums) {
   // Both changes next to the NaN count as 0 entering and leaving.
-  auto r = ind::cmo::indicator(in(Series{1, 2, kNaN, 4, 6, 5, 7, 9}), {3.0});
+  auto r = ind::cmo::indicator(in(Series{1, 2, NaN, 4, 6, 5, 7, 9}), {3.0});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->outputs[0], (Series{100.0, 100.0 / 3.0, 300.0 / 5.0, 300.0 / 5.0}));
   // Constant: both sums zero.
@@ -170,7 +149,7 @@ TEST(Cmo, NanChangesCountAsZeroAndInfinitiesPoisonTheSums) {
   ASSERT_TRUE(flat);
   for (double v : flat->outputs[0]) EXPECT_TRUE(std::isnan(v));
   // An infinity leaves inf − inf behind, across later calls too.
-  auto inf = ind::cmo::indicator(in(Series{1, 2, kInf, 4, 5, 6, 7}), {2.0});
+  auto inf = ind::cmo::indicator(in(Series{1, 2, Inf, 4, 5, 6, 7}), {2.0});
   ASSERT_TRUE(inf);
   EXPECT_TRUE(std::isnan(inf->outputs[0].back()));
   auto next = inf->state.batch_indicator(in(Series{8, 9}));
@@ -186,7 +165,7 @@ TEST(CmoSimd, SixteenLanesEqualEachOneSeries) {
   std::array<Inputs<1>, 16> assets;
   for (std::size_t l = 0; l < 16; ++l) {
     data[l] = walk(30 + l, static_cast<unsigned>(l));
-    if (l % 5 == 2) data[l][7] = kNaN;
+    if (l % 5 == 2) data[l][7] = NaN;
     assets[l] = in(data[l]);
   }
   auto all = by_asset::cmo::indicator_by_assets<16>(assets, {20.0});
@@ -194,7 +173,7 @@ TEST(CmoSimd, SixteenLanesEqualEachOneSeries) {
   for (std::size_t l = 0; l < 16; ++l) {
     auto one = ind::cmo::indicator(assets[l], {20.0});
     ASSERT_TRUE(one);
-    EXPECT_TRUE(same_bits(all->outputs[l][0], one->outputs[0])) << l;
+    EXPECT_TRUE(identical_bits(all->outputs[l][0], one->outputs[0])) << l;
     EXPECT_EQ(orvik::json::to_json(all->states[l]), orvik::json::to_json(one->state)) << l;
   }
 }
@@ -256,12 +235,12 @@ void expect_period_checks(const char* name, One one, Assets assets, Options opti
   SCOPED_TRACE(name);
   const Series x = walk(40, 3);
   const double huge = 1e20;
-  for (double p : {kNaN, 0.5, 0.0, -3.0}) {
+  for (double p : {NaN, 0.5, 0.0, -3.0}) {
     EXPECT_EQ(one(x, p), IndicatorError::InvalidOptions) << p;
     EXPECT_EQ(assets(x, x, p), IndicatorError::InvalidOptions) << p;
     EXPECT_EQ(options(x, 5.0, p), IndicatorError::InvalidOptions) << p;
   }
-  for (double p : {huge, kInf}) {
+  for (double p : {huge, Inf}) {
     EXPECT_EQ(one(x, p), IndicatorError::NotEnoughData) << p;
     EXPECT_EQ(assets(x, x, p), IndicatorError::NotEnoughData) << p;
     EXPECT_EQ(options(x, 5.0, p), IndicatorError::NotEnoughData) << p;
@@ -350,8 +329,8 @@ std::array<Series, N> mixed_assets(std::size_t shortest) {
   std::array<Series, N> a;
   for (std::size_t i = 0; i < N; ++i) {
     a[i] = walk(i == N - 1 ? shortest : shortest + 1 + (i * 7) % 23, static_cast<unsigned>(i) + 11);
-    if (i % 3 == 1) a[i][a[i].size() / 2] = kNaN;
-    if (i % 4 == 2) a[i][a[i].size() / 3] = (i % 8 == 2) ? kInf : -kInf;
+    if (i % 3 == 1) a[i][a[i].size() / 2] = NaN;
+    if (i % 4 == 2) a[i][a[i].size() / 3] = (i % 8 == 2) ? Inf : -Inf;
     if (i % 5 == 3) a[i][1] = 0.0;
   }
   return a;
@@ -362,7 +341,7 @@ void expect_lanes_equal(const char* what, const Calc& one, const Batch& batch, s
   ASSERT_TRUE(one) << what << " lane " << lane;
   ASSERT_EQ(one->outputs.size(), batch.outputs[lane].size()) << what;
   for (std::size_t k = 0; k < one->outputs.size(); ++k)
-    EXPECT_TRUE(same_bits(one->outputs[k], batch.outputs[lane][k])) << what << " lane " << lane << " line " << k;
+    EXPECT_TRUE(identical_bits(one->outputs[k], batch.outputs[lane][k])) << what << " lane " << lane << " line " << k;
   EXPECT_EQ(orvik::json::to_json(one->state), orvik::json::to_json(batch.states[lane])) << what << " lane " << lane;
 }
 
@@ -380,8 +359,8 @@ void expect_lanes(const char* name, double period, std::uint64_t extra, One one,
 
     // Periods falling from N to 1, so the longest period starts last.
     Series x = walk(N + 30, 5);
-    x[N / 2] = kNaN;
-    x[N + 7] = -kInf;
+    x[N / 2] = NaN;
+    x[N + 7] = -Inf;
     x[N + 8] = 0.0;
     std::array<std::array<double, 1>, N> sets;
     for (std::size_t i = 0; i < N; ++i) sets[i] = {static_cast<double>(N - i) + 0.9};
@@ -431,7 +410,7 @@ TEST(WindowDifference, LaneStatesContinue) {
   auto a = lanes->states[0].batch_indicator(in(more));
   auto b = whole->state.batch_indicator(in(more));
   ASSERT_TRUE(a && b);
-  EXPECT_TRUE(same_bits((*a)[0], (*b)[0]));
+  EXPECT_TRUE(identical_bits((*a)[0], (*b)[0]));
 
   auto d = by_option::dpo::indicator_by_options<2>(in(x), std::array{std::array{4.0}, std::array{9.0}}, kFirst);
   auto dw = ind::dpo::indicator(in(x), {9.0}, kFirst);
@@ -439,7 +418,7 @@ TEST(WindowDifference, LaneStatesContinue) {
   auto da = d->states[1].batch_indicator(in(more), kFirst);
   auto db = dw->state.batch_indicator(in(more), kFirst);
   ASSERT_TRUE(da && db);
-  EXPECT_TRUE(same_bits((*da)[0], (*db)[0]) && same_bits((*da)[1], (*db)[1]));
+  EXPECT_TRUE(identical_bits((*da)[0], (*db)[0]) && identical_bits((*da)[1], (*db)[1]));
 }
 
 // ---- saved states ----------------------------------------------------------------
