@@ -233,7 +233,8 @@ TEST(Kvo, ChecksLengthsAndSelections) {
 TEST(KvoLanes, CheckOrders) {
   const Bars b = make_bars(12, 2);
   const Vec two(2, 1.0), one(1, 1.0);
-  const In4 shortest = {two, two, two, two}, ragged = {b.high, b.low, b.close, Vec(11, 1.0)};
+  const Vec eleven(11, 1.0);  // a series must outlive the views onto it
+  const In4 shortest = {two, two, two, two}, ragged = {b.high, b.low, b.close, eleven};
   EXPECT_EQ(error_of(ia::kvo::indicator_by_assets<2>({b.hlcv(), shortest}, {5, 3})), IndicatorError::NotEnoughData);
   EXPECT_EQ(error_of(ia::kvo::indicator_by_assets<2>({ragged, shortest}, {3, 5})), IndicatorError::InvalidInputs);
   EXPECT_EQ(error_of(ia::kvo::indicator_by_assets<2>({b.hlcv(), b.hlcv()}, {5, 3})), IndicatorError::InvalidOptions);
@@ -376,7 +377,8 @@ TEST(Mfi, ChecksLengthsAndRefusedStates) {
 TEST(MfiLanes, CheckOrders) {
   const Bars b = make_bars(15, 8);
   const Vec e;
-  const In4 empty = {e, e, e, e}, ragged = {b.high, b.low, b.close, Vec(14, 1.0)};
+  const Vec fourteen(14, 1.0);  // a series must outlive the views onto it
+  const In4 empty = {e, e, e, e}, ragged = {b.high, b.low, b.close, fourteen};
   EXPECT_EQ(error_of(ia::mfi::indicator_by_assets<2>({empty, b.hlcv()}, {0.5})), IndicatorError::NotEnoughData);
   EXPECT_EQ(error_of(ia::mfi::indicator_by_assets<2>({ragged, empty}, {3})), IndicatorError::InvalidInputs);
   EXPECT_EQ(error_of(ia::mfi::indicator_by_assets<2>({b.hlcv(), b.hlcv()}, {NaN})), IndicatorError::InvalidOptions);
