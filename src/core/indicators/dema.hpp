@@ -33,6 +33,41 @@ struct Aligned {
   }
 };
 
+// The lines of the stacked averages (dema, tema, trix): line 0 of `cells`
+// cells, then line k + 1 of `optional[k]` cells where flag k selects it,
+// else empty.
+template <std::size_t L>
+indicator_types::Outputs stack_lines(std::size_t cells, const std::array<std::size_t, L>& optional,
+                                     indicator_types::OptionalOutputs flags) {
+  indicator_types::Outputs out;
+  out.reserve(L + 1);
+  out.emplace_back(cells);
+  for (std::size_t k = 0; k < L; ++k) out.emplace_back(indicator_types::selected(flags, k) ? optional[k] : 0);
+  return out;
+}
+
+// Each optional line of `out` aligned to the last `bars` bars of line 0.
+template <std::size_t L>
+std::array<Aligned, L> aligned(indicator_types::Outputs& out, std::size_t bars) {
+  std::array<Aligned, L> a;
+  for (std::size_t k = 0; k < L; ++k) a[k] = Aligned::last(out[k + 1], bars);
+  return a;
+}
+
+// Streams new bars: every selected line as long as the input, written by
+// `run(x, line 0, the L optional lines aligned)`.
+template <std::size_t L, class Run>
+types::Result<indicator_types::Outputs> stream(const indicator_types::Inputs<1>& inputs,
+                                               indicator_types::OptionalOutputs flags, Run&& run) {
+  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
+  const std::size_t m = inputs[0].size();
+  std::array<std::size_t, L> lengths;
+  lengths.fill(m);
+  indicator_types::Outputs out = stack_lines<L>(m, lengths, flags);
+  run(inputs[0], std::span<double>(out[0]), aligned<L>(out, m));
+  return out;
+}
+
 // One bar of both stages; returns the DEMA value.
 template <class T>
 inline T step(T& ema1, T& ema2, const T& x, const T& alpha, const T& decay) {
