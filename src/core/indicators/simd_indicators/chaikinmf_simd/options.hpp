@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <cstring>
 #include <vector>
 
@@ -147,5 +148,29 @@ void advance(State* const* states, const std::uint64_t* periods, const ad_simd::
   }
   for (std::size_t j = 0; j < K; ++j) h.write_state(*states[j], run, mfv_sum[j], volume_sum[j]);
 }
+
+// What the shared frames use (money_flow_frames.hpp).
+struct Kernel {
+  using IndicatorState = indicators::chaikinmf::IndicatorState;
+  static constexpr std::size_t outputs = 1;
+  static constexpr const char* kWithoutSeries = "chaikinmf lane without its four input series";
+  static constexpr const char* kWithoutOptions = "chaikinmf lane without its option set";
+  static constexpr auto min_length = indicators::chaikinmf::min_length;
+  static constexpr auto valid_options = indicators::chaikinmf::valid_options;
+  static std::array<std::size_t, 1> lengths(std::size_t length, std::uint64_t p, indicator_types::OptionalOutputs) {
+    return {length - p};
+  }
+  static IndicatorState seed(const indicator_types::Inputs<4>& in, std::uint64_t p,
+                             const std::array<std::span<double>, 1>&) {
+    return IndicatorState::init_state(in, p);
+  }
+  template <std::size_t K>
+  static void advance(State* const* states, const std::uint64_t* periods, const ad_simd::LaneBars& series,
+                      const lane_walk::LineList<K, 1>& lines, std::size_t run) {
+    std::array<double*, K> cells;
+    for (std::size_t j = 0; j < K; ++j) cells[j] = lines[j][0];
+    options::advance<K>(states, periods, series, cells.data(), run);
+  }
+};
 
 }  // namespace orvik::indicators::simd_indicators::chaikinmf_simd::options
