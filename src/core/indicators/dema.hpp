@@ -12,6 +12,7 @@
 
 #include "indicator_types.hpp"
 #include "indicators/ema.hpp"
+#include "indicators/output_lines.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -33,18 +34,8 @@ struct Aligned {
   }
 };
 
-// The lines of the stacked averages (dema, tema, trix): line 0 of `cells`
-// cells, then line k + 1 of `optional[k]` cells where flag k selects it,
-// else empty.
-template <std::size_t L>
-indicator_types::Outputs stack_lines(std::size_t cells, const std::array<std::size_t, L>& optional,
-                                     indicator_types::OptionalOutputs flags) {
-  indicator_types::Outputs out;
-  out.reserve(L + 1);
-  out.emplace_back(cells);
-  for (std::size_t k = 0; k < L; ++k) out.emplace_back(indicator_types::selected(flags, k) ? optional[k] : 0);
-  return out;
-}
+using output_lines::same_lines;
+using output_lines::stack_lines;
 
 // Each optional line of `out` aligned to the last `bars` bars of line 0.
 template <std::size_t L>
@@ -61,9 +52,7 @@ types::Result<indicator_types::Outputs> stream(const indicator_types::Inputs<1>&
                                                indicator_types::OptionalOutputs flags, Run&& run) {
   if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
   const std::size_t m = inputs[0].size();
-  std::array<std::size_t, L> lengths;
-  lengths.fill(m);
-  indicator_types::Outputs out = stack_lines<L>(m, lengths, flags);
+  indicator_types::Outputs out = same_lines<L>(m, flags);
   run(inputs[0], std::span<double>(out[0]), aligned<L>(out, m));
   return out;
 }
