@@ -7,6 +7,7 @@
 #include <span>
 
 #include "indicator_types.hpp"
+#include "types.hpp"
 
 namespace orvik::indicators::output_lines {
 
@@ -28,6 +29,16 @@ indicator_types::Outputs same_lines(std::size_t cells, indicator_types::Optional
   std::array<std::size_t, L> lengths;
   lengths.fill(cells);
   return stack_lines<L>(cells, lengths, flags);
+}
+
+// Streams new bars into one line as long as the input: `fill(inputs, line)`.
+template <std::size_t I, class Fill>
+types::Result<indicator_types::Outputs> stream_one(const indicator_types::Inputs<I>& inputs, Fill&& fill) {
+  if (auto ok = indicator_types::check_batch<I>(inputs); !ok) return types::fail(ok.error());
+  indicator_types::Outputs outputs(1);
+  outputs[0].resize(inputs[0].size());
+  fill(inputs, std::span<double>(outputs[0]));
+  return outputs;
 }
 
 // An output line whose first cell belongs to bar `from`; empty: not written.
