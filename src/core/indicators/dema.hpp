@@ -50,11 +50,9 @@ std::array<Aligned, L> aligned(indicator_types::Outputs& out, std::size_t bars) 
 template <std::size_t L, class Run>
 types::Result<indicator_types::Outputs> stream(const indicator_types::Inputs<1>& inputs,
                                                indicator_types::OptionalOutputs flags, Run&& run) {
-  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
-  const std::size_t m = inputs[0].size();
-  indicator_types::Outputs out = same_lines<L>(m, flags);
-  run(inputs[0], std::span<double>(out[0]), aligned<L>(out, m));
-  return out;
+  return output_lines::stream<L>(inputs, flags, [&](const indicator_types::Inputs<1>& in, indicator_types::Outputs& out) {
+    run(in[0], std::span<double>(out[0]), aligned<L>(out, in[0].size()));
+  });
 }
 
 // One bar of both stages; returns the DEMA value.

@@ -31,6 +31,17 @@ indicator_types::Outputs same_lines(std::size_t cells, indicator_types::Optional
   return stack_lines<L>(cells, lengths, flags);
 }
 
+// Streams new bars into L + 1 lines as long as the input, the optional ones
+// where selected: `fill(inputs, lines)`.
+template <std::size_t L, std::size_t I, class Fill>
+types::Result<indicator_types::Outputs> stream(const indicator_types::Inputs<I>& inputs,
+                                               indicator_types::OptionalOutputs flags, Fill&& fill) {
+  if (auto ok = indicator_types::check_batch<I>(inputs); !ok) return types::fail(ok.error());
+  indicator_types::Outputs out = same_lines<L>(inputs[0].size(), flags);
+  fill(inputs, out);
+  return out;
+}
+
 // Streams new bars into one line as long as the input: `fill(inputs, line)`.
 template <std::size_t I, class Fill>
 types::Result<indicator_types::Outputs> stream_one(const indicator_types::Inputs<I>& inputs, Fill&& fill) {
