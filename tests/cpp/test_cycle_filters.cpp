@@ -23,6 +23,7 @@
 #include "indicators/simd_indicators/by_option/highpass.hpp"
 #include "indicators/simd_indicators/by_option/roofingfilter.hpp"
 #include "indicators/simd_indicators/by_option/supersmoother.hpp"
+#include "indicators/simd_indicators/filter_frames.hpp"
 #include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/highpass_simd.hpp"
 #include "indicators/simd_indicators/roofingfilter_simd.hpp"
@@ -513,8 +514,8 @@ TEST(CycleLaneStates, BothCompilationsOfTheRunsGiveTheOneSeriesBits) {
     }
     auto body = [&] {
       sim::roofingfilter_simd::advance<K>(taps, roof_lines, rp, 300);
-      sim::highpass_simd::advance<K>(taps, hp_lines, hpp, 300);
-      sim::supersmoother_simd::advance<K>(taps, ss_lines, ssp, 300);
+      sim::filter_frames::advance<sim::highpass_simd::Filter, K>(taps, hp_lines, hpp, 300);
+      sim::filter_frames::advance<sim::supersmoother_simd::Filter, K>(taps, ss_lines, ssp, 300);
     };
     if (native) sim::fma_target::native(body);
     else sim::fma_target::baseline(body);

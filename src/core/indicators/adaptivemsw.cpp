@@ -1,12 +1,9 @@
 #include "indicators/adaptivemsw.hpp"
 
-#include <vector>
-
 #include "fault.hpp"
+#include "indicators/homodyne_calculation.hpp"
 
 namespace orvik::indicators::adaptivemsw {
-
-using types::IndicatorError;
 
 namespace {
 
@@ -17,18 +14,6 @@ void advance(State& s, double x, const Lines& lines, std::size_t i) {
   lines[0][i] = b.sine;
   lines[1][i] = b.lead;
   if (!lines[2].empty()) lines[2][i] = s.hd.smooth_period;
-}
-
-Lines lines_of(indicator_types::Outputs& out) {
-  return {std::span<double>(out[0]), std::span<double>(out[1]), std::span<double>(out[2])};
-}
-
-indicator_types::Outputs allocate(std::size_t length, indicator_types::OptionalOutputs flags) {
-  indicator_types::Outputs out(3);
-  out[0].resize(length);
-  out[1].resize(length);
-  if (indicator_types::selected(flags, 0)) out[2].resize(length);
-  return out;
 }
 
 }  // namespace
@@ -56,25 +41,13 @@ void cycle(std::span<const double> prices, State& s, const Lines& lines) {
 
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                                         indicator_types::OptionalOutputs flags) {
-  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
-  indicator_types::Outputs out = allocate(inputs[0].size(), flags);
-  cycle(inputs[0], state, lines_of(out));
-  return out;
+  return homodyne_calculation::batch<IndicatorState, 3, 2, cycle>(*this, inputs, flags);
 }
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,
                                                                       const std::array<double, 0>&,
                                                                       indicator_types::OptionalOutputs flags) {
-  const std::span<const double> x = inputs[0];
-  if (x.size() < min_data()) return types::fail(IndicatorError::NotEnoughData);
-  indicator_types::Calculation<IndicatorState> result;
-  result.outputs = allocate(x.size() - hd::kWarmUp, flags);
-  const Lines lines = lines_of(result.outputs);
-  result.state.state = State::init_state(x, lines);
-  Lines rest;
-  for (std::size_t k = 0; k < 3; ++k) rest[k] = lines[k].empty() ? lines[k] : lines[k].subspan(1);
-  cycle(x.subspan(kWarmUp), result.state.state, rest);
-  return result;
+  return homodyne_calculation::indicator<IndicatorState, 3, 2, cycle>(inputs, flags);
 }
 
 }  // namespace orvik::indicators::adaptivemsw

@@ -2,21 +2,15 @@
 
 #include <vector>
 
+#include "indicators/output_lines.hpp"
+
 namespace orvik::indicators::adosc {
 
 using types::IndicatorError;
 
 namespace {
 
-// An output line whose first cell belongs to bar `from`; empty: not written.
-struct Line {
-  std::span<double> cells;
-  std::size_t from = 0;
-
-  void put(std::size_t bar, double v) const {
-    if (!cells.empty() && bar >= from) cells[bar - from] = v;
-  }
-};
+using Line = output_lines::FromBar;
 
 // Bars `from` .. n − 1 of `bars`, each with the full step.
 void run(State& s, const Multipliers& m, const indicator_types::Inputs<4>& bars, std::size_t from,
@@ -68,11 +62,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const std::size_t n = inputs[0].size();
   indicator_types::Calculation<IndicatorState> result;
   indicator_types::Outputs& out = result.outputs;
-  out.resize(4);
-  out[0].resize(n - L + 1);
-  if (indicator_types::selected(flags, 0)) out[1].resize(n - S);
-  if (indicator_types::selected(flags, 1)) out[2].resize(n - L + 1);
-  if (indicator_types::selected(flags, 2)) out[3].resize(n);
+  out = output_lines::stack_lines<3>(n - L + 1, {n - S, n - L + 1, n}, flags);
 
   const Multipliers m = multipliers(S, L);
   State s = State::init_state(inputs, S, L, out[1], out[3]);
@@ -85,10 +75,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
                                                                         indicator_types::OptionalOutputs flags) {
   if (auto ok = indicator_types::check_batch<4>(inputs); !ok) return types::fail(ok.error());
   const std::size_t m = inputs[0].size();
-  indicator_types::Outputs out(4);
-  out[0].resize(m);
-  for (std::size_t k = 1; k < 4; ++k)
-    if (indicator_types::selected(flags, k - 1)) out[k].resize(m);
+  indicator_types::Outputs out = output_lines::same_lines<3>(m, flags);
   run(state, multipliers, inputs, 0, out[0], 0, {out[1], 0}, {out[2], 0}, {out[3], 0});
   return out;
 }

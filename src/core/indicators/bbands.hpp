@@ -13,6 +13,7 @@
 
 #include "indicator_types.hpp"
 #include "indicators/stddev.hpp"
+#include "indicators/window_series.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -55,7 +56,7 @@ struct IndicatorState {
 
   // The streaming step pairs each new bar with the value `period` places
   // before it in `real`.
-  std::optional<std::string> validate() const { return stddev::check_window(real, period); }
+  std::optional<std::string> validate() const { return window_series::check(real, period); }
 
   ORVIK_JSON_RECORD(IndicatorState, real, state, period, multiplier, std_dev)
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fault.hpp"
+#include "indicators/output_lines.hpp"
 
 namespace orvik::indicators::cvi {
 
@@ -65,17 +66,13 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<kInputs>& inputs,
                                                                         indicator_types::OptionalOutputs) {
-  if (auto ok = indicator_types::check_batch<kInputs>(inputs); !ok) return types::fail(ok.error());
-  indicator_types::Outputs outputs(1);
-  outputs[0].resize(inputs[0].size());
-  cycle(inputs[0], inputs[1], outputs[0], state, multiplier);
-  return outputs;
+  return output_lines::stream_one(inputs, [&](const indicator_types::Inputs<kInputs>& in, std::span<double> out) {
+    cycle(in[0], in[1], out, state, multiplier);
+  });
 }
 
 std::optional<std::string> IndicatorState::validate() const {
-  if (!state.is_valid_ring())
-    return "invalid state: `state` must be a ring of `capacity` >= 1 slots with its positions below it";
-  return std::nullopt;
+  return state.ring_fault("state");
 }
 
 }  // namespace orvik::indicators::cvi

@@ -50,29 +50,20 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   if (x.size() < min_length(p)) return types::fail(IndicatorError::NotEnoughData);
 
   const std::size_t first = 2 * p - 2;  // the first bar with a DEMA value
-  std::vector<double> dema(x.size() - first);
-  std::vector<double> ema(indicator_types::selected(flags, 0) ? x.size() - p : 0);
-  IndicatorState s{State::init_state(x, dema.size(), p, ema), ema::multipliers(p)};
-  s.state.run(s.multipliers, x.subspan(first), dema, Aligned::last(ema, dema.size()));
-
   indicator_types::Calculation<IndicatorState> result;
-  result.outputs.push_back(std::move(dema));
-  result.outputs.push_back(std::move(ema));
+  result.outputs = stack_lines<1>(x.size() - first, {x.size() - p}, flags);
+  const std::size_t cells = result.outputs[0].size();
+  IndicatorState s{State::init_state(x, cells, p, result.outputs[1]), ema::multipliers(p)};
+  s.state.run(s.multipliers, x.subspan(first), result.outputs[0], aligned<1>(result.outputs, cells)[0]);
   result.state = s;
   return result;
 }
 
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                                         indicator_types::OptionalOutputs flags) {
-  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
-  const std::size_t m = inputs[0].size();
-  std::vector<double> dema(m);
-  std::vector<double> ema(indicator_types::selected(flags, 0) ? m : 0);
-  state.run(multipliers, inputs[0], dema, Aligned::last(ema, m));
-  indicator_types::Outputs outputs;
-  outputs.push_back(std::move(dema));
-  outputs.push_back(std::move(ema));
-  return outputs;
+  return stream<1>(inputs, flags, [&](std::span<const double> x, std::span<double> out, const std::array<Aligned, 1>& a) {
+    state.run(multipliers, x, out, a[0]);
+  });
 }
 
 }  // namespace orvik::indicators::dema

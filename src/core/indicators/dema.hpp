@@ -12,6 +12,7 @@
 
 #include "indicator_types.hpp"
 #include "indicators/ema.hpp"
+#include "indicators/output_lines.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -32,6 +33,27 @@ struct Aligned {
     if (bar >= lead) cells[bar - lead] = v;
   }
 };
+
+using output_lines::same_lines;
+using output_lines::stack_lines;
+
+// Each optional line of `out` aligned to the last `bars` bars of line 0.
+template <std::size_t L>
+std::array<Aligned, L> aligned(indicator_types::Outputs& out, std::size_t bars) {
+  std::array<Aligned, L> a;
+  for (std::size_t k = 0; k < L; ++k) a[k] = Aligned::last(out[k + 1], bars);
+  return a;
+}
+
+// Streams new bars: every selected line as long as the input, written by
+// `run(x, line 0, the L optional lines aligned)`.
+template <std::size_t L, class Run>
+types::Result<indicator_types::Outputs> stream(const indicator_types::Inputs<1>& inputs,
+                                               indicator_types::OptionalOutputs flags, Run&& run) {
+  return output_lines::stream<L>(inputs, flags, [&](const indicator_types::Inputs<1>& in, indicator_types::Outputs& out) {
+    run(in[0], std::span<double>(out[0]), aligned<L>(out, in[0].size()));
+  });
+}
 
 // One bar of both stages; returns the DEMA value.
 template <class T>

@@ -1,6 +1,7 @@
 #include "indicators/dpo.hpp"
 
 #include "common.hpp"
+#include "indicators/window_series.hpp"
 
 namespace orvik::indicators::dpo {
 
@@ -19,19 +20,12 @@ void advance(double& sum, const double* w, std::uint64_t period, std::uint64_t d
   }
 }
 
-indicator_types::Outputs allocate(std::size_t cells, indicator_types::OptionalOutputs flags) {
-  indicator_types::Outputs out(2);
-  out[0].resize(cells);
-  if (indicator_types::selected(flags, 0)) out[1].resize(cells);
-  return out;
-}
-
 }  // namespace
 
 IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period, std::uint64_t dpo_period,
                                     double sum, double multiplier) {
   IndicatorState s;
-  s.real.assign(series.end() - static_cast<std::ptrdiff_t>(period), series.end());
+  s.real = window_series::last(series, period);
   s.multiplier = multiplier;
   s.sum = sum;
   s.dpo_period = dpo_period;
@@ -52,7 +46,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const std::uint64_t d = lag(p);
   const double multiplier = 1.0 / static_cast<double>(p);
   indicator_types::Calculation<IndicatorState> result;
-  result.outputs = allocate(x.size() - p, flags);
+  result.outputs = window_series::lines(x.size() - p, flags);
   advance(sum, x.data(), p, d, multiplier, result.outputs[0], result.outputs[1]);
   result.state = IndicatorState::make(x, p, d, sum, multiplier);
   return result;
@@ -60,21 +54,13 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                                         indicator_types::OptionalOutputs flags) {
-  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
-  const std::span<const double> y = inputs[0];
-  const std::size_t m = y.size();
-  indicator_types::Outputs out = allocate(m, flags);
-  real.insert(real.end(), y.begin(), y.end());
-  advance(sum, real.data(), period, dpo_period, multiplier, out[0], out[1]);
-  real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
-  return out;
+  return window_series::stream(real, inputs, flags, [&](std::span<const double> window, indicator_types::Outputs& out) {
+    advance(sum, window.data(), period, dpo_period, multiplier, out[0], out[1]);
+  });
 }
 
 std::optional<std::string> IndicatorState::validate() const {
-  if (period == 0) return "invalid state: `period` must be at least 1";
-  if (real.size() != period)
-    return "invalid state: `real` holds " + std::to_string(real.size()) + " values, expected `period` = " +
-           std::to_string(period);
+  if (auto bad = window_series::check(real, period)) return bad;
   if (dpo_period == 0 || dpo_period > period)
     return "invalid state: `dpo_period` = " + std::to_string(dpo_period) + " must lie between 1 and `period` = " +
            std::to_string(period);

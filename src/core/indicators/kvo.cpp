@@ -2,21 +2,15 @@
 
 #include <vector>
 
+#include "indicators/output_lines.hpp"
+
 namespace orvik::indicators::kvo {
 
 using types::IndicatorError;
 
 namespace {
 
-// An output line whose first cell belongs to bar `from`; empty: not written.
-struct Line {
-  std::span<double> cells;
-  std::size_t from = 0;
-
-  void put(std::size_t bar, double v) const {
-    if (!cells.empty() && bar >= from) cells[bar - from] = v;
-  }
-};
+using Line = output_lines::FromBar;
 
 // Bars `from` .. n − 1 of `bars` with the full step; the oscillator of bar i
 // into kvo[i − from].
@@ -70,10 +64,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const std::size_t n = inputs[0].size();
   indicator_types::Calculation<IndicatorState> result;
   indicator_types::Outputs& out = result.outputs;
-  out.resize(3);
-  out[0].resize(n - l);
-  if (indicator_types::selected(flags, 0)) out[1].resize(n - s);
-  if (indicator_types::selected(flags, 1)) out[2].resize(n - l);
+  out = output_lines::stack_lines<2>(n - l, {n - s, n - l}, flags);
 
   const Multipliers m = multipliers(s, l);
   State state = State::init_state(inputs, out[0].size(), s, l, out[1]);
@@ -86,10 +77,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
                                                                         indicator_types::OptionalOutputs flags) {
   if (auto ok = indicator_types::check_batch<4>(inputs); !ok) return types::fail(ok.error());
   const std::size_t m = inputs[0].size();
-  indicator_types::Outputs out(3);
-  out[0].resize(m);
-  for (std::size_t k = 1; k < 3; ++k)
-    if (indicator_types::selected(flags, k - 1)) out[k].resize(m);
+  indicator_types::Outputs out = output_lines::same_lines<2>(m, flags);
   run(state, multipliers, inputs, 0, out[0], {out[1], 0}, {out[2], 0});
   return out;
 }

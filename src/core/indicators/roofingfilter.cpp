@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common.hpp"
+#include "indicators/output_lines.hpp"
 
 namespace orvik::indicators::roofingfilter {
 
@@ -83,15 +84,9 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                                         indicator_types::OptionalOutputs flags) {
-  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
-  const std::size_t n = inputs[0].size();
-  std::vector<double> roofing(n);
-  std::vector<double> highpass(indicator_types::selected(flags, 0) ? n : 0);
-  state.run(inputs[0], coefficients(multipliers), roofing, highpass);
-  indicator_types::Outputs outputs;
-  outputs.push_back(std::move(roofing));
-  outputs.push_back(std::move(highpass));
-  return outputs;
+  return output_lines::stream<1>(inputs, flags, [&](const indicator_types::Inputs<1>& in, indicator_types::Outputs& out) {
+    state.run(in[0], coefficients(multipliers), out[0], out[1]);
+  });
 }
 
 }  // namespace orvik::indicators::roofingfilter

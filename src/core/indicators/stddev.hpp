@@ -98,8 +98,4 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(
 void run(State& state, std::span<const double> window, std::uint64_t period, double multiplier,
          std::span<double> deviation, std::span<double> mean);
 
-// Why a saved window cannot be streamed, or nothing: at least one value, and
-// exactly `period` of them.
-std::optional<std::string> check_window(const std::vector<double>& real, std::uint64_t period);
-
 }  // namespace orvik::indicators::stddev

@@ -1,13 +1,10 @@
 #include "indicators/supersmoother.hpp"
 
 #include <cmath>
-#include <vector>
 
-#include "common.hpp"
+#include "indicators/filter_calculation.hpp"
 
 namespace orvik::indicators::supersmoother {
-
-using types::IndicatorError;
 
 Multipliers multipliers(std::uint64_t n) {
   const double u = 3.141592653589793 / static_cast<double>(n);
@@ -39,33 +36,12 @@ void State::warm_up(std::span<const double> x, const Multipliers& m) {
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,
                                                                       const std::array<double, 1>& options,
                                                                       indicator_types::OptionalOutputs) {
-  // A NaN period would count as 0 and give NaN coefficients: every value NaN,
-  // reported as a result. It is refused like any period below 1.
-  if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
-  const std::uint64_t n = common::to_count(options[0]);
-  const Multipliers m = multipliers(n);
-  const std::span<const double> x = inputs[0];
-  if (x.size() < common::sat_add(n, 1)) return types::fail(IndicatorError::NotEnoughData);
-
-  State s;
-  s.warm_up(x.first(n), m);
-  std::vector<double> out(x.size() - n);
-  s.run(x.subspan(n), m, out);
-
-  indicator_types::Calculation<IndicatorState> result;
-  result.outputs.push_back(std::move(out));
-  result.state = {m, s};
-  return result;
+  return filter_calculation::indicator<IndicatorState, multipliers>(inputs, options);
 }
 
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                                         indicator_types::OptionalOutputs) {
-  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
-  std::vector<double> out(inputs[0].size());
-  state.run(inputs[0], multipliers, out);
-  indicator_types::Outputs outputs;
-  outputs.push_back(std::move(out));
-  return outputs;
+  return filter_calculation::batch(*this, inputs);
 }
 
 }  // namespace orvik::indicators::supersmoother

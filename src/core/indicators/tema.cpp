@@ -53,34 +53,22 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   if (x.size() < min_length(p)) return types::fail(IndicatorError::NotEnoughData);
 
   const std::size_t first = 3 * p - 3;  // the first bar with a TEMA value
-  std::vector<double> tema(x.size() - first);
-  std::vector<double> dema(indicator_types::selected(flags, 0) ? x.size() - (2 * p - 2) : 0);
-  std::vector<double> ema(indicator_types::selected(flags, 1) ? x.size() - p : 0);
-  IndicatorState s{State::init_state(x, p, tema.size(), {dema, ema}), ema::multipliers(p)};
-  s.state.run(s.multipliers, x.subspan(first), tema, dema::Aligned::last(dema, tema.size()),
-              dema::Aligned::last(ema, tema.size()));
-
   indicator_types::Calculation<IndicatorState> result;
-  result.outputs.push_back(std::move(tema));
-  result.outputs.push_back(std::move(dema));
-  result.outputs.push_back(std::move(ema));
+  std::vector<std::vector<double>>& out = result.outputs;
+  out = dema::stack_lines<2>(x.size() - first, {x.size() - (2 * p - 2), x.size() - p}, flags);
+  IndicatorState s{State::init_state(x, p, out[0].size(), {out[1], out[2]}), ema::multipliers(p)};
+  const auto a = dema::aligned<2>(out, out[0].size());
+  s.state.run(s.multipliers, x.subspan(first), out[0], a[0], a[1]);
   result.state = s;
   return result;
 }
 
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                                         indicator_types::OptionalOutputs flags) {
-  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
-  const std::size_t m = inputs[0].size();
-  std::vector<double> tema(m);
-  std::vector<double> dema(indicator_types::selected(flags, 0) ? m : 0);
-  std::vector<double> ema(indicator_types::selected(flags, 1) ? m : 0);
-  state.run(multipliers, inputs[0], tema, dema::Aligned::last(dema, m), dema::Aligned::last(ema, m));
-  indicator_types::Outputs outputs;
-  outputs.push_back(std::move(tema));
-  outputs.push_back(std::move(dema));
-  outputs.push_back(std::move(ema));
-  return outputs;
+  return dema::stream<2>(inputs, flags,
+                         [&](std::span<const double> x, std::span<double> out, const std::array<dema::Aligned, 2>& a) {
+                           state.run(multipliers, x, out, a[0], a[1]);
+                         });
 }
 
 }  // namespace orvik::indicators::tema

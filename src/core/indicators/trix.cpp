@@ -56,39 +56,23 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   if (x.size() < min_length(p)) return types::fail(IndicatorError::NotEnoughData);
 
   const std::size_t first = 3 * p - 2;  // the first bar with a TRIX value
-  std::vector<double> trix(x.size() - first);
-  std::vector<double> tema(indicator_types::selected(flags, 0) ? trix.size() + 1 : 0);
-  std::vector<double> dema(indicator_types::selected(flags, 1) ? x.size() - (2 * p - 2) : 0);
-  std::vector<double> ema(indicator_types::selected(flags, 2) ? x.size() - p : 0);
-  IndicatorState s{init_state(x, p, trix.size(), {tema, dema, ema}), ema::multipliers(p)};
-  run(s.state, s.multipliers, x.subspan(first), trix, dema::Aligned::last(tema, trix.size()),
-      dema::Aligned::last(dema, trix.size()), dema::Aligned::last(ema, trix.size()));
-
+  const std::size_t cells = x.size() - first;
   indicator_types::Calculation<IndicatorState> result;
-  result.outputs.push_back(std::move(trix));
-  result.outputs.push_back(std::move(tema));
-  result.outputs.push_back(std::move(dema));
-  result.outputs.push_back(std::move(ema));
+  std::vector<std::vector<double>>& out = result.outputs;
+  out = dema::stack_lines<3>(cells, {cells + 1, x.size() - (2 * p - 2), x.size() - p}, flags);
+  IndicatorState s{init_state(x, p, cells, {out[1], out[2], out[3]}), ema::multipliers(p)};
+  const auto a = dema::aligned<3>(out, cells);
+  run(s.state, s.multipliers, x.subspan(first), out[0], a[0], a[1], a[2]);
   result.state = s;
   return result;
 }
 
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                                         indicator_types::OptionalOutputs flags) {
-  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
-  const std::size_t m = inputs[0].size();
-  std::vector<double> trix(m);
-  std::vector<double> tema(indicator_types::selected(flags, 0) ? m : 0);
-  std::vector<double> dema(indicator_types::selected(flags, 1) ? m : 0);
-  std::vector<double> ema(indicator_types::selected(flags, 2) ? m : 0);
-  run(state, multipliers, inputs[0], trix, dema::Aligned::last(tema, m), dema::Aligned::last(dema, m),
-      dema::Aligned::last(ema, m));
-  indicator_types::Outputs outputs;
-  outputs.push_back(std::move(trix));
-  outputs.push_back(std::move(tema));
-  outputs.push_back(std::move(dema));
-  outputs.push_back(std::move(ema));
-  return outputs;
+  return dema::stream<3>(inputs, flags,
+                         [&](std::span<const double> x, std::span<double> out, const std::array<dema::Aligned, 3>& a) {
+                           run(state, multipliers, x, out, a[0], a[1], a[2]);
+                         });
 }
 
 }  // namespace orvik::indicators::trix

@@ -131,9 +131,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
 }
 
 std::optional<std::string> State::validate() const {
-  if (!buffer.is_valid_ring())
-    return "invalid state: `buffer` must be a ring of `capacity` >= 1 slots with its positions below it";
-  return std::nullopt;
+  return buffer.ring_fault("buffer");
 }
 
 }  // namespace orvik::indicators::trvi

@@ -1,5 +1,7 @@
 #include "indicators/vosc.hpp"
 
+#include "indicators/output_lines.hpp"
+
 namespace orvik::indicators::vosc {
 
 using types::IndicatorError;
@@ -71,10 +73,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const std::size_t n = volume.size();
   indicator_types::Calculation<IndicatorState> result;
   indicator_types::Outputs& out = result.outputs;
-  out.resize(3);
-  out[0].resize(n - l);
-  if (indicator_types::selected(flags, 0)) out[1].resize(n - s);
-  if (indicator_types::selected(flags, 1)) out[2].resize(n - l);
+  out = output_lines::stack_lines<2>(n - l, {n - s, n - l}, flags);
 
   const double inv_short = 1.0 / static_cast<double>(s), inv_long = 1.0 / static_cast<double>(l);
   State state = State::init_state(s, l, volume, out[1]);
@@ -88,10 +87,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
                                                                         indicator_types::OptionalOutputs flags) {
   if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
   const std::size_t m = inputs[0].size();
-  indicator_types::Outputs out(3);
-  out[0].resize(m);
-  for (std::size_t k = 1; k < 3; ++k)
-    if (indicator_types::selected(flags, k - 1)) out[k].resize(m);
+  indicator_types::Outputs out = output_lines::same_lines<2>(m, flags);
   volume.insert(volume.end(), inputs[0].begin(), inputs[0].end());
   cycle(volume, periods.first, periods.second, state, out[0], multipliers.first, multipliers.second, out[1], out[2]);
   volume.erase(volume.begin(), volume.end() - static_cast<std::ptrdiff_t>(periods.second));

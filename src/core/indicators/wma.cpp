@@ -1,5 +1,7 @@
 #include "indicators/wma.hpp"
 
+#include "indicators/window_series.hpp"
+
 namespace orvik::indicators::wma {
 
 using types::IndicatorError;
@@ -33,7 +35,7 @@ void run(State& state, std::span<const double> window, std::uint64_t period, con
 IndicatorState IndicatorState::make(std::span<const double> series, const Multipliers& multipliers,
                                     const State& state, std::uint64_t period) {
   IndicatorState s;
-  s.real.assign(series.end() - static_cast<std::ptrdiff_t>(period), series.end());
+  s.real = window_series::last(series, period);
   s.multipliers = multipliers;
   s.state = state;
   s.period = period;
@@ -49,11 +51,8 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const std::span<const double> x = inputs[0];
   if (x.size() < min_data(p)) return types::fail(IndicatorError::NotEnoughData);
 
-  const std::size_t n = x.size() - p;
   indicator_types::Calculation<IndicatorState> result;
-  result.outputs.resize(2);
-  result.outputs[0].resize(n);
-  if (indicator_types::selected(flags, 0)) result.outputs[1].resize(n);
+  result.outputs = window_series::lines(x.size() - p, flags);
 
   const Multipliers m = multipliers(p);
   State state = State::init_state(x.first(p));
@@ -64,24 +63,11 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                                         indicator_types::OptionalOutputs flags) {
-  if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
-  const std::span<const double> y = inputs[0];
-  const std::size_t m = y.size();
-  indicator_types::Outputs outputs(2);
-  outputs[0].resize(m);
-  if (indicator_types::selected(flags, 0)) outputs[1].resize(m);
-  real.insert(real.end(), y.begin(), y.end());
-  run(state, real, period, multipliers, outputs[0], outputs[1]);
-  real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
-  return outputs;
+  return window_series::stream(real, inputs, flags, [&](std::span<const double> window, indicator_types::Outputs& out) {
+    run(state, window, period, multipliers, out[0], out[1]);
+  });
 }
 
-std::optional<std::string> IndicatorState::validate() const {
-  if (period == 0) return "invalid state: `period` must be at least 1";
-  if (real.size() != period)
-    return "invalid state: `real` holds " + std::to_string(real.size()) + " values, expected `period` = " +
-           std::to_string(period);
-  return std::nullopt;
-}
+std::optional<std::string> IndicatorState::validate() const { return window_series::check(real, period); }
 
 }  // namespace orvik::indicators::wma

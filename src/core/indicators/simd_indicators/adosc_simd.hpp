@@ -141,4 +141,31 @@ inline LaneState seed(std::uint64_t short_count, std::uint64_t long_count, const
           adosc::State::init_state(in, short_count, long_count, lines[1], lines[3])};
 }
 
+// What the shared option-set frame uses (two_count_frames.hpp).
+struct OptionFrames {
+  // The counts of one option set; its factor pairs travel in its lane.
+  struct Counts {
+    std::uint64_t short_count;
+    std::uint64_t long_count;
+  };
+  static constexpr std::size_t inputs = 4, outputs = 4;
+  using LaneState = adosc_simd::LaneState;
+  using IndicatorState = adosc::IndicatorState;
+  using Params = Counts;
+  static std::uint64_t min_length(const std::array<double, 2>& set) { return common::to_count(set[1]); }
+  static constexpr auto valid_options = adosc::valid_options;
+  static frames::Layout<4> layout(const Counts& p, std::size_t length, indicator_types::OptionalOutputs flags) {
+    return adosc_simd::layout(p.short_count, p.long_count, length, flags);
+  }
+  static LaneState seed(const Counts& p, const indicator_types::Inputs<4>& in, const frames::Lines<4>& lines) {
+    return adosc_simd::seed(p.short_count, p.long_count, in, lines);
+  }
+  static IndicatorState state(const Counts&, const indicator_types::Inputs<4>&, LaneState&& s) { return s; }
+  template <std::size_t K>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<LaneState, K> states,
+                  road_train::LaneParams<Counts, K>) {
+    adosc_simd::run<K, true>(in, out, states);
+  }
+};
+
 }  // namespace orvik::indicators::simd_indicators::adosc_simd

@@ -5,6 +5,8 @@
 // for bit those of the one-series calculation.
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "indicators/cvi.hpp"
@@ -74,5 +76,31 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
                          beta);
   });
 }
+
+// What the shared frames use (ema_period_frames.hpp).
+struct Frames {
+  static constexpr std::size_t inputs = indicators::cvi::kInputs, outputs = 1;
+  using IndicatorState = indicators::cvi::IndicatorState;
+  using LaneState = Ring;
+  using Params = cvi_simd::Params;
+  static std::uint64_t min_length(const std::array<double, 1>& set) { return indicators::cvi::min_length(set); }
+  // The seeding consumes bars 0 .. 2p − 2; the line covers the rest.
+  static std::array<std::size_t, 1> lengths(std::size_t n, std::uint64_t p, indicator_types::OptionalOutputs) {
+    return {n - (2 * p - 1)};
+  }
+  static Ring seed(const indicator_types::Inputs<inputs>& in, std::uint64_t p, const std::array<std::span<double>, 1>&) {
+    return indicators::cvi::init_state(in[0], in[1], p);
+  }
+  template <std::size_t K>
+  static void run_assets(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                         road_train::LaneStates<Ring, K> states, const ema::Multipliers& m) {
+    cvi_simd::run_assets<K>(in, out, states, m);
+  }
+  template <std::size_t K>
+  static void run_options(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                          road_train::LaneStates<Ring, K> states, road_train::LaneParams<Params, K> params) {
+    cvi_simd::run_options<K>(in, out, states, params);
+  }
+};
 
 }  // namespace orvik::indicators::simd_indicators::cvi_simd

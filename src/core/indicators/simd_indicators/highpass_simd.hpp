@@ -5,15 +5,13 @@
 // those of the one-series calculation.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <tuple>
 
 #include "fault.hpp"
 #include "indicators/highpass.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
-#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
 
 namespace orvik::indicators::simd_indicators::highpass_simd {
 
@@ -62,26 +60,17 @@ struct Lane {
 inline Lane<double> lane_of(const State& s, const Multipliers& m) { return {s.y1, s.prev_real, m.first, m.second}; }
 inline State state_of(const Lane<double>& l) { return {l.y1, l.prev_real}; }
 
-// One run of a lane group from its taps into line 0, compiled into whichever
-// fma_target clone calls it.
-template <std::size_t K>
-void advance(const lane_walk::TapList<K, 1>& taps, const lane_walk::LineList<K, 1>& lines,
-             road_train::LaneStates<Lane<double>, K> states, std::size_t run) {
-  lane_walk::walk<K, Lane>(taps, lines, states, run, [](auto& s, const auto& x) {
-    return std::array{indicators::highpass::step(s.y1, s.prev_real, x[0], s.a1, s.g)};
-  });
-}
-
-// One run of a lane group. Each lane reads its own series, or lane 0's when
-// `shared` (all option sets stand at the same bar of the one series).
-template <std::size_t K>
-void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<Lane<double>, K> states, bool shared) {
-  const auto taps = lane_walk::taps_of<K, 1>(
-      inputs, [&](std::size_t, std::size_t, road_train::InList in) { return (shared ? inputs[0] : in)[0].data(); });
-  const auto lines = lane_walk::lines_of<K, 1>(outputs);
-  const std::size_t bars = lane_walk::run_of<K>(outputs);
-  fma_target::dispatch([&] { advance<K>(taps, lines, states, bars); });
-}
+// What the shared filter frames use (filter_frames.hpp).
+struct Filter {
+  using State = highpass_simd::State;
+  using IndicatorState = indicators::highpass::IndicatorState;
+  using Multipliers = highpass_simd::Multipliers;
+  template <class T>
+  using Lane = highpass_simd::Lane<T>;
+  static Multipliers multipliers(std::uint64_t n) { return indicators::highpass::multipliers(n); }
+  static Lane<double> lane_of(const State& s, const Multipliers& m) { return highpass_simd::lane_of(s, m); }
+  static State state_of(const Lane<double>& l) { return highpass_simd::state_of(l); }
+  static auto step(auto& s, const auto& x) { return std::array{indicators::highpass::step(s.y1, s.prev_real, x[0], s.a1, s.g)}; }
+};
 
 }  // namespace orvik::indicators::simd_indicators::highpass_simd

@@ -22,6 +22,7 @@
 
 #include "fault.hpp"
 #include "indicators/hilberttransform.hpp"
+#include "indicators/simd_indicators/lane_pairs.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/simd_indicators/roofingfilter_simd.hpp"
@@ -88,23 +89,8 @@ struct SimdState {
   }
 };
 
-// Lanes a and b (the same for a lone lane) of a pair, from two doubles.
-template <std::size_t G>
-inline Lanes<G> pair(double a, double b) {
-  if constexpr (G == 1) return Lanes<1>{{v2d{a, 0.0}}};
-  else return Lanes<G>{{v2d{a, b}}};
-}
-
-// Lane 0 of a pair to a[t], lane 1 (when there is one) to b[t]. The lanes
-// are read from a copy with constant indexes: a subscript that is not a
-// constant where it is written keeps the vector, and with it the value the
-// step carries from bar to bar, in memory.
-template <std::size_t G>
-[[gnu::always_inline]] inline void put(const Lanes<G>& v, double* a, double* b, std::size_t t) {
-  const v2d p = v.p[0];
-  a[t] = p[0];
-  if constexpr (G == 2) b[t] = p[1];
-}
+using lane_pairs::pair;
+using lane_pairs::put;
 
 template <std::size_t G>
 inline indicators::roofingfilter::Coefficients<Lanes<G>> pair(const Coefficients& a, const Coefficients& b) {

@@ -188,4 +188,29 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
   }
 }
 
+// What the shared option-set frame uses (two_count_frames.hpp).
+struct OptionFrames {
+  static constexpr std::size_t inputs = 4, outputs = 3;
+  using LaneState = Lane<double>;
+  using IndicatorState = kvo::IndicatorState;
+  using Params = Counts;
+  static constexpr auto min_length = kvo::min_length;
+  static constexpr auto valid_options = kvo::valid_options;
+  static frames::Layout<3> layout(const Counts& c, std::size_t length, indicator_types::OptionalOutputs flags) {
+    return kvo_simd::layout(c, length, flags);
+  }
+  static LaneState seed(const Counts& c, const indicator_types::Inputs<4>& in, const frames::Lines<3>& lines) {
+    return kvo_simd::seed(c, in, lines);
+  }
+  static IndicatorState state(const Counts&, const indicator_types::Inputs<4>&, LaneState&& s) {
+    return kvo_simd::state(s);
+  }
+  // The counts of one option set; its factor pairs travel in its lane.
+  template <std::size_t K>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<LaneState, K> states,
+                  road_train::LaneParams<Counts, K>) {
+    run_options<K>(in, out, states);
+  }
+};
+
 }  // namespace orvik::indicators::simd_indicators::kvo_simd

@@ -166,4 +166,25 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   }
 }
 
+// What the shared frames use (period_window_frames.hpp).
+struct Frames {
+  static constexpr std::size_t outputs = 2;
+  template <class T>
+  using Lane = md_simd::Lane<T>;
+  using IndicatorState = indicators::md::IndicatorState;
+  // The sum and multiplier of the simple moving average over the warm-up.
+  static Lane<double> seed(const indicator_types::Inputs<1>& in, std::uint64_t p) {
+    return sma_simd::Frames::seed(in, p);
+  }
+  static IndicatorState state(const indicator_types::Inputs<1>& in, std::uint64_t p, Lane<double>&& s) {
+    return IndicatorState::make(in[0], p, s.sum, s.multiplier);
+  }
+  // Every lane under one period: the asset frame's driver.
+  template <std::size_t K, class Period>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<Lane<double>, K> states, Period&& period) {
+    md_simd::run<K>(in, out, states, period(0));
+  }
+};
+
 }  // namespace orvik::indicators::simd_indicators::md_simd

@@ -32,4 +32,23 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                            });
 }
 
+// What the shared frames use (period_window_frames.hpp).
+struct Frames {
+  static constexpr std::size_t outputs = 1;
+  template <class T>
+  using Lane = sma_simd::Lane<T>;
+  using IndicatorState = indicators::sma::IndicatorState;
+  static Lane<double> seed(const indicator_types::Inputs<1>& in, std::uint64_t p) {
+    return {indicators::sma::seed_sum(in[0], p), 1.0 / static_cast<double>(p)};
+  }
+  static IndicatorState state(const indicator_types::Inputs<1>& in, std::uint64_t p, Lane<double>&& s) {
+    return IndicatorState::make(in[0], p, s.sum, s.multiplier);
+  }
+  template <std::size_t K, class Period>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<Lane<double>, K> states, Period&& period) {
+    sma_simd::run<K>(in, out, states, period);
+  }
+};
+
 }  // namespace orvik::indicators::simd_indicators::sma_simd

@@ -5,14 +5,12 @@
 // those of the one-series calculation.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <tuple>
 
 #include "fault.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
-#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/supersmoother.hpp"
 
 namespace orvik::indicators::simd_indicators::supersmoother_simd {
@@ -69,26 +67,17 @@ inline Lane<double> lane_of(const State& s, const Multipliers& m) {
 }
 inline State state_of(const Lane<double>& l) { return {l.y1, l.y2, l.prev_real}; }
 
-// One run of a lane group from its taps into line 0, compiled into whichever
-// fma_target clone calls it.
-template <std::size_t K>
-void advance(const lane_walk::TapList<K, 1>& taps, const lane_walk::LineList<K, 1>& lines,
-             road_train::LaneStates<Lane<double>, K> states, std::size_t run) {
-  lane_walk::walk<K, Lane>(taps, lines, states, run, [](auto& s, const auto& x) {
-    return std::array{indicators::supersmoother::step(s.y1, s.y2, s.prev_real, x[0], s.c2, s.c3, s.h)};
-  });
-}
-
-// One run of a lane group. Each lane reads its own series, or lane 0's when
-// `shared` (all option sets stand at the same bar of the one series).
-template <std::size_t K>
-void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<Lane<double>, K> states, bool shared) {
-  const auto taps = lane_walk::taps_of<K, 1>(
-      inputs, [&](std::size_t, std::size_t, road_train::InList in) { return (shared ? inputs[0] : in)[0].data(); });
-  const auto lines = lane_walk::lines_of<K, 1>(outputs);
-  const std::size_t bars = lane_walk::run_of<K>(outputs);
-  fma_target::dispatch([&] { advance<K>(taps, lines, states, bars); });
-}
+// What the shared filter frames use (filter_frames.hpp).
+struct Filter {
+  using State = supersmoother_simd::State;
+  using IndicatorState = indicators::supersmoother::IndicatorState;
+  using Multipliers = supersmoother_simd::Multipliers;
+  template <class T>
+  using Lane = supersmoother_simd::Lane<T>;
+  static Multipliers multipliers(std::uint64_t n) { return indicators::supersmoother::multipliers(n); }
+  static Lane<double> lane_of(const State& s, const Multipliers& m) { return supersmoother_simd::lane_of(s, m); }
+  static State state_of(const Lane<double>& l) { return supersmoother_simd::state_of(l); }
+  static auto step(auto& s, const auto& x) { return std::array{indicators::supersmoother::step(s.y1, s.y2, s.prev_real, x[0], s.c2, s.c3, s.h)}; }
+};
 
 }  // namespace orvik::indicators::simd_indicators::supersmoother_simd

@@ -6,7 +6,10 @@
 // included, are bit for bit those of the one-series calculation, on bars with
 // NaN or a high below the low as on any other.
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "indicators/ema.hpp"
@@ -140,5 +143,34 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
   });
   for (std::size_t l = 0; l < K; ++l) states[l]->prev_close = prev_close;
 }
+
+// What the shared frames use (ema_period_frames.hpp).
+struct Frames {
+  static constexpr std::size_t inputs = indicators::trvi::kInputs, outputs = 3;
+  using IndicatorState = indicators::trvi::IndicatorState;
+  using LaneState = State;
+  using Params = trvi_simd::Params;
+  static std::uint64_t min_length(const std::array<double, 1>& set) { return indicators::trvi::min_length(set); }
+  // The seeding consumes bars 0 .. 2p − 2. At p = 1 the ema line is one cell
+  // shorter than trvi: the frame's spare leading cell takes the lane's
+  // average of bar 1, which has no cell.
+  static std::array<std::size_t, 3> lengths(std::size_t n, std::uint64_t p, indicator_types::OptionalOutputs flags) {
+    return indicators::trvi::lengths(n, p, flags);
+  }
+  static State seed(const indicator_types::Inputs<inputs>& in, std::uint64_t p,
+                    const std::array<std::span<double>, 3>& lines) {
+    return State::init_state(in, p, lines[indicators::trvi::kTr], lines[indicators::trvi::kEma]);
+  }
+  template <std::size_t K>
+  static void run_assets(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                         road_train::LaneStates<State, K> states, const ema::Multipliers& m) {
+    trvi_simd::run_assets<K>(in, out, states, m);
+  }
+  template <std::size_t K>
+  static void run_options(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                          road_train::LaneStates<State, K> states, road_train::LaneParams<Params, K> params) {
+    trvi_simd::run_options<K>(in, out, states, params);
+  }
+};
 
 }  // namespace orvik::indicators::simd_indicators::trvi_simd

@@ -105,4 +105,29 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   }
 }
 
+// What the shared option-set frame uses (two_count_frames.hpp).
+struct OptionFrames {
+  static constexpr std::size_t inputs = 1, outputs = 3;
+  using LaneState = Lane<double>;
+  using IndicatorState = vosc::IndicatorState;
+  using Params = Periods;
+  static constexpr auto min_length = vosc::min_length;
+  static constexpr auto valid_options = vosc::valid_options;
+  static frames::Layout<3> layout(const Periods& p, std::size_t length, indicator_types::OptionalOutputs flags) {
+    return vosc_simd::layout(p, length, flags);
+  }
+  static LaneState seed(const Periods& p, const indicator_types::Inputs<1>& in, const frames::Lines<3>& lines) {
+    return vosc_simd::seed(p, in[0], lines[1]);
+  }
+  static IndicatorState state(const Periods& p, const indicator_types::Inputs<1>& in, LaneState&& s) {
+    return vosc_simd::state(p, in[0], s);
+  }
+  // Each lane's periods travel in its parameters, its multipliers in its lane.
+  template <std::size_t K>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<LaneState, K> states,
+                  road_train::LaneParams<Periods, K> params) {
+    vosc_simd::run<K>(in, out, states, [&](std::size_t j) { return *params[j]; });
+  }
+};
+
 }  // namespace orvik::indicators::simd_indicators::vosc_simd

@@ -43,4 +43,23 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                            });
 }
 
+// What the shared frames use (period_window_frames.hpp).
+struct Frames {
+  static constexpr std::size_t outputs = 2;
+  template <class T>
+  using Lane = wma_simd::Lane<T>;
+  using IndicatorState = indicators::wma::IndicatorState;
+  static Lane<double> seed(const indicator_types::Inputs<1>& in, std::uint64_t p) {
+    return wma_simd::lane(wma::State::init_state(in[0].first(p)), wma::multipliers(p));
+  }
+  static IndicatorState state(const indicator_types::Inputs<1>& in, std::uint64_t p, Lane<double>&& s) {
+    return IndicatorState::make(in[0], wma::multipliers(p), wma_simd::state(s), p);
+  }
+  template <std::size_t K, class Period>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<Lane<double>, K> states, Period&& period) {
+    wma_simd::run<K>(in, out, states, period);
+  }
+};
+
 }  // namespace orvik::indicators::simd_indicators::wma_simd

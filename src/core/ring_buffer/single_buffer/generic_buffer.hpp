@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/json.hpp"
@@ -88,6 +89,12 @@ struct Buffer {
     return capacity >= 1 && index < capacity && prev_idx < capacity && count <= capacity;
   }
   bool is_valid_ring() const { return positions_valid() && vals.size() == capacity; }
+  // Why a saved state's ring, the field `field`, cannot be used as a ring, or nothing.
+  std::optional<std::string> ring_fault(std::string_view field) const {
+    if (is_valid_ring()) return std::nullopt;
+    return "invalid state: `" + std::string(field) +
+           "` must be a ring of `capacity` >= 1 slots with its positions below it";
+  }
   bool is_valid_mirror() const {
     return positions_valid() && vals.size() % 2 == 0 && vals.size() / 2 == capacity;
   }

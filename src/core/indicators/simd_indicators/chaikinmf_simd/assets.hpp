@@ -6,8 +6,10 @@
 // back. Every lane rounds as the one-series step, so outputs and sums are
 // bit for bit those of the one-series call.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "fault.hpp"
@@ -97,5 +99,29 @@ void advance(State* const* states, const ad_simd::LaneBars* bars, double* const*
   Windows<G> w(states[0]->buffer.capacity);
   for (std::size_t j = 0; j < K; j += G) advance_pass<G>(states + j, bars + j, out + j, run, w);
 }
+
+// What the shared frames use (money_flow_frames.hpp).
+struct Kernel {
+  using IndicatorState = indicators::chaikinmf::IndicatorState;
+  static constexpr std::size_t outputs = 1;
+  static constexpr const char* kWithoutSeries = "chaikinmf lane without its four input series";
+  static constexpr const char* kWithoutOptions = "chaikinmf lane without its option set";
+  static constexpr auto min_length = indicators::chaikinmf::min_length;
+  static constexpr auto valid_options = indicators::chaikinmf::valid_options;
+  static std::array<std::size_t, 1> lengths(std::size_t length, std::uint64_t p, indicator_types::OptionalOutputs) {
+    return {length - p};
+  }
+  static IndicatorState seed(const indicator_types::Inputs<4>& in, std::uint64_t p,
+                             const std::array<std::span<double>, 1>&) {
+    return IndicatorState::init_state(in, p);
+  }
+  template <std::size_t K>
+  static void advance(State* const* states, const ad_simd::LaneBars* bars, const lane_walk::LineList<K, 1>& lines,
+                      std::size_t run) {
+    std::array<double*, K> cells;
+    for (std::size_t j = 0; j < K; ++j) cells[j] = lines[j][0];
+    assets::advance<K>(states, bars, cells.data(), run);
+  }
+};
 
 }  // namespace orvik::indicators::simd_indicators::chaikinmf_simd::assets

@@ -7,8 +7,10 @@
 // windows back. Every lane rounds as the one-series step, so outputs, sums
 // and saved rings are bit for bit those of the one-series call.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "fault.hpp"
@@ -118,5 +120,33 @@ void advance(State* const* states, const ad_simd::LaneBars* bars, double* const*
   Windows<G> w(states[0]->buffer.capacity);
   for (std::size_t j = 0; j < K; j += G) advance_pass<G>(states + j, bars + j, out + j, tp_out + j, run, w);
 }
+
+// What the shared frames use (money_flow_frames.hpp).
+struct Kernel {
+  using IndicatorState = indicators::mfi::IndicatorState;
+  static constexpr std::size_t outputs = 2;
+  static constexpr const char* kWithoutSeries = "mfi lane without its four input series";
+  static constexpr const char* kWithoutOptions = "mfi lane without its option set";
+  static constexpr auto min_length = indicators::mfi::min_length;
+  static constexpr auto valid_options = indicators::mfi::valid_options;
+  // The typical prices cover every bar, the warm-up's included.
+  static std::array<std::size_t, 2> lengths(std::size_t length, std::uint64_t p, indicator_types::OptionalOutputs flags) {
+    return {length - p, indicator_types::selected(flags, 0) ? length : 0};
+  }
+  static IndicatorState seed(const indicator_types::Inputs<4>& in, std::uint64_t p,
+                             const std::array<std::span<double>, 2>& lines) {
+    return IndicatorState::init_state(in, p, lines[1]);
+  }
+  template <std::size_t K>
+  static void advance(State* const* states, const ad_simd::LaneBars* bars, const lane_walk::LineList<K, 2>& lines,
+                      std::size_t run) {
+    std::array<double*, K> cells, tp;
+    for (std::size_t j = 0; j < K; ++j) {
+      cells[j] = lines[j][0];
+      tp[j] = lines[j][1];
+    }
+    assets::advance<K>(states, bars, cells.data(), tp.data(), run);
+  }
+};
 
 }  // namespace orvik::indicators::simd_indicators::mfi_simd::assets

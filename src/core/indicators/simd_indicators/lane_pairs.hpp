@@ -1,0 +1,29 @@
+#pragma once
+// A pair of lanes to and from doubles, for the kernels that walk their lanes
+// two at a time with a state of their own (cybercycle, hilberttransform and
+// those that embed them).
+#include <cstddef>
+
+#include "indicators/simd_indicators/lanes.hpp"
+
+namespace orvik::indicators::simd_indicators::lane_pairs {
+
+// Lanes a and b (the same for a lone lane) of a pair, from two doubles.
+template <std::size_t G>
+inline Lanes<G> pair(double a, double b) {
+  if constexpr (G == 1) return Lanes<1>{{v2d{a, 0.0}}};
+  else return Lanes<G>{{v2d{a, b}}};
+}
+
+// Lane 0 of a pair to a[t], lane 1 (when there is one) to b[t]. The lanes
+// are read from a copy with constant indexes: a subscript that is not a
+// constant where it is written keeps the vector, and with it the value the
+// step carries from bar to bar, in memory.
+template <std::size_t G>
+[[gnu::always_inline]] inline void put(const Lanes<G>& v, double* a, double* b, std::size_t t) {
+  const v2d p = v.p[0];
+  a[t] = p[0];
+  if constexpr (G == 2) b[t] = p[1];
+}
+
+}  // namespace orvik::indicators::simd_indicators::lane_pairs

@@ -1,0 +1,155 @@
+#pragma once
+// The option-set lanes of the windowed two-sum indicators over high, low,
+// close and volume (chaikinmf, mfi). All option sets stand at the same bar of
+// the same series, so their windows are the newest p values of one history:
+// the group keeps that history once (as long as its longest window),
+// computes each bar's pair of values once, and every lane reads the pair
+// leaving its own window p bars back. The values and the order of the sum
+// updates are the one-series step's, so every lane's outputs and sums are bit
+// for bit those of the one-series call under its period, and each ring goes
+// back in the one-series layout.
+//
+// The history is linear, not a ring: the newest `capacity` pairs oldest
+// first, followed by room for one block of bars. A block's pairs are computed
+// first, then each pair of lanes runs over the block reading its entering
+// pair at `capacity + t` and its leaving one at `capacity − p + t` (offsets
+// that cannot wrap, p being at most the capacity), and the newest `capacity`
+// pairs then slide to the front.
+//
+// A flow F gives:
+//   using State (with `buffer`: capacity, index, prev_idx); kNotFull, the
+//   fault of a lane whose ring is not its full period;
+//   static bool full(const State&, p); static std::array<double, 2> sums(const State&);
+//   static double get(const State&, slot, i); static void put(State&, slot, a, b);
+//   F(const State& source, std::size_t block): what the flow carries from bar to bar;
+//   void compute(const ad_simd::LaneBars&, std::size_t t, double& a, double& b);
+//   template <class T> static T move(sum, entering, leaving), value(sum_a, sum_b);
+//   void finish(State&, double sum_a, double sum_b) const.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fault.hpp"
+#include "indicators/simd_indicators/ad_simd.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+
+namespace orvik::indicators::simd_indicators::shared_flow_history {
+
+// The fewest bars of a block; a block is at least as long as the history, so
+// sliding costs at most one copy per bar.
+inline constexpr std::size_t kBlock = 1024;
+
+template <class F>
+struct History {
+  using State = typename F::State;
+
+  std::uint64_t capacity;
+  std::size_t block;
+  std::array<std::vector<double>, 2> values;  // capacity + block each
+  F flow;
+
+  // From the ring of the given (full) state, oldest first.
+  History(const State& source, std::size_t run)
+      : capacity(source.buffer.capacity),
+        block(std::min<std::size_t>(std::max<std::size_t>(kBlock, capacity), run)),
+        values{std::vector<double>(capacity + block), std::vector<double>(capacity + block)},
+        flow(source, block) {
+    std::uint64_t slot = source.buffer.index;
+    for (std::uint64_t k = 0; k < capacity; ++k) {
+      values[0][k] = F::get(source, slot, 0);
+      values[1][k] = F::get(source, slot, 1);
+      if (++slot == capacity) slot = 0;
+    }
+  }
+
+  // The pairs of `bars` bars from bar 0 of the four series, after the history.
+  void compute(const ad_simd::LaneBars& series, std::size_t bars) {
+    for (std::size_t t = 0; t < bars; ++t) flow.compute(series, t, values[0][capacity + t], values[1][capacity + t]);
+  }
+
+  // After a block of `bars` bars: its newest `capacity` pairs to the front.
+  void slide(std::size_t bars) {
+    for (std::vector<double>& v : values) std::memmove(v.data(), v.data() + bars, capacity * sizeof(double));
+  }
+
+  // A lane's window of p pairs back into its ring, keeping the ring's phase:
+  // its oldest pair moves `run` slots on from where it was, which is where
+  // the one-series step would have put it.
+  void write_state(State& s, std::uint64_t run, double sum_a, double sum_b) const {
+    auto& ring = s.buffer;
+    const std::uint64_t p = ring.capacity;
+    const std::uint64_t shift = run % p;
+    std::uint64_t slot = ring.index < p - shift ? ring.index + shift : ring.index - (p - shift);
+    ring.index = slot;
+    ring.prev_idx = slot == 0 ? p - 1 : slot - 1;
+    for (std::uint64_t k = capacity - p; k < capacity; ++k) {
+      F::put(s, slot, values[0][k], values[1][k]);
+      if (++slot == p) slot = 0;
+    }
+    flow.finish(s, sum_a, sum_b);
+  }
+};
+
+// One pass of G lanes over the `bars` bars of a block: `entering_*` hold the
+// block's pairs, lane j's leaving pairs start at `leaving_*[j]`.
+template <class F, std::size_t G>
+void advance_pass(const double* entering_a, const double* entering_b, const double* const* leaving_a,
+                  const double* const* leaving_b, double* const* out, double* sum_a, double* sum_b, std::size_t bars) {
+  Lanes<G> a = ad_simd::load<G>(sum_a), b = ad_simd::load<G>(sum_b);
+  for (std::size_t t = 0; t < bars; ++t) {
+    const Lanes<G> old_a = ad_simd::pair<G>(leaving_a[0][t], leaving_a[G - 1][t]);
+    const Lanes<G> old_b = ad_simd::pair<G>(leaving_b[0][t], leaving_b[G - 1][t]);
+    a = F::move(a, Lanes<G>::splat(entering_a[t]), old_a);
+    b = F::move(b, Lanes<G>::splat(entering_b[t]), old_b);
+    ad_simd::put<G>(F::value(a, b), out, t);
+  }
+  ad_simd::store<G>(a, sum_a);
+  ad_simd::store<G>(b, sum_b);
+}
+
+// K lanes over `run` bars of `series` (the shared bars), lane j with period
+// periods[j], its values into out[j]; `on_block(flow, from, bars)` runs after
+// each block's pairs are computed.
+template <class F, std::size_t K, class OnBlock>
+void advance(typename F::State* const* states, const std::uint64_t* periods, const ad_simd::LaneBars& series,
+             double* const* out, std::size_t run, OnBlock&& on_block) {
+  if (run == 0) return;
+  std::size_t source = 0;
+  std::array<double, K> sum_a, sum_b;
+  for (std::size_t j = 0; j < K; ++j) {
+    ORVIK_ASSERT(states[j]->buffer.capacity == periods[j] && F::full(*states[j], periods[j]), F::kNotFull);
+    if (periods[j] > periods[source]) source = j;
+    const std::array<double, 2> sums = F::sums(*states[j]);
+    sum_a[j] = sums[0];
+    sum_b[j] = sums[1];
+  }
+  History<F> h(*states[source], run);
+  const std::uint64_t cap = h.capacity;
+
+  constexpr std::size_t G = std::min(K, lane_walk::kPass);
+  std::array<const double*, K> leaving_a, leaving_b;
+  std::array<double*, K> cells;
+  for (std::size_t j = 0; j < K; ++j) {
+    leaving_a[j] = h.values[0].data() + (cap - periods[j]);
+    leaving_b[j] = h.values[1].data() + (cap - periods[j]);
+  }
+  for (std::size_t from = 0; from < run; from += h.block) {
+    const std::size_t bars = std::min(h.block, run - from);
+    ad_simd::LaneBars at;
+    for (std::size_t s = 0; s < 4; ++s) at[s] = series[s] + from;
+    h.compute(at, bars);
+    on_block(h.flow, from, bars);
+    for (std::size_t j = 0; j < K; ++j) cells[j] = out[j] + from;
+    for (std::size_t j = 0; j < K; j += G)
+      advance_pass<F, G>(h.values[0].data() + cap, h.values[1].data() + cap, leaving_a.data() + j,
+                         leaving_b.data() + j, cells.data() + j, sum_a.data() + j, sum_b.data() + j, bars);
+    h.slide(bars);
+  }
+  for (std::size_t j = 0; j < K; ++j) h.write_state(*states[j], run, sum_a[j], sum_b[j]);
+}
+
+}  // namespace orvik::indicators::simd_indicators::shared_flow_history
