@@ -184,7 +184,9 @@ TEST(Homodyne, ZeroAndNonFinitePrices) {
   ASSERT_TRUE(r);
   for (std::size_t k = 0; k < r->outputs[0].size(); ++k) {
     EXPECT_TRUE(std::isfinite(r->outputs[2][k]) && std::isfinite(r->outputs[3][k])) << k;
-    if (k + 22 >= 40) EXPECT_TRUE(std::isnan(r->outputs[0][k])) << k;
+    if (k + 22 >= 40) {
+      EXPECT_TRUE(std::isnan(r->outputs[0][k])) << k;
+    }
   }
   EXPECT_TRUE(std::isnan(r->state.state.hd.re_prev));
   EXPECT_GT(r->outputs[2].back(), 49.9);
