@@ -537,6 +537,39 @@ TEST(IchimokuLanes, AnAssetWithNaNIsTheSameInAnyGroup) {
   }
 }
 
+// The lane form holds every tracker exactly: gathered and written back, K
+// states with distinct values and trails come back unchanged, lane l to state l.
+TEST(IchimokuLanes, LaneStateRoundTrip) {
+  std::array<ic::State, 16> states;
+  std::array<ic::State*, 16> refs;
+  for (std::size_t l = 0; l < 16; ++l) {
+    const double v = 100.0 + double(l);
+    const std::uint64_t t = 3 * l;
+    states[l] = {{v, t}, {v + 1, t + 1}, {v + 2, t + 2}, {-v, t + 3}, {NaN, t + 4}, {Inf, t + 5}};
+    refs[l] = &states[l];
+  }
+  const std::array<ic::State, 16> before = states;
+  auto round_trip = [&]<std::size_t K>() {
+    const auto lanes = si::ichimoku_simd::SimdState<K>::gather(refs);
+    for (auto& s : states) s = ic::State{};
+    lanes.write_states(refs);
+    for (std::size_t l = 0; l < 16; ++l) {
+      const ic::State& expected = l < K ? before[l] : ic::State{};
+      const auto a = trackers(states[l]), b = trackers(expected);
+      for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_TRUE(test::same_bits(a[i].v, b[i].v)) << K << " " << l << " " << i;
+        EXPECT_EQ(a[i].trail, b[i].trail) << K << " " << l << " " << i;
+      }
+    }
+    states = before;
+  };
+  round_trip.template operator()<1>();
+  round_trip.template operator()<2>();
+  round_trip.template operator()<4>();
+  round_trip.template operator()<8>();
+  round_trip.template operator()<16>();
+}
+
 // Option lanes of different periods in one group, in every group size.
 TEST(IchimokuLanes, OptionSetsOfDifferentPeriods) {
   const Series b = series(240, 14, 0.02);

@@ -13,6 +13,10 @@
 // values are ichimoku::bar_values on the pair, so every lane rounds as the
 // one-series path.
 //
+// The walk is the kernel's own rather than lane_walk::walk: a rescan reads
+// its lane's own window at the bar, which a step over taps cannot see, and
+// the trails are counts that a lane record of doubles does not carry.
+//
 // The rescan forms differ from the one-series path's on purpose, so on
 // windows holding NaN a lane's values follow its own path (AssetScans and
 // OptionScans below); on data without NaN every form gives the window's
