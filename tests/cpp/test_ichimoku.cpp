@@ -233,7 +233,8 @@ void expect_model(const indicator_types::Outputs& out, const ic::State& state, c
 }
 
 // Bars on a half grid (equal extremes are common); `nans` > 0 blanks that
-// share of highs and lows, singly and in short runs.
+// share of highs and lows, singly and in short runs, and puts an infinity
+// in a few places (a number to every rule, unlike NaN).
 struct Series {
   Vec high, low, close;
   Inputs<3> inputs() const { return {high, low, close}; }
@@ -253,6 +254,8 @@ Series series(std::size_t n, unsigned seed, double nans = 0.0) {
     if (u(rng) < nans) s.high[t] = NaN;
     if (u(rng) < nans / 4)
       for (std::size_t j = t; j < std::min(n, t + 4); ++j) s.low[j] = NaN;
+    if (u(rng) < nans / 8) s.high[t] = Inf;
+    if (u(rng) < nans / 8) s.low[t] = -Inf;
   }
   return s;
 }
@@ -437,10 +440,11 @@ TEST(IchimokuPaths, PlainExtremesWithoutNaN) {
 }
 
 TEST(IchimokuPaths, EachPathsOwnScansWithNaN) {
-  for (unsigned seed : {6u, 7u, 8u}) {
-    const Series b = series(300, seed, 0.03);
-    for (const Options& o : kThresholds) expect_every_path(b, o, false);
-  }
+  for (double nans : {0.005, 0.03})
+    for (unsigned seed : {6u, 7u, 8u}) {
+      const Series b = series(400, seed, nans);
+      for (const Options& o : kThresholds) expect_every_path(b, o, false);
+    }
 }
 
 // The example of a long minimum rescanned over lows of 5 but for 1.0 two bars
@@ -455,9 +459,9 @@ TEST(IchimokuPaths, NaNExampleOfTheLongScans) {
   using Lowest = indicators::rolling_extreme::Lowest;
   EXPECT_EQ((si::ichimoku_simd::Blocks<Lowest, 4>::rescan(w)), (Found{35, 1.0}));
   EXPECT_EQ((si::ichimoku_simd::Blocks<Lowest, 8>::rescan(w)), (Found{37, 3.0}));
-  using Long8 = std::tuple_element_t<4, si::ichimoku_simd::AssetScans<8>::List>;
+  using AssetLong = std::tuple_element_t<4, si::ichimoku_simd::AssetScans<8>::List>;
   using OptionLong = std::tuple_element_t<4, si::ichimoku_simd::OptionScans::List>;
-  EXPECT_EQ(Long8::rescan(w), (Found{37, 3.0}));
+  EXPECT_EQ(AssetLong::rescan(w), (Found{37, 3.0}));
   EXPECT_EQ(OptionLong::rescan(w), (Found{37, 3.0}));
 }
 

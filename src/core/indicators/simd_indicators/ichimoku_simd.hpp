@@ -4,14 +4,27 @@
 // share.
 //
 // The kernel walks a lane group one 128-bit pair of lanes at a time over the
-// whole run, the pair's twelve extremes and trails held in registers. A bar
-// is, per tracker, a branch-free update of both lanes (take the new value
-// where it is at least as extreme, else age the trail) and one test of the
-// mask of lanes whose extreme left the window with this bar, taken before
-// the update; only those lanes are rescanned, one at a time over their own
-// window, and the rescan overrides whatever the update gave them. The bar's
-// values are ichimoku::bar_values on the pair, so every lane rounds as the
-// one-series path.
+// whole run. Each tracker follows the lane rule: a branch-free update of both
+// lanes (take the new value where it is at least as extreme, else age the
+// trail), the lanes whose extreme left the window with this bar (a mask
+// taken before the update) rescanned over their own window, the rescan
+// overriding the update.
+//
+// Rescans, though, come at random bars (on a random walk some 0.7 per lane
+// and bar over the six trackers), and each costs a mispredicted branch and a
+// pass over its window. So beside each tracker the kernel keeps, for the
+// pair, what rolling_extreme::Pass keeps for one series: the window split
+// into blocks of its span, the newest extreme of each block's prefix up to
+// the bar and of the previous block's suffixes, which give every window's
+// extreme and its newest position in O(1) without a data-dependent branch.
+// On a window without NaN that is what every rescan form returns; and once a
+// tracker agrees with it on one such window it agrees on every later one
+// until a NaN comes (the update keeps the newest extreme), so the tracker is
+// simply set from it, both lanes at once. A lane whose window holds a NaN,
+// or whose tracker has not yet agreed, takes the lane rule itself, with its
+// path's own rescan forms where the window holds a NaN. The bar's values are
+// ichimoku::bar_values on the pair, so every lane rounds as the one-series
+// path.
 //
 // The walk is the kernel's own rather than lane_walk::walk: a rescan reads
 // its lane's own window at the bar, which a step over taps cannot see, and
@@ -24,11 +37,14 @@
 // calculation bit for bit. No form depends on the group size K or on a
 // lane's partner.
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "fault.hpp"
 #include "indicators/ichimoku.hpp"
@@ -131,112 +147,13 @@ struct Blocks {
   }
 };
 
-namespace detail {
-
-// Bit l set where lane l of the mask holds.
-inline unsigned bits(v2m m) {
-#if defined(__SSE2__)
-  return static_cast<unsigned>(__builtin_ia32_movmskpd(reinterpret_cast<v2d>(m)));
-#else
-  return unsigned(m[0] != 0) | (unsigned(m[1] != 0) << 1);
-#endif
-}
-
-inline v2d load2(const double* p) { return Lanes<2>::load(p).p[0]; }
-
-// Candidates (value, position) in two lanes; a candidate takes over from
-// another when it is more extreme, or as extreme and newer.
-template <class Policy>
-struct Candidates {
-  v2d value, at;
-
-  // x at positions `where`, newer than the positions held lane by lane.
-  void newer(v2d x, v2d where) {
-    const v2m take = Policy::at_least(x, value);
-    value = take ? x : value;
-    at = take ? where : at;
-  }
-  // Lane by lane, the better of two candidates of any positions.
-  void merge(const Candidates& o) {
-    const v2m take = Policy::beyond(o.value, value) | ((o.value == value) & (o.at > at));
-    value = take ? o.value : value;
-    at = take ? o.at : at;
-  }
-};
-
-// The newest position of the side's extreme of a window holding no NaN, as
-// (position, value there): what every rescan form gives on such a window.
-// False when the window holds a NaN: the forms differ there and the caller's
-// own form decides. One pass without a data-dependent branch (a rescan's
-// extreme lies anywhere, so branches on it would mostly be mispredicted):
-// candidates in four pairs of lanes, chosen by value and position, the last
-// values taken as the final eight (a value seen twice keeps its position).
-// The window holds at least 8 values.
-template <class Policy>
-bool clean_extreme(std::span<const double> w, Found& out) {
-  const double* p = w.data();
-  const std::size_t n = w.size();
-  const v2d two = {2.0, 2.0};
-  std::array<Candidates<Policy>, 4> c;
-  v2m nan = {0, 0};
-  v2d at = {0.0, 1.0};
-  for (std::size_t j = 0; j < 4; ++j) {
-    c[j] = {load2(p + 2 * j), at};
-    nan |= c[j].value != c[j].value;
-    at += two;
-  }
-  std::size_t i = 8;
-  for (; i + 8 <= n; i += 8) {
-    for (std::size_t j = 0; j < 4; ++j) {
-      const v2d x = load2(p + i + 2 * j);
-      c[j].newer(x, at);
-      nan |= x != x;
-      at += two;
-    }
-  }
-  if (i < n) {
-    at = v2d{0.0, 1.0} + static_cast<double>(n - 8);
-    for (std::size_t j = 0; j < 4; ++j) {
-      const v2d x = load2(p + n - 8 + 2 * j);
-      c[j].newer(x, at);
-      nan |= x != x;
-      at += two;
-    }
-  }
-  if (bits(nan) != 0) return false;
-  c[0].merge(c[1]);
-  c[2].merge(c[3]);
-  c[0].merge(c[2]);
-  const Candidates<Policy> swapped{__builtin_shufflevector(c[0].value, c[0].value, 1, 0),
-                                   __builtin_shufflevector(c[0].at, c[0].at, 1, 0)};
-  c[0].merge(swapped);
-  const std::size_t q = static_cast<std::size_t>(c[0].at[0]);
-  out = {q, p[q]};
-  return true;
-}
-
-}  // namespace detail
-
-// A rescan form with the clean windows of 8 values or more answered by
-// detail::clean_extreme (the same result, found by a vector pass in place of
-// the form's branchy one); a window holding a NaN goes to the form itself.
-template <class Policy, class Form>
-struct Clean {
-  static Found rescan(std::span<const double> w) {
-    Found f;
-    if (w.size() >= 8 && detail::clean_extreme<Policy>(w, f)) return f;
-    return Form::rescan(w);
-  }
-};
-
 // The asset lanes: short trackers straight, medium blocks of 4, long blocks
 // of 4 up to a long lookback of 30 and of 8 from 31 (the choice made once per
 // call from the lookback alone).
 template <std::size_t LongWidth>
 struct AssetScans {
-  using List = std::tuple<Clean<Lowest, Straight<Lowest>>, Clean<Highest, Straight<Highest>>,
-                          Clean<Lowest, Blocks<Lowest, 4>>, Clean<Highest, Blocks<Highest, 4>>,
-                          Clean<Lowest, Blocks<Lowest, LongWidth>>, Clean<Highest, Blocks<Highest, LongWidth>>>;
+  using List = std::tuple<Straight<Lowest>, Straight<Highest>, Blocks<Lowest, 4>, Blocks<Highest, 4>,
+                          Blocks<Lowest, LongWidth>, Blocks<Highest, LongWidth>>;
 };
 constexpr std::size_t asset_long_width(std::uint64_t long_lookback) { return long_lookback >= 31 ? 8 : 4; }
 
@@ -244,9 +161,8 @@ constexpr std::size_t asset_long_width(std::uint64_t long_lookback) { return lon
 // to a lookback of 13, blocks of 8 with the new value last from 14; each
 // lane by its own lookback.
 struct OptionScans {
-  using List = std::tuple<Clean<Lowest, min_simd::Side>, Clean<Highest, max_simd::Side>,
-                          Clean<Lowest, min_simd::Side>, Clean<Highest, max_simd::Side>,
-                          Clean<Lowest, min_simd::Side>, Clean<Highest, max_simd::Side>>;
+  using List = std::tuple<min_simd::Side, max_simd::Side, min_simd::Side, max_simd::Side, min_simd::Side,
+                          max_simd::Side>;
 };
 
 // ---- the kernel ------------------------------------------------------------
@@ -260,8 +176,29 @@ inline Lookbacks lookbacks_of(const ichimoku::Periods& p) {
 
 namespace detail {
 
+// Bit l set where lane l of the mask holds.
+inline unsigned bits(v2m m) {
+#if defined(__SSE2__)
+  return static_cast<unsigned>(__builtin_ia32_movmskpd(reinterpret_cast<v2d>(m)));
+#else
+  return unsigned(m[0] != 0) | (unsigned(m[1] != 0) << 1);
+#endif
+}
+
 template <std::size_t G>
 constexpr unsigned kLaneBits = G == 2 ? 3u : 1u;
+
+inline v2d splat2(double x) { return v2d{x, x}; }
+
+// Lane g of v replaced by x.
+inline v2d with_lane(v2d v, std::size_t g, double x) {
+  const v2m lane = g == 0 ? v2m{-1, 0} : v2m{0, -1};
+  return lane ? splat2(x) : v2d(v);
+}
+
+// Positions are bars counted from the run's first bar (the lookback before
+// it negative). A window is clean when its series' last NaN lies before it.
+inline constexpr double kNoNaN = -std::numeric_limits<double>::infinity();
 
 // Where the G lanes (1 or 2) of one pass read: each lane's high and low at
 // the run's first bar, and its lookbacks.
@@ -271,70 +208,254 @@ struct PassInputs {
   std::array<Lookbacks, G> lookback{};
 };
 
-// One tracker of a pair for one bar: the update of both lanes, then the
-// rescans of the lanes whose extreme left with this bar (`leaving`, taken
-// before the update), which override the update. `now[g]` is lane g's value
-// at the run's first bar; the bar is t bars later.
-template <std::size_t I, class Scan, std::size_t G, bool Singles>
-[[gnu::always_inline]] inline void track(v2d& e, v2d& r, v2d x, v2d k, v2m single,
-                                         const std::array<const double*, G>& now,
-                                         const std::array<Lookbacks, G>& lookback, std::size_t t) {
-  v2m leaving = r == k;
-  v2m take;
-  if constexpr (I % 2 == 0) take = x <= e;
-  else take = x >= e;
-  e = take ? x : e;
-  r = take ? v2d{0.0, 0.0} : r + 1.0;
-  if constexpr (Singles) {
-    // A window of one bar: every form's rescan gives the bar's value, trail 0.
-    e = single ? x : e;
-    r = single ? v2d{0.0, 0.0} : r;
-    leaving &= ~single;
+// One tracker of the pair beside its blocks: the tracker itself, the prefix
+// of the current block (newest extreme up to the bar and its position), and
+// per lane the suffixes of the previous block by offset (suffix[m]: newest
+// extreme of offsets m .. span - 1; suffix[span] none, for a window that is
+// the current block whole).
+template <std::size_t G>
+struct Blocked {
+  v2d extreme, trail;
+  v2d prefix, prefix_at;
+  std::array<double*, G> suffix{}, suffix_at{};
+};
+
+// Per window, per lane: the span (lookback + 1) and the bar's offset in its
+// block.
+template <std::size_t G>
+struct Blocking {
+  std::array<std::size_t, G> span{}, offset{};
+};
+
+// The suffixes of the block that ended with the bar before t, positions
+// t - span .. t - 1, for one lane or for both lanes of a pair at once (the
+// asset lanes always reach a block's end together): values[g][0 .. span - 1]
+// in, suffix[g][1 .. span - 1] out. Backward, only a strictly more extreme
+// value replacing, so ties keep the newer; vector selections, not branches,
+// as the data decide them.
+template <class Policy, std::size_t L>
+void build_suffixes(const std::array<const double*, L>& values, std::size_t span, double t,
+                    const std::array<double*, L>& suffix, const std::array<double*, L>& suffix_at) {
+  if (span < 2) return;
+  auto at = [&](std::size_t m) {
+    if constexpr (L == 2) return v2d{values[0][m], values[1][m]};
+    else return splat2(values[0][m]);
+  };
+  v2d e = at(span - 1), q = splat2(t - 1.0), pos = q;
+  for (std::size_t m = span - 1;; --m) {
+    for (std::size_t g = 0; g < L; ++g) {
+      suffix[g][m] = e[g];
+      suffix_at[g][m] = q[g];
+    }
+    if (m == 1) break;
+    pos -= 1.0;
+    const v2d v = at(m - 1);
+    const v2m take = Policy::beyond(v, e);
+    e = take ? v : e;
+    q = take ? pos : q;
   }
-  const unsigned m = bits(leaving) & kLaneBits<G>;
-  if (m != 0) [[unlikely]] {
-    for (std::size_t g = 0; g < G; ++g) {
-      if (!(m & (1u << g))) continue;
+}
+
+// The lane rule for the lanes of `lanes` (bits) of tracker I at bar t: the
+// update, then the rescans of those whose extreme left, clean windows
+// answered by the blocks (`oracle`, `oracle_trail`), others by the path's
+// form.
+template <std::size_t I, class Scan, std::size_t G>
+void lane_rule(Blocked<G>& b, unsigned lanes, v2d x, v2d k, v2m clean, v2d oracle, v2d oracle_trail,
+               const std::array<const double*, G>& now, const std::array<Lookbacks, G>& lookback, std::size_t t) {
+  const v2m leaving = b.trail == k;
+  v2m take;
+  if constexpr (I % 2 == 0) take = x <= b.extreme;
+  else take = x >= b.extreme;
+  v2d e = take ? x : b.extreme;
+  v2d r = take ? splat2(0.0) : b.trail + 1.0;
+  for (std::size_t g = 0; g < G; ++g) {
+    if (!(lanes & (1u << g)) || !leaving[g]) continue;
+    if (clean[g]) {
+      e = with_lane(e, g, oracle[g]);
+      r = with_lane(r, g, oracle_trail[g]);
+    } else {
       const std::uint64_t lb = lookback[g][I / 2];
       const Found f = Scan::rescan(std::span<const double>(now[g] + t - lb, lb + 1));
-      // Whole-vector blends: writing one lane through memory would stall the
-      // next bar's full-width load of the pair.
-      const v2m lane = g == 0 ? v2m{-1, 0} : v2m{0, -1};
-      e = lane ? v2d{f.second, f.second} : e;
-      const double trail = static_cast<double>(lb - f.first);
-      r = lane ? v2d{trail, trail} : r;
+      e = with_lane(e, g, f.second);
+      r = with_lane(r, g, static_cast<double>(lb - f.first));
     }
   }
+  const v2m chosen = v2m{lanes & 1u ? -1 : 0, lanes & 2u ? -1 : 0};
+  b.extreme = chosen ? e : b.extreme;
+  b.trail = chosen ? r : b.trail;
 }
 
 // The pair's trackers over a whole run, the four lines of lane g going to
 // out[4 g .. 4 g + 3]. Shared: every lane reads one series at one bar
 // (option sets), so the bar is read once and broadcast.
-template <class Scans, bool Shared, std::size_t G, bool Singles>
+template <class Scans, bool Shared, std::size_t G>
 void walk_pass(const PassInputs<G> in, const std::array<double*, 4 * G> out, const std::size_t run,
                SimdState<G>& st) {
   using List = typename Scans::List;
-  v2d e0 = st.extreme[0].p[0], e1 = st.extreme[1].p[0], e2 = st.extreme[2].p[0], e3 = st.extreme[3].p[0],
-      e4 = st.extreme[4].p[0], e5 = st.extreme[5].p[0];
-  v2d r0 = st.trail[0].p[0], r1 = st.trail[1].p[0], r2 = st.trail[2].p[0], r3 = st.trail[3].p[0],
-      r4 = st.trail[4].p[0], r5 = st.trail[5].p[0];
+  std::array<Blocked<G>, kTrackers> tr;
+  std::array<Blocking<G>, 3> win;
+  std::array<unsigned, kTrackers> synced{};  // lanes whose tracker holds the blocks' answer
+  unsigned synced_all = 0;
   v2d k[3];
-  v2m single[3];
+  std::size_t room = 0;
   for (std::size_t w = 0; w < 3; ++w) {
     k[w] = v2d{static_cast<double>(in.lookback[0][w]), static_cast<double>(in.lookback[G - 1][w])};
-    single[w] = k[w] == v2d{0.0, 0.0};
+    for (std::size_t g = 0; g < G; ++g) {
+      win[w].span[g] = in.lookback[g][w] + 1;
+      // The run's first bar ends block 0, the first window whole.
+      win[w].offset[g] = win[w].span[g] - 1;
+      room += 4 * (win[w].span[g] + 1);
+    }
+  }
+  std::vector<double> memory(room);
+  double* next = memory.data();
+  for (std::size_t i = 0; i < kTrackers; ++i) {
+    Blocked<G>& b = tr[i];
+    const bool is_min = i % 2 == 0;
+    b.extreme = st.extreme[i].p[0];
+    b.trail = st.trail[i].p[0];
+    b.prefix = b.prefix_at = splat2(0.0);
+    for (std::size_t g = 0; g < G; ++g) {
+      const std::size_t span = win[i / 2].span[g];
+      b.suffix[g] = next;
+      b.suffix_at[g] = next + span + 1;
+      next += 2 * (span + 1);
+      b.suffix[g][span] = is_min ? Lowest::kNone : Highest::kNone;
+      // Block 0's prefix: the first window, forward, a value at least as
+      // extreme taking over (a NaN first value stays, and such a window is
+      // never clean).
+      const double* v = (is_min ? in.low[g] : in.high[g]) - (span - 1);
+      double e = v[0], q = -static_cast<double>(span - 1);
+      for (std::size_t j = 1; j < span; ++j) {
+        const bool take = is_min ? Lowest::at_least(v[j], e) : Highest::at_least(v[j], e);
+        e = take ? v[j] : e;
+        q = take ? static_cast<double>(j) - static_cast<double>(span - 1) : q;
+      }
+      b.prefix = with_lane(b.prefix, g, e);
+      b.prefix_at = with_lane(b.prefix_at, g, q);
+    }
+  }
+  // The newest NaN of each lane's highs and lows before the run, as far back
+  // as the long window reaches.
+  v2d nan_high = splat2(kNoNaN), nan_low = splat2(kNoNaN);
+  for (std::size_t g = 0; g < G; ++g) {
+    for (std::size_t j = in.lookback[g][2]; j >= 1; --j) {
+      const std::ptrdiff_t back = -static_cast<std::ptrdiff_t>(j);
+      if (in.high[g][back] != in.high[g][back]) nan_high = with_lane(nan_high, g, static_cast<double>(back));
+      if (in.low[g][back] != in.low[g][back]) nan_low = with_lane(nan_low, g, static_cast<double>(back));
+    }
   }
 
-  // Bar t's four values, every tracker advanced.
+  // Window W at bar t: the blocks move on (a lane ending a block takes that
+  // block's suffixes and restarts its prefix at the bar, the others extend
+  // their prefix), the blocks answer for the window (the previous block's
+  // suffix from the window's start, and the prefix, which wins a tie as the
+  // newer), and both trackers take the answer (Fast: every lane clean and
+  // synced) or the lane rule.
+  auto window = [&]<std::size_t W, bool Fast>(v2d low, v2d high, v2d at, std::size_t t)
+                    __attribute__((always_inline)) {
+    Blocked<G>& lo = tr[2 * W];
+    Blocked<G>& hi = tr[2 * W + 1];
+    Blocking<G>& bw = win[W];
+    if (t != 0) {
+      const v2m take_lo = low <= lo.prefix, take_hi = high >= hi.prefix;
+      lo.prefix = take_lo ? low : lo.prefix;
+      lo.prefix_at = take_lo ? at : lo.prefix_at;
+      hi.prefix = take_hi ? high : hi.prefix;
+      hi.prefix_at = take_hi ? at : hi.prefix_at;
+      unsigned ends = 0;
+      for (std::size_t g = 0; g < G; ++g)
+        if (++bw.offset[g] == bw.span[g]) ends |= 1u << g;
+      if (ends != 0) [[unlikely]] {
+        const double bar_at = static_cast<double>(t);
+        if (G == 2 && ends == 3u && bw.span[0] == bw.span[G - 1]) {
+          const std::size_t span = bw.span[0];
+          build_suffixes<Lowest, 2>({in.low[0] + t - span, in.low[G - 1] + t - span}, span, bar_at,
+                                    {lo.suffix[0], lo.suffix[G - 1]}, {lo.suffix_at[0], lo.suffix_at[G - 1]});
+          build_suffixes<Highest, 2>({in.high[0] + t - span, in.high[G - 1] + t - span}, span, bar_at,
+                                     {hi.suffix[0], hi.suffix[G - 1]}, {hi.suffix_at[0], hi.suffix_at[G - 1]});
+        } else {
+          for (std::size_t g = 0; g < G; ++g) {
+            if (!(ends & (1u << g))) continue;
+            const std::size_t span = bw.span[g];
+            build_suffixes<Lowest, 1>({in.low[g] + t - span}, span, bar_at, {lo.suffix[g]}, {lo.suffix_at[g]});
+            build_suffixes<Highest, 1>({in.high[g] + t - span}, span, bar_at, {hi.suffix[g]}, {hi.suffix_at[g]});
+          }
+        }
+        for (std::size_t g = 0; g < G; ++g) {
+          if (!(ends & (1u << g))) continue;
+          bw.offset[g] = 0;
+          lo.prefix = with_lane(lo.prefix, g, low[g]);
+          lo.prefix_at = with_lane(lo.prefix_at, g, bar_at);
+          hi.prefix = with_lane(hi.prefix, g, high[g]);
+          hi.prefix_at = with_lane(hi.prefix_at, g, bar_at);
+        }
+      }
+    }
+    auto answer = [&](const Blocked<G>& b, bool is_min, v2d& value, v2d& trail) __attribute__((always_inline)) {
+      v2d s, s_at;
+      if constexpr (G == 2) {
+        s = v2d{b.suffix[0][bw.offset[0] + 1], b.suffix[1][bw.offset[1] + 1]};
+        s_at = v2d{b.suffix_at[0][bw.offset[0] + 1], b.suffix_at[1][bw.offset[1] + 1]};
+      } else {
+        s = splat2(b.suffix[0][bw.offset[0] + 1]);
+        s_at = splat2(b.suffix_at[0][bw.offset[0] + 1]);
+      }
+      const v2m older = is_min ? s < b.prefix : s > b.prefix;
+      value = older ? s : b.prefix;
+      trail = at - (older ? s_at : b.prefix_at);
+    };
+    v2d lo_value, lo_trail, hi_value, hi_trail;
+    answer(lo, true, lo_value, lo_trail);
+    answer(hi, false, hi_value, hi_trail);
+    if constexpr (Fast) {
+      lo.extreme = lo_value;
+      lo.trail = lo_trail;
+      hi.extreme = hi_value;
+      hi.trail = hi_trail;
+    } else {
+      auto settle = [&]<std::size_t I>(std::integral_constant<std::size_t, I>, Blocked<G>& b, v2d x, v2d value,
+                                       v2d trail, v2d nan) {
+        const v2m clean = nan < at - k[W];
+        const unsigned ok = bits(clean) & synced[I];
+        const v2m ok_lanes = v2m{ok & 1u ? -1 : 0, ok & 2u ? -1 : 0};
+        b.extreme = ok_lanes ? value : b.extreme;
+        b.trail = ok_lanes ? trail : b.trail;
+        const unsigned rule = ~ok & kLaneBits<G>;
+        if (rule == 0) return;
+        lane_rule<I, std::tuple_element_t<I, List>, G>(b, rule, x, k[W], clean, value, trail,
+                                                       I % 2 == 0 ? in.low : in.high, in.lookback, t);
+        const v2m agree = (reinterpret_cast<v2m>(b.extreme) == reinterpret_cast<v2m>(value)) & (b.trail == trail);
+        synced[I] = bits(clean & agree) & kLaneBits<G>;
+      };
+      settle(std::integral_constant<std::size_t, 2 * W>{}, lo, low, lo_value, lo_trail, nan_low);
+      settle(std::integral_constant<std::size_t, 2 * W + 1>{}, hi, high, hi_value, hi_trail, nan_high);
+    }
+  };
+
+  // Bar t's four values, every tracker advanced. The long windows hold the
+  // others, so they alone say whether every window is clean.
+  const v2d long_lookback = k[2];
   auto bar = [&](v2d high, v2d low, std::size_t t) __attribute__((always_inline)) {
-    track<0, std::tuple_element_t<0, List>, G, Singles>(e0, r0, low, k[0], single[0], in.low, in.lookback, t);
-    track<1, std::tuple_element_t<1, List>, G, Singles>(e1, r1, high, k[0], single[0], in.high, in.lookback, t);
-    track<2, std::tuple_element_t<2, List>, G, Singles>(e2, r2, low, k[1], single[1], in.low, in.lookback, t);
-    track<3, std::tuple_element_t<3, List>, G, Singles>(e3, r3, high, k[1], single[1], in.high, in.lookback, t);
-    track<4, std::tuple_element_t<4, List>, G, Singles>(e4, r4, low, k[2], single[2], in.low, in.lookback, t);
-    track<5, std::tuple_element_t<5, List>, G, Singles>(e5, r5, high, k[2], single[2], in.high, in.lookback, t);
+    const v2d at = splat2(static_cast<double>(t));
+    nan_low = low != low ? at : nan_low;
+    nan_high = high != high ? at : nan_high;
+    const v2d start = at - long_lookback;
+    const unsigned clean = bits((nan_low < start) & (nan_high < start)) & kLaneBits<G>;
+    if (synced_all == kLaneBits<G> && clean == kLaneBits<G>) [[likely]] {
+      window.template operator()<0, true>(low, high, at, t);
+      window.template operator()<1, true>(low, high, at, t);
+      window.template operator()<2, true>(low, high, at, t);
+    } else {
+      window.template operator()<0, false>(low, high, at, t);
+      window.template operator()<1, false>(low, high, at, t);
+      window.template operator()<2, false>(low, high, at, t);
+      synced_all = synced[0] & synced[1] & synced[2] & synced[3] & synced[4] & synced[5];
+    }
     const auto lanes = [](v2d v) { return Lanes<2>{{v}}; };
-    return ichimoku::bar_values(lanes(e0), lanes(e1), lanes(e2), lanes(e3), lanes(e4), lanes(e5));
+    return ichimoku::bar_values(lanes(tr[0].extreme), lanes(tr[1].extreme), lanes(tr[2].extreme),
+                                lanes(tr[3].extreme), lanes(tr[4].extreme), lanes(tr[5].extreme));
   };
 
   std::size_t t = 0;
@@ -345,10 +466,10 @@ void walk_pass(const PassInputs<G> in, const std::array<double*, 4 * G> out, con
     for (; t + 2 <= run; t += 2) {
       v2d h0, h1, l0, l1;
       if constexpr (Shared) {
-        h0 = v2d{in.high[0][t], in.high[0][t]};
-        h1 = v2d{in.high[0][t + 1], in.high[0][t + 1]};
-        l0 = v2d{in.low[0][t], in.low[0][t]};
-        l1 = v2d{in.low[0][t + 1], in.low[0][t + 1]};
+        h0 = splat2(in.high[0][t]);
+        h1 = splat2(in.high[0][t + 1]);
+        l0 = splat2(in.low[0][t]);
+        l1 = splat2(in.low[0][t + 1]);
       } else {
         const v2d ha = Lanes<2>::load(in.high[0] + t).p[0], hb = Lanes<2>::load(in.high[1] + t).p[0];
         const v2d la = Lanes<2>::load(in.low[0] + t).p[0], lb = Lanes<2>::load(in.low[1] + t).p[0];
@@ -374,8 +495,8 @@ void walk_pass(const PassInputs<G> in, const std::array<double*, 4 * G> out, con
   for (; t < run; ++t) {
     v2d high, low;
     if constexpr (Shared || G == 1) {
-      high = v2d{in.high[0][t], in.high[0][t]};
-      low = v2d{in.low[0][t], in.low[0][t]};
+      high = splat2(in.high[0][t]);
+      low = splat2(in.low[0][t]);
     } else {
       high = v2d{in.high[0][t], in.high[1][t]};
       low = v2d{in.low[0][t], in.low[1][t]};
@@ -389,10 +510,9 @@ void walk_pass(const PassInputs<G> in, const std::array<double*, 4 * G> out, con
     }
   }
 
-  const v2d es[kTrackers] = {e0, e1, e2, e3, e4, e5}, rs[kTrackers] = {r0, r1, r2, r3, r4, r5};
   for (std::size_t i = 0; i < kTrackers; ++i) {
-    st.extreme[i].p[0] = es[i];
-    st.trail[i].p[0] = rs[i];
+    st.extreme[i].p[0] = tr[i].extreme;
+    st.trail[i].p[0] = tr[i].trail;
   }
 }
 
@@ -421,10 +541,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, r
       for (std::size_t k = 0; k < ichimoku::kMainOutputs; ++k) out[4 * g + k] = outputs[j + g][k].data();
     }
     SimdState<G> s = SimdState<G>::gather(states.subspan(j, G));
-    bool singles = false;
-    for (const Lookbacks& lb : in.lookback) singles = singles || lb[0] == 0 || lb[1] == 0;
-    if (singles) detail::walk_pass<Scans, Shared, G, true>(in, out, run, s);
-    else detail::walk_pass<Scans, Shared, G, false>(in, out, run, s);
+    if (run != 0) detail::walk_pass<Scans, Shared, G>(in, out, run, s);
     s.write_states(states.subspan(j, G));
   }
 }
