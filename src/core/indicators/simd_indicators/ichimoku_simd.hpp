@@ -37,7 +37,6 @@
 // calculation bit for bit. No form depends on the group size K or on a
 // lane's partner.
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
