@@ -1,0 +1,45 @@
+#include "indicators/simd_indicators/by_option/ichimoku.hpp"
+
+#include "common.hpp"
+#include "fault.hpp"
+#include "indicators/simd_indicators/ichimoku_frames.hpp"
+#include "indicators/simd_indicators/ichimoku_simd.hpp"
+
+namespace orvik::indicators::simd_indicators::by_option::ichimoku {
+
+namespace core = indicators::ichimoku;
+using indicator_types::OptionalOutputs;
+
+namespace {
+
+// Every lane's lookbacks come from its own periods record.
+struct IchimokuOptionsDriver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                road_train::LaneStates<core::State, K> states, road_train::LaneParams<core::Periods, K> params) const {
+    ichimoku_simd::run<ichimoku_simd::OptionScans, true, K>(in, out, states, [&](std::size_t j) {
+      ORVIK_ASSERT(params[j] != nullptr, "ichimoku option lane without its periods");
+      return ichimoku_simd::lookbacks_of(*params[j]);
+    });
+  }
+};
+
+struct Frame : ichimoku_frames::Lines {
+  using Params = core::Periods;
+
+  static std::uint64_t min_length(const std::array<double, options>& set) { return core::min_length(set[1]); }
+  static types::Result<void> check(const std::array<double, options>& set) {
+    if (!core::valid_options(set[0], set[1])) return types::fail(types::IndicatorError::InvalidOptions);
+    return {};
+  }
+  static Params params(const std::array<double, options>& set) {
+    return core::make_periods(common::to_count(set[0]), common::to_count(set[1]));
+  }
+  static IchimokuOptionsDriver driver(OptionalOutputs) { return {}; }
+};
+
+}  // namespace
+
+ORVIK_DEFINE_BY_OPTIONS(core, Frame)
+
+}  // namespace orvik::indicators::simd_indicators::by_option::ichimoku

@@ -1,0 +1,52 @@
+#pragma once
+// What the multi-asset and multi-option frames of ichimoku share
+// (frames.hpp): everything but the checks and the driver. A lane's setting
+// is its periods record; it is warmed up on the one-series path
+// (State::init_state over bars 0 .. 2L - 2, which writes the first
+// conversion and base cells), and the kernels start at bar 2L - 1, the first
+// cell of both leading spans.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "indicators/ichimoku.hpp"
+#include "indicators/simd_indicators/frames.hpp"
+
+namespace orvik::indicators::simd_indicators::ichimoku_frames {
+
+namespace core = indicators::ichimoku;
+using indicator_types::Inputs;
+using indicator_types::OptionalOutputs;
+
+enum Line : std::size_t { kConversion, kBase, kSpanA, kSpanB, kLagging };
+
+struct Lines {
+  static constexpr std::size_t inputs = core::kInputs, options = core::kOptions, outputs = core::kOutputs;
+  using LaneState = core::State;
+  using IndicatorState = core::IndicatorState;
+
+  // Leading span A is the reference line: the kernels write every one of
+  // its cells, and the last cells of every longer line (the lagging copy's
+  // are written by the seeding and never touched by a kernel).
+  static frames::Layout<outputs> layout(const core::Periods& p, std::size_t n, OptionalOutputs flags) {
+    const std::uint64_t s = core::short_window(p).first, l = core::medium_window(p).first,
+                        kl = core::long_window(p).second;
+    return {.warm_up = kl,
+            .lookback = kl,
+            .lengths = {n - s + 1, n - l + 1, n - kl, n - kl, indicator_types::selected(flags, 0) ? n : 0},
+            .reference = kSpanA,
+            .seeded = 0};
+  }
+
+  static LaneState seed(const core::Periods& p, const Inputs<inputs>& in, const frames::Lines<outputs>& lines) {
+    std::copy(in[2].begin(), in[2].begin() + static_cast<std::ptrdiff_t>(lines[kLagging].size()),
+              lines[kLagging].begin());
+    return LaneState::init_state(in[0], in[1], p, lines[kConversion], lines[kBase], lines[kSpanA]);
+  }
+
+  static IndicatorState state(const core::Periods& p, const Inputs<inputs>& in, LaneState&& s) {
+    return IndicatorState::make(in[0], in[1], p, s);
+  }
+};
+
+}  // namespace orvik::indicators::simd_indicators::ichimoku_frames

@@ -1,0 +1,737 @@
+// Ichimoku cloud: the one-series calculation with its warm-up, streaming and
+// saved state, and both batch forms. Each path is held to a restatement of
+// its own rules: the plain window extremes on data without NaN, where every
+// path agrees bit for bit, and the tracker step with the path's own rescan
+// forms on data with NaN, where the paths differ on purpose.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "indicators/ichimoku.hpp"
+#include "indicators/simd_indicators/by_asset/ichimoku.hpp"
+#include "indicators/simd_indicators/by_option/ichimoku.hpp"
+#include "indicators/simd_indicators/ichimoku_simd.hpp"
+#include "json/json.hpp"
+#include "test_support.hpp"
+
+using namespace orvik;
+namespace ic = indicators::ichimoku;
+namespace si = indicators::simd_indicators;
+using indicator_types::Inputs;
+using types::IndicatorError;
+using test::Inf;
+using test::NaN;
+using test::Vec;
+using Found = std::pair<std::size_t, double>;
+
+namespace {
+
+// ---- restatements of the rules ---------------------------------------------
+
+bool at_least(double a, double b, bool is_min) { return is_min ? a <= b : a >= b; }
+bool beyond(double a, double b, bool is_min) { return is_min ? a < b : a > b; }
+
+// The extreme of the non-NaN values of w[a..b] and the newest position
+// holding it (the block folds); the pre-tests guarantee one exists.
+Found fold(const double* w, std::size_t a, std::size_t b, bool is_min) {
+  Found f{a, NaN};
+  for (std::size_t j = a; j <= b; ++j)
+    if (!std::isnan(w[j]) && (std::isnan(f.second) || at_least(w[j], f.second, is_min))) f = {j, w[j]};
+  return f;
+}
+bool any_at_least(const double* w, std::size_t a, std::size_t b, double v, bool is_min) {
+  for (std::size_t j = a; j <= b; ++j)
+    if (at_least(w[j], v, is_min)) return true;
+  return false;
+}
+
+// Single values over w[a..b]: the minimum from the newest back, a strictly
+// smaller value taking over; the maximum from the oldest on, a value at least
+// as large taking over.
+Found singles(const double* w, std::size_t a, std::size_t b, bool is_min) {
+  if (is_min) {
+    Found f{b, w[b]};
+    for (std::size_t j = b; j-- > a;)
+      if (f.second > w[j]) f = {j, w[j]};
+    return f;
+  }
+  Found f{a, w[a]};
+  for (std::size_t j = a + 1; j <= b; ++j)
+    if (w[j] >= f.second) f = {j, w[j]};
+  return f;
+}
+
+// A rescan form over the window w[0..k], w[k] the new value.
+using Form = std::function<Found(const double* w, std::size_t k, bool is_min)>;
+
+// The one-series scans: width 1, or w[0], blocks of W over w[1..k] and the
+// rest (the new value among it) by single values.
+Form scalar_form(std::size_t width) {
+  return [width](const double* w, std::size_t k, bool is_min) {
+    if (width == 1) return singles(w, 0, k, is_min);
+    Found f{0, w[0]};
+    const std::size_t m = k / width;
+    for (std::size_t j = 0; j < m; ++j)
+      if (any_at_least(w, 1 + j * width, width + j * width, f.second, is_min))
+        f = fold(w, 1 + j * width, width + j * width, is_min);
+    if (k % width != 0) {
+      const Found r = singles(w, 1 + m * width, k, is_min);
+      if (at_least(r.second, f.second, is_min)) f = r;
+    }
+    return f;
+  };
+}
+
+// The lanes' straight scan: from the new value back, strictly more extreme
+// values taking over.
+Found lane_straight(const double* w, std::size_t k, bool is_min) {
+  Found f{k, w[k]};
+  for (std::size_t j = k; j-- > 0;)
+    if (beyond(w[j], f.second, is_min)) f = {j, w[j]};
+  return f;
+}
+
+// The lanes' block scan: w[0], blocks of W over w[1..k-1], the rest by single
+// values, then the new value, which also wins when it or the held value is NaN.
+Form lane_blocks(std::size_t width) {
+  return [width](const double* w, std::size_t k, bool is_min) {
+    if (k == 0) return Found{0, w[0]};
+    Found f{0, w[0]};
+    const std::size_t m = (k - 1) / width;
+    for (std::size_t j = 0; j < m; ++j)
+      if (any_at_least(w, 1 + j * width, width + j * width, f.second, is_min))
+        f = fold(w, 1 + j * width, width + j * width, is_min);
+    if ((k - 1) % width != 0) {
+      const Found r = singles(w, 1 + m * width, k - 1, is_min);
+      if (at_least(r.second, f.second, is_min)) f = r;
+    }
+    if (at_least(w[k], f.second, is_min) || std::isnan(w[k]) || std::isnan(f.second)) f = {k, w[k]};
+    return f;
+  };
+}
+
+struct Tracker {
+  double v;
+  std::uint64_t trail;
+};
+
+// The one-series tracker step over the window w[0..k].
+void scalar_step(Tracker& t, const double* w, std::size_t k, bool is_min, const Form& form) {
+  if (++t.trail <= k) {
+    if (at_least(w[k], t.v, is_min)) t = {w[k], 0};
+    return;
+  }
+  const Found f = form(w, k, is_min);
+  t = {f.second, k - f.first};
+}
+
+// The lane step: the leaving mask before the update, the rescan overriding.
+void lane_step(Tracker& t, const double* w, std::size_t k, bool is_min, const Form& form) {
+  const bool leaving = t.trail == k;
+  if (at_least(w[k], t.v, is_min)) t = {w[k], 0};
+  else t.trail = leaving ? k : t.trail + 1;
+  if (leaving) {
+    const Found f = form(w, k, is_min);
+    t = {f.second, k - f.first};
+  }
+}
+
+enum class Path { Scalar, Assets, Options };
+
+struct Model {
+  std::array<Vec, 4> out;         // conversion, base, leading span A, leading span B
+  std::array<Tracker, 6> state;   // short min, short max, medium min, medium max, long min, long max
+};
+
+std::size_t width_of_period(std::size_t p) { return p <= 4 ? 1 : p <= 29 ? 4 : 8; }
+
+// The whole calculation of one series set on `path`.
+Model model(const Vec& high, const Vec& low, std::size_t s, std::size_t l, Path path) {
+  const std::size_t n = high.size(), ks = s - 1, km = l - 1, kl = 2 * l - 1;
+  Model m;
+  m.out = {Vec(n - ks), Vec(n - km), Vec(n - kl), Vec(n - kl)};
+  auto& st = m.state;
+  st = {Tracker{low[0], ks}, {high[0], ks}, {low[0], km}, {high[0], km}, {low[0], kl}, {high[0], kl}};
+  for (std::size_t t = ks; t < kl; ++t) {
+    scalar_step(st[0], &low[t - ks], ks, true, scalar_form(width_of_period(s)));
+    scalar_step(st[1], &high[t - ks], ks, false, scalar_form(width_of_period(s)));
+    m.out[0][t - ks] = (st[1].v + st[0].v) * 0.5;
+    if (t < km) continue;
+    scalar_step(st[2], &low[t - km], km, true, scalar_form(width_of_period(l)));
+    scalar_step(st[3], &high[t - km], km, false, scalar_form(width_of_period(l)));
+    m.out[1][t - km] = (st[3].v + st[2].v) * 0.5;
+  }
+  const std::array<std::size_t, 3> k{ks, km, kl};
+  std::array<Form, 3> forms;
+  if (path == Path::Scalar) forms = {scalar_form(1), scalar_form(4), scalar_form(kl >= 40 ? 8 : 4)};
+  if (path == Path::Assets) forms = {lane_straight, lane_blocks(4), lane_blocks(kl <= 30 ? 4 : 8)};
+  for (std::size_t t = kl; t < n; ++t) {
+    for (std::size_t i = 0; i < 6; ++i) {
+      const std::size_t kw = k[i / 2];
+      const double* w = (i % 2 == 0 ? low.data() : high.data()) + (t - kw);
+      const bool is_min = i % 2 == 0;
+      if (path == Path::Scalar) scalar_step(st[i], w, kw, is_min, forms[i / 2]);
+      else if (path == Path::Assets) lane_step(st[i], w, kw, is_min, forms[i / 2]);
+      else lane_step(st[i], w, kw, is_min, kw <= 13 ? Form(lane_straight) : lane_blocks(8));
+    }
+    const double c = (st[1].v + st[0].v) * 0.5, b = (st[3].v + st[2].v) * 0.5;
+    m.out[0][t - ks] = c;
+    m.out[1][t - km] = b;
+    m.out[2][t - kl] = (c + b) * 0.5;
+    m.out[3][t - kl] = (st[5].v + st[4].v) * 0.5;
+  }
+  return m;
+}
+
+// The plain extremes: every window's extreme at its newest occurrence.
+Model plain(const Vec& high, const Vec& low, std::size_t s, std::size_t l) {
+  const std::size_t n = high.size(), kl = 2 * l - 1;
+  auto ext = [&](std::size_t t, std::size_t p, bool is_min) {
+    const Vec& x = is_min ? low : high;
+    Tracker e{x[t + 1 - p], p - 1};
+    for (std::size_t j = t + 2 - p; j <= t; ++j)
+      if (at_least(x[j], e.v, is_min)) e = {x[j], t - j};
+    return e;
+  };
+  auto mid = [&](std::size_t t, std::size_t p) { return (ext(t, p, false).v + ext(t, p, true).v) * 0.5; };
+  Model m;
+  for (std::size_t t = s - 1; t < n; ++t) m.out[0].push_back(mid(t, s));
+  for (std::size_t t = l - 1; t < n; ++t) m.out[1].push_back(mid(t, l));
+  for (std::size_t t = kl; t < n; ++t) {
+    m.out[2].push_back((mid(t, s) + mid(t, l)) * 0.5);
+    m.out[3].push_back(mid(t, 2 * l));
+  }
+  m.state = {ext(n - 1, s, true), ext(n - 1, s, false), ext(n - 1, l, true),
+             ext(n - 1, l, false), ext(n - 1, 2 * l, true), ext(n - 1, 2 * l, false)};
+  return m;
+}
+
+std::array<Tracker, 6> trackers(const ic::State& s) {
+  return {Tracker{s.short_min_state.min, s.short_min_state.trail}, {s.short_max_state.max, s.short_max_state.trail},
+          {s.medium_min_state.min, s.medium_min_state.trail},     {s.medium_max_state.max, s.medium_max_state.trail},
+          {s.long_min_state.min, s.long_min_state.trail},         {s.long_max_state.max, s.long_max_state.trail}};
+}
+
+// A result (four main lines and the final trackers) against a model.
+void expect_model(const indicator_types::Outputs& out, const ic::State& state, const Model& m, const std::string& what) {
+  ASSERT_GE(out.size(), 4u) << what;
+  for (std::size_t k = 0; k < 4; ++k) test::expect_same(out[k], m.out[k], what + " line " + std::to_string(k));
+  const auto got = trackers(state);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_TRUE(test::same_bits(got[i].v, m.state[i].v)) << what << " tracker " << i << ": " << got[i].v;
+    EXPECT_EQ(got[i].trail, m.state[i].trail) << what << " tracker " << i;
+  }
+}
+
+// Bars on a half grid (equal extremes are common); `nans` > 0 blanks that
+// share of highs and lows, singly and in short runs, and puts an infinity
+// in a few places (a number to every rule, unlike NaN).
+struct Series {
+  Vec high, low, close;
+  Inputs<3> inputs() const { return {high, low, close}; }
+  Series first(std::size_t n) const {
+    return {Vec(high.begin(), high.begin() + long(n)), Vec(low.begin(), low.begin() + long(n)),
+            Vec(close.begin(), close.begin() + long(n))};
+  }
+};
+
+Series series(std::size_t n, unsigned seed, double nans = 0.0) {
+  const test::Bars b = test::make_bars(n, seed, 0.5);
+  Series s{b.high, b.low, b.close};
+  std::mt19937_64 rng(seed + 99);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  for (std::size_t t = 0; t < n; ++t) {
+    if (u(rng) < nans) s.low[t] = NaN;
+    if (u(rng) < nans) s.high[t] = NaN;
+    if (u(rng) < nans / 4)
+      for (std::size_t j = t; j < std::min(n, t + 4); ++j) s.low[j] = NaN;
+    if (u(rng) < nans / 8) s.high[t] = Inf;
+    if (u(rng) < nans / 8) s.low[t] = -Inf;
+  }
+  return s;
+}
+
+std::string js(const ic::IndicatorState& s) { return json::to_json(s); }
+
+using ByAssets16 = std::array<Inputs<3>, 16>;
+
+// Each option set's results from a 16-lane option batch (the sets repeated).
+template <std::size_t N>
+auto by_options(const Series& s, const std::array<std::array<double, 2>, N>& sets) {
+  return si::by_option::ichimoku::indicator_by_options<N>(s.inputs(), sets);
+}
+
+// ---- the one-series calculation ----------------------------------------------
+
+TEST(Ichimoku, LengthsWarmUpAndWorkedValues) {
+  const Series b = series(78, 1);
+  auto r = ic::indicator(b.inputs(), {9, 26});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[0].size(), 70u);
+  EXPECT_EQ(r->outputs[1].size(), 53u);
+  EXPECT_EQ(r->outputs[2].size(), 27u);
+  EXPECT_EQ(r->outputs[3].size(), 27u);
+  EXPECT_TRUE(r->outputs[4].empty());
+  EXPECT_EQ(r->state.periods, (ic::Periods{{9, 8}, {26, 25}, {52, 51}}));
+  EXPECT_EQ(r->state.high, Vec(b.high.end() - 51, b.high.end()));
+  EXPECT_EQ(r->state.low, Vec(b.low.end() - 51, b.low.end()));
+  // The first leading span B is the midpoint over bars 0 .. 51, the first base over 0 .. 25.
+  const auto mid = [&](std::size_t from, std::size_t to) {
+    return (*std::max_element(b.high.begin() + long(from), b.high.begin() + long(to) + 1) +
+            *std::min_element(b.low.begin() + long(from), b.low.begin() + long(to) + 1)) * 0.5;
+  };
+  EXPECT_EQ(r->outputs[3][0], mid(0, 51));
+  EXPECT_EQ(r->outputs[1][0], mid(0, 25));
+  EXPECT_EQ(ic::indicator(b.first(77).inputs(), {9, 26}).error(), IndicatorError::NotEnoughData);
+
+  // The warm-up alone: 43 conversion and 26 base cells, the long trackers
+  // seeded from bar 0 and aged out.
+  Vec conversion(70), base(53), span_a(27);
+  const ic::State st = ic::State::init_state(b.high, b.low, ic::make_periods(9, 26), conversion, base, span_a);
+  EXPECT_EQ(std::vector<double>(conversion.begin(), conversion.begin() + 43),
+            std::vector<double>(r->outputs[0].begin(), r->outputs[0].begin() + 43));
+  EXPECT_EQ(conversion[43], 0.0);
+  EXPECT_EQ(std::vector<double>(base.begin(), base.begin() + 26),
+            std::vector<double>(r->outputs[1].begin(), r->outputs[1].begin() + 26));
+  EXPECT_EQ(base[26], 0.0);
+  EXPECT_EQ(span_a, Vec(27, 0.0));
+  EXPECT_EQ(st.long_min_state.min, b.low[0]);
+  EXPECT_EQ(st.long_max_state.max, b.high[0]);
+  EXPECT_EQ(st.long_min_state.trail, 51u);
+  EXPECT_EQ(st.long_max_state.trail, 51u);
+
+  // Ties: the last long window's lows 3, 1, 1, 2 hold the newer 1, one bar old.
+  const Vec h(6, 5.0), l{3, 3, 3, 1, 1, 2};
+  r = ic::indicator({h, l, h}, {1, 2});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[1], (Vec{4, 4, 3, 3, 3}));
+  EXPECT_EQ(r->outputs[3], (Vec{3, 3, 3}));
+  EXPECT_EQ(r->state.state.long_min_state.min, 1.0);
+  EXPECT_EQ(r->state.state.long_min_state.trail, 1u);
+  EXPECT_EQ(r->state.state.medium_min_state.trail, 1u);
+}
+
+TEST(Ichimoku, PeriodsOptionsAndLaggingCopy) {
+  const Series b = series(120, 2);
+  // 9.5 and 9.7 both count as 9: conversion and base agree.
+  auto r = ic::indicator(b.inputs(), {9.5, 9.7});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->state.periods, (ic::Periods{{9, 8}, {9, 8}, {18, 17}}));
+  EXPECT_EQ(r->outputs[0], r->outputs[1]);
+  // 26.5 needs 53 + 26 bars; 10.7 needs 21 + 10.
+  EXPECT_EQ(ic::min_length(26.5), 79u);
+  EXPECT_EQ(ic::min_length(10.7), 31u);
+  EXPECT_EQ(ic::indicator(b.first(78).inputs(), {9, 26.5}).error(), IndicatorError::NotEnoughData);
+  r = ic::indicator(b.first(31).inputs(), {3, 10.7});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->state.periods, (ic::Periods{{3, 2}, {10, 9}, {20, 19}}));
+  EXPECT_EQ(r->outputs[2].size(), 12u);
+  // Short period 1: conversion is the bar's own midpoint.
+  r = ic::indicator(b.inputs(), {1, 5});
+  ASSERT_TRUE(r);
+  for (std::size_t t = 0; t < 120; ++t) ASSERT_EQ(r->outputs[0][t], (b.high[t] + b.low[t]) * 0.5);
+  // The lagging span: a copy of close when flag 0 is set, later flags ignored.
+  const bool on[] = {true, false}, off[] = {false, true};
+  const indicator_types::OptionalOutputs lag{std::span<const bool>(on)}, no_lag{std::span<const bool>(off)},
+      empty{std::span<const bool>()};
+  EXPECT_EQ(ic::indicator(b.inputs(), {9, 26}, lag)->outputs[4], b.close);
+  EXPECT_TRUE(ic::indicator(b.inputs(), {9, 26}, no_lag)->outputs[4].empty());
+  EXPECT_TRUE(ic::indicator(b.inputs(), {9, 26}, empty)->outputs[4].empty());
+  EXPECT_TRUE(ic::indicator(b.inputs(), {9, 26})->outputs[4].empty());
+  EXPECT_EQ(ic::lagging_output(Vec{}, lag), Vec{});
+}
+
+TEST(Ichimoku, RefusalsInOrder) {
+  const Series b = series(100, 3);
+  const Series shorter_close{b.high, b.low, Vec(b.close.begin(), b.close.end() - 1)};
+  const Series short_high{Vec(b.high.begin(), b.high.begin() + 20), b.low, Vec(5, 1.0)};
+  struct Case {
+    const Series* s;
+    double short_period, long_period;
+    IndicatorError e;
+  };
+  for (const Case& c : {Case{&b, 0.5, 26, IndicatorError::InvalidOptions},
+                        Case{&b, 9, 9, IndicatorError::InvalidOptions},
+                        Case{&b, 10, 9, IndicatorError::InvalidOptions},
+                        Case{&b, NaN, 26, IndicatorError::InvalidOptions},
+                        Case{&b, 9, NaN, IndicatorError::InvalidOptions},
+                        Case{&short_high, 0.5, 26, IndicatorError::InvalidOptions},
+                        Case{&short_high, 9, 26, IndicatorError::NotEnoughData},
+                        Case{&b, 9, Inf, IndicatorError::NotEnoughData},
+                        Case{&b, 9, 1e300, IndicatorError::NotEnoughData},
+                        Case{&shorter_close, 9, 26, IndicatorError::InvalidInputs}}) {
+    auto r = ic::indicator(c.s->inputs(), {c.short_period, c.long_period});
+    ASSERT_FALSE(r) << c.short_period << " " << c.long_period;
+    EXPECT_EQ(r.error(), c.e) << c.short_period << " " << c.long_period;
+  }
+}
+
+// 2 x 6148914691236517888 + 6148914691236517888 passes 2^64 by 2048: Python's
+// min_data answers the wrapped 2048, and every form refuses 2048 bars.
+TEST(Ichimoku, MinimumLengthSaturatesWhereMinDataWraps) {
+  constexpr double kWrapping = 6148914691236517888.0;
+  EXPECT_EQ(ic::min_data(kWrapping), 2048u);
+  EXPECT_EQ(ic::min_data(1e19), 9999999999999999999u);
+  EXPECT_EQ(ic::min_length(kWrapping), UINT64_MAX);
+  const Series b = series(2048, 4);
+  EXPECT_EQ(ic::indicator(b.inputs(), {5, kWrapping}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(si::by_asset::ichimoku::indicator_by_assets<2>({b.inputs(), b.inputs()}, {5, kWrapping}).error(),
+            IndicatorError::NotEnoughData);
+  EXPECT_EQ(by_options<2>(b, {{{5, 26}, {5, kWrapping}}}).error(), IndicatorError::NotEnoughData);
+}
+
+// ---- every path against its rules --------------------------------------------
+
+struct Options {
+  double short_period, long_period;
+  const char* why;
+};
+
+// Each path's scan switches (the one-series long scans at lookback 40, the
+// asset lanes' at 31, the option lanes' at 14 for every window), and windows
+// of one bar.
+const Options kThresholds[] = {
+    {9, 20, "one series: long lookback 39, blocks of 4"},
+    {9, 21, "one series: long lookback 41, blocks of 8"},
+    {5, 15, "asset lanes: long lookback 29, blocks of 4"},
+    {5, 16, "asset lanes: long lookback 31, blocks of 8"},
+    {14, 30, "option lanes: short lookback 13, straight"},
+    {15, 30, "option lanes: short lookback 14, blocks of 8"},
+    {3, 14, "option lanes: medium lookback 13"},
+    {3, 15, "option lanes: medium lookback 14"},
+    {2, 7, "option lanes: long lookback 13"},
+    {2, 8, "option lanes: long lookback 15"},
+    {1, 1.5, "medium lookback 0: every window of one bar but the long"},
+    {1, 2, "short lookback 0"},
+    {2.5, 2.9, "short and medium windows equal"},
+    {9, 26, "the usual periods"},
+};
+
+void expect_every_path(const Series& b, const Options& o, bool nan_free) {
+  const std::size_t s = std::size_t(o.short_period), l = std::size_t(o.long_period);
+  const std::string why = o.why;
+  auto one = ic::indicator(b.inputs(), {o.short_period, o.long_period});
+  ASSERT_TRUE(one) << why;
+  auto assets = si::by_asset::ichimoku::indicator_by_assets<2>({b.inputs(), b.first(b.high.size() - 7).inputs()},
+                                                               {o.short_period, o.long_period});
+  ASSERT_TRUE(assets) << why;
+  auto sets = by_options<2>(b, {{{o.short_period, o.long_period}, {2, 3}}});
+  ASSERT_TRUE(sets) << why;
+  const Model scalar = nan_free ? plain(b.high, b.low, s, l) : model(b.high, b.low, s, l, Path::Scalar);
+  const Model lanes = nan_free ? scalar : model(b.high, b.low, s, l, Path::Assets);
+  const Model options = nan_free ? scalar : model(b.high, b.low, s, l, Path::Options);
+  expect_model(one->outputs, one->state.state, scalar, why + " (one series)");
+  expect_model(assets->outputs[0], assets->states[0].state, lanes, why + " (asset lanes)");
+  expect_model(sets->outputs[0], sets->states[0].state, options, why + " (option lanes)");
+}
+
+TEST(IchimokuPaths, PlainExtremesWithoutNaN) {
+  const Series b = series(260, 5);
+  for (const Options& o : kThresholds) expect_every_path(b, o, true);
+}
+
+TEST(IchimokuPaths, EachPathsOwnScansWithNaN) {
+  for (double nans : {0.005, 0.03})
+    for (unsigned seed : {6u, 7u, 8u}) {
+      const Series b = series(400, seed, nans);
+      for (const Options& o : kThresholds) expect_every_path(b, o, false);
+    }
+}
+
+// The example of a long minimum rescanned over lows of 5 but for 1.0 two bars
+// back and NaN one bar back, new low 3.0, L = 19 (lookback 37): blocks of 4
+// give 1.0 (trail 2), blocks of 8 with the new value last give 3.0 (trail 0),
+// and so do both lanes' long scans there.
+TEST(IchimokuPaths, NaNExampleOfTheLongScans) {
+  Vec w(38, 5.0);
+  w[35] = 1.0;
+  w[36] = NaN;
+  w[37] = 3.0;
+  using Lowest = indicators::rolling_extreme::Lowest;
+  EXPECT_EQ((si::ichimoku_simd::Blocks<Lowest, 4>::rescan(w)), (Found{35, 1.0}));
+  EXPECT_EQ((si::ichimoku_simd::Blocks<Lowest, 8>::rescan(w)), (Found{37, 3.0}));
+  using AssetLong = std::tuple_element_t<4, si::ichimoku_simd::AssetScans<8>::List>;
+  using OptionLong = std::tuple_element_t<4, si::ichimoku_simd::OptionScans::List>;
+  EXPECT_EQ(AssetLong::rescan(w), (Found{37, 3.0}));
+  EXPECT_EQ(OptionLong::rescan(w), (Found{37, 3.0}));
+}
+
+// Windows built so that each scan switch changes the result: lows of 5.0
+// (highs 10.0) but for a few bars, rescanned at the first main bar, 2L - 1.
+// The long window there is bars 0 .. 2L - 1; the medium one L .. 2L - 1,
+// whose minimum (0.5 at bar L - 1) has just left. `expected` is the held low
+// of the path named, which differs on the other side of its switch.
+struct SwitchCase {
+  const char* why;
+  double short_period, long_period;
+  std::vector<std::pair<std::size_t, double>> lows;  // bar, low
+  Path path;
+  std::size_t window;  // 1 medium, 2 long
+  double expected;
+};
+
+TEST(IchimokuPaths, NaNAtEachScanSwitch) {
+  const SwitchCase cases[] = {
+      {"asset lanes, long lookback 29: blocks of 4 keep 1.0", 5, 15, {{27, 1}, {28, NaN}, {29, 3}}, Path::Assets, 2, 1},
+      {"asset lanes, long lookback 31: blocks of 8 lose the rest", 5, 16, {{28, 1}, {30, NaN}, {31, 3}}, Path::Assets, 2, 3},
+      {"asset lanes, long lookback 37 (the example)", 9, 19, {{35, 1}, {36, NaN}, {37, 3}}, Path::Assets, 2, 3},
+      {"option lanes, long lookback 37 (the example)", 9, 19, {{35, 1}, {36, NaN}, {37, 3}}, Path::Options, 2, 3},
+      {"one series, long lookback 37 (the example)", 9, 19, {{35, 1}, {36, NaN}, {37, 3}}, Path::Scalar, 2, 1},
+      {"one series, long lookback 39: blocks of 4", 9, 20, {{36, 1}, {39, NaN}}, Path::Scalar, 2, 1},
+      {"option lanes, long lookback 13: straight", 2, 7, {{0, NaN}, {5, 1}, {13, 3}}, Path::Options, 2, 1},
+      {"option lanes, long lookback 15: blocks of 8", 2, 8, {{0, NaN}, {5, 1}, {15, 3}}, Path::Options, 2, 3},
+      {"option lanes, medium lookback 13: straight", 2, 14, {{13, 0.5}, {14, NaN}, {17, 1}, {27, 3}}, Path::Options, 1, 1},
+      {"option lanes, medium lookback 14: blocks of 8", 2, 15, {{14, 0.5}, {15, NaN}, {18, 1}, {29, 3}}, Path::Options, 1, 3},
+  };
+  for (const SwitchCase& c : cases) {
+    const std::size_t l = std::size_t(c.long_period), n = 3 * l;
+    Series b{Vec(n, 10.0), Vec(n, 5.0), Vec(n, 7.0)};
+    for (const auto& [bar, low] : c.lows) b.low[bar] = low;
+    const Model m = model(b.high, b.low, std::size_t(c.short_period), l, c.path);
+    const double held = c.window == 2 ? m.out[3][0] * 2.0 - 10.0 : m.out[1][l] * 2.0 - 10.0;
+    EXPECT_EQ(held, c.expected) << c.why;
+    indicator_types::Outputs got;
+    if (c.path == Path::Scalar) got = ic::indicator(b.inputs(), {c.short_period, c.long_period})->outputs;
+    if (c.path == Path::Assets)
+      got = si::by_asset::ichimoku::indicator_by_assets<2>({b.inputs(), b.inputs()}, {c.short_period, c.long_period})
+                ->outputs[1];
+    if (c.path == Path::Options) got = by_options<2>(b, {{{1, 2}, {c.short_period, c.long_period}}})->outputs[1];
+    ASSERT_GE(got.size(), 4u) << c.why;
+    for (std::size_t k = 0; k < 4; ++k) test::expect_same(got[k], m.out[k], c.why);
+  }
+}
+
+// A lane's bits do not depend on its group: an asset with NaN bars alone
+// beside a longer one (groups of 1, then 2) and among 15 others of other
+// lengths (groups of 16 down to 1).
+TEST(IchimokuLanes, AnAssetWithNaNIsTheSameInAnyGroup) {
+  const Series mine = series(400, 12, 0.05);
+  const Series longer = series(460, 13, 0.02);
+  auto pair = si::by_asset::ichimoku::indicator_by_assets<2>({longer.inputs(), mine.inputs()}, {7, 22});
+  std::array<Series, 16> others;
+  ByAssets16 all;
+  for (std::size_t a = 0; a < 16; ++a) {
+    others[a] = series(150 + 31 * a, unsigned(20 + a), 0.02);
+    all[a] = others[a].inputs();
+  }
+  all[9] = mine.inputs();
+  auto group = si::by_asset::ichimoku::indicator_by_assets<16>(all, {7, 22});
+  ASSERT_TRUE(pair && group);
+  test::expect_same(pair->outputs[1], group->outputs[9], "alone vs in 16");
+  test::expect_same(pair->states[1].high, group->states[9].high);
+  test::expect_same(pair->states[1].low, group->states[9].low);
+  const auto a = trackers(pair->states[1].state), b = trackers(group->states[9].state);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_TRUE(test::same_bits(a[i].v, b[i].v)) << i;
+    EXPECT_EQ(a[i].trail, b[i].trail) << i;
+  }
+  for (std::size_t k = 0; k < 16; ++k) {
+    if (k == 9) continue;
+    expect_model(group->outputs[k], group->states[k].state,
+                 model(others[k].high, others[k].low, 7, 22, Path::Assets), "asset " + std::to_string(k));
+  }
+}
+
+// The lane form holds every tracker exactly: gathered and written back, K
+// states with distinct values and trails come back unchanged, lane l to state l.
+TEST(IchimokuLanes, LaneStateRoundTrip) {
+  std::array<ic::State, 16> states;
+  std::array<ic::State*, 16> refs;
+  for (std::size_t l = 0; l < 16; ++l) {
+    const double v = 100.0 + double(l);
+    const std::uint64_t t = 3 * l;
+    states[l] = {{v, t}, {v + 1, t + 1}, {v + 2, t + 2}, {-v, t + 3}, {NaN, t + 4}, {Inf, t + 5}};
+    refs[l] = &states[l];
+  }
+  const std::array<ic::State, 16> before = states;
+  auto round_trip = [&]<std::size_t K>() {
+    const auto lanes = si::ichimoku_simd::SimdState<K>::gather(refs);
+    for (auto& s : states) s = ic::State{};
+    lanes.write_states(refs);
+    for (std::size_t l = 0; l < 16; ++l) {
+      const ic::State& expected = l < K ? before[l] : ic::State{};
+      const auto a = trackers(states[l]), b = trackers(expected);
+      for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_TRUE(test::same_bits(a[i].v, b[i].v)) << K << " " << l << " " << i;
+        EXPECT_EQ(a[i].trail, b[i].trail) << K << " " << l << " " << i;
+      }
+    }
+    states = before;
+  };
+  round_trip.template operator()<1>();
+  round_trip.template operator()<2>();
+  round_trip.template operator()<4>();
+  round_trip.template operator()<8>();
+  round_trip.template operator()<16>();
+}
+
+// Option lanes of different periods in one group, in every group size.
+TEST(IchimokuLanes, OptionSetsOfDifferentPeriods) {
+  const Series b = series(240, 14, 0.02);
+  const Series clean = series(240, 15);
+  std::array<std::array<double, 2>, 16> sets;
+  for (std::size_t i = 0; i < 16; ++i) sets[i] = {kThresholds[i % 14].short_period, kThresholds[i % 14].long_period};
+  for (const Series* data : {&b, &clean}) {
+    auto r = by_options<16>(*data, sets);
+    ASSERT_TRUE(r);
+    for (std::size_t i = 0; i < 16; ++i) {
+      const std::size_t s = std::size_t(sets[i][0]), l = std::size_t(sets[i][1]);
+      expect_model(r->outputs[i], r->states[i].state, model(data->high, data->low, s, l, Path::Options),
+                   "set " + std::to_string(i));
+      if (data == &clean) {
+        EXPECT_EQ(js(r->states[i]), js(ic::indicator(clean.inputs(), sets[i])->state)) << i;
+      }
+    }
+  }
+}
+
+TEST(IchimokuLanes, FramesCheckInTheirOrderAndFillEveryLine) {
+  const Series ok = series(90, 16);
+  const Series unequal{ok.high, ok.low, Vec(ok.close.begin(), ok.close.end() - 1)};
+  const Series too_short = ok.first(77);
+  using si::by_asset::ichimoku::indicator_by_assets;
+  const auto assets = [](const Series& a, const Series& b) { return std::array<Inputs<3>, 2>{a.inputs(), b.inputs()}; };
+  // Every asset's data before the options; the first failing asset decides.
+  EXPECT_EQ(indicator_by_assets<2>(assets(too_short, ok), {0.5, 26}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(indicator_by_assets<2>(assets(unequal, too_short), {9, 26}).error(), IndicatorError::InvalidInputs);
+  EXPECT_EQ(indicator_by_assets<2>(assets(too_short, unequal), {9, 26}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(indicator_by_assets<2>(assets(ok, ok), {9, 9}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_assets<2>(assets(ok, ok), {NaN, 26}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_assets<2>(assets(ok, ok), {9, NaN}).error(), IndicatorError::InvalidOptions);
+  // The series against the longest set, then the sets in order.
+  EXPECT_EQ(by_options<2>(ok, {{{0.5, 26}, {9, 31}}}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(by_options<2>(ok, {{{9, 26}, {9, -4}}}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(by_options<2>(ok, {{{9, 26}, {NaN, 26}}}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(by_options<2>(unequal, {{{9, 26}, {3, 4}}}).error(), IndicatorError::InvalidInputs);
+  EXPECT_EQ(by_options<2>(too_short, {{{9, 26}, {3, 4}}}).error(), IndicatorError::NotEnoughData);
+
+  // Exactly the minimum: spans of L + 1, base of 2L + 1, conversion 3L - s + 1;
+  // the lagging span a copy of close for every lane.
+  const bool on[] = {true};
+  const indicator_types::OptionalOutputs lag{std::span<const bool>(on)};
+  auto r = indicator_by_assets<2>(assets(ok.first(78), ok), {9, 26}, lag);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[0][0].size(), 70u);
+  EXPECT_EQ(r->outputs[0][1].size(), 53u);
+  EXPECT_EQ(r->outputs[0][2].size(), 27u);
+  EXPECT_EQ(r->outputs[0][3].size(), 27u);
+  EXPECT_EQ(r->outputs[0][4], ok.first(78).close);
+  EXPECT_EQ(r->outputs[1][4], ok.close);
+  auto o = si::by_option::ichimoku::indicator_by_options<2>(ok.inputs(), {{{9, 26}, {9, 30}}}, lag);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->outputs[1][3].size(), 31u);
+  EXPECT_EQ(o->outputs[0][4], ok.close);
+  EXPECT_EQ(o->outputs[1][4], ok.close);
+  for (std::size_t i = 0; i < 2; ++i)
+    EXPECT_EQ(o->outputs[i], ic::indicator(ok.inputs(), {9, i == 0 ? 26.0 : 30.0}, lag)->outputs);
+}
+
+// ---- streaming and the saved state ---------------------------------------------
+
+TEST(IchimokuStreaming, PiecesContinueTheWholeCallWithNaN) {
+  const Series b = series(400, 17, 0.03);
+  for (const Options& o : {Options{9, 20, ""}, Options{9, 21, ""}, Options{1, 2, ""}, Options{26, 52, ""}}) {
+    auto whole = ic::indicator(b.inputs(), {o.short_period, o.long_period});
+    ASSERT_TRUE(whole);
+    const std::size_t first = std::size_t(ic::min_length(o.long_period)) + 3;
+    auto part = ic::indicator(b.first(first).inputs(), {o.short_period, o.long_period});
+    ASSERT_TRUE(part);
+    ic::IndicatorState st = part->state;
+    std::vector<Vec> got = part->outputs;
+    std::size_t at = first;
+    for (std::size_t m : {1, 3, 4, 40, 1000}) {
+      m = std::min(m, b.high.size() - at);
+      if (m == 0) break;
+      auto out = st.batch_indicator({std::span(b.high).subspan(at, m), std::span(b.low).subspan(at, m),
+                                     std::span(b.close).subspan(at, m)});
+      ASSERT_TRUE(out);
+      ASSERT_EQ(out->size(), 5u);
+      for (std::size_t k = 0; k < 4; ++k) {
+        ASSERT_EQ((*out)[k].size(), m);
+        got[k].insert(got[k].end(), (*out)[k].begin(), (*out)[k].end());
+      }
+      at += m;
+    }
+    for (std::size_t k = 0; k < 4; ++k) test::expect_same(got[k], whole->outputs[k], "line " + std::to_string(k));
+    const auto a = trackers(st.state), w = trackers(whole->state.state);
+    for (std::size_t i = 0; i < 6; ++i) {
+      EXPECT_TRUE(test::same_bits(a[i].v, w[i].v));
+      EXPECT_EQ(a[i].trail, w[i].trail);
+    }
+    test::expect_same(st.high, whole->state.high);
+    // Refused batches leave the state as it was.
+    const std::string before = js(st);
+    EXPECT_EQ(st.batch_indicator({Vec{}, Vec{}, Vec{}}).error(), IndicatorError::NotEnoughData);
+    EXPECT_EQ(st.batch_indicator({Vec{1, 2, 3}, Vec{1, 2, 3}, Vec{1, 2}}).error(), IndicatorError::InvalidInputs);
+    EXPECT_EQ(js(st), before);
+  }
+}
+
+TEST(IchimokuState, SavedFormAndReaderChecks) {
+  // s = 1, L = 2: three kept bars.
+  const Series b{Vec{5, 6, 7, 8, 9, 9}, Vec{1, 2, 3, 4, 5, 5}, Vec(6, 0.0)};
+  auto r = ic::indicator(b.inputs(), {1, 2});
+  ASSERT_TRUE(r);
+  const std::string good =
+      R"({"periods":[[1,0],[2,1],[4,3]],"high":[8.0,9.0,9.0],"low":[4.0,5.0,5.0],"state":{"short_min_state":{"min":5.0,"trail":0},"short_max_state":{"max":9.0,"trail":0},"medium_min_state":{"min":5.0,"trail":0},"medium_max_state":{"max":9.0,"trail":0},"long_min_state":{"min":3.0,"trail":3},"long_max_state":{"max":9.0,"trail":0}}})";
+  EXPECT_EQ(js(r->state), good);
+  auto read = [](const std::string& text) { return json::from_json<ic::IndicatorState>(text); };
+  ASSERT_TRUE(read(good));
+  EXPECT_EQ(js(*read(good)), good);
+  const std::string as_array =
+      R"([[[1,0],[2,1],[4,3]],[8,9,9],[4,5,5],[[5,0],[9,0],{"min":5,"trail":0},[9,0],[3,3],[9,0]]])";
+  ASSERT_TRUE(read(as_array));
+  EXPECT_EQ(js(*read(as_array)), good);
+  auto message = [&](const std::string& text) {
+    auto s = read(text);
+    return s ? std::string("accepted") : s.error().message;
+  };
+  EXPECT_NE(message(R"({"periods":[[1,0],[2,1],[4,3]],"high":[8,9,9]})").find("missing field `low`"),
+            std::string::npos);
+  EXPECT_NE(message(R"({"periods":[[1,0],[2,1]],"high":[],"low":[],"state":{}})").find("a tuple of size 3"),
+            std::string::npos);
+  // Every state the streaming step could not continue safely.
+  const std::string state = R"("state":{"short_min_state":{"min":5,"trail":0},"short_max_state":{"max":9,"trail":0},"medium_min_state":{"min":5,"trail":0},"medium_max_state":{"max":9,"trail":0},"long_min_state":{"min":3,"trail":3},"long_max_state":{"max":9,"trail":0}})";
+  for (const char* bad : {
+           R"("periods":[[0,18446744073709551615],[2,1],[4,3]],"high":[8,9,9],"low":[4,5,5])",
+           R"("periods":[[3,2],[2,1],[4,3]],"high":[8,9,9],"low":[4,5,5])",
+           R"("periods":[[1,1],[2,1],[4,3]],"high":[8,9,9],"low":[4,5,5])",
+           R"("periods":[[1,0],[2,0],[4,3]],"high":[8,9,9],"low":[4,5,5])",
+           R"("periods":[[1,0],[2,1],[5,4]],"high":[8,9,9,9],"low":[4,5,5,5])",
+           R"("periods":[[1,0],[2,1],[4,2]],"high":[8,9],"low":[4,5])",
+           R"("periods":[[1,0],[9223372036854775808,9223372036854775807],[0,18446744073709551615]],"high":[],"low":[])",
+           R"("periods":[[1,0],[2,1],[4,3]],"high":[8,9],"low":[4,5,5])",
+           R"("periods":[[1,0],[2,1],[4,3]],"high":[8,9,9],"low":[4,5,5,5])",
+       }) {
+    EXPECT_NE(message(std::string("{") + bad + "," + state + "}").find("invalid state"), std::string::npos) << bad;
+  }
+  const std::string kept = R"({"periods":[[1,0],[2,1],[4,3]],"high":[8,9,9],"low":[4,5,5],"state":{)";
+  for (const char* trails : {
+           R"("short_min_state":{"min":5,"trail":1},"short_max_state":{"max":9,"trail":0},"medium_min_state":{"min":5,"trail":0},"medium_max_state":{"max":9,"trail":0},"long_min_state":{"min":3,"trail":3},"long_max_state":{"max":9,"trail":0})",
+           R"("short_min_state":{"min":5,"trail":0},"short_max_state":{"max":9,"trail":0},"medium_min_state":{"min":5,"trail":0},"medium_max_state":{"max":9,"trail":2},"long_min_state":{"min":3,"trail":3},"long_max_state":{"max":9,"trail":0})",
+           R"("short_min_state":{"min":5,"trail":0},"short_max_state":{"max":9,"trail":0},"medium_min_state":{"min":5,"trail":0},"medium_max_state":{"max":9,"trail":0},"long_min_state":{"min":3,"trail":4},"long_max_state":{"max":9,"trail":0})",
+       }) {
+    EXPECT_NE(message(kept + trails + "}}").find("invalid state"), std::string::npos) << trails;
+  }
+  // A read state continues like the original; NaN is written as null and cannot be read back.
+  auto restored = read(good);
+  ASSERT_TRUE(restored);
+  auto a = r->state.batch_indicator({Vec{10, 4}, Vec{2, 1}, Vec{0, 0}});
+  auto c = restored->batch_indicator({Vec{10, 4}, Vec{2, 1}, Vec{0, 0}});
+  ASSERT_TRUE(a && c);
+  EXPECT_EQ(*a, *c);
+  EXPECT_EQ(js(r->state), js(*restored));
+  r->state.high[0] = NaN;
+  EXPECT_FALSE(read(js(r->state)));
+}
+
+}  // namespace
