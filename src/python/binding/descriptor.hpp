@@ -81,10 +81,10 @@ struct StateOps {
 // Fields left out of a descriptor's initialiser take these defaults: no
 // wording-A extras, no option check, no batch forms, no docstring bodies.
 struct Descriptor {
-  // Names.
-  const char* name;        // short name: submodule name
-  const char* class_name;  // state class name
-  const IndicatorInfo* info;
+  // Names: those of the indicator table's row (from_table below).
+  const char* name = nullptr;        // short name: submodule name
+  const char* class_name = nullptr;  // state class name
+  const IndicatorInfo* info = nullptr;
 
   // Messages.
   Wording wording;
@@ -96,9 +96,9 @@ struct Descriptor {
   // pass, else the ValueError message.
   const char* (*check_options)(std::span<const double> options) = nullptr;
 
-  // Shapes.
-  std::size_t n_inputs;
-  std::size_t n_options;
+  // Shapes: the lengths of the record's inputs and options.
+  std::size_t n_inputs = 0;
+  std::size_t n_options = 0;
 
   // min_data.
   MinDataForm min_data_form;
@@ -133,6 +133,27 @@ struct Descriptor {
   // `indicator` counts the options before the input arrays.
   bool options_counted_first = false;
 };
+
+// One row of the indicator table (src/python/metadata.json). The build
+// generates one constant per indicator, `metadata::<name>` in "metadata.hpp".
+struct TableRow {
+  const char* name;
+  const char* class_name;
+  std::size_t n_inputs;
+  std::size_t n_options;
+  const IndicatorInfo* info;
+};
+
+// `d` with its names, description record and counts taken from the table, so
+// that a descriptor spells out only what is its own.
+inline Descriptor from_table(const TableRow& row, Descriptor d) {
+  d.name = row.name;
+  d.class_name = row.class_name;
+  d.info = row.info;
+  d.n_inputs = row.n_inputs;
+  d.n_options = row.n_options;
+  return d;
+}
 
 // The first wording's most common option check: the period (the first option)
 // below 1. NaN passes here and is refused by the core.

@@ -1,6 +1,7 @@
 // Python submodule `sma`.
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
+#include "metadata.hpp"
 #include "indicators/sma.hpp"
 #include "indicators/simd_indicators/by_asset/sma.hpp"
 #include "indicators/simd_indicators/by_option/sma.hpp"
@@ -12,21 +13,11 @@ using namespace binding;
 
 ORVIK_PY_CORE(sma, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "sma", "Simple Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"sma"}, {},
-    {{"sma", "SMA", {"sma"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "sma",
-    .class_name = "SmaState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::sma, {
     .wording = Wording::A,
     .label = "SMA",
     .calc_error = "SMA calculation error: {}",
     .check_options = period_below_one,
-    .n_inputs = 1,
-    .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
@@ -114,7 +105,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Returns:\n"
         "    List of output arrays (for SMA: just one array)",
-};
+});
 
 int register_sma_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 
