@@ -3,6 +3,7 @@
 #include "binding/glue.hpp"
 #include "indicators/ad.hpp"
 #include "indicators/simd_indicators/by_asset/ad.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::ad {
 
@@ -14,19 +15,8 @@ struct Core {
   ORVIK_PY_CORE_BY_ASSETS(ad)
 };
 
-const IndicatorInfo kInfo = {
-    "ad", "Accumulation/Distribution Line", types::IndicatorType::Volume, {"high", "low", "close", "volume"}, {},
-    {"ad"}, {},
-    {{"ad", "AD", {"ad"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "ad",
-    .class_name = "AdState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::ad, {
     .wording = Wording::B,
-    .n_inputs = 4,
-    .n_options = 0,
     .min_data_form = MinDataForm::Constant,
     .min_data = [](std::span<const double>) -> std::uint64_t { return ::orvik::indicators::ad::min_data(); },
     .indicator = glue::indicator<Core>,
@@ -68,7 +58,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
         "For other numbers of assets, use the regular indicator function for each asset individually.",
-};
+});
 
 int register_ad_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

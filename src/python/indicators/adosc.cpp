@@ -4,6 +4,7 @@
 #include "indicators/adosc.hpp"
 #include "indicators/simd_indicators/by_asset/adosc.hpp"
 #include "indicators/simd_indicators/by_option/adosc.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::adosc {
 
@@ -12,29 +13,11 @@ using namespace binding;
 
 ORVIK_PY_CORE(adosc, 4, 2);
 
-const IndicatorInfo kInfo = {
-    "adosc",
-    "Accumulation/Distribution Oscillator (Chaikin Oscillator)",
-    types::IndicatorType::Volume,
-    {"high", "low", "close", "volume"},
-    {"short_period", "long_period"},
-    {"adosc"},
-    {"short_ema", "long_ema", "ad"},
-    {{"adosc", "ADOSC", {"adosc"}, nullptr, types::DisplayType::Indicator},
-     {"Accumulation/Distribution", "AD EMAs", {"short_ema", "long_ema", "ad"}, nullptr,
-      types::DisplayType::Indicator}},
-};
-
 // Reads the long period alone; the short one and any further values are not read.
 std::uint64_t min_data(std::span<const double> options) { return core::min_data(common::to_count(options[1])); }
 
-const Descriptor kDescriptor = {
-    .name = "adosc",
-    .class_name = "AdoscState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::adosc, {
     .wording = Wording::B,
-    .n_inputs = 4,
-    .n_options = 2,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 2,
     .min_data = min_data,
@@ -102,7 +85,7 @@ const Descriptor kDescriptor = {
         "  - states: Vector of AdoscState objects, one per option set\n"
         "\n"
         "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 option sets).",
-};
+});
 
 int register_adosc_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -4,6 +4,7 @@
 #include "indicators/adx.hpp"
 #include "indicators/simd_indicators/by_asset/adx.hpp"
 #include "indicators/simd_indicators/by_option/adx.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::adx {
 
@@ -12,23 +13,11 @@ using namespace binding;
 
 ORVIK_PY_CORE(adx, 3, 1);
 
-const IndicatorInfo kInfo = {
-    "adx", "Average Directional Index", types::IndicatorType::Trend, {"high", "low", "close"}, {"period"}, {"adx"},
-    {"dx", "atr", "tr"},
-    {{"adx_dx", "Directional Index", {"adx", "dx"}, nullptr, types::DisplayType::Indicator},
-     {"true_range", "True Range", {"atr", "tr"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "adx",
-    .class_name = "AdxState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::adx, {
     .wording = Wording::A,
     .label = "ADX",
     .calc_error = "Calculation error: {}",
     .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 3,
-    .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
@@ -105,7 +94,7 @@ const Descriptor kDescriptor = {
         "Returns:\n"
         "    List of output arrays [adx] + optional outputs [dx, atr, tr]",
     .options_counted_first = true,
-};
+});
 
 int register_adx_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

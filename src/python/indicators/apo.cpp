@@ -4,6 +4,7 @@
 #include "indicators/apo.hpp"
 #include "indicators/simd_indicators/by_asset/apo.hpp"
 #include "indicators/simd_indicators/by_option/apo.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::apo {
 
@@ -12,23 +13,11 @@ using namespace binding;
 
 ORVIK_PY_CORE(apo, 1, 2);
 
-const IndicatorInfo kInfo = {
-    "apo", "Absolute Price Oscillator", types::IndicatorType::Momentum, {"close"}, {"short_period", "long_period"},
-    {"apo"}, {"short_ema", "long_ema"},
-    {{"apo", "APO", {"apo"}, nullptr, types::DisplayType::Indicator},
-     {"short_ema_long_ema", "EMA", {"short_ema", "long_ema"}, nullptr, types::DisplayType::Overlay}},
-};
-
 // Reads the long period alone; the short one and any further values are not read.
 std::uint64_t min_data(std::span<const double> options) { return core::min_data(common::to_count(options[1])); }
 
-const Descriptor kDescriptor = {
-    .name = "apo",
-    .class_name = "ApoState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::apo, {
     .wording = Wording::B,
-    .n_inputs = 1,
-    .n_options = 2,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 2,
     .min_data = min_data,
@@ -81,7 +70,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
         "use the regular indicator function for each asset individually.",
-};
+});
 
 int register_apo_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -2,10 +2,11 @@
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
 #include "common.hpp"
-#include "indicators/aroon_docs.hpp"
 #include "indicators/aroon.hpp"
+#include "indicators/aroon_docs.hpp"
 #include "indicators/simd_indicators/by_asset/aroon.hpp"
 #include "indicators/simd_indicators/by_option/aroon.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::aroon {
 
@@ -13,21 +14,11 @@ using namespace binding;
 
 ORVIK_PY_CORE(aroon, 2, 1);
 
-const IndicatorInfo kInfo = {
-    "aroon", "Aroon", types::IndicatorType::Trend, {"high", "low"}, {"period"}, {"aroon_down", "aroon_up"}, {},
-    {{"aroon", "AROON", {"aroon_down", "aroon_up"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "aroon",
-    .class_name = "AroonState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::aroon, {
     .wording = Wording::A,
     .label = "AROON",
     .calc_error = "Calculation error: {}",
     .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 2,
-    .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.
@@ -70,7 +61,7 @@ const Descriptor kDescriptor = {
         "Returns:\n"
         "    List of output arrays [aroon_down, aroon_up]",
     .options_counted_first = true,
-};
+});
 
 int register_aroon_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -6,6 +6,7 @@
 #include "indicators/atr.hpp"
 #include "indicators/simd_indicators/by_asset/atr.hpp"
 #include "indicators/simd_indicators/by_option/atr.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::atr {
 
@@ -14,21 +15,11 @@ using namespace binding;
 
 ORVIK_PY_CORE(atr, 3, 1);
 
-const IndicatorInfo kInfo = {
-    "atr", "Average True Range", types::IndicatorType::Volatility, {"high", "low", "close"}, {"period"}, {"atr"},
-    {"tr"}, {{"atr_tr", "True Range", {"atr", "tr"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "atr",
-    .class_name = "AtrState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::atr, {
     .wording = Wording::A,
     .label = "ATR",
     .calc_error = "ATR calculation error: {}",
     .check_options = period_below_one,
-    .n_inputs = 3,
-    .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.
@@ -92,7 +83,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Returns:\n"
         "    List of output arrays (for ATR: [atr] or [atr, tr] if optional outputs enabled)",
-};
+});
 
 int register_atr_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -6,6 +6,7 @@
 #include "indicators/bbands.hpp"
 #include "indicators/simd_indicators/by_asset/bbands.hpp"
 #include "indicators/simd_indicators/by_option/bbands.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::bbands {
 
@@ -14,32 +15,16 @@ using namespace binding;
 
 ORVIK_PY_CORE(bbands, 1, 2);
 
-const IndicatorInfo kInfo = {
-    "bbands",
-    "Bollinger Bands",
-    types::IndicatorType::Volatility,
-    {"real"},
-    {"period", "std_dev"},
-    {"bbands_lower", "bbands_middle", "bbands_upper"},
-    {},
-    {{"bbands", "BBANDS", {"bbands_lower", "bbands_middle", "bbands_upper"}, nullptr, types::DisplayType::Overlay}},
-};
-
 // NaN passes both tests here; the core refuses a NaN period.
 const char* invalid_options(std::span<const double> options) {
   return options[0] < 1.0 || options[1] <= 0.0 ? "Invalid options: period >= 1, std_dev > 0" : nullptr;
 }
 
-const Descriptor kDescriptor = {
-    .name = "bbands",
-    .class_name = "BbandsState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::bbands, {
     .wording = Wording::A,
     .label = "BBANDS",
     .calc_error = "BBANDS calculation error: {}",
     .check_options = invalid_options,
-    .n_inputs = 1,
-    .n_options = 2,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.
@@ -98,7 +83,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Returns:\n"
         "    List of output arrays (for BBANDS: lower, middle and upper band)",
-};
+});
 
 int register_bbands_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -4,6 +4,7 @@
 #include "indicators/cci.hpp"
 #include "indicators/simd_indicators/by_asset/cci.hpp"
 #include "indicators/simd_indicators/by_option/cci.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::cci {
 
@@ -12,31 +13,13 @@ using namespace binding;
 
 ORVIK_PY_CORE(cci, 3, 1);
 
-const IndicatorInfo kInfo = {
-    "cci",
-    "Commodity Channel Index",
-    types::IndicatorType::Momentum,
-    {"high", "low", "close"},
-    {"period"},
-    {"cci"},
-    {"sma", "md", "typprice"},
-    {{"cci", "CCI", {"cci"}, nullptr, types::DisplayType::Indicator},
-     {"sma_typprice", "Typical Price", {"sma", "typprice"}, nullptr, types::DisplayType::Overlay},
-     {"md", "Mean Deviation", {"md"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // No option value is checked here: the core refuses the period, and
 // min_data answers for any period.
-const Descriptor kDescriptor = {
-    .name = "cci",
-    .class_name = "CciState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::cci, {
     .wording = Wording::A,
     .label = "CCI",
     .calc_error = "Calculation error: {}",
     .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 3,
-    .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
@@ -112,7 +95,7 @@ const Descriptor kDescriptor = {
         "Returns:\n"
         "    List of output arrays [cci] + optional outputs [sma, md, typprice]",
     .options_counted_first = true,
-};
+});
 
 int register_cci_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

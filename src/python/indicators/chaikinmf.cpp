@@ -4,6 +4,7 @@
 #include "indicators/chaikinmf.hpp"
 #include "indicators/simd_indicators/by_asset/chaikinmf.hpp"
 #include "indicators/simd_indicators/by_option/chaikinmf.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::chaikinmf {
 
@@ -12,27 +13,11 @@ using namespace binding;
 
 ORVIK_PY_CORE(chaikinmf, 4, 1);
 
-const IndicatorInfo kInfo = {
-    "chaikinmf",
-    "Chaikin Money Flow",
-    types::IndicatorType::Volume,
-    {"high", "low", "close", "volume"},
-    {"period"},
-    {"cmf"},
-    {},
-    {{"cmf", "Chaikin Money Flow", {"cmf"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "chaikinmf",
-    .class_name = "ChaikinmfState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::chaikinmf, {
     .wording = Wording::A,
     .label = "ChaikinMF",
     .calc_error = "Calculation error: {}",
     .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 4,
-    .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
@@ -84,7 +69,7 @@ const Descriptor kDescriptor = {
         "Returns:\n"
         "    List of output arrays (for ChaikinMF: [cmf])",
     .options_counted_first = true,
-};
+});
 
 int register_chaikinmf_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -4,6 +4,7 @@
 #include "indicators/dema.hpp"
 #include "indicators/simd_indicators/by_asset/dema.hpp"
 #include "indicators/simd_indicators/by_option/dema.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::dema {
 
@@ -12,22 +13,11 @@ using namespace binding;
 
 ORVIK_PY_CORE(dema, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "dema", "Double Exponential Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"dema"},
-    {"ema"},
-    {{"dema_ema", "EMA", {"dema", "ema"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "dema",
-    .class_name = "DemaState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::dema, {
     .wording = Wording::A,
     .label = "DEMA",
     .calc_error = "Calculation error: {}",
     .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 1,
-    .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
@@ -106,7 +96,7 @@ const Descriptor kDescriptor = {
         "Returns:\n"
         "    List of output arrays [dema] + optional outputs [ema]",
     .options_counted_first = true,
-};
+});
 
 int register_dema_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -5,6 +5,7 @@
 #include "indicators/donchianchannel.hpp"
 #include "indicators/simd_indicators/by_asset/donchianchannel.hpp"
 #include "indicators/simd_indicators/by_option/donchianchannel.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::donchianchannel {
 
@@ -12,27 +13,16 @@ using namespace binding;
 
 ORVIK_PY_CORE(donchianchannel, 2, 1);
 
-const IndicatorInfo kInfo = {
-    "donchianchannel", "Donchian Channel", types::IndicatorType::Trend, {"high", "low"}, {"period"},
-    {"lower", "middle", "upper"}, {},
-    {{"donchianchannel", "Donchian Channel", {"lower", "middle", "upper"}, nullptr, types::DisplayType::Overlay}},
-};
-
 // Unlike the common check, NaN is refused here too.
 const char* period_not_at_least_one(std::span<const double> options) {
   return common::valid_period(options[0]) ? nullptr : "Invalid options: period >= 1";
 }
 
-const Descriptor kDescriptor = {
-    .name = "donchianchannel",
-    .class_name = "DonchianChannelState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::donchianchannel, {
     .wording = Wording::A,
     .label = "DonchianChannel",
     .calc_error = "DonchianChannel calculation error: {}",
     .check_options = period_not_at_least_one,
-    .n_inputs = 2,
-    .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data = [](std::span<const double> o) { return common::to_count(o[0]); },
     .indicator = glue::indicator<Core>,
@@ -42,7 +32,7 @@ const Descriptor kDescriptor = {
     .class_doc = "Donchian Channel State wrapper for Python",
     .get_info_text = "Donchian Channel State - internal state for Donchian Channel",
     .repr_text = "DonchianChannelState(internal)",
-};
+});
 
 int register_donchianchannel_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -4,6 +4,7 @@
 #include "indicators/ema.hpp"
 #include "indicators/simd_indicators/by_asset/ema.hpp"
 #include "indicators/simd_indicators/by_option/ema.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::ema {
 
@@ -12,21 +13,11 @@ using namespace binding;
 
 ORVIK_PY_CORE(ema, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "ema", "Exponential Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"ema"}, {},
-    {{"ema", "EMA", {"ema"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "ema",
-    .class_name = "EmaState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::ema, {
     .wording = Wording::A,
     .label = "EMA",
     .calc_error = "EMA calculation error: {}",
     .check_options = period_below_one,
-    .n_inputs = 1,
-    .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
@@ -113,7 +104,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Returns:\n"
         "    List of output arrays (for EMA: just one array)",
-};
+});
 
 int register_ema_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -4,6 +4,7 @@
 #include "indicators/hma.hpp"
 #include "indicators/simd_indicators/by_asset/hma.hpp"
 #include "indicators/simd_indicators/by_option/hma.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::hma {
 
@@ -12,19 +13,9 @@ using namespace binding;
 
 ORVIK_PY_CORE(hma, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "hma", "Hull Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"hma"}, {},
-    {{"hma", "HMA", {"hma"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "hma",
-    .class_name = "HmaState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::hma, {
     .wording = Wording::B,
     .label = "HMA",
-    .n_inputs = 1,
-    .n_options = 1,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
@@ -50,7 +41,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
         "use the regular indicator function for each asset individually.",
-};
+});
 
 int register_hma_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -6,24 +6,13 @@
 #include "indicators/keltnerchannel.hpp"
 #include "indicators/simd_indicators/by_asset/keltnerchannel.hpp"
 #include "indicators/simd_indicators/by_option/keltnerchannel.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::keltnerchannel {
 
 using namespace binding;
 
 ORVIK_PY_CORE(keltnerchannel, 3, 2);
-
-const IndicatorInfo kInfo = {
-    "keltnerchannel",
-    "Keltner Channel",
-    types::IndicatorType::Volatility,
-    {"high", "low", "close"},
-    {"period", "step"},
-    {"lower", "middle", "upper"},
-    {"atr", "tr"},
-    {{"keltnerchannel", "Keltner Channel", {"lower", "middle", "upper"}, nullptr, types::DisplayType::Overlay},
-     {"atr_tr", "True Range", {"atr", "tr"}, nullptr, types::DisplayType::Indicator}},
-};
 
 // Written so that NaN fails both tests; a huge period passes here and is
 // NotEnoughData in the core.
@@ -33,16 +22,11 @@ const char* invalid_options(std::span<const double> options) {
 
 // min_data counts the options and answers the period's count plus one,
 // exactly, past the largest count too; the step is not read.
-const Descriptor kDescriptor = {
-    .name = "keltnerchannel",
-    .class_name = "KeltnerChannelState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::keltnerchannel, {
     .wording = Wording::A,
     .label = "KeltnerChannel",
     .calc_error = "KeltnerChannel calculation error: {}",
     .check_options = invalid_options,
-    .n_inputs = 3,
-    .n_options = 2,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<std::identity{}>,
@@ -54,7 +38,7 @@ const Descriptor kDescriptor = {
     .class_doc = "Keltner Channel State wrapper for Python",
     .get_info_text = "Keltner Channel State - internal state for Keltner Channel",
     .repr_text = "KeltnerChannelState(internal)",
-};
+});
 
 int register_keltnerchannel_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

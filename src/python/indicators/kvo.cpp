@@ -4,6 +4,7 @@
 #include "indicators/kvo.hpp"
 #include "indicators/simd_indicators/by_asset/kvo.hpp"
 #include "indicators/simd_indicators/by_option/kvo.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::kvo {
 
@@ -11,29 +12,12 @@ using namespace binding;
 
 ORVIK_PY_CORE(kvo, 4, 2);
 
-const IndicatorInfo kInfo = {
-    "kvo",
-    "Klinger Volume Oscillator",
-    types::IndicatorType::Volume,
-    {"high", "low", "close", "volume"},
-    {"short_period", "long_period"},
-    {"kvo"},
-    {"short_ema", "long_ema"},
-    {{"kvo", "KVO", {"kvo"}, nullptr, types::DisplayType::Indicator},
-     {"short_ema_long_ema", "Volume Force EMAs", {"short_ema", "long_ema"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // Reads the long period alone and answers its count plus one, exactly, past
 // the largest count too; the short period and any further values are not read.
 std::uint64_t min_data(std::span<const double> options) { return common::to_count(options[1]); }
 
-const Descriptor kDescriptor = {
-    .name = "kvo",
-    .class_name = "KvoState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::kvo, {
     .wording = Wording::B,
-    .n_inputs = 4,
-    .n_options = 2,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 2,
     .min_data = min_data,
@@ -60,7 +44,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
         "For other numbers of assets, use the regular indicator function for each asset individually.",
-};
+});
 
 int register_kvo_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -4,6 +4,7 @@
 #include "indicators/macd.hpp"
 #include "indicators/simd_indicators/by_asset/macd.hpp"
 #include "indicators/simd_indicators/by_option/macd.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::macd {
 
@@ -11,14 +12,6 @@ namespace core = ::orvik::indicators::macd;
 using namespace binding;
 
 ORVIK_PY_CORE(macd, 1, 3);
-
-const IndicatorInfo kInfo = {
-    "macd", "Moving Average Convergence Divergence", types::IndicatorType::Trend, {"real"},
-    {"short_period", "long_period", "signal_period"}, {"macd_line", "signal_line", "histogram"},
-    {"short_ema", "long_ema"},
-    {{"macd", "MACD", {"macd_line", "signal_line", "histogram"}, nullptr, types::DisplayType::Indicator},
-     {"short_ema_long_ema", "EMAs", {"short_ema", "long_ema"}, nullptr, types::DisplayType::Overlay}},
-};
 
 // Compared on the doubles in this order; a NaN period passes here and is
 // refused by the calculation.
@@ -32,16 +25,11 @@ const char* invalid_periods(std::span<const double> o) {
 // period is not read.
 std::uint64_t min_data(std::span<const double> options) { return core::min_data(options[1], options[2]); }
 
-const Descriptor kDescriptor = {
-    .name = "macd",
-    .class_name = "MacdState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::macd, {
     .wording = Wording::A,
     .label = "MACD",
     .calc_error = "MACD calculation error: {}",
     .check_options = invalid_periods,
-    .n_inputs = 1,
-    .n_options = 3,
     .min_data_form = MinDataForm::Counted,
     .min_data = min_data,
     .indicator = glue::indicator<Core>,
@@ -100,7 +88,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Returns:\n"
         "    List of output arrays (for MACD: macd_line, signal_line, histogram)",
-};
+});
 
 int register_macd_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -4,6 +4,7 @@
 #include "indicators/md.hpp"
 #include "indicators/simd_indicators/by_asset/md.hpp"
 #include "indicators/simd_indicators/by_option/md.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::md {
 
@@ -12,20 +13,10 @@ using namespace binding;
 
 ORVIK_PY_CORE(md, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "md", "Mean Deviation", types::IndicatorType::Volatility, {"real"}, {"period"}, {"md"}, {"sma"},
-    {{"md", "MD", {"md"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // The second wording: no option check here, the core refuses the period.
 // min_data reads the first option and wraps p + 1; an empty list is refused.
-const Descriptor kDescriptor = {
-    .name = "md",
-    .class_name = "MdState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::md, {
     .wording = Wording::B,
-    .n_inputs = 1,
-    .n_options = 1,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
@@ -51,7 +42,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
         "For other numbers of assets, use the regular indicator function for each asset individually.",
-};
+});
 
 int register_md_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -6,6 +6,7 @@
 #include "indicators/mfi.hpp"
 #include "indicators/simd_indicators/by_asset/mfi.hpp"
 #include "indicators/simd_indicators/by_option/mfi.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::mfi {
 
@@ -13,32 +14,15 @@ using namespace binding;
 
 ORVIK_PY_CORE(mfi, 4, 1);
 
-const IndicatorInfo kInfo = {
-    "mfi",
-    "Money Flow Index",
-    types::IndicatorType::Volume,
-    {"high", "low", "close", "volume"},
-    {"period"},
-    {"mfi"},
-    {"typprice"},
-    {{"mfi", "MFI", {"mfi"}, nullptr, types::DisplayType::Indicator},
-     {"typprice", "Typical Price", {"typprice"}, nullptr, types::DisplayType::Overlay}},
-};
-
 // No option value is checked in Python: the core refuses a period below 1 or
 // NaN. min_data answers the period's count plus one, exactly, past the
 // largest count too. The docstrings deny the typprice output, which the
 // functions nevertheless give when its flag is set.
-const Descriptor kDescriptor = {
-    .name = "mfi",
-    .class_name = "MfiState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::mfi, {
     .wording = Wording::A,
     .label = "MFI",
     .calc_error = "Calculation error: {}",
     .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 4,
-    .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<std::identity{}>,
@@ -94,7 +78,7 @@ const Descriptor kDescriptor = {
         "Returns:\n"
         "    List of output arrays (for MFI: [mfi])",
     .options_counted_first = true,
-};
+});
 
 int register_mfi_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

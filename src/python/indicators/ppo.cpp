@@ -4,6 +4,7 @@
 #include "indicators/ppo.hpp"
 #include "indicators/simd_indicators/by_asset/ppo.hpp"
 #include "indicators/simd_indicators/by_option/ppo.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::ppo {
 
@@ -12,27 +13,15 @@ using namespace binding;
 
 ORVIK_PY_CORE(ppo, 1, 2);
 
-const IndicatorInfo kInfo = {
-    "ppo", "Percentage Price Oscillator", types::IndicatorType::Momentum, {"real"}, {"short_period", "long_period"},
-    {"ppo"}, {"short_ema", "long_ema"},
-    {{"ppo", "PPO", {"ppo"}, nullptr, types::DisplayType::Indicator},
-     {"short_ema_long_ema", "EMAs", {"short_ema", "long_ema"}, nullptr, types::DisplayType::Overlay}},
-};
-
 // The long period's count, plus one added without wrapping; the short period
 // is not read.
 std::uint64_t min_data(std::span<const double> options) { return common::to_count(options[1]); }
 
-const Descriptor kDescriptor = {
-    .name = "ppo",
-    .class_name = "PpoState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::ppo, {
     .wording = Wording::A,
     .label = "PPO",
     .calc_error = "Calculation error: {}",
     .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 1,
-    .n_options = 2,
     .min_data_form = MinDataForm::Counted,
     .min_data = min_data,
     .min_data_plus = 1,
@@ -69,7 +58,7 @@ const Descriptor kDescriptor = {
         "Returns:\n"
         "    List of output arrays [ppo] + optional outputs [short_ema, long_ema]",
     .options_counted_first = true,
-};
+});
 
 int register_ppo_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -4,6 +4,7 @@
 #include "indicators/roc.hpp"
 #include "indicators/simd_indicators/by_asset/roc.hpp"
 #include "indicators/simd_indicators/by_option/roc.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::roc {
 
@@ -12,22 +13,11 @@ using namespace binding;
 
 ORVIK_PY_CORE(roc, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "roc", "Rate of Change", types::IndicatorType::Momentum, {"real"}, {"period"}, {"roc"}, {"mom"},
-    {{"roc", "ROC", {"roc"}, nullptr, types::DisplayType::Indicator},
-     {"mom", "Momentum", {"mom"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "roc",
-    .class_name = "RocState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::roc, {
     .wording = Wording::A,
     .label = "ROC",
     .calc_error = "Calculation error: {}",
     .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 1,
-    .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data = glue::min_data_of_period<core::min_data>,
     .indicator = glue::indicator<Core>,
@@ -103,7 +93,7 @@ const Descriptor kDescriptor = {
         "Returns:\n"
         "    List of output arrays [roc] + optional outputs [mom]",
     .options_counted_first = true,
-};
+});
 
 int register_roc_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -4,6 +4,7 @@
 #include "indicators/rsi.hpp"
 #include "indicators/simd_indicators/by_asset/rsi.hpp"
 #include "indicators/simd_indicators/by_option/rsi.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::rsi {
 
@@ -12,21 +13,11 @@ using namespace binding;
 
 ORVIK_PY_CORE(rsi, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "rsi", "Relative Strength Index", types::IndicatorType::Momentum, {"real"}, {"period"}, {"rsi"}, {},
-    {{"rsi", "RSI", {"rsi"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "rsi",
-    .class_name = "RsiState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::rsi, {
     .wording = Wording::A,
     .label = "RSI",
     .calc_error = "RSI calculation error: {}",
     .check_options = period_below_one,
-    .n_inputs = 1,
-    .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
@@ -108,7 +99,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Returns:\n"
         "    List of output arrays (for RSI: just one array)",
-};
+});
 
 int register_rsi_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

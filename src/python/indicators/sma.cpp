@@ -1,10 +1,10 @@
 // Python submodule `sma`.
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
-#include "metadata.hpp"
-#include "indicators/sma.hpp"
 #include "indicators/simd_indicators/by_asset/sma.hpp"
 #include "indicators/simd_indicators/by_option/sma.hpp"
+#include "indicators/sma.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::sma {
 

@@ -6,6 +6,7 @@
 #include "indicators/simd_indicators/by_asset/stddev.hpp"
 #include "indicators/simd_indicators/by_option/stddev.hpp"
 #include "indicators/stddev.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::stddev {
 
@@ -14,25 +15,8 @@ using namespace binding;
 
 ORVIK_PY_CORE(stddev, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "stddev",
-    "Standard Deviation",
-    types::IndicatorType::Volatility,
-    {"real"},
-    {"period"},
-    {"stddev"},
-    {"sma"},
-    {{"stddev", "STDDEV", {"stddev"}, nullptr, types::DisplayType::Indicator},
-     {"sma", "SMA", {"sma"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "stddev",
-    .class_name = "StddevState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::stddev, {
     .wording = Wording::B,
-    .n_inputs = 1,
-    .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.
@@ -84,7 +68,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
         "For other numbers of assets, use the regular indicator function for each asset individually.",
-};
+});
 
 int register_stddev_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -4,6 +4,7 @@
 #include "indicators/simd_indicators/by_asset/stoch.hpp"
 #include "indicators/simd_indicators/by_option/stoch.hpp"
 #include "indicators/stoch.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::stoch {
 
@@ -12,32 +13,16 @@ using namespace binding;
 
 ORVIK_PY_CORE(stoch, 3, 3);
 
-const IndicatorInfo kInfo = {
-    "stoch",
-    "Stochastic Oscillator",
-    types::IndicatorType::Momentum,
-    {"high", "low", "close"},
-    {"k_period", "k_slow", "d_period"},
-    {"stoch_k", "stoch_d"},
-    {},
-    {{"stoch", "STOCH", {"stoch_k", "stoch_d"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // All three periods at least 1; NaN fails.
 const char* periods_below_one(std::span<const double> options) {
   return core::valid_options(glue::to_options<3>(options)) ? nullptr : "All periods must be >= 1";
 }
 
-const Descriptor kDescriptor = {
-    .name = "stoch",
-    .class_name = "StochState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::stoch, {
     .wording = Wording::A,
     .label = "STOCH",
     .calc_error = "STOCH calculation error: {}",
     .check_options = periods_below_one,
-    .n_inputs = 3,
-    .n_options = 3,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 3,
     .min_data = [](std::span<const double> o) { return core::min_data(glue::to_options<3>(o)); },
@@ -122,7 +107,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Returns:\n"
         "    List of output arrays [%K, %D]",
-};
+});
 
 int register_stoch_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

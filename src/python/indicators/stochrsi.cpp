@@ -4,6 +4,7 @@
 #include "indicators/simd_indicators/by_asset/stochrsi.hpp"
 #include "indicators/simd_indicators/by_option/stochrsi.hpp"
 #include "indicators/stochrsi.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::stochrsi {
 
@@ -12,22 +13,12 @@ using namespace binding;
 
 ORVIK_PY_CORE(stochrsi, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "stochrsi", "Stochastic RSI", types::IndicatorType::Momentum, {"real"}, {"period"}, {"stochrsi"}, {"rsi"},
-    {{"stochrsi", "STOCHRSI", {"stochrsi", "rsi"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // Periods are judged by the core alone, in every form.
-const Descriptor kDescriptor = {
-    .name = "stochrsi",
-    .class_name = "StochrsiState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::stochrsi, {
     .wording = Wording::A,
     .label = "STOCHRSI",
     .calc_error = "Calculation error: {}",
     .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 1,
-    .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
@@ -100,7 +91,7 @@ const Descriptor kDescriptor = {
         "Returns:\n"
         "    List of output arrays [stochrsi] + optional outputs [rsi]",
     .options_counted_first = true,
-};
+});
 
 int register_stochrsi_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

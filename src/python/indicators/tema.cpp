@@ -4,6 +4,7 @@
 #include "indicators/simd_indicators/by_asset/tema.hpp"
 #include "indicators/simd_indicators/by_option/tema.hpp"
 #include "indicators/tema.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::tema {
 
@@ -12,22 +13,11 @@ using namespace binding;
 
 ORVIK_PY_CORE(tema, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "tema", "Triple Exponential Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"tema"},
-    {"dema", "ema"},
-    {{"tema", "EMAs", {"tema", "dema", "ema"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "tema",
-    .class_name = "TemaState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::tema, {
     .wording = Wording::A,
     .label = "TEMA",
     .calc_error = "TEMA calculation error: {}",
     .check_options = period_below_one,
-    .n_inputs = 1,
-    .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
@@ -116,7 +106,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Returns:\n"
         "    List of output arrays (for TEMA: tema, then dema and ema when selected)",
-};
+});
 
 int register_tema_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

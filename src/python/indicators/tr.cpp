@@ -3,6 +3,7 @@
 #include "binding/glue.hpp"
 #include "indicators/simd_indicators/by_asset/tr.hpp"
 #include "indicators/tr.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::tr {
 
@@ -14,18 +15,8 @@ struct Core {
   ORVIK_PY_CORE_BY_ASSETS(tr)
 };
 
-const IndicatorInfo kInfo = {
-    "tr", "True Range", types::IndicatorType::Volatility, {"high", "low", "close"}, {}, {"tr"}, {},
-    {{"tr", "True Range", {"tr"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "tr",
-    .class_name = "TrState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::tr, {
     .wording = Wording::B,
-    .n_inputs = 3,
-    .n_options = 0,
     .min_data_form = MinDataForm::Constant,
     .min_data = [](std::span<const double>) -> std::uint64_t { return 2; },
     .indicator = glue::indicator<Core>,
@@ -75,7 +66,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
         "For other numbers of assets, use the regular indicator function for each asset individually.",
-};
+});
 
 int register_tr_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

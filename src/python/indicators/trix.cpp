@@ -4,6 +4,7 @@
 #include "indicators/simd_indicators/by_asset/trix.hpp"
 #include "indicators/simd_indicators/by_option/trix.hpp"
 #include "indicators/trix.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::trix {
 
@@ -12,23 +13,11 @@ using namespace binding;
 
 ORVIK_PY_CORE(trix, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "trix", "Triple Exponential Oscillator (TRIX)", types::IndicatorType::Trend, {"real"}, {"period"}, {"trix"},
-    {"tema", "dema", "ema"},
-    {{"trix", "TRIX", {"trix"}, nullptr, types::DisplayType::Indicator},
-     {"tema_dema_ema", "EMAs", {"tema", "dema", "ema"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "trix",
-    .class_name = "TrixState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::trix, {
     .wording = Wording::A,
     .label = "TRIX",
     .calc_error = "Calculation error: {}",
     .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 1,
-    .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data_count_message = "TRIX requires exactly 1 option: period",
@@ -108,7 +97,7 @@ const Descriptor kDescriptor = {
         "Returns:\n"
         "    List of output arrays [trix] + optional outputs [tema, dema, ema]",
     .options_counted_first = true,
-};
+});
 
 int register_trix_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -5,6 +5,7 @@
 #include "indicators/simd_indicators/by_asset/vhf.hpp"
 #include "indicators/simd_indicators/by_option/vhf.hpp"
 #include "indicators/vhf.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::vhf {
 
@@ -12,18 +13,8 @@ using namespace binding;
 
 ORVIK_PY_CORE(vhf, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "vhf", "Vertical Horizontal Filter", types::IndicatorType::Trend, {"real"}, {"period"}, {"vhf"}, {},
-    {{"vhf", "VHF", {"vhf"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "vhf",
-    .class_name = "VhfState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::vhf, {
     .wording = Wording::B,
-    .n_inputs = 1,
-    .n_options = 1,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.
@@ -86,7 +77,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
         "For other numbers of assets, use the regular indicator function for each asset individually.",
-};
+});
 
 int register_vhf_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

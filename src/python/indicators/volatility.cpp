@@ -6,6 +6,7 @@
 #include "indicators/simd_indicators/by_asset/volatility.hpp"
 #include "indicators/simd_indicators/by_option/volatility.hpp"
 #include "indicators/volatility.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::volatility {
 
@@ -14,18 +15,8 @@ using namespace binding;
 
 ORVIK_PY_CORE(volatility, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "volatility", "Volatility Indicator", types::IndicatorType::Volatility, {"real"}, {"period"}, {"volatility"}, {},
-    {{"volatility", "VOLATILITY", {"volatility"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "volatility",
-    .class_name = "VolatilityState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::volatility, {
     .wording = Wording::B,
-    .n_inputs = 1,
-    .n_options = 1,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     // p + 2 exactly: a period counted at the largest count answers 2^64 + 1.
@@ -86,7 +77,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
         "For other numbers of assets, use the regular indicator function for each asset individually.",
-};
+});
 
 int register_volatility_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -6,6 +6,7 @@
 #include "indicators/simd_indicators/by_asset/vortex.hpp"
 #include "indicators/simd_indicators/by_option/vortex.hpp"
 #include "indicators/vortex.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::vortex {
 
@@ -14,30 +15,13 @@ using namespace binding;
 
 ORVIK_PY_CORE(vortex, 3, 1);
 
-const IndicatorInfo kInfo = {
-    "vortex",
-    "Vortex",
-    types::IndicatorType::Trend,
-    {"high", "low", "close"},
-    {"period"},
-    {"vi_up", "vi_down"},
-    {"tr"},
-    {{"vortex", "Vortex", {"vi_up", "vi_down"}, nullptr, types::DisplayType::Indicator},
-     {"tr", "True Range", {"tr"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // The period's value is left to the core, whose error `indicator` reports as
 // a ValueError carrying the display text.
-const Descriptor kDescriptor = {
-    .name = "vortex",
-    .class_name = "VortexState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::vortex, {
     .wording = Wording::A,
     .label = "Vortex",
     .calc_error = "Calculation error: {}",
     .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 3,
-    .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.
@@ -93,7 +77,7 @@ const Descriptor kDescriptor = {
         "Returns:\n"
         "    List of output arrays (for Vortex: [vi_up, vi_down] + optional [tr])",
     .options_counted_first = true,
-};
+});
 
 int register_vortex_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

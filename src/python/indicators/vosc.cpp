@@ -4,6 +4,7 @@
 #include "indicators/simd_indicators/by_asset/vosc.hpp"
 #include "indicators/simd_indicators/by_option/vosc.hpp"
 #include "indicators/vosc.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::vosc {
 
@@ -11,29 +12,12 @@ using namespace binding;
 
 ORVIK_PY_CORE(vosc, 1, 2);
 
-const IndicatorInfo kInfo = {
-    "vosc",
-    "Volume Oscillator",
-    types::IndicatorType::Volume,
-    {"volume"},
-    {"short_period", "long_period"},
-    {"vosc"},
-    {"short_sma", "long_sma"},
-    {{"vosc", "VOSC", {"vosc"}, nullptr, types::DisplayType::Indicator},
-     {"short_sma_long_sma", "Volume SMAs", {"short_sma", "long_sma"}, nullptr, types::DisplayType::Volume}},
-};
-
 // Reads the long period alone and answers its count plus one, exactly, past
 // the largest count too; the short period and any further values are not read.
 std::uint64_t min_data(std::span<const double> options) { return common::to_count(options[1]); }
 
-const Descriptor kDescriptor = {
-    .name = "vosc",
-    .class_name = "VoscState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::vosc, {
     .wording = Wording::B,
-    .n_inputs = 1,
-    .n_options = 2,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 2,
     .min_data = min_data,
@@ -93,7 +77,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
         "For other numbers of assets, use the regular indicator function for each asset individually.",
-};
+});
 
 int register_vosc_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

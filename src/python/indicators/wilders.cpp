@@ -4,6 +4,7 @@
 #include "indicators/simd_indicators/by_asset/wilders.hpp"
 #include "indicators/simd_indicators/by_option/wilders.hpp"
 #include "indicators/wilders.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::wilders {
 
@@ -12,18 +13,8 @@ using namespace binding;
 
 ORVIK_PY_CORE(wilders, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "wilders", "Wilder's Smoothing", types::IndicatorType::Trend, {"real"}, {"period"}, {"wilders"}, {},
-    {{"wilders", "WILDERS", {"wilders"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "wilders",
-    .class_name = "WildersState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::wilders, {
     .wording = Wording::B,
-    .n_inputs = 1,
-    .n_options = 1,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
@@ -77,7 +68,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
         "use the regular indicator function for each asset individually.",
-};
+});
 
 int register_wilders_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -4,6 +4,7 @@
 #include "indicators/simd_indicators/by_asset/willr.hpp"
 #include "indicators/simd_indicators/by_option/willr.hpp"
 #include "indicators/willr.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::willr {
 
@@ -12,31 +13,14 @@ using namespace binding;
 
 ORVIK_PY_CORE(willr, 3, 1);
 
-const IndicatorInfo kInfo = {
-    "willr",
-    "Williams %R",
-    types::IndicatorType::Momentum,
-    {"high", "low", "close"},
-    {"period"},
-    {"willr"},
-    {"min", "max"},
-    {{"willr", "WILLR", {"willr"}, nullptr, types::DisplayType::Indicator},
-     {"min_max", "Min & Max", {"min", "max"}, nullptr, types::DisplayType::Overlay}},
-};
-
 const char* const kOptionCount = "WILLR requires exactly 1 option: period";
 
-const Descriptor kDescriptor = {
-    .name = "willr",
-    .class_name = "WillrState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::willr, {
     .wording = Wording::A,
     .label = "WILLR",
     .calc_error = "Calculation error: {}",
     .calc_error_kind = ErrorKind::Value,
     .option_count_message = kOptionCount,
-    .n_inputs = 3,
-    .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data_count_message = kOptionCount,
     // The period's count plus one, added past the largest count without wrapping.
@@ -116,7 +100,7 @@ const Descriptor kDescriptor = {
         "Returns:\n"
         "    List of output arrays [willr]",
     .options_counted_first = true,
-};
+});
 
 int register_willr_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -4,6 +4,7 @@
 #include "indicators/simd_indicators/by_asset/wma.hpp"
 #include "indicators/simd_indicators/by_option/wma.hpp"
 #include "indicators/wma.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::wma {
 
@@ -12,22 +13,12 @@ using namespace binding;
 
 ORVIK_PY_CORE(wma, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "wma", "Weighted Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"wma"}, {"sma"},
-    {{"wma", "Moving Averages", {"wma", "sma"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "wma",
-    .class_name = "WmaState",
-    .info = &kInfo,
+const Descriptor kDescriptor = from_table(metadata::wma, {
     .wording = Wording::A,
     .label = "WMA",
     .calc_error = "WMA calculation error: {}",
     .option_count_message = "WMA requires exactly 1 option (period)",
     .check_options = period_below_one,
-    .n_inputs = 1,
-    .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data_count_message = "WMA requires exactly 1 option (period)",
@@ -111,7 +102,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Returns:\n"
         "    List of output arrays (for WMA: just one array)",
-};
+});
 
 int register_wma_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 
