@@ -3,6 +3,7 @@
 #include "indicators/directional.hpp"
 #include "indicators/simd_indicators/by_asset/adxr.hpp"
 #include "indicators/simd_indicators/by_option/adxr.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::adxr {
 
@@ -10,13 +11,6 @@ namespace core = ::orvik::indicators::adxr;
 using namespace binding;
 
 ORVIK_PY_CORE(adxr, 3, 1);
-
-const IndicatorInfo kInfo = {
-    "adxr", "Average Directional Movement Rating", types::IndicatorType::Trend, {"high", "low", "close"},
-    {"period"}, {"adxr"}, {"adx", "dx", "atr", "tr"},
-    {{"adxr_adx_dx", "Directional Index", {"adxr", "adx", "dx"}, nullptr, types::DisplayType::Indicator},
-     {"true_range", "True Range", {"atr", "tr"}, nullptr, types::DisplayType::Indicator}},
-};
 
 const std::string kDocByAssets = directional::doc_by_assets({
     "ADXR", "Average Directional Index Rating",
@@ -27,7 +21,7 @@ const std::string kDocByAssets = directional::doc_by_assets({
 });
 
 const Descriptor kDescriptor = window_difference::second_wording<Core, core::min_data>(
-    {"adxr", "AdxrState", "ADXR", &kInfo}, kDocByAssets.c_str());
+    {metadata::adxr, "ADXR"}, kDocByAssets.c_str());
 
 int register_adxr_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -2,6 +2,7 @@
 #include "indicators/ao.hpp"
 #include "indicators/extremes_and_transforms.hpp"
 #include "indicators/simd_indicators/by_asset/ao.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::ao {
 
@@ -13,21 +14,8 @@ struct Core {
   ORVIK_PY_CORE_BY_ASSETS(ao)
 };
 
-const IndicatorInfo kInfo = {
-    "ao",
-    "Awesome Oscillator",
-    types::IndicatorType::Momentum,
-    {"high", "low"},
-    {},
-    {"ao"},
-    {"short_sma", "long_sma", "medprice"},
-    {{"ao", "AO", {"ao"}, nullptr, types::DisplayType::Indicator},
-     {"short_sma_long_sma_medprice", "Median Price", {"short_sma", "long_sma", "medprice"}, nullptr,
-      types::DisplayType::Overlay}},
-};
-
 Descriptor descriptor() {
-  Descriptor d = extremes_and_transforms::second_wording<Core>({"ao", "AoState", "AO", &kInfo});
+  Descriptor d = extremes_and_transforms::second_wording<Core>({metadata::ao, "AO"});
   d.min_data_form = MinDataForm::Constant;
   d.min_data = [](std::span<const double>) { return core::min_data(); };
   d.by_assets = glue::by_assets<Core>;

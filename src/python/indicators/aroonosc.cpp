@@ -4,6 +4,7 @@
 #include "indicators/linear_regression.hpp"
 #include "indicators/simd_indicators/by_asset/aroonosc.hpp"
 #include "indicators/simd_indicators/by_option/aroonosc.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::aroonosc {
 
@@ -11,17 +12,10 @@ using namespace binding;
 
 ORVIK_PY_CORE(aroonosc, 2, 1);
 
-const IndicatorInfo kInfo = {
-    "aroonosc", "Aroon Oscillator", types::IndicatorType::Trend, {"high", "low"}, {"period"}, {"aroonosc"},
-    {"aroon_down", "aroon_up"},
-    {{"aroonosc", "AROONOSC", {"aroonosc"}, nullptr, types::DisplayType::Indicator},
-     {"aroon_down_aroon_up", "Aroon", {"aroon_down", "aroon_up"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // The regression submodules' shape (second wording, min_data reading the
 // period and adding its one bar exactly), with a simd_by_assets docstring.
 const Descriptor kDescriptor = [] {
-  Descriptor d = linear_regression::descriptor<Core, 1>("aroonosc", "AroonoscState", &kInfo);
+  Descriptor d = linear_regression::descriptor<Core, 1>(metadata::aroonosc);
   d.doc_by_assets = ORVIK_AROON_BY_ASSETS_DOC(
       "AROONOSC (Aroon Oscillator)",
       "The Aroon Oscillator is the difference between Aroon Up and Aroon Down. It moves\n"

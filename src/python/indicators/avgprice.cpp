@@ -1,15 +1,11 @@
 // Python submodule `avgprice`.
-#include "indicators/extremes_and_transforms.hpp"
 #include "indicators/avgprice.hpp"
+#include "indicators/extremes_and_transforms.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::avgprice {
 
 using namespace binding;
-
-const IndicatorInfo kInfo = {
-    "avgprice", "Average Price", types::IndicatorType::Price, {"open", "high", "low", "close"}, {}, {"avgprice"}, {},
-    {{"avgprice", "AVGPRICE", {"avgprice"}, nullptr, types::DisplayType::Overlay}},
-};
 
 const char* const kDocByAssets =
     "Calculate AVGPRICE (Average Price) for multiple assets using SIMD operations\n"
@@ -63,7 +59,7 @@ const char* const kDocByAssets =
 
 const Descriptor kDescriptor =
     extremes_and_transforms::price_transform<::orvik::indicators::avgprice::Member>(
-        {"avgprice", "AvgpriceState", "AVGPRICE", &kInfo}, kDocByAssets);
+        {metadata::avgprice, "AVGPRICE"}, kDocByAssets);
 
 int register_avgprice_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,15 +1,11 @@
 // Python submodule `bop`.
 #include "indicators/bop.hpp"
 #include "indicators/extremes_and_transforms.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::bop {
 
 using namespace binding;
-
-const IndicatorInfo kInfo = {
-    "bop", "Balance of Power", types::IndicatorType::Momentum, {"open", "high", "low", "close"}, {}, {"bop"}, {},
-    {{"bop", "BOP", {"bop"}, nullptr, types::DisplayType::Indicator}},
-};
 
 const char* const kDocByAssets =
     "Calculate BOP (Balance of Power) for multiple assets using SIMD operations\n"
@@ -54,7 +50,7 @@ const char* const kDocByAssets =
     "use the regular indicator function for each asset individually.";
 
 const Descriptor kDescriptor = extremes_and_transforms::price_transform<::orvik::indicators::bop::Member>(
-    {"bop", "BopState", "BOP", &kInfo}, kDocByAssets);
+    {metadata::bop, "BOP"}, kDocByAssets);
 
 int register_bop_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

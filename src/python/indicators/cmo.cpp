@@ -3,6 +3,7 @@
 #include "indicators/simd_indicators/by_asset/cmo.hpp"
 #include "indicators/simd_indicators/by_option/cmo.hpp"
 #include "indicators/window_difference.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::cmo {
 
@@ -10,11 +11,6 @@ namespace core = ::orvik::indicators::cmo;
 using namespace binding;
 
 ORVIK_PY_CORE(cmo, 1, 1);
-
-const IndicatorInfo kInfo = {
-    "cmo", "Chande Momentum Oscillator", types::IndicatorType::Momentum, {"real"}, {"period"}, {"cmo"}, {},
-    {{"cmo", "CMO", {"cmo"}, nullptr, types::DisplayType::Indicator}},
-};
 
 const char* const kDocByAssets =
     "Calculate CMO (Chande Momentum Oscillator) for multiple assets using SIMD operations\n"
@@ -61,7 +57,7 @@ const char* const kDocByAssets =
     "For other numbers of assets, use the regular indicator function for each asset individually.";
 
 const Descriptor kDescriptor =
-    window_difference::second_wording<Core, core::min_data>({"cmo", "CmoState", "CMO", &kInfo}, kDocByAssets);
+    window_difference::second_wording<Core, core::min_data>({metadata::cmo, "CMO"}, kDocByAssets);
 
 int register_cmo_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -15,15 +15,9 @@ namespace orvik::python::indicators::cumulative_volume {
 using namespace binding;
 
 template <class Core, std::uint64_t MinData>
-Descriptor descriptor(const char* name, const char* class_name, const IndicatorInfo* info,
-                      const char* doc_by_assets = nullptr) {
-  Descriptor d{};
-  d.name = name;
-  d.class_name = class_name;
-  d.info = info;
+Descriptor descriptor(const TableRow& row, const char* doc_by_assets = nullptr) {
+  Descriptor d = from_table(row, {});
   d.wording = Wording::B;
-  d.n_inputs = Core::kInputs;
-  d.n_options = 0;
   d.min_data_form = MinDataForm::Constant;
   d.min_data = [](std::span<const double>) -> std::uint64_t { return MinData; };
   d.indicator = glue::indicator<Core>;

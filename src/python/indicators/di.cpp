@@ -3,6 +3,7 @@
 #include "indicators/directional.hpp"
 #include "indicators/simd_indicators/by_asset/di.hpp"
 #include "indicators/simd_indicators/by_option/di.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::di {
 
@@ -10,13 +11,6 @@ namespace core = ::orvik::indicators::di;
 using namespace binding;
 
 ORVIK_PY_CORE(di, 3, 1);
-
-const IndicatorInfo kInfo = {
-    "di", "Directional Indicator", types::IndicatorType::Trend, {"high", "low", "close"}, {"period"},
-    {"plus_di", "minus_di"}, {"atr", "tr"},
-    {{"di", "DI", {"plus_di", "minus_di"}, nullptr, types::DisplayType::Indicator},
-     {"atr_tr", "True Range", {"atr", "tr"}, nullptr, types::DisplayType::Indicator}},
-};
 
 const std::string kDocByAssets = directional::doc_by_assets({
     "DI", "Directional Indicator",
@@ -26,7 +20,7 @@ const std::string kDocByAssets = directional::doc_by_assets({
 });
 
 const Descriptor kDescriptor = window_difference::second_wording<Core, core::min_data>(
-    {"di", "DiState", "DI", &kInfo}, kDocByAssets.c_str());
+    {metadata::di, "DI"}, kDocByAssets.c_str());
 
 int register_di_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -3,6 +3,7 @@
 #include "indicators/dm.hpp"
 #include "indicators/simd_indicators/by_asset/dm.hpp"
 #include "indicators/simd_indicators/by_option/dm.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::dm {
 
@@ -10,11 +11,6 @@ namespace core = ::orvik::indicators::dm;
 using namespace binding;
 
 ORVIK_PY_CORE(dm, 2, 1);
-
-const IndicatorInfo kInfo = {
-    "dm", "Directional Movement", types::IndicatorType::Trend, {"high", "low"}, {"period"},
-    {"plus_dm", "minus_dm"}, {}, {{"dm", "DM", {"plus_dm", "minus_dm"}, nullptr, types::DisplayType::Indicator}},
-};
 
 const std::string kDocByAssets = directional::doc_by_assets({
     "DM", "Directional Movement",
@@ -24,7 +20,7 @@ const std::string kDocByAssets = directional::doc_by_assets({
 });
 
 const Descriptor kDescriptor = window_difference::second_wording<Core, core::min_data>(
-    {"dm", "DmState", "DM", &kInfo}, kDocByAssets.c_str());
+    {metadata::dm, "DM"}, kDocByAssets.c_str());
 
 int register_dm_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -3,6 +3,7 @@
 #include "indicators/simd_indicators/by_asset/dpo.hpp"
 #include "indicators/simd_indicators/by_option/dpo.hpp"
 #include "indicators/window_difference.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::dpo {
 
@@ -10,12 +11,6 @@ namespace core = ::orvik::indicators::dpo;
 using namespace binding;
 
 ORVIK_PY_CORE(dpo, 1, 1);
-
-const IndicatorInfo kInfo = {
-    "dpo", "Detrended Price Oscillator", types::IndicatorType::Cycle, {"real"}, {"period"}, {"dpo"}, {"sma"},
-    {{"dpo", "DPO", {"dpo"}, nullptr, types::DisplayType::Indicator},
-     {"sma", "SMA", {"sma"}, nullptr, types::DisplayType::Overlay}},
-};
 
 const char* const kDocByAssets =
     "Calculate DPO (Detrended Price Oscillator) for multiple assets using SIMD operations\n"
@@ -62,7 +57,7 @@ const char* const kDocByAssets =
     "For other numbers of assets, use the regular indicator function for each asset individually.";
 
 const Descriptor kDescriptor =
-    window_difference::second_wording<Core, core::min_data>({"dpo", "DpoState", "DPO", &kInfo}, kDocByAssets);
+    window_difference::second_wording<Core, core::min_data>({metadata::dpo, "DPO"}, kDocByAssets);
 
 int register_dpo_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

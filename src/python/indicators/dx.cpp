@@ -3,6 +3,7 @@
 #include "indicators/dx.hpp"
 #include "indicators/simd_indicators/by_asset/dx.hpp"
 #include "indicators/simd_indicators/by_option/dx.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::dx {
 
@@ -10,13 +11,6 @@ namespace core = ::orvik::indicators::dx;
 using namespace binding;
 
 ORVIK_PY_CORE(dx, 3, 1);
-
-const IndicatorInfo kInfo = {
-    "dx", "Directional Movement Index", types::IndicatorType::Trend, {"high", "low", "close"}, {"period"},
-    {"dx"}, {"atr", "tr"},
-    {{"dx", "DX", {"dx"}, nullptr, types::DisplayType::Indicator},
-     {"atr_tr", "True Range", {"atr", "tr"}, nullptr, types::DisplayType::Indicator}},
-};
 
 const std::string kDocByAssets = directional::doc_by_assets({
     "DX", "Directional Index",
@@ -26,7 +20,7 @@ const std::string kDocByAssets = directional::doc_by_assets({
 });
 
 const Descriptor kDescriptor = window_difference::second_wording<Core, core::min_data>(
-    {"dx", "DxState", "DX", &kInfo}, kDocByAssets.c_str());
+    {metadata::dx, "DX"}, kDocByAssets.c_str());
 
 int register_dx_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -2,6 +2,7 @@
 #include "indicators/cumulative_volume.hpp"
 #include "indicators/emv.hpp"
 #include "indicators/simd_indicators/by_asset/emv.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::emv {
 
@@ -10,12 +11,6 @@ using namespace binding;
 struct Core {
   ORVIK_PY_CORE_BODY(emv, 3, 0)
   ORVIK_PY_CORE_BY_ASSETS(emv)
-};
-
-const IndicatorInfo kInfo = {
-    "emv", "Ease of Movement", types::IndicatorType::Volume, {"high", "low", "volume"}, {}, {"emv"}, {"medprice"},
-    {{"emv", "EMV", {"emv"}, nullptr, types::DisplayType::Indicator},
-     {"medprice", "Median Price", {"medprice"}, nullptr, types::DisplayType::Overlay}},
 };
 
 const char* const kDocByAssets =
@@ -64,8 +59,7 @@ const char* const kDocByAssets =
     "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
     "For other numbers of assets, use the regular indicator function for each asset individually.";
 
-const Descriptor kDescriptor = cumulative_volume::descriptor<Core, ::orvik::indicators::emv::kMinData>(
-    "emv", "EmvState", &kInfo, kDocByAssets);
+const Descriptor kDescriptor = cumulative_volume::descriptor<Core, ::orvik::indicators::emv::kMinData>(metadata::emv, kDocByAssets);
 
 int register_emv_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

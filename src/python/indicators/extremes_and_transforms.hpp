@@ -16,24 +16,18 @@ namespace orvik::python::indicators::extremes_and_transforms {
 
 using namespace binding;
 
+// The submodule's row of the indicator table and its NAME in the messages.
 struct Names {
-  const char* name;
-  const char* class_name;
+  const TableRow& row;
   const char* label;
-  const IndicatorInfo* info;
 };
 
 template <class Core>
 Descriptor second_wording(const Names& n) {
-  Descriptor d{};
-  d.name = n.name;
-  d.class_name = n.class_name;
-  d.info = n.info;
+  Descriptor d = from_table(n.row, {});
   d.wording = Wording::B;
   d.label = n.label;
   d.calc_error_kind = ErrorKind::Runtime;
-  d.n_inputs = Core::kInputs;
-  d.n_options = Core::kOptions;
   d.indicator = glue::indicator<Core>;
   d.ops = glue::state_ops<typename Core::State, Core::kInputs>();
   d.method_docs = false;

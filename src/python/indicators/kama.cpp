@@ -3,6 +3,7 @@
 #include "indicators/linear_regression.hpp"
 #include "indicators/simd_indicators/by_asset/kama.hpp"
 #include "indicators/simd_indicators/by_option/kama.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::kama {
 
@@ -10,22 +11,10 @@ using namespace binding;
 
 ORVIK_PY_CORE(kama, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "kama",
-    "Kaufman's Adaptive Moving Average",
-    types::IndicatorType::Trend,
-    {"real"},
-    {"period"},
-    {"kama"},
-    {"ef"},
-    {{"kama", "KAMA", {"kama"}, nullptr, types::DisplayType::Overlay},
-     {"ef", "Efficiency Ratio", {"ef"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // The same shape as the regression family: second wording, no option check
 // in Python, min_data = period + 1 reading the period alone.
 Descriptor make_descriptor() {
-  Descriptor d = linear_regression::descriptor<Core, 1>("kama", "KamaState", &kInfo);
+  Descriptor d = linear_regression::descriptor<Core, 1>(metadata::kama);
   d.doc_by_assets =
       "Calculate KAMA for multiple assets using SIMD operations\n"
       "\n"

@@ -14,14 +14,9 @@ using namespace binding;
 
 // `Plus`: the bars the rule needs beyond the period, added without wrapping.
 template <class Core, unsigned Plus>
-Descriptor descriptor(const char* name, const char* class_name, const IndicatorInfo* info) {
-  Descriptor d{};
-  d.name = name;
-  d.class_name = class_name;
-  d.info = info;
+Descriptor descriptor(const TableRow& row) {
+  Descriptor d = from_table(row, {});
   d.wording = Wording::B;
-  d.n_inputs = Core::kInputs;
-  d.n_options = Core::kOptions;
   d.min_data_form = MinDataForm::Reading;
   d.min_data_reads = 1;
   d.min_data = [](std::span<const double> o) { return common::to_count(o[0]); };

@@ -2,6 +2,7 @@
 #include "indicators/cumulative_volume.hpp"
 #include "indicators/marketfi.hpp"
 #include "indicators/simd_indicators/by_asset/marketfi.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::marketfi {
 
@@ -10,12 +11,6 @@ using namespace binding;
 struct Core {
   ORVIK_PY_CORE_BODY(marketfi, 3, 0)
   ORVIK_PY_CORE_BY_ASSETS(marketfi)
-};
-
-const IndicatorInfo kInfo = {
-    "marketfi", "Market Facilitation Index", types::IndicatorType::Volume, {"high", "low", "volume"}, {},
-    {"marketfi"}, {},
-    {{"marketfi", "MARKETFI", {"marketfi"}, nullptr, types::DisplayType::Indicator}},
 };
 
 const char* const kDocByAssets =
@@ -37,8 +32,7 @@ const char* const kDocByAssets =
     "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
     "For other numbers of assets, use the regular indicator function for each asset individually.";
 
-const Descriptor kDescriptor = cumulative_volume::descriptor<Core, ::orvik::indicators::marketfi::kMinData>(
-    "marketfi", "MarketfiState", &kInfo, kDocByAssets);
+const Descriptor kDescriptor = cumulative_volume::descriptor<Core, ::orvik::indicators::marketfi::kMinData>(metadata::marketfi, kDocByAssets);
 
 int register_marketfi_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

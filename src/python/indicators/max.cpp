@@ -3,6 +3,7 @@
 #include "indicators/max.hpp"
 #include "indicators/simd_indicators/by_asset/max.hpp"
 #include "indicators/simd_indicators/by_option/max.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::max {
 
@@ -13,11 +14,6 @@ struct Core {
   ORVIK_PY_CORE_BY_ASSETS(max)
   ORVIK_PY_CORE_BY_OPTIONS(max)
   static constexpr bool kLanes = true;
-};
-
-const IndicatorInfo kInfo = {
-    "max", "maximum", types::IndicatorType::Price, {"real"}, {"period"}, {"max"}, {},
-    {{"max", "MAX", {"max"}, nullptr, types::DisplayType::Overlay}},
 };
 
 const char* const kDocByAssets =
@@ -40,7 +36,7 @@ const char* const kDocByAssets =
     "For other numbers of assets, use the regular indicator function for each asset individually.";
 
 const Descriptor kDescriptor =
-    extremes_and_transforms::period_indicator<Core>({"max", "MaxState", "MAX", &kInfo}, kDocByAssets);
+    extremes_and_transforms::period_indicator<Core>({metadata::max, "MAX"}, kDocByAssets);
 
 int register_max_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,15 +1,11 @@
 // Python submodule `medprice`.
 #include "indicators/extremes_and_transforms.hpp"
 #include "indicators/medprice.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::medprice {
 
 using namespace binding;
-
-const IndicatorInfo kInfo = {
-    "medprice", "Median Price", types::IndicatorType::Price, {"high", "low"}, {}, {"medprice"}, {},
-    {{"medprice", "MEDPRICE", {"medprice"}, nullptr, types::DisplayType::Overlay}},
-};
 
 const char* const kDocByAssets =
     "Calculate MEDPRICE for multiple assets using SIMD operations\n"
@@ -32,7 +28,7 @@ const char* const kDocByAssets =
 
 const Descriptor kDescriptor =
     extremes_and_transforms::price_transform<::orvik::indicators::medprice::Member>(
-        {"medprice", "MedpriceState", "MEDPRICE", &kInfo}, kDocByAssets);
+        {metadata::medprice, "MEDPRICE"}, kDocByAssets);
 
 int register_medprice_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

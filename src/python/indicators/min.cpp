@@ -3,6 +3,7 @@
 #include "indicators/min.hpp"
 #include "indicators/simd_indicators/by_asset/min.hpp"
 #include "indicators/simd_indicators/by_option/min.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::min {
 
@@ -13,11 +14,6 @@ struct Core {
   ORVIK_PY_CORE_BY_ASSETS(min)
   ORVIK_PY_CORE_BY_OPTIONS(min)
   static constexpr bool kLanes = true;
-};
-
-const IndicatorInfo kInfo = {
-    "min", "minimum", types::IndicatorType::Price, {"real"}, {"period"}, {"min"}, {},
-    {{"min", "MIN", {"min"}, nullptr, types::DisplayType::Overlay}},
 };
 
 const char* const kDocByAssets =
@@ -40,7 +36,7 @@ const char* const kDocByAssets =
     "For other numbers of assets, use the regular indicator function for each asset individually.";
 
 const Descriptor kDescriptor =
-    extremes_and_transforms::period_indicator<Core>({"min", "MinState", "MIN", &kInfo}, kDocByAssets);
+    extremes_and_transforms::period_indicator<Core>({metadata::min, "MIN"}, kDocByAssets);
 
 int register_min_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

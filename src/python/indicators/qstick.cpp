@@ -3,6 +3,7 @@
 #include "indicators/simd_indicators/by_asset/qstick.hpp"
 #include "indicators/simd_indicators/by_option/qstick.hpp"
 #include "indicators/window_difference.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::qstick {
 
@@ -10,11 +11,6 @@ namespace core = ::orvik::indicators::qstick;
 using namespace binding;
 
 ORVIK_PY_CORE(qstick, 2, 1);
-
-const IndicatorInfo kInfo = {
-    "qstick", "QStick", types::IndicatorType::Momentum, {"open", "close"}, {"period"}, {"qstick"}, {},
-    {{"qstick", "QSTICK", {"qstick"}, nullptr, types::DisplayType::Indicator}},
-};
 
 const char* const kDocByAssets =
     "Calculate QSTICK (Qstick) for multiple assets using SIMD operations\n"
@@ -67,7 +63,7 @@ const char* const kDocByAssets =
     "For other numbers of assets, use the regular indicator function for each asset individually.";
 
 const Descriptor kDescriptor =
-    window_difference::second_wording<Core, core::min_data>({"qstick", "QstickState", "QSTICK", &kInfo}, kDocByAssets);
+    window_difference::second_wording<Core, core::min_data>({metadata::qstick, "QSTICK"}, kDocByAssets);
 
 int register_qstick_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -3,6 +3,7 @@
 #include "indicators/simd_indicators/by_asset/rocr.hpp"
 #include "indicators/simd_indicators/by_option/rocr.hpp"
 #include "indicators/window_difference.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::rocr {
 
@@ -10,11 +11,6 @@ namespace core = ::orvik::indicators::rocr;
 using namespace binding;
 
 ORVIK_PY_CORE(rocr, 1, 1);
-
-const IndicatorInfo kInfo = {
-    "rocr", "Rate of Change Ratio", types::IndicatorType::Momentum, {"real"}, {"period"}, {"rocr"}, {},
-    {{"rocr", "ROCR", {"rocr"}, nullptr, types::DisplayType::Indicator}},
-};
 
 const char* const kDocByAssets =
     "Calculate ROCR (Rate of Change Ratio) for multiple assets using SIMD operations\n"
@@ -60,7 +56,7 @@ const char* const kDocByAssets =
     "For other numbers of assets, use the regular indicator function for each asset individually.";
 
 const Descriptor kDescriptor =
-    window_difference::second_wording<Core, core::min_data>({"rocr", "RocrState", "ROCR", &kInfo}, kDocByAssets);
+    window_difference::second_wording<Core, core::min_data>({metadata::rocr, "ROCR"}, kDocByAssets);
 
 int register_rocr_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -3,6 +3,7 @@
 #include "indicators/simd_indicators/by_asset/trima.hpp"
 #include "indicators/simd_indicators/by_option/trima.hpp"
 #include "indicators/trima.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::trima {
 
@@ -10,11 +11,6 @@ namespace core = ::orvik::indicators::trima;
 using namespace binding;
 
 ORVIK_PY_CORE(trima, 1, 1);
-
-const IndicatorInfo kInfo = {
-    "trima", "Triangular Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"trima"}, {},
-    {{"trima", "TRIMA", {"trima"}, nullptr, types::DisplayType::Overlay}},
-};
 
 const char* const kDocByAssets =
     ORVIK_OTHER_AVERAGES_DOC_HEAD("Triangular Moving Average",
@@ -39,7 +35,7 @@ const char* const kDocByAssets =
     ORVIK_OTHER_AVERAGES_DOC_TAIL("TRIMA");
 
 const Descriptor kDescriptor = window_difference::second_wording<Core, core::min_data>(
-    {"trima", "TrimaState", "TRIMA", &kInfo}, kDocByAssets);
+    {metadata::trima, "TRIMA"}, kDocByAssets);
 
 int register_trima_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

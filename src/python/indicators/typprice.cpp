@@ -1,15 +1,11 @@
 // Python submodule `typprice`.
 #include "indicators/extremes_and_transforms.hpp"
 #include "indicators/typprice.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::typprice {
 
 using namespace binding;
-
-const IndicatorInfo kInfo = {
-    "typprice", "Typical Price", types::IndicatorType::Price, {"high", "low", "close"}, {}, {"typprice"}, {},
-    {{"typprice", "TYPPRICE", {"typprice"}, nullptr, types::DisplayType::Overlay}},
-};
 
 const char* const kDocByAssets =
     "Calculate Typical Price for multiple assets using SIMD operations\n"
@@ -62,7 +58,7 @@ const char* const kDocByAssets =
 
 const Descriptor kDescriptor =
     extremes_and_transforms::price_transform<::orvik::indicators::typprice::Member>(
-        {"typprice", "TyppriceState", "TYPPRICE", &kInfo}, kDocByAssets);
+        {metadata::typprice, "TYPPRICE"}, kDocByAssets);
 
 int register_typprice_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -5,6 +5,7 @@
 #include "indicators/simd_indicators/by_asset/ultosc.hpp"
 #include "indicators/simd_indicators/by_option/ultosc.hpp"
 #include "indicators/ultosc.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::ultosc {
 
@@ -13,28 +14,11 @@ using namespace binding;
 
 ORVIK_PY_CORE(ultosc, 3, 3);
 
-// tr and bp are listed as outputs, though the flags select them like
+// Its row lists tr and bp as outputs, though the flags select them like
 // optional outputs.
-const IndicatorInfo kInfo = {
-    "ultosc",
-    "Ultimate Oscillator",
-    types::IndicatorType::Momentum,
-    {"high", "low", "close"},
-    {"short_period", "medium_period", "long_period"},
-    {"ultosc", "tr", "bp"},
-    {},
-    {{"ultosc", "ULTOSC", {"ultosc"}, nullptr, types::DisplayType::Indicator},
-     {"tr_bp", "Buying Pressure", {"tr", "bp"}, nullptr, types::DisplayType::Indicator}},
-};
-
 Descriptor descriptor() {
-  Descriptor d{};
-  d.name = "ultosc";
-  d.class_name = "UltoscState";
-  d.info = &kInfo;
+  Descriptor d = from_table(metadata::ultosc, {});
   d.wording = Wording::B;
-  d.n_inputs = Core::kInputs;
-  d.n_options = Core::kOptions;
   // Reads the long period alone; further options are not looked at. Its
   // count plus 1 exactly: a count at the largest answers 2^64.
   d.min_data_form = MinDataForm::Reading;

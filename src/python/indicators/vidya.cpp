@@ -4,6 +4,7 @@
 #include "indicators/simd_indicators/by_asset/vidya.hpp"
 #include "indicators/simd_indicators/by_option/vidya.hpp"
 #include "indicators/vidya.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::vidya {
 
@@ -11,24 +12,10 @@ using namespace binding;
 
 ORVIK_PY_CORE(vidya, 1, 3);
 
-const IndicatorInfo kInfo = {
-    "vidya",
-    "Variable Index Dynamic Average",
-    types::IndicatorType::Trend,
-    {"real"},
-    {"short_period", "long_period", "alpha"},
-    {"vidya"},
-    {"short_sma", "long_sma", "short_stddev", "long_stddev"},
-    {{"vidya", "VIDYA", {"vidya"}, nullptr, types::DisplayType::Overlay},
-     {"short_sma_long_sma", "SMAs", {"short_sma", "long_sma"}, nullptr, types::DisplayType::Overlay},
-     {"short_stddev_long_stddev", "Standard Deviation", {"short_stddev", "long_stddev"}, nullptr,
-      types::DisplayType::Indicator}},
-};
-
 // Second wording, no option check in Python; min_data is the long period
 // (the second option) as a count, further options ignored.
 Descriptor make_descriptor() {
-  Descriptor d = linear_regression::descriptor<Core, 0>("vidya", "VidyaState", &kInfo);
+  Descriptor d = linear_regression::descriptor<Core, 0>(metadata::vidya);
   d.min_data_reads = 2;
   d.min_data = [](std::span<const double> o) { return common::to_count(o[1]); };
   d.doc_by_assets =

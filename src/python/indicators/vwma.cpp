@@ -5,6 +5,7 @@
 #include "indicators/simd_indicators/by_asset/vwma.hpp"
 #include "indicators/simd_indicators/by_option/vwma.hpp"
 #include "indicators/vwma.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::vwma {
 
@@ -12,11 +13,6 @@ namespace core = ::orvik::indicators::vwma;
 using namespace binding;
 
 ORVIK_PY_CORE(vwma, 2, 1);
-
-const IndicatorInfo kInfo = {
-    "vwma", "Volume Weighted Moving Average", types::IndicatorType::Trend, {"close", "volume"}, {"period"},
-    {"vwma"}, {}, {{"vwma", "VWMA", {"vwma"}, nullptr, types::DisplayType::Overlay}},
-};
 
 const char* const kDocByAssets =
     ORVIK_OTHER_AVERAGES_DOC_HEAD("Volume Weighted Moving Average", "Volume Weighted Moving Average\n",
@@ -39,7 +35,7 @@ const char* const kDocByAssets =
 
 // min_data: p + 1 exactly, so a period counted at the largest count answers 2^64.
 const Descriptor kDescriptor = [] {
-  Descriptor d = window_difference::second_wording<Core, std::identity{}>({"vwma", "VwmaState", "VWMA", &kInfo},
+  Descriptor d = window_difference::second_wording<Core, std::identity{}>({metadata::vwma, "VWMA"},
                                                                           kDocByAssets);
   d.min_data_plus = 1;
   return d;

@@ -2,6 +2,7 @@
 #include "indicators/cumulative_volume.hpp"
 #include "indicators/simd_indicators/by_asset/wad.hpp"
 #include "indicators/wad.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::wad {
 
@@ -10,11 +11,6 @@ using namespace binding;
 struct Core {
   ORVIK_PY_CORE_BODY(wad, 3, 0)
   ORVIK_PY_CORE_BY_ASSETS(wad)
-};
-
-const IndicatorInfo kInfo = {
-    "wad", "WAD Indicator", types::IndicatorType::Trend, {"high", "low", "close"}, {}, {"wad"}, {},
-    {{"wad", "WAD", {"wad"}, nullptr, types::DisplayType::Indicator}},
 };
 
 const char* const kDocByAssets =
@@ -59,8 +55,7 @@ const char* const kDocByAssets =
     "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
     "For other numbers of assets, use the regular indicator function for each asset individually.";
 
-const Descriptor kDescriptor = cumulative_volume::descriptor<Core, ::orvik::indicators::wad::kMinData>(
-    "wad", "WadState", &kInfo, kDocByAssets);
+const Descriptor kDescriptor = cumulative_volume::descriptor<Core, ::orvik::indicators::wad::kMinData>(metadata::wad, kDocByAssets);
 
 int register_wad_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

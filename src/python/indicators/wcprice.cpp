@@ -1,15 +1,11 @@
 // Python submodule `wcprice`.
 #include "indicators/extremes_and_transforms.hpp"
 #include "indicators/wcprice.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::wcprice {
 
 using namespace binding;
-
-const IndicatorInfo kInfo = {
-    "wcprice", "Weighted Close Price", types::IndicatorType::Price, {"high", "low", "close"}, {}, {"wcprice"}, {},
-    {{"wcprice", "WCPRICE", {"wcprice"}, nullptr, types::DisplayType::Overlay}},
-};
 
 const char* const kDocByAssets =
     "Calculate Weighted Close Price for multiple assets using SIMD operations\n"
@@ -60,7 +56,7 @@ const char* const kDocByAssets =
 
 const Descriptor kDescriptor =
     extremes_and_transforms::price_transform<::orvik::indicators::wcprice::Member>(
-        {"wcprice", "WcpriceState", "WCPRICE", &kInfo}, kDocByAssets);
+        {metadata::wcprice, "WCPRICE"}, kDocByAssets);
 
 int register_wcprice_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

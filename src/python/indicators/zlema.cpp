@@ -3,6 +3,7 @@
 #include "indicators/simd_indicators/by_asset/zlema.hpp"
 #include "indicators/simd_indicators/by_option/zlema.hpp"
 #include "indicators/zlema.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::zlema {
 
@@ -11,12 +12,7 @@ using namespace binding;
 
 ORVIK_PY_CORE(zlema, 1, 1);
 
-// The description writes the name without the hyphen, the docstring with it.
-const IndicatorInfo kInfo = {
-    "zlema", "Zero Lag Exponential Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"zlema"}, {},
-    {{"zlema", "ZLEMA", {"zlema"}, nullptr, types::DisplayType::Overlay}},
-};
-
+// The description record writes the name without the hyphen, the docstring with it.
 const char* const kDocByAssets =
     ORVIK_OTHER_AVERAGES_DOC_HEAD("Zero-Lag Exponential Moving Average", "Zero-Lag Exponential Moving Average\n",
                                   "[real]", "ZLEMA", "ZlemaState")
@@ -32,7 +28,7 @@ const char* const kDocByAssets =
     ORVIK_OTHER_AVERAGES_DOC_TAIL("ZLEMA");
 
 const Descriptor kDescriptor = window_difference::second_wording<Core, core::min_data>(
-    {"zlema", "ZlemaState", "ZLEMA", &kInfo}, kDocByAssets);
+    {metadata::zlema, "ZLEMA"}, kDocByAssets);
 
 int register_zlema_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 
