@@ -5,7 +5,8 @@
 
 Two files: metadata.hpp declares one `binding::TableRow` per indicator, named
 after it (`metadata::sma`), with its name, state class name, input and option
-counts and description record; metadata.cpp defines the description records.
+counts, input names and description record; metadata.cpp defines the
+description records.
 A file whose text would not change is left alone, so that a new configure run
 rebuilds nothing.
 """
@@ -78,7 +79,7 @@ def main():
            f"extern const binding::IndicatorInfo kInfos[{n}];\n\n"]
     for i, row in enumerate(rows):
         hpp.append(f"inline constexpr binding::TableRow {row['name']} = {{{text(row['name'])}, {text(row['class_name'])}, "
-                   f"{len(row['inputs'])}, {len(row['options'])}, &kInfos[{i}]}};\n")
+                   f"{len(row['inputs'])}, {len(row['options'])}, {text(', '.join(row['inputs']))}, &kInfos[{i}]}};\n")
     hpp.append("\n}  // namespace orvik::python::metadata\n")
     cpp = [HEADER, '#include "metadata.hpp"\n\n', "namespace orvik::python::metadata {\n\n",
            "using types::DisplayType;\nusing types::IndicatorType;\n\n", f"const binding::IndicatorInfo kInfos[{n}] = {{\n"]

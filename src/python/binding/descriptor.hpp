@@ -136,11 +136,14 @@ struct Descriptor {
 
 // One row of the indicator table (src/python/metadata.json). The build
 // generates one constant per indicator, `metadata::<name>` in "metadata.hpp".
+// Its fields are constants, safe to read while other files' statics are still
+// being built; `info` points to a record built at start-up like any other.
 struct TableRow {
   const char* name;
   const char* class_name;
   std::size_t n_inputs;
   std::size_t n_options;
+  const char* inputs;  // the input names as docstrings list them: "high, low, close"
   const IndicatorInfo* info;
 };
 

@@ -1,5 +1,6 @@
 // Python submodule `adosc`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/adosc.hpp"
 #include "indicators/simd_indicators/by_asset/adosc.hpp"
@@ -25,52 +26,25 @@ const Descriptor kDescriptor = from_table(metadata::adosc, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 4>(),
-    .doc_by_assets =
-        "Calculate ADOSC (Chaikin A/D Oscillator) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "The Chaikin Oscillator applies a short and a long exponential moving average to the\n"
-        "Accumulation/Distribution Line and takes their difference, which oscillates around zero.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [high, low, close, volume] arrays\n"
-        "- options: Vector with 2 options [short_period, long_period]\n"
-        "- optional_outputs: Optional list of booleans selecting additional outputs [short_ema, long_ema, ad]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: Vector of ADOSC results (plus the selected optional outputs) for each asset\n"
-        "  - states: Vector of AdoscState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "The inputs parameter should be structured as:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [high_asset1, low_asset1, close_asset1, volume_asset1],  # Asset 1\n"
-        "    [high_asset2, low_asset2, close_asset2, volume_asset2],  # Asset 2\n"
-        "    # ... more assets\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "rng = np.random.default_rng(0)\n"
-        "assets = []\n"
-        "for _ in range(4):\n"
-        "    close = 100.0 + np.cumsum(rng.normal(0.0, 1.0, 50))\n"
-        "    volume = rng.uniform(1e3, 1e4, 50)\n"
-        "    assets.append([close + 0.5, close - 0.5, close, volume])\n"
-        "outputs, states = ov.indicators.adosc.simd_by_assets(assets, [3.0, 10.0], None)\n"
-        "# outputs[i] and states[i] belong to asset i + 1\n"
-        "```\n"
-        "\n"
-        "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-        "For other numbers of assets, use the regular indicator function for each asset individually.",
+    .doc_by_assets = docs::by_assets(metadata::adosc, {
+        .title = "ADOSC (Chaikin A/D Oscillator)",
+        .about =
+            "The Chaikin Oscillator applies a short and a long exponential moving average to the\n"
+            "Accumulation/Distribution Line and takes their difference, which oscillates around zero.",
+        .options = "Vector with 2 options [short_period, long_period]",
+        .optional_outputs = "Optional list of booleans selecting additional outputs [short_ema, long_ema, ad]",
+        .outputs = "Vector of ADOSC results (plus the selected optional outputs) for each asset",
+        .layout = docs::Layout::Suffixed,
+        .example =
+            "rng = np.random.default_rng(0)\n"
+            "assets = []\n"
+            "for _ in range(4):\n"
+            "    close = 100.0 + np.cumsum(rng.normal(0.0, 1.0, 50))\n"
+            "    volume = rng.uniform(1e3, 1e4, 50)\n"
+            "    assets.append([close + 0.5, close - 0.5, close, volume])\n"
+            "outputs, states = ov.indicators.adosc.simd_by_assets(assets, [3.0, 10.0], None)\n"
+            "# outputs[i] and states[i] belong to asset i + 1\n",
+    }),
     .doc_by_options =
         "Calculate ADOSC (Chaikin A/D Oscillator) for a single asset with multiple options using SIMD\n"
         "\n"

@@ -1,5 +1,6 @@
 // Python submodule `adx`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/adx.hpp"
 #include "indicators/simd_indicators/by_asset/adx.hpp"
@@ -40,48 +41,23 @@ const Descriptor kDescriptor = from_table(metadata::adx, {
         "  state an AdxState for continuing calculations",
     .doc_info = "Get ADX indicator information",
     .doc_min_data = "Get minimum data length required for ADX calculation",
-    .doc_by_assets =
-        "Calculate ADX (Average Directional Index) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "ADX measures the strength of a trend, regardless of its direction. It ranges from 0 to 100,\n"
-        "and higher values indicate stronger trends.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [high, low, close] arrays\n"
-        "- options: Vector containing [period] for the ADX calculation\n"
-        "- optional_outputs: Optional list of booleans for additional outputs [dx, atr, tr]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: [adx] plus the selected optional outputs for each asset\n"
-        "  - states: AdxState objects for continuing calculations, one per asset\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [high, low, close],  # Asset 1\n"
-        "    [high, low, close],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "high = np.linspace(10.0, 12.0, 20)\n"
-        "low = high - 1.0\n"
-        "close = high - 0.5\n"
-        "assets = [[high, low, close]] * 4\n"
-        "outputs, states = ov.indicators.adx.simd_by_assets(assets, [14.0], None)\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
+    .doc_by_assets = docs::by_assets(metadata::adx, {
+        .title = "ADX (Average Directional Index)",
+        .about =
+            "ADX measures the strength of a trend, regardless of its direction. It ranges from 0 to 100,\n"
+            "and higher values indicate stronger trends.",
+        .options = "Vector containing [period] for the ADX calculation",
+        .optional_outputs = "Optional list of booleans for additional outputs [dx, atr, tr]",
+        .outputs = "[adx] plus the selected optional outputs for each asset",
+        .states = docs::States::PerAsset,
+        .example =
+            "high = np.linspace(10.0, 12.0, 20)\n"
+            "low = high - 1.0\n"
+            "close = high - 0.5\n"
+            "assets = [[high, low, close]] * 4\n"
+            "outputs, states = ov.indicators.adx.simd_by_assets(assets, [14.0], None)\n",
+        .note = docs::Note::Short,
+    }),
     .class_doc = "ADX State wrapper for Python",
     .get_info_text = "ADX State - internal state for Average Directional Index",
     .method_docs = true,

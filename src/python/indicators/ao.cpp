@@ -1,4 +1,5 @@
 // Python submodule `ao`.
+#include "binding/docs.hpp"
 #include "indicators/ao.hpp"
 #include "indicators/extremes_and_transforms.hpp"
 #include "indicators/simd_indicators/by_asset/ao.hpp"
@@ -19,49 +20,24 @@ Descriptor descriptor() {
   d.min_data_form = MinDataForm::Constant;
   d.min_data = [](std::span<const double>) { return core::min_data(); };
   d.by_assets = glue::by_assets<Core>;
-  d.doc_by_assets =
-      "Calculate AO (Awesome Oscillator) for multiple assets using SIMD operations\n"
-      "\n"
-      "This function processes multiple assets simultaneously for improved performance\n"
-      "using SIMD (Single Instruction, Multiple Data) operations.\n"
-      "\n"
-      "The Awesome Oscillator is the difference between the 5-bar and the 34-bar simple\n"
-      "moving averages of the midpoint price (high + low) / 2.\n"
-      "\n"
-      "Parameters:\n"
-      "- inputs: Vector of asset inputs, where each asset contains [high, low] arrays\n"
-      "- options: Empty vector (AO requires no options)\n"
-      "- optional_outputs: Optional list of booleans for additional outputs [short_sma, long_sma, medprice]\n"
-      "\n"
-      "Returns:\n"
-      "- Tuple of (outputs, states) where:\n"
-      "  - outputs: [ao] plus the selected optional outputs for each asset\n"
-      "  - states: AoState objects for continuing calculations\n"
-      "\n"
-      "Input Structure:\n"
-      "```\n"
-      "inputs = [\n"
-      "    [high, low],  # Asset 1\n"
-      "    [high, low],  # Asset 2\n"
-      "    ...\n"
-      "]\n"
-      "```\n"
-      "\n"
-      "Example:\n"
-      "```python\n"
-      "import numpy as np\n"
-      "import orvik as ov\n"
-      "\n"
-      "def asset(start):\n"
-      "    mid = np.linspace(start, start + 10.0, 40)  # at least 35 bars\n"
-      "    return [mid + 1.0, mid - 1.0]\n"
-      "\n"
-      "assets = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
-      "outputs, states = ov.indicators.ao.simd_by_assets(assets, [], None)\n"
-      "```\n"
-      "\n"
-      "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-      "use the regular indicator function for each asset individually.";
+  d.doc_by_assets = docs::by_assets(metadata::ao, {
+      .title = "AO (Awesome Oscillator)",
+      .about =
+          "The Awesome Oscillator is the difference between the 5-bar and the 34-bar simple\n"
+          "moving averages of the midpoint price (high + low) / 2.",
+      .options = "Empty vector (AO requires no options)",
+      .optional_outputs = "Optional list of booleans for additional outputs [short_sma, long_sma, medprice]",
+      .outputs = "[ao] plus the selected optional outputs for each asset",
+      .states = docs::States::Objects,
+      .example =
+          "def asset(start):\n"
+          "    mid = np.linspace(start, start + 10.0, 40)  # at least 35 bars\n"
+          "    return [mid + 1.0, mid - 1.0]\n"
+          "\n"
+          "assets = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
+          "outputs, states = ov.indicators.ao.simd_by_assets(assets, [], None)\n",
+      .note = docs::Note::Short,
+  });
   return d;
 }
 

@@ -1,9 +1,9 @@
 // Python submodule `aroon`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "common.hpp"
 #include "indicators/aroon.hpp"
-#include "indicators/aroon_docs.hpp"
 #include "indicators/simd_indicators/by_asset/aroon.hpp"
 #include "indicators/simd_indicators/by_option/aroon.hpp"
 #include "metadata.hpp"
@@ -43,12 +43,26 @@ const Descriptor kDescriptor = from_table(metadata::aroon, {
         "- Tuple of (outputs, state) where outputs is [aroon_down, aroon_up]",
     .doc_info = "Get AROON indicator information",
     .doc_min_data = "Get minimum data length required for AROON calculation",
-    .doc_by_assets = ORVIK_AROON_BY_ASSETS_DOC(
-        "AROON (Aroon Trend Indicator)",
-        "Aroon Up and Aroon Down move between 0 and 100: values near 100 show a strong trend\n"
-        "(a recent extreme), values near 0 a weak one.\n\n",
-        "(none available for AROON)", "[aroon_down, aroon_up] for each asset", "AroonState", "aroon",
-        "outputs[i] == [aroon_down, aroon_up] and states[i] belong to asset i + 1"),
+    .doc_by_assets = docs::by_assets(metadata::aroon, {
+        .title = "AROON (Aroon Trend Indicator)",
+        .about =
+            "Aroon Up and Aroon Down move between 0 and 100: values near 100 show a strong trend\n"
+            "(a recent extreme), values near 0 a weak one.",
+        .options = "Vector containing [period]",
+        .optional_outputs = "Optional list of booleans for additional outputs (none available for AROON)",
+        .outputs = "[aroon_down, aroon_up] for each asset",
+        .states = docs::States::Objects,
+        .example =
+            "def asset(start):\n"
+            "    high = np.linspace(start, start + 10.0, 20)\n"
+            "    return [high, high - 1.0]\n"
+            "\n"
+            "assets = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
+            "options = [14.0]  # period\n"
+            "outputs, states = ov.indicators.aroon.simd_by_assets(assets, options, None)\n"
+            "# outputs[i] == [aroon_down, aroon_up] and states[i] belong to asset i + 1\n",
+        .note = docs::Note::Short,
+    }),
     .class_doc = "AROON State wrapper for Python",
     .get_info_text = "AROON State - internal state for Aroon Trend Indicator",
     .method_docs = true,

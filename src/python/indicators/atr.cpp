@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/atr.hpp"
 #include "indicators/simd_indicators/by_asset/atr.hpp"
@@ -53,24 +54,14 @@ const Descriptor kDescriptor = from_table(metadata::atr, {
         "    >>> outputs, state = indicator(inputs, options, None)\n",
     .doc_info = "Get ATR info",
     .doc_min_data = "Get minimum data required",
-    .doc_by_assets =
-        "Calculate ATR for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs for ATR calculation\n"
-        "- options: Vector of options for ATR calculation\n"
-        "- optional_outputs: Optional list of booleans for additional outputs\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: Vector of ATR results for each asset\n"
-        "  - states: Vector of AtrState objects for continuing calculations\n"
-        "\n"
-        "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-        "For other numbers of assets, use the regular indicator function for each asset individually.",
+    .doc_by_assets = docs::by_assets(metadata::atr, {
+        .title = "ATR",
+        .inputs = "Vector of asset inputs for ATR calculation",
+        .options = "Vector of options for ATR calculation",
+        .optional_outputs = "Optional list of booleans for additional outputs",
+        .outputs = "Vector of ATR results for each asset",
+        .layout = docs::Layout::None,
+    }),
     .class_doc = "ATR State wrapper for Python",
     .get_info_text = "ATR State - internal state for Average True Range",
     .repr_text = "AtrState(internal)",

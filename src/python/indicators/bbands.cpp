@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/bbands.hpp"
 #include "indicators/simd_indicators/by_asset/bbands.hpp"
@@ -56,21 +57,14 @@ const Descriptor kDescriptor = from_table(metadata::bbands, {
         "    >>> lower, middle, upper = outputs\n",
     .doc_info = "Get BBANDS info",
     .doc_min_data = "Get minimum data required",
-    .doc_by_assets =
-        "Calculate BBANDS for multiple assets using SIMD operations\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector with 2 options [period, std_dev]\n"
-        "- optional_outputs: Optional list of booleans for selecting outputs\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: Vector of BBANDS results (lower, middle, upper) for each asset\n"
-        "  - states: Vector of BbandsState objects for continuing calculations\n"
-        "\n"
-        "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-        "For other numbers of assets, use the regular indicator function for each asset individually.",
+    .doc_by_assets = docs::by_assets(metadata::bbands, {
+        .title = "BBANDS",
+        .simd_paragraph = false,
+        .options = "Vector with 2 options [period, std_dev]",
+        .optional_outputs = "Optional list of booleans for selecting outputs",
+        .outputs = "Vector of BBANDS results (lower, middle, upper) for each asset",
+        .layout = docs::Layout::None,
+    }),
     .class_doc = "Bollinger Bands State wrapper for Python",
     .get_info_text = "Bollinger Bands State - internal state for Bollinger Bands",
     .repr_text = "BbandsState(internal)",

@@ -1,5 +1,6 @@
 // Python submodule `cci`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/cci.hpp"
 #include "indicators/simd_indicators/by_asset/cci.hpp"
@@ -42,47 +43,26 @@ const Descriptor kDescriptor = from_table(metadata::cci, {
         "- Tuple of (outputs, state) where outputs is [cci_line] + optional outputs",
     .doc_info = "Get CCI indicator information",
     .doc_min_data = "Get minimum data length required for CCI calculation",
-    .doc_by_assets =
-        "Calculate CCI (Commodity Channel Index) for multiple assets using SIMD operations\n"
-        "\n"
-        "The Commodity Channel Index measures the variation of a price from its statistical\n"
-        "mean. Values above +100 read as overbought, values below -100 as oversold.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [high, low, close] arrays\n"
-        "- options: Vector containing [period]\n"
-        "- optional_outputs: Optional list of booleans for additional outputs [sma, md, typprice]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: [cci] plus the selected optional outputs for each asset\n"
-        "  - states: CciState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [high, low, close],  # Asset 1\n"
-        "    [high, low, close],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "def asset(start):\n"
-        "    close = np.linspace(start, start + 10.0, 60)  # at least 39 bars for period 20\n"
-        "    return [close + 1.0, close - 1.0, close]\n"
-        "\n"
-        "assets = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
-        "options = [20.0]\n"
-        "outputs, states = ov.indicators.cci.simd_by_assets(assets, options, None)\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
+    .doc_by_assets = docs::by_assets(metadata::cci, {
+        .title = "CCI (Commodity Channel Index)",
+        .simd_paragraph = false,
+        .about =
+            "The Commodity Channel Index measures the variation of a price from its statistical\n"
+            "mean. Values above +100 read as overbought, values below -100 as oversold.",
+        .options = "Vector containing [period]",
+        .optional_outputs = "Optional list of booleans for additional outputs [sma, md, typprice]",
+        .outputs = "[cci] plus the selected optional outputs for each asset",
+        .states = docs::States::Objects,
+        .example =
+            "def asset(start):\n"
+            "    close = np.linspace(start, start + 10.0, 60)  # at least 39 bars for period 20\n"
+            "    return [close + 1.0, close - 1.0, close]\n"
+            "\n"
+            "assets = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
+            "options = [20.0]\n"
+            "outputs, states = ov.indicators.cci.simd_by_assets(assets, options, None)\n",
+        .note = docs::Note::Short,
+    }),
     .class_doc = "CCI State wrapper for Python",
     .get_info_text = "CCI State - internal state for Commodity Channel Index",
     .method_docs = true,

@@ -1,5 +1,6 @@
 // Python submodule `chaikinmf`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/chaikinmf.hpp"
 #include "indicators/simd_indicators/by_asset/chaikinmf.hpp"
@@ -40,23 +41,14 @@ const Descriptor kDescriptor = from_table(metadata::chaikinmf, {
         "- Tuple of (outputs, state) where outputs is [cmf]",
     .doc_info = "Get ChaikinMF indicator information",
     .doc_min_data = "Get minimum data length required for ChaikinMF calculation",
-    .doc_by_assets =
-        "Calculate ChaikinMF (Chaikin Money Flow) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [high, low, close, volume] arrays\n"
-        "- options: Vector containing [period] for the ChaikinMF calculation\n"
-        "- optional_outputs: Not used (ChaikinMF has no optional outputs)\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: Vector of ChaikinMF results for each asset\n"
-        "  - states: Vector of ChaikinmfState objects for continuing calculations\n"
-        "\n"
-        "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).",
+    .doc_by_assets = docs::by_assets(metadata::chaikinmf, {
+        .title = "ChaikinMF (Chaikin Money Flow)",
+        .options = "Vector containing [period] for the ChaikinMF calculation",
+        .optional_outputs = "Not used (ChaikinMF has no optional outputs)",
+        .outputs = "Vector of ChaikinMF results for each asset",
+        .layout = docs::Layout::None,
+        .note = docs::Note::LanesOnly,
+    }),
     .class_doc = "ChaikinMF State wrapper for Python",
     .get_info_text = "ChaikinMF State - internal state for Chaikin Money Flow",
     .method_docs = true,

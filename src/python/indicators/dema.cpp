@@ -1,5 +1,6 @@
 // Python submodule `dema`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/dema.hpp"
 #include "indicators/simd_indicators/by_asset/dema.hpp"
@@ -41,49 +42,24 @@ const Descriptor kDescriptor = from_table(metadata::dema, {
         "  and a DemaState for continuing calculations",
     .doc_info = "Get DEMA indicator information",
     .doc_min_data = "Get minimum data length required for DEMA calculation",
-    .doc_by_assets =
-        "Calculate DEMA (Double Exponential Moving Average) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "The Double Exponential Moving Average combines two exponential averages in cascade\n"
-        "as 2 * EMA1 - EMA2, which reduces the lag of a single average.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector containing [period] for the DEMA calculation\n"
-        "- optional_outputs: Optional list of booleans: flag 0 selects the ema line\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: for each asset the dema line, then the ema line when selected\n"
-        "  - states: DemaState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [real],  # Asset 1\n"
-        "    [real],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "assets = [\n"
-        "    [np.arange(1.0, 21.0)],\n"
-        "    [np.arange(21.0, 41.0)],\n"
-        "]\n"
-        "options = [5]  # 5-period DEMA\n"
-        "outputs, states = ov.indicators.dema.simd_by_assets(assets, options, [True])\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
+    .doc_by_assets = docs::by_assets(metadata::dema, {
+        .title = "DEMA (Double Exponential Moving Average)",
+        .about =
+            "The Double Exponential Moving Average combines two exponential averages in cascade\n"
+            "as 2 * EMA1 - EMA2, which reduces the lag of a single average.",
+        .options = "Vector containing [period] for the DEMA calculation",
+        .optional_outputs = "Optional list of booleans: flag 0 selects the ema line",
+        .outputs = "for each asset the dema line, then the ema line when selected",
+        .states = docs::States::Objects,
+        .example =
+            "assets = [\n"
+            "    [np.arange(1.0, 21.0)],\n"
+            "    [np.arange(21.0, 41.0)],\n"
+            "]\n"
+            "options = [5]  # 5-period DEMA\n"
+            "outputs, states = ov.indicators.dema.simd_by_assets(assets, options, [True])\n",
+        .note = docs::Note::Short,
+    }),
     .class_doc = "DEMA State wrapper for Python",
     .get_info_text = "DEMA State - internal state for Double Exponential Moving Average",
     .method_docs = true,

@@ -1,5 +1,6 @@
 // Python submodule `ema`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/ema.hpp"
 #include "indicators/simd_indicators/by_asset/ema.hpp"
@@ -47,51 +48,26 @@ const Descriptor kDescriptor = from_table(metadata::ema, {
         "    >>> print(outputs[0])\n",
     .doc_info = "Get EMA info",
     .doc_min_data = "Get minimum data required",
-    .doc_by_assets =
-        "Calculate EMA (Exponential Moving Average) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "The Exponential Moving Average weights recent values more heavily than older ones,\n"
-        "with a smoothing factor of 2 / (period + 1), so it reacts faster than a simple average.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector containing [period] for the EMA calculation\n"
-        "- optional_outputs: Optional list of booleans for additional outputs (none available for EMA)\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: EMA results for each asset (one EMA line per asset)\n"
-        "  - states: EmaState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [real],  # Asset 1\n"
-        "    [real],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "assets = [\n"
-        "    [np.arange(1.0, 11.0)],\n"
-        "    [np.arange(11.0, 21.0)],\n"
-        "    [np.arange(21.0, 31.0)],\n"
-        "    [np.arange(31.0, 41.0)],\n"
-        "]\n"
-        "options = [3]  # 3-period EMA\n"
-        "outputs, states = ov.indicators.ema.simd_by_assets(assets, options, None)\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
+    .doc_by_assets = docs::by_assets(metadata::ema, {
+        .title = "EMA (Exponential Moving Average)",
+        .about =
+            "The Exponential Moving Average weights recent values more heavily than older ones,\n"
+            "with a smoothing factor of 2 / (period + 1), so it reacts faster than a simple average.",
+        .options = "Vector containing [period] for the EMA calculation",
+        .optional_outputs = "Optional list of booleans for additional outputs (none available for EMA)",
+        .outputs = "EMA results for each asset (one EMA line per asset)",
+        .states = docs::States::Objects,
+        .example =
+            "assets = [\n"
+            "    [np.arange(1.0, 11.0)],\n"
+            "    [np.arange(11.0, 21.0)],\n"
+            "    [np.arange(21.0, 31.0)],\n"
+            "    [np.arange(31.0, 41.0)],\n"
+            "]\n"
+            "options = [3]  # 3-period EMA\n"
+            "outputs, states = ov.indicators.ema.simd_by_assets(assets, options, None)\n",
+        .note = docs::Note::Short,
+    }),
     .class_doc = "EMA State wrapper for Python",
     .get_info_text = "EMA State - internal state for Exponential Moving Average",
     .repr_text = "EmaState(internal)",

@@ -1,5 +1,6 @@
 // Python submodule `kvo`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/kvo.hpp"
 #include "indicators/simd_indicators/by_asset/kvo.hpp"
@@ -26,24 +27,14 @@ const Descriptor kDescriptor = from_table(metadata::kvo, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 4>(),
-    .doc_by_assets =
-        "Calculate KVO for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs for KVO calculation\n"
-        "- options: Vector of options for KVO calculation\n"
-        "- optional_outputs: Optional list of booleans for additional outputs\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: Vector of KVO results for each asset\n"
-        "  - states: Vector of KvoState objects for continuing calculations\n"
-        "\n"
-        "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-        "For other numbers of assets, use the regular indicator function for each asset individually.",
+    .doc_by_assets = docs::by_assets(metadata::kvo, {
+        .title = "KVO",
+        .inputs = "Vector of asset inputs for KVO calculation",
+        .options = "Vector of options for KVO calculation",
+        .optional_outputs = "Optional list of booleans for additional outputs",
+        .outputs = "Vector of KVO results for each asset",
+        .layout = docs::Layout::None,
+    }),
 });
 
 int register_kvo_module(PyObject* parent) { return register_module(parent, kDescriptor); }

@@ -1,5 +1,6 @@
 // Python submodule `macd`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/macd.hpp"
 #include "indicators/simd_indicators/by_asset/macd.hpp"
@@ -58,24 +59,15 @@ const Descriptor kDescriptor = from_table(metadata::macd, {
         "    >>> macd_line, signal_line, histogram = outputs\n",
     .doc_info = "Get MACD info",
     .doc_min_data = "Get minimum data required",
-    .doc_by_assets =
-        "Calculate MACD for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector containing [short_period, long_period, signal_period]\n"
-        "- optional_outputs: Optional list of booleans selecting [short_ema, long_ema]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: for each asset [macd_line, signal_line, histogram] + selected optional outputs\n"
-        "  - states: MacdState objects for continuing calculations\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
+    .doc_by_assets = docs::by_assets(metadata::macd, {
+        .title = "MACD",
+        .options = "Vector containing [short_period, long_period, signal_period]",
+        .optional_outputs = "Optional list of booleans selecting [short_ema, long_ema]",
+        .outputs = "for each asset [macd_line, signal_line, histogram] + selected optional outputs",
+        .states = docs::States::Objects,
+        .layout = docs::Layout::None,
+        .note = docs::Note::Short,
+    }),
     .class_doc = "MACD State wrapper for Python",
     .get_info_text = "MACD State - internal state for Moving Average Convergence Divergence",
     .repr_text = "MacdState(internal)",

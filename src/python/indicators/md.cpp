@@ -1,5 +1,6 @@
 // Python submodule `md`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/md.hpp"
 #include "indicators/simd_indicators/by_asset/md.hpp"
@@ -24,24 +25,14 @@ const Descriptor kDescriptor = from_table(metadata::md, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 1>(),
-    .doc_by_assets =
-        "Calculate MD for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs for MD calculation\n"
-        "- options: Vector of options for MD calculation\n"
-        "- optional_outputs: Optional list of booleans for additional outputs\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: Vector of MD results for each asset\n"
-        "  - states: Vector of MdState objects for continuing calculations\n"
-        "\n"
-        "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-        "For other numbers of assets, use the regular indicator function for each asset individually.",
+    .doc_by_assets = docs::by_assets(metadata::md, {
+        .title = "MD",
+        .inputs = "Vector of asset inputs for MD calculation",
+        .options = "Vector of options for MD calculation",
+        .optional_outputs = "Optional list of booleans for additional outputs",
+        .outputs = "Vector of MD results for each asset",
+        .layout = docs::Layout::None,
+    }),
 });
 
 int register_md_module(PyObject* parent) { return register_module(parent, kDescriptor); }

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/mfi.hpp"
 #include "indicators/simd_indicators/by_asset/mfi.hpp"
@@ -46,26 +47,17 @@ const Descriptor kDescriptor = from_table(metadata::mfi, {
         "- Tuple of (outputs, state) where outputs is [mfi]",
     .doc_info = "Get MFI indicator information",
     .doc_min_data = "Get minimum data length required for MFI calculation",
-    .doc_by_assets =
-        "Calculate MFI (Money Flow Index) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "The Money Flow Index is a momentum indicator that uses both price and volume\n"
-        "to identify overbought or oversold conditions.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [high, low, close, volume] arrays\n"
-        "- options: Vector containing [period] for the MFI calculation\n"
-        "- optional_outputs: Optional list of booleans for additional outputs (none available for MFI)\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: Vector of MFI results for each asset\n"
-        "  - states: Vector of MfiState objects for continuing calculations\n"
-        "\n"
-        "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).",
+    .doc_by_assets = docs::by_assets(metadata::mfi, {
+        .title = "MFI (Money Flow Index)",
+        .about =
+            "The Money Flow Index is a momentum indicator that uses both price and volume\n"
+            "to identify overbought or oversold conditions.",
+        .options = "Vector containing [period] for the MFI calculation",
+        .optional_outputs = "Optional list of booleans for additional outputs (none available for MFI)",
+        .outputs = "Vector of MFI results for each asset",
+        .layout = docs::Layout::None,
+        .note = docs::Note::LanesOnly,
+    }),
     .class_doc = "MFI State wrapper for Python",
     .get_info_text = "MFI State - internal state for Money Flow Index",
     .method_docs = true,

@@ -1,5 +1,6 @@
 // Python submodule `rsi`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/rsi.hpp"
 #include "indicators/simd_indicators/by_asset/rsi.hpp"
@@ -48,45 +49,20 @@ const Descriptor kDescriptor = from_table(metadata::rsi, {
         "    >>> print(outputs[0])  # one value for each bar after the first 15\n",
     .doc_info = "Get RSI info",
     .doc_min_data = "Get minimum data required",
-    .doc_by_assets =
-        "Calculate RSI (Relative Strength Index) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector containing [period] for the RSI calculation\n"
-        "- optional_outputs: Optional list of booleans for additional outputs (none available for RSI)\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: RSI results for each asset (one RSI line per asset)\n"
-        "  - states: RsiState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [real],  # Asset 1\n"
-        "    [real],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "rng = np.random.default_rng(0)\n"
-        "assets = [[100.0 + np.cumsum(rng.normal(size=30))] for _ in range(4)]\n"
-        "options = [14.0]  # 14-period RSI\n"
-        "outputs, states = ov.indicators.rsi.simd_by_assets(assets, options, None)\n"
-        "# outputs[i] and states[i] belong to asset i + 1\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
+    .doc_by_assets = docs::by_assets(metadata::rsi, {
+        .title = "RSI (Relative Strength Index)",
+        .options = "Vector containing [period] for the RSI calculation",
+        .optional_outputs = "Optional list of booleans for additional outputs (none available for RSI)",
+        .outputs = "RSI results for each asset (one RSI line per asset)",
+        .states = docs::States::Objects,
+        .example =
+            "rng = np.random.default_rng(0)\n"
+            "assets = [[100.0 + np.cumsum(rng.normal(size=30))] for _ in range(4)]\n"
+            "options = [14.0]  # 14-period RSI\n"
+            "outputs, states = ov.indicators.rsi.simd_by_assets(assets, options, None)\n"
+            "# outputs[i] and states[i] belong to asset i + 1\n",
+        .note = docs::Note::Short,
+    }),
     .class_doc = "RSI State wrapper for Python",
     .get_info_text = "RSI State - internal state for Relative Strength Index",
     .repr_text = "RsiState(internal)",

@@ -1,5 +1,6 @@
 // Python submodule `sma`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/simd_indicators/by_asset/sma.hpp"
 #include "indicators/simd_indicators/by_option/sma.hpp"
@@ -47,52 +48,27 @@ const Descriptor kDescriptor = from_table(metadata::sma, {
         "    >>> print(outputs[0])\n",
     .doc_info = "Get SMA info",
     .doc_min_data = "Get minimum data required",
-    .doc_by_assets =
-        "Calculate SMA (Simple Moving Average) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "The Simple Moving Average is the arithmetic mean of a given set of values over a\n"
-        "specified number of periods. It is one of the most basic and widely used technical indicators.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector containing [period] for the SMA calculation\n"
-        "- optional_outputs: Optional list of booleans for additional outputs (none available for SMA)\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: SMA results for each asset (one SMA line per asset)\n"
-        "  - states: SmaState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [real],  # Asset 1\n"
-        "    [real],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "assets = [\n"
-        "    [np.arange(1.0, 11.0)],\n"
-        "    [np.arange(11.0, 21.0)],\n"
-        "    [np.arange(21.0, 31.0)],\n"
-        "    [np.arange(31.0, 41.0)],\n"
-        "]\n"
-        "options = [3]  # 3-period SMA\n"
-        "outputs, states = ov.indicators.sma.simd_by_assets(assets, options, None)\n"
-        "# outputs[i] and states[i] belong to asset i + 1\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
+    .doc_by_assets = docs::by_assets(metadata::sma, {
+        .title = "SMA (Simple Moving Average)",
+        .about =
+            "The Simple Moving Average is the arithmetic mean of a given set of values over a\n"
+            "specified number of periods. It is one of the most basic and widely used technical indicators.",
+        .options = "Vector containing [period] for the SMA calculation",
+        .optional_outputs = "Optional list of booleans for additional outputs (none available for SMA)",
+        .outputs = "SMA results for each asset (one SMA line per asset)",
+        .states = docs::States::Objects,
+        .example =
+            "assets = [\n"
+            "    [np.arange(1.0, 11.0)],\n"
+            "    [np.arange(11.0, 21.0)],\n"
+            "    [np.arange(21.0, 31.0)],\n"
+            "    [np.arange(31.0, 41.0)],\n"
+            "]\n"
+            "options = [3]  # 3-period SMA\n"
+            "outputs, states = ov.indicators.sma.simd_by_assets(assets, options, None)\n"
+            "# outputs[i] and states[i] belong to asset i + 1\n",
+        .note = docs::Note::Short,
+    }),
     .class_doc = "SMA State wrapper for Python",
     .get_info_text = "SMA State - internal state for Simple Moving Average",
     .repr_text = "SmaState(internal)",

@@ -1,5 +1,6 @@
 // Python submodule `stoch`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/simd_indicators/by_asset/stoch.hpp"
 #include "indicators/simd_indicators/by_option/stoch.hpp"
@@ -53,48 +54,23 @@ const Descriptor kDescriptor = from_table(metadata::stoch, {
         "    >>> stoch_k, stoch_d = outputs\n",
     .doc_info = "Get STOCH info",
     .doc_min_data = "Get minimum data required",
-    .doc_by_assets =
-        "Calculate STOCH (Stochastic Oscillator) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [high, low, close] arrays\n"
-        "- options: Vector containing [k_period, k_slow_period, d_period]\n"
-        "- optional_outputs: Optional list of booleans for additional outputs (none available for STOCH)\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: [%K, %D] for each asset\n"
-        "  - states: StochState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [high, low, close],  # Asset 1\n"
-        "    [high, low, close],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "def asset(start):\n"
-        "    close = np.linspace(start, start + 10.0, 25)  # at least 21 bars for (14, 3, 3)\n"
-        "    return [close + 1.0, close - 1.0, close]\n"
-        "\n"
-        "assets = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
-        "options = [14.0, 3.0, 3.0]  # k_period, k_slow_period, d_period\n"
-        "outputs, states = ov.indicators.stoch.simd_by_assets(assets, options, None)\n"
-        "# outputs[i] == [stoch_k, stoch_d] and states[i] belong to asset i + 1\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
+    .doc_by_assets = docs::by_assets(metadata::stoch, {
+        .title = "STOCH (Stochastic Oscillator)",
+        .options = "Vector containing [k_period, k_slow_period, d_period]",
+        .optional_outputs = "Optional list of booleans for additional outputs (none available for STOCH)",
+        .outputs = "[%K, %D] for each asset",
+        .states = docs::States::Objects,
+        .example =
+            "def asset(start):\n"
+            "    close = np.linspace(start, start + 10.0, 25)  # at least 21 bars for (14, 3, 3)\n"
+            "    return [close + 1.0, close - 1.0, close]\n"
+            "\n"
+            "assets = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
+            "options = [14.0, 3.0, 3.0]  # k_period, k_slow_period, d_period\n"
+            "outputs, states = ov.indicators.stoch.simd_by_assets(assets, options, None)\n"
+            "# outputs[i] == [stoch_k, stoch_d] and states[i] belong to asset i + 1\n",
+        .note = docs::Note::Short,
+    }),
     .class_doc = "STOCH State wrapper for Python",
     .get_info_text = "STOCH State - internal state for Stochastic Oscillator",
     .repr_text = "StochState(internal)",

@@ -1,5 +1,6 @@
 // Python submodule `tema`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/simd_indicators/by_asset/tema.hpp"
 #include "indicators/simd_indicators/by_option/tema.hpp"
@@ -47,53 +48,28 @@ const Descriptor kDescriptor = from_table(metadata::tema, {
         "    >>> print(outputs[0])\n",
     .doc_info = "Get TEMA info",
     .doc_min_data = "Get minimum data required",
-    .doc_by_assets =
-        "Calculate Triple Exponential Moving Average for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "The Triple Exponential Moving Average combines three exponential averages in cascade\n"
-        "as 3 * EMA1 - 3 * EMA2 + EMA3, which removes most of the lag of a single average.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector containing [period] for the TEMA calculation\n"
-        "- optional_outputs: Optional list of booleans: flag 0 selects ema, flag 1 selects dema\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: for each asset the tema line, then the selected dema and ema lines\n"
-        "  - states: TemaState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [real],  # Asset 1\n"
-        "    [real],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "assets = [\n"
-        "    [np.arange(1.0, 21.0)],\n"
-        "    [np.arange(21.0, 41.0)],\n"
-        "]\n"
-        "options = [5]  # 5-period TEMA\n"
-        "outputs, states = ov.indicators.tema.simd_by_assets(assets, options, None)\n"
-        "# outputs[0]: [tema] of asset 1\n"
-        "# outputs[1]: [tema] of asset 2\n"
-        "# states[0]: TemaState of asset 1\n"
-        "# states[1]: TemaState of asset 2\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
+    .doc_by_assets = docs::by_assets(metadata::tema, {
+        .title = "Triple Exponential Moving Average",
+        .about =
+            "The Triple Exponential Moving Average combines three exponential averages in cascade\n"
+            "as 3 * EMA1 - 3 * EMA2 + EMA3, which removes most of the lag of a single average.",
+        .options = "Vector containing [period] for the TEMA calculation",
+        .optional_outputs = "Optional list of booleans: flag 0 selects ema, flag 1 selects dema",
+        .outputs = "for each asset the tema line, then the selected dema and ema lines",
+        .states = docs::States::Objects,
+        .example =
+            "assets = [\n"
+            "    [np.arange(1.0, 21.0)],\n"
+            "    [np.arange(21.0, 41.0)],\n"
+            "]\n"
+            "options = [5]  # 5-period TEMA\n"
+            "outputs, states = ov.indicators.tema.simd_by_assets(assets, options, None)\n"
+            "# outputs[0]: [tema] of asset 1\n"
+            "# outputs[1]: [tema] of asset 2\n"
+            "# states[0]: TemaState of asset 1\n"
+            "# states[1]: TemaState of asset 2\n",
+        .note = docs::Note::Short,
+    }),
     .class_doc = "TEMA State wrapper for Python",
     .get_info_text = "TEMA State - internal state for Triple Exponential Moving Average",
     .repr_text = "TemaState(internal)",

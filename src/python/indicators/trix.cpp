@@ -1,5 +1,6 @@
 // Python submodule `trix`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/simd_indicators/by_asset/trix.hpp"
 #include "indicators/simd_indicators/by_option/trix.hpp"
@@ -41,50 +42,25 @@ const Descriptor kDescriptor = from_table(metadata::trix, {
         "- Tuple of (outputs, state) where outputs is [trix_line] + optional outputs",
     .doc_info = "Get TRIX indicator information",
     .doc_min_data = "Get minimum data length required for TRIX calculation",
-    .doc_by_assets =
-        "Calculate Triple Exponential Oscillator for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "TRIX is a momentum oscillator that shows the percent rate of change of a triple\n"
-        "exponentially smoothed moving average.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector containing [period] for the TRIX calculation\n"
-        "- optional_outputs: Optional list of booleans for [tema, dema, ema]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: for each asset [trix_line] + optional outputs\n"
-        "  - states: TrixState objects for continuing calculations, one per asset\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [real],  # Asset 1\n"
-        "    [real],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "inputs = [\n"
-        "    [np.arange(1.0, 101.0)],\n"
-        "    [np.arange(101.0, 201.0)],\n"
-        "    [np.arange(201.0, 301.0)],\n"
-        "    [np.arange(301.0, 401.0)],\n"
-        "]\n"
-        "outputs, states = ov.indicators.trix.simd_by_assets(inputs, [14.0], None)\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
+    .doc_by_assets = docs::by_assets(metadata::trix, {
+        .title = "Triple Exponential Oscillator",
+        .about =
+            "TRIX is a momentum oscillator that shows the percent rate of change of a triple\n"
+            "exponentially smoothed moving average.",
+        .options = "Vector containing [period] for the TRIX calculation",
+        .optional_outputs = "Optional list of booleans for [tema, dema, ema]",
+        .outputs = "for each asset [trix_line] + optional outputs",
+        .states = docs::States::PerAsset,
+        .example =
+            "inputs = [\n"
+            "    [np.arange(1.0, 101.0)],\n"
+            "    [np.arange(101.0, 201.0)],\n"
+            "    [np.arange(201.0, 301.0)],\n"
+            "    [np.arange(301.0, 401.0)],\n"
+            "]\n"
+            "outputs, states = ov.indicators.trix.simd_by_assets(inputs, [14.0], None)\n",
+        .note = docs::Note::Short,
+    }),
     .class_doc = "TRIX State wrapper for Python",
     .get_info_text = "TRIX State - internal state for Triple Exponential Oscillator",
     .method_docs = true,

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/simd_indicators/by_asset/vortex.hpp"
 #include "indicators/simd_indicators/by_option/vortex.hpp"
@@ -47,23 +48,14 @@ const Descriptor kDescriptor = from_table(metadata::vortex, {
         "- Tuple of (outputs, state) where outputs is [vi_up, vi_down] + optional [tr]",
     .doc_info = "Get Vortex indicator information",
     .doc_min_data = "Get minimum data length required for Vortex calculation",
-    .doc_by_assets =
-        "Calculate Vortex Indicator for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [high, low, close] arrays\n"
-        "- options: Vector containing [period] for the Vortex calculation\n"
-        "- optional_outputs: Optional list of booleans for additional outputs [tr]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: Vector of Vortex results for each asset ([vi_up, vi_down] + optional [tr])\n"
-        "  - states: Vector of VortexState objects for continuing calculations\n"
-        "\n"
-        "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).",
+    .doc_by_assets = docs::by_assets(metadata::vortex, {
+        .title = "Vortex Indicator",
+        .options = "Vector containing [period] for the Vortex calculation",
+        .optional_outputs = "Optional list of booleans for additional outputs [tr]",
+        .outputs = "Vector of Vortex results for each asset ([vi_up, vi_down] + optional [tr])",
+        .layout = docs::Layout::None,
+        .note = docs::Note::LanesOnly,
+    }),
     .class_doc = "Vortex State wrapper for Python",
     .get_info_text = "Vortex State - internal state for Vortex Indicator",
     .method_docs = true,

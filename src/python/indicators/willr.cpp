@@ -1,5 +1,6 @@
 // Python submodule `willr`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/simd_indicators/by_asset/willr.hpp"
 #include "indicators/simd_indicators/by_option/willr.hpp"
@@ -47,47 +48,22 @@ const Descriptor kDescriptor = from_table(metadata::willr, {
         "  and a WillrState for continuing calculations",
     .doc_info = "Get WILLR indicator information",
     .doc_min_data = "Get minimum data length required for WILLR calculation",
-    .doc_by_assets =
-        "Calculate Williams %R for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [high, low, close] arrays\n"
-        "- options: Vector containing [period]\n"
-        "- optional_outputs: Optional list of booleans for [min, max]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: [willr] plus the selected optional outputs for each asset\n"
-        "  - states: WillrState objects for continuing calculations, one per asset\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [high, low, close],  # Asset 1\n"
-        "    [high, low, close],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "def asset(start):\n"
-        "    close = np.linspace(start, start + 10.0, 30)  # at least 15 bars for period 14\n"
-        "    return [close + 1.0, close - 1.0, close]\n"
-        "\n"
-        "inputs = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
-        "options = [14.0]  # period\n"
-        "outputs, states = ov.indicators.willr.simd_by_assets(inputs, options, None)\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
+    .doc_by_assets = docs::by_assets(metadata::willr, {
+        .title = "Williams %R",
+        .options = "Vector containing [period]",
+        .optional_outputs = "Optional list of booleans for [min, max]",
+        .outputs = "[willr] plus the selected optional outputs for each asset",
+        .states = docs::States::PerAsset,
+        .example =
+            "def asset(start):\n"
+            "    close = np.linspace(start, start + 10.0, 30)  # at least 15 bars for period 14\n"
+            "    return [close + 1.0, close - 1.0, close]\n"
+            "\n"
+            "inputs = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
+            "options = [14.0]  # period\n"
+            "outputs, states = ov.indicators.willr.simd_by_assets(inputs, options, None)\n",
+        .note = docs::Note::Short,
+    }),
     .class_doc = "WILLR State wrapper for Python",
     .get_info_text = "WILLR State - internal state for Williams %R",
     .method_docs = true,

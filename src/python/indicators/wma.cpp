@@ -1,5 +1,6 @@
 // Python submodule `wma`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/simd_indicators/by_asset/wma.hpp"
 #include "indicators/simd_indicators/by_option/wma.hpp"
@@ -50,46 +51,20 @@ const Descriptor kDescriptor = from_table(metadata::wma, {
         "    >>> print(outputs[0])\n",
     .doc_info = "Get WMA info",
     .doc_min_data = "Get minimum data required",
-    .doc_by_assets =
-        "Calculate Weighted Moving Average for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Weighted Moving Average\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector with 1 option [period]\n"
-        "- optional_outputs: Optional list of booleans for selecting outputs\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: WMA results for each asset\n"
-        "  - states: WmaState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [real],  # Asset 1\n"
-        "    [real],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "inputs = [[real1], [real2], [real3], [real4]]\n"
-        "options = [10.0]\n"
-        "outputs, states = ov.indicators.wma.simd_by_assets(inputs, options, None)\n"
-        "# outputs[i] and states[i] belong to asset i + 1\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
+    .doc_by_assets = docs::by_assets(metadata::wma, {
+        .title = "Weighted Moving Average",
+        .about = "Weighted Moving Average",
+        .options = "Vector with 1 option [period]",
+        .optional_outputs = "Optional list of booleans for selecting outputs",
+        .outputs = "WMA results for each asset",
+        .states = docs::States::Objects,
+        .example =
+            "inputs = [[real1], [real2], [real3], [real4]]\n"
+            "options = [10.0]\n"
+            "outputs, states = ov.indicators.wma.simd_by_assets(inputs, options, None)\n"
+            "# outputs[i] and states[i] belong to asset i + 1\n",
+        .note = docs::Note::Short,
+    }),
     .class_doc = "WMA State wrapper for Python",
     .get_info_text = "WMA State - internal state for Weighted Moving Average",
     .repr_text = "WmaState(internal)",
