@@ -4,8 +4,8 @@
     generate_metadata.py <metadata.json> <output directory>
 
 Two files: metadata.hpp declares one `binding::TableRow` per indicator, named
-after it (`metadata::sma`), with its name, state class name, input and option
-counts, input names and description record; metadata.cpp defines the
+after it (`metadata::sma`), with its name, state class name, full name, input and
+option counts, input names and description record; metadata.cpp defines the
 description records.
 A file whose text would not change is left alone, so that a new configure run
 rebuilds nothing.
@@ -78,8 +78,9 @@ def main():
     hpp = [HEADER, "#pragma once\n", '#include "binding/descriptor.hpp"\n\n', "namespace orvik::python::metadata {\n\n",
            f"extern const binding::IndicatorInfo kInfos[{n}];\n\n"]
     for i, row in enumerate(rows):
-        hpp.append(f"inline constexpr binding::TableRow {row['name']} = {{{text(row['name'])}, {text(row['class_name'])}, "
-                   f"{len(row['inputs'])}, {len(row['options'])}, {text(', '.join(row['inputs']))}, &kInfos[{i}]}};\n")
+        fields = [text(row["name"]), text(row["class_name"]), text(row["full_name"]), str(len(row["inputs"])),
+                  str(len(row["options"])), text(", ".join(row["inputs"])), f"&kInfos[{i}]"]
+        hpp.append(f"inline constexpr binding::TableRow {row['name']} = {{{', '.join(fields)}}};\n")
     hpp.append("\n}  // namespace orvik::python::metadata\n")
     cpp = [HEADER, '#include "metadata.hpp"\n\n', "namespace orvik::python::metadata {\n\n",
            "using types::DisplayType;\nusing types::IndicatorType;\n\n", f"const binding::IndicatorInfo kInfos[{n}] = {{\n"]

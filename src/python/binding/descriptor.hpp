@@ -141,6 +141,7 @@ struct Descriptor {
 struct TableRow {
   const char* name;
   const char* class_name;
+  const char* full_name;
   std::size_t n_inputs;
   std::size_t n_options;
   const char* inputs;  // the input names as docstrings list them: "high, low, close"

@@ -93,4 +93,31 @@ const char* by_assets(const TableRow& row, const ByAssets& doc) {
   return keep(std::move(s));
 }
 
+const char* returning(const TableRow& row, const Returning& doc) {
+  std::string s = std::string(row.full_name) + " - returns (outputs, state) tuple";
+  if (doc.entry == Entry::Mirrored) s += ", mirroring the core library's entry";
+  s += "\n";
+  if (doc.entry != Entry::None)
+    s += "indicators::" + std::string(row.name) + "::indicator(const Inputs<" + std::to_string(row.n_inputs) +
+         ">& inputs, const std::array<double, " + std::to_string(row.n_options) +
+         ">& options, OptionalOutputs flags)\n";
+  s += "\nArgs:\n    inputs: " + std::string(doc.inputs) + "\n    options: " + doc.options +
+       "\n    optional_outputs: " + doc.optional_outputs + "\n\nReturns:\n    Tuple of (outputs, state) where:\n" +
+       "    - outputs: " + doc.outputs + "\n    - state: " + row.class_name + " for continuing calculations\n\n" +
+       "Example:\n    >>> import numpy as np\n" + doc.example;
+  return keep(std::move(s));
+}
+
+const char* calculate(const Calculate& doc) {
+  return keep("Calculate " + std::string(doc.title) + "\n\n" + doc.about + "\n\nParameters:\n- inputs: " + doc.inputs +
+              "\n- options: " + doc.options + "\n- optional_outputs: " + doc.optional_outputs + "\n\nReturns:\n- " +
+              doc.returns);
+}
+
+const char* batch(const TableRow& row, const char* outputs, const char* inputs) {
+  const std::string arrays = inputs ? std::string(inputs) : "[" + std::string(row.inputs) + "]";
+  return keep("Continue calculation with new data\n\nArgs:\n    inputs: Array of input arrays " + arrays +
+              "\n\nReturns:\n    List of output arrays " + outputs);
+}
+
 }  // namespace orvik::python::binding::docs

@@ -56,4 +56,42 @@ struct ByAssets {
 
 const char* by_assets(const TableRow& row, const ByAssets& doc);
 
+// What an `indicator` docstring of the shape "<full name> - returns (outputs,
+// state) tuple" shows after its first line.
+enum class Entry {
+  Mirrored,   // ", mirroring the core library's entry" and the core's signature, indicators::sma::indicator(…)
+  Signature,  // the core's signature alone
+  None,       // nothing
+};
+
+// An `indicator` docstring of that shape: Args, Returns and a doctest example.
+struct Returning {
+  Entry entry = Entry::Mirrored;
+  const char* inputs;
+  const char* options;
+  const char* optional_outputs;
+  const char* outputs;
+  const char* example;  // the lines after "    >>> import numpy as np"
+};
+
+const char* returning(const TableRow& row, const Returning& doc);
+
+// An `indicator` docstring of the shape "Calculate <title>", a paragraph,
+// Parameters and Returns.
+struct Calculate {
+  const char* title;
+  const char* about;
+  const char* inputs;
+  const char* options;
+  const char* optional_outputs;
+  const char* returns;
+};
+
+const char* calculate(const Calculate& doc);
+
+// batch_indicator's docstring: "Continue calculation with new data", the
+// inputs ("[<inputs>]" of the row when nullptr) and the outputs as "Array of
+// input arrays …" and "List of output arrays …" name them.
+const char* batch(const TableRow& row, const char* outputs, const char* inputs = nullptr);
+
 }  // namespace orvik::python::binding::docs

@@ -26,19 +26,16 @@ const Descriptor kDescriptor = from_table(metadata::adx, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 3>(),
-    .doc_indicator =
-        "Calculate ADX (Average Directional Index)\n"
-        "\n"
-        "ADX measures the strength of a trend, regardless of its direction.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: [high, low, close] arrays\n"
-        "- options: [period]\n"
-        "- optional_outputs: Optional list of booleans selecting [dx, atr, tr]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state): outputs is [adx_line] plus the selected optional outputs,\n"
-        "  state an AdxState for continuing calculations",
+    .doc_indicator = docs::calculate({
+        .title = "ADX (Average Directional Index)",
+        .about = "ADX measures the strength of a trend, regardless of its direction.",
+        .inputs = "[high, low, close] arrays",
+        .options = "[period]",
+        .optional_outputs = "Optional list of booleans selecting [dx, atr, tr]",
+        .returns =
+            "Tuple of (outputs, state): outputs is [adx_line] plus the selected optional outputs,\n"
+            "  state an AdxState for continuing calculations",
+    }),
     .doc_info = "Get ADX indicator information",
     .doc_min_data = "Get minimum data length required for ADX calculation",
     .doc_by_assets = docs::by_assets(metadata::adx, {
@@ -61,14 +58,7 @@ const Descriptor kDescriptor = from_table(metadata::adx, {
     .class_doc = "ADX State wrapper for Python",
     .get_info_text = "ADX State - internal state for Average Directional Index",
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [high, low, close]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays [adx] + optional outputs [dx, atr, tr]",
+    .doc_batch = docs::batch(metadata::adx, "[adx] + optional outputs [dx, atr, tr]"),
     .options_counted_first = true,
 });
 

@@ -28,19 +28,16 @@ const Descriptor kDescriptor = from_table(metadata::aroon, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 2>(),
-    .doc_indicator =
-        "Calculate AROON (Aroon Trend Indicator)\n"
-        "\n"
-        "The Aroon indicator identifies trend changes and the strength of a trend. It consists of\n"
-        "two lines, Aroon Up and Aroon Down, which move between 0 and 100.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: List of NumPy arrays [high, low]\n"
-        "- options: List containing [period]\n"
-        "- optional_outputs: Optional list of booleans for additional outputs (none available)\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state) where outputs is [aroon_down, aroon_up]",
+    .doc_indicator = docs::calculate({
+        .title = "AROON (Aroon Trend Indicator)",
+        .about =
+            "The Aroon indicator identifies trend changes and the strength of a trend. It consists of\n"
+            "two lines, Aroon Up and Aroon Down, which move between 0 and 100.",
+        .inputs = "List of NumPy arrays [high, low]",
+        .options = "List containing [period]",
+        .optional_outputs = "Optional list of booleans for additional outputs (none available)",
+        .returns = "Tuple of (outputs, state) where outputs is [aroon_down, aroon_up]",
+    }),
     .doc_info = "Get AROON indicator information",
     .doc_min_data = "Get minimum data length required for AROON calculation",
     .doc_by_assets = docs::by_assets(metadata::aroon, {
@@ -66,14 +63,7 @@ const Descriptor kDescriptor = from_table(metadata::aroon, {
     .class_doc = "AROON State wrapper for Python",
     .get_info_text = "AROON State - internal state for Aroon Trend Indicator",
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [high, low]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays [aroon_down, aroon_up]",
+    .doc_batch = docs::batch(metadata::aroon, "[aroon_down, aroon_up]"),
     .options_counted_first = true,
 });
 

@@ -30,28 +30,19 @@ const Descriptor kDescriptor = from_table(metadata::atr, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 3>(),
-    .doc_indicator =
-        "Average True Range - returns (outputs, state) tuple, mirroring the core library's entry\n"
-        "indicators::atr::indicator(const Inputs<3>& inputs, const std::array<double, 1>& options, OptionalOutputs flags)\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for ATR: [high, low, close] arrays)\n"
-        "    options: Array of options (for ATR: just the period)\n"
-        "    optional_outputs: Optional array of booleans for selecting outputs (None for all)\n"
-        "\n"
-        "Returns:\n"
-        "    Tuple of (outputs, state) where:\n"
-        "    - outputs: List of arrays (ATR has 1-2 outputs: [atr] or [atr, tr])\n"
-        "    - state: AtrState for continuing calculations\n"
-        "\n"
-        "Example:\n"
-        "    >>> import numpy as np\n"
-        "    >>> high = np.array([10.5, 11.0, 11.2, 10.9, 11.4])\n"
-        "    >>> low = np.array([9.8, 10.1, 10.4, 10.2, 10.6])\n"
-        "    >>> close = np.array([10.2, 10.8, 10.6, 10.7, 11.1])\n"
-        "    >>> inputs = [high, low, close]  # ATR takes 3 input arrays\n"
-        "    >>> options = [14.0]  # period = 14\n"
-        "    >>> outputs, state = indicator(inputs, options, None)\n",
+    .doc_indicator = docs::returning(metadata::atr, {
+        .inputs = "Array of input arrays (for ATR: [high, low, close] arrays)",
+        .options = "Array of options (for ATR: just the period)",
+        .optional_outputs = "Optional array of booleans for selecting outputs (None for all)",
+        .outputs = "List of arrays (ATR has 1-2 outputs: [atr] or [atr, tr])",
+        .example =
+            "    >>> high = np.array([10.5, 11.0, 11.2, 10.9, 11.4])\n"
+            "    >>> low = np.array([9.8, 10.1, 10.4, 10.2, 10.6])\n"
+            "    >>> close = np.array([10.2, 10.8, 10.6, 10.7, 11.1])\n"
+            "    >>> inputs = [high, low, close]  # ATR takes 3 input arrays\n"
+            "    >>> options = [14.0]  # period = 14\n"
+            "    >>> outputs, state = indicator(inputs, options, None)\n",
+    }),
     .doc_info = "Get ATR info",
     .doc_min_data = "Get minimum data required",
     .doc_by_assets = docs::by_assets(metadata::atr, {
@@ -66,14 +57,8 @@ const Descriptor kDescriptor = from_table(metadata::atr, {
     .get_info_text = "ATR State - internal state for Average True Range",
     .repr_text = "AtrState(internal)",
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for ATR: [high, low, close] arrays)\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays (for ATR: [atr] or [atr, tr] if optional outputs enabled)",
+    .doc_batch = docs::batch(metadata::atr, "(for ATR: [atr] or [atr, tr] if optional outputs enabled)",
+        "(for ATR: [high, low, close] arrays)"),
 });
 
 int register_atr_module(PyObject* parent) { return register_module(parent, kDescriptor); }

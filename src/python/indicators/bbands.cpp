@@ -35,26 +35,17 @@ const Descriptor kDescriptor = from_table(metadata::bbands, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Bollinger Bands - returns (outputs, state) tuple, mirroring the core library's entry\n"
-        "indicators::bbands::indicator(const Inputs<1>& inputs, const std::array<double, 2>& options, OptionalOutputs flags)\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for BBANDS: just one array of real values)\n"
-        "    options: Array of options (for BBANDS: [period, std_dev])\n"
-        "    optional_outputs: Optional array of booleans for selecting outputs (None for all outputs)\n"
-        "\n"
-        "Returns:\n"
-        "    Tuple of (outputs, state) where:\n"
-        "    - outputs: List of arrays (BBANDS has 3 output arrays: lower, middle and upper band)\n"
-        "    - state: BbandsState for continuing calculations\n"
-        "\n"
-        "Example:\n"
-        "    >>> import numpy as np\n"
-        "    >>> inputs = [np.array([1.0, 2.0, 3.0, 4.0, 5.0, 6.0])]  # BBANDS takes 1 input array\n"
-        "    >>> options = [5.0, 2.0]  # period = 5, std_dev = 2\n"
-        "    >>> outputs, state = indicator(inputs, options, None)\n"
-        "    >>> lower, middle, upper = outputs\n",
+    .doc_indicator = docs::returning(metadata::bbands, {
+        .inputs = "Array of input arrays (for BBANDS: just one array of real values)",
+        .options = "Array of options (for BBANDS: [period, std_dev])",
+        .optional_outputs = "Optional array of booleans for selecting outputs (None for all outputs)",
+        .outputs = "List of arrays (BBANDS has 3 output arrays: lower, middle and upper band)",
+        .example =
+            "    >>> inputs = [np.array([1.0, 2.0, 3.0, 4.0, 5.0, 6.0])]  # BBANDS takes 1 input array\n"
+            "    >>> options = [5.0, 2.0]  # period = 5, std_dev = 2\n"
+            "    >>> outputs, state = indicator(inputs, options, None)\n"
+            "    >>> lower, middle, upper = outputs\n",
+    }),
     .doc_info = "Get BBANDS info",
     .doc_min_data = "Get minimum data required",
     .doc_by_assets = docs::by_assets(metadata::bbands, {
@@ -69,14 +60,8 @@ const Descriptor kDescriptor = from_table(metadata::bbands, {
     .get_info_text = "Bollinger Bands State - internal state for Bollinger Bands",
     .repr_text = "BbandsState(internal)",
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for BBANDS: just one array of real values)\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays (for BBANDS: lower, middle and upper band)",
+    .doc_batch = docs::batch(metadata::bbands, "(for BBANDS: lower, middle and upper band)",
+        "(for BBANDS: just one array of real values)"),
 });
 
 int register_bbands_module(PyObject* parent) { return register_module(parent, kDescriptor); }

@@ -28,19 +28,16 @@ const Descriptor kDescriptor = from_table(metadata::cci, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 3>(),
-    .doc_indicator =
-        "Calculate CCI (Commodity Channel Index)\n"
-        "\n"
-        "The Commodity Channel Index (CCI) is a momentum indicator that measures the\n"
-        "variation of a security's price from its statistical mean.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: List of numpy arrays [high, low, close]\n"
-        "- options: List containing [period]\n"
-        "- optional_outputs: Optional list of booleans for additional outputs [sma, md, typprice]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state) where outputs is [cci_line] + optional outputs",
+    .doc_indicator = docs::calculate({
+        .title = "CCI (Commodity Channel Index)",
+        .about =
+            "The Commodity Channel Index (CCI) is a momentum indicator that measures the\n"
+            "variation of a security's price from its statistical mean.",
+        .inputs = "List of numpy arrays [high, low, close]",
+        .options = "List containing [period]",
+        .optional_outputs = "Optional list of booleans for additional outputs [sma, md, typprice]",
+        .returns = "Tuple of (outputs, state) where outputs is [cci_line] + optional outputs",
+    }),
     .doc_info = "Get CCI indicator information",
     .doc_min_data = "Get minimum data length required for CCI calculation",
     .doc_by_assets = docs::by_assets(metadata::cci, {
@@ -66,14 +63,7 @@ const Descriptor kDescriptor = from_table(metadata::cci, {
     .class_doc = "CCI State wrapper for Python",
     .get_info_text = "CCI State - internal state for Commodity Channel Index",
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [high, low, close]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays [cci] + optional outputs [sma, md, typprice]",
+    .doc_batch = docs::batch(metadata::cci, "[cci] + optional outputs [sma, md, typprice]"),
     .options_counted_first = true,
 });
 

@@ -26,19 +26,16 @@ const Descriptor kDescriptor = from_table(metadata::chaikinmf, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 4>(),
-    .doc_indicator =
-        "Calculate ChaikinMF (Chaikin Money Flow)\n"
-        "\n"
-        "The Chaikin Money Flow (CMF) is a volume-weighted average of accumulation\n"
-        "and distribution over a specified period.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: List of numpy arrays [high, low, close, volume]\n"
-        "- options: List containing [period]\n"
-        "- optional_outputs: Not used (ChaikinMF has no optional outputs)\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state) where outputs is [cmf]",
+    .doc_indicator = docs::calculate({
+        .title = "ChaikinMF (Chaikin Money Flow)",
+        .about =
+            "The Chaikin Money Flow (CMF) is a volume-weighted average of accumulation\n"
+            "and distribution over a specified period.",
+        .inputs = "List of numpy arrays [high, low, close, volume]",
+        .options = "List containing [period]",
+        .optional_outputs = "Not used (ChaikinMF has no optional outputs)",
+        .returns = "Tuple of (outputs, state) where outputs is [cmf]",
+    }),
     .doc_info = "Get ChaikinMF indicator information",
     .doc_min_data = "Get minimum data length required for ChaikinMF calculation",
     .doc_by_assets = docs::by_assets(metadata::chaikinmf, {
@@ -52,14 +49,7 @@ const Descriptor kDescriptor = from_table(metadata::chaikinmf, {
     .class_doc = "ChaikinMF State wrapper for Python",
     .get_info_text = "ChaikinMF State - internal state for Chaikin Money Flow",
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [high, low, close, volume]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays (for ChaikinMF: [cmf])",
+    .doc_batch = docs::batch(metadata::chaikinmf, "(for ChaikinMF: [cmf])"),
     .options_counted_first = true,
 });
 

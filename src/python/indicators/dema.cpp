@@ -26,20 +26,18 @@ const Descriptor kDescriptor = from_table(metadata::dema, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Calculate DEMA (Double Exponential Moving Average)\n"
-        "\n"
-        "DEMA smooths the series twice and combines the two averages as 2 * EMA1 - EMA2,\n"
-        "which cancels much of the lag that a single exponential average carries.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: [real]\n"
-        "- options: [period]\n"
-        "- optional_outputs: [ema]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state): the dema line followed by the selected optional outputs,\n"
-        "  and a DemaState for continuing calculations",
+    .doc_indicator = docs::calculate({
+        .title = "DEMA (Double Exponential Moving Average)",
+        .about =
+            "DEMA smooths the series twice and combines the two averages as 2 * EMA1 - EMA2,\n"
+            "which cancels much of the lag that a single exponential average carries.",
+        .inputs = "[real]",
+        .options = "[period]",
+        .optional_outputs = "[ema]",
+        .returns =
+            "Tuple of (outputs, state): the dema line followed by the selected optional outputs,\n"
+            "  and a DemaState for continuing calculations",
+    }),
     .doc_info = "Get DEMA indicator information",
     .doc_min_data = "Get minimum data length required for DEMA calculation",
     .doc_by_assets = docs::by_assets(metadata::dema, {
@@ -63,14 +61,7 @@ const Descriptor kDescriptor = from_table(metadata::dema, {
     .class_doc = "DEMA State wrapper for Python",
     .get_info_text = "DEMA State - internal state for Double Exponential Moving Average",
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [real]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays [dema] + optional outputs [ema]",
+    .doc_batch = docs::batch(metadata::dema, "[dema] + optional outputs [ema]"),
     .options_counted_first = true,
 });
 

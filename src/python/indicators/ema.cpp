@@ -26,26 +26,17 @@ const Descriptor kDescriptor = from_table(metadata::ema, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Exponential Moving Average - returns (outputs, state) tuple, mirroring the core library's entry\n"
-        "indicators::ema::indicator(const Inputs<1>& inputs, const std::array<double, 1>& options, OptionalOutputs flags)\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for EMA: just one array of real values)\n"
-        "    options: Array of options (for EMA: just the period)\n"
-        "    optional_outputs: Optional array of booleans for selecting outputs\n"
-        "\n"
-        "Returns:\n"
-        "    Tuple of (outputs, state) where:\n"
-        "    - outputs: List of arrays (EMA has 1 output array)\n"
-        "    - state: EmaState for continuing calculations\n"
-        "\n"
-        "Example:\n"
-        "    >>> import numpy as np\n"
-        "    >>> inputs = [np.array([1.0, 2.0, 3.0, 4.0, 5.0])]  # EMA takes 1 input array\n"
-        "    >>> options = [3.0]  # period = 3\n"
-        "    >>> outputs, state = indicator(inputs, options, None)\n"
-        "    >>> print(outputs[0])\n",
+    .doc_indicator = docs::returning(metadata::ema, {
+        .inputs = "Array of input arrays (for EMA: just one array of real values)",
+        .options = "Array of options (for EMA: just the period)",
+        .optional_outputs = "Optional array of booleans for selecting outputs",
+        .outputs = "List of arrays (EMA has 1 output array)",
+        .example =
+            "    >>> inputs = [np.array([1.0, 2.0, 3.0, 4.0, 5.0])]  # EMA takes 1 input array\n"
+            "    >>> options = [3.0]  # period = 3\n"
+            "    >>> outputs, state = indicator(inputs, options, None)\n"
+            "    >>> print(outputs[0])\n",
+    }),
     .doc_info = "Get EMA info",
     .doc_min_data = "Get minimum data required",
     .doc_by_assets = docs::by_assets(metadata::ema, {
@@ -72,14 +63,7 @@ const Descriptor kDescriptor = from_table(metadata::ema, {
     .get_info_text = "EMA State - internal state for Exponential Moving Average",
     .repr_text = "EmaState(internal)",
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for EMA: just one array of real values)\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays (for EMA: just one array)",
+    .doc_batch = docs::batch(metadata::ema, "(for EMA: just one array)", "(for EMA: just one array of real values)"),
 });
 
 int register_ema_module(PyObject* parent) { return register_module(parent, kDescriptor); }

@@ -37,26 +37,17 @@ const Descriptor kDescriptor = from_table(metadata::macd, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Moving Average Convergence Divergence - returns (outputs, state) tuple, mirroring the core library's entry\n"
-        "indicators::macd::indicator(const Inputs<1>& inputs, const std::array<double, 3>& options, OptionalOutputs flags)\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for MACD: just one array of real values)\n"
-        "    options: Array of options [short_period, long_period, signal_period]\n"
-        "    optional_outputs: Optional array of booleans for selecting outputs [short_ema, long_ema]\n"
-        "\n"
-        "Returns:\n"
-        "    Tuple of (outputs, state) where:\n"
-        "    - outputs: List of arrays [macd_line, signal_line, histogram] + selected optional outputs\n"
-        "    - state: MacdState for continuing calculations\n"
-        "\n"
-        "Example:\n"
-        "    >>> import numpy as np\n"
-        "    >>> inputs = [np.linspace(100.0, 120.0, 40)]  # MACD takes 1 input array\n"
-        "    >>> options = [12.0, 26.0, 9.0]\n"
-        "    >>> outputs, state = indicator(inputs, options, None)\n"
-        "    >>> macd_line, signal_line, histogram = outputs\n",
+    .doc_indicator = docs::returning(metadata::macd, {
+        .inputs = "Array of input arrays (for MACD: just one array of real values)",
+        .options = "Array of options [short_period, long_period, signal_period]",
+        .optional_outputs = "Optional array of booleans for selecting outputs [short_ema, long_ema]",
+        .outputs = "List of arrays [macd_line, signal_line, histogram] + selected optional outputs",
+        .example =
+            "    >>> inputs = [np.linspace(100.0, 120.0, 40)]  # MACD takes 1 input array\n"
+            "    >>> options = [12.0, 26.0, 9.0]\n"
+            "    >>> outputs, state = indicator(inputs, options, None)\n"
+            "    >>> macd_line, signal_line, histogram = outputs\n",
+    }),
     .doc_info = "Get MACD info",
     .doc_min_data = "Get minimum data required",
     .doc_by_assets = docs::by_assets(metadata::macd, {
@@ -72,14 +63,8 @@ const Descriptor kDescriptor = from_table(metadata::macd, {
     .get_info_text = "MACD State - internal state for Moving Average Convergence Divergence",
     .repr_text = "MacdState(internal)",
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for MACD: just one array of real values)\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays (for MACD: macd_line, signal_line, histogram)",
+    .doc_batch = docs::batch(metadata::macd, "(for MACD: macd_line, signal_line, histogram)",
+        "(for MACD: just one array of real values)"),
 });
 
 int register_macd_module(PyObject* parent) { return register_module(parent, kDescriptor); }

@@ -32,19 +32,16 @@ const Descriptor kDescriptor = from_table(metadata::mfi, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 4>(),
-    .doc_indicator =
-        "Calculate MFI (Money Flow Index)\n"
-        "\n"
-        "The Money Flow Index (MFI) is a momentum indicator that uses price and volume\n"
-        "to identify overbought or oversold conditions in a security.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: List of numpy arrays [high, low, close, volume]\n"
-        "- options: List containing [period]\n"
-        "- optional_outputs: Optional list of booleans for additional outputs (none available)\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state) where outputs is [mfi]",
+    .doc_indicator = docs::calculate({
+        .title = "MFI (Money Flow Index)",
+        .about =
+            "The Money Flow Index (MFI) is a momentum indicator that uses price and volume\n"
+            "to identify overbought or oversold conditions in a security.",
+        .inputs = "List of numpy arrays [high, low, close, volume]",
+        .options = "List containing [period]",
+        .optional_outputs = "Optional list of booleans for additional outputs (none available)",
+        .returns = "Tuple of (outputs, state) where outputs is [mfi]",
+    }),
     .doc_info = "Get MFI indicator information",
     .doc_min_data = "Get minimum data length required for MFI calculation",
     .doc_by_assets = docs::by_assets(metadata::mfi, {
@@ -61,14 +58,7 @@ const Descriptor kDescriptor = from_table(metadata::mfi, {
     .class_doc = "MFI State wrapper for Python",
     .get_info_text = "MFI State - internal state for Money Flow Index",
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [high, low, close, volume]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays (for MFI: [mfi])",
+    .doc_batch = docs::batch(metadata::mfi, "(for MFI: [mfi])"),
     .options_counted_first = true,
 });
 

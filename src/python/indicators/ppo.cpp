@@ -1,5 +1,6 @@
 // Python submodule `ppo`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/ppo.hpp"
 #include "indicators/simd_indicators/by_asset/ppo.hpp"
@@ -30,33 +31,24 @@ const Descriptor kDescriptor = from_table(metadata::ppo, {
     .by_options = glue::by_options<Core>,
     .by_assets_flags_required = true,
     .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Calculate PPO (Percentage Price Oscillator)\n"
-        "\n"
-        "PPO is like MACD but measures the percentage difference between two exponential\n"
-        "moving averages: (short EMA - long EMA) / long EMA * 100.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: List of arrays [real]\n"
-        "- options: [short_period, long_period]\n"
-        "- optional_outputs: Optional list of booleans for [short_ema, long_ema]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state): the ppo line followed by the selected optional outputs,\n"
-        "  and a PpoState for continuing calculations",
+    .doc_indicator = docs::calculate({
+        .title = "PPO (Percentage Price Oscillator)",
+        .about =
+            "PPO is like MACD but measures the percentage difference between two exponential\n"
+            "moving averages: (short EMA - long EMA) / long EMA * 100.",
+        .inputs = "List of arrays [real]",
+        .options = "[short_period, long_period]",
+        .optional_outputs = "Optional list of booleans for [short_ema, long_ema]",
+        .returns =
+            "Tuple of (outputs, state): the ppo line followed by the selected optional outputs,\n"
+            "  and a PpoState for continuing calculations",
+    }),
     .doc_info = "Get PPO indicator information",
     .doc_min_data = "Get minimum data length required for PPO calculation",
     .class_doc = "PPO State wrapper for Python",
     .get_info_text = "PPO State - internal state for Percentage Price Oscillator",
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [real]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays [ppo] + optional outputs [short_ema, long_ema]",
+    .doc_batch = docs::batch(metadata::ppo, "[ppo] + optional outputs [short_ema, long_ema]"),
     .options_counted_first = true,
 });
 

@@ -25,19 +25,16 @@ const Descriptor kDescriptor = from_table(metadata::roc, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Calculate ROC (Rate of Change)\n"
-        "\n"
-        "The Rate of Change (ROC) is a momentum indicator that measures the percentage\n"
-        "change in price from one period to the next.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: List of numpy arrays [real]\n"
-        "- options: List containing [period]\n"
-        "- optional_outputs: Optional list of booleans for additional outputs [mom]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state) where outputs is [roc_line] + optional outputs",
+    .doc_indicator = docs::calculate({
+        .title = "ROC (Rate of Change)",
+        .about =
+            "The Rate of Change (ROC) is a momentum indicator that measures the percentage\n"
+            "change in price from one period to the next.",
+        .inputs = "List of numpy arrays [real]",
+        .options = "List containing [period]",
+        .optional_outputs = "Optional list of booleans for additional outputs [mom]",
+        .returns = "Tuple of (outputs, state) where outputs is [roc_line] + optional outputs",
+    }),
     .doc_info = "Get ROC indicator information",
     .doc_min_data = "Get minimum data length required for ROC calculation",
     .doc_by_assets = docs::by_assets(metadata::roc, {
@@ -58,14 +55,7 @@ const Descriptor kDescriptor = from_table(metadata::roc, {
     .class_doc = "ROC State wrapper for Python",
     .get_info_text = "ROC State - internal state for Rate of Change",
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [real]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays [roc] + optional outputs [mom]",
+    .doc_batch = docs::batch(metadata::roc, "[roc] + optional outputs [mom]"),
     .options_counted_first = true,
 });
 

@@ -26,27 +26,18 @@ const Descriptor kDescriptor = from_table(metadata::rsi, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Relative Strength Index - returns (outputs, state) tuple, mirroring the core library's entry\n"
-        "indicators::rsi::indicator(const Inputs<1>& inputs, const std::array<double, 1>& options, OptionalOutputs flags)\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for RSI: just one array of real values)\n"
-        "    options: Array of options (for RSI: just the period)\n"
-        "    optional_outputs: Optional array of booleans for selecting outputs (RSI has none)\n"
-        "\n"
-        "Returns:\n"
-        "    Tuple of (outputs, state) where:\n"
-        "    - outputs: List of arrays (RSI has 1 output array)\n"
-        "    - state: RsiState for continuing calculations\n"
-        "\n"
-        "Example:\n"
-        "    >>> import numpy as np\n"
-        "    >>> prices = np.array([44.34, 44.09, 44.15, 43.61, 44.33, 44.83, 45.10, 45.42, 45.84, 46.08,\n"
-        "    ...                    45.89, 46.03, 45.61, 46.28, 46.28, 46.00, 46.03, 46.41, 46.22, 45.64])\n"
-        "    >>> options = [14.0]  # period = 14\n"
-        "    >>> outputs, state = indicator([prices], options, None)\n"
-        "    >>> print(outputs[0])  # one value for each bar after the first 15\n",
+    .doc_indicator = docs::returning(metadata::rsi, {
+        .inputs = "Array of input arrays (for RSI: just one array of real values)",
+        .options = "Array of options (for RSI: just the period)",
+        .optional_outputs = "Optional array of booleans for selecting outputs (RSI has none)",
+        .outputs = "List of arrays (RSI has 1 output array)",
+        .example =
+            "    >>> prices = np.array([44.34, 44.09, 44.15, 43.61, 44.33, 44.83, 45.10, 45.42, 45.84, 46.08,\n"
+            "    ...                    45.89, 46.03, 45.61, 46.28, 46.28, 46.00, 46.03, 46.41, 46.22, 45.64])\n"
+            "    >>> options = [14.0]  # period = 14\n"
+            "    >>> outputs, state = indicator([prices], options, None)\n"
+            "    >>> print(outputs[0])  # one value for each bar after the first 15\n",
+    }),
     .doc_info = "Get RSI info",
     .doc_min_data = "Get minimum data required",
     .doc_by_assets = docs::by_assets(metadata::rsi, {
@@ -67,14 +58,7 @@ const Descriptor kDescriptor = from_table(metadata::rsi, {
     .get_info_text = "RSI State - internal state for Relative Strength Index",
     .repr_text = "RsiState(internal)",
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for RSI: just one array of real values)\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays (for RSI: just one array)",
+    .doc_batch = docs::batch(metadata::rsi, "(for RSI: just one array)", "(for RSI: just one array of real values)"),
 });
 
 int register_rsi_module(PyObject* parent) { return register_module(parent, kDescriptor); }

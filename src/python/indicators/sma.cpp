@@ -26,26 +26,17 @@ const Descriptor kDescriptor = from_table(metadata::sma, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Simple Moving Average - returns (outputs, state) tuple, mirroring the core library's entry\n"
-        "indicators::sma::indicator(const Inputs<1>& inputs, const std::array<double, 1>& options, OptionalOutputs flags)\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for SMA: just one array of real values)\n"
-        "    options: Array of options (for SMA: just the period)\n"
-        "    optional_outputs: Optional array of booleans for selecting outputs\n"
-        "\n"
-        "Returns:\n"
-        "    Tuple of (outputs, state) where:\n"
-        "    - outputs: List of arrays (SMA has 1 output array)\n"
-        "    - state: SmaState for continuing calculations\n"
-        "\n"
-        "Example:\n"
-        "    >>> import numpy as np\n"
-        "    >>> inputs = [np.array([1.0, 2.0, 3.0, 4.0, 5.0])]  # SMA takes 1 input array\n"
-        "    >>> options = [3.0]  # period = 3\n"
-        "    >>> outputs, state = indicator(inputs, options, None)\n"
-        "    >>> print(outputs[0])\n",
+    .doc_indicator = docs::returning(metadata::sma, {
+        .inputs = "Array of input arrays (for SMA: just one array of real values)",
+        .options = "Array of options (for SMA: just the period)",
+        .optional_outputs = "Optional array of booleans for selecting outputs",
+        .outputs = "List of arrays (SMA has 1 output array)",
+        .example =
+            "    >>> inputs = [np.array([1.0, 2.0, 3.0, 4.0, 5.0])]  # SMA takes 1 input array\n"
+            "    >>> options = [3.0]  # period = 3\n"
+            "    >>> outputs, state = indicator(inputs, options, None)\n"
+            "    >>> print(outputs[0])\n",
+    }),
     .doc_info = "Get SMA info",
     .doc_min_data = "Get minimum data required",
     .doc_by_assets = docs::by_assets(metadata::sma, {
@@ -73,14 +64,7 @@ const Descriptor kDescriptor = from_table(metadata::sma, {
     .get_info_text = "SMA State - internal state for Simple Moving Average",
     .repr_text = "SmaState(internal)",
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for SMA: just one array of real values)\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays (for SMA: just one array)",
+    .doc_batch = docs::batch(metadata::sma, "(for SMA: just one array)", "(for SMA: just one array of real values)"),
 });
 
 int register_sma_module(PyObject* parent) { return register_module(parent, kDescriptor); }

@@ -31,27 +31,20 @@ const Descriptor kDescriptor = from_table(metadata::stoch, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 3>(),
-    .doc_indicator =
-        "Stochastic Oscillator - returns (outputs, state) tuple\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [high, low, close]\n"
-        "    options: Array of options [k_period, k_slow_period, d_period]\n"
-        "    optional_outputs: Optional array of booleans for selecting outputs (None for all)\n"
-        "\n"
-        "Returns:\n"
-        "    Tuple of (outputs, state) where:\n"
-        "    - outputs: List of arrays [%K, %D] (STOCH has 2 output arrays)\n"
-        "    - state: StochState for continuing calculations\n"
-        "\n"
-        "Example:\n"
-        "    >>> import numpy as np\n"
-        "    >>> high = np.array([10.0, 11.0, 12.0, 11.5, 12.5] * 5)\n"
-        "    >>> low = high - 1.0\n"
-        "    >>> close = high - 0.5\n"
-        "    >>> options = [14.0, 3.0, 3.0]  # k_period, k_slow_period, d_period\n"
-        "    >>> outputs, state = indicator([high, low, close], options, None)\n"
-        "    >>> stoch_k, stoch_d = outputs\n",
+    .doc_indicator = docs::returning(metadata::stoch, {
+        .entry = docs::Entry::None,
+        .inputs = "Array of input arrays [high, low, close]",
+        .options = "Array of options [k_period, k_slow_period, d_period]",
+        .optional_outputs = "Optional array of booleans for selecting outputs (None for all)",
+        .outputs = "List of arrays [%K, %D] (STOCH has 2 output arrays)",
+        .example =
+            "    >>> high = np.array([10.0, 11.0, 12.0, 11.5, 12.5] * 5)\n"
+            "    >>> low = high - 1.0\n"
+            "    >>> close = high - 0.5\n"
+            "    >>> options = [14.0, 3.0, 3.0]  # k_period, k_slow_period, d_period\n"
+            "    >>> outputs, state = indicator([high, low, close], options, None)\n"
+            "    >>> stoch_k, stoch_d = outputs\n",
+    }),
     .doc_info = "Get STOCH info",
     .doc_min_data = "Get minimum data required",
     .doc_by_assets = docs::by_assets(metadata::stoch, {
@@ -75,14 +68,7 @@ const Descriptor kDescriptor = from_table(metadata::stoch, {
     .get_info_text = "STOCH State - internal state for Stochastic Oscillator",
     .repr_text = "StochState(internal)",
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [high, low, close]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays [%K, %D]",
+    .doc_batch = docs::batch(metadata::stoch, "[%K, %D]"),
 });
 
 int register_stoch_module(PyObject* parent) { return register_module(parent, kDescriptor); }

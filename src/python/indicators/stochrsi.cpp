@@ -27,18 +27,14 @@ const Descriptor kDescriptor = from_table(metadata::stochrsi, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Calculate STOCHRSI (Stochastic RSI)\n"
-        "\n"
-        "The Stochastic RSI applies the stochastic oscillator formula to RSI values instead of prices.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: List containing [real] array\n"
-        "- options: List containing [period]\n"
-        "- optional_outputs: Optional list of booleans for additional outputs [rsi]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state) where outputs is [stochrsi] + selected optional outputs",
+    .doc_indicator = docs::calculate({
+        .title = "STOCHRSI (Stochastic RSI)",
+        .about = "The Stochastic RSI applies the stochastic oscillator formula to RSI values instead of prices.",
+        .inputs = "List containing [real] array",
+        .options = "List containing [period]",
+        .optional_outputs = "Optional list of booleans for additional outputs [rsi]",
+        .returns = "Tuple of (outputs, state) where outputs is [stochrsi] + selected optional outputs",
+    }),
     .doc_info = "Get STOCHRSI indicator information",
     .doc_min_data = "Get minimum data length required for STOCHRSI calculation",
     .doc_by_assets = docs::by_assets(metadata::stochrsi, {
@@ -62,14 +58,7 @@ const Descriptor kDescriptor = from_table(metadata::stochrsi, {
     .class_doc = "STOCHRSI State wrapper for Python",
     .get_info_text = "STOCHRSI State - internal state for Stochastic RSI",
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [real]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays [stochrsi] + optional outputs [rsi]",
+    .doc_batch = docs::batch(metadata::stochrsi, "[stochrsi] + optional outputs [rsi]"),
     .options_counted_first = true,
 });
 

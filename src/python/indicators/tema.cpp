@@ -26,26 +26,17 @@ const Descriptor kDescriptor = from_table(metadata::tema, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Triple Exponential Moving Average - returns (outputs, state) tuple, mirroring the core library's entry\n"
-        "indicators::tema::indicator(const Inputs<1>& inputs, const std::array<double, 1>& options, OptionalOutputs flags)\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for TEMA: just one array of real values)\n"
-        "    options: Array of options (for TEMA: just the period)\n"
-        "    optional_outputs: Optional array of booleans selecting [dema, ema]\n"
-        "\n"
-        "Returns:\n"
-        "    Tuple of (outputs, state) where:\n"
-        "    - outputs: List of arrays (tema, then dema and ema when selected)\n"
-        "    - state: TemaState for continuing calculations\n"
-        "\n"
-        "Example:\n"
-        "    >>> import numpy as np\n"
-        "    >>> inputs = [np.array([1.0, 2.0, 3.0, 4.0, 5.0])]  # TEMA takes 1 input array\n"
-        "    >>> options = [2.0]  # period = 2 (3 needs 7 values)\n"
-        "    >>> outputs, state = indicator(inputs, options, None)\n"
-        "    >>> print(outputs[0])\n",
+    .doc_indicator = docs::returning(metadata::tema, {
+        .inputs = "Array of input arrays (for TEMA: just one array of real values)",
+        .options = "Array of options (for TEMA: just the period)",
+        .optional_outputs = "Optional array of booleans selecting [dema, ema]",
+        .outputs = "List of arrays (tema, then dema and ema when selected)",
+        .example =
+            "    >>> inputs = [np.array([1.0, 2.0, 3.0, 4.0, 5.0])]  # TEMA takes 1 input array\n"
+            "    >>> options = [2.0]  # period = 2 (3 needs 7 values)\n"
+            "    >>> outputs, state = indicator(inputs, options, None)\n"
+            "    >>> print(outputs[0])\n",
+    }),
     .doc_info = "Get TEMA info",
     .doc_min_data = "Get minimum data required",
     .doc_by_assets = docs::by_assets(metadata::tema, {
@@ -74,14 +65,8 @@ const Descriptor kDescriptor = from_table(metadata::tema, {
     .get_info_text = "TEMA State - internal state for Triple Exponential Moving Average",
     .repr_text = "TemaState(internal)",
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for TEMA: just one array of real values)\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays (for TEMA: tema, then dema and ema when selected)",
+    .doc_batch = docs::batch(metadata::tema, "(for TEMA: tema, then dema and ema when selected)",
+        "(for TEMA: just one array of real values)"),
 });
 
 int register_tema_module(PyObject* parent) { return register_module(parent, kDescriptor); }

@@ -27,19 +27,16 @@ const Descriptor kDescriptor = from_table(metadata::trix, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Calculate TRIX (Triple Exponential Oscillator)\n"
-        "\n"
-        "TRIX is a momentum oscillator that shows the percent rate of change of a triple\n"
-        "exponentially smoothed moving average.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: List of numpy arrays [real]\n"
-        "- options: List containing [period]\n"
-        "- optional_outputs: Optional list of booleans for [tema, dema, ema]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state) where outputs is [trix_line] + optional outputs",
+    .doc_indicator = docs::calculate({
+        .title = "TRIX (Triple Exponential Oscillator)",
+        .about =
+            "TRIX is a momentum oscillator that shows the percent rate of change of a triple\n"
+            "exponentially smoothed moving average.",
+        .inputs = "List of numpy arrays [real]",
+        .options = "List containing [period]",
+        .optional_outputs = "Optional list of booleans for [tema, dema, ema]",
+        .returns = "Tuple of (outputs, state) where outputs is [trix_line] + optional outputs",
+    }),
     .doc_info = "Get TRIX indicator information",
     .doc_min_data = "Get minimum data length required for TRIX calculation",
     .doc_by_assets = docs::by_assets(metadata::trix, {
@@ -64,14 +61,7 @@ const Descriptor kDescriptor = from_table(metadata::trix, {
     .class_doc = "TRIX State wrapper for Python",
     .get_info_text = "TRIX State - internal state for Triple Exponential Oscillator",
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [real]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays [trix] + optional outputs [tema, dema, ema]",
+    .doc_batch = docs::batch(metadata::trix, "[trix] + optional outputs [tema, dema, ema]"),
     .options_counted_first = true,
 });
 

@@ -32,20 +32,17 @@ const Descriptor kDescriptor = from_table(metadata::vortex, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 3>(),
-    .doc_indicator =
-        "Calculate Vortex Indicator\n"
-        "\n"
-        "The Vortex Indicator consists of two oscillators that capture positive and\n"
-        "negative trend movement. It uses true range and directional movement to\n"
-        "identify trend direction and strength.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: List of numpy arrays [high, low, close]\n"
-        "- options: List containing [period]\n"
-        "- optional_outputs: Optional list of booleans for additional outputs [tr]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state) where outputs is [vi_up, vi_down] + optional [tr]",
+    .doc_indicator = docs::calculate({
+        .title = "Vortex Indicator",
+        .about =
+            "The Vortex Indicator consists of two oscillators that capture positive and\n"
+            "negative trend movement. It uses true range and directional movement to\n"
+            "identify trend direction and strength.",
+        .inputs = "List of numpy arrays [high, low, close]",
+        .options = "List containing [period]",
+        .optional_outputs = "Optional list of booleans for additional outputs [tr]",
+        .returns = "Tuple of (outputs, state) where outputs is [vi_up, vi_down] + optional [tr]",
+    }),
     .doc_info = "Get Vortex indicator information",
     .doc_min_data = "Get minimum data length required for Vortex calculation",
     .doc_by_assets = docs::by_assets(metadata::vortex, {

@@ -31,21 +31,19 @@ const Descriptor kDescriptor = from_table(metadata::willr, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 3>(),
-    .doc_indicator =
-        "Calculate WILLR (Williams %R)\n"
-        "\n"
-        "Williams %R is a momentum indicator that places each close within the highest high\n"
-        "and lowest low of the last `period` bars, on a scale from 0 (at the highest high)\n"
-        "to 100 (at the lowest low), to show overbought and oversold levels.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: List of arrays [high, low, close]\n"
-        "- options: [period]\n"
-        "- optional_outputs: Optional list of booleans for [min, max]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state): the willr line followed by the selected optional outputs,\n"
-        "  and a WillrState for continuing calculations",
+    .doc_indicator = docs::calculate({
+        .title = "WILLR (Williams %R)",
+        .about =
+            "Williams %R is a momentum indicator that places each close within the highest high\n"
+            "and lowest low of the last `period` bars, on a scale from 0 (at the highest high)\n"
+            "to 100 (at the lowest low), to show overbought and oversold levels.",
+        .inputs = "List of arrays [high, low, close]",
+        .options = "[period]",
+        .optional_outputs = "Optional list of booleans for [min, max]",
+        .returns =
+            "Tuple of (outputs, state): the willr line followed by the selected optional outputs,\n"
+            "  and a WillrState for continuing calculations",
+    }),
     .doc_info = "Get WILLR indicator information",
     .doc_min_data = "Get minimum data length required for WILLR calculation",
     .doc_by_assets = docs::by_assets(metadata::willr, {
@@ -67,14 +65,7 @@ const Descriptor kDescriptor = from_table(metadata::willr, {
     .class_doc = "WILLR State wrapper for Python",
     .get_info_text = "WILLR State - internal state for Williams %R",
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [high, low, close]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays [willr]",
+    .doc_batch = docs::batch(metadata::willr, "[willr]"),
     .options_counted_first = true,
 });
 

@@ -28,27 +28,19 @@ const Descriptor kDescriptor = from_table(metadata::wma, {
     .by_assets = glue::by_assets<Core>,
     .by_options = glue::by_options<Core>,
     .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Weighted Moving Average - returns (outputs, state) tuple\n"
-        "indicators::wma::indicator(const Inputs<1>& inputs, const std::array<double, 1>& options, OptionalOutputs flags)\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for WMA: just one array of real values)\n"
-        "    options: Array of options (for WMA: just the period)\n"
-        "    optional_outputs: Optional array of booleans for selecting outputs\n"
-        "\n"
-        "Returns:\n"
-        "    Tuple of (outputs, state) where:\n"
-        "    - outputs: List of arrays (WMA has 1 output array)\n"
-        "    - state: WmaState for continuing calculations\n"
-        "\n"
-        "Example:\n"
-        "    >>> import numpy as np\n"
-        "    >>> real = np.array([1, 2, 3, 4, 5], dtype=np.float64)\n"
-        "    >>> inputs = [real]\n"
-        "    >>> options = [3.0]\n"
-        "    >>> outputs, state = indicator(inputs, options, None)\n"
-        "    >>> print(outputs[0])\n",
+    .doc_indicator = docs::returning(metadata::wma, {
+        .entry = docs::Entry::Signature,
+        .inputs = "Array of input arrays (for WMA: just one array of real values)",
+        .options = "Array of options (for WMA: just the period)",
+        .optional_outputs = "Optional array of booleans for selecting outputs",
+        .outputs = "List of arrays (WMA has 1 output array)",
+        .example =
+            "    >>> real = np.array([1, 2, 3, 4, 5], dtype=np.float64)\n"
+            "    >>> inputs = [real]\n"
+            "    >>> options = [3.0]\n"
+            "    >>> outputs, state = indicator(inputs, options, None)\n"
+            "    >>> print(outputs[0])\n",
+    }),
     .doc_info = "Get WMA info",
     .doc_min_data = "Get minimum data required",
     .doc_by_assets = docs::by_assets(metadata::wma, {
@@ -69,14 +61,7 @@ const Descriptor kDescriptor = from_table(metadata::wma, {
     .get_info_text = "WMA State - internal state for Weighted Moving Average",
     .repr_text = "WmaState(internal)",
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for WMA: just one array of real values)\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays (for WMA: just one array)",
+    .doc_batch = docs::batch(metadata::wma, "(for WMA: just one array)", "(for WMA: just one array of real values)"),
 });
 
 int register_wma_module(PyObject* parent) { return register_module(parent, kDescriptor); }
