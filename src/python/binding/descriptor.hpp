@@ -80,6 +80,8 @@ struct StateOps {
 
 // Fields left out of a descriptor's initialiser take these defaults: no
 // wording-A extras, no option check, no batch forms, no docstring bodies.
+// The names, record and counts come from the indicator table (from_table),
+// the entry points from the indicator's Core (glue::descriptor, which does both).
 struct Descriptor {
   // Names: those of the indicator table's row (from_table below).
   const char* name = nullptr;        // short name: submodule name
@@ -110,11 +112,11 @@ struct Descriptor {
   unsigned min_data_plus = 0;
 
   // Which functions exist and how they are called.
-  IndicatorFn indicator;
+  IndicatorFn indicator = nullptr;
   ByAssetsFn by_assets = nullptr;    // nullptr: no simd_by_assets
   ByOptionsFn by_options = nullptr;  // nullptr: no simd_by_options
   bool by_assets_flags_required = false;  // simd_by_assets(inputs, options, optional_outputs)
-  const StateOps* ops;
+  const StateOps* ops = nullptr;
 
   // Docstring bodies (after the text signature); nullptr or "" for none.
   const char* doc_indicator = nullptr;

@@ -113,6 +113,34 @@ const StateOps* state_ops() {
   return &ops;
 }
 
+template <class Core>
+concept HasByAssets = requires(const std::array<indicator_types::Inputs<Core::kInputs>, 2>& assets,
+                               const std::array<double, Core::kOptions>& options, OptionalOutputs flags) {
+  Core::template by_assets<2>(assets, options, flags);
+};
+
+template <class Core>
+concept HasByOptions = requires(const indicator_types::Inputs<Core::kInputs>& inputs,
+                                const std::array<std::array<double, Core::kOptions>, 2>& sets, OptionalOutputs flags) {
+  Core::template by_options<2>(inputs, sets, flags);
+};
+
+// The descriptor of the submodule whose table row is `Row` and whose entry
+// points `Core` names: the row gives the names, description record and counts,
+// the Core `indicator`, each batch form it has and the state's operations.
+// The Core's counts must be its row's.
+template <const TableRow& Row, class Core>
+Descriptor descriptor(Descriptor d) {
+  static_assert(Row.n_inputs == Core::kInputs && Row.n_options == Core::kOptions,
+                "the Core's input or option count differs from its row in the indicator table");
+  d = from_table(Row, d);
+  d.indicator = indicator<Core>;
+  if constexpr (HasByAssets<Core>) d.by_assets = by_assets<Core>;
+  if constexpr (HasByOptions<Core>) d.by_options = by_options<Core>;
+  d.ops = state_ops<typename Core::State, Core::kInputs>();
+  return d;
+}
+
 }  // namespace orvik::python::binding::glue
 
 // The `Core` of an indicator whose core, multi-asset and multi-option frames

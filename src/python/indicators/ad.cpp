@@ -16,13 +16,10 @@ struct Core {
   ORVIK_PY_CORE_BY_ASSETS(ad)
 };
 
-const Descriptor kDescriptor = from_table(metadata::ad, {
+const Descriptor kDescriptor = glue::descriptor<metadata::ad, Core>({
     .wording = Wording::B,
     .min_data_form = MinDataForm::Constant,
     .min_data = [](std::span<const double>) -> std::uint64_t { return ::orvik::indicators::ad::min_data(); },
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .ops = glue::state_ops<Core::State, 4>(),
     .doc_by_assets = docs::by_assets(metadata::ad, {
         .title = "AD (Accumulation/Distribution)",
         .about =

@@ -15,13 +15,10 @@ struct Core {
   ORVIK_PY_CORE_BY_ASSETS(adaptivemsw)
 };
 
-const Descriptor kDescriptor = from_table(metadata::adaptivemsw, {
+const Descriptor kDescriptor = glue::descriptor<metadata::adaptivemsw, Core>({
     .wording = Wording::B,
     .min_data_form = MinDataForm::Constant,
     .min_data = [](std::span<const double>) { return core::min_data(); },
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
 });
 
 int register_adaptivemsw_module(PyObject* parent) { return register_module(parent, kDescriptor); }

@@ -17,15 +17,11 @@ ORVIK_PY_CORE(adosc, 4, 2);
 // Reads the long period alone; the short one and any further values are not read.
 std::uint64_t min_data(std::span<const double> options) { return core::min_data(common::to_count(options[1])); }
 
-const Descriptor kDescriptor = from_table(metadata::adosc, {
+const Descriptor kDescriptor = glue::descriptor<metadata::adosc, Core>({
     .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 2,
     .min_data = min_data,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 4>(),
     .doc_by_assets = docs::by_assets(metadata::adosc, {
         .title = "ADOSC (Chaikin A/D Oscillator)",
         .about =

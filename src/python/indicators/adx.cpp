@@ -14,7 +14,7 @@ using namespace binding;
 
 ORVIK_PY_CORE(adx, 3, 1);
 
-const Descriptor kDescriptor = from_table(metadata::adx, {
+const Descriptor kDescriptor = glue::descriptor<metadata::adx, Core>({
     .wording = Wording::A,
     .label = "ADX",
     .calc_error = "Calculation error: {}",
@@ -22,10 +22,6 @@ const Descriptor kDescriptor = from_table(metadata::adx, {
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 3>(),
     .doc_indicator = docs::calculate({
         .title = "ADX (Average Directional Index)",
         .about = "ADX measures the strength of a trend, regardless of its direction.",

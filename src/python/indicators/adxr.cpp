@@ -34,8 +34,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::adxr, {
     .note = docs::Note::Short,
 });
 
-const Descriptor kDescriptor = window_difference::second_wording<Core, core::min_data>(
-    {metadata::adxr, "ADXR"}, kDocByAssets);
+const Descriptor kDescriptor = window_difference::second_wording<metadata::adxr, Core, core::min_data>("ADXR", kDocByAssets);
 
 int register_adxr_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -16,10 +16,9 @@ struct Core {
 };
 
 Descriptor descriptor() {
-  Descriptor d = extremes_and_transforms::second_wording<Core>({metadata::ao, "AO"});
+  Descriptor d = extremes_and_transforms::second_wording<metadata::ao, Core>("AO");
   d.min_data_form = MinDataForm::Constant;
   d.min_data = [](std::span<const double>) { return core::min_data(); };
-  d.by_assets = glue::by_assets<Core>;
   d.doc_by_assets = docs::by_assets(metadata::ao, {
       .title = "AO (Awesome Oscillator)",
       .about =

@@ -14,7 +14,7 @@ using namespace binding;
 
 ORVIK_PY_CORE(aroon, 2, 1);
 
-const Descriptor kDescriptor = from_table(metadata::aroon, {
+const Descriptor kDescriptor = glue::descriptor<metadata::aroon, Core>({
     .wording = Wording::A,
     .label = "AROON",
     .calc_error = "Calculation error: {}",
@@ -24,10 +24,6 @@ const Descriptor kDescriptor = from_table(metadata::aroon, {
     // p + 1 exactly: a period counted at the largest count answers 2^64.
     .min_data = [](std::span<const double> o) { return common::to_count(o[0]); },
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 2>(),
     .doc_indicator = docs::calculate({
         .title = "AROON (Aroon Trend Indicator)",
         .about =

@@ -15,7 +15,7 @@ ORVIK_PY_CORE(aroonosc, 2, 1);
 // The regression submodules' shape (second wording, min_data reading the
 // period and adding its one bar exactly), with a simd_by_assets docstring.
 const Descriptor kDescriptor = [] {
-  Descriptor d = linear_regression::descriptor<Core, 1>(metadata::aroonosc);
+  Descriptor d = linear_regression::descriptor<metadata::aroonosc, Core, 1>();
   d.doc_by_assets = docs::by_assets(metadata::aroonosc, {
       .title = "AROONOSC (Aroon Oscillator)",
       .about =

@@ -16,7 +16,7 @@ using namespace binding;
 
 ORVIK_PY_CORE(atr, 3, 1);
 
-const Descriptor kDescriptor = from_table(metadata::atr, {
+const Descriptor kDescriptor = glue::descriptor<metadata::atr, Core>({
     .wording = Wording::A,
     .label = "ATR",
     .calc_error = "ATR calculation error: {}",
@@ -26,10 +26,6 @@ const Descriptor kDescriptor = from_table(metadata::atr, {
     // p + 1 exactly: a period counted at the largest count answers 2^64.
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 3>(),
     .doc_indicator = docs::returning(metadata::atr, {
         .inputs = "Array of input arrays (for ATR: [high, low, close] arrays)",
         .options = "Array of options (for ATR: just the period)",

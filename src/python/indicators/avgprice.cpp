@@ -32,8 +32,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::avgprice, {
 });
 
 const Descriptor kDescriptor =
-    extremes_and_transforms::price_transform<::orvik::indicators::avgprice::Member>(
-        {metadata::avgprice, "AVGPRICE"}, kDocByAssets);
+    extremes_and_transforms::price_transform<metadata::avgprice, ::orvik::indicators::avgprice::Member>("AVGPRICE", kDocByAssets);
 
 int register_avgprice_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

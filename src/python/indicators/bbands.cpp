@@ -21,7 +21,7 @@ const char* invalid_options(std::span<const double> options) {
   return options[0] < 1.0 || options[1] <= 0.0 ? "Invalid options: period >= 1, std_dev > 0" : nullptr;
 }
 
-const Descriptor kDescriptor = from_table(metadata::bbands, {
+const Descriptor kDescriptor = glue::descriptor<metadata::bbands, Core>({
     .wording = Wording::A,
     .label = "BBANDS",
     .calc_error = "BBANDS calculation error: {}",
@@ -31,10 +31,6 @@ const Descriptor kDescriptor = from_table(metadata::bbands, {
     // p + 1 exactly: a period counted at the largest count answers 2^64.
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .doc_indicator = docs::returning(metadata::bbands, {
         .inputs = "Array of input arrays (for BBANDS: just one array of real values)",
         .options = "Array of options (for BBANDS: [period, std_dev])",

@@ -29,8 +29,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::bop, {
     .note = docs::Note::Short,
 });
 
-const Descriptor kDescriptor = extremes_and_transforms::price_transform<::orvik::indicators::bop::Member>(
-    {metadata::bop, "BOP"}, kDocByAssets);
+const Descriptor kDescriptor = extremes_and_transforms::price_transform<metadata::bop, ::orvik::indicators::bop::Member>("BOP", kDocByAssets);
 
 int register_bop_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -16,7 +16,7 @@ ORVIK_PY_CORE(cci, 3, 1);
 
 // No option value is checked here: the core refuses the period, and
 // min_data answers for any period.
-const Descriptor kDescriptor = from_table(metadata::cci, {
+const Descriptor kDescriptor = glue::descriptor<metadata::cci, Core>({
     .wording = Wording::A,
     .label = "CCI",
     .calc_error = "Calculation error: {}",
@@ -24,10 +24,6 @@ const Descriptor kDescriptor = from_table(metadata::cci, {
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 3>(),
     .doc_indicator = docs::calculate({
         .title = "CCI (Commodity Channel Index)",
         .about =

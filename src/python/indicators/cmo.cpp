@@ -33,7 +33,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::cmo, {
 });
 
 const Descriptor kDescriptor =
-    window_difference::second_wording<Core, core::min_data>({metadata::cmo, "CMO"}, kDocByAssets);
+    window_difference::second_wording<metadata::cmo, Core, core::min_data>("CMO", kDocByAssets);
 
 int register_cmo_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -14,15 +14,12 @@ namespace orvik::python::indicators::cumulative_volume {
 
 using namespace binding;
 
-template <class Core, std::uint64_t MinData>
-Descriptor descriptor(const TableRow& row, const char* doc_by_assets = nullptr) {
-  Descriptor d = from_table(row, {});
+template <const TableRow& Row, class Core, std::uint64_t MinData>
+Descriptor descriptor(const char* doc_by_assets = nullptr) {
+  Descriptor d = glue::descriptor<Row, Core>({});
   d.wording = Wording::B;
   d.min_data_form = MinDataForm::Constant;
   d.min_data = [](std::span<const double>) -> std::uint64_t { return MinData; };
-  d.indicator = glue::indicator<Core>;
-  d.by_assets = glue::by_assets<Core>;
-  d.ops = glue::state_ops<typename Core::State, Core::kInputs>();
   d.doc_by_assets = doc_by_assets;
   return d;
 }

@@ -16,14 +16,10 @@ ORVIK_PY_CORE(cybercycle, 1, 1);
 // 7 whatever α: the warm-up does not depend on it.
 std::uint64_t min_data(std::span<const double>) { return core::kMinData; }
 
-const Descriptor kDescriptor = from_table(metadata::cybercycle, {
+const Descriptor kDescriptor = glue::descriptor<metadata::cybercycle, Core>({
     .wording = Wording::B,
     .min_data_form = MinDataForm::Constant,
     .min_data = min_data,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
 });
 
 int register_cybercycle_module(PyObject* parent) { return register_module(parent, kDescriptor); }

@@ -33,8 +33,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::di, {
     .note = docs::Note::Short,
 });
 
-const Descriptor kDescriptor = window_difference::second_wording<Core, core::min_data>(
-    {metadata::di, "DI"}, kDocByAssets);
+const Descriptor kDescriptor = window_difference::second_wording<metadata::di, Core, core::min_data>("DI", kDocByAssets);
 
 int register_di_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -33,8 +33,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::dm, {
     .note = docs::Note::Short,
 });
 
-const Descriptor kDescriptor = window_difference::second_wording<Core, core::min_data>(
-    {metadata::dm, "DM"}, kDocByAssets);
+const Descriptor kDescriptor = window_difference::second_wording<metadata::dm, Core, core::min_data>("DM", kDocByAssets);
 
 int register_dm_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

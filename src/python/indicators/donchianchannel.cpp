@@ -18,17 +18,13 @@ const char* period_not_at_least_one(std::span<const double> options) {
   return common::valid_period(options[0]) ? nullptr : "Invalid options: period >= 1";
 }
 
-const Descriptor kDescriptor = from_table(metadata::donchianchannel, {
+const Descriptor kDescriptor = glue::descriptor<metadata::donchianchannel, Core>({
     .wording = Wording::A,
     .label = "DonchianChannel",
     .calc_error = "DonchianChannel calculation error: {}",
     .check_options = period_not_at_least_one,
     .min_data_form = MinDataForm::Counted,
     .min_data = [](std::span<const double> o) { return common::to_count(o[0]); },
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 2>(),
     .class_doc = "Donchian Channel State wrapper for Python",
     .get_info_text = "Donchian Channel State - internal state for Donchian Channel",
     .repr_text = "DonchianChannelState(internal)",

@@ -33,7 +33,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::dpo, {
 });
 
 const Descriptor kDescriptor =
-    window_difference::second_wording<Core, core::min_data>({metadata::dpo, "DPO"}, kDocByAssets);
+    window_difference::second_wording<metadata::dpo, Core, core::min_data>("DPO", kDocByAssets);
 
 int register_dpo_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

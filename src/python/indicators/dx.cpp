@@ -33,8 +33,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::dx, {
     .note = docs::Note::Short,
 });
 
-const Descriptor kDescriptor = window_difference::second_wording<Core, core::min_data>(
-    {metadata::dx, "DX"}, kDocByAssets);
+const Descriptor kDescriptor = window_difference::second_wording<metadata::dx, Core, core::min_data>("DX", kDocByAssets);
 
 int register_dx_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

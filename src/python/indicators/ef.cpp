@@ -18,7 +18,7 @@ const char* period_not_at_least_one(std::span<const double> options) {
   return common::valid_period(options[0]) ? nullptr : "Invalid options: period >= 1";
 }
 
-const Descriptor kDescriptor = from_table(metadata::ef, {
+const Descriptor kDescriptor = glue::descriptor<metadata::ef, Core>({
     .wording = Wording::A,
     .label = "Ef",
     .calc_error = "Ef calculation error: {}",
@@ -26,10 +26,6 @@ const Descriptor kDescriptor = from_table(metadata::ef, {
     .min_data_form = MinDataForm::Counted,
     .min_data = [](std::span<const double> o) { return common::to_count(o[0]); },
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .class_doc = "Efficiency Ratio State wrapper for Python",
     .get_info_text = "Ef State - internal state for Efficiency Ratio",
     .repr_text = "EfState(internal)",

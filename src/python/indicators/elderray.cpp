@@ -18,7 +18,7 @@ const char* period_check(std::span<const double> options) {
   return options[0] < 1.0 ? "Invalid options: period >= 1" : nullptr;
 }
 
-const Descriptor kDescriptor = from_table(metadata::elderray, {
+const Descriptor kDescriptor = glue::descriptor<metadata::elderray, Core>({
     .wording = Wording::A,
     .label = "ElderRay",
     .calc_error = "ElderRay calculation error: {}",
@@ -26,10 +26,6 @@ const Descriptor kDescriptor = from_table(metadata::elderray, {
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 3>(),
     .class_doc = "Elder-ray State wrapper for Python",
     .get_info_text = "Elder-ray State - internal state for Elder-ray",
     .repr_text = "ElderRayState(internal)",

@@ -14,7 +14,7 @@ using namespace binding;
 
 ORVIK_PY_CORE(ema, 1, 1);
 
-const Descriptor kDescriptor = from_table(metadata::ema, {
+const Descriptor kDescriptor = glue::descriptor<metadata::ema, Core>({
     .wording = Wording::A,
     .label = "EMA",
     .calc_error = "EMA calculation error: {}",
@@ -22,10 +22,6 @@ const Descriptor kDescriptor = from_table(metadata::ema, {
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .doc_indicator = docs::returning(metadata::ema, {
         .inputs = "Array of input arrays (for EMA: just one array of real values)",
         .options = "Array of options (for EMA: just the period)",

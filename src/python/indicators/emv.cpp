@@ -33,7 +33,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::emv, {
         "outputs, states = ov.indicators.emv.simd_by_assets(inputs, [], None)\n",
 });
 
-const Descriptor kDescriptor = cumulative_volume::descriptor<Core, ::orvik::indicators::emv::kMinData>(metadata::emv, kDocByAssets);
+const Descriptor kDescriptor = cumulative_volume::descriptor<metadata::emv, Core, ::orvik::indicators::emv::kMinData>(kDocByAssets);
 
 int register_emv_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -16,21 +16,13 @@ namespace orvik::python::indicators::extremes_and_transforms {
 
 using namespace binding;
 
-// The submodule's row of the indicator table and its NAME in the messages.
-struct Names {
-  const TableRow& row;
-  const char* label;
-};
-
-template <class Core>
-Descriptor second_wording(const Names& n) {
-  Descriptor d = from_table(n.row, {});
+// The second wording over `Core`, the row `Row` of the indicator table, and
+// LABEL as NAME in the messages.
+template <const TableRow& Row, class Core>
+Descriptor second_wording(const char* label) {
+  Descriptor d = glue::descriptor<Row, Core>({});
   d.wording = Wording::B;
-  d.label = n.label;
-  d.calc_error_kind = ErrorKind::Runtime;
-  d.indicator = glue::indicator<Core>;
-  d.ops = glue::state_ops<typename Core::State, Core::kInputs>();
-  d.method_docs = false;
+  d.label = label;
   return d;
 }
 
@@ -49,30 +41,24 @@ struct TransformCore {
 
 // No options; one bar is enough whatever the options list holds; one
 // calculation per asset.
-template <class Member>
-Descriptor price_transform(const Names& n, const char* doc_by_assets) {
-  using Core = TransformCore<Member>;
-  Descriptor d = second_wording<Core>(n);
+template <const TableRow& Row, class Member>
+Descriptor price_transform(const char* label, const char* doc_by_assets) {
+  Descriptor d = second_wording<Row, TransformCore<Member>>(label);
   d.min_data_form = MinDataForm::Constant;
   d.min_data = [](std::span<const double>) -> std::uint64_t { return 1; };
-  d.by_assets = glue::by_assets<Core>;
   d.doc_by_assets = doc_by_assets;
   return d;
 }
 
 // One option, the period, which is also min_data (unchecked, further options
-// ignored, an empty list refused). Lanes only where the Core has frames.
-template <class Core>
-Descriptor period_indicator(const Names& n, const char* doc_by_assets = nullptr) {
-  Descriptor d = second_wording<Core>(n);
+// ignored, an empty list refused). Lanes where the Core has frames.
+template <const TableRow& Row, class Core>
+Descriptor period_indicator(const char* label, const char* doc_by_assets = nullptr) {
+  Descriptor d = second_wording<Row, Core>(label);
   d.min_data_form = MinDataForm::Reading;
   d.min_data_reads = 1;
   d.min_data = [](std::span<const double> o) { return common::to_count(o[0]); };
-  if constexpr (Core::kLanes) {
-    d.by_assets = glue::by_assets<Core>;
-    d.by_options = glue::by_options<Core>;
-    d.doc_by_assets = doc_by_assets;
-  }
+  d.doc_by_assets = doc_by_assets;
   return d;
 }
 

@@ -12,7 +12,7 @@ using namespace binding;
 
 ORVIK_PY_CORE(fosc, 1, 1);
 
-const Descriptor kDescriptor = linear_regression::descriptor<Core, 2>(metadata::fosc);
+const Descriptor kDescriptor = linear_regression::descriptor<metadata::fosc, Core, 2>();
 
 int register_fosc_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -17,15 +17,11 @@ ORVIK_PY_CORE(highpass, 1, 1);
 // n + 1, wrapping: a period counted at the largest count answers 0.
 std::uint64_t min_data(std::span<const double> options) { return core::min_data(common::to_count(options[0])); }
 
-const Descriptor kDescriptor = from_table(metadata::highpass, {
+const Descriptor kDescriptor = glue::descriptor<metadata::highpass, Core>({
     .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     .min_data = min_data,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
 });
 
 int register_highpass_module(PyObject* parent) { return register_module(parent, kDescriptor); }

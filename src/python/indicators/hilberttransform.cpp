@@ -18,16 +18,12 @@ ORVIK_PY_CORE(hilberttransform, 1, 2);
 // past it instead of wrapping.
 std::uint64_t min_data(std::span<const double> options) { return core::larger_count(options[0], options[1]); }
 
-const Descriptor kDescriptor = from_table(metadata::hilberttransform, {
+const Descriptor kDescriptor = glue::descriptor<metadata::hilberttransform, Core>({
     .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 2,
     .min_data = min_data,
     .min_data_plus = 8,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
 });
 
 int register_hilberttransform_module(PyObject* parent) { return register_module(parent, kDescriptor); }

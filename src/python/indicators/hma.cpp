@@ -14,16 +14,12 @@ using namespace binding;
 
 ORVIK_PY_CORE(hma, 1, 1);
 
-const Descriptor kDescriptor = from_table(metadata::hma, {
+const Descriptor kDescriptor = glue::descriptor<metadata::hma, Core>({
     .wording = Wording::B,
     .label = "HMA",
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .doc_by_assets = docs::by_assets(metadata::hma, {
         .title = "HMA",
         .inputs = "Vector of asset inputs for HMA calculation",

@@ -15,13 +15,10 @@ struct Core {
   ORVIK_PY_CORE_BY_ASSETS(instantaneoustrendline)
 };
 
-const Descriptor kDescriptor = from_table(metadata::instantaneoustrendline, {
+const Descriptor kDescriptor = glue::descriptor<metadata::instantaneoustrendline, Core>({
     .wording = Wording::B,
     .min_data_form = MinDataForm::Constant,
     .min_data = [](std::span<const double>) { return core::min_data(); },
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .class_doc = "",
 });
 

@@ -15,7 +15,7 @@ ORVIK_PY_CORE(kama, 1, 1);
 // The same shape as the regression family: second wording, no option check
 // in Python, min_data = period + 1 reading the period alone.
 Descriptor make_descriptor() {
-  Descriptor d = linear_regression::descriptor<Core, 1>(metadata::kama);
+  Descriptor d = linear_regression::descriptor<metadata::kama, Core, 1>();
   d.doc_by_assets = docs::by_assets(metadata::kama, {
       .title = "KAMA",
       .inputs = "Vector of asset inputs for KAMA calculation",

@@ -22,7 +22,7 @@ const char* invalid_options(std::span<const double> options) {
 
 // min_data counts the options and answers the period's count plus one,
 // exactly, past the largest count too; the step is not read.
-const Descriptor kDescriptor = from_table(metadata::keltnerchannel, {
+const Descriptor kDescriptor = glue::descriptor<metadata::keltnerchannel, Core>({
     .wording = Wording::A,
     .label = "KeltnerChannel",
     .calc_error = "KeltnerChannel calculation error: {}",
@@ -31,10 +31,6 @@ const Descriptor kDescriptor = from_table(metadata::keltnerchannel, {
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 3>(),
     .class_doc = "Keltner Channel State wrapper for Python",
     .get_info_text = "Keltner Channel State - internal state for Keltner Channel",
     .repr_text = "KeltnerChannelState(internal)",

@@ -13,18 +13,14 @@ namespace orvik::python::indicators::linear_regression {
 using namespace binding;
 
 // `Plus`: the bars the rule needs beyond the period, added without wrapping.
-template <class Core, unsigned Plus>
-Descriptor descriptor(const TableRow& row) {
-  Descriptor d = from_table(row, {});
+template <const TableRow& Row, class Core, unsigned Plus>
+Descriptor descriptor() {
+  Descriptor d = glue::descriptor<Row, Core>({});
   d.wording = Wording::B;
   d.min_data_form = MinDataForm::Reading;
   d.min_data_reads = 1;
   d.min_data = [](std::span<const double> o) { return common::to_count(o[0]); };
   d.min_data_plus = Plus;
-  d.indicator = glue::indicator<Core>;
-  d.by_assets = glue::by_assets<Core>;
-  d.by_options = glue::by_options<Core>;
-  d.ops = glue::state_ops<typename Core::State, Core::kInputs>();
   return d;
 }
 

@@ -12,7 +12,7 @@ using namespace binding;
 
 ORVIK_PY_CORE(linreg, 1, 1);
 
-const Descriptor kDescriptor = linear_regression::descriptor<Core, 1>(metadata::linreg);
+const Descriptor kDescriptor = linear_regression::descriptor<metadata::linreg, Core, 1>();
 
 int register_linreg_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

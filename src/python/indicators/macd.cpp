@@ -26,17 +26,13 @@ const char* invalid_periods(std::span<const double> o) {
 // period is not read.
 std::uint64_t min_data(std::span<const double> options) { return core::min_data(options[1], options[2]); }
 
-const Descriptor kDescriptor = from_table(metadata::macd, {
+const Descriptor kDescriptor = glue::descriptor<metadata::macd, Core>({
     .wording = Wording::A,
     .label = "MACD",
     .calc_error = "MACD calculation error: {}",
     .check_options = invalid_periods,
     .min_data_form = MinDataForm::Counted,
     .min_data = min_data,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .doc_indicator = docs::returning(metadata::macd, {
         .inputs = "Array of input arrays (for MACD: just one array of real values)",
         .options = "Array of options [short_period, long_period, signal_period]",

@@ -13,14 +13,10 @@ using namespace binding;
 
 ORVIK_PY_CORE(mama, 1, 2);
 
-const Descriptor kDescriptor = from_table(metadata::mama, {
+const Descriptor kDescriptor = glue::descriptor<metadata::mama, Core>({
     .wording = Wording::B,
     .min_data_form = MinDataForm::Constant,
     .min_data = [](std::span<const double>) { return core::min_data(); },
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
 });
 
 int register_mama_module(PyObject* parent) { return register_module(parent, kDescriptor); }

@@ -23,7 +23,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::marketfi, {
     .layout = docs::Layout::None,
 });
 
-const Descriptor kDescriptor = cumulative_volume::descriptor<Core, ::orvik::indicators::marketfi::kMinData>(metadata::marketfi, kDocByAssets);
+const Descriptor kDescriptor = cumulative_volume::descriptor<metadata::marketfi, Core, ::orvik::indicators::marketfi::kMinData>(kDocByAssets);
 
 int register_marketfi_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -14,7 +14,6 @@ struct Core {
   ORVIK_PY_CORE_BODY(max, 1, 1)
   ORVIK_PY_CORE_BY_ASSETS(max)
   ORVIK_PY_CORE_BY_OPTIONS(max)
-  static constexpr bool kLanes = true;
 };
 
 const char* const kDocByAssets = docs::by_assets(metadata::max, {
@@ -27,7 +26,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::max, {
 });
 
 const Descriptor kDescriptor =
-    extremes_and_transforms::period_indicator<Core>({metadata::max, "MAX"}, kDocByAssets);
+    extremes_and_transforms::period_indicator<metadata::max, Core>("MAX", kDocByAssets);
 
 int register_max_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -16,15 +16,11 @@ ORVIK_PY_CORE(md, 1, 1);
 
 // The second wording: no option check here, the core refuses the period.
 // min_data reads the first option and wraps p + 1; an empty list is refused.
-const Descriptor kDescriptor = from_table(metadata::md, {
+const Descriptor kDescriptor = glue::descriptor<metadata::md, Core>({
     .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .doc_by_assets = docs::by_assets(metadata::md, {
         .title = "MD",
         .inputs = "Vector of asset inputs for MD calculation",

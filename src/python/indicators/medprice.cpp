@@ -18,8 +18,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::medprice, {
 });
 
 const Descriptor kDescriptor =
-    extremes_and_transforms::price_transform<::orvik::indicators::medprice::Member>(
-        {metadata::medprice, "MEDPRICE"}, kDocByAssets);
+    extremes_and_transforms::price_transform<metadata::medprice, ::orvik::indicators::medprice::Member>("MEDPRICE", kDocByAssets);
 
 int register_medprice_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -19,7 +19,7 @@ ORVIK_PY_CORE(mfi, 4, 1);
 // NaN. min_data answers the period's count plus one, exactly, past the
 // largest count too. The docstrings deny the typprice output, which the
 // functions nevertheless give when its flag is set.
-const Descriptor kDescriptor = from_table(metadata::mfi, {
+const Descriptor kDescriptor = glue::descriptor<metadata::mfi, Core>({
     .wording = Wording::A,
     .label = "MFI",
     .calc_error = "Calculation error: {}",
@@ -28,10 +28,6 @@ const Descriptor kDescriptor = from_table(metadata::mfi, {
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 4>(),
     .doc_indicator = docs::calculate({
         .title = "MFI (Money Flow Index)",
         .about =

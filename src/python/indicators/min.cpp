@@ -14,7 +14,6 @@ struct Core {
   ORVIK_PY_CORE_BODY(min, 1, 1)
   ORVIK_PY_CORE_BY_ASSETS(min)
   ORVIK_PY_CORE_BY_OPTIONS(min)
-  static constexpr bool kLanes = true;
 };
 
 const char* const kDocByAssets = docs::by_assets(metadata::min, {
@@ -27,7 +26,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::min, {
 });
 
 const Descriptor kDescriptor =
-    extremes_and_transforms::period_indicator<Core>({metadata::min, "MIN"}, kDocByAssets);
+    extremes_and_transforms::period_indicator<metadata::min, Core>("MIN", kDocByAssets);
 
 int register_min_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -13,7 +13,7 @@ using namespace binding;
 ORVIK_PY_CORE(mom, 1, 1);
 
 const Descriptor kDescriptor =
-    window_difference::second_wording<Core, core::min_data>({metadata::mom, "MOM"}, nullptr);
+    window_difference::second_wording<metadata::mom, Core, core::min_data>("MOM", nullptr);
 
 int register_mom_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

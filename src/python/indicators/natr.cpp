@@ -17,18 +17,14 @@ ORVIK_PY_CORE(natr, 3, 1);
 
 // No option check in Python: a period below 1 comes back from the core as
 // InvalidOptions.
-const Descriptor kDescriptor = from_table(metadata::natr, {
+const Descriptor kDescriptor = glue::descriptor<metadata::natr, Core>({
     .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
     .by_assets_flags_required = true,
-    .ops = glue::state_ops<Core::State, 3>(),
 });
 
 int register_natr_module(PyObject* parent) { return register_module(parent, kDescriptor); }

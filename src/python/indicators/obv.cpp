@@ -14,7 +14,7 @@ struct Core {
 };
 
 const Descriptor kDescriptor =
-    cumulative_volume::descriptor<Core, ::orvik::indicators::obv::kMinData>(metadata::obv);
+    cumulative_volume::descriptor<metadata::obv, Core, ::orvik::indicators::obv::kMinData>();
 
 int register_obv_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -13,13 +13,12 @@ struct Core {
   using State = core::IndicatorState;
   static constexpr std::size_t kInputs = core::kInputs;
   static constexpr std::size_t kOptions = core::kOptions;
-  static constexpr bool kLanes = false;
   static auto indicator(const auto&... a) { return core::indicator(a...); }
 };
 
 // Its row's seven outputs name, in order, the values inside the one output array.
 const Descriptor kDescriptor =
-    extremes_and_transforms::period_indicator<Core>({metadata::pivotpoint, "PIVOTPOINT"});
+    extremes_and_transforms::period_indicator<metadata::pivotpoint, Core>("PIVOTPOINT");
 
 int register_pivotpoint_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

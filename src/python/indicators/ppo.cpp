@@ -18,7 +18,7 @@ ORVIK_PY_CORE(ppo, 1, 2);
 // is not read.
 std::uint64_t min_data(std::span<const double> options) { return common::to_count(options[1]); }
 
-const Descriptor kDescriptor = from_table(metadata::ppo, {
+const Descriptor kDescriptor = glue::descriptor<metadata::ppo, Core>({
     .wording = Wording::A,
     .label = "PPO",
     .calc_error = "Calculation error: {}",
@@ -26,11 +26,7 @@ const Descriptor kDescriptor = from_table(metadata::ppo, {
     .min_data_form = MinDataForm::Counted,
     .min_data = min_data,
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
     .by_assets_flags_required = true,
-    .ops = glue::state_ops<Core::State, 1>(),
     .doc_indicator = docs::calculate({
         .title = "PPO (Percentage Price Oscillator)",
         .about =

@@ -16,7 +16,7 @@ struct Core {
 // simd_by_assets wants all three arguments, None accepted for the selection.
 const Descriptor kDescriptor = [] {
   Descriptor d =
-      cumulative_volume::descriptor<Core, ::orvik::indicators::pvi::kMinData>(metadata::pvi);
+      cumulative_volume::descriptor<metadata::pvi, Core, ::orvik::indicators::pvi::kMinData>();
   d.by_assets_flags_required = true;
   return d;
 }();

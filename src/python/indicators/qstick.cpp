@@ -37,7 +37,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::qstick, {
 });
 
 const Descriptor kDescriptor =
-    window_difference::second_wording<Core, core::min_data>({metadata::qstick, "QSTICK"}, kDocByAssets);
+    window_difference::second_wording<metadata::qstick, Core, core::min_data>("QSTICK", kDocByAssets);
 
 int register_qstick_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

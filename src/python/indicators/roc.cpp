@@ -14,17 +14,13 @@ using namespace binding;
 
 ORVIK_PY_CORE(roc, 1, 1);
 
-const Descriptor kDescriptor = from_table(metadata::roc, {
+const Descriptor kDescriptor = glue::descriptor<metadata::roc, Core>({
     .wording = Wording::A,
     .label = "ROC",
     .calc_error = "Calculation error: {}",
     .calc_error_kind = ErrorKind::Value,
     .min_data_form = MinDataForm::Counted,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .doc_indicator = docs::calculate({
         .title = "ROC (Rate of Change)",
         .about =

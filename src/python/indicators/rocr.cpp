@@ -30,7 +30,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::rocr, {
 });
 
 const Descriptor kDescriptor =
-    window_difference::second_wording<Core, core::min_data>({metadata::rocr, "ROCR"}, kDocByAssets);
+    window_difference::second_wording<metadata::rocr, Core, core::min_data>("ROCR", kDocByAssets);
 
 int register_rocr_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -20,15 +20,11 @@ std::uint64_t min_data(std::span<const double> options) {
   return core::min_data(core::larger_count(options[0], options[1]));
 }
 
-const Descriptor kDescriptor = from_table(metadata::roofingfilter, {
+const Descriptor kDescriptor = glue::descriptor<metadata::roofingfilter, Core>({
     .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 2,
     .min_data = min_data,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
 });
 
 int register_roofingfilter_module(PyObject* parent) { return register_module(parent, kDescriptor); }

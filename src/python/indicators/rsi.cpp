@@ -14,7 +14,7 @@ using namespace binding;
 
 ORVIK_PY_CORE(rsi, 1, 1);
 
-const Descriptor kDescriptor = from_table(metadata::rsi, {
+const Descriptor kDescriptor = glue::descriptor<metadata::rsi, Core>({
     .wording = Wording::A,
     .label = "RSI",
     .calc_error = "RSI calculation error: {}",
@@ -22,10 +22,6 @@ const Descriptor kDescriptor = from_table(metadata::rsi, {
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .doc_indicator = docs::returning(metadata::rsi, {
         .inputs = "Array of input arrays (for RSI: just one array of real values)",
         .options = "Array of options (for RSI: just the period)",

@@ -22,7 +22,7 @@ const char* invalid_options(std::span<const double> options) {
 
 // min_data counts both options and answers p + 1, wrapping; the percentage is
 // not read.
-const Descriptor kDescriptor = from_table(metadata::smaenvelope, {
+const Descriptor kDescriptor = glue::descriptor<metadata::smaenvelope, Core>({
     .wording = Wording::A,
     .label = "SmaEnvelope",
     .calc_error = "SmaEnvelope calculation error: {}",
@@ -30,10 +30,6 @@ const Descriptor kDescriptor = from_table(metadata::smaenvelope, {
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .class_doc = "SMA Envelope State wrapper for Python",
     .get_info_text = "SMA Envelope State - internal state for SMA Envelope",
     .repr_text = "SmaEnvelopeState(internal)",

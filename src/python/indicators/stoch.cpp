@@ -19,7 +19,7 @@ const char* periods_below_one(std::span<const double> options) {
   return core::valid_options(glue::to_options<3>(options)) ? nullptr : "All periods must be >= 1";
 }
 
-const Descriptor kDescriptor = from_table(metadata::stoch, {
+const Descriptor kDescriptor = glue::descriptor<metadata::stoch, Core>({
     .wording = Wording::A,
     .label = "STOCH",
     .calc_error = "STOCH calculation error: {}",
@@ -27,10 +27,6 @@ const Descriptor kDescriptor = from_table(metadata::stoch, {
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 3,
     .min_data = [](std::span<const double> o) { return core::min_data(glue::to_options<3>(o)); },
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 3>(),
     .doc_indicator = docs::returning(metadata::stoch, {
         .entry = docs::Entry::None,
         .inputs = "Array of input arrays [high, low, close]",

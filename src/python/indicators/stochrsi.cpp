@@ -15,7 +15,7 @@ using namespace binding;
 ORVIK_PY_CORE(stochrsi, 1, 1);
 
 // Periods are judged by the core alone, in every form.
-const Descriptor kDescriptor = from_table(metadata::stochrsi, {
+const Descriptor kDescriptor = glue::descriptor<metadata::stochrsi, Core>({
     .wording = Wording::A,
     .label = "STOCHRSI",
     .calc_error = "Calculation error: {}",
@@ -23,10 +23,6 @@ const Descriptor kDescriptor = from_table(metadata::stochrsi, {
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .doc_indicator = docs::calculate({
         .title = "STOCHRSI (Stochastic RSI)",
         .about = "The Stochastic RSI applies the stochastic oscillator formula to RSI values instead of prices.",

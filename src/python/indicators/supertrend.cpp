@@ -17,16 +17,12 @@ ORVIK_PY_CORE(supertrend, 3, 2);
 // No option value is checked in Python: the core refuses a period below 1 or
 // NaN and a step at or below 0. min_data reads the period alone and answers
 // its count plus one, exactly, past the largest count too.
-const Descriptor kDescriptor = from_table(metadata::supertrend, {
+const Descriptor kDescriptor = glue::descriptor<metadata::supertrend, Core>({
     .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 3>(),
 });
 
 int register_supertrend_module(PyObject* parent) { return register_module(parent, kDescriptor); }

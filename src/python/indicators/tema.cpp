@@ -14,7 +14,7 @@ using namespace binding;
 
 ORVIK_PY_CORE(tema, 1, 1);
 
-const Descriptor kDescriptor = from_table(metadata::tema, {
+const Descriptor kDescriptor = glue::descriptor<metadata::tema, Core>({
     .wording = Wording::A,
     .label = "TEMA",
     .calc_error = "TEMA calculation error: {}",
@@ -22,10 +22,6 @@ const Descriptor kDescriptor = from_table(metadata::tema, {
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .doc_indicator = docs::returning(metadata::tema, {
         .inputs = "Array of input arrays (for TEMA: just one array of real values)",
         .options = "Array of options (for TEMA: just the period)",

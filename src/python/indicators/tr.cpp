@@ -16,13 +16,10 @@ struct Core {
   ORVIK_PY_CORE_BY_ASSETS(tr)
 };
 
-const Descriptor kDescriptor = from_table(metadata::tr, {
+const Descriptor kDescriptor = glue::descriptor<metadata::tr, Core>({
     .wording = Wording::B,
     .min_data_form = MinDataForm::Constant,
     .min_data = [](std::span<const double>) -> std::uint64_t { return 2; },
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .ops = glue::state_ops<Core::State, 3>(),
     .doc_by_assets = docs::by_assets(metadata::tr, {
         .title = "True Range",
         .about =

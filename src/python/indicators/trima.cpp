@@ -38,8 +38,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::trima, {
     .results_of = "TRIMA",
 });
 
-const Descriptor kDescriptor = window_difference::second_wording<Core, core::min_data>(
-    {metadata::trima, "TRIMA"}, kDocByAssets);
+const Descriptor kDescriptor = window_difference::second_wording<metadata::trima, Core, core::min_data>("TRIMA", kDocByAssets);
 
 int register_trima_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

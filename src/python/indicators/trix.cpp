@@ -14,7 +14,7 @@ using namespace binding;
 
 ORVIK_PY_CORE(trix, 1, 1);
 
-const Descriptor kDescriptor = from_table(metadata::trix, {
+const Descriptor kDescriptor = glue::descriptor<metadata::trix, Core>({
     .wording = Wording::A,
     .label = "TRIX",
     .calc_error = "Calculation error: {}",
@@ -23,10 +23,6 @@ const Descriptor kDescriptor = from_table(metadata::trix, {
     .min_data_reads = 1,
     .min_data_count_message = "TRIX requires exactly 1 option: period",
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .doc_indicator = docs::calculate({
         .title = "TRIX (Triple Exponential Oscillator)",
         .about =

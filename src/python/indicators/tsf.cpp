@@ -12,7 +12,7 @@ using namespace binding;
 
 ORVIK_PY_CORE(tsf, 1, 1);
 
-const Descriptor kDescriptor = linear_regression::descriptor<Core, 1>(metadata::tsf);
+const Descriptor kDescriptor = linear_regression::descriptor<metadata::tsf, Core, 1>();
 
 int register_tsf_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -30,8 +30,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::typprice, {
 });
 
 const Descriptor kDescriptor =
-    extremes_and_transforms::price_transform<::orvik::indicators::typprice::Member>(
-        {metadata::typprice, "TYPPRICE"}, kDocByAssets);
+    extremes_and_transforms::price_transform<metadata::typprice, ::orvik::indicators::typprice::Member>("TYPPRICE", kDocByAssets);
 
 int register_typprice_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

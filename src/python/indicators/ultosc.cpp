@@ -18,7 +18,7 @@ ORVIK_PY_CORE(ultosc, 3, 3);
 // Its row lists tr and bp as outputs, though the flags select them like
 // optional outputs.
 Descriptor descriptor() {
-  Descriptor d = from_table(metadata::ultosc, {});
+  Descriptor d = glue::descriptor<metadata::ultosc, Core>({});
   d.wording = Wording::B;
   // Reads the long period alone; further options are not looked at. Its
   // count plus 1 exactly: a count at the largest answers 2^64.
@@ -26,10 +26,6 @@ Descriptor descriptor() {
   d.min_data_reads = 3;
   d.min_data = [](std::span<const double> o) { return common::to_count(o[2]); };
   d.min_data_plus = 1;
-  d.indicator = glue::indicator<Core>;
-  d.by_assets = glue::by_assets<Core>;
-  d.by_options = glue::by_options<Core>;
-  d.ops = glue::state_ops<Core::State, Core::kInputs>();
   d.doc_by_assets = docs::by_assets(metadata::ultosc, {
       .title = "Ultimate Oscillator",
       .options = "Vector containing [short_period, medium_period, long_period]",

@@ -14,17 +14,13 @@ using namespace binding;
 
 ORVIK_PY_CORE(vhf, 1, 1);
 
-const Descriptor kDescriptor = from_table(metadata::vhf, {
+const Descriptor kDescriptor = glue::descriptor<metadata::vhf, Core>({
     .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.
     .min_data = [](std::span<const double> o) { return common::to_count(o[0]); },
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .doc_by_assets = docs::by_assets(metadata::vhf, {
         .title = "Vertical Horizontal Filter",
         .about = "Vertical Horizontal Filter",

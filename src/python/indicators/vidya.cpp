@@ -15,7 +15,7 @@ ORVIK_PY_CORE(vidya, 1, 3);
 // Second wording, no option check in Python; min_data is the long period
 // (the second option) as a count, further options ignored.
 Descriptor make_descriptor() {
-  Descriptor d = linear_regression::descriptor<Core, 0>(metadata::vidya);
+  Descriptor d = linear_regression::descriptor<metadata::vidya, Core, 0>();
   d.min_data_reads = 2;
   d.min_data = [](std::span<const double> o) { return common::to_count(o[1]); };
   d.doc_by_assets = docs::by_assets(metadata::vidya, {

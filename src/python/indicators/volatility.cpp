@@ -16,17 +16,13 @@ using namespace binding;
 
 ORVIK_PY_CORE(volatility, 1, 1);
 
-const Descriptor kDescriptor = from_table(metadata::volatility, {
+const Descriptor kDescriptor = glue::descriptor<metadata::volatility, Core>({
     .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     // p + 2 exactly: a period counted at the largest count answers 2^64 + 1.
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 2,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .doc_by_assets = docs::by_assets(metadata::volatility, {
         .title = "Annualized Historical Volatility",
         .about = "Annualized Historical Volatility",

@@ -18,7 +18,7 @@ ORVIK_PY_CORE(vortex, 3, 1);
 
 // The period's value is left to the core, whose error `indicator` reports as
 // a ValueError carrying the display text.
-const Descriptor kDescriptor = from_table(metadata::vortex, {
+const Descriptor kDescriptor = glue::descriptor<metadata::vortex, Core>({
     .wording = Wording::A,
     .label = "Vortex",
     .calc_error = "Calculation error: {}",
@@ -28,10 +28,6 @@ const Descriptor kDescriptor = from_table(metadata::vortex, {
     // p + 1 exactly: a period counted at the largest count answers 2^64.
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 3>(),
     .doc_indicator = docs::calculate({
         .title = "Vortex Indicator",
         .about =

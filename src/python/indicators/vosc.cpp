@@ -17,16 +17,12 @@ ORVIK_PY_CORE(vosc, 1, 2);
 // the largest count too; the short period and any further values are not read.
 std::uint64_t min_data(std::span<const double> options) { return common::to_count(options[1]); }
 
-const Descriptor kDescriptor = from_table(metadata::vosc, {
+const Descriptor kDescriptor = glue::descriptor<metadata::vosc, Core>({
     .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 2,
     .min_data = min_data,
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .doc_by_assets = docs::by_assets(metadata::vosc, {
         .title = "Volume Oscillator",
         .about = "Volume Oscillator",

@@ -14,7 +14,7 @@ struct Core {
 };
 
 const Descriptor kDescriptor =
-    cumulative_volume::descriptor<Core, ::orvik::indicators::vwap::kMinData>(metadata::vwap);
+    cumulative_volume::descriptor<metadata::vwap, Core, ::orvik::indicators::vwap::kMinData>();
 
 int register_vwap_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

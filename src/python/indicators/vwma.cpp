@@ -39,8 +39,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::vwma, {
 
 // min_data: p + 1 exactly, so a period counted at the largest count answers 2^64.
 const Descriptor kDescriptor = [] {
-  Descriptor d = window_difference::second_wording<Core, std::identity{}>({metadata::vwma, "VWMA"},
-                                                                          kDocByAssets);
+  Descriptor d = window_difference::second_wording<metadata::vwma, Core, std::identity{}>("VWMA", kDocByAssets);
   d.min_data_plus = 1;
   return d;
 }();

@@ -33,7 +33,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::wad, {
         "# outputs[i] and states[i] belong to asset i + 1\n",
 });
 
-const Descriptor kDescriptor = cumulative_volume::descriptor<Core, ::orvik::indicators::wad::kMinData>(metadata::wad, kDocByAssets);
+const Descriptor kDescriptor = cumulative_volume::descriptor<metadata::wad, Core, ::orvik::indicators::wad::kMinData>(kDocByAssets);
 
 int register_wad_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -28,8 +28,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::wcprice, {
 });
 
 const Descriptor kDescriptor =
-    extremes_and_transforms::price_transform<::orvik::indicators::wcprice::Member>(
-        {metadata::wcprice, "WCPRICE"}, kDocByAssets);
+    extremes_and_transforms::price_transform<metadata::wcprice, ::orvik::indicators::wcprice::Member>("WCPRICE", kDocByAssets);
 
 int register_wcprice_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

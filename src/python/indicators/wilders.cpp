@@ -14,15 +14,11 @@ using namespace binding;
 
 ORVIK_PY_CORE(wilders, 1, 1);
 
-const Descriptor kDescriptor = from_table(metadata::wilders, {
+const Descriptor kDescriptor = glue::descriptor<metadata::wilders, Core>({
     .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .doc_by_assets = docs::by_assets(metadata::wilders, {
         .title = "Wilders Moving Average",
         .about = "Wilder's Smoothing.",

@@ -16,7 +16,7 @@ ORVIK_PY_CORE(willr, 3, 1);
 
 const char* const kOptionCount = "WILLR requires exactly 1 option: period";
 
-const Descriptor kDescriptor = from_table(metadata::willr, {
+const Descriptor kDescriptor = glue::descriptor<metadata::willr, Core>({
     .wording = Wording::A,
     .label = "WILLR",
     .calc_error = "Calculation error: {}",
@@ -27,10 +27,6 @@ const Descriptor kDescriptor = from_table(metadata::willr, {
     // The period's count plus one, added past the largest count without wrapping.
     .min_data = [](std::span<const double> o) { return common::to_count(o[0]); },
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 3>(),
     .doc_indicator = docs::calculate({
         .title = "WILLR (Williams %R)",
         .about =

@@ -9,14 +9,12 @@ namespace orvik::python::indicators::window_difference {
 
 using namespace binding;
 
-template <class Core, auto MinData>
-Descriptor second_wording(const extremes_and_transforms::Names& n, const char* doc_by_assets) {
-  Descriptor d = extremes_and_transforms::second_wording<Core>(n);
+template <const TableRow& Row, class Core, auto MinData>
+Descriptor second_wording(const char* label, const char* doc_by_assets) {
+  Descriptor d = extremes_and_transforms::second_wording<Row, Core>(label);
   d.min_data_form = MinDataForm::Reading;
   d.min_data_reads = 1;
   d.min_data = glue::min_data_of_period<MinData>;
-  d.by_assets = glue::by_assets<Core>;
-  d.by_options = glue::by_options<Core>;
   d.doc_by_assets = doc_by_assets;
   return d;
 }

@@ -14,7 +14,7 @@ using namespace binding;
 
 ORVIK_PY_CORE(wma, 1, 1);
 
-const Descriptor kDescriptor = from_table(metadata::wma, {
+const Descriptor kDescriptor = glue::descriptor<metadata::wma, Core>({
     .wording = Wording::A,
     .label = "WMA",
     .calc_error = "WMA calculation error: {}",
@@ -24,10 +24,6 @@ const Descriptor kDescriptor = from_table(metadata::wma, {
     .min_data_reads = 1,
     .min_data_count_message = "WMA requires exactly 1 option (period)",
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .doc_indicator = docs::returning(metadata::wma, {
         .entry = docs::Entry::Signature,
         .inputs = "Array of input arrays (for WMA: just one array of real values)",

@@ -31,8 +31,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::zlema, {
     .results_of = "ZLEMA",
 });
 
-const Descriptor kDescriptor = window_difference::second_wording<Core, core::min_data>(
-    {metadata::zlema, "ZLEMA"}, kDocByAssets);
+const Descriptor kDescriptor = window_difference::second_wording<metadata::zlema, Core, core::min_data>("ZLEMA", kDocByAssets);
 
 int register_zlema_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 
