@@ -78,8 +78,9 @@ struct StateOps {
   std::expected<void*, std::string> (*from_json)(std::string_view text);
 };
 
-// Fields left out of a descriptor's initialiser take these defaults: no
-// wording-A extras, no option check, no batch forms, no docstring bodies.
+// Fields left out of a descriptor's initialiser take these defaults: the
+// second wording without extras, no option check, a min_data that counts its
+// options, no batch forms, no docstring bodies.
 // The names, record and counts come from the indicator table (from_table),
 // the entry points from the indicator's Core (glue::descriptor, which does both).
 struct Descriptor {
@@ -89,7 +90,7 @@ struct Descriptor {
   const IndicatorInfo* info = nullptr;
 
   // Messages.
-  Wording wording;
+  Wording wording = Wording::B;
   const char* label = nullptr;                 // wording A: NAME in the messages
   const char* calc_error = nullptr;            // wording A: calculation error of `indicator`, "{}" = display text
   ErrorKind calc_error_kind = ErrorKind::Runtime;  // wording A: its exception type
@@ -103,10 +104,10 @@ struct Descriptor {
   std::size_t n_options = 0;
 
   // min_data.
-  MinDataForm min_data_form;
+  MinDataForm min_data_form = MinDataForm::Counted;
   std::size_t min_data_reads = 0;                // Reading form: how many options the rule reads
   const char* min_data_count_message = nullptr;  // Counted form: replacement of the standard message
-  std::uint64_t (*min_data)(std::span<const double> options);
+  std::uint64_t (*min_data)(std::span<const double> options) = nullptr;
   // Added to the rule's count exactly, without wrapping, for submodules whose
   // answer for a saturated period lies past the largest count.
   unsigned min_data_plus = 0;

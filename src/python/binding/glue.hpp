@@ -11,9 +11,11 @@
 //     template <std::size_t N> static auto by_options(...);  // optional
 //   };
 #include <array>
+#include <string>
 #include <utility>
 
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "common.hpp"
 #include "json/json.hpp"
 
@@ -139,6 +141,53 @@ Descriptor descriptor(Descriptor d) {
   if constexpr (HasByOptions<Core>) d.by_options = by_options<Core>;
   d.ops = state_ops<typename Core::State, Core::kInputs>();
   return d;
+}
+
+// The first wording as the submodules that name themselves in every message
+// give it (sma, ema, atr, bbands, keltnerchannel, …): "<label> calculation
+// error: {}", a min_data that counts its options, and a state class with
+// get_info ("<label> State - internal state for <full name>"), a class
+// docstring ("<label> State wrapper for Python") and the representation
+// "<Class>(internal)". With the standard method docstrings, info and min_data
+// say "Get <label> info" and "Get minimum data required". A class docstring or
+// get_info text the descriptor gives is kept.
+template <const TableRow& Row, class Core>
+Descriptor labelled(Descriptor d) {
+  const std::string label = d.label;
+  d.wording = Wording::A;
+  d.calc_error = docs::keep(label + " calculation error: {}");
+  d.min_data_form = MinDataForm::Counted;
+  if (!d.class_doc) d.class_doc = docs::keep(label + " State wrapper for Python");
+  if (!d.get_info_text) d.get_info_text = docs::keep(label + " State - internal state for " + Row.full_name);
+  d.repr_text = docs::keep(std::string(Row.class_name) + "(internal)");
+  if (d.method_docs) {
+    d.doc_info = docs::keep("Get " + label + " info");
+    d.doc_min_data = "Get minimum data required";
+  }
+  return descriptor<Row, Core>(d);
+}
+
+// The first wording as the oscillator submodules give it (adx, cci, willr,
+// …): "Calculation error: {}" as a ValueError, the options counted before the
+// input arrays and by min_data, "Get <label> indicator information" and "Get
+// minimum data length required for <label> calculation", the class docstring
+// "<label> State wrapper for Python", get_info "<label> State - internal state
+// for <full name>" unless the descriptor gives it, and the standard method
+// docstrings.
+template <const TableRow& Row, class Core>
+Descriptor oscillator(Descriptor d) {
+  const std::string label = d.label;
+  d.wording = Wording::A;
+  d.calc_error = "Calculation error: {}";
+  d.calc_error_kind = ErrorKind::Value;
+  d.min_data_form = MinDataForm::Counted;
+  d.doc_info = docs::keep("Get " + label + " indicator information");
+  d.doc_min_data = docs::keep("Get minimum data length required for " + label + " calculation");
+  d.class_doc = docs::keep(label + " State wrapper for Python");
+  if (!d.get_info_text) d.get_info_text = docs::keep(label + " State - internal state for " + Row.full_name);
+  d.method_docs = true;
+  d.options_counted_first = true;
+  return descriptor<Row, Core>(d);
 }
 
 }  // namespace orvik::python::binding::glue

@@ -17,7 +17,6 @@ struct Core {
 };
 
 const Descriptor kDescriptor = glue::descriptor<metadata::ad, Core>({
-    .wording = Wording::B,
     .min_data_form = MinDataForm::Constant,
     .min_data = [](std::span<const double>) -> std::uint64_t { return ::orvik::indicators::ad::min_data(); },
     .doc_by_assets = docs::by_assets(metadata::ad, {

@@ -14,13 +14,8 @@ using namespace binding;
 
 ORVIK_PY_CORE(adx, 3, 1);
 
-const Descriptor kDescriptor = glue::descriptor<metadata::adx, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::adx, Core>({
     .label = "ADX",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
     .doc_indicator = docs::calculate({
         .title = "ADX (Average Directional Index)",
@@ -32,8 +27,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::adx, Core>({
             "Tuple of (outputs, state): outputs is [adx_line] plus the selected optional outputs,\n"
             "  state an AdxState for continuing calculations",
     }),
-    .doc_info = "Get ADX indicator information",
-    .doc_min_data = "Get minimum data length required for ADX calculation",
     .doc_by_assets = docs::by_assets(metadata::adx, {
         .title = "ADX (Average Directional Index)",
         .about =
@@ -51,11 +44,7 @@ const Descriptor kDescriptor = glue::descriptor<metadata::adx, Core>({
             "outputs, states = ov.indicators.adx.simd_by_assets(assets, [14.0], None)\n",
         .note = docs::Note::Short,
     }),
-    .class_doc = "ADX State wrapper for Python",
-    .get_info_text = "ADX State - internal state for Average Directional Index",
-    .method_docs = true,
     .doc_batch = docs::batch(metadata::adx, "[adx] + optional outputs [dx, atr, tr]"),
-    .options_counted_first = true,
 });
 
 int register_adx_module(PyObject* parent) { return register_module(parent, kDescriptor); }

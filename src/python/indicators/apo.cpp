@@ -18,7 +18,6 @@ ORVIK_PY_CORE(apo, 1, 2);
 std::uint64_t min_data(std::span<const double> options) { return core::min_data(common::to_count(options[1])); }
 
 const Descriptor kDescriptor = glue::descriptor<metadata::apo, Core>({
-    .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 2,
     .min_data = min_data,

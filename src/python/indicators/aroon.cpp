@@ -14,13 +14,8 @@ using namespace binding;
 
 ORVIK_PY_CORE(aroon, 2, 1);
 
-const Descriptor kDescriptor = glue::descriptor<metadata::aroon, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::aroon, Core>({
     .label = "AROON",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.
     .min_data = [](std::span<const double> o) { return common::to_count(o[0]); },
     .min_data_plus = 1,
@@ -34,8 +29,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::aroon, Core>({
         .optional_outputs = "Optional list of booleans for additional outputs (none available)",
         .returns = "Tuple of (outputs, state) where outputs is [aroon_down, aroon_up]",
     }),
-    .doc_info = "Get AROON indicator information",
-    .doc_min_data = "Get minimum data length required for AROON calculation",
     .doc_by_assets = docs::by_assets(metadata::aroon, {
         .title = "AROON (Aroon Trend Indicator)",
         .about =
@@ -56,11 +49,8 @@ const Descriptor kDescriptor = glue::descriptor<metadata::aroon, Core>({
             "# outputs[i] == [aroon_down, aroon_up] and states[i] belong to asset i + 1\n",
         .note = docs::Note::Short,
     }),
-    .class_doc = "AROON State wrapper for Python",
     .get_info_text = "AROON State - internal state for Aroon Trend Indicator",
-    .method_docs = true,
     .doc_batch = docs::batch(metadata::aroon, "[aroon_down, aroon_up]"),
-    .options_counted_first = true,
 });
 
 int register_aroon_module(PyObject* parent) { return register_module(parent, kDescriptor); }

@@ -16,13 +16,9 @@ using namespace binding;
 
 ORVIK_PY_CORE(atr, 3, 1);
 
-const Descriptor kDescriptor = glue::descriptor<metadata::atr, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::atr, Core>({
     .label = "ATR",
-    .calc_error = "ATR calculation error: {}",
     .check_options = period_below_one,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
@@ -39,8 +35,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::atr, Core>({
             "    >>> options = [14.0]  # period = 14\n"
             "    >>> outputs, state = indicator(inputs, options, None)\n",
     }),
-    .doc_info = "Get ATR info",
-    .doc_min_data = "Get minimum data required",
     .doc_by_assets = docs::by_assets(metadata::atr, {
         .title = "ATR",
         .inputs = "Vector of asset inputs for ATR calculation",
@@ -49,9 +43,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::atr, Core>({
         .outputs = "Vector of ATR results for each asset",
         .layout = docs::Layout::None,
     }),
-    .class_doc = "ATR State wrapper for Python",
-    .get_info_text = "ATR State - internal state for Average True Range",
-    .repr_text = "AtrState(internal)",
     .method_docs = true,
     .doc_batch = docs::batch(metadata::atr, "(for ATR: [atr] or [atr, tr] if optional outputs enabled)",
         "(for ATR: [high, low, close] arrays)"),

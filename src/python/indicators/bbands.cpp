@@ -21,13 +21,9 @@ const char* invalid_options(std::span<const double> options) {
   return options[0] < 1.0 || options[1] <= 0.0 ? "Invalid options: period >= 1, std_dev > 0" : nullptr;
 }
 
-const Descriptor kDescriptor = glue::descriptor<metadata::bbands, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::bbands, Core>({
     .label = "BBANDS",
-    .calc_error = "BBANDS calculation error: {}",
     .check_options = invalid_options,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
@@ -42,8 +38,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::bbands, Core>({
             "    >>> outputs, state = indicator(inputs, options, None)\n"
             "    >>> lower, middle, upper = outputs\n",
     }),
-    .doc_info = "Get BBANDS info",
-    .doc_min_data = "Get minimum data required",
     .doc_by_assets = docs::by_assets(metadata::bbands, {
         .title = "BBANDS",
         .simd_paragraph = false,
@@ -54,7 +48,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::bbands, Core>({
     }),
     .class_doc = "Bollinger Bands State wrapper for Python",
     .get_info_text = "Bollinger Bands State - internal state for Bollinger Bands",
-    .repr_text = "BbandsState(internal)",
     .method_docs = true,
     .doc_batch = docs::batch(metadata::bbands, "(for BBANDS: lower, middle and upper band)",
         "(for BBANDS: just one array of real values)"),

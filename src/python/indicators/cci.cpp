@@ -16,13 +16,8 @@ ORVIK_PY_CORE(cci, 3, 1);
 
 // No option value is checked here: the core refuses the period, and
 // min_data answers for any period.
-const Descriptor kDescriptor = glue::descriptor<metadata::cci, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::cci, Core>({
     .label = "CCI",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
     .doc_indicator = docs::calculate({
         .title = "CCI (Commodity Channel Index)",
@@ -34,8 +29,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::cci, Core>({
         .optional_outputs = "Optional list of booleans for additional outputs [sma, md, typprice]",
         .returns = "Tuple of (outputs, state) where outputs is [cci_line] + optional outputs",
     }),
-    .doc_info = "Get CCI indicator information",
-    .doc_min_data = "Get minimum data length required for CCI calculation",
     .doc_by_assets = docs::by_assets(metadata::cci, {
         .title = "CCI (Commodity Channel Index)",
         .simd_paragraph = false,
@@ -56,11 +49,7 @@ const Descriptor kDescriptor = glue::descriptor<metadata::cci, Core>({
             "outputs, states = ov.indicators.cci.simd_by_assets(assets, options, None)\n",
         .note = docs::Note::Short,
     }),
-    .class_doc = "CCI State wrapper for Python",
-    .get_info_text = "CCI State - internal state for Commodity Channel Index",
-    .method_docs = true,
     .doc_batch = docs::batch(metadata::cci, "[cci] + optional outputs [sma, md, typprice]"),
-    .options_counted_first = true,
 });
 
 int register_cci_module(PyObject* parent) { return register_module(parent, kDescriptor); }

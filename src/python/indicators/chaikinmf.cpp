@@ -14,13 +14,8 @@ using namespace binding;
 
 ORVIK_PY_CORE(chaikinmf, 4, 1);
 
-const Descriptor kDescriptor = glue::descriptor<metadata::chaikinmf, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::chaikinmf, Core>({
     .label = "ChaikinMF",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
     .doc_indicator = docs::calculate({
         .title = "ChaikinMF (Chaikin Money Flow)",
@@ -32,8 +27,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::chaikinmf, Core>({
         .optional_outputs = "Not used (ChaikinMF has no optional outputs)",
         .returns = "Tuple of (outputs, state) where outputs is [cmf]",
     }),
-    .doc_info = "Get ChaikinMF indicator information",
-    .doc_min_data = "Get minimum data length required for ChaikinMF calculation",
     .doc_by_assets = docs::by_assets(metadata::chaikinmf, {
         .title = "ChaikinMF (Chaikin Money Flow)",
         .options = "Vector containing [period] for the ChaikinMF calculation",
@@ -42,11 +35,7 @@ const Descriptor kDescriptor = glue::descriptor<metadata::chaikinmf, Core>({
         .layout = docs::Layout::None,
         .note = docs::Note::LanesOnly,
     }),
-    .class_doc = "ChaikinMF State wrapper for Python",
-    .get_info_text = "ChaikinMF State - internal state for Chaikin Money Flow",
-    .method_docs = true,
     .doc_batch = docs::batch(metadata::chaikinmf, "(for ChaikinMF: [cmf])"),
-    .options_counted_first = true,
 });
 
 int register_chaikinmf_module(PyObject* parent) { return register_module(parent, kDescriptor); }

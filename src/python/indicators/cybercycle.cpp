@@ -17,7 +17,6 @@ ORVIK_PY_CORE(cybercycle, 1, 1);
 std::uint64_t min_data(std::span<const double>) { return core::kMinData; }
 
 const Descriptor kDescriptor = glue::descriptor<metadata::cybercycle, Core>({
-    .wording = Wording::B,
     .min_data_form = MinDataForm::Constant,
     .min_data = min_data,
 });

@@ -14,13 +14,8 @@ using namespace binding;
 
 ORVIK_PY_CORE(dema, 1, 1);
 
-const Descriptor kDescriptor = glue::descriptor<metadata::dema, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::dema, Core>({
     .label = "DEMA",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
     .doc_indicator = docs::calculate({
         .title = "DEMA (Double Exponential Moving Average)",
@@ -34,8 +29,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::dema, Core>({
             "Tuple of (outputs, state): the dema line followed by the selected optional outputs,\n"
             "  and a DemaState for continuing calculations",
     }),
-    .doc_info = "Get DEMA indicator information",
-    .doc_min_data = "Get minimum data length required for DEMA calculation",
     .doc_by_assets = docs::by_assets(metadata::dema, {
         .title = "DEMA (Double Exponential Moving Average)",
         .about =
@@ -54,11 +47,7 @@ const Descriptor kDescriptor = glue::descriptor<metadata::dema, Core>({
             "outputs, states = ov.indicators.dema.simd_by_assets(assets, options, [True])\n",
         .note = docs::Note::Short,
     }),
-    .class_doc = "DEMA State wrapper for Python",
-    .get_info_text = "DEMA State - internal state for Double Exponential Moving Average",
-    .method_docs = true,
     .doc_batch = docs::batch(metadata::dema, "[dema] + optional outputs [ema]"),
-    .options_counted_first = true,
 });
 
 int register_dema_module(PyObject* parent) { return register_module(parent, kDescriptor); }

@@ -1,5 +1,4 @@
 // Python submodule `dm`.
-#include "binding/docs.hpp"
 #include "indicators/dm.hpp"
 #include "indicators/simd_indicators/by_asset/dm.hpp"
 #include "indicators/simd_indicators/by_option/dm.hpp"
@@ -13,25 +12,11 @@ using namespace binding;
 
 ORVIK_PY_CORE(dm, 2, 1);
 
-const char* const kDocByAssets = docs::by_assets(metadata::dm, {
-    .title = "DM (Directional Movement)",
-    .about =
-        "Directional Movement sums, smoothed by Wilder's method, how far each bar's high rose above\n"
-        "the previous high and how far its low fell below the previous low.",
-    .options = "Vector containing [period] for the DM calculation",
-    .optional_outputs = "Optional list of booleans for additional outputs",
-    .outputs = "[plus_dm, minus_dm] for each asset",
-    .states = docs::States::Objects,
-    .example =
-        "high = np.linspace(10.0, 12.0, 20)\n"
-        "low = high - 1.0\n"
-        "close = high - 0.5\n"
-        "assets = [[high, low]] * 4\n"
-        "outputs, states = ov.indicators.dm.simd_by_assets(assets, [14.0], None)\n"
-        "# outputs[i]: [plus_dm, minus_dm] of asset i\n"
-        "# states[i]: DmState of asset i\n",
-    .note = docs::Note::Short,
-});
+const char* const kDocByAssets = window_difference::directional_by_assets(
+    metadata::dm, "DM", "Directional Movement",
+    "Directional Movement sums, smoothed by Wilder's method, how far each bar's high rose above\n"
+    "the previous high and how far its low fell below the previous low.",
+    "plus_dm, minus_dm");
 
 const Descriptor kDescriptor = window_difference::second_wording<metadata::dm, Core, core::min_data>("DM", kDocByAssets);
 

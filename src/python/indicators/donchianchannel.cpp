@@ -18,16 +18,12 @@ const char* period_not_at_least_one(std::span<const double> options) {
   return common::valid_period(options[0]) ? nullptr : "Invalid options: period >= 1";
 }
 
-const Descriptor kDescriptor = glue::descriptor<metadata::donchianchannel, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::donchianchannel, Core>({
     .label = "DonchianChannel",
-    .calc_error = "DonchianChannel calculation error: {}",
     .check_options = period_not_at_least_one,
-    .min_data_form = MinDataForm::Counted,
     .min_data = [](std::span<const double> o) { return common::to_count(o[0]); },
     .class_doc = "Donchian Channel State wrapper for Python",
     .get_info_text = "Donchian Channel State - internal state for Donchian Channel",
-    .repr_text = "DonchianChannelState(internal)",
 });
 
 int register_donchianchannel_module(PyObject* parent) { return register_module(parent, kDescriptor); }

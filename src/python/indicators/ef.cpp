@@ -18,17 +18,12 @@ const char* period_not_at_least_one(std::span<const double> options) {
   return common::valid_period(options[0]) ? nullptr : "Invalid options: period >= 1";
 }
 
-const Descriptor kDescriptor = glue::descriptor<metadata::ef, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::ef, Core>({
     .label = "Ef",
-    .calc_error = "Ef calculation error: {}",
     .check_options = period_not_at_least_one,
-    .min_data_form = MinDataForm::Counted,
     .min_data = [](std::span<const double> o) { return common::to_count(o[0]); },
     .min_data_plus = 1,
     .class_doc = "Efficiency Ratio State wrapper for Python",
-    .get_info_text = "Ef State - internal state for Efficiency Ratio",
-    .repr_text = "EfState(internal)",
 });
 
 int register_ef_module(PyObject* parent) { return register_module(parent, kDescriptor); }

@@ -18,17 +18,12 @@ const char* period_check(std::span<const double> options) {
   return options[0] < 1.0 ? "Invalid options: period >= 1" : nullptr;
 }
 
-const Descriptor kDescriptor = glue::descriptor<metadata::elderray, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::elderray, Core>({
     .label = "ElderRay",
-    .calc_error = "ElderRay calculation error: {}",
     .check_options = period_check,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
     .class_doc = "Elder-ray State wrapper for Python",
     .get_info_text = "Elder-ray State - internal state for Elder-ray",
-    .repr_text = "ElderRayState(internal)",
 });
 
 int register_elderray_module(PyObject* parent) { return register_module(parent, kDescriptor); }

@@ -14,13 +14,9 @@ using namespace binding;
 
 ORVIK_PY_CORE(ema, 1, 1);
 
-const Descriptor kDescriptor = glue::descriptor<metadata::ema, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::ema, Core>({
     .label = "EMA",
-    .calc_error = "EMA calculation error: {}",
     .check_options = period_below_one,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
     .doc_indicator = docs::returning(metadata::ema, {
         .inputs = "Array of input arrays (for EMA: just one array of real values)",
@@ -33,8 +29,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::ema, Core>({
             "    >>> outputs, state = indicator(inputs, options, None)\n"
             "    >>> print(outputs[0])\n",
     }),
-    .doc_info = "Get EMA info",
-    .doc_min_data = "Get minimum data required",
     .doc_by_assets = docs::by_assets(metadata::ema, {
         .title = "EMA (Exponential Moving Average)",
         .about =
@@ -55,9 +49,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::ema, Core>({
             "outputs, states = ov.indicators.ema.simd_by_assets(assets, options, None)\n",
         .note = docs::Note::Short,
     }),
-    .class_doc = "EMA State wrapper for Python",
-    .get_info_text = "EMA State - internal state for Exponential Moving Average",
-    .repr_text = "EmaState(internal)",
     .method_docs = true,
     .doc_batch = docs::batch(metadata::ema, "(for EMA: just one array)", "(for EMA: just one array of real values)"),
 });

@@ -18,7 +18,6 @@ ORVIK_PY_CORE(highpass, 1, 1);
 std::uint64_t min_data(std::span<const double> options) { return core::min_data(common::to_count(options[0])); }
 
 const Descriptor kDescriptor = glue::descriptor<metadata::highpass, Core>({
-    .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     .min_data = min_data,

@@ -19,7 +19,6 @@ ORVIK_PY_CORE(hilberttransform, 1, 2);
 std::uint64_t min_data(std::span<const double> options) { return core::larger_count(options[0], options[1]); }
 
 const Descriptor kDescriptor = glue::descriptor<metadata::hilberttransform, Core>({
-    .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 2,
     .min_data = min_data,

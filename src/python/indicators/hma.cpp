@@ -15,7 +15,6 @@ using namespace binding;
 ORVIK_PY_CORE(hma, 1, 1);
 
 const Descriptor kDescriptor = glue::descriptor<metadata::hma, Core>({
-    .wording = Wording::B,
     .label = "HMA",
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,

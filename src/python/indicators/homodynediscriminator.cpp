@@ -16,7 +16,6 @@ struct Core {
 };
 
 const Descriptor kDescriptor = glue::descriptor<metadata::homodynediscriminator, Core>({
-    .wording = Wording::B,
     .min_data_form = MinDataForm::Constant,
     .min_data = [](std::span<const double>) { return core::min_data(); },
     .class_doc = "",

@@ -22,18 +22,13 @@ const char* invalid_options(std::span<const double> options) {
 
 // min_data counts the options and answers the period's count plus one,
 // exactly, past the largest count too; the step is not read.
-const Descriptor kDescriptor = glue::descriptor<metadata::keltnerchannel, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::keltnerchannel, Core>({
     .label = "KeltnerChannel",
-    .calc_error = "KeltnerChannel calculation error: {}",
     .check_options = invalid_options,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
     .class_doc = "Keltner Channel State wrapper for Python",
     .get_info_text = "Keltner Channel State - internal state for Keltner Channel",
-    .repr_text = "KeltnerChannelState(internal)",
 });
 
 int register_keltnerchannel_module(PyObject* parent) { return register_module(parent, kDescriptor); }

@@ -18,7 +18,6 @@ ORVIK_PY_CORE(kvo, 4, 2);
 std::uint64_t min_data(std::span<const double> options) { return common::to_count(options[1]); }
 
 const Descriptor kDescriptor = glue::descriptor<metadata::kvo, Core>({
-    .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 2,
     .min_data = min_data,

@@ -26,12 +26,9 @@ const char* invalid_periods(std::span<const double> o) {
 // period is not read.
 std::uint64_t min_data(std::span<const double> options) { return core::min_data(options[1], options[2]); }
 
-const Descriptor kDescriptor = glue::descriptor<metadata::macd, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::macd, Core>({
     .label = "MACD",
-    .calc_error = "MACD calculation error: {}",
     .check_options = invalid_periods,
-    .min_data_form = MinDataForm::Counted,
     .min_data = min_data,
     .doc_indicator = docs::returning(metadata::macd, {
         .inputs = "Array of input arrays (for MACD: just one array of real values)",
@@ -44,8 +41,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::macd, Core>({
             "    >>> outputs, state = indicator(inputs, options, None)\n"
             "    >>> macd_line, signal_line, histogram = outputs\n",
     }),
-    .doc_info = "Get MACD info",
-    .doc_min_data = "Get minimum data required",
     .doc_by_assets = docs::by_assets(metadata::macd, {
         .title = "MACD",
         .options = "Vector containing [short_period, long_period, signal_period]",
@@ -55,9 +50,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::macd, Core>({
         .layout = docs::Layout::None,
         .note = docs::Note::Short,
     }),
-    .class_doc = "MACD State wrapper for Python",
-    .get_info_text = "MACD State - internal state for Moving Average Convergence Divergence",
-    .repr_text = "MacdState(internal)",
     .method_docs = true,
     .doc_batch = docs::batch(metadata::macd, "(for MACD: macd_line, signal_line, histogram)",
         "(for MACD: just one array of real values)"),

@@ -14,7 +14,6 @@ using namespace binding;
 ORVIK_PY_CORE(mama, 1, 2);
 
 const Descriptor kDescriptor = glue::descriptor<metadata::mama, Core>({
-    .wording = Wording::B,
     .min_data_form = MinDataForm::Constant,
     .min_data = [](std::span<const double>) { return core::min_data(); },
 });

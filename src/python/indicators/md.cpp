@@ -17,7 +17,6 @@ ORVIK_PY_CORE(md, 1, 1);
 // The second wording: no option check here, the core refuses the period.
 // min_data reads the first option and wraps p + 1; an empty list is refused.
 const Descriptor kDescriptor = glue::descriptor<metadata::md, Core>({
-    .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,

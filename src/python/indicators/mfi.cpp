@@ -19,13 +19,8 @@ ORVIK_PY_CORE(mfi, 4, 1);
 // NaN. min_data answers the period's count plus one, exactly, past the
 // largest count too. The docstrings deny the typprice output, which the
 // functions nevertheless give when its flag is set.
-const Descriptor kDescriptor = glue::descriptor<metadata::mfi, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::mfi, Core>({
     .label = "MFI",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
     .doc_indicator = docs::calculate({
@@ -38,8 +33,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::mfi, Core>({
         .optional_outputs = "Optional list of booleans for additional outputs (none available)",
         .returns = "Tuple of (outputs, state) where outputs is [mfi]",
     }),
-    .doc_info = "Get MFI indicator information",
-    .doc_min_data = "Get minimum data length required for MFI calculation",
     .doc_by_assets = docs::by_assets(metadata::mfi, {
         .title = "MFI (Money Flow Index)",
         .about =
@@ -51,11 +44,7 @@ const Descriptor kDescriptor = glue::descriptor<metadata::mfi, Core>({
         .layout = docs::Layout::None,
         .note = docs::Note::LanesOnly,
     }),
-    .class_doc = "MFI State wrapper for Python",
-    .get_info_text = "MFI State - internal state for Money Flow Index",
-    .method_docs = true,
     .doc_batch = docs::batch(metadata::mfi, "(for MFI: [mfi])"),
-    .options_counted_first = true,
 });
 
 int register_mfi_module(PyObject* parent) { return register_module(parent, kDescriptor); }

@@ -18,7 +18,6 @@ ORVIK_PY_CORE(natr, 3, 1);
 // No option check in Python: a period below 1 comes back from the core as
 // InvalidOptions.
 const Descriptor kDescriptor = glue::descriptor<metadata::natr, Core>({
-    .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.

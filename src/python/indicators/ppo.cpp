@@ -18,12 +18,8 @@ ORVIK_PY_CORE(ppo, 1, 2);
 // is not read.
 std::uint64_t min_data(std::span<const double> options) { return common::to_count(options[1]); }
 
-const Descriptor kDescriptor = glue::descriptor<metadata::ppo, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::ppo, Core>({
     .label = "PPO",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .min_data_form = MinDataForm::Counted,
     .min_data = min_data,
     .min_data_plus = 1,
     .by_assets_flags_required = true,
@@ -39,13 +35,7 @@ const Descriptor kDescriptor = glue::descriptor<metadata::ppo, Core>({
             "Tuple of (outputs, state): the ppo line followed by the selected optional outputs,\n"
             "  and a PpoState for continuing calculations",
     }),
-    .doc_info = "Get PPO indicator information",
-    .doc_min_data = "Get minimum data length required for PPO calculation",
-    .class_doc = "PPO State wrapper for Python",
-    .get_info_text = "PPO State - internal state for Percentage Price Oscillator",
-    .method_docs = true,
     .doc_batch = docs::batch(metadata::ppo, "[ppo] + optional outputs [short_ema, long_ema]"),
-    .options_counted_first = true,
 });
 
 int register_ppo_module(PyObject* parent) { return register_module(parent, kDescriptor); }

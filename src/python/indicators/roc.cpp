@@ -14,12 +14,8 @@ using namespace binding;
 
 ORVIK_PY_CORE(roc, 1, 1);
 
-const Descriptor kDescriptor = glue::descriptor<metadata::roc, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::roc, Core>({
     .label = "ROC",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .min_data_form = MinDataForm::Counted,
     .min_data = glue::min_data_of_period<core::min_data>,
     .doc_indicator = docs::calculate({
         .title = "ROC (Rate of Change)",
@@ -31,8 +27,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::roc, Core>({
         .optional_outputs = "Optional list of booleans for additional outputs [mom]",
         .returns = "Tuple of (outputs, state) where outputs is [roc_line] + optional outputs",
     }),
-    .doc_info = "Get ROC indicator information",
-    .doc_min_data = "Get minimum data length required for ROC calculation",
     .doc_by_assets = docs::by_assets(metadata::roc, {
         .title = "ROC (Rate of Change)",
         .about =
@@ -48,11 +42,7 @@ const Descriptor kDescriptor = glue::descriptor<metadata::roc, Core>({
             "outputs, states = ov.indicators.roc.simd_by_assets(assets, options, [True])\n"
             "# outputs[i] holds [roc, mom] of asset i, 15 values each; states[i] continues it\n",
     }),
-    .class_doc = "ROC State wrapper for Python",
-    .get_info_text = "ROC State - internal state for Rate of Change",
-    .method_docs = true,
     .doc_batch = docs::batch(metadata::roc, "[roc] + optional outputs [mom]"),
-    .options_counted_first = true,
 });
 
 int register_roc_module(PyObject* parent) { return register_module(parent, kDescriptor); }

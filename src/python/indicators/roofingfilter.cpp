@@ -21,7 +21,6 @@ std::uint64_t min_data(std::span<const double> options) {
 }
 
 const Descriptor kDescriptor = glue::descriptor<metadata::roofingfilter, Core>({
-    .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 2,
     .min_data = min_data,

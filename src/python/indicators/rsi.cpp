@@ -14,13 +14,9 @@ using namespace binding;
 
 ORVIK_PY_CORE(rsi, 1, 1);
 
-const Descriptor kDescriptor = glue::descriptor<metadata::rsi, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::rsi, Core>({
     .label = "RSI",
-    .calc_error = "RSI calculation error: {}",
     .check_options = period_below_one,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
     .doc_indicator = docs::returning(metadata::rsi, {
         .inputs = "Array of input arrays (for RSI: just one array of real values)",
@@ -34,8 +30,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::rsi, Core>({
             "    >>> outputs, state = indicator([prices], options, None)\n"
             "    >>> print(outputs[0])  # one value for each bar after the first 15\n",
     }),
-    .doc_info = "Get RSI info",
-    .doc_min_data = "Get minimum data required",
     .doc_by_assets = docs::by_assets(metadata::rsi, {
         .title = "RSI (Relative Strength Index)",
         .options = "Vector containing [period] for the RSI calculation",
@@ -50,9 +44,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::rsi, Core>({
             "# outputs[i] and states[i] belong to asset i + 1\n",
         .note = docs::Note::Short,
     }),
-    .class_doc = "RSI State wrapper for Python",
-    .get_info_text = "RSI State - internal state for Relative Strength Index",
-    .repr_text = "RsiState(internal)",
     .method_docs = true,
     .doc_batch = docs::batch(metadata::rsi, "(for RSI: just one array)", "(for RSI: just one array of real values)"),
 });

@@ -14,13 +14,9 @@ using namespace binding;
 
 ORVIK_PY_CORE(sma, 1, 1);
 
-const Descriptor kDescriptor = glue::descriptor<metadata::sma, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::sma, Core>({
     .label = "SMA",
-    .calc_error = "SMA calculation error: {}",
     .check_options = period_below_one,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
     .doc_indicator = docs::returning(metadata::sma, {
         .inputs = "Array of input arrays (for SMA: just one array of real values)",
@@ -33,8 +29,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::sma, Core>({
             "    >>> outputs, state = indicator(inputs, options, None)\n"
             "    >>> print(outputs[0])\n",
     }),
-    .doc_info = "Get SMA info",
-    .doc_min_data = "Get minimum data required",
     .doc_by_assets = docs::by_assets(metadata::sma, {
         .title = "SMA (Simple Moving Average)",
         .about =
@@ -56,9 +50,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::sma, Core>({
             "# outputs[i] and states[i] belong to asset i + 1\n",
         .note = docs::Note::Short,
     }),
-    .class_doc = "SMA State wrapper for Python",
-    .get_info_text = "SMA State - internal state for Simple Moving Average",
-    .repr_text = "SmaState(internal)",
     .method_docs = true,
     .doc_batch = docs::batch(metadata::sma, "(for SMA: just one array)", "(for SMA: just one array of real values)"),
 });

@@ -22,17 +22,12 @@ const char* invalid_options(std::span<const double> options) {
 
 // min_data counts both options and answers p + 1, wrapping; the percentage is
 // not read.
-const Descriptor kDescriptor = glue::descriptor<metadata::smaenvelope, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::smaenvelope, Core>({
     .label = "SmaEnvelope",
-    .calc_error = "SmaEnvelope calculation error: {}",
     .check_options = invalid_options,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
     .class_doc = "SMA Envelope State wrapper for Python",
     .get_info_text = "SMA Envelope State - internal state for SMA Envelope",
-    .repr_text = "SmaEnvelopeState(internal)",
 });
 
 int register_smaenvelope_module(PyObject* parent) { return register_module(parent, kDescriptor); }

@@ -17,7 +17,6 @@ using namespace binding;
 ORVIK_PY_CORE(stddev, 1, 1);
 
 const Descriptor kDescriptor = glue::descriptor<metadata::stddev, Core>({
-    .wording = Wording::B,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.

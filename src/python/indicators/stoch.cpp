@@ -19,13 +19,9 @@ const char* periods_below_one(std::span<const double> options) {
   return core::valid_options(glue::to_options<3>(options)) ? nullptr : "All periods must be >= 1";
 }
 
-const Descriptor kDescriptor = glue::descriptor<metadata::stoch, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::stoch, Core>({
     .label = "STOCH",
-    .calc_error = "STOCH calculation error: {}",
     .check_options = periods_below_one,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 3,
     .min_data = [](std::span<const double> o) { return core::min_data(glue::to_options<3>(o)); },
     .doc_indicator = docs::returning(metadata::stoch, {
         .entry = docs::Entry::None,
@@ -41,8 +37,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::stoch, Core>({
             "    >>> outputs, state = indicator([high, low, close], options, None)\n"
             "    >>> stoch_k, stoch_d = outputs\n",
     }),
-    .doc_info = "Get STOCH info",
-    .doc_min_data = "Get minimum data required",
     .doc_by_assets = docs::by_assets(metadata::stoch, {
         .title = "STOCH (Stochastic Oscillator)",
         .options = "Vector containing [k_period, k_slow_period, d_period]",
@@ -60,9 +54,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::stoch, Core>({
             "# outputs[i] == [stoch_k, stoch_d] and states[i] belong to asset i + 1\n",
         .note = docs::Note::Short,
     }),
-    .class_doc = "STOCH State wrapper for Python",
-    .get_info_text = "STOCH State - internal state for Stochastic Oscillator",
-    .repr_text = "StochState(internal)",
     .method_docs = true,
     .doc_batch = docs::batch(metadata::stoch, "[%K, %D]"),
 });

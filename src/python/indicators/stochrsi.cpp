@@ -15,13 +15,8 @@ using namespace binding;
 ORVIK_PY_CORE(stochrsi, 1, 1);
 
 // Periods are judged by the core alone, in every form.
-const Descriptor kDescriptor = glue::descriptor<metadata::stochrsi, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::stochrsi, Core>({
     .label = "STOCHRSI",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
     .doc_indicator = docs::calculate({
         .title = "STOCHRSI (Stochastic RSI)",
@@ -31,8 +26,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::stochrsi, Core>({
         .optional_outputs = "Optional list of booleans for additional outputs [rsi]",
         .returns = "Tuple of (outputs, state) where outputs is [stochrsi] + selected optional outputs",
     }),
-    .doc_info = "Get STOCHRSI indicator information",
-    .doc_min_data = "Get minimum data length required for STOCHRSI calculation",
     .doc_by_assets = docs::by_assets(metadata::stochrsi, {
         .title = "Stochastic RSI",
         .simd_paragraph = false,
@@ -51,11 +44,7 @@ const Descriptor kDescriptor = glue::descriptor<metadata::stochrsi, Core>({
             "outputs, states = ov.indicators.stochrsi.simd_by_assets(assets, options, None)\n",
         .note = docs::Note::Short,
     }),
-    .class_doc = "STOCHRSI State wrapper for Python",
-    .get_info_text = "STOCHRSI State - internal state for Stochastic RSI",
-    .method_docs = true,
     .doc_batch = docs::batch(metadata::stochrsi, "[stochrsi] + optional outputs [rsi]"),
-    .options_counted_first = true,
 });
 
 int register_stochrsi_module(PyObject* parent) { return register_module(parent, kDescriptor); }

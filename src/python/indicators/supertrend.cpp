@@ -18,7 +18,6 @@ ORVIK_PY_CORE(supertrend, 3, 2);
 // NaN and a step at or below 0. min_data reads the period alone and answers
 // its count plus one, exactly, past the largest count too.
 const Descriptor kDescriptor = glue::descriptor<metadata::supertrend, Core>({
-    .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<std::identity{}>,

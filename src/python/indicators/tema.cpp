@@ -14,13 +14,9 @@ using namespace binding;
 
 ORVIK_PY_CORE(tema, 1, 1);
 
-const Descriptor kDescriptor = glue::descriptor<metadata::tema, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::tema, Core>({
     .label = "TEMA",
-    .calc_error = "TEMA calculation error: {}",
     .check_options = period_below_one,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
     .doc_indicator = docs::returning(metadata::tema, {
         .inputs = "Array of input arrays (for TEMA: just one array of real values)",
@@ -33,8 +29,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::tema, Core>({
             "    >>> outputs, state = indicator(inputs, options, None)\n"
             "    >>> print(outputs[0])\n",
     }),
-    .doc_info = "Get TEMA info",
-    .doc_min_data = "Get minimum data required",
     .doc_by_assets = docs::by_assets(metadata::tema, {
         .title = "Triple Exponential Moving Average",
         .about =
@@ -57,9 +51,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::tema, Core>({
             "# states[1]: TemaState of asset 2\n",
         .note = docs::Note::Short,
     }),
-    .class_doc = "TEMA State wrapper for Python",
-    .get_info_text = "TEMA State - internal state for Triple Exponential Moving Average",
-    .repr_text = "TemaState(internal)",
     .method_docs = true,
     .doc_batch = docs::batch(metadata::tema, "(for TEMA: tema, then dema and ema when selected)",
         "(for TEMA: just one array of real values)"),

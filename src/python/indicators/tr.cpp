@@ -17,7 +17,6 @@ struct Core {
 };
 
 const Descriptor kDescriptor = glue::descriptor<metadata::tr, Core>({
-    .wording = Wording::B,
     .min_data_form = MinDataForm::Constant,
     .min_data = [](std::span<const double>) -> std::uint64_t { return 2; },
     .doc_by_assets = docs::by_assets(metadata::tr, {

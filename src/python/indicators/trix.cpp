@@ -14,13 +14,8 @@ using namespace binding;
 
 ORVIK_PY_CORE(trix, 1, 1);
 
-const Descriptor kDescriptor = glue::descriptor<metadata::trix, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::trix, Core>({
     .label = "TRIX",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data_count_message = "TRIX requires exactly 1 option: period",
     .min_data = glue::min_data_of_period<core::min_data>,
     .doc_indicator = docs::calculate({
@@ -33,8 +28,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::trix, Core>({
         .optional_outputs = "Optional list of booleans for [tema, dema, ema]",
         .returns = "Tuple of (outputs, state) where outputs is [trix_line] + optional outputs",
     }),
-    .doc_info = "Get TRIX indicator information",
-    .doc_min_data = "Get minimum data length required for TRIX calculation",
     .doc_by_assets = docs::by_assets(metadata::trix, {
         .title = "Triple Exponential Oscillator",
         .about =
@@ -54,11 +47,8 @@ const Descriptor kDescriptor = glue::descriptor<metadata::trix, Core>({
             "outputs, states = ov.indicators.trix.simd_by_assets(inputs, [14.0], None)\n",
         .note = docs::Note::Short,
     }),
-    .class_doc = "TRIX State wrapper for Python",
     .get_info_text = "TRIX State - internal state for Triple Exponential Oscillator",
-    .method_docs = true,
     .doc_batch = docs::batch(metadata::trix, "[trix] + optional outputs [tema, dema, ema]"),
-    .options_counted_first = true,
 });
 
 int register_trix_module(PyObject* parent) { return register_module(parent, kDescriptor); }

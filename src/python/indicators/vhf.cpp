@@ -15,7 +15,6 @@ using namespace binding;
 ORVIK_PY_CORE(vhf, 1, 1);
 
 const Descriptor kDescriptor = glue::descriptor<metadata::vhf, Core>({
-    .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.

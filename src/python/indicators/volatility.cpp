@@ -17,7 +17,6 @@ using namespace binding;
 ORVIK_PY_CORE(volatility, 1, 1);
 
 const Descriptor kDescriptor = glue::descriptor<metadata::volatility, Core>({
-    .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     // p + 2 exactly: a period counted at the largest count answers 2^64 + 1.

@@ -18,13 +18,8 @@ ORVIK_PY_CORE(vortex, 3, 1);
 
 // The period's value is left to the core, whose error `indicator` reports as
 // a ValueError carrying the display text.
-const Descriptor kDescriptor = glue::descriptor<metadata::vortex, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::vortex, Core>({
     .label = "Vortex",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
@@ -39,8 +34,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::vortex, Core>({
         .optional_outputs = "Optional list of booleans for additional outputs [tr]",
         .returns = "Tuple of (outputs, state) where outputs is [vi_up, vi_down] + optional [tr]",
     }),
-    .doc_info = "Get Vortex indicator information",
-    .doc_min_data = "Get minimum data length required for Vortex calculation",
     .doc_by_assets = docs::by_assets(metadata::vortex, {
         .title = "Vortex Indicator",
         .options = "Vector containing [period] for the Vortex calculation",
@@ -49,9 +42,7 @@ const Descriptor kDescriptor = glue::descriptor<metadata::vortex, Core>({
         .layout = docs::Layout::None,
         .note = docs::Note::LanesOnly,
     }),
-    .class_doc = "Vortex State wrapper for Python",
     .get_info_text = "Vortex State - internal state for Vortex Indicator",
-    .method_docs = true,
     .doc_batch =
         "Continue calculation with new data\n"
         "\n"
@@ -61,7 +52,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::vortex, Core>({
         "\n"
         "Returns:\n"
         "    List of output arrays (for Vortex: [vi_up, vi_down] + optional [tr])",
-    .options_counted_first = true,
 });
 
 int register_vortex_module(PyObject* parent) { return register_module(parent, kDescriptor); }

@@ -15,7 +15,6 @@ using namespace binding;
 ORVIK_PY_CORE(wilders, 1, 1);
 
 const Descriptor kDescriptor = glue::descriptor<metadata::wilders, Core>({
-    .wording = Wording::B,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,

@@ -16,13 +16,9 @@ ORVIK_PY_CORE(willr, 3, 1);
 
 const char* const kOptionCount = "WILLR requires exactly 1 option: period";
 
-const Descriptor kDescriptor = glue::descriptor<metadata::willr, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::willr, Core>({
     .label = "WILLR",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
     .option_count_message = kOptionCount,
-    .min_data_form = MinDataForm::Counted,
     .min_data_count_message = kOptionCount,
     // The period's count plus one, added past the largest count without wrapping.
     .min_data = [](std::span<const double> o) { return common::to_count(o[0]); },
@@ -40,8 +36,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::willr, Core>({
             "Tuple of (outputs, state): the willr line followed by the selected optional outputs,\n"
             "  and a WillrState for continuing calculations",
     }),
-    .doc_info = "Get WILLR indicator information",
-    .doc_min_data = "Get minimum data length required for WILLR calculation",
     .doc_by_assets = docs::by_assets(metadata::willr, {
         .title = "Williams %R",
         .options = "Vector containing [period]",
@@ -58,11 +52,7 @@ const Descriptor kDescriptor = glue::descriptor<metadata::willr, Core>({
             "outputs, states = ov.indicators.willr.simd_by_assets(inputs, options, None)\n",
         .note = docs::Note::Short,
     }),
-    .class_doc = "WILLR State wrapper for Python",
-    .get_info_text = "WILLR State - internal state for Williams %R",
-    .method_docs = true,
     .doc_batch = docs::batch(metadata::willr, "[willr]"),
-    .options_counted_first = true,
 });
 
 int register_willr_module(PyObject* parent) { return register_module(parent, kDescriptor); }

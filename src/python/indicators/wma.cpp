@@ -14,14 +14,10 @@ using namespace binding;
 
 ORVIK_PY_CORE(wma, 1, 1);
 
-const Descriptor kDescriptor = glue::descriptor<metadata::wma, Core>({
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::wma, Core>({
     .label = "WMA",
-    .calc_error = "WMA calculation error: {}",
     .option_count_message = "WMA requires exactly 1 option (period)",
     .check_options = period_below_one,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data_count_message = "WMA requires exactly 1 option (period)",
     .min_data = glue::min_data_of_period<core::min_data>,
     .doc_indicator = docs::returning(metadata::wma, {
@@ -37,8 +33,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::wma, Core>({
             "    >>> outputs, state = indicator(inputs, options, None)\n"
             "    >>> print(outputs[0])\n",
     }),
-    .doc_info = "Get WMA info",
-    .doc_min_data = "Get minimum data required",
     .doc_by_assets = docs::by_assets(metadata::wma, {
         .title = "Weighted Moving Average",
         .about = "Weighted Moving Average",
@@ -53,9 +47,6 @@ const Descriptor kDescriptor = glue::descriptor<metadata::wma, Core>({
             "# outputs[i] and states[i] belong to asset i + 1\n",
         .note = docs::Note::Short,
     }),
-    .class_doc = "WMA State wrapper for Python",
-    .get_info_text = "WMA State - internal state for Weighted Moving Average",
-    .repr_text = "WmaState(internal)",
     .method_docs = true,
     .doc_batch = docs::batch(metadata::wma, "(for WMA: just one array)", "(for WMA: just one array of real values)"),
 });
