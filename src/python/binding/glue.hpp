@@ -143,6 +143,23 @@ Descriptor descriptor(Descriptor d) {
   return d;
 }
 
+// The start of a descriptor that spells out its names and description record
+// instead of taking its row of the indicator table, as the descriptors written
+// before the table do: those names, the Core's counts, `indicator` and the
+// state's operations. The shapes keep overloads of this form for them.
+template <class Core>
+Descriptor spelled_out(const char* name, const char* class_name, const IndicatorInfo* info) {
+  Descriptor d{};
+  d.name = name;
+  d.class_name = class_name;
+  d.info = info;
+  d.n_inputs = Core::kInputs;
+  d.n_options = Core::kOptions;
+  d.indicator = indicator<Core>;
+  d.ops = state_ops<typename Core::State, Core::kInputs>();
+  return d;
+}
+
 // The first wording as the submodules that name themselves in every message
 // give it (sma, ema, atr, bbands, keltnerchannel, …): "<label> calculation
 // error: {}", a min_data that counts its options, and a state class with

@@ -13,14 +13,27 @@ namespace orvik::python::indicators::window_difference {
 
 using namespace binding;
 
-template <const TableRow& Row, class Core, auto MinData>
-Descriptor second_wording(const char* label, const char* doc_by_assets) {
-  Descriptor d = extremes_and_transforms::second_wording<Row, Core>(label);
+template <auto MinData>
+Descriptor shape(Descriptor d, const char* doc_by_assets) {
   d.min_data_form = MinDataForm::Reading;
   d.min_data_reads = 1;
   d.min_data = glue::min_data_of_period<MinData>;
   d.doc_by_assets = doc_by_assets;
   return d;
+}
+
+template <const TableRow& Row, class Core, auto MinData>
+Descriptor second_wording(const char* label, const char* doc_by_assets) {
+  return shape<MinData>(extremes_and_transforms::second_wording<Row, Core>(label), doc_by_assets);
+}
+
+// The same for a descriptor that spells out its names and record.
+template <class Core, auto MinData>
+Descriptor second_wording(const extremes_and_transforms::Names& n, const char* doc_by_assets) {
+  Descriptor d = extremes_and_transforms::second_wording<Core>(n);
+  d.by_assets = glue::by_assets<Core>;
+  d.by_options = glue::by_options<Core>;
+  return shape<MinData>(d, doc_by_assets);
 }
 
 // The simd_by_assets docstring of the directional movement submodules (dm,
