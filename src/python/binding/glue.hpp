@@ -17,6 +17,7 @@
 #include "binding/descriptor.hpp"
 #include "binding/docs.hpp"
 #include "common.hpp"
+#include "fault.hpp"
 #include "json/json.hpp"
 
 namespace orvik::python::binding::glue {
@@ -170,6 +171,7 @@ Descriptor spelled_out(const char* name, const char* class_name, const Indicator
 // get_info text the descriptor gives is kept.
 template <const TableRow& Row, class Core>
 Descriptor labelled(Descriptor d) {
+  ORVIK_ASSERT(d.label != nullptr, "a first-wording descriptor names its label");
   const std::string label = d.label;
   d.wording = Wording::A;
   d.calc_error = docs::keep(label + " calculation error: {}");
@@ -193,6 +195,7 @@ Descriptor labelled(Descriptor d) {
 // docstrings.
 template <const TableRow& Row, class Core>
 Descriptor oscillator(Descriptor d) {
+  ORVIK_ASSERT(d.label != nullptr, "a first-wording descriptor names its label");
   const std::string label = d.label;
   d.wording = Wording::A;
   d.calc_error = "Calculation error: {}";
