@@ -78,16 +78,19 @@ struct StateOps {
   std::expected<void*, std::string> (*from_json)(std::string_view text);
 };
 
-// Fields left out of a descriptor's initialiser take these defaults: no
-// wording-A extras, no option check, no batch forms, no docstring bodies.
+// Fields left out of a descriptor's initialiser take these defaults: the
+// second wording without extras, no option check, a min_data that counts its
+// options, no batch forms, no docstring bodies.
+// The names, record and counts come from the indicator table (from_table),
+// the entry points from the indicator's Core (glue::descriptor, which does both).
 struct Descriptor {
-  // Names.
-  const char* name;        // short name: submodule name
-  const char* class_name;  // state class name
-  const IndicatorInfo* info;
+  // Names: those of the indicator table's row (from_table below).
+  const char* name = nullptr;        // short name: submodule name
+  const char* class_name = nullptr;  // state class name
+  const IndicatorInfo* info = nullptr;
 
   // Messages.
-  Wording wording;
+  Wording wording = Wording::B;
   const char* label = nullptr;                 // wording A: NAME in the messages
   const char* calc_error = nullptr;            // wording A: calculation error of `indicator`, "{}" = display text
   ErrorKind calc_error_kind = ErrorKind::Runtime;  // wording A: its exception type
@@ -96,25 +99,25 @@ struct Descriptor {
   // pass, else the ValueError message.
   const char* (*check_options)(std::span<const double> options) = nullptr;
 
-  // Shapes.
-  std::size_t n_inputs;
-  std::size_t n_options;
+  // Shapes: the lengths of the record's inputs and options.
+  std::size_t n_inputs = 0;
+  std::size_t n_options = 0;
 
   // min_data.
-  MinDataForm min_data_form;
+  MinDataForm min_data_form = MinDataForm::Counted;
   std::size_t min_data_reads = 0;                // Reading form: how many options the rule reads
   const char* min_data_count_message = nullptr;  // Counted form: replacement of the standard message
-  std::uint64_t (*min_data)(std::span<const double> options);
+  std::uint64_t (*min_data)(std::span<const double> options) = nullptr;
   // Added to the rule's count exactly, without wrapping, for submodules whose
   // answer for a saturated period lies past the largest count.
   unsigned min_data_plus = 0;
 
   // Which functions exist and how they are called.
-  IndicatorFn indicator;
+  IndicatorFn indicator = nullptr;
   ByAssetsFn by_assets = nullptr;    // nullptr: no simd_by_assets
   ByOptionsFn by_options = nullptr;  // nullptr: no simd_by_options
   bool by_assets_flags_required = false;  // simd_by_assets(inputs, options, optional_outputs)
-  const StateOps* ops;
+  const StateOps* ops = nullptr;
 
   // Docstring bodies (after the text signature); nullptr or "" for none.
   const char* doc_indicator = nullptr;
@@ -133,6 +136,31 @@ struct Descriptor {
   // `indicator` counts the options before the input arrays.
   bool options_counted_first = false;
 };
+
+// One row of the indicator table (src/python/metadata.json). The build
+// generates one constant per indicator, `metadata::<name>` in "metadata.hpp".
+// Its fields are constants, safe to read while other files' statics are still
+// being built; `info` points to a record built at start-up like any other.
+struct TableRow {
+  const char* name;
+  const char* class_name;
+  const char* full_name;
+  std::size_t n_inputs;
+  std::size_t n_options;
+  const char* inputs;  // the input names as docstrings list them: "high, low, close"
+  const IndicatorInfo* info;
+};
+
+// `d` with its names, description record and counts taken from the table, so
+// that a descriptor spells out only what is its own.
+inline Descriptor from_table(const TableRow& row, Descriptor d) {
+  d.name = row.name;
+  d.class_name = row.class_name;
+  d.info = row.info;
+  d.n_inputs = row.n_inputs;
+  d.n_options = row.n_options;
+  return d;
+}
 
 // The first wording's most common option check: the period (the first option)
 // below 1. NaN passes here and is refused by the core.

@@ -11,10 +11,13 @@
 //     template <std::size_t N> static auto by_options(...);  // optional
 //   };
 #include <array>
+#include <string>
 #include <utility>
 
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "common.hpp"
+#include "fault.hpp"
 #include "json/json.hpp"
 
 namespace orvik::python::binding::glue {
@@ -111,6 +114,100 @@ const StateOps* state_ops() {
       },
   };
   return &ops;
+}
+
+template <class Core>
+concept HasByAssets = requires(const std::array<indicator_types::Inputs<Core::kInputs>, 2>& assets,
+                               const std::array<double, Core::kOptions>& options, OptionalOutputs flags) {
+  Core::template by_assets<2>(assets, options, flags);
+};
+
+template <class Core>
+concept HasByOptions = requires(const indicator_types::Inputs<Core::kInputs>& inputs,
+                                const std::array<std::array<double, Core::kOptions>, 2>& sets, OptionalOutputs flags) {
+  Core::template by_options<2>(inputs, sets, flags);
+};
+
+// The descriptor of the submodule whose table row is `Row` and whose entry
+// points `Core` names: the row gives the names, description record and counts,
+// the Core `indicator`, each batch form it has and the state's operations.
+// The Core's counts must be its row's.
+template <const TableRow& Row, class Core>
+Descriptor descriptor(Descriptor d) {
+  static_assert(Row.n_inputs == Core::kInputs && Row.n_options == Core::kOptions,
+                "the Core's input or option count differs from its row in the indicator table");
+  d = from_table(Row, d);
+  d.indicator = indicator<Core>;
+  if constexpr (HasByAssets<Core>) d.by_assets = by_assets<Core>;
+  if constexpr (HasByOptions<Core>) d.by_options = by_options<Core>;
+  d.ops = state_ops<typename Core::State, Core::kInputs>();
+  return d;
+}
+
+// The start of a descriptor that spells out its names and description record
+// instead of taking its row of the indicator table, as the descriptors written
+// before the table do: those names, the Core's counts, `indicator` and the
+// state's operations. The shapes keep overloads of this form for them.
+template <class Core>
+Descriptor spelled_out(const char* name, const char* class_name, const IndicatorInfo* info) {
+  Descriptor d{};
+  d.name = name;
+  d.class_name = class_name;
+  d.info = info;
+  d.n_inputs = Core::kInputs;
+  d.n_options = Core::kOptions;
+  d.indicator = indicator<Core>;
+  d.ops = state_ops<typename Core::State, Core::kInputs>();
+  return d;
+}
+
+// The first wording as the submodules that name themselves in every message
+// give it (sma, ema, atr, bbands, keltnerchannel, …): "<label> calculation
+// error: {}", a min_data that counts its options, and a state class with
+// get_info ("<label> State - internal state for <full name>"), a class
+// docstring ("<label> State wrapper for Python") and the representation
+// "<Class>(internal)". With the standard method docstrings, info and min_data
+// say "Get <label> info" and "Get minimum data required". A class docstring or
+// get_info text the descriptor gives is kept.
+template <const TableRow& Row, class Core>
+Descriptor labelled(Descriptor d) {
+  ORVIK_ASSERT(d.label != nullptr, "a first-wording descriptor names its label");
+  const std::string label = d.label;
+  d.wording = Wording::A;
+  d.calc_error = docs::keep(label + " calculation error: {}");
+  d.min_data_form = MinDataForm::Counted;
+  if (!d.class_doc) d.class_doc = docs::keep(label + " State wrapper for Python");
+  if (!d.get_info_text) d.get_info_text = docs::keep(label + " State - internal state for " + Row.full_name);
+  d.repr_text = docs::keep(std::string(Row.class_name) + "(internal)");
+  if (d.method_docs) {
+    d.doc_info = docs::keep("Get " + label + " info");
+    d.doc_min_data = "Get minimum data required";
+  }
+  return descriptor<Row, Core>(d);
+}
+
+// The first wording as the oscillator submodules give it (adx, cci, willr,
+// …): "Calculation error: {}" as a ValueError, the options counted before the
+// input arrays and by min_data, "Get <label> indicator information" and "Get
+// minimum data length required for <label> calculation", the class docstring
+// "<label> State wrapper for Python", get_info "<label> State - internal state
+// for <full name>" unless the descriptor gives it, and the standard method
+// docstrings.
+template <const TableRow& Row, class Core>
+Descriptor oscillator(Descriptor d) {
+  ORVIK_ASSERT(d.label != nullptr, "a first-wording descriptor names its label");
+  const std::string label = d.label;
+  d.wording = Wording::A;
+  d.calc_error = "Calculation error: {}";
+  d.calc_error_kind = ErrorKind::Value;
+  d.min_data_form = MinDataForm::Counted;
+  d.doc_info = docs::keep("Get " + label + " indicator information");
+  d.doc_min_data = docs::keep("Get minimum data length required for " + label + " calculation");
+  d.class_doc = docs::keep(label + " State wrapper for Python");
+  if (!d.get_info_text) d.get_info_text = docs::keep(label + " State - internal state for " + Row.full_name);
+  d.method_docs = true;
+  d.options_counted_first = true;
+  return descriptor<Row, Core>(d);
 }
 
 }  // namespace orvik::python::binding::glue

@@ -3,6 +3,7 @@
 #include "binding/glue.hpp"
 #include "indicators/adaptivemsw.hpp"
 #include "indicators/simd_indicators/by_asset/adaptivemsw.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::adaptivemsw {
 
@@ -14,32 +15,10 @@ struct Core {
   ORVIK_PY_CORE_BY_ASSETS(adaptivemsw)
 };
 
-const IndicatorInfo kInfo = {
-    "adaptivemsw",
-    "Adaptive MESA Sine Wave",
-    types::IndicatorType::Cycle,
-    {"real"},
-    {},
-    {"sine", "lead_sine"},
-    {"dc_period"},
-    {{"adaptivemsw", "Adaptive MESA Sine Wave", {"sine", "lead_sine"}, nullptr, types::DisplayType::Indicator},
-     {"adaptivemsw_dc_period", "Adaptive MSW Dominant Cycle Period", {"dc_period"}, nullptr,
-      types::DisplayType::Indicator}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "adaptivemsw",
-    .class_name = "AdaptivemswState",
-    .info = &kInfo,
-    .wording = Wording::B,
-    .n_inputs = 1,
-    .n_options = 0,
+const Descriptor kDescriptor = glue::descriptor<metadata::adaptivemsw, Core>({
     .min_data_form = MinDataForm::Constant,
     .min_data = [](std::span<const double>) { return core::min_data(); },
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
-};
+});
 
 int register_adaptivemsw_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

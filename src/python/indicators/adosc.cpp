@@ -1,9 +1,11 @@
 // Python submodule `adosc`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/adosc.hpp"
 #include "indicators/simd_indicators/by_asset/adosc.hpp"
 #include "indicators/simd_indicators/by_option/adosc.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::adosc {
 
@@ -12,82 +14,32 @@ using namespace binding;
 
 ORVIK_PY_CORE(adosc, 4, 2);
 
-const IndicatorInfo kInfo = {
-    "adosc",
-    "Accumulation/Distribution Oscillator (Chaikin Oscillator)",
-    types::IndicatorType::Volume,
-    {"high", "low", "close", "volume"},
-    {"short_period", "long_period"},
-    {"adosc"},
-    {"short_ema", "long_ema", "ad"},
-    {{"adosc", "ADOSC", {"adosc"}, nullptr, types::DisplayType::Indicator},
-     {"Accumulation/Distribution", "AD EMAs", {"short_ema", "long_ema", "ad"}, nullptr,
-      types::DisplayType::Indicator}},
-};
-
 // Reads the long period alone; the short one and any further values are not read.
 std::uint64_t min_data(std::span<const double> options) { return core::min_data(common::to_count(options[1])); }
 
-const Descriptor kDescriptor = {
-    .name = "adosc",
-    .class_name = "AdoscState",
-    .info = &kInfo,
-    .wording = Wording::B,
-    .n_inputs = 4,
-    .n_options = 2,
+const Descriptor kDescriptor = glue::descriptor<metadata::adosc, Core>({
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 2,
     .min_data = min_data,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 4>(),
-    .doc_by_assets =
-        "Calculate ADOSC (Chaikin A/D Oscillator) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "The Chaikin Oscillator applies a short and a long exponential moving average to the\n"
-        "Accumulation/Distribution Line and takes their difference, which oscillates around zero.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [high, low, close, volume] arrays\n"
-        "- options: Vector with 2 options [short_period, long_period]\n"
-        "- optional_outputs: Optional list of booleans selecting additional outputs [short_ema, long_ema, ad]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: Vector of ADOSC results (plus the selected optional outputs) for each asset\n"
-        "  - states: Vector of AdoscState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "The inputs parameter should be structured as:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [high_asset1, low_asset1, close_asset1, volume_asset1],  # Asset 1\n"
-        "    [high_asset2, low_asset2, close_asset2, volume_asset2],  # Asset 2\n"
-        "    # ... more assets\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "rng = np.random.default_rng(0)\n"
-        "assets = []\n"
-        "for _ in range(4):\n"
-        "    close = 100.0 + np.cumsum(rng.normal(0.0, 1.0, 50))\n"
-        "    volume = rng.uniform(1e3, 1e4, 50)\n"
-        "    assets.append([close + 0.5, close - 0.5, close, volume])\n"
-        "outputs, states = ov.indicators.adosc.simd_by_assets(assets, [3.0, 10.0], None)\n"
-        "# outputs[i] and states[i] belong to asset i + 1\n"
-        "```\n"
-        "\n"
-        "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-        "For other numbers of assets, use the regular indicator function for each asset individually.",
+    .doc_by_assets = docs::by_assets(metadata::adosc, {
+        .title = "ADOSC (Chaikin A/D Oscillator)",
+        .about =
+            "The Chaikin Oscillator applies a short and a long exponential moving average to the\n"
+            "Accumulation/Distribution Line and takes their difference, which oscillates around zero.",
+        .options = "Vector with 2 options [short_period, long_period]",
+        .optional_outputs = "Optional list of booleans selecting additional outputs [short_ema, long_ema, ad]",
+        .outputs = "Vector of ADOSC results (plus the selected optional outputs) for each asset",
+        .layout = docs::Layout::Suffixed,
+        .example =
+            "rng = np.random.default_rng(0)\n"
+            "assets = []\n"
+            "for _ in range(4):\n"
+            "    close = 100.0 + np.cumsum(rng.normal(0.0, 1.0, 50))\n"
+            "    volume = rng.uniform(1e3, 1e4, 50)\n"
+            "    assets.append([close + 0.5, close - 0.5, close, volume])\n"
+            "outputs, states = ov.indicators.adosc.simd_by_assets(assets, [3.0, 10.0], None)\n"
+            "# outputs[i] and states[i] belong to asset i + 1\n",
+    }),
     .doc_by_options =
         "Calculate ADOSC (Chaikin A/D Oscillator) for a single asset with multiple options using SIMD\n"
         "\n"
@@ -102,7 +54,7 @@ const Descriptor kDescriptor = {
         "  - states: Vector of AdoscState objects, one per option set\n"
         "\n"
         "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 option sets).",
-};
+});
 
 int register_adosc_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

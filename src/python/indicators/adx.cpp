@@ -1,9 +1,11 @@
 // Python submodule `adx`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/adx.hpp"
 #include "indicators/simd_indicators/by_asset/adx.hpp"
 #include "indicators/simd_indicators/by_option/adx.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::adx {
 
@@ -12,100 +14,38 @@ using namespace binding;
 
 ORVIK_PY_CORE(adx, 3, 1);
 
-const IndicatorInfo kInfo = {
-    "adx", "Average Directional Index", types::IndicatorType::Trend, {"high", "low", "close"}, {"period"}, {"adx"},
-    {"dx", "atr", "tr"},
-    {{"adx_dx", "Directional Index", {"adx", "dx"}, nullptr, types::DisplayType::Indicator},
-     {"true_range", "True Range", {"atr", "tr"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "adx",
-    .class_name = "AdxState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::adx, Core>({
     .label = "ADX",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 3,
-    .n_options = 1,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 3>(),
-    .doc_indicator =
-        "Calculate ADX (Average Directional Index)\n"
-        "\n"
-        "ADX measures the strength of a trend, regardless of its direction.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: [high, low, close] arrays\n"
-        "- options: [period]\n"
-        "- optional_outputs: Optional list of booleans selecting [dx, atr, tr]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state): outputs is [adx_line] plus the selected optional outputs,\n"
-        "  state an AdxState for continuing calculations",
-    .doc_info = "Get ADX indicator information",
-    .doc_min_data = "Get minimum data length required for ADX calculation",
-    .doc_by_assets =
-        "Calculate ADX (Average Directional Index) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "ADX measures the strength of a trend, regardless of its direction. It ranges from 0 to 100,\n"
-        "and higher values indicate stronger trends.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [high, low, close] arrays\n"
-        "- options: Vector containing [period] for the ADX calculation\n"
-        "- optional_outputs: Optional list of booleans for additional outputs [dx, atr, tr]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: [adx] plus the selected optional outputs for each asset\n"
-        "  - states: AdxState objects for continuing calculations, one per asset\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [high, low, close],  # Asset 1\n"
-        "    [high, low, close],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "high = np.linspace(10.0, 12.0, 20)\n"
-        "low = high - 1.0\n"
-        "close = high - 0.5\n"
-        "assets = [[high, low, close]] * 4\n"
-        "outputs, states = ov.indicators.adx.simd_by_assets(assets, [14.0], None)\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
-    .class_doc = "ADX State wrapper for Python",
-    .get_info_text = "ADX State - internal state for Average Directional Index",
-    .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [high, low, close]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays [adx] + optional outputs [dx, atr, tr]",
-    .options_counted_first = true,
-};
+    .doc_indicator = docs::calculate({
+        .title = "ADX (Average Directional Index)",
+        .about = "ADX measures the strength of a trend, regardless of its direction.",
+        .inputs = "[high, low, close] arrays",
+        .options = "[period]",
+        .optional_outputs = "Optional list of booleans selecting [dx, atr, tr]",
+        .returns =
+            "Tuple of (outputs, state): outputs is [adx_line] plus the selected optional outputs,\n"
+            "  state an AdxState for continuing calculations",
+    }),
+    .doc_by_assets = docs::by_assets(metadata::adx, {
+        .title = "ADX (Average Directional Index)",
+        .about =
+            "ADX measures the strength of a trend, regardless of its direction. It ranges from 0 to 100,\n"
+            "and higher values indicate stronger trends.",
+        .options = "Vector containing [period] for the ADX calculation",
+        .optional_outputs = "Optional list of booleans for additional outputs [dx, atr, tr]",
+        .outputs = "[adx] plus the selected optional outputs for each asset",
+        .states = docs::States::PerAsset,
+        .example =
+            "high = np.linspace(10.0, 12.0, 20)\n"
+            "low = high - 1.0\n"
+            "close = high - 0.5\n"
+            "assets = [[high, low, close]] * 4\n"
+            "outputs, states = ov.indicators.adx.simd_by_assets(assets, [14.0], None)\n",
+        .note = docs::Note::Short,
+    }),
+    .doc_batch = docs::batch(metadata::adx, "[adx] + optional outputs [dx, atr, tr]"),
+});
 
 int register_adx_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

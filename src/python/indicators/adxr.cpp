@@ -1,8 +1,9 @@
 // Python submodule `adxr`.
 #include "indicators/adxr.hpp"
-#include "indicators/directional.hpp"
 #include "indicators/simd_indicators/by_asset/adxr.hpp"
 #include "indicators/simd_indicators/by_option/adxr.hpp"
+#include "indicators/window_difference.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::adxr {
 
@@ -11,23 +12,14 @@ using namespace binding;
 
 ORVIK_PY_CORE(adxr, 3, 1);
 
-const IndicatorInfo kInfo = {
-    "adxr", "Average Directional Movement Rating", types::IndicatorType::Trend, {"high", "low", "close"},
-    {"period"}, {"adxr"}, {"adx", "dx", "atr", "tr"},
-    {{"adxr_adx_dx", "Directional Index", {"adxr", "adx", "dx"}, nullptr, types::DisplayType::Indicator},
-     {"true_range", "True Range", {"atr", "tr"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const std::string kDocByAssets = directional::doc_by_assets({
-    "ADXR", "Average Directional Index Rating",
+const char* const kDocByAssets = window_difference::directional_by_assets(
+    metadata::adxr, "ADXR", "Average Directional Index Rating",
     "The Average Directional Index Rating (ADXR) is a smoothed version of ADX that provides\n"
     "a steadier reading of trend strength by averaging the current ADX with the ADX of\n"
     "period - 1 bars before.",
-    "high, low, close", "adxr", "AdxrState", "adxr", "[high, low, close]",
-});
+    "adxr");
 
-const Descriptor kDescriptor = window_difference::second_wording<Core, core::min_data>(
-    {"adxr", "AdxrState", "ADXR", &kInfo}, kDocByAssets.c_str());
+const Descriptor kDescriptor = window_difference::second_wording<metadata::adxr, Core, core::min_data>("ADXR", kDocByAssets);
 
 int register_adxr_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

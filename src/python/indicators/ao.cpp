@@ -1,7 +1,9 @@
 // Python submodule `ao`.
+#include "binding/docs.hpp"
 #include "indicators/ao.hpp"
 #include "indicators/extremes_and_transforms.hpp"
 #include "indicators/simd_indicators/by_asset/ao.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::ao {
 
@@ -13,67 +15,28 @@ struct Core {
   ORVIK_PY_CORE_BY_ASSETS(ao)
 };
 
-const IndicatorInfo kInfo = {
-    "ao",
-    "Awesome Oscillator",
-    types::IndicatorType::Momentum,
-    {"high", "low"},
-    {},
-    {"ao"},
-    {"short_sma", "long_sma", "medprice"},
-    {{"ao", "AO", {"ao"}, nullptr, types::DisplayType::Indicator},
-     {"short_sma_long_sma_medprice", "Median Price", {"short_sma", "long_sma", "medprice"}, nullptr,
-      types::DisplayType::Overlay}},
-};
-
 Descriptor descriptor() {
-  Descriptor d = extremes_and_transforms::second_wording<Core>({"ao", "AoState", "AO", &kInfo});
+  Descriptor d = extremes_and_transforms::second_wording<metadata::ao, Core>("AO");
   d.min_data_form = MinDataForm::Constant;
   d.min_data = [](std::span<const double>) { return core::min_data(); };
-  d.by_assets = glue::by_assets<Core>;
-  d.doc_by_assets =
-      "Calculate AO (Awesome Oscillator) for multiple assets using SIMD operations\n"
-      "\n"
-      "This function processes multiple assets simultaneously for improved performance\n"
-      "using SIMD (Single Instruction, Multiple Data) operations.\n"
-      "\n"
-      "The Awesome Oscillator is the difference between the 5-bar and the 34-bar simple\n"
-      "moving averages of the midpoint price (high + low) / 2.\n"
-      "\n"
-      "Parameters:\n"
-      "- inputs: Vector of asset inputs, where each asset contains [high, low] arrays\n"
-      "- options: Empty vector (AO requires no options)\n"
-      "- optional_outputs: Optional list of booleans for additional outputs [short_sma, long_sma, medprice]\n"
-      "\n"
-      "Returns:\n"
-      "- Tuple of (outputs, states) where:\n"
-      "  - outputs: [ao] plus the selected optional outputs for each asset\n"
-      "  - states: AoState objects for continuing calculations\n"
-      "\n"
-      "Input Structure:\n"
-      "```\n"
-      "inputs = [\n"
-      "    [high, low],  # Asset 1\n"
-      "    [high, low],  # Asset 2\n"
-      "    ...\n"
-      "]\n"
-      "```\n"
-      "\n"
-      "Example:\n"
-      "```python\n"
-      "import numpy as np\n"
-      "import orvik as ov\n"
-      "\n"
-      "def asset(start):\n"
-      "    mid = np.linspace(start, start + 10.0, 40)  # at least 35 bars\n"
-      "    return [mid + 1.0, mid - 1.0]\n"
-      "\n"
-      "assets = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
-      "outputs, states = ov.indicators.ao.simd_by_assets(assets, [], None)\n"
-      "```\n"
-      "\n"
-      "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-      "use the regular indicator function for each asset individually.";
+  d.doc_by_assets = docs::by_assets(metadata::ao, {
+      .title = "AO (Awesome Oscillator)",
+      .about =
+          "The Awesome Oscillator is the difference between the 5-bar and the 34-bar simple\n"
+          "moving averages of the midpoint price (high + low) / 2.",
+      .options = "Empty vector (AO requires no options)",
+      .optional_outputs = "Optional list of booleans for additional outputs [short_sma, long_sma, medprice]",
+      .outputs = "[ao] plus the selected optional outputs for each asset",
+      .states = docs::States::Objects,
+      .example =
+          "def asset(start):\n"
+          "    mid = np.linspace(start, start + 10.0, 40)  # at least 35 bars\n"
+          "    return [mid + 1.0, mid - 1.0]\n"
+          "\n"
+          "assets = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
+          "outputs, states = ov.indicators.ao.simd_by_assets(assets, [], None)\n",
+      .note = docs::Note::Short,
+  });
   return d;
 }
 

@@ -1,9 +1,11 @@
 // Python submodule `apo`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/apo.hpp"
 #include "indicators/simd_indicators/by_asset/apo.hpp"
 #include "indicators/simd_indicators/by_option/apo.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::apo {
 
@@ -12,76 +14,34 @@ using namespace binding;
 
 ORVIK_PY_CORE(apo, 1, 2);
 
-const IndicatorInfo kInfo = {
-    "apo", "Absolute Price Oscillator", types::IndicatorType::Momentum, {"close"}, {"short_period", "long_period"},
-    {"apo"}, {"short_ema", "long_ema"},
-    {{"apo", "APO", {"apo"}, nullptr, types::DisplayType::Indicator},
-     {"short_ema_long_ema", "EMA", {"short_ema", "long_ema"}, nullptr, types::DisplayType::Overlay}},
-};
-
 // Reads the long period alone; the short one and any further values are not read.
 std::uint64_t min_data(std::span<const double> options) { return core::min_data(common::to_count(options[1])); }
 
-const Descriptor kDescriptor = {
-    .name = "apo",
-    .class_name = "ApoState",
-    .info = &kInfo,
-    .wording = Wording::B,
-    .n_inputs = 1,
-    .n_options = 2,
+const Descriptor kDescriptor = glue::descriptor<metadata::apo, Core>({
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 2,
     .min_data = min_data,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
-    .doc_by_assets =
-        "Calculate APO (Absolute Price Oscillator) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "The Absolute Price Oscillator is the difference between a fast and a slow exponential\n"
-        "moving average of the price, expressed as an absolute value rather than a percentage.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [close] arrays\n"
-        "- options: Vector containing [short_period, long_period], the fast and slow periods\n"
-        "- optional_outputs: Optional list of booleans selecting [short_ema, long_ema]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: APO results for each asset (one oscillator line per asset)\n"
-        "  - states: ApoState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [close],  # Asset 1\n"
-        "    [close],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "assets = [\n"
-        "    [np.linspace(100.0, 110.0, 30)],\n"
-        "    [np.linspace(50.0, 45.0, 30)],\n"
-        "    [np.linspace(20.0, 25.0, 30)],\n"
-        "    [np.linspace(75.0, 80.0, 30)],\n"
-        "]\n"
-        "options = [12.0, 26.0]  # short and long periods\n"
-        "outputs, states = ov.indicators.apo.simd_by_assets(assets, options, None)\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
-};
+    .doc_by_assets = docs::by_assets(metadata::apo, {
+        .title = "APO (Absolute Price Oscillator)",
+        .about =
+            "The Absolute Price Oscillator is the difference between a fast and a slow exponential\n"
+            "moving average of the price, expressed as an absolute value rather than a percentage.",
+        .options = "Vector containing [short_period, long_period], the fast and slow periods",
+        .optional_outputs = "Optional list of booleans selecting [short_ema, long_ema]",
+        .outputs = "APO results for each asset (one oscillator line per asset)",
+        .states = docs::States::Objects,
+        .example =
+            "assets = [\n"
+            "    [np.linspace(100.0, 110.0, 30)],\n"
+            "    [np.linspace(50.0, 45.0, 30)],\n"
+            "    [np.linspace(20.0, 25.0, 30)],\n"
+            "    [np.linspace(75.0, 80.0, 30)],\n"
+            "]\n"
+            "options = [12.0, 26.0]  # short and long periods\n"
+            "outputs, states = ov.indicators.apo.simd_by_assets(assets, options, None)\n",
+        .note = docs::Note::Short,
+    }),
+});
 
 int register_apo_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,11 +1,12 @@
 // Python submodule `aroon`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "common.hpp"
-#include "indicators/aroon_docs.hpp"
 #include "indicators/aroon.hpp"
 #include "indicators/simd_indicators/by_asset/aroon.hpp"
 #include "indicators/simd_indicators/by_option/aroon.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::aroon {
 
@@ -13,64 +14,44 @@ using namespace binding;
 
 ORVIK_PY_CORE(aroon, 2, 1);
 
-const IndicatorInfo kInfo = {
-    "aroon", "Aroon", types::IndicatorType::Trend, {"high", "low"}, {"period"}, {"aroon_down", "aroon_up"}, {},
-    {{"aroon", "AROON", {"aroon_down", "aroon_up"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "aroon",
-    .class_name = "AroonState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::aroon, Core>({
     .label = "AROON",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 2,
-    .n_options = 1,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.
     .min_data = [](std::span<const double> o) { return common::to_count(o[0]); },
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 2>(),
-    .doc_indicator =
-        "Calculate AROON (Aroon Trend Indicator)\n"
-        "\n"
-        "The Aroon indicator identifies trend changes and the strength of a trend. It consists of\n"
-        "two lines, Aroon Up and Aroon Down, which move between 0 and 100.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: List of NumPy arrays [high, low]\n"
-        "- options: List containing [period]\n"
-        "- optional_outputs: Optional list of booleans for additional outputs (none available)\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state) where outputs is [aroon_down, aroon_up]",
-    .doc_info = "Get AROON indicator information",
-    .doc_min_data = "Get minimum data length required for AROON calculation",
-    .doc_by_assets = ORVIK_AROON_BY_ASSETS_DOC(
-        "AROON (Aroon Trend Indicator)",
-        "Aroon Up and Aroon Down move between 0 and 100: values near 100 show a strong trend\n"
-        "(a recent extreme), values near 0 a weak one.\n\n",
-        "(none available for AROON)", "[aroon_down, aroon_up] for each asset", "AroonState", "aroon",
-        "outputs[i] == [aroon_down, aroon_up] and states[i] belong to asset i + 1"),
-    .class_doc = "AROON State wrapper for Python",
+    .doc_indicator = docs::calculate({
+        .title = "AROON (Aroon Trend Indicator)",
+        .about =
+            "The Aroon indicator identifies trend changes and the strength of a trend. It consists of\n"
+            "two lines, Aroon Up and Aroon Down, which move between 0 and 100.",
+        .inputs = "List of NumPy arrays [high, low]",
+        .options = "List containing [period]",
+        .optional_outputs = "Optional list of booleans for additional outputs (none available)",
+        .returns = "Tuple of (outputs, state) where outputs is [aroon_down, aroon_up]",
+    }),
+    .doc_by_assets = docs::by_assets(metadata::aroon, {
+        .title = "AROON (Aroon Trend Indicator)",
+        .about =
+            "Aroon Up and Aroon Down move between 0 and 100: values near 100 show a strong trend\n"
+            "(a recent extreme), values near 0 a weak one.",
+        .options = "Vector containing [period]",
+        .optional_outputs = "Optional list of booleans for additional outputs (none available for AROON)",
+        .outputs = "[aroon_down, aroon_up] for each asset",
+        .states = docs::States::Objects,
+        .example =
+            "def asset(start):\n"
+            "    high = np.linspace(start, start + 10.0, 20)\n"
+            "    return [high, high - 1.0]\n"
+            "\n"
+            "assets = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
+            "options = [14.0]  # period\n"
+            "outputs, states = ov.indicators.aroon.simd_by_assets(assets, options, None)\n"
+            "# outputs[i] == [aroon_down, aroon_up] and states[i] belong to asset i + 1\n",
+        .note = docs::Note::Short,
+    }),
     .get_info_text = "AROON State - internal state for Aroon Trend Indicator",
-    .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [high, low]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays [aroon_down, aroon_up]",
-    .options_counted_first = true,
-};
+    .doc_batch = docs::batch(metadata::aroon, "[aroon_down, aroon_up]"),
+});
 
 int register_aroon_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

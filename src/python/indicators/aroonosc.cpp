@@ -1,9 +1,10 @@
 // Python submodule `aroonosc`.
-#include "indicators/aroon_docs.hpp"
+#include "binding/docs.hpp"
 #include "indicators/aroonosc.hpp"
 #include "indicators/linear_regression.hpp"
 #include "indicators/simd_indicators/by_asset/aroonosc.hpp"
 #include "indicators/simd_indicators/by_option/aroonosc.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::aroonosc {
 
@@ -11,24 +12,31 @@ using namespace binding;
 
 ORVIK_PY_CORE(aroonosc, 2, 1);
 
-const IndicatorInfo kInfo = {
-    "aroonosc", "Aroon Oscillator", types::IndicatorType::Trend, {"high", "low"}, {"period"}, {"aroonosc"},
-    {"aroon_down", "aroon_up"},
-    {{"aroonosc", "AROONOSC", {"aroonosc"}, nullptr, types::DisplayType::Indicator},
-     {"aroon_down_aroon_up", "Aroon", {"aroon_down", "aroon_up"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // The regression submodules' shape (second wording, min_data reading the
 // period and adding its one bar exactly), with a simd_by_assets docstring.
 const Descriptor kDescriptor = [] {
-  Descriptor d = linear_regression::descriptor<Core, 1>("aroonosc", "AroonoscState", &kInfo);
-  d.doc_by_assets = ORVIK_AROON_BY_ASSETS_DOC(
-      "AROONOSC (Aroon Oscillator)",
-      "The Aroon Oscillator is the difference between Aroon Up and Aroon Down. It moves\n"
-      "between -100 and +100: positive values indicate upward momentum, negative values\n"
-      "downward momentum.\n\n",
-      "[aroon_down, aroon_up]", "for each asset its output arrays, the oscillator first",
-      "AroonoscState", "aroonosc", "outputs[i] == [aroonosc] and states[i] belong to asset i + 1");
+  Descriptor d = linear_regression::descriptor<metadata::aroonosc, Core, 1>();
+  d.doc_by_assets = docs::by_assets(metadata::aroonosc, {
+      .title = "AROONOSC (Aroon Oscillator)",
+      .about =
+          "The Aroon Oscillator is the difference between Aroon Up and Aroon Down. It moves\n"
+          "between -100 and +100: positive values indicate upward momentum, negative values\n"
+          "downward momentum.",
+      .options = "Vector containing [period]",
+      .optional_outputs = "Optional list of booleans for additional outputs [aroon_down, aroon_up]",
+      .outputs = "for each asset its output arrays, the oscillator first",
+      .states = docs::States::Objects,
+      .example =
+          "def asset(start):\n"
+          "    high = np.linspace(start, start + 10.0, 20)\n"
+          "    return [high, high - 1.0]\n"
+          "\n"
+          "assets = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
+          "options = [14.0]  # period\n"
+          "outputs, states = ov.indicators.aroonosc.simd_by_assets(assets, options, None)\n"
+          "# outputs[i] == [aroonosc] and states[i] belong to asset i + 1\n",
+      .note = docs::Note::Short,
+  });
   return d;
 }();
 

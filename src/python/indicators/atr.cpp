@@ -2,10 +2,12 @@
 #include <functional>
 
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/atr.hpp"
 #include "indicators/simd_indicators/by_asset/atr.hpp"
 #include "indicators/simd_indicators/by_option/atr.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::atr {
 
@@ -14,85 +16,37 @@ using namespace binding;
 
 ORVIK_PY_CORE(atr, 3, 1);
 
-const IndicatorInfo kInfo = {
-    "atr", "Average True Range", types::IndicatorType::Volatility, {"high", "low", "close"}, {"period"}, {"atr"},
-    {"tr"}, {{"atr_tr", "True Range", {"atr", "tr"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "atr",
-    .class_name = "AtrState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::atr, Core>({
     .label = "ATR",
-    .calc_error = "ATR calculation error: {}",
     .check_options = period_below_one,
-    .n_inputs = 3,
-    .n_options = 1,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 3>(),
-    .doc_indicator =
-        "Average True Range - returns (outputs, state) tuple, mirroring the core library's entry\n"
-        "indicators::atr::indicator(const Inputs<3>& inputs, const std::array<double, 1>& options, OptionalOutputs flags)\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for ATR: [high, low, close] arrays)\n"
-        "    options: Array of options (for ATR: just the period)\n"
-        "    optional_outputs: Optional array of booleans for selecting outputs (None for all)\n"
-        "\n"
-        "Returns:\n"
-        "    Tuple of (outputs, state) where:\n"
-        "    - outputs: List of arrays (ATR has 1-2 outputs: [atr] or [atr, tr])\n"
-        "    - state: AtrState for continuing calculations\n"
-        "\n"
-        "Example:\n"
-        "    >>> import numpy as np\n"
-        "    >>> high = np.array([10.5, 11.0, 11.2, 10.9, 11.4])\n"
-        "    >>> low = np.array([9.8, 10.1, 10.4, 10.2, 10.6])\n"
-        "    >>> close = np.array([10.2, 10.8, 10.6, 10.7, 11.1])\n"
-        "    >>> inputs = [high, low, close]  # ATR takes 3 input arrays\n"
-        "    >>> options = [14.0]  # period = 14\n"
-        "    >>> outputs, state = indicator(inputs, options, None)\n",
-    .doc_info = "Get ATR info",
-    .doc_min_data = "Get minimum data required",
-    .doc_by_assets =
-        "Calculate ATR for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs for ATR calculation\n"
-        "- options: Vector of options for ATR calculation\n"
-        "- optional_outputs: Optional list of booleans for additional outputs\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: Vector of ATR results for each asset\n"
-        "  - states: Vector of AtrState objects for continuing calculations\n"
-        "\n"
-        "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-        "For other numbers of assets, use the regular indicator function for each asset individually.",
-    .class_doc = "ATR State wrapper for Python",
-    .get_info_text = "ATR State - internal state for Average True Range",
-    .repr_text = "AtrState(internal)",
+    .doc_indicator = docs::returning(metadata::atr, {
+        .inputs = "Array of input arrays (for ATR: [high, low, close] arrays)",
+        .options = "Array of options (for ATR: just the period)",
+        .optional_outputs = "Optional array of booleans for selecting outputs (None for all)",
+        .outputs = "List of arrays (ATR has 1-2 outputs: [atr] or [atr, tr])",
+        .example =
+            "    >>> high = np.array([10.5, 11.0, 11.2, 10.9, 11.4])\n"
+            "    >>> low = np.array([9.8, 10.1, 10.4, 10.2, 10.6])\n"
+            "    >>> close = np.array([10.2, 10.8, 10.6, 10.7, 11.1])\n"
+            "    >>> inputs = [high, low, close]  # ATR takes 3 input arrays\n"
+            "    >>> options = [14.0]  # period = 14\n"
+            "    >>> outputs, state = indicator(inputs, options, None)\n",
+    }),
+    .doc_by_assets = docs::by_assets(metadata::atr, {
+        .title = "ATR",
+        .inputs = "Vector of asset inputs for ATR calculation",
+        .options = "Vector of options for ATR calculation",
+        .optional_outputs = "Optional list of booleans for additional outputs",
+        .outputs = "Vector of ATR results for each asset",
+        .layout = docs::Layout::None,
+    }),
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for ATR: [high, low, close] arrays)\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays (for ATR: [atr] or [atr, tr] if optional outputs enabled)",
-};
+    .doc_batch = docs::batch(metadata::atr, "(for ATR: [atr] or [atr, tr] if optional outputs enabled)",
+        "(for ATR: [high, low, close] arrays)"),
+});
 
 int register_atr_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,69 +1,38 @@
 // Python submodule `avgprice`.
-#include "indicators/extremes_and_transforms.hpp"
+#include "binding/docs.hpp"
 #include "indicators/avgprice.hpp"
+#include "indicators/extremes_and_transforms.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::avgprice {
 
 using namespace binding;
 
-const IndicatorInfo kInfo = {
-    "avgprice", "Average Price", types::IndicatorType::Price, {"open", "high", "low", "close"}, {}, {"avgprice"}, {},
-    {{"avgprice", "AVGPRICE", {"avgprice"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const char* const kDocByAssets =
-    "Calculate AVGPRICE (Average Price) for multiple assets using SIMD operations\n"
-    "\n"
-    "This function processes multiple assets simultaneously for improved performance\n"
-    "using SIMD (Single Instruction, Multiple Data) operations.\n"
-    "\n"
-    "The Average Price is the mean of the high, low, open, and close prices.\n"
-    "It provides a simple representation of the price action for each period.\n"
-    "\n"
-    "Parameters:\n"
-    "- inputs: Vector of asset inputs, where each asset contains [open, high, low, close] arrays\n"
-    "- options: Empty vector (AVGPRICE requires no options)\n"
-    "- optional_outputs: Optional list of booleans for additional outputs (none available for AVGPRICE)\n"
-    "\n"
-    "Returns:\n"
-    "- Tuple of (outputs, states) where:\n"
-    "  - outputs: Vector of AVGPRICE results for each asset (each asset returns one average price line)\n"
-    "  - states: Vector of AvgpriceState objects for continuing calculations\n"
-    "\n"
-    "Input Structure:\n"
-    "The inputs parameter should be structured as:\n"
-    "```\n"
-    "inputs = [\n"
-    "    [open_asset1, high_asset1, low_asset1, close_asset1],  # Asset 1\n"
-    "    [open_asset2, high_asset2, low_asset2, close_asset2],  # Asset 2\n"
-    "    # ... more assets\n"
-    "]\n"
-    "```\n"
-    "\n"
-    "Example:\n"
-    "```python\n"
-    "import numpy as np\n"
-    "import orvik as ov\n"
-    "\n"
-    "open1 = np.array([10.0, 10.5, 10.2, 10.8, 11.0, 10.9, 11.3, 11.1, 11.6, 11.8], dtype=np.float64)\n"
-    "high1 = np.array([10.6, 10.9, 10.9, 11.2, 11.4, 11.3, 11.7, 11.6, 12.0, 12.1], dtype=np.float64)\n"
-    "low1 = np.array([9.8, 10.1, 10.0, 10.5, 10.7, 10.6, 10.9, 10.9, 11.2, 11.5], dtype=np.float64)\n"
-    "close1 = np.array([10.4, 10.3, 10.7, 11.0, 10.9, 11.2, 11.0, 11.5, 11.7, 11.9], dtype=np.float64)\n"
-    "\n"
-    "inputs = [\n"
-    "    [open1, high1, low1, close1],\n"
-    "    # ... three more assets of the same form\n"
-    "]\n"
-    "options = []\n"
-    "outputs, states = ov.indicators.avgprice.simd_by_assets(inputs, options, None)\n"
-    "```\n"
-    "\n"
-    "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-    "For other numbers of assets, use the regular indicator function for each asset individually.";
+const char* const kDocByAssets = docs::by_assets(metadata::avgprice, {
+    .title = "AVGPRICE (Average Price)",
+    .about =
+        "The Average Price is the mean of the high, low, open, and close prices.\n"
+        "It provides a simple representation of the price action for each period.",
+    .options = "Empty vector (AVGPRICE requires no options)",
+    .optional_outputs = "Optional list of booleans for additional outputs (none available for AVGPRICE)",
+    .outputs = "Vector of AVGPRICE results for each asset (each asset returns one average price line)",
+    .layout = docs::Layout::Suffixed,
+    .example =
+        "open1 = np.array([10.0, 10.5, 10.2, 10.8, 11.0, 10.9, 11.3, 11.1, 11.6, 11.8], dtype=np.float64)\n"
+        "high1 = np.array([10.6, 10.9, 10.9, 11.2, 11.4, 11.3, 11.7, 11.6, 12.0, 12.1], dtype=np.float64)\n"
+        "low1 = np.array([9.8, 10.1, 10.0, 10.5, 10.7, 10.6, 10.9, 10.9, 11.2, 11.5], dtype=np.float64)\n"
+        "close1 = np.array([10.4, 10.3, 10.7, 11.0, 10.9, 11.2, 11.0, 11.5, 11.7, 11.9], dtype=np.float64)\n"
+        "\n"
+        "inputs = [\n"
+        "    [open1, high1, low1, close1],\n"
+        "    # ... three more assets of the same form\n"
+        "]\n"
+        "options = []\n"
+        "outputs, states = ov.indicators.avgprice.simd_by_assets(inputs, options, None)\n",
+});
 
 const Descriptor kDescriptor =
-    extremes_and_transforms::price_transform<::orvik::indicators::avgprice::Member>(
-        {"avgprice", "AvgpriceState", "AVGPRICE", &kInfo}, kDocByAssets);
+    extremes_and_transforms::price_transform<metadata::avgprice, ::orvik::indicators::avgprice::Member>("AVGPRICE", kDocByAssets);
 
 int register_avgprice_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

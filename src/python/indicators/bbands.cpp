@@ -2,10 +2,12 @@
 #include <functional>
 
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/bbands.hpp"
 #include "indicators/simd_indicators/by_asset/bbands.hpp"
 #include "indicators/simd_indicators/by_option/bbands.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::bbands {
 
@@ -14,91 +16,42 @@ using namespace binding;
 
 ORVIK_PY_CORE(bbands, 1, 2);
 
-const IndicatorInfo kInfo = {
-    "bbands",
-    "Bollinger Bands",
-    types::IndicatorType::Volatility,
-    {"real"},
-    {"period", "std_dev"},
-    {"bbands_lower", "bbands_middle", "bbands_upper"},
-    {},
-    {{"bbands", "BBANDS", {"bbands_lower", "bbands_middle", "bbands_upper"}, nullptr, types::DisplayType::Overlay}},
-};
-
 // NaN passes both tests here; the core refuses a NaN period.
 const char* invalid_options(std::span<const double> options) {
   return options[0] < 1.0 || options[1] <= 0.0 ? "Invalid options: period >= 1, std_dev > 0" : nullptr;
 }
 
-const Descriptor kDescriptor = {
-    .name = "bbands",
-    .class_name = "BbandsState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::bbands, Core>({
     .label = "BBANDS",
-    .calc_error = "BBANDS calculation error: {}",
     .check_options = invalid_options,
-    .n_inputs = 1,
-    .n_options = 2,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Bollinger Bands - returns (outputs, state) tuple, mirroring the core library's entry\n"
-        "indicators::bbands::indicator(const Inputs<1>& inputs, const std::array<double, 2>& options, OptionalOutputs flags)\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for BBANDS: just one array of real values)\n"
-        "    options: Array of options (for BBANDS: [period, std_dev])\n"
-        "    optional_outputs: Optional array of booleans for selecting outputs (None for all outputs)\n"
-        "\n"
-        "Returns:\n"
-        "    Tuple of (outputs, state) where:\n"
-        "    - outputs: List of arrays (BBANDS has 3 output arrays: lower, middle and upper band)\n"
-        "    - state: BbandsState for continuing calculations\n"
-        "\n"
-        "Example:\n"
-        "    >>> import numpy as np\n"
-        "    >>> inputs = [np.array([1.0, 2.0, 3.0, 4.0, 5.0, 6.0])]  # BBANDS takes 1 input array\n"
-        "    >>> options = [5.0, 2.0]  # period = 5, std_dev = 2\n"
-        "    >>> outputs, state = indicator(inputs, options, None)\n"
-        "    >>> lower, middle, upper = outputs\n",
-    .doc_info = "Get BBANDS info",
-    .doc_min_data = "Get minimum data required",
-    .doc_by_assets =
-        "Calculate BBANDS for multiple assets using SIMD operations\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector with 2 options [period, std_dev]\n"
-        "- optional_outputs: Optional list of booleans for selecting outputs\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: Vector of BBANDS results (lower, middle, upper) for each asset\n"
-        "  - states: Vector of BbandsState objects for continuing calculations\n"
-        "\n"
-        "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-        "For other numbers of assets, use the regular indicator function for each asset individually.",
+    .doc_indicator = docs::returning(metadata::bbands, {
+        .inputs = "Array of input arrays (for BBANDS: just one array of real values)",
+        .options = "Array of options (for BBANDS: [period, std_dev])",
+        .optional_outputs = "Optional array of booleans for selecting outputs (None for all outputs)",
+        .outputs = "List of arrays (BBANDS has 3 output arrays: lower, middle and upper band)",
+        .example =
+            "    >>> inputs = [np.array([1.0, 2.0, 3.0, 4.0, 5.0, 6.0])]  # BBANDS takes 1 input array\n"
+            "    >>> options = [5.0, 2.0]  # period = 5, std_dev = 2\n"
+            "    >>> outputs, state = indicator(inputs, options, None)\n"
+            "    >>> lower, middle, upper = outputs\n",
+    }),
+    .doc_by_assets = docs::by_assets(metadata::bbands, {
+        .title = "BBANDS",
+        .simd_paragraph = false,
+        .options = "Vector with 2 options [period, std_dev]",
+        .optional_outputs = "Optional list of booleans for selecting outputs",
+        .outputs = "Vector of BBANDS results (lower, middle, upper) for each asset",
+        .layout = docs::Layout::None,
+    }),
     .class_doc = "Bollinger Bands State wrapper for Python",
     .get_info_text = "Bollinger Bands State - internal state for Bollinger Bands",
-    .repr_text = "BbandsState(internal)",
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for BBANDS: just one array of real values)\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays (for BBANDS: lower, middle and upper band)",
-};
+    .doc_batch = docs::batch(metadata::bbands, "(for BBANDS: lower, middle and upper band)",
+        "(for BBANDS: just one array of real values)"),
+});
 
 int register_bbands_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -22,6 +22,7 @@
 #include "frame.hpp"
 #include "indicators/candlestick.hpp"
 #include "json/json.hpp"
+#include "metadata.hpp"
 #include "utils.hpp"
 
 namespace orvik::python::indicators::candlestick {
@@ -34,17 +35,6 @@ namespace ctypes = ::orvik::candle_indicators::types;
 using types::IndicatorError;
 
 constexpr std::array<double, 3> kDefaultOptions = {14.0, 20.0, 9.0};
-
-const binding::IndicatorInfo kInfo = {
-    "candlestick",
-    "Candle Stick Indicator",
-    types::IndicatorType::CandleStick,
-    {"open", "high", "low", "close"},
-    {"candle_period", "trend_period", "trend_signal_period"},
-    {"cdl_pattern"},
-    {},
-    {{"candlestick", "CANDLESTICK", {"cdl_pattern"}, nullptr, types::DisplayType::Overlay}},
-};
 
 const char* message(IndicatorError e) {
   switch (e) {
@@ -505,7 +495,7 @@ PyObject* fn_min_data(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
 }
 
 PyObject* fn_info(PyObject*, PyObject*) {
-  return boundary<PyObject*>(nullptr, [&]() -> PyObject* { return utils::info_to_pydict(kInfo); });
+  return boundary<PyObject*>(nullptr, [&]() -> PyObject* { return utils::info_to_pydict(*metadata::candlestick.info); });
 }
 
 PyMethodDef functions[] = {

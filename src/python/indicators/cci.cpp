@@ -1,9 +1,11 @@
 // Python submodule `cci`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/cci.hpp"
 #include "indicators/simd_indicators/by_asset/cci.hpp"
 #include "indicators/simd_indicators/by_option/cci.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::cci {
 
@@ -12,107 +14,43 @@ using namespace binding;
 
 ORVIK_PY_CORE(cci, 3, 1);
 
-const IndicatorInfo kInfo = {
-    "cci",
-    "Commodity Channel Index",
-    types::IndicatorType::Momentum,
-    {"high", "low", "close"},
-    {"period"},
-    {"cci"},
-    {"sma", "md", "typprice"},
-    {{"cci", "CCI", {"cci"}, nullptr, types::DisplayType::Indicator},
-     {"sma_typprice", "Typical Price", {"sma", "typprice"}, nullptr, types::DisplayType::Overlay},
-     {"md", "Mean Deviation", {"md"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // No option value is checked here: the core refuses the period, and
 // min_data answers for any period.
-const Descriptor kDescriptor = {
-    .name = "cci",
-    .class_name = "CciState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::cci, Core>({
     .label = "CCI",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 3,
-    .n_options = 1,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 3>(),
-    .doc_indicator =
-        "Calculate CCI (Commodity Channel Index)\n"
-        "\n"
-        "The Commodity Channel Index (CCI) is a momentum indicator that measures the\n"
-        "variation of a security's price from its statistical mean.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: List of numpy arrays [high, low, close]\n"
-        "- options: List containing [period]\n"
-        "- optional_outputs: Optional list of booleans for additional outputs [sma, md, typprice]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state) where outputs is [cci_line] + optional outputs",
-    .doc_info = "Get CCI indicator information",
-    .doc_min_data = "Get minimum data length required for CCI calculation",
-    .doc_by_assets =
-        "Calculate CCI (Commodity Channel Index) for multiple assets using SIMD operations\n"
-        "\n"
-        "The Commodity Channel Index measures the variation of a price from its statistical\n"
-        "mean. Values above +100 read as overbought, values below -100 as oversold.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [high, low, close] arrays\n"
-        "- options: Vector containing [period]\n"
-        "- optional_outputs: Optional list of booleans for additional outputs [sma, md, typprice]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: [cci] plus the selected optional outputs for each asset\n"
-        "  - states: CciState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [high, low, close],  # Asset 1\n"
-        "    [high, low, close],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "def asset(start):\n"
-        "    close = np.linspace(start, start + 10.0, 60)  # at least 39 bars for period 20\n"
-        "    return [close + 1.0, close - 1.0, close]\n"
-        "\n"
-        "assets = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
-        "options = [20.0]\n"
-        "outputs, states = ov.indicators.cci.simd_by_assets(assets, options, None)\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
-    .class_doc = "CCI State wrapper for Python",
-    .get_info_text = "CCI State - internal state for Commodity Channel Index",
-    .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [high, low, close]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays [cci] + optional outputs [sma, md, typprice]",
-    .options_counted_first = true,
-};
+    .doc_indicator = docs::calculate({
+        .title = "CCI (Commodity Channel Index)",
+        .about =
+            "The Commodity Channel Index (CCI) is a momentum indicator that measures the\n"
+            "variation of a security's price from its statistical mean.",
+        .inputs = "List of numpy arrays [high, low, close]",
+        .options = "List containing [period]",
+        .optional_outputs = "Optional list of booleans for additional outputs [sma, md, typprice]",
+        .returns = "Tuple of (outputs, state) where outputs is [cci_line] + optional outputs",
+    }),
+    .doc_by_assets = docs::by_assets(metadata::cci, {
+        .title = "CCI (Commodity Channel Index)",
+        .simd_paragraph = false,
+        .about =
+            "The Commodity Channel Index measures the variation of a price from its statistical\n"
+            "mean. Values above +100 read as overbought, values below -100 as oversold.",
+        .options = "Vector containing [period]",
+        .optional_outputs = "Optional list of booleans for additional outputs [sma, md, typprice]",
+        .outputs = "[cci] plus the selected optional outputs for each asset",
+        .states = docs::States::Objects,
+        .example =
+            "def asset(start):\n"
+            "    close = np.linspace(start, start + 10.0, 60)  # at least 39 bars for period 20\n"
+            "    return [close + 1.0, close - 1.0, close]\n"
+            "\n"
+            "assets = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
+            "options = [20.0]\n"
+            "outputs, states = ov.indicators.cci.simd_by_assets(assets, options, None)\n",
+        .note = docs::Note::Short,
+    }),
+    .doc_batch = docs::batch(metadata::cci, "[cci] + optional outputs [sma, md, typprice]"),
+});
 
 int register_cci_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,9 +1,11 @@
 // Python submodule `chaikinmf`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/chaikinmf.hpp"
 #include "indicators/simd_indicators/by_asset/chaikinmf.hpp"
 #include "indicators/simd_indicators/by_option/chaikinmf.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::chaikinmf {
 
@@ -12,79 +14,29 @@ using namespace binding;
 
 ORVIK_PY_CORE(chaikinmf, 4, 1);
 
-const IndicatorInfo kInfo = {
-    "chaikinmf",
-    "Chaikin Money Flow",
-    types::IndicatorType::Volume,
-    {"high", "low", "close", "volume"},
-    {"period"},
-    {"cmf"},
-    {},
-    {{"cmf", "Chaikin Money Flow", {"cmf"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "chaikinmf",
-    .class_name = "ChaikinmfState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::chaikinmf, Core>({
     .label = "ChaikinMF",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 4,
-    .n_options = 1,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 4>(),
-    .doc_indicator =
-        "Calculate ChaikinMF (Chaikin Money Flow)\n"
-        "\n"
-        "The Chaikin Money Flow (CMF) is a volume-weighted average of accumulation\n"
-        "and distribution over a specified period.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: List of numpy arrays [high, low, close, volume]\n"
-        "- options: List containing [period]\n"
-        "- optional_outputs: Not used (ChaikinMF has no optional outputs)\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state) where outputs is [cmf]",
-    .doc_info = "Get ChaikinMF indicator information",
-    .doc_min_data = "Get minimum data length required for ChaikinMF calculation",
-    .doc_by_assets =
-        "Calculate ChaikinMF (Chaikin Money Flow) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [high, low, close, volume] arrays\n"
-        "- options: Vector containing [period] for the ChaikinMF calculation\n"
-        "- optional_outputs: Not used (ChaikinMF has no optional outputs)\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: Vector of ChaikinMF results for each asset\n"
-        "  - states: Vector of ChaikinmfState objects for continuing calculations\n"
-        "\n"
-        "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).",
-    .class_doc = "ChaikinMF State wrapper for Python",
-    .get_info_text = "ChaikinMF State - internal state for Chaikin Money Flow",
-    .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [high, low, close, volume]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays (for ChaikinMF: [cmf])",
-    .options_counted_first = true,
-};
+    .doc_indicator = docs::calculate({
+        .title = "ChaikinMF (Chaikin Money Flow)",
+        .about =
+            "The Chaikin Money Flow (CMF) is a volume-weighted average of accumulation\n"
+            "and distribution over a specified period.",
+        .inputs = "List of numpy arrays [high, low, close, volume]",
+        .options = "List containing [period]",
+        .optional_outputs = "Not used (ChaikinMF has no optional outputs)",
+        .returns = "Tuple of (outputs, state) where outputs is [cmf]",
+    }),
+    .doc_by_assets = docs::by_assets(metadata::chaikinmf, {
+        .title = "ChaikinMF (Chaikin Money Flow)",
+        .options = "Vector containing [period] for the ChaikinMF calculation",
+        .optional_outputs = "Not used (ChaikinMF has no optional outputs)",
+        .outputs = "Vector of ChaikinMF results for each asset",
+        .layout = docs::Layout::None,
+        .note = docs::Note::LanesOnly,
+    }),
+    .doc_batch = docs::batch(metadata::chaikinmf, "(for ChaikinMF: [cmf])"),
+});
 
 int register_chaikinmf_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,8 +1,10 @@
 // Python submodule `cmo`.
+#include "binding/docs.hpp"
 #include "indicators/cmo.hpp"
 #include "indicators/simd_indicators/by_asset/cmo.hpp"
 #include "indicators/simd_indicators/by_option/cmo.hpp"
 #include "indicators/window_difference.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::cmo {
 
@@ -11,57 +13,27 @@ using namespace binding;
 
 ORVIK_PY_CORE(cmo, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "cmo", "Chande Momentum Oscillator", types::IndicatorType::Momentum, {"real"}, {"period"}, {"cmo"}, {},
-    {{"cmo", "CMO", {"cmo"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const char* const kDocByAssets =
-    "Calculate CMO (Chande Momentum Oscillator) for multiple assets using SIMD operations\n"
-    "\n"
-    "This function processes multiple assets simultaneously for improved performance\n"
-    "using SIMD (Single Instruction, Multiple Data) operations.\n"
-    "\n"
-    "The Chande Momentum Oscillator (CMO) is a momentum indicator that measures the\n"
-    "momentum of a security by comparing the sum of recent gains to the sum of recent\n"
-    "losses over a given period. Values range from -100 to +100.\n"
-    "\n"
-    "Parameters:\n"
-    "- inputs: Vector of asset inputs, where each asset contains [close] arrays\n"
-    "- options: Vector containing [period] for the CMO calculation\n"
-    "- optional_outputs: Optional list of booleans for additional outputs (none available for CMO)\n"
-    "\n"
-    "Returns:\n"
-    "- Tuple of (outputs, states) where:\n"
-    "  - outputs: Vector of CMO results for each asset (each asset returns one CMO line)\n"
-    "  - states: Vector of CmoState objects for continuing calculations\n"
-    "\n"
-    "Input Structure:\n"
-    "```\n"
-    "inputs = [\n"
-    "    [close],  # Asset 1\n"
-    "    [close],  # Asset 2\n"
-    "    ...\n"
-    "]\n"
-    "```\n"
-    "\n"
-    "Example:\n"
-    "```python\n"
-    "import numpy as np\n"
-    "import orvik as ov\n"
-    "\n"
-    "rng = np.random.default_rng(0)\n"
-    "assets = [[100.0 + np.cumsum(rng.normal(size=20))] for _ in range(4)]\n"
-    "options = [14.0]  # 14-period CMO\n"
-    "outputs, states = ov.indicators.cmo.simd_by_assets(assets, options)\n"
-    "# outputs[i][0] holds 5 values of asset i; states[i] continues it\n"
-    "```\n"
-    "\n"
-    "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-    "For other numbers of assets, use the regular indicator function for each asset individually.";
+const char* const kDocByAssets = docs::by_assets(metadata::cmo, {
+    .title = "CMO (Chande Momentum Oscillator)",
+    .about =
+        "The Chande Momentum Oscillator (CMO) is a momentum indicator that measures the\n"
+        "momentum of a security by comparing the sum of recent gains to the sum of recent\n"
+        "losses over a given period. Values range from -100 to +100.",
+    .inputs = "Vector of asset inputs, where each asset contains [close] arrays",
+    .options = "Vector containing [period] for the CMO calculation",
+    .optional_outputs = "Optional list of booleans for additional outputs (none available for CMO)",
+    .outputs = "Vector of CMO results for each asset (each asset returns one CMO line)",
+    .arrays = "close",
+    .example =
+        "rng = np.random.default_rng(0)\n"
+        "assets = [[100.0 + np.cumsum(rng.normal(size=20))] for _ in range(4)]\n"
+        "options = [14.0]  # 14-period CMO\n"
+        "outputs, states = ov.indicators.cmo.simd_by_assets(assets, options)\n"
+        "# outputs[i][0] holds 5 values of asset i; states[i] continues it\n",
+});
 
 const Descriptor kDescriptor =
-    window_difference::second_wording<Core, core::min_data>({"cmo", "CmoState", "CMO", &kInfo}, kDocByAssets);
+    window_difference::second_wording<metadata::cmo, Core, core::min_data>("CMO", kDocByAssets);
 
 int register_cmo_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

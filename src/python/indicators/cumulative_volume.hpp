@@ -14,23 +14,28 @@ namespace orvik::python::indicators::cumulative_volume {
 
 using namespace binding;
 
+template <std::uint64_t MinData>
+Descriptor shape(Descriptor d, const char* doc_by_assets) {
+  d.wording = Wording::B;
+  d.min_data_form = MinDataForm::Constant;
+  d.min_data = [](std::span<const double>) -> std::uint64_t { return MinData; };
+  d.doc_by_assets = doc_by_assets;
+  return d;
+}
+
+template <const TableRow& Row, class Core, std::uint64_t MinData>
+Descriptor descriptor(const char* doc_by_assets = nullptr) {
+  return shape<MinData>(glue::descriptor<Row, Core>({}), doc_by_assets);
+}
+
+// The same for a descriptor that spells out its names and record.
 template <class Core, std::uint64_t MinData>
 Descriptor descriptor(const char* name, const char* class_name, const IndicatorInfo* info,
                       const char* doc_by_assets = nullptr) {
-  Descriptor d{};
-  d.name = name;
-  d.class_name = class_name;
-  d.info = info;
-  d.wording = Wording::B;
-  d.n_inputs = Core::kInputs;
+  Descriptor d = glue::spelled_out<Core>(name, class_name, info);
   d.n_options = 0;
-  d.min_data_form = MinDataForm::Constant;
-  d.min_data = [](std::span<const double>) -> std::uint64_t { return MinData; };
-  d.indicator = glue::indicator<Core>;
   d.by_assets = glue::by_assets<Core>;
-  d.ops = glue::state_ops<typename Core::State, Core::kInputs>();
-  d.doc_by_assets = doc_by_assets;
-  return d;
+  return shape<MinData>(d, doc_by_assets);
 }
 
 }  // namespace orvik::python::indicators::cumulative_volume

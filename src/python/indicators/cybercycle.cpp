@@ -4,6 +4,7 @@
 #include "indicators/cybercycle.hpp"
 #include "indicators/simd_indicators/by_asset/cybercycle.hpp"
 #include "indicators/simd_indicators/by_option/cybercycle.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::cybercycle {
 
@@ -12,29 +13,13 @@ using namespace binding;
 
 ORVIK_PY_CORE(cybercycle, 1, 1);
 
-// The full name has no space; the display label has one.
-const IndicatorInfo kInfo = {
-    "cybercycle", "Ehlers CyberCycle", types::IndicatorType::Cycle, {"real"}, {"alpha"}, {"cybercycle"}, {"trigger"},
-    {{"cybercycle", "Ehlers Cyber Cycle", {"cybercycle", "trigger"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // 7 whatever α: the warm-up does not depend on it.
 std::uint64_t min_data(std::span<const double>) { return core::kMinData; }
 
-const Descriptor kDescriptor = {
-    .name = "cybercycle",
-    .class_name = "CybercycleState",
-    .info = &kInfo,
-    .wording = Wording::B,
-    .n_inputs = 1,
-    .n_options = 1,
+const Descriptor kDescriptor = glue::descriptor<metadata::cybercycle, Core>({
     .min_data_form = MinDataForm::Constant,
     .min_data = min_data,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
-};
+});
 
 int register_cybercycle_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

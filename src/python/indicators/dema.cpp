@@ -1,9 +1,11 @@
 // Python submodule `dema`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/dema.hpp"
 #include "indicators/simd_indicators/by_asset/dema.hpp"
 #include "indicators/simd_indicators/by_option/dema.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::dema {
 
@@ -12,101 +14,41 @@ using namespace binding;
 
 ORVIK_PY_CORE(dema, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "dema", "Double Exponential Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"dema"},
-    {"ema"},
-    {{"dema_ema", "EMA", {"dema", "ema"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "dema",
-    .class_name = "DemaState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::dema, Core>({
     .label = "DEMA",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 1,
-    .n_options = 1,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Calculate DEMA (Double Exponential Moving Average)\n"
-        "\n"
-        "DEMA smooths the series twice and combines the two averages as 2 * EMA1 - EMA2,\n"
-        "which cancels much of the lag that a single exponential average carries.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: [real]\n"
-        "- options: [period]\n"
-        "- optional_outputs: [ema]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state): the dema line followed by the selected optional outputs,\n"
-        "  and a DemaState for continuing calculations",
-    .doc_info = "Get DEMA indicator information",
-    .doc_min_data = "Get minimum data length required for DEMA calculation",
-    .doc_by_assets =
-        "Calculate DEMA (Double Exponential Moving Average) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "The Double Exponential Moving Average combines two exponential averages in cascade\n"
-        "as 2 * EMA1 - EMA2, which reduces the lag of a single average.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector containing [period] for the DEMA calculation\n"
-        "- optional_outputs: Optional list of booleans: flag 0 selects the ema line\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: for each asset the dema line, then the ema line when selected\n"
-        "  - states: DemaState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [real],  # Asset 1\n"
-        "    [real],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "assets = [\n"
-        "    [np.arange(1.0, 21.0)],\n"
-        "    [np.arange(21.0, 41.0)],\n"
-        "]\n"
-        "options = [5]  # 5-period DEMA\n"
-        "outputs, states = ov.indicators.dema.simd_by_assets(assets, options, [True])\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
-    .class_doc = "DEMA State wrapper for Python",
-    .get_info_text = "DEMA State - internal state for Double Exponential Moving Average",
-    .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [real]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays [dema] + optional outputs [ema]",
-    .options_counted_first = true,
-};
+    .doc_indicator = docs::calculate({
+        .title = "DEMA (Double Exponential Moving Average)",
+        .about =
+            "DEMA smooths the series twice and combines the two averages as 2 * EMA1 - EMA2,\n"
+            "which cancels much of the lag that a single exponential average carries.",
+        .inputs = "[real]",
+        .options = "[period]",
+        .optional_outputs = "[ema]",
+        .returns =
+            "Tuple of (outputs, state): the dema line followed by the selected optional outputs,\n"
+            "  and a DemaState for continuing calculations",
+    }),
+    .doc_by_assets = docs::by_assets(metadata::dema, {
+        .title = "DEMA (Double Exponential Moving Average)",
+        .about =
+            "The Double Exponential Moving Average combines two exponential averages in cascade\n"
+            "as 2 * EMA1 - EMA2, which reduces the lag of a single average.",
+        .options = "Vector containing [period] for the DEMA calculation",
+        .optional_outputs = "Optional list of booleans: flag 0 selects the ema line",
+        .outputs = "for each asset the dema line, then the ema line when selected",
+        .states = docs::States::Objects,
+        .example =
+            "assets = [\n"
+            "    [np.arange(1.0, 21.0)],\n"
+            "    [np.arange(21.0, 41.0)],\n"
+            "]\n"
+            "options = [5]  # 5-period DEMA\n"
+            "outputs, states = ov.indicators.dema.simd_by_assets(assets, options, [True])\n",
+        .note = docs::Note::Short,
+    }),
+    .doc_batch = docs::batch(metadata::dema, "[dema] + optional outputs [ema]"),
+});
 
 int register_dema_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

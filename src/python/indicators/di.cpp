@@ -1,8 +1,9 @@
 // Python submodule `di`.
 #include "indicators/di.hpp"
-#include "indicators/directional.hpp"
 #include "indicators/simd_indicators/by_asset/di.hpp"
 #include "indicators/simd_indicators/by_option/di.hpp"
+#include "indicators/window_difference.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::di {
 
@@ -11,22 +12,13 @@ using namespace binding;
 
 ORVIK_PY_CORE(di, 3, 1);
 
-const IndicatorInfo kInfo = {
-    "di", "Directional Indicator", types::IndicatorType::Trend, {"high", "low", "close"}, {"period"},
-    {"plus_di", "minus_di"}, {"atr", "tr"},
-    {{"di", "DI", {"plus_di", "minus_di"}, nullptr, types::DisplayType::Indicator},
-     {"atr_tr", "True Range", {"atr", "tr"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const std::string kDocByAssets = directional::doc_by_assets({
-    "DI", "Directional Indicator",
+const char* const kDocByAssets = window_difference::directional_by_assets(
+    metadata::di, "DI", "Directional Indicator",
     "The Directional Indicator (DI) calculates the positive and negative directional\n"
     "movement indicators, components of the ADX system.",
-    "high, low, close", "plus_di, minus_di", "DiState", "di", "[high, low, close]",
-});
+    "plus_di, minus_di");
 
-const Descriptor kDescriptor = window_difference::second_wording<Core, core::min_data>(
-    {"di", "DiState", "DI", &kInfo}, kDocByAssets.c_str());
+const Descriptor kDescriptor = window_difference::second_wording<metadata::di, Core, core::min_data>("DI", kDocByAssets);
 
 int register_di_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,8 +1,9 @@
 // Python submodule `dm`.
-#include "indicators/directional.hpp"
 #include "indicators/dm.hpp"
 #include "indicators/simd_indicators/by_asset/dm.hpp"
 #include "indicators/simd_indicators/by_option/dm.hpp"
+#include "indicators/window_difference.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::dm {
 
@@ -11,20 +12,13 @@ using namespace binding;
 
 ORVIK_PY_CORE(dm, 2, 1);
 
-const IndicatorInfo kInfo = {
-    "dm", "Directional Movement", types::IndicatorType::Trend, {"high", "low"}, {"period"},
-    {"plus_dm", "minus_dm"}, {}, {{"dm", "DM", {"plus_dm", "minus_dm"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const std::string kDocByAssets = directional::doc_by_assets({
-    "DM", "Directional Movement",
+const char* const kDocByAssets = window_difference::directional_by_assets(
+    metadata::dm, "DM", "Directional Movement",
     "Directional Movement sums, smoothed by Wilder's method, how far each bar's high rose above\n"
     "the previous high and how far its low fell below the previous low.",
-    "high, low", "plus_dm, minus_dm", "DmState", "dm", "[high, low]",
-});
+    "plus_dm, minus_dm");
 
-const Descriptor kDescriptor = window_difference::second_wording<Core, core::min_data>(
-    {"dm", "DmState", "DM", &kInfo}, kDocByAssets.c_str());
+const Descriptor kDescriptor = window_difference::second_wording<metadata::dm, Core, core::min_data>("DM", kDocByAssets);
 
 int register_dm_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

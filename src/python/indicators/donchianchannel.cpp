@@ -5,6 +5,7 @@
 #include "indicators/donchianchannel.hpp"
 #include "indicators/simd_indicators/by_asset/donchianchannel.hpp"
 #include "indicators/simd_indicators/by_option/donchianchannel.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::donchianchannel {
 
@@ -12,37 +13,18 @@ using namespace binding;
 
 ORVIK_PY_CORE(donchianchannel, 2, 1);
 
-const IndicatorInfo kInfo = {
-    "donchianchannel", "Donchian Channel", types::IndicatorType::Trend, {"high", "low"}, {"period"},
-    {"lower", "middle", "upper"}, {},
-    {{"donchianchannel", "Donchian Channel", {"lower", "middle", "upper"}, nullptr, types::DisplayType::Overlay}},
-};
-
 // Unlike the common check, NaN is refused here too.
 const char* period_not_at_least_one(std::span<const double> options) {
   return common::valid_period(options[0]) ? nullptr : "Invalid options: period >= 1";
 }
 
-const Descriptor kDescriptor = {
-    .name = "donchianchannel",
-    .class_name = "DonchianChannelState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::donchianchannel, Core>({
     .label = "DonchianChannel",
-    .calc_error = "DonchianChannel calculation error: {}",
     .check_options = period_not_at_least_one,
-    .n_inputs = 2,
-    .n_options = 1,
-    .min_data_form = MinDataForm::Counted,
     .min_data = [](std::span<const double> o) { return common::to_count(o[0]); },
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 2>(),
     .class_doc = "Donchian Channel State wrapper for Python",
     .get_info_text = "Donchian Channel State - internal state for Donchian Channel",
-    .repr_text = "DonchianChannelState(internal)",
-};
+});
 
 int register_donchianchannel_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,8 +1,10 @@
 // Python submodule `dpo`.
+#include "binding/docs.hpp"
 #include "indicators/dpo.hpp"
 #include "indicators/simd_indicators/by_asset/dpo.hpp"
 #include "indicators/simd_indicators/by_option/dpo.hpp"
 #include "indicators/window_difference.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::dpo {
 
@@ -11,58 +13,27 @@ using namespace binding;
 
 ORVIK_PY_CORE(dpo, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "dpo", "Detrended Price Oscillator", types::IndicatorType::Cycle, {"real"}, {"period"}, {"dpo"}, {"sma"},
-    {{"dpo", "DPO", {"dpo"}, nullptr, types::DisplayType::Indicator},
-     {"sma", "SMA", {"sma"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const char* const kDocByAssets =
-    "Calculate DPO (Detrended Price Oscillator) for multiple assets using SIMD operations\n"
-    "\n"
-    "This function processes multiple assets simultaneously for improved performance\n"
-    "using SIMD (Single Instruction, Multiple Data) operations.\n"
-    "\n"
-    "The Detrended Price Oscillator (DPO) is designed to remove the trend from prices\n"
-    "to make it easier to identify cycles. It compares a price from a certain number\n"
-    "of periods ago to a moving average.\n"
-    "\n"
-    "Parameters:\n"
-    "- inputs: Vector of asset inputs, where each asset contains [close] arrays\n"
-    "- options: Vector containing [period] for the DPO calculation\n"
-    "- optional_outputs: Optional list of booleans for additional outputs [sma]\n"
-    "\n"
-    "Returns:\n"
-    "- Tuple of (outputs, states) where:\n"
-    "  - outputs: Vector of DPO results for each asset (each asset returns one DPO line + optional sma)\n"
-    "  - states: Vector of DpoState objects for continuing calculations\n"
-    "\n"
-    "Input Structure:\n"
-    "```\n"
-    "inputs = [\n"
-    "    [close],  # Asset 1\n"
-    "    [close],  # Asset 2\n"
-    "    ...\n"
-    "]\n"
-    "```\n"
-    "\n"
-    "Example:\n"
-    "```python\n"
-    "import numpy as np\n"
-    "import orvik as ov\n"
-    "\n"
-    "rng = np.random.default_rng(0)\n"
-    "assets = [[100.0 + np.cumsum(rng.normal(size=30))] for _ in range(4)]\n"
-    "options = [20.0]  # 20-period DPO\n"
-    "outputs, states = ov.indicators.dpo.simd_by_assets(assets, options, [True])\n"
-    "# outputs[i] holds [dpo, sma] of asset i, 10 values each; states[i] continues it\n"
-    "```\n"
-    "\n"
-    "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-    "For other numbers of assets, use the regular indicator function for each asset individually.";
+const char* const kDocByAssets = docs::by_assets(metadata::dpo, {
+    .title = "DPO (Detrended Price Oscillator)",
+    .about =
+        "The Detrended Price Oscillator (DPO) is designed to remove the trend from prices\n"
+        "to make it easier to identify cycles. It compares a price from a certain number\n"
+        "of periods ago to a moving average.",
+    .inputs = "Vector of asset inputs, where each asset contains [close] arrays",
+    .options = "Vector containing [period] for the DPO calculation",
+    .optional_outputs = "Optional list of booleans for additional outputs [sma]",
+    .outputs = "Vector of DPO results for each asset (each asset returns one DPO line + optional sma)",
+    .arrays = "close",
+    .example =
+        "rng = np.random.default_rng(0)\n"
+        "assets = [[100.0 + np.cumsum(rng.normal(size=30))] for _ in range(4)]\n"
+        "options = [20.0]  # 20-period DPO\n"
+        "outputs, states = ov.indicators.dpo.simd_by_assets(assets, options, [True])\n"
+        "# outputs[i] holds [dpo, sma] of asset i, 10 values each; states[i] continues it\n",
+});
 
 const Descriptor kDescriptor =
-    window_difference::second_wording<Core, core::min_data>({"dpo", "DpoState", "DPO", &kInfo}, kDocByAssets);
+    window_difference::second_wording<metadata::dpo, Core, core::min_data>("DPO", kDocByAssets);
 
 int register_dpo_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

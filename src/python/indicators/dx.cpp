@@ -1,8 +1,9 @@
 // Python submodule `dx`.
-#include "indicators/directional.hpp"
 #include "indicators/dx.hpp"
 #include "indicators/simd_indicators/by_asset/dx.hpp"
 #include "indicators/simd_indicators/by_option/dx.hpp"
+#include "indicators/window_difference.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::dx {
 
@@ -11,22 +12,13 @@ using namespace binding;
 
 ORVIK_PY_CORE(dx, 3, 1);
 
-const IndicatorInfo kInfo = {
-    "dx", "Directional Movement Index", types::IndicatorType::Trend, {"high", "low", "close"}, {"period"},
-    {"dx"}, {"atr", "tr"},
-    {{"dx", "DX", {"dx"}, nullptr, types::DisplayType::Indicator},
-     {"atr_tr", "True Range", {"atr", "tr"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const std::string kDocByAssets = directional::doc_by_assets({
-    "DX", "Directional Index",
+const char* const kDocByAssets = window_difference::directional_by_assets(
+    metadata::dx, "DX", "Directional Index",
     "The Directional Movement Index (DX) measures the strength of a trend as the difference\n"
     "of the smoothed positive and negative directional movements over their sum.",
-    "high, low, close", "dx", "DxState", "dx", "[high, low, close]",
-});
+    "dx");
 
-const Descriptor kDescriptor = window_difference::second_wording<Core, core::min_data>(
-    {"dx", "DxState", "DX", &kInfo}, kDocByAssets.c_str());
+const Descriptor kDescriptor = window_difference::second_wording<metadata::dx, Core, core::min_data>("DX", kDocByAssets);
 
 int register_dx_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

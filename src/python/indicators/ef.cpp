@@ -5,6 +5,7 @@
 #include "indicators/ef.hpp"
 #include "indicators/simd_indicators/by_asset/ef.hpp"
 #include "indicators/simd_indicators/by_option/ef.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::ef {
 
@@ -12,37 +13,18 @@ using namespace binding;
 
 ORVIK_PY_CORE(ef, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "ef", "Efficiency Ratio", types::IndicatorType::Trend, {"real"}, {"period"}, {"ef"}, {},
-    {{"ef", "EF", {"ef"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // NaN is refused here too, before the array is looked at.
 const char* period_not_at_least_one(std::span<const double> options) {
   return common::valid_period(options[0]) ? nullptr : "Invalid options: period >= 1";
 }
 
-const Descriptor kDescriptor = {
-    .name = "ef",
-    .class_name = "EfState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::ef, Core>({
     .label = "Ef",
-    .calc_error = "Ef calculation error: {}",
     .check_options = period_not_at_least_one,
-    .n_inputs = 1,
-    .n_options = 1,
-    .min_data_form = MinDataForm::Counted,
     .min_data = [](std::span<const double> o) { return common::to_count(o[0]); },
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .class_doc = "Efficiency Ratio State wrapper for Python",
-    .get_info_text = "Ef State - internal state for Efficiency Ratio",
-    .repr_text = "EfState(internal)",
-};
+});
 
 int register_ef_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -4,6 +4,7 @@
 #include "indicators/elderray.hpp"
 #include "indicators/simd_indicators/by_asset/elderray.hpp"
 #include "indicators/simd_indicators/by_option/elderray.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::elderray {
 
@@ -12,39 +13,18 @@ using namespace binding;
 
 ORVIK_PY_CORE(elderray, 3, 1);
 
-const IndicatorInfo kInfo = {
-    "elderray", "Elder-ray", types::IndicatorType::Trend, {"high", "low", "close"}, {"period"}, {"bull", "bear"},
-    {"ema"},
-    {{"elderray", "Elder-ray", {"bull", "bear"}, nullptr, types::DisplayType::Indicator},
-     {"ema", "EMA", {"ema"}, nullptr, types::DisplayType::Overlay}},
-};
-
 // NaN passes here and is refused by the core.
 const char* period_check(std::span<const double> options) {
   return options[0] < 1.0 ? "Invalid options: period >= 1" : nullptr;
 }
 
-const Descriptor kDescriptor = {
-    .name = "elderray",
-    .class_name = "ElderRayState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::elderray, Core>({
     .label = "ElderRay",
-    .calc_error = "ElderRay calculation error: {}",
     .check_options = period_check,
-    .n_inputs = 3,
-    .n_options = 1,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 3>(),
     .class_doc = "Elder-ray State wrapper for Python",
     .get_info_text = "Elder-ray State - internal state for Elder-ray",
-    .repr_text = "ElderRayState(internal)",
-};
+});
 
 int register_elderray_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

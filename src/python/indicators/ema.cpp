@@ -1,9 +1,11 @@
 // Python submodule `ema`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/ema.hpp"
 #include "indicators/simd_indicators/by_asset/ema.hpp"
 #include "indicators/simd_indicators/by_option/ema.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::ema {
 
@@ -12,108 +14,44 @@ using namespace binding;
 
 ORVIK_PY_CORE(ema, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "ema", "Exponential Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"ema"}, {},
-    {{"ema", "EMA", {"ema"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "ema",
-    .class_name = "EmaState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::ema, Core>({
     .label = "EMA",
-    .calc_error = "EMA calculation error: {}",
     .check_options = period_below_one,
-    .n_inputs = 1,
-    .n_options = 1,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Exponential Moving Average - returns (outputs, state) tuple, mirroring the core library's entry\n"
-        "indicators::ema::indicator(const Inputs<1>& inputs, const std::array<double, 1>& options, OptionalOutputs flags)\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for EMA: just one array of real values)\n"
-        "    options: Array of options (for EMA: just the period)\n"
-        "    optional_outputs: Optional array of booleans for selecting outputs\n"
-        "\n"
-        "Returns:\n"
-        "    Tuple of (outputs, state) where:\n"
-        "    - outputs: List of arrays (EMA has 1 output array)\n"
-        "    - state: EmaState for continuing calculations\n"
-        "\n"
-        "Example:\n"
-        "    >>> import numpy as np\n"
-        "    >>> inputs = [np.array([1.0, 2.0, 3.0, 4.0, 5.0])]  # EMA takes 1 input array\n"
-        "    >>> options = [3.0]  # period = 3\n"
-        "    >>> outputs, state = indicator(inputs, options, None)\n"
-        "    >>> print(outputs[0])\n",
-    .doc_info = "Get EMA info",
-    .doc_min_data = "Get minimum data required",
-    .doc_by_assets =
-        "Calculate EMA (Exponential Moving Average) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "The Exponential Moving Average weights recent values more heavily than older ones,\n"
-        "with a smoothing factor of 2 / (period + 1), so it reacts faster than a simple average.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector containing [period] for the EMA calculation\n"
-        "- optional_outputs: Optional list of booleans for additional outputs (none available for EMA)\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: EMA results for each asset (one EMA line per asset)\n"
-        "  - states: EmaState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [real],  # Asset 1\n"
-        "    [real],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "assets = [\n"
-        "    [np.arange(1.0, 11.0)],\n"
-        "    [np.arange(11.0, 21.0)],\n"
-        "    [np.arange(21.0, 31.0)],\n"
-        "    [np.arange(31.0, 41.0)],\n"
-        "]\n"
-        "options = [3]  # 3-period EMA\n"
-        "outputs, states = ov.indicators.ema.simd_by_assets(assets, options, None)\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
-    .class_doc = "EMA State wrapper for Python",
-    .get_info_text = "EMA State - internal state for Exponential Moving Average",
-    .repr_text = "EmaState(internal)",
+    .doc_indicator = docs::returning(metadata::ema, {
+        .inputs = "Array of input arrays (for EMA: just one array of real values)",
+        .options = "Array of options (for EMA: just the period)",
+        .optional_outputs = "Optional array of booleans for selecting outputs",
+        .outputs = "List of arrays (EMA has 1 output array)",
+        .example =
+            "    >>> inputs = [np.array([1.0, 2.0, 3.0, 4.0, 5.0])]  # EMA takes 1 input array\n"
+            "    >>> options = [3.0]  # period = 3\n"
+            "    >>> outputs, state = indicator(inputs, options, None)\n"
+            "    >>> print(outputs[0])\n",
+    }),
+    .doc_by_assets = docs::by_assets(metadata::ema, {
+        .title = "EMA (Exponential Moving Average)",
+        .about =
+            "The Exponential Moving Average weights recent values more heavily than older ones,\n"
+            "with a smoothing factor of 2 / (period + 1), so it reacts faster than a simple average.",
+        .options = "Vector containing [period] for the EMA calculation",
+        .optional_outputs = "Optional list of booleans for additional outputs (none available for EMA)",
+        .outputs = "EMA results for each asset (one EMA line per asset)",
+        .states = docs::States::Objects,
+        .example =
+            "assets = [\n"
+            "    [np.arange(1.0, 11.0)],\n"
+            "    [np.arange(11.0, 21.0)],\n"
+            "    [np.arange(21.0, 31.0)],\n"
+            "    [np.arange(31.0, 41.0)],\n"
+            "]\n"
+            "options = [3]  # 3-period EMA\n"
+            "outputs, states = ov.indicators.ema.simd_by_assets(assets, options, None)\n",
+        .note = docs::Note::Short,
+    }),
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for EMA: just one array of real values)\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays (for EMA: just one array)",
-};
+    .doc_batch = docs::batch(metadata::ema, "(for EMA: just one array)", "(for EMA: just one array of real values)"),
+});
 
 int register_ema_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

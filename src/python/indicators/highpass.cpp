@@ -5,6 +5,7 @@
 #include "indicators/highpass.hpp"
 #include "indicators/simd_indicators/by_asset/highpass.hpp"
 #include "indicators/simd_indicators/by_option/highpass.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::highpass {
 
@@ -13,29 +14,14 @@ using namespace binding;
 
 ORVIK_PY_CORE(highpass, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "highpass", "Ehlers High Pass Filter", types::IndicatorType::Math, {"real"}, {"period"}, {"highpass"}, {},
-    {{"highpass", "Ehlers High Pass", {"highpass"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // n + 1, wrapping: a period counted at the largest count answers 0.
 std::uint64_t min_data(std::span<const double> options) { return core::min_data(common::to_count(options[0])); }
 
-const Descriptor kDescriptor = {
-    .name = "highpass",
-    .class_name = "HighpassState",
-    .info = &kInfo,
-    .wording = Wording::B,
-    .n_inputs = 1,
-    .n_options = 1,
+const Descriptor kDescriptor = glue::descriptor<metadata::highpass, Core>({
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     .min_data = min_data,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
-};
+});
 
 int register_highpass_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

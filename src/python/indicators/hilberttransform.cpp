@@ -4,6 +4,7 @@
 #include "indicators/hilberttransform.hpp"
 #include "indicators/simd_indicators/by_asset/hilberttransform.hpp"
 #include "indicators/simd_indicators/by_option/hilberttransform.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::hilberttransform {
 
@@ -12,34 +13,17 @@ using namespace binding;
 
 ORVIK_PY_CORE(hilberttransform, 1, 2);
 
-const IndicatorInfo kInfo = {
-    "hilberttransform", "Hilbert Transform", types::IndicatorType::Math, {"real"}, {"ss_period", "hp_period"},
-    {"in_phase", "quadrature"}, {"roofing", "highpass"},
-    {{"hilberttransform", "Hilbert Transform", {"in_phase", "quadrature", "roofing", "highpass"}, nullptr,
-      types::DisplayType::Indicator}},
-};
-
 // The count of the larger period, a NaN one ignored; the 8 bars past it are
 // added exactly (min_data_plus), so a period near the largest count answers
 // past it instead of wrapping.
 std::uint64_t min_data(std::span<const double> options) { return core::larger_count(options[0], options[1]); }
 
-const Descriptor kDescriptor = {
-    .name = "hilberttransform",
-    .class_name = "HilberttransformState",
-    .info = &kInfo,
-    .wording = Wording::B,
-    .n_inputs = 1,
-    .n_options = 2,
+const Descriptor kDescriptor = glue::descriptor<metadata::hilberttransform, Core>({
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 2,
     .min_data = min_data,
     .min_data_plus = 8,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
-};
+});
 
 int register_hilberttransform_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,9 +1,11 @@
 // Python submodule `hma`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/hma.hpp"
 #include "indicators/simd_indicators/by_asset/hma.hpp"
 #include "indicators/simd_indicators/by_option/hma.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::hma {
 
@@ -12,45 +14,22 @@ using namespace binding;
 
 ORVIK_PY_CORE(hma, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "hma", "Hull Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"hma"}, {},
-    {{"hma", "HMA", {"hma"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "hma",
-    .class_name = "HmaState",
-    .info = &kInfo,
-    .wording = Wording::B,
+const Descriptor kDescriptor = glue::descriptor<metadata::hma, Core>({
     .label = "HMA",
-    .n_inputs = 1,
-    .n_options = 1,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
-    .doc_by_assets =
-        "Calculate HMA for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs for HMA calculation\n"
-        "- options: Vector of options for HMA calculation\n"
-        "- optional_outputs: Optional list of booleans for additional outputs\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: HMA results for each asset\n"
-        "  - states: HmaState objects for continuing calculations\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
-};
+    .doc_by_assets = docs::by_assets(metadata::hma, {
+        .title = "HMA",
+        .inputs = "Vector of asset inputs for HMA calculation",
+        .options = "Vector of options for HMA calculation",
+        .optional_outputs = "Optional list of booleans for additional outputs",
+        .outputs = "HMA results for each asset",
+        .states = docs::States::Objects,
+        .layout = docs::Layout::None,
+        .note = docs::Note::Short,
+    }),
+});
 
 int register_hma_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -3,6 +3,7 @@
 #include "binding/glue.hpp"
 #include "indicators/homodynediscriminator.hpp"
 #include "indicators/simd_indicators/by_asset/homodynediscriminator.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::homodynediscriminator {
 
@@ -14,32 +15,11 @@ struct Core {
   ORVIK_PY_CORE_BY_ASSETS(homodynediscriminator)
 };
 
-const IndicatorInfo kInfo = {
-    "homodynediscriminator",
-    "Ehlers Homodyne Discriminator",
-    types::IndicatorType::Cycle,
-    {"real"},
-    {},
-    {"dc_period"},
-    {},
-    {{"homodynediscriminator", "Ehlers Homodyne Discriminator", {"dc_period"}, nullptr,
-      types::DisplayType::Indicator}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "homodynediscriminator",
-    .class_name = "HomodynediscriminatorState",
-    .info = &kInfo,
-    .wording = Wording::B,
-    .n_inputs = 1,
-    .n_options = 0,
+const Descriptor kDescriptor = glue::descriptor<metadata::homodynediscriminator, Core>({
     .min_data_form = MinDataForm::Constant,
     .min_data = [](std::span<const double>) { return core::min_data(); },
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .class_doc = "",
-};
+});
 
 int register_homodynediscriminator_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

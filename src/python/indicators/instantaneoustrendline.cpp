@@ -3,6 +3,7 @@
 #include "binding/glue.hpp"
 #include "indicators/instantaneoustrendline.hpp"
 #include "indicators/simd_indicators/by_asset/instantaneoustrendline.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::instantaneoustrendline {
 
@@ -14,35 +15,11 @@ struct Core {
   ORVIK_PY_CORE_BY_ASSETS(instantaneoustrendline)
 };
 
-const IndicatorInfo kInfo = {
-    "instantaneoustrendline",
-    "Ehlers Instantaneous Trendline",
-    types::IndicatorType::Cycle,
-    {"real"},
-    {},
-    {"trendline"},
-    {"trigger", "dc_period", "alpha"},
-    {{"instantaneoustrendline", "Ehlers Instantaneous Trendline", {"trendline", "trigger"}, nullptr,
-      types::DisplayType::Overlay},
-     {"instantaneoustrendline_dc_period", "IT Dominant Cycle Period", {"dc_period"}, nullptr,
-      types::DisplayType::Indicator},
-     {"instantaneoustrendline_alpha", "IT Adaptive Alpha", {"alpha"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "instantaneoustrendline",
-    .class_name = "InstantaneoustrendlineState",
-    .info = &kInfo,
-    .wording = Wording::B,
-    .n_inputs = 1,
-    .n_options = 0,
+const Descriptor kDescriptor = glue::descriptor<metadata::instantaneoustrendline, Core>({
     .min_data_form = MinDataForm::Constant,
     .min_data = [](std::span<const double>) { return core::min_data(); },
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .class_doc = "",
-};
+});
 
 int register_instantaneoustrendline_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,8 +1,10 @@
 // Python submodule `kama`.
+#include "binding/docs.hpp"
 #include "indicators/kama.hpp"
 #include "indicators/linear_regression.hpp"
 #include "indicators/simd_indicators/by_asset/kama.hpp"
 #include "indicators/simd_indicators/by_option/kama.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::kama {
 
@@ -10,40 +12,18 @@ using namespace binding;
 
 ORVIK_PY_CORE(kama, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "kama",
-    "Kaufman's Adaptive Moving Average",
-    types::IndicatorType::Trend,
-    {"real"},
-    {"period"},
-    {"kama"},
-    {"ef"},
-    {{"kama", "KAMA", {"kama"}, nullptr, types::DisplayType::Overlay},
-     {"ef", "Efficiency Ratio", {"ef"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // The same shape as the regression family: second wording, no option check
 // in Python, min_data = period + 1 reading the period alone.
 Descriptor make_descriptor() {
-  Descriptor d = linear_regression::descriptor<Core, 1>("kama", "KamaState", &kInfo);
-  d.doc_by_assets =
-      "Calculate KAMA for multiple assets using SIMD operations\n"
-      "\n"
-      "This function processes multiple assets simultaneously for improved performance\n"
-      "using SIMD (Single Instruction, Multiple Data) operations.\n"
-      "\n"
-      "Parameters:\n"
-      "- inputs: Vector of asset inputs for KAMA calculation\n"
-      "- options: Vector of options for KAMA calculation\n"
-      "- optional_outputs: Optional list of booleans for additional outputs\n"
-      "\n"
-      "Returns:\n"
-      "- Tuple of (outputs, states) where:\n"
-      "  - outputs: Vector of KAMA results for each asset\n"
-      "  - states: Vector of KamaState objects for continuing calculations\n"
-      "\n"
-      "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-      "For other numbers of assets, use the regular indicator function for each asset individually.";
+  Descriptor d = linear_regression::descriptor<metadata::kama, Core, 1>();
+  d.doc_by_assets = docs::by_assets(metadata::kama, {
+      .title = "KAMA",
+      .inputs = "Vector of asset inputs for KAMA calculation",
+      .options = "Vector of options for KAMA calculation",
+      .optional_outputs = "Optional list of booleans for additional outputs",
+      .outputs = "Vector of KAMA results for each asset",
+      .layout = docs::Layout::None,
+  });
   return d;
 }
 

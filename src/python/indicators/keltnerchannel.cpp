@@ -6,24 +6,13 @@
 #include "indicators/keltnerchannel.hpp"
 #include "indicators/simd_indicators/by_asset/keltnerchannel.hpp"
 #include "indicators/simd_indicators/by_option/keltnerchannel.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::keltnerchannel {
 
 using namespace binding;
 
 ORVIK_PY_CORE(keltnerchannel, 3, 2);
-
-const IndicatorInfo kInfo = {
-    "keltnerchannel",
-    "Keltner Channel",
-    types::IndicatorType::Volatility,
-    {"high", "low", "close"},
-    {"period", "step"},
-    {"lower", "middle", "upper"},
-    {"atr", "tr"},
-    {{"keltnerchannel", "Keltner Channel", {"lower", "middle", "upper"}, nullptr, types::DisplayType::Overlay},
-     {"atr_tr", "True Range", {"atr", "tr"}, nullptr, types::DisplayType::Indicator}},
-};
 
 // Written so that NaN fails both tests; a huge period passes here and is
 // NotEnoughData in the core.
@@ -33,28 +22,14 @@ const char* invalid_options(std::span<const double> options) {
 
 // min_data counts the options and answers the period's count plus one,
 // exactly, past the largest count too; the step is not read.
-const Descriptor kDescriptor = {
-    .name = "keltnerchannel",
-    .class_name = "KeltnerChannelState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::keltnerchannel, Core>({
     .label = "KeltnerChannel",
-    .calc_error = "KeltnerChannel calculation error: {}",
     .check_options = invalid_options,
-    .n_inputs = 3,
-    .n_options = 2,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 3>(),
     .class_doc = "Keltner Channel State wrapper for Python",
     .get_info_text = "Keltner Channel State - internal state for Keltner Channel",
-    .repr_text = "KeltnerChannelState(internal)",
-};
+});
 
 int register_keltnerchannel_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,9 +1,11 @@
 // Python submodule `kvo`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/kvo.hpp"
 #include "indicators/simd_indicators/by_asset/kvo.hpp"
 #include "indicators/simd_indicators/by_option/kvo.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::kvo {
 
@@ -11,56 +13,24 @@ using namespace binding;
 
 ORVIK_PY_CORE(kvo, 4, 2);
 
-const IndicatorInfo kInfo = {
-    "kvo",
-    "Klinger Volume Oscillator",
-    types::IndicatorType::Volume,
-    {"high", "low", "close", "volume"},
-    {"short_period", "long_period"},
-    {"kvo"},
-    {"short_ema", "long_ema"},
-    {{"kvo", "KVO", {"kvo"}, nullptr, types::DisplayType::Indicator},
-     {"short_ema_long_ema", "Volume Force EMAs", {"short_ema", "long_ema"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // Reads the long period alone and answers its count plus one, exactly, past
 // the largest count too; the short period and any further values are not read.
 std::uint64_t min_data(std::span<const double> options) { return common::to_count(options[1]); }
 
-const Descriptor kDescriptor = {
-    .name = "kvo",
-    .class_name = "KvoState",
-    .info = &kInfo,
-    .wording = Wording::B,
-    .n_inputs = 4,
-    .n_options = 2,
+const Descriptor kDescriptor = glue::descriptor<metadata::kvo, Core>({
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 2,
     .min_data = min_data,
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 4>(),
-    .doc_by_assets =
-        "Calculate KVO for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs for KVO calculation\n"
-        "- options: Vector of options for KVO calculation\n"
-        "- optional_outputs: Optional list of booleans for additional outputs\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: Vector of KVO results for each asset\n"
-        "  - states: Vector of KvoState objects for continuing calculations\n"
-        "\n"
-        "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-        "For other numbers of assets, use the regular indicator function for each asset individually.",
-};
+    .doc_by_assets = docs::by_assets(metadata::kvo, {
+        .title = "KVO",
+        .inputs = "Vector of asset inputs for KVO calculation",
+        .options = "Vector of options for KVO calculation",
+        .optional_outputs = "Optional list of booleans for additional outputs",
+        .outputs = "Vector of KVO results for each asset",
+        .layout = docs::Layout::None,
+    }),
+});
 
 int register_kvo_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -13,24 +13,28 @@ namespace orvik::python::indicators::linear_regression {
 using namespace binding;
 
 // `Plus`: the bars the rule needs beyond the period, added without wrapping.
-template <class Core, unsigned Plus>
-Descriptor descriptor(const char* name, const char* class_name, const IndicatorInfo* info) {
-  Descriptor d{};
-  d.name = name;
-  d.class_name = class_name;
-  d.info = info;
+template <unsigned Plus>
+Descriptor shape(Descriptor d) {
   d.wording = Wording::B;
-  d.n_inputs = Core::kInputs;
-  d.n_options = Core::kOptions;
   d.min_data_form = MinDataForm::Reading;
   d.min_data_reads = 1;
   d.min_data = [](std::span<const double> o) { return common::to_count(o[0]); };
   d.min_data_plus = Plus;
-  d.indicator = glue::indicator<Core>;
+  return d;
+}
+
+template <const TableRow& Row, class Core, unsigned Plus>
+Descriptor descriptor() {
+  return shape<Plus>(glue::descriptor<Row, Core>({}));
+}
+
+// The same for a descriptor that spells out its names and record.
+template <class Core, unsigned Plus>
+Descriptor descriptor(const char* name, const char* class_name, const IndicatorInfo* info) {
+  Descriptor d = glue::spelled_out<Core>(name, class_name, info);
   d.by_assets = glue::by_assets<Core>;
   d.by_options = glue::by_options<Core>;
-  d.ops = glue::state_ops<typename Core::State, Core::kInputs>();
-  return d;
+  return shape<Plus>(d);
 }
 
 }  // namespace orvik::python::indicators::linear_regression

@@ -1,9 +1,11 @@
 // Python submodule `macd`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/macd.hpp"
 #include "indicators/simd_indicators/by_asset/macd.hpp"
 #include "indicators/simd_indicators/by_option/macd.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::macd {
 
@@ -11,14 +13,6 @@ namespace core = ::orvik::indicators::macd;
 using namespace binding;
 
 ORVIK_PY_CORE(macd, 1, 3);
-
-const IndicatorInfo kInfo = {
-    "macd", "Moving Average Convergence Divergence", types::IndicatorType::Trend, {"real"},
-    {"short_period", "long_period", "signal_period"}, {"macd_line", "signal_line", "histogram"},
-    {"short_ema", "long_ema"},
-    {{"macd", "MACD", {"macd_line", "signal_line", "histogram"}, nullptr, types::DisplayType::Indicator},
-     {"short_ema_long_ema", "EMAs", {"short_ema", "long_ema"}, nullptr, types::DisplayType::Overlay}},
-};
 
 // Compared on the doubles in this order; a NaN period passes here and is
 // refused by the calculation.
@@ -32,75 +26,34 @@ const char* invalid_periods(std::span<const double> o) {
 // period is not read.
 std::uint64_t min_data(std::span<const double> options) { return core::min_data(options[1], options[2]); }
 
-const Descriptor kDescriptor = {
-    .name = "macd",
-    .class_name = "MacdState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::macd, Core>({
     .label = "MACD",
-    .calc_error = "MACD calculation error: {}",
     .check_options = invalid_periods,
-    .n_inputs = 1,
-    .n_options = 3,
-    .min_data_form = MinDataForm::Counted,
     .min_data = min_data,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Moving Average Convergence Divergence - returns (outputs, state) tuple, mirroring the core library's entry\n"
-        "indicators::macd::indicator(const Inputs<1>& inputs, const std::array<double, 3>& options, OptionalOutputs flags)\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for MACD: just one array of real values)\n"
-        "    options: Array of options [short_period, long_period, signal_period]\n"
-        "    optional_outputs: Optional array of booleans for selecting outputs [short_ema, long_ema]\n"
-        "\n"
-        "Returns:\n"
-        "    Tuple of (outputs, state) where:\n"
-        "    - outputs: List of arrays [macd_line, signal_line, histogram] + selected optional outputs\n"
-        "    - state: MacdState for continuing calculations\n"
-        "\n"
-        "Example:\n"
-        "    >>> import numpy as np\n"
-        "    >>> inputs = [np.linspace(100.0, 120.0, 40)]  # MACD takes 1 input array\n"
-        "    >>> options = [12.0, 26.0, 9.0]\n"
-        "    >>> outputs, state = indicator(inputs, options, None)\n"
-        "    >>> macd_line, signal_line, histogram = outputs\n",
-    .doc_info = "Get MACD info",
-    .doc_min_data = "Get minimum data required",
-    .doc_by_assets =
-        "Calculate MACD for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector containing [short_period, long_period, signal_period]\n"
-        "- optional_outputs: Optional list of booleans selecting [short_ema, long_ema]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: for each asset [macd_line, signal_line, histogram] + selected optional outputs\n"
-        "  - states: MacdState objects for continuing calculations\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
-    .class_doc = "MACD State wrapper for Python",
-    .get_info_text = "MACD State - internal state for Moving Average Convergence Divergence",
-    .repr_text = "MacdState(internal)",
+    .doc_indicator = docs::returning(metadata::macd, {
+        .inputs = "Array of input arrays (for MACD: just one array of real values)",
+        .options = "Array of options [short_period, long_period, signal_period]",
+        .optional_outputs = "Optional array of booleans for selecting outputs [short_ema, long_ema]",
+        .outputs = "List of arrays [macd_line, signal_line, histogram] + selected optional outputs",
+        .example =
+            "    >>> inputs = [np.linspace(100.0, 120.0, 40)]  # MACD takes 1 input array\n"
+            "    >>> options = [12.0, 26.0, 9.0]\n"
+            "    >>> outputs, state = indicator(inputs, options, None)\n"
+            "    >>> macd_line, signal_line, histogram = outputs\n",
+    }),
+    .doc_by_assets = docs::by_assets(metadata::macd, {
+        .title = "MACD",
+        .options = "Vector containing [short_period, long_period, signal_period]",
+        .optional_outputs = "Optional list of booleans selecting [short_ema, long_ema]",
+        .outputs = "for each asset [macd_line, signal_line, histogram] + selected optional outputs",
+        .states = docs::States::Objects,
+        .layout = docs::Layout::None,
+        .note = docs::Note::Short,
+    }),
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for MACD: just one array of real values)\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays (for MACD: macd_line, signal_line, histogram)",
-};
+    .doc_batch = docs::batch(metadata::macd, "(for MACD: macd_line, signal_line, histogram)",
+        "(for MACD: just one array of real values)"),
+});
 
 int register_macd_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,7 +1,9 @@
 // Python submodule `marketfi`.
+#include "binding/docs.hpp"
 #include "indicators/cumulative_volume.hpp"
 #include "indicators/marketfi.hpp"
 #include "indicators/simd_indicators/by_asset/marketfi.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::marketfi {
 
@@ -12,33 +14,16 @@ struct Core {
   ORVIK_PY_CORE_BY_ASSETS(marketfi)
 };
 
-const IndicatorInfo kInfo = {
-    "marketfi", "Market Facilitation Index", types::IndicatorType::Volume, {"high", "low", "volume"}, {},
-    {"marketfi"}, {},
-    {{"marketfi", "MARKETFI", {"marketfi"}, nullptr, types::DisplayType::Indicator}},
-};
+const char* const kDocByAssets = docs::by_assets(metadata::marketfi, {
+    .title = "MarketFI",
+    .inputs = "Vector of asset inputs for MarketFI calculation",
+    .options = "Vector of options for MarketFI calculation",
+    .optional_outputs = "Optional list of booleans for additional outputs",
+    .outputs = "Vector of MarketFI results for each asset",
+    .layout = docs::Layout::None,
+});
 
-const char* const kDocByAssets =
-    "Calculate MarketFI for multiple assets using SIMD operations\n"
-    "\n"
-    "This function processes multiple assets simultaneously for improved performance\n"
-    "using SIMD (Single Instruction, Multiple Data) operations.\n"
-    "\n"
-    "Parameters:\n"
-    "- inputs: Vector of asset inputs for MarketFI calculation\n"
-    "- options: Vector of options for MarketFI calculation\n"
-    "- optional_outputs: Optional list of booleans for additional outputs\n"
-    "\n"
-    "Returns:\n"
-    "- Tuple of (outputs, states) where:\n"
-    "  - outputs: Vector of MarketFI results for each asset\n"
-    "  - states: Vector of MarketfiState objects for continuing calculations\n"
-    "\n"
-    "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-    "For other numbers of assets, use the regular indicator function for each asset individually.";
-
-const Descriptor kDescriptor = cumulative_volume::descriptor<Core, ::orvik::indicators::marketfi::kMinData>(
-    "marketfi", "MarketfiState", &kInfo, kDocByAssets);
+const Descriptor kDescriptor = cumulative_volume::descriptor<metadata::marketfi, Core, ::orvik::indicators::marketfi::kMinData>(kDocByAssets);
 
 int register_marketfi_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,38 +1,24 @@
 // Python submodule `medprice`.
+#include "binding/docs.hpp"
 #include "indicators/extremes_and_transforms.hpp"
 #include "indicators/medprice.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::medprice {
 
 using namespace binding;
 
-const IndicatorInfo kInfo = {
-    "medprice", "Median Price", types::IndicatorType::Price, {"high", "low"}, {}, {"medprice"}, {},
-    {{"medprice", "MEDPRICE", {"medprice"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const char* const kDocByAssets =
-    "Calculate MEDPRICE for multiple assets using SIMD operations\n"
-    "\n"
-    "This function processes multiple assets simultaneously for improved performance\n"
-    "using SIMD (Single Instruction, Multiple Data) operations.\n"
-    "\n"
-    "Parameters:\n"
-    "- inputs: Vector of asset inputs for MEDPRICE calculation\n"
-    "- options: Vector of options for MEDPRICE calculation\n"
-    "- optional_outputs: Optional list of booleans for additional outputs\n"
-    "\n"
-    "Returns:\n"
-    "- Tuple of (outputs, states) where:\n"
-    "  - outputs: Vector of MEDPRICE results for each asset\n"
-    "  - states: Vector of MedpriceState objects for continuing calculations\n"
-    "\n"
-    "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-    "For other numbers of assets, use the regular indicator function for each asset individually.";
+const char* const kDocByAssets = docs::by_assets(metadata::medprice, {
+    .title = "MEDPRICE",
+    .inputs = "Vector of asset inputs for MEDPRICE calculation",
+    .options = "Vector of options for MEDPRICE calculation",
+    .optional_outputs = "Optional list of booleans for additional outputs",
+    .outputs = "Vector of MEDPRICE results for each asset",
+    .layout = docs::Layout::None,
+});
 
 const Descriptor kDescriptor =
-    extremes_and_transforms::price_transform<::orvik::indicators::medprice::Member>(
-        {"medprice", "MedpriceState", "MEDPRICE", &kInfo}, kDocByAssets);
+    extremes_and_transforms::price_transform<metadata::medprice, ::orvik::indicators::medprice::Member>("MEDPRICE", kDocByAssets);
 
 int register_medprice_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -2,10 +2,12 @@
 #include <functional>
 
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/mfi.hpp"
 #include "indicators/simd_indicators/by_asset/mfi.hpp"
 #include "indicators/simd_indicators/by_option/mfi.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::mfi {
 
@@ -13,88 +15,37 @@ using namespace binding;
 
 ORVIK_PY_CORE(mfi, 4, 1);
 
-const IndicatorInfo kInfo = {
-    "mfi",
-    "Money Flow Index",
-    types::IndicatorType::Volume,
-    {"high", "low", "close", "volume"},
-    {"period"},
-    {"mfi"},
-    {"typprice"},
-    {{"mfi", "MFI", {"mfi"}, nullptr, types::DisplayType::Indicator},
-     {"typprice", "Typical Price", {"typprice"}, nullptr, types::DisplayType::Overlay}},
-};
-
 // No option value is checked in Python: the core refuses a period below 1 or
 // NaN. min_data answers the period's count plus one, exactly, past the
 // largest count too. The docstrings deny the typprice output, which the
 // functions nevertheless give when its flag is set.
-const Descriptor kDescriptor = {
-    .name = "mfi",
-    .class_name = "MfiState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::mfi, Core>({
     .label = "MFI",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 4,
-    .n_options = 1,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 4>(),
-    .doc_indicator =
-        "Calculate MFI (Money Flow Index)\n"
-        "\n"
-        "The Money Flow Index (MFI) is a momentum indicator that uses price and volume\n"
-        "to identify overbought or oversold conditions in a security.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: List of numpy arrays [high, low, close, volume]\n"
-        "- options: List containing [period]\n"
-        "- optional_outputs: Optional list of booleans for additional outputs (none available)\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state) where outputs is [mfi]",
-    .doc_info = "Get MFI indicator information",
-    .doc_min_data = "Get minimum data length required for MFI calculation",
-    .doc_by_assets =
-        "Calculate MFI (Money Flow Index) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "The Money Flow Index is a momentum indicator that uses both price and volume\n"
-        "to identify overbought or oversold conditions.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [high, low, close, volume] arrays\n"
-        "- options: Vector containing [period] for the MFI calculation\n"
-        "- optional_outputs: Optional list of booleans for additional outputs (none available for MFI)\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: Vector of MFI results for each asset\n"
-        "  - states: Vector of MfiState objects for continuing calculations\n"
-        "\n"
-        "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).",
-    .class_doc = "MFI State wrapper for Python",
-    .get_info_text = "MFI State - internal state for Money Flow Index",
-    .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [high, low, close, volume]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays (for MFI: [mfi])",
-    .options_counted_first = true,
-};
+    .doc_indicator = docs::calculate({
+        .title = "MFI (Money Flow Index)",
+        .about =
+            "The Money Flow Index (MFI) is a momentum indicator that uses price and volume\n"
+            "to identify overbought or oversold conditions in a security.",
+        .inputs = "List of numpy arrays [high, low, close, volume]",
+        .options = "List containing [period]",
+        .optional_outputs = "Optional list of booleans for additional outputs (none available)",
+        .returns = "Tuple of (outputs, state) where outputs is [mfi]",
+    }),
+    .doc_by_assets = docs::by_assets(metadata::mfi, {
+        .title = "MFI (Money Flow Index)",
+        .about =
+            "The Money Flow Index is a momentum indicator that uses both price and volume\n"
+            "to identify overbought or oversold conditions.",
+        .options = "Vector containing [period] for the MFI calculation",
+        .optional_outputs = "Optional list of booleans for additional outputs (none available for MFI)",
+        .outputs = "Vector of MFI results for each asset",
+        .layout = docs::Layout::None,
+        .note = docs::Note::LanesOnly,
+    }),
+    .doc_batch = docs::batch(metadata::mfi, "(for MFI: [mfi])"),
+});
 
 int register_mfi_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,8 +1,10 @@
 // Python submodule `min`.
+#include "binding/docs.hpp"
 #include "indicators/extremes_and_transforms.hpp"
 #include "indicators/min.hpp"
 #include "indicators/simd_indicators/by_asset/min.hpp"
 #include "indicators/simd_indicators/by_option/min.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::min {
 
@@ -12,35 +14,19 @@ struct Core {
   ORVIK_PY_CORE_BODY(min, 1, 1)
   ORVIK_PY_CORE_BY_ASSETS(min)
   ORVIK_PY_CORE_BY_OPTIONS(min)
-  static constexpr bool kLanes = true;
 };
 
-const IndicatorInfo kInfo = {
-    "min", "minimum", types::IndicatorType::Price, {"real"}, {"period"}, {"min"}, {},
-    {{"min", "MIN", {"min"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const char* const kDocByAssets =
-    "Calculate MIN for multiple assets using SIMD operations\n"
-    "\n"
-    "This function processes multiple assets simultaneously for improved performance\n"
-    "using SIMD (Single Instruction, Multiple Data) operations.\n"
-    "\n"
-    "Parameters:\n"
-    "- inputs: Vector of asset inputs for MIN calculation\n"
-    "- options: Vector of options for MIN calculation\n"
-    "- optional_outputs: Optional list of booleans for additional outputs\n"
-    "\n"
-    "Returns:\n"
-    "- Tuple of (outputs, states) where:\n"
-    "  - outputs: Vector of MIN results for each asset\n"
-    "  - states: Vector of MinState objects for continuing calculations\n"
-    "\n"
-    "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-    "For other numbers of assets, use the regular indicator function for each asset individually.";
+const char* const kDocByAssets = docs::by_assets(metadata::min, {
+    .title = "MIN",
+    .inputs = "Vector of asset inputs for MIN calculation",
+    .options = "Vector of options for MIN calculation",
+    .optional_outputs = "Optional list of booleans for additional outputs",
+    .outputs = "Vector of MIN results for each asset",
+    .layout = docs::Layout::None,
+});
 
 const Descriptor kDescriptor =
-    extremes_and_transforms::period_indicator<Core>({"min", "MinState", "MIN", &kInfo}, kDocByAssets);
+    extremes_and_transforms::period_indicator<metadata::min, Core>("MIN", kDocByAssets);
 
 int register_min_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

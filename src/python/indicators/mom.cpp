@@ -3,6 +3,7 @@
 #include "indicators/simd_indicators/by_asset/mom.hpp"
 #include "indicators/simd_indicators/by_option/mom.hpp"
 #include "indicators/window_difference.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::mom {
 
@@ -11,13 +12,8 @@ using namespace binding;
 
 ORVIK_PY_CORE(mom, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "mom", "Momentum", types::IndicatorType::Momentum, {"real"}, {"period"}, {"mom"}, {},
-    {{"mom", "MOM", {"mom"}, nullptr, types::DisplayType::Indicator}},
-};
-
 const Descriptor kDescriptor =
-    window_difference::second_wording<Core, core::min_data>({"mom", "MomState", "MOM", &kInfo}, nullptr);
+    window_difference::second_wording<metadata::mom, Core, core::min_data>("MOM", nullptr);
 
 int register_mom_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

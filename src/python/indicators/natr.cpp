@@ -6,6 +6,7 @@
 #include "indicators/natr.hpp"
 #include "indicators/simd_indicators/by_asset/natr.hpp"
 #include "indicators/simd_indicators/by_option/natr.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::natr {
 
@@ -14,33 +15,16 @@ using namespace binding;
 
 ORVIK_PY_CORE(natr, 3, 1);
 
-const IndicatorInfo kInfo = {
-    "natr", "Normalized Average True Range", types::IndicatorType::Volatility, {"high", "low", "close"},
-    {"period"}, {"natr"}, {"atr", "tr"},
-    {{"natr", "NATR", {"natr"}, nullptr, types::DisplayType::Indicator},
-     {"atr_tr", "True Range", {"atr", "tr"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // No option check in Python: a period below 1 comes back from the core as
 // InvalidOptions.
-const Descriptor kDescriptor = {
-    .name = "natr",
-    .class_name = "NatrState",
-    .info = &kInfo,
-    .wording = Wording::B,
-    .n_inputs = 3,
-    .n_options = 1,
+const Descriptor kDescriptor = glue::descriptor<metadata::natr, Core>({
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
     .by_assets_flags_required = true,
-    .ops = glue::state_ops<Core::State, 3>(),
-};
+});
 
 int register_natr_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -2,6 +2,7 @@
 #include "indicators/cumulative_volume.hpp"
 #include "indicators/nvi.hpp"
 #include "indicators/simd_indicators/by_asset/nvi.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::nvi {
 
@@ -12,15 +13,10 @@ struct Core {
   ORVIK_PY_CORE_BY_ASSETS(nvi)
 };
 
-const IndicatorInfo kInfo = {
-    "nvi", "Negative Volume Index", types::IndicatorType::Volume, {"close", "volume"}, {}, {"nvi"}, {},
-    {{"nvi", "NVI", {"nvi"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // simd_by_assets wants all three arguments, None accepted for the selection.
 const Descriptor kDescriptor = [] {
   Descriptor d =
-      cumulative_volume::descriptor<Core, ::orvik::indicators::nvi::kMinData>("nvi", "NviState", &kInfo);
+      cumulative_volume::descriptor<metadata::nvi, Core, ::orvik::indicators::nvi::kMinData>();
   d.by_assets_flags_required = true;
   return d;
 }();

@@ -2,6 +2,7 @@
 #include "indicators/cumulative_volume.hpp"
 #include "indicators/obv.hpp"
 #include "indicators/simd_indicators/by_asset/obv.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::obv {
 
@@ -12,13 +13,8 @@ struct Core {
   ORVIK_PY_CORE_BY_ASSETS(obv)
 };
 
-const IndicatorInfo kInfo = {
-    "obv", "On-Balance Volume", types::IndicatorType::Volume, {"close", "volume"}, {}, {"obv"}, {},
-    {{"obv", "OBV", {"obv"}, nullptr, types::DisplayType::Indicator}},
-};
-
 const Descriptor kDescriptor =
-    cumulative_volume::descriptor<Core, ::orvik::indicators::obv::kMinData>("obv", "ObvState", &kInfo);
+    cumulative_volume::descriptor<metadata::obv, Core, ::orvik::indicators::obv::kMinData>();
 
 int register_obv_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -2,6 +2,7 @@
 // multi-lane entries.
 #include "indicators/extremes_and_transforms.hpp"
 #include "indicators/pivotpoint.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::pivotpoint {
 
@@ -12,19 +13,12 @@ struct Core {
   using State = core::IndicatorState;
   static constexpr std::size_t kInputs = core::kInputs;
   static constexpr std::size_t kOptions = core::kOptions;
-  static constexpr bool kLanes = false;
   static auto indicator(const auto&... a) { return core::indicator(a...); }
 };
 
-// The seven names are the order of the values inside the one output array.
-const IndicatorInfo kInfo = {
-    "pivotpoint", "Pivot Point", types::IndicatorType::Trend, {"high", "low", "close"}, {"period"},
-    {"s3", "s2", "s1", "pp", "r1", "r2", "r3"}, {},
-    {{"pivotpoint", "PIVOTPOINT", {"s3", "s2", "s1", "pp", "r1", "r2", "r3"}, nullptr, types::DisplayType::Overlay}},
-};
-
+// Its row's seven outputs name, in order, the values inside the one output array.
 const Descriptor kDescriptor =
-    extremes_and_transforms::period_indicator<Core>({"pivotpoint", "PivotpointState", "PIVOTPOINT", &kInfo});
+    extremes_and_transforms::period_indicator<metadata::pivotpoint, Core>("PIVOTPOINT");
 
 int register_pivotpoint_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,9 +1,11 @@
 // Python submodule `ppo`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/ppo.hpp"
 #include "indicators/simd_indicators/by_asset/ppo.hpp"
 #include "indicators/simd_indicators/by_option/ppo.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::ppo {
 
@@ -12,64 +14,29 @@ using namespace binding;
 
 ORVIK_PY_CORE(ppo, 1, 2);
 
-const IndicatorInfo kInfo = {
-    "ppo", "Percentage Price Oscillator", types::IndicatorType::Momentum, {"real"}, {"short_period", "long_period"},
-    {"ppo"}, {"short_ema", "long_ema"},
-    {{"ppo", "PPO", {"ppo"}, nullptr, types::DisplayType::Indicator},
-     {"short_ema_long_ema", "EMAs", {"short_ema", "long_ema"}, nullptr, types::DisplayType::Overlay}},
-};
-
 // The long period's count, plus one added without wrapping; the short period
 // is not read.
 std::uint64_t min_data(std::span<const double> options) { return common::to_count(options[1]); }
 
-const Descriptor kDescriptor = {
-    .name = "ppo",
-    .class_name = "PpoState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::ppo, Core>({
     .label = "PPO",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 1,
-    .n_options = 2,
-    .min_data_form = MinDataForm::Counted,
     .min_data = min_data,
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
     .by_assets_flags_required = true,
-    .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Calculate PPO (Percentage Price Oscillator)\n"
-        "\n"
-        "PPO is like MACD but measures the percentage difference between two exponential\n"
-        "moving averages: (short EMA - long EMA) / long EMA * 100.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: List of arrays [real]\n"
-        "- options: [short_period, long_period]\n"
-        "- optional_outputs: Optional list of booleans for [short_ema, long_ema]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state): the ppo line followed by the selected optional outputs,\n"
-        "  and a PpoState for continuing calculations",
-    .doc_info = "Get PPO indicator information",
-    .doc_min_data = "Get minimum data length required for PPO calculation",
-    .class_doc = "PPO State wrapper for Python",
-    .get_info_text = "PPO State - internal state for Percentage Price Oscillator",
-    .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [real]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays [ppo] + optional outputs [short_ema, long_ema]",
-    .options_counted_first = true,
-};
+    .doc_indicator = docs::calculate({
+        .title = "PPO (Percentage Price Oscillator)",
+        .about =
+            "PPO is like MACD but measures the percentage difference between two exponential\n"
+            "moving averages: (short EMA - long EMA) / long EMA * 100.",
+        .inputs = "List of arrays [real]",
+        .options = "[short_period, long_period]",
+        .optional_outputs = "Optional list of booleans for [short_ema, long_ema]",
+        .returns =
+            "Tuple of (outputs, state): the ppo line followed by the selected optional outputs,\n"
+            "  and a PpoState for continuing calculations",
+    }),
+    .doc_batch = docs::batch(metadata::ppo, "[ppo] + optional outputs [short_ema, long_ema]"),
+});
 
 int register_ppo_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -2,6 +2,7 @@
 #include "indicators/cumulative_volume.hpp"
 #include "indicators/pvi.hpp"
 #include "indicators/simd_indicators/by_asset/pvi.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::pvi {
 
@@ -12,15 +13,10 @@ struct Core {
   ORVIK_PY_CORE_BY_ASSETS(pvi)
 };
 
-const IndicatorInfo kInfo = {
-    "pvi", "Positive Volume Index", types::IndicatorType::Volume, {"close", "volume"}, {}, {"pvi"}, {},
-    {{"pvi", "PVI", {"pvi"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // simd_by_assets wants all three arguments, None accepted for the selection.
 const Descriptor kDescriptor = [] {
   Descriptor d =
-      cumulative_volume::descriptor<Core, ::orvik::indicators::pvi::kMinData>("pvi", "PviState", &kInfo);
+      cumulative_volume::descriptor<metadata::pvi, Core, ::orvik::indicators::pvi::kMinData>();
   d.by_assets_flags_required = true;
   return d;
 }();

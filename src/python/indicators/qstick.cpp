@@ -1,8 +1,10 @@
 // Python submodule `qstick`.
+#include "binding/docs.hpp"
 #include "indicators/qstick.hpp"
 #include "indicators/simd_indicators/by_asset/qstick.hpp"
 #include "indicators/simd_indicators/by_option/qstick.hpp"
 #include "indicators/window_difference.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::qstick {
 
@@ -11,63 +13,31 @@ using namespace binding;
 
 ORVIK_PY_CORE(qstick, 2, 1);
 
-const IndicatorInfo kInfo = {
-    "qstick", "QStick", types::IndicatorType::Momentum, {"open", "close"}, {"period"}, {"qstick"}, {},
-    {{"qstick", "QSTICK", {"qstick"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const char* const kDocByAssets =
-    "Calculate QSTICK (Qstick) for multiple assets using SIMD operations\n"
-    "\n"
-    "This function processes multiple assets simultaneously for improved performance\n"
-    "using SIMD (Single Instruction, Multiple Data) operations.\n"
-    "\n"
-    "The Qstick indicator is a technical analysis indicator that attempts to quantify\n"
-    "buying and selling pressure by looking at the relationship between the opening\n"
-    "and closing prices of a security over a specified period.\n"
-    "\n"
-    "Parameters:\n"
-    "- inputs: Vector of asset inputs, where each asset contains [open, close] arrays\n"
-    "- options: Vector containing [period] for the QSTICK calculation\n"
-    "- optional_outputs: Optional list of booleans for additional outputs (none available for QSTICK)\n"
-    "\n"
-    "Returns:\n"
-    "- Tuple of (outputs, states) where:\n"
-    "  - outputs: Vector of QSTICK results for each asset (each asset returns one QSTICK line)\n"
-    "  - states: Vector of QstickState objects for continuing calculations\n"
-    "\n"
-    "Input Structure:\n"
-    "```\n"
-    "inputs = [\n"
-    "    [open, close],  # Asset 1\n"
-    "    [open, close],  # Asset 2\n"
-    "    ...\n"
-    "]\n"
-    "```\n"
-    "\n"
-    "Example:\n"
-    "```python\n"
-    "import numpy as np\n"
-    "import orvik as ov\n"
-    "\n"
-    "rng = np.random.default_rng(0)\n"
-    "assets = []\n"
-    "for _ in range(4):\n"
-    "    close = 100.0 + np.cumsum(rng.normal(size=20))\n"
-    "    open_ = close + rng.normal(scale=0.5, size=20)\n"
-    "    assets.append([open_, close])\n"
-    "options = [14]  # 14-period QSTICK\n"
-    "outputs, states = ov.indicators.qstick.simd_by_assets(assets, options)\n"
-    "# outputs[0][0]: QSTICK line of the first asset (6 values)\n"
-    "# outputs[3][0]: QSTICK line of the fourth asset\n"
-    "# states[i]: QstickState continuing asset i\n"
-    "```\n"
-    "\n"
-    "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-    "For other numbers of assets, use the regular indicator function for each asset individually.";
+const char* const kDocByAssets = docs::by_assets(metadata::qstick, {
+    .title = "QSTICK (Qstick)",
+    .about =
+        "The Qstick indicator is a technical analysis indicator that attempts to quantify\n"
+        "buying and selling pressure by looking at the relationship between the opening\n"
+        "and closing prices of a security over a specified period.",
+    .options = "Vector containing [period] for the QSTICK calculation",
+    .optional_outputs = "Optional list of booleans for additional outputs (none available for QSTICK)",
+    .outputs = "Vector of QSTICK results for each asset (each asset returns one QSTICK line)",
+    .example =
+        "rng = np.random.default_rng(0)\n"
+        "assets = []\n"
+        "for _ in range(4):\n"
+        "    close = 100.0 + np.cumsum(rng.normal(size=20))\n"
+        "    open_ = close + rng.normal(scale=0.5, size=20)\n"
+        "    assets.append([open_, close])\n"
+        "options = [14]  # 14-period QSTICK\n"
+        "outputs, states = ov.indicators.qstick.simd_by_assets(assets, options)\n"
+        "# outputs[0][0]: QSTICK line of the first asset (6 values)\n"
+        "# outputs[3][0]: QSTICK line of the fourth asset\n"
+        "# states[i]: QstickState continuing asset i\n",
+});
 
 const Descriptor kDescriptor =
-    window_difference::second_wording<Core, core::min_data>({"qstick", "QstickState", "QSTICK", &kInfo}, kDocByAssets);
+    window_difference::second_wording<metadata::qstick, Core, core::min_data>("QSTICK", kDocByAssets);
 
 int register_qstick_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

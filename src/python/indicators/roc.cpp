@@ -1,9 +1,11 @@
 // Python submodule `roc`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/roc.hpp"
 #include "indicators/simd_indicators/by_asset/roc.hpp"
 #include "indicators/simd_indicators/by_option/roc.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::roc {
 
@@ -12,98 +14,36 @@ using namespace binding;
 
 ORVIK_PY_CORE(roc, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "roc", "Rate of Change", types::IndicatorType::Momentum, {"real"}, {"period"}, {"roc"}, {"mom"},
-    {{"roc", "ROC", {"roc"}, nullptr, types::DisplayType::Indicator},
-     {"mom", "Momentum", {"mom"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "roc",
-    .class_name = "RocState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::roc, Core>({
     .label = "ROC",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 1,
-    .n_options = 1,
-    .min_data_form = MinDataForm::Counted,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Calculate ROC (Rate of Change)\n"
-        "\n"
-        "The Rate of Change (ROC) is a momentum indicator that measures the percentage\n"
-        "change in price from one period to the next.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: List of numpy arrays [real]\n"
-        "- options: List containing [period]\n"
-        "- optional_outputs: Optional list of booleans for additional outputs [mom]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state) where outputs is [roc_line] + optional outputs",
-    .doc_info = "Get ROC indicator information",
-    .doc_min_data = "Get minimum data length required for ROC calculation",
-    .doc_by_assets =
-        "Calculate ROC (Rate of Change) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "The Rate of Change (ROC) measures how far each value has moved from the value\n"
-        "`period` bars earlier, relative to that earlier value:\n"
-        "ROC = (real[t] - real[t - period]) / real[t - period], a fraction rather than a percentage.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector containing [period] for the ROC calculation\n"
-        "- optional_outputs: Optional list of booleans for additional outputs [mom]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: Vector of ROC results for each asset (each asset returns one ROC line + optional mom)\n"
-        "  - states: Vector of RocState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [real],  # Asset 1\n"
-        "    [real],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "assets = [[np.linspace(100.0, 120.0, 20)] for _ in range(4)]\n"
-        "options = [5]  # 5-period ROC\n"
-        "outputs, states = ov.indicators.roc.simd_by_assets(assets, options, [True])\n"
-        "# outputs[i] holds [roc, mom] of asset i, 15 values each; states[i] continues it\n"
-        "```\n"
-        "\n"
-        "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-        "For other numbers of assets, use the regular indicator function for each asset individually.",
-    .class_doc = "ROC State wrapper for Python",
-    .get_info_text = "ROC State - internal state for Rate of Change",
-    .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [real]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays [roc] + optional outputs [mom]",
-    .options_counted_first = true,
-};
+    .doc_indicator = docs::calculate({
+        .title = "ROC (Rate of Change)",
+        .about =
+            "The Rate of Change (ROC) is a momentum indicator that measures the percentage\n"
+            "change in price from one period to the next.",
+        .inputs = "List of numpy arrays [real]",
+        .options = "List containing [period]",
+        .optional_outputs = "Optional list of booleans for additional outputs [mom]",
+        .returns = "Tuple of (outputs, state) where outputs is [roc_line] + optional outputs",
+    }),
+    .doc_by_assets = docs::by_assets(metadata::roc, {
+        .title = "ROC (Rate of Change)",
+        .about =
+            "The Rate of Change (ROC) measures how far each value has moved from the value\n"
+            "`period` bars earlier, relative to that earlier value:\n"
+            "ROC = (real[t] - real[t - period]) / real[t - period], a fraction rather than a percentage.",
+        .options = "Vector containing [period] for the ROC calculation",
+        .optional_outputs = "Optional list of booleans for additional outputs [mom]",
+        .outputs = "Vector of ROC results for each asset (each asset returns one ROC line + optional mom)",
+        .example =
+            "assets = [[np.linspace(100.0, 120.0, 20)] for _ in range(4)]\n"
+            "options = [5]  # 5-period ROC\n"
+            "outputs, states = ov.indicators.roc.simd_by_assets(assets, options, [True])\n"
+            "# outputs[i] holds [roc, mom] of asset i, 15 values each; states[i] continues it\n",
+    }),
+    .doc_batch = docs::batch(metadata::roc, "[roc] + optional outputs [mom]"),
+});
 
 int register_roc_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -5,6 +5,7 @@
 #include "indicators/roofingfilter.hpp"
 #include "indicators/simd_indicators/by_asset/roofingfilter.hpp"
 #include "indicators/simd_indicators/by_option/roofingfilter.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::roofingfilter {
 
@@ -13,33 +14,17 @@ using namespace binding;
 
 ORVIK_PY_CORE(roofingfilter, 1, 2);
 
-const IndicatorInfo kInfo = {
-    "roofingfilter", "Ehlers Roofing Filter", types::IndicatorType::Math, {"real"}, {"ss_period", "hp_period"},
-    {"roofing"}, {"highpass"},
-    {{"roofing", "Ehlers Roofing Filter", {"roofing", "highpass"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // The larger of the two periods, a NaN one ignored, plus 1, wrapping: a
 // period counted at the largest count answers 0.
 std::uint64_t min_data(std::span<const double> options) {
   return core::min_data(core::larger_count(options[0], options[1]));
 }
 
-const Descriptor kDescriptor = {
-    .name = "roofingfilter",
-    .class_name = "RoofingfilterState",
-    .info = &kInfo,
-    .wording = Wording::B,
-    .n_inputs = 1,
-    .n_options = 2,
+const Descriptor kDescriptor = glue::descriptor<metadata::roofingfilter, Core>({
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 2,
     .min_data = min_data,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
-};
+});
 
 int register_roofingfilter_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

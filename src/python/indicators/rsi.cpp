@@ -1,9 +1,11 @@
 // Python submodule `rsi`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/rsi.hpp"
 #include "indicators/simd_indicators/by_asset/rsi.hpp"
 #include "indicators/simd_indicators/by_option/rsi.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::rsi {
 
@@ -12,103 +14,39 @@ using namespace binding;
 
 ORVIK_PY_CORE(rsi, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "rsi", "Relative Strength Index", types::IndicatorType::Momentum, {"real"}, {"period"}, {"rsi"}, {},
-    {{"rsi", "RSI", {"rsi"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "rsi",
-    .class_name = "RsiState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::rsi, Core>({
     .label = "RSI",
-    .calc_error = "RSI calculation error: {}",
     .check_options = period_below_one,
-    .n_inputs = 1,
-    .n_options = 1,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Relative Strength Index - returns (outputs, state) tuple, mirroring the core library's entry\n"
-        "indicators::rsi::indicator(const Inputs<1>& inputs, const std::array<double, 1>& options, OptionalOutputs flags)\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for RSI: just one array of real values)\n"
-        "    options: Array of options (for RSI: just the period)\n"
-        "    optional_outputs: Optional array of booleans for selecting outputs (RSI has none)\n"
-        "\n"
-        "Returns:\n"
-        "    Tuple of (outputs, state) where:\n"
-        "    - outputs: List of arrays (RSI has 1 output array)\n"
-        "    - state: RsiState for continuing calculations\n"
-        "\n"
-        "Example:\n"
-        "    >>> import numpy as np\n"
-        "    >>> prices = np.array([44.34, 44.09, 44.15, 43.61, 44.33, 44.83, 45.10, 45.42, 45.84, 46.08,\n"
-        "    ...                    45.89, 46.03, 45.61, 46.28, 46.28, 46.00, 46.03, 46.41, 46.22, 45.64])\n"
-        "    >>> options = [14.0]  # period = 14\n"
-        "    >>> outputs, state = indicator([prices], options, None)\n"
-        "    >>> print(outputs[0])  # one value for each bar after the first 15\n",
-    .doc_info = "Get RSI info",
-    .doc_min_data = "Get minimum data required",
-    .doc_by_assets =
-        "Calculate RSI (Relative Strength Index) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector containing [period] for the RSI calculation\n"
-        "- optional_outputs: Optional list of booleans for additional outputs (none available for RSI)\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: RSI results for each asset (one RSI line per asset)\n"
-        "  - states: RsiState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [real],  # Asset 1\n"
-        "    [real],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "rng = np.random.default_rng(0)\n"
-        "assets = [[100.0 + np.cumsum(rng.normal(size=30))] for _ in range(4)]\n"
-        "options = [14.0]  # 14-period RSI\n"
-        "outputs, states = ov.indicators.rsi.simd_by_assets(assets, options, None)\n"
-        "# outputs[i] and states[i] belong to asset i + 1\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
-    .class_doc = "RSI State wrapper for Python",
-    .get_info_text = "RSI State - internal state for Relative Strength Index",
-    .repr_text = "RsiState(internal)",
+    .doc_indicator = docs::returning(metadata::rsi, {
+        .inputs = "Array of input arrays (for RSI: just one array of real values)",
+        .options = "Array of options (for RSI: just the period)",
+        .optional_outputs = "Optional array of booleans for selecting outputs (RSI has none)",
+        .outputs = "List of arrays (RSI has 1 output array)",
+        .example =
+            "    >>> prices = np.array([44.34, 44.09, 44.15, 43.61, 44.33, 44.83, 45.10, 45.42, 45.84, 46.08,\n"
+            "    ...                    45.89, 46.03, 45.61, 46.28, 46.28, 46.00, 46.03, 46.41, 46.22, 45.64])\n"
+            "    >>> options = [14.0]  # period = 14\n"
+            "    >>> outputs, state = indicator([prices], options, None)\n"
+            "    >>> print(outputs[0])  # one value for each bar after the first 15\n",
+    }),
+    .doc_by_assets = docs::by_assets(metadata::rsi, {
+        .title = "RSI (Relative Strength Index)",
+        .options = "Vector containing [period] for the RSI calculation",
+        .optional_outputs = "Optional list of booleans for additional outputs (none available for RSI)",
+        .outputs = "RSI results for each asset (one RSI line per asset)",
+        .states = docs::States::Objects,
+        .example =
+            "rng = np.random.default_rng(0)\n"
+            "assets = [[100.0 + np.cumsum(rng.normal(size=30))] for _ in range(4)]\n"
+            "options = [14.0]  # 14-period RSI\n"
+            "outputs, states = ov.indicators.rsi.simd_by_assets(assets, options, None)\n"
+            "# outputs[i] and states[i] belong to asset i + 1\n",
+        .note = docs::Note::Short,
+    }),
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for RSI: just one array of real values)\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays (for RSI: just one array)",
-};
+    .doc_batch = docs::batch(metadata::rsi, "(for RSI: just one array)", "(for RSI: just one array of real values)"),
+});
 
 int register_rsi_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,9 +1,11 @@
 // Python submodule `sma`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
-#include "indicators/sma.hpp"
 #include "indicators/simd_indicators/by_asset/sma.hpp"
 #include "indicators/simd_indicators/by_option/sma.hpp"
+#include "indicators/sma.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::sma {
 
@@ -12,109 +14,45 @@ using namespace binding;
 
 ORVIK_PY_CORE(sma, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "sma", "Simple Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"sma"}, {},
-    {{"sma", "SMA", {"sma"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "sma",
-    .class_name = "SmaState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::sma, Core>({
     .label = "SMA",
-    .calc_error = "SMA calculation error: {}",
     .check_options = period_below_one,
-    .n_inputs = 1,
-    .n_options = 1,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Simple Moving Average - returns (outputs, state) tuple, mirroring the core library's entry\n"
-        "indicators::sma::indicator(const Inputs<1>& inputs, const std::array<double, 1>& options, OptionalOutputs flags)\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for SMA: just one array of real values)\n"
-        "    options: Array of options (for SMA: just the period)\n"
-        "    optional_outputs: Optional array of booleans for selecting outputs\n"
-        "\n"
-        "Returns:\n"
-        "    Tuple of (outputs, state) where:\n"
-        "    - outputs: List of arrays (SMA has 1 output array)\n"
-        "    - state: SmaState for continuing calculations\n"
-        "\n"
-        "Example:\n"
-        "    >>> import numpy as np\n"
-        "    >>> inputs = [np.array([1.0, 2.0, 3.0, 4.0, 5.0])]  # SMA takes 1 input array\n"
-        "    >>> options = [3.0]  # period = 3\n"
-        "    >>> outputs, state = indicator(inputs, options, None)\n"
-        "    >>> print(outputs[0])\n",
-    .doc_info = "Get SMA info",
-    .doc_min_data = "Get minimum data required",
-    .doc_by_assets =
-        "Calculate SMA (Simple Moving Average) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "The Simple Moving Average is the arithmetic mean of a given set of values over a\n"
-        "specified number of periods. It is one of the most basic and widely used technical indicators.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector containing [period] for the SMA calculation\n"
-        "- optional_outputs: Optional list of booleans for additional outputs (none available for SMA)\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: SMA results for each asset (one SMA line per asset)\n"
-        "  - states: SmaState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [real],  # Asset 1\n"
-        "    [real],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "assets = [\n"
-        "    [np.arange(1.0, 11.0)],\n"
-        "    [np.arange(11.0, 21.0)],\n"
-        "    [np.arange(21.0, 31.0)],\n"
-        "    [np.arange(31.0, 41.0)],\n"
-        "]\n"
-        "options = [3]  # 3-period SMA\n"
-        "outputs, states = ov.indicators.sma.simd_by_assets(assets, options, None)\n"
-        "# outputs[i] and states[i] belong to asset i + 1\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
-    .class_doc = "SMA State wrapper for Python",
-    .get_info_text = "SMA State - internal state for Simple Moving Average",
-    .repr_text = "SmaState(internal)",
+    .doc_indicator = docs::returning(metadata::sma, {
+        .inputs = "Array of input arrays (for SMA: just one array of real values)",
+        .options = "Array of options (for SMA: just the period)",
+        .optional_outputs = "Optional array of booleans for selecting outputs",
+        .outputs = "List of arrays (SMA has 1 output array)",
+        .example =
+            "    >>> inputs = [np.array([1.0, 2.0, 3.0, 4.0, 5.0])]  # SMA takes 1 input array\n"
+            "    >>> options = [3.0]  # period = 3\n"
+            "    >>> outputs, state = indicator(inputs, options, None)\n"
+            "    >>> print(outputs[0])\n",
+    }),
+    .doc_by_assets = docs::by_assets(metadata::sma, {
+        .title = "SMA (Simple Moving Average)",
+        .about =
+            "The Simple Moving Average is the arithmetic mean of a given set of values over a\n"
+            "specified number of periods. It is one of the most basic and widely used technical indicators.",
+        .options = "Vector containing [period] for the SMA calculation",
+        .optional_outputs = "Optional list of booleans for additional outputs (none available for SMA)",
+        .outputs = "SMA results for each asset (one SMA line per asset)",
+        .states = docs::States::Objects,
+        .example =
+            "assets = [\n"
+            "    [np.arange(1.0, 11.0)],\n"
+            "    [np.arange(11.0, 21.0)],\n"
+            "    [np.arange(21.0, 31.0)],\n"
+            "    [np.arange(31.0, 41.0)],\n"
+            "]\n"
+            "options = [3]  # 3-period SMA\n"
+            "outputs, states = ov.indicators.sma.simd_by_assets(assets, options, None)\n"
+            "# outputs[i] and states[i] belong to asset i + 1\n",
+        .note = docs::Note::Short,
+    }),
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for SMA: just one array of real values)\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays (for SMA: just one array)",
-};
+    .doc_batch = docs::batch(metadata::sma, "(for SMA: just one array)", "(for SMA: just one array of real values)"),
+});
 
 int register_sma_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -4,6 +4,7 @@
 #include "indicators/simd_indicators/by_asset/smaenvelope.hpp"
 #include "indicators/simd_indicators/by_option/smaenvelope.hpp"
 #include "indicators/smaenvelope.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::smaenvelope {
 
@@ -11,17 +12,6 @@ namespace core = ::orvik::indicators::smaenvelope;
 using namespace binding;
 
 ORVIK_PY_CORE(smaenvelope, 1, 2);
-
-const IndicatorInfo kInfo = {
-    "smaenvelope",
-    "SMA Envelope",
-    types::IndicatorType::Trend,
-    {"real"},
-    {"period", "percentage"},
-    {"lower", "middle", "upper"},
-    {},
-    {{"smaenvelope", "SMA Envelope", {"lower", "middle", "upper"}, nullptr, types::DisplayType::Overlay}},
-};
 
 // Compared on the doubles: a NaN in either place passes here and reaches the
 // core (which refuses a NaN period and lets a NaN percentage through), while
@@ -32,27 +22,13 @@ const char* invalid_options(std::span<const double> options) {
 
 // min_data counts both options and answers p + 1, wrapping; the percentage is
 // not read.
-const Descriptor kDescriptor = {
-    .name = "smaenvelope",
-    .class_name = "SmaEnvelopeState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::smaenvelope, Core>({
     .label = "SmaEnvelope",
-    .calc_error = "SmaEnvelope calculation error: {}",
     .check_options = invalid_options,
-    .n_inputs = 1,
-    .n_options = 2,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
     .class_doc = "SMA Envelope State wrapper for Python",
     .get_info_text = "SMA Envelope State - internal state for SMA Envelope",
-    .repr_text = "SmaEnvelopeState(internal)",
-};
+});
 
 int register_smaenvelope_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

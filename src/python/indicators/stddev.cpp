@@ -2,10 +2,12 @@
 #include <functional>
 
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/simd_indicators/by_asset/stddev.hpp"
 #include "indicators/simd_indicators/by_option/stddev.hpp"
 #include "indicators/stddev.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::stddev {
 
@@ -14,77 +16,28 @@ using namespace binding;
 
 ORVIK_PY_CORE(stddev, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "stddev",
-    "Standard Deviation",
-    types::IndicatorType::Volatility,
-    {"real"},
-    {"period"},
-    {"stddev"},
-    {"sma"},
-    {{"stddev", "STDDEV", {"stddev"}, nullptr, types::DisplayType::Indicator},
-     {"sma", "SMA", {"sma"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "stddev",
-    .class_name = "StddevState",
-    .info = &kInfo,
-    .wording = Wording::B,
-    .n_inputs = 1,
-    .n_options = 1,
+const Descriptor kDescriptor = glue::descriptor<metadata::stddev, Core>({
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
-    .doc_by_assets =
-        "Calculate STDDEV (Standard Deviation) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "The Standard Deviation measures how widely values are dispersed from their average\n"
-        "over a rolling window: the population deviation of the last `period` values.\n"
-        "The window mean is available as an optional output.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector with 1 option [period]\n"
-        "- optional_outputs: Optional list of booleans; [True] adds the window mean (sma)\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: Vector of STDDEV results for each asset\n"
-        "  - states: Vector of StddevState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [real],  # Asset 1\n"
-        "    [real],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "inputs = [[np.random.rand(10) + 100.0] for _ in range(4)]  # 4 assets, 10 closes each\n"
-        "options = [5.0]  # period=5\n"
-        "outputs, states = ov.indicators.stddev.simd_by_assets(inputs, options, None)\n"
-        "# outputs[i] and states[i] belong to asset i + 1\n"
-        "```\n"
-        "\n"
-        "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-        "For other numbers of assets, use the regular indicator function for each asset individually.",
-};
+    .doc_by_assets = docs::by_assets(metadata::stddev, {
+        .title = "STDDEV (Standard Deviation)",
+        .about =
+            "The Standard Deviation measures how widely values are dispersed from their average\n"
+            "over a rolling window: the population deviation of the last `period` values.\n"
+            "The window mean is available as an optional output.",
+        .options = "Vector with 1 option [period]",
+        .optional_outputs = "Optional list of booleans; [True] adds the window mean (sma)",
+        .outputs = "Vector of STDDEV results for each asset",
+        .example =
+            "inputs = [[np.random.rand(10) + 100.0] for _ in range(4)]  # 4 assets, 10 closes each\n"
+            "options = [5.0]  # period=5\n"
+            "outputs, states = ov.indicators.stddev.simd_by_assets(inputs, options, None)\n"
+            "# outputs[i] and states[i] belong to asset i + 1\n",
+    }),
+});
 
 int register_stddev_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,9 +1,11 @@
 // Python submodule `stoch`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/simd_indicators/by_asset/stoch.hpp"
 #include "indicators/simd_indicators/by_option/stoch.hpp"
 #include "indicators/stoch.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::stoch {
 
@@ -12,117 +14,49 @@ using namespace binding;
 
 ORVIK_PY_CORE(stoch, 3, 3);
 
-const IndicatorInfo kInfo = {
-    "stoch",
-    "Stochastic Oscillator",
-    types::IndicatorType::Momentum,
-    {"high", "low", "close"},
-    {"k_period", "k_slow", "d_period"},
-    {"stoch_k", "stoch_d"},
-    {},
-    {{"stoch", "STOCH", {"stoch_k", "stoch_d"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // All three periods at least 1; NaN fails.
 const char* periods_below_one(std::span<const double> options) {
   return core::valid_options(glue::to_options<3>(options)) ? nullptr : "All periods must be >= 1";
 }
 
-const Descriptor kDescriptor = {
-    .name = "stoch",
-    .class_name = "StochState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::stoch, Core>({
     .label = "STOCH",
-    .calc_error = "STOCH calculation error: {}",
     .check_options = periods_below_one,
-    .n_inputs = 3,
-    .n_options = 3,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 3,
     .min_data = [](std::span<const double> o) { return core::min_data(glue::to_options<3>(o)); },
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 3>(),
-    .doc_indicator =
-        "Stochastic Oscillator - returns (outputs, state) tuple\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [high, low, close]\n"
-        "    options: Array of options [k_period, k_slow_period, d_period]\n"
-        "    optional_outputs: Optional array of booleans for selecting outputs (None for all)\n"
-        "\n"
-        "Returns:\n"
-        "    Tuple of (outputs, state) where:\n"
-        "    - outputs: List of arrays [%K, %D] (STOCH has 2 output arrays)\n"
-        "    - state: StochState for continuing calculations\n"
-        "\n"
-        "Example:\n"
-        "    >>> import numpy as np\n"
-        "    >>> high = np.array([10.0, 11.0, 12.0, 11.5, 12.5] * 5)\n"
-        "    >>> low = high - 1.0\n"
-        "    >>> close = high - 0.5\n"
-        "    >>> options = [14.0, 3.0, 3.0]  # k_period, k_slow_period, d_period\n"
-        "    >>> outputs, state = indicator([high, low, close], options, None)\n"
-        "    >>> stoch_k, stoch_d = outputs\n",
-    .doc_info = "Get STOCH info",
-    .doc_min_data = "Get minimum data required",
-    .doc_by_assets =
-        "Calculate STOCH (Stochastic Oscillator) for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [high, low, close] arrays\n"
-        "- options: Vector containing [k_period, k_slow_period, d_period]\n"
-        "- optional_outputs: Optional list of booleans for additional outputs (none available for STOCH)\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: [%K, %D] for each asset\n"
-        "  - states: StochState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [high, low, close],  # Asset 1\n"
-        "    [high, low, close],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "def asset(start):\n"
-        "    close = np.linspace(start, start + 10.0, 25)  # at least 21 bars for (14, 3, 3)\n"
-        "    return [close + 1.0, close - 1.0, close]\n"
-        "\n"
-        "assets = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
-        "options = [14.0, 3.0, 3.0]  # k_period, k_slow_period, d_period\n"
-        "outputs, states = ov.indicators.stoch.simd_by_assets(assets, options, None)\n"
-        "# outputs[i] == [stoch_k, stoch_d] and states[i] belong to asset i + 1\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
-    .class_doc = "STOCH State wrapper for Python",
-    .get_info_text = "STOCH State - internal state for Stochastic Oscillator",
-    .repr_text = "StochState(internal)",
+    .doc_indicator = docs::returning(metadata::stoch, {
+        .entry = docs::Entry::None,
+        .inputs = "Array of input arrays [high, low, close]",
+        .options = "Array of options [k_period, k_slow_period, d_period]",
+        .optional_outputs = "Optional array of booleans for selecting outputs (None for all)",
+        .outputs = "List of arrays [%K, %D] (STOCH has 2 output arrays)",
+        .example =
+            "    >>> high = np.array([10.0, 11.0, 12.0, 11.5, 12.5] * 5)\n"
+            "    >>> low = high - 1.0\n"
+            "    >>> close = high - 0.5\n"
+            "    >>> options = [14.0, 3.0, 3.0]  # k_period, k_slow_period, d_period\n"
+            "    >>> outputs, state = indicator([high, low, close], options, None)\n"
+            "    >>> stoch_k, stoch_d = outputs\n",
+    }),
+    .doc_by_assets = docs::by_assets(metadata::stoch, {
+        .title = "STOCH (Stochastic Oscillator)",
+        .options = "Vector containing [k_period, k_slow_period, d_period]",
+        .optional_outputs = "Optional list of booleans for additional outputs (none available for STOCH)",
+        .outputs = "[%K, %D] for each asset",
+        .states = docs::States::Objects,
+        .example =
+            "def asset(start):\n"
+            "    close = np.linspace(start, start + 10.0, 25)  # at least 21 bars for (14, 3, 3)\n"
+            "    return [close + 1.0, close - 1.0, close]\n"
+            "\n"
+            "assets = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
+            "options = [14.0, 3.0, 3.0]  # k_period, k_slow_period, d_period\n"
+            "outputs, states = ov.indicators.stoch.simd_by_assets(assets, options, None)\n"
+            "# outputs[i] == [stoch_k, stoch_d] and states[i] belong to asset i + 1\n",
+        .note = docs::Note::Short,
+    }),
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [high, low, close]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays [%K, %D]",
-};
+    .doc_batch = docs::batch(metadata::stoch, "[%K, %D]"),
+});
 
 int register_stoch_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

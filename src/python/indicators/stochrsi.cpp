@@ -1,9 +1,11 @@
 // Python submodule `stochrsi`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/simd_indicators/by_asset/stochrsi.hpp"
 #include "indicators/simd_indicators/by_option/stochrsi.hpp"
 #include "indicators/stochrsi.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::stochrsi {
 
@@ -12,95 +14,38 @@ using namespace binding;
 
 ORVIK_PY_CORE(stochrsi, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "stochrsi", "Stochastic RSI", types::IndicatorType::Momentum, {"real"}, {"period"}, {"stochrsi"}, {"rsi"},
-    {{"stochrsi", "STOCHRSI", {"stochrsi", "rsi"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // Periods are judged by the core alone, in every form.
-const Descriptor kDescriptor = {
-    .name = "stochrsi",
-    .class_name = "StochrsiState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::stochrsi, Core>({
     .label = "STOCHRSI",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 1,
-    .n_options = 1,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Calculate STOCHRSI (Stochastic RSI)\n"
-        "\n"
-        "The Stochastic RSI applies the stochastic oscillator formula to RSI values instead of prices.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: List containing [real] array\n"
-        "- options: List containing [period]\n"
-        "- optional_outputs: Optional list of booleans for additional outputs [rsi]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state) where outputs is [stochrsi] + selected optional outputs",
-    .doc_info = "Get STOCHRSI indicator information",
-    .doc_min_data = "Get minimum data length required for STOCHRSI calculation",
-    .doc_by_assets =
-        "Calculate Stochastic RSI for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations: the assets advance together\n"
-        "in vector lanes, each with its own RSI, window of RSI values and rolling extremes.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector containing [period] for the Stochastic RSI calculation\n"
-        "- optional_outputs: Optional list of booleans for additional outputs [rsi]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: Stochastic RSI results for each asset ([stochrsi] + selected optional outputs)\n"
-        "  - states: StochrsiState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [real],  # Asset 1\n"
-        "    [real],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "rng = np.random.default_rng(0)\n"
-        "assets = [[100.0 + np.cumsum(rng.normal(size=30))] for _ in range(4)]  # 30 prices each\n"
-        "options = [14.0]\n"
-        "outputs, states = ov.indicators.stochrsi.simd_by_assets(assets, options, None)\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
-    .class_doc = "STOCHRSI State wrapper for Python",
-    .get_info_text = "STOCHRSI State - internal state for Stochastic RSI",
-    .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [real]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays [stochrsi] + optional outputs [rsi]",
-    .options_counted_first = true,
-};
+    .doc_indicator = docs::calculate({
+        .title = "STOCHRSI (Stochastic RSI)",
+        .about = "The Stochastic RSI applies the stochastic oscillator formula to RSI values instead of prices.",
+        .inputs = "List containing [real] array",
+        .options = "List containing [period]",
+        .optional_outputs = "Optional list of booleans for additional outputs [rsi]",
+        .returns = "Tuple of (outputs, state) where outputs is [stochrsi] + selected optional outputs",
+    }),
+    .doc_by_assets = docs::by_assets(metadata::stochrsi, {
+        .title = "Stochastic RSI",
+        .simd_paragraph = false,
+        .about =
+            "This function processes multiple assets simultaneously for improved performance\n"
+            "using SIMD (Single Instruction, Multiple Data) operations: the assets advance together\n"
+            "in vector lanes, each with its own RSI, window of RSI values and rolling extremes.",
+        .options = "Vector containing [period] for the Stochastic RSI calculation",
+        .optional_outputs = "Optional list of booleans for additional outputs [rsi]",
+        .outputs = "Stochastic RSI results for each asset ([stochrsi] + selected optional outputs)",
+        .states = docs::States::Objects,
+        .example =
+            "rng = np.random.default_rng(0)\n"
+            "assets = [[100.0 + np.cumsum(rng.normal(size=30))] for _ in range(4)]  # 30 prices each\n"
+            "options = [14.0]\n"
+            "outputs, states = ov.indicators.stochrsi.simd_by_assets(assets, options, None)\n",
+        .note = docs::Note::Short,
+    }),
+    .doc_batch = docs::batch(metadata::stochrsi, "[stochrsi] + optional outputs [rsi]"),
+});
 
 int register_stochrsi_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

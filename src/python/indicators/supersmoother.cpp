@@ -2,9 +2,10 @@
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
 #include "common.hpp"
-#include "indicators/supersmoother.hpp"
 #include "indicators/simd_indicators/by_asset/supersmoother.hpp"
 #include "indicators/simd_indicators/by_option/supersmoother.hpp"
+#include "indicators/supersmoother.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::supersmoother {
 
@@ -13,29 +14,14 @@ using namespace binding;
 
 ORVIK_PY_CORE(supersmoother, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "supersmoother", "Ehlers Super Smoother", types::IndicatorType::Math, {"real"}, {"period"}, {"supersmoother"}, {},
-    {{"supersmoother", "Ehlers Super Smoother", {"supersmoother"}, nullptr, types::DisplayType::Overlay}},
-};
-
 // n + 1, wrapping: a period counted at the largest count answers 0.
 std::uint64_t min_data(std::span<const double> options) { return core::min_data(common::to_count(options[0])); }
 
-const Descriptor kDescriptor = {
-    .name = "supersmoother",
-    .class_name = "SupersmootherState",
-    .info = &kInfo,
-    .wording = Wording::B,
-    .n_inputs = 1,
-    .n_options = 1,
+const Descriptor kDescriptor = glue::descriptor<metadata::supersmoother, Core>({
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     .min_data = min_data,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
-};
+});
 
 int register_supersmoother_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -6,6 +6,7 @@
 #include "indicators/simd_indicators/by_asset/supertrend.hpp"
 #include "indicators/simd_indicators/by_option/supertrend.hpp"
 #include "indicators/supertrend.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::supertrend {
 
@@ -13,37 +14,15 @@ using namespace binding;
 
 ORVIK_PY_CORE(supertrend, 3, 2);
 
-const IndicatorInfo kInfo = {
-    "supertrend",
-    "Super Trend",
-    types::IndicatorType::Trend,
-    {"high", "low", "close"},
-    {"period", "step"},
-    {"supertrend"},
-    {"atr", "tr", "medprice"},
-    {{"supertrend", "Super Trend", {"supertrend", "medprice"}, nullptr, types::DisplayType::Overlay},
-     {"atr_tr", "True Range", {"atr", "tr"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // No option value is checked in Python: the core refuses a period below 1 or
 // NaN and a step at or below 0. min_data reads the period alone and answers
 // its count plus one, exactly, past the largest count too.
-const Descriptor kDescriptor = {
-    .name = "supertrend",
-    .class_name = "SupertrendState",
-    .info = &kInfo,
-    .wording = Wording::B,
-    .n_inputs = 3,
-    .n_options = 2,
+const Descriptor kDescriptor = glue::descriptor<metadata::supertrend, Core>({
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 3>(),
-};
+});
 
 int register_supertrend_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

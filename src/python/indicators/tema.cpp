@@ -1,9 +1,11 @@
 // Python submodule `tema`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/simd_indicators/by_asset/tema.hpp"
 #include "indicators/simd_indicators/by_option/tema.hpp"
 #include "indicators/tema.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::tema {
 
@@ -12,111 +14,47 @@ using namespace binding;
 
 ORVIK_PY_CORE(tema, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "tema", "Triple Exponential Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"tema"},
-    {"dema", "ema"},
-    {{"tema", "EMAs", {"tema", "dema", "ema"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "tema",
-    .class_name = "TemaState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::tema, Core>({
     .label = "TEMA",
-    .calc_error = "TEMA calculation error: {}",
     .check_options = period_below_one,
-    .n_inputs = 1,
-    .n_options = 1,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Triple Exponential Moving Average - returns (outputs, state) tuple, mirroring the core library's entry\n"
-        "indicators::tema::indicator(const Inputs<1>& inputs, const std::array<double, 1>& options, OptionalOutputs flags)\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for TEMA: just one array of real values)\n"
-        "    options: Array of options (for TEMA: just the period)\n"
-        "    optional_outputs: Optional array of booleans selecting [dema, ema]\n"
-        "\n"
-        "Returns:\n"
-        "    Tuple of (outputs, state) where:\n"
-        "    - outputs: List of arrays (tema, then dema and ema when selected)\n"
-        "    - state: TemaState for continuing calculations\n"
-        "\n"
-        "Example:\n"
-        "    >>> import numpy as np\n"
-        "    >>> inputs = [np.array([1.0, 2.0, 3.0, 4.0, 5.0])]  # TEMA takes 1 input array\n"
-        "    >>> options = [2.0]  # period = 2 (3 needs 7 values)\n"
-        "    >>> outputs, state = indicator(inputs, options, None)\n"
-        "    >>> print(outputs[0])\n",
-    .doc_info = "Get TEMA info",
-    .doc_min_data = "Get minimum data required",
-    .doc_by_assets =
-        "Calculate Triple Exponential Moving Average for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "The Triple Exponential Moving Average combines three exponential averages in cascade\n"
-        "as 3 * EMA1 - 3 * EMA2 + EMA3, which removes most of the lag of a single average.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector containing [period] for the TEMA calculation\n"
-        "- optional_outputs: Optional list of booleans: flag 0 selects ema, flag 1 selects dema\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: for each asset the tema line, then the selected dema and ema lines\n"
-        "  - states: TemaState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [real],  # Asset 1\n"
-        "    [real],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "assets = [\n"
-        "    [np.arange(1.0, 21.0)],\n"
-        "    [np.arange(21.0, 41.0)],\n"
-        "]\n"
-        "options = [5]  # 5-period TEMA\n"
-        "outputs, states = ov.indicators.tema.simd_by_assets(assets, options, None)\n"
-        "# outputs[0]: [tema] of asset 1\n"
-        "# outputs[1]: [tema] of asset 2\n"
-        "# states[0]: TemaState of asset 1\n"
-        "# states[1]: TemaState of asset 2\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
-    .class_doc = "TEMA State wrapper for Python",
-    .get_info_text = "TEMA State - internal state for Triple Exponential Moving Average",
-    .repr_text = "TemaState(internal)",
+    .doc_indicator = docs::returning(metadata::tema, {
+        .inputs = "Array of input arrays (for TEMA: just one array of real values)",
+        .options = "Array of options (for TEMA: just the period)",
+        .optional_outputs = "Optional array of booleans selecting [dema, ema]",
+        .outputs = "List of arrays (tema, then dema and ema when selected)",
+        .example =
+            "    >>> inputs = [np.array([1.0, 2.0, 3.0, 4.0, 5.0])]  # TEMA takes 1 input array\n"
+            "    >>> options = [2.0]  # period = 2 (3 needs 7 values)\n"
+            "    >>> outputs, state = indicator(inputs, options, None)\n"
+            "    >>> print(outputs[0])\n",
+    }),
+    .doc_by_assets = docs::by_assets(metadata::tema, {
+        .title = "Triple Exponential Moving Average",
+        .about =
+            "The Triple Exponential Moving Average combines three exponential averages in cascade\n"
+            "as 3 * EMA1 - 3 * EMA2 + EMA3, which removes most of the lag of a single average.",
+        .options = "Vector containing [period] for the TEMA calculation",
+        .optional_outputs = "Optional list of booleans: flag 0 selects ema, flag 1 selects dema",
+        .outputs = "for each asset the tema line, then the selected dema and ema lines",
+        .states = docs::States::Objects,
+        .example =
+            "assets = [\n"
+            "    [np.arange(1.0, 21.0)],\n"
+            "    [np.arange(21.0, 41.0)],\n"
+            "]\n"
+            "options = [5]  # 5-period TEMA\n"
+            "outputs, states = ov.indicators.tema.simd_by_assets(assets, options, None)\n"
+            "# outputs[0]: [tema] of asset 1\n"
+            "# outputs[1]: [tema] of asset 2\n"
+            "# states[0]: TemaState of asset 1\n"
+            "# states[1]: TemaState of asset 2\n",
+        .note = docs::Note::Short,
+    }),
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for TEMA: just one array of real values)\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays (for TEMA: tema, then dema and ema when selected)",
-};
+    .doc_batch = docs::batch(metadata::tema, "(for TEMA: tema, then dema and ema when selected)",
+        "(for TEMA: just one array of real values)"),
+});
 
 int register_tema_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,8 +1,10 @@
 // Python submodule `trima`.
-#include "indicators/other_averages.hpp"
+#include "binding/docs.hpp"
 #include "indicators/simd_indicators/by_asset/trima.hpp"
 #include "indicators/simd_indicators/by_option/trima.hpp"
 #include "indicators/trima.hpp"
+#include "indicators/window_difference.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::trima {
 
@@ -11,35 +13,32 @@ using namespace binding;
 
 ORVIK_PY_CORE(trima, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "trima", "Triangular Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"trima"}, {},
-    {{"trima", "TRIMA", {"trima"}, nullptr, types::DisplayType::Overlay}},
-};
+const char* const kDocByAssets = docs::by_assets(metadata::trima, {
+    .title = "Triangular Moving Average",
+    .about =
+        "The Triangular Moving Average is a double-smoothed moving average that gives\n"
+        "more weight to middle values in the window.",
+    .options = "Vector with 1 option [period]",
+    .optional_outputs = "Optional list of booleans for selecting outputs",
+    .outputs = "Vector of TRIMA results for each asset",
+    .layout = docs::Layout::Suffixed,
+    .example =
+        "# Data for 4 assets, 20 periods each (SIMD requires 2, 4, 8, or 16 assets)\n"
+        "real1 = np.arange(1.0, 21.0)\n"
+        "real2 = np.arange(11.0, 31.0)\n"
+        "real3 = np.arange(21.0, 41.0)\n"
+        "real4 = np.arange(31.0, 51.0)\n"
+        "\n"
+        "# Prepare inputs for SIMD processing (must be exactly 2, 4, 8, or 16 assets)\n"
+        "inputs = [[real1], [real2], [real3], [real4]]\n"
+        "\n"
+        "# Calculate TRIMA for all assets using SIMD\n"
+        "outputs, states = ov.indicators.trima.simd_by_assets(inputs, [5.0], None)\n"
+        "\n",
+    .results_of = "TRIMA",
+});
 
-const char* const kDocByAssets =
-    ORVIK_OTHER_AVERAGES_DOC_HEAD("Triangular Moving Average",
-                                  "The Triangular Moving Average is a double-smoothed moving average that gives\n"
-                                  "more weight to middle values in the window.\n",
-                                  "[real]", "TRIMA", "TrimaState")
-    "    [real_asset1],  # Asset 1\n"
-    "    [real_asset2],  # Asset 2\n"
-    ORVIK_OTHER_AVERAGES_DOC_EXAMPLE
-    "# Data for 4 assets, 20 periods each (SIMD requires 2, 4, 8, or 16 assets)\n"
-    "real1 = np.arange(1.0, 21.0)\n"
-    "real2 = np.arange(11.0, 31.0)\n"
-    "real3 = np.arange(21.0, 41.0)\n"
-    "real4 = np.arange(31.0, 51.0)\n"
-    "\n"
-    "# Prepare inputs for SIMD processing (must be exactly 2, 4, 8, or 16 assets)\n"
-    "inputs = [[real1], [real2], [real3], [real4]]\n"
-    "\n"
-    "# Calculate TRIMA for all assets using SIMD\n"
-    "outputs, states = ov.indicators.trima.simd_by_assets(inputs, [5.0], None)\n"
-    "\n"
-    ORVIK_OTHER_AVERAGES_DOC_TAIL("TRIMA");
-
-const Descriptor kDescriptor = window_difference::second_wording<Core, core::min_data>(
-    {"trima", "TrimaState", "TRIMA", &kInfo}, kDocByAssets);
+const Descriptor kDescriptor = window_difference::second_wording<metadata::trima, Core, core::min_data>("TRIMA", kDocByAssets);
 
 int register_trima_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

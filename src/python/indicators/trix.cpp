@@ -1,9 +1,11 @@
 // Python submodule `trix`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/simd_indicators/by_asset/trix.hpp"
 #include "indicators/simd_indicators/by_option/trix.hpp"
 #include "indicators/trix.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::trix {
 
@@ -12,103 +14,42 @@ using namespace binding;
 
 ORVIK_PY_CORE(trix, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "trix", "Triple Exponential Oscillator (TRIX)", types::IndicatorType::Trend, {"real"}, {"period"}, {"trix"},
-    {"tema", "dema", "ema"},
-    {{"trix", "TRIX", {"trix"}, nullptr, types::DisplayType::Indicator},
-     {"tema_dema_ema", "EMAs", {"tema", "dema", "ema"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "trix",
-    .class_name = "TrixState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::trix, Core>({
     .label = "TRIX",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 1,
-    .n_options = 1,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data_count_message = "TRIX requires exactly 1 option: period",
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Calculate TRIX (Triple Exponential Oscillator)\n"
-        "\n"
-        "TRIX is a momentum oscillator that shows the percent rate of change of a triple\n"
-        "exponentially smoothed moving average.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: List of numpy arrays [real]\n"
-        "- options: List containing [period]\n"
-        "- optional_outputs: Optional list of booleans for [tema, dema, ema]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state) where outputs is [trix_line] + optional outputs",
-    .doc_info = "Get TRIX indicator information",
-    .doc_min_data = "Get minimum data length required for TRIX calculation",
-    .doc_by_assets =
-        "Calculate Triple Exponential Oscillator for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "TRIX is a momentum oscillator that shows the percent rate of change of a triple\n"
-        "exponentially smoothed moving average.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector containing [period] for the TRIX calculation\n"
-        "- optional_outputs: Optional list of booleans for [tema, dema, ema]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: for each asset [trix_line] + optional outputs\n"
-        "  - states: TrixState objects for continuing calculations, one per asset\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [real],  # Asset 1\n"
-        "    [real],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "inputs = [\n"
-        "    [np.arange(1.0, 101.0)],\n"
-        "    [np.arange(101.0, 201.0)],\n"
-        "    [np.arange(201.0, 301.0)],\n"
-        "    [np.arange(301.0, 401.0)],\n"
-        "]\n"
-        "outputs, states = ov.indicators.trix.simd_by_assets(inputs, [14.0], None)\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
-    .class_doc = "TRIX State wrapper for Python",
+    .doc_indicator = docs::calculate({
+        .title = "TRIX (Triple Exponential Oscillator)",
+        .about =
+            "TRIX is a momentum oscillator that shows the percent rate of change of a triple\n"
+            "exponentially smoothed moving average.",
+        .inputs = "List of numpy arrays [real]",
+        .options = "List containing [period]",
+        .optional_outputs = "Optional list of booleans for [tema, dema, ema]",
+        .returns = "Tuple of (outputs, state) where outputs is [trix_line] + optional outputs",
+    }),
+    .doc_by_assets = docs::by_assets(metadata::trix, {
+        .title = "Triple Exponential Oscillator",
+        .about =
+            "TRIX is a momentum oscillator that shows the percent rate of change of a triple\n"
+            "exponentially smoothed moving average.",
+        .options = "Vector containing [period] for the TRIX calculation",
+        .optional_outputs = "Optional list of booleans for [tema, dema, ema]",
+        .outputs = "for each asset [trix_line] + optional outputs",
+        .states = docs::States::PerAsset,
+        .example =
+            "inputs = [\n"
+            "    [np.arange(1.0, 101.0)],\n"
+            "    [np.arange(101.0, 201.0)],\n"
+            "    [np.arange(201.0, 301.0)],\n"
+            "    [np.arange(301.0, 401.0)],\n"
+            "]\n"
+            "outputs, states = ov.indicators.trix.simd_by_assets(inputs, [14.0], None)\n",
+        .note = docs::Note::Short,
+    }),
     .get_info_text = "TRIX State - internal state for Triple Exponential Oscillator",
-    .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [real]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays [trix] + optional outputs [tema, dema, ema]",
-    .options_counted_first = true,
-};
+    .doc_batch = docs::batch(metadata::trix, "[trix] + optional outputs [tema, dema, ema]"),
+});
 
 int register_trix_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -3,6 +3,7 @@
 #include "indicators/simd_indicators/by_asset/tsf.hpp"
 #include "indicators/simd_indicators/by_option/tsf.hpp"
 #include "indicators/tsf.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::tsf {
 
@@ -11,15 +12,7 @@ using namespace binding;
 
 ORVIK_PY_CORE(tsf, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "tsf", "Time Series Forecast", types::IndicatorType::Trend, {"real"}, {"period"}, {"tsf"},
-    {"linreg", "linregslope", "linregintercept"},
-    {{"tsf_linreg_linregintercept", "Regression", {"tsf", "linreg", "linregintercept"}, nullptr,
-      types::DisplayType::Overlay},
-     {"linregslope", "LinReg Slope", {"linregslope"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const Descriptor kDescriptor = linear_regression::descriptor<Core, 1>("tsf", "TsfState", &kInfo);
+const Descriptor kDescriptor = linear_regression::descriptor<metadata::tsf, Core, 1>();
 
 int register_tsf_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,68 +1,36 @@
 // Python submodule `typprice`.
+#include "binding/docs.hpp"
 #include "indicators/extremes_and_transforms.hpp"
 #include "indicators/typprice.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::typprice {
 
 using namespace binding;
 
-const IndicatorInfo kInfo = {
-    "typprice", "Typical Price", types::IndicatorType::Price, {"high", "low", "close"}, {}, {"typprice"}, {},
-    {{"typprice", "TYPPRICE", {"typprice"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const char* const kDocByAssets =
-    "Calculate Typical Price for multiple assets using SIMD operations\n"
-    "\n"
-    "This function processes multiple assets simultaneously for improved performance\n"
-    "using SIMD (Single Instruction, Multiple Data) operations.\n"
-    "\n"
-    "Typical Price\n"
-    "\n"
-    "Parameters:\n"
-    "- inputs: Vector of asset inputs, where each asset contains [high, low, close] arrays\n"
-    "- options: Empty vector (TYPPRICE requires no options)\n"
-    "- optional_outputs: Optional list of booleans for selecting outputs\n"
-    "\n"
-    "Returns:\n"
-    "- Tuple of (outputs, states) where:\n"
-    "  - outputs: Vector of TYPPRICE results for each asset\n"
-    "  - states: Vector of TyppriceState objects for continuing calculations\n"
-    "\n"
-    "Input Structure:\n"
-    "The inputs parameter should be structured as:\n"
-    "```\n"
-    "inputs = [\n"
-    "    [high, low, close] asset1,  # Asset 1\n"
-    "    [high, low, close] asset2,  # Asset 2\n"
-    "    # ... more assets\n"
-    "]\n"
-    "```\n"
-    "\n"
-    "Example:\n"
-    "```python\n"
-    "import numpy as np\n"
-    "import orvik as ov\n"
-    "\n"
-    "high1 = np.array([10.6, 10.9, 10.9, 11.2, 11.4, 11.3, 11.7, 11.6, 12.0, 12.1], dtype=np.float64)\n"
-    "low1 = np.array([9.8, 10.1, 10.0, 10.5, 10.7, 10.6, 10.9, 10.9, 11.2, 11.5], dtype=np.float64)\n"
-    "close1 = np.array([10.4, 10.3, 10.7, 11.0, 10.9, 11.2, 11.0, 11.5, 11.7, 11.9], dtype=np.float64)\n"
-    "\n"
-    "inputs = [\n"
-    "    [high1, low1, close1],\n"
-    "    # ... three more assets of the same form\n"
-    "]\n"
-    "options = []\n"
-    "outputs, states = ov.indicators.typprice.simd_by_assets(inputs, options, None)\n"
-    "# outputs[0] and states[0] belong to the first asset, outputs[1] and states[1] to the second, and so on\n"
-    "```\n"
-    "\n"
-    "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-    "For other numbers of assets, use the regular indicator function for each asset individually.";
+const char* const kDocByAssets = docs::by_assets(metadata::typprice, {
+    .title = "Typical Price",
+    .about = "Typical Price",
+    .options = "Empty vector (TYPPRICE requires no options)",
+    .optional_outputs = "Optional list of booleans for selecting outputs",
+    .outputs = "Vector of TYPPRICE results for each asset",
+    .layout = docs::Layout::Named,
+    .example =
+        "high1 = np.array([10.6, 10.9, 10.9, 11.2, 11.4, 11.3, 11.7, 11.6, 12.0, 12.1], dtype=np.float64)\n"
+        "low1 = np.array([9.8, 10.1, 10.0, 10.5, 10.7, 10.6, 10.9, 10.9, 11.2, 11.5], dtype=np.float64)\n"
+        "close1 = np.array([10.4, 10.3, 10.7, 11.0, 10.9, 11.2, 11.0, 11.5, 11.7, 11.9], dtype=np.float64)\n"
+        "\n"
+        "inputs = [\n"
+        "    [high1, low1, close1],\n"
+        "    # ... three more assets of the same form\n"
+        "]\n"
+        "options = []\n"
+        "outputs, states = ov.indicators.typprice.simd_by_assets(inputs, options, None)\n"
+        "# outputs[0] and states[0] belong to the first asset, outputs[1] and states[1] to the second, and so on\n",
+});
 
 const Descriptor kDescriptor =
-    extremes_and_transforms::price_transform<::orvik::indicators::typprice::Member>(
-        {"typprice", "TyppriceState", "TYPPRICE", &kInfo}, kDocByAssets);
+    extremes_and_transforms::price_transform<metadata::typprice, ::orvik::indicators::typprice::Member>("TYPPRICE", kDocByAssets);
 
 int register_typprice_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,10 +1,12 @@
 // Python submodule `ultosc`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "common.hpp"
 #include "indicators/simd_indicators/by_asset/ultosc.hpp"
 #include "indicators/simd_indicators/by_option/ultosc.hpp"
 #include "indicators/ultosc.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::ultosc {
 
@@ -13,79 +15,33 @@ using namespace binding;
 
 ORVIK_PY_CORE(ultosc, 3, 3);
 
-// tr and bp are listed as outputs, though the flags select them like
+// Its row lists tr and bp as outputs, though the flags select them like
 // optional outputs.
-const IndicatorInfo kInfo = {
-    "ultosc",
-    "Ultimate Oscillator",
-    types::IndicatorType::Momentum,
-    {"high", "low", "close"},
-    {"short_period", "medium_period", "long_period"},
-    {"ultosc", "tr", "bp"},
-    {},
-    {{"ultosc", "ULTOSC", {"ultosc"}, nullptr, types::DisplayType::Indicator},
-     {"tr_bp", "Buying Pressure", {"tr", "bp"}, nullptr, types::DisplayType::Indicator}},
-};
-
 Descriptor descriptor() {
-  Descriptor d{};
-  d.name = "ultosc";
-  d.class_name = "UltoscState";
-  d.info = &kInfo;
+  Descriptor d = glue::descriptor<metadata::ultosc, Core>({});
   d.wording = Wording::B;
-  d.n_inputs = Core::kInputs;
-  d.n_options = Core::kOptions;
   // Reads the long period alone; further options are not looked at. Its
   // count plus 1 exactly: a count at the largest answers 2^64.
   d.min_data_form = MinDataForm::Reading;
   d.min_data_reads = 3;
   d.min_data = [](std::span<const double> o) { return common::to_count(o[2]); };
   d.min_data_plus = 1;
-  d.indicator = glue::indicator<Core>;
-  d.by_assets = glue::by_assets<Core>;
-  d.by_options = glue::by_options<Core>;
-  d.ops = glue::state_ops<Core::State, Core::kInputs>();
-  d.doc_by_assets =
-      "Calculate Ultimate Oscillator for multiple assets using SIMD operations\n"
-      "\n"
-      "This function processes multiple assets simultaneously for improved performance\n"
-      "using SIMD (Single Instruction, Multiple Data) operations.\n"
-      "\n"
-      "Parameters:\n"
-      "- inputs: Vector of asset inputs, where each asset contains [high, low, close] arrays\n"
-      "- options: Vector containing [short_period, medium_period, long_period]\n"
-      "- optional_outputs: Optional list of booleans selecting [tr, bp]\n"
-      "\n"
-      "Returns:\n"
-      "- Tuple of (outputs, states) where:\n"
-      "  - outputs: [ultosc] plus the selected [tr, bp] for each asset\n"
-      "  - states: UltoscState objects for continuing calculations\n"
-      "\n"
-      "Input Structure:\n"
-      "```\n"
-      "inputs = [\n"
-      "    [high, low, close],  # Asset 1\n"
-      "    [high, low, close],  # Asset 2\n"
-      "    ...\n"
-      "]\n"
-      "```\n"
-      "\n"
-      "Example:\n"
-      "```python\n"
-      "import numpy as np\n"
-      "import orvik as ov\n"
-      "\n"
-      "def asset(start):\n"
-      "    close = np.linspace(start, start + 10.0, 40)  # at least 29 bars for (7, 14, 28)\n"
-      "    return [close + 1.0, close - 1.0, close]\n"
-      "\n"
-      "assets = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
-      "options = [7.0, 14.0, 28.0]  # short, medium, long period\n"
-      "outputs, states = ov.indicators.ultosc.simd_by_assets(assets, options, None)\n"
-      "```\n"
-      "\n"
-      "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-      "use the regular indicator function for each asset individually.";
+  d.doc_by_assets = docs::by_assets(metadata::ultosc, {
+      .title = "Ultimate Oscillator",
+      .options = "Vector containing [short_period, medium_period, long_period]",
+      .optional_outputs = "Optional list of booleans selecting [tr, bp]",
+      .outputs = "[ultosc] plus the selected [tr, bp] for each asset",
+      .states = docs::States::Objects,
+      .example =
+          "def asset(start):\n"
+          "    close = np.linspace(start, start + 10.0, 40)  # at least 29 bars for (7, 14, 28)\n"
+          "    return [close + 1.0, close - 1.0, close]\n"
+          "\n"
+          "assets = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
+          "options = [7.0, 14.0, 28.0]  # short, medium, long period\n"
+          "outputs, states = ov.indicators.ultosc.simd_by_assets(assets, options, None)\n",
+      .note = docs::Note::Short,
+  });
   return d;
 }
 

@@ -1,10 +1,12 @@
 // Python submodule `vhf`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "common.hpp"
 #include "indicators/simd_indicators/by_asset/vhf.hpp"
 #include "indicators/simd_indicators/by_option/vhf.hpp"
 #include "indicators/vhf.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::vhf {
 
@@ -12,81 +14,31 @@ using namespace binding;
 
 ORVIK_PY_CORE(vhf, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "vhf", "Vertical Horizontal Filter", types::IndicatorType::Trend, {"real"}, {"period"}, {"vhf"}, {},
-    {{"vhf", "VHF", {"vhf"}, nullptr, types::DisplayType::Indicator}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "vhf",
-    .class_name = "VhfState",
-    .info = &kInfo,
-    .wording = Wording::B,
-    .n_inputs = 1,
-    .n_options = 1,
+const Descriptor kDescriptor = glue::descriptor<metadata::vhf, Core>({
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.
     .min_data = [](std::span<const double> o) { return common::to_count(o[0]); },
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
-    .doc_by_assets =
-        "Calculate Vertical Horizontal Filter for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Vertical Horizontal Filter\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector with 1 option [period]\n"
-        "- optional_outputs: Optional list of booleans for selecting outputs\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: Vector of VHF results for each asset\n"
-        "  - states: Vector of VhfState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "The inputs parameter should be structured as:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [real] asset1,  # Asset 1\n"
-        "    [real] asset2,  # Asset 2\n"
-        "    # ... more assets\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "real1 = np.array([...], dtype=np.float64)  # Asset 1 data\n"
-        "# Similar for assets 2,3,4...\n"
-        "inputs = [[real1], [real2], [real3], [real4]]\n"
-        "options = [14.0]  # period=14\n"
-        "\n"
-        "# Calculate VHF for all assets using SIMD\n"
-        "outputs, states = ov.indicators.vhf.simd_by_assets(inputs, options, None)\n"
-        "\n"
-        "# outputs[0] contains VHF values for asset 1\n"
-        "# outputs[1] contains VHF values for asset 2\n"
-        "# outputs[2] contains VHF values for asset 3\n"
-        "# outputs[3] contains VHF values for asset 4\n"
-        "# states[0] contains the state for asset 1 (for continuation)\n"
-        "# states[1] contains the state for asset 2 (for continuation)\n"
-        "# states[2] contains the state for asset 3 (for continuation)\n"
-        "# states[3] contains the state for asset 4 (for continuation)\n"
-        "```\n"
-        "\n"
-        "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
-        "For other numbers of assets, use the regular indicator function for each asset individually.",
-};
+    .doc_by_assets = docs::by_assets(metadata::vhf, {
+        .title = "Vertical Horizontal Filter",
+        .about = "Vertical Horizontal Filter",
+        .options = "Vector with 1 option [period]",
+        .optional_outputs = "Optional list of booleans for selecting outputs",
+        .outputs = "Vector of VHF results for each asset",
+        .layout = docs::Layout::Named,
+        .example =
+            "real1 = np.array([...], dtype=np.float64)  # Asset 1 data\n"
+            "# Similar for assets 2,3,4...\n"
+            "inputs = [[real1], [real2], [real3], [real4]]\n"
+            "options = [14.0]  # period=14\n"
+            "\n"
+            "# Calculate VHF for all assets using SIMD\n"
+            "outputs, states = ov.indicators.vhf.simd_by_assets(inputs, options, None)\n"
+            "\n",
+        .results_of = "VHF",
+    }),
+});
 
 int register_vhf_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

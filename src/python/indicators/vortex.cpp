@@ -2,10 +2,12 @@
 #include <functional>
 
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/simd_indicators/by_asset/vortex.hpp"
 #include "indicators/simd_indicators/by_option/vortex.hpp"
 #include "indicators/vortex.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::vortex {
 
@@ -14,75 +16,33 @@ using namespace binding;
 
 ORVIK_PY_CORE(vortex, 3, 1);
 
-const IndicatorInfo kInfo = {
-    "vortex",
-    "Vortex",
-    types::IndicatorType::Trend,
-    {"high", "low", "close"},
-    {"period"},
-    {"vi_up", "vi_down"},
-    {"tr"},
-    {{"vortex", "Vortex", {"vi_up", "vi_down"}, nullptr, types::DisplayType::Indicator},
-     {"tr", "True Range", {"tr"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // The period's value is left to the core, whose error `indicator` reports as
 // a ValueError carrying the display text.
-const Descriptor kDescriptor = {
-    .name = "vortex",
-    .class_name = "VortexState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::vortex, Core>({
     .label = "Vortex",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 3,
-    .n_options = 1,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     // p + 1 exactly: a period counted at the largest count answers 2^64.
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 3>(),
-    .doc_indicator =
-        "Calculate Vortex Indicator\n"
-        "\n"
-        "The Vortex Indicator consists of two oscillators that capture positive and\n"
-        "negative trend movement. It uses true range and directional movement to\n"
-        "identify trend direction and strength.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: List of numpy arrays [high, low, close]\n"
-        "- options: List containing [period]\n"
-        "- optional_outputs: Optional list of booleans for additional outputs [tr]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state) where outputs is [vi_up, vi_down] + optional [tr]",
-    .doc_info = "Get Vortex indicator information",
-    .doc_min_data = "Get minimum data length required for Vortex calculation",
-    .doc_by_assets =
-        "Calculate Vortex Indicator for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [high, low, close] arrays\n"
-        "- options: Vector containing [period] for the Vortex calculation\n"
-        "- optional_outputs: Optional list of booleans for additional outputs [tr]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: Vector of Vortex results for each asset ([vi_up, vi_down] + optional [tr])\n"
-        "  - states: Vector of VortexState objects for continuing calculations\n"
-        "\n"
-        "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).",
-    .class_doc = "Vortex State wrapper for Python",
+    .doc_indicator = docs::calculate({
+        .title = "Vortex Indicator",
+        .about =
+            "The Vortex Indicator consists of two oscillators that capture positive and\n"
+            "negative trend movement. It uses true range and directional movement to\n"
+            "identify trend direction and strength.",
+        .inputs = "List of numpy arrays [high, low, close]",
+        .options = "List containing [period]",
+        .optional_outputs = "Optional list of booleans for additional outputs [tr]",
+        .returns = "Tuple of (outputs, state) where outputs is [vi_up, vi_down] + optional [tr]",
+    }),
+    .doc_by_assets = docs::by_assets(metadata::vortex, {
+        .title = "Vortex Indicator",
+        .options = "Vector containing [period] for the Vortex calculation",
+        .optional_outputs = "Optional list of booleans for additional outputs [tr]",
+        .outputs = "Vector of Vortex results for each asset ([vi_up, vi_down] + optional [tr])",
+        .layout = docs::Layout::None,
+        .note = docs::Note::LanesOnly,
+    }),
     .get_info_text = "Vortex State - internal state for Vortex Indicator",
-    .method_docs = true,
     .doc_batch =
         "Continue calculation with new data\n"
         "\n"
@@ -92,8 +52,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Returns:\n"
         "    List of output arrays (for Vortex: [vi_up, vi_down] + optional [tr])",
-    .options_counted_first = true,
-};
+});
 
 int register_vortex_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

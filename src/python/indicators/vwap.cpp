@@ -2,6 +2,7 @@
 #include "indicators/cumulative_volume.hpp"
 #include "indicators/simd_indicators/by_asset/vwap.hpp"
 #include "indicators/vwap.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::vwap {
 
@@ -12,14 +13,8 @@ struct Core {
   ORVIK_PY_CORE_BY_ASSETS(vwap)
 };
 
-const IndicatorInfo kInfo = {
-    "vwap", "Volume Weighted Average Price", types::IndicatorType::Trend, {"high", "low", "close", "volume"}, {},
-    {"vwap"}, {"typprice"},
-    {{"vwap", "Price", {"vwap", "typprice"}, nullptr, types::DisplayType::Overlay}},
-};
-
 const Descriptor kDescriptor =
-    cumulative_volume::descriptor<Core, ::orvik::indicators::vwap::kMinData>("vwap", "VwapState", &kInfo);
+    cumulative_volume::descriptor<metadata::vwap, Core, ::orvik::indicators::vwap::kMinData>();
 
 int register_vwap_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

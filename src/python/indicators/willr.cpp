@@ -1,9 +1,11 @@
 // Python submodule `willr`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/simd_indicators/by_asset/willr.hpp"
 #include "indicators/simd_indicators/by_option/willr.hpp"
 #include "indicators/willr.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::willr {
 
@@ -12,111 +14,46 @@ using namespace binding;
 
 ORVIK_PY_CORE(willr, 3, 1);
 
-const IndicatorInfo kInfo = {
-    "willr",
-    "Williams %R",
-    types::IndicatorType::Momentum,
-    {"high", "low", "close"},
-    {"period"},
-    {"willr"},
-    {"min", "max"},
-    {{"willr", "WILLR", {"willr"}, nullptr, types::DisplayType::Indicator},
-     {"min_max", "Min & Max", {"min", "max"}, nullptr, types::DisplayType::Overlay}},
-};
-
 const char* const kOptionCount = "WILLR requires exactly 1 option: period";
 
-const Descriptor kDescriptor = {
-    .name = "willr",
-    .class_name = "WillrState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::oscillator<metadata::willr, Core>({
     .label = "WILLR",
-    .calc_error = "Calculation error: {}",
-    .calc_error_kind = ErrorKind::Value,
     .option_count_message = kOptionCount,
-    .n_inputs = 3,
-    .n_options = 1,
-    .min_data_form = MinDataForm::Counted,
     .min_data_count_message = kOptionCount,
     // The period's count plus one, added past the largest count without wrapping.
     .min_data = [](std::span<const double> o) { return common::to_count(o[0]); },
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 3>(),
-    .doc_indicator =
-        "Calculate WILLR (Williams %R)\n"
-        "\n"
-        "Williams %R is a momentum indicator that places each close within the highest high\n"
-        "and lowest low of the last `period` bars, on a scale from 0 (at the highest high)\n"
-        "to 100 (at the lowest low), to show overbought and oversold levels.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: List of arrays [high, low, close]\n"
-        "- options: [period]\n"
-        "- optional_outputs: Optional list of booleans for [min, max]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, state): the willr line followed by the selected optional outputs,\n"
-        "  and a WillrState for continuing calculations",
-    .doc_info = "Get WILLR indicator information",
-    .doc_min_data = "Get minimum data length required for WILLR calculation",
-    .doc_by_assets =
-        "Calculate Williams %R for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [high, low, close] arrays\n"
-        "- options: Vector containing [period]\n"
-        "- optional_outputs: Optional list of booleans for [min, max]\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: [willr] plus the selected optional outputs for each asset\n"
-        "  - states: WillrState objects for continuing calculations, one per asset\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [high, low, close],  # Asset 1\n"
-        "    [high, low, close],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "def asset(start):\n"
-        "    close = np.linspace(start, start + 10.0, 30)  # at least 15 bars for period 14\n"
-        "    return [close + 1.0, close - 1.0, close]\n"
-        "\n"
-        "inputs = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
-        "options = [14.0]  # period\n"
-        "outputs, states = ov.indicators.willr.simd_by_assets(inputs, options, None)\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
-    .class_doc = "WILLR State wrapper for Python",
-    .get_info_text = "WILLR State - internal state for Williams %R",
-    .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays [high, low, close]\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays [willr]",
-    .options_counted_first = true,
-};
+    .doc_indicator = docs::calculate({
+        .title = "WILLR (Williams %R)",
+        .about =
+            "Williams %R is a momentum indicator that places each close within the highest high\n"
+            "and lowest low of the last `period` bars, on a scale from 0 (at the highest high)\n"
+            "to 100 (at the lowest low), to show overbought and oversold levels.",
+        .inputs = "List of arrays [high, low, close]",
+        .options = "[period]",
+        .optional_outputs = "Optional list of booleans for [min, max]",
+        .returns =
+            "Tuple of (outputs, state): the willr line followed by the selected optional outputs,\n"
+            "  and a WillrState for continuing calculations",
+    }),
+    .doc_by_assets = docs::by_assets(metadata::willr, {
+        .title = "Williams %R",
+        .options = "Vector containing [period]",
+        .optional_outputs = "Optional list of booleans for [min, max]",
+        .outputs = "[willr] plus the selected optional outputs for each asset",
+        .states = docs::States::PerAsset,
+        .example =
+            "def asset(start):\n"
+            "    close = np.linspace(start, start + 10.0, 30)  # at least 15 bars for period 14\n"
+            "    return [close + 1.0, close - 1.0, close]\n"
+            "\n"
+            "inputs = [asset(10.0), asset(20.0), asset(30.0), asset(40.0)]\n"
+            "options = [14.0]  # period\n"
+            "outputs, states = ov.indicators.willr.simd_by_assets(inputs, options, None)\n",
+        .note = docs::Note::Short,
+    }),
+    .doc_batch = docs::batch(metadata::willr, "[willr]"),
+});
 
 int register_willr_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,9 +1,11 @@
 // Python submodule `wma`.
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/simd_indicators/by_asset/wma.hpp"
 #include "indicators/simd_indicators/by_option/wma.hpp"
 #include "indicators/wma.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::wma {
 
@@ -12,106 +14,42 @@ using namespace binding;
 
 ORVIK_PY_CORE(wma, 1, 1);
 
-const IndicatorInfo kInfo = {
-    "wma", "Weighted Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"wma"}, {"sma"},
-    {{"wma", "Moving Averages", {"wma", "sma"}, nullptr, types::DisplayType::Overlay}},
-};
-
-const Descriptor kDescriptor = {
-    .name = "wma",
-    .class_name = "WmaState",
-    .info = &kInfo,
-    .wording = Wording::A,
+const Descriptor kDescriptor = glue::labelled<metadata::wma, Core>({
     .label = "WMA",
-    .calc_error = "WMA calculation error: {}",
     .option_count_message = "WMA requires exactly 1 option (period)",
     .check_options = period_below_one,
-    .n_inputs = 1,
-    .n_options = 1,
-    .min_data_form = MinDataForm::Counted,
-    .min_data_reads = 1,
     .min_data_count_message = "WMA requires exactly 1 option (period)",
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 1>(),
-    .doc_indicator =
-        "Weighted Moving Average - returns (outputs, state) tuple\n"
-        "indicators::wma::indicator(const Inputs<1>& inputs, const std::array<double, 1>& options, OptionalOutputs flags)\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for WMA: just one array of real values)\n"
-        "    options: Array of options (for WMA: just the period)\n"
-        "    optional_outputs: Optional array of booleans for selecting outputs\n"
-        "\n"
-        "Returns:\n"
-        "    Tuple of (outputs, state) where:\n"
-        "    - outputs: List of arrays (WMA has 1 output array)\n"
-        "    - state: WmaState for continuing calculations\n"
-        "\n"
-        "Example:\n"
-        "    >>> import numpy as np\n"
-        "    >>> real = np.array([1, 2, 3, 4, 5], dtype=np.float64)\n"
-        "    >>> inputs = [real]\n"
-        "    >>> options = [3.0]\n"
-        "    >>> outputs, state = indicator(inputs, options, None)\n"
-        "    >>> print(outputs[0])\n",
-    .doc_info = "Get WMA info",
-    .doc_min_data = "Get minimum data required",
-    .doc_by_assets =
-        "Calculate Weighted Moving Average for multiple assets using SIMD operations\n"
-        "\n"
-        "This function processes multiple assets simultaneously for improved performance\n"
-        "using SIMD (Single Instruction, Multiple Data) operations.\n"
-        "\n"
-        "Weighted Moving Average\n"
-        "\n"
-        "Parameters:\n"
-        "- inputs: Vector of asset inputs, where each asset contains [real] arrays\n"
-        "- options: Vector with 1 option [period]\n"
-        "- optional_outputs: Optional list of booleans for selecting outputs\n"
-        "\n"
-        "Returns:\n"
-        "- Tuple of (outputs, states) where:\n"
-        "  - outputs: WMA results for each asset\n"
-        "  - states: WmaState objects for continuing calculations\n"
-        "\n"
-        "Input Structure:\n"
-        "```\n"
-        "inputs = [\n"
-        "    [real],  # Asset 1\n"
-        "    [real],  # Asset 2\n"
-        "    ...\n"
-        "]\n"
-        "```\n"
-        "\n"
-        "Example:\n"
-        "```python\n"
-        "import numpy as np\n"
-        "import orvik as ov\n"
-        "\n"
-        "inputs = [[real1], [real2], [real3], [real4]]\n"
-        "options = [10.0]\n"
-        "outputs, states = ov.indicators.wma.simd_by_assets(inputs, options, None)\n"
-        "# outputs[i] and states[i] belong to asset i + 1\n"
-        "```\n"
-        "\n"
-        "Note: Only 2, 4, 8 or 16 assets are supported. For other numbers of assets,\n"
-        "use the regular indicator function for each asset individually.",
-    .class_doc = "WMA State wrapper for Python",
-    .get_info_text = "WMA State - internal state for Weighted Moving Average",
-    .repr_text = "WmaState(internal)",
+    .doc_indicator = docs::returning(metadata::wma, {
+        .entry = docs::Entry::Signature,
+        .inputs = "Array of input arrays (for WMA: just one array of real values)",
+        .options = "Array of options (for WMA: just the period)",
+        .optional_outputs = "Optional array of booleans for selecting outputs",
+        .outputs = "List of arrays (WMA has 1 output array)",
+        .example =
+            "    >>> real = np.array([1, 2, 3, 4, 5], dtype=np.float64)\n"
+            "    >>> inputs = [real]\n"
+            "    >>> options = [3.0]\n"
+            "    >>> outputs, state = indicator(inputs, options, None)\n"
+            "    >>> print(outputs[0])\n",
+    }),
+    .doc_by_assets = docs::by_assets(metadata::wma, {
+        .title = "Weighted Moving Average",
+        .about = "Weighted Moving Average",
+        .options = "Vector with 1 option [period]",
+        .optional_outputs = "Optional list of booleans for selecting outputs",
+        .outputs = "WMA results for each asset",
+        .states = docs::States::Objects,
+        .example =
+            "inputs = [[real1], [real2], [real3], [real4]]\n"
+            "options = [10.0]\n"
+            "outputs, states = ov.indicators.wma.simd_by_assets(inputs, options, None)\n"
+            "# outputs[i] and states[i] belong to asset i + 1\n",
+        .note = docs::Note::Short,
+    }),
     .method_docs = true,
-    .doc_batch =
-        "Continue calculation with new data\n"
-        "\n"
-        "Args:\n"
-        "    inputs: Array of input arrays (for WMA: just one array of real values)\n"
-        "\n"
-        "Returns:\n"
-        "    List of output arrays (for WMA: just one array)",
-};
+    .doc_batch = docs::batch(metadata::wma, "(for WMA: just one array)", "(for WMA: just one array of real values)"),
+});
 
 int register_wma_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -1,8 +1,10 @@
 // Python submodule `zlema`.
-#include "indicators/other_averages.hpp"
+#include "binding/docs.hpp"
 #include "indicators/simd_indicators/by_asset/zlema.hpp"
 #include "indicators/simd_indicators/by_option/zlema.hpp"
+#include "indicators/window_difference.hpp"
 #include "indicators/zlema.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::zlema {
 
@@ -11,28 +13,25 @@ using namespace binding;
 
 ORVIK_PY_CORE(zlema, 1, 1);
 
-// The description writes the name without the hyphen, the docstring with it.
-const IndicatorInfo kInfo = {
-    "zlema", "Zero Lag Exponential Moving Average", types::IndicatorType::Trend, {"real"}, {"period"}, {"zlema"}, {},
-    {{"zlema", "ZLEMA", {"zlema"}, nullptr, types::DisplayType::Overlay}},
-};
+// The description record writes the name without the hyphen, the docstring with it.
+const char* const kDocByAssets = docs::by_assets(metadata::zlema, {
+    .title = "Zero-Lag Exponential Moving Average",
+    .about = "Zero-Lag Exponential Moving Average",
+    .options = "Vector with 1 option [period]",
+    .optional_outputs = "Optional list of booleans for selecting outputs",
+    .outputs = "Vector of ZLEMA results for each asset",
+    .layout = docs::Layout::Named,
+    .example =
+        "inputs = [[real1], [real2], [real3], [real4]]\n"
+        "options = [14.0]\n"
+        "\n"
+        "# Calculate ZLEMA for all assets using SIMD\n"
+        "outputs, states = ov.indicators.zlema.simd_by_assets(inputs, options, None)\n"
+        "\n",
+    .results_of = "ZLEMA",
+});
 
-const char* const kDocByAssets =
-    ORVIK_OTHER_AVERAGES_DOC_HEAD("Zero-Lag Exponential Moving Average", "Zero-Lag Exponential Moving Average\n",
-                                  "[real]", "ZLEMA", "ZlemaState")
-    "    [real] asset1,  # Asset 1\n"
-    "    [real] asset2,  # Asset 2\n"
-    ORVIK_OTHER_AVERAGES_DOC_EXAMPLE
-    "inputs = [[real1], [real2], [real3], [real4]]\n"
-    "options = [14.0]\n"
-    "\n"
-    "# Calculate ZLEMA for all assets using SIMD\n"
-    "outputs, states = ov.indicators.zlema.simd_by_assets(inputs, options, None)\n"
-    "\n"
-    ORVIK_OTHER_AVERAGES_DOC_TAIL("ZLEMA");
-
-const Descriptor kDescriptor = window_difference::second_wording<Core, core::min_data>(
-    {"zlema", "ZlemaState", "ZLEMA", &kInfo}, kDocByAssets);
+const Descriptor kDescriptor = window_difference::second_wording<metadata::zlema, Core, core::min_data>("ZLEMA", kDocByAssets);
 
 int register_zlema_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

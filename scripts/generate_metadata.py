@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Writes the C++ form of the indicator table src/python/metadata.json.
+
+    generate_metadata.py <metadata.json> <output directory>
+
+Two files: metadata.hpp declares one `binding::TableRow` per indicator, named
+after it (`metadata::sma`), with its name, state class name, full name, input and
+option counts, input names and description record; metadata.cpp defines the
+description records.
+A file whose text would not change is left alone, so that a new configure run
+rebuilds nothing.
+"""
+import json
+import sys
+from pathlib import Path
+
+INDICATOR_TYPES = {"Trend", "Momentum", "Volume", "Volatility", "Price", "Cycle", "CandleStick", "Math", "Other"}
+DISPLAY_TYPES = {"Overlay", "Indicator", "Volume", "Price"}
+ROW_KEYS = ["name", "class_name", "full_name", "indicator_type", "inputs", "options", "outputs", "optional_outputs",
+            "display_groups"]
+GROUP_KEYS = ["id", "label", "display_type", "outputs", "offset"]
+HEADER = "// Generated from src/python/metadata.json by scripts/generate_metadata.py; edit the table, not this file.\n"
+
+
+def fail(message):
+    sys.exit(f"{sys.argv[1]}: {message}")
+
+
+def text(s):
+    # A JSON string with ASCII escapes is also a C++ string literal.
+    return json.dumps(s, ensure_ascii=True)
+
+
+def texts(items):
+    return "{" + ", ".join(text(s) for s in items) + "}"
+
+
+def check(row):
+    name = row.get("name", "?")
+    if list(row) != ROW_KEYS:
+        fail(f"row {name}: keys {list(row)}, expected {ROW_KEYS}")
+    if not name.isidentifier():
+        fail(f"row {name}: the name must be a C++ identifier")
+    if row["indicator_type"] not in INDICATOR_TYPES:
+        fail(f"row {name}: unknown indicator_type {row['indicator_type']}")
+    for group in row["display_groups"]:
+        if list(group) != GROUP_KEYS:
+            fail(f"row {name}: group keys {list(group)}, expected {GROUP_KEYS}")
+        if group["display_type"] not in DISPLAY_TYPES:
+            fail(f"row {name}: unknown display_type {group['display_type']}")
+
+
+def info(row):
+    groups = ", ".join(
+        "{" + f"{text(g['id'])}, {text(g['label'])}, {texts(g['outputs'])}, "
+        f"{'nullptr' if g['offset'] is None else text(g['offset'])}, DisplayType::{g['display_type']}" + "}"
+        for g in row["display_groups"])
+    return (f"    {{{text(row['name'])}, {text(row['full_name'])}, IndicatorType::{row['indicator_type']},\n"
+            f"     {texts(row['inputs'])}, {texts(row['options'])}, {texts(row['outputs'])}, "
+            f"{texts(row['optional_outputs'])},\n"
+            f"     {{{groups}}}}},\n")
+
+
+def write(path, content):
+    if not path.exists() or path.read_text() != content:
+        path.write_text(content)
+
+
+def main():
+    table, out = Path(sys.argv[1]), Path(sys.argv[2])
+    rows = json.loads(table.read_text())["indicators"]
+    names = [r.get("name") for r in rows]
+    if len(set(names)) != len(names):
+        fail("a name stands in two rows")
+    for row in rows:
+        check(row)
+    n = len(rows)
+    hpp = [HEADER, "#pragma once\n", '#include "binding/descriptor.hpp"\n\n', "namespace orvik::python::metadata {\n\n",
+           f"extern const binding::IndicatorInfo kInfos[{n}];\n\n"]
+    for i, row in enumerate(rows):
+        fields = [text(row["name"]), text(row["class_name"]), text(row["full_name"]), str(len(row["inputs"])),
+                  str(len(row["options"])), text(", ".join(row["inputs"])), f"&kInfos[{i}]"]
+        hpp.append(f"inline constexpr binding::TableRow {row['name']} = {{{', '.join(fields)}}};\n")
+    hpp.append("\n}  // namespace orvik::python::metadata\n")
+    cpp = [HEADER, '#include "metadata.hpp"\n\n', "namespace orvik::python::metadata {\n\n",
+           "using types::DisplayType;\nusing types::IndicatorType;\n\n", f"const binding::IndicatorInfo kInfos[{n}] = {{\n"]
+    cpp.extend(info(row) for row in rows)
+    cpp.append("};\n\n}  // namespace orvik::python::metadata\n")
+    out.mkdir(parents=True, exist_ok=True)
+    write(out / "metadata.hpp", "".join(hpp))
+    write(out / "metadata.cpp", "".join(cpp))
+
+
+if __name__ == "__main__":
+    main()
