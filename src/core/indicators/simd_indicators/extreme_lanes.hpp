@@ -141,6 +141,32 @@ rolling_extreme::Tracker<Side> tracker(const Track<double>& t) {
   return r;
 }
 
+// A lane's two trackers over a window: the lowest and the highest value.
+template <class T>
+struct Range {
+  Track<T> low;
+  Track<T> high;
+  auto fields() { return std::tuple_cat(low.fields(), high.fields()); }
+};
+
+// The range of a core state holding min_state and max_state, and back.
+template <class S>
+Range<double> range(const S& s) {
+  return {track(s.min_state), track(s.max_state)};
+}
+template <class S>
+void put_range(const Range<double>& r, S& s) {
+  s.min_state = tracker<rolling_extreme::Lowest>(r.low);
+  s.max_state = tracker<rolling_extreme::Highest>(r.high);
+}
+
+// The range primed so that the first bar rescans its whole window of
+// `span` values: the seeds (the first low and high) never reach an output.
+inline Range<double> primed(double low, double high, std::size_t span) {
+  const double lookback = static_cast<double>(span - 1);
+  return {{low, lookback}, {high, lookback}};
+}
+
 // ---- the scans of windows holding a NaN -------------------------------------
 
 // How a lane rescans a window: by single values from the newest back

@@ -35,7 +35,7 @@ struct Description {
   }
 
   static Lane seed(std::uint64_t period, const indicator_types::Inputs<inputs>& in, const frames::Lines<3>& lines) {
-    return willr_simd::lane(core::State::init_state(in[willr_simd::kHigh], in[willr_simd::kLow], period,
+    return extreme_lanes::range(core::State::init_state(in[willr_simd::kHigh], in[willr_simd::kLow], period,
                                                     lines[willr_simd::kMin], lines[willr_simd::kMax]));
   }
 

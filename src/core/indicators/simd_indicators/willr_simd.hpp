@@ -13,8 +13,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <tuple>
-#include <utility>
 
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
@@ -27,19 +25,14 @@ namespace orvik::indicators::simd_indicators::willr_simd {
 enum Input : std::size_t { kHigh = 0, kLow = 1, kClose = 2 };
 enum Line : std::size_t { kWillr = 0, kMin = 1, kMax = 2 };
 
+// A lane: the lowest low and the highest high of its window.
 template <class T>
-struct Lane {
-  extreme_lanes::Track<T> low;   // the lowest low of the window
-  extreme_lanes::Track<T> high;  // the highest high
-  auto fields() { return std::tuple_cat(low.fields(), high.fields()); }
-};
+using Lane = extreme_lanes::Range<T>;
 
-inline Lane<double> lane(const indicators::willr::State& s) {
-  return {extreme_lanes::track(s.min_state), extreme_lanes::track(s.max_state)};
-}
 inline indicators::willr::State state(const Lane<double>& l) {
-  return {extreme_lanes::tracker<rolling_extreme::Lowest>(l.low),
-          extreme_lanes::tracker<rolling_extreme::Highest>(l.high)};
+  indicators::willr::State s;
+  extreme_lanes::put_range(l, s);
+  return s;
 }
 
 template <std::size_t G>
