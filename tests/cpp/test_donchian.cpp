@@ -20,6 +20,7 @@
 #include "indicators/simd_indicators/by_asset/vhf.hpp"
 #include "indicators/simd_indicators/by_option/donchianchannel.hpp"
 #include "indicators/simd_indicators/by_option/vhf.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/vhf_simd.hpp"
 #include "indicators/vhf.hpp"
 #include "json/json.hpp"
@@ -406,24 +407,33 @@ TEST(VhfLanes, InfiniteValueInTheSum) {
   EXPECT_EQ(js(r->states[0]), js(one->state));
 }
 
-// Gather and scatter move every field as its bit pattern, into the right
-// lane and half, and leave entries past K alone.
+// A state becomes a lane record, pairs of records one record over two lanes
+// (a lone lane over one) and back, every field as its bit pattern and into
+// its own lane.
 TEST(VhfLanes, LaneStateRoundTripIsExact) {
+  namespace lw = si::lane_walk;
+  namespace vs = si::vhf_simd;
   std::array<vhf::State, 17> states;
   for (std::size_t i = 0; i < 17; ++i)
     states[i] = {{i == 3 ? -0.0 : kInf, i}, {i == 5 ? NaN : double(i), 16 - i}, i == 7 ? NaN : double(i) * 0.5};
-  const auto before = states;
-  std::array<vhf::State*, 17> refs;
-  for (std::size_t i = 0; i < 17; ++i) refs[i] = &states[i];
-  auto lanes = si::vhf_simd::SimdState<16>::gather(si::road_train::LaneStates<vhf::State, 16>(refs.data(), 16));
-  EXPECT_EQ(lanes.extremes.max_state.trail[15], 1u);
-  for (auto& s : states) s = {{1, 1}, {1, 1}, 1};
-  const std::string marker = js(states[16]);
-  lanes.write_states(si::road_train::LaneStates<vhf::State, 16>(refs.data(), 16));
-  for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(js(states[i]), js(before[i])) << i;
-  EXPECT_EQ(js(states[16]), marker);
-  EXPECT_TRUE(std::signbit(states[3].min_state.min));
-  EXPECT_TRUE(std::isnan(states[5].max_state.max));
+  std::array<vs::Lane<double>, 17> lanes;
+  std::array<vs::Lane<double>*, 17> refs;
+  for (std::size_t i = 0; i < 17; ++i) {
+    lanes[i] = vs::lane(states[i]);
+    refs[i] = &lanes[i];
+  }
+  for (std::size_t pair = 0; pair < 16; pair += 2) {
+    auto v = lw::gather<2, vs::Lane>(refs.data() + pair);
+    EXPECT_EQ(v.high.trail.p[0][1], double(15 - pair)) << pair;
+    lanes[pair] = lanes[pair + 1] = {};
+    lw::scatter<2, vs::Lane>(v, refs.data() + pair);
+  }
+  auto one = lw::gather<1, vs::Lane>(refs.data() + 16);
+  lanes[16] = {};
+  lw::scatter<1, vs::Lane>(one, refs.data() + 16);
+  for (std::size_t i = 0; i < 17; ++i) EXPECT_EQ(js(vs::state(lanes[i])), js(states[i])) << i;
+  EXPECT_TRUE(std::signbit(vs::state(lanes[3]).min_state.min));
+  EXPECT_TRUE(std::isnan(vs::state(lanes[5]).max_state.max));
 }
 
 }  // namespace

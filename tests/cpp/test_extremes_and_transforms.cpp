@@ -688,6 +688,53 @@ TEST(ExtremeLanes, ByOptionsFollowTheLaneRules) {
   }
 }
 
+// The lanes answer a rescan from their sweeps only on windows without NaN and
+// step alone elsewhere: long trending series (the extreme leaves every few
+// bars) with ties and both zeros, NaN bursts between clean stretches (one in
+// the first window, one a single NaN, one longer than the window), spans on
+// both sides of the scan switch and past it, every lane against the declared
+// lane rules; over option sets, lanes of different spans share a pair.
+TEST(ExtremeLanes, SweepsLeaveAndRejoinAroundNaN) {
+  std::mt19937_64 rng(5);
+  std::normal_distribution<double> step(0.1, 1.0);
+  const auto series = [&](std::size_t n, std::size_t p) {
+    Vec x(n);
+    double level = 0.0;
+    for (double& v : x) {
+      level = std::round((level + step(rng)) * 2.0) / 2.0;
+      v = level == 0.0 && step(rng) > 0.1 ? -0.0 : level;
+    }
+    x[p / 2] = NaN;                                              // in the first window
+    x[n / 3] = NaN;                                              // alone
+    for (std::size_t j = n / 2; j < n / 2 + p + 2; ++j) x[j] = NaN;  // longer than a window
+    return x;
+  };
+  for (std::size_t p : {2, 9, 15, 40, 130}) {
+    std::array<Vec, 4> data;
+    std::array<indicator_types::Inputs<1>, 4> assets;
+    for (std::size_t a = 0; a < 4; ++a) {
+      data[a] = series(12 * p + 40 + 7 * a, p);
+      assets[a] = {data[a]};
+    }
+    const auto check = [&](const auto& r, bool is_max) {
+      ASSERT_TRUE(r);
+      for (std::size_t a = 0; a < 4; ++a) {
+        const LaneRun want = lane_ref(data[a], p, is_max);
+        EXPECT_TRUE(same_series(r->outputs[a][0], want.out)) << "asset " << a << ", p " << p << ", max " << is_max;
+        EXPECT_TRUE(same(extreme_of(r->states[a].state), want.extreme)) << "asset " << a << ", p " << p;
+        EXPECT_EQ(r->states[a].state.trail, want.trail) << "asset " << a << ", p " << p;
+      }
+    };
+    check(lanes::by_asset::max::indicator_by_assets<4>(assets, {double(p)}), true);
+    check(lanes::by_asset::min::indicator_by_assets<4>(assets, {double(p)}), false);
+  }
+  const Vec x = series(1500, 40);
+  const auto max4 = [](auto&&... a) { return lanes::by_option::max::indicator_by_options<4>(a...); };
+  const auto min4 = [](auto&&... a) { return lanes::by_option::min::indicator_by_options<4>(a...); };
+  check_by_options<decltype(max4), 4>(max4, true, x, {130, 2, 15, 40});
+  check_by_options<decltype(min4), 4>(min4, false, x, {9, 130, 40, 14});
+}
+
 // Without NaN the frames return exactly the one-series results.
 TEST(ExtremeLanes, FramesEqualOneSeriesWithoutNaN) {
   std::mt19937_64 rng(4);

@@ -363,55 +363,55 @@ TEST(StochJson, RefusesStatesTheStepWouldOverrun) {
 // Lane states
 
 namespace {
-namespace stoch_simd = indicators::simd_indicators::stoch_simd;
-namespace road_train = indicators::simd_indicators::road_train;
+namespace si = indicators::simd_indicators;
+namespace stoch_simd = si::stoch_simd;
 
-// A state whose rings stand at the given positions, values 10*lane + age order.
-stoch::State ring_state(std::uint64_t cap, std::uint64_t index, double base) {
-  stoch::State s = stoch::State::make(1, 2, cap, cap, base, base + 1);
-  for (std::uint64_t j = 0; j < cap; ++j) {
-    s.prev_k.push(base + double(j));
-    s.prev_d.push(-base - double(j));
-  }
-  for (std::uint64_t j = 0; j < index; ++j) {  // rotate by pushing the oldest again
-    s.prev_k.push(s.prev_k.vals[s.prev_k.index]);
-    s.prev_d.push(s.prev_d.vals[s.prev_d.index]);
-  }
-  s.k_sum = base, s.d_sum = -base;
-  return s;
+// A full ring of `cap` slots standing at `index`, its values base, base + 1,
+// ... oldest first.
+stoch::Ring ring_at(std::uint64_t cap, std::uint64_t index, double base) {
+  stoch::Ring r = stoch::Ring::new_ring(cap);
+  for (std::uint64_t j = 0; j < cap + index; ++j) r.push(base + double(j));
+  return r;
 }
 }  // namespace
 
-TEST(StochLaneStates, AssetsRelayOldestFirstOptionsKeepPositions) {
-  std::array<stoch::State, 4> states = {ring_state(5, 0, 10), ring_state(5, 3, 20), ring_state(5, 1, 30),
-                                        ring_state(5, 4, 40)};
-  std::array<stoch::State*, 4> refs{};
-  for (std::size_t l = 0; l < 4; ++l) refs[l] = &states[l];
-  const road_train::LaneStates<stoch::State, 4> lanes(refs);
-  const std::array<stoch::State, 4> before = states;
-
-  auto packed = stoch_simd::assets::SimdState<4>::make(lanes);
-  EXPECT_EQ(packed.prev_k.index, 0u);
-  for (std::size_t l = 0; l < 4; ++l)
-    for (std::size_t s = 0; s < 5; ++s) EXPECT_EQ(packed.prev_k.vals[s][l], before[l].prev_k.to_ordered_vec()[s]);
-  EXPECT_EQ(packed.min_state.trail[2], 1u);
-  EXPECT_EQ(packed.max_state.extreme[2], 31.0);
-  packed.write_states(lanes);
-  for (std::size_t l = 0; l < 4; ++l) {
-    EXPECT_EQ(states[l].prev_k.index, 0u);
-    EXPECT_EQ(states[l].prev_k.prev_idx, 4u);
-    EXPECT_EQ(states[l].prev_d.to_ordered_vec(), before[l].prev_d.to_ordered_vec());
-    EXPECT_EQ(states[l].k_sum, before[l].k_sum);
-    EXPECT_EQ(states[l].max_state.trail, before[l].max_state.trail);
+// A run's rings (lanes of one capacity interleaved, of two capacities a row
+// each): every push gives back the value leaving that lane's ring, and every
+// ring comes back laid out as the same pushes leave the one-series ring.
+TEST(StochLaneStates, RunRingsLeaveAndComeBackAsTheOneSeriesRings) {
+  struct Case {
+    std::uint64_t cap0, index0, cap1, index1;
+    std::size_t pushes;
+  };
+  for (const Case& c : {Case{5, 0, 5, 3, 12}, Case{5, 4, 5, 1, 3}, Case{3, 2, 5, 4, 11}, Case{1, 0, 7, 6, 9},
+                        Case{4, 2, 4, 2, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.cap0 << "@" << c.index0 << ", " << c.cap1 << "@" << c.index1);
+    stoch::Ring a = ring_at(c.cap0, c.index0, 10), b = ring_at(c.cap1, c.index1, 20);
+    std::array<stoch::Ring, 2> want{a, b};
+    stoch_simd::Rings<2> rings({&a, &b});
+    auto hot = rings.start();
+    for (std::size_t n = 0; n < c.pushes; ++n) {
+      const double v0 = 100.0 + double(n), v1 = -0.0 - double(n);
+      const si::Lanes<2> leaving = rings.push(hot, si::Lanes<2>{{si::v2d{v0, v1}}});
+      EXPECT_EQ(leaving[0], want[0].vals[want[0].index]) << n;
+      EXPECT_EQ(leaving[1], want[1].vals[want[1].index]) << n;
+      want[0].push(v0);
+      want[1].push(v1);
+    }
+    rings.write_back({&a, &b}, c.pushes);
+    EXPECT_EQ(json::to_json(a), json::to_json(want[0]));
+    EXPECT_EQ(json::to_json(b), json::to_json(want[1]));
   }
-
-  // Options: lanes of other capacities and positions come back untouched.
-  std::array<stoch::State, 4> own = {ring_state(3, 2, 1), ring_state(5, 4, 2), ring_state(1, 0, 3),
-                                     ring_state(7, 6, 4)};
-  for (std::size_t l = 0; l < 4; ++l) refs[l] = &own[l];
-  const std::array<stoch::State, 4> kept = own;
-  stoch_simd::options::SimdState<4>::make(lanes).write_states(lanes);
-  for (std::size_t l = 0; l < 4; ++l) EXPECT_EQ(json::to_json(own[l]), json::to_json(kept[l]));
+  // A lone lane.
+  stoch::Ring one = ring_at(4, 1, 0), want = one;
+  stoch_simd::Rings<1> rings({&one});
+  auto hot = rings.start();
+  for (double v : {7.0, 8.0, 9.0, 10.0, 11.0}) {
+    EXPECT_EQ(rings.push(hot, si::Lanes<1>::splat(v))[0], want.vals[want.index]);
+    want.push(v);
+  }
+  rings.write_back({&one}, 5);
+  EXPECT_EQ(json::to_json(one), json::to_json(want));
 }
 
 // ---------------------------------------------------------------------------

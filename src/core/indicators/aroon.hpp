@@ -39,6 +39,12 @@ constexpr std::uint64_t min_length(std::uint64_t period) { return common::sat_ad
 inline double score(std::uint64_t period, std::uint64_t trail, double multiplier) {
   return static_cast<double>(period - trail) * multiplier;
 }
+// The same on lanes, period and trail counted in the number type (exactly:
+// both are whole numbers below 2^53, and the trail never above the period).
+template <class T>
+inline T score(const T& period, const T& trail, const T& multiplier) {
+  return (period - trail) * multiplier;
+}
 
 struct State {
   min::State min_state;  // lowest low of the window and its age
@@ -87,6 +93,11 @@ struct AroonLines {
   static void write(Lines& lines, std::size_t i, double down, double up) {
     lines[0][i] = down;
     lines[1][i] = up;
+  }
+  // Every line's value of one bar, on doubles or lanes.
+  template <class T>
+  static std::array<T, outputs> values(const T& down, const T& up) {
+    return {down, up};
   }
 };
 

@@ -16,6 +16,8 @@
 namespace orvik::indicators::aroonosc {
 
 using aroon::State;
+using aroon::kInputs;
+using aroon::kOptions;
 
 // Lines: aroonosc, then aroon_down (flag 0) and aroon_up (flag 1) when selected.
 struct OscLines {
@@ -32,6 +34,10 @@ struct OscLines {
     lines[0][i] = up - down;
     if (!lines[1].empty()) lines[1][i] = down;
     if (!lines[2].empty()) lines[2][i] = up;
+  }
+  template <class T>
+  static std::array<T, outputs> values(const T& down, const T& up) {
+    return {up - down, down, up};
   }
 };
 

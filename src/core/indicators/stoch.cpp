@@ -28,17 +28,6 @@ std::span<const double> window(std::span<const double> series, std::size_t last,
   return series.subspan(last + 1 - period, period);
 }
 
-// A full ring laid out as `pushes` pushes into an empty one leave it.
-void relay(Ring& ring, std::uint64_t pushes) {
-  ORVIK_ASSERT(ring.is_valid_ring() && ring.is_full(), "re-laying a ring that is not full");
-  const std::vector<double> ordered = ring.to_ordered_vec();
-  const std::uint64_t cap = ring.capacity;
-  const std::uint64_t at = pushes % cap;
-  for (std::uint64_t j = 0; j < cap; ++j) ring.vals[(at + j) % cap] = ordered[j];
-  ring.index = at;
-  ring.prev_idx = at == 0 ? cap - 1 : at - 1;
-}
-
 }  // namespace
 
 Periods Periods::from(const std::array<double, kOptions>& options) {
@@ -107,12 +96,6 @@ State::Seeded State::init_state(const Inputs<kInputs>& inputs, const Periods& p,
     }
   });
   return seeded;
-}
-
-void State::align_rings(std::uint64_t bars, std::uint64_t k_period) {
-  // The warm-up pushes raw %K from bar Kp + 1 and stoch_k from bar Kp + Ks.
-  relay(prev_k, bars - k_period - 1);
-  relay(prev_d, bars - k_period - prev_k.capacity);
 }
 
 std::optional<std::string> State::check(std::uint64_t k_period) const {

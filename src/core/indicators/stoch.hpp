@@ -125,12 +125,6 @@ struct State {
     return raw_k(close, min_state.min, max_state.max, kEps);
   }
 
-  // Lays both (full) rings out as the one-series calculation leaves them
-  // after `bars` input bars, the values kept in their time order. Lanes that
-  // share one ring position for all their assets re-lay the rings; this puts
-  // them back so that a lane's state is the one-series state bit for bit.
-  void align_rings(std::uint64_t bars, std::uint64_t k_period);
-
   // What the per-bar step relies on, for an owner that knows k_period: ring
   // layouts with full windows, trails inside the window.
   std::optional<std::string> check(std::uint64_t k_period) const;

@@ -21,6 +21,9 @@
 
 namespace orvik::indicators::vhf {
 
+constexpr std::size_t kInputs = 1;
+constexpr std::size_t kOptions = 1;
+
 // The floor of the divisor: a sum of changes at or below it (or NaN) divides
 // by this instead.
 constexpr double kEps = 2.220446049250313e-16;

@@ -17,8 +17,13 @@ namespace orvik::indicators::simd_indicators::aroon_frames {
 
 using indicator_types::Inputs;
 using indicator_types::OptionalOutputs;
-using aroon_simd::Scale;
 namespace core = indicators::aroon;
+
+// A lane's period and multiplier 100 / period.
+struct Scale {
+  std::uint64_t period = 0;
+  double multiplier = 0.0;
+};
 
 inline Scale scale_of(double period) {
   const std::uint64_t p = common::to_count(period);
@@ -29,7 +34,7 @@ inline Scale scale_of(double period) {
 template <class L>
 struct Lane {
   static constexpr std::size_t inputs = core::kInputs, options = core::kOptions, outputs = L::outputs;
-  using LaneState = core::State;
+  using LaneState = aroon_simd::Lane<double>;
   using IndicatorState = core::Record<L>;
 
   // A lane's windows reach `period` bars back; its first computed bar is bar p.
@@ -38,18 +43,18 @@ struct Lane {
   }
 
   static LaneState seed(const Scale& s, const Inputs<inputs>& in, const frames::Lines<outputs>&) {
-    return L::seed(in[0], in[1], s.period);
+    return aroon_simd::lane(L::seed(in[0], in[1], s.period), s.period, s.multiplier);
   }
 
   static IndicatorState state(const Scale& s, const Inputs<inputs>& in, LaneState&& lane) {
-    return IndicatorState::make(in[0], in[1], lane, s.multiplier, s.period);
+    return IndicatorState::make(in[0], in[1], aroon_simd::state(lane), s.multiplier, s.period);
   }
 };
 
 // Every asset's two length checks, in the caller's order, before the period:
 // a period below 1 (or NaN) is InvalidOptions only when every asset is long
 // enough for its count; NaN is refused, never run as a count of 0.
-template <class L>
+template <class L, class Driver>
 struct ByAssets : Lane<L> {
   using Settings = Scale;
 
@@ -62,11 +67,11 @@ struct ByAssets : Lane<L> {
     return s;
   }
 
-  static aroon_simd::AssetsDriver<L> driver(const Settings& s, OptionalOutputs) { return {s.period, s.multiplier}; }
+  static Driver driver(const Settings& s, OptionalOutputs) { return {s.period}; }
 };
 
 // The series against the longest set's p + 1, then each set's period.
-template <class L>
+template <class L, class Driver>
 struct ByOptions : Lane<L> {
   using Params = Scale;
 
@@ -81,7 +86,7 @@ struct ByOptions : Lane<L> {
 
   static Params params(const std::array<double, core::kOptions>& set) { return scale_of(set[0]); }
 
-  static aroon_simd::OptionsDriver<L> driver(OptionalOutputs) { return {}; }
+  static Driver driver(OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::aroon_frames

@@ -1,7 +1,8 @@
 #pragma once
-// The Donchian channel in lanes: K pairs of rolling trackers (the lows'
-// minimum, the highs' maximum), and the kernel both drivers share. The
-// pair is also the extremes half of vhf's lane state.
+// The Donchian channel in lanes: the kernel both drivers share (its lanes
+// walked with the sweeps of extreme_lanes.hpp), and K pairs of rolling
+// trackers (the lows' minimum, the highs' maximum) stepped bar by bar, for
+// kernels that embed the channel's state in K-wide loops.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,8 @@
 
 #include "fault.hpp"
 #include "indicators/donchianchannel.hpp"
+#include "indicators/simd_indicators/extreme_lanes.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/max_simd.hpp"
 #include "indicators/simd_indicators/min_simd.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
@@ -67,34 +70,45 @@ struct Extremes {
 template <std::size_t K, std::size_t Straight = kStraight>
 using SimdState = Extremes<K, Straight>;
 
-// One run of a lane group. lookback[l] is lane l's window span; its input
-// windows [high, low] hold lookback[l] values before the run, its output
-// windows [lower, middle, upper] one cell per bar of the run.
-template <std::size_t K, std::size_t Straight>
-void advance(const std::array<std::uint64_t, K>& lookback, road_train::LaneInputs<K> inputs,
-             road_train::LaneOutputs<K> outputs, road_train::LaneStates<donchianchannel::State, K> states) {
-  ORVIK_ASSERT(!outputs[0].empty(), "donchian lane without output lines");
-  const std::size_t run = outputs[0][0].size();
-  Counts<K> b = Counts<K>::zero();
-  for (std::size_t l = 0; l < K; ++l) b.set(l, lookback[l]);
-  auto s = SimdState<K, Straight>::gather(states);
-  for (std::size_t i = 0; i < run; ++i) {
-    const auto bar = [&](std::size_t series) {
-      return Lanes<K>::gather([&](std::size_t l) { return inputs[l][series][lookback[l] + i]; });
-    };
-    const auto window = [&](std::size_t series) {
-      return [&, series](std::size_t l) { return inputs[l][series].subspan(i, lookback[l] + 1); };
-    };
-    s.step(bar(1), bar(0), b, window(1), window(0));
-    const Lanes<K> lower = s.min_state.extreme, upper = s.max_state.extreme;
-    const Lanes<K> mid = donchianchannel::middle(lower, upper);
-    for (std::size_t l = 0; l < K; ++l) {
-      outputs[l][0][i] = lower[l];
-      outputs[l][1][i] = mid[l];
-      outputs[l][2][i] = upper[l];
-    }
+// The channel's kernel (extreme_lanes.hpp): a lane is its window's lowest
+// low and highest high, walked by the sweeps of both sides; inputs
+// [high, low], lines [lower, middle, upper].
+template <std::size_t G>
+struct Kernel {
+  using T = Lanes<G>;
+  using Sides = extreme_lanes::Sides<G>;
+  using Hot = typename Sides::Hot;
+  using Fed = std::array<T, 2>;  // low, high
+  Sides sides;
+
+  template <class Args, class In, class Group>
+  Kernel(const Args& args, std::size_t j, const In& in, const Group&)
+      : sides(in[1], in[0], extreme_lanes::spans_of<G>(args, j), extreme_lanes::scans_of<G>(args, j)) {}
+
+  Hot start() const { return sides.start(); }
+  Fed feed(extreme_lanes::Range<T>&, std::size_t, const std::array<T, 2>& x) const { return {x[1], x[0]}; }
+  bool ready(const Hot& h, std::size_t t, const Fed& f) const { return Sides::ready(h, t, f[0], f[1]); }
+  template <bool Ready>
+  std::array<T, 3> step(extreme_lanes::Range<T>& r, Hot& h, std::size_t t, const std::array<T, 2>&,
+                        const Fed& f) const {
+    sides.template step<Ready>(h, t, f[0], f[1], r);
+    return {r.low.extreme, donchianchannel::middle(r.low.extreme, r.high.extreme), r.high.extreme};
   }
-  s.write_states(states);
+};
+
+// One run of a lane group: lane j's windows are span(j) bars (its input
+// windows [high, low] hold span(j) - 1 values before the run), its windows
+// holding a NaN rescanned straight up to a span of straight + 1, by the
+// lane side's blocks past it (MinSide, MaxSide).
+template <std::size_t K, class Span>
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<extreme_lanes::Range<double>, K> states, Span&& span, std::size_t straight) {
+  const auto taps = lane_walk::taps_of<K, 2>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
+    return in[i].data() + (span(j) - 1);
+  });
+  extreme_lanes::walk<Kernel, K, extreme_lanes::Range>(
+      taps, lane_walk::lines_of<K, 3>(outputs), states, lane_walk::run_of<K>(outputs),
+      extreme_lanes::Spans{span, extreme_lanes::Rescans{straight, extreme_lanes::Scan::kWithNewest}});
 }
 
 }  // namespace orvik::indicators::simd_indicators::donchianchannel_simd

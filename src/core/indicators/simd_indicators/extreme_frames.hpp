@@ -1,15 +1,20 @@
 #pragma once
-// The frame descriptions the multi-asset and multi-option frames of `max` and
-// `min` share (frames.hpp). No lane is seeded on the scalar path: each starts
-// from {first value, trail = period - 1}, so its first bar expires and the
-// kernel rescans the whole first window; the primed extreme never reaches an
-// output.
+// The frame descriptions (frames.hpp) and drivers of `max` and `min` over
+// assets and over option sets. No lane is seeded on the one-series path:
+// each starts from {first value, trail = period - 1}, so its first bar
+// expires and its whole first window is rescanned; the primed extreme never
+// reaches an output. A lane is one tracker (extreme_lanes::Track) that the
+// drivers walk with extreme_simd::run and the lane rescans (single values up
+// to period 14, past it the older values by blocks of 8 and then the new
+// one): on windows without NaN every lane is the one-series calculation bit
+// for bit.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "common.hpp"
 #include "indicators/rolling_extreme.hpp"
+#include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 
 namespace orvik::indicators::simd_indicators::extreme_frames {
@@ -17,12 +22,16 @@ namespace orvik::indicators::simd_indicators::extreme_frames {
 using indicator_types::Inputs;
 using indicator_types::OptionalOutputs;
 using rolling_extreme::Periods;
+using Lane = extreme_lanes::Track<double>;
 
-// CoreSide: max::Side or min::Side. Driver: built from the periods.
+// The primed lane of a window of `span` values.
+inline Lane primed(const Inputs<1>& in, std::uint64_t span) { return {in[0][0], static_cast<double>(span - 1)}; }
+
+// CoreSide: max::Side or min::Side. Driver: built from the period.
 template <class CoreSide, class Driver>
 struct ByAssets {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
-  using LaneState = typename CoreSide::State;
+  using LaneState = Lane;
   using IndicatorState = rolling_extreme::IndicatorState<CoreSide>;
   using Settings = Periods;
 
@@ -42,14 +51,12 @@ struct ByAssets {
     return {.warm_up = s.second, .lookback = s.second, .lengths = {length - s.second}};
   }
 
-  static LaneState seed(const Settings& s, const Inputs<1>& in, const frames::Lines<1>&) {
-    return {in[0][0], s.second};
-  }
+  static Lane seed(const Settings& s, const Inputs<1>& in, const frames::Lines<1>&) { return primed(in, s.first); }
 
-  static Driver driver(const Settings& s, OptionalOutputs) { return Driver{s}; }
+  static Driver driver(const Settings& s, OptionalOutputs) { return {s.first}; }
 
-  static IndicatorState state(const Settings& s, const Inputs<1>& in, LaneState&& lane) {
-    return IndicatorState::make(in[0], lane, s);
+  static IndicatorState state(const Settings& s, const Inputs<1>& in, Lane&& lane) {
+    return IndicatorState::make(in[0], extreme_lanes::tracker<extreme_lanes::SideOf<typename CoreSide::State>>(lane), s);
   }
 };
 
@@ -57,9 +64,9 @@ struct ByAssets {
 template <class CoreSide, class Driver>
 struct ByOptions {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
-  using LaneState = typename CoreSide::State;
+  using LaneState = Lane;
   using IndicatorState = rolling_extreme::IndicatorState<CoreSide>;
-  using Params = std::uint64_t;
+  using Params = std::uint64_t;  // the lookback, period - 1
 
   static std::uint64_t min_length(const std::array<double, 1>& set) { return common::to_count(set[0]); }
 
@@ -76,12 +83,12 @@ struct ByOptions {
     return {.warm_up = b, .lookback = b, .lengths = {length - b}};
   }
 
-  static LaneState seed(const Params& b, const Inputs<1>& in, const frames::Lines<1>&) { return {in[0][0], b}; }
+  static Lane seed(const Params& b, const Inputs<1>& in, const frames::Lines<1>&) { return primed(in, b + 1); }
 
   static Driver driver(OptionalOutputs) { return {}; }
 
-  static IndicatorState state(const Params& b, const Inputs<1>& in, LaneState&& lane) {
-    return IndicatorState::make(in[0], lane, {b + 1, b});
+  static IndicatorState state(const Params& b, const Inputs<1>& in, Lane&& lane) {
+    return IndicatorState::make(in[0], extreme_lanes::tracker<extreme_lanes::SideOf<typename CoreSide::State>>(lane), {b + 1, b});
   }
 };
 

@@ -1,9 +1,9 @@
 #pragma once
 // K rolling-extreme trackers advanced together, one per lane: the lane side
-// and lane state that max_simd / min_simd name, and the two kernels (one
-// period for all lanes, or a period per lane over one shared series) behind
-// the max and min drivers. Only a lane whose extreme has just left its window
-// is rescanned, over its own window.
+// and lane state that max_simd / min_simd name (for kernels that step K
+// trackers bar by bar, rescanning a lane's own window when its extreme has
+// just left it), and the kernel of max and min, which walks lanes with the
+// sweeps of extreme_lanes.hpp instead.
 //
 // A lane side (`LaneSide` below, or one of its own with the same members):
 //   using State;                                        // the one-series tracker
@@ -17,6 +17,8 @@
 
 #include "fault.hpp"
 #include "indicators/rolling_extreme_state.hpp"
+#include "indicators/simd_indicators/extreme_lanes.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
@@ -92,45 +94,48 @@ struct SimdState {
   }
 };
 
-// One period for every lane, each lane over its own series: the input window
-// holds `lookback` values before the run, so lane 0's window gives the run.
-template <class Side, std::size_t K>
-void advance_assets(std::uint64_t lookback, road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                    road_train::LaneStates<typename Side::State, K> states) {
-  ORVIK_ASSERT(!inputs[0].empty(), "extreme lane without an input series");
-  const std::size_t window = inputs[0][0].size();
-  const std::size_t run = window > lookback ? window - lookback : 0;
-  auto s = SimdState<Side, K>::gather(states);
-  const Counts<K> b = Counts<K>::splat(lookback);
-  for (std::size_t i = 0; i < run; ++i) {
-    const Lanes<K> x = Lanes<K>::gather([&](std::size_t l) { return inputs[l][0][lookback + i]; });
-    s.step(x, b, [&](std::size_t l) { return inputs[l][0].subspan(i, lookback + 1); });
-    for (std::size_t l = 0; l < K; ++l) outputs[l][0][i] = s.extreme[l];
-  }
-  s.write_states(states);
-}
+// The kernel of max and min (extreme_lanes.hpp): one tracker per lane over
+// the lane's input 0.
+template <class Policy>
+struct OneSide {
+  template <std::size_t G>
+  struct Kernel {
+    using T = Lanes<G>;
+    using Sweep = extreme_lanes::Sweep<Policy, G>;
+    using Hot = typename Sweep::Hot;
+    using Fed = T;
+    Sweep sweep;
 
-// A period per lane (its lookback in params) over one shared series: every
-// lane stands at the same bar, so the new value is read once from lane 0.
-template <class Side, std::size_t K>
-void advance_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                     road_train::LaneStates<typename Side::State, K> states,
-                     road_train::LaneParams<std::uint64_t, K> params) {
-  ORVIK_ASSERT(!outputs[0].empty(), "extreme lane without an output line");
-  const std::size_t run = outputs[0][0].size();
-  std::array<std::uint64_t, K> lookback{};
-  Counts<K> b = Counts<K>::zero();
-  for (std::size_t l = 0; l < K; ++l) {
-    lookback[l] = params[l] != nullptr ? *params[l] : 0;
-    b.set(l, lookback[l]);
-  }
-  auto s = SimdState<Side, K>::gather(states);
-  const double* newest = inputs[0][0].data() + lookback[0];
-  for (std::size_t i = 0; i < run; ++i) {
-    s.step(Lanes<K>::splat(newest[i]), b, [&](std::size_t l) { return inputs[l][0].subspan(i, lookback[l] + 1); });
-    for (std::size_t l = 0; l < K; ++l) outputs[l][0][i] = s.extreme[l];
-  }
-  s.write_states(states);
+    template <class Args, class In, class Group>
+    Kernel(const Args& args, std::size_t j, const In& in, const Group&)
+        : sweep(in[0], extreme_lanes::spans_of<G>(args, j), extreme_lanes::scans_of<G>(args, j)) {}
+
+    Hot start() const { return sweep.start(); }
+    Fed feed(extreme_lanes::Track<T>&, std::size_t, const std::array<T, 1>& x) const { return x[0]; }
+    bool ready(const Hot& h, std::size_t t, const Fed& x) const { return Sweep::ready(h, t, x); }
+    template <bool Ready>
+    std::array<T, 1> step(extreme_lanes::Track<T>& track, Hot& h, std::size_t t, const std::array<T, 1>&,
+                          const Fed& x) const {
+      sweep.template step<Ready>(h, t, x, track);
+      return {track.extreme};
+    }
+  };
+};
+
+// One run of max or min: lane j's windows are `span(j)` values long (its
+// input windows hold span(j) - 1 values before the run). Lane j's rescans of
+// windows holding a NaN are the lane side's (LaneSide<Policy,
+// rescans.straight>).
+template <class Policy, std::size_t K, class Span>
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<extreme_lanes::Track<double>, K> states, Span&& span,
+         extreme_lanes::Rescans rescans) {
+  const auto taps = lane_walk::taps_of<K, 1>(inputs, [&](std::size_t j, std::size_t, road_train::InList in) {
+    return in[0].data() + (span(j) - 1);
+  });
+  extreme_lanes::walk<OneSide<Policy>::template Kernel, K, extreme_lanes::Track>(
+      taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
+      extreme_lanes::Spans{span, rescans});
 }
 
 }  // namespace orvik::indicators::simd_indicators::extreme_simd

@@ -60,14 +60,3 @@ inline frames::Layout<2> stochrsi_layout(std::uint64_t p, std::size_t length, in
 }
 
 }  // namespace orvik::indicators::simd_indicators::relative_strength_frames
-
-// A driver's kernels for every lane-group size, instantiated in its .cpp.
-#define ORVIK_RELATIVE_STRENGTH_KERNEL(DRIVER, STATE, PARAMS, K)                                     \
-  template void DRIVER::next_run<K>(road_train::LaneInputs<K>, road_train::LaneOutputs<K>,          \
-                                    road_train::LaneStates<STATE, K>, road_train::LaneParams<PARAMS, K>) const;
-#define ORVIK_RELATIVE_STRENGTH_KERNELS(DRIVER, STATE, PARAMS)  \
-  ORVIK_RELATIVE_STRENGTH_KERNEL(DRIVER, STATE, PARAMS, 1)      \
-  ORVIK_RELATIVE_STRENGTH_KERNEL(DRIVER, STATE, PARAMS, 2)      \
-  ORVIK_RELATIVE_STRENGTH_KERNEL(DRIVER, STATE, PARAMS, 4)      \
-  ORVIK_RELATIVE_STRENGTH_KERNEL(DRIVER, STATE, PARAMS, 8)      \
-  ORVIK_RELATIVE_STRENGTH_KERNEL(DRIVER, STATE, PARAMS, 16)

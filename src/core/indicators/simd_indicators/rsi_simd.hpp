@@ -2,12 +2,11 @@
 // The RSI lanes: a lane's record (its state and factor pair) advanced by the
 // core's own step: the only fused operations are the two std::fma per lane
 // and bar that the one-series step makes, so every lane equals the
-// one-series path bit for bit. Also K RSI states side by side, which the
-// stochastic RSI's lane states embed.
+// one-series path bit for bit. The stochastic RSI's lane records nest this
+// one.
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <tuple>
 
 #include "indicators/rsi.hpp"
@@ -45,37 +44,5 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                                                                      s.carry, s.weight)};
                            });
 }
-
-template <std::size_t K>
-struct SimdState {
-  Lanes<K> up_sum, down_sum, prev_real;
-
-  // Lane l from the l-th record; `record(l)` gives that record.
-  template <class Record>
-  static SimdState gather(Record&& record) {
-    return {Lanes<K>::gather([&](std::size_t l) { return record(l).up_sum; }),
-            Lanes<K>::gather([&](std::size_t l) { return record(l).down_sum; }),
-            Lanes<K>::gather([&](std::size_t l) { return record(l).prev_real; })};
-  }
-  static SimdState gather(road_train::LaneStates<indicators::rsi::State, K> states) {
-    return gather([&](std::size_t l) -> const indicators::rsi::State& { return *states[l]; });
-  }
-
-  // Lane l back into the l-th record.
-  template <class Record>
-  void write_states(Record&& record) const {
-    for (std::size_t l = 0; l < K; ++l) record(l) = lane(l);
-  }
-  void write_states(road_train::LaneStates<indicators::rsi::State, K> states) const {
-    write_states([&](std::size_t l) -> indicators::rsi::State& { return *states[l]; });
-  }
-
-  indicators::rsi::State lane(std::size_t l) const { return {up_sum[l], down_sum[l], prev_real[l]}; }
-
-  // One bar on every lane; returns the lanes' RSI values.
-  Lanes<K> step(const Lanes<K>& x, const Lanes<K>& e, const Lanes<K>& a) {
-    return indicators::rsi::step(up_sum, down_sum, prev_real, x, e, a);
-  }
-};
 
 }  // namespace orvik::indicators::simd_indicators::rsi_simd

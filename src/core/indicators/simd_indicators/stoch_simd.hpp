@@ -1,197 +1,217 @@
 #pragma once
-// The stochastic oscillator in lanes: K stoch::State records gathered into
-// one lane-parallel record for a run, advanced bar by bar, scattered back.
-//
-// assets::SimdState<K>: every lane under the same periods, so one ring
-// position serves all lanes; each lane's rings are re-laid oldest first from
-// slot 0 when gathered (lanes come with different histories).
-// options::SimdState<K>: every lane with its own periods, so each lane keeps
-// its own ring, capacity and position, copied unchanged.
-//
-// The per-bar arithmetic is the one-series step's (stoch.hpp) on Lanes<K>, so
-// on data without NaN every lane equals the one-series calculation bit for
-// bit; only the rescans differ in their order of visits (max_simd/min_simd),
-// which matters only with NaN in a window.
+// The stochastic oscillator in lanes: a lane's record is its window's two
+// trackers, both running sums and both multipliers, walked with the sweeps
+// of extreme_lanes.hpp; its two rings (of k_slow raw values and d_period
+// stoch_k values) live in the lane state beside the record and, for a run,
+// in the kernel (Rings). The per-bar arithmetic is the one-series step's
+// (stoch::raw_k, sma::step), so on data without NaN every lane equals the
+// one-series calculation bit for bit; windows holding a NaN are rescanned as
+// the lane side max_simd::Side and min_simd::Side say.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 #include "fault.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
-#include "indicators/simd_indicators/max_simd.hpp"
-#include "indicators/simd_indicators/min_simd.hpp"
+#include "indicators/simd_indicators/extreme_lanes.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
+#include "indicators/sma.hpp"
 #include "indicators/stoch.hpp"
-#include "ring_buffer/single_buffer/simd_buffer.hpp"
-#include "ring_buffer/unsync_multi_buffer/multi_buffer.hpp"
 
 namespace orvik::indicators::simd_indicators::stoch_simd {
 
-using ring_buffer::single_buffer::generic_buffer::Buffer;
-using ring_buffer::unsync_multi_buffer::multi_buffer::UnsyncBuffer;
+using indicators::stoch::Ring;
 
-// The order of a lane's input windows, and of its output windows as the
-// frames hand them: stoch_d first, since it is the line the lanes write
-// whole (stoch_k's first cells come from the warm-up).
+// The order of a lane's input windows and output lines.
 enum Input : std::size_t { kHigh = 0, kLow = 1, kClose = 2 };
-enum Line : std::size_t { kLineD = 0, kLineK = 1 };
+enum Line : std::size_t { kLineK = 0, kLineD = 1 };
 
-// The averaging step over a lock-step ring (stoch.hpp), and its form over
-// per-lane rings: each lane's leaving value at its own position.
-using indicators::stoch::average;
-
-template <std::size_t K>
-Lanes<K> average(UnsyncBuffer<K>& ring, Lanes<K>& sum, const Lanes<K>& value, const Lanes<K>& multiplier) {
-  const Lanes<K> leaving = Lanes<K>::gather([&](std::size_t l) { return ring.vals[l][ring.index[l]]; });
-  for (std::size_t l = 0; l < K; ++l) ring.push(l, value[l]);
-  return indicators::sma::step(sum, value, leaving, multiplier);
-}
-
-namespace detail {
-
-using indicators::stoch::State;
-using RingRefs = std::span<const Buffer<double>* const>;
-
-template <class Ring>
-struct Rings;
-
-// One shared position: the rings are re-laid on gather.
-template <std::size_t K>
-struct Rings<Buffer<Lanes<K>>> {
-  static Buffer<Lanes<K>> pack(RingRefs lanes) {
-    return ring_buffer::single_buffer::simd_buffer::SimdRingBuffer::from_f64_buffers<K>(lanes);
-  }
-  static std::vector<Buffer<double>> unpack(const Buffer<Lanes<K>>& packed) {
-    return ring_buffer::single_buffer::simd_buffer::to_f64_buffers<K>(packed);
+template <class T>
+struct Lane : extreme_lanes::Range<T> {
+  T k_sum{};
+  T d_sum{};
+  T k_multiplier{};  // 1 / k_slow
+  T d_multiplier{};  // 1 / d_period
+  auto fields() {
+    return std::tuple_cat(extreme_lanes::Range<T>::fields(), std::tie(k_sum, d_sum, k_multiplier, d_multiplier));
   }
 };
 
-// A position per lane: the rings are copied as they are.
-template <std::size_t K>
-struct Rings<UnsyncBuffer<K>> {
-  static UnsyncBuffer<K> pack(RingRefs lanes) { return UnsyncBuffer<K>::from_buffers(lanes); }
-  static std::vector<Buffer<double>> unpack(const UnsyncBuffer<K>& packed) { return packed.to_f64_buffers(); }
-};
-
-template <class Ring, std::size_t K>
-struct SimdState {
+// A lane's state: its record and its two full rings in the one-series layout.
+struct LaneState : Lane<double> {
   Ring prev_k;
   Ring prev_d;
-  min_simd::SimdState<K> min_state;
-  max_simd::SimdState<K> max_state;
-  Lanes<K> k_sum;
-  Lanes<K> d_sum;
+};
 
-  // Lane l from states[l]; the states are only read. The assets form needs
-  // every lane's rings full and of lane 0's capacities, as the warm-up leaves
-  // them and the kernels keep them.
-  static SimdState make(road_train::LaneStates<State, K> states) {
-    std::array<indicators::min::State*, K> mins{};
-    std::array<indicators::max::State*, K> maxs{};
-    std::array<const Buffer<double>*, K> ks{}, ds{};
-    for (std::size_t l = 0; l < K; ++l) {
-      mins[l] = &states[l]->min_state;
-      maxs[l] = &states[l]->max_state;
-      ks[l] = &states[l]->prev_k;
-      ds[l] = &states[l]->prev_d;
+inline LaneState lane(indicators::stoch::State&& s, const indicators::stoch::Multipliers& m) {
+  LaneState l;
+  static_cast<Lane<double>&>(l) = {extreme_lanes::range(s), s.k_sum, s.d_sum, m.first, m.second};
+  l.prev_k = std::move(s.prev_k);
+  l.prev_d = std::move(s.prev_d);
+  return l;
+}
+
+inline indicators::stoch::State state(LaneState&& l) {
+  indicators::stoch::State s;
+  s.prev_k = std::move(l.prev_k);
+  s.prev_d = std::move(l.prev_d);
+  extreme_lanes::put_range(l, s);
+  s.k_sum = l.k_sum;
+  s.d_sum = l.d_sum;
+  return s;
+}
+
+// One ring of each of G lanes for a run: the value leaving it and the value
+// entering it per bar. Each lane's ring is laid out oldest first from slot
+// 0; lanes of one capacity share an interleaved layout (one load and one
+// store per bar for the pair), lanes of different capacities keep one row
+// each. Back in the lane states each ring is laid out where the one-series
+// calculation leaves it after as many pushes.
+template <std::size_t G>
+class Rings {
+ public:
+  using T = Lanes<G>;
+  // The next slot of each lane (the oldest value, which the next push
+  // replaces); kept by the walk in registers.
+  struct Hot {
+    std::array<std::size_t, G> at;
+  };
+
+  explicit Rings(const std::array<const Ring*, G>& rings) {
+    for (std::size_t g = 0; g < G; ++g) {
+      ORVIK_ASSERT(rings[g]->is_valid_ring() && rings[g]->is_full(), "stochastic lanes need full rings");
+      capacity_[g] = rings[g]->capacity;
     }
-    return SimdState{Rings<Ring>::pack(ks),
-                     Rings<Ring>::pack(ds),
-                     min_simd::SimdState<K>::gather(mins),
-                     max_simd::SimdState<K>::gather(maxs),
-                     Lanes<K>::gather([&](std::size_t l) { return states[l]->k_sum; }),
-                     Lanes<K>::gather([&](std::size_t l) { return states[l]->d_sum; })};
+    shared_ = G == 1 || capacity_[0] == capacity_[G - 1];
+    if (shared_) {
+      pairs_.assign(capacity_[0], v2d{0.0, 0.0});
+      for (std::size_t g = 0; g < G; ++g) {
+        const std::vector<double> ordered = rings[g]->to_ordered_vec();
+        for (std::size_t k = 0; k < capacity_[0]; ++k) pairs_[k][g] = ordered[k];
+      }
+    } else {
+      rows_.reserve(capacity_[0] + capacity_[G - 1]);
+      for (std::size_t g = 0; g < G; ++g) {
+        const std::vector<double> ordered = rings[g]->to_ordered_vec();
+        rows_.insert(rows_.end(), ordered.begin(), ordered.end());
+      }
+    }
   }
 
-  // Lane l back into states[l].
-  void write_states(road_train::LaneStates<State, K> states) const {
-    std::vector<Buffer<double>> ks = Rings<Ring>::unpack(prev_k);
-    std::vector<Buffer<double>> ds = Rings<Ring>::unpack(prev_d);
-    std::array<indicators::min::State*, K> mins{};
-    std::array<indicators::max::State*, K> maxs{};
-    for (std::size_t l = 0; l < K; ++l) {
-      states[l]->prev_k = std::move(ks[l]);
-      states[l]->prev_d = std::move(ds[l]);
-      states[l]->k_sum = k_sum[l];
-      states[l]->d_sum = d_sum[l];
-      mins[l] = &states[l]->min_state;
-      maxs[l] = &states[l]->max_state;
+  Hot start() const { return {}; }
+
+  // Pushes v and returns the value it replaces, in every lane.
+  [[gnu::always_inline]] T push(Hot& h, const T& v) {
+    T leaving;
+    if (shared_) [[likely]] {
+      v2d* const slot = pairs_.data() + h.at[0];
+      leaving.p[0] = *slot;
+      *slot = v.p[0];
+      if (++h.at[0] == capacity_[0]) h.at[0] = 0;
+      if constexpr (G == 2) h.at[1] = h.at[0];
+      return leaving;
     }
-    max_state.write_states(maxs);
-    min_state.write_states(mins);
+    double* const row = rows_.data();
+    double* const second = row + capacity_[0];
+    leaving.p[0] = v2d{row[h.at[0]], second[h.at[G - 1]]};
+    row[h.at[0]] = v.p[0][0];
+    second[h.at[G - 1]] = v.p[0][G - 1];
+    if (++h.at[0] == capacity_[0]) h.at[0] = 0;
+    if (++h.at[G - 1] == capacity_[G - 1]) h.at[G - 1] = 0;
+    return leaving;
+  }
+
+  // Each lane's ring back into rings[g] after `pushes` pushes this run.
+  void write_back(const std::array<Ring*, G>& rings, std::size_t pushes) const {
+    for (std::size_t g = 0; g < G; ++g) {
+      Ring& r = *rings[g];
+      const std::size_t cap = capacity_[g];
+      const std::size_t from = pushes % cap;  // this run's oldest slot, after its pushes
+      r.index = (r.index + pushes) % cap;
+      r.prev_idx = r.index == 0 ? cap - 1 : r.index - 1;
+      r.count = cap;
+      for (std::size_t k = 0; k < cap; ++k) {
+        const std::size_t slot = (from + k) % cap;
+        r.vals[(r.index + k) % cap] = shared_ ? pairs_[slot][g] : rows_[(g == 0 ? 0 : capacity_[0]) + slot];
+      }
+    }
+  }
+
+ private:
+  std::array<std::size_t, G> capacity_{};
+  bool shared_ = true;
+  std::vector<v2d> pairs_;     // one capacity: slot k of lane g at pairs_[k][g]
+  std::vector<double> rows_;   // two: lane 0's slots, then lane 1's
+};
+
+template <std::size_t G>
+struct Kernel {
+  using T = Lanes<G>;
+  using Sides = extreme_lanes::Sides<G>;
+  struct Hot {
+    typename Sides::Hot sides;
+    typename Rings<G>::Hot k;
+    typename Rings<G>::Hot d;
+  };
+  using Fed = std::array<T, 2>;  // low, high
+
+  Sides sides;
+  Rings<G> k_ring, d_ring;
+  std::array<LaneState*, G> states;
+
+  template <class Args, class In, class Group>
+  Kernel(const Args& args, std::size_t j, const In& in, const Group& group)
+      : sides(in[kLow], in[kHigh], extreme_lanes::spans_of<G>(args, j), extreme_lanes::scans_of<G>(args, j)),
+        k_ring(rings(group, &LaneState::prev_k)),
+        d_ring(rings(group, &LaneState::prev_d)),
+        states(group) {}
+
+  Hot start() const { return {sides.start(), k_ring.start(), d_ring.start()}; }
+  Fed feed(Lane<T>&, std::size_t, const std::array<T, 3>& x) const { return {x[kLow], x[kHigh]}; }
+  bool ready(const Hot& h, std::size_t t, const Fed& f) const { return Sides::ready(h.sides, t, f[0], f[1]); }
+  template <bool Ready>
+  std::array<T, 2> step(Lane<T>& r, Hot& h, std::size_t t, const std::array<T, 3>& x, const Fed& f) {
+    sides.template step<Ready>(h.sides, t, f[0], f[1], r);
+    const T raw = indicators::stoch::raw_k(x[kClose], r.low.extreme, r.high.extreme,
+                                           splat<T>(indicators::stoch::kEps));
+    const T k = indicators::sma::step(r.k_sum, raw, k_ring.push(h.k, raw), r.k_multiplier);
+    const T d = indicators::sma::step(r.d_sum, k, d_ring.push(h.d, k), r.d_multiplier);
+    return {k, d};
+  }
+  void finish(std::size_t run) {
+    std::array<Ring*, G> ks, ds;
+    for (std::size_t g = 0; g < G; ++g) {
+      ks[g] = &states[g]->prev_k;
+      ds[g] = &states[g]->prev_d;
+    }
+    k_ring.write_back(ks, run);
+    d_ring.write_back(ds, run);
+  }
+
+ private:
+  template <class Group>
+  static std::array<const Ring*, G> rings(const Group& group, Ring LaneState::*ring) {
+    std::array<const Ring*, G> r{};
+    for (std::size_t g = 0; g < G; ++g) r[g] = &(group[g]->*ring);
+    return r;
   }
 };
 
-// What every lane reads for one run: its k_period - 1 (the trackers'
-// lookback), and both multipliers.
-template <std::size_t K>
-struct LaneConstants {
-  Counts<K> lookback;
-  Lanes<K> k_multiplier;
-  Lanes<K> d_multiplier;
-};
-
-// The current bar's high, low and close, one per lane.
-template <std::size_t K>
-using Bar = std::array<Lanes<K>, 3>;
-
-// Gathers the lanes, runs `run` bars and scatters them back. Lane l's input
-// windows hold its k_period values before the run, so bar i of the run
-// stands at position k_period + i and its window is i + 1 .. k_period + i.
-// `bar_at(i)` gives bar i's values in every lane.
-template <class Ring, std::size_t K, class BarAt>
-void advance(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-             road_train::LaneStates<State, K> states, std::size_t run, const LaneConstants<K>& c, BarAt&& bar_at) {
-  auto s = SimdState<Ring, K>::make(states);
-  const Lanes<K> eps = Lanes<K>::splat(indicators::stoch::kEps);
-  for (std::size_t i = 0; i < run; ++i) {
-    const Bar<K> bar = bar_at(i);
-    const auto window_of = [&](std::size_t series) {
-      return [&, series](std::size_t l) { return inputs[l][series].subspan(i + 1, c.lookback[l] + 1); };
-    };
-    s.min_state.step(bar[kLow], c.lookback, window_of(kLow));
-    s.max_state.step(bar[kHigh], c.lookback, window_of(kHigh));
-    const Lanes<K> raw = indicators::stoch::raw_k(bar[kClose], s.min_state.extreme, s.max_state.extreme, eps);
-    const Lanes<K> k = average(s.prev_k, s.k_sum, raw, c.k_multiplier);
-    const Lanes<K> d = average(s.prev_d, s.d_sum, k, c.d_multiplier);
-    for (std::size_t l = 0; l < K; ++l) {
-      outputs[l][kLineK][i] = k[l];
-      outputs[l][kLineD][i] = d[l];
-    }
-  }
-  s.write_states(states);
+// One run of a lane group: lane j's k_period is k_period(j); its input
+// windows [high, low, close] hold that many bars before the run; its lines
+// [stoch_k, stoch_d] one cell per bar.
+template <std::size_t K, class KPeriod>
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<LaneState, K> states, KPeriod&& k_period) {
+  const auto taps = lane_walk::taps_of<K, 3>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
+    return in[i].data() + k_period(j);
+  });
+  extreme_lanes::walk<Kernel, K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states,
+                                       lane_walk::run_of<K>(outputs),
+                                       extreme_lanes::Spans{k_period, extreme_lanes::Rescans{}});
 }
-
-}  // namespace detail
-
-using detail::Bar;
-using detail::LaneConstants;
-
-namespace assets {
-template <std::size_t K>
-using SimdState = detail::SimdState<Buffer<Lanes<K>>, K>;
-
-template <std::size_t K, class BarAt>
-void advance(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-             road_train::LaneStates<detail::State, K> states, std::size_t run, const LaneConstants<K>& c,
-             BarAt&& bar_at) {
-  detail::advance<Buffer<Lanes<K>>, K>(inputs, outputs, states, run, c, bar_at);
-}
-}  // namespace assets
-
-namespace options {
-template <std::size_t K>
-using SimdState = detail::SimdState<UnsyncBuffer<K>, K>;
-
-template <std::size_t K, class BarAt>
-void advance(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-             road_train::LaneStates<detail::State, K> states, std::size_t run, const LaneConstants<K>& c,
-             BarAt&& bar_at) {
-  detail::advance<UnsyncBuffer<K>, K>(inputs, outputs, states, run, c, bar_at);
-}
-}  // namespace options
 
 }  // namespace orvik::indicators::simd_indicators::stoch_simd

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/willr_simd.hpp"
@@ -14,11 +15,13 @@
 
 namespace orvik::indicators::simd_indicators::willr_frames {
 
+namespace core = indicators::willr;
+using Lane = willr_simd::Lane<double>;
+
 struct Description {
-  static constexpr std::size_t inputs = indicators::willr::kInputs, options = indicators::willr::kOptions,
-                               outputs = 3;
-  using LaneState = indicators::willr::State;
-  using IndicatorState = indicators::willr::IndicatorState;
+  static constexpr std::size_t inputs = core::kInputs, options = core::kOptions, outputs = 3;
+  using LaneState = Lane;
+  using IndicatorState = core::IndicatorState;
 
   // A lane's windows reach `period` bars back: its rescans need the
   // period - 1 bars before each bar, and the engine counts from the bar.
@@ -31,14 +34,50 @@ struct Description {
     return l;
   }
 
-  static LaneState seed(std::uint64_t period, const indicator_types::Inputs<inputs>& in, const frames::Lines<3>& lines) {
-    return LaneState::init_state(in[willr_simd::kHigh], in[willr_simd::kLow], period, lines[willr_simd::kMin],
-                                 lines[willr_simd::kMax]);
+  static Lane seed(std::uint64_t period, const indicator_types::Inputs<inputs>& in, const frames::Lines<3>& lines) {
+    return extreme_lanes::range(core::State::init_state(in[willr_simd::kHigh], in[willr_simd::kLow], period,
+                                                    lines[willr_simd::kMin], lines[willr_simd::kMax]));
   }
 
-  static IndicatorState state(std::uint64_t period, const indicator_types::Inputs<inputs>& in, LaneState&& lane) {
-    return IndicatorState::make(lane, in[willr_simd::kHigh], in[willr_simd::kLow], period);
+  static IndicatorState state(std::uint64_t period, const indicator_types::Inputs<inputs>& in, Lane&& lane) {
+    return IndicatorState::make(willr_simd::state(lane), in[willr_simd::kHigh], in[willr_simd::kLow], period);
   }
+};
+
+// Every asset's lengths (in the caller's order) before the period: a period
+// below 1 or NaN is InvalidOptions only when every asset holds period + 1
+// bars (one bar for NaN).
+template <class Driver>
+struct ByAssets : Description {
+  using Settings = std::uint64_t;  // the period
+
+  template <std::size_t N>
+  static types::Result<Settings> check(const frames::Assets<3, N>& assets, const std::array<double, 1>& options,
+                                       indicator_types::OptionalOutputs) {
+    const std::uint64_t p = core::period_of(options);
+    if (auto ok = frames::each_valid(assets, core::min_length(p)); !ok) return types::fail(ok.error());
+    if (!common::valid_period(options[0])) return types::fail(types::IndicatorError::InvalidOptions);
+    return p;
+  }
+
+  static Driver driver(const Settings& p, indicator_types::OptionalOutputs) { return {p}; }
+};
+
+// The series against the longest set's period + 1, then each set's period.
+template <class Driver>
+struct ByOptions : Description {
+  using Params = std::uint64_t;  // the period
+
+  static std::uint64_t min_length(const std::array<double, 1>& set) { return core::min_length(core::period_of(set)); }
+
+  static types::Result<void> check(const std::array<double, 1>& set) {
+    if (!common::valid_period(set[0])) return types::fail(types::IndicatorError::InvalidOptions);
+    return {};
+  }
+
+  static Params params(const std::array<double, 1>& set) { return core::period_of(set); }
+
+  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::willr_frames

@@ -1,26 +1,29 @@
 #include "indicators/simd_indicators/by_asset/aroonosc.hpp"
 
 #include "indicators/simd_indicators/aroon_frames.hpp"
+#include "indicators/simd_indicators/aroon_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::aroonosc {
 
 namespace core = indicators::aroonosc;
+using Lane = aroon_simd::Lane<double>;
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
-    const std::array<indicator_types::Inputs<2>, N>& inputs, const std::array<double, 1>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_assets<aroon_frames::ByAssets<core::OscLines>, N>(inputs, options, optional_outputs);
-}
+namespace {
 
-#define ORVIK_AROONOSC_BY_ASSETS(N)                                                                       \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets<N>( \
-      const std::array<indicator_types::Inputs<2>, N>&, const std::array<double, 1>&,                     \
-      indicator_types::OptionalOutputs);
-ORVIK_AROONOSC_BY_ASSETS(2)
-ORVIK_AROONOSC_BY_ASSETS(4)
-ORVIK_AROONOSC_BY_ASSETS(8)
-ORVIK_AROONOSC_BY_ASSETS(16)
-#undef ORVIK_AROONOSC_BY_ASSETS
+// Every lane under one period.
+struct Driver {
+  std::uint64_t period;
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
+                road_train::LaneParams<road_train::NoParams, K>) const {
+    aroon_simd::run<core::OscLines>(in, out, states, [&](std::size_t) { return period; });
+  }
+};
+
+using Frame = aroon_frames::ByAssets<core::OscLines, Driver>;
+
+}  // namespace
+
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::aroonosc

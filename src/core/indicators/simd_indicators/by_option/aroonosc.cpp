@@ -1,26 +1,28 @@
 #include "indicators/simd_indicators/by_option/aroonosc.hpp"
 
 #include "indicators/simd_indicators/aroon_frames.hpp"
+#include "indicators/simd_indicators/aroon_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::aroonosc {
 
 namespace core = indicators::aroonosc;
+using Lane = aroon_simd::Lane<double>;
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options(
-    const indicator_types::Inputs<2>& inputs, const std::array<std::array<double, 1>, N>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_options<aroon_frames::ByOptions<core::OscLines>, N>(inputs, options, optional_outputs);
-}
+namespace {
 
-#define ORVIK_AROONOSC_BY_OPTIONS(N)                                                                       \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options<N>( \
-      const indicator_types::Inputs<2>&, const std::array<std::array<double, 1>, N>&,                      \
-      indicator_types::OptionalOutputs);
-ORVIK_AROONOSC_BY_OPTIONS(2)
-ORVIK_AROONOSC_BY_OPTIONS(4)
-ORVIK_AROONOSC_BY_OPTIONS(8)
-ORVIK_AROONOSC_BY_OPTIONS(16)
-#undef ORVIK_AROONOSC_BY_OPTIONS
+// A period per lane, in its parameter.
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
+                road_train::LaneParams<aroon_frames::Scale, K> params) const {
+    aroon_simd::run<core::OscLines>(in, out, states, [&](std::size_t j) { return params[j]->period; });
+  }
+};
+
+using Frame = aroon_frames::ByOptions<core::OscLines, Driver>;
+
+}  // namespace
+
+ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::aroonosc

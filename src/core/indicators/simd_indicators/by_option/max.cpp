@@ -1,35 +1,30 @@
 #include "indicators/simd_indicators/by_option/max.hpp"
 
 #include "indicators/simd_indicators/extreme_frames.hpp"
-#include "indicators/simd_indicators/max_simd.hpp"
+#include "indicators/simd_indicators/extreme_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::max {
 
 namespace core = indicators::max;
+using extreme_frames::Lane;
 
-template <std::size_t K>
-void MaxDriver::next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                         road_train::LaneStates<core::State, K> states,
-                         road_train::LaneParams<std::uint64_t, K> params) const {
-  extreme_simd::advance_options<max_simd::Side, K>(inputs, outputs, states, params);
-}
+namespace {
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options(
-    const indicator_types::Inputs<1>& inputs, const std::array<std::array<double, 1>, N>& options,
-    indicator_types::OptionalOutputs optional_outputs) {
-  return frames::by_options<extreme_frames::ByOptions<core::Side, MaxDriver>, N>(inputs, options,
-                                                                                    optional_outputs);
-}
+// A period per lane, its parameter its lookback: each lane walks alone over
+// its own blocks.
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
+                road_train::LaneParams<std::uint64_t, K> params) const {
+    extreme_simd::run<core::Policy>(in, out, states, [&](std::size_t j) { return *params[j] + 1; },
+                                       extreme_lanes::Rescans{});
+  }
+};
 
-#define ORVIK_MAX_BY_OPTIONS(N)                                                                        \
-  template types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options<N>( \
-      const indicator_types::Inputs<1>&, const std::array<std::array<double, 1>, N>&,                     \
-      indicator_types::OptionalOutputs);
-ORVIK_MAX_BY_OPTIONS(2)
-ORVIK_MAX_BY_OPTIONS(4)
-ORVIK_MAX_BY_OPTIONS(8)
-ORVIK_MAX_BY_OPTIONS(16)
-#undef ORVIK_MAX_BY_OPTIONS
+using Frame = extreme_frames::ByOptions<core::Side, Driver>;
+
+}  // namespace
+
+ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::max

@@ -2,40 +2,11 @@
 // Rolling minimum of one series under 2, 4, 8 or 16 periods, each period in
 // its own lane. On data without NaN every set's outputs and state are those
 // of the one-series calculation under that period; with NaN the lane rescans
-// may pick differently.
-#include <array>
-#include <cstddef>
-#include <cstdint>
-
-#include "indicator_types.hpp"
+// may pick differently. The series length (for the longest period) is
+// checked before any period.
 #include "indicators/min.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
-#include "types.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::min {
-
-// Everything a lane needs comes with its parameter, its lookback period - 1.
-struct MinDriver {
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                road_train::LaneStates<indicators::min::State, K> states,
-                road_train::LaneParams<std::uint64_t, K> params) const;
-};
-
-// The series length (for the longest period) is checked before any period.
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<indicators::min::IndicatorState>> indicator_by_options(
-    const indicator_types::Inputs<1>& inputs, const std::array<std::array<double, 1>, N>& options,
-    indicator_types::OptionalOutputs optional_outputs = std::nullopt);
-
-#define ORVIK_MIN_BY_OPTIONS(N)                                                                     \
-  extern template types::Result<indicator_types::BatchCalculation<indicators::min::IndicatorState>> \
-  indicator_by_options<N>(const indicator_types::Inputs<1>&, const std::array<std::array<double, 1>, N>&, \
-                          indicator_types::OptionalOutputs);
-ORVIK_MIN_BY_OPTIONS(2)
-ORVIK_MIN_BY_OPTIONS(4)
-ORVIK_MIN_BY_OPTIONS(8)
-ORVIK_MIN_BY_OPTIONS(16)
-#undef ORVIK_MIN_BY_OPTIONS
-
+ORVIK_DECLARE_BY_OPTIONS(indicators::min)
 }  // namespace orvik::indicators::simd_indicators::by_option::min
