@@ -721,7 +721,7 @@ TEST(ExtremeLanes, SweepsLeaveAndRejoinAroundNaN) {
       for (std::size_t a = 0; a < 4; ++a) {
         const LaneRun want = lane_ref(data[a], p, is_max);
         EXPECT_TRUE(same_series(r->outputs[a][0], want.out)) << "asset " << a << ", p " << p << ", max " << is_max;
-        EXPECT_TRUE(same(extreme_of(r->states[a].state), want.extreme)) << "asset " << a << ", p " << p;
+        EXPECT_TRUE(same_bits(extreme_of(r->states[a].state), want.extreme)) << "asset " << a << ", p " << p;
         EXPECT_EQ(r->states[a].state.trail, want.trail) << "asset " << a << ", p " << p;
       }
     };
