@@ -83,7 +83,8 @@ def main():
         if hasattr(m, "simd_by_options"):
             sets = (case["option_sets"] * 4)[:16]
             options16 = best(lambda: m.simd_by_options(data, sets, flags), 2) / (16 * n) * 1e9
-        seed = max(1000, 2 * int(case["options"][0]) if case["options"] else 0)
+        # stochrsi, the longest warm-up, needs 2p + 1 bars
+        seed = max(1000, 2 * int(case["options"][0]) + 1 if case["options"] else 0)
         _, state = m.indicator([x[:seed] for x in data], case["options"], flags)
         one = [x[seed:seed + 1] for x in data]
         reps = 20000

@@ -29,11 +29,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <tuple>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "fault.hpp"
 #include "indicators/rolling_extreme_state.hpp"
@@ -79,10 +79,10 @@ bool every(const Mask<G>& m) {
   else return (m.p[0][0] & m.p[0][1]) != 0;
 }
 
-// No lane a NaN (a lone lane's partner is always a number).
+// No lane of x or y a NaN (a lone lane's partner is always a number).
 template <std::size_t G>
-bool numbers(const Lanes<G>& x) {
-  return __builtin_ia32_movmskpd(__builtin_ia32_cmpunordpd(x.p[0], x.p[0])) == 0;
+bool numbers(const Lanes<G>& x, const Lanes<G>& y) {
+  return __builtin_ia32_movmskpd(__builtin_ia32_cmpunordpd(x.p[0], y.p[0])) == 0;
 }
 
 // beyond(a, b) ? a : b lane by lane, in one instruction: the maximum
@@ -228,8 +228,10 @@ class Sweep {
   using Counts = std::array<std::size_t, G>;
 
   struct Hot {
-    std::array<std::ptrdiff_t, G> start;  // the bar that started the lane's current block
-    std::ptrdiff_t next;                  // the next bar that starts a block of some lane
+    // Lane g's table entry for bar b lies at entry[g] + 16 b: its table moved
+    // back by the bar that started its current block, less one.
+    std::array<std::uintptr_t, G> entry;
+    std::ptrdiff_t next;  // the next bar that starts a block of some lane
     T prefix;                             // newest extreme of each block up to the current bar
     T prefix_at;
     T nan_at;                // the bar of the newest NaN, -inf before any
@@ -245,9 +247,10 @@ class Sweep {
       ORVIK_ASSERT(span[g] >= 1, "rolling-extreme lane of an empty window");
       cells += span[g] + 1;
     }
-    storage_.assign(cells, v2d{0.0, 0.0});
+    // Every entry a bar reads is written at its block's first bar.
+    storage_ = std::make_unique_for_overwrite<v2d[]>(cells);
     for (std::size_t g = 0, at = 0; g < G; at += span[g] + 1, ++g) {
-      table_[g] = storage_.data() + at;
+      table_[g] = storage_.get() + at;
       table_[g][span[g]] = v2d{Side::kNone, 0.0};  // after the block's end: beaten by every number
     }
   }
@@ -258,20 +261,20 @@ class Sweep {
   // picked by a variable index: either would keep it out of registers.)
   Hot start() const {
     T nan_at = splat<T>(-std::numeric_limits<double>::infinity());
-    std::array<std::ptrdiff_t, G> first{};
+    std::array<std::uintptr_t, G> entry{};
     for (std::size_t g = 0; g < G; ++g) {
       const std::ptrdiff_t span = static_cast<std::ptrdiff_t>(span_[g]);
-      first[g] = -span;
+      entry[g] = entry_base(g, -span);
       for (std::ptrdiff_t t = 1 - span; t < 0; ++t)
         if (std::isnan(src_[g][t])) set_lane(nan_at, g, static_cast<double>(t));
     }
-    return {first, 0, T{}, T{}, nan_at, M{}, kNever};
+    return {entry, 0, T{}, T{}, nan_at, M{}, kNever};
   }
 
   // Whether bar t (x its values) leaves every lane's tracker on the sweep:
   // each lane has met it and its window holds no NaN.
   [[gnu::always_inline]] static bool ready(const Hot& h, std::size_t t, const T& x) {
-    return (t >= h.ready_from) & numbers(x);
+    return (t >= h.ready_from) & numbers(x, x);
   }
 
   // Bar t, x its values (src[g][t]): the trackers after it, in `track`.
@@ -296,12 +299,14 @@ class Sweep {
     // The window: the previous block from the current bar's offset + 1 on,
     // then the prefix, which wins a tie as the newer.
     T s, s_at;
+    const std::uintptr_t offset = t * sizeof(v2d);
     if constexpr (G == 1) {
-      const v2d e = table_[0][bar - h.start[0] + 1];
+      const v2d e = *reinterpret_cast<const v2d*>(h.entry[0] + offset);
       s.p[0] = e;
       s_at.p[0] = __builtin_shufflevector(e, e, 1, 1);
     } else {
-      const v2d e0 = table_[0][bar - h.start[0] + 1], e1 = table_[1][bar - h.start[1] + 1];
+      const v2d e0 = *reinterpret_cast<const v2d*>(h.entry[0] + offset);
+      const v2d e1 = *reinterpret_cast<const v2d*>(h.entry[1] + offset);
       s.p[0] = __builtin_shufflevector(e0, e1, 0, 2);
       s_at.p[0] = __builtin_shufflevector(e0, e1, 1, 3);
     }
@@ -330,12 +335,26 @@ class Sweep {
   template <std::size_t g>
   [[gnu::always_inline]] std::ptrdiff_t open(Hot& h, std::size_t t, M& edge) const {
     const std::ptrdiff_t bar = static_cast<std::ptrdiff_t>(t), span = static_cast<std::ptrdiff_t>(span_[g]);
-    if (h.start[g] + span == bar) {
-      h.start[g] = bar;
+    std::ptrdiff_t start = block_start(g, h.entry[g]);
+    if (start + span == bar) {
+      start = bar;
+      h.entry[g] = entry_base(g, bar);
       set_lane(edge, g, true);
       next_block(table_[g], src_[g], span_[g], t);
     }
-    return h.start[g] + span;
+    return start + span;
+  }
+
+  // The entry base of lane g's block started at bar `start` (entry m of the
+  // table serves bar start + m - 1), and back. Plain address arithmetic: the
+  // base itself may lie outside the table.
+  std::uintptr_t entry_base(std::size_t g, std::ptrdiff_t start) const {
+    return reinterpret_cast<std::uintptr_t>(table_[g]) +
+           static_cast<std::uintptr_t>(1 - start) * static_cast<std::uintptr_t>(sizeof(v2d));
+  }
+  std::ptrdiff_t block_start(std::size_t g, std::uintptr_t entry) const {
+    return 1 - static_cast<std::ptrdiff_t>(entry - reinterpret_cast<std::uintptr_t>(table_[g])) /
+                   static_cast<std::ptrdiff_t>(sizeof(v2d));
   }
 
   struct Alone {
@@ -410,7 +429,7 @@ class Sweep {
   Sources src_;
   Counts span_;
   std::array<Scan, G> scan_;
-  std::vector<v2d> storage_;
+  std::unique_ptr<v2d[]> storage_;
   std::array<v2d*, G> table_{};  // lane g's entries by offset in its previous block; [span] is none
 };
 
@@ -435,7 +454,7 @@ struct Sides {
 
   Hot start() const { return {low.start(), high.start()}; }
   [[gnu::always_inline]] static bool ready(const Hot& h, std::size_t t, const T& lo, const T& hi) {
-    return Low::ready(h.low, t, lo) & High::ready(h.high, t, hi);
+    return (t >= std::max(h.low.ready_from, h.high.ready_from)) & numbers(lo, hi);
   }
   template <bool Ready, class Record>
   [[gnu::always_inline]] void step(Hot& h, std::size_t t, const T& lo, const T& hi, Record& r) const {
@@ -468,6 +487,7 @@ std::array<Scan, G> scans_of(const Args& args, std::size_t j) {
 //   using Fed;                 // what its sweeps take per bar
 //   Hot start() const;
 //   Fed feed(R<T>&, t, const std::array<T, Taps>& x);  // once per bar
+//   Fed again(t, x) const;    // optional: feed's result again, where feed has effects
 //   bool ready(const Hot&, t, const Fed&) const;        // every sweep's ready()
 //   template <bool Ready> std::array<T, Lines> step(R<T>&, Hot&, t, x, const Fed&);
 //   void finish(std::size_t run);                       // optional, after the run
@@ -514,18 +534,28 @@ template <bool Every, template <std::size_t> class Kernel, class T, class R, cla
   const Out out = lines;
   Kernel<kWidth<T>> kernel(args, j, in, group);
   typename Kernel<kWidth<T>>::Hot hot = kernel.start();
-  std::array<T, Taps> x;
-  typename Kernel<kWidth<T>>::Fed fed;
+  const auto taps_at = [&](std::size_t t) {
+    std::array<T, Taps> x;
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < Taps; ++i) x[i] = at<T>(in[i], static_cast<std::ptrdiff_t>(t));
+    return x;
+  };
   std::size_t t = 0;
   for (;;) {
     for (; t < run; ++t) {
-#pragma GCC unroll 8
-      for (std::size_t i = 0; i < Taps; ++i) x[i] = at<T>(in[i], static_cast<std::ptrdiff_t>(t));
-      fed = kernel.feed(r, t, x);
+      const std::array<T, Taps> x = taps_at(t);
+      const auto fed = kernel.feed(r, t, x);
       if (!kernel.ready(hot, t, fed)) [[unlikely]] break;
       store(out, t, kernel.template step<true>(r, hot, t, x, fed), Every);
     }
     if (t >= run) break;
+    // The bar the inner loop left: its taps again, and what its sweeps took
+    // (`again` where feeding has effects), rather than both held in memory
+    // across every bar of the loop.
+    const std::array<T, Taps> x = taps_at(t);
+    typename Kernel<kWidth<T>>::Fed fed;
+    if constexpr (requires { kernel.again(t, x); }) fed = kernel.again(t, x);
+    else fed = kernel.feed(r, t, x);
     const auto c = cold(kernel, r, hot, t, x, fed);
     r = c.r;
     hot = c.hot;

@@ -12,13 +12,14 @@
 // (single values up to period 14 over assets and 13 over option sets, the
 // whole window by blocks of 8 past it), which may settle elsewhere than the
 // one-series scans.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <tuple>
 #include <utility>
-#include <vector>
 
 #include "fault.hpp"
 #include "indicators/rsi.hpp"
@@ -69,8 +70,7 @@ struct Kernel {
   using Fed = T;  // the bar's RSI values
 
   // Each lane's RSI values of the run, after the span - 1 values of its
-  // window before the run; the sweeps' series.
-  std::array<std::vector<double>, G> rows;
+  // window before the run (the sweeps' series), in rows of the run's scratch.
   std::array<double*, G> now{};  // each row at the run's first bar
   std::array<std::size_t, G> span{};
   std::array<LaneState*, G> states;
@@ -78,8 +78,7 @@ struct Kernel {
 
   template <class Args, class In, class Group>
   Kernel(const Args& args, std::size_t j, const In&, const Group& group)
-      : rows(make_rows(args, j, group)),
-        now(starts(rows, args, j)),
+      : now(make_rows(args, j, group)),
         span(extreme_lanes::spans_of<G>(args, j)),
         states(group),
         sides(sources(now), sources(now), span, extreme_lanes::scans_of<G>(args, j)) {}
@@ -90,6 +89,12 @@ struct Kernel {
                                         r.rsi.weight);
     now[0][t] = rsi.p[0][0];
     if constexpr (G == 2) now[1][t] = rsi.p[0][1];
+    return rsi;
+  }
+  Fed again(std::size_t t, const std::array<T, 1>&) const {
+    T rsi = T::zero();
+    rsi.p[0][0] = now[0][t];
+    if constexpr (G == 2) rsi.p[0][1] = now[1][t];
     return rsi;
   }
   bool ready(const Hot& h, std::size_t t, const Fed& rsi) const { return Sides::ready(h, t, rsi, rsi); }
@@ -110,25 +115,20 @@ struct Kernel {
   }
 
  private:
+  // Lane g's row: the older values of its window, then room for the run.
   template <class Args, class Group>
-  static std::array<std::vector<double>, G> make_rows(const Args& args, std::size_t j, const Group& group) {
-    std::array<std::vector<double>, G> r;
+  static std::array<double*, G> make_rows(const Args& args, std::size_t j, const Group& group) {
+    std::array<double*, G> now{};
     for (std::size_t g = 0; g < G; ++g) {
       const core::Window& w = group[g]->buffer;
       ORVIK_ASSERT(w.count == w.capacity && w.capacity == args.span(j + g),
                    "stochastic RSI lanes need full windows of their period");
-      const std::span<const double> window(w.vals.data() + w.index, w.capacity);  // mirror layout: one run
-      r[g].reserve(w.capacity - 1 + args.run);
-      r[g].assign(window.begin() + 1, window.end());
-      r[g].resize(w.capacity - 1 + args.run);
+      double* const row = args.rows + g * args.stride;
+      std::copy(w.vals.begin() + static_cast<std::ptrdiff_t>(w.index + 1),
+                w.vals.begin() + static_cast<std::ptrdiff_t>(w.index + w.capacity), row);  // mirror layout: one run
+      now[g] = row + (w.capacity - 1);
     }
-    return r;
-  }
-  template <class Args>
-  static std::array<double*, G> starts(std::array<std::vector<double>, G>& rows, const Args& args, std::size_t j) {
-    std::array<double*, G> s{};
-    for (std::size_t g = 0; g < G; ++g) s[g] = rows[g].data() + (args.span(j + g) - 1);
-    return s;
+    return now;
   }
   static typename Sides::Low::Sources sources(const std::array<double*, G>& now) {
     typename Sides::Low::Sources s{};
@@ -138,10 +138,12 @@ struct Kernel {
 };
 
 // What the kernel is made from: each lane's period (its window's span), the
-// run's length and the rescans of windows holding a NaN.
+// rescans of windows holding a NaN, and the run's scratch: a row of `stride`
+// values per lane of a pair, which every pair of the group reuses in turn.
 template <class Period>
 struct Args : extreme_lanes::Spans<Period> {
-  std::size_t run;
+  double* rows;
+  std::size_t stride;
 };
 
 // One run of a lane group: lane j's period is period(j), its input windows
@@ -155,7 +157,13 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     return in[0].data();
   });
   const std::size_t bars = lane_walk::run_of<K>(outputs);
-  const Args<Period> args{{period, extreme_lanes::Rescans{straight, extreme_lanes::Scan::kBlocks}}, bars};
+  std::size_t longest = 0;
+  for (std::size_t j = 0; j < K; ++j) longest = std::max<std::size_t>(longest, period(j));
+  const std::size_t stride = longest - 1 + bars;
+  // Written before read: no need to clear it.
+  const auto rows = std::make_unique_for_overwrite<double[]>(std::min<std::size_t>(K, 2) * stride);
+  const Args<Period> args{{period, extreme_lanes::Rescans{straight, extreme_lanes::Scan::kBlocks}}, rows.get(),
+                          stride};
   extreme_lanes::walk<Kernel, K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states, bars, args);
 }
 
