@@ -14,10 +14,6 @@
 //                                        OptionalOutputs);       // every check, in the indicator's order
 //   static Layout<outputs> layout(const Settings&, std::size_t length, OptionalOutputs);
 //   static LaneState seed(const Settings&, const Inputs<inputs>&, const Lines<outputs>&);
-//     or, seeding all lanes at once:
-//   template <std::size_t N>
-//   static std::array<LaneState, N> seed_lanes(const Settings&, const Assets<inputs, N>&,
-//                                              const std::array<Lines<outputs>, N>&);
 //   static <driver> driver(const Settings&, OptionalOutputs);  // a road_train::Driver over LaneState
 //   static IndicatorState state(const Settings&, const Inputs<inputs>&, LaneState&&);
 //
@@ -150,43 +146,32 @@ using CalculationState = std::remove_cvref_t<decltype(std::declval<R&>()->state)
 
 // ---- the multi-asset frame ----------------------------------------------
 
-template <class D, std::size_t N>
-  requires(N == 2 || N == 4 || N == 8 || N == 16)
-types::Result<BatchCalculation<typename D::IndicatorState>> by_assets(
-    const Assets<D::inputs, N>& assets, const std::array<double, D::options>& options, OptionalOutputs flags) {
+namespace detail {
+
+// Everything after the checks, compiled once per indicator for any lane
+// count: the lanes are a span, the mover is sized for 16.
+template <class D>
+types::Result<BatchCalculation<typename D::IndicatorState>> drive_assets(std::span<const Inputs<D::inputs>> assets,
+                                                                         const typename D::Settings& settings,
+                                                                         OptionalOutputs flags) {
   constexpr std::size_t O = D::outputs;
   using S = typename D::LaneState;
-
-  const auto checked = D::template check<N>(assets, options, flags);
-  if (!checked) return types::fail(checked.error());
-  const typename D::Settings& settings = *checked;
+  const std::size_t n = assets.size();
 
   std::vector<Layout<O>> layouts;
-  std::vector<detail::LaneLines<O>> lanes;
-  layouts.reserve(N);
-  lanes.reserve(N);
+  std::vector<LaneLines<O>> lanes;
+  layouts.reserve(n);
+  lanes.reserve(n);
   for (const Inputs<D::inputs>& a : assets) {
     layouts.push_back(D::layout(settings, a[0].size(), flags));
     lanes.emplace_back(layouts.back().lengths, layouts.back().reference);
   }
 
-  std::vector<S> seeds;
-  seeds.reserve(N);
-  if constexpr (requires(const typename D::Settings& s, const std::array<Lines<O>, N>& l) {
-                  D::template seed_lanes<N>(s, assets, l);
-                }) {
-    std::array<Lines<O>, N> lines;
-    for (std::size_t i = 0; i < N; ++i) lines[i] = lanes[i].for_seeding();
-    for (S& s : D::template seed_lanes<N>(settings, assets, lines)) seeds.push_back(std::move(s));
-  } else {
-    for (std::size_t i = 0; i < N; ++i) seeds.push_back(D::seed(settings, assets[i], lanes[i].for_seeding()));
-  }
-
-  road_train::PrimeMover<S, road_train::NoParams, N> mover;
-  for (std::size_t i = 0; i < N; ++i) {
-    mover.add_asset({.inputs = detail::windows(assets[i]),
+  road_train::PrimeMover<S, road_train::NoParams, 16> mover(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    mover.add_asset({.inputs = windows(assets[i]),
                      .outputs = lanes[i].views,
-                     .state = std::move(seeds[i]),
+                     .state = D::seed(settings, assets[i], lanes[i].for_seeding()),
                      .index = i,
                      .start = 0,
                      .lookback = layouts[i].lookback,
@@ -198,55 +183,39 @@ types::Result<BatchCalculation<typename D::IndicatorState>> by_assets(
   std::vector<S> finals = std::move(mover).drive(D::driver(settings, flags));
 
   BatchCalculation<typename D::IndicatorState> result;
-  result.outputs.reserve(N);
-  result.states.reserve(N);
-  for (std::size_t i = 0; i < N; ++i) {
+  result.outputs.reserve(n);
+  result.states.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
     result.outputs.push_back(std::move(lanes[i]).finish());
     result.states.push_back(D::state(settings, assets[i], std::move(finals[i])));
   }
   return result;
 }
 
-// ---- the multi-option frame ---------------------------------------------
-
-template <class D, std::size_t N>
-  requires(N == 2 || N == 4 || N == 8 || N == 16)
-types::Result<BatchCalculation<typename D::IndicatorState>> by_options(
-    const Inputs<D::inputs>& inputs, const OptionSets<D::options, N>& sets, OptionalOutputs flags) {
+// The multi-option form after its checks, once for any lane count.
+template <class D>
+types::Result<BatchCalculation<typename D::IndicatorState>> drive_options(
+    const Inputs<D::inputs>& inputs, std::span<const std::array<double, D::options>> sets, OptionalOutputs flags) {
   constexpr std::size_t O = D::outputs;
   using S = typename D::LaneState;
   using P = typename D::Params;
-
-  if constexpr (requires { D::template check_all<N>(inputs, sets, flags); }) {
-    if (auto ok = D::template check_all<N>(inputs, sets, flags); !ok) return types::fail(ok.error());
-  } else {
-    // The series must serve the longest set before any option is judged.
-    std::uint64_t need = 0;
-    for (const auto& set : sets) need = std::max(need, D::min_length(set));
-    if (auto ok = common::validate_inputs(std::span<const common::Series>(inputs), need); !ok)
-      return types::fail(ok.error());
-    if constexpr (requires { D::check(sets[0]); }) {
-      for (const auto& set : sets)
-        if (auto ok = D::check(set); !ok) return types::fail(ok.error());
-    }
-  }
+  const std::size_t n = sets.size();
 
   // The lanes hold pointers into this list: it is never resized after this.
   std::vector<P> params;
-  params.reserve(N);
+  params.reserve(n);
   for (const auto& set : sets) params.push_back(D::params(set));
 
   const std::size_t length = inputs[0].size();
-  std::vector<detail::LaneLines<O>> lanes;
-  lanes.reserve(N);
-  road_train::PrimeMover<S, P, N> mover;
-  for (std::size_t i = 0; i < N; ++i) {
+  std::vector<LaneLines<O>> lanes;
+  lanes.reserve(n);
+  road_train::PrimeMover<S, P, 16> mover(n);
+  for (std::size_t i = 0; i < n; ++i) {
     const Layout<O> layout = D::layout(params[i], length, flags);
     lanes.emplace_back(layout.lengths, layout.reference);
-    S seed = D::seed(params[i], inputs, lanes[i].for_seeding());
-    mover.add_asset({.inputs = detail::windows(inputs),
+    mover.add_asset({.inputs = windows(inputs),
                      .outputs = lanes[i].views,
-                     .state = std::move(seed),
+                     .state = D::seed(params[i], inputs, lanes[i].for_seeding()),
                      .index = i,
                      .start = 0,
                      .lookback = layout.lookback,
@@ -258,13 +227,55 @@ types::Result<BatchCalculation<typename D::IndicatorState>> by_options(
   std::vector<S> finals = std::move(mover).drive(D::driver(flags));
 
   BatchCalculation<typename D::IndicatorState> result;
-  result.outputs.reserve(N);
-  result.states.reserve(N);
-  for (std::size_t i = 0; i < N; ++i) {
+  result.outputs.reserve(n);
+  result.states.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
     result.outputs.push_back(std::move(lanes[i]).finish());
     result.states.push_back(D::state(params[i], inputs, std::move(finals[i])));
   }
   return result;
+}
+
+// The standard order of the multi-option checks: the series must serve the
+// longest set before any option is judged, then check() set by set.
+template <class D>
+types::Result<void> check_options(const Inputs<D::inputs>& inputs,
+                                  std::span<const std::array<double, D::options>> sets) {
+  std::uint64_t need = 0;
+  for (const auto& set : sets) need = std::max(need, D::min_length(set));
+  if (auto ok = common::validate_inputs(std::span<const common::Series>(inputs), need); !ok)
+    return types::fail(ok.error());
+  if constexpr (requires { D::check(sets[0]); }) {
+    for (const auto& set : sets)
+      if (auto ok = D::check(set); !ok) return types::fail(ok.error());
+  }
+  return {};
+}
+
+}  // namespace detail
+
+template <class D, std::size_t N>
+  requires(N == 2 || N == 4 || N == 8 || N == 16)
+types::Result<BatchCalculation<typename D::IndicatorState>> by_assets(
+    const Assets<D::inputs, N>& assets, const std::array<double, D::options>& options, OptionalOutputs flags) {
+  const auto checked = D::template check<N>(assets, options, flags);
+  if (!checked) return types::fail(checked.error());
+  return detail::drive_assets<D>(std::span<const Inputs<D::inputs>>(assets), *checked, flags);
+}
+
+// ---- the multi-option frame ---------------------------------------------
+
+template <class D, std::size_t N>
+  requires(N == 2 || N == 4 || N == 8 || N == 16)
+types::Result<BatchCalculation<typename D::IndicatorState>> by_options(
+    const Inputs<D::inputs>& inputs, const OptionSets<D::options, N>& sets, OptionalOutputs flags) {
+  const std::span<const std::array<double, D::options>> all(sets);
+  if constexpr (requires { D::template check_all<N>(inputs, sets, flags); }) {
+    if (auto ok = D::template check_all<N>(inputs, sets, flags); !ok) return types::fail(ok.error());
+  } else {
+    if (auto ok = detail::check_options<D>(inputs, all); !ok) return types::fail(ok.error());
+  }
+  return detail::drive_options<D>(inputs, all, flags);
 }
 
 // ---- frames that run the one-series calculation per lane -----------------

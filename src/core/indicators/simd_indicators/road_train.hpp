@@ -94,15 +94,21 @@ template <class D, class S, class P, std::size_t K>
 concept KernelFor = requires(const D& d, LaneInputs<K> in, LaneOutputs<K> out, LaneStates<S, K> st,
                              LaneParams<P, K> pa) { d.template next_run<K>(in, out, st, pa); };
 
-// The kernels a mover of N lanes can call: every K from 1 up to N.
+// A driver whose kernel advances each lane pair on its own (everything it
+// keeps is per lane, nothing is shared across the group) says so with
+// `static constexpr bool by_pairs = true;`: the mover then hands it every
+// group a pair at a time, so only its one- and two-lane kernels exist. That
+// halves the machine code of a batch form without changing a bit.
+template <class D>
+concept ByPairs = requires { requires D::by_pairs; };
+
+// The kernels a mover of up to N lanes can call: every K from 1 up to N, or
+// 1 and 2 for a driver that goes by pairs.
 template <class D, class S, class P, std::size_t N>
 concept Driver = KernelFor<D, S, P, 1> && (N < 2 || KernelFor<D, S, P, 2>) &&
-                 (N < 4 || KernelFor<D, S, P, 4>) && (N < 8 || KernelFor<D, S, P, 8>) &&
-                 (N < 16 || KernelFor<D, S, P, 16>);
+                 (ByPairs<D> || ((N < 4 || KernelFor<D, S, P, 4>) && (N < 8 || KernelFor<D, S, P, 8>) &&
+                                 (N < 16 || KernelFor<D, S, P, 16>)));
 
-// The scheduler's arithmetic, compiled once for every state type: it sees
-// only the shape of each lane (lengths and positions), never a series value
-// or a state.
 struct LaneShape {
   std::uint64_t length = 0;      // bars of every input series
   std::uint64_t lookback = 0;    // values every input window holds before the run
@@ -162,7 +168,12 @@ class PrimeMover {
   using TrailerType = Trailer<S, P, N>;
   using RunType = Run<S, P, N>;
 
-  PrimeMover() : schedule_(N) { assets_.reserve(N); }
+  // `lanes` is how many lanes will be added (2, 4, 8 or 16, at most N): a
+  // frame compiled once for N = 16 serves every lane count.
+  explicit PrimeMover(std::size_t lanes = N) : lanes_(lanes), schedule_(lanes) {
+    ORVIK_ASSERT(lanes >= 1 && lanes <= N, "lane count above the mover's capacity");
+    assets_.reserve(lanes);
+  }
 
   // Takes over one lane; the N-th aligns and orders them all.
   void add_asset(AssetType asset) {
@@ -177,7 +188,7 @@ class PrimeMover {
                    .output_pos = asset.output_pos,
                    .cells = asset.outputs[asset.reference].size()});
     assets_.push_back(std::move(asset));
-    if (assets_.size() == N) align();
+    if (assets_.size() == lanes_) align();
   }
 
   // The lane groups of the next run (empty at the end); moves the clock and
@@ -274,31 +285,41 @@ class PrimeMover {
   }
 
   template <std::size_t K, class D>
-  static void call(const D& driver, const TrailerType& g) {
-    driver.template next_run<K>(LaneInputs<K>(g.inputs.data(), K), LaneOutputs<K>(g.outputs.data(), K),
-                                LaneStates<S, K>(g.states.data(), K), LaneParams<P, K>(g.params.data(), K));
+  static void call(const D& driver, const TrailerType& g, std::size_t first = 0) {
+    driver.template next_run<K>(LaneInputs<K>(g.inputs.data() + first, K), LaneOutputs<K>(g.outputs.data() + first, K),
+                                LaneStates<S, K>(g.states.data() + first, K),
+                                LaneParams<P, K>(g.params.data() + first, K));
   }
 
   template <class D>
   static void dispatch(const D& driver, const TrailerType& g) {
-    switch (g.lanes) {
-      case 1: return call<1>(driver, g);
-      case 2: return call<2>(driver, g);
-      case 4:
-        if constexpr (N >= 4) return call<4>(driver, g);
-        break;
-      case 8:
-        if constexpr (N >= 8) return call<8>(driver, g);
-        break;
-      case 16:
-        if constexpr (N >= 16) return call<16>(driver, g);
-        break;
-      default:
-        break;
+    if constexpr (ByPairs<D>) {
+      if (g.lanes == 1) return call<1>(driver, g);
+      if (g.lanes % 2 == 0 && g.lanes <= N) {
+        for (std::size_t first = 0; first < g.lanes; first += 2) call<2>(driver, g, first);
+        return;
+      }
+    } else {
+      switch (g.lanes) {
+        case 1: return call<1>(driver, g);
+        case 2: return call<2>(driver, g);
+        case 4:
+          if constexpr (N >= 4) return call<4>(driver, g);
+          break;
+        case 8:
+          if constexpr (N >= 8) return call<8>(driver, g);
+          break;
+        case 16:
+          if constexpr (N >= 16) return call<16>(driver, g);
+          break;
+        default:
+          break;
+      }
     }
     ORVIK_ASSERT(false, "lane group of an impossible size");
   }
 
+  std::size_t lanes_;
   Schedule schedule_;
   std::vector<AssetType> assets_;
   std::vector<Cut> cuts_;

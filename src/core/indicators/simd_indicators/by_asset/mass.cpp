@@ -12,6 +12,7 @@ using core::State;
 namespace {
 
 struct Driver {
+  static constexpr bool by_pairs = true;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<State, K> states,
                 road_train::LaneParams<road_train::NoParams, K>) const {
