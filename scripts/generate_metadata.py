@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Writes the C++ form of the indicator table src/python/metadata.json.
 
-    generate_metadata.py <metadata.json> <output directory>
+    generate_metadata.py <metadata.json> <descriptor directory> <output directory>
 
-Two files: metadata.hpp declares one `binding::TableRow` per indicator, named
+Three files: metadata.hpp declares one `binding::TableRow` per indicator, named
 after it (`metadata::sma`), with its name, state class name, full name, input and
 option counts, input names and description record; metadata.cpp defines the
-description records.
+description records; registry.cpp lists each indicator's module registration
+in the table's order, which is the order of `orvik.indicators.__all__`. Every
+row needs its descriptor (<descriptor directory>/<name>.cpp) and every
+descriptor its row.
 A file whose text would not change is left alone, so that a new configure run
 rebuilds nothing.
 """
@@ -66,14 +69,26 @@ def write(path, content):
         path.write_text(content)
 
 
+def registry(names):
+    decls = "".join(f"namespace indicators::{n} {{ int register_{n}_module(PyObject* parent); }}\n" for n in names)
+    rows = "".join(f"    {{{text(n)}, &indicators::{n}::register_{n}_module}},\n" for n in names)
+    return (HEADER + "#include <Python.h>\n\n#include \"bulk_register.hpp\"\n\nnamespace orvik::python {\n" + decls +
+            "}  // namespace orvik::python\n\nnamespace orvik::python::bulk_register {\n\nconst RegistryRow kRegistry[] = {\n" +
+            rows + "    {nullptr, nullptr},\n};\n\n}  // namespace orvik::python::bulk_register\n")
+
+
 def main():
-    table, out = Path(sys.argv[1]), Path(sys.argv[2])
+    table, descriptors, out = Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
     rows = json.loads(table.read_text())["indicators"]
     names = [r.get("name") for r in rows]
     if len(set(names)) != len(names):
         fail("a name stands in two rows")
     for row in rows:
         check(row)
+    files = {p.stem for p in descriptors.glob("*.cpp")}
+    if files != set(names):
+        fail(f"rows without a descriptor: {sorted(set(names) - files)}; descriptors without a row: "
+             f"{sorted(files - set(names))}")
     n = len(rows)
     hpp = [HEADER, "#pragma once\n", '#include "binding/descriptor.hpp"\n\n', "namespace orvik::python::metadata {\n\n",
            f"extern const binding::IndicatorInfo kInfos[{n}];\n\n"]
@@ -89,6 +104,7 @@ def main():
     out.mkdir(parents=True, exist_ok=True)
     write(out / "metadata.hpp", "".join(hpp))
     write(out / "metadata.cpp", "".join(cpp))
+    write(out / "registry.cpp", registry(names))
 
 
 if __name__ == "__main__":

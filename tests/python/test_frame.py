@@ -1,4 +1,5 @@
 """The module frame, the argument binding and the state class protocol, through `sma`."""
+import json
 import gc
 import re
 import sys
@@ -13,8 +14,8 @@ ARR = np.arange(1.0, 11.0)
 
 
 def test_registration_order_and_names():
-    with open(__file__.replace("tests/python/test_frame.py", "src/python/registry.txt")) as f:
-        table = [line.strip() for line in f if line.strip()]
+    with open(__file__.replace("tests/python/test_frame.py", "src/python/metadata.json")) as f:
+        table = [row["name"] for row in json.load(f)["indicators"]]
     assert len(table) == 95 and table.index("trvi") == table.index("trima") - 1
     registered = orvik.indicators.__all__
     assert registered == [name for name in table if name in registered]

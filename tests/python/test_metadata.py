@@ -16,7 +16,6 @@ import orvik
 ROOT = Path(__file__).resolve().parents[2]
 TABLE = json.loads((ROOT / "src/python/metadata.json").read_text())["indicators"]
 ROWS = {row["name"]: row for row in TABLE}
-REGISTRY = [line.strip() for line in (ROOT / "src/python/registry.txt").read_text().splitlines() if line.strip()]
 INFO_KEYS = ["name", "full_name", "indicator_type", "inputs", "options", "outputs", "optional_outputs",
              "display_groups"]
 GROUP_KEYS = ["id", "label", "display_type", "outputs", "offset"]
@@ -24,8 +23,9 @@ REGISTERED = [name for name in orvik.indicators.__all__ if name != "__all__"]
 
 
 def test_table_has_a_row_per_indicator_in_registration_order():
-    assert [row["name"] for row in TABLE] == REGISTRY
-    assert [name for name in REGISTRY if name in REGISTERED] == REGISTERED
+    # The build registers the table's rows in its order and refuses a row
+    # without a descriptor or a descriptor without a row.
+    assert [row["name"] for row in TABLE] == REGISTERED
     for row in TABLE:
         assert list(row) == ["name", "class_name"] + INFO_KEYS[1:], row["name"]
         assert re.fullmatch(r"[A-Z][A-Za-z]*State", row["class_name"]), row["name"]
