@@ -17,12 +17,16 @@ void run(State& s, const Multipliers& m, const indicator_types::Inputs<4>& bars,
          std::span<double> adosc, std::size_t adosc_from, const Line& short_line, const Line& long_line,
          const Line& ad_line) {
   const auto& [high, low, close, volume] = bars;
+  // A copy in registers: through `s` every field would be stored and
+  // reloaded around each output written.
+  State r = s;
   for (std::size_t i = from; i < high.size(); ++i) {
-    adosc[i - adosc_from] = s.step(m, high[i], low[i], close[i], volume[i]);
-    short_line.put(i, s.short_ema);
-    long_line.put(i, s.long_ema);
-    ad_line.put(i, s.ad);
+    adosc[i - adosc_from] = r.step(m, high[i], low[i], close[i], volume[i]);
+    short_line.put(i, r.short_ema);
+    long_line.put(i, r.long_ema);
+    ad_line.put(i, r.ad);
   }
+  s = r;
 }
 
 }  // namespace

@@ -11,7 +11,12 @@ namespace {
 // out[i] = the money flow after bar i of `bars`.
 void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<double> out) {
   const auto& [high, low, close, volume] = bars;
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = s.step(high[i], low[i], close[i], volume[i]);
+  // Moved into a local for the run (the ring moves, nothing is copied), so
+  // the sums stay in registers instead of being stored and reloaded through
+  // `s` around every output written.
+  IndicatorState r = std::move(s);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = r.step(high[i], low[i], close[i], volume[i]);
+  s = std::move(r);
 }
 
 }  // namespace

@@ -13,8 +13,12 @@ namespace {
 // Cell j of `out` is the bar after w[period + j]: its change enters, the
 // change between w[j] and w[j + 1] leaves.
 void advance(double& up_sum, double& down_sum, const double* w, std::uint64_t period, std::span<double> out) {
-  for (std::size_t j = 0; j < out.size(); ++j)
-    out[j] = step(up_sum, down_sum, w[period + j + 1] - w[period + j], w[j + 1] - w[j]);
+  // The sums stay in registers: through the references they would be stored
+  // and reloaded around every output written.
+  double up = up_sum, down = down_sum;
+  for (std::size_t j = 0; j < out.size(); ++j) out[j] = step(up, down, w[period + j + 1] - w[period + j], w[j + 1] - w[j]);
+  up_sum = up;
+  down_sum = down;
 }
 
 }  // namespace

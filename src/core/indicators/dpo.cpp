@@ -14,10 +14,14 @@ void advance(double& sum, const double* w, std::uint64_t period, std::uint64_t d
              std::span<double> out, std::span<double> sma) {
   const double* lagged = w + (period - dpo_period);
   double average = 0.0;
+  // The sum stays in a register: through the reference it would be stored
+  // and reloaded around every output written.
+  double total = sum;
   for (std::size_t j = 0; j < out.size(); ++j) {
-    out[j] = step(sum, w[period + j], w[j], lagged[j], multiplier, average);
+    out[j] = step(total, w[period + j], w[j], lagged[j], multiplier, average);
     if (!sma.empty()) sma[j] = average;
   }
+  sum = total;
 }
 
 }  // namespace

@@ -12,14 +12,19 @@ namespace {
 // ratios go to ef_out only when it is not empty.
 void run(State& s, std::span<const double> window, std::uint64_t p, double span, double slow,
          std::span<double> kama_out, std::span<double> ef_out) {
+  // The path sum and the average stay in registers: through `s` they would
+  // be stored and reloaded around every output written.
+  double sum = s.sum, kama = s.kama;
   for (std::size_t j = 0; j < kama_out.size(); ++j) {
     const double x = window[p + 1 + j];
-    s.sum = ef::carry(s.sum, x, window[p + j], window[j + 1], window[j]);
-    const double er = ef::ratio(x - window[j + 1], s.sum);
-    s.kama = smooth(s.kama, er, x, span, slow);
-    kama_out[j] = s.kama;
+    sum = ef::carry(sum, x, window[p + j], window[j + 1], window[j]);
+    const double er = ef::ratio(x - window[j + 1], sum);
+    kama = smooth(kama, er, x, span, slow);
+    kama_out[j] = kama;
     if (!ef_out.empty()) ef_out[j] = er;
   }
+  s.sum = sum;
+  s.kama = kama;
 }
 
 }  // namespace

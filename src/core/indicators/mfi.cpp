@@ -12,10 +12,15 @@ namespace {
 // when tp is not empty.
 void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<double> out, std::span<double> tp) {
   const auto& [high, low, close, volume] = bars;
+  // Moved into a local for the run (the rings move, nothing is copied), so
+  // the sums stay in registers instead of being stored and reloaded through
+  // `s` around every output written.
+  IndicatorState r = std::move(s);
   for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i] = s.step(high[i], low[i], close[i], volume[i]);
-    if (!tp.empty()) tp[i] = s.typprice;
+    out[i] = r.step(high[i], low[i], close[i], volume[i]);
+    if (!tp.empty()) tp[i] = r.typprice;
   }
+  s = std::move(r);
 }
 
 }  // namespace

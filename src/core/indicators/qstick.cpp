@@ -13,8 +13,10 @@ namespace {
 // body of bar j leaves it. Each body is formed before the two are differenced.
 void advance(double& sum, const double* open, const double* close, std::uint64_t period, double multiplier,
              std::span<double> out) {
+  double total = sum;  // in a register, not stored and reloaded around every output
   for (std::size_t j = 0; j < out.size(); ++j)
-    out[j] = sma::step(sum, close[period + j] - open[period + j], close[j] - open[j], multiplier);
+    out[j] = sma::step(total, close[period + j] - open[period + j], close[j] - open[j], multiplier);
+  sum = total;
 }
 
 }  // namespace

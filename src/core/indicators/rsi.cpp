@@ -13,7 +13,12 @@ State State::init_state(std::span<const double> real, std::uint64_t period) {
 }
 
 void run(State& s, const Multipliers& m, std::span<const double> x, std::span<double> out) {
-  for (std::size_t t = 0; t < x.size(); ++t) out[t] = s.update(x[t], m);
+  // The averages live in registers for the run: through `s` the compiler
+  // must store and reload them around every output it writes.
+  State r = s;
+  const Multipliers f = m;
+  for (std::size_t t = 0; t < x.size(); ++t) out[t] = r.update(x[t], f);
+  s = r;
 }
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,

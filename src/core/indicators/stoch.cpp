@@ -119,13 +119,18 @@ void cycle(const Inputs<kInputs>& inputs, std::uint64_t k_period, std::uint64_t 
   ORVIK_ASSERT(k_period >= 1 && first + offset + 1 >= k_period, "stoch window before the start of the series");
   ORVIK_ASSERT(stoch_k_out.size() >= n - first && stoch_d_out.size() >= n - first, "stoch outputs too short");
   rolling_extreme::PairPass pass(k_period, n - first);
+  // Moved into a local for the run (its rings move, nothing is copied), so
+  // the sums and extremes stay in registers instead of being stored and
+  // reloaded through `state` around every output written.
+  State s = std::move(state);
+  const Multipliers m = multipliers;
   for (std::size_t t = first; t < n; ++t) {
     const std::size_t at = t + offset;
-    const auto [k, d] =
-        state.step<W>(window(high, at, k_period), window(low, at, k_period), close[t], multipliers, pass);
+    const auto [k, d] = s.step<W>(window(high, at, k_period), window(low, at, k_period), close[t], m, pass);
     stoch_k_out[t - first] = k;
     stoch_d_out[t - first] = d;
   }
+  state = std::move(s);
 }
 
 template void cycle<1>(const Inputs<kInputs>&, std::uint64_t, std::uint64_t, State&, std::span<double>,

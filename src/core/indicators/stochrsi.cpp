@@ -46,10 +46,16 @@ void cycle_stochrsi(std::span<const double> x, const Multipliers& m, State& s, s
                     std::span<double> rsi_out) {
   const double flat = flat_range(s.buffer.capacity);
   double rsi = 0.0;
+  // Moved into a local for the run (its rings move, nothing is copied), so
+  // the averages stay in registers instead of being stored and reloaded
+  // through `s` around every output written.
+  State r = std::move(s);
+  const Multipliers f = m;
   for (std::size_t t = 0; t < x.size(); ++t) {
-    out[t] = s.step<W>(x[t], m, flat, rsi);
+    out[t] = r.step<W>(x[t], f, flat, rsi);
     if (!rsi_out.empty()) rsi_out[t] = rsi;
   }
+  s = std::move(r);
 }
 
 template void cycle_stochrsi<1>(std::span<const double>, const Multipliers&, State&, std::span<double>,
