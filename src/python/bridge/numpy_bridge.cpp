@@ -6,6 +6,7 @@
 #include <numpy/arrayscalars.h>
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "fault.hpp"
@@ -92,6 +93,12 @@ bool view(PyObject* array, std::span<const double>& out) {
   return true;
 }
 
+bool view_plain_series(PyObject* obj, std::span<const double>& out) {
+  if (!g_numpy_ready || !PyArray_CheckExact(obj)) return false;
+  auto* arr = reinterpret_cast<PyArrayObject*>(obj);
+  return PyArray_NDIM(arr) == 1 && PyArray_TYPE(arr) == NPY_DOUBLE && PyArray_ISNOTSWAPPED(arr) && view(obj, out);
+}
+
 bool is_numpy_bool(PyObject* obj) {
   if (ensure_numpy() != 0) {
     PyErr_Clear();
@@ -102,13 +109,26 @@ bool is_numpy_bool(PyObject* obj) {
 
 namespace {
 
-// The base object of an output array: it owns the vector whose storage the
-// array shows and frees it when the array, and every view onto it, is gone.
-// One small object instead of a capsule over a separately allocated vector.
+// The base object of an output array: it owns the memory the array shows and
+// frees it when the array, and every view onto it, is gone. A short series
+// (a streaming call's few bars) is copied into cells held in place after the
+// object, so that the owner and its data are one small-object allocation and
+// the series' vector is freed at once; a longer one keeps the vector's
+// storage, not copied.
 struct ArrayOwner {
-  PyObject_HEAD
-  std::vector<double> storage;
+  PyObject_VAR_HEAD             // ob_size: the number of cells held in place
+  std::vector<double> storage;  // the series when it is not held in place
 };
+static_assert(sizeof(ArrayOwner) % alignof(double) == 0);
+
+// Series up to this many cells are held in place: the copy costs less than
+// the allocation it saves, and owner and cells stay within the interpreter's
+// small-object allocator.
+constexpr std::size_t kInPlaceCells = 32;
+
+double* cells_of(ArrayOwner* owner) {
+  return reinterpret_cast<double*>(reinterpret_cast<char*>(owner) + sizeof(ArrayOwner));
+}
 
 void owner_dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
@@ -121,7 +141,7 @@ void owner_dealloc(PyObject* self) {
 PyTypeObject* owner_type() {
   static PyTypeObject* type = [] {
     PyType_Slot slots[] = {{Py_tp_dealloc, reinterpret_cast<void*>(owner_dealloc)}, {0, nullptr}};
-    PyType_Spec spec = {"orvik.ArrayOwner", static_cast<int>(sizeof(ArrayOwner)), 0,
+    PyType_Spec spec = {"orvik.ArrayOwner", static_cast<int>(sizeof(ArrayOwner)), static_cast<int>(sizeof(double)),
                         Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION | Py_TPFLAGS_IMMUTABLETYPE, slots};
     return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
   }();
@@ -134,12 +154,22 @@ PyObject* vector_to_array(std::vector<double>&& v) {
   ORVIK_ASSERT(ensure_numpy() == 0, "could not load the NumPy array interface");
   PyTypeObject* type = owner_type();
   ORVIK_ASSERT(type != nullptr, "could not create the array owner type");
-  auto* owner = PyObject_New(ArrayOwner, type);
+  const std::size_t n = v.size();
+  const bool in_place = n <= kInPlaceCells;
+  auto* owner = PyObject_NewVar(ArrayOwner, type, in_place ? static_cast<Py_ssize_t>(n) : 0);
   ORVIK_ASSERT(owner != nullptr, "could not create an array owner");
-  new (&owner->storage) std::vector<double>(std::move(v));
-  npy_intp dims[1] = {static_cast<npy_intp>(owner->storage.size())};
-  PyObject* array = PyArray_NewFromDescr(&PyArray_Type, PyArray_DescrFromType(NPY_DOUBLE), 1, dims, nullptr,
-                                         owner->storage.data(), NPY_ARRAY_CARRAY, nullptr);
+  double* data;
+  if (in_place) {
+    new (&owner->storage) std::vector<double>();
+    data = cells_of(owner);
+    if (n > 0) std::memcpy(data, v.data(), n * sizeof(double));
+  } else {
+    new (&owner->storage) std::vector<double>(std::move(v));
+    data = owner->storage.data();
+  }
+  npy_intp dims[1] = {static_cast<npy_intp>(n)};
+  PyObject* array = PyArray_NewFromDescr(&PyArray_Type, PyArray_DescrFromType(NPY_DOUBLE), 1, dims, nullptr, data,
+                                         NPY_ARRAY_CARRAY, nullptr);
   if (array == nullptr) {
     Py_DECREF(owner);
     ORVIK_ASSERT(false, "could not create an output array");

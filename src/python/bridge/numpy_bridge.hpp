@@ -1,7 +1,8 @@
 #pragma once
 // The array bridge: the only code that includes NumPy's headers. Input arrays
 // are held for the call and viewed as spans without copying; output vectors
-// become arrays over their own storage, freed exactly once by an owner object.
+// become arrays whose memory an owner object frees exactly once: a long
+// vector's own storage, or a short one's few values copied into the owner.
 #include <Python.h>
 
 #include <span>
@@ -53,11 +54,17 @@ std::string series_refusal(PyObject* obj);
 // non-empty and strided or misaligned.
 bool view(PyObject* array, std::span<const double>& out);
 
+// The usual input of a call: `obj` is an ndarray itself (no subclass) that
+// is_series accepts and `view` can view. false for anything else, with no
+// error set and no Python code run.
+bool view_plain_series(PyObject* obj, std::span<const double>& out);
+
 // Is `obj` a NumPy boolean scalar?
 bool is_numpy_bool(PyObject* obj);
 
-// An array over the vector's storage (no copy), owning it. New reference;
-// internal fault on failure.
+// An array owning the vector's values: over its storage (no copy), or for a
+// few values (a streaming call's) over a copy held in the owner itself. New
+// reference; internal fault on failure.
 PyObject* vector_to_array(std::vector<double>&& v);
 
 }  // namespace orvik::python::bridge
