@@ -2,7 +2,7 @@
 // The array bridge: the only code that includes NumPy's headers. Input arrays
 // are held for the call and viewed as spans without copying; output vectors
 // become arrays whose memory an owner object frees exactly once: a long
-// vector's own storage, or a short one's few values copied into the owner.
+// vector's own storage, or short ones' few values copied into the owner.
 #include <Python.h>
 
 #include <span>
@@ -62,9 +62,11 @@ bool view_plain_series(PyObject* obj, std::span<const double>& out);
 // Is `obj` a NumPy boolean scalar?
 bool is_numpy_bool(PyObject* obj);
 
-// An array owning the vector's values: over its storage (no copy), or for a
-// few values (a streaming call's) over a copy held in the owner itself. New
-// reference; internal fault on failure.
-PyObject* vector_to_array(std::vector<double>&& v);
+// Arrays owning the values of the non-empty vectors of `lines`, in order, set
+// into the first slots of `list`, a new list with one empty slot for each;
+// the vectors are taken over. A long vector's storage is kept (no copy); the
+// few values of a streaming call are copied, all its lines into one owner.
+// Internal fault on failure, with the slots not yet filled left empty.
+void lines_to_arrays(std::span<std::vector<double>> lines, PyObject* list);
 
 }  // namespace orvik::python::bridge
