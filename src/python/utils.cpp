@@ -76,18 +76,11 @@ PyObject* vecs_to_pyarrays(indicator_types::Outputs&& outputs) {
   for (const auto& series : outputs) n += series.empty() ? 0 : 1;
   PyObject* list = PyList_New(n);
   ORVIK_ASSERT(list != nullptr, "could not allocate the output list");
-  Py_ssize_t i = 0;
-  for (auto& series : outputs) {
-    if (series.empty()) {
-      std::vector<double>().swap(series);
-      continue;
-    }
-    try {
-      PyList_SET_ITEM(list, i++, bridge::vector_to_array(std::move(series)));
-    } catch (...) {
-      Py_DECREF(list);  // the slots not yet filled are null, which the list allows
-      throw;
-    }
+  try {
+    bridge::lines_to_arrays(outputs, list);
+  } catch (...) {
+    Py_DECREF(list);  // the slots not yet filled are null, which the list allows
+    throw;
   }
   return list;
 }

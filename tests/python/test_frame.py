@@ -182,6 +182,27 @@ def test_output_arrays_own_their_memory():
     assert view[0] == 16.5
 
 
+def test_streamed_arrays_outlive_each_other_and_stay_apart():
+    # A streaming call's few values are held by one owner for all its lines;
+    # each line must stay valid and separate whatever is freed first.
+    bb = orvik.indicators.bbands
+    x = np.random.default_rng(3).normal(size=40)
+    whole, _ = bb.indicator([x], [5.0, 2.0])
+    for bars in (1, 7, 30):  # 30 bars x 3 lines: more than one owner holds
+        _, state = bb.indicator([x[:40 - bars]], [5.0, 2.0])
+        lower, middle, upper = state.batch_indicator([x[40 - bars:]])
+        del state
+        for out, line in ((lower, whole[0]), (middle, whole[1]), (upper, whole[2])):
+            assert out.base is not None and out.flags.writeable and out.flags.c_contiguous
+            assert out.tolist() == line[-bars:].tolist()
+        expected = upper.tolist()
+        view = middle[-1:]
+        del lower, middle
+        gc.collect()
+        upper[0] = -1.0
+        assert upper[1:].tolist() == expected[1:] and view[0] == whole[1][-1]
+
+
 def test_state_class_protocol():
     _, state = sma.indicator([ARR], [3.0])
     cls = type(state)

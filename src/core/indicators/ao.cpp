@@ -94,6 +94,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   std::vector<double> medprice(indicator_types::selected(flags, 2) ? m : 0);
   cycle_ao(inputs[0], inputs[1], state, ao, multipliers.first, multipliers.second, {short_sma, long_sma, medprice});
   indicator_types::Outputs outputs;
+  outputs.reserve(4);
   outputs.push_back(std::move(ao));
   outputs.push_back(std::move(short_sma));
   outputs.push_back(std::move(long_sma));

@@ -61,7 +61,8 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
   const std::span<const double> y = inputs[0];
   const std::size_t m = y.size();
-  indicator_types::Outputs outputs(3, std::vector<double>(m));
+  indicator_types::Outputs outputs(3);
+  for (auto& line : outputs) line.resize(m);
   real.insert(real.end(), y.begin(), y.end());
   run(state, real, period, multiplier, std_dev, outputs);
   real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));

@@ -117,6 +117,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   for (std::size_t i = 0; i < m; ++i)
     step(state, typical_price(high[i], low[i], close[i]), multiplier, eight_way, cci[i], extras, i);
   indicator_types::Outputs outputs;
+  outputs.reserve(4);
   outputs.push_back(std::move(cci));
   outputs.push_back(std::move(sma));
   outputs.push_back(std::move(md));

@@ -69,6 +69,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   std::vector<double> out(m), mids(indicator_types::selected(flags, 0) ? m : 0);
   prev_medprice = run(inputs[0], inputs[1], inputs[2], prev_medprice, out.data(), mids.empty() ? nullptr : mids.data());
   indicator_types::Outputs outputs;
+  outputs.reserve(2);
   outputs.push_back(std::move(out));
   outputs.push_back(std::move(mids));
   return outputs;

@@ -101,6 +101,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   std::vector<double> highpass(indicator_types::selected(flags, 1) ? n : 0);
   state.run(inputs[0], roofingfilter::coefficients(multipliers), in_phase, quadrature, roofing, highpass);
   indicator_types::Outputs outputs;
+  outputs.reserve(4);
   outputs.push_back(std::move(in_phase));
   outputs.push_back(std::move(quadrature));
   outputs.push_back(std::move(roofing));

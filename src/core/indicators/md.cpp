@@ -81,6 +81,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   sum = cycle_md(real, period, md, sma, sum, multiplier);
   real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(k));
   indicator_types::Outputs outputs;
+  outputs.reserve(2);
   outputs.push_back(std::move(md));
   outputs.push_back(std::move(sma));
   return outputs;

@@ -112,6 +112,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   }
   real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
   indicator_types::Outputs outputs;
+  outputs.reserve(2);
   outputs.push_back(std::move(sine));
   outputs.push_back(std::move(lead));
   return outputs;

@@ -34,7 +34,10 @@ indicator_types::Outputs stream(const std::array<std::vector<double>*, N>& windo
                                 const indicator_types::Inputs<N>& inputs, Run&& run) {
   const std::size_t m = inputs[0].size();
   for (std::size_t i = 0; i < N; ++i) windows[i]->insert(windows[i]->end(), inputs[i].begin(), inputs[i].end());
-  indicator_types::Outputs outputs(1, std::vector<double>(m));
+  // Room for an optional line the caller appends, and no prototype line copied.
+  indicator_types::Outputs outputs;
+  outputs.reserve(2);
+  outputs.emplace_back(m);
   run(std::span<double>(outputs[0]));
   for (std::vector<double>* w : windows) w->erase(w->begin(), w->begin() + static_cast<std::ptrdiff_t>(m));
   return outputs;

@@ -28,6 +28,7 @@ double run(const double* x, std::uint64_t p, std::array<std::vector<double>, 3>&
 
 indicator_types::Outputs lines(std::array<std::vector<double>, 3>&& out) {
   indicator_types::Outputs o;
+  o.reserve(out.size());
   for (auto& line : out) o.push_back(std::move(line));
   return o;
 }

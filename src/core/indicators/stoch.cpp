@@ -189,6 +189,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const In
   high.erase(high.begin(), high.begin() + static_cast<std::ptrdiff_t>(m));
   low.erase(low.begin(), low.begin() + static_cast<std::ptrdiff_t>(m));
   indicator_types::Outputs outputs;
+  outputs.reserve(2);
   outputs.push_back(std::move(stoch_k));
   outputs.push_back(std::move(stoch_d));
   return outputs;

@@ -109,6 +109,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   std::vector<double> rsi_line(indicator_types::selected(flags, 0) ? k : 0);
   cycle(period, inputs[0], multipliers, state, out, rsi_line);
   indicator_types::Outputs outputs;
+  outputs.reserve(2);
   outputs.push_back(std::move(out));
   outputs.push_back(std::move(rsi_line));
   return outputs;

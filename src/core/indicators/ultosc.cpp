@@ -121,6 +121,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
     if (!bp.empty()) bp[i] = v.bp;
   }
   indicator_types::Outputs outputs;
+  outputs.reserve(3);
   outputs.push_back(std::move(osc));
   outputs.push_back(std::move(tr));
   outputs.push_back(std::move(bp));

@@ -105,6 +105,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
     if (with_tr) tr[j] = b.tr;
   }
   indicator_types::Outputs outputs;
+  outputs.reserve(3);
   outputs.push_back(std::move(up));
   outputs.push_back(std::move(down));
   outputs.push_back(std::move(tr));

@@ -105,6 +105,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const In
   high.erase(high.begin(), high.begin() + static_cast<std::ptrdiff_t>(m));
   low.erase(low.begin(), low.begin() + static_cast<std::ptrdiff_t>(m));
   indicator_types::Outputs outputs;
+  outputs.reserve(3);
   outputs.push_back(std::move(willr));
   outputs.push_back(std::move(min_out));
   outputs.push_back(std::move(max_out));

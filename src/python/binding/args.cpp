@@ -252,6 +252,30 @@ bool convert_flags(const Descriptor& d, const Position& pos, PyObject* obj, Flag
   return true;
 }
 
+bool plain_series_call(const Descriptor& d, PyObject* inputs, PyObject* optional_outputs,
+                       SmallVec<std::span<const double>, 16>& views, Flags& flags) {
+  if (!PyList_CheckExact(inputs) || static_cast<std::size_t>(PyList_GET_SIZE(inputs)) != d.n_inputs) return false;
+  flags.present = false;
+  flags.size = 0;
+  if (optional_outputs != nullptr && optional_outputs != Py_None) {
+    if (!PyList_CheckExact(optional_outputs)) return false;
+    const Py_ssize_t n = PyList_GET_SIZE(optional_outputs);
+    if (static_cast<std::size_t>(n) > kMaxFlags) return false;
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      PyObject* item = PyList_GET_ITEM(optional_outputs, i);
+      if (item != Py_True && item != Py_False) return false;
+      flags.data[flags.size++] = item == Py_True;
+    }
+    flags.present = true;
+  }
+  for (std::size_t i = 0; i < d.n_inputs; ++i) {
+    std::span<const double> v;
+    if (!bridge::view_plain_series(PyList_GET_ITEM(inputs, static_cast<Py_ssize_t>(i)), v)) return false;
+    views.push_back(v);
+  }
+  return true;
+}
+
 bool convert_str_dict(const char* arg, PyObject* obj, std::map<std::string, std::string>& out) {
   if (!PyDict_Check(obj)) return refuse(arg, not_instance(obj, "dict"));
   PyObject *key, *value;

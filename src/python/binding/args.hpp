@@ -82,6 +82,16 @@ struct Flags {
 };
 bool convert_flags(const Descriptor& d, const Position& pos, PyObject* obj, Flags& flags);
 
+// The usual call of a state's batch_indicator, read without the general
+// conversions: `inputs` a list (exactly that type) of exactly d.n_inputs
+// arrays that view_plain_series accepts, `optional_outputs` absent, None or a
+// list (exactly that type) of at most kMaxFlags True/False. Reading these runs
+// no Python code, so the list's own references hold the arrays for the call.
+// false, with no error set: not of this shape; the general conversions take
+// it (and give any refusal).
+bool plain_series_call(const Descriptor& d, PyObject* inputs, PyObject* optional_outputs,
+                       SmallVec<std::span<const double>, 16>& views, Flags& flags);
+
 // A dict whose keys and values are all str.
 bool convert_str_dict(const char* arg, PyObject* obj, std::map<std::string, std::string>& out);
 

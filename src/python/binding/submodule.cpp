@@ -245,14 +245,17 @@ PyObject* state_batch(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
     ExclusiveUse use(o);
     if (!use) return nullptr;
     bridge::Borrows borrows;
-    Arrays arrays;
-    std::size_t n_arrays = 0;
-    Flags flags;
-    if (!convert_inputs(*d, kInputs, a[0], 0, borrows, arrays, n_arrays)) return nullptr;
-    if (!convert_flags(*d, kFlags, a[1], flags)) return nullptr;
-    if (n_arrays != d->n_inputs) return input_count_error(*d, n_arrays);
     SmallVec<std::span<const double>, 16> views;
-    if (!view_arrays(arrays, views)) return nullptr;
+    Flags flags;
+    if (!plain_series_call(*d, a[0], a[1], views, flags)) {
+      views.clear();
+      Arrays arrays;
+      std::size_t n_arrays = 0;
+      if (!convert_inputs(*d, kInputs, a[0], 0, borrows, arrays, n_arrays)) return nullptr;
+      if (!convert_flags(*d, kFlags, a[1], flags)) return nullptr;
+      if (n_arrays != d->n_inputs) return input_count_error(*d, n_arrays);
+      if (!view_arrays(arrays, views)) return nullptr;
+    }
     auto r = d->ops->batch(o->state, views, flags.get());
     if (!r) {
       if (d->wording == Wording::A)

@@ -6,6 +6,7 @@
 #include <numpy/arrayscalars.h>
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "fault.hpp"
@@ -92,6 +93,12 @@ bool view(PyObject* array, std::span<const double>& out) {
   return true;
 }
 
+bool view_plain_series(PyObject* obj, std::span<const double>& out) {
+  if (!g_numpy_ready || !PyArray_CheckExact(obj)) return false;
+  auto* arr = reinterpret_cast<PyArrayObject*>(obj);
+  return PyArray_NDIM(arr) == 1 && PyArray_TYPE(arr) == NPY_DOUBLE && PyArray_ISNOTSWAPPED(arr) && view(obj, out);
+}
+
 bool is_numpy_bool(PyObject* obj) {
   if (ensure_numpy() != 0) {
     PyErr_Clear();
@@ -102,13 +109,26 @@ bool is_numpy_bool(PyObject* obj) {
 
 namespace {
 
-// The base object of an output array: it owns the vector whose storage the
-// array shows and frees it when the array, and every view onto it, is gone.
-// One small object instead of a capsule over a separately allocated vector.
+// The base object of output arrays: it owns the memory they show and frees it
+// when they, and every view onto them, are gone. Short series (a streaming
+// call's few bars) are copied into cells held in place after the object, all
+// the lines of a call in one owner, so that a call's output memory is one
+// small-object allocation and its vectors are freed at once; a longer series
+// keeps its vector's storage, not copied, in an owner of its own.
 struct ArrayOwner {
-  PyObject_HEAD
-  std::vector<double> storage;
+  PyObject_VAR_HEAD             // ob_size: the number of cells held in place
+  std::vector<double> storage;  // the series when it is not held in place
 };
+static_assert(sizeof(ArrayOwner) % alignof(double) == 0);
+
+// Up to this many cells are held in place: the copy costs less than the
+// allocations it saves, and owner and cells stay within the interpreter's
+// small-object allocator (blocks of up to 512 bytes).
+constexpr std::size_t kInPlaceCells = (512 - sizeof(ArrayOwner)) / sizeof(double);
+
+double* cells_of(ArrayOwner* owner) {
+  return reinterpret_cast<double*>(reinterpret_cast<char*>(owner) + sizeof(ArrayOwner));
+}
 
 void owner_dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
@@ -121,36 +141,82 @@ void owner_dealloc(PyObject* self) {
 PyTypeObject* owner_type() {
   static PyTypeObject* type = [] {
     PyType_Slot slots[] = {{Py_tp_dealloc, reinterpret_cast<void*>(owner_dealloc)}, {0, nullptr}};
-    PyType_Spec spec = {"orvik.ArrayOwner", static_cast<int>(sizeof(ArrayOwner)), 0,
+    PyType_Spec spec = {"orvik.ArrayOwner", static_cast<int>(sizeof(ArrayOwner)), static_cast<int>(sizeof(double)),
                         Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION | Py_TPFLAGS_IMMUTABLETYPE, slots};
     return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
   }();
+  ORVIK_ASSERT(type != nullptr, "could not create the array owner type");
   return type;
 }
 
-}  // namespace
-
-PyObject* vector_to_array(std::vector<double>&& v) {
-  ORVIK_ASSERT(ensure_numpy() == 0, "could not load the NumPy array interface");
-  PyTypeObject* type = owner_type();
-  ORVIK_ASSERT(type != nullptr, "could not create the array owner type");
-  auto* owner = PyObject_New(ArrayOwner, type);
-  ORVIK_ASSERT(owner != nullptr, "could not create an array owner");
-  new (&owner->storage) std::vector<double>(std::move(v));
-  npy_intp dims[1] = {static_cast<npy_intp>(owner->storage.size())};
-  PyObject* array = PyArray_NewFromDescr(&PyArray_Type, PyArray_DescrFromType(NPY_DOUBLE), 1, dims, nullptr,
-                                         owner->storage.data(), NPY_ARRAY_CARRAY, nullptr);
-  if (array == nullptr) {
-    Py_DECREF(owner);
-    ORVIK_ASSERT(false, "could not create an output array");
+// An owner with `cells` cells in place and an empty vector, held by the
+// reference it is made with.
+struct Owner {
+  ArrayOwner* p;
+  explicit Owner(std::size_t cells)
+      : p(PyObject_NewVar(ArrayOwner, owner_type(), static_cast<Py_ssize_t>(cells))) {
+    ORVIK_ASSERT(p != nullptr, "could not create an array owner");
+    new (&p->storage) std::vector<double>();
   }
-  // The array takes over the owner reference, so the storage lives exactly as
-  // long as the array and every view onto it.
-  if (PyArray_SetBaseObject(reinterpret_cast<PyArrayObject*>(array), reinterpret_cast<PyObject*>(owner)) != 0) {
+  Owner(const Owner&) = delete;
+  Owner& operator=(const Owner&) = delete;
+  ~Owner() { Py_DECREF(p); }
+};
+
+// A one-dimensional array of `n` values at `data`, which `owner` owns; the
+// array takes a reference to the owner.
+PyObject* array_over(double* data, std::size_t n, ArrayOwner* owner) {
+  static PyArray_Descr* const float64 = PyArray_DescrFromType(NPY_DOUBLE);  // built in: lives as long as NumPy
+  npy_intp dims[1] = {static_cast<npy_intp>(n)};
+  Py_INCREF(float64);  // taken over by the new array
+  PyObject* array = PyArray_NewFromDescr(&PyArray_Type, float64, 1, dims, nullptr, data, NPY_ARRAY_CARRAY, nullptr);
+  ORVIK_ASSERT(array != nullptr, "could not create an output array");
+  // The array takes over this owner reference (even when refused), so the
+  // memory lives exactly as long as the array and every view onto it.
+  if (PyArray_SetBaseObject(reinterpret_cast<PyArrayObject*>(array), Py_NewRef(reinterpret_cast<PyObject*>(owner))) !=
+      0) {
     Py_DECREF(array);
     ORVIK_ASSERT(false, "could not set the array owner");
   }
   return array;
+}
+
+}  // namespace
+
+void lines_to_arrays(std::span<std::vector<double>> lines, PyObject* list) {
+  ORVIK_ASSERT(ensure_numpy() == 0, "could not load the NumPy array interface");
+  std::size_t cells = 0;
+  for (const auto& line : lines) cells += line.size();
+  if (cells == 0) return;
+  Py_ssize_t slot = 0;
+  if (cells <= kInPlaceCells) {
+    // One owner for every line, each line's cells after the previous one's.
+    Owner owner(cells);
+    double* at = cells_of(owner.p);
+    for (auto& line : lines) {
+      if (line.empty()) continue;
+      std::memcpy(at, line.data(), line.size() * sizeof(double));
+      PyList_SET_ITEM(list, slot++, array_over(at, line.size(), owner.p));
+      at += line.size();
+      std::vector<double>().swap(line);
+    }
+    return;
+  }
+  for (auto& line : lines) {
+    if (line.empty()) continue;
+    const std::size_t n = line.size();
+    Owner owner(n <= kInPlaceCells ? n : 0);
+    double* data;
+    if (n <= kInPlaceCells) {
+      data = cells_of(owner.p);
+      std::memcpy(data, line.data(), n * sizeof(double));
+      std::vector<double>().swap(line);
+    } else {
+      owner.p->storage = std::move(line);
+      data = owner.p->storage.data();
+    }
+    PyList_SET_ITEM(list, slot++, array_over(data, n, owner.p));
+  }
 }
 
 }  // namespace orvik::python::bridge

@@ -1,7 +1,8 @@
 #pragma once
 // The array bridge: the only code that includes NumPy's headers. Input arrays
 // are held for the call and viewed as spans without copying; output vectors
-// become arrays over their own storage, freed exactly once by an owner object.
+// become arrays whose memory an owner object frees exactly once: a long
+// vector's own storage, or short ones' few values copied into the owner.
 #include <Python.h>
 
 #include <span>
@@ -53,11 +54,19 @@ std::string series_refusal(PyObject* obj);
 // non-empty and strided or misaligned.
 bool view(PyObject* array, std::span<const double>& out);
 
+// The usual input of a call: `obj` is an ndarray itself (no subclass) that
+// is_series accepts and `view` can view. false for anything else, with no
+// error set and no Python code run.
+bool view_plain_series(PyObject* obj, std::span<const double>& out);
+
 // Is `obj` a NumPy boolean scalar?
 bool is_numpy_bool(PyObject* obj);
 
-// An array over the vector's storage (no copy), owning it. New reference;
-// internal fault on failure.
-PyObject* vector_to_array(std::vector<double>&& v);
+// Arrays owning the values of the non-empty vectors of `lines`, in order, set
+// into the first slots of `list`, a new list with one empty slot for each;
+// the vectors are taken over. A long vector's storage is kept (no copy); the
+// few values of a streaming call are copied, all its lines into one owner.
+// Internal fault on failure, with the slots not yet filled left empty.
+void lines_to_arrays(std::span<std::vector<double>> lines, PyObject* list);
 
 }  // namespace orvik::python::bridge
