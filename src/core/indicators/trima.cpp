@@ -33,14 +33,16 @@ State State::init_state(std::span<const double> values, std::uint64_t period) {
 void run(State& state, std::span<const double> window, const Weights& w, std::span<double> out) {
   const double* x = window.data();
   const double* y = x + (w.period - 1);
+  State s = state;  // in registers, not stored and reloaded around every output
   if (w.period >= 3) {
     const double* lead = x + w.lead_start;
     const double* trail = x + w.trail_len;
-    for (std::size_t j = 0; j < out.size(); ++j) out[j] = step(state, y[j], lead[j], trail[j], x[j], w.multiplier);
+    for (std::size_t j = 0; j < out.size(); ++j) out[j] = step(s, y[j], lead[j], trail[j], x[j], w.multiplier);
   } else {
     const bool two = w.period == 2;
-    for (std::size_t j = 0; j < out.size(); ++j) out[j] = short_step(state, y[j], w.multiplier, two);
+    for (std::size_t j = 0; j < out.size(); ++j) out[j] = short_step(s, y[j], w.multiplier, two);
   }
+  state = s;
 }
 
 IndicatorState IndicatorState::make(std::span<const double> series, const State& state, std::uint64_t period,

@@ -19,7 +19,9 @@ State State::init_state(std::span<const double> close, std::span<const double> v
 void run(State& state, std::span<const double> close, std::span<const double> volume, std::uint64_t period,
          std::span<double> out) {
   const std::span<const double> close_in = close.subspan(period), volume_in = volume.subspan(period);
-  for (std::size_t j = 0; j < out.size(); ++j) out[j] = step(state, close_in[j], volume_in[j], close[j], volume[j]);
+  State s = state;  // in registers, not stored and reloaded around every output
+  for (std::size_t j = 0; j < out.size(); ++j) out[j] = step(s, close_in[j], volume_in[j], close[j], volume[j]);
+  state = s;
 }
 
 IndicatorState IndicatorState::make(std::span<const double> close, std::span<const double> volume,
