@@ -3,6 +3,7 @@
 // sum of the rises less the sum of the falls, as a percentage of their total.
 // The two sums run from bar to bar (never recomputed from the window), so a
 // continued state returns the bits of one call over the whole series.
+#include <bit>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +24,13 @@ namespace orvik::indicators::cmo {
 template <class T>
 inline T rise(const T& v) {
   if constexpr (std::is_same_v<T, double>) {
-    return v > 0.0 ? v : 0.0;
+    // As a vector select: as a plain conditional the compiler branches on
+    // the sign of the leaving change, which a random walk mispredicts on
+    // every other bar.
+    using simd_indicators::v2d, simd_indicators::v2m;
+    const v2d x = {v, 0.0};
+    const v2m keep = x > v2d{0.0, 0.0};
+    return std::bit_cast<v2d>(std::bit_cast<v2m>(x) & keep)[0];
   } else {
     const T zero = T::zero();
     return simd_indicators::select(v > zero, v, zero);
