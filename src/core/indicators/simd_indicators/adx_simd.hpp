@@ -11,6 +11,7 @@
 #include "indicators/adx.hpp"
 #include "indicators/simd_indicators/directional_bars.hpp"
 #include "indicators/simd_indicators/dm_simd.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
@@ -39,7 +40,7 @@ inline State state(const Lane<double>& l) {
 }
 
 template <class T>
-inline std::array<T, 4> lines(const indicators::adx::Bar<T>& b) {
+inline std::array<T, 4> bar_lines(const indicators::adx::Bar<T>& b) {
   return {b.adx, b.dx, b.atr, b.tr};
 }
 
@@ -47,10 +48,13 @@ inline std::array<T, 4> lines(const indicators::adx::Bar<T>& b) {
 template <std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states) {
-  lane_walk::walk<K, Lane>(dm_simd::series_taps<K, 3>(inputs), lane_walk::lines_of<K, 4>(outputs), states,
-                           lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
-                             return lines(s.step(x[0], x[1], x[2], s.t, s.m1));
-                           });
+  const auto taps = dm_simd::series_taps<K, 3>(inputs);
+  const auto out = lane_walk::lines_of<K, 4>(outputs);
+  fma_target::dispatch([&] {
+    lane_walk::walk<K, Lane>(taps, out, states, lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+      return bar_lines(s.step(x[0], x[1], x[2], s.t, s.m1));
+    });
+  });
 }
 
 // The same over option sets: each bar's true range and kept moves are taken
@@ -62,8 +66,13 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
   const auto& d = states[0]->dx;
   const directional_bars::Bars bars(inputs[0], run, {d.dm.prev_high, d.dm.prev_low, d.prev_close}, true);
   const std::array<const double*, 3> each{bars.tr(), bars.up(), bars.down()};
-  lane_walk::walk<K, Lane>(directional_bars::shared_taps<K, 3>(each), lane_walk::lines_of<K, 4>(outputs), states, run,
-                           [](auto& s, const auto& x) { return lines(s.smooth(x[0], x[1], x[2], s.t, s.m1)); });
+  const auto taps = directional_bars::shared_taps<K, 3>(each);
+  const auto out = lane_walk::lines_of<K, 4>(outputs);
+  fma_target::dispatch([&] {
+    lane_walk::walk<K, Lane>(taps, out, states, run, [](auto& s, const auto& x) {
+      return bar_lines(s.smooth(x[0], x[1], x[2], s.t, s.m1));
+    });
+  });
   for (Lane<double>* s : states) directional_bars::move_on(s->dx, bars.last());
 }
 

@@ -11,6 +11,7 @@
 #include "indicators/adxr.hpp"
 #include "indicators/simd_indicators/adx_simd.hpp"
 #include "indicators/simd_indicators/directional_bars.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/ring_pass.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
@@ -62,7 +63,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, r
                               scratch);
     ring_pass::Lines<G, 5> lines;
     for (std::size_t k = 0; k < 5; ++k) lines[k] = ring_pass::line<G>(outputs, j, k);
-    // The ring takes the bar's ADX; the rating pairs it with the one p − 1 bars back.
+    // The ring takes the bar's ADX; the rating pairs it with the one p − 1
+    // bars back.
     const auto rate = [](const indicators::adx::Bar<T>& b, const T& old) -> ring_pass::Out<T, 5> {
       return {b.adx, {indicators::adxr::rating(old, b.adx), b.adx, b.dx, b.atr, b.tr}};
     };
@@ -70,14 +72,18 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, r
     if constexpr (Shared) {
       const ring_pass::Taps<G, 3> taps{ring_pass::shared<G>(bars->tr()), ring_pass::shared<G>(bars->up()),
                                        ring_pass::shared<G>(bars->down())};
-      r = rings.walk(r, taps, lines, [rate](auto& s, const std::array<T, 3>& x, const T& old) {
-        return rate(s.smooth(x[0], x[1], x[2], s.t, s.m1), old);
+      fma_target::dispatch([&] {
+        r = rings.walk(r, taps, lines, [rate](auto& s, const std::array<T, 3>& x, const T& old) {
+          return rate(s.smooth(x[0], x[1], x[2], s.t, s.m1), old);
+        });
       });
     } else {
       const ring_pass::Taps<G, 3> taps{ring_pass::tap<G>(inputs, j, 0), ring_pass::tap<G>(inputs, j, 1),
                                        ring_pass::tap<G>(inputs, j, 2)};
-      r = rings.walk(r, taps, lines, [rate](auto& s, const std::array<T, 3>& x, const T& old) {
-        return rate(s.step(x[0], x[1], x[2], s.t, s.m1), old);
+      fma_target::dispatch([&] {
+        r = rings.walk(r, taps, lines, [rate](auto& s, const std::array<T, 3>& x, const T& old) {
+          return rate(s.step(x[0], x[1], x[2], s.t, s.m1), old);
+        });
       });
     }
     scatter<G>(r, lanes);

@@ -13,6 +13,7 @@
 #include "indicators/atr.hpp"
 #include "indicators/natr.hpp"
 #include "indicators/simd_indicators/directional_bars.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
@@ -71,7 +72,7 @@ inline State state(const Lane<double>& l) { return {l.atr, l.prev_close}; }
 
 // A bar's lines from the lane's updated average: [atr, tr] or [natr, atr, tr].
 template <Lines L, class T>
-inline auto lines(const Lane<T>& s, const T& tr, const T& close) {
+inline auto bar_lines(const Lane<T>& s, const T& tr, const T& close) {
   if constexpr (L == Lines::Atr) return std::array{s.atr, tr};
   else return std::array{indicators::natr::normalise(s.atr, close), s.atr, tr};
 }
@@ -88,12 +89,13 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = lane_walk::taps_of<K, 3>(inputs, [](std::size_t, std::size_t i, road_train::InList in) {
     return in[i].data();
   });
-  lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, kLines<L>>(outputs), states, lane_walk::run_of<K>(outputs),
-                           [](auto& s, const auto& x) {
-                             const auto tr =
-                                 indicators::atr::step(s.atr, s.prev_close, x[0], x[1], x[2], s.carry, s.weight);
-                             return lines<L>(s, tr, x[2]);
-                           });
+  const auto out = lane_walk::lines_of<K, kLines<L>>(outputs);
+  fma_target::dispatch([&] {
+    lane_walk::walk<K, Lane>(taps, out, states, lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+      const auto tr = indicators::atr::step(s.atr, s.prev_close, x[0], x[1], x[2], s.carry, s.weight);
+      return bar_lines<L>(s, tr, x[2]);
+    });
+  });
 }
 
 // The same over option sets: each bar's true range is taken once for the
@@ -107,11 +109,14 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
   // atr reads the true range, natr the close too.
   constexpr std::size_t N = L == Lines::Atr ? 1 : 2;
   const std::array<const double*, 2> each{bars.tr(), inputs[0][2].data()};
-  lane_walk::walk<K, Lane>(directional_bars::shared_taps<K, N>(std::span(each).template first<N>()),
-                           lane_walk::lines_of<K, kLines<L>>(outputs), states, run, [](auto& s, const auto& x) {
-                             s.atr = ema::smooth(s.atr, s.carry, x[0], s.weight);
-                             return lines<L>(s, x[0], x[N - 1]);
-                           });
+  const auto taps = directional_bars::shared_taps<K, N>(std::span(each).template first<N>());
+  const auto out = lane_walk::lines_of<K, kLines<L>>(outputs);
+  fma_target::dispatch([&] {
+    lane_walk::walk<K, Lane>(taps, out, states, run, [](auto& s, const auto& x) {
+      s.atr = ema::smooth(s.atr, s.carry, x[0], s.weight);
+      return bar_lines<L>(s, x[0], x[N - 1]);
+    });
+  });
   for (Lane<double>* s : states) s->prev_close = bars.last().close;
 }
 

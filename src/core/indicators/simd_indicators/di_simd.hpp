@@ -15,6 +15,7 @@
 #include "indicators/simd_indicators/atr_simd.hpp"
 #include "indicators/simd_indicators/directional_bars.hpp"
 #include "indicators/simd_indicators/dm_simd.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
@@ -92,7 +93,7 @@ inline State state(const Lane<double>& l) {
 
 // A bar's lines from the lane's updated sums: the main lines, atr and tr.
 template <Lines L, class T>
-inline auto lines(const Lane<T>& s, const T& tr) {
+inline auto bar_lines(const Lane<T>& s, const T& tr) {
   const auto main = last<L>(s);
   if constexpr (L == Lines::Di) return std::array{main[0], main[1], s.m1 * s.atr, tr};
   else return std::array{main[0], s.m1 * s.atr, tr};
@@ -102,10 +103,13 @@ inline auto lines(const Lane<T>& s, const T& tr) {
 template <std::size_t K, Lines L>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states) {
-  lane_walk::walk<K, Lane>(dm_simd::series_taps<K, 3>(inputs), lane_walk::lines_of<K, kMain<L> + 2>(outputs), states,
-                           lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
-                             return lines<L>(s, s.step(x[0], x[1], x[2], s.t));
-                           });
+  const auto taps = dm_simd::series_taps<K, 3>(inputs);
+  const auto out = lane_walk::lines_of<K, kMain<L> + 2>(outputs);
+  fma_target::dispatch([&] {
+    lane_walk::walk<K, Lane>(taps, out, states, lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+      return bar_lines<L>(s, s.step(x[0], x[1], x[2], s.t));
+    });
+  });
 }
 
 // The same over option sets: each bar's true range and kept moves are taken
@@ -117,11 +121,14 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
   const Lane<double>& s0 = *states[0];
   const directional_bars::Bars bars(inputs[0], run, {s0.dm.prev_high, s0.dm.prev_low, s0.prev_close}, true);
   const std::array<const double*, 3> each{bars.tr(), bars.up(), bars.down()};
-  lane_walk::walk<K, Lane>(directional_bars::shared_taps<K, 3>(each), lane_walk::lines_of<K, kMain<L> + 2>(outputs),
-                           states, run, [](auto& s, const auto& x) {
-                             s.smooth(x[0], x[1], x[2], s.t);
-                             return lines<L>(s, x[0]);
-                           });
+  const auto taps = directional_bars::shared_taps<K, 3>(each);
+  const auto out = lane_walk::lines_of<K, kMain<L> + 2>(outputs);
+  fma_target::dispatch([&] {
+    lane_walk::walk<K, Lane>(taps, out, states, run, [](auto& s, const auto& x) {
+      s.smooth(x[0], x[1], x[2], s.t);
+      return bar_lines<L>(s, x[0]);
+    });
+  });
   for (Lane<double>* s : states) directional_bars::move_on(*s, bars.last());
 }
 
