@@ -6,7 +6,6 @@
 // one-series calculation.
 #include <array>
 #include <cstddef>
-#include <optional>
 
 #include "indicators/adxr.hpp"
 #include "indicators/simd_indicators/adx_simd.hpp"
@@ -48,11 +47,12 @@ template <std::size_t K, bool Shared, class Factors>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, road_train::LaneStates<State, K> states,
          Factors&& factors) {
   const std::size_t run = lane_walk::run_of<K>(outputs);
-  std::optional<directional_bars::Bars> bars;
+  // Over option sets the whole run's shared bars: the ring pass walks the run in one go.
+  directional_bars::Bars bars(Shared ? run : 0, true);
+  directional_bars::Previous last;
   if constexpr (Shared) {
     const indicators::di::State& d = states[0]->adx_state.dx_state;
-    bars.emplace(inputs[0], run,
-                 directional_bars::Previous{d.di_state.prev_high, d.di_state.prev_low, d.atr_state.prev_close}, true);
+    last = bars.fill(inputs[0], 0, run, {d.di_state.prev_high, d.di_state.prev_low, d.atr_state.prev_close});
   }
   ring_pass::Scratch scratch;
   ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
@@ -70,8 +70,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, r
     };
     auto r = gather<G>(lanes);
     if constexpr (Shared) {
-      const ring_pass::Taps<G, 3> taps{ring_pass::shared<G>(bars->tr()), ring_pass::shared<G>(bars->up()),
-                                       ring_pass::shared<G>(bars->down())};
+      const ring_pass::Taps<G, 3> taps{ring_pass::shared<G>(bars.tr()), ring_pass::shared<G>(bars.up()),
+                                       ring_pass::shared<G>(bars.down())};
       fma_target::dispatch([&] {
         r = rings.walk(r, taps, lines, [rate](auto& s, const std::array<T, 3>& x, const T& old) {
           return rate(s.smooth(x[0], x[1], x[2], s.t, s.m1), old);
@@ -92,9 +92,9 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, r
   if constexpr (Shared) {
     for (State* s : states) {
       indicators::di::State& d = s->adx_state.dx_state;
-      d.di_state.prev_high = bars->last().high;
-      d.di_state.prev_low = bars->last().low;
-      d.atr_state.prev_close = bars->last().close;
+      d.di_state.prev_high = last.high;
+      d.di_state.prev_low = last.low;
+      d.atr_state.prev_close = last.close;
     }
   }
 }

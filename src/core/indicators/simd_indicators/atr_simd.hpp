@@ -103,21 +103,24 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
 template <std::size_t K, Lines L>
 void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                  road_train::LaneStates<Lane<double>, K> states) {
-  const std::size_t run = lane_walk::run_of<K>(outputs);
   const double prev = states[0]->prev_close;
-  const directional_bars::Bars bars(inputs[0], run, {prev, prev, prev}, false);
+  const double* close = inputs[0][2].data();
   // atr reads the true range, natr the close too.
-  constexpr std::size_t N = L == Lines::Atr ? 1 : 2;
-  const std::array<const double*, 2> each{bars.tr(), inputs[0][2].data()};
-  const auto taps = directional_bars::shared_taps<K, N>(std::span(each).template first<N>());
-  const auto out = lane_walk::lines_of<K, kLines<L>>(outputs);
+  static constexpr std::size_t N = L == Lines::Atr ? 1 : 2;
+  directional_bars::Previous last;
   fma_target::dispatch([&] {
-    lane_walk::walk<K, Lane>(taps, out, states, run, [](auto& s, const auto& x) {
-      s.atr = ema::smooth(s.atr, s.carry, x[0], s.weight);
-      return bar_lines<L>(s, x[0], x[N - 1]);
-    });
+    last = directional_bars::in_blocks<K>(
+        inputs[0], {prev, prev, prev}, lane_walk::lines_of<K, kLines<L>>(outputs), lane_walk::run_of<K>(outputs),
+        false, [&](const directional_bars::Bars& bars, const auto& out, std::size_t from, std::size_t len) {
+          const std::array<const double*, 2> each{bars.tr(), close + from};
+          const auto taps = directional_bars::shared_taps<K, N>(std::span(each).template first<N>());
+          lane_walk::walk<K, Lane>(taps, out, states, len, [](auto& s, const auto& x) {
+            s.atr = ema::smooth(s.atr, s.carry, x[0], s.weight);
+            return bar_lines<L>(s, x[0], x[N - 1]);
+          });
+        });
   });
-  for (Lane<double>* s : states) s->prev_close = bars.last().close;
+  for (Lane<double>* s : states) s->prev_close = last.close;
 }
 
 }  // namespace orvik::indicators::simd_indicators::atr_simd

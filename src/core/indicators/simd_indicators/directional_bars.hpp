@@ -24,45 +24,65 @@ struct Previous {
   double high, low, close;
 };
 
-// The true range (and, with moves, the kept moves) of each bar of a run of
-// [high, low, close] series, after the bar `prev`.
+// The true range (and, with moves, the kept moves) of each bar of a stretch
+// of [high, low, close] series.
 class Bars {
  public:
-  Bars(road_train::InList in, std::size_t run, const Previous& prev, bool moves)
-      : tr_(run), up_(moves ? run : 0), down_(moves ? run : 0), last_(prev) {
-    if (run == 0) return;
-    const double* h = in[0].data();
-    const double* l = in[1].data();
-    const double* c = in[2].data();
-    // Bar 0 follows `prev`, bar t the series' bar t − 1: no value carried
+  explicit Bars(std::size_t capacity, bool moves) : tr_(capacity), up_(moves ? capacity : 0), down_(up_.size()) {}
+
+  // Bars from .. from + len − 1 (len at most the capacity), after the bar
+  // `prev`; returns the last of them.
+  Previous fill(road_train::InList in, std::size_t from, std::size_t len, const Previous& prev) {
+    if (len == 0) return prev;
+    const double* h = in[0].data() + from;
+    const double* l = in[1].data() + from;
+    const double* c = in[2].data() + from;
+    // Bar 0 follows `prev`, bar t the series' bar t − 1: no value is carried
     // from bar to bar, so the loops vectorise.
     tr_[0] = tr::true_range(h[0], l[0], prev.close);
-    for (std::size_t t = 1; t < run; ++t) tr_[t] = tr::true_range(h[t], l[t], c[t - 1]);
-    if (moves) {
+    for (std::size_t t = 1; t < len; ++t) tr_[t] = tr::true_range(h[t], l[t], c[t - 1]);
+    if (!up_.empty()) {
       double up = h[0] - prev.high, down = prev.low - l[0];
       dm::movement(up, down);
       up_[0] = up;
       down_[0] = down;
-      for (std::size_t t = 1; t < run; ++t) {
+      for (std::size_t t = 1; t < len; ++t) {
         double u = h[t] - h[t - 1], d = l[t - 1] - l[t];
         dm::movement(u, d);
         up_[t] = u;
         down_[t] = d;
       }
     }
-    last_ = {h[run - 1], l[run - 1], c[run - 1]};
+    return {h[len - 1], l[len - 1], c[len - 1]};
   }
 
   const double* tr() const { return tr_.data(); }
   const double* up() const { return up_.data(); }
   const double* down() const { return down_.data(); }
-  // The previous bar of every lane after the run.
-  const Previous& last() const { return last_; }
 
  private:
   std::vector<double> tr_, up_, down_;
-  Previous last_;
 };
+
+// A lane group's run in blocks: each block's bars are filled, then
+// walk(bars, lines, from, len) advances the lanes over them, `lines` at the
+// block's first cell. A block's shared values stay in cache while every
+// pair of lanes reads them. Returns the run's last bar.
+template <std::size_t K, std::size_t L, class Walk>
+Previous in_blocks(road_train::InList in, Previous prev, lane_walk::LineList<K, L> lines, std::size_t run, bool moves,
+                   Walk&& walk) {
+  constexpr std::size_t kBlock = 2048;
+  Bars bars(std::min(run, kBlock), moves);
+  for (std::size_t from = 0; from < run; from += kBlock) {
+    const std::size_t len = std::min(kBlock, run - from);
+    prev = bars.fill(in, from, len, prev);
+    walk(bars, lines, from, len);
+    for (auto& lane : lines)
+      for (double*& cell : lane)
+        if (cell != nullptr) cell += len;
+  }
+  return prev;
+}
 
 // A directional lane's previous bar after the run.
 template <class T>
