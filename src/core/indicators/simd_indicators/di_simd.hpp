@@ -117,21 +117,13 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
 template <std::size_t K, Lines L>
 void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                  road_train::LaneStates<Lane<double>, K> states) {
-  const Lane<double>& s0 = *states[0];
-  directional_bars::Previous last{s0.dm.prev_high, s0.dm.prev_low, s0.prev_close};
-  fma_target::dispatch([&] {
-    last = directional_bars::in_blocks<K>(
-        inputs[0], last, lane_walk::lines_of<K, kMain<L> + 2>(outputs), lane_walk::run_of<K>(outputs), true,
-        [&](const directional_bars::Bars& bars, const auto& out, std::size_t, std::size_t len) {
-          const std::array<const double*, 3> each{bars.tr(), bars.up(), bars.down()};
-          lane_walk::walk<K, Lane>(directional_bars::shared_taps<K, 3>(each), out, states, len,
-                                   [](auto& s, const auto& x) {
-                                     s.smooth(x[0], x[1], x[2], s.t);
-                                     return bar_lines<L>(s, x[0]);
-                                   });
-        });
-  });
-  for (Lane<double>* s : states) directional_bars::move_on(*s, last);
+  directional_bars::walk_moves<K, Lane>(
+      inputs[0], lane_walk::lines_of<K, kMain<L> + 2>(outputs), lane_walk::run_of<K>(outputs), states,
+      [](Lane<double>& l) -> indicators::di::Sums<double>& { return l; },
+      [](auto& s, const auto& x) {
+        s.smooth(x[0], x[1], x[2], s.t);
+        return bar_lines<L>(s, x[0]);
+      });
 }
 
 }  // namespace orvik::indicators::simd_indicators::di_simd

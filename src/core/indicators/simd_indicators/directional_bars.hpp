@@ -13,6 +13,7 @@
 
 #include "indicators/di.hpp"
 #include "indicators/dm.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/tr.hpp"
@@ -84,20 +85,36 @@ Previous in_blocks(road_train::InList in, Previous prev, lane_walk::LineList<K, 
   return prev;
 }
 
-// A directional lane's previous bar after the run.
-template <class T>
-void move_on(indicators::di::Sums<T>& s, const Previous& last) {
-  s.dm.prev_high = last.high;
-  s.dm.prev_low = last.low;
-  s.prev_close = last.close;
-}
-
 // The same N series in every lane's taps.
 template <std::size_t K, std::size_t N>
 lane_walk::TapList<K, N> shared_taps(std::span<const double* const, N> each) {
   lane_walk::TapList<K, N> t;
   for (auto& lane : t) std::copy(each.begin(), each.end(), lane.begin());
   return t;
+}
+
+// Walks a group of directional lanes (records holding a di::Sums, which
+// `sums` returns) over option sets: each bar's [tr, up, down] taken once for
+// the group, then step(lane, those) as the lane walk's step. Every lane's
+// previous bar moves on to the run's last.
+template <std::size_t K, template <class> class R, std::size_t L, class SumsOf, class Step>
+void walk_moves(road_train::InList in, const lane_walk::LineList<K, L>& lines, std::size_t run,
+                road_train::LaneStates<R<double>, K> states, SumsOf&& sums, Step&& step) {
+  const indicators::di::Sums<double>& first = sums(*states[0]);
+  Previous last{first.dm.prev_high, first.dm.prev_low, first.prev_close};
+  fma_target::dispatch([&] {
+    const auto block = [&](const Bars& bars, const auto& out, std::size_t, std::size_t len) {
+      const std::array<const double*, 3> each{bars.tr(), bars.up(), bars.down()};
+      lane_walk::walk<K, R>(shared_taps<K, 3>(each), out, states, len, step);
+    };
+    last = in_blocks<K>(in, last, lines, run, true, block);
+  });
+  for (R<double>* lane : states) {
+    indicators::di::Sums<double>& s = sums(*lane);
+    s.dm.prev_high = last.high;
+    s.dm.prev_low = last.low;
+    s.prev_close = last.close;
+  }
 }
 
 }  // namespace orvik::indicators::simd_indicators::directional_bars
