@@ -1,10 +1,10 @@
 #pragma once
 // What the lanes of atr, natr, di, dx, adx and adxr share over option sets:
 // every lane stands at the same bar of one series, so a bar's true range and
-// kept directional moves are the same in every lane. They are taken once per
-// run for the group, by the one-series functions (tr::true_range,
-// dm::movement), and each lane only smooths them in: the bits its own step
-// would have computed.
+// kept directional moves are the same in every lane. They are taken once for
+// the group, a block of bars at a time, by the one-series functions
+// (tr::true_range, dm::movement), and each lane only smooths them in: the
+// bits its own step would have computed.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -38,8 +38,7 @@ class Bars {
     const double* h = in[0].data() + from;
     const double* l = in[1].data() + from;
     const double* c = in[2].data() + from;
-    // Bar 0 follows `prev`, bar t the series' bar t − 1: no value is carried
-    // from bar to bar, so the loops vectorise.
+    // Bar 0 follows `prev`, bar t the series' bar t − 1.
     tr_[0] = tr::true_range(h[0], l[0], prev.close);
     for (std::size_t t = 1; t < len; ++t) tr_[t] = tr::true_range(h[t], l[t], c[t - 1]);
     if (!up_.empty()) {
