@@ -1,8 +1,10 @@
 // Directional movement family (dm, di, dx): the worked values, Wilder's
 // clearing rule with its NaN cases, the fused updates and the factor pair,
 // the optional lines, the error order of every form (NaN periods refused),
-// the lanes against the one-series path on awkward bars, the lane states'
-// gather and scatter, and the saved-state texts.
+// the lanes against the one-series path on awkward bars (and, for every
+// indicator whose option sets share each bar's true range and moves, across
+// the blocks those are taken in), the lane states' gather and scatter, and
+// the saved-state texts.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,15 +15,23 @@
 #include <string>
 #include <vector>
 
+#include "indicators/adx.hpp"
+#include "indicators/adxr.hpp"
+#include "indicators/atr.hpp"
 #include "indicators/di.hpp"
 #include "indicators/dm.hpp"
 #include "indicators/dx.hpp"
+#include "indicators/natr.hpp"
 #include "indicators/simd_indicators/by_asset/di.hpp"
 #include "indicators/simd_indicators/by_asset/dm.hpp"
 #include "indicators/simd_indicators/by_asset/dx.hpp"
+#include "indicators/simd_indicators/by_option/adx.hpp"
+#include "indicators/simd_indicators/by_option/adxr.hpp"
+#include "indicators/simd_indicators/by_option/atr.hpp"
 #include "indicators/simd_indicators/by_option/di.hpp"
 #include "indicators/simd_indicators/by_option/dm.hpp"
 #include "indicators/simd_indicators/by_option/dx.hpp"
+#include "indicators/simd_indicators/by_option/natr.hpp"
 #include "indicators/simd_indicators/di_simd.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
@@ -347,6 +357,45 @@ TEST(Directional, LanesEqualOneSeriesOnAwkwardBars) {
   }
   EXPECT_EQ(sdi->outputs[0][0].size(), assets[1].high.size() - 14);
   EXPECT_EQ(sdi->outputs[1][0].size(), assets[1].high.size() - 5);
+}
+
+// Over option sets the bars' true ranges and kept moves are taken once for
+// the group, a block of bars at a time. Sets that join at their own warm-ups
+// cut the run; awkward bars sit at and around the block edges. Every set of
+// atr, natr, di, dx, adx and adxr still equals its one-series call.
+TEST(Directional, SharedBarsOfOptionSetsAcrossBlocks) {
+  Bars b = gap_bars(4700, 77);
+  for (std::size_t at : {2047u, 2048u, 2049u, 2063u, 4110u}) b.high[at] = NaN;
+  std::swap(b.high[2060], b.low[2060]);
+  b.close[2070] = NaN;
+  b.low[4113] = b.low[4114] = -Inf;
+  std::array<std::array<double, 1>, 8> sets;
+  const double periods[8] = {2.0, 14.0, 3.0, 40.5, 7.0, 2.0, 600.0, 9.0};
+  for (std::size_t i = 0; i < 8; ++i) sets[i] = {periods[i]};
+  const std::array<bool, 4> all{true, true, true, true};
+  const std::span<const bool> f(all);
+  const auto in = b.hlc();
+  auto satr = io::atr::indicator_by_options<8>(in, sets, f.first(1));
+  auto snatr = io::natr::indicator_by_options<8>(in, sets, f.first(2));
+  auto sdi = io::di::indicator_by_options<8>(in, sets, f.first(2));
+  auto sdx = io::dx::indicator_by_options<8>(in, sets, f.first(2));
+  auto sadx = io::adx::indicator_by_options<8>(in, sets, f.first(3));
+  auto sadxr = io::adxr::indicator_by_options<8>(in, sets, f);
+  ASSERT_TRUE(satr && snatr && sdi && sdx && sadx && sadxr);
+  const auto same = [](const auto& lanes, std::size_t i, const auto& one, const std::string& what) {
+    ASSERT_EQ(lanes->outputs[i].size(), one->outputs.size()) << what;
+    for (std::size_t k = 0; k < one->outputs.size(); ++k) expect_same(lanes->outputs[i][k], one->outputs[k], what);
+    EXPECT_EQ(json::to_json(lanes->states[i]), json::to_json(one->state)) << what;
+  };
+  for (std::size_t i = 0; i < 8; ++i) {
+    SCOPED_TRACE(periods[i]);
+    same(satr, i, indicators::atr::indicator(in, sets[i], f.first(1)), "atr");
+    same(snatr, i, indicators::natr::indicator(in, sets[i], f.first(2)), "natr");
+    same(sdi, i, di::indicator(in, sets[i], f.first(2)), "di");
+    same(sdx, i, dx::indicator(in, sets[i], f.first(2)), "dx");
+    same(sadx, i, indicators::adx::indicator(in, sets[i], f.first(3)), "adx");
+    same(sadxr, i, indicators::adxr::indicator(in, sets[i], f), "adxr");
+  }
 }
 
 TEST(Directional, LaneStateGatherThenScatterIsIdentity) {

@@ -31,11 +31,22 @@ struct Sums {
   di::Sums<T> dx;
   T adx;
 
-  // The directional step, then adx = fma(adx, t, m1 × DX) with the product
-  // rounded first.
-  Bar<T> step(const T& high, const T& low, const T& close, const T& t, const T& m1) {
+  // One bar: the directional step, then adx = fma(adx, t, m1 × DX) with the
+  // product rounded first. Inlined: a lane pass that calls it passes the
+  // pair's sums through memory every bar.
+  [[gnu::always_inline]] Bar<T> step(const T& high, const T& low, const T& close, const T& t, const T& m1) {
+    return average(dx.step(high, low, close, t), t, m1);
+  }
+
+  // The same from the bar's true range and kept moves (di::Sums::smooth).
+  [[gnu::always_inline]] Bar<T> smooth(const T& tr, const T& up, const T& down, const T& t, const T& m1) {
+    dx.smooth(tr, up, down, t);
+    return average(tr, t, m1);
+  }
+
+  // The bar's DX from the updated sums, smoothed into the average.
+  [[gnu::always_inline]] Bar<T> average(const T& tr, const T& t, const T& m1) {
     using simd_indicators::fma;
-    const T tr = dx.step(high, low, close, t);
     const T x = dx::index(dx);
     adx = fma(adx, t, m1 * x);
     return {adx, x, m1 * dx.atr, tr};

@@ -21,8 +21,11 @@ using Multipliers = adx::Multipliers;
 using Ring = ring_buffer::single_buffer::generic_buffer::Buffer<double>;
 
 // (old + a) × 0.5: the rating of a bar whose ADX is a, old being the ADX of
-// p − 1 bars earlier.
-inline double rating(double old, double a) { return (old + a) * 0.5; }
+// p − 1 bars earlier (over doubles and lanes alike).
+template <class T>
+inline T rating(const T& old, const T& a) {
+  return (old + a) * 0.5;
+}
 
 struct State {
   adx::State adx_state;

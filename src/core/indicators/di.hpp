@@ -34,13 +34,20 @@ struct Sums {
   dm::Sums<T> dm;
   T atr, prev_close;  // smoothed true-range sum (not an average); previous close
 
-  // One bar: the true range and both moves smoothed in by fma(sum, t, x);
-  // returns the bar's true range.
-  T step(const T& high, const T& low, const T& close, const T& t) {
+  // A bar's true range and kept moves smoothed in by fma(sum, t, x). Over
+  // option sets these depend on the bars alone, so lanes on one series take
+  // them once for all.
+  void smooth(const T& tr, const T& up, const T& down, const T& t) {
     using simd_indicators::fma;
-    const T tr = tr::true_range(high, low, prev_close);
     atr = fma(atr, t, tr);
-    dm.step(high, low, t);
+    dm.smooth(up, down, t);
+  }
+
+  // One bar; returns its true range.
+  T step(const T& high, const T& low, const T& close, const T& t) {
+    const T tr = tr::true_range(high, low, prev_close);
+    const auto [up, down] = dm.moves(high, low);
+    smooth(tr, up, down, t);
     prev_close = close;
     return tr;
   }

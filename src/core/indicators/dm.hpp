@@ -50,12 +50,17 @@ struct Sums {
     return {up, down};
   }
 
-  // One bar: the bar's moves smoothed in with fma(sum, t, move).
-  void step(const T& high, const T& low, const T& t) {
+  // A bar's kept moves smoothed in with fma(sum, t, move).
+  void smooth(const T& up, const T& down, const T& t) {
     using simd_indicators::fma;
-    const auto [up, down] = moves(high, low);
     dmup = fma(dmup, t, up);
     dmdown = fma(dmdown, t, down);
+  }
+
+  // One bar: its moves, then smoothed in.
+  void step(const T& high, const T& low, const T& t) {
+    const auto [up, down] = moves(high, low);
+    smooth(up, down, t);
   }
 };
 

@@ -12,6 +12,8 @@
 #include "fault.hpp"
 #include "indicators/atr.hpp"
 #include "indicators/natr.hpp"
+#include "indicators/simd_indicators/directional_bars.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
@@ -68,22 +70,57 @@ inline Lane<double> lane(const State& s, const indicators::atr::Multipliers& m) 
 }
 inline State state(const Lane<double>& l) { return {l.atr, l.prev_close}; }
 
-// One run of a group: inputs [high, low, close]; each lane's lines where its
-// windows are not empty (an unselected line is empty in every lane).
+// A bar's lines from the lane's updated average: [atr, tr] or [natr, atr, tr].
+template <Lines L, class T>
+inline auto bar_lines(const Lane<T>& s, const T& tr, const T& close) {
+  if constexpr (L == Lines::Atr) return std::array{s.atr, tr};
+  else return std::array{indicators::natr::normalise(s.atr, close), s.atr, tr};
+}
+
+template <Lines L>
+inline constexpr std::size_t kLines = L == Lines::Atr ? 2 : 3;
+
+// One run of a group over assets: inputs [high, low, close]; each lane's
+// lines where its windows are not empty (an unselected line is empty in
+// every lane).
 template <std::size_t K, Lines L>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states) {
-  constexpr std::size_t kLines = L == Lines::Atr ? 2 : 3;
   const auto taps = lane_walk::taps_of<K, 3>(inputs, [](std::size_t, std::size_t i, road_train::InList in) {
     return in[i].data();
   });
-  lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, kLines>(outputs), states, lane_walk::run_of<K>(outputs),
-                           [](auto& s, const auto& x) {
-                             const auto tr =
-                                 indicators::atr::step(s.atr, s.prev_close, x[0], x[1], x[2], s.carry, s.weight);
-                             if constexpr (L == Lines::Atr) return std::array{s.atr, tr};
-                             else return std::array{indicators::natr::normalise(s.atr, x[2]), s.atr, tr};
-                           });
+  const auto out = lane_walk::lines_of<K, kLines<L>>(outputs);
+  fma_target::dispatch([&] {
+    lane_walk::walk<K, Lane>(taps, out, states, lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+      const auto tr = indicators::atr::step(s.atr, s.prev_close, x[0], x[1], x[2], s.carry, s.weight);
+      return bar_lines<L>(s, tr, x[2]);
+    });
+  });
+}
+
+// The same over option sets: each bar's true range is taken once for the
+// group (directional_bars.hpp); the lanes only smooth it in as atr::step does.
+template <std::size_t K, Lines L>
+void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                 road_train::LaneStates<Lane<double>, K> states) {
+  const double prev = states[0]->prev_close;
+  const double* close = inputs[0][2].data();
+  // atr reads the true range, natr the close too.
+  static constexpr std::size_t N = L == Lines::Atr ? 1 : 2;
+  directional_bars::Previous last;
+  fma_target::dispatch([&] {
+    last = directional_bars::in_blocks<K>(
+        inputs[0], {prev, prev, prev}, lane_walk::lines_of<K, kLines<L>>(outputs), lane_walk::run_of<K>(outputs),
+        false, [&](const directional_bars::Bars& bars, const auto& out, std::size_t from, std::size_t len) {
+          const std::array<const double*, 2> each{bars.tr(), close + from};
+          const auto taps = directional_bars::shared_taps<K, N>(std::span(each).template first<N>());
+          lane_walk::walk<K, Lane>(taps, out, states, len, [](auto& s, const auto& x) {
+            s.atr = ema::smooth(s.atr, s.carry, x[0], s.weight);
+            return bar_lines<L>(s, x[0], x[N - 1]);
+          });
+        });
+  });
+  for (Lane<double>* s : states) s->prev_close = last.close;
 }
 
 }  // namespace orvik::indicators::simd_indicators::atr_simd

@@ -1,8 +1,9 @@
 #pragma once
 // The lanes of di and dx: each lane runs di::Sums::step, the one-series step
-// itself, so every lane's values and final state are bit for bit those of
-// the one-series calculation, NaN and inverted bars included. Also K di
-// states side by side, which adxr's ring kernel builds on.
+// itself (over option sets its second half, di::Sums::smooth, on the bars'
+// shared true ranges and moves), so every lane's values and final state are
+// bit for bit those of the one-series calculation, NaN and inverted bars
+// included. Also K di states side by side.
 #include <array>
 #include <cstddef>
 #include <span>
@@ -12,7 +13,9 @@
 #include "indicators/di.hpp"
 #include "indicators/dx.hpp"
 #include "indicators/simd_indicators/atr_simd.hpp"
+#include "indicators/simd_indicators/directional_bars.hpp"
 #include "indicators/simd_indicators/dm_simd.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
@@ -88,18 +91,39 @@ inline State state(const Lane<double>& l) {
   return s;
 }
 
-// One run of a lane group: the main lines, atr and tr.
+// A bar's lines from the lane's updated sums: the main lines, atr and tr.
+template <Lines L, class T>
+inline auto bar_lines(const Lane<T>& s, const T& tr) {
+  const auto main = last<L>(s);
+  if constexpr (L == Lines::Di) return std::array{main[0], main[1], s.m1 * s.atr, tr};
+  else return std::array{main[0], s.m1 * s.atr, tr};
+}
+
+// One run of a lane group over assets.
 template <std::size_t K, Lines L>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states) {
-  constexpr std::size_t M = kMain<L>;
-  lane_walk::walk<K, Lane>(dm_simd::series_taps<K, 3>(inputs), lane_walk::lines_of<K, M + 2>(outputs), states,
-                           lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
-                             const auto tr = s.step(x[0], x[1], x[2], s.t);
-                             const auto main = last<L>(s);
-                             if constexpr (L == Lines::Di) return std::array{main[0], main[1], s.m1 * s.atr, tr};
-                             else return std::array{main[0], s.m1 * s.atr, tr};
-                           });
+  const auto taps = dm_simd::series_taps<K, 3>(inputs);
+  const auto out = lane_walk::lines_of<K, kMain<L> + 2>(outputs);
+  fma_target::dispatch([&] {
+    lane_walk::walk<K, Lane>(taps, out, states, lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+      return bar_lines<L>(s, s.step(x[0], x[1], x[2], s.t));
+    });
+  });
+}
+
+// The same over option sets: each bar's true range and kept moves are taken
+// once for the group (directional_bars.hpp); the lanes only smooth them in.
+template <std::size_t K, Lines L>
+void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                 road_train::LaneStates<Lane<double>, K> states) {
+  directional_bars::walk_moves<K, Lane>(
+      inputs[0], lane_walk::lines_of<K, kMain<L> + 2>(outputs), lane_walk::run_of<K>(outputs), states,
+      [](Lane<double>& l) -> indicators::di::Sums<double>& { return l; },
+      [](auto& s, const auto& x) {
+        s.smooth(x[0], x[1], x[2], s.t);
+        return bar_lines<L>(s, x[0]);
+      });
 }
 
 }  // namespace orvik::indicators::simd_indicators::di_simd

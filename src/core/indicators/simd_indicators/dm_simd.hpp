@@ -2,8 +2,7 @@
 // The dm lanes (the core's sums and the lane's factor, walked by the
 // one-series step dm::Sums::step itself, so every lane's values and final
 // state are bit for bit those of the one-series calculation, NaN moves
-// included), and the K-wide dm states and lane loop that adxr's ring kernel
-// builds on.
+// included), K dm states side by side, and the taps of the family's lanes.
 #include <array>
 #include <cstddef>
 #include <span>
@@ -12,7 +11,6 @@
 #include "fault.hpp"
 #include "indicators/di.hpp"
 #include "indicators/dm.hpp"
-#include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
@@ -20,7 +18,6 @@
 namespace orvik::indicators::simd_indicators::dm_simd {
 
 using State = indicators::dm::State;
-using ema_simd::Input;
 
 template <std::size_t K>
 struct SimdState : indicators::dm::Sums<Lanes<K>> {
@@ -45,33 +42,6 @@ struct SimdState : indicators::dm::Sums<Lanes<K>> {
     }
   }
 };
-
-// Runs `step(bar) -> std::array<Lanes<K>, Lines>` over the run, the length of
-// lane 0's first output window; `bar` holds the I input series at that bar,
-// each lane's own (PerLane) or lane 0's in every lane (Shared). Line k of
-// lane j is written only where that lane's window is not empty.
-template <std::size_t K, std::size_t I, std::size_t Lines, Input In, class Step>
-void series_loop(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, Step&& step) {
-  const std::size_t bars = outputs[0][0].size();
-  std::array<std::array<const double*, K>, I> in{};
-  std::array<std::array<double*, K>, Lines> out{};
-  for (std::size_t j = 0; j < K; ++j) {
-    ORVIK_ASSERT(inputs[In == Input::Shared ? 0 : j].size() >= I, "lane without its input windows");
-    for (std::size_t s = 0; s < I; ++s) in[s][j] = inputs[In == Input::Shared ? 0 : j][s].data();
-    for (std::size_t k = 0; k < Lines; ++k) out[k][j] = outputs[j][k].empty() ? nullptr : outputs[j][k].data();
-  }
-  for (std::size_t t = 0; t < bars; ++t) {
-    std::array<Lanes<K>, I> bar;
-    for (std::size_t s = 0; s < I; ++s) {
-      if constexpr (In == Input::Shared) bar[s] = Lanes<K>::splat(in[s][0][t]);
-      else bar[s] = Lanes<K>::gather([&](std::size_t j) { return in[s][j][t]; });
-    }
-    const std::array<Lanes<K>, Lines> v = step(bar);
-    for (std::size_t k = 0; k < Lines; ++k)
-      for (std::size_t j = 0; j < K; ++j)
-        if (out[k][j] != nullptr) out[k][j][t] = v[k][j];
-  }
-}
 
 // A dm lane: the core's sums and the lane's t.
 template <class T>

@@ -15,8 +15,7 @@ struct Driver {
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<core::State, K> states,
                 road_train::LaneParams<road_train::NoParams, K>) const {
-    adxr_simd::Kernel::run<K, ema_simd::Input::PerLane>(in, out, states, Lanes<K>::splat(multipliers.first),
-                                                        Lanes<K>::splat(multipliers.second));
+    adxr_simd::run<K, false>(in, out, states, [this](std::size_t) { return multipliers; });
   }
 };
 

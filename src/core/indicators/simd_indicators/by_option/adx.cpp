@@ -13,7 +13,7 @@ struct Driver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<ema_simd::Params, K>) const {
-    adx_simd::run<K>(in, out, states);
+    adx_simd::run_options<K>(in, out, states);
   }
 };
 

@@ -14,8 +14,7 @@ struct Driver {
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<core::State, K> states,
                 road_train::LaneParams<ema_simd::Params, K> params) const {
-    const auto [t, m1] = ema_simd::multiplier_lanes(params);
-    adxr_simd::Kernel::run<K, ema_simd::Input::Shared>(in, out, states, t, m1);
+    adxr_simd::run<K, true>(in, out, states, [params](std::size_t j) { return params[j]->multipliers; });
   }
 };
 

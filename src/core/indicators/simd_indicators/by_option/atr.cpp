@@ -13,7 +13,7 @@ struct Driver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<std::uint64_t, K>) const {
-    atr_simd::run<K, atr_simd::Lines::Atr>(in, out, states);
+    atr_simd::run_options<K, atr_simd::Lines::Atr>(in, out, states);
   }
 };
 

@@ -13,7 +13,7 @@ struct Driver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<std::uint64_t, K>) const {
-    di_simd::run<K, di_simd::Lines::Di>(in, out, states);
+    di_simd::run_options<K, di_simd::Lines::Di>(in, out, states);
   }
 };
 
