@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "indicators/hma.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/ring_pass.hpp"
 
 namespace orvik::indicators::simd_indicators::hma_simd {
@@ -43,7 +44,9 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const std::size_t bars = outputs[0][0].size();
   if (bars == 0) return;
   ring_pass::Scratch scratch;
-  ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
+  // Two fused multiply-adds a bar: compiled for the processor's instruction
+  // where the build level has none.
+  fma_target::dispatch([&] { ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
     using T = ring_pass::Pass<G>;
     const auto of = [&](auto get) { return ring_pass::gather<G>(j, get); };
     const auto c = [&](double hma::Constants<double>::* f) {
@@ -82,7 +85,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
       r.weighted_sumsqrt = ring_pass::lane<G>(s.wss, g);
       r.sumsqrt = ring_pass::lane<G>(s.ss, g);
     }
-  });
+  }); });
 }
 
 }  // namespace orvik::indicators::simd_indicators::hma_simd
