@@ -44,9 +44,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const std::size_t bars = outputs[0][0].size();
   if (bars == 0) return;
   ring_pass::Scratch scratch;
-  // Two fused multiply-adds a bar: compiled for the processor's instruction
-  // where the build level has none.
-  fma_target::dispatch([&] { ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
+  const auto pass = [&]<std::size_t G>(std::size_t j) {
     using T = ring_pass::Pass<G>;
     const auto of = [&](auto get) { return ring_pass::gather<G>(j, get); };
     const auto c = [&](double hma::Constants<double>::* f) {
@@ -85,7 +83,10 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
       r.weighted_sumsqrt = ring_pass::lane<G>(s.wss, g);
       r.sumsqrt = ring_pass::lane<G>(s.ss, g);
     }
-  }); });
+  };
+  // Two fused multiply-adds a bar: compiled for the processor's instruction
+  // where the build level has none.
+  fma_target::dispatch([&] { ring_pass::each_pass<K>(pass); });
 }
 
 }  // namespace orvik::indicators::simd_indicators::hma_simd
