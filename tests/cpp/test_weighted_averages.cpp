@@ -17,8 +17,6 @@
 #include "indicators/simd_indicators/by_asset/wma.hpp"
 #include "indicators/simd_indicators/by_option/hma.hpp"
 #include "indicators/simd_indicators/by_option/wma.hpp"
-#include "indicators/simd_indicators/hma_simd/assets.hpp"
-#include "indicators/simd_indicators/hma_simd/options.hpp"
 #include "indicators/wma.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
@@ -315,37 +313,19 @@ TEST(HmaLanes, FusedRoundingIsTheLanesOwn) {
   EXPECT_FALSE(identical_bits(assets->outputs[0][0], one->outputs[0]));
 }
 
-hma::State seeded(const Series& x, std::uint64_t period, std::size_t bars) {
-  auto r = hma::indicator(in(Series(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(bars))),
-                          {static_cast<double>(period)});
-  return r->state.state;
-}
-
-TEST(HmaSimd, PackingPutsRingsInOrderOfAge) {
-  const Series x = walk(80, 3);
-  // Period 16: rings of 4 slots, standing at different positions.
-  std::array<hma::State, 4> states{seeded(x, 16, 21), seeded(x, 16, 22), seeded(x, 16, 23), seeded(x, 16, 24)};
-  const std::array<hma::State, 4> before = states;
-  std::array<hma::State*, 4> refs{&states[0], &states[1], &states[2], &states[3]};
-  auto packed = simd::hma_simd::assets::SimdState<4>::make(refs);
-  EXPECT_EQ(packed.prev_diff.index, 0u);
-  EXPECT_EQ(packed.prev_diff.prev_idx, 3u);
-  packed.write_states(refs);
+// Over option sets each lane keeps its own ring, capacity and positions: with
+// s a power of two (2, 4, 4, 8) its whole saved state is the one-series state.
+TEST(HmaLanes, OptionSetLanesLeaveTheOneSeriesState) {
+  const Series x = walk(90, 3);
+  const std::array<std::array<double, 1>, 4> sets{{{4.0}, {16.0}, {24.0}, {64.0}}};
+  auto all = simd::by_option::hma::indicator_by_options<4>(in(x), sets);
+  ASSERT_TRUE(all);
   for (std::size_t k = 0; k < 4; ++k) {
-    EXPECT_EQ(states[k].prev_diff.vals, before[k].prev_diff.to_ordered_vec()) << k;
-    EXPECT_EQ(states[k].prev_diff.index, 0u);
-    EXPECT_EQ(states[k].prev_diff.prev_idx, 3u);
-    EXPECT_EQ(states[k].prev_diff.count, 4u);
-    EXPECT_EQ(states[k].weighted_sumsqrt, before[k].weighted_sumsqrt);
+    auto one = hma::indicator(in(x), sets[k]);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(orvik::json::to_json(all->states[k]), orvik::json::to_json(one->state)) << sets[k][0];
+    EXPECT_TRUE(identical_bits(all->outputs[k][0], one->outputs[0])) << sets[k][0];
   }
-
-  // The per-set form keeps each lane's own ring, capacity and positions.
-  std::array<hma::State, 4> sets{seeded(x, 4, 10), seeded(x, 9, 14), seeded(x, 16, 23), seeded(x, 25, 31)};
-  const std::array<hma::State, 4> sets_before = sets;
-  std::array<hma::State*, 4> set_refs{&sets[0], &sets[1], &sets[2], &sets[3]};
-  simd::hma_simd::options::SimdState<4>::make(set_refs).write_states(set_refs);
-  for (std::size_t k = 0; k < 4; ++k)
-    EXPECT_EQ(orvik::json::to_json(sets[k]), orvik::json::to_json(sets_before[k])) << k;
 }
 
 TEST(HmaLanes, RingAfterAMultiAssetRunIsRotatedNotReordered) {

@@ -74,20 +74,26 @@ struct Constants {
   }
 };
 
-// One bar over anything shaped like State (lanes included): both inner
-// windows take the weighted-average step, the difference enters the outer
-// sums and the ring, and the outer sums are brought back to their between-bar
-// meaning. `push(d)` stores the difference in the ring and returns the value
-// now at `index`, the oldest one.
+template <class T>
+struct Hull {
+  T output;
+  T difference;  // the value the ring takes in
+};
+
+// One bar over anything shaped like State (lanes included) but for the
+// oldest difference leaving the outer sum: both inner windows take the
+// weighted-average step, the difference enters the outer sums, and the
+// weighted sum is brought back to its between-bar meaning. The lanes read
+// the oldest difference only at the next bar and subtract it there.
 //
 // Fused is the lanes' rounding: d = fma(a2, 2, -a1), equal to (a2 + a2) - a1
 // whenever a2 + a2 is finite, and wss = fma(d, s, wss), rounded once where
 // the one-series path rounds the product and then the sum. The second is the
 // only place the lanes may differ, in the last bits (never when s is a power
 // of two, where d * s is exact).
-template <bool Fused, class W, class T, class Push>
-inline T hull_step(W& state1, W& state2, T& wss, T& ss, const T& y, const T& y_p, const T& y_p2,
-                   const Constants<T>& c, Push&& push) {
+template <bool Fused, class W, class T>
+inline Hull<T> hull_enter(W& state1, W& state2, T& wss, T& ss, const T& y, const T& y_p, const T& y_p2,
+                          const Constants<T>& c) {
   using simd_indicators::fma;
   const T a1 = wma::cycle_wma(state1, y, y_p, c.divisor1, c.weight1);
   const T a2 = wma::cycle_wma(state2, y, y_p2, c.divisor2, c.weight2);
@@ -100,11 +106,19 @@ inline T hull_step(W& state1, W& state2, T& wss, T& ss, const T& y, const T& y_p
     wss = wss + d * c.s;
   }
   ss = ss + d;
-  const T oldest = push(d);
   const T output = wss / c.ds;
   wss = wss - ss;
-  ss = ss - oldest;
-  return output;
+  return {output, d};
+}
+
+// The whole bar: `push(d)` stores the difference in the ring and returns the
+// value now at `index`, the oldest one, which leaves the outer sum.
+template <bool Fused, class W, class T, class Push>
+inline T hull_step(W& state1, W& state2, T& wss, T& ss, const T& y, const T& y_p, const T& y_p2,
+                   const Constants<T>& c, Push&& push) {
+  const Hull<T> h = hull_enter<Fused>(state1, state2, wss, ss, y, y_p, y_p2, c);
+  ss = ss - push(h.difference);
+  return h.output;
 }
 
 struct IndicatorState {

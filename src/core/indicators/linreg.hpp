@@ -6,6 +6,7 @@
 // the same sums and advance them with the same step, written once here over
 // doubles and lane vectors; what differs between the three is a small
 // description of their lines (LinregLines, tsf::TsfLines, fosc::FoscLines).
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -155,12 +156,26 @@ void cycle(std::span<const double> values, typename L::RunningState& s, std::uin
     ORVIK_ASSERT(line.empty() || line.size() >= bars, "regression output line shorter than its bars");
   const double w = static_cast<double>(p);
   const double w1 = static_cast<double>(p + 1);
-  const std::span<const double> newest = values.subspan(p - 1);
-  for (std::size_t i = 0; i < bars; ++i) {
-    const std::array<double, L::outputs> v = L::template bar<false>(s, newest[i], values[i], w, w1);
-    for (std::size_t k = 0; k < L::outputs; ++k)
-      if (!lines[k].empty()) lines[k][i] = v[k];
-  }
+  std::array<double*, L::outputs> out;
+  for (std::size_t k = 0; k < L::outputs; ++k) out[k] = lines[k].empty() ? nullptr : lines[k].data();
+  // The state, the pointers and the bar count go by value: through references
+  // every output store might alias them, and the sums would make a round trip
+  // through memory on every bar. Which lines are written is decided once.
+  const auto pass = [w, w1, bars]<bool Every>(typename L::RunningState r, const double* newest, const double* oldest,
+                                                const std::array<double*, L::outputs> dst) {
+    for (std::size_t i = 0; i < bars; ++i) {
+      const std::array<double, L::outputs> v = L::template bar<false>(r, newest[i], oldest[i], w, w1);
+#pragma GCC unroll 8
+      for (std::size_t k = 0; k < L::outputs; ++k)
+        if (Every || dst[k] != nullptr) dst[k][i] = v[k];
+    }
+    return r;
+  };
+  const double* newest = values.data() + (p - 1);
+  if (std::ranges::none_of(out, [](const double* o) { return o == nullptr; }))
+    s = pass.template operator()<true>(s, newest, values.data(), out);
+  else
+    s = pass.template operator()<false>(s, newest, values.data(), out);
 }
 
 template <class L>

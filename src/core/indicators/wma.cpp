@@ -25,11 +25,22 @@ Multipliers multipliers(std::uint64_t period) {
 void run(State& state, std::span<const double> window, std::uint64_t period, const Multipliers& multipliers,
          std::span<double> wma, std::span<double> sma) {
   const auto [inv, divisor, weight] = multipliers;
-  const std::span<const double> newest = window.subspan(period);
-  for (std::size_t i = 0; i < wma.size(); ++i) {
-    wma[i] = cycle_wma(state, newest[i], window[i], divisor, weight);
-    if (!sma.empty()) sma[i] = inv * state.sum;
+  const double* newest = window.data() + period;
+  const double* oldest = window.data();
+  double* average = wma.data();
+  double* mean = sma.empty() ? nullptr : sma.data();
+  // The sums in a local: through the reference every output store might alias
+  // them, and they would make a round trip through memory on every bar.
+  State s = state;
+  if (mean != nullptr) {
+    for (std::size_t i = 0; i < wma.size(); ++i) {
+      average[i] = cycle_wma(s, newest[i], oldest[i], divisor, weight);
+      mean[i] = inv * s.sum;
+    }
+  } else {
+    for (std::size_t i = 0; i < wma.size(); ++i) average[i] = cycle_wma(s, newest[i], oldest[i], divisor, weight);
   }
+  state = s;
 }
 
 IndicatorState IndicatorState::make(std::span<const double> series, const Multipliers& multipliers,

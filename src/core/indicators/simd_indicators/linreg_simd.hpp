@@ -12,6 +12,7 @@
 
 #include "indicators/fosc.hpp"
 #include "indicators/linreg.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 
 namespace orvik::indicators::simd_indicators::linreg_simd {
@@ -80,9 +81,14 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = lane_walk::taps_of<K, 2>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
     return in[0].data() + (i == 0 ? period(j) : 1);  // entering, leaving
   });
-  lane_walk::walk<K, RecordOf<typename L::RunningState>::template type>(
-      taps, lane_walk::lines_of<K, L::outputs>(outputs), states, lane_walk::run_of<K>(outputs),
-      [](auto& s, const auto& x) { return L::template bar<true>(s, x[0], x[1], s.w, s.w1); });
+  const auto lines = lane_walk::lines_of<K, L::outputs>(outputs);
+  // Four or five fused multiply-adds a bar: compiled for the processor's
+  // instruction where the build level has none.
+  fma_target::dispatch([&] {
+    lane_walk::walk<K, RecordOf<typename L::RunningState>::template type>(
+        taps, lines, states, lane_walk::run_of<K>(outputs),
+        [](auto& s, const auto& x) { return L::template bar<true>(s, x[0], x[1], s.w, s.w1); });
+  });
 }
 
 // Which lines a call writes: the main line, and each optional line its flag selects.

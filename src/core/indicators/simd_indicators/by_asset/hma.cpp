@@ -2,43 +2,33 @@
 
 #include "common.hpp"
 #include "indicators/simd_indicators/frames.hpp"
-#include "indicators/simd_indicators/hma_simd/assets.hpp"
+#include "indicators/simd_indicators/hma_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::hma {
 
 namespace core = indicators::hma;
 using types::IndicatorError;
+using ring_buffer::single_buffer::generic_buffer::Buffer;
 
 namespace {
 
 struct Driver {
   core::Multipliers multipliers;
-  std::uint64_t period;   // offset of the newest value in a lane's input window
-  std::uint64_t period2;  // period - period2: offset of the value leaving the half window
+  std::uint64_t period;  // offset of the newest value in a lane's input window
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                 road_train::LaneStates<core::State, K> states,
                 road_train::LaneParams<road_train::NoParams, K>) const {
-    auto lanes = hma_simd::assets::SimdState<K>::make(states);
-    // All lanes share the lookback, so lane 0's window gives the run for all.
-    const std::size_t window = inputs[0][0].size();
-    const std::size_t run = window > period ? window - period : 0;
-    std::array<const double*, K> leaving, half, newest;
-    std::array<double*, K> out;
-    for (std::size_t k = 0; k < K; ++k) {
-      leaving[k] = inputs[k][0].data();
-      half[k] = leaving[k] + (period - period2);
-      newest[k] = leaving[k] + period;
-      out[k] = outputs[k][0].data();
+    // Each run starts the rings from their oldest difference in slot 0, as
+    // the assets' saved states have always had them.
+    for (core::State* s : states) {
+      Buffer<double>& ring = s->prev_diff;
+      ring.vals = ring.to_ordered_vec();
+      ring.index = 0;
+      ring.prev_idx = ring.capacity - 1;
     }
-    const auto c = core::Constants<Lanes<K>>::from(multipliers);
-    auto& ring = lanes.prev_diff;
-    const auto push = [&ring](const Lanes<K>& d) {
-      ring.push(d);
-      return ring.vals[ring.index];
-    };
-    hma_simd::advance(lanes, run, newest, leaving, half, c, push, out);
-    lanes.write_states(states);
+    const auto c = core::Constants<double>::from(multipliers);
+    hma_simd::run<K>(inputs, outputs, states, [&](std::size_t) { return period; }, [&](std::size_t) { return c; });
   }
 };
 
@@ -71,7 +61,7 @@ struct Frame {
   }
 
   static Driver driver(const Settings& s, indicator_types::OptionalOutputs) {
-    return {s.multipliers, s.period, s.period2};
+    return {s.multipliers, s.period};
   }
 
   static IndicatorState state(const Settings& s, const indicator_types::Inputs<1>& in, core::State&& final) {

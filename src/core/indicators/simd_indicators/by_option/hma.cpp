@@ -2,7 +2,7 @@
 
 #include "common.hpp"
 #include "indicators/simd_indicators/frames.hpp"
-#include "indicators/simd_indicators/hma_simd/options.hpp"
+#include "indicators/simd_indicators/hma_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::hma {
 
@@ -15,7 +15,7 @@ namespace {
 struct Params {
   core::Multipliers multipliers;
   std::uint64_t period;   // offset of the newest value in the lane's input window
-  std::uint64_t period2;  // period - period2: offset of the value leaving the half window
+  std::uint64_t period2;  // period >> 1, kept in the saved state
 };
 
 struct Driver {
@@ -23,37 +23,9 @@ struct Driver {
   void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                 road_train::LaneStates<core::State, K> states,
                 road_train::LaneParams<Params, K> params) const {
-    auto lanes = hma_simd::options::SimdState<K>::make(states);
-    // Lookbacks differ from lane to lane; the output window is the run.
-    const std::size_t run = outputs[0][0].size();
-    std::array<const double*, K> leaving, half, newest;
-    std::array<double*, K> out;
-    core::Constants<Lanes<K>> c{};
-    for (std::size_t k = 0; k < K; ++k) {
-      const Params& p = *params[k];
-      leaving[k] = inputs[k][0].data();
-      half[k] = leaving[k] + (p.period - p.period2);
-      newest[k] = leaving[k] + p.period;
-      out[k] = outputs[k][0].data();
-      const auto lane = core::Constants<double>::from(p.multipliers);
-      c.s.set(k, lane.s);
-      c.ds.set(k, lane.ds);
-      c.divisor1.set(k, lane.divisor1);
-      c.weight1.set(k, lane.weight1);
-      c.divisor2.set(k, lane.divisor2);
-      c.weight2.set(k, lane.weight2);
-    }
-    auto& ring = lanes.prev_diff;
-    const auto push = [&ring](const Lanes<K>& d) {
-      Lanes<K> oldest = Lanes<K>::zero();
-      for (std::size_t k = 0; k < K; ++k) {
-        ring.push(k, d[k]);
-        oldest.set(k, ring.vals[k][ring.index[k]]);
-      }
-      return oldest;
-    };
-    hma_simd::advance(lanes, run, newest, leaving, half, c, push, out);
-    lanes.write_states(states);
+    hma_simd::run<K>(
+        inputs, outputs, states, [&](std::size_t k) { return params[k]->period; },
+        [&](std::size_t k) { return core::Constants<double>::from(params[k]->multipliers); });
   }
 };
 

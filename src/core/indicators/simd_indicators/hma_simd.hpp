@@ -1,0 +1,92 @@
+#pragma once
+// The Hull lanes, a pair at a time over a run (ring_pass.hpp): the two
+// weighted windows and the outer sums travel in registers, and each lane's
+// ring of differences is laid out straight for the run, whatever its
+// capacity. The step is the one-series bar with the lanes' rounding
+// (hma::hull_enter<true>), so a lane's values do not depend on its group.
+//
+// The ring hands a bar the difference `s` bars back, while the bar's last
+// operation subtracts the one s − 1 bars back (the ring's oldest after the
+// push): that subtraction is made at the start of the next bar, whose value
+// `s` bars back it is, and after the run from the ring's oldest. Same
+// operands, same order, same bits.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "indicators/hma.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
+#include "indicators/simd_indicators/ring_pass.hpp"
+
+namespace orvik::indicators::simd_indicators::hma_simd {
+
+template <class T>
+struct Window {
+  T sum;
+  T weighted_sum;
+};
+
+template <class T>
+struct Pass {
+  Window<T> full, half;
+  T wss, ss;
+  hma::Constants<T> c;
+  bool first;  // no subtraction is owed at a run's first bar
+};
+
+// One run of K lanes. Lane j's input window holds period(j) values before its
+// run; constants(j) gives its hma::Constants<double>. A lane's ring keeps its
+// slots and positions as the one-series step would leave them from where they
+// stand.
+template <std::size_t K, class Period, class ConstantsOf>
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<hma::State, K> states, Period&& period, ConstantsOf&& constants) {
+  const std::size_t bars = outputs[0][0].size();
+  if (bars == 0) return;
+  ring_pass::Scratch scratch;
+  const auto pass = [&]<std::size_t G>(std::size_t j) {
+    using T = ring_pass::Pass<G>;
+    const auto of = [&](auto get) { return ring_pass::gather<G>(j, get); };
+    const auto c = [&](double hma::Constants<double>::* f) {
+      return of([&](std::size_t k) { return constants(k).*f; });
+    };
+    using C = hma::Constants<double>;
+    Pass<T> s{{of([&](std::size_t k) { return states[k]->state1.sum; }),
+               of([&](std::size_t k) { return states[k]->state1.weighted_sum; })},
+              {of([&](std::size_t k) { return states[k]->state2.sum; }),
+               of([&](std::size_t k) { return states[k]->state2.weighted_sum; })},
+              of([&](std::size_t k) { return states[k]->weighted_sumsqrt; }),
+              of([&](std::size_t k) { return states[k]->sumsqrt; }),
+              {c(&C::s), c(&C::ds), c(&C::divisor1), c(&C::weight1), c(&C::divisor2), c(&C::weight2)},
+              true};
+    ring_pass::Taps<G, 3> taps;  // newest, leaving the full window, leaving the half window
+    for (std::size_t g = 0; g < G; ++g) {
+      const double* in = inputs[j + g][0].data();
+      const std::uint64_t p = period(j + g);
+      taps[0][g] = in + p;
+      taps[1][g] = in;
+      taps[2][g] = in + (p - (p >> 1));
+    }
+    ring_pass::Rings<G> rings([&](std::size_t g) -> auto& { return states[j + g]->prev_diff; }, bars, scratch);
+    s = rings.walk(s, taps, ring_pass::Lines<G, 1>{ring_pass::line<G>(outputs, j, 0)},
+                   [](Pass<T>& l, const std::array<T, 3>& x, const T& back) {
+                     if (!l.first) l.ss = l.ss - back;
+                     l.first = false;
+                     const hma::Hull<T> h = hma::hull_enter<true>(l.full, l.half, l.wss, l.ss, x[0], x[1], x[2], l.c);
+                     return ring_pass::Out<T, 1>{h.difference, {h.output}};
+                   });
+    s.ss = s.ss - of([&](std::size_t k) { return states[k]->prev_diff.vals[states[k]->prev_diff.index]; });
+    for (std::size_t g = 0; g < G; ++g) {
+      hma::State& r = *states[j + g];
+      r.state1 = {ring_pass::lane<G>(s.full.sum, g), ring_pass::lane<G>(s.full.weighted_sum, g)};
+      r.state2 = {ring_pass::lane<G>(s.half.sum, g), ring_pass::lane<G>(s.half.weighted_sum, g)};
+      r.weighted_sumsqrt = ring_pass::lane<G>(s.wss, g);
+      r.sumsqrt = ring_pass::lane<G>(s.ss, g);
+    }
+  };
+  // Two fused multiply-adds a bar: compiled for the processor's instruction
+  // where the build level has none.
+  fma_target::dispatch([&] { ring_pass::each_pass<K>(pass); });
+}
+
+}  // namespace orvik::indicators::simd_indicators::hma_simd
