@@ -11,8 +11,12 @@ State State::init_state(std::span<const double> values, std::uint64_t period) {
 }
 
 void run(State& state, std::span<const double> window, std::uint64_t lookback, std::span<double> out) {
+  // A local copy: through the reference, every bar would store the average
+  // and read it back around the output's store, which may alias it.
+  State s = state;
   const std::span<const double> newest = window.subspan(lookback);
-  for (std::size_t j = 0; j < out.size(); ++j) out[j] = step(state, newest[j], window[j]);
+  for (std::size_t j = 0; j < out.size(); ++j) out[j] = step(s, newest[j], window[j]);
+  state = s;
 }
 
 IndicatorState IndicatorState::make(std::span<const double> series, const State& state, std::uint64_t lag) {
