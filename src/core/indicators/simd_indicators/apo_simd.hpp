@@ -43,10 +43,10 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     return in[0].data();
   });
   ema_simd::walk<8, K, Lane>(taps, lane_walk::lines_of<K, 3>(outputs), states, lane_walk::run_of<K>(outputs),
-                           [](auto& s, const auto& x) {
-                             apo::advance(s.short_ema, s.long_ema, x[0], s.factors());
-                             return std::array{Osc::value(s.short_ema, s.long_ema), s.short_ema, s.long_ema};
-                           });
+                            [](auto& s, const auto& x) {
+                              apo::advance(s.short_ema, s.long_ema, x[0], s.factors());
+                              return std::array{Osc::value(s.short_ema, s.long_ema), s.short_ema, s.long_ema};
+                            });
 }
 
 // One option set, precomputed once per call: its counts and the factors that

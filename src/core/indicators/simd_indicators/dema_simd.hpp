@@ -34,10 +34,10 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     return in[0].data();
   });
   ema_simd::walk<8, K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs),
-                           [](auto& s, const auto& x) {
-                             const auto d = dema::step(s.ema1, s.ema2, x[0], s.alpha, s.decay);
-                             return std::array{d, s.ema1};
-                           });
+                            [](auto& s, const auto& x) {
+                              const auto d = dema::step(s.ema1, s.ema2, x[0], s.alpha, s.decay);
+                              return std::array{d, s.ema1};
+                            });
 }
 
 }  // namespace orvik::indicators::simd_indicators::dema_simd

@@ -1,9 +1,10 @@
 #pragma once
-// Lanes of the exponential family: the single stage's lane record (ema,
-// wilders, elderray), walked lane by lane with the core's own step, so every
-// lane rounds exactly as the one-series calculation. Also the K-wide lane
-// loop, per-set factor pairs and their lanes that the kept kernels of the
-// stochastic RSI and adxr build on.
+// Lanes of the exponential family: the walk its kernels share (several lane
+// pairs at once, see `walk`), the single stage's lane record (ema, wilders,
+// elderray) and its kernel, each lane stepped by the core's own step, so
+// every lane rounds exactly as the one-series calculation. Also the K-wide
+// lane loop, per-set factor pairs and their lanes that the kept kernels of
+// the stochastic RSI and adxr build on.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -176,8 +177,8 @@ void walk(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, 
   }
 }
 
-// One run of a group of single stages, the one-series step on every lane,
-// lane by lane: a bar is one std::fma.
+// One run of a group of single stages, the one-series step on every lane:
+// a bar is one fma per lane, so eight lanes are stepped at once.
 template <std::size_t K>
 void run_single(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                 road_train::LaneStates<Stage<double>, K> states) {
@@ -186,9 +187,9 @@ void run_single(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
   });
   walk<8, K, Stage>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
                     [](auto& s, const auto& x) {
-                                   s.value = ema::smooth(s.value, s.carry, x[0], s.weight);
-                                   return std::array{s.value};
-                                 });
+                      s.value = ema::smooth(s.value, s.carry, x[0], s.weight);
+                      return std::array{s.value};
+                    });
 }
 
 }  // namespace orvik::indicators::simd_indicators::ema_simd

@@ -52,10 +52,10 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     return in[0].data();
   });
   ema_simd::walk<4, K, Lane>(taps, lane_walk::lines_of<K, 5>(outputs), states, lane_walk::run_of<K>(outputs),
-                           [](auto& s, const auto& x) {
-                             const auto v = macd::step(s.short_ema, s.long_ema, s.signal, x[0], s.factors());
-                             return std::array{v[0], v[1], v[2], s.short_ema, s.long_ema};
-                           });
+                            [](auto& s, const auto& x) {
+                              const auto v = macd::step(s.short_ema, s.long_ema, s.signal, x[0], s.factors());
+                              return std::array{v[0], v[1], v[2], s.short_ema, s.long_ema};
+                            });
 }
 
 // One option set, precomputed once per call.

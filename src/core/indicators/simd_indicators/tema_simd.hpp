@@ -35,7 +35,7 @@ void walk(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     return in[0].data();
   });
   ema_simd::walk<4, K, Lane>(taps, lane_walk::lines_of<K, Lines>(outputs), states, lane_walk::run_of<K>(outputs),
-                           [&](auto& s, const auto& x) { return step(s, x[0]); });
+                            [&](auto& s, const auto& x) { return step(s, x[0]); });
 }
 
 // One run of a group: output lines [tema, dema, ema] per lane.
