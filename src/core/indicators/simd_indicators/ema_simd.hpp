@@ -97,8 +97,8 @@ namespace detail {
 // Q pairs of lanes over the run, two bars a step: one 16-byte load holds a
 // lane's two bars, two shuffles make a pair per bar (and back for the
 // stores). Each pair keeps its own record over Lanes<2>, so every operation
-// stays one instruction on one register. Every line cell is written.
-template <std::size_t Q, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
+// stays one instruction on one register.
+template <std::size_t Q, template <class> class R, std::size_t Taps, std::size_t Lines, bool Every, class Step>
 [[gnu::always_inline]] inline void walk_pairs(std::array<R<Lanes<2>>, Q>& rec,
                                               const std::array<std::array<const double*, 2 * Q>, Taps>& src,
                                               const std::array<std::array<double*, 2 * Q>, Lines>& dst,
@@ -123,8 +123,8 @@ template <std::size_t Q, template <class> class R, std::size_t Taps, std::size_t
         T lane0, lane1;
         lane0.p[0] = __builtin_shufflevector(first[k].p[0], second[k].p[0], 0, 2);
         lane1.p[0] = __builtin_shufflevector(first[k].p[0], second[k].p[0], 1, 3);
-        lane0.store(dst[k][2 * q] + t);
-        lane1.store(dst[k][2 * q + 1] + t);
+        if (Every || dst[k][2 * q] != nullptr) lane0.store(dst[k][2 * q] + t);
+        if (Every || dst[k][2 * q + 1] != nullptr) lane1.store(dst[k][2 * q + 1] + t);
       }
     }
   }
@@ -138,7 +138,8 @@ template <std::size_t Q, template <class> class R, std::size_t Taps, std::size_t
 #pragma GCC unroll 16
       for (std::size_t k = 0; k < Lines; ++k)
 #pragma GCC unroll 2
-        for (std::size_t g = 0; g < 2; ++g) dst[k][2 * q + g][t] = v[k].p[0][g];
+        for (std::size_t g = 0; g < 2; ++g)
+          if (Every || dst[k][2 * q + g] != nullptr) dst[k][2 * q + g][t] = v[k].p[0][g];
     }
   }
   rec = r;
@@ -153,29 +154,23 @@ void walk(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, 
     // A lone lane: the pair walk's single-lane form.
     fma_target::dispatch([&] { lane_walk::walk<K, R>(taps, lines, states, run, step); });
   } else {
-    constexpr std::size_t G = std::min(K, W), Q = G / 2, kScratch = 512;
+    constexpr std::size_t G = std::min(K, W), Q = G / 2;
     fma_target::dispatch([&] {
-      alignas(16) std::array<double, kScratch> scratch;
       for (std::size_t j = 0; j < K; j += G) {
         std::array<R<Lanes<2>>, Q> r;
         for (std::size_t q = 0; q < Q; ++q) r[q] = lane_walk::gather<2, R>(states.data() + j + 2 * q);
+        std::array<std::array<const double*, G>, Taps> src;
+        std::array<std::array<double*, G>, Lines> dst;
         bool every = true;
-        for (std::size_t g = 0; g < G; ++g)
-          for (std::size_t k = 0; k < Lines; ++k) every = every && lines[j + g][k] != nullptr;
-        // A line without cells (not selected, or without a cell in this run)
-        // writes to a scratch row instead, a stretch of bars at a time: the
-        // loop then neither tests a pointer per store nor has a second form.
-        const std::size_t stretch = every ? run : kScratch;
-        for (std::size_t from = 0; from < run; from += stretch) {
-          std::array<std::array<const double*, G>, Taps> src;
-          std::array<std::array<double*, G>, Lines> dst;
-          for (std::size_t g = 0; g < G; ++g) {
-            for (std::size_t i = 0; i < Taps; ++i) src[i][g] = taps[j + g][i] + from;
-            for (std::size_t k = 0; k < Lines; ++k)
-              dst[k][g] = lines[j + g][k] != nullptr ? lines[j + g][k] + from : scratch.data();
+        for (std::size_t g = 0; g < G; ++g) {
+          for (std::size_t i = 0; i < Taps; ++i) src[i][g] = taps[j + g][i];
+          for (std::size_t k = 0; k < Lines; ++k) {
+            dst[k][g] = lines[j + g][k];
+            every = every && dst[k][g] != nullptr;
           }
-          detail::walk_pairs<Q, R, Taps, Lines>(r, src, dst, std::min(stretch, run - from), step);
         }
+        if (every) detail::walk_pairs<Q, R, Taps, Lines, true>(r, src, dst, run, step);
+        else detail::walk_pairs<Q, R, Taps, Lines, false>(r, src, dst, run, step);
         for (std::size_t q = 0; q < Q; ++q) lane_walk::scatter<2, R>(r[q], states.data() + j + 2 * q);
       }
     });
