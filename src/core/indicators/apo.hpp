@@ -67,11 +67,15 @@ constexpr bool valid_periods(double short_period, double long_period) {
 }
 
 // Runs `step(x) -> std::array<double, L>` over the bars of `x`, value k of
-// bar i going to line k at bar i.
+// bar i going to line k at bar i. Inlined with its loop over the lines
+// unrolled, so the averages the step carries stay in registers: otherwise
+// every bar stores them and reads them back around the line stores.
 template <std::size_t L, class Step>
-void each_bar(std::span<const double> x, const std::array<dema::Aligned, L>& lines, Step&& step) {
+[[gnu::always_inline]] inline void each_bar(std::span<const double> x, const std::array<dema::Aligned, L>& lines,
+                                            Step&& step) {
   for (std::size_t i = 0; i < x.size(); ++i) {
     const std::array<double, L> v = step(x[i]);
+#pragma GCC unroll 8
     for (std::size_t k = 0; k < L; ++k) lines[k].put(i, v[k]);
   }
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "indicators/apo.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 
 namespace orvik::indicators::apo {
 
@@ -23,14 +24,20 @@ PairState<Osc> PairState<Osc>::init_state(std::span<const double> x, std::uint64
 
 template <class Osc>
 void PairState<Osc>::run(const Multipliers& m, std::span<const double> x, const std::array<dema::Aligned, 3>& lines) {
-  const Factors<double> f = factors(m);
-  double s = short_ema, l = long_ema;
-  each_bar<3>(x, lines, [&](double v) {
-    advance(s, l, v, f);
-    return std::array<double, 3>{Osc::value(s, l), s, l};
+  // Compiled for the FMA instructions too and chosen at run time: on the
+  // baseline level each std::fma is otherwise a call, around which every
+  // stage is stored and reloaded. The stages are the body's own locals, kept
+  // in registers.
+  simd_indicators::fma_target::dispatch([&] {
+    const Factors<double> f = factors(m);
+    double s = short_ema, l = long_ema;
+    each_bar<3>(x, lines, [&](double v) {
+      advance(s, l, v, f);
+      return std::array<double, 3>{Osc::value(s, l), s, l};
+    });
+    short_ema = s;
+    long_ema = l;
   });
-  short_ema = s;
-  long_ema = l;
 }
 
 template <class Osc>

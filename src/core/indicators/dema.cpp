@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 
 namespace orvik::indicators::dema {
 
@@ -31,13 +32,19 @@ State State::init_state(std::span<const double> values, std::size_t tail, std::u
 
 void State::run(const ema::Multipliers& m, std::span<const double> x, std::span<double> dema_out,
                 const Aligned& ema_out) {
-  double e1 = ema1, e2 = ema2;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    dema_out[i] = step(e1, e2, x[i], m.first, m.second);
-    ema_out.put(i, e1);
-  }
-  ema1 = e1;
-  ema2 = e2;
+  // Compiled for the FMA instructions too and chosen at run time: on the
+  // baseline level each std::fma is otherwise a call, around which every
+  // stage is stored and reloaded. The stages are the body's own locals, kept
+  // in registers.
+  simd_indicators::fma_target::dispatch([&] {
+    double e1 = ema1, e2 = ema2;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      dema_out[i] = step(e1, e2, x[i], m.first, m.second);
+      ema_out.put(i, e1);
+    }
+    ema1 = e1;
+    ema2 = e2;
+  });
 }
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,

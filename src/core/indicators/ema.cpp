@@ -31,11 +31,12 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 
   const Multipliers m = multipliers(p);
   std::vector<double> out(x.size() - p);
-  const double e = smooth_series(warm_up(x, p, m), m.second, m.first, x.subspan(p), out);
-
   indicator_types::Calculation<IndicatorState> result;
+  // The state is set before the push_back: a value live across that call
+  // is kept in memory, and the inlined loops would carry the average
+  // through a store and a load every bar.
+  result.state = {m, smooth_series(warm_up(x, p, m), m.second, m.first, x.subspan(p), out)};
   result.outputs.push_back(std::move(out));
-  result.state = {m, e};
   return result;
 }
 

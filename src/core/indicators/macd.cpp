@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "indicators/simd_indicators/fma_target.hpp"
+
 namespace orvik::indicators::macd {
 
 using types::IndicatorError;
@@ -30,15 +32,21 @@ State State::init_state(std::span<const double> x, const Periods& periods, const
 }
 
 void State::run(const Multipliers& m, std::span<const double> x, const std::array<dema::Aligned, 5>& lines) {
-  const Factors<double> f = factors(m);
-  double s = short_ema, l = long_ema, g = signal;
-  apo::each_bar<5>(x, lines, [&](double v) {
-    const std::array<double, 3> out = step(s, l, g, v, f);
-    return std::array<double, 5>{out[0], out[1], out[2], s, l};
+  // Compiled for the FMA instructions too and chosen at run time: on the
+  // baseline level each std::fma is otherwise a call, around which every
+  // stage is stored and reloaded. The stages are the body's own locals, kept
+  // in registers.
+  simd_indicators::fma_target::dispatch([&] {
+    const Factors<double> f = factors(m);
+    double s = short_ema, l = long_ema, g = signal;
+    apo::each_bar<5>(x, lines, [&](double v) {
+      const std::array<double, 3> out = step(s, l, g, v, f);
+      return std::array<double, 5>{out[0], out[1], out[2], s, l};
+    });
+    short_ema = s;
+    long_ema = l;
+    signal = g;
   });
-  short_ema = s;
-  long_ema = l;
-  signal = g;
 }
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,

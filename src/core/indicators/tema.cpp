@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 
 namespace orvik::indicators::tema {
 
@@ -32,15 +33,21 @@ State State::init_state(std::span<const double> values, std::uint64_t n, std::si
 
 void State::run(const ema::Multipliers& m, std::span<const double> x, std::span<double> tema_out,
                 const dema::Aligned& dema_out, const dema::Aligned& ema_out) {
-  double e1 = dema_state.ema1, e2 = dema_state.ema2, e3 = ema3;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    double d = 0.0;
-    tema_out[i] = step(e1, e2, e3, x[i], m.first, m.second, d);
-    dema_out.put(i, d);
-    ema_out.put(i, e1);
-  }
-  dema_state = {e1, e2};
-  ema3 = e3;
+  // Compiled for the FMA instructions too and chosen at run time: on the
+  // baseline level each std::fma is otherwise a call, around which every
+  // stage is stored and reloaded. The stages are the body's own locals, kept
+  // in registers.
+  simd_indicators::fma_target::dispatch([&] {
+    double e1 = dema_state.ema1, e2 = dema_state.ema2, e3 = ema3;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      double d = 0.0;
+      tema_out[i] = step(e1, e2, e3, x[i], m.first, m.second, d);
+      dema_out.put(i, d);
+      ema_out.put(i, e1);
+    }
+    dema_state = {e1, e2};
+    ema3 = e3;
+  });
 }
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 
 namespace orvik::indicators::trix {
 
@@ -14,18 +15,24 @@ namespace {
 // optional values into their lines, aligned to `x`'s bars.
 void run(tema::State& s, const ema::Multipliers& m, std::span<const double> x, std::span<double> trix_out,
          const dema::Aligned& tema_out, const dema::Aligned& dema_out, const dema::Aligned& ema_out) {
-  double e1 = s.dema_state.ema1, e2 = s.dema_state.ema2, e3 = s.ema3;
   const bool optional = !tema_out.cells.empty() || !dema_out.cells.empty() || !ema_out.cells.empty();
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    double t = 0.0, d = 0.0;
-    trix_out[i] = step(e1, e2, e3, x[i], m.first, m.second, t, d);
-    if (optional) {
-      tema_out.put(i, t);
-      dema_out.put(i, d);
-      ema_out.put(i, e1);
+  // Compiled for the FMA instructions too and chosen at run time: on the
+  // baseline level each std::fma is otherwise a call, around which every
+  // stage is stored and reloaded. The stages are the body's own locals, kept
+  // in registers.
+  simd_indicators::fma_target::dispatch([&] {
+    double e1 = s.dema_state.ema1, e2 = s.dema_state.ema2, e3 = s.ema3;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      double t = 0.0, d = 0.0;
+      trix_out[i] = step(e1, e2, e3, x[i], m.first, m.second, t, d);
+      if (optional) {
+        tema_out.put(i, t);
+        dema_out.put(i, d);
+        ema_out.put(i, e1);
+      }
     }
-  }
-  s = {{e1, e2}, e3};
+    s = {{e1, e2}, e3};
+  });
 }
 
 }  // namespace

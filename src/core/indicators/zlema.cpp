@@ -1,6 +1,7 @@
 #include "indicators/zlema.hpp"
 
 #include "indicators/running_window.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 
 namespace orvik::indicators::zlema {
 
@@ -11,8 +12,16 @@ State State::init_state(std::span<const double> values, std::uint64_t period) {
 }
 
 void run(State& state, std::span<const double> window, std::uint64_t lookback, std::span<double> out) {
-  const std::span<const double> newest = window.subspan(lookback);
-  for (std::size_t j = 0; j < out.size(); ++j) out[j] = step(state, newest[j], window[j]);
+  // Compiled for the FMA instructions too and chosen at run time (on the
+  // baseline level std::fma is otherwise a call), on a local copy: through
+  // the reference, every bar would store the average and read it back around
+  // the output's store, which may alias it.
+  simd_indicators::fma_target::dispatch([&] {
+    State s = state;
+    const std::span<const double> newest = window.subspan(lookback);
+    for (std::size_t j = 0; j < out.size(); ++j) out[j] = step(s, newest[j], window[j]);
+    state = s;
+  });
 }
 
 IndicatorState IndicatorState::make(std::span<const double> series, const State& state, std::uint64_t lag) {

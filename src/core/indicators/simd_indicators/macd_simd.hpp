@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "indicators/macd.hpp"
+#include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 
 namespace orvik::indicators::simd_indicators::macd_simd {
@@ -50,11 +51,11 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = lane_walk::taps_of<K, 1>(inputs, [](std::size_t, std::size_t, road_train::InList in) {
     return in[0].data();
   });
-  lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 5>(outputs), states, lane_walk::run_of<K>(outputs),
-                           [](auto& s, const auto& x) {
-                             const auto v = macd::step(s.short_ema, s.long_ema, s.signal, x[0], s.factors());
-                             return std::array{v[0], v[1], v[2], s.short_ema, s.long_ema};
-                           });
+  ema_simd::walk<4, K, Lane>(taps, lane_walk::lines_of<K, 5>(outputs), states, lane_walk::run_of<K>(outputs),
+                            [](auto& s, const auto& x) {
+                              const auto v = macd::step(s.short_ema, s.long_ema, s.signal, x[0], s.factors());
+                              return std::array{v[0], v[1], v[2], s.short_ema, s.long_ema};
+                            });
 }
 
 // One option set, precomputed once per call.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <tuple>
 
+#include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/tema.hpp"
 
@@ -33,8 +34,8 @@ void walk(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = lane_walk::taps_of<K, 1>(inputs, [](std::size_t, std::size_t, road_train::InList in) {
     return in[0].data();
   });
-  lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, Lines>(outputs), states, lane_walk::run_of<K>(outputs),
-                           [&](auto& s, const auto& x) { return step(s, x[0]); });
+  ema_simd::walk<4, K, Lane>(taps, lane_walk::lines_of<K, Lines>(outputs), states, lane_walk::run_of<K>(outputs),
+                            [&](auto& s, const auto& x) { return step(s, x[0]); });
 }
 
 // One run of a group: output lines [tema, dema, ema] per lane.
