@@ -2,7 +2,7 @@
 // The rolling-extreme lanes: a tracker as a lane record, the sweep that keeps
 // a lane's cost flat in its window span, and the walk the extreme-based
 // kernels share (max, min, willr, stoch, aroon, aroonosc, donchianchannel,
-// vhf, stochrsi).
+// vhf, stochrsi, chandelierexit, fisher, ichimoku).
 //
 // A lane keeps the one-series tracker's rules (rolling_extreme_state.hpp): a
 // bar takes over the extreme when at least as extreme (a tie goes to the new
