@@ -379,9 +379,25 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
           [&](std::size_t i) { return cci::typical_price(bars[0][i], bars[1][i], bars[2][i]); });
   } else {
     constexpr std::size_t G = std::min(K, kPass);
+    // Passes of lanes in the order of their periods: a pass runs over its
+    // longest window, and lanes of one period (which stand at one ring
+    // position) make a pass that sums without masks.
+    std::array<std::size_t, K> order;
+    for (std::size_t j = 0; j < K; ++j) order[j] = j;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return lanes[a].period < lanes[b].period; });
+    std::array<State*, K> by_period;
+    std::array<Lane, K> lane_of;
+    std::array<std::array<double*, kLines>, K> lines_of;
+    for (std::size_t j = 0; j < K; ++j) {
+      by_period[j] = states[order[j]];
+      lane_of[j] = lanes[order[j]];
+      lines_of[j] = lines[order[j]];
+    }
     std::vector<Pass<G>> passes;
     passes.reserve(K / G);
-    for (std::size_t j = 0; j < K; j += G) passes.emplace_back(states.data() + j, lanes.data() + j, lines.data() + j);
+    for (std::size_t j = 0; j < K; j += G)
+      passes.emplace_back(by_period.data() + j, lane_of.data() + j, lines_of.data() + j);
     std::vector<double> tp(std::min(run, kBlock));
     for (std::size_t from = 0; from < run; from += kBlock) {
       const std::size_t count = std::min(kBlock, run - from);
