@@ -23,7 +23,7 @@
 #include "indicators/simd_indicators/by_asset/wcprice.hpp"
 #include "indicators/simd_indicators/by_option/max.hpp"
 #include "indicators/simd_indicators/by_option/min.hpp"
-#include "indicators/simd_indicators/max_simd.hpp"
+#include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/min_simd.hpp"
 #include "indicators/typprice.hpp"
 #include "indicators/wcprice.hpp"
@@ -600,8 +600,12 @@ TEST(ExtremeLanes, RescanRules) {
        {14, 1}},
   };
   for (const Case& c : cases) {
-    EXPECT_TRUE(same_found(lanes::max_simd::Side::rescan(c.w), c.max)) << c.what;
-    EXPECT_TRUE(same_found(lanes::min_simd::Side::rescan(c.w), c.min)) << c.what;
+    // The lanes' rescans of windows holding a NaN (extreme_lanes::Rescans).
+    const auto scan = lanes::extreme_lanes::Rescans{}.of(c.w.size());
+    EXPECT_TRUE(same_found(lanes::extreme_lanes::rescan<indicators::rolling_extreme::Highest>(scan, c.w), c.max))
+        << c.what;
+    EXPECT_TRUE(same_found(lanes::extreme_lanes::rescan<indicators::rolling_extreme::Lowest>(scan, c.w), c.min))
+        << c.what;
     EXPECT_TRUE(same_found(lane_rescan_ref(c.w, true), c.max)) << c.what;
     EXPECT_TRUE(same_found(lane_rescan_ref(c.w, false), c.min)) << c.what;
   }
@@ -632,23 +636,16 @@ TEST(ExtremeLanes, FindMinWithNewValue) {
   }
 }
 
-TEST(ExtremeLanes, GatherAndWriteBack) {
-  std::array<indicators::max::State, 16> records;
-  std::array<indicators::max::State*, 16> refs;
+TEST(ExtremeLanes, TrackRoundTrip) {
+  // A lane counts its trail in doubles: exact for every trail a window of
+  // the series' length can hold (below 2^53).
   for (std::size_t l = 0; l < 16; ++l) {
-    records[l] = {double(l) - 7.5, l * 3};
-    refs[l] = &records[l];
-  }
-  const lanes::road_train::LaneStates<indicators::max::State, 16> view(refs);
-  auto s = lanes::max_simd::SimdState<16>::gather(view);
-  for (std::size_t l = 0; l < 16; ++l) {
-    s.extreme.set(l, s.extreme[l] * 2);
-    s.trail.set(l, s.trail[l] + 1);
-  }
-  s.write_states(view);
-  for (std::size_t l = 0; l < 16; ++l) {
-    EXPECT_EQ(records[l].max, (double(l) - 7.5) * 2);
-    EXPECT_EQ(records[l].trail, l * 3 + 1);
+    const indicators::max::State before{double(l) - 7.5, l == 15 ? (std::uint64_t{1} << 53) - 1 : l * 3};
+    const auto lane = lanes::extreme_lanes::track(before);
+    EXPECT_EQ(lane.extreme, before.max);
+    const auto after = lanes::extreme_lanes::tracker<indicators::rolling_extreme::Highest>(lane);
+    EXPECT_EQ(after.max, before.max);
+    EXPECT_EQ(after.trail, before.trail);
   }
 }
 

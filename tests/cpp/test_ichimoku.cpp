@@ -457,12 +457,13 @@ TEST(IchimokuPaths, NaNExampleOfTheLongScans) {
   w[36] = NaN;
   w[37] = 3.0;
   using Lowest = indicators::rolling_extreme::Lowest;
-  EXPECT_EQ((si::ichimoku_simd::Blocks<Lowest, 4>::rescan(w)), (Found{35, 1.0}));
-  EXPECT_EQ((si::ichimoku_simd::Blocks<Lowest, 8>::rescan(w)), (Found{37, 3.0}));
-  using AssetLong = std::tuple_element_t<4, si::ichimoku_simd::AssetScans<8>::List>;
-  using OptionLong = std::tuple_element_t<4, si::ichimoku_simd::OptionScans::List>;
-  EXPECT_EQ(AssetLong::rescan(w), (Found{37, 3.0}));
-  EXPECT_EQ(OptionLong::rescan(w), (Found{37, 3.0}));
+  namespace el = si::extreme_lanes;
+  EXPECT_EQ(el::rescan<Lowest>(el::Scan::kFoursWithNewest, w), (Found{35, 1.0}));
+  EXPECT_EQ(el::rescan<Lowest>(el::Scan::kWithNewest, w), (Found{37, 3.0}));
+  const auto asset_long = si::ichimoku_simd::asset_rescans({8, 18, 37})[si::ichimoku_simd::kLong];
+  const auto option_long = si::ichimoku_simd::kOptionRescans[si::ichimoku_simd::kLong];
+  EXPECT_EQ(el::rescan<Lowest>(asset_long.of(w.size()), w), (Found{37, 3.0}));
+  EXPECT_EQ(el::rescan<Lowest>(option_long.of(w.size()), w), (Found{37, 3.0}));
 }
 
 // Windows built so that each scan switch changes the result: lows of 5.0
@@ -541,37 +542,21 @@ TEST(IchimokuLanes, AnAssetWithNaNIsTheSameInAnyGroup) {
   }
 }
 
-// The lane form holds every tracker exactly: gathered and written back, K
-// states with distinct values and trails come back unchanged, lane l to state l.
+// The lane record holds every tracker exactly: a state taken into a lane
+// record and back comes back unchanged (the trails counted in doubles, exact
+// for every trail a window of the series' length can hold).
 TEST(IchimokuLanes, LaneStateRoundTrip) {
-  std::array<ic::State, 16> states;
-  std::array<ic::State*, 16> refs;
   for (std::size_t l = 0; l < 16; ++l) {
     const double v = 100.0 + double(l);
-    const std::uint64_t t = 3 * l;
-    states[l] = {{v, t}, {v + 1, t + 1}, {v + 2, t + 2}, {-v, t + 3}, {NaN, t + 4}, {Inf, t + 5}};
-    refs[l] = &states[l];
-  }
-  const std::array<ic::State, 16> before = states;
-  auto round_trip = [&]<std::size_t K>() {
-    const auto lanes = si::ichimoku_simd::SimdState<K>::gather(refs);
-    for (auto& s : states) s = ic::State{};
-    lanes.write_states(refs);
-    for (std::size_t l = 0; l < 16; ++l) {
-      const ic::State& expected = l < K ? before[l] : ic::State{};
-      const auto a = trackers(states[l]), b = trackers(expected);
-      for (std::size_t i = 0; i < 6; ++i) {
-        EXPECT_TRUE(test::same_bits(a[i].v, b[i].v)) << K << " " << l << " " << i;
-        EXPECT_EQ(a[i].trail, b[i].trail) << K << " " << l << " " << i;
-      }
+    const std::uint64_t t = 3 * l + (l == 15 ? (std::uint64_t{1} << 53) - 64 : 0);
+    const ic::State before = {{v, t}, {v + 1, t + 1}, {v + 2, t + 2}, {-v, t + 3}, {NaN, t + 4}, {Inf, t + 5}};
+    const ic::State after = si::ichimoku_simd::state(si::ichimoku_simd::lane(before));
+    const auto a = trackers(after), b = trackers(before);
+    for (std::size_t i = 0; i < 6; ++i) {
+      EXPECT_TRUE(test::same_bits(a[i].v, b[i].v)) << l << " " << i;
+      EXPECT_EQ(a[i].trail, b[i].trail) << l << " " << i;
     }
-    states = before;
-  };
-  round_trip.template operator()<1>();
-  round_trip.template operator()<2>();
-  round_trip.template operator()<4>();
-  round_trip.template operator()<8>();
-  round_trip.template operator()<16>();
+  }
 }
 
 // Option lanes of different periods in one group, in every group size.

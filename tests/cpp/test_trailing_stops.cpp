@@ -560,25 +560,26 @@ TEST(ChandelierExitLanes, CheckOrder) {
 }
 
 TEST(ChandelierExitLanes, LaneStateRoundTripIsExact) {
+  // A lane counts its trails in doubles: exact for every trail a window of
+  // the series' length can hold (below 2^53).
   std::array<ce::State, 3> states{};
-  states[0] = {{-0.0, (std::uint64_t{1} << 60) + 3}, {std::bit_cast<double>(0x7ff8dead00000001ull), 7},
+  states[0] = {{-0.0, (std::uint64_t{1} << 52) + 3}, {std::bit_cast<double>(0x7ff8dead00000001ull), 7},
                {Inf, -Inf}};
-  states[1] = {{1.5, 0}, {2.5, std::numeric_limits<std::uint64_t>::max()}, {NaN, -0.0}};
+  states[1] = {{1.5, 0}, {2.5, (std::uint64_t{1} << 53) - 1}, {NaN, -0.0}};
   states[2] = {{9.0, 9}, {9.0, 9}, {9.0, 9.0}};
-  const std::array<ce::State, 3> before = states;
-  std::array<ce::State*, 3> refs = {&states[0], &states[1], &states[2]};
-  const auto two = si::chandelierexit_simd::SimdState<2>::gather(std::span<ce::State* const, 2>(refs.data(), 2));
-  const auto one = si::chandelierexit_simd::SimdState<1>::gather(std::span<ce::State* const, 1>(refs.data() + 2, 1));
-  for (ce::State& s : states) s = {};
-  two.write_states(std::span<ce::State* const, 2>(refs.data(), 2));
-  one.write_states(std::span<ce::State* const, 1>(refs.data() + 2, 1));
-  for (std::size_t j = 0; j < 3; ++j) {
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(states[j].min_state.min), std::bit_cast<std::uint64_t>(before[j].min_state.min));
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(states[j].max_state.max), std::bit_cast<std::uint64_t>(before[j].max_state.max));
-    EXPECT_EQ(states[j].min_state.trail, before[j].min_state.trail);
-    EXPECT_EQ(states[j].max_state.trail, before[j].max_state.trail);
-    EXPECT_TRUE(same_bits(states[j].atr_state.atr, before[j].atr_state.atr));
-    EXPECT_TRUE(same_bits(states[j].atr_state.prev_close, before[j].atr_state.prev_close));
+  const si::chandelierexit_simd::Params params{14, {3.0, {13.0 / 14.0, 1.0 / 14.0}}};
+  for (const ce::State& before : states) {
+    const auto lane = si::chandelierexit_simd::lane(before, params);
+    EXPECT_EQ(lane.step, 3.0);
+    EXPECT_EQ(lane.carry, 13.0 / 14.0);
+    EXPECT_EQ(lane.weight, 1.0 / 14.0);
+    const ce::State after = si::chandelierexit_simd::state(lane);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(after.min_state.min), std::bit_cast<std::uint64_t>(before.min_state.min));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(after.max_state.max), std::bit_cast<std::uint64_t>(before.max_state.max));
+    EXPECT_EQ(after.min_state.trail, before.min_state.trail);
+    EXPECT_EQ(after.max_state.trail, before.max_state.trail);
+    EXPECT_TRUE(same_bits(after.atr_state.atr, before.atr_state.atr));
+    EXPECT_TRUE(same_bits(after.atr_state.prev_close, before.atr_state.prev_close));
   }
 }
 

@@ -100,6 +100,18 @@ def test_cci_wording_counts_and_min_data():
     assert list(json.loads(saved["inner"])) == ["state", "multiplier", "period"]
 
 
+def test_cci_asset_lanes_whose_optional_lines_differ_in_cells():
+    # Period 1 over assets of one and two bars: the sma and md lines have no
+    # cell on the first asset and one on the second; the lanes used to take
+    # the first lane's line for every lane's and wrote through a null line.
+    assets = [hlc(1, seed=3), hlc(2, seed=4), hlc(1, seed=5), hlc(3, seed=6)]
+    flags = [True] * 3
+    outs, _ = ind.cci.simd_by_assets(assets, [1], flags)
+    for lane, asset in zip(outs, assets):
+        single, _ = ind.cci.indicator(asset, [1], flags)
+        assert [o.tolist() for o in lane] == [o.tolist() for o in single]
+
+
 def test_ao_counts_and_outputs():
     m = ind.ao
     hl = make_series(["high", "low"], 35)

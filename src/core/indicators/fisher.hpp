@@ -60,12 +60,11 @@ inline T mid_of(const T& high, const T& low) {
   return (high + low) * 0.5;
 }
 
-// The bar once the extremes hold this bar's mid: val1 and fish advance, and
-// the previous fish (the bar's signal) is returned. A range that is not
-// above 0.001, NaN included, is 0.001; val1 = fma(x, 0.66, 0.67 · val1);
-// above 0.99 it becomes 0.999, below −0.99 −0.999 (NaN passes both).
-template <class T, class Ln>
-[[gnu::always_inline]] inline T transform(const T& mid, const T& lo, const T& hi, T& val1, T& fish, const Ln& ln) {
+// The bar's val1 once the extremes hold its mid. A range that is not above
+// 0.001, NaN included, is 0.001; val1 = fma(x, 0.66, 0.67 · val1); above
+// 0.99 it becomes 0.999, below −0.99 −0.999 (NaN passes both).
+template <class T>
+[[gnu::always_inline]] inline T smoothed(const T& mid, const T& lo, const T& hi, const T& val1) {
   using simd_indicators::select;
   const auto c = [](double v) { return simd_indicators::splat<T>(v); };
   T range = hi - lo;
@@ -78,9 +77,23 @@ template <class T, class Ln>
   // val1 from bar to bar.
   if (any_lane(up | down)) [[unlikely]]
     v = select(up, c(0.999), select(down, c(-0.999), v));
-  val1 = v;
+  return v;
+}
+
+// The fisher of a bar from its val1 and the last fisher.
+template <class T, class Ln>
+[[gnu::always_inline]] inline T fisher_of(const T& val1, const T& prev, const Ln& ln) {
+  const auto c = [](double v) { return simd_indicators::splat<T>(v); };
+  return (ln((c(1.0) + val1) / (c(1.0) - val1)) + prev) * 0.5;
+}
+
+// The bar once the extremes hold this bar's mid: val1 and fish advance, and
+// the previous fish (the bar's signal) is returned.
+template <class T, class Ln>
+[[gnu::always_inline]] inline T transform(const T& mid, const T& lo, const T& hi, T& val1, T& fish, const Ln& ln) {
+  val1 = smoothed(mid, lo, hi, val1);
   const T prev = fish;
-  fish = (ln((c(1.0) + v) / (c(1.0) - v)) + prev) * 0.5;
+  fish = fisher_of(val1, prev, ln);
   return prev;
 }
 

@@ -8,8 +8,8 @@
 // A lane's window is the period + 1 bars ending at the current bar; its
 // trails are the ages the lines score. On data without NaN every lane equals
 // the one-series calculation bit for bit; windows holding a NaN are rescanned
-// as the lane side max_simd::Side and min_simd::Side say, which may settle
-// elsewhere than the one-series scans.
+// as extreme_lanes::Rescans says, which may settle elsewhere than the
+// one-series scans.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -12,9 +12,15 @@
 // pair of lane_walk: each addition advances two independent pairs, hiding
 // part of the latency a pair would wait on (16 assets, P = 20: 0.55 of
 // sixteen one-series calls with passes of four, 0.69 with passes of two;
-// passes of eight ran out of registers and took twice as long). The
-// typical prices of a block of bars are taken first, lane by lane, so the bar
-// loop reads one lane vector per bar instead of every lane's three series.
+// passes of eight over Lanes<8> ran out of registers and took twice as
+// long). Assets whose lanes stand at one ring position and sum slot after
+// slot (P <= 50) go further: one pass of all their lanes (`wide`) steps four
+// lanes at a time around a single deviation loop that carries every lane's
+// chain in vectors of four, and stages a block's lines to be sent to the
+// lanes after it (16 assets, P = 20: the kernel some 0.65 of the passes of
+// four). The typical prices of a block of bars are taken first, lane by
+// lane, so the bar loop reads one lane vector per bar instead of every
+// lane's three series.
 //
 // Lanes of one pass may have windows of different lengths (option sets of
 // other periods): the pass then runs over the longest window, and a slot
@@ -39,6 +45,7 @@ using State = cci::State;
 inline constexpr std::size_t kInputs = 3;  // high, low, close
 inline constexpr std::size_t kLines = 4;   // cci, sma, md, typprice
 inline constexpr std::size_t kPass = 4;
+inline constexpr std::size_t kWidePass = 16;  // assets summing slot after slot
 inline constexpr std::size_t kBlock = 512;  // bars whose typical prices are taken at once
 
 // A lane's period and 1 / period.
@@ -49,9 +56,13 @@ struct Lane {
 
 namespace detail {
 
+typedef std::uint64_t v4u __attribute__((vector_size(32)));
+
+// Lane g of x to line[g][i], where the lane has the line.
 template <std::size_t G>
 inline void put(const Lanes<G>& x, const std::array<double*, G>& line, std::size_t i) {
-  for (std::size_t g = 0; g < G; ++g) line[g][i] = x[g];
+  for (std::size_t g = 0; g < G; ++g)
+    if (line[g] != nullptr) line[g][i] = x[g];
 }
 
 // The typical prices of `n` bars from bar `from` of one lane, every `stride`
@@ -60,6 +71,46 @@ inline void typical_prices(const std::array<const double*, kInputs>& bars, std::
                            std::size_t stride, double* out) {
   const double *high = bars[0] + from, *low = bars[1] + from, *close = bars[2] + from;
   for (std::size_t t = 0; t < n; ++t) out[t * stride] = cci::typical_price(high[t], low[t], close[t]);
+}
+
+// Lanes 4q .. 4q + 3 of x.
+template <std::size_t G>
+[[gnu::always_inline]] inline Lanes<4> quarter(const Lanes<G>& x, std::size_t q) {
+  return Lanes<4>{{x.p[2 * q], x.p[2 * q + 1]}};
+}
+
+// The deviations of G lanes (mean[q] the mean of lanes 4q .. 4q + 3) whose
+// windows of n slots sum slot after slot: cci::deviation's sequential sum,
+// lane by lane the same operations, four lanes to a vector held in a
+// register. The sum is a chain of n dependent additions per lane, so the
+// more lanes a loop carries, the more of the chains' latency overlaps.
+template <std::size_t G>
+[[gnu::always_inline]] inline std::array<Lanes<4>, G / 4> wide_deviation(const Lanes<G>* w, std::uint64_t n,
+                                                                          const std::array<Lanes<4>, G / 4>& mean) {
+  typedef double v4d __attribute__((vector_size(32)));
+  constexpr std::size_t Q = G / 4;
+  const v4u magnitude = {0x7fffffffffffffffULL, 0x7fffffffffffffffULL, 0x7fffffffffffffffULL,
+                         0x7fffffffffffffffULL};
+  v4d dev[Q], m[Q];
+  for (std::size_t q = 0; q < Q; ++q) {
+    m[q] = __builtin_shufflevector(mean[q].p[0], mean[q].p[1], 0, 1, 2, 3);
+    dev[q] = v4d{-0.0, -0.0, -0.0, -0.0};
+  }
+  for (std::uint64_t j = 0; j < n; ++j) {
+#pragma GCC unroll 4
+    for (std::size_t q = 0; q < Q; ++q) {
+      // Four lanes from two pairs, each loaded alone: a pair just stored is
+      // forwarded.
+      const v4d d = __builtin_shufflevector(w[j].p[2 * q], w[j].p[2 * q + 1], 0, 1, 2, 3) - m[q];
+      dev[q] = dev[q] + __builtin_bit_cast(v4d, __builtin_bit_cast(v4u, d) & magnitude);
+    }
+  }
+  std::array<Lanes<4>, Q> r;
+  for (std::size_t q = 0; q < Q; ++q) {
+    r[q].p[0] = __builtin_shufflevector(dev[q], dev[q], 0, 1);
+    r[q].p[1] = __builtin_shufflevector(dev[q], dev[q], 2, 3);
+  }
+  return r;
 }
 
 }  // namespace detail
@@ -89,7 +140,11 @@ class Pass {
       for (std::size_t k = 0; k < kLines; ++k) out_[k][g] = lines[g][k];
     }
     together_ = together_ && uniform_;
-    extras_ = out_[1][0] != nullptr || out_[2][0] != nullptr || out_[3][0] != nullptr;
+    // A lane's optional line may have no cell in a run where another lane's
+    // has (a line one bar shorter than the reference line, on a lane of one
+    // bar), so every lane is asked.
+    for (std::size_t g = 0; g < G; ++g)
+      extras_ = extras_ || out_[1][g] != nullptr || out_[2][g] != nullptr || out_[3][g] != nullptr;
     // Slots past a lane's window stay 0 and are never counted.
     w_.assign(longest_, T::zero());
     sum_ = multiplier_ = T::zero();
@@ -121,7 +176,10 @@ class Pass {
   // from + t.
   template <class Tp>
   void advance(std::size_t from, std::size_t count, Tp&& tp) {
-    if (together_) bars<true, true>(from, count, tp);
+    if constexpr (G % 4 == 0 && G > 4) {
+      ORVIK_ASSERT(together_ && blocks_[0] == 0, "cci wide pass of lanes apart or summing eight ways");
+      wide(from, count, tp);
+    } else if (together_) bars<true, true>(from, count, tp);
     else if (uniform_) bars<true, false>(from, count, tp);
     else bars<false, false>(from, count, tp);
   }
@@ -176,11 +234,76 @@ class Pass {
       const std::size_t i = from + t;
       detail::put<G>(v.cci, out_[0], i);
       if (extras_) {
-        if (out_[1][0]) detail::put<G>(v.mean, out_[1], i);
-        if (out_[2][0]) detail::put<G>(v.md, out_[2], i);
-        if (out_[3][0]) detail::put<G>(tp, out_[3], i);
+        detail::put<G>(v.mean, out_[1], i);
+        detail::put<G>(v.md, out_[2], i);
+        detail::put<G>(tp, out_[3], i);
       }
     }
+  }
+
+  // Every lane at one position of windows of one length that sum slot after
+  // slot: bars' step four lanes at a time (the sums, means and points over
+  // Lanes<4>, which stay in registers) around one deviation loop over every
+  // lane.
+  template <class Tp>
+  void wide(std::size_t from, std::size_t count, Tp& tp_of) {
+    using Q = Lanes<4>;
+    constexpr std::size_t kQ = G / 4;
+    T* w = w_.data();
+    const std::uint64_t n = n_[0];
+    std::uint64_t index = index_[0];
+    // The block's values line by line, bar after bar (G lanes a bar), sent
+    // to the lanes' lines after the block: a bar's stores are then whole
+    // vectors to one place rather than a double to each of G lines.
+    stage_.resize(kLines * count * G);
+    double* const stage = stage_.data();
+    std::array<Q, kQ> sum, multiplier;
+#pragma GCC unroll 4
+    for (std::size_t q = 0; q < kQ; ++q) {
+      sum[q] = detail::quarter(sum_, q);
+      multiplier[q] = detail::quarter(multiplier_, q);
+    }
+    for (std::size_t t = 0; t < count; ++t) {
+      const T bar = tp_of(t);
+      T& slot = w[index];
+      std::array<Q, kQ> tp, mean;
+#pragma GCC unroll 4
+      for (std::size_t q = 0; q < kQ; ++q) {
+        tp[q] = detail::quarter(bar, q);
+        const Q old = detail::quarter(slot, q);
+        slot.p[2 * q] = tp[q].p[0];
+        slot.p[2 * q + 1] = tp[q].p[1];
+        sum[q] = cci::move_sum(sum[q], tp[q], old);
+        mean[q] = multiplier[q] * sum[q];
+      }
+      const std::array<Q, kQ> dev = detail::wide_deviation<G>(w, n, mean);
+      double* const cell = stage + t * G;
+#pragma GCC unroll 4
+      for (std::size_t q = 0; q < kQ; ++q) {
+        const Q md = dev[q] * multiplier[q];
+        const cci::Point<Q> v = cci::point(tp[q], mean[q], md, [&](Mask<4> open) {
+          return cci::flat_window(n, tp[q], open, [&](std::uint64_t j) { return detail::quarter(w[j], q); });
+        });
+        v.cci.store(cell + 4 * q);
+        v.mean.store(cell + count * G + 4 * q);
+        md.store(cell + 2 * count * G + 4 * q);
+        tp[q].store(cell + 3 * count * G + 4 * q);
+      }
+      index = index + 1 == n ? 0 : index + 1;
+    }
+#pragma GCC unroll 4
+    for (std::size_t q = 0; q < kQ; ++q) {
+      sum_.p[2 * q] = sum[q].p[0];
+      sum_.p[2 * q + 1] = sum[q].p[1];
+    }
+    index_.fill(index);
+    for (std::size_t k = 0; k < kLines; ++k)
+      for (std::size_t g = 0; g < G; ++g) {
+        double* const line = out_[k][g];
+        if (line == nullptr) continue;
+        const double* v = stage + k * count * G + g;
+        for (std::size_t t = 0; t < count; ++t) line[from + t] = v[t * G];
+      }
   }
 
   State* const* states_;
@@ -191,6 +314,7 @@ class Pass {
   std::vector<T> w_;
   T sum_, multiplier_;
   std::vector<M> in_window_, in_blocks_, in_tail_;
+  std::vector<double> stage_;
 };
 
 // One lane alone: the one-series step itself. tp(i) is its typical price of bar i.
@@ -218,19 +342,26 @@ void assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs
     alone(*states[0], lane, lines[0], run,
           [&](std::size_t i) { return cci::typical_price(bars[0][0][i], bars[0][1][i], bars[0][2][i]); });
   } else {
-    constexpr std::size_t G = std::min(K, kPass);
-    std::array<Lane, G> same;
-    same.fill(lane);
-    std::vector<double> block(std::min(run, kBlock) * G);
-    for (std::size_t j = 0; j < K; j += G) {
-      Pass<G> pass(states.data() + j, same.data(), lines.data() + j);
-      for (std::size_t from = 0; from < run; from += kBlock) {
-        const std::size_t count = std::min(kBlock, run - from);
-        for (std::size_t g = 0; g < G; ++g) detail::typical_prices(bars[j + g], from, count, G, block.data() + g);
-        pass.advance(from, count, [&](std::size_t t) { return Lanes<G>::load(block.data() + t * G); });
+    const auto passes = [&]<std::size_t G>() {
+      std::array<Lane, G> same;
+      same.fill(lane);
+      std::vector<double> block(std::min(run, kBlock) * G);
+      for (std::size_t j = 0; j < K; j += G) {
+        Pass<G> pass(states.data() + j, same.data(), lines.data() + j);
+        for (std::size_t from = 0; from < run; from += kBlock) {
+          const std::size_t count = std::min(kBlock, run - from);
+          for (std::size_t g = 0; g < G; ++g) detail::typical_prices(bars[j + g], from, count, G, block.data() + g);
+          pass.advance(from, count, [&](std::size_t t) { return Lanes<G>::load(block.data() + t * G); });
+        }
+        pass.finish();
       }
-      pass.finish();
-    }
+    };
+    // Lanes at one position of windows summing slot after slot take wide
+    // passes; lanes apart (assets of other lengths) passes of four.
+    bool together = lane.period <= cci::kSequentialUpTo;
+    for (std::size_t j = 0; j < K; ++j) together = together && states[j]->buffer.index == states[0]->buffer.index;
+    if (together) passes.template operator()<std::min(K, kWidePass)>();
+    else passes.template operator()<std::min(K, kPass)>();
   }
 }
 
@@ -248,9 +379,25 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
           [&](std::size_t i) { return cci::typical_price(bars[0][i], bars[1][i], bars[2][i]); });
   } else {
     constexpr std::size_t G = std::min(K, kPass);
+    // Passes of lanes in the order of their periods: a pass runs over its
+    // longest window, and lanes of one period (which stand at one ring
+    // position) make a pass that sums without masks.
+    std::array<std::size_t, K> order;
+    for (std::size_t j = 0; j < K; ++j) order[j] = j;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return lanes[a].period < lanes[b].period; });
+    std::array<State*, K> by_period;
+    std::array<Lane, K> lane_of;
+    std::array<std::array<double*, kLines>, K> lines_of;
+    for (std::size_t j = 0; j < K; ++j) {
+      by_period[j] = states[order[j]];
+      lane_of[j] = lanes[order[j]];
+      lines_of[j] = lines[order[j]];
+    }
     std::vector<Pass<G>> passes;
     passes.reserve(K / G);
-    for (std::size_t j = 0; j < K; j += G) passes.emplace_back(states.data() + j, lanes.data() + j, lines.data() + j);
+    for (std::size_t j = 0; j < K; j += G)
+      passes.emplace_back(by_period.data() + j, lane_of.data() + j, lines_of.data() + j);
     std::vector<double> tp(std::min(run, kBlock));
     for (std::size_t from = 0; from < run; from += kBlock) {
       const std::size_t count = std::min(kBlock, run - from);

@@ -2,7 +2,7 @@
 // The rolling-extreme lanes: a tracker as a lane record, the sweep that keeps
 // a lane's cost flat in its window span, and the walk the extreme-based
 // kernels share (max, min, willr, stoch, aroon, aroonosc, donchianchannel,
-// vhf, stochrsi).
+// vhf, stochrsi, chandelierexit, fisher, ichimoku).
 //
 // A lane keeps the one-series tracker's rules (rolling_extreme_state.hpp): a
 // bar takes over the extreme when at least as extreme (a tie goes to the new
@@ -171,9 +171,11 @@ inline Range<double> primed(double low, double high, std::size_t span) {
 
 // How a lane rescans a window: by single values from the newest back
 // (find_backward), the older values by blocks of 8 and then the newest
-// (find_with_newest), or the whole window by blocks of 8 (find_blocks). On a
-// window without NaN all three give its newest extreme.
-enum class Scan : std::uint8_t { kBackward, kWithNewest, kBlocks };
+// (find_with_newest), the older values by blocks of 4 and then the newest
+// (which wins a tie, and wins where it or the older extreme is NaN), or the
+// whole window by blocks of 8 (find_blocks). On a window without NaN all four
+// give its newest extreme.
+enum class Scan : std::uint8_t { kBackward, kWithNewest, kBlocks, kFoursWithNewest };
 
 // A kernel's choice: single values up to a span of straight + 1, `past` for
 // longer windows.
@@ -189,6 +191,12 @@ Found rescan(Scan scan, std::span<const double> w) {
     case Scan::kBackward: return rolling_extreme::find_backward<Side>(w, w.back());
     case Scan::kWithNewest: return rolling_extreme::find_with_newest<Side>(w.first(w.size() - 1), w.back());
     case Scan::kBlocks: return rolling_extreme::find_blocks<Side, 8>(w);
+    case Scan::kFoursWithNewest: {
+      const std::size_t k = w.size() - 1;
+      if (k == 0) return {0, w[0]};
+      const Found f = rolling_extreme::find_blocks<Side, 4>(w.first(k));
+      return Side::beyond(f.second, w[k]) ? f : Found{k, w[k]};
+    }
   }
   ORVIK_ASSERT(false, "unknown rolling-extreme lane scan");
   return {0, 0.0};

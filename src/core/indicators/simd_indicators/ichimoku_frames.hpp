@@ -11,6 +11,7 @@
 
 #include "indicators/ichimoku.hpp"
 #include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/ichimoku_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::ichimoku_frames {
 
@@ -22,7 +23,7 @@ enum Line : std::size_t { kConversion, kBase, kSpanA, kSpanB, kLagging };
 
 struct Lines {
   static constexpr std::size_t inputs = core::kInputs, options = core::kOptions, outputs = core::kOutputs;
-  using LaneState = core::State;
+  using LaneState = ichimoku_simd::Lane<double>;
   using IndicatorState = core::IndicatorState;
 
   // Leading span A is the reference line: the kernels write every one of
@@ -41,11 +42,12 @@ struct Lines {
   static LaneState seed(const core::Periods& p, const Inputs<inputs>& in, const frames::Lines<outputs>& lines) {
     std::copy(in[2].begin(), in[2].begin() + static_cast<std::ptrdiff_t>(lines[kLagging].size()),
               lines[kLagging].begin());
-    return LaneState::init_state(in[0], in[1], p, lines[kConversion], lines[kBase], lines[kSpanA]);
+    return ichimoku_simd::lane(
+        core::State::init_state(in[0], in[1], p, lines[kConversion], lines[kBase], lines[kSpanA]));
   }
 
   static IndicatorState state(const core::Periods& p, const Inputs<inputs>& in, LaneState&& s) {
-    return IndicatorState::make(in[0], in[1], p, s);
+    return IndicatorState::make(in[0], in[1], p, ichimoku_simd::state(s));
   }
 };
 

@@ -1,12 +1,9 @@
 #pragma once
-// The rolling minimum in lanes: the lane side and lane state of K min
-// trackers (extreme_simd.hpp on the Lowest side), and the window scan the
-// lane kernels share.
-#include <cstddef>
+// The window scan of the rolling minimum's lanes with the new value last.
 #include <span>
 
 #include "indicators/min_state.hpp"
-#include "indicators/simd_indicators/extreme_simd.hpp"
+#include "indicators/rolling_extreme_state.hpp"
 
 namespace orvik::indicators::simd_indicators::min_simd {
 
@@ -18,10 +15,5 @@ namespace orvik::indicators::simd_indicators::min_simd {
 inline indicators::min::Found find_min_simd(std::span<const double> window, double x) {
   return rolling_extreme::find_with_newest<rolling_extreme::Lowest>(window, x);
 }
-
-using Side = extreme_simd::LaneSide<rolling_extreme::Lowest>;
-
-template <std::size_t K>
-using SimdState = extreme_simd::SimdState<Side, K>;
 
 }  // namespace orvik::indicators::simd_indicators::min_simd

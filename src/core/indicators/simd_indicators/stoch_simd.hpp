@@ -6,7 +6,7 @@
 // in the kernel (Rings). The per-bar arithmetic is the one-series step's
 // (stoch::raw_k, sma::step), so on data without NaN every lane equals the
 // one-series calculation bit for bit; windows holding a NaN are rescanned as
-// the lane side max_simd::Side and min_simd::Side say.
+// extreme_lanes::Rescans says.
 #include <algorithm>
 #include <array>
 #include <cstddef>

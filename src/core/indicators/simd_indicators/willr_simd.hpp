@@ -9,7 +9,8 @@
 // flat when its signed range is below eps, the one-series path when its
 // magnitude is. They differ only where a window's every low lies at least
 // eps above its every high (0 here, the quotient there). Windows holding a
-// NaN are rescanned as the lane side max_simd::Side and min_simd::Side say.
+// NaN are rescanned by single values up to period 14, by blocks of 8 with
+// the new value last beyond (extreme_lanes::Rescans).
 #include <array>
 #include <cstddef>
 #include <cstdint>

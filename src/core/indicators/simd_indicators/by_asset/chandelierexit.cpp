@@ -16,7 +16,7 @@ namespace {
 // writes the heads of tr, min and max; its lanes compute from bar p.
 struct Frame {
   static constexpr std::size_t inputs = 3, options = 2, outputs = core::kOutputs;
-  using LaneState = core::State;
+  using LaneState = chandelierexit_simd::Lane<double>;
   using IndicatorState = core::IndicatorState;
   using Settings = Params;
 
@@ -33,11 +33,12 @@ struct Frame {
     return {.warm_up = s.period, .lookback = s.period, .lengths = core::lengths(s.period, length, flags)};
   }
   static LaneState seed(const Settings& s, const indicator_types::Inputs<3>& in, const frames::Lines<outputs>& lines) {
-    return LaneState::init_state(in[0], in[1], in[2], s.period, lines[3], lines[4], lines[5]);
+    return chandelierexit_simd::lane(
+        core::State::init_state(in[0], in[1], in[2], s.period, lines[3], lines[4], lines[5]), s);
   }
   static chandelierexit_simd::AssetsDriver driver(const Settings& s, indicator_types::OptionalOutputs) { return {s}; }
   static IndicatorState state(const Settings& s, const indicator_types::Inputs<3>& in, LaneState&& lane) {
-    return IndicatorState::make(in[0], in[1], lane, s.period, s.multipliers);
+    return IndicatorState::make(in[0], in[1], chandelierexit_simd::state(lane), s.period, s.multipliers);
   }
 };
 

@@ -16,16 +16,16 @@ struct FisherDriver {
 
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
-                road_train::LaneStates<core::State, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
-    for (std::size_t j = 0; j < K; ++j)
-      ORVIK_ASSERT(states[j]->buffer.capacity == period, "Fisher asset lane whose window does not match the period");
-    fisher_simd::assets::run<K>(in, out, states);
+                road_train::LaneStates<fisher_simd::LaneState, K> states,
+                road_train::LaneParams<road_train::NoParams, K>) const {
+    // Straight rescans up to period 14.
+    fisher_simd::run(in, out, states, [this](std::size_t) { return period; }, 13);
   }
 };
 
 struct Frame {
   static constexpr std::size_t inputs = 2, options = 1, outputs = 2;
-  using LaneState = core::State;
+  using LaneState = fisher_simd::LaneState;
   using IndicatorState = core::IndicatorState;
   using Settings = std::uint64_t;  // the period
 
@@ -44,11 +44,11 @@ struct Frame {
     return {.warm_up = p, .lookback = 0, .lengths = {cells, cells}, .seeded = 1};
   }
   static LaneState seed(Settings p, const indicator_types::Inputs<2>& in, const frames::Lines<2>& lines) {
-    return core::State::init_state(in[0], in[1], p, lines[0], lines[1]);
+    return fisher_simd::lane(core::State::init_state(in[0], in[1], p, lines[0], lines[1]));
   }
   static FisherDriver driver(Settings p, indicator_types::OptionalOutputs) { return {p}; }
   static IndicatorState state(Settings p, const indicator_types::Inputs<2>&, LaneState&& lane) {
-    return {std::move(lane), p};
+    return {fisher_simd::state(std::move(lane)), p};
   }
 };
 

@@ -17,13 +17,10 @@ struct IchimokuDriver {
 
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
-                road_train::LaneStates<core::State, K> states,
+                road_train::LaneStates<ichimoku_simd::Lane<double>, K> states,
                 road_train::LaneParams<road_train::NoParams, K>) const {
-    const auto same = [this](std::size_t) { return lookbacks; };
-    if (ichimoku_simd::asset_long_width(lookbacks[2]) == 8)
-      ichimoku_simd::run<ichimoku_simd::AssetScans<8>, false, K>(in, out, states, same);
-    else
-      ichimoku_simd::run<ichimoku_simd::AssetScans<4>, false, K>(in, out, states, same);
+    ichimoku_simd::run<K>(in, out, states, [this](std::size_t) { return lookbacks; },
+                          ichimoku_simd::asset_rescans(lookbacks));
   }
 };
 

@@ -16,7 +16,7 @@ namespace {
 // the others as the clock reaches it.
 struct Frame {
   static constexpr std::size_t inputs = 3, options = 2, outputs = core::kOutputs;
-  using LaneState = core::State;
+  using LaneState = chandelierexit_simd::Lane<double>;
   using IndicatorState = core::IndicatorState;
   using Params = chandelierexit_simd::Params;
 
@@ -37,11 +37,12 @@ struct Frame {
     return {.warm_up = s.period, .lookback = s.period, .lengths = core::lengths(s.period, length, flags)};
   }
   static LaneState seed(const Params& s, const indicator_types::Inputs<3>& in, const frames::Lines<outputs>& lines) {
-    return LaneState::init_state(in[0], in[1], in[2], s.period, lines[3], lines[4], lines[5]);
+    return chandelierexit_simd::lane(
+        core::State::init_state(in[0], in[1], in[2], s.period, lines[3], lines[4], lines[5]), s);
   }
   static chandelierexit_simd::OptionsDriver driver(indicator_types::OptionalOutputs) { return {}; }
   static IndicatorState state(const Params& s, const indicator_types::Inputs<3>& in, LaneState&& lane) {
-    return IndicatorState::make(in[0], in[1], lane, s.period, s.multipliers);
+    return IndicatorState::make(in[0], in[1], chandelierexit_simd::state(lane), s.period, s.multipliers);
   }
 };
 

@@ -15,21 +15,20 @@ struct Set {
   std::uint64_t period;
 };
 
-// Nothing of its own: every lane's period is its window's capacity.
+// Each lane's period, its window's capacity.
 struct FisherDriver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
-                road_train::LaneStates<core::State, K> states, road_train::LaneParams<Set, K> params) const {
-    for (std::size_t j = 0; j < K; ++j)
-      ORVIK_ASSERT(params[j] != nullptr && params[j]->period == states[j]->buffer.capacity,
-                   "Fisher option lane whose window does not match its period");
-    fisher_simd::options::run<K>(in, out, states);
+                road_train::LaneStates<fisher_simd::LaneState, K> states,
+                road_train::LaneParams<Set, K> params) const {
+    // Straight rescans up to period 13.
+    fisher_simd::run(in, out, states, [&](std::size_t j) { return params[j]->period; }, 12);
   }
 };
 
 struct Frame {
   static constexpr std::size_t inputs = 2, options = 1, outputs = 2;
-  using LaneState = core::State;
+  using LaneState = fisher_simd::LaneState;
   using IndicatorState = core::IndicatorState;
   using Params = Set;
 
@@ -46,11 +45,11 @@ struct Frame {
     return {.warm_up = p.period, .lookback = 0, .lengths = {cells, cells}, .seeded = 1};
   }
   static LaneState seed(const Params& p, const indicator_types::Inputs<2>& in, const frames::Lines<2>& lines) {
-    return core::State::init_state(in[0], in[1], p.period, lines[0], lines[1]);
+    return fisher_simd::lane(core::State::init_state(in[0], in[1], p.period, lines[0], lines[1]));
   }
   static FisherDriver driver(indicator_types::OptionalOutputs) { return {}; }
   static IndicatorState state(const Params& p, const indicator_types::Inputs<2>&, LaneState&& lane) {
-    return {std::move(lane), p.period};
+    return {fisher_simd::state(std::move(lane)), p.period};
   }
 };
 

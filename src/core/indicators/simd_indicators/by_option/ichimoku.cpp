@@ -1,7 +1,6 @@
 #include "indicators/simd_indicators/by_option/ichimoku.hpp"
 
 #include "common.hpp"
-#include "fault.hpp"
 #include "indicators/simd_indicators/ichimoku_frames.hpp"
 #include "indicators/simd_indicators/ichimoku_simd.hpp"
 
@@ -16,11 +15,10 @@ namespace {
 struct IchimokuOptionsDriver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
-                road_train::LaneStates<core::State, K> states, road_train::LaneParams<core::Periods, K> params) const {
-    ichimoku_simd::run<ichimoku_simd::OptionScans, true, K>(in, out, states, [&](std::size_t j) {
-      ORVIK_ASSERT(params[j] != nullptr, "ichimoku option lane without its periods");
-      return ichimoku_simd::lookbacks_of(*params[j]);
-    });
+                road_train::LaneStates<ichimoku_simd::Lane<double>, K> states,
+                road_train::LaneParams<core::Periods, K> params) const {
+    ichimoku_simd::run<K>(in, out, states, [&](std::size_t j) { return ichimoku_simd::lookbacks_of(*params[j]); },
+                          ichimoku_simd::kOptionRescans);
   }
 };
 
