@@ -43,15 +43,28 @@ lane_walk::TapList<K, 2> window_taps(road_train::LaneInputs<K> inputs, Period&& 
   });
 }
 
+// lane_walk::walk where the build has a fused multiply-add instruction, else
+// walk_each: there every lane's fma is a library call, and a pair would only
+// add shuffles and spills around two of them.
+template <std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
+void walk(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, Lines>& lines,
+          std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
+#ifdef __FMA__
+  lane_walk::walk<K, R>(taps, lines, states, run, step);
+#else
+  lane_walk::walk_each<K, R>(taps, lines, states, run, step);
+#endif
+}
+
 // Lines [stddev, sma] per lane.
 template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
-  lane_walk::walk<K, Lane>(window_taps<K>(inputs, period), lane_walk::lines_of<K, 2>(outputs), states,
-                           lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
-                             const auto m = stddev::step(s, x[0], x[1], s.multiplier);
-                             return std::array{m.deviation, m.mean};
-                           });
+  walk<K, Lane>(window_taps<K>(inputs, period), lane_walk::lines_of<K, 2>(outputs), states,
+                lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+                  const auto m = stddev::step(s, x[0], x[1], s.multiplier);
+                  return std::array{m.deviation, m.mean};
+                });
 }
 
 // The sums of K windows side by side, lane k from the k-th stddev::State:

@@ -43,7 +43,7 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
                 road_train::LaneStates<volatility::State, K> states, double multiplier) {
   const std::size_t run = lane_walk::run_of<K>(outputs);
   ring_pass::Scratch scratch;
-  ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
+  const auto pass = [&]<std::size_t G>(std::size_t j) {
     using T = ring_pass::Pass<G>;
     ring_pass::Rings<G> rings(
         [&](std::size_t g) -> Ring& {
@@ -71,7 +71,15 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
       v.stddev_state = {ring_pass::lane<G>(s.sum, g), ring_pass::lane<G>(s.sum_sq, g)};
       v.prev_real = ring_pass::lane<G>(s.prev, g);
     }
-  });
+  };
+  // Pairs where the build has a fused multiply-add instruction, else lane by
+  // lane (as stddev_simd::walk).
+#ifdef __FMA__
+  constexpr std::size_t G = ring_pass::kWidth<K>;
+#else
+  constexpr std::size_t G = 1;
+#endif
+  for (std::size_t j = 0; j < K; j += G) pass.template operator()<G>(j);
 }
 
 // K periods over one series (params: each lane's period and 1 / period).
@@ -111,10 +119,10 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
       taps[k] = {returns, returns - params[k]->period};
       at[k] = {lines[k][0] + t};
     }
-    lane_walk::walk<K, stddev_simd::Lane>(taps, at, std::span<stddev_simd::Lane<double>* const, K>(records), len,
-                                          [](auto& s, const auto& r) {
-                                            return std::array{volatility::annualised(s, r[0], r[1], s.multiplier)};
-                                          });
+    stddev_simd::walk<K, stddev_simd::Lane>(taps, at, std::span<stddev_simd::Lane<double>* const, K>(records), len,
+                                            [](auto& s, const auto& r) {
+                                              return std::array{volatility::annualised(s, r[0], r[1], s.multiplier)};
+                                            });
     history.slide(len);
   }
   // Lane k's ring becomes its own newest `period` returns, oldest in slot 0.
