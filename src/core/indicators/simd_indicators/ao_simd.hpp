@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "indicators/ao.hpp"
+#include "indicators/simd_indicators/lane_values.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 
 namespace orvik::indicators::simd_indicators::ao_simd {
@@ -39,7 +40,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                              const T m = ao::median_price(x[0], x[1]);
                              const auto a = ao::step(s, m, ao::median_price(x[2], x[3]), ao::median_price(x[4], x[5]),
                                                      splat<T>(ao::kShortMultiplier), splat<T>(ao::kLongMultiplier));
-                             return std::array{a.ao, a.short_avg, a.long_avg, m};
+                             return line_values<T>(a.ao, a.short_avg, a.long_avg, m);
                            });
 }
 

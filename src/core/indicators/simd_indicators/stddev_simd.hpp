@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <span>
 #include <tuple>
+#include <type_traits>
 
 #include "fault.hpp"
+#include "indicators/simd_indicators/lane_values.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/stddev.hpp"
 
@@ -63,7 +65,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   walk<K, Lane>(window_taps<K>(inputs, period), lane_walk::lines_of<K, 2>(outputs), states,
                 lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
                   const auto m = stddev::step(s, x[0], x[1], s.multiplier);
-                  return std::array{m.deviation, m.mean};
+                  return line_values<std::remove_cvref_t<decltype(x[0])>>(m.deviation, m.mean);
                 });
 }
 
