@@ -2,9 +2,8 @@
 // The standard-deviation lanes: a lane's two window sums and 1 / period,
 // advanced by `stddev::step`, the one-series step, operation for operation
 // (the two fused multiply-adds lane by lane), so a lane carries exactly the
-// doubles of the one-series path from the same seed. Also the sums of K
-// windows side by side for volatility's ring kernel, and the checks and
-// layouts the family's frames share.
+// doubles of the one-series path from the same seed; the walk the
+// family's kernels share.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +11,6 @@
 #include <tuple>
 #include <type_traits>
 
-#include "fault.hpp"
 #include "indicators/simd_indicators/lane_values.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/stddev.hpp"
@@ -68,33 +66,5 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                   return line_values<std::remove_cvref_t<decltype(x[0])>>(m.deviation, m.mean);
                 });
 }
-
-// The sums of K windows side by side, lane k from the k-th stddev::State:
-// the part of volatility's lane states its ring kernel steps.
-template <std::size_t K>
-struct SimdState {
-  Lanes<K> sum = Lanes<K>::zero();
-  Lanes<K> sum_sq = Lanes<K>::zero();
-
-  // Lane k from the k-th state; at least K of them.
-  static SimdState make(std::span<stddev::State* const> states) {
-    ORVIK_ASSERT(states.size() >= K, "fewer deviation states than lanes to gather");
-    SimdState s;
-    for (std::size_t k = 0; k < K; ++k) {
-      s.sum.set(k, states[k]->sum);
-      s.sum_sq.set(k, states[k]->sum_sq);
-    }
-    return s;
-  }
-
-  // Lane k into the k-th state; at least K of them.
-  void write_states(std::span<stddev::State* const> states) const {
-    ORVIK_ASSERT(states.size() >= K, "fewer deviation states than lanes to write back");
-    for (std::size_t k = 0; k < K; ++k) {
-      states[k]->sum = sum[k];
-      states[k]->sum_sq = sum_sq[k];
-    }
-  }
-};
 
 }  // namespace orvik::indicators::simd_indicators::stddev_simd

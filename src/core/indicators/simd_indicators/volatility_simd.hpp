@@ -54,10 +54,9 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
           return b;
         },
         run, scratch);
-    const auto get = [&](auto field) { return ring_pass::gather<G>(j, [&](std::size_t l) { return field(*states[l]); }); };
-    Returns<T> s{get([](const volatility::State& v) { return v.stddev_state.sum; }),
-                 get([](const volatility::State& v) { return v.stddev_state.sum_sq; }),
-                 get([](const volatility::State& v) { return v.prev_real; })};
+    Returns<T> s{ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->stddev_state.sum; }),
+                 ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->stddev_state.sum_sq; }),
+                 ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->prev_real; })};
     const T m = splat<T>(multiplier);
     s = rings.walk(s, ring_pass::Taps<G, 1>{ring_pass::tap<G>(inputs, j, 0)},
                    ring_pass::Lines<G, 1>{ring_pass::line<G>(outputs, j, 0)},
