@@ -184,18 +184,6 @@ TEST(StddevLanes, TheTwoSeedingsDifferInSumSq) {
   EXPECT_FALSE(std::signbit(empty.sum_sq));
 }
 
-TEST(StddevLanes, GatherAndScatterTouchOnlyTheFirstKStates) {
-  std::array<stddev::State, 3> states = {{{1, 2}, {3, 4}, {5, 6}}};
-  std::array<stddev::State*, 3> refs = {&states[0], &states[1], &states[2]};
-  auto lanes = simd::stddev_simd::SimdState<2>::make(refs);
-  lanes.sum = lanes.sum + 10.0;
-  lanes.write_states(refs);
-  EXPECT_EQ(states[0].sum, 11.0);
-  EXPECT_EQ(states[1].sum, 13.0);
-  EXPECT_EQ(states[1].sum_sq, 4.0);
-  EXPECT_EQ(states[2].sum, 5.0);
-}
-
 TEST(StddevLanes, AssetsSeedWithRoundedSquares) {
   // The documented difference from the one-series path: 16.939999999999998
   // seeded here, 16.94 there.
@@ -525,6 +513,31 @@ TEST(VolatilityLanes, OptionSetsShareTheWidestRing) {
       EXPECT_EQ(wide->outputs[i], one->outputs);
     }
     EXPECT_EQ(wide->states[i].state.buffer.capacity, static_cast<std::uint64_t>(sets[i][0]));
+  }
+}
+
+TEST(VolatilityLanes, RunsLongerThanTheKernelsBlocks) {
+  // The option sets' shared history and the asset rings laid out straight
+  // work in blocks of some thousand bars; a period of 1500 is wider than a
+  // block of either.
+  const Series y = walk(5000, 9);
+  auto sets = simd::by_option::volatility::indicator_by_options<2>(in(y), {{{1500.0}, {3.0}}});
+  ASSERT_TRUE(sets);
+  EXPECT_EQ(sets->outputs[0], volatility::indicator(in(y), {1500.0})->outputs);
+  EXPECT_EQ(sets->outputs[1][0].size(), 4996u);
+  const Series more = walk(40, 10);
+  for (const double period : {1500.0, 5.0}) {
+    std::vector<Series> data;
+    std::array<Inputs<1>, 4> assets;
+    for (unsigned i = 0; i < 4; ++i) data.push_back(walk(3000 + 700 * i, 20 + i));
+    for (std::size_t i = 0; i < 4; ++i) assets[i] = in(data[i]);
+    auto r = simd::by_asset::volatility::indicator_by_assets<4>(assets, {period});
+    ASSERT_TRUE(r);
+    for (std::size_t i = 0; i < 4; ++i) {
+      auto one = volatility::indicator(in(data[i]), {period});
+      EXPECT_EQ(r->outputs[i], one->outputs);
+      EXPECT_EQ(r->states[i].batch_indicator(in(more)), one->state.batch_indicator(in(more)));
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common.hpp"
+#include "fault.hpp"
 
 namespace orvik::indicators::ao {
 
@@ -28,6 +29,16 @@ State State::init_state(std::span<const double> high, std::span<const double> lo
   return s;
 }
 
+State State::after(std::span<const double> high, std::span<const double> low, double short_sum, double long_sum) {
+  ORVIK_ASSERT(high.size() >= kLong && low.size() == high.size(), "awesome oscillator state from fewer than 34 bars");
+  const std::size_t n = high.size();
+  State s{decltype(s.buffer)::new_ring(kLong), short_sum, long_sum};
+  // The seed fills the ring from slot 0 and every later bar moves it one slot.
+  s.buffer.index = n % kLong;
+  for (std::size_t i = n - kLong; i < n; ++i) s.buffer.push(median_price(high[i], low[i]));
+  return s;
+}
+
 void cycle_ao(std::span<const double> high, std::span<const double> low, State& s, std::span<double> ao,
               double short_multiplier, double long_multiplier, const Extras& extras) {
   auto& b = s.buffer;
@@ -39,14 +50,10 @@ void cycle_ao(std::span<const double> high, std::span<const double> low, State& 
     b.index = b.index + 1 == b.capacity ? 0 : b.index + 1;
     // Five slots behind the one just written, without going below zero.
     const std::uint64_t k = b.index >= kShort + 1 ? b.index - (kShort + 1) : b.index + (b.capacity - (kShort + 1));
-    const double old_short = b.vals[k];
-    s.short_sum = s.short_sum + (m - old_short);
-    s.long_sum = s.long_sum + (m - old_long);
-    const double short_avg = short_multiplier * s.short_sum;
-    const double long_avg = long_multiplier * s.long_sum;
-    ao[t] = short_avg - long_avg;
-    if (!extras.short_sma.empty()) extras.short_sma[t] = short_avg;
-    if (!extras.long_sma.empty()) extras.long_sma[t] = long_avg;
+    const Averages<double> a = step(s, m, b.vals[k], old_long, short_multiplier, long_multiplier);
+    ao[t] = a.ao;
+    if (!extras.short_sma.empty()) extras.short_sma[t] = a.short_avg;
+    if (!extras.long_sma.empty()) extras.long_sma[t] = a.long_avg;
     if (!extras.medprice.empty()) extras.medprice[t] = m;
   }
 }

@@ -23,7 +23,30 @@ constexpr std::uint64_t kLong = 34;
 constexpr double kShortMultiplier = 0.2;
 constexpr double kLongMultiplier = 0.029411764705882353;
 
-inline double median_price(double high, double low) { return (high + low) * 0.5; }
+template <class T>
+inline T median_price(const T& high, const T& low) {
+  return (high + low) * 0.5;
+}
+
+template <class T>
+struct Averages {
+  T ao;
+  T short_avg;
+  T long_avg;
+};
+
+// One bar over anything holding `short_sum` and `long_sum` (a State, or a
+// pair of lanes): the median `m` enters both windows, `old_short` (5 bars
+// back) and `old_long` (34 bars back) leave them.
+template <class S, class T>
+inline Averages<T> step(S& s, const T& m, const T& old_short, const T& old_long, const T& short_multiplier,
+                        const T& long_multiplier) {
+  s.short_sum = s.short_sum + (m - old_short);
+  s.long_sum = s.long_sum + (m - old_long);
+  const T short_avg = short_multiplier * s.short_sum;
+  const T long_avg = long_multiplier * s.long_sum;
+  return {short_avg - long_avg, short_avg, long_avg};
+}
 
 // The optional outputs in their fixed order; an empty span is not written.
 struct Extras {
@@ -41,6 +64,10 @@ struct State {
   // i - (n - L) where that is not negative (medprice and short_sma only).
   static State init_state(std::span<const double> high, std::span<const double> low, std::span<double> medprice,
                           std::span<double> short_sma);
+
+  // The state after every bar of high/low (at least 34) with the given sums:
+  // the ring holds the last 34 medians where the step leaves them.
+  static State after(std::span<const double> high, std::span<const double> low, double short_sum, double long_sum);
 
   ORVIK_JSON_RECORD(State, buffer, short_sum, long_sum)
 };

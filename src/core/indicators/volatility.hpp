@@ -36,8 +36,7 @@ inline T annualised(S& sums, const T& r, const T& leaving, const T& multiplier) 
   return stddev::step(sums, r, leaving, multiplier).deviation * kAnnualise;
 }
 
-// One bar on a full ring whose `index` holds the oldest return: works on a
-// State's own ring and on K rings packed in lanes alike.
+// One bar on a full ring whose `index` holds the oldest return.
 template <class T, class S>
 inline T advance(Buffer<T>& ring, S& sums, T& prev, const T& x, const T& multiplier) {
   const T r = bar_return(x, prev);

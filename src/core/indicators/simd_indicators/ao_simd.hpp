@@ -1,67 +1,47 @@
 #pragma once
-// The awesome oscillator's step over a run for K assets at once. Each lane
-// keeps its own ring (the medians 34 and 5 bars back are read from it and the
-// new median written to it), and the sums and averages advance as lane
-// vectors with the one-series operations in the same order, so every lane's
-// values and state are bit for bit those of the one-series path.
+// The awesome oscillator lanes: a lane's two running sums, moved by the one-
+// series step (ao::step). A median is a function of its bar alone, so the
+// medians leaving the windows, 5 and 34 bars back, are taken again from the
+// bars the lane's input windows hold before the run rather than from a ring;
+// the ring of the saved state is rebuilt from the last 34 bars
+// (ao::State::after). Every lane's values and state are bit for bit those of
+// the one-series path.
+#include <array>
 #include <cstddef>
+#include <tuple>
+#include <type_traits>
 
 #include "indicators/ao.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
+#include "indicators/simd_indicators/lane_values.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 
 namespace orvik::indicators::simd_indicators::ao_simd {
 
-struct Selection {
-  bool short_sma = false;
-  bool long_sma = false;
-  bool medprice = false;
+template <class T>
+struct Lane {
+  T short_sum{};
+  T long_sum{};
+  auto fields() { return std::tie(short_sum, long_sum); }
 };
 
+// Lines [ao, short_sma, long_sma, medprice]; the input windows hold the 34
+// bars before the run.
 template <std::size_t K>
-void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-              road_train::LaneStates<indicators::ao::State, K> states, double short_multiplier,
-              double long_multiplier, const Selection& selected) {
-  // The engine gives every lane of a group the same run.
-  const std::size_t run = inputs[0][0].size();
-  Lanes<K> short_sum = Lanes<K>::zero(), long_sum = Lanes<K>::zero();
-  for (std::size_t j = 0; j < K; ++j) {
-    short_sum.set(j, states[j]->short_sum);
-    long_sum.set(j, states[j]->long_sum);
-  }
-  for (std::size_t t = 0; t < run; ++t) {
-    Lanes<K> high = Lanes<K>::zero(), low = Lanes<K>::zero();
-    for (std::size_t j = 0; j < K; ++j) {
-      high.set(j, inputs[j][0][t]);
-      low.set(j, inputs[j][1][t]);
-    }
-    const Lanes<K> m = (high + low) * 0.5;
-    Lanes<K> old_long = Lanes<K>::zero(), old_short = Lanes<K>::zero();
-    for (std::size_t j = 0; j < K; ++j) {
-      auto& b = states[j]->buffer;
-      old_long.set(j, b.vals[b.index]);
-      b.vals[b.index] = m[j];
-      b.prev_idx = b.index;
-      b.index = b.index + 1 == b.capacity ? 0 : b.index + 1;
-      const std::uint64_t back = indicators::ao::kShort + 1;
-      old_short.set(j, b.vals[b.index >= back ? b.index - back : b.index + (b.capacity - back)]);
-    }
-    short_sum = short_sum + (m - old_short);
-    long_sum = long_sum + (m - old_long);
-    const Lanes<K> short_avg = short_multiplier * short_sum;
-    const Lanes<K> long_avg = long_multiplier * long_sum;
-    const Lanes<K> ao = short_avg - long_avg;
-    for (std::size_t j = 0; j < K; ++j) {
-      outputs[j][0][t] = ao[j];
-      if (selected.short_sma) outputs[j][1][t] = short_avg[j];
-      if (selected.long_sma) outputs[j][2][t] = long_avg[j];
-      if (selected.medprice) outputs[j][3][t] = m[j];
-    }
-  }
-  for (std::size_t j = 0; j < K; ++j) {
-    states[j]->short_sum = short_sum[j];
-    states[j]->long_sum = long_sum[j];
-  }
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<Lane<double>, K> states) {
+  namespace ao = indicators::ao;
+  // Taps (high, low) of the bar entering, the bar 5 back and the bar 34 back.
+  constexpr std::array<std::size_t, 3> at{ao::kLong, ao::kLong - ao::kShort, 0};
+  const auto taps = lane_walk::taps_of<K, 6>(
+      inputs, [&](std::size_t, std::size_t i, road_train::InList in) { return in[i % 2].data() + at[i / 2]; });
+  lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 4>(outputs), states, lane_walk::run_of<K>(outputs),
+                           [](auto& s, const auto& x) {
+                             using T = std::remove_cvref_t<decltype(x[0])>;
+                             const T m = ao::median_price(x[0], x[1]);
+                             const auto a = ao::step(s, m, ao::median_price(x[2], x[3]), ao::median_price(x[4], x[5]),
+                                                     splat<T>(ao::kShortMultiplier), splat<T>(ao::kLongMultiplier));
+                             return line_values<T>(a.ao, a.short_avg, a.long_avg, m);
+                           });
 }
 
 }  // namespace orvik::indicators::simd_indicators::ao_simd

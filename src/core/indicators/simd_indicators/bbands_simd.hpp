@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
+#include <type_traits>
 
 #include "indicators/bbands.hpp"
 #include "indicators/simd_indicators/stddev_simd.hpp"
@@ -36,11 +37,11 @@ inline Lane<double> lane(const stddev::State& s, const Params& p) {
 template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
-  lane_walk::walk<K, Lane>(stddev_simd::window_taps<K>(inputs, period), lane_walk::lines_of<K, 3>(outputs), states,
-                           lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
-                             const auto b = bbands::step(s, x[0], x[1], s.multiplier, s.std_dev);
-                             return std::array{b.lower, b.middle, b.upper};
-                           });
+  stddev_simd::walk<K, Lane>(stddev_simd::window_taps<K>(inputs, period), lane_walk::lines_of<K, 3>(outputs), states,
+                             lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+                               const auto b = bbands::step(s, x[0], x[1], s.multiplier, s.std_dev);
+                               return line_values<std::remove_cvref_t<decltype(x[0])>>(b.lower, b.middle, b.upper);
+                             });
 }
 
 }  // namespace orvik::indicators::simd_indicators::bbands_simd

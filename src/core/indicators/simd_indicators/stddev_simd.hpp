@@ -2,16 +2,16 @@
 // The standard-deviation lanes: a lane's two window sums and 1 / period,
 // advanced by `stddev::step`, the one-series step, operation for operation
 // (the two fused multiply-adds lane by lane), so a lane carries exactly the
-// doubles of the one-series path from the same seed. Also the sums of K
-// windows side by side for volatility's ring kernel, and the checks and
-// layouts the family's frames share.
+// doubles of the one-series path from the same seed; the walk the
+// family's kernels share.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <tuple>
+#include <type_traits>
 
-#include "fault.hpp"
+#include "indicators/simd_indicators/lane_values.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/stddev.hpp"
 
@@ -43,43 +43,28 @@ lane_walk::TapList<K, 2> window_taps(road_train::LaneInputs<K> inputs, Period&& 
   });
 }
 
+// lane_walk::walk where the build has a fused multiply-add instruction, else
+// walk_each: there every lane's fma is a library call, and a pair would only
+// add shuffles and spills around two of them.
+template <std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
+void walk(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, Lines>& lines,
+          std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
+#ifdef __FMA__
+  lane_walk::walk<K, R>(taps, lines, states, run, step);
+#else
+  lane_walk::walk_each<K, R>(taps, lines, states, run, step);
+#endif
+}
+
 // Lines [stddev, sma] per lane.
 template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
-  lane_walk::walk<K, Lane>(window_taps<K>(inputs, period), lane_walk::lines_of<K, 2>(outputs), states,
-                           lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
-                             const auto m = stddev::step(s, x[0], x[1], s.multiplier);
-                             return std::array{m.deviation, m.mean};
-                           });
+  walk<K, Lane>(window_taps<K>(inputs, period), lane_walk::lines_of<K, 2>(outputs), states,
+                lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+                  const auto m = stddev::step(s, x[0], x[1], s.multiplier);
+                  return line_values<std::remove_cvref_t<decltype(x[0])>>(m.deviation, m.mean);
+                });
 }
-
-// The sums of K windows side by side, lane k from the k-th stddev::State:
-// the part of volatility's lane states its ring kernel steps.
-template <std::size_t K>
-struct SimdState {
-  Lanes<K> sum = Lanes<K>::zero();
-  Lanes<K> sum_sq = Lanes<K>::zero();
-
-  // Lane k from the k-th state; at least K of them.
-  static SimdState make(std::span<stddev::State* const> states) {
-    ORVIK_ASSERT(states.size() >= K, "fewer deviation states than lanes to gather");
-    SimdState s;
-    for (std::size_t k = 0; k < K; ++k) {
-      s.sum.set(k, states[k]->sum);
-      s.sum_sq.set(k, states[k]->sum_sq);
-    }
-    return s;
-  }
-
-  // Lane k into the k-th state; at least K of them.
-  void write_states(std::span<stddev::State* const> states) const {
-    ORVIK_ASSERT(states.size() >= K, "fewer deviation states than lanes to write back");
-    for (std::size_t k = 0; k < K; ++k) {
-      states[k]->sum = sum[k];
-      states[k]->sum_sq = sum_sq[k];
-    }
-  }
-};
 
 }  // namespace orvik::indicators::simd_indicators::stddev_simd

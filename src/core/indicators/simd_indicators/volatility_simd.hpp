@@ -1,138 +1,140 @@
 #pragma once
-// Lane states of the volatility kernels. Each lives for one run only.
+// The volatility lanes: a lane's return sums advanced by the one-series step
+// (volatility::annualised), a pair of lanes at a time.
 //
-// assets: K assets under one period, so one ring capacity: the K rings move
-// in lock step as one packed ring with one write position. Packing puts every
-// ring in order of age (oldest in slot 0), so rings that stood at different
-// positions line up; a state written back keeps its returns in the same order
-// of age, at possibly other slots.
+// assets: each lane keeps its own ring of returns, walked with ring_pass
+// (the return `period` bars back leaves the window). A ring is first put
+// oldest first in slot 0, so that a lane leaves its ring at the slots it has
+// always been left at (a ring of lane vectors packed that way).
 //
 // options: K periods over one series stand at the same bar whenever they run
-// together, so they see the same returns: the group keeps one ring, that of
-// its widest lane, which holds every other lane's window too. Each lane reads
-// the return leaving its own window `period` slots behind the write position.
+// together, so they see the same returns: the group computes each bar's
+// return once into one history, that of its widest lane, which holds every
+// other lane's window too; each lane reads the return leaving its window
+// `period` entries back and is walked by lane_walk::walk.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "fault.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/ring_pass.hpp"
 #include "indicators/simd_indicators/stddev_simd.hpp"
+#include "indicators/simd_indicators/window_history.hpp"
 #include "indicators/volatility.hpp"
-#include "ring_buffer/single_buffer/simd_buffer.hpp"
 
 namespace orvik::indicators::simd_indicators::volatility_simd {
 
-using ring_buffer::single_buffer::generic_buffer::Buffer;
+using Ring = ring_buffer::single_buffer::generic_buffer::Buffer<double>;
 
-// Output line 0 of every lane of a group.
-template <std::size_t K>
-std::array<double*, K> lines(road_train::LaneOutputs<K> outputs) {
-  std::array<double*, K> out;
-  for (std::size_t k = 0; k < K; ++k) out[k] = outputs[k][0].data();
-  return out;
-}
-
-// Lane k of `v` into out[k][t].
-template <std::size_t K>
-void store(const Lanes<K>& v, const std::array<double*, K>& out, std::size_t t) {
-  for (std::size_t k = 0; k < K; ++k) out[k][t] = v[k];
-}
-
-namespace assets {
-
-template <std::size_t K>
-struct SimdState {
-  Buffer<Lanes<K>> buffer;  // full, of the common capacity; `index` holds every lane's oldest return
-  stddev_simd::SimdState<K> stddev_state;
-  Lanes<K> prev_real = Lanes<K>::zero();
-
-  // Exactly K states with full rings of one capacity (as the seed leaves them).
-  static SimdState make(std::span<volatility::State* const> states) {
-    ORVIK_ASSERT(states.size() == K, "volatility lanes gathered from other than one state per lane");
-    SimdState s;
-    std::array<stddev::State*, K> sums;
-    std::array<const Buffer<double>*, K> rings;
-    for (std::size_t k = 0; k < K; ++k) {
-      sums[k] = &states[k]->stddev_state;
-      rings[k] = &states[k]->buffer;
-      s.prev_real.set(k, states[k]->prev_real);
-    }
-    s.stddev_state = stddev_simd::SimdState<K>::make(sums);
-    s.buffer = ring_buffer::single_buffer::simd_buffer::from_f64_buffers<K>(rings);
-    return s;
-  }
-
-  void write_states(std::span<volatility::State* const> states) const {
-    ORVIK_ASSERT(states.size() >= K, "fewer volatility states than lanes to write back");
-    auto rings = ring_buffer::single_buffer::simd_buffer::to_f64_buffers<K>(buffer);
-    std::array<stddev::State*, K> sums;
-    for (std::size_t k = 0; k < K; ++k) {
-      states[k]->buffer = std::move(rings[k]);
-      states[k]->prev_real = prev_real[k];
-      sums[k] = &states[k]->stddev_state;
-    }
-    stddev_state.write_states(sums);
-  }
+// A pass of asset lanes: the return sums and the latest price.
+template <class T>
+struct Returns {
+  T sum;
+  T sum_sq;
+  T prev;
 };
 
-}  // namespace assets
-
-namespace options {
-
+// K assets under one period (1 / period is `multiplier`).
 template <std::size_t K>
-struct SimdState {
-  stddev_simd::SimdState<K> stddev_state;
-  std::array<std::uint64_t, K> periods{};
-  Buffer<double> buffer;  // a copy of the widest lane's full ring
-  double prev_real = 0.0;  // the same in every lane
-
-  // The K lanes' states and periods; each lane's ring is full and its
-  // capacity is its period (as the seed and write_states leave them).
-  static SimdState make(std::span<volatility::State* const> states, const std::array<std::uint64_t, K>& periods) {
-    ORVIK_ASSERT(states.size() >= K, "fewer volatility states than lanes to gather");
-    std::size_t widest = 0;
-    std::array<stddev::State*, K> sums;
-    for (std::size_t k = 0; k < K; ++k) {
-      if (states[k]->buffer.capacity > states[widest]->buffer.capacity) widest = k;
-      sums[k] = &states[k]->stddev_state;
+void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                road_train::LaneStates<volatility::State, K> states, double multiplier) {
+  const std::size_t run = lane_walk::run_of<K>(outputs);
+  ring_pass::Scratch scratch;
+  const auto pass = [&]<std::size_t G>(std::size_t j) {
+    using T = ring_pass::Pass<G>;
+    ring_pass::Rings<G> rings(
+        [&](std::size_t g) -> Ring& {
+          Ring& b = states[j + g]->buffer;
+          b.vals = b.to_ordered_vec();
+          b.index = 0;
+          b.prev_idx = b.capacity - 1;
+          return b;
+        },
+        run, scratch);
+    Returns<T> s{ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->stddev_state.sum; }),
+                 ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->stddev_state.sum_sq; }),
+                 ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->prev_real; })};
+    const T m = splat<T>(multiplier);
+    s = rings.walk(s, ring_pass::Taps<G, 1>{ring_pass::tap<G>(inputs, j, 0)},
+                   ring_pass::Lines<G, 1>{ring_pass::line<G>(outputs, j, 0)},
+                   [m](Returns<T>& r, const std::array<T, 1>& x, const T& leaving) -> ring_pass::Out<T, 1> {
+                     const T ret = volatility::bar_return(x[0], r.prev);
+                     r.prev = x[0];
+                     return {ret, {volatility::annualised(r, ret, leaving, m)}};
+                   });
+    for (std::size_t g = 0; g < G; ++g) {
+      volatility::State& v = *states[j + g];
+      v.stddev_state = {ring_pass::lane<G>(s.sum, g), ring_pass::lane<G>(s.sum_sq, g)};
+      v.prev_real = ring_pass::lane<G>(s.prev, g);
     }
-    SimdState s;
-    s.stddev_state = stddev_simd::SimdState<K>::make(sums);
-    s.periods = periods;
-    s.buffer = states[widest]->buffer;
-    s.prev_real = states[widest]->prev_real;
-    for (std::size_t k = 0; k < K; ++k)
-      ORVIK_ASSERT(periods[k] >= 1 && periods[k] <= s.buffer.capacity, "volatility lane wider than its group's ring");
-    return s;
-  }
+  };
+  // Pairs where the build has a fused multiply-add instruction, else lane by
+  // lane (as stddev_simd::walk).
+#ifdef __FMA__
+  constexpr std::size_t G = ring_pass::kWidth<K>;
+#else
+  constexpr std::size_t G = 1;
+#endif
+  for (std::size_t j = 0; j < K; j += G) pass.template operator()<G>(j);
+}
 
-  // The return that entered lane k's window `periods[k]` bars ago, which is
-  // the one leaving it now. Slot arithmetic in 64 bits that cannot wrap.
-  double leaving(std::size_t k) const {
-    const std::uint64_t p = periods[k];
-    const std::uint64_t slot = buffer.index >= p ? buffer.index - p : buffer.index + (buffer.capacity - p);
-    return buffer.vals[slot];
-  }
+// K periods over one series (params: each lane's period and 1 / period).
+template <std::size_t K>
+void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                 road_train::LaneStates<volatility::State, K> states,
+                 road_train::LaneParams<stddev_simd::Window, K> params) {
+  const std::size_t run = lane_walk::run_of<K>(outputs);
+  std::size_t widest = 0;
+  for (std::size_t k = 0; k < K; ++k)
+    if (states[k]->buffer.capacity > states[widest]->buffer.capacity) widest = k;
+  const Ring& ring = states[widest]->buffer;
+  window_history::History<double, 1> history(ring.capacity, run);
+  std::ranges::copy(ring.to_ordered_vec(), history.series[0].begin());
+  double prev = states[widest]->prev_real;
 
-  // Lane k's ring becomes its own newest `periods[k]` returns, oldest in slot 0.
-  void write_states(std::span<volatility::State* const> states) const {
-    ORVIK_ASSERT(states.size() >= K, "fewer volatility states than lanes to write back");
-    std::array<stddev::State*, K> sums;
-    for (std::size_t k = 0; k < K; ++k) {
-      Buffer<double>& ring = states[k]->buffer;
-      ring.vals = buffer.to_ordered_by_period(periods[k]);
-      ring.index = 0;
-      ring.capacity = ring.count = ring.vals.size();
-      ring.prev_idx = ring.vals.size() - 1;
-      states[k]->prev_real = prev_real;
-      sums[k] = &states[k]->stddev_state;
+  std::array<stddev_simd::Lane<double>, K> lanes;
+  std::array<stddev_simd::Lane<double>*, K> records;
+  for (std::size_t k = 0; k < K; ++k) {
+    ORVIK_ASSERT(params[k]->period >= 1 && params[k]->period <= ring.capacity,
+                 "volatility lane wider than its group's ring");
+    lanes[k] = stddev_simd::lane(states[k]->stddev_state, *params[k]);
+    records[k] = &lanes[k];
+  }
+  const double* x = inputs[0][0].data();
+  const lane_walk::LineList<K, 1> lines = lane_walk::lines_of<K, 1>(outputs);
+  for (std::size_t t = 0; t < run; t += history.block) {
+    const std::size_t len = std::min(history.block, run - t);
+    double* returns = history.block_of(0);
+    for (std::size_t i = 0; i < len; ++i) {
+      returns[i] = volatility::bar_return(x[t + i], prev);
+      prev = x[t + i];
     }
-    stddev_state.write_states(sums);
+    lane_walk::TapList<K, 2> taps;
+    lane_walk::LineList<K, 1> at;
+    for (std::size_t k = 0; k < K; ++k) {
+      taps[k] = {returns, returns - params[k]->period};
+      at[k] = {lines[k][0] + t};
+    }
+    stddev_simd::walk<K, stddev_simd::Lane>(taps, at, std::span<stddev_simd::Lane<double>* const, K>(records), len,
+                                            [](auto& s, const auto& r) {
+                                              return std::array{volatility::annualised(s, r[0], r[1], s.multiplier)};
+                                            });
+    history.slide(len);
   }
-};
-
-}  // namespace options
+  // Lane k's ring becomes its own newest `period` returns, oldest in slot 0.
+  for (std::size_t k = 0; k < K; ++k) {
+    const std::uint64_t p = params[k]->period;
+    Ring& b = states[k]->buffer;
+    b.vals.assign(&history.recent(0, p, 0), &history.recent(0, p, 0) + p);
+    b.index = 0;
+    b.capacity = b.count = p;
+    b.prev_idx = p - 1;
+    states[k]->prev_real = prev;
+    states[k]->stddev_state = stddev_simd::state(lanes[k]);
+  }
+}
 
 }  // namespace orvik::indicators::simd_indicators::volatility_simd

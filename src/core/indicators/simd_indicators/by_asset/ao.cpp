@@ -9,22 +9,19 @@ namespace core = indicators::ao;
 
 namespace {
 
+using Lane = ao_simd::Lane<double>;
+
 struct Driver {
-  double short_multiplier;
-  double long_multiplier;
-  bool short_sma, long_sma, medprice;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                road_train::LaneStates<core::State, K> states,
-                road_train::LaneParams<road_train::NoParams, K>) const {
-    ao_simd::next_run<K>(inputs, outputs, states, short_multiplier, long_multiplier,
-                         {short_sma, long_sma, medprice});
+                road_train::LaneStates<Lane, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
+    ao_simd::run<K>(inputs, outputs, states);
   }
 };
 
 struct Frame {
   static constexpr std::size_t inputs = core::kInputs, options = core::kOptions, outputs = 4;
-  using LaneState = core::State;
+  using LaneState = Lane;
   using IndicatorState = core::IndicatorState;
   struct Settings {};
 
@@ -38,23 +35,21 @@ struct Frame {
   static frames::Layout<outputs> layout(const Settings&, std::size_t n, indicator_types::OptionalOutputs flags) {
     using indicator_types::selected;
     return {.warm_up = core::kLong,
-            .lookback = 0,
+            .lookback = core::kLong,
             .lengths = {n - core::kLong, selected(flags, 0) ? n - core::kShort : 0,
                         selected(flags, 1) ? n - core::kLong : 0, selected(flags, 2) ? n : 0}};
   }
 
   static LaneState seed(const Settings&, const indicator_types::Inputs<inputs>& in, const frames::Lines<outputs>& l) {
-    return core::State::init_state(in[0], in[1], l[3], l[1]);
+    const core::State s = core::State::init_state(in[0], in[1], l[3], l[1]);
+    return {s.short_sum, s.long_sum};
   }
 
-  static Driver driver(const Settings&, indicator_types::OptionalOutputs flags) {
-    using indicator_types::selected;
-    return {core::kShortMultiplier, core::kLongMultiplier, selected(flags, 0), selected(flags, 1),
-            selected(flags, 2)};
-  }
+  static Driver driver(const Settings&, indicator_types::OptionalOutputs) { return {}; }
 
-  static IndicatorState state(const Settings&, const indicator_types::Inputs<inputs>&, LaneState&& s) {
-    return IndicatorState{std::move(s), {core::kShortMultiplier, core::kLongMultiplier}};
+  static IndicatorState state(const Settings&, const indicator_types::Inputs<inputs>& in, LaneState&& s) {
+    return IndicatorState{core::State::after(in[0], in[1], s.short_sum, s.long_sum),
+                          {core::kShortMultiplier, core::kLongMultiplier}};
   }
 };
 

@@ -15,16 +15,7 @@ struct Driver {
   void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                 road_train::LaneStates<core::State, K> states,
                 road_train::LaneParams<road_train::NoParams, K>) const {
-    ORVIK_ASSERT(!inputs[0].empty(), "volatility lane without an input window");
-    const std::size_t bars = inputs[0][0].size();
-    const std::array<double*, K> out = volatility_simd::lines<K>(outputs);
-    const Lanes<K> m = Lanes<K>::splat(multiplier);
-    volatility_simd::assets::SimdState<K> s = volatility_simd::assets::SimdState<K>::make(states);
-    for (std::size_t t = 0; t < bars; ++t) {
-      const Lanes<K> x = Lanes<K>::gather([&](std::size_t k) { return inputs[k][0][t]; });
-      volatility_simd::store(core::advance(s.buffer, s.stddev_state, s.prev_real, x, m), out, t);
-    }
-    s.write_states(states);
+    volatility_simd::run_assets<K>(inputs, outputs, states, multiplier);
   }
 };
 

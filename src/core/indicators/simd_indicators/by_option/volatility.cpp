@@ -16,25 +16,7 @@ struct Driver {
   void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                 road_train::LaneStates<core::State, K> states,
                 road_train::LaneParams<Params, K> params) const {
-    ORVIK_ASSERT(!inputs[0].empty(), "volatility lane without an input window");
-    // Every lane stands at the same bars: lane 0's window serves all.
-    const std::span<const double> x = inputs[0][0];
-    const std::array<double*, K> out = volatility_simd::lines<K>(outputs);
-    std::array<std::uint64_t, K> periods;
-    Lanes<K> m = Lanes<K>::zero();
-    for (std::size_t k = 0; k < K; ++k) {
-      periods[k] = params[k]->period;
-      m.set(k, params[k]->multiplier);
-    }
-    volatility_simd::options::SimdState<K> s = volatility_simd::options::SimdState<K>::make(states, periods);
-    for (std::size_t t = 0; t < x.size(); ++t) {
-      const Lanes<K> leaving = Lanes<K>::gather([&](std::size_t k) { return s.leaving(k); });
-      const double r = core::bar_return(x[t], s.prev_real);
-      s.buffer.push(r);
-      s.prev_real = x[t];
-      volatility_simd::store(core::annualised(s.stddev_state, Lanes<K>::splat(r), leaving, m), out, t);
-    }
-    s.write_states(states);
+    volatility_simd::run_options<K>(inputs, outputs, states, params);
   }
 };
 
