@@ -17,8 +17,8 @@
 // into a SimdState once per run (a pair of lanes, SimdState<2>, or <1> for a
 // lone lane, walked over the whole run as `run` below does), advance it with
 // SimdState::step and scatter it with write_states. The step must stay in a
-// loop that holds the SimdState in a local variable (see detail::walk), so
-// that its windows live in registers.
+// loop that holds the SimdState in a local variable (as cycle_walk::walk
+// does), so that its windows live in registers.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -27,6 +27,7 @@
 
 #include "fault.hpp"
 #include "indicators/cybercycle.hpp"
+#include "indicators/simd_indicators/cycle_walk.hpp"
 #include "indicators/simd_indicators/lane_pairs.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
@@ -106,69 +107,36 @@ struct SimdState {
   }
 };
 
+// Lanes a and b of a pair from two doubles, for the kernels that embed the
+// cycle and walk their pairs themselves (trendmode).
 using lane_pairs::pair;
-using lane_pairs::put;
-
-template <std::size_t G>
-inline indicators::cybercycle::Weights<Lanes<G>> pair(const Weights& a, const Weights& b) {
-  return {pair<G>(a.k0, b.k0), pair<G>(a.k1, b.k1), pair<G>(a.neg_k2, b.neg_k2)};
-}
-
-namespace detail {
-
-// The bar loop of one pair, with the trigger line known at compile time.
-// Flattened: every step, ring access and lane operation is inlined into the
-// loop, so the pair's state stays in registers between bars.
-template <std::size_t G, bool Trigger>
-[[gnu::flatten]] void walk(SimdState<G>& state, const indicators::cybercycle::Weights<Lanes<G>>& weights,
-                           const std::array<const double*, 2>& x, const std::array<std::array<double*, 2>, 2>& out,
-                           std::size_t bars) {
-  // Local copies: stores to the lines may alias anything behind a reference.
-  SimdState<G> s = state;
-  const indicators::cybercycle::Weights<Lanes<G>> w = weights;
-  const double* const xa = x[0];
-  const double* const xb = x[1];
-  for (std::size_t t = 0; t < bars; ++t) {
-    // The trigger is the cycle before the step; taken from the state, not
-    // through the step's output, it is written straight from its register.
-    if constexpr (Trigger) put<G>(s.cycle_prev, out[0][1], out[1][1], t);
-    Lanes<G> trigger;
-    put<G>(s.step(pair<G>(xa[t], xb[t]), w, trigger), out[0][0], out[1][0], t);
-  }
-  state = s;
-}
-
-}  // namespace detail
 
 // One run of a lane group into the cycle line and, where selected, the
-// trigger line, a pair of lanes at a time over the whole run: the pair's
+// trigger line, G lanes at a time over the whole run (cycle_walk): the
 // states are gathered once, stepped bar by bar, and scattered once. Lane j
 // reads its own series, or lane 0's when `shared` (all option sets stand at
 // the same bar of the one series); `weights_of(j)` gives lane j's weights.
 template <std::size_t K, class WeightsOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, road_train::LaneStates<State, K> states,
          bool shared, WeightsOf&& weights_of) {
-  constexpr std::size_t G = std::min<std::size_t>(K, 2);
+  constexpr std::size_t G = cycle_walk::width<K, 2>;
   ORVIK_ASSERT(!outputs.empty() && !outputs[0].empty(), "cyber cycle lane group without its cycle line");
-  const std::size_t bars = outputs[0][0].size();
-  // The selection is common to every lane of a call.
-  const bool trigger = !outputs[0][1].empty();
   for (std::size_t j = 0; j < K; j += G) {
-    const std::size_t b = j + G - 1;  // the pair's second lane (the first again for a lone lane)
-    const std::array<State*, G> lanes = [&] {
-      if constexpr (G == 1) return std::array<State*, 1>{states[j]};
-      else return std::array<State*, 2>{states[j], states[b]};
-    }();
+    std::array<State*, G> lanes;
     std::array<const State*, G> read;
-    for (std::size_t g = 0; g < G; ++g) read[g] = lanes[g];
-    SimdState<G> s = SimdState<G>::gather(read);
-    const auto w = pair<G>(weights_of(j), weights_of(b));
-    const std::array<const double*, 2> x = {(shared ? inputs[0] : inputs[j])[0].data(),
-                                            (shared ? inputs[0] : inputs[b])[0].data()};
-    const std::array<std::array<double*, 2>, 2> out = {{{outputs[j][0].data(), outputs[j][1].data()},
-                                                        {outputs[b][0].data(), outputs[b][1].data()}}};
-    if (trigger) detail::walk<G, true>(s, w, x, out, bars);
-    else detail::walk<G, false>(s, w, x, out, bars);
+    for (std::size_t g = 0; g < G; ++g) read[g] = lanes[g] = states[j + g];
+    const indicators::cybercycle::Weights<Lanes<G>> w = {
+        cycle_walk::lanes_of<G>(j, [&](std::size_t i) { return weights_of(i).k0; }),
+        cycle_walk::lanes_of<G>(j, [&](std::size_t i) { return weights_of(i).k1; }),
+        cycle_walk::lanes_of<G>(j, [&](std::size_t i) { return weights_of(i).neg_k2; })};
+    // The trigger is the cycle of the bar before: the step's own output.
+    SimdState<G> s = cycle_walk::walk<G, 2>(SimdState<G>::gather(read), cycle_walk::series_of<G>(inputs, j, shared),
+                                            cycle_walk::lines_of<G, 2>(outputs, j), outputs[0][0].size(),
+                                            [w](SimdState<G>& r, const Lanes<G>& x) {
+                                              Lanes<G> trigger;
+                                              const Lanes<G> cycle = r.step(x, w, trigger);
+                                              return std::array{cycle, trigger};
+                                            });
     s.write_states(lanes);
   }
 }
