@@ -23,7 +23,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <tuple>
+#include <type_traits>
 
 #include "fault.hpp"
 #include "indicators/cybercycle.hpp"
@@ -111,6 +114,82 @@ struct SimdState {
 // cycle and walk their pairs themselves (trendmode).
 using lane_pairs::pair;
 
+// The feedback half of a lane, for option sets over one series: its two
+// cycle values and its weights (a cycle_walk record).
+template <class T>
+struct Feedback {
+  T cycle_prev{};
+  T cycle_prev2{};
+  T k0{};
+  T k1{};
+  T neg_k2{};
+  auto fields() { return std::tie(cycle_prev, cycle_prev2, k0, k1, neg_k2); }
+};
+
+namespace detail {
+
+// Whether every lane's rings hold lane 0's bits: option sets over one series
+// are seeded alike (the warm-up does not depend on α) and push the same
+// prices, so their rings agree unless a saved state was altered.
+template <std::size_t K>
+bool same_rings(road_train::LaneStates<State, K> states) {
+  const auto same = [](const auto& a, const auto& b) {
+    return std::memcmp(a.vals.data(), b.vals.data(), sizeof(a.vals)) == 0 && a.index == b.index && a.count == b.count;
+  };
+  for (std::size_t j = 1; j < K; ++j)
+    if (!same(states[j]->price_buf, states[0]->price_buf) || !same(states[j]->smooth_buf, states[0]->smooth_buf))
+      return false;
+  return true;
+}
+
+// A run of option sets whose rings agree: the smoothing and its second
+// difference once per bar for the group, in blocks, then each lane's
+// feedback over the block's differences, G lanes at a time.
+template <std::size_t K, class WeightsOf>
+void run_shared(const double* x, road_train::LaneOutputs<K> outputs, road_train::LaneStates<State, K> states,
+                WeightsOf&& weights_of) {
+  constexpr std::size_t G = cycle_walk::width<K>;
+  constexpr std::size_t kBlock = 512;
+  const std::size_t bars = outputs[0][0].size();
+  std::array<Feedback<double>, K> lanes;
+  std::array<Feedback<double>*, K> at;
+  for (std::size_t j = 0; j < K; ++j) {
+    const Weights w = weights_of(j);
+    lanes[j] = {states[j]->cycle_prev, states[j]->cycle_prev2, w.k0, w.k1, w.neg_k2};
+    at[j] = &lanes[j];
+  }
+  SimdState<1> rings = SimdState<1>::gather(std::array<const State*, 1>{states[0]});
+  std::array<double, kBlock> d;
+  for (std::size_t b = 0; b < bars; b += kBlock) {
+    const std::size_t n = std::min(kBlock, bars - b);
+    for (std::size_t t = 0; t < n; ++t) d[t] = indicators::cybercycle::difference(rings, Lanes<1>::splat(x[b + t]))[0];
+    rings.bars += n;
+    std::array<const double*, G> in;
+    in.fill(d.data());
+    for (std::size_t j = 0; j < K; j += G) {
+      auto out = cycle_walk::lines_of<G, 2>(outputs, j);
+      for (auto& line : out)
+        for (double*& o : line) o = o != nullptr ? o + b : nullptr;
+      auto f = cycle_walk::walk<G, 2>(cycle_walk::gather<G, Feedback>(at.data() + j), in, out, n,
+                                      [](auto& r, const auto& diff) {
+                                        using T = std::remove_cvref_t<decltype(diff)>;
+                                        T trigger;
+                                        const T c = indicators::cybercycle::cycle(
+                                            r, diff, indicators::cybercycle::Weights<T>{r.k0, r.k1, r.neg_k2}, trigger);
+                                        return std::array{c, trigger};
+                                      });
+      cycle_walk::scatter<G, Feedback>(f, at.data() + j);
+    }
+  }
+  for (std::size_t j = 0; j < K; ++j) {
+    rings.write_states(std::array<State*, 1>{states[j]});
+    states[j]->cycle_prev = lanes[j].cycle_prev;
+    states[j]->cycle_prev2 = lanes[j].cycle_prev2;
+  }
+}
+
+}  // namespace detail
+
 // One run of a lane group into the cycle line and, where selected, the
 // trigger line, G lanes at a time over the whole run (cycle_walk): the
 // states are gathered once, stepped bar by bar, and scattered once. Lane j
@@ -121,6 +200,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, r
          bool shared, WeightsOf&& weights_of) {
   constexpr std::size_t G = cycle_walk::width<K, 2>;
   ORVIK_ASSERT(!outputs.empty() && !outputs[0].empty(), "cyber cycle lane group without its cycle line");
+  if (shared && detail::same_rings(states)) return detail::run_shared(inputs[0][0].data(), outputs, states, weights_of);
   for (std::size_t j = 0; j < K; j += G) {
     std::array<State*, G> lanes;
     std::array<const State*, G> read;
