@@ -5,11 +5,13 @@
 // multiply-adds and does little else, so a lone pair of lanes leaves the
 // processor idle for most of each bar: the walk here steps several pairs
 // side by side (G lanes over Lanes<G>), their chains overlapping. Measured at
-// 16 lanes on the x86-64-v3 level, two pairs took about half the time of one
-// pair at a time; four gained little more and stream twice as many series.
-// On the baseline level every fused multiply-add is a call into the maths
-// library, which clobbers every vector register: there the lanes go a pair
-// at a time, so that each call spills as little as possible.
+// 16 lanes of 20,000 bars on the x86-64-v3 level, two pairs took 0.65 to 0.85
+// of the time of one pair at a time (highpass, supersmoother, roofingfilter);
+// four pairs spilled the roofing filter's record and were slower. The cyber
+// cycle's and the Hilbert transform's records hold their rings and stay a
+// pair. On the baseline level every fused multiply-add is a call into the
+// maths library, which clobbers every vector register: there the lanes go a
+// pair at a time (one lane at a time was slower).
 //
 // As in lane_walk, bars are taken two at a time: one 16-byte load holds two
 // bars of a lane, two shuffles turn two lanes' loads into a pair per bar,
