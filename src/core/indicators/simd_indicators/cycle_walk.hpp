@@ -28,10 +28,11 @@
 namespace orvik::indicators::simd_indicators::cycle_walk {
 
 #ifdef __FMA__
-inline constexpr std::size_t kWidth = 4;
+inline constexpr bool kFusedInstruction = true;
 #else
-inline constexpr std::size_t kWidth = 2;
+inline constexpr bool kFusedInstruction = false;
 #endif
+inline constexpr std::size_t kWidth = kFusedInstruction ? 4 : 2;
 
 // The lanes stepped together in a group of K, at most `Most`.
 template <std::size_t K, std::size_t Most = kWidth>
