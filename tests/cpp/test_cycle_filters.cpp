@@ -24,6 +24,7 @@
 #include "indicators/simd_indicators/by_option/highpass.hpp"
 #include "indicators/simd_indicators/by_option/roofingfilter.hpp"
 #include "indicators/simd_indicators/by_option/supersmoother.hpp"
+#include "indicators/simd_indicators/cycle_walk.hpp"
 #include "indicators/simd_indicators/filter_frames.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
@@ -529,6 +530,46 @@ void expect_lane_runs_equal_the_restatement() {
     EXPECT_EQ(sim::highpass_simd::state_of(hl[j]).prev_real, x[j].back());
     EXPECT_TRUE(same_bits(sim::supersmoother_simd::state_of(sl[j]).y1, ss_only[j].back()));
   }
+}
+
+// The bar loop itself at every width, whichever one the build level's runs
+// use: four, two and one lanes over 301 bars (pairs of bars, then the last
+// bar alone), lane 2's line absent.
+template <std::size_t G>
+void expect_walk_equals_the_restatement() {
+  SCOPED_TRACE(std::to_string(G) + " lanes walked together");
+  constexpr std::size_t kBars = 301;
+  const auto m = ss::multipliers(10);
+  std::array<Vec, G> x, out;
+  std::array<const double*, G> in;
+  std::array<std::array<double*, G>, 1> lines;
+  std::array<sim::supersmoother_simd::Lane<double>, G> lanes;
+  std::array<sim::supersmoother_simd::Lane<double>*, G> at;
+  for (std::size_t g = 0; g < G; ++g) {
+    x[g] = closes(kBars, 70 + unsigned(g));
+    out[g] = Vec(kBars);
+    in[g] = x[g].data();
+    lines[0][g] = g == 2 ? nullptr : out[g].data();
+    lanes[g] = sim::supersmoother_simd::lane_of(ss::State{}, m);
+    at[g] = &lanes[g];
+  }
+  auto walked = sim::cycle_walk::walk<G, 1>(sim::cycle_walk::gather<G, sim::supersmoother_simd::Lane>(at.data()), in,
+                                            lines, kBars, [](auto& s, const auto& v) {
+                                              return std::array{sim::supersmoother_simd::Filter::step(s, v)};
+                                            });
+  sim::cycle_walk::scatter<G, sim::supersmoother_simd::Lane>(walked, at.data());
+  for (std::size_t g = 0; g < G; ++g) {
+    const Vec want = ss_all(x[g], ss_coefficients(10));
+    if (g != 2) expect_same(out[g], want, "lane " + std::to_string(g));
+    EXPECT_TRUE(same_bits(sim::supersmoother_simd::state_of(lanes[g]).y1, want.back()));
+    EXPECT_EQ(lanes[g].h, ss::input_weight(m));
+  }
+}
+
+TEST(CycleLaneStates, TheWalkAtEveryWidthGivesTheOneSeriesBits) {
+  expect_walk_equals_the_restatement<4>();
+  expect_walk_equals_the_restatement<2>();
+  expect_walk_equals_the_restatement<1>();
 }
 
 TEST(CycleLaneStates, LaneRunsGiveTheOneSeriesBits) {

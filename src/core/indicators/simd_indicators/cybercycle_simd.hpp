@@ -201,6 +201,23 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, r
   constexpr std::size_t G = cycle_walk::width<K, 2>;
   ORVIK_ASSERT(!outputs.empty() && !outputs[0].empty(), "cyber cycle lane group without its cycle line");
   if (shared && detail::same_rings(states)) return detail::run_shared(inputs[0][0].data(), outputs, states, weights_of);
+  if constexpr (!cycle_walk::kFusedInstruction) {
+    // Five calls into the maths library a bar, each spilling a pair's state:
+    // lane by lane on the one-series loop is faster. The rings are then laid
+    // out as the walk below leaves them.
+    const std::size_t bars = outputs[0][0].size();
+    for (std::size_t j = 0; j < K; ++j) {
+      State& s = *states[j];
+      s.run((shared ? inputs[0] : inputs[j])[0], weights_of(j), outputs[j][0], outputs[j][1]);
+      FixedRingBuffer<double, 4> prices{{}, 0, s.price_buf.count};
+      FixedRingBuffer<double, 3> smooths{{}, 0, s.smooth_buf.count};
+      aged_window::store(aged_window::load(s.price_buf), prices, bars);
+      aged_window::store(aged_window::load(s.smooth_buf), smooths, bars);
+      s.price_buf = prices;
+      s.smooth_buf = smooths;
+    }
+    return;
+  }
   for (std::size_t j = 0; j < K; j += G) {
     std::array<State*, G> lanes;
     std::array<const State*, G> read;

@@ -10,8 +10,10 @@
 // four pairs spilled the roofing filter's record and were slower. The cyber
 // cycle's and the Hilbert transform's records hold their rings and stay a
 // pair. On the baseline level every fused multiply-add is a call into the
-// maths library, which clobbers every vector register: there the lanes go a
-// pair at a time (one lane at a time was slower).
+// maths library, which clobbers every vector register: there `run` steps
+// each lane alone over double (lane_walk::walk_each), measured at 0.64 to
+// 1.06 of the one-series loop's time per lane-bar where pairs took 0.98 to
+// 1.15.
 //
 // As in lane_walk, bars are taken two at a time: one 16-byte load holds two
 // bars of a lane, two shuffles turn two lanes' loads into a pair per bar,
@@ -22,6 +24,7 @@
 #include <tuple>
 #include <utility>
 
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
@@ -156,6 +159,15 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<R<double>, K> states, bool shared, Step&& step) {
   constexpr std::size_t G = width<K>;
   const std::size_t bars = outputs[0][0].size();
+  if constexpr (!kFusedInstruction) {
+    lane_walk::walk_each<K, R>(lane_walk::taps_of<K, 1>(inputs,
+                                                         [&](std::size_t, std::size_t, road_train::InList in) {
+                                                           return (shared ? inputs[0] : in)[0].data();
+                                                         }),
+                               lane_walk::lines_of<K, Lines>(outputs), states, bars,
+                               [&](auto& s, const auto& x) { return step(s, x[0]); });
+    return;
+  }
   for (std::size_t j = 0; j < K; j += G) {
     R<Lanes<G>> s = walk<G, Lines>(gather<G, R>(states.data() + j), series_of<G>(inputs, j, shared),
                                    lines_of<G, Lines>(outputs, j), bars, step);
