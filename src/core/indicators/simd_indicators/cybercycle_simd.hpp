@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <tuple>
 #include <type_traits>
@@ -143,13 +144,12 @@ bool same_rings(road_train::LaneStates<State, K> states) {
 }
 
 // A run of option sets whose rings agree: the smoothing and its second
-// difference once per bar for the group, in blocks, then each lane's
-// feedback over the block's differences, G lanes at a time.
+// difference once per bar, then the feedback of G lanes at a time over them.
 template <std::size_t K, class WeightsOf>
 void run_shared(const double* x, road_train::LaneOutputs<K> outputs, road_train::LaneStates<State, K> states,
                 WeightsOf&& weights_of) {
   constexpr std::size_t G = cycle_walk::width<K>;
-  constexpr std::size_t kBlock = 512;
+  constexpr std::size_t kBlock = 512;  // differences kept on the stack
   const std::size_t bars = outputs[0][0].size();
   std::array<Feedback<double>, K> lanes;
   std::array<Feedback<double>*, K> at;
@@ -159,27 +159,25 @@ void run_shared(const double* x, road_train::LaneOutputs<K> outputs, road_train:
     at[j] = &lanes[j];
   }
   SimdState<1> rings = SimdState<1>::gather(std::array<const State*, 1>{states[0]});
-  std::array<double, kBlock> d;
-  for (std::size_t b = 0; b < bars; b += kBlock) {
-    const std::size_t n = std::min(kBlock, bars - b);
-    for (std::size_t t = 0; t < n; ++t) d[t] = indicators::cybercycle::difference(rings, Lanes<1>::splat(x[b + t]))[0];
-    rings.bars += n;
-    std::array<const double*, G> in;
-    in.fill(d.data());
-    for (std::size_t j = 0; j < K; j += G) {
-      auto out = cycle_walk::lines_of<G, 2>(outputs, j);
-      for (auto& line : out)
-        for (double*& o : line) o = o != nullptr ? o + b : nullptr;
-      auto f = cycle_walk::walk<G, 2>(cycle_walk::gather<G, Feedback>(at.data() + j), in, out, n,
-                                      [](auto& r, const auto& diff) {
-                                        using T = std::remove_cvref_t<decltype(diff)>;
-                                        T trigger;
-                                        const T c = indicators::cybercycle::cycle(
-                                            r, diff, indicators::cybercycle::Weights<T>{r.k0, r.k1, r.neg_k2}, trigger);
-                                        return std::array{c, trigger};
-                                      });
-      cycle_walk::scatter<G, Feedback>(f, at.data() + j);
-    }
+  // The differences of the whole run, then each group's pass over them: a
+  // pass streams few lines.
+  std::array<double, kBlock> small;
+  std::unique_ptr<double[]> large;
+  double* const d = bars <= kBlock ? small.data() : (large = std::make_unique_for_overwrite<double[]>(bars)).get();
+  for (std::size_t t = 0; t < bars; ++t) d[t] = indicators::cybercycle::difference(rings, Lanes<1>::splat(x[t]))[0];
+  rings.bars = bars;
+  std::array<const double*, G> in;
+  in.fill(d);
+  for (std::size_t j = 0; j < K; j += G) {
+    auto f = cycle_walk::walk<G, 2>(cycle_walk::gather<G, Feedback>(at.data() + j), in,
+                                    cycle_walk::lines_of<G, 2>(outputs, j), bars, [](auto& r, const auto& diff) {
+                                      using T = std::remove_cvref_t<decltype(diff)>;
+                                      T trigger;
+                                      const T c = indicators::cybercycle::cycle(
+                                          r, diff, indicators::cybercycle::Weights<T>{r.k0, r.k1, r.neg_k2}, trigger);
+                                      return std::array{c, trigger};
+                                    });
+    cycle_walk::scatter<G, Feedback>(f, at.data() + j);
   }
   for (std::size_t j = 0; j < K; ++j) {
     rings.write_states(std::array<State*, 1>{states[j]});
