@@ -166,12 +166,12 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                                                          }),
                                lane_walk::lines_of<K, Lines>(outputs), states, bars,
                                [&](auto& s, const auto& x) { return step(s, x[0]); });
-    return;
-  }
-  for (std::size_t j = 0; j < K; j += G) {
-    R<Lanes<G>> s = walk<G, Lines>(gather<G, R>(states.data() + j), series_of<G>(inputs, j, shared),
-                                   lines_of<G, Lines>(outputs, j), bars, step);
-    scatter<G, R>(s, states.data() + j);
+  } else {
+    for (std::size_t j = 0; j < K; j += G) {
+      R<Lanes<G>> s = walk<G, Lines>(gather<G, R>(states.data() + j), series_of<G>(inputs, j, shared),
+                                     lines_of<G, Lines>(outputs, j), bars, step);
+      scatter<G, R>(s, states.data() + j);
+    }
   }
 }
 
