@@ -6,6 +6,7 @@
 // the saved texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -23,8 +24,10 @@
 #include "indicators/simd_indicators/by_option/highpass.hpp"
 #include "indicators/simd_indicators/by_option/roofingfilter.hpp"
 #include "indicators/simd_indicators/by_option/supersmoother.hpp"
+#include "indicators/simd_indicators/cycle_walk.hpp"
 #include "indicators/simd_indicators/filter_frames.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/simd_indicators/highpass_simd.hpp"
 #include "indicators/simd_indicators/roofingfilter_simd.hpp"
 #include "indicators/simd_indicators/supersmoother_simd.hpp"
@@ -467,70 +470,117 @@ TEST(CycleLaneStates, GatherAndScatterCopyBitsLaneByLane) {
   EXPECT_EQ(json::to_json(states[0]), json::to_json(rf::State{}));
 }
 
-// Both compilations of a lane run, the FMA-instruction one and the baseline
-// one that calls the maths library, give the one-series bits; whichever the
-// processor picks, the lanes agree with the scalar path.
-TEST(CycleLaneStates, BothCompilationsOfTheRunsGiveTheOneSeriesBits) {
-  // A fused multiply-add whose unfused value differs: both clones fuse.
-  const double a = 1.0 + EPS, b = 1.0 - EPS;
-  double fused_native = 0.0, fused_baseline = 0.0;
-  auto fused = [&](double& out) { return [&] { out = std::fma(a, b, -1.0); }; };
-  auto native_body = fused(fused_native);
-  auto baseline_body = fused(fused_baseline);
-  sim::fma_target::native(native_body);
-  sim::fma_target::baseline(baseline_body);
-  EXPECT_EQ(fused_native, -EPS * EPS);
-  EXPECT_EQ(fused_baseline, -EPS * EPS);
-
-  constexpr std::size_t K = 16;
-  std::array<Vec, K> x;
-  for (std::size_t j = 0; j < K; ++j) x[j] = closes(300, 40 + unsigned(j));
+// The lane runs of the three filters over K lanes of 301 bars (an odd run,
+// so the bar after the last pair of bars is stepped alone; the high-pass line
+// written for some lanes only) give every lane the bits of the one-series
+// restatement, from the zero state.
+template <std::size_t K>
+void expect_lane_runs_equal_the_restatement() {
+  SCOPED_TRACE(std::to_string(K) + " lanes");
+  namespace rt = sim::road_train;
+  constexpr std::size_t kBars = 301;
+  std::array<Vec, K> x, roof, hpv, hp_only, ss_only;
+  std::array<std::array<rt::InWindow, 1>, K> in;
+  std::array<std::array<rt::OutWindow, 2>, K> roof_out;
+  std::array<std::array<rt::OutWindow, 1>, K> hp_out, ss_out;
+  std::array<rt::InList, K> ins;
+  std::array<rt::OutList, K> roof_lists, hp_lists, ss_lists;
+  std::array<sim::roofingfilter_simd::Lane<double>, K> rl;
+  std::array<sim::highpass_simd::Lane<double>, K> hl;
+  std::array<sim::supersmoother_simd::Lane<double>, K> sl;
+  std::array<sim::roofingfilter_simd::Lane<double>*, K> rp;
+  std::array<sim::highpass_simd::Lane<double>*, K> hpp;
+  std::array<sim::supersmoother_simd::Lane<double>*, K> ssp;
   const auto m = rf::multipliers(10, 30);
-
-  for (const bool native : {true, false}) {
-    SCOPED_TRACE(native ? "FMA instructions" : "baseline");
-    std::array<Vec, K> roof, hpv, hp_only, ss_only;
-    sim::lane_walk::TapList<K, 1> taps;
-    sim::lane_walk::LineList<K, 2> roof_lines;
-    sim::lane_walk::LineList<K, 1> hp_lines, ss_lines;
-    std::array<sim::roofingfilter_simd::Lane<double>, K> rl;
-    std::array<sim::highpass_simd::Lane<double>, K> hl;
-    std::array<sim::supersmoother_simd::Lane<double>, K> sl;
-    std::array<sim::roofingfilter_simd::Lane<double>*, K> rp;
-    std::array<sim::highpass_simd::Lane<double>*, K> hpp;
-    std::array<sim::supersmoother_simd::Lane<double>*, K> ssp;
-    for (std::size_t j = 0; j < K; ++j) {
-      roof[j] = hpv[j] = hp_only[j] = ss_only[j] = Vec(300);
-      taps[j] = {x[j].data()};
-      roof_lines[j] = {roof[j].data(), hpv[j].data()};
-      hp_lines[j] = {hp_only[j].data()};
-      ss_lines[j] = {ss_only[j].data()};
-      rl[j] = sim::roofingfilter_simd::lane_of(rf::State{}, m);
-      hl[j] = sim::highpass_simd::lane_of(hp::State{}, m.second);
-      sl[j] = sim::supersmoother_simd::lane_of(ss::State{}, m.first);
-      rp[j] = &rl[j];
-      hpp[j] = &hl[j];
-      ssp[j] = &sl[j];
-    }
-    auto body = [&] {
-      sim::roofingfilter_simd::advance<K>(taps, roof_lines, rp, 300);
-      sim::filter_frames::advance<sim::highpass_simd::Filter, K>(taps, hp_lines, hpp, 300);
-      sim::filter_frames::advance<sim::supersmoother_simd::Filter, K>(taps, ss_lines, ssp, 300);
-    };
-    if (native) sim::fma_target::native(body);
-    else sim::fma_target::baseline(body);
-    for (std::size_t j = 0; j < K; ++j) {
-      const Vec hp_want = hp_all(x[j], hp_coefficients(30));
-      expect_same(hpv[j], hp_want, "roofing high-pass lane " + std::to_string(j));
-      expect_same(roof[j], ss_all(hp_want, ss_coefficients(10)), "roofing lane " + std::to_string(j));
-      expect_same(hp_only[j], hp_want, "high-pass lane " + std::to_string(j));
-      expect_same(ss_only[j], ss_all(x[j], ss_coefficients(10)), "smoother lane " + std::to_string(j));
-      const rf::State end = sim::roofingfilter_simd::state_of(rl[j]);
-      EXPECT_TRUE(same_bits(end.ss_state.y1, roof[j].back()));
-      EXPECT_EQ(end.ss_state.prev_real, end.hp_state.y1);
-      EXPECT_EQ(sim::highpass_simd::state_of(hl[j]).prev_real, x[j].back());
-    }
+  for (std::size_t j = 0; j < K; ++j) {
+    x[j] = closes(kBars, 40 + unsigned(j));
+    roof[j] = hpv[j] = hp_only[j] = ss_only[j] = Vec(kBars);
+    in[j] = {x[j]};
+    // Lane 1's high-pass line is absent: the others' stores go on.
+    roof_out[j] = {roof[j], j == 1 ? rt::OutWindow() : rt::OutWindow(hpv[j])};
+    hp_out[j] = {hp_only[j]};
+    ss_out[j] = {ss_only[j]};
+    ins[j] = in[j];
+    roof_lists[j] = roof_out[j];
+    hp_lists[j] = hp_out[j];
+    ss_lists[j] = ss_out[j];
+    rl[j] = sim::roofingfilter_simd::lane_of(rf::State{}, m);
+    hl[j] = sim::highpass_simd::lane_of(hp::State{}, m.second);
+    sl[j] = sim::supersmoother_simd::lane_of(ss::State{}, m.first);
+    rp[j] = &rl[j];
+    hpp[j] = &hl[j];
+    ssp[j] = &sl[j];
   }
+  sim::roofingfilter_simd::run<K>(ins, roof_lists, rp, false);
+  sim::filter_frames::run<sim::highpass_simd::Filter, K>(ins, hp_lists, hpp, false);
+  sim::filter_frames::run<sim::supersmoother_simd::Filter, K>(ins, ss_lists, ssp, false);
+  for (std::size_t j = 0; j < K; ++j) {
+    const Vec hp_want = hp_all(x[j], hp_coefficients(30));
+    if (j == 1) {
+      EXPECT_TRUE(std::ranges::all_of(hpv[j], [](double v) { return v == 0.0; })) << "absent line written";
+    } else {
+      expect_same(hpv[j], hp_want, "roofing high-pass lane " + std::to_string(j));
+    }
+    expect_same(roof[j], ss_all(hp_want, ss_coefficients(10)), "roofing lane " + std::to_string(j));
+    expect_same(hp_only[j], hp_want, "high-pass lane " + std::to_string(j));
+    expect_same(ss_only[j], ss_all(x[j], ss_coefficients(10)), "smoother lane " + std::to_string(j));
+    const rf::State end = sim::roofingfilter_simd::state_of(rl[j]);
+    EXPECT_TRUE(same_bits(end.ss_state.y1, roof[j].back()));
+    EXPECT_EQ(end.ss_state.prev_real, end.hp_state.y1);
+    EXPECT_EQ(sim::highpass_simd::state_of(hl[j]).prev_real, x[j].back());
+    EXPECT_TRUE(same_bits(sim::supersmoother_simd::state_of(sl[j]).y1, ss_only[j].back()));
+  }
+}
+
+// The bar loop itself at every width, whichever one the build level's runs
+// use: four, two and one lanes over 301 bars (pairs of bars, then the last
+// bar alone), lane 2's line absent.
+template <std::size_t G>
+void expect_walk_equals_the_restatement() {
+  SCOPED_TRACE(std::to_string(G) + " lanes walked together");
+  constexpr std::size_t kBars = 301;
+  const auto m = ss::multipliers(10);
+  std::array<Vec, G> x, out;
+  std::array<const double*, G> in;
+  std::array<std::array<double*, G>, 1> lines;
+  std::array<sim::supersmoother_simd::Lane<double>, G> lanes;
+  std::array<sim::supersmoother_simd::Lane<double>*, G> at;
+  for (std::size_t g = 0; g < G; ++g) {
+    x[g] = closes(kBars, 70 + unsigned(g));
+    out[g] = Vec(kBars);
+    in[g] = x[g].data();
+    lines[0][g] = g == 2 ? nullptr : out[g].data();
+    lanes[g] = sim::supersmoother_simd::lane_of(ss::State{}, m);
+    at[g] = &lanes[g];
+  }
+  auto walked = sim::cycle_walk::walk<G, 1>(sim::cycle_walk::gather<G, sim::supersmoother_simd::Lane>(at.data()), in,
+                                            lines, kBars, [](auto& s, const auto& v) {
+                                              return std::array{sim::supersmoother_simd::Filter::step(s, v)};
+                                            });
+  sim::cycle_walk::scatter<G, sim::supersmoother_simd::Lane>(walked, at.data());
+  for (std::size_t g = 0; g < G; ++g) {
+    const Vec want = ss_all(x[g], ss_coefficients(10));
+    if (g != 2) expect_same(out[g], want, "lane " + std::to_string(g));
+    EXPECT_TRUE(same_bits(sim::supersmoother_simd::state_of(lanes[g]).y1, want.back()));
+    EXPECT_EQ(lanes[g].h, ss::input_weight(m));
+  }
+}
+
+TEST(CycleLaneStates, TheWalkAtEveryWidthGivesTheOneSeriesBits) {
+  expect_walk_equals_the_restatement<4>();
+  expect_walk_equals_the_restatement<2>();
+  expect_walk_equals_the_restatement<1>();
+}
+
+TEST(CycleLaneStates, LaneRunsGiveTheOneSeriesBits) {
+  // A fused multiply-add whose unfused value differs: the lanes' fma fuses.
+  const double a = 1.0 + EPS, b = 1.0 - EPS;
+  const auto fused = sim::fma(sim::Lanes<2>::splat(a), sim::Lanes<2>::splat(b), sim::Lanes<2>::splat(-1.0));
+  EXPECT_EQ(fused[0], -EPS * EPS);
+  EXPECT_EQ(fused[1], -EPS * EPS);
+  expect_lane_runs_equal_the_restatement<16>();
+  expect_lane_runs_equal_the_restatement<2>();
+  expect_lane_runs_equal_the_restatement<1>();
 }
 
 // ---------------------------------------------------------------------------

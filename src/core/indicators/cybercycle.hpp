@@ -50,13 +50,16 @@ inline Weights<double> weights(const Multipliers& m) {
   return {k0, k1, -k2};
 }
 
-// One bar after the warm-up, in a number type T (double, or Lanes<K> for K
-// lanes) on any record `s` with the State's four fields over T, its rings
-// offering `push` and `ago` (the State itself, its Running form, or their
-// lane forms): five fused multiply-adds, everything else plain. Returns the
-// cycle; `trigger` receives the cycle of the bar before.
+// The two halves of a bar after the warm-up, in a number type T (double, or
+// Lanes<K> for K lanes). `difference` pushes the price and its smoothing into
+// the rings of `s` (any record with the State's rings offering `push` and
+// `ago`) and returns the second difference of the smoothed prices: three
+// fused multiply-adds, none depending on α, so option sets over one series
+// share it. `cycle` feeds it back through the two previous cycle values of
+// `s`: two more. Returns the cycle; `trigger` receives the cycle of the bar
+// before.
 template <class S, class T>
-[[gnu::always_inline]] inline T step(S& s, const T& x, const Weights<T>& w, T& trigger) {
+[[gnu::always_inline]] inline T difference(S& s, const T& x) {
   using simd_indicators::fma;
   using simd_indicators::splat;
   s.price_buf.push(x);
@@ -65,12 +68,25 @@ template <class S, class T>
   const T& p3 = s.price_buf.ago(4);
   const T smooth = (fma(p1, splat<T>(2.0), x) + fma(p2, splat<T>(2.0), p3)) * splat<T>(0.16666666666666666);
   s.smooth_buf.push(smooth);
-  const T d = fma(s.smooth_buf.ago(2), splat<T>(-2.0), smooth) + s.smooth_buf.ago(3);
-  const T cycle = fma(w.k0, d, fma(w.k1, s.cycle_prev, s.cycle_prev2 * w.neg_k2));
+  return fma(s.smooth_buf.ago(2), splat<T>(-2.0), smooth) + s.smooth_buf.ago(3);
+}
+
+template <class S, class T>
+[[gnu::always_inline]] inline T cycle(S& s, const T& d, const Weights<T>& w, T& trigger) {
+  using simd_indicators::fma;
+  const T c = fma(w.k0, d, fma(w.k1, s.cycle_prev, s.cycle_prev2 * w.neg_k2));
   trigger = s.cycle_prev;
   s.cycle_prev2 = s.cycle_prev;
-  s.cycle_prev = cycle;
-  return cycle;
+  s.cycle_prev = c;
+  return c;
+}
+
+// One bar after the warm-up on any record `s` with the State's four fields
+// over T (the State itself, its Running form, or their lane forms): both
+// halves.
+template <class S, class T>
+[[gnu::always_inline]] inline T step(S& s, const T& x, const Weights<T>& w, T& trigger) {
+  return cycle(s, difference(s, x), w, trigger);
 }
 
 // What a step loop advances, in a number type T: the State's fields with its

@@ -17,16 +17,21 @@
 // into a SimdState once per run (a pair of lanes, SimdState<2>, or <1> for a
 // lone lane, walked over the whole run as `run` below does), advance it with
 // SimdState::step and scatter it with write_states. The step must stay in a
-// loop that holds the SimdState in a local variable (see detail::walk), so
-// that its windows live in registers.
+// loop that holds the SimdState in a local variable (as cycle_walk::walk
+// does), so that its windows live in registers.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
+#include <tuple>
+#include <type_traits>
 
 #include "fault.hpp"
 #include "indicators/cybercycle.hpp"
+#include "indicators/simd_indicators/cycle_walk.hpp"
 #include "indicators/simd_indicators/lane_pairs.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
@@ -106,69 +111,127 @@ struct SimdState {
   }
 };
 
+// Lanes a and b of a pair from two doubles, for the kernels that embed the
+// cycle and walk their pairs themselves (trendmode).
 using lane_pairs::pair;
-using lane_pairs::put;
 
-template <std::size_t G>
-inline indicators::cybercycle::Weights<Lanes<G>> pair(const Weights& a, const Weights& b) {
-  return {pair<G>(a.k0, b.k0), pair<G>(a.k1, b.k1), pair<G>(a.neg_k2, b.neg_k2)};
-}
+// The feedback half of a lane, for option sets over one series: its two
+// cycle values and its weights (a cycle_walk record).
+template <class T>
+struct Feedback {
+  T cycle_prev{};
+  T cycle_prev2{};
+  T k0{};
+  T k1{};
+  T neg_k2{};
+  auto fields() { return std::tie(cycle_prev, cycle_prev2, k0, k1, neg_k2); }
+};
 
 namespace detail {
 
-// The bar loop of one pair, with the trigger line known at compile time.
-// Flattened: every step, ring access and lane operation is inlined into the
-// loop, so the pair's state stays in registers between bars.
-template <std::size_t G, bool Trigger>
-[[gnu::flatten]] void walk(SimdState<G>& state, const indicators::cybercycle::Weights<Lanes<G>>& weights,
-                           const std::array<const double*, 2>& x, const std::array<std::array<double*, 2>, 2>& out,
-                           std::size_t bars) {
-  // Local copies: stores to the lines may alias anything behind a reference.
-  SimdState<G> s = state;
-  const indicators::cybercycle::Weights<Lanes<G>> w = weights;
-  const double* const xa = x[0];
-  const double* const xb = x[1];
-  for (std::size_t t = 0; t < bars; ++t) {
-    // The trigger is the cycle before the step; taken from the state, not
-    // through the step's output, it is written straight from its register.
-    if constexpr (Trigger) put<G>(s.cycle_prev, out[0][1], out[1][1], t);
-    Lanes<G> trigger;
-    put<G>(s.step(pair<G>(xa[t], xb[t]), w, trigger), out[0][0], out[1][0], t);
+// Whether every lane's rings hold lane 0's bits: option sets over one series
+// are seeded alike (the warm-up does not depend on α) and push the same
+// prices, so their rings agree unless a saved state was altered.
+template <std::size_t K>
+bool same_rings(road_train::LaneStates<State, K> states) {
+  const auto same = [](const auto& a, const auto& b) {
+    return std::memcmp(a.vals.data(), b.vals.data(), sizeof(a.vals)) == 0 && a.index == b.index && a.count == b.count;
+  };
+  for (std::size_t j = 1; j < K; ++j)
+    if (!same(states[j]->price_buf, states[0]->price_buf) || !same(states[j]->smooth_buf, states[0]->smooth_buf))
+      return false;
+  return true;
+}
+
+// A run of option sets whose rings agree: the smoothing and its second
+// difference once per bar, then the feedback of G lanes at a time over them.
+template <std::size_t K, class WeightsOf>
+void run_shared(const double* x, road_train::LaneOutputs<K> outputs, road_train::LaneStates<State, K> states,
+                WeightsOf&& weights_of) {
+  constexpr std::size_t G = cycle_walk::width<K>;
+  constexpr std::size_t kBlock = 512;  // differences kept on the stack
+  const std::size_t bars = outputs[0][0].size();
+  std::array<Feedback<double>, K> lanes;
+  std::array<Feedback<double>*, K> at;
+  for (std::size_t j = 0; j < K; ++j) {
+    const Weights w = weights_of(j);
+    lanes[j] = {states[j]->cycle_prev, states[j]->cycle_prev2, w.k0, w.k1, w.neg_k2};
+    at[j] = &lanes[j];
   }
-  state = s;
+  SimdState<1> rings = SimdState<1>::gather(std::array<const State*, 1>{states[0]});
+  // The differences of the whole run, then each group's pass over them: a
+  // pass streams few lines.
+  std::array<double, kBlock> small;
+  std::unique_ptr<double[]> large;
+  double* const d = bars <= kBlock ? small.data() : (large = std::make_unique_for_overwrite<double[]>(bars)).get();
+  for (std::size_t t = 0; t < bars; ++t) d[t] = indicators::cybercycle::difference(rings, Lanes<1>::splat(x[t]))[0];
+  rings.bars = bars;
+  std::array<const double*, G> in;
+  in.fill(d);
+  for (std::size_t j = 0; j < K; j += G) {
+    auto f = cycle_walk::walk<G, 2>(cycle_walk::gather<G, Feedback>(at.data() + j), in,
+                                    cycle_walk::lines_of<G, 2>(outputs, j), bars, [](auto& r, const auto& diff) {
+                                      using T = std::remove_cvref_t<decltype(diff)>;
+                                      T trigger;
+                                      const T c = indicators::cybercycle::cycle(
+                                          r, diff, indicators::cybercycle::Weights<T>{r.k0, r.k1, r.neg_k2}, trigger);
+                                      return std::array{c, trigger};
+                                    });
+    cycle_walk::scatter<G, Feedback>(f, at.data() + j);
+  }
+  for (std::size_t j = 0; j < K; ++j) {
+    rings.write_states(std::array<State*, 1>{states[j]});
+    states[j]->cycle_prev = lanes[j].cycle_prev;
+    states[j]->cycle_prev2 = lanes[j].cycle_prev2;
+  }
 }
 
 }  // namespace detail
 
 // One run of a lane group into the cycle line and, where selected, the
-// trigger line, a pair of lanes at a time over the whole run: the pair's
+// trigger line, G lanes at a time over the whole run (cycle_walk): the
 // states are gathered once, stepped bar by bar, and scattered once. Lane j
 // reads its own series, or lane 0's when `shared` (all option sets stand at
 // the same bar of the one series); `weights_of(j)` gives lane j's weights.
 template <std::size_t K, class WeightsOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, road_train::LaneStates<State, K> states,
          bool shared, WeightsOf&& weights_of) {
-  constexpr std::size_t G = std::min<std::size_t>(K, 2);
+  constexpr std::size_t G = cycle_walk::width<K, 2>;
   ORVIK_ASSERT(!outputs.empty() && !outputs[0].empty(), "cyber cycle lane group without its cycle line");
-  const std::size_t bars = outputs[0][0].size();
-  // The selection is common to every lane of a call.
-  const bool trigger = !outputs[0][1].empty();
+  if (shared && detail::same_rings(states)) return detail::run_shared(inputs[0][0].data(), outputs, states, weights_of);
+  if constexpr (!cycle_walk::kFusedInstruction) {
+    // Five calls into the maths library a bar, each spilling a pair's state:
+    // lane by lane on the one-series loop is faster. The rings are then laid
+    // out as the walk below leaves them.
+    const std::size_t bars = outputs[0][0].size();
+    for (std::size_t j = 0; j < K; ++j) {
+      State& s = *states[j];
+      s.run((shared ? inputs[0] : inputs[j])[0], weights_of(j), outputs[j][0], outputs[j][1]);
+      FixedRingBuffer<double, 4> prices{{}, 0, s.price_buf.count};
+      FixedRingBuffer<double, 3> smooths{{}, 0, s.smooth_buf.count};
+      aged_window::store(aged_window::load(s.price_buf), prices, bars);
+      aged_window::store(aged_window::load(s.smooth_buf), smooths, bars);
+      s.price_buf = prices;
+      s.smooth_buf = smooths;
+    }
+    return;
+  }
   for (std::size_t j = 0; j < K; j += G) {
-    const std::size_t b = j + G - 1;  // the pair's second lane (the first again for a lone lane)
-    const std::array<State*, G> lanes = [&] {
-      if constexpr (G == 1) return std::array<State*, 1>{states[j]};
-      else return std::array<State*, 2>{states[j], states[b]};
-    }();
+    std::array<State*, G> lanes;
     std::array<const State*, G> read;
-    for (std::size_t g = 0; g < G; ++g) read[g] = lanes[g];
-    SimdState<G> s = SimdState<G>::gather(read);
-    const auto w = pair<G>(weights_of(j), weights_of(b));
-    const std::array<const double*, 2> x = {(shared ? inputs[0] : inputs[j])[0].data(),
-                                            (shared ? inputs[0] : inputs[b])[0].data()};
-    const std::array<std::array<double*, 2>, 2> out = {{{outputs[j][0].data(), outputs[j][1].data()},
-                                                        {outputs[b][0].data(), outputs[b][1].data()}}};
-    if (trigger) detail::walk<G, true>(s, w, x, out, bars);
-    else detail::walk<G, false>(s, w, x, out, bars);
+    for (std::size_t g = 0; g < G; ++g) read[g] = lanes[g] = states[j + g];
+    const indicators::cybercycle::Weights<Lanes<G>> w = {
+        cycle_walk::lanes_of<G>(j, [&](std::size_t i) { return weights_of(i).k0; }),
+        cycle_walk::lanes_of<G>(j, [&](std::size_t i) { return weights_of(i).k1; }),
+        cycle_walk::lanes_of<G>(j, [&](std::size_t i) { return weights_of(i).neg_k2; })};
+    // The trigger is the cycle of the bar before: the step's own output.
+    SimdState<G> s = cycle_walk::walk<G, 2>(SimdState<G>::gather(read), cycle_walk::series_of<G>(inputs, j, shared),
+                                            cycle_walk::lines_of<G, 2>(outputs, j), outputs[0][0].size(),
+                                            [w](SimdState<G>& r, const Lanes<G>& x) {
+                                              Lanes<G> trigger;
+                                              const Lanes<G> cycle = r.step(x, w, trigger);
+                                              return std::array{cycle, trigger};
+                                            });
     s.write_states(lanes);
   }
 }

@@ -4,9 +4,9 @@
 // (highpass, supersmoother). A filter F gives:
 //   namespace-level types F::State, F::IndicatorState ({multipliers, state}),
 //   F::Multipliers, static F::multipliers(n);
-//   template <class T> F::Lane (a lane_walk record), static lane_of(State,
+//   template <class T> F::Lane (a cycle_walk record), static lane_of(State,
 //   Multipliers) and state_of(Lane<double>);
-//   static F::step(lane, taps): the one-series step over the lane's type.
+//   static F::step(lane, x): the one-series step over the lane's type.
 // Every lane runs the one-series step, so its values and final state are bit
 // for bit those of the one-series calculation.
 #include <array>
@@ -14,31 +14,19 @@
 #include <cstdint>
 
 #include "common.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "indicators/simd_indicators/cycle_walk.hpp"
 #include "indicators/simd_indicators/frames.hpp"
-#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
 namespace orvik::indicators::simd_indicators::filter_frames {
-
-// One run of a lane group from its taps into line 0, compiled into whichever
-// fma_target clone calls it.
-template <class F, std::size_t K>
-void advance(const lane_walk::TapList<K, 1>& taps, const lane_walk::LineList<K, 1>& lines,
-             road_train::LaneStates<typename F::template Lane<double>, K> states, std::size_t run) {
-  lane_walk::walk<K, F::template Lane>(taps, lines, states, run, [](auto& s, const auto& x) { return F::step(s, x); });
-}
 
 // One run of a lane group. Each lane reads its own series, or lane 0's when
 // `shared` (all option sets stand at the same bar of the one series).
 template <class F, std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<typename F::template Lane<double>, K> states, bool shared) {
-  const auto taps = lane_walk::taps_of<K, 1>(
-      inputs, [&](std::size_t, std::size_t, road_train::InList in) { return (shared ? inputs[0] : in)[0].data(); });
-  const auto lines = lane_walk::lines_of<K, 1>(outputs);
-  const std::size_t bars = lane_walk::run_of<K>(outputs);
-  fma_target::dispatch([&] { advance<F, K>(taps, lines, states, bars); });
+  cycle_walk::run<K, F::template Lane, 1>(inputs, outputs, states, shared,
+                                          [](auto& s, const auto& x) { return std::array{F::step(s, x)}; });
 }
 
 // Every lane carries its multipliers; each reads its own series (assets) or

@@ -1,6 +1,6 @@
 #pragma once
 // The high-pass filter in lanes: K highpass::State values side by side, and
-// the record the lane walk advances. Every lane runs highpass::step, the
+// the record the cycle walk advances. Every lane runs highpass::step, the
 // one-series step itself, so its values and final state are bit for bit
 // those of the one-series calculation.
 #include <array>
@@ -47,7 +47,7 @@ struct SimdState {
   }
 };
 
-// What the lane walk advances for one lane: the filter and its multipliers.
+// What the cycle walk advances for one lane: the filter and its multipliers.
 template <class T>
 struct Lane {
   T y1{};
@@ -70,7 +70,7 @@ struct Filter {
   static Multipliers multipliers(std::uint64_t n) { return indicators::highpass::multipliers(n); }
   static Lane<double> lane_of(const State& s, const Multipliers& m) { return highpass_simd::lane_of(s, m); }
   static State state_of(const Lane<double>& l) { return highpass_simd::state_of(l); }
-  static auto step(auto& s, const auto& x) { return std::array{indicators::highpass::step(s.y1, s.prev_real, x[0], s.a1, s.g)}; }
+  static auto step(auto& s, const auto& x) { return indicators::highpass::step(s.y1, s.prev_real, x, s.a1, s.g); }
 };
 
 }  // namespace orvik::indicators::simd_indicators::highpass_simd

@@ -22,7 +22,7 @@
 
 #include "fault.hpp"
 #include "indicators/hilberttransform.hpp"
-#include "indicators/simd_indicators/lane_pairs.hpp"
+#include "indicators/simd_indicators/cycle_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/simd_indicators/roofingfilter_simd.hpp"
@@ -89,74 +89,47 @@ struct SimdState {
   }
 };
 
-using lane_pairs::pair;
-using lane_pairs::put;
-
-template <std::size_t G>
-inline indicators::roofingfilter::Coefficients<Lanes<G>> pair(const Coefficients& a, const Coefficients& b) {
-  return {pair<G>(a.c2, b.c2), pair<G>(a.c3, b.c3), pair<G>(a.h, b.h), pair<G>(a.a1, b.a1), pair<G>(a.g, b.g)};
-}
-
-namespace detail {
-
-// The bar loop of one pair, with the optional lines known at compile time.
-// Flattened: every step, ring access and lane operation is inlined into the
-// loop, so the pair's state stays in registers between bars.
-template <std::size_t G, bool Roofing, bool Highpass>
-[[gnu::flatten]] void walk(SimdState<G>& state, const indicators::roofingfilter::Coefficients<Lanes<G>>& coefficients,
-                           const std::array<const double*, 2>& x, const std::array<std::array<double*, 4>, 2>& out,
-                           std::size_t bars) {
-  // Local copies: stores to the lines may alias anything behind a reference.
-  SimdState<G> s = state;
-  const indicators::roofingfilter::Coefficients<Lanes<G>> c = coefficients;
-  const double* const xa = x[0];
-  const double* const xb = x[1];
-  for (std::size_t t = 0; t < bars; ++t) {
-    Lanes<G> r, h;
-    const auto v = s.step(pair<G>(xa[t], xb[t]), c, r, h);
-    put<G>(v.in_phase, out[0][0], out[1][0], t);
-    put<G>(v.quadrature, out[0][1], out[1][1], t);
-    if constexpr (Roofing) put<G>(r, out[0][2], out[1][2], t);
-    if constexpr (Highpass) put<G>(h, out[0][3], out[1][3], t);
-  }
-  state = s;
-}
-
-}  // namespace detail
-
 // One run of a lane group into the in-phase and quadrature lines and, where
-// selected, the roofing and high-pass lines, a pair of lanes at a time over
-// the whole run: the pair's states are gathered once, stepped bar by bar,
-// and scattered once. Lane j reads its own series, or lane 0's when
-// `shared` (all option sets stand at the same bar of the one series);
+// selected, the roofing and high-pass lines, G lanes at a time over the whole
+// run (cycle_walk): the states are gathered once, stepped bar by bar, and
+// scattered once. Lane j reads its own series, or lane 0's when `shared` (all
+// option sets stand at the same bar of the one series);
 // `coefficients_of(j)` gives lane j's coefficients.
 template <std::size_t K, class CoefficientsOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, road_train::LaneStates<State, K> states,
          bool shared, CoefficientsOf&& coefficients_of) {
-  constexpr std::size_t G = std::min<std::size_t>(K, 2);
+  constexpr std::size_t G = cycle_walk::width<K, 2>;
   ORVIK_ASSERT(!outputs.empty() && !outputs[0].empty(), "Hilbert transform lane group without its lines");
-  const std::size_t bars = outputs[0][0].size();
-  // The selection is common to every lane of a call.
-  const bool roofing = !outputs[0][2].empty(), highpass = !outputs[0][3].empty();
-  for (std::size_t j = 0; j < K; j += G) {
-    const std::size_t b = j + G - 1;  // the pair's second lane (the first again for a lone lane)
-    const std::array<State*, G> lanes = [&] {
-      if constexpr (G == 1) return std::array<State*, 1>{states[j]};
-      else return std::array<State*, 2>{states[j], states[b]};
-    }();
-    SimdState<G> s = SimdState<G>::gather(lanes);
-    const auto c = pair<G>(coefficients_of(j), coefficients_of(b));
-    const std::array<const double*, 2> x = {(shared ? inputs[0] : inputs[j])[0].data(),
-                                            (shared ? inputs[0] : inputs[b])[0].data()};
-    std::array<std::array<double*, 4>, 2> out{};
-    for (std::size_t k = 0; k < 4; ++k) {
-      out[0][k] = outputs[j][k].data();
-      out[1][k] = outputs[b][k].data();
+  if constexpr (!cycle_walk::kFusedInstruction) {
+    // Six calls into the maths library a bar, each spilling a pair's state
+    // (21 vectors): lane by lane on the one-series loop is faster. The ring
+    // is then laid out as the walk below leaves it.
+    for (std::size_t j = 0; j < K; ++j) {
+      State& s = *states[j];
+      s.run((shared ? inputs[0] : inputs[j])[0], coefficients_of(j), outputs[j][0], outputs[j][1], outputs[j][2],
+            outputs[j][3]);
+      FixedRingBuffer<double, 7> ring{{}, 0, s.buffer.count};
+      aged_window::store(aged_window::load(s.buffer), ring, outputs[0][0].size());
+      s.buffer = ring;
     }
-    if (roofing && highpass) detail::walk<G, true, true>(s, c, x, out, bars);
-    else if (roofing) detail::walk<G, true, false>(s, c, x, out, bars);
-    else if (highpass) detail::walk<G, false, true>(s, c, x, out, bars);
-    else detail::walk<G, false, false>(s, c, x, out, bars);
+    return;
+  }
+  for (std::size_t j = 0; j < K; j += G) {
+    std::array<State*, G> lanes;
+    for (std::size_t g = 0; g < G; ++g) lanes[g] = states[j + g];
+    const auto each = [&](auto field) {
+      return cycle_walk::lanes_of<G>(j, [&](std::size_t i) { return coefficients_of(i).*field; });
+    };
+    const indicators::roofingfilter::Coefficients<Lanes<G>> c = {
+        each(&Coefficients::c2), each(&Coefficients::c3), each(&Coefficients::h), each(&Coefficients::a1),
+        each(&Coefficients::g)};
+    SimdState<G> s = cycle_walk::walk<G, 4>(SimdState<G>::gather(lanes), cycle_walk::series_of<G>(inputs, j, shared),
+                                            cycle_walk::lines_of<G, 4>(outputs, j), outputs[0][0].size(),
+                                            [c](SimdState<G>& r, const Lanes<G>& x) {
+                                              Lanes<G> roofing, highpass;
+                                              const auto v = r.step(x, c, roofing, highpass);
+                                              return std::array{v.in_phase, v.quadrature, roofing, highpass};
+                                            });
     s.write_states(lanes);
   }
 }

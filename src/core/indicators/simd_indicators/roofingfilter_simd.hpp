@@ -1,7 +1,7 @@
 #pragma once
 // The roofing filter in lanes: K roofingfilter::State values side by side (a
 // super-smoother and a high-pass lane state, lane j of both from the j-th
-// roofing state), and the record the lane walk advances. Every lane runs
+// roofing state), and the record the cycle walk advances. Every lane runs
 // roofingfilter::step, the one-series step itself, so its values and final
 // state are bit for bit those of the one-series calculation. The Hilbert
 // transform gathers and scatters its embedded roofing states through
@@ -14,9 +14,8 @@
 
 #include "fault.hpp"
 #include "indicators/roofingfilter.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "indicators/simd_indicators/cycle_walk.hpp"
 #include "indicators/simd_indicators/highpass_simd.hpp"
-#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/simd_indicators/supersmoother_simd.hpp"
@@ -64,7 +63,7 @@ struct SimdState {
   }
 };
 
-// What the lane walk advances for one lane: both stages, each with its own
+// What the cycle walk advances for one lane: both stages, each with its own
 // weights.
 template <class T>
 struct Lane {
@@ -82,32 +81,19 @@ inline State state_of(const Lane<double>& l) {
   return {supersmoother_simd::state_of(l.ss), highpass_simd::state_of(l.hp)};
 }
 
-// One run of a lane group from its taps into the roofing line and, where a
-// lane's cell pointer is not null, the high-pass line; compiled into
-// whichever fma_target clone calls it.
-template <std::size_t K>
-void advance(const lane_walk::TapList<K, 1>& taps, const lane_walk::LineList<K, 2>& lines,
-             road_train::LaneStates<Lane<double>, K> states, std::size_t run) {
-  lane_walk::walk<K, Lane>(taps, lines, states, run, [](auto& s, const auto& x) {
-    using T = std::remove_cvref_t<decltype(x[0])>;
-    const indicators::roofingfilter::Coefficients<T> c = {s.ss.c2, s.ss.c3, s.ss.h, s.hp.a1, s.hp.g};
-    T hp;
-    const T r = indicators::roofingfilter::step(s.ss, s.hp, x[0], c, hp);
-    return std::array{r, hp};
-  });
-}
-
-// One run of a lane group. Each lane reads its own series, or lane 0's when
-// `shared` (all option sets stand at the same bar of the one series); the
-// high-pass line is written where it is selected.
+// One run of a lane group into the roofing line and, where selected, the
+// high-pass line. Each lane reads its own series, or lane 0's when `shared`
+// (all option sets stand at the same bar of the one series).
 template <std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, bool shared) {
-  const auto taps = lane_walk::taps_of<K, 1>(
-      inputs, [&](std::size_t, std::size_t, road_train::InList in) { return (shared ? inputs[0] : in)[0].data(); });
-  const auto lines = lane_walk::lines_of<K, 2>(outputs);
-  const std::size_t bars = lane_walk::run_of<K>(outputs);
-  fma_target::dispatch([&] { advance<K>(taps, lines, states, bars); });
+  cycle_walk::run<K, Lane, 2>(inputs, outputs, states, shared, [](auto& s, const auto& x) {
+    using T = std::remove_cvref_t<decltype(x)>;
+    const indicators::roofingfilter::Coefficients<T> c = {s.ss.c2, s.ss.c3, s.ss.h, s.hp.a1, s.hp.g};
+    T hp;
+    const T r = indicators::roofingfilter::step(s.ss, s.hp, x, c, hp);
+    return std::array{r, hp};
+  });
 }
 
 }  // namespace orvik::indicators::simd_indicators::roofingfilter_simd

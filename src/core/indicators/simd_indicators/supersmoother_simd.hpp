@@ -1,6 +1,6 @@
 #pragma once
 // The super smoother in lanes: K supersmoother::State values side by side,
-// and the record the lane walk advances. Every lane runs supersmoother::step,
+// and the record the cycle walk advances. Every lane runs supersmoother::step,
 // the one-series step itself, so its values and final state are bit for bit
 // those of the one-series calculation.
 #include <array>
@@ -49,7 +49,7 @@ struct SimdState {
   }
 };
 
-// What the lane walk advances for one lane: the filter and its weights, h
+// What the cycle walk advances for one lane: the filter and its weights, h
 // being c1 × 0.5.
 template <class T>
 struct Lane {
@@ -77,7 +77,7 @@ struct Filter {
   static Multipliers multipliers(std::uint64_t n) { return indicators::supersmoother::multipliers(n); }
   static Lane<double> lane_of(const State& s, const Multipliers& m) { return supersmoother_simd::lane_of(s, m); }
   static State state_of(const Lane<double>& l) { return supersmoother_simd::state_of(l); }
-  static auto step(auto& s, const auto& x) { return std::array{indicators::supersmoother::step(s.y1, s.y2, s.prev_real, x[0], s.c2, s.c3, s.h)}; }
+  static auto step(auto& s, const auto& x) { return indicators::supersmoother::step(s.y1, s.y2, s.prev_real, x, s.c2, s.c3, s.h); }
 };
 
 }  // namespace orvik::indicators::simd_indicators::supersmoother_simd
