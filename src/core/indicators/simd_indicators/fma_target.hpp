@@ -1,0 +1,58 @@
+#pragma once
+// Lane kernels whose steps are chains of fused multiply-adds. On baseline
+// x86-64 every std::fma is a call into the maths library, and a call
+// clobbers every vector register: the lanes' state is spilled and reloaded
+// around each one, and lanes barely beat the one-series loop. A kernel body
+// run through `dispatch` is compiled twice from one source, once for
+// processors with the FMA instructions (where std::fma is one instruction)
+// and once for the baseline, and what the processor reports decides, once
+// per process, which one runs. A correctly rounded fused multiply-add has one
+// result whether an instruction or the library computes it, so both give the
+// same bits. The x86-64-v3 build has the instructions everywhere and
+// compiles one body; this choice serves the baseline build on processors with
+// FMA but without the rest of the v3 set.
+#include <utility>
+
+namespace orvik::indicators::simd_indicators::fma_target {
+
+// Everything `body` calls is inlined into these, so its fused multiply-adds
+// are compiled for the target of the function they end up in.
+template <class Body>
+[[gnu::flatten]] inline void baseline(Body& body) {
+  body();
+}
+
+#if defined(__x86_64__) && !defined(__FMA__)
+inline constexpr bool kChooses = true;
+
+template <class Body>
+[[gnu::target("fma"), gnu::flatten]] inline void native(Body& body) {
+  body();
+}
+
+// FMA instructions are VEX-encoded: usable only where the system keeps the
+// AVX state too.
+inline bool processor_has_fma() {
+  static const bool has = __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma");
+  return has;
+}
+#else
+// Built for a target that has the instructions (or has no such choice): one
+// compilation serves.
+inline constexpr bool kChooses = false;
+
+template <class Body>
+inline void native(Body& body) {
+  baseline(body);
+}
+
+inline bool processor_has_fma() { return false; }
+#endif
+
+template <class Body>
+inline void dispatch(Body&& body) {
+  if (kChooses && processor_has_fma()) native(body);
+  else baseline(body);
+}
+
+}  // namespace orvik::indicators::simd_indicators::fma_target
