@@ -77,7 +77,7 @@ inline double ratio_bound(std::uint64_t short_period, std::uint64_t long_period)
 // short one and o_l the long one. `most` is ratio_bound of the periods, and
 // `flat` marks a long window that is still (a bool, or a lane mask).
 template <class S, class T, class M>
-inline Bar<T> step(S& s, const T& x, const T& o_s, const T& o_l, const T& m_s, const T& m_l, const T& alpha,
+[[gnu::always_inline]] inline Bar<T> step(S& s, const T& x, const T& o_s, const T& o_l, const T& m_s, const T& m_l, const T& alpha,
                    const T& most, const M& flat) {
   using simd_indicators::fma;
   using simd_indicators::select;

@@ -77,7 +77,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     states[j]->still_same = core::Stillness<double>::count({w, l});
   }
   lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 5>(outputs), states, lane_walk::run_of<K>(outputs),
-                           [] [[gnu::always_inline]] (auto& s, const auto& x) {
+                           [] [[gnu::always_inline, gnu::flatten]] (auto& s, const auto& x) {
                              core::Stillness<std::remove_cvref_t<decltype(x[0])>> still{s.still_last, s.still_same};
                              const auto flat = still.next(x[0], s.long_count);
                              s.still_last = still.last;
