@@ -2,9 +2,9 @@
 // Elder-ray in lanes: the lane record is the EMA's single stage (the running
 // average and its factor pair), advanced by elderray::step, the one-series
 // bar, so every lane rounds as the one-series calculation. A bar is one
-// fused multiply-add: where it is an instruction a pair of lanes shares it;
-// on the baseline, where it is a library call per lane, the lanes go one at a
-// time with the average in a register.
+// fused multiply-add: where the processor has the instruction (fma_target) a
+// pair of lanes shares it; where it is a library call per lane, the lanes go
+// one at a time with the average in a register.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 #include "indicators/elderray.hpp"
 #include "indicators/simd_indicators/ema_simd.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 
@@ -29,13 +30,12 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto step = [] [[gnu::always_inline]] (auto& s, const auto& x) {
     return elderray::step(s.value, x[0], x[1], x[2], s.weight, s.carry);
   };
-#ifdef __FMA__
-  lane_walk::walk<K, ema_simd::Stage>(taps, lane_walk::lines_of<K, 3>(outputs), states, lane_walk::run_of<K>(outputs),
-                                      step);
-#else
-  lane_walk::walk_each<K, ema_simd::Stage>(taps, lane_walk::lines_of<K, 3>(outputs), states,
-                                           lane_walk::run_of<K>(outputs), step);
-#endif
+  const auto lines = lane_walk::lines_of<K, 3>(outputs);
+  const std::size_t bars = lane_walk::run_of<K>(outputs);
+  if (!fma_target::kChooses || fma_target::processor_has_fma())
+    fma_target::dispatch([&] { lane_walk::walk<K, ema_simd::Stage>(taps, lines, states, bars, step); });
+  else
+    lane_walk::walk_each<K, ema_simd::Stage>(taps, lines, states, bars, step);
 }
 
 // Both frames' lanes start at bar p, each line one cell per bar from there.
