@@ -16,6 +16,7 @@
 #include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/main_lines.hpp"
 
 namespace orvik::indicators::simd_indicators::elderray_simd {
 
@@ -33,7 +34,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto lines = lane_walk::lines_of<K, 3>(outputs);
   const std::size_t bars = lane_walk::run_of<K>(outputs);
   if (!fma_target::kChooses || fma_target::processor_has_fma())
-    fma_target::dispatch([&] { lane_walk::walk<K, ema_simd::Stage>(taps, lines, states, bars, step); });
+    fma_target::dispatch([&] { main_lines::walk<2, K, ema_simd::Stage>(taps, lines, states, bars, step); });
   else
     lane_walk::walk_each<K, ema_simd::Stage>(taps, lines, states, bars, step);
 }

@@ -14,6 +14,7 @@
 #include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/vidya.hpp"
 
 namespace orvik::indicators::simd_indicators::vidya_simd {
@@ -81,7 +82,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const std::size_t bars = lane_walk::run_of<K>(outputs);
   // Five fused multiply-adds a bar: instructions wherever the processor has them.
   fma_target::dispatch([&] {
-    lane_walk::walk<K, Lane>(taps, lines, states, bars, [] [[gnu::always_inline]] (auto& s, const auto& x) {
+    main_lines::walk<1, K, Lane>(taps, lines, states, bars, [] [[gnu::always_inline]] (auto& s, const auto& x) {
       core::Stillness<std::remove_cvref_t<decltype(x[0])>> still{s.still_last, s.still_same};
       const auto flat = still.next(x[0], s.long_count);
       s.still_last = still.last;

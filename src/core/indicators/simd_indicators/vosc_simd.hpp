@@ -12,6 +12,7 @@
 
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/vosc.hpp"
 
@@ -68,10 +69,10 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     const std::size_t at[3] = {p.long_count, p.long_count - p.short_count, 0};
     return in[0].data() + at[i];
   });
-  lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 3>(outputs), states, lane_walk::run_of<K>(outputs),
-                           [] [[gnu::always_inline]] (auto& s, const auto& x) {
-                             return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long);
-                           });
+  main_lines::walk<1, K, Lane>(taps, lane_walk::lines_of<K, 3>(outputs), states, lane_walk::run_of<K>(outputs),
+                               [] [[gnu::always_inline]] (auto& s, const auto& x) {
+                                 return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long);
+                               });
 }
 
 // What the shared option-set frame uses (two_count_frames.hpp).
