@@ -763,7 +763,7 @@ TEST(Psar, SavedStateTextAndChecks) {
   }
 }
 
-TEST(PsarFrames, EachLaneIsItsOneSeriesCallAndTheFirstFailureDecides) {
+TEST(PsarFrames, EachLaneEqualsItsOneSeriesCallAndTheFirstFailureDecides) {
   const Bars a = make_bars(2, 20), b = make_bars(10, 21);
   namespace ba = si::by_asset::psar;
   namespace bo = si::by_option::psar;
@@ -787,6 +787,43 @@ TEST(PsarFrames, EachLaneIsItsOneSeriesCallAndTheFirstFailureDecides) {
   const auto single = ps::indicator({b.high, b.low}, {0.01, 0.1});
   ASSERT_TRUE(single);
   expect_same(each->outputs[1], single->outputs);
+}
+
+// The lanes choose a side by selection where the one-series loop used to
+// branch: ties with the stop or the extreme (prices on a grid, flat bars),
+// NaN bars and a NaN cap must turn, grow and hold as the one-series call
+// does, in lanes of different lengths (the scheduler regroups them).
+TEST(PsarLanes, TiesNaNAndFlatBarsDecideAsTheOneSeriesCall) {
+  namespace ba = si::by_asset::psar;
+  namespace bo = si::by_option::psar;
+  std::array<Bars, 16> bars;
+  std::array<Inputs<2>, 16> assets;
+  for (std::size_t j = 0; j < 16; ++j) {
+    bars[j] = make_bars(40 + 13 * j, static_cast<unsigned>(j), 0.5);
+    Bars& b = bars[j];
+    for (std::size_t i = 20; i < 28; ++i) b.high[i] = b.low[i] = 100.0;  // flat, equal to the stop's neighbours
+    b.high[5 + j] = NaN;
+    b.low[11 + j] = NaN;
+    assets[j] = {b.high, b.low};
+  }
+  const auto lanes = ba::indicator_by_assets<16>(assets, kPsar);
+  ASSERT_TRUE(lanes);
+  for (std::size_t j = 0; j < 16; ++j) {
+    const auto one = ps::indicator(assets[j], kPsar);
+    ASSERT_TRUE(one);
+    expect_same(lanes->outputs[j], one->outputs, "asset " + std::to_string(j));
+    EXPECT_EQ(json::to_json(lanes->states[j]), json::to_json(one->state)) << "asset " << j;
+  }
+  std::array<std::array<double, 2>, 16> sets;
+  for (std::size_t j = 0; j < 16; ++j) sets[j] = {0.01 * static_cast<double>(j + 1), j % 5 == 4 ? NaN : 0.2 + 0.01 * j};
+  const auto by_sets = bo::indicator_by_options<16>(assets[15], sets);
+  ASSERT_TRUE(by_sets);
+  for (std::size_t j = 0; j < 16; ++j) {
+    const auto one = ps::indicator(assets[15], sets[j]);
+    ASSERT_TRUE(one);
+    expect_same(by_sets->outputs[j], one->outputs, "set " + std::to_string(j));
+    EXPECT_EQ(json::to_json(by_sets->states[j]), json::to_json(one->state)) << "set " << j;
+  }
 }
 
 }  // namespace

@@ -13,16 +13,16 @@ double run(double e, const ema::Multipliers& m, std::span<const double> high, st
   const std::size_t bars = out.bull.size();
   if (out.ema.empty()) {
     for (std::size_t t = 0; t < bars; ++t) {
-      e = ema::smooth(e, m.second, close[t], m.first);
-      out.bull[t] = high[t] - e;
-      out.bear[t] = low[t] - e;
+      const auto v = step(e, high[t], low[t], close[t], m.first, m.second);
+      out.bull[t] = v[0];
+      out.bear[t] = v[1];
     }
   } else {
     for (std::size_t t = 0; t < bars; ++t) {
-      e = ema::smooth(e, m.second, close[t], m.first);
-      out.bull[t] = high[t] - e;
-      out.bear[t] = low[t] - e;
-      out.ema[t] = e;
+      const auto v = step(e, high[t], low[t], close[t], m.first, m.second);
+      out.bull[t] = v[0];
+      out.bear[t] = v[1];
+      out.ema[t] = v[2];
     }
   }
   return e;

@@ -24,10 +24,17 @@ struct Lines {
   std::span<double> ema;
 };
 
-// Smooths close[t] into `e` and measures high[t] and low[t] from the new
-// average, for every bar of the slices (all as long as out.bull); returns
-// the last average. Every form runs its bars through here, the lanes too, so
-// all of them round alike.
+// One bar over doubles or lanes: smooths the close into `e` (EMA factor
+// pair (weight, carry)) and returns [bull, bear, ema]. Every form takes its
+// bars through here, so all of them round alike.
+template <class T>
+inline std::array<T, 3> step(T& e, const T& high, const T& low, const T& close, const T& weight, const T& carry) {
+  e = ema::smooth(e, carry, close, weight);
+  return {high - e, low - e, e};
+}
+
+// `step` over every bar of the slices (all as long as out.bull); returns the
+// last average.
 double run(double e, const ema::Multipliers& m, std::span<const double> high, std::span<const double> low,
            std::span<const double> close, const Lines& out);
 

@@ -1,6 +1,5 @@
 #include "indicators/psar.hpp"
 
-#include <cmath>
 #include <limits>
 
 namespace orvik::indicators::psar {
@@ -12,18 +11,15 @@ namespace {
 constexpr double kHighest = std::numeric_limits<double>::max();
 constexpr double kLowest = std::numeric_limits<double>::lowest();
 
-// x when it compares below (above) y, else y: ties and NaN give y.
-double lo(double x, double y) { return x < y ? x : y; }
-double hi(double x, double y) { return x > y ? x : y; }
-// The smaller of x and m, a NaN bound leaving x.
-double cap(double x, double m) { return x < m || std::isnan(m) ? x : m; }
-
 // Bars `from` .. high.size() − 1 of the two series into out[0 ..], each
 // reading the two bars before it.
 void cycle(std::span<const double> high, std::span<const double> low, std::size_t from, State& s,
            const Options& options, std::span<double> out) {
+  Running<double, bool> r = s.running();
+  const auto [af, max_af] = options;
   for (std::size_t t = from; t < high.size(); ++t)
-    out[t - from] = s.step(high[t], low[t], high[t - 1], low[t - 1], high[t - 2], low[t - 2], options);
+    out[t - from] = r.step(high[t], low[t], high[t - 1], low[t - 1], high[t - 2], low[t - 2], af, max_af);
+  s.store(r);
 }
 
 }  // namespace
@@ -33,51 +29,35 @@ State State::start(double high0, double low0, double high1, double low1, double 
   return up ? State{low0, high0, af, true} : State{high0, low0, af, false};
 }
 
+State State::seed(std::span<const double> high, std::span<const double> low, const Options& options,
+                  double& bar1) {
+  State s = start(high[0], low[0], high[1], low[1], options.first);
+  // Bar 1 has no bar two back: the lows' stand-in is the largest double, the
+  // highs' the lowest, so that neither can be the stop.
+  bar1 = s.step(high[1], low[1], high[0], low[0], kLowest, kHighest, options);
+  return s;
+}
+
 double State::step(double high, double low, double prev_high, double prev_low, double prev2_high, double prev2_low,
                    const Options& options) {
-  const auto [af, max_af] = options;
-  // The difference is rounded first, then fused with the stop.
-  const double candidate = std::fma(accel, extream - psar, psar);
-  if (uptrend) {
-    const double stop = lo(prev_low, lo(prev2_low, candidate));
-    const double extreme = hi(high, extream);
-    if (stop > low) {
-      *this = {extreme, low, af, false};
-      return extreme;
-    }
-    if (extream < high) accel = cap(af + accel, max_af);
-    extream = extreme;
-    psar = stop;
-    return stop;
-  }
-  const double stop = hi(prev_high, hi(prev2_high, candidate));
-  const double extreme = lo(low, extream);
-  if (high > stop) {
-    *this = {extreme, high, af, true};
-    return extreme;
-  }
-  if (low < extream) accel = cap(af + accel, max_af);
-  extream = extreme;
-  psar = stop;
-  return stop;
+  Running<double, bool> r = running();
+  const double v = r.step(high, low, prev_high, prev_low, prev2_high, prev2_low, options.first, options.second);
+  store(r);
+  return v;
 }
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<2>& inputs,
                                                                       const std::array<double, 2>& options,
                                                                       indicator_types::OptionalOutputs) {
-  const auto [af, max_af] = options;
-  if (af <= 0.0 || af >= max_af) return types::fail(IndicatorError::InvalidOptions);
+  if (!valid_options(options)) return types::fail(IndicatorError::InvalidOptions);
   const auto& [high, low] = inputs;
   if (high.size() < 2) return types::fail(IndicatorError::NotEnoughData);
   if (low.size() != high.size()) return types::fail(IndicatorError::InvalidInputs);
 
   const std::size_t n = high.size();
-  const Options opts{af, max_af};
+  const Options opts{options[0], options[1]};
   std::vector<double> out(n - 1);
-  State s = State::start(high[0], low[0], high[1], low[1], af);
-  // Bar 1 has no bar two back: the lows' stand-in is the largest double, the
-  // highs' the lowest, so that neither can be the stop.
-  out[0] = s.step(high[1], low[1], high[0], low[0], kLowest, kHighest, opts);
+  State s = State::seed(high, low, opts, out[0]);
   cycle(high, low, 2, s, opts, std::span<double>(out).subspan(1));
 
   indicator_types::Calculation<IndicatorState> result;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "indicator_types.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -23,6 +24,46 @@ constexpr std::size_t kInputs = 2;   // high, low
 constexpr std::size_t kOptions = 2;  // acceleration_factor, max_acceleration_factor
 
 using Options = std::pair<double, double>;  // (af, max_af)
+
+// af at or below 0, or at or above max_af, is refused; a NaN passes both.
+constexpr bool valid_options(const std::array<double, 2>& o) { return !(o[0] <= 0.0 || o[0] >= o[1]); }
+
+// The running values of a State in a kernel's number type T, the trend a
+// bool over doubles and a lane mask over lanes (M).
+template <class T, class M>
+struct Running {
+  T psar, extream, accel;
+  M uptrend;
+
+  // One bar, as State::step describes it. Both sides of the trend are worked
+  // out and the trend's taken by selection, so that lanes decide as the
+  // one-series path; no value is computed otherwise than on the side taken.
+  T step(const T& high, const T& low, const T& prev_high, const T& prev_low, const T& prev2_high,
+         const T& prev2_low, const T& af, const T& max_af) {
+    using simd_indicators::select;
+    // x when it compares below (above) y, else y: ties and NaN give y.
+    const auto lo = [](const T& x, const T& y) { return select(x < y, x, y); };
+    const auto hi = [](const T& x, const T& y) { return select(x > y, x, y); };
+    const auto pick = [](const M& m, const M& a, const M& b) -> M { return (m & a) | ((!m) & b); };
+    const M up = uptrend;
+    // The difference is rounded first, then fused with the stop.
+    const T candidate = simd_indicators::fma(accel, extream - psar, psar);
+    const T stop = select(up, lo(prev_low, lo(prev2_low, candidate)), hi(prev_high, hi(prev2_high, candidate)));
+    const T extreme = select(up, hi(high, extream), lo(low, extream));
+    const M turns = pick(up, stop > low, high > stop);
+    const M grows = pick(up, extream < high, low < extream);
+    // The sum capped at max_af, a NaN bound leaving the sum.
+    const T sum = af + accel;
+    const T capped = select((sum < max_af) | (max_af != max_af), sum, max_af);
+    // A turn starts the other side: the stop at the old extreme, the
+    // extreme at this bar's far side, the factor back at af.
+    psar = select(turns, extreme, stop);
+    extream = select(turns, select(up, low, high), extreme);
+    accel = select(turns, af, select(grows, capped, accel));
+    uptrend = pick(turns, !up, up);
+    return psar;
+  }
+};
 
 struct State {
   double psar = 0.0;     // the stop of the last bar (its output value)
@@ -34,6 +75,14 @@ struct State {
   // bar 0's (a NaN makes it down), the stop on bar 0's far side, the extreme
   // on its near side.
   static State start(double high0, double low0, double high1, double low1, double af);
+
+  // The state after bar 1 and, in `bar1`, that bar's value: bars 0 and 1 of
+  // the series (at least two).
+  static State seed(std::span<const double> high, std::span<const double> low, const Options& options,
+                    double& bar1);
+
+  Running<double, bool> running() const { return {psar, extream, accel, uptrend}; }
+  void store(const Running<double, bool>& r) { *this = {r.psar, r.extream, r.accel, r.uptrend}; }
 
   // One bar: its high and low, and the two bars before it (at the first bar,
   // the missing bar two back is given as the largest finite double for lows

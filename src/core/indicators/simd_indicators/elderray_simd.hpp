@@ -1,9 +1,10 @@
 #pragma once
-// Elder-ray in lanes: the lane state is the EMA's single stage (the running
-// average and its factor pair), and each lane of a group goes through elderray::run, so every
-// lane rounds as the one-series calculation. As for the EMA, the lanes share
-// nothing and each pays one std::fma per bar, so a run goes lane by lane with
-// the average in a register.
+// Elder-ray in lanes: the lane record is the EMA's single stage (the running
+// average and its factor pair), advanced by elderray::step, the one-series
+// bar, so every lane rounds as the one-series calculation. A bar is one
+// fused multiply-add: where the processor has the instruction (fma_target) a
+// pair of lanes shares it; where it is a library call per lane, the lanes go
+// one at a time with the average in a register.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,24 +12,31 @@
 #include "indicator_types.hpp"
 
 #include "indicators/elderray.hpp"
-#include "indicators/ema.hpp"
 #include "indicators/simd_indicators/ema_simd.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/main_lines.hpp"
 
 namespace orvik::indicators::simd_indicators::elderray_simd {
 
 // One run of a group: inputs [high, low, close] and output lines [bull,
-// bear, ema] per lane; each lane's record is the EMA's single stage.
+// bear, ema] per lane.
 template <std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<ema_simd::Stage<double>, K> states) {
-  for (std::size_t j = 0; j < K; ++j) {
-    const auto& in = inputs[j];
-    const auto& out = outputs[j];
-    ema_simd::Stage<double>& s = *states[j];
-    s.value = elderray::run(s.value, {s.weight, s.carry}, in[0], in[1], in[2], {out[0], out[1], out[2]});
-  }
+  const auto taps = lane_walk::taps_of<K, 3>(inputs, [](std::size_t, std::size_t i, road_train::InList in) {
+    return in[i].data();
+  });
+  const auto step = [] [[gnu::always_inline]] (auto& s, const auto& x) {
+    return elderray::step(s.value, x[0], x[1], x[2], s.weight, s.carry);
+  };
+  const auto lines = lane_walk::lines_of<K, 3>(outputs);
+  const std::size_t bars = lane_walk::run_of<K>(outputs);
+  if (!fma_target::kChooses || fma_target::processor_has_fma())
+    fma_target::dispatch([&] { main_lines::walk<2, K, ema_simd::Stage>(taps, lines, states, bars, step); });
+  else
+    lane_walk::walk_each<K, ema_simd::Stage>(taps, lines, states, bars, step);
 }
 
 // Both frames' lanes start at bar p, each line one cell per bar from there.

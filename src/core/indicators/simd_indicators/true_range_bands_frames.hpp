@@ -84,19 +84,23 @@ struct Common {
   }
 };
 
-// Over assets (SuperTrend): asset by asset too few highs (NotEnoughData),
-// then unequal series (InvalidInputs); only then the options.
-template <class Driver>
-struct SuperTrendAssetsFrame : Common<SuperTrend> {
-  using Settings = Params;
+// Over assets, the checks in the order of the one-series calls, asset by
+// asset: SuperTrend's too few highs (NotEnoughData), then unequal series
+// (InvalidInputs), and only then the options; the Keltner channel's options
+// first (its one-series call tests them before the data), then the series.
+template <class B, class Driver, bool OptionsFirst>
+struct AssetsFrame : Common<B> {
+  using Settings = typename Common<B>::Params;
 
   template <std::size_t N>
   static types::Result<Settings> check(const frames::Assets<3, N>& assets, const std::array<double, 2>& options,
                                        OptionalOutputs) {
+    const bool valid = true_range_bands::valid_options(options);
+    if (OptionsFirst && !valid) return types::fail(IndicatorError::InvalidOptions);
     const std::uint64_t p = common::to_count(options[0]);
     if (auto ok = frames::each_valid(assets, common::sat_add(p, 1)); !ok) return types::fail(ok.error());
-    if (!true_range_bands::valid_options(options)) return types::fail(IndicatorError::InvalidOptions);
-    return params(options);
+    if (!valid) return types::fail(IndicatorError::InvalidOptions);
+    return Common<B>::params(options);
   }
   static Driver driver(const Settings&, OptionalOutputs) { return {}; }
 };

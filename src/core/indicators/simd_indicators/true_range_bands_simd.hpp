@@ -1,14 +1,17 @@
 #pragma once
 // The lane kernels of SuperTrend and the Keltner channel: a run takes every
 // bar through the indicator's own bar step on each lane's record, writes each
-// lane's selected lines and leaves the records advanced.
+// lane's selected lines and leaves the records advanced. Their fused
+// multiply-adds are instructions wherever the processor has them (fma_target).
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "indicators/keltnerchannel.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/keltnerchannel_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/simd_indicators/supertrend_simd.hpp"
 #include "indicators/supertrend.hpp"
 
@@ -37,19 +40,27 @@ lane_walk::TapList<K, 3> bar_taps(road_train::LaneInputs<K> inputs) {
 template <std::size_t K>
 void run_supertrend(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                     road_train::LaneStates<supertrend_simd::Lane<double>, K> states) {
-  lane_walk::walk<K, supertrend_simd::Lane>(
-      bar_taps<K>(inputs), lane_walk::lines_of<K, indicators::supertrend::kOutputs>(outputs), states,
-      lane_walk::run_of<K>(outputs),
-      [](auto& s, const auto& x) { return s.step(x[0], x[1], x[2], s.carry, s.weight, s.width); });
+  const auto taps = bar_taps<K>(inputs);
+  const auto lines = lane_walk::lines_of<K, indicators::supertrend::kOutputs>(outputs);
+  const std::size_t bars = lane_walk::run_of<K>(outputs);
+  fma_target::dispatch([&] {
+    main_lines::walk<1, K, supertrend_simd::Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
+      return s.step(x[0], x[1], x[2], s.carry, s.weight, s.width);
+    });
+  });
 }
 
 template <std::size_t K>
 void run_keltnerchannel(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                         road_train::LaneStates<keltnerchannel_simd::Lane<double>, K> states) {
-  lane_walk::walk<K, keltnerchannel_simd::Lane>(
-      bar_taps<K>(inputs), lane_walk::lines_of<K, indicators::keltnerchannel::kOutputs>(outputs), states,
-      lane_walk::run_of<K>(outputs),
-      [](auto& s, const auto& x) { return s.step(x[0], x[1], x[2], s.t, s.u, s.a, s.b, s.width); });
+  const auto taps = bar_taps<K>(inputs);
+  const auto lines = lane_walk::lines_of<K, indicators::keltnerchannel::kOutputs>(outputs);
+  const std::size_t bars = lane_walk::run_of<K>(outputs);
+  fma_target::dispatch([&] {
+    main_lines::walk<3, K, keltnerchannel_simd::Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
+      return s.step(x[0], x[1], x[2], s.t, s.u, s.a, s.b, s.width);
+    });
+  });
 }
 
 }  // namespace orvik::indicators::simd_indicators::true_range_bands_simd

@@ -4,7 +4,8 @@
 // the one-series step: the true range is tr::true_range and the average and
 // ratio trvi::step, so every lane's values and state, ring positions
 // included, are bit for bit those of the one-series calculation, on bars with
-// NaN or a high below the low as on any other.
+// NaN or a high below the low as on any other. The average's fused
+// multiply-add is an instruction wherever the processor has one (fma_target).
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "indicators/ema.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/ring_pass.hpp"
 #include "indicators/tr.hpp"
@@ -80,7 +82,7 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
                 road_train::LaneStates<State, K> states, const ema::Multipliers& m) {
   const std::size_t run = lane_walk::run_of<K>(outputs);
   ring_pass::Scratch scratch;
-  ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
+  const auto pass = [&]<std::size_t G>(std::size_t j) {
     using T = ring_pass::Pass<G>;
     const ring_pass::Taps<G, 3> taps{ring_pass::tap<G>(inputs, j, 0), ring_pass::tap<G>(inputs, j, 1),
                                      ring_pass::tap<G>(inputs, j, 2)};
@@ -105,7 +107,8 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
                            : ema     ? walk.template operator()<false, true>()
                                      : walk.template operator()<false, false>();
     for (std::size_t g = 0; g < G; ++g) states[j + g]->prev_close = ring_pass::lane<G>(end.prev_close, g);
-  });
+  };
+  fma_target::dispatch([&] { ring_pass::each_pass<K>(pass); });
 }
 
 // Over option sets: the lanes stand at the same bar of one series, so they
@@ -125,7 +128,7 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
     prev_close = close[t];
   }
   ring_pass::Scratch scratch;
-  ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
+  const auto pass = [&]<std::size_t G>(std::size_t j) {
     using T = ring_pass::Pass<G>;
     const ring_pass::Taps<G, 1> taps{ring_pass::shared<G>(ranges.data())};
     const auto trvi_line = ring_pass::line<G>(outputs, j, trvi::kTrvi);
@@ -140,7 +143,8 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
     // The shared true ranges go to the tr lines whole.
     for (double* l : ring_pass::line<G>(outputs, j, trvi::kTr))
       if (l != nullptr) std::copy(ranges.begin(), ranges.end(), l);
-  });
+  };
+  fma_target::dispatch([&] { ring_pass::each_pass<K>(pass); });
   for (std::size_t l = 0; l < K; ++l) states[l]->prev_close = prev_close;
 }
 

@@ -11,8 +11,10 @@
 #include <type_traits>
 
 #include "common.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/vidya.hpp"
 
 namespace orvik::indicators::simd_indicators::vidya_simd {
@@ -76,16 +78,19 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     states[j]->still_last = w[l - 1];
     states[j]->still_same = core::Stillness<double>::count({w, l});
   }
-  lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 5>(outputs), states, lane_walk::run_of<K>(outputs),
-                           [](auto& s, const auto& x) {
-                             core::Stillness<std::remove_cvref_t<decltype(x[0])>> still{s.still_last, s.still_same};
-                             const auto flat = still.next(x[0], s.long_count);
-                             s.still_last = still.last;
-                             s.still_same = still.same;
-                             const auto b = core::step(s, x[0], x[1], x[2], s.short_multiplier, s.long_multiplier,
-                                                       s.alpha, s.most, flat);
-                             return std::array{b.vidya, b.short_mean, b.long_mean, b.short_dev, b.long_dev};
-                           });
+  const auto lines = lane_walk::lines_of<K, 5>(outputs);
+  const std::size_t bars = lane_walk::run_of<K>(outputs);
+  // Five fused multiply-adds a bar: instructions wherever the processor has them.
+  fma_target::dispatch([&] {
+    main_lines::walk<1, K, Lane>(taps, lines, states, bars, [] [[gnu::always_inline]] (auto& s, const auto& x) {
+      core::Stillness<std::remove_cvref_t<decltype(x[0])>> still{s.still_last, s.still_same};
+      const auto flat = still.next(x[0], s.long_count);
+      s.still_last = still.last;
+      s.still_same = still.same;
+      const auto b = core::step(s, x[0], x[1], x[2], s.short_multiplier, s.long_multiplier, s.alpha, s.most, flat);
+      return std::array{b.vidya, b.short_mean, b.long_mean, b.short_dev, b.long_dev};
+    });
+  });
 }
 
 // What the two frames share once a lane's Params are known. The lanes start

@@ -4,16 +4,15 @@
 // every lane's values are bit for bit those of the one-series calculation.
 // The zero guard is a lane mask: the quotient is formed in every lane and
 // +0.0 taken where the long average is zero.
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <tuple>
 
-#include "indicators/simd_indicators/ad_simd.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/vosc.hpp"
 
@@ -59,50 +58,21 @@ inline vosc::IndicatorState state(const Periods& p, std::span<const double> volu
                                     s.inv_long);
 }
 
-// One pass of G lanes over `run` bars: lane g reads its entering volumes
-// from taps[0][g], the short window's leaving ones from taps[1][g] and the
-// long window's from taps[2][g]; line k of lane g goes to out[k][g] (null
-// where the line is not selected, alike in every lane). Flattened so that
-// the pair's record stays in registers.
-template <std::size_t G>
-[[gnu::flatten]] inline void pass(Lane<double>* const* lanes, const std::array<std::array<const double*, G>, 3>& taps,
-                                  const std::array<std::array<double*, G>, 3>& out, std::size_t run) {
-  Lane<Lanes<G>> s = lane_walk::gather<G, Lane>(lanes);
-  const auto tap = [&](std::size_t i, std::size_t t) { return ad_simd::pair<G>(taps[i][0][t], taps[i][G - 1][t]); };
-  const bool short_line = out[1][0] != nullptr, long_line = out[2][0] != nullptr;
-  for (std::size_t t = 0; t < run; ++t) {
-    const auto [v, short_avg, long_avg] =
-        vosc::step(s.short_sum, s.long_sum, tap(0, t), tap(1, t), tap(2, t), s.inv_short, s.inv_long);
-    ad_simd::put<G>(v, out[0].data(), t);
-    if (short_line) ad_simd::put<G>(short_avg, out[1].data(), t);
-    if (long_line) ad_simd::put<G>(long_avg, out[2].data(), t);
-  }
-  lane_walk::scatter<G, Lane>(s, lanes);
-}
-
 // Lane j's volume window holds periods(j).long_count values before its run:
 // it reads the entering volume `long` values in, the short window's leaving
-// one `long − short` in and the long window's at the window's start. A pair
-// of lanes at a time over the whole run.
+// one `long − short` in and the long window's at the window's start.
 template <std::size_t K, class PeriodsOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, PeriodsOf&& periods) {
-  constexpr std::size_t G = std::min(K, lane_walk::kPass);
-  const lane_walk::LineList<K, 3> lines = lane_walk::lines_of<K, 3>(outputs);
-  const std::size_t bars = lane_walk::run_of<K>(outputs);
-  for (std::size_t j = 0; j < K; j += G) {
-    std::array<std::array<const double*, G>, 3> taps;
-    std::array<std::array<double*, G>, 3> out;
-    for (std::size_t g = 0; g < G; ++g) {
-      const Periods p = periods(j + g);
-      const double* window = inputs[j + g][0].data();
-      taps[0][g] = window + p.long_count;
-      taps[1][g] = window + (p.long_count - p.short_count);
-      taps[2][g] = window;
-      for (std::size_t k = 0; k < 3; ++k) out[k][g] = lines[j + g][k];
-    }
-    pass<G>(states.data() + j, taps, out, bars);
-  }
+  const auto taps = lane_walk::taps_of<K, 3>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
+    const Periods p = periods(j);
+    const std::size_t at[3] = {p.long_count, p.long_count - p.short_count, 0};
+    return in[0].data() + at[i];
+  });
+  main_lines::walk<1, K, Lane>(taps, lane_walk::lines_of<K, 3>(outputs), states, lane_walk::run_of<K>(outputs),
+                               [] [[gnu::always_inline]] (auto& s, const auto& x) {
+                                 return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long);
+                               });
 }
 
 // What the shared option-set frame uses (two_count_frames.hpp).

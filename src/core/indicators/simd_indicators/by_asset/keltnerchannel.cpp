@@ -1,9 +1,26 @@
 #include "indicators/simd_indicators/by_asset/keltnerchannel.hpp"
 
-#include "indicators/simd_indicators/one_series_frames.hpp"
+#include "indicators/simd_indicators/true_range_bands_frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::keltnerchannel {
 
-ORVIK_DEFINE_EACH_BY_ASSETS(indicators::keltnerchannel)
+namespace core = indicators::keltnerchannel;
+using Lane = keltnerchannel_simd::Lane<double>;
+
+namespace {
+
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
+                road_train::LaneParams<road_train::NoParams, K>) const {
+    true_range_bands_simd::run_keltnerchannel<K>(in, out, states);
+  }
+};
+
+using Frame = true_range_bands_frames::AssetsFrame<true_range_bands_frames::KeltnerChannel, Driver, true>;
+
+}  // namespace
+
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::keltnerchannel

@@ -1,10 +1,13 @@
 #pragma once
-// Keltner channel of 2, 4, 8 or 16 assets under one option set: the one-series
-// calculation once per asset, in the caller's order.
+// Keltner channel of 2, 4, 8 or 16 assets under one option set, the assets
+// advanced together in lanes. Every asset's outputs and state are bit for bit
+// those of the one-series calculation over that asset.
 //
-// The first asset whose calculation fails decides the error; since the
-// calculation tests the options first, bad options are InvalidOptions whatever
-// the data. Flags 0, 1 select atr, tr.
+// As the one-series calculation tests them, the options first (a period
+// below 1 or NaN, or a step at or below 0, is InvalidOptions whatever the
+// data), then asset by asset in the caller's order too few highs
+// (NotEnoughData), then unequal series (InvalidInputs). Flags 0, 1 select
+// atr, tr.
 #include "indicators/keltnerchannel.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 

@@ -17,7 +17,7 @@ struct Driver {
   }
 };
 
-using Frame = true_range_bands_frames::SuperTrendAssetsFrame<Driver>;
+using Frame = true_range_bands_frames::AssetsFrame<true_range_bands_frames::SuperTrend, Driver, false>;
 
 }  // namespace
 

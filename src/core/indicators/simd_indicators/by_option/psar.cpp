@@ -1,11 +1,45 @@
 #include "indicators/simd_indicators/by_option/psar.hpp"
 
-#include "indicators/simd_indicators/one_series_frames.hpp"
+#include "common.hpp"
+#include "indicators/simd_indicators/psar_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::psar {
 
-// No check of its own ahead of the lanes: set by set, each calculation checks
-// its options, then the shared series.
-ORVIK_DEFINE_EACH_BY_OPTIONS(indicators::psar)
+namespace core = indicators::psar;
+using Lane = psar_simd::Lane<double>;
+
+namespace {
+
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
+                road_train::LaneParams<core::Options, K>) const {
+    psar_simd::run<K>(in, out, states);
+  }
+};
+
+struct Frame : psar_simd::Lines {
+  using Params = core::Options;
+
+  // As the one-series calls one set after the other: the first set's
+  // options, then the series (its length, then equal lengths), then the
+  // other sets' options.
+  template <std::size_t N>
+  static types::Result<void> check_all(const indicator_types::Inputs<2>& inputs,
+                                       const frames::OptionSets<2, N>& sets, indicator_types::OptionalOutputs) {
+    if (!core::valid_options(sets[0])) return types::fail(types::IndicatorError::InvalidOptions);
+    if (auto ok = common::validate_inputs(std::span<const common::Series>(inputs), core::min_data()); !ok)
+      return types::fail(ok.error());
+    for (const auto& set : sets)
+      if (!core::valid_options(set)) return types::fail(types::IndicatorError::InvalidOptions);
+    return {};
+  }
+  static Params params(const std::array<double, 2>& set) { return {set[0], set[1]}; }
+  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
+};
+
+}  // namespace
+
+ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::psar
