@@ -48,33 +48,20 @@ struct Moments {
   T deviation;
 };
 
-// The square root of every lane: one sqrtpd per pair, as exact as the
-// scalar sqrtsd, where going lane by lane passes each value through memory
-// and a library call.
-template <class T>
-inline T root(const T& x) {
-  if constexpr (std::is_same_v<T, double>) {
-    return std::sqrt(x);
-  } else {
-    T r;
-    for (std::size_t i = 0; i < T::P; ++i) r.p[i] = __builtin_ia32_sqrtpd(x.p[i]);
-    return r;
-  }
-}
-
 // One bar over anything holding `sum` and `sum_sq` (a State, or the lanes of
 // K states): `newest` enters the window and `oldest` leaves it. The square of
 // the leaving value and the square of the mean are rounded on their own; the
 // other two products are fused. A negative or NaN variance (a rounding
 // residue) gives the floor, so the deviation is never NaN.
 template <class S, class T>
-inline Moments<T> step(S& s, const T& newest, const T& oldest, const T& multiplier) {
+[[gnu::always_inline]] inline Moments<T> step(S& s, const T& newest, const T& oldest, const T& multiplier) {
   using simd_indicators::fma;
   using simd_indicators::select;
+  using simd_indicators::sqrt;
   s.sum = s.sum + (newest - oldest);
   const T mean = multiplier * s.sum;
   s.sum_sq = s.sum_sq + fma(newest, newest, -(oldest * oldest));
-  const T dev = root(fma(s.sum_sq, multiplier, -(mean * mean)));
+  const T dev = sqrt(fma(s.sum_sq, multiplier, -(mean * mean)));
   const T floor = simd_indicators::splat<T>(kEpsilon);
   return {mean, select(dev > floor, dev, floor)};
 }

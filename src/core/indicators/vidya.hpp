@@ -2,7 +2,7 @@
 // Variable index dynamic average: an exponential-style average whose factor
 // is alpha times the ratio of a short window's standard deviation to a long
 // window's. Both windows are standard-deviation sums (indicators/stddev.hpp)
-// advanced as that family's step does (`moments` below), so the one-series
+// advanced by that family's step (`stddev::step`), so the one-series
 // path, streaming and every lane round each bar alike: five fused
 // multiply-adds per bar, all std::fma.
 #include <array>
@@ -74,36 +74,6 @@ inline double ratio_bound(std::uint64_t short_period, std::uint64_t long_period)
   return std::sqrt(static_cast<double>(long_period) / static_cast<double>(short_period));
 }
 
-// The square root of every lane, as std::sqrt (correctly rounded, so the
-// same bits) but a pair of lanes per instruction: a bar takes two roots, and
-// taken lane by lane they alone cost a pair of lanes as much as two bars of
-// the one-series loop.
-template <class T>
-[[gnu::always_inline]] inline T root(const T& x) {
-#ifdef __SSE2__
-  if constexpr (!std::is_same_v<T, double>) {
-    T r;
-    for (std::size_t i = 0; i < std::size(x.p); ++i) r.p[i] = __builtin_ia32_sqrtpd(x.p[i]);
-    return r;
-  }
-#endif
-  using simd_indicators::sqrt;
-  return sqrt(x);
-}
-
-// stddev::step, operation for operation, its root taken by `root`.
-template <class S, class T>
-[[gnu::always_inline]] inline stddev::Moments<T> moments(S& s, const T& newest, const T& oldest, const T& multiplier) {
-  using simd_indicators::fma;
-  using simd_indicators::select;
-  s.sum = s.sum + (newest - oldest);
-  const T mean = multiplier * s.sum;
-  s.sum_sq = s.sum_sq + fma(newest, newest, -(oldest * oldest));
-  const T r = root(fma(s.sum_sq, multiplier, -(mean * mean)));
-  const T floor = simd_indicators::splat<T>(stddev::kEpsilon);
-  return {mean, select(r > floor, r, floor)};
-}
-
 // One bar over anything holding `short_state`, `long_state` and `prev_vidya`
 // (a State, or the lanes of K states): x enters both windows, o_s leaves the
 // short one and o_l the long one. `most` is ratio_bound of the periods, and
@@ -113,8 +83,8 @@ template <class S, class T, class M>
                    const T& most, const M& flat) {
   using simd_indicators::fma;
   using simd_indicators::select;
-  const stddev::Moments<T> sh = moments(s.short_state, x, o_s, m_s);
-  const stddev::Moments<T> lo = moments(s.long_state, x, o_l, m_l);
+  const stddev::Moments<T> sh = stddev::step(s.short_state, x, o_s, m_s);
+  const stddev::Moments<T> lo = stddev::step(s.long_state, x, o_l, m_l);
   const T ratio = sh.deviation / lo.deviation;
   const T k = select(flat, alpha, select(ratio > most, most, ratio) * alpha);
   s.prev_vidya = fma(x - s.prev_vidya, k, s.prev_vidya);

@@ -4,6 +4,7 @@
 // x86-64); the width is chosen by K alone, never by detecting the processor.
 // Lane-wise arithmetic rounds exactly as the scalar expression on each lane,
 // so a kernel written once over `double` or `Lanes<K>` gives the same bits.
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -176,17 +177,25 @@ template <std::size_t K>
   return r;
 }
 
+// A pair of lanes per instruction: the square root is correctly rounded and
+// the absolute value clears the sign bit, so both give std::sqrt's and
+// std::fabs's bits, where lane by lane each value went through memory.
 template <std::size_t K>
-Lanes<K> sqrt(const Lanes<K>& a) {
+[[gnu::always_inline]] inline Lanes<K> sqrt(const Lanes<K>& a) {
   Lanes<K> r;
+#ifdef __SSE2__
+  for (std::size_t i = 0; i < Lanes<K>::P; ++i) r.p[i] = __builtin_ia32_sqrtpd(a.p[i]);
+#else
   for (std::size_t j = 0; j < K; ++j) r.set(j, std::sqrt(a[j]));
+#endif
   return r;
 }
 
 template <std::size_t K>
-Lanes<K> abs(const Lanes<K>& a) {
+[[gnu::always_inline]] inline Lanes<K> abs(const Lanes<K>& a) {
+  const v2m magnitude = {0x7fffffffffffffff, 0x7fffffffffffffff};
   Lanes<K> r;
-  for (std::size_t j = 0; j < K; ++j) r.set(j, std::fabs(a[j]));
+  for (std::size_t i = 0; i < Lanes<K>::P; ++i) r.p[i] = std::bit_cast<v2d>(std::bit_cast<v2m>(a.p[i]) & magnitude);
   return r;
 }
 
