@@ -50,6 +50,7 @@ struct Frame {
   struct Settings {};
 
   struct Driver {
+    static constexpr bool by_pairs = true;
     template <std::size_t K>
     void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                   road_train::LaneStates<LaneState, K> states, road_train::LaneParams<road_train::NoParams, K>) const {

@@ -12,6 +12,7 @@ namespace {
 using Lane = ao_simd::Lane<double>;
 
 struct Driver {
+  static constexpr bool by_pairs = true;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                 road_train::LaneStates<Lane, K> states, road_train::LaneParams<road_train::NoParams, K>) const {

@@ -13,6 +13,7 @@ using Params = bbands_simd::Params;
 namespace {
 
 struct Driver {
+  static constexpr bool by_pairs = true;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<Params, K> params) const {
