@@ -42,6 +42,7 @@
 
 #include "common.hpp"
 #include "indicator_types.hpp"
+#include "indicators/simd_indicators/each_lane.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
 namespace orvik::indicators::simd_indicators::frames {
@@ -51,10 +52,6 @@ using indicator_types::Inputs;
 using indicator_types::OptionalOutputs;
 using indicator_types::Outputs;
 
-template <std::size_t I, std::size_t N>
-using Assets = std::array<Inputs<I>, N>;
-template <std::size_t M, std::size_t N>
-using OptionSets = std::array<std::array<double, M>, N>;
 
 // One lane's output lines as the seeding sees them: at their final length,
 // each ending with the lane's last bar.
@@ -137,10 +134,6 @@ template <std::size_t I>
 std::vector<road_train::InWindow> windows(const Inputs<I>& in) {
   return std::vector<road_train::InWindow>(in.begin(), in.end());
 }
-
-// The IndicatorState inside a types::Result<Calculation<IndicatorState>>.
-template <class R>
-using CalculationState = std::remove_cvref_t<decltype(std::declval<R&>()->state)>;
 
 }  // namespace detail
 
@@ -276,42 +269,6 @@ types::Result<BatchCalculation<typename D::IndicatorState>> by_options(
     if (auto ok = detail::check_options<D>(inputs, all); !ok) return types::fail(ok.error());
   }
   return detail::drive_options<D>(inputs, all, flags);
-}
-
-// ---- frames that run the one-series calculation per lane -----------------
-
-// `one(asset)` returns types::Result<Calculation<IndicatorState>>; the first
-// failing asset, in the caller's order, decides the error.
-template <std::size_t I, std::size_t N, class One>
-auto each_asset(const Assets<I, N>& assets, One&& one)
-    -> types::Result<BatchCalculation<detail::CalculationState<decltype(one(assets[0]))>>> {
-  BatchCalculation<detail::CalculationState<decltype(one(assets[0]))>> result;
-  result.outputs.reserve(N);
-  result.states.reserve(N);
-  for (const Inputs<I>& a : assets) {
-    auto r = one(a);
-    if (!r) return types::fail(r.error());
-    result.outputs.push_back(std::move(r->outputs));
-    result.states.push_back(std::move(r->state));
-  }
-  return result;
-}
-
-// `one(inputs, set)` returns types::Result<Calculation<IndicatorState>>; the
-// first failing option set, in the caller's order, decides the error.
-template <std::size_t I, std::size_t M, std::size_t N, class One>
-auto each_option_set(const Inputs<I>& inputs, const OptionSets<M, N>& sets, One&& one)
-    -> types::Result<BatchCalculation<detail::CalculationState<decltype(one(inputs, sets[0]))>>> {
-  BatchCalculation<detail::CalculationState<decltype(one(inputs, sets[0]))>> result;
-  result.outputs.reserve(N);
-  result.states.reserve(N);
-  for (const auto& set : sets) {
-    auto r = one(inputs, set);
-    if (!r) return types::fail(r.error());
-    result.outputs.push_back(std::move(r->outputs));
-    result.states.push_back(std::move(r->state));
-  }
-  return result;
 }
 
 }  // namespace orvik::indicators::simd_indicators::frames

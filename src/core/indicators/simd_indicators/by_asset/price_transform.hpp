@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "indicators/price_transform.hpp"
-#include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/each_lane.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::price_transform {
 
