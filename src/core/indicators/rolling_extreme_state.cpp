@@ -1,6 +1,9 @@
 #include "indicators/rolling_extreme_state.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <vector>
 
 #include "fault.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
@@ -35,6 +38,76 @@ Found run(std::span<const double> w, std::size_t from, std::size_t to) {
     }
     return {q, e};
   }
+}
+
+// The newer of two values' extreme, the newer winning a tie: one maximum or
+// minimum instruction, with the older value first.
+template <class Side>
+inline double newest(double older, double newer) {
+  return Side::beyond(older, newer) ? older : newer;
+}
+
+// The first NaN of x at or after `from`, or x.size().
+std::size_t next_nan(std::span<const double> x, std::size_t from) {
+  std::size_t i = from;
+  for (; i + 8 <= x.size(); i += 8) {
+    bool any = false;
+    for (std::size_t j = 0; j < 8; ++j) any |= x[i + j] != x[i + j];
+    if (any) break;
+  }
+  while (i < x.size() && !std::isnan(x[i])) ++i;
+  return i;
+}
+
+// The newest extremes of the `count` windows of `span` values ending at
+// x[first_end], x[first_end + 1], ..., into out, on values without NaN. The
+// ends are cut into blocks of span: a window is the suffix of the values
+// before its block and the prefix of its block up to its end, the prefix
+// winning ties as the newer. Each block's loop runs its prefix forward and,
+// as a second chain beside it, the suffixes its successor needs backward.
+template <class Side>
+void block_extremes(const double* x, std::size_t span, std::size_t first_end, std::size_t count, double* out,
+                    std::vector<double>& buffer) {
+  const std::size_t p = span;
+  buffer.assign(2 * (p + 1), Side::kNone);  // [p] of each stays none: a window that is one whole block
+  double* suffix = buffer.data();
+  double* next = buffer.data() + p + 1;
+  double s = Side::kNone;
+  for (std::size_t m = p - 1; m >= 1; --m) {
+    s = newest<Side>(x[first_end - p + m], s);
+    suffix[m] = s;
+  }
+  for (std::size_t done = 0; done < count;) {
+    const double* b = x + first_end + done;
+    double* o = out + done;
+    double prefix = Side::kNone;
+    if (count - done > p) {
+      s = Side::kNone;
+      for (std::size_t i = 0; i < p; ++i) {
+        prefix = newest<Side>(prefix, b[i]);
+        o[i] = newest<Side>(suffix[i + 1], prefix);
+        const std::size_t m = p - 1 - i;
+        s = newest<Side>(b[m], s);
+        next[m] = s;
+      }
+      std::swap(suffix, next);
+      done += p;
+    } else {
+      const std::size_t len = count - done;
+      for (std::size_t i = 0; i < len; ++i) {
+        prefix = newest<Side>(prefix, b[i]);
+        o[i] = newest<Side>(suffix[i + 1], prefix);
+      }
+      done += len;
+    }
+  }
+}
+
+// The age of the newest value equal to e in the window ending at x[end].
+std::uint64_t age_of(const double* x, std::size_t end, double e) {
+  std::uint64_t age = 0;
+  while (!(x[end - age] == e)) ++age;
+  return age;
 }
 
 }  // namespace
@@ -182,11 +255,7 @@ void cycle(std::span<const double> real, std::uint64_t period, std::uint64_t ind
   ORVIK_ASSERT(index + 1 == period, "rolling-extreme loop index must be period - 1");
   const std::size_t bars = real.size() - index;
   ORVIK_ASSERT(out.size() >= bars, "rolling-extreme loop output too short");
-  Pass<Side> pass(period, bars);
-  for (std::size_t k = 0; k < bars; ++k) {
-    state.template update<W>(real.subspan(k, index + 1), pass);
-    out[k] = state.extreme();
-  }
+  run<Side, W>(real, period, state, out.first(bars));
 }
 
 template <class Side>
@@ -196,6 +265,67 @@ void cycle(std::span<const double> real, std::uint64_t period, std::uint64_t ind
     case 1: return cycle<Side, 1>(real, period, index, out, state);
     case 4: return cycle<Side, 4>(real, period, index, out, state);
     case 8: return cycle<Side, 8>(real, period, index, out, state);
+  }
+  ORVIK_ASSERT(false, "rolling-extreme scan width must be 1, 4 or 8");
+}
+
+template <class Side, std::size_t W>
+void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out) {
+  const std::size_t n = out.size();
+  if (n == 0) return;
+  ORVIK_ASSERT(span >= 1 && real.size() >= n + span - 1, "rolling-extreme run past the end of the series");
+  const std::size_t p = span;
+  const double* x = real.data();
+  // The tracker in a local for the run, not stored and reloaded through the
+  // reference around every output written.
+  Tracker<Side> t = state;
+  std::vector<double> buffer;
+  std::size_t nan = next_nan(real, 0);
+  for (std::size_t k = 0; k < n;) {
+    if (nan < k) nan = next_nan(real, k);
+    if (nan < k + p) {
+      // Windows k .. nan hold that NaN.
+      for (const std::size_t stop = std::min(n, nan + 1); k < stop; ++k) {
+        t.template update<W>(real.subspan(k, p));
+        out[k] = t.extreme();
+      }
+      continue;
+    }
+    // Windows k .. last hold no NaN. The tracker steps on its own until it
+    // holds the newest extreme: after a rescan (on a clean window every scan
+    // returns it), or at once when a direct look says so, taken only where
+    // the stretch repays the O(span) look. Once in step, it stays in step
+    // through the stretch.
+    const std::size_t last = std::min(n - 1, nan - p);
+    bool synced = false;
+    bool looked = last - k + 1 < 2 * p;
+    for (; k <= last && !synced; ++k) {
+      synced = t.trail + 1 >= p;
+      t.template update<W>(real.subspan(k, p));
+      out[k] = t.extreme();
+      if (!synced && !looked) {
+        looked = true;
+        const Found f = find_backward<Side>(real.subspan(k, p), x[k + p - 1]);
+        synced = std::bit_cast<std::uint64_t>(f.second) == std::bit_cast<std::uint64_t>(t.extreme()) &&
+                 t.trail == p - 1 - f.first;
+      }
+    }
+    if (k > last) continue;
+    block_extremes<Side>(x, p, k + p - 1, last + 1 - k, out.data() + k, buffer);
+    t.extreme() = out[last];
+    t.trail = age_of(x, last + p - 1, out[last]);
+    k = last + 1;
+  }
+  state = t;
+}
+
+template <class Side>
+void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out,
+         std::size_t width) {
+  switch (width) {
+    case 1: return run<Side, 1>(real, span, state, out);
+    case 4: return run<Side, 4>(real, span, state, out);
+    case 8: return run<Side, 8>(real, span, state, out);
   }
   ORVIK_ASSERT(false, "rolling-extreme scan width must be 1, 4 or 8");
 }

@@ -313,6 +313,20 @@ template <class Side>
 void cycle(std::span<const double> real, std::uint64_t period, std::uint64_t index, std::span<double> out,
            Tracker<Side>& state, std::size_t width);
 
+// The tracker's bars over the windows real[k .. k + span - 1],
+// k = 0 .. out.size() - 1, each bar's extreme written to out[k]: bit for bit
+// what Tracker::update<W> leaves bar by bar, the tracker included, whatever
+// it held before. Windows with a NaN, and clean windows until the tracker
+// holds the newest extreme, take the tracker's own steps; every later clean
+// window takes the newest extreme from van Herk / Gil-Werman blocks computed
+// for the whole stretch at once, in O(1) per bar with no tracker step at
+// all. real must hold out.size() + span - 1 values, span at least 1.
+template <class Side, std::size_t W>
+void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out);
+template <class Side>
+void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out,
+         std::size_t width);
+
 #define ORVIK_ROLLING_EXTREME_SIDE(EXTERN, Side)                                                               \
   EXTERN template class Pass<Side>;                                                                            \
   EXTERN template Found find_single<Side>(std::span<const double>);                                            \
@@ -329,7 +343,12 @@ void cycle(std::span<const double> real, std::uint64_t period, std::uint64_t ind
   EXTERN template void cycle<Side, 8>(std::span<const double>, std::uint64_t, std::uint64_t, std::span<double>, \
                                       Tracker<Side>&);                                                         \
   EXTERN template void cycle<Side>(std::span<const double>, std::uint64_t, std::uint64_t, std::span<double>,    \
-                                   Tracker<Side>&, std::size_t);
+                                   Tracker<Side>&, std::size_t);                                               \
+  EXTERN template void run<Side, 1>(std::span<const double>, std::uint64_t, Tracker<Side>&, std::span<double>); \
+  EXTERN template void run<Side, 4>(std::span<const double>, std::uint64_t, Tracker<Side>&, std::span<double>); \
+  EXTERN template void run<Side, 8>(std::span<const double>, std::uint64_t, Tracker<Side>&, std::span<double>); \
+  EXTERN template void run<Side>(std::span<const double>, std::uint64_t, Tracker<Side>&, std::span<double>,     \
+                                 std::size_t);
 
 ORVIK_ROLLING_EXTREME_SIDE(extern, Highest)
 ORVIK_ROLLING_EXTREME_SIDE(extern, Lowest)
