@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <type_traits>
+#include <vector>
 
 #include "common.hpp"
 #include "fault.hpp"
@@ -24,9 +25,21 @@ void with_width(std::size_t width, F&& f) {
 // Bars p + 1 .. of x, bar t writing out[t - p - 1].
 template <std::size_t W>
 void cycle(std::span<const double> x, std::uint64_t p, State& state, std::span<double> out) {
-  rolling_extreme::PairPass pass(p, x.size() > p + 1 ? x.size() - p - 1 : 0);
-  for (std::size_t t = p + 1; t < x.size(); ++t)
-    out[t - p - 1] = state.step<W>(x.subspan(t - p - 1, p + 2), pass);
+  if (x.size() <= p + 1) return;
+  // Both extremes over the whole run (the highest into `out`, which then
+  // takes the values in place), the sum carried in a local.
+  const std::size_t bars = x.size() - p - 1;
+  std::vector<double> lowest(bars);
+  const std::span<double> highest = out.first(bars);
+  rolling_extreme::run<rolling_extreme::Lowest, W>(x.subspan(2), p, state.min_state, lowest);
+  rolling_extreme::run<rolling_extreme::Highest, W>(x.subspan(2), p, state.max_state, highest);
+  double sum = state.sum;
+  for (std::size_t i = 0; i < bars; ++i) {
+    const std::size_t t = i + p + 1;
+    sum = advance_sum(sum, x[t], x[t - 1], x[t - p] - x[t - p - 1]);
+    highest[i] = value(highest[i], lowest[i], sum);
+  }
+  state.sum = sum;
 }
 
 }  // namespace

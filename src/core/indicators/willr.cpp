@@ -20,13 +20,17 @@ void cycle(std::span<const double> high, std::span<const double> low, std::span<
            std::span<double> max_out) {
   const std::size_t first = high.size() - close.size();
   ORVIK_ASSERT(low.size() == high.size() && first >= period && period >= 1, "willr windows before the series");
-  rolling_extreme::PairPass pass(period, close.size());
-  for (std::size_t j = 0; j < close.size(); ++j) {
-    const std::size_t from = first + j + 1 - period;
-    willr[j] = state.step<W>(high.subspan(from, period), low.subspan(from, period), close[j], pass);
-    if (!min_out.empty()) min_out[j] = state.min_state.min;
-    if (!max_out.empty()) max_out[j] = state.max_state.max;
-  }
+  const std::size_t n = close.size();
+  if (n == 0) return;
+  // Each side's extremes over the whole run, into its optional line or a
+  // scratch line, then %R from the two lines.
+  std::vector<double> scratch((min_out.empty() ? n : 0) + (max_out.empty() ? n : 0));
+  std::span<double> lowest = min_out.empty() ? std::span<double>(scratch).first(n) : min_out.first(n);
+  std::span<double> highest = max_out.empty() ? std::span<double>(scratch).last(n) : max_out.first(n);
+  const std::size_t from = first + 1 - period;
+  rolling_extreme::run<rolling_extreme::Lowest, W>(low.subspan(from), period, state.min_state, lowest);
+  rolling_extreme::run<rolling_extreme::Highest, W>(high.subspan(from), period, state.max_state, highest);
+  for (std::size_t j = 0; j < n; ++j) willr[j] = percent_r(close[j], lowest[j], highest[j]);
 }
 
 void cycle(std::span<const double> high, std::span<const double> low, std::span<const double> close,
