@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "fault.hpp"
@@ -49,11 +50,16 @@ inline double newest(double older, double newer) {
 
 // The first NaN of x at or after `from`, or x.size().
 std::size_t next_nan(std::span<const double> x, std::size_t from) {
+  // 16 values a step by packed comparisons; the exact place by single ones.
+  using v2d = simd_indicators::v2d;
+  using v2m = simd_indicators::v2m;
   std::size_t i = from;
-  for (; i + 8 <= x.size(); i += 8) {
-    bool any = false;
-    for (std::size_t j = 0; j < 8; ++j) any |= x[i + j] != x[i + j];
-    if (any) break;
+  for (; i + 16 <= x.size(); i += 16) {
+    v2d v[8];
+    std::memcpy(v, x.data() + i, sizeof v);
+    v2m m = v[0] != v[0];
+    for (std::size_t j = 1; j < 8; ++j) m |= v[j] != v[j];
+    if ((m[0] | m[1]) != 0) break;
   }
   while (i < x.size() && !std::isnan(x[i])) ++i;
   return i;

@@ -30,7 +30,18 @@ void cycle(std::span<const double> high, std::span<const double> low, std::span<
   const std::size_t from = first + 1 - period;
   rolling_extreme::run<rolling_extreme::Lowest, W>(low.subspan(from), period, state.min_state, lowest);
   rolling_extreme::run<rolling_extreme::Highest, W>(high.subspan(from), period, state.max_state, highest);
-  for (std::size_t j = 0; j < n; ++j) willr[j] = percent_r(close[j], lowest[j], highest[j]);
+  // Four bars at a time, the flat test as the one-series one (the range's
+  // magnitude below eps) and every lane dividing: a select, where the
+  // single-value form branches around its division.
+  using L = simd_indicators::Lanes<4>;
+  std::size_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    const L hi = L::load(&highest[j]);
+    const L range = hi - L::load(&lowest[j]);
+    const auto flat = (range < L::splat(kEps)) & (range > L::splat(-kEps));
+    percent_r(L::load(&close[j]), hi, range, flat).store(&willr[j]);
+  }
+  for (; j < n; ++j) willr[j] = percent_r(close[j], lowest[j], highest[j]);
 }
 
 void cycle(std::span<const double> high, std::span<const double> low, std::span<const double> close,
