@@ -51,15 +51,17 @@ inline double newest(double older, double newer) {
 // The first NaN of x at or after `from`, or x.size().
 std::size_t next_nan(std::span<const double> x, std::size_t from) {
   // 16 values a step by packed comparisons; the exact place by single ones.
-  using v2d = simd_indicators::v2d;
-  using v2m = simd_indicators::v2m;
+  using v4d = double __attribute__((vector_size(32)));
+  using v4m = std::int64_t __attribute__((vector_size(32)));
   std::size_t i = from;
   for (; i + 16 <= x.size(); i += 16) {
-    v2d v[8];
-    std::memcpy(v, x.data() + i, sizeof v);
-    v2m m = v[0] != v[0];
-    for (std::size_t j = 1; j < 8; ++j) m |= v[j] != v[j];
-    if ((m[0] | m[1]) != 0) break;
+    v4d a, b, c, d;
+    std::memcpy(&a, x.data() + i, sizeof a);
+    std::memcpy(&b, x.data() + i + 4, sizeof b);
+    std::memcpy(&c, x.data() + i + 8, sizeof c);
+    std::memcpy(&d, x.data() + i + 12, sizeof d);
+    const v4m m = (a != a) | (b != b) | (c != c) | (d != d);
+    if ((m[0] | m[1] | m[2] | m[3]) != 0) break;
   }
   while (i < x.size() && !std::isnan(x[i])) ++i;
   return i;
