@@ -41,6 +41,11 @@ Found run(std::span<const double> w, std::size_t from, std::size_t to) {
   }
 }
 
+inline std::size_t pick(bool c, std::size_t a, std::size_t b) {
+  const std::size_t m = -static_cast<std::size_t>(c);
+  return (a & m) | (b & ~m);
+}
+
 // The newer of two values' extreme, the newer winning a tie: one maximum or
 // minimum instruction, with the older value first.
 template <class Side>
@@ -68,28 +73,66 @@ std::size_t next_nan(std::span<const double> x, std::size_t from) {
 }
 
 // The newest extremes of the `count` windows of `span` values ending at
-// x[first_end], x[first_end + 1], ..., into out, on values without NaN. The
-// ends are cut into blocks of span: a window is the suffix of the values
-// before its block and the prefix of its block up to its end, the prefix
-// winning ties as the newer. Each block's loop runs its prefix forward and,
-// as a second chain beside it, the suffixes its successor needs backward.
+// x[first_end], x[first_end + 1], ..., into out, and with `ages` not null
+// their ages, on values without NaN. The ends are cut into blocks of span: a
+// window is the suffix of the values before its block and the prefix of its
+// block up to its end, the prefix winning ties as the newer. Each block's
+// loop runs its prefix forward and, as a second chain beside it, the
+// suffixes its successor needs backward. Positions are chosen by masks: the
+// data decides them, which no predictor guesses.
 template <class Side>
 void block_extremes(const double* x, std::size_t span, std::size_t first_end, std::size_t count, double* out,
-                    std::vector<double>& buffer) {
+                    std::uint64_t* ages, Scratch& scratch) {
   const std::size_t p = span;
-  buffer.assign(2 * (p + 1), Side::kNone);  // [p] of each stays none: a window that is one whole block
-  double* suffix = buffer.data();
-  double* next = buffer.data() + p + 1;
+  const bool aged = ages != nullptr;
+  scratch.values.assign(2 * (p + 1), Side::kNone);  // [p] of each stays none: a window that is one whole block
+  if (aged) scratch.at.assign(2 * (p + 1), 0);
+  double* suffix = scratch.values.data();
+  double* next = suffix + p + 1;
+  std::size_t* suffix_at = aged ? scratch.at.data() : nullptr;
+  std::size_t* next_at = aged ? suffix_at + p + 1 : nullptr;
   double s = Side::kNone;
+  std::size_t s_at = 0;
+  // Each position follows whether its extreme moved, read from the result
+  // (an extreme moves only to a value strictly beyond it, so a different
+  // one): asking the comparison again would turn the selection into a
+  // branch.
   for (std::size_t m = p - 1; m >= 1; --m) {
-    s = newest<Side>(x[first_end - p + m], s);
+    const std::size_t j = first_end - p + m;
+    const double e = newest<Side>(x[j], s);
+    if (aged) s_at = pick(e != s, j, s_at);
+    s = e;
     suffix[m] = s;
+    if (aged) suffix_at[m] = s_at;
   }
   for (std::size_t done = 0; done < count;) {
-    const double* b = x + first_end + done;
+    const std::size_t base = first_end + done;
+    const double* b = x + base;
     double* o = out + done;
+    const std::size_t len = std::min(p, count - done);
+    const bool full = count - done > p;  // a later block needs this one's suffixes
     double prefix = Side::kNone;
-    if (count - done > p) {
+    if (aged) {
+      std::uint64_t* g = ages + done;
+      std::size_t prefix_at = 0;
+      s = Side::kNone;
+      for (std::size_t i = 0; i < len; ++i) {
+        prefix = newest<Side>(prefix, b[i]);
+        prefix_at = pick(prefix == b[i], base + i, prefix_at);  // the newer wins a tie
+        const double e = newest<Side>(suffix[i + 1], prefix);
+        o[i] = e;
+        g[i] = base + i - pick(e != prefix, suffix_at[i + 1], prefix_at);
+        if (full) {
+          const std::size_t m = p - 1 - i;
+          const double f = newest<Side>(b[m], s);
+          s_at = pick(f != s, base + m, s_at);
+          s = f;
+          next[m] = s;
+          next_at[m] = s_at;
+        }
+      }
+      std::swap(suffix_at, next_at);
+    } else if (full) {
       s = Side::kNone;
       for (std::size_t i = 0; i < p; ++i) {
         prefix = newest<Side>(prefix, b[i]);
@@ -98,16 +141,14 @@ void block_extremes(const double* x, std::size_t span, std::size_t first_end, st
         s = newest<Side>(b[m], s);
         next[m] = s;
       }
-      std::swap(suffix, next);
-      done += p;
     } else {
-      const std::size_t len = count - done;
       for (std::size_t i = 0; i < len; ++i) {
         prefix = newest<Side>(prefix, b[i]);
         o[i] = newest<Side>(suffix[i + 1], prefix);
       }
-      done += len;
     }
+    std::swap(suffix, next);
+    done += len;
   }
 }
 
@@ -278,39 +319,44 @@ void cycle(std::span<const double> real, std::uint64_t period, std::uint64_t ind
 }
 
 template <class Side, std::size_t W>
-void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out) {
+void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out,
+         std::span<std::uint64_t> ages, Scratch& scratch) {
   const std::size_t n = out.size();
   if (n == 0) return;
   ORVIK_ASSERT(span >= 1 && real.size() >= n + span - 1, "rolling-extreme run past the end of the series");
+  ORVIK_ASSERT(ages.empty() || ages.size() >= n, "rolling-extreme ages shorter than the run");
   const std::size_t p = span;
+  real = real.first(n + p - 1);  // past it, a NaN search would run to the end of the series
   const double* x = real.data();
+  const bool aged = !ages.empty();
   // The tracker in a local for the run, not stored and reloaded through the
   // reference around every output written.
   Tracker<Side> t = state;
-  std::vector<double> buffer;
+  bool synced = scratch.synced;
+  const auto own_step = [&](std::size_t k) {
+    t.template update<W>(real.subspan(k, p));
+    out[k] = t.extreme();
+    if (aged) ages[k] = t.trail;
+  };
   std::size_t nan = next_nan(real, 0);
   for (std::size_t k = 0; k < n;) {
     if (nan < k) nan = next_nan(real, k);
     if (nan < k + p) {
       // Windows k .. nan hold that NaN.
-      for (const std::size_t stop = std::min(n, nan + 1); k < stop; ++k) {
-        t.template update<W>(real.subspan(k, p));
-        out[k] = t.extreme();
-      }
+      for (const std::size_t stop = std::min(n, nan + 1); k < stop; ++k) own_step(k);
+      synced = false;
       continue;
     }
-    // Windows k .. last hold no NaN. The tracker steps on its own until it
-    // holds the newest extreme: after a rescan (on a clean window every scan
-    // returns it), or at once when a direct look says so, taken only where
-    // the stretch repays the O(span) look. Once in step, it stays in step
-    // through the stretch.
+    // Windows k .. last hold no NaN. Unless it already holds the newest
+    // extreme, the tracker steps on its own until it does: after a rescan
+    // (on a clean window every scan returns it), or at once when a direct
+    // look says so, taken only where the stretch repays the O(span) look.
+    // Once in step, it stays in step through the stretch.
     const std::size_t last = std::min(n - 1, nan - p);
-    bool synced = false;
     bool looked = last - k + 1 < 2 * p;
     for (; k <= last && !synced; ++k) {
       synced = t.trail + 1 >= p;
-      t.template update<W>(real.subspan(k, p));
-      out[k] = t.extreme();
+      own_step(k);
       if (!synced && !looked) {
         looked = true;
         const Found f = find_backward<Side>(real.subspan(k, p), x[k + p - 1]);
@@ -319,12 +365,20 @@ void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state,
       }
     }
     if (k > last) continue;
-    block_extremes<Side>(x, p, k + p - 1, last + 1 - k, out.data() + k, buffer);
+    block_extremes<Side>(x, p, k + p - 1, last + 1 - k, out.data() + k, aged ? ages.data() + k : nullptr,
+                         scratch);
     t.extreme() = out[last];
-    t.trail = age_of(x, last + p - 1, out[last]);
+    t.trail = aged ? ages[last] : age_of(x, last + p - 1, out[last]);
     k = last + 1;
   }
   state = t;
+  scratch.synced = synced;
+}
+
+template <class Side, std::size_t W>
+void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out) {
+  Scratch scratch;
+  run<Side, W>(real, span, state, out, {}, scratch);
 }
 
 template <class Side>

@@ -323,6 +323,27 @@ void cycle(std::span<const double> real, std::uint64_t period, std::uint64_t ind
 // all. real must hold out.size() + span - 1 values, span at least 1.
 template <class Side, std::size_t W>
 void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out);
+
+// What a run keeps between the pieces of one long run (a caller cutting its
+// bars into chunks to keep its lines small): buffers, and whether the
+// tracker holds the newest extreme of a clean last window. Start each series
+// with a new one.
+struct Scratch {
+  std::vector<double> values;
+  std::vector<std::size_t> at;
+  bool synced = false;
+};
+
+// The same, one piece of a longer run, with each bar's age (the tracker's
+// trail) into ages[k] unless `ages` is empty.
+template <class Side, std::size_t W>
+void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out,
+         std::span<std::uint64_t> ages, Scratch& scratch);
+
+// The bars of a piece of a run: at least 4 spans, so that each piece's
+// O(span) start is repaid, and at least 4096 (small lines that stay in the
+// cache instead of whole-series ones).
+constexpr std::size_t piece_bars(std::uint64_t span) { return span < 1024 ? 4096 : 4 * span; }
 template <class Side>
 void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out,
          std::size_t width);
@@ -344,6 +365,12 @@ void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state,
                                       Tracker<Side>&);                                                         \
   EXTERN template void cycle<Side>(std::span<const double>, std::uint64_t, std::uint64_t, std::span<double>,    \
                                    Tracker<Side>&, std::size_t);                                               \
+  EXTERN template void run<Side, 1>(std::span<const double>, std::uint64_t, Tracker<Side>&, std::span<double>, \
+                                    std::span<std::uint64_t>, Scratch&);                                     \
+  EXTERN template void run<Side, 4>(std::span<const double>, std::uint64_t, Tracker<Side>&, std::span<double>, \
+                                    std::span<std::uint64_t>, Scratch&);                                     \
+  EXTERN template void run<Side, 8>(std::span<const double>, std::uint64_t, Tracker<Side>&, std::span<double>, \
+                                    std::span<std::uint64_t>, Scratch&);                                     \
   EXTERN template void run<Side, 1>(std::span<const double>, std::uint64_t, Tracker<Side>&, std::span<double>); \
   EXTERN template void run<Side, 4>(std::span<const double>, std::uint64_t, Tracker<Side>&, std::span<double>); \
   EXTERN template void run<Side, 8>(std::span<const double>, std::uint64_t, Tracker<Side>&, std::span<double>); \

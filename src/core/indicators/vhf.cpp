@@ -26,18 +26,24 @@ void with_width(std::size_t width, F&& f) {
 template <std::size_t W>
 void cycle(std::span<const double> x, std::uint64_t p, State& state, std::span<double> out) {
   if (x.size() <= p + 1) return;
-  // Both extremes over the whole run (the highest into `out`, which then
-  // takes the values in place), the sum carried in a local.
+  // Piece by piece, both extremes over the piece (the highest into `out`,
+  // which then takes the values in place), the sum carried in a local.
   const std::size_t bars = x.size() - p - 1;
-  std::vector<double> lowest(bars);
-  const std::span<double> highest = out.first(bars);
-  rolling_extreme::run<rolling_extreme::Lowest, W>(x.subspan(2), p, state.min_state, lowest);
-  rolling_extreme::run<rolling_extreme::Highest, W>(x.subspan(2), p, state.max_state, highest);
+  const std::size_t piece = std::min(bars, rolling_extreme::piece_bars(p));
+  std::vector<double> lowest(piece);
+  rolling_extreme::Scratch lows, highs;
   double sum = state.sum;
-  for (std::size_t i = 0; i < bars; ++i) {
-    const std::size_t t = i + p + 1;
-    sum = advance_sum(sum, x[t], x[t - 1], x[t - p] - x[t - p - 1]);
-    highest[i] = value(highest[i], lowest[i], sum);
+  for (std::size_t at = 0; at < bars; at += piece) {
+    const std::size_t len = std::min(piece, bars - at);
+    const std::span<double> highest = out.subspan(at, len);
+    rolling_extreme::run<rolling_extreme::Lowest, W>(x.subspan(2 + at), p, state.min_state,
+                                                     std::span(lowest).first(len), {}, lows);
+    rolling_extreme::run<rolling_extreme::Highest, W>(x.subspan(2 + at), p, state.max_state, highest, {}, highs);
+    for (std::size_t i = 0; i < len; ++i) {
+      const std::size_t t = at + i + p + 1;
+      sum = advance_sum(sum, x[t], x[t - 1], x[t - p] - x[t - p - 1]);
+      highest[i] = value(highest[i], lowest[i], sum);
+    }
   }
   state.sum = sum;
 }

@@ -22,26 +22,37 @@ void cycle(std::span<const double> high, std::span<const double> low, std::span<
   ORVIK_ASSERT(low.size() == high.size() && first >= period && period >= 1, "willr windows before the series");
   const std::size_t n = close.size();
   if (n == 0) return;
-  // Each side's extremes over the whole run, into its optional line or a
-  // scratch line, then %R from the two lines.
-  std::vector<double> scratch((min_out.empty() ? n : 0) + (max_out.empty() ? n : 0));
-  std::span<double> lowest = min_out.empty() ? std::span<double>(scratch).first(n) : min_out.first(n);
-  std::span<double> highest = max_out.empty() ? std::span<double>(scratch).last(n) : max_out.first(n);
+  // Piece by piece, each side's extremes over the piece into its optional
+  // line or a scratch line, then %R from the two.
+  const std::size_t piece = std::min(n, rolling_extreme::piece_bars(period));
+  std::vector<double> scratch((min_out.empty() ? piece : 0) + (max_out.empty() ? piece : 0));
+  rolling_extreme::Scratch lows, highs;
   const std::size_t from = first + 1 - period;
-  rolling_extreme::run<rolling_extreme::Lowest, W>(low.subspan(from), period, state.min_state, lowest);
-  rolling_extreme::run<rolling_extreme::Highest, W>(high.subspan(from), period, state.max_state, highest);
-  // Four bars at a time, the flat test as the one-series one (the range's
-  // magnitude below eps) and every lane dividing: a select, where the
-  // single-value form branches around its division.
-  using L = simd_indicators::Lanes<4>;
-  std::size_t j = 0;
-  for (; j + 4 <= n; j += 4) {
-    const L hi = L::load(&highest[j]);
-    const L range = hi - L::load(&lowest[j]);
-    const auto flat = (range < L::splat(kEps)) & (range > L::splat(-kEps));
-    percent_r(L::load(&close[j]), hi, range, flat).store(&willr[j]);
+  for (std::size_t at = 0; at < n; at += piece) {
+    const std::size_t len = std::min(piece, n - at);
+    const std::span<double> lowest =
+        min_out.empty() ? std::span<double>(scratch).first(len) : min_out.subspan(at, len);
+    const std::span<double> highest =
+        max_out.empty() ? std::span<double>(scratch).last(piece).first(len) : max_out.subspan(at, len);
+    rolling_extreme::run<rolling_extreme::Lowest, W>(low.subspan(from + at), period, state.min_state, lowest, {},
+                                                     lows);
+    rolling_extreme::run<rolling_extreme::Highest, W>(high.subspan(from + at), period, state.max_state, highest, {},
+                                                      highs);
+    // Four bars at a time, the flat test as the one-series one (the range's
+    // magnitude below eps) and every lane dividing: a select, where the
+    // single-value form branches around its division.
+    using L = simd_indicators::Lanes<4>;
+    const double* c = close.data() + at;
+    double* r = willr.data() + at;
+    std::size_t j = 0;
+    for (; j + 4 <= len; j += 4) {
+      const L hi = L::load(&highest[j]);
+      const L range = hi - L::load(&lowest[j]);
+      const auto flat = (range < L::splat(kEps)) & (range > L::splat(-kEps));
+      percent_r(L::load(c + j), hi, range, flat).store(r + j);
+    }
+    for (; j < len; ++j) r[j] = percent_r(c[j], lowest[j], highest[j]);
   }
-  for (; j < n; ++j) willr[j] = percent_r(close[j], lowest[j], highest[j]);
 }
 
 void cycle(std::span<const double> high, std::span<const double> low, std::span<const double> close,
