@@ -1,5 +1,6 @@
 #include "indicators/stochrsi.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "fault.hpp"
@@ -44,16 +45,37 @@ std::optional<std::string> State::validate() const {
 template <std::size_t W>
 void cycle_stochrsi(std::span<const double> x, const Multipliers& m, State& s, std::span<double> out,
                     std::span<double> rsi_out) {
-  const double flat = flat_range(s.buffer.capacity);
-  double rsi = 0.0;
+  const std::size_t n = x.size();
+  if (n == 0) return;
+  const std::size_t p = s.buffer.capacity;
+  ORVIK_ASSERT(p >= 1 && s.buffer.count == p, "stochastic RSI over a window that is not full");
+  const double flat = flat_range(p);
   // Moved into a local for the run (its rings move, nothing is copied), so
   // the averages stay in registers instead of being stored and reloaded
   // through `s` around every output written.
   State r = std::move(s);
   const Multipliers f = m;
-  for (std::size_t t = 0; t < x.size(); ++t) {
-    out[t] = r.step<W>(x[t], f, flat, rsi);
-    if (!rsi_out.empty()) rsi_out[t] = rsi;
+  // Piece by piece: the RSI of the piece's bars (each pushed into the window
+  // as the step does) after the window's p - 1 newest values in one line,
+  // then each side's extremes over that line's windows, then the values.
+  const std::size_t piece = std::min(n, rolling_extreme::piece_bars(p));
+  std::vector<double> line(p - 1 + piece), lowest(piece), highest(piece);
+  rolling_extreme::Scratch lows, highs;
+  for (std::size_t at = 0; at < n; at += piece) {
+    const std::size_t len = std::min(piece, n - at);
+    const std::span<const double> w = r.window();
+    std::copy(w.end() - static_cast<std::ptrdiff_t>(p - 1), w.end(), line.begin());
+    double* rsi = line.data() + (p - 1);
+    for (std::size_t i = 0; i < len; ++i) {
+      rsi[i] = r.rsi_state.update(x[at + i], f);
+      r.buffer.push_mirrored(rsi[i]);
+    }
+    if (!rsi_out.empty()) std::copy(rsi, rsi + len, rsi_out.begin() + static_cast<std::ptrdiff_t>(at));
+    const std::span<const double> values = std::span(line).first(p - 1 + len);
+    rolling_extreme::run<rolling_extreme::Lowest, W>(values, p, r.min_state, std::span(lowest).first(len), {}, lows);
+    rolling_extreme::run<rolling_extreme::Highest, W>(values, p, r.max_state, std::span(highest).first(len), {},
+                                                      highs);
+    for (std::size_t i = 0; i < len; ++i) out[at + i] = stochastic(rsi[i], lowest[i], highest[i], flat);
   }
   s = std::move(r);
 }
