@@ -72,6 +72,84 @@ std::size_t next_nan(std::span<const double> x, std::size_t from) {
   return i;
 }
 
+// A run of blocks for block_values: the `count` windows of span p ending at
+// x[end], x[end + 1], ..., into out; `suffix` holds the suffixes of the
+// values before the current block, `next` takes the current block's.
+template <class Side>
+struct Stream {
+  const double* x;
+  std::size_t p;
+  std::size_t end;
+  std::size_t count;
+  double* out;
+  double* suffix;  // p + 1 values each, [p] none
+  double* next;
+
+  void start() {
+    double s = Side::kNone;
+    for (std::size_t m = p - 1; m >= 1; --m) {
+      s = newest<Side>(x[end - p + m], s);
+      suffix[m] = s;
+    }
+  }
+  // A later block needs this one's suffixes.
+  bool full() const { return count > p; }
+  // Step i of a full block: the prefix forward, the suffixes backward.
+  void step(std::size_t i, double& prefix, double& s) const {
+    const double* b = x + end;
+    prefix = newest<Side>(prefix, b[i]);
+    out[i] = newest<Side>(suffix[i + 1], prefix);
+    const std::size_t m = p - 1 - i;
+    s = newest<Side>(b[m], s);
+    next[m] = s;
+  }
+  void next_block() {
+    std::swap(suffix, next);
+    end += p;
+    count -= p;
+    out += p;
+  }
+  void finish() {
+    for (; full(); next_block()) {
+      double prefix = Side::kNone, s = Side::kNone;
+      for (std::size_t i = 0; i < p; ++i) step(i, prefix, s);
+    }
+    double prefix = Side::kNone;
+    for (std::size_t i = 0; i < count; ++i) {
+      prefix = newest<Side>(prefix, x[end + i]);
+      out[i] = newest<Side>(suffix[i + 1], prefix);
+    }
+  }
+};
+
+// The newest extremes of the `count` windows of span p ending at
+// x[first_end], x[first_end + 1], ..., into out, on values without NaN. One
+// run of blocks is bound by the latency of its two chains; a long stretch is
+// cut into two halves whose runs step side by side, four chains in flight.
+template <class Side>
+void block_values(const double* x, std::size_t p, std::size_t first_end, std::size_t count, double* out,
+                  Scratch& scratch) {
+  const bool two = count >= 4 * p;
+  scratch.values.assign((two ? 4 : 2) * (p + 1), Side::kNone);
+  double* v = scratch.values.data();
+  const std::size_t h = two ? count / 2 : count;
+  Stream<Side> a{x, p, first_end, h, out, v, v + (p + 1)};
+  a.start();
+  if (two) {
+    Stream<Side> b{x, p, first_end + h, count - h, out + h, v + 2 * (p + 1), v + 3 * (p + 1)};
+    b.start();
+    for (; a.full() && b.full(); a.next_block(), b.next_block()) {
+      double pa = Side::kNone, sa = Side::kNone, pb = Side::kNone, sb = Side::kNone;
+      for (std::size_t i = 0; i < p; ++i) {
+        a.step(i, pa, sa);
+        b.step(i, pb, sb);
+      }
+    }
+    b.finish();
+  }
+  a.finish();
+}
+
 // The newest extremes of the `count` windows of `span` values ending at
 // x[first_end], x[first_end + 1], ..., into out, and with `ages` not null
 // their ages, on values without NaN. The ends are cut into blocks of span: a
@@ -365,8 +443,8 @@ void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state,
       }
     }
     if (k > last) continue;
-    block_extremes<Side>(x, p, k + p - 1, last + 1 - k, out.data() + k, aged ? ages.data() + k : nullptr,
-                         scratch);
+    if (aged) block_extremes<Side>(x, p, k + p - 1, last + 1 - k, out.data() + k, ages.data() + k, scratch);
+    else block_values<Side>(x, p, k + p - 1, last + 1 - k, out.data() + k, scratch);
     t.extreme() = out[last];
     t.trail = aged ? ages[last] : age_of(x, last + p - 1, out[last]);
     k = last + 1;
