@@ -72,162 +72,123 @@ std::size_t next_nan(std::span<const double> x, std::size_t from) {
   return i;
 }
 
-// A run of blocks for block_values: the `count` windows of span p ending at
-// x[end], x[end + 1], ..., into out; `suffix` holds the suffixes of the
-// values before the current block, `next` takes the current block's.
-template <class Side>
+// A run of blocks: the `count` windows of span p ending at x[end],
+// x[end + 1], ..., their newest extremes into out and, when Aged, their ages
+// into `ages`. The ends are cut into blocks of p: a window is the suffix of
+// the values before its block and the prefix of its block up to its end,
+// the prefix winning ties as the newer. `suffix` holds the suffixes of the
+// values before the current block (p + 1 each, [p] none, which every number
+// beats: a window that is one whole block), `next` takes the current
+// block's, computed backward beside the prefix as a second chain.
+//
+// Each position follows whether its extreme moved, read from the result (an
+// extreme moves only to a value strictly beyond it, so a different one):
+// asking the comparison again would turn the selection into a branch, and
+// the data decides it, which no predictor guesses.
+template <class Side, bool Aged>
 struct Stream {
   const double* x;
   std::size_t p;
   std::size_t end;
   std::size_t count;
   double* out;
-  double* suffix;  // p + 1 values each, [p] none
+  std::uint64_t* ages;
+  double* suffix;
   double* next;
+  std::size_t* suffix_at;
+  std::size_t* next_at;
+
+  struct Chains {
+    double prefix = Side::kNone;
+    double s = Side::kNone;
+    std::size_t prefix_at = 0;
+    std::size_t s_at = 0;
+  };
 
   void start() {
-    double s = Side::kNone;
-    for (std::size_t m = p - 1; m >= 1; --m) {
-      s = newest<Side>(x[end - p + m], s);
-      suffix[m] = s;
-    }
+    Chains c;
+    for (std::size_t m = p - 1; m >= 1; --m) backward(c, end - p + m, m, suffix, suffix_at);
   }
   // A later block needs this one's suffixes.
   bool full() const { return count > p; }
-  // Step i of a full block: the prefix forward, the suffixes backward.
-  void step(std::size_t i, double& prefix, double& s) const {
-    const double* b = x + end;
-    prefix = newest<Side>(prefix, b[i]);
-    out[i] = newest<Side>(suffix[i + 1], prefix);
+  // The window ending at x[end + i]: the prefix forward.
+  void forward(Chains& c, std::size_t i) const {
+    const std::size_t j = end + i;
+    c.prefix = newest<Side>(c.prefix, x[j]);
+    const double e = newest<Side>(suffix[i + 1], c.prefix);
+    out[i] = e;
+    if constexpr (Aged) {
+      c.prefix_at = pick(c.prefix == x[j], j, c.prefix_at);  // the newer wins a tie
+      ages[i] = j - pick(e != c.prefix, suffix_at[i + 1], c.prefix_at);
+    }
+  }
+  // The suffix from x[j] into slot m.
+  void backward(Chains& c, std::size_t j, std::size_t m, double* to, std::size_t* to_at) const {
+    const double f = newest<Side>(x[j], c.s);
+    if constexpr (Aged) {
+      c.s_at = pick(f != c.s, j, c.s_at);
+      to_at[m] = c.s_at;
+    }
+    c.s = f;
+    to[m] = f;
+  }
+  // Step i of a full block.
+  void step(Chains& c, std::size_t i) const {
+    forward(c, i);
     const std::size_t m = p - 1 - i;
-    s = newest<Side>(b[m], s);
-    next[m] = s;
+    backward(c, end + m, m, next, next_at);
   }
   void next_block() {
     std::swap(suffix, next);
+    if constexpr (Aged) {
+      std::swap(suffix_at, next_at);
+      ages += p;
+    }
     end += p;
     count -= p;
     out += p;
   }
   void finish() {
     for (; full(); next_block()) {
-      double prefix = Side::kNone, s = Side::kNone;
-      for (std::size_t i = 0; i < p; ++i) step(i, prefix, s);
+      Chains c;
+      for (std::size_t i = 0; i < p; ++i) step(c, i);
     }
-    double prefix = Side::kNone;
-    for (std::size_t i = 0; i < count; ++i) {
-      prefix = newest<Side>(prefix, x[end + i]);
-      out[i] = newest<Side>(suffix[i + 1], prefix);
-    }
+    Chains c;
+    for (std::size_t i = 0; i < count; ++i) forward(c, i);
   }
 };
 
-// The newest extremes of the `count` windows of span p ending at
-// x[first_end], x[first_end + 1], ..., into out, on values without NaN. One
-// run of blocks is bound by the latency of its two chains; a long stretch is
-// cut into two halves whose runs step side by side, four chains in flight.
-template <class Side>
-void block_values(const double* x, std::size_t p, std::size_t first_end, std::size_t count, double* out,
-                  Scratch& scratch) {
-  const bool two = count >= 4 * p;
-  scratch.values.assign((two ? 4 : 2) * (p + 1), Side::kNone);
+// The runs of blocks over a clean stretch: one run is bound by the latency
+// of its chains, so a long stretch is cut into two halves whose runs step
+// side by side. Not with ages: the two runs' positions would not fit in the
+// registers, and the spills cost what the second run saves.
+template <class Side, bool Aged>
+void block_extremes(const double* x, std::size_t p, std::size_t first_end, std::size_t count, double* out,
+                    std::uint64_t* ages, Scratch& scratch) {
+  const bool two = !Aged && count >= 4 * p;
+  const std::size_t lines = (two ? 4 : 2) * (p + 1);
+  scratch.values.assign(lines, Side::kNone);
+  if constexpr (Aged) scratch.at.assign(lines, 0);
   double* v = scratch.values.data();
+  std::size_t* at = Aged ? scratch.at.data() : nullptr;
+  const auto line = [&](std::size_t k) { return at ? at + k * (p + 1) : nullptr; };
   const std::size_t h = two ? count / 2 : count;
-  Stream<Side> a{x, p, first_end, h, out, v, v + (p + 1)};
+  Stream<Side, Aged> a{x, p, first_end, h, out, ages, v, v + (p + 1), line(0), line(1)};
   a.start();
   if (two) {
-    Stream<Side> b{x, p, first_end + h, count - h, out + h, v + 2 * (p + 1), v + 3 * (p + 1)};
+    Stream<Side, Aged> b{x,     p, first_end + h, count - h, out + h, Aged ? ages + h : nullptr, v + 2 * (p + 1),
+                         v + 3 * (p + 1), line(2), line(3)};
     b.start();
     for (; a.full() && b.full(); a.next_block(), b.next_block()) {
-      double pa = Side::kNone, sa = Side::kNone, pb = Side::kNone, sb = Side::kNone;
+      typename Stream<Side, Aged>::Chains ca, cb;
       for (std::size_t i = 0; i < p; ++i) {
-        a.step(i, pa, sa);
-        b.step(i, pb, sb);
+        a.step(ca, i);
+        b.step(cb, i);
       }
     }
     b.finish();
   }
   a.finish();
-}
-
-// The newest extremes of the `count` windows of `span` values ending at
-// x[first_end], x[first_end + 1], ..., into out, and with `ages` not null
-// their ages, on values without NaN. The ends are cut into blocks of span: a
-// window is the suffix of the values before its block and the prefix of its
-// block up to its end, the prefix winning ties as the newer. Each block's
-// loop runs its prefix forward and, as a second chain beside it, the
-// suffixes its successor needs backward. Positions are chosen by masks: the
-// data decides them, which no predictor guesses.
-template <class Side>
-void block_extremes(const double* x, std::size_t span, std::size_t first_end, std::size_t count, double* out,
-                    std::uint64_t* ages, Scratch& scratch) {
-  const std::size_t p = span;
-  const bool aged = ages != nullptr;
-  scratch.values.assign(2 * (p + 1), Side::kNone);  // [p] of each stays none: a window that is one whole block
-  if (aged) scratch.at.assign(2 * (p + 1), 0);
-  double* suffix = scratch.values.data();
-  double* next = suffix + p + 1;
-  std::size_t* suffix_at = aged ? scratch.at.data() : nullptr;
-  std::size_t* next_at = aged ? suffix_at + p + 1 : nullptr;
-  double s = Side::kNone;
-  std::size_t s_at = 0;
-  // Each position follows whether its extreme moved, read from the result
-  // (an extreme moves only to a value strictly beyond it, so a different
-  // one): asking the comparison again would turn the selection into a
-  // branch.
-  for (std::size_t m = p - 1; m >= 1; --m) {
-    const std::size_t j = first_end - p + m;
-    const double e = newest<Side>(x[j], s);
-    if (aged) s_at = pick(e != s, j, s_at);
-    s = e;
-    suffix[m] = s;
-    if (aged) suffix_at[m] = s_at;
-  }
-  for (std::size_t done = 0; done < count;) {
-    const std::size_t base = first_end + done;
-    const double* b = x + base;
-    double* o = out + done;
-    const std::size_t len = std::min(p, count - done);
-    const bool full = count - done > p;  // a later block needs this one's suffixes
-    double prefix = Side::kNone;
-    if (aged) {
-      std::uint64_t* g = ages + done;
-      std::size_t prefix_at = 0;
-      s = Side::kNone;
-      for (std::size_t i = 0; i < len; ++i) {
-        prefix = newest<Side>(prefix, b[i]);
-        prefix_at = pick(prefix == b[i], base + i, prefix_at);  // the newer wins a tie
-        const double e = newest<Side>(suffix[i + 1], prefix);
-        o[i] = e;
-        g[i] = base + i - pick(e != prefix, suffix_at[i + 1], prefix_at);
-        if (full) {
-          const std::size_t m = p - 1 - i;
-          const double f = newest<Side>(b[m], s);
-          s_at = pick(f != s, base + m, s_at);
-          s = f;
-          next[m] = s;
-          next_at[m] = s_at;
-        }
-      }
-      std::swap(suffix_at, next_at);
-    } else if (full) {
-      s = Side::kNone;
-      for (std::size_t i = 0; i < p; ++i) {
-        prefix = newest<Side>(prefix, b[i]);
-        o[i] = newest<Side>(suffix[i + 1], prefix);
-        const std::size_t m = p - 1 - i;
-        s = newest<Side>(b[m], s);
-        next[m] = s;
-      }
-    } else {
-      for (std::size_t i = 0; i < len; ++i) {
-        prefix = newest<Side>(prefix, b[i]);
-        o[i] = newest<Side>(suffix[i + 1], prefix);
-      }
-    }
-    std::swap(suffix, next);
-    done += len;
-  }
 }
 
 // The age of the newest value equal to e in the window ending at x[end].
@@ -443,8 +404,8 @@ void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state,
       }
     }
     if (k > last) continue;
-    if (aged) block_extremes<Side>(x, p, k + p - 1, last + 1 - k, out.data() + k, ages.data() + k, scratch);
-    else block_values<Side>(x, p, k + p - 1, last + 1 - k, out.data() + k, scratch);
+    if (aged) block_extremes<Side, true>(x, p, k + p - 1, last + 1 - k, out.data() + k, ages.data() + k, scratch);
+    else block_extremes<Side, false>(x, p, k + p - 1, last + 1 - k, out.data() + k, nullptr, scratch);
     t.extreme() = out[last];
     t.trail = aged ? ages[last] : age_of(x, last + p - 1, out[last]);
     k = last + 1;
