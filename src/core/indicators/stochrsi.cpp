@@ -55,6 +55,17 @@ void cycle_stochrsi(std::span<const double> x, const Multipliers& m, State& s, s
   // through `s` around every output written.
   State r = std::move(s);
   const Multipliers f = m;
+  if (n < p) {
+    // Too few bars to repay copying the window out: the step itself, bar by
+    // bar, with the same results.
+    double rsi = 0.0;
+    for (std::size_t t = 0; t < n; ++t) {
+      out[t] = r.step<W>(x[t], f, flat, rsi);
+      if (!rsi_out.empty()) rsi_out[t] = rsi;
+    }
+    s = std::move(r);
+    return;
+  }
   // Piece by piece: the RSI of the piece's bars (each pushed into the window
   // as the step does) after the window's p - 1 newest values in one line,
   // then each side's extremes over that line's windows, then the values.
