@@ -377,6 +377,14 @@ void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state,
     out[k] = t.extreme();
     if (aged) ages[k] = t.trail;
   };
+  if (n < p) {
+    // Fewer bars than the NaN search and a block's start would cost (a
+    // streaming call of a few bars): the tracker's own steps.
+    for (std::size_t k = 0; k < n; ++k) own_step(k);
+    state = t;
+    scratch.synced = false;
+    return;
+  }
   std::size_t nan = next_nan(real, 0);
   for (std::size_t k = 0; k < n;) {
     if (nan < k) nan = next_nan(real, k);
