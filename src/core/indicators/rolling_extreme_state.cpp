@@ -167,9 +167,14 @@ void block_extremes(const double* x, std::size_t p, std::size_t first_end, std::
                     std::uint64_t* ages, Scratch& scratch) {
   const bool two = !Aged && count >= 4 * p;
   const std::size_t lines = (two ? 4 : 2) * (p + 1);
-  scratch.values.assign(lines, Side::kNone);
-  if constexpr (Aged) scratch.at.assign(lines, 0);
+  // Every slot but the nones is written before it is read.
+  if (scratch.values.size() < lines) scratch.values.resize(lines);
+  if (Aged && scratch.at.size() < lines) scratch.at.resize(lines);
   double* v = scratch.values.data();
+  for (std::size_t k = p; k < lines; k += p + 1) {
+    v[k] = Side::kNone;
+    if constexpr (Aged) scratch.at[k] = 0;
+  }
   std::size_t* at = Aged ? scratch.at.data() : nullptr;
   const auto line = [&](std::size_t k) { return at ? at + k * (p + 1) : nullptr; };
   const std::size_t h = two ? count / 2 : count;

@@ -340,10 +340,10 @@ template <class Side, std::size_t W>
 void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out,
          std::span<std::uint64_t> ages, Scratch& scratch);
 
-// The bars of a piece of a run: at least 8 spans, so that each piece's
+// The bars of a piece of a run: at least 16 spans, so that each piece's
 // O(span) start is repaid, and at least 4096 (small lines that stay in the
 // cache instead of whole-series ones).
-constexpr std::size_t piece_bars(std::uint64_t span) { return span < 512 ? 4096 : 8 * span; }
+constexpr std::size_t piece_bars(std::uint64_t span) { return span < 256 ? 4096 : 16 * span; }
 template <class Side>
 void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out,
          std::size_t width);
