@@ -46,6 +46,8 @@ inline std::size_t pick(bool c, std::size_t a, std::size_t b) {
   return (a & m) | (b & ~m);
 }
 
+inline bool same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
 // The newer of two values' extreme, the newer winning a tie: one maximum or
 // minimum instruction, with the older value first.
 template <class Side>
@@ -81,8 +83,9 @@ std::size_t next_nan(std::span<const double> x, std::size_t from) {
 // beats: a window that is one whole block), `next` takes the current
 // block's, computed backward beside the prefix as a second chain.
 //
-// Each position follows whether its extreme moved, read from the result (an
-// extreme moves only to a value strictly beyond it, so a different one):
+// Each position follows whether its extreme moved, read from the result's
+// bits (an extreme moves only to a value strictly beyond it, so a different
+// one; the maximum or minimum instruction returns one operand's bits):
 // asking the comparison again would turn the selection into a branch, and
 // the data decides it, which no predictor guesses.
 template <class Side, bool Aged>
@@ -118,15 +121,16 @@ struct Stream {
     const double e = newest<Side>(suffix[i + 1], c.prefix);
     out[i] = e;
     if constexpr (Aged) {
-      c.prefix_at = pick(c.prefix == x[j], j, c.prefix_at);  // the newer wins a tie
-      ages[i] = j - pick(e != c.prefix, suffix_at[i + 1], c.prefix_at);
+      c.prefix_at = same(c.prefix, x[j]) ? j : c.prefix_at;  // the newer wins a tie
+      const std::size_t older_at = suffix_at[i + 1];  // read either way: a conditional read would branch
+      ages[i] = j - (same(e, c.prefix) ? c.prefix_at : older_at);
     }
   }
   // The suffix from x[j] into slot m.
   void backward(Chains& c, std::size_t j, std::size_t m, double* to, std::size_t* to_at) const {
     const double f = newest<Side>(x[j], c.s);
     if constexpr (Aged) {
-      c.s_at = pick(f != c.s, j, c.s_at);
+      c.s_at = same(f, c.s) ? c.s_at : j;
       to_at[m] = c.s_at;
     }
     c.s = f;
