@@ -108,19 +108,24 @@ void cycle(std::span<const double> high, std::span<const double> low, const Peri
   const std::size_t bars = n - kl;
   for (const auto& line : out) ORVIK_ASSERT(line.size() >= bars, "ichimoku output line too short");
   // Piece by piece, the six extremes of the piece's bars (each window pair
-  // over its own span, ending at the bar), then the lines from them.
+  // over its own span, ending at the bar), then the lines from them. The
+  // short and medium extremes go into the four lines' own cells, each bar
+  // reading its cells before it writes them; only the long pair needs
+  // scratch lines.
   const std::size_t piece = std::min(bars, rolling_extreme::piece_bars(l2));
-  std::vector<double> lines(6 * piece);
-  const auto line = [&](std::size_t k, std::size_t len) { return std::span(lines).subspan(k * piece, len); };
+  std::vector<double> lines(2 * piece);
+  const auto line = [&](std::size_t k, std::size_t at, std::size_t len) {
+    return k < 4 ? out[k].subspan(at, len) : std::span(lines).subspan((k - 4) * piece, len);
+  };
   std::array<rolling_extreme::Scratch, 6> scratch;
   for (std::size_t at = 0; at < bars; at += piece) {
     const std::size_t len = std::min(piece, bars - at);
     const std::size_t t = kl + at;  // the piece's first bar
     const auto both = [&]<std::size_t W>(std::integral_constant<std::size_t, W>, std::uint64_t span, min::State& lo,
                                         max::State& hi, std::size_t k) {
-      rolling_extreme::run<rolling_extreme::Lowest, W>(low.subspan(t + 1 - span), span, lo, line(k, len), {},
+      rolling_extreme::run<rolling_extreme::Lowest, W>(low.subspan(t + 1 - span), span, lo, line(k, at, len), {},
                                                        scratch[k]);
-      rolling_extreme::run<rolling_extreme::Highest, W>(high.subspan(t + 1 - span), span, hi, line(k + 1, len), {},
+      rolling_extreme::run<rolling_extreme::Highest, W>(high.subspan(t + 1 - span), span, hi, line(k + 1, at, len), {},
                                                         scratch[k + 1]);
     };
     both(std::integral_constant<std::size_t, WS>{}, s, st.short_min_state, st.short_max_state, 0);
@@ -128,9 +133,8 @@ void cycle(std::span<const double> high, std::span<const double> low, const Peri
     both(std::integral_constant<std::size_t, WL>{}, l2, st.long_min_state, st.long_max_state, 4);
     const double* e = lines.data();
     for (std::size_t j = 0; j < len; ++j) {
-      const BarValues<double> v = bar_values(e[j], e[piece + j], e[2 * piece + j], e[3 * piece + j],
-                                             e[4 * piece + j], e[5 * piece + j]);
       const std::size_t i = at + j;
+      const BarValues<double> v = bar_values(out[0][i], out[1][i], out[2][i], out[3][i], e[j], e[piece + j]);
       out[0][i] = v.conversion;
       out[1][i] = v.base;
       out[2][i] = v.span_a;
