@@ -15,9 +15,11 @@
 // each scan below says what it does with one.
 //
 // The rescans would make a bar cost O(period) whenever the extreme leaves, as
-// on a trending series it keeps doing. A pass over consecutive windows of
-// one array therefore runs its trackers through a Pass, which gives the
-// same results in O(1) per bar on windows without NaN.
+// on a trending series it keeps doing. A calculation over consecutive
+// windows of one array therefore takes a whole run of bars at once (run()),
+// which gives the same results in O(1) per bar on windows without NaN and
+// no tracker step at all once the tracker is in step; a Pass does the same
+// bar by bar.
 #include <bit>
 #include <cmath>
 #include <cstddef>
