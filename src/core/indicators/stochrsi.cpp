@@ -66,27 +66,53 @@ void cycle_stochrsi(std::span<const double> x, const Multipliers& m, State& s, s
     s = std::move(r);
     return;
   }
-  // Piece by piece: the RSI of the piece's bars (each pushed into the window
-  // as the step does) after the window's p - 1 newest values in one line,
-  // then each side's extremes over that line's windows, then the values.
+  // Piece by piece: the averages of the piece's bars (the only chain), their
+  // RSI four bars at a time after the window's p - 1 newest values in one
+  // line, each pushed into the window as the step does; then each side's
+  // extremes over that line's windows, then the values four bars at a time.
+  using L = simd_indicators::Lanes<4>;
   const std::size_t piece = std::min(n, rolling_extreme::piece_bars(p));
-  std::vector<double> line(p - 1 + piece), lowest(piece), highest(piece);
+  std::vector<double> line(p - 1 + piece), lowest(piece), highest(piece), ups(piece), downs(piece);
   rolling_extreme::Scratch lows, highs;
+  rsi::State& a = r.rsi_state;
   for (std::size_t at = 0; at < n; at += piece) {
     const std::size_t len = std::min(piece, n - at);
     const std::span<const double> w = r.window();
     std::copy(w.end() - static_cast<std::ptrdiff_t>(p - 1), w.end(), line.begin());
-    double* rsi = line.data() + (p - 1);
+    double up = a.up_sum, down = a.down_sum, prev = a.prev_real;
     for (std::size_t i = 0; i < len; ++i) {
-      rsi[i] = r.rsi_state.update(x[at + i], f);
-      r.buffer.push_mirrored(rsi[i]);
+      // rsi::step's averages, its quotient left to the packed pass below.
+      const double d = x[at + i] - prev;
+      up = ema::smooth(up, f.first, rsi::gain(d), f.second);
+      down = ema::smooth(down, f.first, rsi::loss(d), f.second);
+      prev = x[at + i];
+      ups[i] = up;
+      downs[i] = down;
     }
+    a.up_sum = up;
+    a.down_sum = down;
+    a.prev_real = prev;
+    double* rsi = line.data() + (p - 1);
+    std::size_t i = 0;
+    for (; i + 4 <= len; i += 4) {
+      const L u = L::load(&ups[i]);
+      ((u / (L::load(&downs[i]) + u)) * 100.0).store(rsi + i);
+    }
+    for (; i < len; ++i) rsi[i] = (ups[i] / (downs[i] + ups[i])) * 100.0;
+    // Into the (full) window only the values that stay: the earlier ones
+    // would be overwritten, so the position just moves past them.
+    const std::size_t kept = std::min<std::size_t>(len, p);
+    r.buffer.index = (r.buffer.index + (len - kept)) % p;
+    for (i = len - kept; i < len; ++i) r.buffer.push_mirrored(rsi[i]);
     if (!rsi_out.empty()) std::copy(rsi, rsi + len, rsi_out.begin() + static_cast<std::ptrdiff_t>(at));
     const std::span<const double> values = std::span(line).first(p - 1 + len);
     rolling_extreme::run<rolling_extreme::Lowest, W>(values, p, r.min_state, std::span(lowest).first(len), {}, lows);
     rolling_extreme::run<rolling_extreme::Highest, W>(values, p, r.max_state, std::span(highest).first(len), {},
                                                       highs);
-    for (std::size_t i = 0; i < len; ++i) out[at + i] = stochastic(rsi[i], lowest[i], highest[i], flat);
+    double* o = out.data() + at;
+    for (i = 0; i + 4 <= len; i += 4)
+      stochastic(L::load(rsi + i), L::load(&lowest[i]), L::load(&highest[i]), L::splat(flat)).store(o + i);
+    for (; i < len; ++i) o[i] = stochastic(rsi[i], lowest[i], highest[i], flat);
   }
   s = std::move(r);
 }
