@@ -72,7 +72,10 @@ void cycle_stochrsi(std::span<const double> x, const Multipliers& m, State& s, s
   // extremes over that line's windows, then the values four bars at a time.
   using L = simd_indicators::Lanes<4>;
   const std::size_t piece = std::min(n, rolling_extreme::piece_bars(p));
-  std::vector<double> line(p - 1 + piece), lowest(piece), highest(piece), ups(piece), downs(piece);
+  std::vector<double> line(p - 1 + piece), lowest(piece), highest(piece);
+  // The averages wait in the extremes' lines, read before the runs fill them.
+  std::vector<double>& ups = lowest;
+  std::vector<double>& downs = highest;
   rolling_extreme::Scratch lows, highs;
   rsi::State& a = r.rsi_state;
   for (std::size_t at = 0; at < n; at += piece) {
