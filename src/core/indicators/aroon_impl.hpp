@@ -41,6 +41,20 @@ void cycle(std::span<const double> high, std::span<const double> low, std::uint6
   if (high.size() <= period) return;
   const std::size_t bars = high.size() - period;
   ORVIK_ASSERT(lines[0].size() == bars, "aroon output shorter than its bars");
+  if (bars <= period) {
+    // A few bars (a streaming call): the trackers' own steps, with the same
+    // results and nothing allocated.
+    with_scan_width(period, [&](auto width) {
+      constexpr std::size_t W = decltype(width)::value;
+      for (std::size_t i = 0; i < bars; ++i) {
+        state.min_state.template update<W>(low.subspan(i, period + 1));
+        state.max_state.template update<W>(high.subspan(i, period + 1));
+        L::write(lines, i, score(period, state.min_state.trail, multiplier),
+                 score(period, state.max_state.trail, multiplier));
+      }
+    });
+    return;
+  }
   // Piece by piece, each side's ages over the piece first (its extremes
   // into a scratch line), then the lines from the two ages.
   const std::size_t piece = std::min(bars, rolling_extreme::piece_bars(period + 1));

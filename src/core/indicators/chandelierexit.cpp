@@ -65,6 +65,26 @@ void cycle(std::span<const double> high, std::span<const double> low, std::span<
   const double step = m.first;
   const auto [t, a] = m.second;
   double atr = s.atr_state.atr, prev_close = s.atr_state.prev_close;
+  if (bars < p) {
+    // A few bars (a streaming call): the trackers' own steps, with the same
+    // results and nothing allocated.
+    for (std::size_t j = 0; j < bars; ++j) {
+      const std::size_t i = p + j;
+      s.min_state.update<W>(low.subspan(i + 1 - p, p));
+      s.max_state.update<W>(high.subspan(i + 1 - p, p));
+      const double tr = tr::true_range(high[i], low[i], prev_close);
+      prev_close = close[j];
+      const auto [lng, sht] = exits(atr, tr, t, a, step, s.max_state.max, s.min_state.min);
+      out[0][j] = lng;
+      out[1][j] = sht;
+      if (!out[2].empty()) out[2][j] = atr;
+      if (!out[3].empty()) out[3][j] = tr;
+      if (!out[4].empty()) out[4][j] = s.min_state.min;
+      if (!out[5].empty()) out[5][j] = s.max_state.max;
+    }
+    s.atr_state = {atr, prev_close};
+    return;
+  }
   // Piece by piece, each side's extremes over the piece (into its optional
   // line, or a scratch line), then the exits bar by bar.
   const std::size_t piece = std::min(bars, rolling_extreme::piece_bars(p));

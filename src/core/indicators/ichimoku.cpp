@@ -107,6 +107,27 @@ void cycle(std::span<const double> high, std::span<const double> low, const Peri
   if (n <= kl) return;
   const std::size_t bars = n - kl;
   for (const auto& line : out) ORVIK_ASSERT(line.size() >= bars, "ichimoku output line too short");
+  if (bars < l2) {
+    // A few bars (a streaming call): the trackers' own steps, with the same
+    // results and nothing allocated.
+    for (std::size_t i = 0; i < bars; ++i) {
+      const std::size_t t = kl + i;
+      st.long_min_state.update<WL>(low.subspan(t + 1 - l2, l2));
+      st.long_max_state.update<WL>(high.subspan(t + 1 - l2, l2));
+      st.medium_min_state.update<WM>(low.subspan(t + 1 - l, l));
+      st.medium_max_state.update<WM>(high.subspan(t + 1 - l, l));
+      st.short_min_state.update<WS>(low.subspan(t + 1 - s, s));
+      st.short_max_state.update<WS>(high.subspan(t + 1 - s, s));
+      const BarValues<double> v =
+          bar_values(st.short_min_state.min, st.short_max_state.max, st.medium_min_state.min,
+                     st.medium_max_state.max, st.long_min_state.min, st.long_max_state.max);
+      out[0][i] = v.conversion;
+      out[1][i] = v.base;
+      out[2][i] = v.span_a;
+      out[3][i] = v.span_b;
+    }
+    return;
+  }
   // Piece by piece, the six extremes of the piece's bars (each window pair
   // over its own span, ending at the bar), then the lines from them. The
   // short and medium extremes go into the four lines' own cells, each bar

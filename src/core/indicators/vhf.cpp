@@ -29,6 +29,20 @@ void cycle(std::span<const double> x, std::uint64_t p, State& state, std::span<d
   // Piece by piece, both extremes over the piece (the highest into `out`,
   // which then takes the values in place), the sum carried in a local.
   const std::size_t bars = x.size() - p - 1;
+  if (bars < p) {
+    // A few bars (a streaming call): the trackers' own steps, with the same
+    // results and nothing allocated.
+    double sum = state.sum;
+    for (std::size_t i = 0; i < bars; ++i) {
+      const std::size_t t = i + p + 1;
+      state.min_state.update<W>(x.subspan(t + 1 - p, p));
+      state.max_state.update<W>(x.subspan(t + 1 - p, p));
+      sum = advance_sum(sum, x[t], x[t - 1], x[t - p] - x[t - p - 1]);
+      out[i] = value(state.max_state.max, state.min_state.min, sum);
+    }
+    state.sum = sum;
+    return;
+  }
   const std::size_t piece = std::min(bars, rolling_extreme::piece_bars(p));
   std::vector<double> lowest(piece);
   rolling_extreme::Scratch lows, highs;

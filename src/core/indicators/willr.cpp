@@ -22,12 +22,24 @@ void cycle(std::span<const double> high, std::span<const double> low, std::span<
   ORVIK_ASSERT(low.size() == high.size() && first >= period && period >= 1, "willr windows before the series");
   const std::size_t n = close.size();
   if (n == 0) return;
+  const std::size_t from = first + 1 - period;
+  if (n < period) {
+    // A few bars (a streaming call): the trackers' own steps, with the same
+    // results and nothing allocated.
+    for (std::size_t j = 0; j < n; ++j) {
+      state.min_state.update<W>(low.subspan(from + j, period));
+      state.max_state.update<W>(high.subspan(from + j, period));
+      willr[j] = percent_r(close[j], state.min_state.min, state.max_state.max);
+      if (!min_out.empty()) min_out[j] = state.min_state.min;
+      if (!max_out.empty()) max_out[j] = state.max_state.max;
+    }
+    return;
+  }
   // Piece by piece, each side's extremes over the piece into its optional
   // line or a scratch line, then %R from the two.
   const std::size_t piece = std::min(n, rolling_extreme::piece_bars(period));
   std::vector<double> scratch((min_out.empty() ? piece : 0) + (max_out.empty() ? piece : 0));
   rolling_extreme::Scratch lows, highs;
-  const std::size_t from = first + 1 - period;
   for (std::size_t at = 0; at < n; at += piece) {
     const std::size_t len = std::min(piece, n - at);
     const std::span<double> lowest =
