@@ -433,6 +433,73 @@ TEST(Passes, EqualTheTrackerSteppingAlone) {
 }
 
 // ---------------------------------------------------------------------------
+// Runs: a tracker's whole run, cut into pieces of any length that share one
+// Scratch, gives bar by bar the value and age of the tracker stepping alone,
+// and leaves the same tracker, on any data and from any record.
+
+namespace {
+
+template <class Side, std::size_t W>
+void run_matches_steps(const Window& s, std::uint64_t span, const re::Tracker<Side>& from, std::size_t cut,
+                       const std::string& what) {
+  const std::size_t bars = s.size() - (span - 1);
+  re::Tracker<Side> alone = from, ran = from, plain = from;
+  std::vector<double> want(bars), got(bars), got_plain(bars);
+  std::vector<std::uint64_t> want_age(bars), got_age(bars);
+  for (std::size_t k = 0; k < bars; ++k) {
+    alone.template update<W>(std::span<const double>(s).subspan(k, span));
+    want[k] = alone.extreme();
+    want_age[k] = alone.trail;
+  }
+  re::Scratch scratch;
+  for (std::size_t at = 0; at < bars; at += cut) {
+    const std::size_t len = std::min(cut, bars - at);
+    re::run<Side, W>(std::span<const double>(s).subspan(at), span, ran, std::span(got).subspan(at, len),
+                     std::span(got_age).subspan(at, len), scratch);
+  }
+  re::run<Side, W>(s, span, plain, got_plain);
+  for (std::size_t k = 0; k < bars; ++k) {
+    ASSERT_TRUE(same_bits(got[k], want[k]) && got_age[k] == want_age[k])
+        << what << " bar " << k << ": got (" << got[k] << ", " << got_age[k] << "), want (" << want[k] << ", "
+        << want_age[k] << ")";
+    ASSERT_TRUE(same_bits(got_plain[k], want[k])) << what << " whole run, bar " << k;
+  }
+  EXPECT_TRUE(same_bits(ran.extreme(), alone.extreme()) && ran.trail == alone.trail) << what << " final tracker";
+  EXPECT_TRUE(same_bits(plain.extreme(), alone.extreme()) && plain.trail == alone.trail)
+      << what << " final tracker of the whole run";
+}
+
+template <class Side>
+void run_matches_steps_all_widths(const Window& s, std::uint64_t span, const re::Tracker<Side>& from,
+                                  std::size_t cut, const std::string& what) {
+  run_matches_steps<Side, 1>(s, span, from, cut, what + " width 1");
+  run_matches_steps<Side, 4>(s, span, from, cut, what + " width 4");
+  run_matches_steps<Side, 8>(s, span, from, cut, what + " width 8");
+}
+
+}  // namespace
+
+TEST(Runs, EqualTheTrackerSteppingAlone) {
+  std::mt19937_64 rng(7);
+  for (std::uint64_t span : {1, 2, 3, 5, 14, 30, 31, 64, 150}) {
+    // Long enough for stretches that run as two halves (4 spans of clean
+    // windows), with pieces of one bar, a few bars, and a few spans.
+    for (const auto& [name, s] : pass_series(12 * span + 200, span + 1000)) {
+      std::uniform_int_distribution<std::size_t> pick(0, s.size() - 1);
+      std::uniform_int_distribution<std::uint64_t> age(0, span - 1);
+      const std::string what = name + " span " + std::to_string(span);
+      for (std::size_t cut : {std::size_t{1}, std::size_t{7}, 3 * span + 5, s.size()}) {
+        const std::string w = what + " pieces of " + std::to_string(cut);
+        run_matches_steps_all_widths<re::Highest>(s, span, {{s[0], span}}, cut, w + " primed max");
+        run_matches_steps_all_widths<re::Lowest>(s, span, {{s[0], span}}, cut, w + " primed min");
+        run_matches_steps_all_widths<re::Highest>(s, span, {{s[pick(rng)], age(rng)}}, cut, w + " max");
+        run_matches_steps_all_widths<re::Lowest>(s, span, {{s[pick(rng)], age(rng)}}, cut, w + " min");
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Lock-step lanes (MultiBuffer, mirror layout)
 
 namespace {

@@ -60,15 +60,6 @@ struct State {
   // scanned as a period of n would rescan. Needs 1 <= n <= both lengths.
   static State init_state(std::span<const double> high, std::span<const double> low, std::uint64_t n);
 
-  // One bar of a pass: both windows hold the bar's period + 1 values, the bar
-  // last. W is the rescan's width (1, 4 or 8; max::scan_width of the period).
-  template <std::size_t W>
-  void step(std::span<const double> high_window, std::span<const double> low_window,
-            rolling_extreme::PairPass& pass) {
-    min_state.update<W>(low_window, pass.min);
-    max_state.update<W>(high_window, pass.max);
-  }
-
   // What the step and the lanes rely on: both ages within the window. An age
   // past the period would never be rescanned by the lanes (they rescan at
   // exactly the period) and would score below 0 through a wrapped count.

@@ -1,6 +1,7 @@
 #pragma once
 // The Aroon family's calculation and record members, instantiated once per
 // indicator (aroon.cpp, aroonosc.cpp). Not for general inclusion.
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -40,12 +41,35 @@ void cycle(std::span<const double> high, std::span<const double> low, std::uint6
   if (high.size() <= period) return;
   const std::size_t bars = high.size() - period;
   ORVIK_ASSERT(lines[0].size() == bars, "aroon output shorter than its bars");
+  if (bars <= period) {
+    // A few bars (a streaming call): the trackers' own steps, with the same
+    // results and nothing allocated.
+    with_scan_width(period, [&](auto width) {
+      constexpr std::size_t W = decltype(width)::value;
+      for (std::size_t i = 0; i < bars; ++i) {
+        state.min_state.template update<W>(low.subspan(i, period + 1));
+        state.max_state.template update<W>(high.subspan(i, period + 1));
+        L::write(lines, i, score(period, state.min_state.trail, multiplier),
+                 score(period, state.max_state.trail, multiplier));
+      }
+    });
+    return;
+  }
+  // Piece by piece, each side's ages over the piece first (its extremes
+  // into a scratch line), then the lines from the two ages.
+  const std::size_t piece = std::min(bars, rolling_extreme::piece_bars(period + 1));
+  std::vector<double> extremes(piece);
+  std::vector<std::uint64_t> down(piece), up(piece);
+  rolling_extreme::Scratch lows, highs;
   with_scan_width(period, [&](auto width) {
-    rolling_extreme::PairPass pass(period + 1, bars);
-    for (std::size_t i = 0; i < bars; ++i) {
-      state.step<decltype(width)::value>(high.subspan(i, period + 1), low.subspan(i, period + 1), pass);
-      L::write(lines, i, score(period, state.min_state.trail, multiplier),
-               score(period, state.max_state.trail, multiplier));
+    constexpr std::size_t W = decltype(width)::value;
+    for (std::size_t at = 0; at < bars; at += piece) {
+      const std::size_t len = std::min(piece, bars - at);
+      const std::span<double> e = std::span(extremes).first(len);
+      rolling_extreme::run<rolling_extreme::Lowest, W>(low.subspan(at), period + 1, state.min_state, e, down, lows);
+      rolling_extreme::run<rolling_extreme::Highest, W>(high.subspan(at), period + 1, state.max_state, e, up, highs);
+      for (std::size_t j = 0; j < len; ++j)
+        L::write(lines, at + j, score(period, down[j], multiplier), score(period, up[j], multiplier));
     }
   });
 }

@@ -1,6 +1,8 @@
 #include "indicators/chandelierexit.hpp"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "fault.hpp"
 #include "indicators/tr.hpp"
@@ -63,19 +65,50 @@ void cycle(std::span<const double> high, std::span<const double> low, std::span<
   const double step = m.first;
   const auto [t, a] = m.second;
   double atr = s.atr_state.atr, prev_close = s.atr_state.prev_close;
-  for (std::size_t j = 0; j < bars; ++j) {
-    const std::size_t i = p + j;
-    s.min_state.update<W>(low.subspan(i + 1 - p, p));
-    s.max_state.update<W>(high.subspan(i + 1 - p, p));
-    const double tr = tr::true_range(high[i], low[i], prev_close);
-    prev_close = close[j];
-    const auto [lng, sht] = exits(atr, tr, t, a, step, s.max_state.max, s.min_state.min);
-    out[0][j] = lng;
-    out[1][j] = sht;
-    if (!out[2].empty()) out[2][j] = atr;
-    if (!out[3].empty()) out[3][j] = tr;
-    if (!out[4].empty()) out[4][j] = s.min_state.min;
-    if (!out[5].empty()) out[5][j] = s.max_state.max;
+  if (bars < p) {
+    // A few bars (a streaming call): the trackers' own steps, with the same
+    // results and nothing allocated.
+    for (std::size_t j = 0; j < bars; ++j) {
+      const std::size_t i = p + j;
+      s.min_state.update<W>(low.subspan(i + 1 - p, p));
+      s.max_state.update<W>(high.subspan(i + 1 - p, p));
+      const double tr = tr::true_range(high[i], low[i], prev_close);
+      prev_close = close[j];
+      const auto [lng, sht] = exits(atr, tr, t, a, step, s.max_state.max, s.min_state.min);
+      out[0][j] = lng;
+      out[1][j] = sht;
+      if (!out[2].empty()) out[2][j] = atr;
+      if (!out[3].empty()) out[3][j] = tr;
+      if (!out[4].empty()) out[4][j] = s.min_state.min;
+      if (!out[5].empty()) out[5][j] = s.max_state.max;
+    }
+    s.atr_state = {atr, prev_close};
+    return;
+  }
+  // Piece by piece, each side's extremes over the piece (into its optional
+  // line, or a scratch line), then the exits bar by bar.
+  const std::size_t piece = std::min(bars, rolling_extreme::piece_bars(p));
+  std::vector<double> scratch((out[4].empty() ? piece : 0) + (out[5].empty() ? piece : 0));
+  rolling_extreme::Scratch lows, highs;
+  for (std::size_t at = 0; at < bars; at += piece) {
+    const std::size_t len = std::min(piece, bars - at);
+    const std::span<double> lowest =
+        out[4].empty() ? std::span<double>(scratch).first(len) : out[4].subspan(at, len);
+    const std::span<double> highest =
+        out[5].empty() ? std::span<double>(scratch).last(piece).first(len) : out[5].subspan(at, len);
+    rolling_extreme::run<rolling_extreme::Lowest, W>(low.subspan(at + 1), p, s.min_state, lowest, {}, lows);
+    rolling_extreme::run<rolling_extreme::Highest, W>(high.subspan(at + 1), p, s.max_state, highest, {}, highs);
+    for (std::size_t k = 0; k < len; ++k) {
+      const std::size_t j = at + k;
+      const std::size_t i = p + j;
+      const double tr = tr::true_range(high[i], low[i], prev_close);
+      prev_close = close[j];
+      const auto [lng, sht] = exits(atr, tr, t, a, step, highest[k], lowest[k]);
+      out[0][j] = lng;
+      out[1][j] = sht;
+      if (!out[2].empty()) out[2][j] = atr;
+      if (!out[3].empty()) out[3][j] = tr;
+    }
   }
   s.atr_state = {atr, prev_close};
 }

@@ -43,15 +43,14 @@ void cycle(const Inputs<kInputs>& inputs, std::uint64_t period, std::uint64_t fi
   const std::size_t n = high.size();
   ORVIK_ASSERT(low.size() == n, "donchian high and low differ in length");
   ORVIK_ASSERT(period >= 1 && first + 1 >= period, "donchian window before the start of the series");
-  rolling_extreme::PairPass pass(period, n > first ? n - first : 0);
-  for (std::size_t t = first; t < n; ++t) {
-    const std::size_t from = t + 1 - period;
-    state.step<W>(high.subspan(from, period), low.subspan(from, period), pass);
-    const std::size_t i = t - first;
-    out[0][i] = state.min_state.min;
-    out[1][i] = middle(state.min_state.min, state.max_state.max);
-    out[2][i] = state.max_state.max;
-  }
+  if (first >= n) return;
+  // Each side's extremes over the whole run straight into its line, then the
+  // middle from the two lines.
+  const std::size_t bars = n - first;
+  const std::size_t from = first + 1 - period;
+  rolling_extreme::run<rolling_extreme::Lowest, W>(low.subspan(from), period, state.min_state, out[0].first(bars));
+  rolling_extreme::run<rolling_extreme::Highest, W>(high.subspan(from), period, state.max_state, out[2].first(bars));
+  for (std::size_t i = 0; i < bars; ++i) out[1][i] = middle(out[0][i], out[2][i]);
 }
 
 template void cycle<1>(const Inputs<kInputs>&, std::uint64_t, std::uint64_t, std::array<std::span<double>, kOutputs>,

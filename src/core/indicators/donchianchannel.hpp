@@ -47,15 +47,6 @@ struct State {
     return {{first_low, lookback}, {first_high, lookback}};
   }
 
-  // One bar of a pass; both windows hold the period's values, the bar's own
-  // last.
-  template <std::size_t W>
-  void step(std::span<const double> high_window, std::span<const double> low_window,
-            rolling_extreme::PairPass& pass) {
-    min_state.update<W>(low_window, pass.min);
-    max_state.update<W>(high_window, pass.max);
-  }
-
   ORVIK_JSON_RECORD(State, min_state, max_state)
 };
 

@@ -1,7 +1,10 @@
 #include "indicators/ichimoku.hpp"
 
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 #include "fault.hpp"
 #include "indicators/rolling_extreme_state.hpp"
@@ -104,21 +107,60 @@ void cycle(std::span<const double> high, std::span<const double> low, const Peri
   if (n <= kl) return;
   const std::size_t bars = n - kl;
   for (const auto& line : out) ORVIK_ASSERT(line.size() >= bars, "ichimoku output line too short");
-  PairStep<WL> long_step(l2, bars);
-  PairStep<WM> medium_step(l, bars);
-  PairStep<WS> short_step(s, bars);
-  for (std::size_t t = kl; t < n; ++t) {
-    long_step(st.long_min_state, st.long_max_state, low, high, t);
-    medium_step(st.medium_min_state, st.medium_max_state, low, high, t);
-    short_step(st.short_min_state, st.short_max_state, low, high, t);
-    const BarValues<double> v =
-        bar_values(st.short_min_state.min, st.short_max_state.max, st.medium_min_state.min,
-                   st.medium_max_state.max, st.long_min_state.min, st.long_max_state.max);
-    const std::size_t i = t - kl;
-    out[0][i] = v.conversion;
-    out[1][i] = v.base;
-    out[2][i] = v.span_a;
-    out[3][i] = v.span_b;
+  if (bars < l2) {
+    // A few bars (a streaming call): the trackers' own steps, with the same
+    // results and nothing allocated.
+    for (std::size_t i = 0; i < bars; ++i) {
+      const std::size_t t = kl + i;
+      st.long_min_state.update<WL>(low.subspan(t + 1 - l2, l2));
+      st.long_max_state.update<WL>(high.subspan(t + 1 - l2, l2));
+      st.medium_min_state.update<WM>(low.subspan(t + 1 - l, l));
+      st.medium_max_state.update<WM>(high.subspan(t + 1 - l, l));
+      st.short_min_state.update<WS>(low.subspan(t + 1 - s, s));
+      st.short_max_state.update<WS>(high.subspan(t + 1 - s, s));
+      const BarValues<double> v =
+          bar_values(st.short_min_state.min, st.short_max_state.max, st.medium_min_state.min,
+                     st.medium_max_state.max, st.long_min_state.min, st.long_max_state.max);
+      out[0][i] = v.conversion;
+      out[1][i] = v.base;
+      out[2][i] = v.span_a;
+      out[3][i] = v.span_b;
+    }
+    return;
+  }
+  // Piece by piece, the six extremes of the piece's bars (each window pair
+  // over its own span, ending at the bar), then the lines from them. The
+  // short and medium extremes go into the four lines' own cells, each bar
+  // reading its cells before it writes them; only the long pair needs
+  // scratch lines.
+  const std::size_t piece = std::min(bars, rolling_extreme::piece_bars(l2));
+  std::vector<double> lines(2 * piece);
+  const auto line = [&](std::size_t k, std::size_t at, std::size_t len) {
+    return k < 4 ? out[k].subspan(at, len) : std::span(lines).subspan((k - 4) * piece, len);
+  };
+  std::array<rolling_extreme::Scratch, 6> scratch;
+  for (std::size_t at = 0; at < bars; at += piece) {
+    const std::size_t len = std::min(piece, bars - at);
+    const std::size_t t = kl + at;  // the piece's first bar
+    const auto both = [&]<std::size_t W>(std::integral_constant<std::size_t, W>, std::uint64_t span, min::State& lo,
+                                        max::State& hi, std::size_t k) {
+      rolling_extreme::run<rolling_extreme::Lowest, W>(low.subspan(t + 1 - span), span, lo, line(k, at, len), {},
+                                                       scratch[k]);
+      rolling_extreme::run<rolling_extreme::Highest, W>(high.subspan(t + 1 - span), span, hi, line(k + 1, at, len), {},
+                                                        scratch[k + 1]);
+    };
+    both(std::integral_constant<std::size_t, WS>{}, s, st.short_min_state, st.short_max_state, 0);
+    both(std::integral_constant<std::size_t, WM>{}, l, st.medium_min_state, st.medium_max_state, 2);
+    both(std::integral_constant<std::size_t, WL>{}, l2, st.long_min_state, st.long_max_state, 4);
+    const double* e = lines.data();
+    for (std::size_t j = 0; j < len; ++j) {
+      const std::size_t i = at + j;
+      const BarValues<double> v = bar_values(out[0][i], out[1][i], out[2][i], out[3][i], e[j], e[piece + j]);
+      out[0][i] = v.conversion;
+      out[1][i] = v.base;
+      out[2][i] = v.span_a;
+      out[3][i] = v.span_b;
+    }
   }
 }
 

@@ -1,6 +1,10 @@
 #include "indicators/rolling_extreme_state.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "fault.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
@@ -35,6 +39,172 @@ Found run(std::span<const double> w, std::size_t from, std::size_t to) {
     }
     return {q, e};
   }
+}
+
+inline std::size_t pick(bool c, std::size_t a, std::size_t b) {
+  const std::size_t m = -static_cast<std::size_t>(c);
+  return (a & m) | (b & ~m);
+}
+
+inline bool same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// The newer of two values' extreme, the newer winning a tie: one maximum or
+// minimum instruction, with the older value first.
+template <class Side>
+inline double newest(double older, double newer) {
+  return Side::beyond(older, newer) ? older : newer;
+}
+
+// The first NaN of x at or after `from`, or x.size().
+std::size_t next_nan(std::span<const double> x, std::size_t from) {
+  // 16 values a step by packed comparisons; the exact place by single ones.
+  using v4d = double __attribute__((vector_size(32)));
+  using v4m = std::int64_t __attribute__((vector_size(32)));
+  std::size_t i = from;
+  for (; i + 16 <= x.size(); i += 16) {
+    v4d a, b, c, d;
+    std::memcpy(&a, x.data() + i, sizeof a);
+    std::memcpy(&b, x.data() + i + 4, sizeof b);
+    std::memcpy(&c, x.data() + i + 8, sizeof c);
+    std::memcpy(&d, x.data() + i + 12, sizeof d);
+    const v4m m = (a != a) | (b != b) | (c != c) | (d != d);
+    if ((m[0] | m[1] | m[2] | m[3]) != 0) break;
+  }
+  while (i < x.size() && !std::isnan(x[i])) ++i;
+  return i;
+}
+
+// A run of blocks: the `count` windows of span p ending at x[end],
+// x[end + 1], ..., their newest extremes into out and, when Aged, their ages
+// into `ages`. The ends are cut into blocks of p: a window is the suffix of
+// the values before its block and the prefix of its block up to its end,
+// the prefix winning ties as the newer. `suffix` holds the suffixes of the
+// values before the current block (p + 1 each, [p] none, which every number
+// beats: a window that is one whole block), `next` takes the current
+// block's, computed backward beside the prefix as a second chain.
+//
+// Each position follows whether its extreme moved, read from the result's
+// bits (an extreme moves only to a value strictly beyond it, so a different
+// one; the maximum or minimum instruction returns one operand's bits):
+// asking the comparison again would turn the selection into a branch, and
+// the data decides it, which no predictor guesses.
+template <class Side, bool Aged>
+struct Stream {
+  const double* x;
+  std::size_t p;
+  std::size_t end;
+  std::size_t count;
+  double* out;
+  std::uint64_t* ages;
+  double* suffix;
+  double* next;
+  std::size_t* suffix_at;
+  std::size_t* next_at;
+
+  struct Chains {
+    double prefix = Side::kNone;
+    double s = Side::kNone;
+    std::size_t prefix_at = 0;
+    std::size_t s_at = 0;
+  };
+
+  void start() {
+    Chains c;
+    for (std::size_t m = p - 1; m >= 1; --m) backward(c, end - p + m, m, suffix, suffix_at);
+  }
+  // A later block needs this one's suffixes.
+  bool full() const { return count > p; }
+  // The window ending at x[end + i]: the prefix forward.
+  void forward(Chains& c, std::size_t i) const {
+    const std::size_t j = end + i;
+    c.prefix = newest<Side>(c.prefix, x[j]);
+    const double e = newest<Side>(suffix[i + 1], c.prefix);
+    out[i] = e;
+    if constexpr (Aged) {
+      c.prefix_at = same(c.prefix, x[j]) ? j : c.prefix_at;  // the newer wins a tie
+      const std::size_t older_at = suffix_at[i + 1];  // read either way: a conditional read would branch
+      ages[i] = j - (same(e, c.prefix) ? c.prefix_at : older_at);
+    }
+  }
+  // The suffix from x[j] into slot m.
+  void backward(Chains& c, std::size_t j, std::size_t m, double* to, std::size_t* to_at) const {
+    const double f = newest<Side>(x[j], c.s);
+    if constexpr (Aged) {
+      c.s_at = same(f, c.s) ? c.s_at : j;
+      to_at[m] = c.s_at;
+    }
+    c.s = f;
+    to[m] = f;
+  }
+  // Step i of a full block.
+  void step(Chains& c, std::size_t i) const {
+    forward(c, i);
+    const std::size_t m = p - 1 - i;
+    backward(c, end + m, m, next, next_at);
+  }
+  void next_block() {
+    std::swap(suffix, next);
+    if constexpr (Aged) {
+      std::swap(suffix_at, next_at);
+      ages += p;
+    }
+    end += p;
+    count -= p;
+    out += p;
+  }
+  void finish() {
+    for (; full(); next_block()) {
+      Chains c;
+      for (std::size_t i = 0; i < p; ++i) step(c, i);
+    }
+    Chains c;
+    for (std::size_t i = 0; i < count; ++i) forward(c, i);
+  }
+};
+
+// The runs of blocks over a clean stretch: one run is bound by the latency
+// of its chains, so a long stretch is cut into two halves whose runs step
+// side by side. Not with ages: the two runs' positions would not fit in the
+// registers, and the spills cost what the second run saves.
+template <class Side, bool Aged>
+void block_extremes(const double* x, std::size_t p, std::size_t first_end, std::size_t count, double* out,
+                    std::uint64_t* ages, Scratch& scratch) {
+  const bool two = !Aged && count >= 4 * p;
+  const std::size_t lines = (two ? 4 : 2) * (p + 1);
+  // Every slot but the nones is written before it is read.
+  if (scratch.values.size() < lines) scratch.values.resize(lines);
+  if (Aged && scratch.at.size() < lines) scratch.at.resize(lines);
+  double* v = scratch.values.data();
+  for (std::size_t k = p; k < lines; k += p + 1) {
+    v[k] = Side::kNone;
+    if constexpr (Aged) scratch.at[k] = 0;
+  }
+  std::size_t* at = Aged ? scratch.at.data() : nullptr;
+  const auto line = [&](std::size_t k) { return at ? at + k * (p + 1) : nullptr; };
+  const std::size_t h = two ? count / 2 : count;
+  Stream<Side, Aged> a{x, p, first_end, h, out, ages, v, v + (p + 1), line(0), line(1)};
+  a.start();
+  if (two) {
+    Stream<Side, Aged> b{x,     p, first_end + h, count - h, out + h, Aged ? ages + h : nullptr, v + 2 * (p + 1),
+                         v + 3 * (p + 1), line(2), line(3)};
+    b.start();
+    for (; a.full() && b.full(); a.next_block(), b.next_block()) {
+      typename Stream<Side, Aged>::Chains ca, cb;
+      for (std::size_t i = 0; i < p; ++i) {
+        a.step(ca, i);
+        b.step(cb, i);
+      }
+    }
+    b.finish();
+  }
+  a.finish();
+}
+
+// The age of the newest value equal to e in the window ending at x[end].
+std::uint64_t age_of(const double* x, std::size_t end, double e) {
+  std::uint64_t age = 0;
+  while (!(x[end - age] == e)) ++age;
+  return age;
 }
 
 }  // namespace
@@ -182,11 +352,7 @@ void cycle(std::span<const double> real, std::uint64_t period, std::uint64_t ind
   ORVIK_ASSERT(index + 1 == period, "rolling-extreme loop index must be period - 1");
   const std::size_t bars = real.size() - index;
   ORVIK_ASSERT(out.size() >= bars, "rolling-extreme loop output too short");
-  Pass<Side> pass(period, bars);
-  for (std::size_t k = 0; k < bars; ++k) {
-    state.template update<W>(real.subspan(k, index + 1), pass);
-    out[k] = state.extreme();
-  }
+  run<Side, W>(real, period, state, out.first(bars));
 }
 
 template <class Side>
@@ -196,6 +362,88 @@ void cycle(std::span<const double> real, std::uint64_t period, std::uint64_t ind
     case 1: return cycle<Side, 1>(real, period, index, out, state);
     case 4: return cycle<Side, 4>(real, period, index, out, state);
     case 8: return cycle<Side, 8>(real, period, index, out, state);
+  }
+  ORVIK_ASSERT(false, "rolling-extreme scan width must be 1, 4 or 8");
+}
+
+template <class Side, std::size_t W>
+void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out,
+         std::span<std::uint64_t> ages, Scratch& scratch) {
+  const std::size_t n = out.size();
+  if (n == 0) return;
+  ORVIK_ASSERT(span >= 1 && real.size() >= n + span - 1, "rolling-extreme run past the end of the series");
+  ORVIK_ASSERT(ages.empty() || ages.size() >= n, "rolling-extreme ages shorter than the run");
+  const std::size_t p = span;
+  real = real.first(n + p - 1);  // past it, a NaN search would run to the end of the series
+  const double* x = real.data();
+  const bool aged = !ages.empty();
+  // The tracker in a local for the run, not stored and reloaded through the
+  // reference around every output written.
+  Tracker<Side> t = state;
+  bool synced = scratch.synced;
+  const auto own_step = [&](std::size_t k) {
+    t.template update<W>(real.subspan(k, p));
+    out[k] = t.extreme();
+    if (aged) ages[k] = t.trail;
+  };
+  if (n < p) {
+    // Fewer bars than the NaN search and a block's start would cost (a
+    // streaming call of a few bars): the tracker's own steps.
+    for (std::size_t k = 0; k < n; ++k) own_step(k);
+    state = t;
+    scratch.synced = false;
+    return;
+  }
+  std::size_t nan = next_nan(real, 0);
+  for (std::size_t k = 0; k < n;) {
+    if (nan < k) nan = next_nan(real, k);
+    if (nan < k + p) {
+      // Windows k .. nan hold that NaN.
+      for (const std::size_t stop = std::min(n, nan + 1); k < stop; ++k) own_step(k);
+      synced = false;
+      continue;
+    }
+    // Windows k .. last hold no NaN. Unless it already holds the newest
+    // extreme, the tracker steps on its own until it does: after a rescan
+    // (on a clean window every scan returns it), or at once when a direct
+    // look says so, taken only where the stretch repays the O(span) look.
+    // Once in step, it stays in step through the stretch.
+    const std::size_t last = std::min(n - 1, nan - p);
+    bool looked = last - k + 1 < 2 * p;
+    for (; k <= last && !synced; ++k) {
+      synced = t.trail + 1 >= p;
+      own_step(k);
+      if (!synced && !looked) {
+        looked = true;
+        const Found f = find_backward<Side>(real.subspan(k, p), x[k + p - 1]);
+        synced = std::bit_cast<std::uint64_t>(f.second) == std::bit_cast<std::uint64_t>(t.extreme()) &&
+                 t.trail == p - 1 - f.first;
+      }
+    }
+    if (k > last) continue;
+    if (aged) block_extremes<Side, true>(x, p, k + p - 1, last + 1 - k, out.data() + k, ages.data() + k, scratch);
+    else block_extremes<Side, false>(x, p, k + p - 1, last + 1 - k, out.data() + k, nullptr, scratch);
+    t.extreme() = out[last];
+    t.trail = aged ? ages[last] : age_of(x, last + p - 1, out[last]);
+    k = last + 1;
+  }
+  state = t;
+  scratch.synced = synced;
+}
+
+template <class Side, std::size_t W>
+void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out) {
+  Scratch scratch;
+  run<Side, W>(real, span, state, out, {}, scratch);
+}
+
+template <class Side>
+void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out,
+         std::size_t width) {
+  switch (width) {
+    case 1: return run<Side, 1>(real, span, state, out);
+    case 4: return run<Side, 4>(real, span, state, out);
+    case 8: return run<Side, 8>(real, span, state, out);
   }
   ORVIK_ASSERT(false, "rolling-extreme scan width must be 1, 4 or 8");
 }

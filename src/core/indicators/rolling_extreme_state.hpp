@@ -15,9 +15,11 @@
 // each scan below says what it does with one.
 //
 // The rescans would make a bar cost O(period) whenever the extreme leaves, as
-// on a trending series it keeps doing. A pass over consecutive windows of
-// one array therefore runs its trackers through a Pass, which gives the
-// same results in O(1) per bar on windows without NaN.
+// on a trending series it keeps doing. A calculation over consecutive
+// windows of one array therefore takes a whole run of bars at once (run()),
+// which gives the same results in O(1) per bar on windows without NaN and
+// no tracker step at all once the tracker is in step; a Pass does the same
+// bar by bar.
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -313,6 +315,41 @@ template <class Side>
 void cycle(std::span<const double> real, std::uint64_t period, std::uint64_t index, std::span<double> out,
            Tracker<Side>& state, std::size_t width);
 
+// The tracker's bars over the windows real[k .. k + span - 1],
+// k = 0 .. out.size() - 1, each bar's extreme written to out[k]: bit for bit
+// what Tracker::update<W> leaves bar by bar, the tracker included, whatever
+// it held before. Windows with a NaN, and clean windows until the tracker
+// holds the newest extreme, take the tracker's own steps; every later clean
+// window takes the newest extreme from van Herk / Gil-Werman blocks computed
+// for the whole stretch at once, in O(1) per bar with no tracker step at
+// all. real must hold out.size() + span - 1 values, span at least 1.
+template <class Side, std::size_t W>
+void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out);
+
+// What a run keeps between the pieces of one long run (a caller cutting its
+// bars into chunks to keep its lines small): buffers, and whether the
+// tracker holds the newest extreme of a clean last window. Start each series
+// with a new one.
+struct Scratch {
+  std::vector<double> values;
+  std::vector<std::size_t> at;
+  bool synced = false;
+};
+
+// The same, one piece of a longer run, with each bar's age (the tracker's
+// trail) into ages[k] unless `ages` is empty.
+template <class Side, std::size_t W>
+void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out,
+         std::span<std::uint64_t> ages, Scratch& scratch);
+
+// The bars of a piece of a run: at least 16 spans, so that each piece's
+// O(span) start is repaid, and at least 4096 (small lines that stay in the
+// cache instead of whole-series ones).
+constexpr std::size_t piece_bars(std::uint64_t span) { return span < 256 ? 4096 : 16 * span; }
+template <class Side>
+void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out,
+         std::size_t width);
+
 #define ORVIK_ROLLING_EXTREME_SIDE(EXTERN, Side)                                                               \
   EXTERN template class Pass<Side>;                                                                            \
   EXTERN template Found find_single<Side>(std::span<const double>);                                            \
@@ -329,7 +366,18 @@ void cycle(std::span<const double> real, std::uint64_t period, std::uint64_t ind
   EXTERN template void cycle<Side, 8>(std::span<const double>, std::uint64_t, std::uint64_t, std::span<double>, \
                                       Tracker<Side>&);                                                         \
   EXTERN template void cycle<Side>(std::span<const double>, std::uint64_t, std::uint64_t, std::span<double>,    \
-                                   Tracker<Side>&, std::size_t);
+                                   Tracker<Side>&, std::size_t);                                               \
+  EXTERN template void run<Side, 1>(std::span<const double>, std::uint64_t, Tracker<Side>&, std::span<double>, \
+                                    std::span<std::uint64_t>, Scratch&);                                     \
+  EXTERN template void run<Side, 4>(std::span<const double>, std::uint64_t, Tracker<Side>&, std::span<double>, \
+                                    std::span<std::uint64_t>, Scratch&);                                     \
+  EXTERN template void run<Side, 8>(std::span<const double>, std::uint64_t, Tracker<Side>&, std::span<double>, \
+                                    std::span<std::uint64_t>, Scratch&);                                     \
+  EXTERN template void run<Side, 1>(std::span<const double>, std::uint64_t, Tracker<Side>&, std::span<double>); \
+  EXTERN template void run<Side, 4>(std::span<const double>, std::uint64_t, Tracker<Side>&, std::span<double>); \
+  EXTERN template void run<Side, 8>(std::span<const double>, std::uint64_t, Tracker<Side>&, std::span<double>); \
+  EXTERN template void run<Side>(std::span<const double>, std::uint64_t, Tracker<Side>&, std::span<double>,     \
+                                 std::size_t);
 
 ORVIK_ROLLING_EXTREME_SIDE(extern, Highest)
 ORVIK_ROLLING_EXTREME_SIDE(extern, Lowest)

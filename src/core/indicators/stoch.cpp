@@ -118,17 +118,25 @@ void cycle(const Inputs<kInputs>& inputs, std::uint64_t k_period, std::uint64_t 
   const std::size_t offset = low.size() - n;
   ORVIK_ASSERT(k_period >= 1 && first + offset + 1 >= k_period, "stoch window before the start of the series");
   ORVIK_ASSERT(stoch_k_out.size() >= n - first && stoch_d_out.size() >= n - first, "stoch outputs too short");
-  rolling_extreme::PairPass pass(k_period, n - first);
+  // Each side's extremes over the whole run first (the lowest into
+  // stoch_k's cells, the highest into stoch_d's, each read before it is
+  // overwritten), then the means bar by bar.
+  const std::size_t bars = n - first;
+  const std::size_t from = first + offset + 1 - k_period;
+  rolling_extreme::run<rolling_extreme::Lowest, W>(low.subspan(from), k_period, state.min_state,
+                                                   stoch_k_out.first(bars));
+  rolling_extreme::run<rolling_extreme::Highest, W>(high.subspan(from), k_period, state.max_state,
+                                                    stoch_d_out.first(bars));
   // Moved into a local for the run (its rings move, nothing is copied), so
-  // the sums and extremes stay in registers instead of being stored and
-  // reloaded through `state` around every output written.
+  // the sums stay in registers instead of being stored and reloaded through
+  // `state` around every output written.
   State s = std::move(state);
   const Multipliers m = multipliers;
-  for (std::size_t t = first; t < n; ++t) {
-    const std::size_t at = t + offset;
-    const auto [k, d] = s.step<W>(window(high, at, k_period), window(low, at, k_period), close[t], m, pass);
-    stoch_k_out[t - first] = k;
-    stoch_d_out[t - first] = d;
+  for (std::size_t i = 0; i < bars; ++i) {
+    const double raw = raw_k(close[first + i], stoch_k_out[i], stoch_d_out[i], kEps);
+    const double k = average(s.prev_k, s.k_sum, raw, m.first);
+    stoch_k_out[i] = k;
+    stoch_d_out[i] = average(s.prev_d, s.d_sum, k, m.second);
   }
   state = std::move(s);
 }

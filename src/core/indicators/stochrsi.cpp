@@ -1,5 +1,6 @@
 #include "indicators/stochrsi.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "fault.hpp"
@@ -44,16 +45,77 @@ std::optional<std::string> State::validate() const {
 template <std::size_t W>
 void cycle_stochrsi(std::span<const double> x, const Multipliers& m, State& s, std::span<double> out,
                     std::span<double> rsi_out) {
-  const double flat = flat_range(s.buffer.capacity);
-  double rsi = 0.0;
+  const std::size_t n = x.size();
+  if (n == 0) return;
+  const std::size_t p = s.buffer.capacity;
+  ORVIK_ASSERT(p >= 1 && s.buffer.count == p, "stochastic RSI over a window that is not full");
+  const double flat = flat_range(p);
   // Moved into a local for the run (its rings move, nothing is copied), so
   // the averages stay in registers instead of being stored and reloaded
   // through `s` around every output written.
   State r = std::move(s);
   const Multipliers f = m;
-  for (std::size_t t = 0; t < x.size(); ++t) {
-    out[t] = r.step<W>(x[t], f, flat, rsi);
-    if (!rsi_out.empty()) rsi_out[t] = rsi;
+  if (n < p) {
+    // Too few bars to repay copying the window out: the step itself, bar by
+    // bar, with the same results.
+    double rsi = 0.0;
+    for (std::size_t t = 0; t < n; ++t) {
+      out[t] = r.step<W>(x[t], f, flat, rsi);
+      if (!rsi_out.empty()) rsi_out[t] = rsi;
+    }
+    s = std::move(r);
+    return;
+  }
+  // Piece by piece: the averages of the piece's bars (the only chain), their
+  // RSI four bars at a time after the window's p - 1 newest values in one
+  // line, each pushed into the window as the step does; then each side's
+  // extremes over that line's windows, then the values four bars at a time.
+  using L = simd_indicators::Lanes<4>;
+  const std::size_t piece = std::min(n, rolling_extreme::piece_bars(p));
+  std::vector<double> line(p - 1 + piece), lowest(piece), highest(piece);
+  // The averages wait in the extremes' lines, read before the runs fill them.
+  std::vector<double>& ups = lowest;
+  std::vector<double>& downs = highest;
+  rolling_extreme::Scratch lows, highs;
+  rsi::State& a = r.rsi_state;
+  for (std::size_t at = 0; at < n; at += piece) {
+    const std::size_t len = std::min(piece, n - at);
+    const std::span<const double> w = r.window();
+    std::copy(w.end() - static_cast<std::ptrdiff_t>(p - 1), w.end(), line.begin());
+    double up = a.up_sum, down = a.down_sum, prev = a.prev_real;
+    for (std::size_t i = 0; i < len; ++i) {
+      // rsi::step's averages, its quotient left to the packed pass below.
+      const double d = x[at + i] - prev;
+      up = ema::smooth(up, f.first, rsi::gain(d), f.second);
+      down = ema::smooth(down, f.first, rsi::loss(d), f.second);
+      prev = x[at + i];
+      ups[i] = up;
+      downs[i] = down;
+    }
+    a.up_sum = up;
+    a.down_sum = down;
+    a.prev_real = prev;
+    double* rsi = line.data() + (p - 1);
+    std::size_t i = 0;
+    for (; i + 4 <= len; i += 4) {
+      const L u = L::load(&ups[i]);
+      ((u / (L::load(&downs[i]) + u)) * 100.0).store(rsi + i);
+    }
+    for (; i < len; ++i) rsi[i] = (ups[i] / (downs[i] + ups[i])) * 100.0;
+    // Into the (full) window only the values that stay: the earlier ones
+    // would be overwritten, so the position just moves past them.
+    const std::size_t kept = std::min<std::size_t>(len, p);
+    r.buffer.index = (r.buffer.index + (len - kept)) % p;
+    for (i = len - kept; i < len; ++i) r.buffer.push_mirrored(rsi[i]);
+    if (!rsi_out.empty()) std::copy(rsi, rsi + len, rsi_out.begin() + static_cast<std::ptrdiff_t>(at));
+    const std::span<const double> values = std::span(line).first(p - 1 + len);
+    rolling_extreme::run<rolling_extreme::Lowest, W>(values, p, r.min_state, std::span(lowest).first(len), {}, lows);
+    rolling_extreme::run<rolling_extreme::Highest, W>(values, p, r.max_state, std::span(highest).first(len), {},
+                                                      highs);
+    double* o = out.data() + at;
+    for (i = 0; i + 4 <= len; i += 4)
+      stochastic(L::load(rsi + i), L::load(&lowest[i]), L::load(&highest[i]), L::splat(flat)).store(o + i);
+    for (; i < len; ++i) o[i] = stochastic(rsi[i], lowest[i], highest[i], flat);
   }
   s = std::move(r);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <type_traits>
+#include <vector>
 
 #include "common.hpp"
 #include "fault.hpp"
@@ -24,9 +25,41 @@ void with_width(std::size_t width, F&& f) {
 // Bars p + 1 .. of x, bar t writing out[t - p - 1].
 template <std::size_t W>
 void cycle(std::span<const double> x, std::uint64_t p, State& state, std::span<double> out) {
-  rolling_extreme::PairPass pass(p, x.size() > p + 1 ? x.size() - p - 1 : 0);
-  for (std::size_t t = p + 1; t < x.size(); ++t)
-    out[t - p - 1] = state.step<W>(x.subspan(t - p - 1, p + 2), pass);
+  if (x.size() <= p + 1) return;
+  // Piece by piece, both extremes over the piece (the highest into `out`,
+  // which then takes the values in place), the sum carried in a local.
+  const std::size_t bars = x.size() - p - 1;
+  if (bars < p) {
+    // A few bars (a streaming call): the trackers' own steps, with the same
+    // results and nothing allocated.
+    double sum = state.sum;
+    for (std::size_t i = 0; i < bars; ++i) {
+      const std::size_t t = i + p + 1;
+      state.min_state.update<W>(x.subspan(t + 1 - p, p));
+      state.max_state.update<W>(x.subspan(t + 1 - p, p));
+      sum = advance_sum(sum, x[t], x[t - 1], x[t - p] - x[t - p - 1]);
+      out[i] = value(state.max_state.max, state.min_state.min, sum);
+    }
+    state.sum = sum;
+    return;
+  }
+  const std::size_t piece = std::min(bars, rolling_extreme::piece_bars(p));
+  std::vector<double> lowest(piece);
+  rolling_extreme::Scratch lows, highs;
+  double sum = state.sum;
+  for (std::size_t at = 0; at < bars; at += piece) {
+    const std::size_t len = std::min(piece, bars - at);
+    const std::span<double> highest = out.subspan(at, len);
+    rolling_extreme::run<rolling_extreme::Lowest, W>(x.subspan(2 + at), p, state.min_state,
+                                                     std::span(lowest).first(len), {}, lows);
+    rolling_extreme::run<rolling_extreme::Highest, W>(x.subspan(2 + at), p, state.max_state, highest, {}, highs);
+    for (std::size_t i = 0; i < len; ++i) {
+      const std::size_t t = at + i + p + 1;
+      sum = advance_sum(sum, x[t], x[t - 1], x[t - p] - x[t - p - 1]);
+      highest[i] = value(highest[i], lowest[i], sum);
+    }
+  }
+  state.sum = sum;
 }
 
 }  // namespace

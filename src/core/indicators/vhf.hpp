@@ -56,19 +56,6 @@ struct State {
   max::State max_state;
   double sum = 0.0;  // the changes of the current bar's window
 
-  // One bar of a pass. `window` holds x[t - p - 1] .. x[t] (period + 2
-  // values): the leaving change, the period values of the extremes, the bar
-  // last.
-  template <std::size_t W>
-  double step(std::span<const double> window, rolling_extreme::PairPass& pass) {
-    const std::size_t p = window.size() - 2;
-    const std::span<const double> extremes = window.last(p);
-    min_state.update<W>(extremes, pass.min);
-    max_state.update<W>(extremes, pass.max);
-    sum = advance_sum(sum, window[p + 1], window[p], window[1] - window[0]);
-    return value(max_state.max, min_state.min, sum);
-  }
-
   ORVIK_JSON_RECORD(State, min_state, max_state, sum)
 };
 

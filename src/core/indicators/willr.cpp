@@ -20,12 +20,50 @@ void cycle(std::span<const double> high, std::span<const double> low, std::span<
            std::span<double> max_out) {
   const std::size_t first = high.size() - close.size();
   ORVIK_ASSERT(low.size() == high.size() && first >= period && period >= 1, "willr windows before the series");
-  rolling_extreme::PairPass pass(period, close.size());
-  for (std::size_t j = 0; j < close.size(); ++j) {
-    const std::size_t from = first + j + 1 - period;
-    willr[j] = state.step<W>(high.subspan(from, period), low.subspan(from, period), close[j], pass);
-    if (!min_out.empty()) min_out[j] = state.min_state.min;
-    if (!max_out.empty()) max_out[j] = state.max_state.max;
+  const std::size_t n = close.size();
+  if (n == 0) return;
+  const std::size_t from = first + 1 - period;
+  if (n < period) {
+    // A few bars (a streaming call): the trackers' own steps, with the same
+    // results and nothing allocated.
+    for (std::size_t j = 0; j < n; ++j) {
+      state.min_state.update<W>(low.subspan(from + j, period));
+      state.max_state.update<W>(high.subspan(from + j, period));
+      willr[j] = percent_r(close[j], state.min_state.min, state.max_state.max);
+      if (!min_out.empty()) min_out[j] = state.min_state.min;
+      if (!max_out.empty()) max_out[j] = state.max_state.max;
+    }
+    return;
+  }
+  // Piece by piece, each side's extremes over the piece into its optional
+  // line or a scratch line, then %R from the two.
+  const std::size_t piece = std::min(n, rolling_extreme::piece_bars(period));
+  std::vector<double> scratch((min_out.empty() ? piece : 0) + (max_out.empty() ? piece : 0));
+  rolling_extreme::Scratch lows, highs;
+  for (std::size_t at = 0; at < n; at += piece) {
+    const std::size_t len = std::min(piece, n - at);
+    const std::span<double> lowest =
+        min_out.empty() ? std::span<double>(scratch).first(len) : min_out.subspan(at, len);
+    const std::span<double> highest =
+        max_out.empty() ? std::span<double>(scratch).last(piece).first(len) : max_out.subspan(at, len);
+    rolling_extreme::run<rolling_extreme::Lowest, W>(low.subspan(from + at), period, state.min_state, lowest, {},
+                                                     lows);
+    rolling_extreme::run<rolling_extreme::Highest, W>(high.subspan(from + at), period, state.max_state, highest, {},
+                                                      highs);
+    // Four bars at a time, the flat test as the one-series one (the range's
+    // magnitude below eps) and every lane dividing: a select, where the
+    // single-value form branches around its division.
+    using L = simd_indicators::Lanes<4>;
+    const double* c = close.data() + at;
+    double* r = willr.data() + at;
+    std::size_t j = 0;
+    for (; j + 4 <= len; j += 4) {
+      const L hi = L::load(&highest[j]);
+      const L range = hi - L::load(&lowest[j]);
+      const auto flat = (range < L::splat(kEps)) & (range > L::splat(-kEps));
+      percent_r(L::load(c + j), hi, range, flat).store(r + j);
+    }
+    for (; j < len; ++j) r[j] = percent_r(c[j], lowest[j], highest[j]);
   }
 }
 

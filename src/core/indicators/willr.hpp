@@ -64,16 +64,6 @@ struct State {
   static State init_state(std::span<const double> high, std::span<const double> low, std::uint64_t period,
                           std::span<double> min_out, std::span<double> max_out);
 
-  // One bar of a pass: the windows are the period's values ending with the
-  // bar. W is the rescan's width (1, 4 or 8).
-  template <std::size_t W>
-  double step(std::span<const double> high_window, std::span<const double> low_window, double close,
-              rolling_extreme::PairPass& pass) {
-    min_state.update<W>(low_window, pass.min);
-    max_state.update<W>(high_window, pass.max);
-    return percent_r(close, min_state.min, max_state.max);
-  }
-
   ORVIK_JSON_RECORD(State, min_state, max_state)
 };
 
