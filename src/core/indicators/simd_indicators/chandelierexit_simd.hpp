@@ -97,6 +97,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
 
 // Over assets: one period and one set of multipliers for every lane.
 struct AssetsDriver {
+  static constexpr bool by_pairs = true;
   Params params;
 
   template <std::size_t K>
@@ -110,6 +111,7 @@ struct AssetsDriver {
 // Over option sets: each lane's period and multipliers come with its
 // parameters; every lane reads the one series.
 struct OptionsDriver {
+  static constexpr bool by_pairs = true;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                 road_train::LaneStates<Lane<double>, K> states, road_train::LaneParams<Params, K> params) const {

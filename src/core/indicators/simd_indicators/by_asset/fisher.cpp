@@ -12,6 +12,7 @@ namespace {
 
 // The call's period, which every lane's window carries as its capacity.
 struct FisherDriver {
+  static constexpr bool by_pairs = true;
   std::uint64_t period;
 
   template <std::size_t K>

@@ -17,6 +17,7 @@ struct Set {
 
 // Each lane's period, its window's capacity.
 struct FisherDriver {
+  static constexpr bool by_pairs = true;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<fisher_simd::LaneState, K> states,
