@@ -85,7 +85,9 @@ Reference reference(const Bars& b, std::uint64_t p) {
 }
 
 // The last `len` cells of a full-length reference line.
-Vec tail(std::span<const double> v, std::size_t len) { return Vec(v.end() - static_cast<std::ptrdiff_t>(len), v.end()); }
+Vec tail(std::span<const double> v, std::size_t len) {
+  return Vec(v.end() - static_cast<std::ptrdiff_t>(len), v.end());
+}
 
 const bool kAll[] = {true, true, true, true};
 const indicator_types::OptionalOutputs kAllFlags = std::span<const bool>(kAll);

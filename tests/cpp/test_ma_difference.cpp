@@ -72,7 +72,9 @@ Bars restate(const Vec& x, double short_period, double long_period, double signa
 }
 
 // Bars `from` .. end of a per-bar series.
-Vec from(std::span<const double> v, std::size_t bar) { return Vec(v.begin() + static_cast<std::ptrdiff_t>(bar), v.end()); }
+Vec from(std::span<const double> v, std::size_t bar) {
+  return Vec(v.begin() + static_cast<std::ptrdiff_t>(bar), v.end());
+}
 
 double percent(double s, double l) {
   const double eps = 2.220446049250313e-16;

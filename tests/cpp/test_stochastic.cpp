@@ -226,7 +226,8 @@ TEST(StochStreaming, PiecesEqualOneWholeCall) {
     const std::size_t first = stoch::min_data(o) + 3;
     auto part = stoch::indicator(b.slice(0, first).inputs(), o);
     ASSERT_TRUE(part.has_value());
-    std::vector<double> k(part->outputs[0].begin(), part->outputs[0].end()), d(part->outputs[1].begin(), part->outputs[1].end());
+    std::vector<double> k(part->outputs[0].begin(), part->outputs[0].end());
+    std::vector<double> d(part->outputs[1].begin(), part->outputs[1].end());
     std::mt19937 rng(11);
     for (std::size_t pos = first; pos < b.close.size();) {
       const std::size_t m = std::min<std::size_t>(1 + rng() % 23, b.close.size() - pos);
