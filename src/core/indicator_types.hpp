@@ -3,8 +3,11 @@
 #include <array>
 #include <concepts>
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "types.hpp"
@@ -17,7 +20,37 @@ using Inputs = std::array<std::span<const double>, N>;
 // Flag i selects optional output i; absent or short lists select nothing past their end.
 using OptionalOutputs = std::optional<std::span<const bool>>;
 
-using Outputs = std::vector<std::vector<double>>;
+// An allocator that leaves a vector's new cells as they come (`resize(n)`,
+// `vector(n)`) instead of zeroing them; cells given a value are built with it.
+template <class T>
+struct DefaultInit {
+  using value_type = T;
+  DefaultInit() = default;
+  template <class U>
+  constexpr DefaultInit(const DefaultInit<U>&) noexcept {}
+  T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+  void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>{}.deallocate(p, n); }
+  template <class U>
+  void construct(U* p) noexcept(noexcept(::new (static_cast<void*>(p)) U)) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  constexpr bool operator==(const DefaultInit<U>&) const noexcept { return true; }
+};
+
+// An output line. Every calculation writes each cell of the lines it returns,
+// so the zero-fill of a plain vector's sizing would be a second pass over each
+// line: over long series and 16 lanes that pass (a memset of fresh pages,
+// faulting them in) cost more than many kernels. A cell no code writes would
+// show stale memory, so a calculation that leaves cells must write them.
+// Work buffers and saved states stay plain vectors.
+using Line = std::vector<double, DefaultInit<double>>;
+
+using Outputs = std::vector<Line>;
 
 constexpr bool selected(OptionalOutputs flags, std::size_t i) {
   return flags.has_value() && flags->size() > i && (*flags)[i];

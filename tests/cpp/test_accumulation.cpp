@@ -78,7 +78,7 @@ std::vector<Vec> lane_adosc(const Bars& b, double short_period, double long_peri
   return out;
 }
 
-void expect_close(const Vec& a, const Vec& b, double rtol, const std::string& what) {
+void expect_close(std::span<const double> a, std::span<const double> b, double rtol, const std::string& what) {
   ASSERT_EQ(a.size(), b.size()) << what;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (std::isnan(a[i]) || std::isnan(b[i])) {
@@ -396,7 +396,7 @@ TEST(AdoscLanes, EqualCountsGiveTheOneSeriesShortAverageInBothFrames) {
     auto assets = ia::adosc::indicator_by_assets<2>({b.hlcv(), edge.hlcv()}, opts, kAll);
     auto sets = io::adosc::indicator_by_options<2>(b.hlcv(), {opts, std::array{2.0, 5.0}}, kAll);
     ASSERT_TRUE(single && assets && sets);
-    for (const std::vector<Vec>* lane : {&assets->outputs[0], &sets->outputs[0]}) {
+    for (const indicator_types::Outputs* lane : {&assets->outputs[0], &sets->outputs[0]}) {
       expect_same(*lane, lane_adosc(b, opts[0], opts[1]));
       ASSERT_EQ((*lane)[1].size(), single->outputs[1].size());
       expect_close((*lane)[1], single->outputs[1], 1e-12, "short_ema");

@@ -21,6 +21,7 @@
 #include "indicators/simd_indicators/by_option/aroon.hpp"
 #include "indicators/simd_indicators/by_option/aroonosc.hpp"
 #include "json/json.hpp"
+#include "test_support.hpp"
 
 using namespace orvik;
 namespace aroon = indicators::aroon;
@@ -176,8 +177,8 @@ TEST(Aroonosc, IsUpMinusDownWithSelectedLines) {
       ASSERT_EQ(o->outputs[0].size(), a->outputs[0].size());
       for (std::size_t i = 0; i < o->outputs[0].size(); ++i)
         EXPECT_EQ(o->outputs[0][i], a->outputs[1][i] - a->outputs[0][i]);
-      EXPECT_EQ(o->outputs[1], down ? a->outputs[0] : std::vector<double>{});
-      EXPECT_EQ(o->outputs[2], up ? a->outputs[1] : std::vector<double>{});
+      EXPECT_EQ(o->outputs[1], down ? a->outputs[0] : indicator_types::Line{});
+      EXPECT_EQ(o->outputs[2], up ? a->outputs[1] : indicator_types::Line{});
       // Seeded differently, the oscillator reaches the same state.
       EXPECT_EQ(json::to_json(o->state), json::to_json(a->state));
     }

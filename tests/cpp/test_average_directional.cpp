@@ -85,7 +85,9 @@ Reference reference(const Bars& b, std::uint64_t p) {
 }
 
 // The last `len` cells of a full-length reference line.
-Vec tail(const Vec& v, std::size_t len) { return Vec(v.end() - static_cast<std::ptrdiff_t>(len), v.end()); }
+Vec tail(std::span<const double> v, std::size_t len) {
+  return Vec(v.end() - static_cast<std::ptrdiff_t>(len), v.end());
+}
 
 const bool kAll[] = {true, true, true, true};
 const indicator_types::OptionalOutputs kAllFlags = std::span<const bool>(kAll);
@@ -127,7 +129,7 @@ TEST(AverageDirectional, FactorPairAndEdges) {
   // A flat series: every movement and range 0, DX 0/0 written as 0.
   const Bars flat{.high = Vec(10, 5.0), .low = Vec(10, 5.0), .close = Vec(10, 5.0)};
   const auto f = adxr::indicator(flat.hlc(), {3.0}, kAllFlags);
-  for (const Vec& line : f->outputs)
+  for (const auto& line : f->outputs)
     for (double v : line) EXPECT_EQ(v, 0.0);
 }
 

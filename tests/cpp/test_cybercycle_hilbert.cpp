@@ -52,7 +52,7 @@ using Flags = indicator_types::OptionalOutputs;
 const Flags kTrigger = std::span<const bool>(kOn);
 const Flags kAll = std::span<const bool>(kBoth);
 
-Vec part(const Vec& v, std::size_t from, std::size_t to) {
+Vec part(std::span<const double> v, std::size_t from, std::size_t to) {
   return Vec(v.begin() + std::ptrdiff_t(from), v.begin() + std::ptrdiff_t(to));
 }
 
@@ -86,14 +86,14 @@ std::vector<Vec> hilbert_ref(const Vec& x, std::array<double, 2> periods) {
   const std::array<bool, 1> on = {true};
   auto r = rf::indicator(in(x), periods, std::span<const bool>(on));
   EXPECT_TRUE(r);
-  const Vec& roof = r->outputs[0];  // cell k is bar P + k
+  const auto& roof = r->outputs[0];  // cell k is bar P + k
   Vec in_phase, quadrature;
   for (std::size_t k = 7; k < roof.size(); ++k) {
     in_phase.push_back(roof[k - 3]);
     quadrature.push_back(std::fma(roof[k], 0.0962, roof[k - 2] * 0.5769) +
                          std::fma(roof[k - 4], -0.5769, roof[k - 6] * -0.0962));
   }
-  return {in_phase, quadrature, roof, r->outputs[1]};
+  return {in_phase, quadrature, vec(roof), vec(r->outputs[1])};
 }
 
 template <class R>
@@ -191,7 +191,7 @@ TEST(CyberCycle, EveryValueFollowsTheRestatement) {
 TEST(CyberCycle, ConstantSeriesGivesZerosAndNaNPropagates) {
   auto r = cc::indicator(in(Vec(40, 123.25)), {0.3}, kTrigger);
   ASSERT_TRUE(r);
-  for (const Vec& line : r->outputs)
+  for (const auto& line : r->outputs)
     for (const double v : line) EXPECT_TRUE(same_bits(v, 0.0)) << v;
   // A NaN price: every later cycle is NaN through the feedback.
   Vec x = closes(40, 3);

@@ -100,7 +100,7 @@ Vec ss_all(const Vec& x, const SsRef& c) {
   return out;
 }
 
-Vec tail(const Vec& v, std::size_t from) { return Vec(v.begin() + std::ptrdiff_t(from), v.end()); }
+Vec tail(std::span<const double> v, std::size_t from) { return Vec(v.begin() + std::ptrdiff_t(from), v.end()); }
 
 }  // namespace
 

@@ -75,7 +75,7 @@ TEST(Stddev, StreamingInPiecesEqualsOneCall) {
   EXPECT_EQ(part->state.batch_indicator(in(Series{})).error(), IndicatorError::NotEnoughData);
   auto more = part->state.batch_indicator(in(tail), kWithSma);
   ASSERT_TRUE(more);
-  Series joined = part->outputs[0];
+  Series joined = orvik::test::vec(part->outputs[0]);
   joined.insert(joined.end(), (*more)[0].begin(), (*more)[0].end());
   EXPECT_EQ(joined, whole->outputs[0]);
   EXPECT_EQ(json_of(part->state), json_of(whole->state));
@@ -309,7 +309,7 @@ TEST(Bbands, StreamingAndSavedState) {
   auto more = part->state.batch_indicator(in(Series(x.begin() + 17, x.end())));
   ASSERT_TRUE(more);
   for (std::size_t k = 0; k < 3; ++k) {
-    Series joined = part->outputs[k];
+    Series joined = orvik::test::vec(part->outputs[k]);
     joined.insert(joined.end(), (*more)[k].begin(), (*more)[k].end());
     EXPECT_EQ(joined, whole->outputs[k]);
   }

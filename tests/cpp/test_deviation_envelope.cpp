@@ -184,7 +184,7 @@ TEST(Md, EveryPathAgreesBitForBitAtEveryWidth) {
     const std::size_t head = p + 1 + 3;
     auto part = md::indicator(in(Vec(x.begin(), x.begin() + std::ptrdiff_t(head))), {period}, kWithSma);
     ASSERT_TRUE(whole && part);
-    Vec streamed = part->outputs[0];
+    Vec streamed = orvik::test::vec(part->outputs[0]);
     for (std::size_t at = head, step = 1; at < x.size(); at += step, step = step * 3 % 17 + 1) {
       const std::size_t to = std::min(x.size(), at + step);
       auto more = part->state.batch_indicator(in(Vec(x.begin() + std::ptrdiff_t(at), x.begin() + std::ptrdiff_t(to))));

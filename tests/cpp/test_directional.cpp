@@ -301,7 +301,7 @@ TEST(Directional, StreamingEqualsOneCall) {
   auto more = part->state.batch_indicator(rest, f);
   ASSERT_TRUE(more);
   for (std::size_t k = 0; k < 3; ++k) {
-    Vec joined = part->outputs[k];
+    Vec joined = orvik::test::vec(part->outputs[k]);
     joined.insert(joined.end(), (*more)[k].begin(), (*more)[k].end());
     expect_same(joined, whole->outputs[k], "line " + std::to_string(k));
   }

@@ -24,6 +24,7 @@
 #include "indicators/simd_indicators/vhf_simd.hpp"
 #include "indicators/vhf.hpp"
 #include "json/json.hpp"
+#include "test_support.hpp"
 
 using namespace orvik;
 namespace dc = indicators::donchianchannel;

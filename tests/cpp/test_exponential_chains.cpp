@@ -189,7 +189,7 @@ TEST(TrixCore, StreamingContinuesBitForBitAndRefusesAnEmptyBatch) {
   auto rest = part->state.batch_indicator(in(Vec(x.begin() + 11, x.end())), flags(all));
   ASSERT_TRUE(rest.has_value());
   for (std::size_t k = 0; k < 4; ++k) {
-    const Vec& w = whole->outputs[k];
+    const auto& w = whole->outputs[k];
     EXPECT_TRUE(same_bits((*rest)[k], Vec(w.end() - 39, w.end()))) << k;
   }
   EXPECT_EQ(json::to_json(part->state), json::to_json(whole->state));

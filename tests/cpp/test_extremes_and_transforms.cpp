@@ -98,7 +98,7 @@ types::Result<Vec> transform(F indicator, std::array<Vec, N> in) {
   auto r = indicator(spans, std::array<double, 0>{}, std::nullopt);
   if (!r) return types::fail(r.error());
   EXPECT_EQ(r->outputs.size(), 1u);
-  return r->outputs[0];
+  return orvik::test::vec(r->outputs[0]);
 }
 
 }  // namespace
@@ -354,7 +354,7 @@ TEST(RollingExtremes, WorkedValues) {
   // The older 1 leaves the window unnoticed; the last bar rescans.
   const Vec x{3, 1, 2, 1, 5, 5, 5, 5};
   auto m = extreme<MinCore>(Vec(x.begin(), x.begin() + 4), 4.0);
-  Vec outs = m->outputs[0];
+  Vec outs = orvik::test::vec(m->outputs[0]);
   std::vector<std::uint64_t> trails{m->state.state.trail};
   for (std::size_t t = 4; t < x.size(); ++t) {
     outs.push_back((*m->state.batch_indicator({std::span<const double>(x).subspan(t, 1)}))[0][0]);
@@ -404,7 +404,7 @@ void check_against_brute(const Vec& x, std::size_t p) {
   EXPECT_EQ(whole->state.state.trail, want.trail) << "p " << p;
   const std::size_t first = p + 7;
   auto part = extreme<Core>(Vec(x.begin(), x.begin() + first), double(p));
-  Vec streamed = part->outputs[0];
+  Vec streamed = orvik::test::vec(part->outputs[0]);
   const Vec more = stream(part->state, x, first, {1, 2, 7, 30});
   streamed.insert(streamed.end(), more.begin(), more.end());
   EXPECT_TRUE(same_series(streamed, want.out)) << "p " << p;
@@ -429,14 +429,14 @@ TEST(RollingExtremes, StreamingWithNaN) {
     const std::size_t first = p + 3;
     auto whole = extreme<MaxCore>(x, double(p));
     auto part = extreme<MaxCore>(Vec(x.begin(), x.begin() + first), double(p));
-    Vec streamed = part->outputs[0];
+    Vec streamed = orvik::test::vec(part->outputs[0]);
     const Vec more = stream(part->state, x, first, {3, 1, 11});
     streamed.insert(streamed.end(), more.begin(), more.end());
     EXPECT_TRUE(same_series(streamed, whole->outputs[0])) << "max p " << p;
     if (p <= 4) {
       auto mwhole = extreme<MinCore>(x, double(p));
       auto mpart = extreme<MinCore>(Vec(x.begin(), x.begin() + first), double(p));
-      Vec mstreamed = mpart->outputs[0];
+      Vec mstreamed = orvik::test::vec(mpart->outputs[0]);
       const Vec mmore = stream(mpart->state, x, first, {3, 1, 11});
       mstreamed.insert(mstreamed.end(), mmore.begin(), mmore.end());
       EXPECT_TRUE(same_series(mstreamed, mwhole->outputs[0])) << "min p " << p;

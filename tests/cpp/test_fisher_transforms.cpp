@@ -51,9 +51,9 @@ const orvik::indicator_types::OptionalOutputs kAllFlags = std::span<const bool>(
 
 Inputs<1> in1(const Vec& x) { return {std::span<const double>(x)}; }
 Inputs<2> in2(const Vec& h, const Vec& l) { return {std::span<const double>(h), std::span<const double>(l)}; }
-Vec tail(const Vec& v, std::size_t from) { return Vec(v.begin() + std::ptrdiff_t(from), v.end()); }
-Vec head(const Vec& v, std::size_t n) { return Vec(v.begin(), v.begin() + std::ptrdiff_t(n)); }
-Vec joined(Vec a, const Vec& b) {
+Vec tail(std::span<const double> v, std::size_t from) { return Vec(v.begin() + std::ptrdiff_t(from), v.end()); }
+Vec head(std::span<const double> v, std::size_t n) { return Vec(v.begin(), v.begin() + std::ptrdiff_t(n)); }
+Vec joined(Vec a, std::span<const double> b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
@@ -90,8 +90,8 @@ TEST(Fisher, WorkedExamplePeriodThree) {
   const Vec high = {2, 4, 6, 8, 5}, low = {0, 2, 4, 6, 3};  // mids 1, 3, 5, 7, 4
   auto r = fisher::indicator(in2(high, low), {3.0});
   ASSERT_TRUE(r);
-  const Vec& f = r->outputs[0];
-  const Vec& s = r->outputs[1];
+  const auto& f = r->outputs[0];
+  const auto& s = r->outputs[1];
   ASSERT_EQ(f.size(), 3u);
   // Bar 2: window 1, 3, 5: x = 0.5.
   const double v0 = std::fma(0.5, 0.66, 0.0);
@@ -268,7 +268,7 @@ TEST(Fisher, StreamingEqualsOneCallAcrossTheScanWidths) {
     ASSERT_TRUE(whole);
     auto part = fisher::indicator(in2(head(bars.high, p + 3), head(bars.low, p + 3)), {double(p)});
     ASSERT_TRUE(part);
-    Vec f = part->outputs[0], s = part->outputs[1];
+    Vec f = orvik::test::vec(part->outputs[0]), s = orvik::test::vec(part->outputs[1]);
     for (std::size_t from = p + 3; from < bars.size(); from += 17) {
       const std::size_t to = std::min(bars.size(), from + 17);
       const Vec h(bars.high.begin() + std::ptrdiff_t(from), bars.high.begin() + std::ptrdiff_t(to));
@@ -528,8 +528,8 @@ TEST(CcFisher, WarmUpSignalAndStreaming) {
     // bit for bit, state included.
     auto first = ccf::indicator(in1(head(x, 56)), {alpha}, kAllFlags);
     ASSERT_TRUE(first);
-    for (const Vec& line : first->outputs) EXPECT_EQ(line.size(), 1u);
-    std::vector<Vec> acc = first->outputs;
+    for (const auto& line : first->outputs) EXPECT_EQ(line.size(), 1u);
+    std::vector<Vec> acc = orvik::test::vecs(first->outputs);
     for (std::size_t from = 56; from < x.size(); from += 31) {
       auto more = first->state.batch_indicator(in1(Vec(x.begin() + std::ptrdiff_t(from),
                                                         x.begin() + std::ptrdiff_t(std::min(x.size(), from + 31)))),
@@ -551,7 +551,7 @@ TEST(CcFisher, WarmUpSignalAndStreaming) {
   ASSERT_TRUE(c && all);
   EXPECT_TRUE(c->outputs[2].empty() && c->outputs[4].empty());
   EXPECT_EQ(c->outputs[3].size(), x.size() - 55);
-  for (const Vec& line : all->outputs) EXPECT_EQ(line.size(), x.size() - 55);
+  for (const auto& line : all->outputs) EXPECT_EQ(line.size(), x.size() - 55);
 }
 
 TEST(CcFisher, ConstantSeriesStaysAtZeroInEveryForm) {
@@ -564,7 +564,7 @@ TEST(CcFisher, ConstantSeriesStaysAtZeroInEveryForm) {
   auto sets = by_option::indicator_by_options<2>(in1(x), {{{0.0}, {0.3}}}, kAllFlags);
   ASSERT_TRUE(one && assets && sets);
   for (const auto* lines : {&one->outputs, &assets->outputs[1], &sets->outputs[0], &sets->outputs[1]})
-    for (const Vec& line : *lines) expect_same(line, zeros);
+    for (const auto& line : *lines) expect_same(line, zeros);
 }
 
 TEST(CcFisher, NaNPriceGivesNaNInLanesAsInOneSeries) {
@@ -578,7 +578,7 @@ TEST(CcFisher, NaNPriceGivesNaNInLanesAsInOneSeries) {
   auto sets = by_option::indicator_by_options<2>(in1(x), {{{0.0}, {0.2}}}, kAllFlags);
   ASSERT_TRUE(one && assets && sets);
   for (const auto* lines : {&one->outputs, &assets->outputs[0], &sets->outputs[0], &sets->outputs[1]}) {
-    const std::vector<Vec>& o = *lines;
+    const auto& o = *lines;
     for (std::size_t k = 0; k < o[0].size(); ++k) {
       const std::size_t bar = k + 55;
       EXPECT_EQ(std::isnan(o[0][k]), bar >= 90) << bar;

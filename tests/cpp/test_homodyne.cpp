@@ -88,7 +88,7 @@ TEST(Homodyne, WarmUpAndTheFixedFirstValues) {
     expect_same(one->outputs[0], Vec{kFirstPeriods[0]});
     auto tl = it::indicator(in(short23), {}, kAll);
     ASSERT_TRUE(tl);
-    for (const Vec& line : tl->outputs) EXPECT_EQ(line.size(), 1u);
+    for (const auto& line : tl->outputs) EXPECT_EQ(line.size(), 1u);
 
     auto four = hd::indicator(in(x), {});
     ASSERT_TRUE(four);
@@ -129,8 +129,8 @@ TEST(Homodyne, TrendlineSeedAndTrigger) {
   const Vec x = closes(60, 4);
   auto r = it::indicator(in(x), {}, kAll);
   ASSERT_TRUE(r);
-  const Vec& tl = r->outputs[0];
-  const Vec& trigger = r->outputs[1];
+  const auto& tl = r->outputs[0];
+  const auto& trigger = r->outputs[1];
   const double seed_prev = ((x[20] + x[20]) + x[21] + x[19]) * 0.25;
   EXPECT_TRUE(same_bits(trigger[0], (tl[0] + tl[0]) - seed_prev));
   for (std::size_t k = 1; k < tl.size(); ++k) EXPECT_TRUE(same_bits(trigger[k], (tl[k] + tl[k]) - tl[k - 1])) << k;
@@ -165,7 +165,7 @@ TEST(Homodyne, ZeroAndNonFinitePrices) {
   const hd::State& z = zeros->state.state;
   EXPECT_TRUE(same_bits(z.re_prev, 0.0) && same_bits(z.im_prev, 0.0));
   EXPECT_NEAR(z.period, 6.0, 1e-14);  // fma(6, 0.2, 0.8·P) need not settle on P exactly
-  const Vec& dc = zeros->outputs[0];
+  const auto& dc = zeros->outputs[0];
   for (std::size_t k = 1; k < dc.size() && dc[k] < 5.99; ++k) EXPECT_GT(dc[k], dc[k - 1]) << k;
 
   // A NaN price spoils Re and Im for good; the candidate then gives way to

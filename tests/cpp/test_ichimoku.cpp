@@ -631,7 +631,7 @@ TEST(IchimokuStreaming, PiecesContinueTheWholeCallWithNaN) {
     auto part = ic::indicator(b.first(first).inputs(), {o.short_period, o.long_period});
     ASSERT_TRUE(part);
     ic::IndicatorState st = part->state;
-    std::vector<Vec> got = part->outputs;
+    std::vector<Vec> got = orvik::test::vecs(part->outputs);
     std::size_t at = first;
     for (std::size_t m : {1, 3, 4, 40, 1000}) {
       m = std::min(m, b.high.size() - at);

@@ -103,7 +103,7 @@ TEST(Regression, SelectionOfOptionalLines) {
 TEST(Regression, PeriodOneIsUnguardedAndItsStateCannotBeRestored) {
   auto r = tsf::indicator(in(Series{1, 2, 3, 4}), {1.0}, kAllFlags);
   ASSERT_TRUE(r);
-  for (const Series& line : r->outputs) {
+  for (const auto& line : r->outputs) {
     ASSERT_EQ(line.size(), 3u);
     for (double v : line) EXPECT_TRUE(std::isnan(v));
   }
@@ -252,8 +252,8 @@ TEST(Regression, LanesAgreeWithOneSeriesWithinRounding) {
     auto one = fosc::indicator(in(x), {periods[i]}, kAllFlags);
     ASSERT_TRUE(one);
     for (std::size_t k = 0; k < 5; ++k) {
-      const Series& a = lanes->outputs[i][k];
-      const Series& b = one->outputs[k];
+      const auto& a = lanes->outputs[i][k];
+      const auto& b = one->outputs[k];
       ASSERT_EQ(a.size(), b.size());
       for (std::size_t j = 0; j < a.size(); ++j) EXPECT_NEAR(a[j], b[j], 1e-9 * (1.0 + std::fabs(b[j])));
       any_difference = any_difference || !identical_bits(a, b);
@@ -276,8 +276,8 @@ TEST(Regression, OscillatorLanesCompareWithTheForecastOfTheBarBefore) {
   const Series x = walk(80, 5);
   auto r = by_asset::fosc::indicator_by_assets<2>({in(x), in(walk(50, 6))}, {6.0}, kAllFlags);
   ASSERT_TRUE(r);
-  const Series& osc = r->outputs[0][0];
-  const Series& forecast = r->outputs[0][1];
+  const auto& osc = r->outputs[0][0];
+  const auto& forecast = r->outputs[0][1];
   ASSERT_EQ(forecast.size(), osc.size() + 1);
   for (std::size_t j = 0; j < osc.size(); ++j) {
     const double y = x[7 + j];

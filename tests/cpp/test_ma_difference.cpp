@@ -37,7 +37,7 @@ using test::in;
 using test::NaN;
 using test::normal_walk;
 using Vec = std::vector<double>;
-using Lines = indicator_types::Outputs;
+using Lines = std::vector<Vec>;
 constexpr bool kAll[] = {true, true};
 const indicator_types::OptionalOutputs all_flags = std::span<const bool>(kAll);
 
@@ -72,7 +72,9 @@ Bars restate(const Vec& x, double short_period, double long_period, double signa
 }
 
 // Bars `from` .. end of a per-bar series.
-Vec from(const Vec& v, std::size_t bar) { return Vec(v.begin() + static_cast<std::ptrdiff_t>(bar), v.end()); }
+Vec from(std::span<const double> v, std::size_t bar) {
+  return Vec(v.begin() + static_cast<std::ptrdiff_t>(bar), v.end());
+}
 
 double percent(double s, double l) {
   const double eps = 2.220446049250313e-16;
@@ -103,7 +105,7 @@ Lines expected_macd(const Vec& x, double sp, double lp, double gp) {
   return {from(b.line, l - 1), from(b.signal, l + g - 2), hist, from(b.short_ema, s), from(b.long_ema, l)};
 }
 
-void expect_lines(const Lines& got, const Lines& want, const std::string& what) {
+void expect_lines(const indicator_types::Outputs& got, const Lines& want, const std::string& what) {
   ASSERT_EQ(got.size(), want.size()) << what;
   for (std::size_t k = 0; k < got.size(); ++k) {
     ASSERT_EQ(got[k].size(), want[k].size()) << what << " line " << k;

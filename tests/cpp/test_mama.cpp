@@ -98,7 +98,7 @@ TEST(Mama, TwentyThreeBarsGiveOneValueAndAStateThatContinues) {
   const Vec first(x.begin(), x.begin() + 23);
   auto one = mama::indicator(in(first), kStd, kBoth);
   ASSERT_TRUE(one);
-  for (const Vec& line : one->outputs) ASSERT_EQ(line.size(), 1u);
+  for (const auto& line : one->outputs) ASSERT_EQ(line.size(), 1u);
   // mama and fama start from price 22; the homodyne part is the homodyne
   // discriminator's own warm-up and first step.
   const mama::State& s = one->state.state;
@@ -117,7 +117,7 @@ TEST(Mama, TwentyThreeBarsGiveOneValueAndAStateThatContinues) {
   auto rest = st.batch_indicator(in(Vec(x.begin() + 23, x.end())), kBoth);
   ASSERT_TRUE(rest);
   for (std::size_t k = 0; k < 4; ++k) {
-    Vec joined = one->outputs[k];
+    Vec joined = orvik::test::vec(one->outputs[k]);
     joined.insert(joined.end(), (*rest)[k].begin(), (*rest)[k].end());
     expect_same(joined, whole->outputs[k], "line " + std::to_string(k));
   }

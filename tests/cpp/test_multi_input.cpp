@@ -61,7 +61,7 @@ std::array<Series, 3> hlc(const Bars& b, std::size_t from = 0, std::size_t to = 
   return {cut(b.high), cut(b.low), cut(b.close)};
 }
 
-void expect_bits(const std::vector<double>& a, const std::vector<double>& b) {
+void expect_bits(std::span<const double> a, std::span<const double> b) {
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (!(std::isnan(a[i]) && std::isnan(b[i]))) {
@@ -111,8 +111,8 @@ TEST(Ultosc, OneBarWindowsFromFirstPrinciples) {
   ASSERT_TRUE(r);
   // bar 1: tl = min(10, 9.5) = 9.5, th = 12; bp = 1.5, tr = 2.5.
   // bar 2: tl = 8, th = 11 (pc 11); bp = 2, tr = 3. bar 3: tl = 7, th = 10; bp 1, tr 3.
-  expect_bits(r->outputs[1], {2.5, 3.0, 3.0});
-  expect_bits(r->outputs[2], {1.5, 2.0, 1.0});
+  expect_bits(r->outputs[1], std::vector<double>{2.5, 3.0, 3.0});
+  expect_bits(r->outputs[2], std::vector<double>{1.5, 2.0, 1.0});
   const double q = 1.5 / 2.5;
   EXPECT_EQ(r->outputs[0][0], (q + ((2 * 1.5) / 2.5 + (4 * 1.5) / 2.5)) * 14.285714285714286);
   EXPECT_EQ(r->outputs[0].size(), 3u);

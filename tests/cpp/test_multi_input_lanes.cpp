@@ -198,7 +198,7 @@ TEST(CciLanes, FlatWindowsGiveZeroInEveryLane) {
   for (std::size_t i = 0; i < 16; ++i) {
     const Bars& a = assets[i];
     const std::size_t n = a.size(), still = 2 * n / 3;
-    const std::vector<double>& cci = batch->outputs[i][0];
+    const auto& cci = batch->outputs[i][0];
     // The windows of bars still + 4 .. still + 79 hold one price.
     for (std::size_t bar = still + 4; bar < still + 80; ++bar) EXPECT_EQ(cci[bar - (n - cci.size())], 0.0) << i;
   }

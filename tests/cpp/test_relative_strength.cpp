@@ -23,6 +23,7 @@
 #include "indicators/simd_indicators/by_option/stochrsi.hpp"
 #include "indicators/stochrsi.hpp"
 #include "json/json.hpp"
+#include "test_support.hpp"
 
 using namespace orvik;
 using types::IndicatorError;
@@ -49,7 +50,7 @@ indicator_types::Inputs<1> in(const Vec& x) { return {std::span<const double>(x)
 const std::array<bool, 1> kRsiLine{true};
 const indicator_types::OptionalOutputs kWithRsi = std::span<const bool>(kRsiLine);
 
-bool same_bits(const Vec& a, const Vec& b) {
+bool same_bits(std::span<const double> a, std::span<const double> b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (!(a[i] == b[i] && std::signbit(a[i]) == std::signbit(b[i])) && !(std::isnan(a[i]) && std::isnan(b[i])))
@@ -253,7 +254,7 @@ TEST(StochrsiCore, StreamingContinuesTheWholeCallOnWindowsHoldingNaN) {
       auto part = indicators::stochrsi::indicator({std::span<const double>(x).first(first)},
                                                   {static_cast<double>(p)}, kWithRsi);
       ASSERT_TRUE(part);
-      Vec s = part->outputs[0], r = part->outputs[1];
+      Vec s(part->outputs[0].begin(), part->outputs[0].end()), r(part->outputs[1].begin(), part->outputs[1].end());
       for (std::size_t at = first; at < x.size(); at += 5) {
         const auto piece = std::span<const double>(x).subspan(at, std::min<std::size_t>(5, x.size() - at));
         auto more = part->state.batch_indicator({piece}, kWithRsi);
@@ -487,7 +488,7 @@ indicator_types::Calculation<indicators::stochrsi::IndicatorState> lane_restated
     line[t - p - 1] = v;
   }
   indicator_types::Calculation<sr::IndicatorState> r;
-  r.outputs = {out, line};
+  r.outputs = {indicator_types::Line(out.begin(), out.end()), indicator_types::Line(line.begin(), line.end())};
   r.state = {p, m, s};
   return r;
 }

@@ -404,8 +404,8 @@ TEST(Frames, LinesOfOtherLengthsEndWithTheLastBar) {
     const auto r = frames::by_assets<Copier, 4>(assets, {5.0, double(extra)}, std::nullopt);
     ASSERT_TRUE(r.has_value());
     for (std::size_t i = 0; i < 4; ++i) {
-      const std::vector<double>& main = r->outputs[i][0];
-      const std::vector<double>& second = r->outputs[i][1];
+      const auto& main = r->outputs[i][0];
+      const auto& second = r->outputs[i][1];
       ASSERT_EQ(main.size(), data[i].size() - 5);
       ASSERT_EQ(std::int64_t(second.size()), std::int64_t(main.size()) + extra) << "extra " << extra;
       for (std::size_t c = 0; c < main.size(); ++c) EXPECT_EQ(main[c], data[i][5 + c]);

@@ -184,7 +184,7 @@ TEST(Msw, NanPriceHoldsTheFallbackForGood) {
   ASSERT_TRUE(r);
   auto more = r->state.batch_indicator(in(Vec(x.begin() + 50, x.end())));
   ASSERT_TRUE(more);
-  Vec sine = r->outputs[0], lead = r->outputs[1];
+  Vec sine = orvik::test::vec(r->outputs[0]), lead = orvik::test::vec(r->outputs[1]);
   sine.insert(sine.end(), (*more)[0].begin(), (*more)[0].end());
   lead.insert(lead.end(), (*more)[1].begin(), (*more)[1].end());
   for (std::size_t i = 0; i < sine.size(); ++i) {
@@ -325,7 +325,7 @@ orvik::indicator_types::Outputs one_lane_run(const Vec& x, std::uint64_t p) {
   const msw::Sums s0 = msw::blocked_sums(t.cos.data(), t.sin.data(), x.data(), p);
   const msw::State r = msw::rotation(inv);
   simd::msw_simd::Lane<double> lane{s0.re, s0.im, r.wr, r.wi};
-  orvik::indicator_types::Outputs out(2, Vec(x.size() - p));
+  orvik::indicator_types::Outputs out(2, orvik::indicator_types::Line(x.size() - p));
   const rt::InWindow window(x);
   const rt::InList in_list(&window, 1);
   const std::array<rt::OutWindow, 2> lines = {std::span(out[0]), std::span(out[1])};
@@ -416,7 +416,7 @@ TEST(MswLanes, AssetLanesSumEveryWindowAfreshBitForBit) {
                 orvik::json::to_json(msw::IndicatorState::make(x, p, 1.0 / double(p))));
     }
     // The NaN leaves the windows after P bars; the sums carry nothing.
-    const Vec& lane3 = r->outputs[3][0];
+    const auto& lane3 = r->outputs[3][0];
     for (std::size_t o = 0; o < lane3.size(); ++o) {
       const bool holds_nan = o + 1 <= p + 2 && p + 2 <= o + p;
       if (holds_nan) {

@@ -81,12 +81,12 @@ Reference reference(const Bars& b, std::size_t kp, std::size_t ks, std::size_t d
   return r;
 }
 
-void expect_near_all(const std::vector<double>& got, const std::vector<double>& want) {
+void expect_near_all(std::span<const double> got, std::span<const double> want) {
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << "at " << i;
 }
 
-void expect_bits(const std::vector<double>& a, const std::vector<double>& b) {
+void expect_bits(std::span<const double> a, std::span<const double> b) {
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (std::isnan(a[i]) && std::isnan(b[i])) continue;
@@ -226,7 +226,8 @@ TEST(StochStreaming, PiecesEqualOneWholeCall) {
     const std::size_t first = stoch::min_data(o) + 3;
     auto part = stoch::indicator(b.slice(0, first).inputs(), o);
     ASSERT_TRUE(part.has_value());
-    std::vector<double> k = part->outputs[0], d = part->outputs[1];
+    std::vector<double> k(part->outputs[0].begin(), part->outputs[0].end());
+    std::vector<double> d(part->outputs[1].begin(), part->outputs[1].end());
     std::mt19937 rng(11);
     for (std::size_t pos = first; pos < b.close.size();) {
       const std::size_t m = std::min<std::size_t>(1 + rng() % 23, b.close.size() - pos);

@@ -13,12 +13,27 @@
 #include <initializer_list>
 #include <limits>
 #include <random>
+#include <ranges>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "indicator_types.hpp"
+
+namespace orvik::indicator_types {
+
+// Output lines compare with plain vectors, EXPECT_EQ(out[0], Vec{...}) (found
+// by argument-dependent lookup through the lines' allocator).
+inline bool operator==(const Line& a, const std::vector<double>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+inline bool operator==(const Outputs& a, const std::vector<std::vector<double>>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const Line& x, const std::vector<double>& y) { return x == y; });
+}
+
+}  // namespace orvik::indicator_types
 
 namespace orvik::test {
 
@@ -73,7 +88,10 @@ inline bool same_bits(std::span<const double> a, std::span<const double> b) {
 inline bool same_bits(std::span<const double> a, std::initializer_list<double> b) {
   return same_bits(a, detail::view(b));
 }
-inline bool same_bits(const std::vector<Vec>& a, const std::vector<Vec>& b) {
+// Lists of lines: output lines (indicator_types::Line) or Vecs on either side.
+template <class A, class B = Vec>
+  requires std::ranges::contiguous_range<A> && std::ranges::contiguous_range<B>
+bool same_bits(const std::vector<A>& a, const std::vector<B>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t k = 0; k < a.size(); ++k)
     if (!same_bits(a[k], b[k])) return false;
@@ -86,7 +104,9 @@ inline void expect_same(std::span<const double> a, std::span<const double> b, co
 inline void expect_same(std::span<const double> a, std::initializer_list<double> b, const std::string& what = "") {
   expect_same(a, detail::view(b), what);
 }
-inline void expect_same(const std::vector<Vec>& a, const std::vector<Vec>& b, const std::string& what = "") {
+template <class A, class B = Vec>
+  requires std::ranges::contiguous_range<A> && std::ranges::contiguous_range<B>
+void expect_same(const std::vector<A>& a, const std::vector<B>& b, const std::string& what = "") {
   ASSERT_EQ(a.size(), b.size()) << what;
   for (std::size_t k = 0; k < a.size(); ++k) expect_same(a[k], b[k], what + " line " + std::to_string(k));
 }
@@ -120,6 +140,14 @@ struct FlagList {
 };
 
 // Series as the inputs of a one- or two-input indicator.
+// Output lines as Vecs, for tests that extend or edit them.
+inline Vec vec(std::span<const double> line) { return Vec(line.begin(), line.end()); }
+inline std::vector<Vec> vecs(const indicator_types::Outputs& lines) {
+  std::vector<Vec> out;
+  for (const auto& line : lines) out.push_back(vec(line));
+  return out;
+}
+
 inline indicator_types::Inputs<1> in(const Vec& x) { return {std::span<const double>(x)}; }
 inline indicator_types::Inputs<2> in(const Vec& x, const Vec& y) {
   return {std::span<const double>(x), std::span<const double>(y)};

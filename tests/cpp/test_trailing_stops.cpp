@@ -221,7 +221,7 @@ TEST(ChandelierExit, StreamingEqualsOneCallOnWindowsWithNaN) {
     for (const std::size_t first : {std::size_t(p) + 1, std::size_t(p) + 17, std::size_t(120)}) {
       auto r = ce::indicator(hlc(b.slice(0, first)), {p, 1.5}, kAllFlags);
       ASSERT_TRUE(r);
-      std::vector<Vec> acc = r->outputs;
+      std::vector<Vec> acc = vecs(r->outputs);
       for (std::size_t at = first, piece = 1; at < b.size(); at += piece, piece = piece % 23 + 4) {
         const Bars part = b.slice(at, std::min(b.size(), at + piece));
         const auto more = r->state.batch_indicator(hlc(part), kAllFlags);
@@ -628,7 +628,7 @@ TEST(Psar, ReversalsAndWorkedValues) {
   const Vec high = {10.0, 11.0, 10.5, 10.0, 9.0}, low = {9.0, 10.0, 9.5, 8.5, 8.0};
   const auto r = ps::indicator({high, low}, kPsar);
   ASSERT_TRUE(r);
-  const Vec& v = r->outputs[0];
+  const auto& v = r->outputs[0];
   ASSERT_EQ(v.size(), 4u);
   EXPECT_EQ(v[0], 9.0);
   EXPECT_EQ(v[1], 9.0);
@@ -693,7 +693,7 @@ TEST(Psar, StreamingEqualsOneCall) {
     auto r = ps::indicator({Vec(b.high.begin(), b.high.begin() + first), Vec(b.low.begin(), b.low.begin() + first)},
                            kPsar);
     ASSERT_TRUE(r);
-    Vec acc = r->outputs[0];
+    Vec acc = vec(r->outputs[0]);
     for (std::size_t at = first, piece = 1; at < b.size(); at += piece, piece = piece % 11 + 1) {
       const std::size_t to = std::min(b.size(), at + piece);
       const auto more = r->state.batch_indicator(

@@ -58,7 +58,7 @@ const Flags kBoth = {true, true};
 
 Inputs<1> in(const Vec& x) { return {std::span<const double>(x)}; }
 Vec closes(std::size_t n, unsigned seed) { return orvik::test::make_bars(n, seed).close; }
-Vec part(const Vec& v, std::size_t from, std::size_t to) {
+Vec part(std::span<const double> v, std::size_t from, std::size_t to) {
   return Vec(v.begin() + std::ptrdiff_t(from), v.begin() + std::ptrdiff_t(to));
 }
 std::string text(const tm::IndicatorState& s) { return json::to_json(s); }
@@ -193,8 +193,8 @@ TEST(TrendMode, FiftySixBarsGiveOneCellAndAStateThatContinues) {
     auto one = tm::indicator(in(part(x, 0, 56)), {alpha}, kBoth);
     auto whole = tm::indicator(in(x), {alpha}, kBoth);
     ASSERT_TRUE(one && whole);
-    for (const Vec& line : one->outputs) ASSERT_EQ(line.size(), 1u);
-    for (const Vec& line : whole->outputs) ASSERT_EQ(line.size(), 35u);
+    for (const auto& line : one->outputs) ASSERT_EQ(line.size(), 1u);
+    for (const auto& line : whole->outputs) ASSERT_EQ(line.size(), 35u);
     // Only the first 56 prices are read.
     auto longer = tm::indicator(in(part(x, 0, 57)), {alpha}, kBoth);
     ASSERT_TRUE(longer);
@@ -204,7 +204,7 @@ TEST(TrendMode, FiftySixBarsGiveOneCellAndAStateThatContinues) {
     auto rest = st.batch_indicator(in(part(x, 56, 90)), kBoth);
     ASSERT_TRUE(rest);
     for (std::size_t k = 0; k < 3; ++k) {
-      Vec joined = one->outputs[k];
+      Vec joined = orvik::test::vec(one->outputs[k]);
       joined.insert(joined.end(), (*rest)[k].begin(), (*rest)[k].end());
       expect_same(joined, whole->outputs[k], "line " + std::to_string(k));
     }
@@ -318,7 +318,7 @@ TEST(TrendMode, ConstantSeriesGivesZerosInBothModes) {
   for (double alpha : {0.0, 0.4}) {
     auto r = tm::indicator(in(Vec(80, 42.5)), {alpha}, kBoth);
     ASSERT_TRUE(r);
-    for (const Vec& line : r->outputs) expect_same(line, Vec(25, 0.0));
+    for (const auto& line : r->outputs) expect_same(line, Vec(25, 0.0));
   }
 }
 

@@ -98,7 +98,7 @@ TEST(TrueRange, OneSeriesStreamingAndErrors) {
     ASSERT_TRUE(part);
     auto rest = part->state.batch_indicator(indicators::tr::from_bar(b.hlc(), m));
     ASSERT_TRUE(rest);
-    Vec joined = part->outputs[0];
+    Vec joined = orvik::test::vec(part->outputs[0]);
     joined.insert(joined.end(), (*rest)[0].begin(), (*rest)[0].end());
     EXPECT_TRUE(same_bits(joined, r->outputs[0]));
   }
@@ -286,8 +286,8 @@ TEST(NormalisedAverageTrueRange, WorkedExampleAndSelections) {
     ASSERT_TRUE(n);
     ASSERT_EQ(n->outputs.size(), 3u);
     EXPECT_EQ(n->outputs[0].size(), 43u);
-    EXPECT_EQ(n->outputs[1], s.atr ? atr_r->outputs[0] : Vec{});  // atr's own values, bit for bit
-    EXPECT_EQ(n->outputs[2], s.tr ? atr_r->outputs[1] : Vec{});
+    EXPECT_EQ(n->outputs[1], s.atr ? atr_r->outputs[0] : indicator_types::Line{});  // atr's own values, bit for bit
+    EXPECT_EQ(n->outputs[2], s.tr ? atr_r->outputs[1] : indicator_types::Line{});
   }
 }
 

@@ -17,6 +17,7 @@
 #include "indicators/simd_indicators/by_option/vortex.hpp"
 #include "indicators/vortex.hpp"
 #include "json/json.hpp"
+#include "test_support.hpp"
 
 using namespace orvik;
 using types::IndicatorError;
@@ -57,7 +58,7 @@ Bars random_bars(std::size_t n, unsigned seed) {
 
 const Bars kWorked = {{10, 11, 12, 12}, {8, 9, 9, 10}, {9, 10, 11, 10}};
 
-bool same_bits(const Vec& a, const Vec& b) {
+bool same_bits(std::span<const double> a, std::span<const double> b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (std::memcmp(&a[i], &b[i], sizeof(double)) != 0) return false;
@@ -169,7 +170,7 @@ TEST(Vortex, StreamingEqualsOneCallAndFailedBatchLeavesStateAlone) {
   EXPECT_EQ(uneven.error(), IndicatorError::InvalidInputs);
   EXPECT_EQ(json::to_json(s), before);
 
-  Vec up = head->outputs[0], tr = head->outputs[2];
+  Vec up(head->outputs[0].begin(), head->outputs[0].end()), tr(head->outputs[2].begin(), head->outputs[2].end());
   for (auto [from, to] : {std::pair<std::size_t, std::size_t>{20, 21}, {21, 40}, {40, 60}}) {
     auto o = s.batch_indicator(b.range(from, to), kTr);
     ASSERT_TRUE(o);

@@ -245,7 +245,7 @@ TEST(Hma, DegeneratePeriodsAreRefusedEverywhere) {
 // The lanes differ from the one-series path only in the outer weighted sum,
 // rounded once by a fused multiply-add: every other part of the state is the
 // same bit for bit, and where d * s is exact (s a power of two) so is all of it.
-void expect_lane_matches_one_series(const hma::IndicatorState& lane, const Series& lane_out, const Series& x,
+void expect_lane_matches_one_series(const hma::IndicatorState& lane, std::span<const double> lane_out, const Series& x,
                                     double period) {
   auto one = hma::indicator(in(x), {period});
   ASSERT_TRUE(one);

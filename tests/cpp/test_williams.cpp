@@ -18,6 +18,7 @@
 #include "indicators/simd_indicators/by_option/willr.hpp"
 #include "indicators/willr.hpp"
 #include "json/json.hpp"
+#include "test_support.hpp"
 
 using namespace orvik;
 namespace willr = indicators::willr;

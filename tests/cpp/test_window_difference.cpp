@@ -112,7 +112,7 @@ TEST(Roc, MomSelectedByFirstFlagOnly) {
     ASSERT_TRUE(r);
     ASSERT_EQ(r->outputs.size(), 2u);
     EXPECT_EQ(r->outputs[0].size(), 9u);
-    EXPECT_EQ(r->outputs[1], with_mom ? mom->outputs[0] : Series{});
+    EXPECT_EQ(r->outputs[1], with_mom ? mom->outputs[0] : orvik::indicator_types::Line{});
   }
 }
 

@@ -23,7 +23,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
                                                                       indicator_types::OptionalOutputs) {
   if (auto ok = common::validate_inputs(std::span<const common::Series>(inputs), min_data()); !ok)
     return types::fail(ok.error());
-  std::vector<double> out(inputs[0].size());
+  indicator_types::Line out(inputs[0].size());
   indicator_types::Calculation<IndicatorState> result;
   result.state.ad = run(inputs, 0.0, out);
   result.outputs.push_back(std::move(out));
@@ -33,7 +33,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<4>& inputs,
                                                                         indicator_types::OptionalOutputs) {
   if (auto ok = indicator_types::check_batch<4>(inputs); !ok) return types::fail(ok.error());
-  std::vector<double> out(inputs[0].size());
+  indicator_types::Line out(inputs[0].size());
   ad = run(inputs, ad, out);
   indicator_types::Outputs outputs;
   outputs.push_back(std::move(out));

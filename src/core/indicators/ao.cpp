@@ -60,7 +60,7 @@ void cycle_ao(std::span<const double> high, std::span<const double> low, State& 
 
 namespace {
 
-std::span<double> from(std::vector<double>& v, std::size_t at) {
+std::span<double> from(indicator_types::Line& v, std::size_t at) {
   return v.empty() ? std::span<double>{} : std::span<double>(v).subspan(at);
 }
 
@@ -73,10 +73,10 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
     return types::fail(ok.error());
   const auto [high, low] = inputs;
   const std::size_t n = high.size();
-  std::vector<double> ao(n - kLong);
-  std::vector<double> short_sma(indicator_types::selected(flags, 0) ? n - kShort : 0);
-  std::vector<double> long_sma(indicator_types::selected(flags, 1) ? n - kLong : 0);
-  std::vector<double> medprice(indicator_types::selected(flags, 2) ? n : 0);
+  indicator_types::Line ao(n - kLong);
+  indicator_types::Line short_sma(indicator_types::selected(flags, 0) ? n - kShort : 0);
+  indicator_types::Line long_sma(indicator_types::selected(flags, 1) ? n - kLong : 0);
+  indicator_types::Line medprice(indicator_types::selected(flags, 2) ? n : 0);
 
   State s = State::init_state(high, low, medprice, short_sma);
   cycle_ao(high.subspan(kLong), low.subspan(kLong), s, ao, kShortMultiplier, kLongMultiplier,
@@ -95,10 +95,10 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
                                                                         indicator_types::OptionalOutputs flags) {
   if (auto ok = indicator_types::check_batch<kInputs>(inputs); !ok) return types::fail(ok.error());
   const std::size_t m = inputs[0].size();
-  std::vector<double> ao(m);
-  std::vector<double> short_sma(indicator_types::selected(flags, 0) ? m : 0);
-  std::vector<double> long_sma(indicator_types::selected(flags, 1) ? m : 0);
-  std::vector<double> medprice(indicator_types::selected(flags, 2) ? m : 0);
+  indicator_types::Line ao(m);
+  indicator_types::Line short_sma(indicator_types::selected(flags, 0) ? m : 0);
+  indicator_types::Line long_sma(indicator_types::selected(flags, 1) ? m : 0);
+  indicator_types::Line medprice(indicator_types::selected(flags, 2) ? m : 0);
   cycle_ao(inputs[0], inputs[1], state, ao, multipliers.first, multipliers.second, {short_sma, long_sma, medprice});
   indicator_types::Outputs outputs;
   outputs.reserve(4);

@@ -64,8 +64,8 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const std::uint64_t p = *checked;
   const std::size_t n = inputs[0].size();
 
-  std::vector<double> atr_out(n - p);
-  std::vector<double> tr_out(indicator_types::selected(flags, 0) ? n - 1 : 0);
+  indicator_types::Line atr_out(n - p);
+  indicator_types::Line tr_out(indicator_types::selected(flags, 0) ? n - 1 : 0);
   auto [s, tr_rest] = seed(inputs, p, tr_out);
   const Multipliers m = wilders::multipliers(p);
   cycle(tr::from_bar(inputs, p), atr_out, tr_rest, s, m);

@@ -48,7 +48,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 
   const std::size_t n = x.size() - p;
   indicator_types::Calculation<IndicatorState> result;
-  result.outputs.assign(3, std::vector<double>(n));
+  for (int k = 0; k < 3; ++k) result.outputs.emplace_back(n);  // not one line copied: its cells are unset
   const double multiplier = 1.0 / static_cast<double>(p);
   stddev::State state = stddev::State::init_rounded(x.first(p), -0.0);
   run(state, x, p, multiplier, options[1], result.outputs);

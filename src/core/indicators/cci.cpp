@@ -81,10 +81,10 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 
   const auto [high, low, close] = inputs;
   const std::size_t n = high.size();
-  std::vector<double> cci(n - (2 * p - 2));
-  std::vector<double> sma(indicator_types::selected(flags, 0) ? n - p : 0);
-  std::vector<double> md(indicator_types::selected(flags, 1) ? n - p : 0);
-  std::vector<double> typprice(indicator_types::selected(flags, 2) ? n : 0);
+  indicator_types::Line cci(n - (2 * p - 2));
+  indicator_types::Line sma(indicator_types::selected(flags, 0) ? n - p : 0);
+  indicator_types::Line md(indicator_types::selected(flags, 1) ? n - p : 0);
+  indicator_types::Line typprice(indicator_types::selected(flags, 2) ? n : 0);
   const Extras extras{sma, md, typprice};
 
   State s = State::init_state(high, low, close, p, extras);
@@ -108,10 +108,10 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   if (auto ok = indicator_types::check_batch<kInputs>(inputs); !ok) return types::fail(ok.error());
   const auto [high, low, close] = inputs;
   const std::size_t m = high.size();
-  std::vector<double> cci(m);
-  std::vector<double> sma(indicator_types::selected(flags, 0) ? m : 0);
-  std::vector<double> md(indicator_types::selected(flags, 1) ? m : 0);
-  std::vector<double> typprice(indicator_types::selected(flags, 2) ? m : 0);
+  indicator_types::Line cci(m);
+  indicator_types::Line sma(indicator_types::selected(flags, 0) ? m : 0);
+  indicator_types::Line md(indicator_types::selected(flags, 1) ? m : 0);
+  indicator_types::Line typprice(indicator_types::selected(flags, 2) ? m : 0);
   const Extras extras{sma, md, typprice};
   const bool eight_way = period < 1 || period > kSequentialUpTo;
   for (std::size_t i = 0; i < m; ++i)

@@ -51,7 +51,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
     return types::fail(ok.error());
 
   const std::size_t n = inputs[0].size();
-  std::vector<double> out(n - p);
+  indicator_types::Line out(n - p);
   indicator_types::Calculation<IndicatorState> result;
   result.state = IndicatorState::init_state(inputs, p);
   run(result.state, {inputs[0].subspan(p), inputs[1].subspan(p), inputs[2].subspan(p), inputs[3].subspan(p)}, out);
@@ -62,7 +62,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<4>& inputs,
                                                                         indicator_types::OptionalOutputs) {
   if (auto ok = indicator_types::check_batch<4>(inputs); !ok) return types::fail(ok.error());
-  std::vector<double> out(inputs[0].size());
+  indicator_types::Line out(inputs[0].size());
   run(*this, inputs, out);
   indicator_types::Outputs outputs;
   outputs.push_back(std::move(out));

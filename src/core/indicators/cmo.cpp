@@ -49,7 +49,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   if (x.size() < common::sat_add(p, 2)) return types::fail(IndicatorError::NotEnoughData);
 
   State s = State::init_state(x, p);
-  std::vector<double> out(x.size() - p - 1);
+  indicator_types::Line out(x.size() - p - 1);
   advance(s.up_sum, s.down_sum, x.data(), p, out);
 
   indicator_types::Calculation<IndicatorState> result;
@@ -63,7 +63,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
   const std::span<const double> y = inputs[0];
   const std::size_t m = y.size();
-  std::vector<double> out(m);
+  indicator_types::Line out(m);
   real.insert(real.end(), y.begin(), y.end());
   advance(state.up_sum, state.down_sum, real.data(), period, out);
   real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));

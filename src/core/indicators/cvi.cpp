@@ -53,7 +53,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const auto& [high, low] = inputs;
   const std::size_t warm = 2 * p - 1;  // below n: the length check asked for at least 2p bars
 
-  std::vector<double> out(high.size() - warm);
+  indicator_types::Line out(high.size() - warm);
   Buffer<double> ring = init_state(high, low, p);
   const ema::Multipliers m = ema::multipliers(p);
   cycle(high.subspan(warm), low.subspan(warm), out, ring, m);

@@ -91,8 +91,8 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   if (x.size() < kMinData) return types::fail(IndicatorError::NotEnoughData);
 
   const std::size_t n = x.size() - State::kWarmUp;
-  std::vector<double> out(n);
-  std::vector<double> trigger(indicator_types::selected(flags, 0) ? n : 0);
+  indicator_types::Line out(n);
+  indicator_types::Line trigger(indicator_types::selected(flags, 0) ? n : 0);
   const Multipliers m = multipliers(options[0]);
   State s = State::init_state(x, m, out, trigger);
   s.run(x.subspan(kMinData), weights(m), std::span<double>(out).subspan(1),

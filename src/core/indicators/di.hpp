@@ -145,8 +145,8 @@ types::Result<indicator_types::Calculation<IS>> calculate(const indicator_types:
   result.outputs.resize(L + 2);
   std::array<std::span<double>, L> main;
   for (std::size_t k = 0; k < L; ++k) main[k] = (result.outputs[k].resize(n - p), result.outputs[k]);
-  std::vector<double>& atr_out = result.outputs[L];
-  std::vector<double>& tr_out = result.outputs[L + 1];
+  indicator_types::Line& atr_out = result.outputs[L];
+  indicator_types::Line& tr_out = result.outputs[L + 1];
   if (indicator_types::selected(flags, 0)) atr_out.resize(n - p);
   if (indicator_types::selected(flags, 1)) tr_out.resize(n - 1);
 

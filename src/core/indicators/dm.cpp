@@ -46,7 +46,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const auto& [high, low] = inputs;
   const std::size_t n = high.size();
 
-  std::vector<double> plus_dm(n - p), minus_dm(n - p);
+  indicator_types::Line plus_dm(n - p), minus_dm(n - p);
   State s = State::init_state(high, low, p);
   const double t = multiplier(p);
   cycle(high.subspan(p), low.subspan(p), plus_dm, minus_dm, s, t);

@@ -21,9 +21,11 @@ void with_scan_width(std::uint64_t period, F&& f) {
   }
 }
 
-using Lines = std::array<std::vector<double>, kOutputs>;
+using Lines = std::array<indicator_types::Line, kOutputs>;
 
-Lines allocate(std::size_t length) { return {std::vector<double>(length), std::vector<double>(length), std::vector<double>(length)}; }
+Lines allocate(std::size_t length) {
+  return {indicator_types::Line(length), indicator_types::Line(length), indicator_types::Line(length)};
+}
 
 std::array<std::span<double>, kOutputs> spans(Lines& lines) { return {lines[0], lines[1], lines[2]}; }
 

@@ -59,7 +59,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   if (!period) return types::fail(period.error());
   const std::uint64_t p = *period;
 
-  std::vector<double> out(x.size() - p);
+  indicator_types::Line out(x.size() - p);
   double path = init(x, p, out);
   path = run(path, x, p, std::span<double>(out).subspan(1));
 

@@ -30,7 +30,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   if (x.size() < common::sat_add(p, 1)) return types::fail(IndicatorError::NotEnoughData);
 
   const Multipliers m = multipliers(p);
-  std::vector<double> out(x.size() - p);
+  indicator_types::Line out(x.size() - p);
   indicator_types::Calculation<IndicatorState> result;
   // The state is set before the push_back: a value live across that call
   // is kept in memory, and the inlined loops would carry the average
@@ -43,7 +43,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                                         indicator_types::OptionalOutputs) {
   if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
-  std::vector<double> out(inputs[0].size());
+  indicator_types::Line out(inputs[0].size());
   ema = smooth_series(ema, multipliers.second, multipliers.first, inputs[0], out);
   indicator_types::Outputs outputs;
   outputs.push_back(std::move(out));

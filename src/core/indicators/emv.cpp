@@ -51,7 +51,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
     return types::fail(ok.error());
   const auto& [high, low, volume] = inputs;
   const std::size_t n = high.size();
-  std::vector<double> out(n - 1), mids(indicator_types::selected(flags, 0) ? n : 0);
+  indicator_types::Line out(n - 1), mids(indicator_types::selected(flags, 0) ? n : 0);
   const double seed = mid_point(high[0], low[0]);
   if (!mids.empty()) mids[0] = seed;
   indicator_types::Calculation<IndicatorState> result;
@@ -66,7 +66,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
                                                                         indicator_types::OptionalOutputs flags) {
   if (auto ok = indicator_types::check_batch<3>(inputs); !ok) return types::fail(ok.error());
   const std::size_t m = inputs[0].size();
-  std::vector<double> out(m), mids(indicator_types::selected(flags, 0) ? m : 0);
+  indicator_types::Line out(m), mids(indicator_types::selected(flags, 0) ? m : 0);
   prev_medprice = run(inputs[0], inputs[1], inputs[2], prev_medprice, out.data(), mids.empty() ? nullptr : mids.data());
   indicator_types::Outputs outputs;
   outputs.reserve(2);

@@ -28,7 +28,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 
   decltype(IndicatorState::state) s;
   s.warm_up(x.first(n), m);
-  std::vector<double> out(x.size() - n);
+  indicator_types::Line out(x.size() - n);
   s.run(x.subspan(n), m, out);
 
   indicator_types::Calculation<IndicatorState> result;
@@ -41,7 +41,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 template <class IndicatorState>
 types::Result<indicator_types::Outputs> batch(IndicatorState& self, const indicator_types::Inputs<1>& inputs) {
   if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
-  std::vector<double> out(inputs[0].size());
+  indicator_types::Line out(inputs[0].size());
   self.state.run(inputs[0], self.multipliers, out);
   indicator_types::Outputs outputs;
   outputs.push_back(std::move(out));

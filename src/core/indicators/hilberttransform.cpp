@@ -73,9 +73,9 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const Multipliers m = roofingfilter::multipliers(n_ss, n_hp);
 
   const std::size_t w = warm_up(p);
-  std::vector<double> in_phase(x.size() - w), quadrature(x.size() - w);
-  std::vector<double> roofing(indicator_types::selected(flags, 0) ? x.size() - p : 0);
-  std::vector<double> highpass(indicator_types::selected(flags, 1) ? x.size() - n_hp : 0);
+  indicator_types::Line in_phase(x.size() - w), quadrature(x.size() - w);
+  indicator_types::Line roofing(indicator_types::selected(flags, 0) ? x.size() - p : 0);
+  indicator_types::Line highpass(indicator_types::selected(flags, 1) ? x.size() - n_hp : 0);
   State s = State::init_state(x, n_ss, n_hp, m, roofing, highpass);
   // The optional lines' first cells come from the seeding: 7 of roofing,
   // P − H + 7 of highpass.
@@ -96,9 +96,9 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
                                                                         indicator_types::OptionalOutputs flags) {
   if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
   const std::size_t n = inputs[0].size();
-  std::vector<double> in_phase(n), quadrature(n);
-  std::vector<double> roofing(indicator_types::selected(flags, 0) ? n : 0);
-  std::vector<double> highpass(indicator_types::selected(flags, 1) ? n : 0);
+  indicator_types::Line in_phase(n), quadrature(n);
+  indicator_types::Line roofing(indicator_types::selected(flags, 0) ? n : 0);
+  indicator_types::Line highpass(indicator_types::selected(flags, 1) ? n : 0);
   state.run(inputs[0], roofingfilter::coefficients(multipliers), in_phase, quadrature, roofing, highpass);
   indicator_types::Outputs outputs;
   outputs.reserve(4);

@@ -69,7 +69,7 @@ void cycle(std::span<const double> prices, State& s, std::span<double> out) {
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                                         indicator_types::OptionalOutputs) {
   if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
-  std::vector<double> out(inputs[0].size());
+  indicator_types::Line out(inputs[0].size());
   cycle(inputs[0], state, out);
   indicator_types::Outputs outputs;
   outputs.push_back(std::move(out));
@@ -81,7 +81,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
                                                                       indicator_types::OptionalOutputs) {
   const std::span<const double> x = inputs[0];
   if (x.size() < min_data()) return types::fail(IndicatorError::NotEnoughData);
-  std::vector<double> out(x.size() - kWarmUp);
+  indicator_types::Line out(x.size() - kWarmUp);
   State s = State::init_state(x);
   cycle(x.subspan(kWarmUp), s, out);
   indicator_types::Calculation<IndicatorState> result;

@@ -175,9 +175,9 @@ void run_main_loop(std::span<const double> high, std::span<const double> low, co
   else cycle<1, 4, 4>(high, low, periods, state, out);
 }
 
-std::vector<double> lagging_output(std::span<const double> close, OptionalOutputs flags) {
+indicator_types::Line lagging_output(std::span<const double> close, OptionalOutputs flags) {
   if (!indicator_types::selected(flags, 0) || close.empty()) return {};
-  return std::vector<double>(close.begin(), close.end());
+  return indicator_types::Line(close.begin(), close.end());
 }
 
 IndicatorState IndicatorState::make(std::span<const double> high, std::span<const double> low,

@@ -134,7 +134,7 @@ void run_main_loop(std::span<const double> high, std::span<const double> low, co
                    const MainLines& out);
 
 // A copy of close when flag 0 is set (and close is not empty), else empty.
-std::vector<double> lagging_output(std::span<const double> close, indicator_types::OptionalOutputs flags);
+indicator_types::Line lagging_output(std::span<const double> close, indicator_types::OptionalOutputs flags);
 
 struct IndicatorState {
   Periods periods;

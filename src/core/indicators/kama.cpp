@@ -57,8 +57,8 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const std::uint64_t p = *period;
 
   const std::size_t cells = x.size() - p;
-  std::vector<double> kama_out(cells);
-  std::vector<double> ef_out(indicator_types::selected(flags, 0) ? cells : 0);
+  indicator_types::Line kama_out(cells);
+  indicator_types::Line ef_out(indicator_types::selected(flags, 0) ? cells : 0);
   State s = State::init_state(x, p, kama_out, ef_out);
   const std::span<double> ef_rest = ef_out.empty() ? std::span<double>() : std::span<double>(ef_out).subspan(1);
   run(s, x, p, kSpan, kSlow, std::span<double>(kama_out).subspan(1), ef_rest);
@@ -74,7 +74,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
                                                                         indicator_types::OptionalOutputs flags) {
   if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
   const std::size_t m = inputs[0].size();
-  std::vector<double> ef_out(indicator_types::selected(flags, 0) ? m : 0);
+  indicator_types::Line ef_out(indicator_types::selected(flags, 0) ? m : 0);
   // The span from the stored multipliers, one rounded subtraction per call.
   const double span = multipliers.first - multipliers.second;
   auto outputs = running_window::stream<1>({&real}, inputs, [&](std::span<double> out) {

@@ -66,7 +66,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const auto& [high, low] = inputs;
   const std::size_t warm = p + kFirstRatio;  // at most n: the length check passed
 
-  std::vector<double> out(high.size() - warm + 1);
+  indicator_types::Line out(high.size() - warm + 1);
   State s = State::init_state(high, low, p, kMultipliers, out);
   cycle(high.subspan(warm), low.subspan(warm), std::span<double>(out).subspan(1), s, kMultipliers);
 

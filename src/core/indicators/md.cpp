@@ -56,8 +56,8 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   if (x.size() < common::sat_add(p, 1)) return types::fail(IndicatorError::NotEnoughData);
 
   const std::size_t cells = x.size() - p;
-  std::vector<double> md(cells);
-  std::vector<double> sma(indicator_types::selected(flags, 0) ? cells : 0);
+  indicator_types::Line md(cells);
+  indicator_types::Line sma(indicator_types::selected(flags, 0) ? cells : 0);
   const double multiplier = 1.0 / static_cast<double>(p);
   const double sum = cycle_md(x, p, md, sma, sma::seed_sum(x, p), multiplier);
 
@@ -73,8 +73,8 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   if (auto ok = indicator_types::check_batch<kInputs>(inputs); !ok) return types::fail(ok.error());
   const std::span<const double> y = inputs[0];
   const std::size_t k = y.size();
-  std::vector<double> md(k);
-  std::vector<double> sma(indicator_types::selected(flags, 0) ? k : 0);
+  indicator_types::Line md(k);
+  indicator_types::Line sma(indicator_types::selected(flags, 0) ? k : 0);
   // The window grows by the batch, the routine runs over the old window and
   // the new bars together, and the last `period` values move to the front.
   real.insert(real.end(), y.begin(), y.end());

@@ -74,7 +74,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   if (x.size() < common::sat_add(p, 1)) return types::fail(IndicatorError::NotEnoughData);
 
   const std::size_t n = x.size() - p;
-  std::vector<double> sine(n), lead(n);
+  indicator_types::Line sine(n), lead(n);
   const double inv_period = 1.0 / static_cast<double>(p);
   Twiddles t = precompute_twiddles(p, inv_period);
   const Sums sums = seed(t, x.first(p));
@@ -103,7 +103,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
   const std::span<const double> y = inputs[0];
   const std::size_t m = y.size();
-  std::vector<double> sine(m), lead(m);
+  indicator_types::Line sine(m), lead(m);
   real.insert(real.end(), y.begin(), y.end());
   for (std::size_t i = 0; i < m; ++i) {
     const Bar b = step(state, real[period + i], real[i]);

@@ -29,7 +29,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   if (auto ok = common::validate_inputs(std::span<const common::Series>(inputs), kMinData); !ok)
     return types::fail(ok.error());
   const auto& [close, volume] = inputs;
-  std::vector<double> out(close.size() - 1);
+  indicator_types::Line out(close.size() - 1);
   indicator_types::Calculation<IndicatorState> result;
   result.state = {.obv = 0.0, .prev_close = close[0]};
   run(result.state, close.subspan(1), volume.subspan(1), out);
@@ -40,7 +40,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<2>& inputs,
                                                                         indicator_types::OptionalOutputs) {
   if (auto ok = indicator_types::check_batch<2>(inputs); !ok) return types::fail(ok.error());
-  std::vector<double> out(inputs[0].size());
+  indicator_types::Line out(inputs[0].size());
   run(*this, inputs[0], inputs[1], out);
   indicator_types::Outputs outputs;
   outputs.push_back(std::move(out));

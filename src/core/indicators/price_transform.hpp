@@ -26,7 +26,7 @@ template <class Member>
 types::Result<indicator_types::Outputs> process(const indicator_types::Inputs<Member::kInputs>& inputs) {
   if (auto ok = indicator_types::check_batch<Member::kInputs>(inputs); !ok) return types::fail(ok.error());
   const std::size_t n = inputs[0].size();
-  std::vector<double> out(n);
+  indicator_types::Line out(n);
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     for (std::size_t i = 0; i < n; ++i) out[i] = Member::value(inputs[I][i]...);
   }(std::make_index_sequence<Member::kInputs>{});

@@ -56,7 +56,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 
   const std::size_t n = high.size();
   const Options opts{options[0], options[1]};
-  std::vector<double> out(n - 1);
+  indicator_types::Line out(n - 1);
   State s = State::seed(high, low, opts, out[0]);
   cycle(high, low, 2, s, opts, std::span<double>(out).subspan(1));
 
@@ -72,7 +72,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   const std::size_t b = inputs[0].size();
   high.insert(high.end(), inputs[0].begin(), inputs[0].end());
   low.insert(low.end(), inputs[1].begin(), inputs[1].end());
-  std::vector<double> out(b);
+  indicator_types::Line out(b);
   cycle(high, low, 2, state, options, out);
   high.erase(high.begin(), high.end() - 2);
   low.erase(low.begin(), low.end() - 2);

@@ -44,7 +44,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   double sum = 0.0;
   for (std::uint64_t k = 0; k < p; ++k) sum = sum + (close[k] - open[k]);
   const double multiplier = 1.0 / static_cast<double>(p);
-  std::vector<double> out(open.size() - p);
+  indicator_types::Line out(open.size() - p);
   advance(sum, open.data(), close.data(), p, multiplier, out);
 
   indicator_types::Calculation<IndicatorState> result;
@@ -58,7 +58,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   if (auto ok = indicator_types::check_batch<2>(inputs); !ok) return types::fail(ok.error());
   const auto [new_open, new_close] = inputs;
   const std::size_t m = new_open.size();
-  std::vector<double> out(m);
+  indicator_types::Line out(m);
   open.insert(open.end(), new_open.begin(), new_open.end());
   close.insert(close.end(), new_close.begin(), new_close.end());
   advance(sum, open.data(), close.data(), period, multiplier, out);

@@ -27,7 +27,7 @@ types::Result<indicator_types::Calculation<IndicatorState<Side>>> indicator(cons
   const std::span<const double> x = inputs[0];
   if (x.size() < p) return types::fail(types::IndicatorError::NotEnoughData);
 
-  std::vector<double> out(x.size() - p + 1);
+  indicator_types::Line out(x.size() - p + 1);
   // Primed with a trail of p, the first bar rescans its whole window.
   typename Side::State tracker{x[0], p};
   rolling_extreme::cycle(x, p, p - 1, out, tracker, Side::indicator_width(p));
@@ -45,7 +45,7 @@ types::Result<indicator_types::Outputs> IndicatorState<Side>::batch_indicator(
   const std::span<const double> y = inputs[0];
   const auto [p, keep] = periods;
   real.insert(real.end(), y.begin(), y.end());
-  std::vector<double> out(y.size());
+  indicator_types::Line out(y.size());
   rolling_extreme::cycle(real, p, keep, out, state, Side::batch_width(p));
   real.erase(real.begin(), real.end() - static_cast<std::ptrdiff_t>(keep));
   indicator_types::Outputs outputs;

@@ -69,8 +69,8 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   if (x.size() < common::sat_add(w, 1)) return types::fail(IndicatorError::NotEnoughData);
 
   const bool with_highpass = indicator_types::selected(flags, 0);
-  std::vector<double> roofing(x.size() - w);
-  std::vector<double> highpass(with_highpass ? x.size() - n_hp : 0);
+  indicator_types::Line roofing(x.size() - w);
+  indicator_types::Line highpass(with_highpass ? x.size() - n_hp : 0);
   State s = State::init_state(x, n_ss, n_hp, m, highpass);
   s.run(x.subspan(w), coefficients(m), roofing,
         with_highpass ? std::span<double>(highpass).subspan(w - n_hp) : std::span<double>());

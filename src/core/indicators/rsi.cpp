@@ -31,7 +31,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const std::span<const double> x = inputs[0];
   if (x.size() < min_length(p)) return types::fail(IndicatorError::NotEnoughData);
 
-  std::vector<double> out(x.size() - p - 1);
+  indicator_types::Line out(x.size() - p - 1);
   State s = State::init_state(x, p);
   const Multipliers m = multipliers(p);
   run(s, m, x.subspan(p + 1), out);
@@ -45,7 +45,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                                         indicator_types::OptionalOutputs) {
   if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
-  std::vector<double> out(inputs[0].size());
+  indicator_types::Line out(inputs[0].size());
   run(state, multipliers, inputs[0], out);
   indicator_types::Outputs outputs;
   outputs.push_back(std::move(out));

@@ -33,7 +33,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 
   double sum = seed_sum(x, p);
   const std::size_t n = x.size();
-  std::vector<double> out(n - p);
+  indicator_types::Line out(n - p);
   const double multiplier = 1.0 / static_cast<double>(p);
   for (std::size_t j = 0; j < n - p; ++j) out[j] = step(sum, x[j + p], x[j], multiplier);
 
@@ -48,7 +48,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
   const std::span<const double> y = inputs[0];
   const std::size_t m = y.size();
-  std::vector<double> out(m);
+  indicator_types::Line out(m);
   real.insert(real.end(), y.begin(), y.end());
   for (std::size_t j = 0; j < m; ++j) out[j] = step(sum, real[j + period], real[j], multiplier);
   real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));

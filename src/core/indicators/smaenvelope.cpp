@@ -17,7 +17,7 @@ IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_
 namespace {
 
 // Cells j of the three lines belong to x[p + j], for every cell they hold.
-double run(const double* x, std::uint64_t p, std::array<std::vector<double>, 3>& out, double sum, Multipliers m) {
+double run(const double* x, std::uint64_t p, std::array<indicator_types::Line, 3>& out, double sum, Multipliers m) {
   const std::size_t cells = out[0].size();
   for (std::size_t j = 0; j < cells; ++j) {
     const std::array<double, 3> v = step(sum, x[p + j], x[j], m.first, m.second);
@@ -26,7 +26,7 @@ double run(const double* x, std::uint64_t p, std::array<std::vector<double>, 3>&
   return sum;
 }
 
-indicator_types::Outputs lines(std::array<std::vector<double>, 3>&& out) {
+indicator_types::Outputs lines(std::array<indicator_types::Line, 3>&& out) {
   indicator_types::Outputs o;
   o.reserve(out.size());
   for (auto& line : out) o.push_back(std::move(line));
@@ -46,8 +46,8 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   if (x.size() < min_length(options)) return types::fail(IndicatorError::NotEnoughData);
 
   const std::size_t cells = x.size() - p;
-  std::array<std::vector<double>, 3> out{std::vector<double>(cells), std::vector<double>(cells),
-                                         std::vector<double>(cells)};
+  std::array<indicator_types::Line, 3> out{indicator_types::Line(cells), indicator_types::Line(cells),
+                                           indicator_types::Line(cells)};
   const Multipliers m = multipliers(p, options[1]);
   const double sum = run(x.data(), p, out, sma::seed_sum(x, p), m);
 
@@ -62,7 +62,8 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   if (auto ok = indicator_types::check_batch<kInputs>(inputs); !ok) return types::fail(ok.error());
   const std::span<const double> y = inputs[0];
   const std::size_t k = y.size();
-  std::array<std::vector<double>, 3> out{std::vector<double>(k), std::vector<double>(k), std::vector<double>(k)};
+  std::array<indicator_types::Line, 3> out{indicator_types::Line(k), indicator_types::Line(k),
+                                           indicator_types::Line(k)};
   real.insert(real.end(), y.begin(), y.end());
   sum = run(real.data(), period, out, sum, multipliers);
   real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(k));

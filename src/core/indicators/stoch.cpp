@@ -169,7 +169,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const Inpu
 
   const Periods p = Periods::from(options);
   const auto [k_len, d_len] = output_length(inputs[0].size(), p);
-  std::vector<double> stoch_k(k_len), stoch_d(d_len);
+  indicator_types::Line stoch_k(k_len), stoch_d(d_len);
   State::Seeded seeded = State::init_state(inputs, p, stoch_k);
   with_scan_width(p.k_period, [&](auto width) {
     cycle<decltype(width)::value>(inputs, p.k_period, seeded.next_bar, seeded.state, std::span(stoch_k).subspan(seeded.written),
@@ -189,7 +189,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const In
   const std::size_t m = inputs[0].size();
   high.insert(high.end(), inputs[0].begin(), inputs[0].end());
   low.insert(low.end(), inputs[1].begin(), inputs[1].end());
-  std::vector<double> stoch_k(m), stoch_d(m);
+  indicator_types::Line stoch_k(m), stoch_d(m);
   // The k_period - 1 kept values complete the first new bars' windows.
   with_scan_width(k_period, [&](auto width) {
     cycle<decltype(width)::value>({high, low, inputs[2]}, k_period, 0, state, stoch_k, stoch_d, multipliers);

@@ -149,8 +149,8 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   if (x.size() < min_length(p)) return types::fail(IndicatorError::NotEnoughData);
 
   const std::size_t n = x.size();
-  std::vector<double> out(n - 2 * p);
-  std::vector<double> rsi_line(indicator_types::selected(flags, 0) ? n - p - 1 : 0);
+  indicator_types::Line out(n - 2 * p);
+  indicator_types::Line rsi_line(indicator_types::selected(flags, 0) ? n - p - 1 : 0);
   State s = State::init_state(x, p, rsi_line);
   const Multipliers m = rsi::multipliers(p);
   // The seed wrote the RSI of bars p + 1 .. 2p − 1; bar 2p is cell p − 1.
@@ -167,8 +167,8 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
                                                                         indicator_types::OptionalOutputs flags) {
   if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
   const std::size_t k = inputs[0].size();
-  std::vector<double> out(k);
-  std::vector<double> rsi_line(indicator_types::selected(flags, 0) ? k : 0);
+  indicator_types::Line out(k);
+  indicator_types::Line rsi_line(indicator_types::selected(flags, 0) ? k : 0);
   cycle(period, inputs[0], multipliers, state, out, rsi_line);
   indicator_types::Outputs outputs;
   outputs.reserve(2);

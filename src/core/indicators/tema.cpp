@@ -61,7 +61,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 
   const std::size_t first = 3 * p - 3;  // the first bar with a TEMA value
   indicator_types::Calculation<IndicatorState> result;
-  std::vector<std::vector<double>>& out = result.outputs;
+  indicator_types::Outputs& out = result.outputs;
   out = dema::stack_lines<2>(x.size() - first, {x.size() - (2 * p - 2), x.size() - p}, flags);
   IndicatorState s{State::init_state(x, p, out[0].size(), {out[1], out[2]}), ema::multipliers(p)};
   const auto a = dema::aligned<2>(out, out[0].size());

@@ -28,7 +28,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   if (auto ok = common::validate_inputs(std::span<const common::Series>(inputs), 2); !ok)
     return types::fail(ok.error());
   const std::size_t n = inputs[0].size();
-  std::vector<double> out(n - 1);
+  indicator_types::Line out(n - 1);
   indicator_types::Calculation<IndicatorState> result;
   result.state.prev_close = run(from_bar(inputs, 1), inputs[2][0], out);
   result.outputs.push_back(std::move(out));
@@ -38,7 +38,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<3>& inputs,
                                                                         indicator_types::OptionalOutputs) {
   if (auto ok = indicator_types::check_batch<3>(inputs); !ok) return types::fail(ok.error());
-  std::vector<double> out(inputs[0].size());
+  indicator_types::Line out(inputs[0].size());
   prev_close = run(inputs, prev_close, out);
   indicator_types::Outputs outputs;
   outputs.push_back(std::move(out));

@@ -64,7 +64,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const std::uint64_t p = *period;
 
   const Weights w = Weights::of(p);
-  std::vector<double> out(x.size() - p + 1);
+  indicator_types::Line out(x.size() - p + 1);
   State state = State::init_state(x, p);
   run(state, x, w, out);
 

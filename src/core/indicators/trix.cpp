@@ -65,7 +65,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const std::size_t first = 3 * p - 2;  // the first bar with a TRIX value
   const std::size_t cells = x.size() - first;
   indicator_types::Calculation<IndicatorState> result;
-  std::vector<std::vector<double>>& out = result.outputs;
+  indicator_types::Outputs& out = result.outputs;
   out = dema::stack_lines<3>(cells, {cells + 1, x.size() - (2 * p - 2), x.size() - p}, flags);
   IndicatorState s{init_state(x, p, cells, {out[1], out[2], out[3]}), ema::multipliers(p)};
   const auto a = dema::aligned<3>(out, cells);

@@ -109,7 +109,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const std::size_t warm = 2 * p - 1, run = len[kTrvi];
   // The optional lines' cells of bars 2p − 1 .. n − 1: their last `run`
   // cells, or all of ema when it is shorter (p = 1).
-  auto tail = [run](std::vector<double>& line) { return std::span<double>(line).last(std::min(run, line.size())); };
+  auto tail = [run](indicator_types::Line& line) { return std::span<double>(line).last(std::min(run, line.size())); };
   cycle(tr::from_bar(inputs, warm), s, m, outputs[kTrvi], tail(outputs[kTr]), tail(outputs[kEma]));
 
   indicator_types::Calculation<IndicatorState> result;

@@ -86,9 +86,9 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 
   const auto [high, low, close] = inputs;
   const std::size_t n = high.size();
-  std::vector<double> osc(n - p[2]);
-  std::vector<double> tr(indicator_types::selected(flags, 0) ? n - 1 : 0);
-  std::vector<double> bp(indicator_types::selected(flags, 1) ? n - 1 : 0);
+  indicator_types::Line osc(n - p[2]);
+  indicator_types::Line tr(indicator_types::selected(flags, 0) ? n - 1 : 0);
+  indicator_types::Line bp(indicator_types::selected(flags, 1) ? n - 1 : 0);
 
   State s = State::init_state(high, low, close, p, osc, tr, bp);
   for (std::size_t i = p[2] + 1; i < n; ++i) {
@@ -111,9 +111,9 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   if (auto ok = indicator_types::check_batch<kInputs>(inputs); !ok) return types::fail(ok.error());
   const auto [high, low, close] = inputs;
   const std::size_t m = high.size();
-  std::vector<double> osc(m);
-  std::vector<double> tr(indicator_types::selected(flags, 0) ? m : 0);
-  std::vector<double> bp(indicator_types::selected(flags, 1) ? m : 0);
+  indicator_types::Line osc(m);
+  indicator_types::Line tr(indicator_types::selected(flags, 0) ? m : 0);
+  indicator_types::Line bp(indicator_types::selected(flags, 1) ? m : 0);
   for (std::size_t i = 0; i < m; ++i) {
     const Bar v = step(state, periods.first, periods.second, high[i], low[i], close[i]);
     osc[i] = value(state);

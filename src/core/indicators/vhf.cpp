@@ -96,7 +96,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const std::span<const double> x = inputs[0];
   if (x.size() < common::sat_add(p, 1)) return types::fail(IndicatorError::NotEnoughData);
 
-  std::vector<double> out(x.size() - p);
+  indicator_types::Line out(x.size() - p);
   State state = init_state(x, p, out);
   with_width(indicator_width(p), [&](auto w) { cycle<decltype(w)::value>(x, p, state, std::span(out).subspan(1)); });
 
@@ -111,7 +111,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
   const std::size_t m = inputs[0].size();
   real.insert(real.end(), inputs[0].begin(), inputs[0].end());
-  std::vector<double> out(m);
+  indicator_types::Line out(m);
   with_width(batch_width(period), [&](auto w) { cycle<decltype(w)::value>(real, period, state, out); });
   real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
   indicator_types::Outputs outputs;

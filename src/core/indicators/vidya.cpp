@@ -96,7 +96,7 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
 }
 
 // `line` from cell `from`, or empty when not selected.
-std::span<double> from(std::vector<double>& line, std::size_t from) {
+std::span<double> from(indicator_types::Line& line, std::size_t from) {
   return line.empty() ? std::span<double>() : std::span<double>(line).subspan(from);
 }
 

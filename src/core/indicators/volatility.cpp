@@ -55,7 +55,8 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                                         indicator_types::OptionalOutputs) {
   if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
-  indicator_types::Outputs outputs(1, std::vector<double>(inputs[0].size()));
+  indicator_types::Outputs outputs(1);
+  outputs[0].resize(inputs[0].size());
   run(state, multiplier, inputs[0], outputs[0]);
   return outputs;
 }

@@ -61,7 +61,7 @@ types::Result<indicator_types::Calculation<S>> indicator(const indicator_types::
   if (auto ok = common::validate_inputs(std::span<const common::Series>(inputs), kMinData); !ok)
     return types::fail(ok.error());
   const auto& [close, volume] = inputs;
-  std::vector<double> out(close.size() - 1);
+  indicator_types::Line out(close.size() - 1);
   indicator_types::Calculation<S> result;
   result.state.*Index = kStart;
   result.state.close = close[0];
@@ -74,7 +74,7 @@ types::Result<indicator_types::Calculation<S>> indicator(const indicator_types::
 template <Moves M, auto Index, class S>
 types::Result<indicator_types::Outputs> batch(S& s, const indicator_types::Inputs<2>& inputs) {
   if (auto ok = indicator_types::check_batch<2>(inputs); !ok) return types::fail(ok.error());
-  std::vector<double> out(inputs[0].size());
+  indicator_types::Line out(inputs[0].size());
   run<M, Index>(s, inputs[0], inputs[1], out);
   indicator_types::Outputs outputs;
   outputs.push_back(std::move(out));

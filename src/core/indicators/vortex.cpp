@@ -75,7 +75,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const auto& [high, low, close] = inputs;
   const std::size_t n = high.size();
   const bool with_tr = tr_selected(flags);
-  std::vector<double> up(n - p - 1), down(n - p - 1), tr(with_tr ? n - 1 : 0);
+  indicator_types::Line up(n - p - 1), down(n - p - 1), tr(with_tr ? n - 1 : 0);
 
   indicator_types::Calculation<IndicatorState> result;
   result.state = IndicatorState::init_state(high, low, close, p, tr);
@@ -97,7 +97,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   const auto& [high, low, close] = inputs;
   const std::size_t m = high.size();
   const bool with_tr = tr_selected(flags);
-  std::vector<double> up(m), down(m), tr(with_tr ? m : 0);
+  indicator_types::Line up(m), down(m), tr(with_tr ? m : 0);
   for (std::size_t j = 0; j < m; ++j) {
     const Bar b = step(high[j], low[j], close[j]);
     up[j] = b.vi_up;

@@ -15,7 +15,7 @@ indicator_types::Outputs run(IndicatorState& s, const indicator_types::Inputs<4>
                              indicator_types::OptionalOutputs flags) {
   const auto& [high, low, close, volume] = bars;
   const std::size_t n = high.size();
-  std::vector<double> out(n), typical(indicator_types::selected(flags, 0) ? n : 0);
+  indicator_types::Line out(n), typical(indicator_types::selected(flags, 0) ? n : 0);
   double pv = s.pv_sum, vol = s.vol_sum;
   if (typical.empty()) {
     for (std::size_t i = 0; i < n; ++i) out[i] = step(pv, vol, typical_price(high[i], low[i], close[i]), volume[i]);

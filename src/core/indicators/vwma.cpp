@@ -44,7 +44,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
     return types::fail(ok.error());
 
   const std::span<const double> close = inputs[0], volume = inputs[1];
-  std::vector<double> out(close.size() - p);
+  indicator_types::Line out(close.size() - p);
   State state = State::init_state(close, volume, p);
   run(state, close, volume, p, out);
 

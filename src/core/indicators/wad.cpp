@@ -14,9 +14,9 @@ using One = simd_indicators::Lanes<1>;
 // Steps bars [from, n) into `s`, one output per bar. The step runs on a
 // one-lane vector, where its selects are masks and blends: on plain doubles
 // they branch, and rises and falls come at random.
-std::vector<double> run(IndicatorState& s, const indicator_types::Inputs<3>& bars, std::size_t from) {
+indicator_types::Line run(IndicatorState& s, const indicator_types::Inputs<3>& bars, std::size_t from) {
   const auto& [high, low, close] = bars;
-  std::vector<double> out(high.size() - from);
+  indicator_types::Line out(high.size() - from);
   One p = One::splat(s.prev_close), w = One::splat(s.wad);
   for (std::size_t i = 0; i < out.size(); ++i)
     out[i] = step(p, w, One::splat(high[from + i]), One::splat(low[from + i]), One::splat(close[from + i]))[0];

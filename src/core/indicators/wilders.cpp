@@ -37,7 +37,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const std::span<const double> x = inputs[0];
   if (x.size() < common::sat_add(p, 1)) return types::fail(IndicatorError::NotEnoughData);
 
-  std::vector<double> out(x.size() - p);
+  indicator_types::Line out(x.size() - p);
   const auto [seed, m0, m1] = init_state(x, p);
   const double w = ema::smooth_series(seed, m0, m1, x.subspan(p), out);
 
@@ -50,7 +50,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                                         indicator_types::OptionalOutputs) {
   if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
-  std::vector<double> out(inputs[0].size());
+  indicator_types::Line out(inputs[0].size());
   wilders = ema::smooth_series(wilders, multipliers.first, multipliers.second, inputs[0], out);
   indicator_types::Outputs outputs;
   outputs.push_back(std::move(out));

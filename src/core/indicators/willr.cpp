@@ -77,8 +77,8 @@ void cycle(std::span<const double> high, std::span<const double> low, std::span<
   }
 }
 
-std::vector<double> optional_line(indicator_types::OptionalOutputs flags, std::size_t i, std::size_t length) {
-  return indicator_types::selected(flags, i) ? std::vector<double>(length) : std::vector<double>();
+indicator_types::Line optional_line(indicator_types::OptionalOutputs flags, std::size_t i, std::size_t length) {
+  return indicator_types::selected(flags, i) ? indicator_types::Line(length) : indicator_types::Line();
 }
 
 }  // namespace
@@ -115,11 +115,11 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const Inpu
 
   const auto& [high, low, close] = inputs;
   const std::size_t n = high.size();
-  std::vector<double> willr(n - p);
-  std::vector<double> min_out = optional_line(flags, 0, n - p + 1);
-  std::vector<double> max_out = optional_line(flags, 1, n - p + 1);
+  indicator_types::Line willr(n - p);
+  indicator_types::Line min_out = optional_line(flags, 0, n - p + 1);
+  indicator_types::Line max_out = optional_line(flags, 1, n - p + 1);
   State state = State::init_state(high, low, p, min_out, max_out);
-  const auto rest = [](std::vector<double>& v) { return v.empty() ? std::span<double>() : std::span(v).subspan(1); };
+  const auto rest = [](indicator_types::Line& v) { return v.empty() ? std::span<double>() : std::span(v).subspan(1); };
   cycle(high, low, close.subspan(p), p, state, willr, rest(min_out), rest(max_out));
 
   indicator_types::Calculation<IndicatorState> result;
@@ -136,9 +136,9 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const In
   const std::size_t m = inputs[0].size();
   high.insert(high.end(), inputs[0].begin(), inputs[0].end());
   low.insert(low.end(), inputs[1].begin(), inputs[1].end());
-  std::vector<double> willr(m);
-  std::vector<double> min_out = optional_line(flags, 0, m);
-  std::vector<double> max_out = optional_line(flags, 1, m);
+  indicator_types::Line willr(m);
+  indicator_types::Line min_out = optional_line(flags, 0, m);
+  indicator_types::Line max_out = optional_line(flags, 1, m);
   cycle(high, low, inputs[2], period, state, willr, min_out, max_out);
   high.erase(high.begin(), high.begin() + static_cast<std::ptrdiff_t>(m));
   low.erase(low.begin(), low.begin() + static_cast<std::ptrdiff_t>(m));

@@ -41,7 +41,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const std::uint64_t p = *period;
 
   const std::uint64_t back = lookback(p);
-  std::vector<double> out(x.size() - back);
+  indicator_types::Line out(x.size() - back);
   State state = State::init_state(x, p);
   run(state, x, back, out);
 

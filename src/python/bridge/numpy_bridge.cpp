@@ -116,8 +116,8 @@ namespace {
 // small-object allocation and its vectors are freed at once; a longer series
 // keeps its vector's storage, not copied, in an owner of its own.
 struct ArrayOwner {
-  PyObject_VAR_HEAD             // ob_size: the number of cells held in place
-  std::vector<double> storage;  // the series when it is not held in place
+  PyObject_VAR_HEAD              // ob_size: the number of cells held in place
+  indicator_types::Line storage;  // the series when it is not held in place
 };
 static_assert(sizeof(ArrayOwner) % alignof(double) == 0);
 
@@ -156,7 +156,7 @@ struct Owner {
   explicit Owner(std::size_t cells)
       : p(PyObject_NewVar(ArrayOwner, owner_type(), static_cast<Py_ssize_t>(cells))) {
     ORVIK_ASSERT(p != nullptr, "could not create an array owner");
-    new (&p->storage) std::vector<double>();
+    new (&p->storage) indicator_types::Line();
   }
   Owner(const Owner&) = delete;
   Owner& operator=(const Owner&) = delete;
@@ -183,7 +183,7 @@ PyObject* array_over(double* data, std::size_t n, ArrayOwner* owner) {
 
 }  // namespace
 
-void lines_to_arrays(std::span<std::vector<double>> lines, PyObject* list) {
+void lines_to_arrays(std::span<indicator_types::Line> lines, PyObject* list) {
   ORVIK_ASSERT(ensure_numpy() == 0, "could not load the NumPy array interface");
   std::size_t cells = 0;
   for (const auto& line : lines) cells += line.size();
@@ -198,7 +198,7 @@ void lines_to_arrays(std::span<std::vector<double>> lines, PyObject* list) {
       std::memcpy(at, line.data(), line.size() * sizeof(double));
       PyList_SET_ITEM(list, slot++, array_over(at, line.size(), owner.p));
       at += line.size();
-      std::vector<double>().swap(line);
+      indicator_types::Line().swap(line);
     }
     return;
   }
@@ -210,7 +210,7 @@ void lines_to_arrays(std::span<std::vector<double>> lines, PyObject* list) {
     if (n <= kInPlaceCells) {
       data = cells_of(owner.p);
       std::memcpy(data, line.data(), n * sizeof(double));
-      std::vector<double>().swap(line);
+      indicator_types::Line().swap(line);
     } else {
       owner.p->storage = std::move(line);
       data = owner.p->storage.data();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "indicator_types.hpp"
 #include "small_vec.hpp"
 
 namespace orvik::python::bridge {
@@ -67,6 +68,6 @@ bool is_numpy_bool(PyObject* obj);
 // the vectors are taken over. A long vector's storage is kept (no copy); the
 // few values of a streaming call are copied, all its lines into one owner.
 // Internal fault on failure, with the slots not yet filled left empty.
-void lines_to_arrays(std::span<std::vector<double>> lines, PyObject* list);
+void lines_to_arrays(std::span<indicator_types::Line> lines, PyObject* list);
 
 }  // namespace orvik::python::bridge
