@@ -59,11 +59,12 @@ struct LaneSpec {
 };
 
 // Owns the series and outputs that the assets view.
-template <std::size_t N>
+// N lanes on a mover sized for Cap (the frames size every mover for 16).
+template <std::size_t N, std::size_t Cap = N>
 struct Yard {
   std::vector<std::vector<double>> ins, outs, seconds;
   std::vector<Param> params;
-  rt::PrimeMover<Probe, Param, N> mover;
+  rt::PrimeMover<Probe, Param, Cap> mover{N};
 
   explicit Yard(const std::array<LaneSpec, N>& specs) {
     ins.resize(N);
@@ -260,6 +261,48 @@ TEST(PrimeMover, DriveReturnsStatesInCallersOrder) {
   EXPECT_EQ(calls[3].params, (std::vector<const Param*>{&y.params[1], &y.params[2], &y.params[0], &y.params[3]}));
   for (std::size_t i = 0; i < 4; ++i)
     for (double cell : y.outs[i]) EXPECT_EQ(cell, 1.0) << "every output cell written";
+}
+
+// A driver that walks pairs on its own: the mover hands it each group a
+// pair at a time.
+struct PairRecorder : Recorder {
+  static constexpr bool by_pairs = true;
+};
+
+TEST(PrimeMover, LanesOnALargerMoverAndDriversByPairsRunTheSameBars) {
+  const std::array<LaneSpec, 4> specs{LaneSpec{100, 10}, LaneSpec{100, 5}, LaneSpec{100, 5}, LaneSpec{100, 20}};
+  Yard<4> plain(specs);
+  Yard<4, 16> wide(specs);
+  Yard<4, 16> pairs(specs);
+  std::vector<Recorder::Call> plain_calls, wide_calls, pair_calls;
+  const auto a = std::move(plain.mover).drive(Recorder{&plain_calls});
+  const auto b = std::move(wide.mover).drive(Recorder{&wide_calls});
+  const auto c = std::move(pairs.mover).drive(PairRecorder{{&pair_calls}});
+  ASSERT_EQ(b.size(), 4u);
+  ASSERT_EQ(c.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(b[i].id, a[i].id);
+    EXPECT_EQ(b[i].bars, a[i].bars);
+    EXPECT_EQ(c[i].id, a[i].id);
+    EXPECT_EQ(c[i].bars, a[i].bars);
+    for (double cell : pairs.outs[i]) EXPECT_EQ(cell, 1.0) << "every output cell written";
+  }
+  ASSERT_EQ(wide_calls.size(), plain_calls.size());
+  for (std::size_t i = 0; i < plain_calls.size(); ++i) {
+    EXPECT_EQ(wide_calls[i].k, plain_calls[i].k);
+    EXPECT_EQ(wide_calls[i].ids, plain_calls[i].ids);
+  }
+  // The group of four becomes its two pairs, in the group's order; ones stay.
+  std::vector<std::vector<int>> expected;
+  for (const Recorder::Call& call : plain_calls) {
+    if (call.k == 1) expected.push_back(call.ids);
+    for (std::size_t j = 0; call.k > 1 && j < call.k; j += 2) expected.push_back({call.ids[j], call.ids[j + 1]});
+  }
+  ASSERT_EQ(pair_calls.size(), expected.size());
+  for (std::size_t i = 0; i < pair_calls.size(); ++i) {
+    EXPECT_LE(pair_calls[i].k, 2u);
+    EXPECT_EQ(pair_calls[i].ids, expected[i]);
+  }
 }
 
 TEST(PrimeMover, AssetsOfDifferentLengthsAreRightAligned) {
