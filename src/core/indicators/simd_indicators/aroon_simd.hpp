@@ -44,24 +44,15 @@ inline indicators::aroon::State state(const Lane<double>& l) {
 template <class L>
 struct Lines {
   template <std::size_t G>
-  struct Kernel {
-    using T = Lanes<G>;
-    using Sides = extreme_lanes::Sides<G>;
-    using Hot = typename Sides::Hot;
-    using Fed = std::array<T, 2>;  // low, high
-    Sides sides;
+  struct Kernel : extreme_lanes::LowHighKernel<G, kLow, kHigh> {
+    using Base = extreme_lanes::LowHighKernel<G, kLow, kHigh>;
+    using typename Base::T, typename Base::Hot, typename Base::Fed;
+    using Base::Base;
 
-    template <class Args, class In, class Group>
-    Kernel(const Args& args, std::size_t j, const In& in, const Group&)
-        : sides(in[kLow], in[kHigh], extreme_lanes::spans_of<G>(args, j), extreme_lanes::scans_of<G>(args, j)) {}
-
-    Hot start() const { return sides.start(); }
-    Fed feed(Lane<T>&, std::size_t, const std::array<T, 2>& x) const { return {x[kLow], x[kHigh]}; }
-    bool ready(const Hot& h, std::size_t t, const Fed& f) const { return Sides::ready(h, t, f[0], f[1]); }
     template <bool Ready>
     std::array<T, L::outputs> step(Lane<T>& r, Hot& h, std::size_t t, const std::array<T, 2>&,
                                    const Fed& f) const {
-      sides.template step<Ready>(h, t, f[0], f[1], r);
+      this->sides.template step<Ready>(h, t, f[0], f[1], r);
       return L::values(indicators::aroon::score(r.period, r.low.trail, r.multiplier),
                        indicators::aroon::score(r.period, r.high.trail, r.multiplier));
     }

@@ -56,23 +56,14 @@ inline indicators::chandelierexit::State state(const Lane<double>& l) {
 
 // Inputs [high, low, close]; lines [long, short, atr, tr, min, max].
 template <std::size_t G>
-struct Kernel {
-  using T = Lanes<G>;
-  using Sides = extreme_lanes::Sides<G>;
-  using Hot = typename Sides::Hot;
-  using Fed = std::array<T, 2>;  // low, high
-  Sides sides;
+struct Kernel : extreme_lanes::LowHighKernel<G, kLow, kHigh> {
+  using Base = extreme_lanes::LowHighKernel<G, kLow, kHigh>;
+  using typename Base::T, typename Base::Hot, typename Base::Fed;
+  using Base::Base;
 
-  template <class Args, class In, class Group>
-  Kernel(const Args& args, std::size_t j, const In& in, const Group&)
-      : sides(in[kLow], in[kHigh], extreme_lanes::spans_of<G>(args, j), extreme_lanes::scans_of<G>(args, j)) {}
-
-  Hot start() const { return sides.start(); }
-  Fed feed(Lane<T>&, std::size_t, const std::array<T, 3>& x) const { return {x[kLow], x[kHigh]}; }
-  bool ready(const Hot& h, std::size_t t, const Fed& f) const { return Sides::ready(h, t, f[0], f[1]); }
   template <bool Ready>
   std::array<T, kOutputs> step(Lane<T>& r, Hot& h, std::size_t t, const std::array<T, 3>& x, const Fed& f) const {
-    sides.template step<Ready>(h, t, f[0], f[1], r);
+    this->sides.template step<Ready>(h, t, f[0], f[1], r);
     const T range = indicators::tr::true_range(x[kHigh], x[kLow], r.prev_close);
     r.prev_close = x[kClose];
     const auto [lng, sht] =

@@ -15,24 +15,15 @@ namespace orvik::indicators::simd_indicators::donchianchannel_simd {
 // low and highest high, walked by the sweeps of both sides; inputs
 // [high, low], lines [lower, middle, upper].
 template <std::size_t G>
-struct Kernel {
-  using T = Lanes<G>;
-  using Sides = extreme_lanes::Sides<G>;
-  using Hot = typename Sides::Hot;
-  using Fed = std::array<T, 2>;  // low, high
-  Sides sides;
+struct Kernel : extreme_lanes::LowHighKernel<G, 1, 0> {
+  using Base = extreme_lanes::LowHighKernel<G, 1, 0>;
+  using typename Base::T, typename Base::Hot, typename Base::Fed;
+  using Base::Base;
 
-  template <class Args, class In, class Group>
-  Kernel(const Args& args, std::size_t j, const In& in, const Group&)
-      : sides(in[1], in[0], extreme_lanes::spans_of<G>(args, j), extreme_lanes::scans_of<G>(args, j)) {}
-
-  Hot start() const { return sides.start(); }
-  Fed feed(extreme_lanes::Range<T>&, std::size_t, const std::array<T, 2>& x) const { return {x[1], x[0]}; }
-  bool ready(const Hot& h, std::size_t t, const Fed& f) const { return Sides::ready(h, t, f[0], f[1]); }
   template <bool Ready>
   std::array<T, 3> step(extreme_lanes::Range<T>& r, Hot& h, std::size_t t, const std::array<T, 2>&,
                         const Fed& f) const {
-    sides.template step<Ready>(h, t, f[0], f[1], r);
+    this->sides.template step<Ready>(h, t, f[0], f[1], r);
     return {r.low.extreme, donchianchannel::middle(r.low.extreme, r.high.extreme), r.high.extreme};
   }
 };

@@ -485,6 +485,29 @@ std::array<Scan, G> scans_of(const Args& args, std::size_t j) {
   return s;
 }
 
+// What every kernel over a bar's low and high shares (see the walk below):
+// the sweeps of both sides over taps LowTap and HighTap, fed each bar's low
+// and high. A kernel derives from it and adds its own step.
+template <std::size_t G, std::size_t LowTap, std::size_t HighTap>
+struct LowHighKernel {
+  using T = Lanes<G>;
+  using Sides = extreme_lanes::Sides<G>;
+  using Hot = typename Sides::Hot;
+  using Fed = std::array<T, 2>;  // low, high
+  Sides sides;
+
+  template <class Args, class In, class Group>
+  LowHighKernel(const Args& args, std::size_t j, const In& in, const Group&)
+      : sides(in[LowTap], in[HighTap], spans_of<G>(args, j), scans_of<G>(args, j)) {}
+
+  Hot start() const { return sides.start(); }
+  template <class Record, std::size_t Taps>
+  Fed feed(Record&, std::size_t, const std::array<T, Taps>& x) const {
+    return {x[LowTap], x[HighTap]};
+  }
+  bool ready(const Hot& h, std::size_t t, const Fed& f) const { return Sides::ready(h, t, f[0], f[1]); }
+};
+
 // ---- the walk ---------------------------------------------------------------
 
 // A kernel is a class template over the lane count G (its number type T is
