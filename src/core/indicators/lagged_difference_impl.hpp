@@ -6,6 +6,7 @@
 
 #include "common.hpp"
 #include "indicators/lagged_difference.hpp"
+#include "indicators/window_series.hpp"
 
 namespace orvik::indicators::lagged_difference {
 
@@ -74,11 +75,7 @@ types::Result<indicator_types::Outputs> IndicatorState<Rule>::batch_indicator(co
 
 template <class Rule>
 std::optional<std::string> IndicatorState<Rule>::validate() const {
-  if (period == 0) return "invalid state: `period` must be at least 1";
-  if (real.size() != period)
-    return "invalid state: `real` holds " + std::to_string(real.size()) + " values, expected `period` = " +
-           std::to_string(period);
-  return std::nullopt;
+  return window_series::check(real, period);
 }
 
 }  // namespace orvik::indicators::lagged_difference

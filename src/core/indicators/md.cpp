@@ -1,6 +1,7 @@
 #include "indicators/md.hpp"
 
 #include "common.hpp"
+#include "indicators/window_series.hpp"
 
 namespace orvik::indicators::md {
 
@@ -88,11 +89,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
 }
 
 std::optional<std::string> IndicatorState::validate() const {
-  if (period == 0) return "invalid state: `period` must be at least 1";
-  if (real.size() != period)
-    return "invalid state: `real` holds " + std::to_string(real.size()) + " values, expected `period` = " +
-           std::to_string(period);
-  return std::nullopt;
+  return window_series::check(real, period);
 }
 
 }  // namespace orvik::indicators::md
