@@ -6,6 +6,7 @@
 #include "indicators/chandelierexit.hpp"
 #include "indicators/simd_indicators/by_asset/chandelierexit.hpp"
 #include "indicators/simd_indicators/by_option/chandelierexit.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::chandelierexit {
 
@@ -15,19 +16,6 @@ ORVIK_PY_CORE(chandelierexit, 3, 2);
 
 // The record names the second option "step"; the option message of
 // `indicator` calls it the multiplier.
-const IndicatorInfo kInfo = {
-    "chandelierexit",
-    "Chandelier Exit",
-    types::IndicatorType::Trend,
-    {"high", "low", "close"},
-    {"period", "step"},
-    {"long", "short"},
-    {"atr", "tr", "min", "max"},
-    {{"long_short", "Exit Positions", {"long", "short"}, nullptr, types::DisplayType::Overlay},
-     {"atr_tr", "True Range", {"atr", "tr"}, nullptr, types::DisplayType::Indicator},
-     {"min_max", "Min & Max", {"min", "max"}, nullptr, types::DisplayType::Overlay}},
-};
-
 // Written so that NaN fails both tests; a huge period passes here and is
 // NotEnoughData in the core.
 const char* invalid_options(std::span<const double> options) {
@@ -36,28 +24,19 @@ const char* invalid_options(std::span<const double> options) {
 
 // min_data counts the options and answers the period's count plus one,
 // exactly, past the largest count too; the step is not read.
-const Descriptor kDescriptor = {
-    .name = "chandelierexit",
-    .class_name = "ChandelierExitState",
-    .info = &kInfo,
+const Descriptor kDescriptor = glue::descriptor<metadata::chandelierexit, Core>({
     .wording = Wording::A,
     .label = "ChandelierExit",
     .calc_error = "ChandelierExit calculation error: {}",
     .check_options = invalid_options,
-    .n_inputs = 3,
-    .n_options = 2,
     .min_data_form = MinDataForm::Counted,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 3>(),
     .class_doc = "Chandelier Exit State wrapper for Python",
     .get_info_text = "Chandelier Exit State - internal state for Chandelier Exit",
     .repr_text = "ChandelierExitState(internal)",
-};
+});
 
 int register_chandelierexit_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -4,6 +4,7 @@
 #include "indicators/cvi.hpp"
 #include "indicators/simd_indicators/by_asset/cvi.hpp"
 #include "indicators/simd_indicators/by_option/cvi.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::cvi {
 
@@ -12,32 +13,17 @@ using namespace binding;
 
 ORVIK_PY_CORE(cvi, 2, 1);
 
-const IndicatorInfo kInfo = {
-    "cvi", "Chaikin Volatility Indicator", types::IndicatorType::Volatility, {"high", "low"}, {"period"},
-    {"cvi"}, {},
-    {{"cvi", "CVI", {"cvi"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // The core's own minimum: the doubled period, truncated with saturation.
 // Only the first option is read; no option is an orderly ValueError.
 std::uint64_t min_data(std::span<const double> options) { return core::min_length({options[0]}); }
 
 // No option check in Python: a period below 1 comes back from the core as
 // InvalidOptions.
-const Descriptor kDescriptor = {
-    .name = "cvi",
-    .class_name = "CviState",
-    .info = &kInfo,
+const Descriptor kDescriptor = glue::descriptor<metadata::cvi, Core>({
     .wording = Wording::B,
-    .n_inputs = 2,
-    .n_options = 1,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     .min_data = min_data,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 2>(),
     .doc_by_assets =
         "Calculate CVI (Chaikin Volatility Index) for multiple assets using SIMD operations\n"
         "\n"
@@ -84,7 +70,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
         "For other numbers of assets, use the regular indicator function for each asset individually.",
-};
+});
 
 int register_cvi_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -5,6 +5,7 @@
 #include "indicators/fisher.hpp"
 #include "indicators/simd_indicators/by_asset/fisher.hpp"
 #include "indicators/simd_indicators/by_option/fisher.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::fisher {
 
@@ -13,30 +14,15 @@ using namespace binding;
 
 ORVIK_PY_CORE(fisher, 2, 1);
 
-const IndicatorInfo kInfo = {
-    "fisher", "Fisher Transform", types::IndicatorType::Momentum, {"high", "low"}, {"period"},
-    {"fisher", "fisher_signal"}, {},
-    {{"fisher", "FISHER", {"fisher", "fisher_signal"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // The period as a count (0.5 and NaN give 0, 10.9 gives 10); values after
 // the first are ignored, and an empty list is refused by the count check.
 std::uint64_t min_data(std::span<const double> options) { return core::min_data(common::to_count(options[0])); }
 
-const Descriptor kDescriptor = {
-    .name = "fisher",
-    .class_name = "FisherState",
-    .info = &kInfo,
+const Descriptor kDescriptor = glue::descriptor<metadata::fisher, Core>({
     .wording = Wording::B,
-    .n_inputs = 2,
-    .n_options = 1,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     .min_data = min_data,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 2>(),
     .doc_by_assets =
         "Calculate FISHER for multiple assets using SIMD operations\n"
         "\n"
@@ -55,7 +41,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
         "For other numbers of assets, use the regular indicator function for each asset individually.",
-};
+});
 
 int register_fisher_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -4,6 +4,7 @@
 #include "indicators/mass.hpp"
 #include "indicators/simd_indicators/by_asset/mass.hpp"
 #include "indicators/simd_indicators/by_option/mass.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::mass {
 
@@ -12,29 +13,15 @@ using namespace binding;
 
 ORVIK_PY_CORE(mass, 2, 1);
 
-const IndicatorInfo kInfo = {
-    "mass", "Mass Index", types::IndicatorType::Trend, {"high", "low"}, {"period"}, {"mass"}, {},
-    {{"mass", "MASS", {"mass"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // No option check in Python: a period below 1 comes back from the core as
 // InvalidOptions. min_data reads the first option only and answers p + 16
 // modulo 2^64 (a saturated period answers 15); no option is an orderly
 // ValueError.
-const Descriptor kDescriptor = {
-    .name = "mass",
-    .class_name = "MassState",
-    .info = &kInfo,
+const Descriptor kDescriptor = glue::descriptor<metadata::mass, Core>({
     .wording = Wording::B,
-    .n_inputs = 2,
-    .n_options = 1,
     .min_data_form = MinDataForm::Reading,
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<core::min_data>,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 2>(),
     .doc_by_assets =
         "Calculate MASS for multiple assets using SIMD operations\n"
         "\n"
@@ -53,7 +40,7 @@ const Descriptor kDescriptor = {
         "\n"
         "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
         "For other numbers of assets, use the regular indicator function for each asset individually.",
-};
+});
 
 int register_mass_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -4,6 +4,7 @@
 #include "indicators/simd_indicators/by_asset/trvi.hpp"
 #include "indicators/simd_indicators/by_option/trvi.hpp"
 #include "indicators/trvi.hpp"
+#include "metadata.hpp"
 
 namespace orvik::python::indicators::trvi {
 
@@ -12,39 +13,18 @@ using namespace binding;
 
 ORVIK_PY_CORE(trvi, 3, 1);
 
-const IndicatorInfo kInfo = {
-    "trvi",
-    "True Range Volatility Indicator",
-    types::IndicatorType::Volatility,
-    {"high", "low", "close"},
-    {"period"},
-    {"trvi"},
-    {"tr", "ema"},
-    {{"trvi", "True Range Volatility Indicator", {"trvi"}, nullptr, types::DisplayType::Indicator},
-     {"tr", "True Range", {"tr", "ema"}, nullptr, types::DisplayType::Indicator}},
-};
-
 // The core's own minimum: the doubled period, truncated with saturation.
 std::uint64_t min_data(std::span<const double> options) { return core::min_length({options[0]}); }
 
 // No option check in Python: a period below 1 comes back from the core as
 // "Calculation error: Invalid options provided".
-const Descriptor kDescriptor = {
-    .name = "trvi",
-    .class_name = "TrviState",
-    .info = &kInfo,
+const Descriptor kDescriptor = glue::descriptor<metadata::trvi, Core>({
     .wording = Wording::A,
     .label = "TRVI",
     .calc_error = "Calculation error: {}",
     .calc_error_kind = ErrorKind::Value,
-    .n_inputs = 3,
-    .n_options = 1,
     .min_data_form = MinDataForm::Counted,
     .min_data = min_data,
-    .indicator = glue::indicator<Core>,
-    .by_assets = glue::by_assets<Core>,
-    .by_options = glue::by_options<Core>,
-    .ops = glue::state_ops<Core::State, 3>(),
     .doc_indicator =
         "Calculate TRVI (True Range Volatility Indicator)\n"
         "\n"
@@ -90,7 +70,7 @@ const Descriptor kDescriptor = {
         "Returns:\n"
         "    List of output arrays (for TRVI: [trvi] + optional [tr, ema])",
     .options_counted_first = true,
-};
+});
 
 int register_trvi_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 
