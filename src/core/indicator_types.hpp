@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "line_memory.hpp"
 #include "types.hpp"
 
 namespace orvik::indicator_types {
@@ -28,8 +29,11 @@ struct DefaultInit {
   DefaultInit() = default;
   template <class U>
   constexpr DefaultInit(const DefaultInit<U>&) noexcept {}
-  T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
-  void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>{}.deallocate(p, n); }
+  T* allocate(std::size_t n) {
+    if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(line_memory::allocate(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { line_memory::deallocate(p, n * sizeof(T)); }
   template <class U>
   void construct(U* p) noexcept(noexcept(::new (static_cast<void*>(p)) U)) {
     ::new (static_cast<void*>(p)) U;

@@ -1,0 +1,20 @@
+#pragma once
+// Memory for long output lines.
+//
+// A call over long series hands back fresh lines, and faulting fresh pages in
+// one 4 KiB page at a time (the kernel zeroes each) cost more than computing
+// most indicators: 2.5 ns per bar and line against 1–3 ns for the
+// calculation. Lines of 1 MiB and more are therefore mapped on their own,
+// aligned for the kernel's 2 MiB pages, and a few freed mappings are kept for
+// the next call of the same size, as the C library's allocator keeps its freed
+// top of heap (at most 64 MiB, released beyond that).
+#include <cstddef>
+
+namespace orvik::line_memory {
+
+// Throws std::bad_alloc when the system has no memory to give.
+void* allocate(std::size_t bytes);
+// `bytes` is the size given to allocate.
+void deallocate(void* p, std::size_t bytes) noexcept;
+
+}  // namespace orvik::line_memory
