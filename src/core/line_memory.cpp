@@ -13,7 +13,12 @@ namespace {
 
 constexpr std::size_t kSmallPage = 4096;
 constexpr std::size_t kHugePage = std::size_t{1} << 21;
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer checks only the heap: sanitized builds keep every line there.
+constexpr std::size_t kMapped = static_cast<std::size_t>(-1);
+#else
 constexpr std::size_t kMapped = std::size_t{1} << 20;  // lines this long and longer are mapped
+#endif
 constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
 
 std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "indicator_types.hpp"
+#include "line_memory.hpp"
+
+namespace lm = orvik::line_memory;
+using orvik::indicator_types::Line;
+
+namespace {
+
+// Writes and reads back every byte, so a mapping shorter than asked faults.
+void fill_and_check(void* p, std::size_t bytes, unsigned char tag) {
+  auto* b = static_cast<unsigned char*>(p);
+  std::memset(b, tag, bytes);
+  EXPECT_EQ(b[0], tag);
+  EXPECT_EQ(b[bytes - 1], tag);
+}
+
+}  // namespace
+
+TEST(LineMemory, EverySizeAroundTheMappedSizesIsWholeAndUsable) {
+  const std::size_t mib = std::size_t{1} << 20;
+  // Below the mapped size, at it, just under and over one and two huge
+  // pages, one where rounding to huge pages would waste too much, and a
+  // line longer than the pool keeps.
+  const std::size_t sizes[] = {8, mib - 8, mib, 2'000'000 - 8, 2 * mib, 2 * mib + 8, 3 * mib, 8'000'000, 70 * mib};
+  for (std::size_t bytes : sizes) {
+    SCOPED_TRACE(bytes);
+    for (int round = 0; round < 3; ++round) {  // later rounds may take a kept mapping
+      void* p = lm::allocate(bytes);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(double), 0u);
+      fill_and_check(p, bytes, static_cast<unsigned char>(round + 1));
+      lm::deallocate(p, bytes);
+    }
+  }
+}
+
+TEST(LineMemory, LinesAliveTogetherNeverShareMemoryAndThePoolLetsGoPastItsSize) {
+  // 48 lines of 2,000,000 bytes (92 MiB) alive at once, freed, and taken
+  // again: more than the pool keeps, so some are released and some reused.
+  constexpr std::size_t bytes = 2'000'000;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<void*> lines;
+    for (int i = 0; i < 48; ++i) {
+      lines.push_back(lm::allocate(bytes));
+      std::memset(lines.back(), i, bytes);
+    }
+    for (int i = 0; i < 48; ++i) {
+      const auto* b = static_cast<const unsigned char*>(lines[i]);
+      ASSERT_EQ(b[0], static_cast<unsigned char>(i));
+      ASSERT_EQ(b[bytes - 1], static_cast<unsigned char>(i));
+    }
+    for (void* p : lines) lm::deallocate(p, bytes);
+  }
+}
+
+TEST(LineMemory, AnOutputLineGrowsAndShrinksAcrossTheMappedSize) {
+  Line line(10, 1.5);
+  line.resize(300'000, 2.5);  // moves from the heap into a mapping
+  EXPECT_EQ(line.front(), 1.5);
+  EXPECT_EQ(line.back(), 2.5);
+  line.resize(20);
+  line.shrink_to_fit();  // and back
+  EXPECT_EQ(line.size(), 20u);
+  EXPECT_EQ(line[19], 2.5);
+  EXPECT_THROW(static_cast<void>(Line::allocator_type{}.allocate(static_cast<std::size_t>(-1) / 4)),
+               std::bad_array_new_length);
+}
