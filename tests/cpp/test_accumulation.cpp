@@ -18,13 +18,13 @@
 #include "indicators/ad.hpp"
 #include "indicators/adosc.hpp"
 #include "indicators/chaikinmf.hpp"
-#include "indicators/simd_indicators/by_asset/ad.hpp"
-#include "indicators/simd_indicators/by_asset/adosc.hpp"
-#include "indicators/simd_indicators/by_asset/chaikinmf.hpp"
-#include "indicators/simd_indicators/by_option/adosc.hpp"
-#include "indicators/simd_indicators/by_option/chaikinmf.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_ASSETS_FORM(ad)
+ORVIK_BATCH_FORMS(adosc)
+ORVIK_BATCH_FORMS(chaikinmf)
 
 using namespace orvik;
 using namespace orvik::test;

@@ -13,15 +13,14 @@
 
 #include "indicators/ef.hpp"
 #include "indicators/kama.hpp"
-#include "indicators/simd_indicators/by_asset/ef.hpp"
-#include "indicators/simd_indicators/by_asset/kama.hpp"
-#include "indicators/simd_indicators/by_asset/vidya.hpp"
-#include "indicators/simd_indicators/by_option/ef.hpp"
-#include "indicators/simd_indicators/by_option/kama.hpp"
-#include "indicators/simd_indicators/by_option/vidya.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/vidya.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(ef)
+ORVIK_BATCH_FORMS(kama)
+ORVIK_BATCH_FORMS(vidya)
 
 namespace {
 

@@ -16,12 +16,12 @@
 
 #include "indicators/aroon.hpp"
 #include "indicators/aroonosc.hpp"
-#include "indicators/simd_indicators/by_asset/aroon.hpp"
-#include "indicators/simd_indicators/by_asset/aroonosc.hpp"
-#include "indicators/simd_indicators/by_option/aroon.hpp"
-#include "indicators/simd_indicators/by_option/aroonosc.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(aroon)
+ORVIK_BATCH_FORMS(aroonosc)
 
 using namespace orvik;
 namespace aroon = indicators::aroon;

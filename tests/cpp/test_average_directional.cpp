@@ -15,12 +15,12 @@
 
 #include "indicators/adx.hpp"
 #include "indicators/adxr.hpp"
-#include "indicators/simd_indicators/by_asset/adx.hpp"
-#include "indicators/simd_indicators/by_asset/adxr.hpp"
-#include "indicators/simd_indicators/by_option/adx.hpp"
-#include "indicators/simd_indicators/by_option/adxr.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(adx)
+ORVIK_BATCH_FORMS(adxr)
 
 using namespace orvik;
 using types::IndicatorError;

@@ -20,17 +20,19 @@
 #include "indicators/nvi.hpp"
 #include "indicators/obv.hpp"
 #include "indicators/pvi.hpp"
-#include "indicators/simd_indicators/by_asset/emv.hpp"
-#include "indicators/simd_indicators/by_asset/marketfi.hpp"
-#include "indicators/simd_indicators/by_asset/nvi.hpp"
-#include "indicators/simd_indicators/by_asset/obv.hpp"
-#include "indicators/simd_indicators/by_asset/pvi.hpp"
-#include "indicators/simd_indicators/by_asset/vwap.hpp"
-#include "indicators/simd_indicators/by_asset/wad.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/vwap.hpp"
 #include "indicators/wad.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_ASSETS_FORM(emv)
+ORVIK_ASSETS_FORM(marketfi)
+ORVIK_ASSETS_FORM(nvi)
+ORVIK_ASSETS_FORM(obv)
+ORVIK_ASSETS_FORM(pvi)
+ORVIK_ASSETS_FORM(vwap)
+ORVIK_ASSETS_FORM(wad)
 
 using namespace orvik;
 using namespace orvik::test;

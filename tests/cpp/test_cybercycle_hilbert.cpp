@@ -19,16 +19,16 @@
 #include "indicators/cybercycle.hpp"
 #include "indicators/hilberttransform.hpp"
 #include "indicators/roofingfilter.hpp"
-#include "indicators/simd_indicators/by_asset/cybercycle.hpp"
-#include "indicators/simd_indicators/by_asset/hilberttransform.hpp"
-#include "indicators/simd_indicators/by_option/cybercycle.hpp"
-#include "indicators/simd_indicators/by_option/hilberttransform.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/cybercycle_simd.hpp"
 #include "indicators/simd_indicators/hilberttransform_simd.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/fixed_single_buffer/aged_window.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(cybercycle)
+ORVIK_BATCH_FORMS(hilberttransform)
 
 using namespace orvik;
 using namespace orvik::test;

@@ -18,22 +18,21 @@
 
 #include "indicators/highpass.hpp"
 #include "indicators/roofingfilter.hpp"
-#include "indicators/simd_indicators/by_asset/highpass.hpp"
-#include "indicators/simd_indicators/by_asset/roofingfilter.hpp"
-#include "indicators/simd_indicators/by_asset/supersmoother.hpp"
-#include "indicators/simd_indicators/by_option/highpass.hpp"
-#include "indicators/simd_indicators/by_option/roofingfilter.hpp"
-#include "indicators/simd_indicators/by_option/supersmoother.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/cycle_walk.hpp"
 #include "indicators/simd_indicators/filter_frames.hpp"
+#include "indicators/simd_indicators/highpass_simd.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
-#include "indicators/simd_indicators/highpass_simd.hpp"
 #include "indicators/simd_indicators/roofingfilter_simd.hpp"
 #include "indicators/simd_indicators/supersmoother_simd.hpp"
 #include "indicators/supersmoother.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(highpass)
+ORVIK_BATCH_FORMS(roofingfilter)
+ORVIK_BATCH_FORMS(supersmoother)
 
 using namespace orvik;
 using namespace orvik::test;

@@ -13,17 +13,16 @@
 #include <vector>
 
 #include "indicators/bbands.hpp"
-#include "indicators/simd_indicators/by_asset/bbands.hpp"
-#include "indicators/simd_indicators/by_asset/stddev.hpp"
-#include "indicators/simd_indicators/by_asset/volatility.hpp"
-#include "indicators/simd_indicators/by_option/bbands.hpp"
-#include "indicators/simd_indicators/by_option/stddev.hpp"
-#include "indicators/simd_indicators/by_option/volatility.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/stddev_simd.hpp"
 #include "indicators/stddev.hpp"
 #include "indicators/volatility.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(bbands)
+ORVIK_BATCH_FORMS(stddev)
+ORVIK_BATCH_FORMS(volatility)
 
 namespace {
 

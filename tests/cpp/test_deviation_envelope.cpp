@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "indicators/md.hpp"
-#include "indicators/simd_indicators/by_asset/md.hpp"
-#include "indicators/simd_indicators/by_asset/smaenvelope.hpp"
-#include "indicators/simd_indicators/by_option/md.hpp"
-#include "indicators/simd_indicators/by_option/smaenvelope.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/smaenvelope.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(md)
+ORVIK_BATCH_FORMS(smaenvelope)
 
 namespace {
 

@@ -22,19 +22,18 @@
 #include "indicators/dm.hpp"
 #include "indicators/dx.hpp"
 #include "indicators/natr.hpp"
-#include "indicators/simd_indicators/by_asset/di.hpp"
-#include "indicators/simd_indicators/by_asset/dm.hpp"
-#include "indicators/simd_indicators/by_asset/dx.hpp"
-#include "indicators/simd_indicators/by_option/adx.hpp"
-#include "indicators/simd_indicators/by_option/adxr.hpp"
-#include "indicators/simd_indicators/by_option/atr.hpp"
-#include "indicators/simd_indicators/by_option/di.hpp"
-#include "indicators/simd_indicators/by_option/dm.hpp"
-#include "indicators/simd_indicators/by_option/dx.hpp"
-#include "indicators/simd_indicators/by_option/natr.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/di_simd.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(di)
+ORVIK_BATCH_FORMS(dm)
+ORVIK_BATCH_FORMS(dx)
+ORVIK_OPTIONS_FORM(adx)
+ORVIK_OPTIONS_FORM(adxr)
+ORVIK_OPTIONS_FORM(atr)
+ORVIK_OPTIONS_FORM(natr)
 
 using namespace orvik;
 using types::IndicatorError;

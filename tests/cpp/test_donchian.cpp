@@ -16,15 +16,15 @@
 #include <vector>
 
 #include "indicators/donchianchannel.hpp"
-#include "indicators/simd_indicators/by_asset/donchianchannel.hpp"
-#include "indicators/simd_indicators/by_asset/vhf.hpp"
-#include "indicators/simd_indicators/by_option/donchianchannel.hpp"
-#include "indicators/simd_indicators/by_option/vhf.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/vhf_simd.hpp"
 #include "indicators/vhf.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(donchianchannel)
+ORVIK_BATCH_FORMS(vhf)
 
 using namespace orvik;
 namespace dc = indicators::donchianchannel;

@@ -15,18 +15,16 @@
 
 #include "indicators/dema.hpp"
 #include "indicators/ema.hpp"
-#include "indicators/simd_indicators/by_asset/dema.hpp"
-#include "indicators/simd_indicators/by_asset/ema.hpp"
-#include "indicators/simd_indicators/by_asset/tema.hpp"
-#include "indicators/simd_indicators/by_asset/wilders.hpp"
-#include "indicators/simd_indicators/by_option/dema.hpp"
-#include "indicators/simd_indicators/by_option/ema.hpp"
-#include "indicators/simd_indicators/by_option/tema.hpp"
-#include "indicators/simd_indicators/by_option/wilders.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/tema.hpp"
 #include "indicators/wilders.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(dema)
+ORVIK_BATCH_FORMS(ema)
+ORVIK_BATCH_FORMS(tema)
+ORVIK_BATCH_FORMS(wilders)
 
 using namespace orvik;
 using types::IndicatorError;

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "indicators/elderray.hpp"
-#include "indicators/simd_indicators/by_asset/elderray.hpp"
-#include "indicators/simd_indicators/by_asset/trix.hpp"
-#include "indicators/simd_indicators/by_option/elderray.hpp"
-#include "indicators/simd_indicators/by_option/trix.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/trix.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(elderray)
+ORVIK_BATCH_FORMS(trix)
 
 using namespace orvik;
 using types::IndicatorError;

@@ -15,20 +15,20 @@
 #include "indicators/medprice.hpp"
 #include "indicators/min.hpp"
 #include "indicators/pivotpoint.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/by_asset/avgprice.hpp"
-#include "indicators/simd_indicators/by_asset/max.hpp"
 #include "indicators/simd_indicators/by_asset/medprice.hpp"
-#include "indicators/simd_indicators/by_asset/min.hpp"
 #include "indicators/simd_indicators/by_asset/typprice.hpp"
 #include "indicators/simd_indicators/by_asset/wcprice.hpp"
-#include "indicators/simd_indicators/by_option/max.hpp"
-#include "indicators/simd_indicators/by_option/min.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/min_simd.hpp"
 #include "indicators/typprice.hpp"
 #include "indicators/wcprice.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(max)
+ORVIK_BATCH_FORMS(min)
 
 using namespace orvik;
 using types::IndicatorError;

@@ -19,16 +19,16 @@
 #include "indicators/cybercycle.hpp"
 #include "indicators/fisher.hpp"
 #include "indicators/homodynediscriminator.hpp"
-#include "indicators/simd_indicators/by_asset/ccfisher.hpp"
-#include "indicators/simd_indicators/by_asset/fisher.hpp"
-#include "indicators/simd_indicators/by_option/ccfisher.hpp"
-#include "indicators/simd_indicators/by_option/fisher.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/lane_ln.hpp"
 #include "indicators/simd_indicators/lane_math.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/trendmode.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(ccfisher)
+ORVIK_BATCH_FORMS(fisher)
 
 namespace {
 

@@ -17,14 +17,16 @@
 
 #include "indicators/homodynediscriminator.hpp"
 #include "indicators/instantaneoustrendline.hpp"
-#include "indicators/simd_indicators/by_asset/homodynediscriminator.hpp"
-#include "indicators/simd_indicators/by_asset/instantaneoustrendline.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/homodynediscriminator_simd.hpp"
 #include "indicators/simd_indicators/instantaneoustrendline_simd.hpp"
 #include "indicators/simd_indicators/lane_math.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
 #include "worked_values.hpp"
+
+ORVIK_ASSETS_FORM(homodynediscriminator)
+ORVIK_ASSETS_FORM(instantaneoustrendline)
 
 namespace {
 

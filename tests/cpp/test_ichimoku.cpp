@@ -17,11 +17,12 @@
 #include <vector>
 
 #include "indicators/ichimoku.hpp"
-#include "indicators/simd_indicators/by_asset/ichimoku.hpp"
-#include "indicators/simd_indicators/by_option/ichimoku.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/ichimoku_simd.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(ichimoku)
 
 using namespace orvik;
 namespace ic = indicators::ichimoku;

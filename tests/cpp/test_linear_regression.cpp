@@ -13,15 +13,14 @@
 
 #include "indicators/fosc.hpp"
 #include "indicators/linreg.hpp"
-#include "indicators/simd_indicators/by_asset/fosc.hpp"
-#include "indicators/simd_indicators/by_asset/linreg.hpp"
-#include "indicators/simd_indicators/by_asset/tsf.hpp"
-#include "indicators/simd_indicators/by_option/fosc.hpp"
-#include "indicators/simd_indicators/by_option/linreg.hpp"
-#include "indicators/simd_indicators/by_option/tsf.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/tsf.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(fosc)
+ORVIK_BATCH_FORMS(linreg)
+ORVIK_BATCH_FORMS(tsf)
 
 namespace {
 

@@ -17,14 +17,13 @@
 #include "indicators/apo.hpp"
 #include "indicators/macd.hpp"
 #include "indicators/ppo.hpp"
-#include "indicators/simd_indicators/by_asset/apo.hpp"
-#include "indicators/simd_indicators/by_asset/macd.hpp"
-#include "indicators/simd_indicators/by_asset/ppo.hpp"
-#include "indicators/simd_indicators/by_option/apo.hpp"
-#include "indicators/simd_indicators/by_option/macd.hpp"
-#include "indicators/simd_indicators/by_option/ppo.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(apo)
+ORVIK_BATCH_FORMS(macd)
+ORVIK_BATCH_FORMS(ppo)
 
 using namespace orvik;
 using types::IndicatorError;

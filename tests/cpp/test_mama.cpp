@@ -17,12 +17,13 @@
 
 #include "indicators/homodynediscriminator.hpp"
 #include "indicators/mama.hpp"
-#include "indicators/simd_indicators/by_asset/mama.hpp"
-#include "indicators/simd_indicators/by_option/mama.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/lane_math.hpp"
 #include "indicators/simd_indicators/mama_simd.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(mama)
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include "indicators/ao.hpp"
 #include "indicators/bop.hpp"
 #include "indicators/cci.hpp"
-#include "indicators/simd_indicators/by_asset/ao.hpp"
-#include "indicators/simd_indicators/by_asset/cci.hpp"
-#include "indicators/simd_indicators/by_asset/ultosc.hpp"
-#include "indicators/simd_indicators/by_option/cci.hpp"
-#include "indicators/simd_indicators/by_option/ultosc.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/ultosc.hpp"
 #include "json/json.hpp"
+
+ORVIK_ASSETS_FORM(ao)
+ORVIK_BATCH_FORMS(cci)
+ORVIK_BATCH_FORMS(ultosc)
 
 namespace {
 

@@ -15,16 +15,15 @@
 #include <vector>
 
 #include "indicators/cci.hpp"
-#include "indicators/simd_indicators/by_asset/cci.hpp"
-#include "indicators/simd_indicators/by_asset/ultosc.hpp"
-#include "indicators/simd_indicators/by_asset/vortex.hpp"
-#include "indicators/simd_indicators/by_option/cci.hpp"
-#include "indicators/simd_indicators/by_option/ultosc.hpp"
-#include "indicators/simd_indicators/by_option/vortex.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/ultosc.hpp"
 #include "indicators/vortex.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(cci)
+ORVIK_BATCH_FORMS(ultosc)
+ORVIK_BATCH_FORMS(vortex)
 
 namespace {
 

@@ -11,17 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "indicators/simd_indicators/by_asset/trima.hpp"
-#include "indicators/simd_indicators/by_asset/vwma.hpp"
-#include "indicators/simd_indicators/by_asset/zlema.hpp"
-#include "indicators/simd_indicators/by_option/trima.hpp"
-#include "indicators/simd_indicators/by_option/vwma.hpp"
-#include "indicators/simd_indicators/by_option/zlema.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/trima.hpp"
 #include "indicators/vwma.hpp"
 #include "indicators/zlema.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(trima)
+ORVIK_BATCH_FORMS(vwma)
+ORVIK_BATCH_FORMS(zlema)
 
 namespace {
 

@@ -17,15 +17,14 @@
 
 #include "indicators/cvi.hpp"
 #include "indicators/mass.hpp"
-#include "indicators/simd_indicators/by_asset/cvi.hpp"
-#include "indicators/simd_indicators/by_asset/mass.hpp"
-#include "indicators/simd_indicators/by_asset/trvi.hpp"
-#include "indicators/simd_indicators/by_option/cvi.hpp"
-#include "indicators/simd_indicators/by_option/mass.hpp"
-#include "indicators/simd_indicators/by_option/trvi.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/trvi.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(cvi)
+ORVIK_BATCH_FORMS(mass)
+ORVIK_BATCH_FORMS(trvi)
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "indicators/rsi.hpp"
-#include "indicators/simd_indicators/by_asset/rsi.hpp"
-#include "indicators/simd_indicators/by_asset/stochrsi.hpp"
-#include "indicators/simd_indicators/by_option/rsi.hpp"
-#include "indicators/simd_indicators/by_option/stochrsi.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/stochrsi.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(rsi)
+ORVIK_BATCH_FORMS(stochrsi)
 
 using namespace orvik;
 using types::IndicatorError;

@@ -8,12 +8,13 @@
 #include <limits>
 #include <vector>
 
-#include "indicators/simd_indicators/by_asset/sma.hpp"
-#include "indicators/simd_indicators/by_option/sma.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/sma.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(sma)
 
 namespace {
 

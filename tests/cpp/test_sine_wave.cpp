@@ -18,14 +18,15 @@
 #include "indicators/adaptivemsw.hpp"
 #include "indicators/msw.hpp"
 #include "indicators/simd_indicators/adaptivemsw_simd.hpp"
-#include "indicators/simd_indicators/by_asset/adaptivemsw.hpp"
-#include "indicators/simd_indicators/by_asset/msw.hpp"
-#include "indicators/simd_indicators/by_option/msw.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/lane_math.hpp"
 #include "indicators/simd_indicators/msw_simd.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
 #include "worked_values.hpp"
+
+ORVIK_ASSETS_FORM(adaptivemsw)
+ORVIK_BATCH_FORMS(msw)
 
 namespace {
 

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "indicators/simd_indicators/by_asset/stoch.hpp"
-#include "indicators/simd_indicators/by_option/stoch.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/stoch_simd.hpp"
 #include "indicators/stoch.hpp"
 #include "json/json.hpp"
+
+ORVIK_BATCH_FORMS(stoch)
 
 using namespace orvik;
 namespace stoch = indicators::stoch;

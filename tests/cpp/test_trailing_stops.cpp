@@ -21,13 +21,13 @@
 
 #include "indicators/chandelierexit.hpp"
 #include "indicators/psar.hpp"
-#include "indicators/simd_indicators/by_asset/chandelierexit.hpp"
-#include "indicators/simd_indicators/by_asset/psar.hpp"
-#include "indicators/simd_indicators/by_option/chandelierexit.hpp"
-#include "indicators/simd_indicators/by_option/psar.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/chandelierexit_simd.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(chandelierexit)
+ORVIK_BATCH_FORMS(psar)
 
 using namespace orvik;
 using namespace orvik::test;

@@ -20,13 +20,14 @@
 
 #include "indicators/cybercycle.hpp"
 #include "indicators/homodynediscriminator.hpp"
-#include "indicators/simd_indicators/by_asset/trendmode.hpp"
-#include "indicators/simd_indicators/by_option/trendmode.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/lane_math.hpp"
 #include "indicators/simd_indicators/trendmode_simd.hpp"
 #include "indicators/trendmode.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(trendmode)
 
 namespace {
 

@@ -17,14 +17,14 @@
 #include "indicators/atr.hpp"
 #include "indicators/natr.hpp"
 #include "indicators/simd_indicators/atr_simd.hpp"
-#include "indicators/simd_indicators/by_asset/atr.hpp"
-#include "indicators/simd_indicators/by_asset/natr.hpp"
-#include "indicators/simd_indicators/by_asset/tr.hpp"
-#include "indicators/simd_indicators/by_option/atr.hpp"
-#include "indicators/simd_indicators/by_option/natr.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/tr.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(atr)
+ORVIK_BATCH_FORMS(natr)
+ORVIK_ASSETS_FORM(tr)
 
 using namespace orvik;
 using types::IndicatorError;

@@ -16,16 +16,16 @@
 
 #include "fault.hpp"
 #include "indicators/keltnerchannel.hpp"
-#include "indicators/simd_indicators/by_asset/keltnerchannel.hpp"
-#include "indicators/simd_indicators/by_asset/supertrend.hpp"
-#include "indicators/simd_indicators/by_option/keltnerchannel.hpp"
-#include "indicators/simd_indicators/by_option/supertrend.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/keltnerchannel_simd.hpp"
 #include "indicators/simd_indicators/supertrend_simd.hpp"
 #include "indicators/supertrend.hpp"
 #include "indicators/wilders.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(keltnerchannel)
+ORVIK_BATCH_FORMS(supertrend)
 
 using namespace orvik;
 using types::IndicatorError;

@@ -15,15 +15,14 @@
 
 #include "indicators/kvo.hpp"
 #include "indicators/mfi.hpp"
-#include "indicators/simd_indicators/by_asset/kvo.hpp"
-#include "indicators/simd_indicators/by_asset/mfi.hpp"
-#include "indicators/simd_indicators/by_asset/vosc.hpp"
-#include "indicators/simd_indicators/by_option/kvo.hpp"
-#include "indicators/simd_indicators/by_option/mfi.hpp"
-#include "indicators/simd_indicators/by_option/vosc.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/vosc.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(kvo)
+ORVIK_BATCH_FORMS(mfi)
+ORVIK_BATCH_FORMS(vosc)
 
 using namespace orvik;
 using namespace orvik::test;

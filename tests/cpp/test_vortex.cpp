@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "indicators/simd_indicators/by_asset/vortex.hpp"
-#include "indicators/simd_indicators/by_option/vortex.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/vortex.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(vortex)
 
 using namespace orvik;
 using types::IndicatorError;

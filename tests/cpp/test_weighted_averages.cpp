@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "indicators/hma.hpp"
-#include "indicators/simd_indicators/by_asset/hma.hpp"
-#include "indicators/simd_indicators/by_asset/wma.hpp"
-#include "indicators/simd_indicators/by_option/hma.hpp"
-#include "indicators/simd_indicators/by_option/wma.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/wma.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(hma)
+ORVIK_BATCH_FORMS(wma)
 
 namespace {
 

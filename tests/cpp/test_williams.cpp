@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "indicators/simd_indicators/by_asset/willr.hpp"
-#include "indicators/simd_indicators/by_option/willr.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/willr.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(willr)
 
 using namespace orvik;
 namespace willr = indicators::willr;

@@ -17,20 +17,16 @@
 #include "indicators/qstick.hpp"
 #include "indicators/roc.hpp"
 #include "indicators/rocr.hpp"
-#include "indicators/simd_indicators/by_asset/cmo.hpp"
-#include "indicators/simd_indicators/by_asset/dpo.hpp"
-#include "indicators/simd_indicators/by_asset/mom.hpp"
-#include "indicators/simd_indicators/by_asset/qstick.hpp"
-#include "indicators/simd_indicators/by_asset/roc.hpp"
-#include "indicators/simd_indicators/by_asset/rocr.hpp"
-#include "indicators/simd_indicators/by_option/cmo.hpp"
-#include "indicators/simd_indicators/by_option/dpo.hpp"
-#include "indicators/simd_indicators/by_option/mom.hpp"
-#include "indicators/simd_indicators/by_option/qstick.hpp"
-#include "indicators/simd_indicators/by_option/roc.hpp"
-#include "indicators/simd_indicators/by_option/rocr.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
+
+ORVIK_BATCH_FORMS(cmo)
+ORVIK_BATCH_FORMS(dpo)
+ORVIK_BATCH_FORMS(mom)
+ORVIK_BATCH_FORMS(qstick)
+ORVIK_BATCH_FORMS(roc)
+ORVIK_BATCH_FORMS(rocr)
 
 namespace {
 

@@ -3,8 +3,10 @@
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/ad.hpp"
-#include "indicators/simd_indicators/by_asset/ad.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_ASSETS_FORM(ad)
 
 namespace orvik::python::indicators::ad {
 

@@ -2,8 +2,10 @@
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
 #include "indicators/adaptivemsw.hpp"
-#include "indicators/simd_indicators/by_asset/adaptivemsw.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_ASSETS_FORM(adaptivemsw)
 
 namespace orvik::python::indicators::adaptivemsw {
 

@@ -3,9 +3,10 @@
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/adosc.hpp"
-#include "indicators/simd_indicators/by_asset/adosc.hpp"
-#include "indicators/simd_indicators/by_option/adosc.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(adosc)
 
 namespace orvik::python::indicators::adosc {
 

@@ -3,9 +3,10 @@
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/adx.hpp"
-#include "indicators/simd_indicators/by_asset/adx.hpp"
-#include "indicators/simd_indicators/by_option/adx.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(adx)
 
 namespace orvik::python::indicators::adx {
 

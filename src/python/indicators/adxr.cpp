@@ -1,9 +1,10 @@
 // Python submodule `adxr`.
 #include "indicators/adxr.hpp"
-#include "indicators/simd_indicators/by_asset/adxr.hpp"
-#include "indicators/simd_indicators/by_option/adxr.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/window_difference.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(adxr)
 
 namespace orvik::python::indicators::adxr {
 

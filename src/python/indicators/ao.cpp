@@ -2,8 +2,10 @@
 #include "binding/docs.hpp"
 #include "indicators/ao.hpp"
 #include "indicators/extremes_and_transforms.hpp"
-#include "indicators/simd_indicators/by_asset/ao.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_ASSETS_FORM(ao)
 
 namespace orvik::python::indicators::ao {
 

@@ -3,9 +3,10 @@
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/apo.hpp"
-#include "indicators/simd_indicators/by_asset/apo.hpp"
-#include "indicators/simd_indicators/by_option/apo.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(apo)
 
 namespace orvik::python::indicators::apo {
 

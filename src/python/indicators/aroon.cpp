@@ -4,9 +4,10 @@
 #include "binding/glue.hpp"
 #include "common.hpp"
 #include "indicators/aroon.hpp"
-#include "indicators/simd_indicators/by_asset/aroon.hpp"
-#include "indicators/simd_indicators/by_option/aroon.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(aroon)
 
 namespace orvik::python::indicators::aroon {
 

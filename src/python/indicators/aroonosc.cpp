@@ -2,9 +2,10 @@
 #include "binding/docs.hpp"
 #include "indicators/aroonosc.hpp"
 #include "indicators/linear_regression.hpp"
-#include "indicators/simd_indicators/by_asset/aroonosc.hpp"
-#include "indicators/simd_indicators/by_option/aroonosc.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(aroonosc)
 
 namespace orvik::python::indicators::aroonosc {
 

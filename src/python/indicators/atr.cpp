@@ -5,9 +5,10 @@
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/atr.hpp"
-#include "indicators/simd_indicators/by_asset/atr.hpp"
-#include "indicators/simd_indicators/by_option/atr.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(atr)
 
 namespace orvik::python::indicators::atr {
 

@@ -5,9 +5,10 @@
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/bbands.hpp"
-#include "indicators/simd_indicators/by_asset/bbands.hpp"
-#include "indicators/simd_indicators/by_option/bbands.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(bbands)
 
 namespace orvik::python::indicators::bbands {
 

@@ -2,9 +2,10 @@
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
 #include "indicators/ccfisher.hpp"
-#include "indicators/simd_indicators/by_asset/ccfisher.hpp"
-#include "indicators/simd_indicators/by_option/ccfisher.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(ccfisher)
 
 namespace orvik::python::indicators::ccfisher {
 

@@ -3,9 +3,10 @@
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/cci.hpp"
-#include "indicators/simd_indicators/by_asset/cci.hpp"
-#include "indicators/simd_indicators/by_option/cci.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(cci)
 
 namespace orvik::python::indicators::cci {
 

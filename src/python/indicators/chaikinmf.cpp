@@ -3,9 +3,10 @@
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/chaikinmf.hpp"
-#include "indicators/simd_indicators/by_asset/chaikinmf.hpp"
-#include "indicators/simd_indicators/by_option/chaikinmf.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(chaikinmf)
 
 namespace orvik::python::indicators::chaikinmf {
 

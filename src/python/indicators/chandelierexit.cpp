@@ -4,9 +4,10 @@
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
 #include "indicators/chandelierexit.hpp"
-#include "indicators/simd_indicators/by_asset/chandelierexit.hpp"
-#include "indicators/simd_indicators/by_option/chandelierexit.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(chandelierexit)
 
 namespace orvik::python::indicators::chandelierexit {
 

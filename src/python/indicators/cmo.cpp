@@ -1,10 +1,11 @@
 // Python submodule `cmo`.
 #include "binding/docs.hpp"
 #include "indicators/cmo.hpp"
-#include "indicators/simd_indicators/by_asset/cmo.hpp"
-#include "indicators/simd_indicators/by_option/cmo.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/window_difference.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(cmo)
 
 namespace orvik::python::indicators::cmo {
 

@@ -2,9 +2,10 @@
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
 #include "indicators/cvi.hpp"
-#include "indicators/simd_indicators/by_asset/cvi.hpp"
-#include "indicators/simd_indicators/by_option/cvi.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(cvi)
 
 namespace orvik::python::indicators::cvi {
 

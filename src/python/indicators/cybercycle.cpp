@@ -2,9 +2,10 @@
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
 #include "indicators/cybercycle.hpp"
-#include "indicators/simd_indicators/by_asset/cybercycle.hpp"
-#include "indicators/simd_indicators/by_option/cybercycle.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(cybercycle)
 
 namespace orvik::python::indicators::cybercycle {
 

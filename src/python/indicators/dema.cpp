@@ -3,9 +3,10 @@
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/dema.hpp"
-#include "indicators/simd_indicators/by_asset/dema.hpp"
-#include "indicators/simd_indicators/by_option/dema.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(dema)
 
 namespace orvik::python::indicators::dema {
 

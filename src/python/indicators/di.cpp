@@ -1,9 +1,10 @@
 // Python submodule `di`.
 #include "indicators/di.hpp"
-#include "indicators/simd_indicators/by_asset/di.hpp"
-#include "indicators/simd_indicators/by_option/di.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/window_difference.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(di)
 
 namespace orvik::python::indicators::di {
 

@@ -1,9 +1,10 @@
 // Python submodule `dm`.
 #include "indicators/dm.hpp"
-#include "indicators/simd_indicators/by_asset/dm.hpp"
-#include "indicators/simd_indicators/by_option/dm.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/window_difference.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(dm)
 
 namespace orvik::python::indicators::dm {
 

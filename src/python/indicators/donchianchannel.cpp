@@ -3,9 +3,10 @@
 #include "binding/glue.hpp"
 #include "common.hpp"
 #include "indicators/donchianchannel.hpp"
-#include "indicators/simd_indicators/by_asset/donchianchannel.hpp"
-#include "indicators/simd_indicators/by_option/donchianchannel.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(donchianchannel)
 
 namespace orvik::python::indicators::donchianchannel {
 

@@ -1,10 +1,11 @@
 // Python submodule `dpo`.
 #include "binding/docs.hpp"
 #include "indicators/dpo.hpp"
-#include "indicators/simd_indicators/by_asset/dpo.hpp"
-#include "indicators/simd_indicators/by_option/dpo.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/window_difference.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(dpo)
 
 namespace orvik::python::indicators::dpo {
 

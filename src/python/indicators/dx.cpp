@@ -1,9 +1,10 @@
 // Python submodule `dx`.
 #include "indicators/dx.hpp"
-#include "indicators/simd_indicators/by_asset/dx.hpp"
-#include "indicators/simd_indicators/by_option/dx.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/window_difference.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(dx)
 
 namespace orvik::python::indicators::dx {
 

@@ -3,9 +3,10 @@
 #include "binding/glue.hpp"
 #include "common.hpp"
 #include "indicators/ef.hpp"
-#include "indicators/simd_indicators/by_asset/ef.hpp"
-#include "indicators/simd_indicators/by_option/ef.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(ef)
 
 namespace orvik::python::indicators::ef {
 

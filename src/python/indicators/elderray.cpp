@@ -2,9 +2,10 @@
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
 #include "indicators/elderray.hpp"
-#include "indicators/simd_indicators/by_asset/elderray.hpp"
-#include "indicators/simd_indicators/by_option/elderray.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(elderray)
 
 namespace orvik::python::indicators::elderray {
 

@@ -3,9 +3,10 @@
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/ema.hpp"
-#include "indicators/simd_indicators/by_asset/ema.hpp"
-#include "indicators/simd_indicators/by_option/ema.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(ema)
 
 namespace orvik::python::indicators::ema {
 

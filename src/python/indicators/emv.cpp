@@ -2,8 +2,10 @@
 #include "binding/docs.hpp"
 #include "indicators/cumulative_volume.hpp"
 #include "indicators/emv.hpp"
-#include "indicators/simd_indicators/by_asset/emv.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_ASSETS_FORM(emv)
 
 namespace orvik::python::indicators::emv {
 

@@ -3,9 +3,10 @@
 #include "binding/glue.hpp"
 #include "common.hpp"
 #include "indicators/fisher.hpp"
-#include "indicators/simd_indicators/by_asset/fisher.hpp"
-#include "indicators/simd_indicators/by_option/fisher.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(fisher)
 
 namespace orvik::python::indicators::fisher {
 

@@ -1,9 +1,10 @@
 // Python submodule `fosc`.
 #include "indicators/fosc.hpp"
 #include "indicators/linear_regression.hpp"
-#include "indicators/simd_indicators/by_asset/fosc.hpp"
-#include "indicators/simd_indicators/by_option/fosc.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(fosc)
 
 namespace orvik::python::indicators::fosc {
 

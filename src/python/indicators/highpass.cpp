@@ -3,9 +3,10 @@
 #include "binding/glue.hpp"
 #include "common.hpp"
 #include "indicators/highpass.hpp"
-#include "indicators/simd_indicators/by_asset/highpass.hpp"
-#include "indicators/simd_indicators/by_option/highpass.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(highpass)
 
 namespace orvik::python::indicators::highpass {
 

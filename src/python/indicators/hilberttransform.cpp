@@ -2,9 +2,10 @@
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
 #include "indicators/hilberttransform.hpp"
-#include "indicators/simd_indicators/by_asset/hilberttransform.hpp"
-#include "indicators/simd_indicators/by_option/hilberttransform.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(hilberttransform)
 
 namespace orvik::python::indicators::hilberttransform {
 

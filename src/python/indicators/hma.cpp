@@ -3,9 +3,10 @@
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/hma.hpp"
-#include "indicators/simd_indicators/by_asset/hma.hpp"
-#include "indicators/simd_indicators/by_option/hma.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(hma)
 
 namespace orvik::python::indicators::hma {
 

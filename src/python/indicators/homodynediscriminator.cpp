@@ -2,8 +2,10 @@
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
 #include "indicators/homodynediscriminator.hpp"
-#include "indicators/simd_indicators/by_asset/homodynediscriminator.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_ASSETS_FORM(homodynediscriminator)
 
 namespace orvik::python::indicators::homodynediscriminator {
 

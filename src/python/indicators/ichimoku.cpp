@@ -2,9 +2,10 @@
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
 #include "indicators/ichimoku.hpp"
-#include "indicators/simd_indicators/by_asset/ichimoku.hpp"
-#include "indicators/simd_indicators/by_option/ichimoku.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(ichimoku)
 
 namespace orvik::python::indicators::ichimoku {
 

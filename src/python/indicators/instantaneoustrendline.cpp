@@ -2,8 +2,10 @@
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
 #include "indicators/instantaneoustrendline.hpp"
-#include "indicators/simd_indicators/by_asset/instantaneoustrendline.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_ASSETS_FORM(instantaneoustrendline)
 
 namespace orvik::python::indicators::instantaneoustrendline {
 

@@ -2,9 +2,10 @@
 #include "binding/docs.hpp"
 #include "indicators/kama.hpp"
 #include "indicators/linear_regression.hpp"
-#include "indicators/simd_indicators/by_asset/kama.hpp"
-#include "indicators/simd_indicators/by_option/kama.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(kama)
 
 namespace orvik::python::indicators::kama {
 

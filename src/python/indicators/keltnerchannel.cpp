@@ -4,9 +4,10 @@
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
 #include "indicators/keltnerchannel.hpp"
-#include "indicators/simd_indicators/by_asset/keltnerchannel.hpp"
-#include "indicators/simd_indicators/by_option/keltnerchannel.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(keltnerchannel)
 
 namespace orvik::python::indicators::keltnerchannel {
 

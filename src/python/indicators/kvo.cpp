@@ -3,9 +3,10 @@
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/kvo.hpp"
-#include "indicators/simd_indicators/by_asset/kvo.hpp"
-#include "indicators/simd_indicators/by_option/kvo.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(kvo)
 
 namespace orvik::python::indicators::kvo {
 

@@ -1,9 +1,10 @@
 // Python submodule `linreg`.
 #include "indicators/linear_regression.hpp"
 #include "indicators/linreg.hpp"
-#include "indicators/simd_indicators/by_asset/linreg.hpp"
-#include "indicators/simd_indicators/by_option/linreg.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(linreg)
 
 namespace orvik::python::indicators::linreg {
 

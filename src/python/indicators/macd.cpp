@@ -3,9 +3,10 @@
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/macd.hpp"
-#include "indicators/simd_indicators/by_asset/macd.hpp"
-#include "indicators/simd_indicators/by_option/macd.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(macd)
 
 namespace orvik::python::indicators::macd {
 

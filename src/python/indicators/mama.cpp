@@ -2,9 +2,10 @@
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
 #include "indicators/mama.hpp"
-#include "indicators/simd_indicators/by_asset/mama.hpp"
-#include "indicators/simd_indicators/by_option/mama.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(mama)
 
 namespace orvik::python::indicators::mama {
 

@@ -2,8 +2,10 @@
 #include "binding/docs.hpp"
 #include "indicators/cumulative_volume.hpp"
 #include "indicators/marketfi.hpp"
-#include "indicators/simd_indicators/by_asset/marketfi.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_ASSETS_FORM(marketfi)
 
 namespace orvik::python::indicators::marketfi {
 

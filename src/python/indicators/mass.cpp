@@ -2,9 +2,10 @@
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
 #include "indicators/mass.hpp"
-#include "indicators/simd_indicators/by_asset/mass.hpp"
-#include "indicators/simd_indicators/by_option/mass.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(mass)
 
 namespace orvik::python::indicators::mass {
 

@@ -2,9 +2,10 @@
 #include "binding/docs.hpp"
 #include "indicators/extremes_and_transforms.hpp"
 #include "indicators/max.hpp"
-#include "indicators/simd_indicators/by_asset/max.hpp"
-#include "indicators/simd_indicators/by_option/max.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(max)
 
 namespace orvik::python::indicators::max {
 

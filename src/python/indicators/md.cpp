@@ -3,9 +3,10 @@
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/md.hpp"
-#include "indicators/simd_indicators/by_asset/md.hpp"
-#include "indicators/simd_indicators/by_option/md.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(md)
 
 namespace orvik::python::indicators::md {
 

@@ -5,9 +5,10 @@
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/mfi.hpp"
-#include "indicators/simd_indicators/by_asset/mfi.hpp"
-#include "indicators/simd_indicators/by_option/mfi.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(mfi)
 
 namespace orvik::python::indicators::mfi {
 

@@ -2,9 +2,10 @@
 #include "binding/docs.hpp"
 #include "indicators/extremes_and_transforms.hpp"
 #include "indicators/min.hpp"
-#include "indicators/simd_indicators/by_asset/min.hpp"
-#include "indicators/simd_indicators/by_option/min.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(min)
 
 namespace orvik::python::indicators::min {
 

@@ -1,9 +1,10 @@
 // Python submodule `mom`.
 #include "indicators/mom.hpp"
-#include "indicators/simd_indicators/by_asset/mom.hpp"
-#include "indicators/simd_indicators/by_option/mom.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/window_difference.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(mom)
 
 namespace orvik::python::indicators::mom {
 

@@ -3,9 +3,10 @@
 #include "binding/glue.hpp"
 #include "common.hpp"
 #include "indicators/msw.hpp"
-#include "indicators/simd_indicators/by_asset/msw.hpp"
-#include "indicators/simd_indicators/by_option/msw.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(msw)
 
 namespace orvik::python::indicators::msw {
 

@@ -4,9 +4,10 @@
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
 #include "indicators/natr.hpp"
-#include "indicators/simd_indicators/by_asset/natr.hpp"
-#include "indicators/simd_indicators/by_option/natr.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(natr)
 
 namespace orvik::python::indicators::natr {
 

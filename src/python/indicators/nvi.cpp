@@ -1,8 +1,10 @@
 // Python submodule `nvi`.
 #include "indicators/cumulative_volume.hpp"
 #include "indicators/nvi.hpp"
-#include "indicators/simd_indicators/by_asset/nvi.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_ASSETS_FORM(nvi)
 
 namespace orvik::python::indicators::nvi {
 

@@ -1,8 +1,10 @@
 // Python submodule `obv`.
 #include "indicators/cumulative_volume.hpp"
 #include "indicators/obv.hpp"
-#include "indicators/simd_indicators/by_asset/obv.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_ASSETS_FORM(obv)
 
 namespace orvik::python::indicators::obv {
 

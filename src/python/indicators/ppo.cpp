@@ -3,9 +3,10 @@
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/ppo.hpp"
-#include "indicators/simd_indicators/by_asset/ppo.hpp"
-#include "indicators/simd_indicators/by_option/ppo.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(ppo)
 
 namespace orvik::python::indicators::ppo {
 

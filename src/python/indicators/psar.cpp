@@ -2,9 +2,10 @@
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
 #include "indicators/psar.hpp"
-#include "indicators/simd_indicators/by_asset/psar.hpp"
-#include "indicators/simd_indicators/by_option/psar.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(psar)
 
 namespace orvik::python::indicators::psar {
 

@@ -1,8 +1,10 @@
 // Python submodule `pvi`.
 #include "indicators/cumulative_volume.hpp"
 #include "indicators/pvi.hpp"
-#include "indicators/simd_indicators/by_asset/pvi.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_ASSETS_FORM(pvi)
 
 namespace orvik::python::indicators::pvi {
 

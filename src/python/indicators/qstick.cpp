@@ -1,10 +1,11 @@
 // Python submodule `qstick`.
 #include "binding/docs.hpp"
 #include "indicators/qstick.hpp"
-#include "indicators/simd_indicators/by_asset/qstick.hpp"
-#include "indicators/simd_indicators/by_option/qstick.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/window_difference.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(qstick)
 
 namespace orvik::python::indicators::qstick {
 

@@ -3,9 +3,10 @@
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/roc.hpp"
-#include "indicators/simd_indicators/by_asset/roc.hpp"
-#include "indicators/simd_indicators/by_option/roc.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(roc)
 
 namespace orvik::python::indicators::roc {
 

@@ -1,10 +1,11 @@
 // Python submodule `rocr`.
 #include "binding/docs.hpp"
 #include "indicators/rocr.hpp"
-#include "indicators/simd_indicators/by_asset/rocr.hpp"
-#include "indicators/simd_indicators/by_option/rocr.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/window_difference.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(rocr)
 
 namespace orvik::python::indicators::rocr {
 

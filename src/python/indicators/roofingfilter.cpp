@@ -3,9 +3,10 @@
 #include "binding/glue.hpp"
 #include "common.hpp"
 #include "indicators/roofingfilter.hpp"
-#include "indicators/simd_indicators/by_asset/roofingfilter.hpp"
-#include "indicators/simd_indicators/by_option/roofingfilter.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(roofingfilter)
 
 namespace orvik::python::indicators::roofingfilter {
 

@@ -3,9 +3,10 @@
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/rsi.hpp"
-#include "indicators/simd_indicators/by_asset/rsi.hpp"
-#include "indicators/simd_indicators/by_option/rsi.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(rsi)
 
 namespace orvik::python::indicators::rsi {
 

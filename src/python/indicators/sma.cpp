@@ -2,10 +2,11 @@
 #include "binding/descriptor.hpp"
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
-#include "indicators/simd_indicators/by_asset/sma.hpp"
-#include "indicators/simd_indicators/by_option/sma.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/sma.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(sma)
 
 namespace orvik::python::indicators::sma {
 

@@ -1,10 +1,11 @@
 // Python submodule `smaenvelope`.
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
-#include "indicators/simd_indicators/by_asset/smaenvelope.hpp"
-#include "indicators/simd_indicators/by_option/smaenvelope.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/smaenvelope.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(smaenvelope)
 
 namespace orvik::python::indicators::smaenvelope {
 

@@ -4,10 +4,11 @@
 #include "binding/descriptor.hpp"
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
-#include "indicators/simd_indicators/by_asset/stddev.hpp"
-#include "indicators/simd_indicators/by_option/stddev.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/stddev.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(stddev)
 
 namespace orvik::python::indicators::stddev {
 

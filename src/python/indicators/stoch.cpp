@@ -2,10 +2,11 @@
 #include "binding/descriptor.hpp"
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
-#include "indicators/simd_indicators/by_asset/stoch.hpp"
-#include "indicators/simd_indicators/by_option/stoch.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/stoch.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(stoch)
 
 namespace orvik::python::indicators::stoch {
 

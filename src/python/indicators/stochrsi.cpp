@@ -2,10 +2,11 @@
 #include "binding/descriptor.hpp"
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
-#include "indicators/simd_indicators/by_asset/stochrsi.hpp"
-#include "indicators/simd_indicators/by_option/stochrsi.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/stochrsi.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(stochrsi)
 
 namespace orvik::python::indicators::stochrsi {
 

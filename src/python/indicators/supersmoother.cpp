@@ -2,10 +2,11 @@
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
 #include "common.hpp"
-#include "indicators/simd_indicators/by_asset/supersmoother.hpp"
-#include "indicators/simd_indicators/by_option/supersmoother.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/supersmoother.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(supersmoother)
 
 namespace orvik::python::indicators::supersmoother {
 

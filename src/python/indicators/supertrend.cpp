@@ -3,10 +3,11 @@
 
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
-#include "indicators/simd_indicators/by_asset/supertrend.hpp"
-#include "indicators/simd_indicators/by_option/supertrend.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/supertrend.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(supertrend)
 
 namespace orvik::python::indicators::supertrend {
 

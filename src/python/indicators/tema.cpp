@@ -2,10 +2,11 @@
 #include "binding/descriptor.hpp"
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
-#include "indicators/simd_indicators/by_asset/tema.hpp"
-#include "indicators/simd_indicators/by_option/tema.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/tema.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(tema)
 
 namespace orvik::python::indicators::tema {
 

@@ -2,9 +2,11 @@
 #include "binding/descriptor.hpp"
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
-#include "indicators/simd_indicators/by_asset/tr.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/tr.hpp"
 #include "metadata.hpp"
+
+ORVIK_ASSETS_FORM(tr)
 
 namespace orvik::python::indicators::tr {
 

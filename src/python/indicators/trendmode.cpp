@@ -1,10 +1,11 @@
 // Python submodule `trendmode`.
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
-#include "indicators/simd_indicators/by_asset/trendmode.hpp"
-#include "indicators/simd_indicators/by_option/trendmode.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/trendmode.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(trendmode)
 
 namespace orvik::python::indicators::trendmode {
 

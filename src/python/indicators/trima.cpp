@@ -1,10 +1,11 @@
 // Python submodule `trima`.
 #include "binding/docs.hpp"
-#include "indicators/simd_indicators/by_asset/trima.hpp"
-#include "indicators/simd_indicators/by_option/trima.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/trima.hpp"
 #include "indicators/window_difference.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(trima)
 
 namespace orvik::python::indicators::trima {
 

@@ -2,10 +2,11 @@
 #include "binding/descriptor.hpp"
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
-#include "indicators/simd_indicators/by_asset/trix.hpp"
-#include "indicators/simd_indicators/by_option/trix.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/trix.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(trix)
 
 namespace orvik::python::indicators::trix {
 

@@ -1,10 +1,11 @@
 // Python submodule `trvi`.
 #include "binding/descriptor.hpp"
 #include "binding/glue.hpp"
-#include "indicators/simd_indicators/by_asset/trvi.hpp"
-#include "indicators/simd_indicators/by_option/trvi.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/trvi.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(trvi)
 
 namespace orvik::python::indicators::trvi {
 

@@ -1,9 +1,10 @@
 // Python submodule `tsf`.
 #include "indicators/linear_regression.hpp"
-#include "indicators/simd_indicators/by_asset/tsf.hpp"
-#include "indicators/simd_indicators/by_option/tsf.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/tsf.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(tsf)
 
 namespace orvik::python::indicators::tsf {
 

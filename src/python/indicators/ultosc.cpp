@@ -3,10 +3,11 @@
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "common.hpp"
-#include "indicators/simd_indicators/by_asset/ultosc.hpp"
-#include "indicators/simd_indicators/by_option/ultosc.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/ultosc.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(ultosc)
 
 namespace orvik::python::indicators::ultosc {
 

@@ -3,10 +3,11 @@
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "common.hpp"
-#include "indicators/simd_indicators/by_asset/vhf.hpp"
-#include "indicators/simd_indicators/by_option/vhf.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/vhf.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(vhf)
 
 namespace orvik::python::indicators::vhf {
 

@@ -1,10 +1,11 @@
 // Python submodule `vidya`.
 #include "binding/docs.hpp"
 #include "indicators/linear_regression.hpp"
-#include "indicators/simd_indicators/by_asset/vidya.hpp"
-#include "indicators/simd_indicators/by_option/vidya.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/vidya.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(vidya)
 
 namespace orvik::python::indicators::vidya {
 

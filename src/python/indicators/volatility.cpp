@@ -4,10 +4,11 @@
 #include "binding/descriptor.hpp"
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
-#include "indicators/simd_indicators/by_asset/volatility.hpp"
-#include "indicators/simd_indicators/by_option/volatility.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/volatility.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(volatility)
 
 namespace orvik::python::indicators::volatility {
 

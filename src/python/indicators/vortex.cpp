@@ -4,10 +4,11 @@
 #include "binding/descriptor.hpp"
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
-#include "indicators/simd_indicators/by_asset/vortex.hpp"
-#include "indicators/simd_indicators/by_option/vortex.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/vortex.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(vortex)
 
 namespace orvik::python::indicators::vortex {
 

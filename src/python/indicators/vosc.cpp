@@ -2,10 +2,11 @@
 #include "binding/descriptor.hpp"
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
-#include "indicators/simd_indicators/by_asset/vosc.hpp"
-#include "indicators/simd_indicators/by_option/vosc.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/vosc.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(vosc)
 
 namespace orvik::python::indicators::vosc {
 

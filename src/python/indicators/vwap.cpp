@@ -1,8 +1,10 @@
 // Python submodule `vwap`.
 #include "indicators/cumulative_volume.hpp"
-#include "indicators/simd_indicators/by_asset/vwap.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/vwap.hpp"
 #include "metadata.hpp"
+
+ORVIK_ASSETS_FORM(vwap)
 
 namespace orvik::python::indicators::vwap {
 

@@ -2,11 +2,12 @@
 #include <functional>
 
 #include "binding/docs.hpp"
-#include "indicators/simd_indicators/by_asset/vwma.hpp"
-#include "indicators/simd_indicators/by_option/vwma.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/vwma.hpp"
 #include "indicators/window_difference.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(vwma)
 
 namespace orvik::python::indicators::vwma {
 

@@ -1,9 +1,11 @@
 // Python submodule `wad`.
 #include "binding/docs.hpp"
 #include "indicators/cumulative_volume.hpp"
-#include "indicators/simd_indicators/by_asset/wad.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/wad.hpp"
 #include "metadata.hpp"
+
+ORVIK_ASSETS_FORM(wad)
 
 namespace orvik::python::indicators::wad {
 

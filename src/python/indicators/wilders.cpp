@@ -2,10 +2,11 @@
 #include "binding/descriptor.hpp"
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
-#include "indicators/simd_indicators/by_asset/wilders.hpp"
-#include "indicators/simd_indicators/by_option/wilders.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/wilders.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(wilders)
 
 namespace orvik::python::indicators::wilders {
 

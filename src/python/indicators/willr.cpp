@@ -2,10 +2,11 @@
 #include "binding/descriptor.hpp"
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
-#include "indicators/simd_indicators/by_asset/willr.hpp"
-#include "indicators/simd_indicators/by_option/willr.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/willr.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(willr)
 
 namespace orvik::python::indicators::willr {
 

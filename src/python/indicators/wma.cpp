@@ -2,10 +2,11 @@
 #include "binding/descriptor.hpp"
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
-#include "indicators/simd_indicators/by_asset/wma.hpp"
-#include "indicators/simd_indicators/by_option/wma.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/wma.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(wma)
 
 namespace orvik::python::indicators::wma {
 

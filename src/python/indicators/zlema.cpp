@@ -1,10 +1,11 @@
 // Python submodule `zlema`.
 #include "binding/docs.hpp"
-#include "indicators/simd_indicators/by_asset/zlema.hpp"
-#include "indicators/simd_indicators/by_option/zlema.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/window_difference.hpp"
 #include "indicators/zlema.hpp"
 #include "metadata.hpp"
+
+ORVIK_BATCH_FORMS(zlema)
 
 namespace orvik::python::indicators::zlema {
 

@@ -1,8 +1,10 @@
 #pragma once
 // Declarations of every indicator's batch entry points, for 2, 4, 8 and 16
-// lanes, from one macro each. A by_asset/<name>.hpp or by_option/<name>.hpp
-// holds one ORVIK_DECLARE_* line; its .cpp defines the template and names it
-// once in ORVIK_DEFINE_* or ORVIK_INSTANTIATE_*. CORE is the indicator's core
+// lanes, from one macro each. A caller declares an indicator's forms with one
+// line at file scope (ORVIK_BATCH_FORMS(name), or ORVIK_ASSETS_FORM /
+// ORVIK_OPTIONS_FORM where it has one form); by_asset/<name>.cpp and
+// by_option/<name>.cpp define the template and name it once in
+// ORVIK_DEFINE_* or ORVIK_INSTANTIATE_*. CORE is the indicator's core
 // namespace, which names IndicatorState, kInputs and kOptions. This header is
 // light on purpose: the Python descriptors include it, the lane engine stays
 // out of their translation units.
@@ -24,6 +26,18 @@
 
 #define ORVIK_FOR_EACH_LANE_COUNT(SIGNATURE, PREFIX, CORE) \
   SIGNATURE(PREFIX, CORE, 2) SIGNATURE(PREFIX, CORE, 4) SIGNATURE(PREFIX, CORE, 8) SIGNATURE(PREFIX, CORE, 16)
+
+// At file scope, after the indicator's core header: the forms of
+// orvik::indicators::NAME.
+#define ORVIK_ASSETS_FORM(NAME)                                      \
+  namespace orvik::indicators::simd_indicators::by_asset::NAME {     \
+  ORVIK_DECLARE_BY_ASSETS(::orvik::indicators::NAME)                  \
+  }
+#define ORVIK_OPTIONS_FORM(NAME)                                     \
+  namespace orvik::indicators::simd_indicators::by_option::NAME {    \
+  ORVIK_DECLARE_BY_OPTIONS(::orvik::indicators::NAME)                 \
+  }
+#define ORVIK_BATCH_FORMS(NAME) ORVIK_ASSETS_FORM(NAME) ORVIK_OPTIONS_FORM(NAME)
 
 // Inside namespace by_asset::<name>.
 #define ORVIK_DECLARE_BY_ASSETS(CORE)                                                                   \
@@ -66,7 +80,3 @@
     return frames::by_options<FRAME, N>(inputs, options, flags);                                     \
   }                                                                                                  \
   ORVIK_INSTANTIATE_BY_OPTIONS(CORE)
-
-// The frames that run the core's one-series calculation once per lane.
-#define ORVIK_DECLARE_ONE_SERIES_BY_ASSETS(CORE) ORVIK_DECLARE_BY_ASSETS(CORE)
-#define ORVIK_DECLARE_ONE_SERIES_BY_OPTIONS(CORE) ORVIK_DECLARE_BY_OPTIONS(CORE)

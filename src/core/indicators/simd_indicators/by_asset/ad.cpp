@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/ad.hpp"
+#include "indicators/ad.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/ad_simd.hpp"
 #include "indicators/simd_indicators/frames.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/adaptivemsw.hpp"
+#include "indicators/adaptivemsw.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/adaptivemsw_simd.hpp"
 #include "indicators/simd_indicators/frames.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/adosc.hpp"
+#include "indicators/adosc.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/adosc_simd.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/ao.hpp"
+#include "indicators/ao.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/ao_simd.hpp"
 #include "indicators/simd_indicators/frames.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/apo.hpp"
+#include "indicators/apo.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/ma_difference_frames.hpp"
 

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/aroon.hpp"
+#include "indicators/aroon.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/aroon_frames.hpp"
 #include "indicators/simd_indicators/aroon_simd.hpp"

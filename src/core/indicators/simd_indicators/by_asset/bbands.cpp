@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/bbands.hpp"
+#include "indicators/bbands.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/bbands_simd.hpp"
 #include "indicators/simd_indicators/deviation_frames.hpp"

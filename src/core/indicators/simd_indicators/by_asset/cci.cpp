@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/cci.hpp"
+#include "indicators/cci.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/cci_simd.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/cmo.hpp"
+#include "indicators/cmo.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/cmo_simd.hpp"
 #include "indicators/simd_indicators/period_checks.hpp"

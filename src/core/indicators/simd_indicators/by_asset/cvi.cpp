@@ -1,7 +1,8 @@
-#include "indicators/simd_indicators/by_asset/cvi.hpp"
+#include "indicators/cvi.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
-#include "indicators/simd_indicators/ema_period_frames.hpp"
 #include "indicators/simd_indicators/cvi_simd.hpp"
+#include "indicators/simd_indicators/ema_period_frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::cvi {
 

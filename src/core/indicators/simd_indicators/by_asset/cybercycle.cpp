@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/cybercycle.hpp"
+#include "indicators/cybercycle.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/cybercycle_simd.hpp"
 #include "indicators/simd_indicators/frames.hpp"

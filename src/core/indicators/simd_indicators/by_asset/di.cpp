@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/di.hpp"
+#include "indicators/di.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/directional_frames.hpp"
 

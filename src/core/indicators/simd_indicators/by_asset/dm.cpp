@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/dm.hpp"
+#include "indicators/dm.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/directional_frames.hpp"
 

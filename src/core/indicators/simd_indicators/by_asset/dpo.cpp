@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/dpo.hpp"
+#include "indicators/dpo.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/dpo_simd.hpp"
 #include "indicators/simd_indicators/period_checks.hpp"

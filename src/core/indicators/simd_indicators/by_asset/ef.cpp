@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/ef.hpp"
+#include "indicators/ef.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/adaptive_frames.hpp"
 #include "indicators/simd_indicators/ef_simd.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/elderray.hpp"
+#include "indicators/elderray.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/elderray_simd.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/emv.hpp"
+#include "indicators/emv.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/frames.hpp"
 

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/fisher.hpp"
+#include "indicators/fisher.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/fisher_simd.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/fosc.hpp"
+#include "indicators/fosc.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/regression_frames.hpp"
 

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/highpass.hpp"
+#include "indicators/highpass.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/filter_frames.hpp"
 #include "indicators/simd_indicators/highpass_simd.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/homodynediscriminator.hpp"
+#include "indicators/homodynediscriminator.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/homodynediscriminator_simd.hpp"

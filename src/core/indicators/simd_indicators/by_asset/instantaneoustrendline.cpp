@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/instantaneoustrendline.hpp"
+#include "indicators/instantaneoustrendline.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/instantaneoustrendline_simd.hpp"

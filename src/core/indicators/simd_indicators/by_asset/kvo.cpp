@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/kvo.hpp"
+#include "indicators/kvo.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/frames.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/mama.hpp"
+#include "indicators/mama.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include <utility>
 

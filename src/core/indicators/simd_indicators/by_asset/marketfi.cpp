@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/marketfi.hpp"
+#include "indicators/marketfi.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/cumulative_frames.hpp"
 #include "indicators/simd_indicators/marketfi_simd.hpp"

@@ -1,7 +1,8 @@
-#include "indicators/simd_indicators/by_asset/md.hpp"
+#include "indicators/md.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
-#include "indicators/simd_indicators/period_window_frames.hpp"
 #include "indicators/simd_indicators/md_simd.hpp"
+#include "indicators/simd_indicators/period_window_frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::md {
 

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/mfi.hpp"
+#include "indicators/mfi.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/mfi_simd/assets.hpp"
 #include "indicators/simd_indicators/money_flow_frames.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/nvi.hpp"
+#include "indicators/nvi.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/cumulative_frames.hpp"
 #include "indicators/simd_indicators/nvi_simd.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/obv.hpp"
+#include "indicators/obv.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/cumulative_frames.hpp"
 #include "indicators/simd_indicators/obv_simd.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/psar.hpp"
+#include "indicators/psar.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/psar_simd.hpp"
 

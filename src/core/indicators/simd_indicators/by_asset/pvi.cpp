@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/pvi.hpp"
+#include "indicators/pvi.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/cumulative_frames.hpp"
 #include "indicators/simd_indicators/pvi_simd.hpp"

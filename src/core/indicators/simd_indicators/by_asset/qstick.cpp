@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/qstick.hpp"
+#include "indicators/qstick.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/one_series_frames.hpp"
 

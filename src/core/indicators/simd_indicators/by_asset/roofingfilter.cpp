@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/roofingfilter.hpp"
+#include "indicators/roofingfilter.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/frames.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/sma.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/sma.hpp"
 
 #include "indicators/simd_indicators/period_window_frames.hpp"
 #include "indicators/simd_indicators/sma_simd.hpp"

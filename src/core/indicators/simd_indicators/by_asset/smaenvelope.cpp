@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/smaenvelope.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/smaenvelope.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/frames.hpp"

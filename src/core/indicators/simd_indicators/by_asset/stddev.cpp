@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/stddev.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/stddev.hpp"
 
 #include "indicators/simd_indicators/deviation_frames.hpp"
 #include "indicators/simd_indicators/stddev_simd.hpp"

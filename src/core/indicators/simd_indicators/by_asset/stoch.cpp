@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/stoch.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/stoch.hpp"
 
 #include "indicators/simd_indicators/stoch_frames.hpp"
 #include "indicators/simd_indicators/stoch_simd.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/supertrend.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/supertrend.hpp"
 
 #include "indicators/simd_indicators/true_range_bands_frames.hpp"
 

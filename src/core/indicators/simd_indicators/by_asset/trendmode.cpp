@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/trendmode.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/trendmode.hpp"
 
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/trendmode_simd.hpp"

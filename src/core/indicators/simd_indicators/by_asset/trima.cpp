@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/trima.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/trima.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/trima_simd.hpp"

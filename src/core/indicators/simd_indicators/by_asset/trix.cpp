@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/trix.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/trix.hpp"
 
 #include "indicators/simd_indicators/exponential_frames.hpp"
 #include "indicators/simd_indicators/trix_simd.hpp"

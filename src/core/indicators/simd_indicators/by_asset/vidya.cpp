@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/vidya.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/vidya.hpp"
 
 #include "indicators/simd_indicators/vidya_simd.hpp"
 

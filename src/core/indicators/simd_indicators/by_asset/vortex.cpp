@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/vortex.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/vortex.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/frames.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/vwap.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/vwap.hpp"
 
 #include "indicators/simd_indicators/cumulative_frames.hpp"
 #include "indicators/simd_indicators/vwap_simd.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_asset/wad.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/wad.hpp"
 
 #include "indicators/simd_indicators/cumulative_frames.hpp"
 #include "indicators/simd_indicators/wad_simd.hpp"

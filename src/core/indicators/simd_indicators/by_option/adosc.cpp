@@ -1,7 +1,8 @@
-#include "indicators/simd_indicators/by_option/adosc.hpp"
+#include "indicators/adosc.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
-#include "indicators/simd_indicators/two_count_frames.hpp"
 #include "indicators/simd_indicators/adosc_simd.hpp"
+#include "indicators/simd_indicators/two_count_frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::adosc {
 

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/adxr.hpp"
+#include "indicators/adxr.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/average_directional_frames.hpp"
 

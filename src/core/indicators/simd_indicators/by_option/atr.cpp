@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/atr.hpp"
+#include "indicators/atr.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/true_range_frames.hpp"
 

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/bbands.hpp"
+#include "indicators/bbands.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/bbands_simd.hpp"

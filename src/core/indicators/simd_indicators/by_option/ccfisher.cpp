@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/ccfisher.hpp"
+#include "indicators/ccfisher.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/ccfisher_simd.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/chaikinmf.hpp"
+#include "indicators/chaikinmf.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/chaikinmf_simd/options.hpp"
 #include "indicators/simd_indicators/money_flow_frames.hpp"

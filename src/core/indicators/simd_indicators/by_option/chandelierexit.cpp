@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/chandelierexit.hpp"
+#include "indicators/chandelierexit.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/chandelierexit_simd.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/cybercycle.hpp"
+#include "indicators/cybercycle.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/cybercycle_simd.hpp"

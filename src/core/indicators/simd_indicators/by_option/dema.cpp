@@ -1,7 +1,8 @@
-#include "indicators/simd_indicators/by_option/dema.hpp"
+#include "indicators/dema.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
-#include "indicators/simd_indicators/exponential_frames.hpp"
 #include "indicators/simd_indicators/dema_simd.hpp"
+#include "indicators/simd_indicators/exponential_frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::dema {
 

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/donchianchannel.hpp"
+#include "indicators/donchianchannel.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/donchian_frames.hpp"
 #include "indicators/simd_indicators/donchianchannel_simd.hpp"

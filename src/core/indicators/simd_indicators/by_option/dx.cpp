@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/dx.hpp"
+#include "indicators/dx.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/directional_frames.hpp"
 

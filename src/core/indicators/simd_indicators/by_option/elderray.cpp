@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/elderray.hpp"
+#include "indicators/elderray.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/elderray_simd.hpp"
 #include "indicators/simd_indicators/exponential_frames.hpp"

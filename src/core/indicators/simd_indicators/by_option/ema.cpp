@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/ema.hpp"
+#include "indicators/ema.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/exponential_frames.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/hilberttransform.hpp"
+#include "indicators/hilberttransform.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/frames.hpp"

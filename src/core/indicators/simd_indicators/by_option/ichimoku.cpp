@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/ichimoku.hpp"
+#include "indicators/ichimoku.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/ichimoku_frames.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/kama.hpp"
+#include "indicators/kama.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/adaptive_frames.hpp"
 #include "indicators/simd_indicators/kama_simd.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/macd.hpp"
+#include "indicators/macd.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/ma_difference_frames.hpp"
 

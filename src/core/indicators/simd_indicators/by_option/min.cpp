@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/min.hpp"
+#include "indicators/min.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/extreme_frames.hpp"
 #include "indicators/simd_indicators/extreme_simd.hpp"

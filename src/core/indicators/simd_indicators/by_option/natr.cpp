@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/natr.hpp"
+#include "indicators/natr.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/true_range_frames.hpp"
 

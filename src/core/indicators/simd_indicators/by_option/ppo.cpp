@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/ppo.hpp"
+#include "indicators/ppo.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/ma_difference_frames.hpp"
 

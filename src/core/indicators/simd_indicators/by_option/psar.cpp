@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/psar.hpp"
+#include "indicators/psar.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/psar_simd.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/roc.hpp"
+#include "indicators/roc.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/lagged_difference_frames.hpp"
 

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/rocr.hpp"
+#include "indicators/rocr.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/lagged_difference_frames.hpp"
 

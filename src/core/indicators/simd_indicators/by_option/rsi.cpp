@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/rsi.hpp"
+#include "indicators/rsi.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/relative_strength_frames.hpp"
 #include "indicators/simd_indicators/rsi_simd.hpp"

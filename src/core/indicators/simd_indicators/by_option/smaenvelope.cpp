@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/smaenvelope.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/smaenvelope.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/frames.hpp"

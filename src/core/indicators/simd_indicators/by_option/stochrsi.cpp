@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/stochrsi.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/stochrsi.hpp"
 
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/relative_strength_frames.hpp"

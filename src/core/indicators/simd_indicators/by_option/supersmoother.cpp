@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/supersmoother.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/supersmoother.hpp"
 
 #include "indicators/simd_indicators/filter_frames.hpp"
 #include "indicators/simd_indicators/supersmoother_simd.hpp"

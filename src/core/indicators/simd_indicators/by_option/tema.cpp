@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/tema.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/tema.hpp"
 
 #include "indicators/simd_indicators/exponential_frames.hpp"
 #include "indicators/simd_indicators/tema_simd.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/trendmode.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/trendmode.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/frames.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/trvi.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/trvi.hpp"
 
 #include "indicators/simd_indicators/ema_period_frames.hpp"
 #include "indicators/simd_indicators/trvi_simd.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/vhf.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/vhf.hpp"
 
 #include "indicators/simd_indicators/donchian_frames.hpp"
 #include "indicators/simd_indicators/vhf_simd.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/volatility.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/volatility.hpp"
 
 #include "indicators/simd_indicators/deviation_frames.hpp"
 #include "indicators/simd_indicators/volatility_simd.hpp"

@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/vosc.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/vosc.hpp"
 
 #include "indicators/simd_indicators/two_count_frames.hpp"
 #include "indicators/simd_indicators/vosc_simd.hpp"

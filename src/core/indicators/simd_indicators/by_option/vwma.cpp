@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/vwma.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/vwma.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/vwma_simd.hpp"

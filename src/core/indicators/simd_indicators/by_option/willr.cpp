@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/willr.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/willr.hpp"
 
 #include "indicators/simd_indicators/willr_frames.hpp"
 #include "indicators/simd_indicators/willr_simd.hpp"

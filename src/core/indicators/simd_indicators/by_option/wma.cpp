@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/wma.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/wma.hpp"
 
 #include "indicators/simd_indicators/period_window_frames.hpp"
 #include "indicators/simd_indicators/wma_simd.hpp"

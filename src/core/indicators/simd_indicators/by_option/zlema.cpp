@@ -1,4 +1,5 @@
-#include "indicators/simd_indicators/by_option/zlema.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/zlema.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/zlema_simd.hpp"
