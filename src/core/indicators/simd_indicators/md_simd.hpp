@@ -73,18 +73,26 @@ inline double lane(const Quad& x, std::size_t g) { return x.v[g]; }
 // window; `sum` and `multiplier` hold the lanes' record fields.
 template <std::size_t W, std::size_t G, class V>
 void pack_run(const double* rows, std::size_t run, std::uint64_t p, V& sum, const V& multiplier,
-              const std::array<double*, G>& md, const std::array<double*, G>& sma) {
-  V s = sum;
-  const V w = multiplier;
-  for (std::size_t i = 0; i < run; ++i) {
-    const double* window = rows + G * (i + 1);
-    const md::Bar<V> bar = md::step<W>(s, V::load(rows + G * (p + i)), V::load(rows + G * i), w,
-                                       [window](std::uint64_t k) { return V::load(window + G * k); }, p);
-    for (std::size_t g = 0; g < G; ++g) md[g][i] = lane(bar.md, g);
-    if (sma[0] != nullptr)
-      for (std::size_t g = 0; g < G; ++g) sma[g][i] = lane(bar.mean, g);
-  }
-  sum = s;
+              const std::array<double*, G> md, const std::array<double*, G> sma) {
+  // The pointers by value and the lanes' stores unrolled: through references
+  // every store would reload them, and a loop over the lanes spills each
+  // bar's vectors to memory to read them back one lane at a time.
+  const auto bars = [rows, run, p]<bool Mean>(V s, const V w, const std::array<double*, G> dev,
+                                              const std::array<double*, G> mean) {
+    for (std::size_t i = 0; i < run; ++i) {
+      const double* window = rows + G * (i + 1);
+      const md::Bar<V> bar = md::step<W>(s, V::load(rows + G * (p + i)), V::load(rows + G * i), w,
+                                         [window](std::uint64_t k) { return V::load(window + G * k); }, p);
+#pragma GCC unroll 4
+      for (std::size_t g = 0; g < G; ++g) {
+        dev[g][i] = lane(bar.md, g);
+        if (Mean) mean[g][i] = lane(bar.mean, g);
+      }
+    }
+    return s;
+  };
+  sum = sma[0] != nullptr ? bars.template operator()<true>(sum, multiplier, md, sma)
+                          : bars.template operator()<false>(sum, multiplier, md, sma);
 }
 
 // Bars per stretch of the interleaved buffer: its rows for a stretch (and

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/lane_values.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/stddev.hpp"
@@ -43,16 +44,19 @@ lane_walk::TapList<K, 2> window_taps(road_train::LaneInputs<K> inputs, Period&& 
   });
 }
 
-// lane_walk::walk where the build has a fused multiply-add instruction, else
-// walk_each: there every lane's fma is a library call, and a pair would only
-// add shuffles and spills around two of them.
+// lane_walk::walk where the processor has a fused multiply-add instruction
+// (on the baseline level the walk is compiled a second time for it, see
+// fma_target.hpp), else walk_each: there every lane's fma is a library call,
+// and a pair would only add shuffles and spills around two of them.
 template <std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void walk(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, Lines>& lines,
           std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
 #ifdef __FMA__
   lane_walk::walk<K, R>(taps, lines, states, run, step);
 #else
-  lane_walk::walk_each<K, R>(taps, lines, states, run, step);
+  auto pairs = [&] { lane_walk::walk<K, R>(taps, lines, states, run, step); };
+  if (fma_target::processor_has_fma()) fma_target::native(pairs);
+  else lane_walk::walk_each<K, R>(taps, lines, states, run, step);
 #endif
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <tuple>
 
+#include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/trima.hpp"
@@ -30,7 +31,9 @@ struct Lane {
 // then one per bar) at its own offsets, `weights(j)`. A pair may mix periods
 // below 3, whose step restarts the sums, with longer ones: then both steps
 // run and each lane keeps its own, the short lane's other taps pointing at its
-// newest value so that nothing outside its window is read.
+// newest value so that nothing outside its window is read. The weighted sum
+// waits on two additions a bar: two pairs stepped together (ema_simd::walk)
+// overlap them.
 template <std::size_t K, class WeightsOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, WeightsOf&& weights) {
@@ -42,7 +45,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     const double* at[4] = {y, x + w.lead_start, x + w.trail_len, x};  // newest, lead and trail ends, oldest
     return at[i];
   });
-  lane_walk::walk<K, Lane>(
+  ema_simd::walk<4, K, Lane>(
       taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
         const auto one = decltype(s.two)::splat(1.0);
         const auto long_mask = s.long_period == one;

@@ -12,7 +12,6 @@ using Lane = trima_simd::Lane<double>;
 namespace {
 
 struct Driver {
-  static constexpr bool by_pairs = true;
   core::Weights weights;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
