@@ -1,6 +1,7 @@
 #include "indicators/simd_indicators/by_asset/msw.hpp"
 
 #include "common.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/msw_simd.hpp"
 
@@ -17,7 +18,7 @@ struct MswDriver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Nothing, K>,
                 road_train::LaneParams<road_train::NoParams, K>) const {
-    msw_simd::window_run<K>(in, out, twiddles);
+    fma_target::dispatch([&] { msw_simd::window_run<K>(in, out, twiddles); });
   }
 };
 
