@@ -28,6 +28,7 @@
 #include "indicators/simd_indicators/cybercycle_simd.hpp"
 #include "indicators/simd_indicators/homodynediscriminator_simd.hpp"
 #include "indicators/simd_indicators/lane_math.hpp"
+#include "indicators/simd_indicators/lane_pairs.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
@@ -70,24 +71,17 @@ GroupLines<G> group_lines(road_train::LaneOutputs<G> outputs, std::size_t offset
   return l;
 }
 
-// Lane g of v to out[g][t], every subscript a constant: a lane read at a
-// subscript known only at run time keeps the vector in memory.
-template <std::size_t G>
-[[gnu::always_inline]] inline void put(const Lanes<G>& v, const std::array<double*, G>& out, std::size_t t) {
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((out[I][t] = v.p[I / 2][I % 2]), ...);
-  }(std::make_index_sequence<G>{});
-}
+using lane_pairs::put_lanes;
 
 template <std::size_t G>
 [[gnu::always_inline]] inline void write(const core::Bar<Lanes<G>>& b, const GroupLines<G>& out, std::size_t t,
                                          const Selection& sel) {
-  put<G>(b.fisher, out[0], t);
-  put<G>(b.signal, out[1], t);
-  if (sel.want_trendmode) put<G>(b.trendmode, out[2], t);
+  put_lanes<G>(b.fisher, out[0], t);
+  put_lanes<G>(b.signal, out[1], t);
+  if (sel.want_trendmode) put_lanes<G>(b.trendmode, out[2], t);
   if (sel.want_cycle_or_peak) {
-    if (sel.want_cycle) put<G>(b.cycle, out[3], t);
-    if (sel.want_peak) put<G>(b.peak, out[4], t);
+    if (sel.want_cycle) put_lanes<G>(b.cycle, out[3], t);
+    if (sel.want_peak) put_lanes<G>(b.peak, out[4], t);
   }
 }
 

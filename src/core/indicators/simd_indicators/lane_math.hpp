@@ -77,11 +77,6 @@ struct QuadMask {
 struct Quad {
   v4d v;
   static Quad splat(double x) { return {v4d{x, x, x, x}}; }
-  static Quad load(const double* p) {
-    Quad r;
-    __builtin_memcpy(&r.v, p, sizeof(r.v));
-    return r;
-  }
   double operator[](std::size_t j) const { return v[j]; }
   friend Quad operator+(const Quad& a, const Quad& b) { return {a.v + b.v}; }
   friend Quad operator-(const Quad& a, const Quad& b) { return {a.v - b.v}; }
@@ -92,7 +87,6 @@ struct Quad {
   friend QuadMask operator<=(const Quad& a, const Quad& b) { return {a.v <= b.v}; }
   friend QuadMask operator>(const Quad& a, const Quad& b) { return {a.v > b.v}; }
   friend QuadMask operator>=(const Quad& a, const Quad& b) { return {a.v >= b.v}; }
-  friend QuadMask operator!=(const Quad& a, const Quad& b) { return {a.v != b.v}; }
 };
 
 inline Quad select(const QuadMask& m, const Quad& a, const Quad& b) { return {m.v ? a.v : b.v}; }
