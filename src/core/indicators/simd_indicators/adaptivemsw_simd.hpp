@@ -64,20 +64,10 @@ struct SimdState {
 template <std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<State, K> states, bool dc_period) {
-  constexpr std::size_t G = homodynediscriminator_simd::kWalk<K>;
   const std::size_t bars = inputs[0][0].size();
   const msw::TwiddleTable& cos = msw::MSW_COS_TWIDDLES();
   const msw::TwiddleTable& sin = msw::MSW_SIN_TWIDDLES();
-  for (std::size_t j = 0; j < K; j += G) {
-    std::array<const State*, G> group{};
-    std::array<const double*, G> in{};
-    std::array<std::array<double*, G>, 3> out{};
-    for (std::size_t g = 0; g < G; ++g) {
-      group[g] = states[j + g];
-      in[g] = inputs[j + g][0].data();
-      for (std::size_t k = 0; k < 3; ++k) out[k][g] = outputs[j + g][k].data();
-    }
-    SimdState<G> s = SimdState<G>::gather(group);
+  const auto walk = [&]<std::size_t G>(SimdState<G>& s, std::size_t, const auto& in, const auto& out) {
     for (std::size_t t = 0; t < bars; ++t) {
       homodynediscriminator_simd::step(s.hd, homodynediscriminator_simd::lanes_at<G>(in, t));
       // adaptivemsw::sine_wave a stage at a time over the lanes, so that the
@@ -100,8 +90,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
         if (dc_period) out[2][g][t] = s.hd.smooth_period[g];
       }
     }
-    s.write_states(states.subspan(j, G));
-  }
+  };
+  homodynediscriminator_simd::each_group<SimdState, 3>(inputs, outputs, states, walk);
 }
 
 }  // namespace orvik::indicators::simd_indicators::adaptivemsw_simd
