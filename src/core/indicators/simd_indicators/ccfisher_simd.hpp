@@ -168,25 +168,16 @@ template <std::size_t G, class Weigh>
 template <std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<State, K> states, const cc::Multipliers& m, bool adaptive, const Selection& sel) {
-  constexpr std::size_t G = homodynediscriminator_simd::kWalk<K>;
   ORVIK_ASSERT(!outputs.empty() && !outputs[0].empty(), "ccfisher lane group without its lines");
   const std::size_t bars = outputs[0][0].size();
-  std::array<cc::Multipliers, G> ms;
-  ms.fill(m);
-  const cc::Weights<Lanes<G>> fixed = weight_lanes<G>(ms);
-  for (std::size_t j = 0; j < K; j += G) {
-    std::array<const State*, G> group{};
-    std::array<const double*, G> in{};
-    for (std::size_t g = 0; g < G; ++g) {
-      group[g] = states[j + g];
-      in[g] = inputs[j + g][0].data();
-    }
-    const GroupLines<G> out = group_lines<G>(road_train::LaneOutputs<G>(outputs.data() + j, G), 0);
-    SimdState<G> s = SimdState<G>::gather(group);
+  const auto walk = [&]<std::size_t G>(SimdState<G>& s, std::size_t, const auto& in, const GroupLines<G>& out) {
+    std::array<cc::Multipliers, G> ms;
+    ms.fill(m);
+    const cc::Weights<Lanes<G>> fixed = weight_lanes<G>(ms);
     if (adaptive) detail::walk<G>(s, core::tm::AdaptiveWeights{}, in, out, bars, sel);
     else detail::walk<G>(s, core::tm::FixedWeights<Lanes<G>>{fixed}, in, out, bars, sel);
-    s.write_states(states.subspan(j, G));
-  }
+  };
+  homodynediscriminator_simd::each_group<SimdState, 5>(inputs, outputs, states, walk);
 }
 
 }  // namespace assets

@@ -126,25 +126,15 @@ template <std::size_t K>
 void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                 road_train::LaneStates<State, K> states, bool adaptive, const CycleWeights& fixed,
                 const Selection& sel) {
-  constexpr std::size_t G = homodynediscriminator_simd::kWalk<K>;
   ORVIK_ASSERT(!outputs.empty() && !outputs[0].empty(), "trend mode lane group without its trendmode line");
   const std::size_t bars = outputs[0][0].size();
-  const tm::FixedWeights<Lanes<G>> fixed_lanes{
-      {Lanes<G>::splat(fixed.k0), Lanes<G>::splat(fixed.k1), Lanes<G>::splat(fixed.neg_k2)}};
-  for (std::size_t j = 0; j < K; j += G) {
-    std::array<const State*, G> group{};
-    std::array<const double*, G> in{};
-    std::array<std::array<double*, G>, 3> out{};
-    for (std::size_t g = 0; g < G; ++g) {
-      group[g] = states[j + g];
-      in[g] = inputs[j + g][0].data();
-      for (std::size_t k = 0; k < 3; ++k) out[k][g] = outputs[j + g][k].data();
-    }
-    SimdState<G> s = SimdState<G>::gather(group);
+  const auto walk = [&]<std::size_t G>(SimdState<G>& s, std::size_t, const auto& in, const auto& out) {
+    const tm::FixedWeights<Lanes<G>> fixed_lanes{
+        {Lanes<G>::splat(fixed.k0), Lanes<G>::splat(fixed.k1), Lanes<G>::splat(fixed.neg_k2)}};
     if (adaptive) detail::walk_assets<G>(s, tm::AdaptiveWeights{}, in, out, sel, bars);
     else detail::walk_assets<G>(s, fixed_lanes, in, out, sel, bars);
-    s.write_states(states.subspan(j, G));
-  }
+  };
+  homodynediscriminator_simd::each_group<SimdState, 3>(inputs, outputs, states, walk);
 }
 
 // ---- option-set lanes -------------------------------------------------------------
