@@ -3,13 +3,16 @@
 // homodyne step runs in lanes (its windows have fixed sizes), with
 // lane_atan for the period's arctangent; the rest of a bar depends on each
 // lane's own dominant cycle (its window length, window and table row), so it
-// runs lane by lane with the one-series code, the C library's atan and
-// sine-cosine included. A lane therefore differs from the one-series path
+// runs lane by lane with the one-series steps, the C library's atan and
+// sine-cosine included (a third of the lanes' time on x86-64-v3, which
+// holds them near 0.7 of the one-series calls). A lane therefore differs from the one-series path
 // only where lane_atan differs from atan in the last bits: the period, the
 // smoothed period and what follows from them; such a difference changes the
 // window outright only where sp + 0.5 lies within it of a whole number.
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "fault.hpp"
@@ -61,30 +64,34 @@ struct SimdState {
 template <std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<State, K> states, bool dc_period) {
-  constexpr std::size_t G = homodynediscriminator_simd::kWalk<K>;
   const std::size_t bars = inputs[0][0].size();
-  for (std::size_t j = 0; j < K; j += G) {
-    std::array<const State*, G> group{};
-    std::array<const double*, G> in{};
-    std::array<std::array<double*, G>, 3> out{};
-    for (std::size_t g = 0; g < G; ++g) {
-      group[g] = states[j + g];
-      in[g] = inputs[j + g][0].data();
-      for (std::size_t k = 0; k < 3; ++k) out[k][g] = outputs[j + g][k].data();
-    }
-    SimdState<G> s = SimdState<G>::gather(group);
+  const msw::TwiddleTable& cos = msw::MSW_COS_TWIDDLES();
+  const msw::TwiddleTable& sin = msw::MSW_SIN_TWIDDLES();
+  const auto walk = [&]<std::size_t G>(SimdState<G>& s, std::size_t, const auto& in, const auto& out) {
     for (std::size_t t = 0; t < bars; ++t) {
       homodynediscriminator_simd::step(s.hd, homodynediscriminator_simd::lanes_at<G>(in, t));
+      // adaptivemsw::sine_wave a stage at a time over the lanes, so that the
+      // lanes' sums, and then their calls, follow each other independently
+      // where each lane's chain waited on its own.
+      std::array<double, G> phi;
       for (std::size_t g = 0; g < G; ++g) {
-        const double sp = s.hd.smooth_period[g];
-        const msw::Bar b = indicators::adaptivemsw::sine_wave(s.price_bufs[g], in[g][t], sp);
+        PriceBuffer& buf = s.price_bufs[g];
+        buf.push(in[g][t]);
+        const std::size_t w = indicators::adaptivemsw::window_length(
+            s.hd.smooth_period[g], std::min<std::uint64_t>(buf.count, PriceBuffer::capacity));
+        const std::size_t row = w - msw::kShortestCycle;
+        const msw::Sums m = msw::blocked_sums(cos[row].data(), sin[row].data(), buf.view.data() + (buf.count - w), w);
+        phi[g] = msw::phase<double>(m.re, m.im, indicators::homodynediscriminator::LibmAtan{});
+      }
+      for (std::size_t g = 0; g < G; ++g) {
+        const msw::Bar b = msw::outputs(phi[g]);
         out[0][g][t] = b.sine;
         out[1][g][t] = b.lead;
-        if (dc_period) out[2][g][t] = sp;
+        if (dc_period) out[2][g][t] = s.hd.smooth_period[g];
       }
     }
-    s.write_states(states.subspan(j, G));
-  }
+  };
+  homodynediscriminator_simd::each_group<SimdState, 3>(inputs, outputs, states, walk);
 }
 
 }  // namespace orvik::indicators::simd_indicators::adaptivemsw_simd

@@ -28,6 +28,7 @@
 #include "indicators/simd_indicators/cybercycle_simd.hpp"
 #include "indicators/simd_indicators/homodynediscriminator_simd.hpp"
 #include "indicators/simd_indicators/lane_math.hpp"
+#include "indicators/simd_indicators/lane_pairs.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
@@ -70,24 +71,17 @@ GroupLines<G> group_lines(road_train::LaneOutputs<G> outputs, std::size_t offset
   return l;
 }
 
-// Lane g of v to out[g][t], every subscript a constant: a lane read at a
-// subscript known only at run time keeps the vector in memory.
-template <std::size_t G>
-[[gnu::always_inline]] inline void put(const Lanes<G>& v, const std::array<double*, G>& out, std::size_t t) {
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((out[I][t] = v.p[I / 2][I % 2]), ...);
-  }(std::make_index_sequence<G>{});
-}
+using lane_pairs::put_lanes;
 
 template <std::size_t G>
 [[gnu::always_inline]] inline void write(const core::Bar<Lanes<G>>& b, const GroupLines<G>& out, std::size_t t,
                                          const Selection& sel) {
-  put<G>(b.fisher, out[0], t);
-  put<G>(b.signal, out[1], t);
-  if (sel.want_trendmode) put<G>(b.trendmode, out[2], t);
+  put_lanes<G>(b.fisher, out[0], t);
+  put_lanes<G>(b.signal, out[1], t);
+  if (sel.want_trendmode) put_lanes<G>(b.trendmode, out[2], t);
   if (sel.want_cycle_or_peak) {
-    if (sel.want_cycle) put<G>(b.cycle, out[3], t);
-    if (sel.want_peak) put<G>(b.peak, out[4], t);
+    if (sel.want_cycle) put_lanes<G>(b.cycle, out[3], t);
+    if (sel.want_peak) put_lanes<G>(b.peak, out[4], t);
   }
 }
 
@@ -174,25 +168,16 @@ template <std::size_t G, class Weigh>
 template <std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<State, K> states, const cc::Multipliers& m, bool adaptive, const Selection& sel) {
-  constexpr std::size_t G = homodynediscriminator_simd::kWalk<K>;
   ORVIK_ASSERT(!outputs.empty() && !outputs[0].empty(), "ccfisher lane group without its lines");
   const std::size_t bars = outputs[0][0].size();
-  std::array<cc::Multipliers, G> ms;
-  ms.fill(m);
-  const cc::Weights<Lanes<G>> fixed = weight_lanes<G>(ms);
-  for (std::size_t j = 0; j < K; j += G) {
-    std::array<const State*, G> group{};
-    std::array<const double*, G> in{};
-    for (std::size_t g = 0; g < G; ++g) {
-      group[g] = states[j + g];
-      in[g] = inputs[j + g][0].data();
-    }
-    const GroupLines<G> out = group_lines<G>(road_train::LaneOutputs<G>(outputs.data() + j, G), 0);
-    SimdState<G> s = SimdState<G>::gather(group);
+  const auto walk = [&]<std::size_t G>(SimdState<G>& s, std::size_t, const auto& in, const GroupLines<G>& out) {
+    std::array<cc::Multipliers, G> ms;
+    ms.fill(m);
+    const cc::Weights<Lanes<G>> fixed = weight_lanes<G>(ms);
     if (adaptive) detail::walk<G>(s, core::tm::AdaptiveWeights{}, in, out, bars, sel);
     else detail::walk<G>(s, core::tm::FixedWeights<Lanes<G>>{fixed}, in, out, bars, sel);
-    s.write_states(states.subspan(j, G));
-  }
+  };
+  homodynediscriminator_simd::each_group<SimdState, 5>(inputs, outputs, states, walk);
 }
 
 }  // namespace assets

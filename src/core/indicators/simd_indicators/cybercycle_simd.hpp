@@ -32,6 +32,7 @@
 #include "fault.hpp"
 #include "indicators/cybercycle.hpp"
 #include "indicators/simd_indicators/cycle_walk.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/lane_pairs.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
@@ -198,42 +199,45 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, r
          bool shared, WeightsOf&& weights_of) {
   constexpr std::size_t G = cycle_walk::width<K, 2>;
   ORVIK_ASSERT(!outputs.empty() && !outputs[0].empty(), "cyber cycle lane group without its cycle line");
-  if (shared && detail::same_rings(states)) return detail::run_shared(inputs[0][0].data(), outputs, states, weights_of);
-  if constexpr (!cycle_walk::kFusedInstruction) {
-    // Five calls into the maths library a bar, each spilling a pair's state:
-    // lane by lane on the one-series loop is faster. The rings are then laid
-    // out as the walk below leaves them.
-    const std::size_t bars = outputs[0][0].size();
-    for (std::size_t j = 0; j < K; ++j) {
-      State& s = *states[j];
-      s.run((shared ? inputs[0] : inputs[j])[0], weights_of(j), outputs[j][0], outputs[j][1]);
-      FixedRingBuffer<double, 4> prices{{}, 0, s.price_buf.count};
-      FixedRingBuffer<double, 3> smooths{{}, 0, s.smooth_buf.count};
-      aged_window::store(aged_window::load(s.price_buf), prices, bars);
-      aged_window::store(aged_window::load(s.smooth_buf), smooths, bars);
-      s.price_buf = prices;
-      s.smooth_buf = smooths;
-    }
-    return;
-  }
-  for (std::size_t j = 0; j < K; j += G) {
-    std::array<State*, G> lanes;
-    std::array<const State*, G> read;
-    for (std::size_t g = 0; g < G; ++g) read[g] = lanes[g] = states[j + g];
-    const indicators::cybercycle::Weights<Lanes<G>> w = {
-        cycle_walk::lanes_of<G>(j, [&](std::size_t i) { return weights_of(i).k0; }),
-        cycle_walk::lanes_of<G>(j, [&](std::size_t i) { return weights_of(i).k1; }),
-        cycle_walk::lanes_of<G>(j, [&](std::size_t i) { return weights_of(i).neg_k2; })};
-    // The trigger is the cycle of the bar before: the step's own output.
-    SimdState<G> s = cycle_walk::walk<G, 2>(SimdState<G>::gather(read), cycle_walk::series_of<G>(inputs, j, shared),
-                                            cycle_walk::lines_of<G, 2>(outputs, j), outputs[0][0].size(),
-                                            [w](SimdState<G>& r, const Lanes<G>& x) {
-                                              Lanes<G> trigger;
-                                              const Lanes<G> cycle = r.step(x, w, trigger);
-                                              return std::array{cycle, trigger};
-                                            });
-    s.write_states(lanes);
-  }
+  if (shared && detail::same_rings(states))
+    return fma_target::dispatch([&] { detail::run_shared(inputs[0][0].data(), outputs, states, weights_of); });
+  cycle_walk::pairs_or_each(
+      [&] {
+        for (std::size_t j = 0; j < K; j += G) {
+          std::array<State*, G> lanes;
+          std::array<const State*, G> read;
+          for (std::size_t g = 0; g < G; ++g) read[g] = lanes[g] = states[j + g];
+          const indicators::cybercycle::Weights<Lanes<G>> w = {
+              cycle_walk::lanes_of<G>(j, [&](std::size_t i) { return weights_of(i).k0; }),
+              cycle_walk::lanes_of<G>(j, [&](std::size_t i) { return weights_of(i).k1; }),
+              cycle_walk::lanes_of<G>(j, [&](std::size_t i) { return weights_of(i).neg_k2; })};
+          // The trigger is the cycle of the bar before: the step's own output.
+          SimdState<G> s = cycle_walk::walk<G, 2>(
+              SimdState<G>::gather(read), cycle_walk::series_of<G>(inputs, j, shared),
+              cycle_walk::lines_of<G, 2>(outputs, j), outputs[0][0].size(), [=](SimdState<G>& r, const Lanes<G>& x) {
+                Lanes<G> trigger;
+                const Lanes<G> cycle = r.step(x, w, trigger);
+                return std::array{cycle, trigger};
+              });
+          s.write_states(lanes);
+        }
+      },
+      [&] {
+        // Five calls into the maths library a bar, each spilling a pair's
+        // state: lane by lane on the one-series loop is faster. The rings are
+        // then laid out as the pairs leave them.
+        const std::size_t bars = outputs[0][0].size();
+        for (std::size_t j = 0; j < K; ++j) {
+          State& s = *states[j];
+          s.run((shared ? inputs[0] : inputs[j])[0], weights_of(j), outputs[j][0], outputs[j][1]);
+          FixedRingBuffer<double, 4> prices{{}, 0, s.price_buf.count};
+          FixedRingBuffer<double, 3> smooths{{}, 0, s.smooth_buf.count};
+          aged_window::store(aged_window::load(s.price_buf), prices, bars);
+          aged_window::store(aged_window::load(s.smooth_buf), smooths, bars);
+          s.price_buf = prices;
+          s.smooth_buf = smooths;
+        }
+      });
 }
 
 }  // namespace orvik::indicators::simd_indicators::cybercycle_simd

@@ -9,11 +9,15 @@
 // of the time of one pair at a time (highpass, supersmoother, roofingfilter);
 // four pairs spilled the roofing filter's record and were slower. The cyber
 // cycle's and the Hilbert transform's records hold their rings and stay a
-// pair. On the baseline level every fused multiply-add is a call into the
-// maths library, which clobbers every vector register: there `run` steps
-// each lane alone over double (lane_walk::walk_each), measured at 0.64 to
-// 1.06 of the one-series loop's time per lane-bar where pairs took 0.98 to
-// 1.15.
+// pair.
+//
+// The walks need the fused multiply-add as an instruction: a call into the
+// maths library clobbers every vector register, spilling the pairs' state
+// around each one. The baseline build compiles them a second time for
+// processors with the instruction (fma_target) and takes that where the
+// processor has it; elsewhere it steps each lane alone over double (the
+// one-series loop), measured at 0.64 to 1.06 of the one-series loop's time
+// per lane-bar where pairs of library calls took 0.98 to 1.15.
 //
 // As in lane_walk, bars are taken two at a time: one 16-byte load holds two
 // bars of a lane, two shuffles turn two lanes' loads into a pair per bar,
@@ -24,22 +28,33 @@
 #include <tuple>
 #include <utility>
 
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
 namespace orvik::indicators::simd_indicators::cycle_walk {
 
-#ifdef __FMA__
-inline constexpr bool kFusedInstruction = true;
-#else
-inline constexpr bool kFusedInstruction = false;
-#endif
-inline constexpr std::size_t kWidth = kFusedInstruction ? 4 : 2;
+// Lanes stepped together where the fused multiply-add is an instruction.
+inline constexpr std::size_t kWidth = 4;
 
 // The lanes stepped together in a group of K, at most `Most`.
 template <std::size_t K, std::size_t Most = kWidth>
 inline constexpr std::size_t width = std::min(K, Most);
+
+// `pairs` (a kernel's walk over lane pairs) where the fused multiply-add is
+// an instruction: always on a level that has it, on the baseline build
+// compiled for it where the processor has it; `each` (the kernel's lane by
+// lane loop) on a processor without it.
+template <class Pairs, class Each>
+inline void pairs_or_each(Pairs&& pairs, [[maybe_unused]] Each&& each) {
+#ifdef __FMA__
+  pairs();
+#else
+  if (fma_target::processor_has_fma()) fma_target::dispatch(pairs);
+  else each();
+#endif
+}
 
 // Lanes first .. first + G − 1 as one value: get(j) is lane j's double.
 template <std::size_t G, class Get>
@@ -159,20 +174,21 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<R<double>, K> states, bool shared, Step&& step) {
   constexpr std::size_t G = width<K>;
   const std::size_t bars = outputs[0][0].size();
-  if constexpr (!kFusedInstruction) {
-    lane_walk::walk_each<K, R>(lane_walk::taps_of<K, 1>(inputs,
-                                                         [&](std::size_t, std::size_t, road_train::InList in) {
-                                                           return (shared ? inputs[0] : in)[0].data();
-                                                         }),
-                               lane_walk::lines_of<K, Lines>(outputs), states, bars,
-                               [&](auto& s, const auto& x) { return step(s, x[0]); });
-  } else {
-    for (std::size_t j = 0; j < K; j += G) {
-      R<Lanes<G>> s = walk<G, Lines>(gather<G, R>(states.data() + j), series_of<G>(inputs, j, shared),
-                                     lines_of<G, Lines>(outputs, j), bars, step);
-      scatter<G, R>(s, states.data() + j);
-    }
-  }
+  pairs_or_each(
+      [&] {
+        for (std::size_t j = 0; j < K; j += G) {
+          R<Lanes<G>> s = walk<G, Lines>(gather<G, R>(states.data() + j), series_of<G>(inputs, j, shared),
+                                         lines_of<G, Lines>(outputs, j), bars, step);
+          scatter<G, R>(s, states.data() + j);
+        }
+      },
+      [&] {
+        const auto taps = lane_walk::taps_of<K, 1>(inputs, [&](std::size_t, std::size_t, road_train::InList in) {
+          return (shared ? inputs[0] : in)[0].data();
+        });
+        lane_walk::walk_each<K, R>(taps, lane_walk::lines_of<K, Lines>(outputs), states, bars,
+                                   [&](auto& s, const auto& x) { return step(s, x[0]); });
+      });
 }
 
 }  // namespace orvik::indicators::simd_indicators::cycle_walk

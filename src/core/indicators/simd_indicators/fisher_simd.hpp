@@ -30,6 +30,7 @@
 #include "fault.hpp"
 #include "indicators/fisher.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
+#include "indicators/simd_indicators/lane_pairs.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
@@ -86,7 +87,8 @@ struct Args : extreme_lanes::Spans<Period> {
 // Inputs [high, low]; lines [fisher, signal]. The walk takes each bar's mid,
 // extremes and val1; after the run each lane's val1 values become its lines,
 // their logarithms four bars at a time (lane_ln over Lanes<4>, lane by lane
-// the pairs' operations) and the fisher carried bar to bar.
+// the pairs' operations) and the fisher carried bar to bar, both lanes' in
+// one pair.
 template <std::size_t G>
 struct Kernel {
   using T = Lanes<G>;
@@ -146,20 +148,20 @@ struct Kernel {
         core::LaneLog{}((Lanes<4>::splat(1.0) + y) / (Lanes<4>::splat(1.0) - y)).store(x.data());
         std::copy(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(run - t), v + t);
       }
-      double fish = states[g]->fish;
-      double* const fisher = lines[g][0];
-      double* const signal = lines[g][1];
-      for (t = 0; t < run; ++t) {
-        signal[t] = fish;
-        fish = (v[t] + fish) * 0.5;
-        fisher[t] = fish;
-      }
-      states[g]->fish = fish;
       core::Window& w = states[g]->buffer;
       const std::size_t kept = std::min<std::size_t>(run, w.capacity);
       w.index = (w.index + (run - kept)) % w.capacity;
       for (t = run - kept; t < run; ++t) w.push_mirrored(now[g][t]);
     }
+    // The fisher carried bar to bar, the pair's two chains side by side.
+    const std::size_t b = G - 1;
+    T fish = lane_pairs::pair<G>(states[0]->fish, states[b]->fish);
+    for (std::size_t t = 0; t < run; ++t) {
+      lane_pairs::put<G>(fish, lines[0][1], lines[b][1], t);
+      fish = (lane_pairs::pair<G>(vals[0][t], vals[b][t]) + fish) * 0.5;
+      lane_pairs::put<G>(fish, lines[0][0], lines[b][0], t);
+    }
+    for (std::size_t g = 0; g < G; ++g) states[g]->fish = fish[g];
   }
 
  private:

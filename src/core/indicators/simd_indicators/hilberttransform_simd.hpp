@@ -100,38 +100,41 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, r
          bool shared, CoefficientsOf&& coefficients_of) {
   constexpr std::size_t G = cycle_walk::width<K, 2>;
   ORVIK_ASSERT(!outputs.empty() && !outputs[0].empty(), "Hilbert transform lane group without its lines");
-  if constexpr (!cycle_walk::kFusedInstruction) {
-    // Six calls into the maths library a bar, each spilling a pair's state
-    // (21 vectors): lane by lane on the one-series loop is faster. The ring
-    // is then laid out as the walk below leaves it.
-    for (std::size_t j = 0; j < K; ++j) {
-      State& s = *states[j];
-      s.run((shared ? inputs[0] : inputs[j])[0], coefficients_of(j), outputs[j][0], outputs[j][1], outputs[j][2],
-            outputs[j][3]);
-      FixedRingBuffer<double, 7> ring{{}, 0, s.buffer.count};
-      aged_window::store(aged_window::load(s.buffer), ring, outputs[0][0].size());
-      s.buffer = ring;
-    }
-    return;
-  }
-  for (std::size_t j = 0; j < K; j += G) {
-    std::array<State*, G> lanes;
-    for (std::size_t g = 0; g < G; ++g) lanes[g] = states[j + g];
-    const auto each = [&](auto field) {
-      return cycle_walk::lanes_of<G>(j, [&](std::size_t i) { return coefficients_of(i).*field; });
-    };
-    const indicators::roofingfilter::Coefficients<Lanes<G>> c = {
-        each(&Coefficients::c2), each(&Coefficients::c3), each(&Coefficients::h), each(&Coefficients::a1),
-        each(&Coefficients::g)};
-    SimdState<G> s = cycle_walk::walk<G, 4>(SimdState<G>::gather(lanes), cycle_walk::series_of<G>(inputs, j, shared),
-                                            cycle_walk::lines_of<G, 4>(outputs, j), outputs[0][0].size(),
-                                            [c](SimdState<G>& r, const Lanes<G>& x) {
-                                              Lanes<G> roofing, highpass;
-                                              const auto v = r.step(x, c, roofing, highpass);
-                                              return std::array{v.in_phase, v.quadrature, roofing, highpass};
-                                            });
-    s.write_states(lanes);
-  }
+  cycle_walk::pairs_or_each(
+      [&] {
+        for (std::size_t j = 0; j < K; j += G) {
+          std::array<State*, G> lanes;
+          for (std::size_t g = 0; g < G; ++g) lanes[g] = states[j + g];
+          const auto each = [&](auto field) {
+            return cycle_walk::lanes_of<G>(j, [&](std::size_t i) { return coefficients_of(i).*field; });
+          };
+          const indicators::roofingfilter::Coefficients<Lanes<G>> c = {
+              each(&Coefficients::c2), each(&Coefficients::c3), each(&Coefficients::h), each(&Coefficients::a1),
+              each(&Coefficients::g)};
+          SimdState<G> s = cycle_walk::walk<G, 4>(
+              SimdState<G>::gather(lanes), cycle_walk::series_of<G>(inputs, j, shared),
+              cycle_walk::lines_of<G, 4>(outputs, j), outputs[0][0].size(),
+              [=](SimdState<G>& r, const Lanes<G>& x) {
+                Lanes<G> roofing, highpass;
+                const auto v = r.step(x, c, roofing, highpass);
+                return std::array{v.in_phase, v.quadrature, roofing, highpass};
+              });
+          s.write_states(lanes);
+        }
+      },
+      [&] {
+        // Six calls into the maths library a bar, each spilling a pair's
+        // state (21 vectors): lane by lane on the one-series loop is faster.
+        // The ring is then laid out as the pairs leave it.
+        for (std::size_t j = 0; j < K; ++j) {
+          State& s = *states[j];
+          s.run((shared ? inputs[0] : inputs[j])[0], coefficients_of(j), outputs[j][0], outputs[j][1],
+                outputs[j][2], outputs[j][3]);
+          FixedRingBuffer<double, 7> ring{{}, 0, s.buffer.count};
+          aged_window::store(aged_window::load(s.buffer), ring, outputs[0][0].size());
+          s.buffer = ring;
+        }
+      });
 }
 
 }  // namespace orvik::indicators::simd_indicators::hilberttransform_simd

@@ -145,32 +145,46 @@ inline Lanes<G> lanes_at(const std::array<const double*, G>& at, std::size_t t) 
   return v;
 }
 
-// One run of a homodyne lane group: dc_period of every bar into each lane's
-// output window 0. The run length is lane 0's input window. Each pass
-// gathers its lanes into a SimdState rather than a lane_walk record: the
-// rings keep one position for all their lanes, which a record paired value
-// by value cannot carry, and the scalar states stay the engine's lane states.
-template <std::size_t K>
-void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<State, K> states) {
+// The groups of kWalk<K> lanes of one run, for the kernels built on the
+// homodyne state: each group's states gathered into a S<G> (from lane j's
+// state on), `walk(s, j, in, out)` over the run, and the states written back;
+// in[g] is lane j + g's first input window, out[k][g] its line k. Each pass
+// gathers its lanes into a state of its own rather than a lane_walk record:
+// the rings keep one position for all their lanes, which a record paired
+// value by value cannot carry, and the scalar states stay the engine's lane
+// states.
+template <template <std::size_t> class S, std::size_t Lines, std::size_t K, class State, class Walk>
+void each_group(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                road_train::LaneStates<State, K> states, Walk&& walk) {
   constexpr std::size_t G = kWalk<K>;
-  const std::size_t bars = inputs[0][0].size();
   for (std::size_t j = 0; j < K; j += G) {
     std::array<const State*, G> group{};
     std::array<const double*, G> in{};
-    std::array<double*, G> out{};
+    std::array<std::array<double*, G>, Lines> out{};
     for (std::size_t g = 0; g < G; ++g) {
       group[g] = states[j + g];
       in[g] = inputs[j + g][0].data();
-      out[g] = outputs[j + g][0].data();
+      for (std::size_t k = 0; k < Lines; ++k) out[k][g] = outputs[j + g][k].data();
     }
-    SimdState<G> s = SimdState<G>::gather(group);
-    for (std::size_t t = 0; t < bars; ++t) {
-      step(s, lanes_at<G>(in, t));
-      for (std::size_t g = 0; g < G; ++g) out[g][t] = s.smooth_period[g];
-    }
+    S<G> s = S<G>::gather(group);
+    walk(s, j, in, out);
     s.write_states(states.subspan(j, G));
   }
+}
+
+// One run of a homodyne lane group: dc_period of every bar into each lane's
+// output window 0. The run length is lane 0's input window.
+template <std::size_t K>
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<State, K> states) {
+  const std::size_t bars = inputs[0][0].size();
+  each_group<SimdState, 1>(inputs, outputs, states, [&]<std::size_t G>(SimdState<G>& s, std::size_t,
+                                                                         const auto& in, const auto& out) {
+    for (std::size_t t = 0; t < bars; ++t) {
+      step(s, lanes_at<G>(in, t));
+      for (std::size_t g = 0; g < G; ++g) out[0][g][t] = s.smooth_period[g];
+    }
+  });
 }
 
 }  // namespace orvik::indicators::simd_indicators::homodynediscriminator_simd

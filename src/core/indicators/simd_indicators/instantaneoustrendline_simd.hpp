@@ -70,18 +70,8 @@ struct Selection {
 template <std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<State, K> states, const Selection& sel) {
-  constexpr std::size_t G = homodynediscriminator_simd::kWalk<K>;
   const std::size_t bars = inputs[0][0].size();
-  for (std::size_t j = 0; j < K; j += G) {
-    std::array<const State*, G> group{};
-    std::array<const double*, G> in{};
-    std::array<std::array<double*, G>, 4> out{};
-    for (std::size_t g = 0; g < G; ++g) {
-      group[g] = states[j + g];
-      in[g] = inputs[j + g][0].data();
-      for (std::size_t k = 0; k < 4; ++k) out[k][g] = outputs[j + g][k].data();
-    }
-    SimdState<G> s = SimdState<G>::gather(group);
+  const auto walk = [&]<std::size_t G>(SimdState<G>& s, std::size_t, const auto& in, const auto& out) {
     for (std::size_t t = 0; t < bars; ++t) {
       const auto v = indicators::instantaneoustrendline::step<Lanes<G>>(
           s, homodynediscriminator_simd::lanes_at<G>(in, t), LaneAtan{});
@@ -94,8 +84,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
         }
       }
     }
-    s.write_states(states.subspan(j, G));
-  }
+  };
+  homodynediscriminator_simd::each_group<SimdState, 4>(inputs, outputs, states, walk);
 }
 
 }  // namespace orvik::indicators::simd_indicators::instantaneoustrendline_simd

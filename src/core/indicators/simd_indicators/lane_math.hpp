@@ -29,7 +29,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#if defined(__FMA__) || defined(__SSE4_1__)
+#include <utility>
+#if defined(__FMA__) || defined(__SSE4_1__) || defined(__AVX__)
 #include <immintrin.h>
 #endif
 
@@ -38,12 +39,80 @@
 namespace orvik::indicators::simd_indicators {
 
 // a·b + c with one rounding in every lane: the lanes' fma under the name
-// the cycle kernels use.
+// the cycle kernels use. Without the instruction a pair at a time, unrolled
+// here: a loop over the pairs of the library's fma calls stays a loop, its
+// operands in memory.
 inline double fused(double a, double b, double c) { return std::fma(a, b, c); }
 
 template <std::size_t K>
-inline Lanes<K> fused(const Lanes<K>& a, const Lanes<K>& b, const Lanes<K>& c) {
+[[gnu::always_inline]] inline Lanes<K> fused(const Lanes<K>& a, const Lanes<K>& b, const Lanes<K>& c) {
+#ifndef __FMA__
+  if constexpr (K > 1) {
+    Lanes<K> r;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      ((r.p[I] = fma(Lanes<2>{{a.p[I]}}, Lanes<2>{{b.p[I]}}, Lanes<2>{{c.p[I]}}).p[0]), ...);
+    }(std::make_index_sequence<Lanes<K>::P>{});
+    return r;
+  }
+#endif
   return fma(a, b, c);
+}
+
+// Four lanes in one value, for the sine wave's phases and sines: two bars
+// of a lane pair side by side. Where the build has AVX (x86-64-v3) one
+// 256-bit value, a step one instruction where Lanes<4> takes two; elsewhere
+// Lanes<4> itself. Every operation is the IEEE operation lane by lane, as on
+// double and Lanes<K>, so a value's bits do not depend on the type it was
+// computed in.
+#ifdef __AVX__
+using v4d = double __attribute__((vector_size(32)));
+using v4m = std::int64_t __attribute__((vector_size(32)));
+using v4u = std::uint64_t __attribute__((vector_size(32)));
+
+struct QuadMask {
+  v4m v;
+  friend QuadMask operator&(const QuadMask& a, const QuadMask& b) { return {a.v & b.v}; }
+};
+
+struct Quad {
+  v4d v;
+  static Quad splat(double x) { return {v4d{x, x, x, x}}; }
+  double operator[](std::size_t j) const { return v[j]; }
+  friend Quad operator+(const Quad& a, const Quad& b) { return {a.v + b.v}; }
+  friend Quad operator-(const Quad& a, const Quad& b) { return {a.v - b.v}; }
+  friend Quad operator*(const Quad& a, const Quad& b) { return {a.v * b.v}; }
+  friend Quad operator/(const Quad& a, const Quad& b) { return {a.v / b.v}; }
+  friend Quad operator-(const Quad& a) { return {-a.v}; }
+  friend QuadMask operator<(const Quad& a, const Quad& b) { return {a.v < b.v}; }
+  friend QuadMask operator<=(const Quad& a, const Quad& b) { return {a.v <= b.v}; }
+  friend QuadMask operator>(const Quad& a, const Quad& b) { return {a.v > b.v}; }
+  friend QuadMask operator>=(const Quad& a, const Quad& b) { return {a.v >= b.v}; }
+};
+
+inline Quad select(const QuadMask& m, const Quad& a, const Quad& b) { return {m.v ? a.v : b.v}; }
+
+inline Quad fused(const Quad& a, const Quad& b, const Quad& c) {
+#ifdef __FMA__
+  return {__builtin_ia32_vfmaddpd256(a.v, b.v, c.v)};
+#else
+  return {v4d{std::fma(a.v[0], b.v[0], c.v[0]), std::fma(a.v[1], b.v[1], c.v[1]), std::fma(a.v[2], b.v[2], c.v[2]),
+              std::fma(a.v[3], b.v[3], c.v[3])}};
+#endif
+}
+#else
+using Quad = Lanes<4>;
+#endif
+
+// The pairs of a and b side by side: a's two lanes, then b's (a lone lane
+// brings its idle partner).
+template <std::size_t G>
+  requires(G <= 2)
+inline Quad quad_of(const Lanes<G>& a, const Lanes<G>& b) {
+#ifdef __AVX__
+  return {__builtin_shufflevector(a.p[0], b.p[0], 0, 1, 2, 3)};
+#else
+  return Quad{{a.p[0], b.p[0]}};
+#endif
 }
 
 // The smaller and the larger of a and b where a NaN operand gives way to the
@@ -166,6 +235,31 @@ Lanes<K> half_turn_sign(const Quadrants<K>& k) {
     r.p[i] = std::bit_cast<v2d>(std::bit_cast<v2u>(k.p[i] & v2m{2, 2}) << 62);
   return r;
 }
+
+#ifdef __AVX__
+inline Quad sign_of(const Quad& x) { return {std::bit_cast<v4d>(std::bit_cast<v4u>(x.v) & kSignBit)}; }
+inline Quad magnitude(const Quad& x) { return {std::bit_cast<v4d>(std::bit_cast<v4u>(x.v) & ~kSignBit)}; }
+inline Quad flip_by(const Quad& y, const Quad& sign) {
+  return {std::bit_cast<v4d>(std::bit_cast<v4u>(y.v) ^ std::bit_cast<v4u>(sign.v))};
+}
+inline Quad trunc(const Quad& x) { return {__builtin_ia32_roundpd256(x.v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)}; }
+
+struct QuadCounts {
+  v4m v;
+};
+// As for Lanes<K>: the bits of n + 2^52 where all four are below 2^52.
+inline QuadCounts quadrant(const Quad& n) {
+  constexpr double kTwo52 = 4503599627370496.0;
+  const v4d two52 = {kTwo52, kTwo52, kTwo52, kTwo52};
+  const v4m small = n.v < two52;
+  if (small[0] && small[1] && small[2] && small[3])
+    return {std::bit_cast<v4m>(n.v + two52) - std::bit_cast<v4m>(two52)};
+  return {v4m{quadrant(n.v[0]), quadrant(n.v[1]), quadrant(n.v[2]), quadrant(n.v[3])}};
+}
+inline QuadMask above(const QuadCounts& k, std::int64_t limit) { return {k.v > limit}; }
+inline QuadMask odd(const QuadCounts& k) { return {(k.v & 1) != 0}; }
+inline Quad half_turn_sign(const QuadCounts& k) { return {std::bit_cast<v4d>(std::bit_cast<v4u>(k.v & 2) << 62)}; }
+#endif
 
 }  // namespace lane_math_detail
 

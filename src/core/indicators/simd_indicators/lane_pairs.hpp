@@ -1,8 +1,10 @@
 #pragma once
 // A pair of lanes to and from doubles, for the kernels that walk their lanes
 // two at a time with a state of their own (cybercycle, hilberttransform and
-// those that embed them).
+// those that embed them), and a group's lanes to their lines.
+#include <array>
 #include <cstddef>
+#include <utility>
 
 #include "indicators/simd_indicators/lanes.hpp"
 
@@ -24,6 +26,15 @@ template <std::size_t G>
   const v2d p = v.p[0];
   a[t] = p[0];
   if constexpr (G == 2) b[t] = p[1];
+}
+
+// Lane g of v to out[g][t] for every lane of a group, every subscript a
+// constant, as in put.
+template <std::size_t G>
+[[gnu::always_inline]] inline void put_lanes(const Lanes<G>& v, const std::array<double*, G>& out, std::size_t t) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((out[I][t] = v.p[I / 2][I % 2]), ...);
+  }(std::make_index_sequence<G>{});
 }
 
 }  // namespace orvik::indicators::simd_indicators::lane_pairs

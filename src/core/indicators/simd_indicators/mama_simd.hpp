@@ -81,23 +81,15 @@ enum class Bars { PerLane, Shared };
 template <std::size_t K, Bars kBars, class Limits>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<State, K> states, const Limits& limits, const Selection& sel) {
-  constexpr std::size_t G = homodynediscriminator_simd::kWalk<K>;
   const std::size_t bars = outputs[0][0].size();
   const double* shared = inputs[0][0].data();
-  for (std::size_t j = 0; j < K; j += G) {
-    std::array<const State*, G> group{};
-    std::array<const double*, G> in{};
-    std::array<std::array<double*, G>, 4> out{};
+  const auto walk = [&]<std::size_t G>(SimdState<G>& s, std::size_t j, const auto& in, const auto& out) {
     Lanes<G> fast = Lanes<G>::zero(), slow = Lanes<G>::zero();
     for (std::size_t g = 0; g < G; ++g) {
-      group[g] = states[j + g];
-      in[g] = inputs[j + g][0].data();
-      for (std::size_t k = 0; k < 4; ++k) out[k][g] = outputs[j + g][k].data();
       const std::pair<double, double> l = limits(j + g);
       fast.set(g, l.first);
       slow.set(g, l.second);
     }
-    SimdState<G> s = SimdState<G>::gather(group);
     for (std::size_t t = 0; t < bars; ++t) {
       Lanes<G> x;
       if constexpr (kBars == Bars::Shared) x = Lanes<G>::splat(shared[t]);
@@ -114,8 +106,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
         }
       }
     }
-    s.write_states(states.subspan(j, G));
-  }
+  };
+  homodynediscriminator_simd::each_group<SimdState, 4>(inputs, outputs, states, walk);
 }
 
 }  // namespace orvik::indicators::simd_indicators::mama_simd

@@ -14,6 +14,12 @@
 // rounding of 0.001, or rp within rounding of 0, the two can take different
 // sides of the phase rule. Every lane's values are the same bits whatever
 // its group, its partner or how its bars are cut into runs.
+//
+// Phases and sines are taken two bars of a lane pair at a time (a Quad,
+// lane_math.hpp): on x86-64-v3 one 256-bit step for four values where pairs
+// took two, measured at 16 lanes from 0.61–0.77 of 16 one-series calls to
+// about 0.5 over assets and from 0.62–0.70 to about 0.48 over option sets;
+// the assets' window sums load two bars of the pair at once the same way.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -34,6 +40,33 @@ namespace orvik::indicators::simd_indicators::msw_simd {
 template <class T>
 inline std::array<T, 2> outputs(const T& phi) {
   return {lane_sin(phi), lane_sin(phi + splat<T>(msw::kQuarterPi))};
+}
+
+// The sine and lead sine of two bars of a lane pair (a quad): at once in a
+// 256-bit quad; else a bar after the other, whose chains two pairs at once
+// would spill.
+inline std::array<Quad, 2> quad_outputs(const Quad& rp, const Quad& ip) {
+#ifdef __AVX__
+  return outputs(msw::phase<Quad>(rp, ip, LaneAtan{}));
+#else
+  std::array<Quad, 2> v;
+  for (std::size_t h = 0; h < 2; ++h) {
+    const std::array<Lanes<2>, 2> o = outputs(msw::phase<Lanes<2>>({{rp.p[h]}}, {{ip.p[h]}}, LaneAtan{}));
+    v[0].p[h] = o[0].p[0];
+    v[1].p[h] = o[1].p[0];
+  }
+  return v;
+#endif
+}
+
+// Bars b and b + 1 of a quad's lines (the first `count` of them) to cells b
+// and b + 1 of each lane's two lines.
+template <std::size_t G>
+inline void put_bars(const std::array<Quad, 2>& v, const std::array<std::array<double*, G>, 2>& out, std::size_t b,
+                     std::size_t count) {
+  for (std::size_t k = 0; k < 2; ++k)
+    for (std::size_t h = 0; h < 2 && h < count; ++h)
+      for (std::size_t g = 0; g < G; ++g) out[k][g][b + h] = v[k][2 * h + g];
 }
 
 // ---- over option sets: a sliding transform per lane -----------------------
@@ -98,14 +131,9 @@ void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> line
         rp[b] = s.rp;
         ip[b] = s.ip;
       }
-#pragma GCC unroll 4
-      for (std::size_t b = 0; b < kSlideBars; ++b) {
-        const std::array<T, 2> v = outputs(msw::phase<T>(rp[b], ip[b], LaneAtan{}));
-        for (std::size_t g = 0; g < G; ++g) {
-          out[0][g][t + b] = v[0][g];
-          out[1][g][t + b] = v[1][g];
-        }
-      }
+      for (std::size_t q = 0; q < kSlideBars / 2; ++q)
+        put_bars<G>(quad_outputs(quad_of<G>(rp[2 * q], rp[2 * q + 1]), quad_of<G>(ip[2 * q], ip[2 * q + 1])), out,
+                    t + 2 * q, 2);
     }
     for (; t < run; ++t) {
       const std::array<T, 2> v = slide_step(s, at(enter, t), at(leave, t));
@@ -123,38 +151,39 @@ void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> line
 // The assets' lane state: nothing survives a bar.
 struct Nothing {};
 
-// Bars summed side by side: independent chains of P fused steps each, which
-// the processor overlaps where one chain would wait on every step.
+// Bars summed side by side: two quads per part, each two bars of the pair,
+// independent chains of P fused steps that the processor overlaps where one
+// chain would wait on every step.
 inline constexpr std::size_t kBarsTogether = 4;
 
-// `count` bars from bar `first` of a pair of lanes whose prices `x` hold the
-// pair's window interleaved (x[t] = bar t of both lanes), the window of bar
-// n being x[n + 1 .. n + P]; writes cell n of each lane's two lines.
-template <std::size_t G, std::size_t B>
-inline void window_bars(const Lanes<G>* x, std::size_t first, const msw::Twiddles& t,
+// Bars first .. first + count − 1 (count at most kBarsTogether) of a pair of
+// lanes whose prices `x` hold the pair's window interleaved (x[t] = bar t of
+// both lanes, padded past the end), the window of bar n being
+// x[n + 1 .. n + P]; writes cell n of each lane's two lines. Each step of a
+// quad's sum is one load of two bars' prices.
+template <std::size_t G>
+inline void window_bars(const Lanes<G>* x, std::size_t first, std::size_t count, const msw::Twiddles& t,
                         const std::array<std::array<double*, G>, 2>& out) {
-  using T = Lanes<G>;
+  constexpr std::size_t Q = kBarsTogether / 2;
   const std::size_t p = t.cos.size();
-  std::array<T, B> rp, ip;
-  rp.fill(T::zero());
-  ip.fill(T::zero());
+  std::array<Quad, Q> rp, ip;
+  rp.fill(Quad::splat(0.0));
+  ip.fill(Quad::splat(0.0));
   const Lanes<G>* at = x + first + 1;
   for (std::size_t i = 0; i < p; ++i) {
-    const T c = T::splat(t.cos[i]), s = T::splat(t.sin[i]);
-#pragma GCC unroll 4
-    for (std::size_t b = 0; b < B; ++b) {
-      rp[b] = fused(c, at[b + i], rp[b]);
-      ip[b] = fused(s, at[b + i], ip[b]);
+    const Quad c = Quad::splat(t.cos[i]), s = Quad::splat(t.sin[i]);
+#pragma GCC unroll 2
+    for (std::size_t q = 0; q < Q; ++q) {
+      const Quad v = quad_of<G>(at[i + 2 * q], at[i + 2 * q + 1]);
+      rp[q] = fused(c, v, rp[q]);
+      ip[q] = fused(s, v, ip[q]);
     }
   }
-#pragma GCC unroll 4
-  for (std::size_t b = 0; b < B; ++b) {
-    const std::array<T, 2> v = outputs(msw::phase<T>(rp[b], ip[b], LaneAtan{}));
-    for (std::size_t g = 0; g < G; ++g) {
-      out[0][g][first + b] = v[0][g];
-      out[1][g][first + b] = v[1][g];
-    }
-  }
+  // Every quad's chain, idle bars included, so that they overlap.
+  std::array<std::array<Quad, 2>, Q> v;
+#pragma GCC unroll 2
+  for (std::size_t q = 0; q < Q; ++q) v[q] = quad_outputs(rp[q], ip[q]);
+  for (std::size_t q = 0; q < Q && 2 * q < count; ++q) put_bars<G>(v[q], out, first + 2 * q, count - 2 * q);
 }
 
 // One run of an asset group under one period: every lane's window holds the
@@ -168,7 +197,8 @@ void window_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> lin
   const std::size_t w = inputs[0][0].size();
   if (w <= p) return;
   const std::size_t run = w - p;
-  std::vector<Lanes<G>> x(w);
+  // Padded for the last quads' idle bars.
+  std::vector<Lanes<G>> x(w + kBarsTogether - 1, Lanes<G>::zero());
   for (std::size_t j = 0; j < K; j += G) {
     std::array<std::array<double*, G>, 2> out;
     for (std::size_t g = 0; g < G; ++g)
@@ -176,9 +206,8 @@ void window_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> lin
     const double* a = inputs[j][0].data();
     const double* b = inputs[j + G - 1][0].data();
     for (std::size_t i = 0; i < w; ++i) x[i] = Lanes<G>{{v2d{a[i], G == 2 ? b[i] : 0.0}}};
-    std::size_t n = 0;
-    for (; n + kBarsTogether <= run; n += kBarsTogether) window_bars<G, kBarsTogether>(x.data(), n, t, out);
-    for (; n < run; ++n) window_bars<G, 1>(x.data(), n, t, out);
+    for (std::size_t n = 0; n < run; n += kBarsTogether)
+      window_bars<G>(x.data(), n, std::min(kBarsTogether, run - n), t, out);
   }
 }
 

@@ -28,6 +28,7 @@
 #include "indicators/simd_indicators/cybercycle_simd.hpp"
 #include "indicators/simd_indicators/homodynediscriminator_simd.hpp"
 #include "indicators/simd_indicators/lane_math.hpp"
+#include "indicators/simd_indicators/lane_pairs.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/trendmode.hpp"
@@ -53,12 +54,7 @@ inline Selection selection(indicator_types::OptionalOutputs flags) {
   return s;
 }
 
-// Lanes of a K-lane value into K lines at bar t, the lanes read with
-// constant indexes once the loop is unrolled.
-template <std::size_t K>
-[[gnu::always_inline]] inline void put(const Lanes<K>& v, const std::array<double*, K>& lines, std::size_t t) {
-  for (std::size_t j = 0; j < K; ++j) lines[j][t] = v[j];
-}
+using lane_pairs::put_lanes;
 
 // ---- asset lanes ------------------------------------------------------------------
 
@@ -110,10 +106,10 @@ template <std::size_t G, class Weigh>
   SimdState<G> s = state;
   for (std::size_t t = 0; t < bars; ++t) {
     const auto v = tm::step<Lanes<G>>(s, homodynediscriminator_simd::lanes_at<G>(in, t), weigh, LaneAtan{});
-    put<G>(v.flag, out[0], t);
+    put_lanes<G>(v.flag, out[0], t);
     if (sel.has_optional) {
-      if (sel.has_cycle) put<G>(v.cycle, out[1], t);
-      if (sel.has_peak) put<G>(v.peak, out[2], t);
+      if (sel.has_cycle) put_lanes<G>(v.cycle, out[1], t);
+      if (sel.has_peak) put_lanes<G>(v.peak, out[2], t);
     }
   }
   state = s;
@@ -130,25 +126,15 @@ template <std::size_t K>
 void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                 road_train::LaneStates<State, K> states, bool adaptive, const CycleWeights& fixed,
                 const Selection& sel) {
-  constexpr std::size_t G = homodynediscriminator_simd::kWalk<K>;
   ORVIK_ASSERT(!outputs.empty() && !outputs[0].empty(), "trend mode lane group without its trendmode line");
   const std::size_t bars = outputs[0][0].size();
-  const tm::FixedWeights<Lanes<G>> fixed_lanes{
-      {Lanes<G>::splat(fixed.k0), Lanes<G>::splat(fixed.k1), Lanes<G>::splat(fixed.neg_k2)}};
-  for (std::size_t j = 0; j < K; j += G) {
-    std::array<const State*, G> group{};
-    std::array<const double*, G> in{};
-    std::array<std::array<double*, G>, 3> out{};
-    for (std::size_t g = 0; g < G; ++g) {
-      group[g] = states[j + g];
-      in[g] = inputs[j + g][0].data();
-      for (std::size_t k = 0; k < 3; ++k) out[k][g] = outputs[j + g][k].data();
-    }
-    SimdState<G> s = SimdState<G>::gather(group);
+  const auto walk = [&]<std::size_t G>(SimdState<G>& s, std::size_t, const auto& in, const auto& out) {
+    const tm::FixedWeights<Lanes<G>> fixed_lanes{
+        {Lanes<G>::splat(fixed.k0), Lanes<G>::splat(fixed.k1), Lanes<G>::splat(fixed.neg_k2)}};
     if (adaptive) detail::walk_assets<G>(s, tm::AdaptiveWeights{}, in, out, sel, bars);
     else detail::walk_assets<G>(s, fixed_lanes, in, out, sel, bars);
-    s.write_states(states.subspan(j, G));
-  }
+  };
+  homodynediscriminator_simd::each_group<SimdState, 3>(inputs, outputs, states, walk);
 }
 
 // ---- option-set lanes -------------------------------------------------------------
@@ -230,10 +216,10 @@ template <std::size_t G, bool Adaptive>
       w.neg_k2 = select(adaptive, Lanes<G>::splat(shared[t].neg_k2), fixed.neg_k2);
     }
     const auto v = tm::settle_peak(pk, tm::cycle_step(cc, Lanes<G>::splat(x[t]), w));
-    put<G>(v.flag, out[0], t);
+    put_lanes<G>(v.flag, out[0], t);
     if (sel.has_optional) {
-      if (sel.has_cycle) put<G>(v.cycle, out[1], t);
-      if (sel.has_peak) put<G>(v.peak, out[2], t);
+      if (sel.has_cycle) put_lanes<G>(v.cycle, out[1], t);
+      if (sel.has_peak) put_lanes<G>(v.peak, out[2], t);
     }
   }
   pair.cc = cc;

@@ -2,6 +2,7 @@
 #include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/adaptivemsw_simd.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::adaptivemsw {
@@ -15,7 +16,7 @@ struct AdaptiveMswDriver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<core::State, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
-    adaptivemsw_simd::run<K>(in, out, states, dc_period);
+    fma_target::dispatch([&] { adaptivemsw_simd::run<K>(in, out, states, dc_period); });
   }
 };
 

@@ -3,6 +3,7 @@
 
 #include "common.hpp"
 #include "indicators/simd_indicators/fisher_simd.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::fisher {
@@ -21,7 +22,7 @@ struct FisherDriver {
                 road_train::LaneStates<fisher_simd::LaneState, K> states,
                 road_train::LaneParams<road_train::NoParams, K>) const {
     // Straight rescans up to period 14.
-    fisher_simd::run(in, out, states, [this](std::size_t) { return period; }, 13);
+    fma_target::dispatch([&] { fisher_simd::run(in, out, states, [this](std::size_t) { return period; }, 13); });
   }
 };
 

@@ -1,6 +1,7 @@
 #include "indicators/homodynediscriminator.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/homodynediscriminator_simd.hpp"
 
@@ -14,7 +15,7 @@ struct HomodyneDriver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<core::State, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
-    homodynediscriminator_simd::run<K>(in, out, states);
+    fma_target::dispatch([&] { homodynediscriminator_simd::run<K>(in, out, states); });
   }
 };
 

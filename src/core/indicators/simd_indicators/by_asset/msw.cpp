@@ -2,6 +2,7 @@
 #include "indicators/simd_indicators/batch.hpp"
 
 #include "common.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/msw_simd.hpp"
 
@@ -18,7 +19,7 @@ struct MswDriver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Nothing, K>,
                 road_train::LaneParams<road_train::NoParams, K>) const {
-    msw_simd::window_run<K>(in, out, twiddles);
+    fma_target::dispatch([&] { msw_simd::window_run<K>(in, out, twiddles); });
   }
 };
 

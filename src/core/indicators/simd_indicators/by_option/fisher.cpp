@@ -3,6 +3,7 @@
 
 #include "common.hpp"
 #include "indicators/simd_indicators/fisher_simd.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::fisher {
@@ -24,7 +25,8 @@ struct FisherDriver {
                 road_train::LaneStates<fisher_simd::LaneState, K> states,
                 road_train::LaneParams<Set, K> params) const {
     // Straight rescans up to period 13.
-    fisher_simd::run(in, out, states, [&](std::size_t j) { return params[j]->period; }, 12);
+    fma_target::dispatch(
+        [&] { fisher_simd::run(in, out, states, [&](std::size_t j) { return params[j]->period; }, 12); });
   }
 };
 

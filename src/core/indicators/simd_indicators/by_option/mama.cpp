@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/mama_simd.hpp"
 
@@ -26,7 +27,7 @@ struct MamaDriver {
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<core::State, K> states, road_train::LaneParams<Limits, K> params) const {
     const auto limits = [&](std::size_t j) { return std::pair{params[j]->fast_limit, params[j]->slow_limit}; };
-    mama_simd::run<K, mama_simd::Bars::Shared>(in, out, states, limits, selection);
+    fma_target::dispatch([&] { mama_simd::run<K, mama_simd::Bars::Shared>(in, out, states, limits, selection); });
   }
 };
 

@@ -2,6 +2,7 @@
 #include "indicators/simd_indicators/batch.hpp"
 
 #include "common.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/msw_simd.hpp"
 
@@ -21,7 +22,8 @@ struct MswDriver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<SetParams, K> params) const {
-    msw_simd::slide_run<K>(in, out, states, [&](std::size_t j) { return params[j]->period; });
+    fma_target::dispatch(
+        [&] { msw_simd::slide_run<K>(in, out, states, [&](std::size_t j) { return params[j]->period; }); });
   }
 };
 

@@ -2,6 +2,7 @@
 #include "indicators/trendmode.hpp"
 
 #include "common.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/trendmode_simd.hpp"
 
@@ -25,7 +26,8 @@ struct TrendModeOptionDriver {
       ORVIK_ASSERT(params[j] != nullptr, "trend mode option lane without its alpha");
       return *params[j];
     };
-    trendmode_simd::options::run<K>(in, out, states, alpha, Selection{has_optional, has_cycle, has_peak});
+    fma_target::dispatch(
+        [&] { trendmode_simd::options::run<K>(in, out, states, alpha, Selection{has_optional, has_cycle, has_peak}); });
   }
 };
 
