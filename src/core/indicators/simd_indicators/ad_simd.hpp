@@ -1,7 +1,7 @@
 #pragma once
-// The accumulation/distribution line in lanes, and the pass helpers of the
-// volume-weighted lane kernels (adosc, chaikinmf), which walk a lane group a
-// pair of lanes at a time over the whole run, as lane_walk does.
+// The accumulation/distribution line in lanes (through the lane walk of the
+// running totals), and the pass helpers of the hand-written lane kernels
+// over high, low, close and volume (chaikinmf, mfi and others).
 //
 // The lanes take ad::increment: the product of multiplier and volume rounded
 // before it is added to the line (the one-series step fuses the two, and a
@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <tuple>
 
 #include "indicators/ad.hpp"
+#include "indicators/simd_indicators/cumulative_frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 
@@ -57,35 +59,20 @@ inline void put(const Lanes<G>& x, double* const* line, std::size_t t) {
 
 // ---- the line ------------------------------------------------------------
 
-// One pass of G lanes over `run` bars: the line after every bar into `out`,
-// `ad` carried in and out. Written out rather than through lane_walk::walk,
-// whose loop over its taps is kept in memory at -O2 (four taps here), which
-// made the pass slower than the one-series loop.
-template <std::size_t G>
-void advance_pass(const LaneBars* bars, double* const* out, double* ad, std::size_t run) {
-  Lanes<G> v = load<G>(ad);
-  for (std::size_t t = 0; t < run; ++t) {
-    v = ad::increment(at<G>(bars, kHigh, t), at<G>(bars, kLow, t), at<G>(bars, kClose, t), at<G>(bars, kVolume, t)) + v;
-    put<G>(v, out, t);
-  }
-  store<G>(v, ad);
-}
+template <class T>
+struct Lane {
+  T ad{};
+  auto fields() { return std::tie(ad); }
+};
 
-// K lanes without lookback: every input window holds exactly the run's bars.
+// Taps: high, low, close, volume. Line: ad.
 template <std::size_t K>
-void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, road_train::LaneStates<double, K> states) {
-  constexpr std::size_t G = std::min(K, lane_walk::kPass);
-  std::array<LaneBars, K> bars;
-  std::array<double*, K> out;
-  std::array<double, K> lines;
-  for (std::size_t j = 0; j < K; ++j) {
-    for (std::size_t s = 0; s < 4; ++s) bars[j][s] = inputs[j][s].data();
-    out[j] = outputs[j][0].data();
-    lines[j] = *states[j];
-  }
-  const std::size_t bars_in_run = lane_walk::run_of<K>(outputs);
-  for (std::size_t j = 0; j < K; j += G) advance_pass<G>(bars.data() + j, out.data() + j, lines.data() + j, bars_in_run);
-  for (std::size_t j = 0; j < K; ++j) *states[j] = lines[j];
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<Lane<double>, K> states) {
+  cumulative_frames::walk_bars<K, Lane, 4, 1>(inputs, outputs, states, [](auto& s, const auto& x) {
+    s.ad = indicators::ad::increment(x[0], x[1], x[2], x[3]) + s.ad;
+    return std::array{s.ad};
+  });
 }
 
 }  // namespace orvik::indicators::simd_indicators::ad_simd

@@ -1,119 +1,82 @@
 #pragma once
-// The Chaikin oscillator in lanes. A lane is the whole adosc::IndicatorState
-// (its factor pairs and its running State).
+// The Chaikin oscillator in lanes. A lane carries the line, both averages and
+// its two factor pairs; it takes ad::increment (the product rounded before
+// the addition, the one-series range guard), adds it to the line and moves
+// both averages with the one-series step adosc::smooth. The averages round
+// exactly as the one-series path does on the line they are given; only the
+// line's unfused sum differs from it.
 //
-// The work of a run goes in two stages:
-//   1. the line's increments (ad::increment: the product rounded before the
-//      addition, the one-series range guard): over assets a pair of lanes per
-//      vector pass; over option sets once per bar for the whole group, since
-//      every set stands at the same bar of the one series;
-//   2. lane by lane, the line and both averages with the one-series step
-//      adosc::smooth. Its two fused operations are a library call per lane on
-//      the baseline target, and the three recurrences of a lane depend on
-//      nothing else, so each lane runs alone with its values in registers
-//      (pairs of lanes in vectors would only add shuffles around the calls).
-// The averages therefore round exactly as the one-series path does on the
-// line they are given; only the line's unfused sum differs from it.
+// Every bar is two fused operations on top of the line's addition, so lanes
+// go through ema_simd::walk: several pairs at once, the fused operations one
+// instruction wherever the processor has them. Over option sets the line's
+// increments read only the series: the group takes them once, a block of
+// bars at a time, and the lanes read them as their one tap.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
-#include "fault.hpp"
 #include "indicators/adosc.hpp"
-#include "indicators/simd_indicators/ad_simd.hpp"
+#include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
 
 namespace orvik::indicators::simd_indicators::adosc_simd {
 
-using LaneState = adosc::IndicatorState;
+template <class T>
+struct Lane {
+  T ad{}, short_ema{}, long_ema{};
+  T short_weight{}, short_carry{}, long_weight{}, long_carry{};
+  auto fields() { return std::tie(ad, short_ema, long_ema, short_weight, short_carry, long_weight, long_carry); }
+};
+using LaneState = Lane<double>;
 
-// Bars per block over assets: a pair's increments stay in the first-level
-// cache while both lanes read them.
+// Pairs stepped at once: two keep both records and the bar's values in
+// registers.
+inline constexpr std::size_t kWidth = 2;
+
+// One bar of a lane from the line's increment: adosc, short_ema, long_ema, ad.
+template <class T>
+inline std::array<T, 4> smooth(Lane<T>& s, const T& increment) {
+  s.ad = increment + s.ad;
+  const T k = adosc::smooth(s.ad, s.short_ema, s.long_ema, s.short_weight, s.short_carry, s.long_weight, s.long_carry);
+  return {k, s.short_ema, s.long_ema, s.ad};
+}
+
+// Bars per block of shared increments over option sets: they stay in the
+// first-level cache while every pair reads them.
 inline constexpr std::size_t kBlock = 1024;
 
-// One lane's output cells from the block's first bar, in the order adosc,
-// short_ema, long_ema, ad; null where the lane writes no such line.
-using LaneLines = std::array<double*, 4>;
-
-// Stage 2 for one lane over `bars` bars whose increments are `inc`.
-inline void smooth_lane(LaneState& lane, const double* inc, const LaneLines& out, std::size_t bars) {
-  const auto& [s, l] = lane.multipliers;
-  adosc::State v = lane.state;
-  if (out[1] == nullptr && out[2] == nullptr && out[3] == nullptr) {
-    for (std::size_t t = 0; t < bars; ++t) {
-      v.ad = inc[t] + v.ad;
-      out[0][t] = adosc::smooth(v.ad, v.short_ema, v.long_ema, s.first, s.second, l.first, l.second);
-    }
-  } else {
-    for (std::size_t t = 0; t < bars; ++t) {
-      v.ad = inc[t] + v.ad;
-      out[0][t] = adosc::smooth(v.ad, v.short_ema, v.long_ema, s.first, s.second, l.first, l.second);
-      if (out[1] != nullptr) out[1][t] = v.short_ema;
-      if (out[2] != nullptr) out[2][t] = v.long_ema;
-      if (out[3] != nullptr) out[3][t] = v.ad;
-    }
-  }
-  lane.state = v;
-}
-
-// The increments of lanes[0 .. G − 1] over `bars` bars into inc[j].
-template <std::size_t G>
-void increments_pass(const ad_simd::LaneBars* bars, double* const* inc, std::size_t count) {
-  for (std::size_t t = 0; t < count; ++t) {
-    const Lanes<G> x = indicators::ad::increment(ad_simd::at<G>(bars, ad_simd::kHigh, t),
-                                                 ad_simd::at<G>(bars, ad_simd::kLow, t),
-                                                 ad_simd::at<G>(bars, ad_simd::kClose, t),
-                                                 ad_simd::at<G>(bars, ad_simd::kVolume, t));
-    ad_simd::put<G>(x, inc, t);
-  }
-}
-
-// K lanes over a run. Over assets, a pair of lanes at a time over the whole
-// run, a block of increments at a time, so that a pass streams only its two
-// lanes' series; over option sets (`Shared`: every lane reads lane 0's bars)
-// the increments of the whole run first, once for the group, then each lane
-// over the whole run.
+// K lanes over a run. Over assets (no lookback) every lane reads its own
+// four series; over option sets (`Shared`) lane 0's bars serve all.
 template <std::size_t K, bool Shared>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<LaneState, K> states) {
   const std::size_t run = lane_walk::run_of<K>(outputs);
-  const lane_walk::LineList<K, 4> lines = lane_walk::lines_of<K, 4>(outputs);
-  constexpr std::size_t Sets = Shared ? 1 : K;  // lanes with bars of their own
-  std::array<ad_simd::LaneBars, Sets> bars;
-  for (std::size_t j = 0; j < Sets; ++j) {
-    ORVIK_ASSERT(inputs[j].size() == 4, "adosc lane without its four input series");
-    for (std::size_t s = 0; s < 4; ++s) bars[j][s] = inputs[j][s].data();
-  }
-
-  if constexpr (Shared) {
-    std::vector<double> inc(run);
-    double* const cells[1] = {inc.data()};
-    increments_pass<1>(bars.data(), cells, run);
-    for (std::size_t j = 0; j < K; ++j) smooth_lane(*states[j], inc.data(), lines[j], run);
+  lane_walk::LineList<K, 4> lines = lane_walk::lines_of<K, 4>(outputs);
+  if constexpr (!Shared) {
+    const auto taps = lane_walk::taps_of<K, 4>(
+        inputs, [](std::size_t, std::size_t i, road_train::InList in) { return in[i].data(); });
+    ema_simd::walk<kWidth, K, Lane>(taps, lines, states, run, [](auto& s, const auto& x) {
+      return smooth(s, indicators::ad::increment(x[0], x[1], x[2], x[3]));
+    });
   } else {
-    constexpr std::size_t G = std::min(K, lane_walk::kPass);
-    const std::size_t block = std::min(run, kBlock);
-    std::vector<double> storage(G * block);
-    std::array<double*, G> inc;
-    for (std::size_t g = 0; g < G; ++g) inc[g] = storage.data() + g * block;
-    for (std::size_t j = 0; j < K; j += G) {
-      for (std::size_t from = 0; from < run; from += block) {
-        const std::size_t count = std::min(block, run - from);
-        std::array<ad_simd::LaneBars, G> at;
-        for (std::size_t g = 0; g < G; ++g)
-          for (std::size_t s = 0; s < 4; ++s) at[g][s] = bars[j + g][s] + from;
-        increments_pass<G>(at.data(), inc.data(), count);
-        for (std::size_t g = 0; g < G; ++g) {
-          LaneLines out;
-          for (std::size_t k = 0; k < 4; ++k)
-            out[k] = lines[j + g][k] == nullptr ? nullptr : lines[j + g][k] + from;
-          smooth_lane(*states[j + g], inc[g], out, count);
-        }
-      }
+    const double *high = inputs[0][0].data(), *low = inputs[0][1].data(), *close = inputs[0][2].data(),
+                 *volume = inputs[0][3].data();
+    std::vector<double> inc(std::min(run, kBlock));
+    lane_walk::TapList<K, 1> taps;
+    taps.fill({inc.data()});
+    for (std::size_t from = 0; from < run; from += kBlock) {
+      const std::size_t bars = std::min(kBlock, run - from);
+      for (std::size_t t = 0; t < bars; ++t)
+        inc[t] = indicators::ad::increment(high[from + t], low[from + t], close[from + t], volume[from + t]);
+      ema_simd::walk<kWidth, K, Lane>(taps, lines, states, bars,
+                                      [](auto& s, const auto& x) { return smooth(s, x[0]); });
+      for (auto& lane : lines)
+        for (double*& cell : lane)
+          if (cell != nullptr) cell += bars;
     }
   }
 }
@@ -137,8 +100,13 @@ inline frames::Layout<4> layout(std::uint64_t short_count, std::uint64_t long_co
 // of its bars into their lines (given at final length, ending at the last bar).
 inline LaneState seed(std::uint64_t short_count, std::uint64_t long_count, const indicator_types::Inputs<4>& in,
                       const frames::Lines<4>& lines) {
-  return {adosc::multipliers(short_count, long_count),
-          adosc::State::init_state(in, short_count, long_count, lines[1], lines[3])};
+  const auto [s, l] = adosc::multipliers(short_count, long_count);
+  const adosc::State v = adosc::State::init_state(in, short_count, long_count, lines[1], lines[3]);
+  return {v.ad, v.short_ema, v.long_ema, s.first, s.second, l.first, l.second};
+}
+
+inline adosc::IndicatorState state(const LaneState& v) {
+  return {{{v.short_weight, v.short_carry}, {v.long_weight, v.long_carry}}, {v.ad, v.short_ema, v.long_ema}};
 }
 
 // What the shared option-set frame uses (two_count_frames.hpp).
@@ -160,7 +128,9 @@ struct OptionFrames {
   static LaneState seed(const Counts& p, const indicator_types::Inputs<4>& in, const frames::Lines<4>& lines) {
     return adosc_simd::seed(p.short_count, p.long_count, in, lines);
   }
-  static IndicatorState state(const Counts&, const indicator_types::Inputs<4>&, LaneState&& s) { return s; }
+  static IndicatorState state(const Counts&, const indicator_types::Inputs<4>&, LaneState&& s) {
+    return adosc_simd::state(s);
+  }
   template <std::size_t K>
   static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<LaneState, K> states,
                   road_train::LaneParams<Counts, K>) {

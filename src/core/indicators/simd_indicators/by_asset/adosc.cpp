@@ -43,7 +43,7 @@ struct Frame {
     return adosc_simd::seed(s.short_count, s.long_count, in, lines);
   }
   static Driver driver(Settings, indicator_types::OptionalOutputs) { return {}; }
-  static IndicatorState state(Settings, const indicator_types::Inputs<4>&, Lane&& s) { return s; }
+  static IndicatorState state(Settings, const indicator_types::Inputs<4>&, Lane&& s) { return adosc_simd::state(s); }
 };
 
 }  // namespace

@@ -31,14 +31,12 @@ struct Windows {
   explicit Windows(std::uint64_t period) : positive(period), negative(period) {}
 };
 
-// The typical price of bar t of the G lanes of a pass, each lane's by the
+// The typical price of bar t of the G lanes of a pass, lane-wise by the
 // one-series formula.
 template <std::size_t G>
 inline Lanes<G> typical(const ad_simd::LaneBars* bars, std::size_t t) {
-  const auto tp = [&](const ad_simd::LaneBars& b) {
-    return typprice::Member::value(b[ad_simd::kHigh][t], b[ad_simd::kLow][t], b[ad_simd::kClose][t]);
-  };
-  return ad_simd::pair<G>(tp(bars[0]), tp(bars[G - 1]));
+  return typprice::Member::value(ad_simd::at<G>(bars, ad_simd::kHigh, t), ad_simd::at<G>(bars, ad_simd::kLow, t),
+                                 ad_simd::at<G>(bars, ad_simd::kClose, t));
 }
 
 // One pass of G lanes over `run` bars: the index of every bar into `out`,
