@@ -71,7 +71,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     lines[j] = {all[j][0], all[j][1], all[j][2], all[j][3]};
     extremes[j] = {all[j][4], all[j][5]};
   }
-  auto sides = extreme_rows::range_sweeps<K>(inputs, states, kLow, kHigh, period, period, {}, extremes);
+  auto sides = extreme_rows::range_sweeps<K>(inputs, states, kLow, kHigh, period, period, extreme_lanes::Rescans{}, extremes);
   extreme_rows::pieces(lane_walk::run_of<K>(outputs), sides.piece, [&](std::size_t c0, std::size_t n) {
     lane_walk::TapList<K, 5> taps;
     for (std::size_t j = 0; j < K; ++j) {

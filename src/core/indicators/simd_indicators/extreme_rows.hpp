@@ -312,7 +312,7 @@ template <class Side, std::size_t K, bool Aged = false>
 class Sweep {
  public:
   Sweep(const std::array<const double*, K>& src, const std::array<std::size_t, K>& span,
-        const std::array<Scan, K>& scan, const std::array<Track<double>*, K>& tracks, std::size_t piece,
+        const std::array<Scan, K>& scan, const std::array<Track<double>*, K>& tracks,
         const std::array<double*, K>& lines = {})
       : tracks_(tracks) {
     for (std::size_t j = 0; j < K; ++j) {
@@ -335,23 +335,6 @@ class Sweep {
         }
       }
     }
-    std::size_t rows = 0;
-    for (std::size_t j = 0; j < K; ++j) rows += lanes_[j].owner == j ? (Aged ? 2 : 1) : 0;
-    storage_ = std::make_unique_for_overwrite<double[]>(rows * piece);
-    double* at = storage_.get();
-    for (std::size_t j = 0; j < K; ++j) {
-      Lane& l = lanes_[j];
-      if (l.owner != j) {
-        l.ages = lanes_[l.owner].ages;
-        continue;
-      }
-      l.own = at;
-      at += piece;
-      if constexpr (Aged) {
-        l.ages = at;
-        at += piece;
-      }
-    }
   }
 
   // Lane j's extremes (and ages) of the current piece, by bar from its start.
@@ -360,6 +343,7 @@ class Sweep {
 
   // The rows of bars c0 .. c0 + n - 1.
   void fill(std::size_t c0, std::size_t n) {
+    if (n > room_) make_room(n);
     for (Lane& l : lanes_) l.row = l.line != nullptr ? l.line + c0 : l.own;
     for (std::size_t j = 0; j < K;) {
       if (lanes_[j].owner != j) {
@@ -402,6 +386,26 @@ class Sweep {
   }
 
  private:
+  // Rows of n bars for every lane that computes its own.
+  void make_room(std::size_t n) {
+    std::size_t rows = 0;
+    for (std::size_t j = 0; j < K; ++j) rows += lanes_[j].owner == j ? (Aged ? 2 : 1) : 0;
+    storage_ = std::make_unique_for_overwrite<double[]>(rows * n);
+    room_ = n;
+    double* at = storage_.get();
+    for (std::size_t j = 0; j < K; ++j) {
+      Lane& l = lanes_[j];
+      if (l.owner != j) continue;
+      l.own = at;
+      at += n;
+      if constexpr (Aged) {
+        l.ages = at;
+        at += n;
+      }
+    }
+    for (Lane& l : lanes_) l.ages = lanes_[l.owner].ages;
+  }
+
   template <std::size_t L>
   void fill_group(std::size_t j, std::size_t c0, std::size_t n) {
     const std::size_t p = lanes_[j].span;
@@ -502,6 +506,7 @@ class Sweep {
   std::array<Lane, K> lanes_{};
   std::array<Track<double>*, K> tracks_;
   std::unique_ptr<double[]> storage_;
+  std::size_t room_ = 0;  // bars of the rows in storage_
   // The lanes' values side by side, and the blocks' suffix lines, by width.
 #if defined(__AVX__)
   std::tuple<std::vector<Vec<2>>, std::vector<Vec<4>>> values_;
@@ -531,11 +536,12 @@ struct RangeSweeps {
   std::size_t piece;
 };
 
-// Lines: each lane's lines of lows and highs (null: none), where the rows go
-// straight.
-template <std::size_t K, bool Aged = false, class S, class Lookback, class Span>
-RangeSweeps<K, Aged> range_sweeps(road_train::LaneInputs<K> inputs, road_train::LaneStates<S, K> states,
-                                  std::size_t low, std::size_t high, Lookback&& lookback, Span&& span,
+// ranges[j]: lane j's trackers. Lines: each lane's lines of lows and highs
+// (null: none), where the rows go straight.
+template <std::size_t K, bool Aged = false, class Lookback, class Span>
+RangeSweeps<K, Aged> range_sweeps(road_train::LaneInputs<K> inputs,
+                                  const std::array<extreme_lanes::Range<double>*, K>& ranges, std::size_t low,
+                                  std::size_t high, Lookback&& lookback, Span&& span,
                                   extreme_lanes::Rescans rescans = {},
                                   const std::array<std::array<double*, 2>, K>& lines = {}) {
   std::array<const double*, K> lows, highs;
@@ -549,15 +555,23 @@ RangeSweeps<K, Aged> range_sweeps(road_train::LaneInputs<K> inputs, road_train::
     highs[j] = inputs[j][high].data() + lookback(j);
     spans[j] = span(j);
     scans[j] = rescans.of(spans[j]);
-    low_tracks[j] = &states[j]->low;
-    high_tracks[j] = &states[j]->high;
+    low_tracks[j] = &ranges[j]->low;
+    high_tracks[j] = &ranges[j]->high;
     low_lines[j] = lines[j][0];
     high_lines[j] = lines[j][1];
     longest = std::max(longest, spans[j]);
   }
   const std::size_t piece = piece_bars(longest);
-  return {{lows, spans, scans, low_tracks, piece, low_lines}, {highs, spans, scans, high_tracks, piece, high_lines},
-          piece};
+  return {{lows, spans, scans, low_tracks, low_lines}, {highs, spans, scans, high_tracks, high_lines}, piece};
+}
+
+// The same for lane states that are ranges.
+template <std::size_t K, bool Aged = false, class S, class... Rest>
+RangeSweeps<K, Aged> range_sweeps(road_train::LaneInputs<K> inputs, road_train::LaneStates<S, K> states,
+                                  Rest&&... rest) {
+  std::array<extreme_lanes::Range<double>*, K> ranges;
+  for (std::size_t j = 0; j < K; ++j) ranges[j] = states[j];
+  return range_sweeps<K, Aged>(inputs, ranges, std::forward<Rest>(rest)...);
 }
 
 // f(t, T) over bars 0 .. n - 1, four at a time (T = Lanes<4>), the rest

@@ -36,9 +36,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     lines[j] = outputs[j][0].data();
     longest = std::max(longest, spans[j]);
   }
-  const std::size_t piece = extreme_rows::piece_bars(longest);
-  extreme_rows::Sweep<Policy, K> sweep(src, spans, scans, tracks, piece, lines);
-  extreme_rows::pieces(lane_walk::run_of<K>(outputs), piece, [](std::size_t, std::size_t) {}, sweep);
+  extreme_rows::Sweep<Policy, K> sweep(src, spans, scans, tracks, lines);
+  extreme_rows::pieces(lane_walk::run_of<K>(outputs), extreme_rows::piece_bars(longest), [](std::size_t, std::size_t) {}, sweep);
 }
 
 }  // namespace orvik::indicators::simd_indicators::extreme_simd
