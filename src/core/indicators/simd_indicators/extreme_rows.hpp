@@ -337,6 +337,10 @@ class Sweep {
     }
   }
 
+  // Lane j's series from here on (bar 0 of the run at src), for series
+  // made a piece at a time.
+  void source(std::size_t j, const double* src) { lanes_[j].src = src; }
+
   // Lane j's extremes (and ages) of the current piece, by bar from its start.
   const double* row(std::size_t j) const { return lanes_[j].row; }
   const double* ages(std::size_t j) const { return lanes_[j].ages; }
