@@ -50,18 +50,15 @@ struct VecOf;
 template <>
 struct VecOf<1> {
   using type = double;
-  using mask = bool;
 };
 template <>
 struct VecOf<2> {
   using type = double __attribute__((vector_size(16)));
-  using mask = std::int64_t __attribute__((vector_size(16)));
 };
 #if defined(__AVX__)
 template <>
 struct VecOf<4> {
   using type = double __attribute__((vector_size(32)));
-  using mask = std::int64_t __attribute__((vector_size(32)));
 };
 // The most lanes side by side: four in one register where there are
 // 32-byte registers, else two.
@@ -73,12 +70,6 @@ template <std::size_t L>
 using Vec = typename VecOf<L>::type;
 
 namespace detail {
-
-template <std::size_t L>
-inline typename VecOf<L>::mask same(const Vec<L>& a, const Vec<L>& b) {
-  if constexpr (L == 1) return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-  else return reinterpret_cast<const typename VecOf<L>::mask&>(a) == reinterpret_cast<const typename VecOf<L>::mask&>(b);
-}
 
 // The newer of two values' extreme, the newer winning a tie: one maximum or
 // minimum instruction, the older value first.
@@ -169,7 +160,8 @@ void deinterleave(const Vec<L>* v, std::size_t count, const std::array<double*, 
 // 1 - p), their newest extremes into lane l's row out[l] and, when Aged,
 // their ages into ages[l]. As rolling_extreme's runs of blocks: a window is
 // the suffix of the block before its block and the prefix of its block up
-// to its end, the prefix winning ties; positions follow the result's bits.
+// to its end, the prefix winning ties; a position moves where its extreme
+// does (to a value strictly beyond it).
 template <class Side, std::size_t L, bool Aged>
 struct Stream {
   using V = Vec<L>;
@@ -208,23 +200,25 @@ struct Stream {
   bool full() const { return count > static_cast<std::size_t>(p); }
   void forward(Chains& c, std::size_t i) {
     const std::ptrdiff_t j = end + static_cast<std::ptrdiff_t>(i);
-    c.prefix = newest<Side>(c.prefix, x[j]);
-    const V e = newest<Side>(suffix[i + 1], c.prefix);
-    out[i] = e;
     if constexpr (Aged) {
+      // Where the extreme stays (the older value strictly beyond the newer)
+      // is where its position stays.
       const V at = bar(j);
-      c.prefix_at = same<L>(c.prefix, x[j]) ? at : c.prefix_at;
-      ages[i] = at - (same<L>(e, c.prefix) ? c.prefix_at : suffix_at[i + 1]);
+      c.prefix_at = Side::beyond(c.prefix, x[j]) ? c.prefix_at : at;
+      c.prefix = newest<Side>(c.prefix, x[j]);
+      ages[i] = at - (Side::beyond(suffix[i + 1], c.prefix) ? suffix_at[i + 1] : c.prefix_at);
+    } else {
+      c.prefix = newest<Side>(c.prefix, x[j]);
     }
+    out[i] = newest<Side>(suffix[i + 1], c.prefix);
   }
   void backward(Chains& c, std::ptrdiff_t j, std::ptrdiff_t m, V* to, V* to_at) const {
-    const V f = newest<Side>(x[j], c.s);
     if constexpr (Aged) {
-      c.s_at = same<L>(f, c.s) ? c.s_at : bar(j);
+      c.s_at = Side::beyond(x[j], c.s) ? bar(j) : c.s_at;
       to_at[m] = c.s_at;
     }
-    c.s = f;
-    to[m] = f;
+    c.s = newest<Side>(x[j], c.s);
+    to[m] = c.s;
   }
   void step(Chains& c, std::size_t i) {
     forward(c, i);
@@ -304,6 +298,8 @@ struct Lane {
   double* line = nullptr;  // that line, at the run's first cell
   double* row = nullptr;   // its extremes of the current piece
   double* ages = nullptr;
+  const double* block = nullptr;  // the blocks' extremes of the piece, `stride` apart
+  std::size_t stride = 1;
 };
 
 // The extremes of one side (Highest or Lowest) for K lanes over one run,
@@ -341,7 +337,8 @@ class Sweep {
   // made a piece at a time.
   void source(std::size_t j, const double* src) { lanes_[j].src = src; }
 
-  // Lane j's extremes (and ages) of the current piece, by bar from its start.
+  // Lane j's extremes (not of an aged sweep) and ages of the current piece,
+  // by bar from its start.
   const double* row(std::size_t j) const { return lanes_[j].row; }
   const double* ages(std::size_t j) const { return lanes_[j].ages; }
 
@@ -413,8 +410,11 @@ class Sweep {
   void fill_group(std::size_t j, std::size_t c0, std::size_t n) {
     const std::size_t p = lanes_[j].span;
     if constexpr (L == 1) {
-      detail::blocks<Side, 1, Aged>(lanes_[j].src + c0, p, n, lanes_[j].row, lanes_[j].ages,
-                                    std::get<std::vector<Vec<1>>>(scratch_));
+      Lane& l = lanes_[j];
+      double* const out = Aged ? l.own : l.row;
+      detail::blocks<Side, 1, Aged>(l.src + c0, p, n, out, l.ages, std::get<std::vector<Vec<1>>>(scratch_));
+      l.block = out;
+      l.stride = 1;
     } else {
       // The lanes side by side: their values from bar 1 - p of the piece,
       // their extremes and ages, then each lane's rows.
@@ -430,11 +430,18 @@ class Sweep {
       detail::blocks<Side, L, Aged>(v + (p - 1), p, n, out, ages, std::get<std::vector<Vec<L>>>(scratch_));
       std::array<double*, L> rows, age_rows;
       for (std::size_t l = 0; l < L; ++l) {
-        rows[l] = lanes_[j + l].row;
-        age_rows[l] = lanes_[j + l].ages;
+        Lane& lane = lanes_[j + l];
+        rows[l] = lane.row;
+        age_rows[l] = lane.ages;
+        lane.block = reinterpret_cast<const double*>(out) + l;
+        lane.stride = L;
       }
-      detail::deinterleave<L>(out, n, rows);
+      // An aged sweep gives its ages alone; its lanes read the extremes
+      // side by side.
       if constexpr (Aged) detail::deinterleave<L>(ages, n, age_rows);
+      else detail::deinterleave<L>(out, n, rows);
+      if constexpr (!Aged)
+        for (std::size_t l = 0; l < L; ++l) lanes_[j + l].block = rows[l], lanes_[j + l].stride = 1;
     }
   }
 
@@ -449,15 +456,16 @@ class Sweep {
     double e = l.extreme;
     std::uint64_t trail = l.trail;
     bool synced = l.synced;
+    const auto block = [&](std::size_t k) { return l.block[k * l.stride]; };
     const auto age_of = [&](std::size_t k) -> std::uint64_t {
       if (Aged) return static_cast<std::uint64_t>(l.ages[k]);
       std::uint64_t age = 0;
-      while (!(real[k + p - 1 - age] == l.row[k])) ++age;
+      while (!(real[k + p - 1 - age] == block(k))) ++age;
       return age;
     };
     const auto put = [&](std::size_t k) {
-      l.row[k] = e;
       if constexpr (Aged) l.ages[k] = static_cast<double>(trail);
+      else l.row[k] = e;
     };
     std::size_t nan = detail::next_nan(real, 0, values);
     for (std::size_t k = 0; k < n;) {
@@ -486,18 +494,18 @@ class Sweep {
       for (; k <= last && !synced; ++k) {
         const double x = real[k + p - 1];
         if (++trail >= p) {
-          e = l.row[k];
+          e = block(k);
           trail = age_of(k);
           synced = true;
         } else if (Side::at_least(x, e)) {
           e = x;
           trail = 0;
-          synced = std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(l.row[k]);
+          synced = std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(block(k));
         }
         put(k);
       }
       if (k > last) continue;
-      e = l.row[last];
+      e = block(last);
       trail = age_of(last);
       k = last + 1;
     }
