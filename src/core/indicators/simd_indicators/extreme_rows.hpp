@@ -1,8 +1,8 @@
 #pragma once
 // The rolling extremes of a lane group, a piece of a run at a time, as rows:
 // each lane's window extremes (and, where a kernel scores them, their ages)
-// for every bar of the piece, which the kernel's arithmetic then reads as
-// further taps of lane_walk::walk.
+// for every bar of the piece, which the kernel's arithmetic then reads, a
+// lane four bars at a time or as taps of a lane walk.
 //
 // A lane keeps the tracker's rules (rolling_extreme_state.hpp, and
 // extreme_lanes.hpp for the lanes' rescans of windows holding a NaN): a bar
@@ -16,8 +16,8 @@
 // and until it meets the blocks again: the bits of the lane kernels that
 // stepped a tracker per bar, and the tracker left as they left it.
 //
-// Over option sets lanes read one series; lanes of one span, one rescan and
-// one tracker compute the same rows, which are computed once and shared.
+// Over option sets lanes read one series; lanes of one series, span, rescan
+// and tracker have the same rows, which are computed once and shared.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -280,9 +280,9 @@ void blocks(const Vec<L>* x, std::size_t p, std::size_t count, Vec<L>* out, Vec<
 
 }  // namespace detail
 
-// The bars of a piece: at least 8 spans, so each piece's O(span) start is
-// repaid, and at least 2048 (rows that stay in the cache).
-constexpr std::size_t piece_bars(std::size_t span) { return std::max<std::size_t>(2048, 8 * span); }
+// The bars of a piece: at least 3 spans, so each piece's O(span) start is
+// repaid without rows of many spans leaving the cache, and at least 2048.
+constexpr std::size_t piece_bars(std::size_t span) { return std::max<std::size_t>(2048, 3 * span); }
 
 // One lane of a sweep: its series (bar 0 of the run at src[0]), its span and
 // rescan, its tracker, and its rows for the current piece.
@@ -370,8 +370,8 @@ class Sweep {
       j += width;
     }
     for (Lane& l : lanes_) {
-      const double* from = lanes_[l.owner].row;
-      if (l.line == nullptr) l.row = const_cast<double*>(from);
+      double* const from = lanes_[l.owner].row;
+      if (l.line == nullptr) l.row = from;
       else if (l.row != from) std::copy(from, from + n, l.row);
     }
   }
@@ -603,21 +603,6 @@ template <class T>
 inline void store_as(double* p, const T& v) {
   if constexpr (std::is_same_v<T, double>) *p = v;
   else v.store(p);
-}
-
-// A lane record without fields, for kernels whose arithmetic keeps no state.
-template <class T>
-struct Stateless {
-  auto fields() { return std::tuple<>(); }
-};
-
-// K records without fields.
-template <std::size_t K>
-std::array<Stateless<double>*, K> stateless() {
-  static Stateless<double> none;
-  std::array<Stateless<double>*, K> r;
-  r.fill(&none);
-  return r;
 }
 
 // A group's run, piece by piece: every sweep's rows of the piece, then
