@@ -1,7 +1,7 @@
 #pragma once
 // Aroon in lanes: a lane's record is its window's two trackers (the lows'
 // minimum, the highs' maximum) with its period and multiplier 100 / period,
-// walked with the sweeps of extreme_lanes.hpp. Both Aroon indicators and both
+// the trackers' ages taken as rows of extreme_rows.hpp. Both Aroon indicators and both
 // batch forms run the same kernel; they differ in their lines
 // (aroon::AroonLines, aroonosc::OscLines).
 //
@@ -17,6 +17,7 @@
 
 #include "indicators/aroon.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
+#include "indicators/simd_indicators/extreme_rows.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
@@ -40,37 +41,25 @@ inline indicators::aroon::State state(const Lane<double>& l) {
   return s;
 }
 
-// L: the indicator's lines.
-template <class L>
-struct Lines {
-  template <std::size_t G>
-  struct Kernel : extreme_lanes::LowHighKernel<G, kLow, kHigh> {
-    using Base = extreme_lanes::LowHighKernel<G, kLow, kHigh>;
-    using typename Base::T, typename Base::Hot, typename Base::Fed;
-    using Base::Base;
-
-    template <bool Ready>
-    std::array<T, L::outputs> step(Lane<T>& r, Hot& h, std::size_t t, const std::array<T, 2>&,
-                                   const Fed& f) const {
-      this->sides.template step<Ready>(h, t, f[0], f[1], r);
-      return L::values(indicators::aroon::score(r.period, r.low.trail, r.multiplier),
-                       indicators::aroon::score(r.period, r.high.trail, r.multiplier));
-    }
-  };
-};
-
 // One run of a lane group: lane j's period is period(j); its input windows
 // [high, low] hold period(j) bars before the run, so its windows of
-// period(j) + 1 bars reach back to the run's first bar's.
+// period(j) + 1 bars reach back to the run's first bar's. L: the
+// indicator's lines. The trails come as rows of ages (extreme_rows.hpp),
+// the scores walking the lanes over them.
 template <class L, std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
-  const auto taps = lane_walk::taps_of<K, 2>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
-    return in[i].data() + period(j);
-  });
-  extreme_lanes::walk<Lines<L>::template Kernel, K, Lane>(
-      taps, lane_walk::lines_of<K, L::outputs>(outputs), states, lane_walk::run_of<K>(outputs),
-      extreme_lanes::Spans{[&](std::size_t j) { return period(j) + 1; }, extreme_lanes::Rescans{}});
+  auto sides = extreme_rows::range_sweeps<K, true>(inputs, states, kLow, kHigh, period,
+                                                   [&](std::size_t j) { return period(j) + 1; });
+  const auto lines = lane_walk::lines_of<K, L::outputs>(outputs);
+  extreme_rows::pieces(lane_walk::run_of<K>(outputs), sides.piece, [&](std::size_t c0, std::size_t n) {
+    lane_walk::TapList<K, 2> taps;
+    for (std::size_t j = 0; j < K; ++j) taps[j] = {sides.low.ages(j), sides.high.ages(j)};
+    lane_walk::walk<K, Lane>(taps, extreme_rows::at(lines, c0), states, n, [](auto& r, const auto& x) {
+      return L::values(indicators::aroon::score(r.period, x[0], r.multiplier),
+                       indicators::aroon::score(r.period, x[1], r.multiplier));
+    });
+  }, sides.low, sides.high);
 }
 
 }  // namespace orvik::indicators::simd_indicators::aroon_simd

@@ -1,7 +1,7 @@
 #pragma once
 // The Chandelier exit in lanes: a lane's record is its two trackers (the
-// lows' minimum, the highs' maximum, walked with the sweeps of
-// extreme_lanes.hpp, so a lane costs the same at any period), its average
+// lows' minimum, the highs' maximum, taken as rows of extreme_rows.hpp, so
+// a lane costs the same at any period), its average
 // true range and previous close, and its constants (t, a, step). A bar takes
 // the true range of tr::true_range and the one-series chandelierexit::exits,
 // so every lane equals the one-series calculation bit for bit, NaN and
@@ -13,9 +13,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
+#include <type_traits>
 
 #include "indicators/chandelierexit.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
+#include "indicators/simd_indicators/extreme_rows.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/tr.hpp"
@@ -54,41 +56,41 @@ inline indicators::chandelierexit::State state(const Lane<double>& l) {
   return s;
 }
 
-// Inputs [high, low, close]; lines [long, short, atr, tr, min, max].
-template <std::size_t G>
-struct Kernel : extreme_lanes::LowHighKernel<G, kLow, kHigh> {
-  using Base = extreme_lanes::LowHighKernel<G, kLow, kHigh>;
-  using typename Base::T, typename Base::Hot, typename Base::Fed;
-  using Base::Base;
-
-  template <bool Ready>
-  std::array<T, kOutputs> step(Lane<T>& r, Hot& h, std::size_t t, const std::array<T, 3>& x, const Fed& f) const {
-    this->sides.template step<Ready>(h, t, f[0], f[1], r);
-    const T range = indicators::tr::true_range(x[kHigh], x[kLow], r.prev_close);
-    r.prev_close = x[kClose];
-    const auto [lng, sht] =
-        indicators::chandelierexit::exits(r.atr, range, r.carry, r.weight, r.step, r.high.extreme, r.low.extreme);
-    return {lng, sht, r.atr, range, r.low.extreme, r.high.extreme};
-  }
-};
-
 // One run of a lane group: lane j's input windows [high, low, close] hold
-// params(j).period values before the run.
+// params(j).period values before the run; its lines [long, short, atr, tr,
+// min, max]. The extremes come as rows (extreme_rows.hpp), straight into
+// min and max where selected; the rest walks the lanes over them.
 template <std::size_t K, class ParamsOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, ParamsOf&& params) {
   const auto period = [&](std::size_t j) -> std::size_t { return params(j).period; };
-  const auto taps = lane_walk::taps_of<K, 3>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
-    return in[i].data() + period(j);
-  });
-  extreme_lanes::walk<Kernel, K, Lane>(taps, lane_walk::lines_of<K, kOutputs>(outputs), states,
-                                       lane_walk::run_of<K>(outputs),
-                                       extreme_lanes::Spans{period, extreme_lanes::Rescans{}});
+  const auto all = lane_walk::lines_of<K, kOutputs>(outputs);
+  lane_walk::LineList<K, 4> lines;
+  std::array<std::array<double*, 2>, K> extremes;
+  for (std::size_t j = 0; j < K; ++j) {
+    lines[j] = {all[j][0], all[j][1], all[j][2], all[j][3]};
+    extremes[j] = {all[j][4], all[j][5]};
+  }
+  auto sides = extreme_rows::range_sweeps<K>(inputs, states, kLow, kHigh, period, period, extreme_lanes::Rescans{}, extremes);
+  extreme_rows::pieces(lane_walk::run_of<K>(outputs), sides.piece, [&](std::size_t c0, std::size_t n) {
+    lane_walk::TapList<K, 5> taps;
+    for (std::size_t j = 0; j < K; ++j) {
+      const std::size_t at = period(j) + c0;
+      taps[j] = {inputs[j][kHigh].data() + at, inputs[j][kLow].data() + at, inputs[j][kClose].data() + at,
+                 sides.low.row(j), sides.high.row(j)};
+    }
+    lane_walk::walk<K, Lane>(taps, extreme_rows::at(lines, c0), states, n, [](auto& r, const auto& x) {
+      using T = std::remove_cvref_t<decltype(x[0])>;
+      const T range = indicators::tr::true_range(x[kHigh], x[kLow], r.prev_close);
+      r.prev_close = x[kClose];
+      const auto [lng, sht] = indicators::chandelierexit::exits(r.atr, range, r.carry, r.weight, r.step, x[4], x[3]);
+      return std::array<T, 4>{lng, sht, r.atr, range};
+    });
+  }, sides.low, sides.high);
 }
 
 // Over assets: one period and one set of multipliers for every lane.
 struct AssetsDriver {
-  static constexpr bool by_pairs = true;
   Params params;
 
   template <std::size_t K>
@@ -102,7 +104,6 @@ struct AssetsDriver {
 // Over option sets: each lane's period and multipliers come with its
 // parameters; every lane reads the one series.
 struct OptionsDriver {
-  static constexpr bool by_pairs = true;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                 road_train::LaneStates<Lane<double>, K> states, road_train::LaneParams<Params, K> params) const {

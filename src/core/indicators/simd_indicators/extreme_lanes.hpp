@@ -1,8 +1,11 @@
 #pragma once
-// The rolling-extreme lanes: a tracker as a lane record, the sweep that keeps
-// a lane's cost flat in its window span, and the walk the extreme-based
-// kernels share (max, min, willr, stoch, aroon, aroonosc, donchianchannel,
-// vhf, stochrsi, chandelierexit, fisher, ichimoku).
+// The rolling-extreme lanes: a tracker as a lane record, the rescans of
+// windows holding a NaN, the sweep that keeps a lane's cost flat in its
+// window span bar by bar (fisher's), and the walk of kernels that step with
+// a sweep (fisher) or over rows (stoch). The other extreme-based kernels
+// (max, min, willr, aroon, aroonosc, donchianchannel, vhf, stochrsi,
+// chandelierexit, ichimoku) take their extremes a piece of bars at a time as
+// rows (extreme_rows.hpp).
 //
 // A lane keeps the one-series tracker's rules (rolling_extreme_state.hpp): a
 // bar takes over the extreme when at least as extreme (a tie goes to the new
@@ -484,29 +487,6 @@ std::array<Scan, G> scans_of(const Args& args, std::size_t j) {
   for (std::size_t g = 0; g < G; ++g) s[g] = args.scan(j + g);
   return s;
 }
-
-// What every kernel over a bar's low and high shares (see the walk below):
-// the sweeps of both sides over taps LowTap and HighTap, fed each bar's low
-// and high. A kernel derives from it and adds its own step.
-template <std::size_t G, std::size_t LowTap, std::size_t HighTap>
-struct LowHighKernel {
-  using T = Lanes<G>;
-  using Sides = extreme_lanes::Sides<G>;
-  using Hot = typename Sides::Hot;
-  using Fed = std::array<T, 2>;  // low, high
-  Sides sides;
-
-  template <class Args, class In, class Group>
-  LowHighKernel(const Args& args, std::size_t j, const In& in, const Group&)
-      : sides(in[LowTap], in[HighTap], spans_of<G>(args, j), scans_of<G>(args, j)) {}
-
-  Hot start() const { return sides.start(); }
-  template <class Record, std::size_t Taps>
-  Fed feed(Record&, std::size_t, const std::array<T, Taps>& x) const {
-    return {x[LowTap], x[HighTap]};
-  }
-  bool ready(const Hot& h, std::size_t t, const Fed& f) const { return Sides::ready(h, t, f[0], f[1]); }
-};
 
 // ---- the walk ---------------------------------------------------------------
 

@@ -1,8 +1,8 @@
 #pragma once
 // Ichimoku in lanes: a lane's record is its three windows' tracker pairs
 // (the lows' minimum and the highs' maximum over the short, medium and long
-// windows), walked with the sweeps of extreme_lanes.hpp, so a lane costs the
-// same at any period. Each bar's values are ichimoku::bar_values on the pair,
+// windows), taken as rows of extreme_rows.hpp, so a lane costs the same at
+// any period. Each bar's values are ichimoku::bar_values on the pair,
 // so every lane rounds as the one-series path.
 //
 // Windows holding a NaN are rescanned by each path's own forms (asset_rescans
@@ -20,6 +20,7 @@
 
 #include "indicators/ichimoku.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
+#include "indicators/simd_indicators/extreme_rows.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
@@ -86,79 +87,40 @@ inline ichimoku::State state(const Lane<double>& l) {
   return s;
 }
 
-// What the kernel is made from: lane j's lookbacks and its path's rescans.
-template <class LookbacksOf>
-struct Args {
-  LookbacksOf lookbacks;
-  WindowRescans rescans;
-
-  template <std::size_t G>
-  std::array<std::size_t, G> spans(std::size_t j, std::size_t w) const {
-    std::array<std::size_t, G> s{};
-    for (std::size_t g = 0; g < G; ++g) s[g] = lookbacks(j + g)[w] + 1;
-    return s;
-  }
-  template <std::size_t G>
-  std::array<Scan, G> scans(std::size_t j, std::size_t w) const {
-    std::array<Scan, G> s{};
-    for (std::size_t g = 0; g < G; ++g) s[g] = rescans[w].of(lookbacks(j + g)[w] + 1);
-    return s;
-  }
-};
-
-// Inputs [high, low]; lines [conversion, base, leading span A, leading span B].
-template <std::size_t G>
-struct Kernel {
-  using T = Lanes<G>;
-  using Sides = extreme_lanes::Sides<G>;
-  struct Hot {
-    typename Sides::Hot window[kWindows];
-  };
-  using Fed = std::array<T, 2>;  // low, high
-  Sides short_, medium_, long_;
-
-  template <class Args, class In, class Group>
-  Kernel(const Args& args, std::size_t j, const In& in, const Group&)
-      : short_(make(args, j, in, kShort)), medium_(make(args, j, in, kMedium)), long_(make(args, j, in, kLong)) {}
-
-  Hot start() const { return {{short_.start(), medium_.start(), long_.start()}}; }
-  Fed feed(Lane<T>&, std::size_t, const std::array<T, 2>& x) const { return {x[kLow], x[kHigh]}; }
-  bool ready(const Hot& h, std::size_t t, const Fed& f) const {
-    const std::size_t from = std::max({h.window[0].low.ready_from, h.window[0].high.ready_from,
-                                       h.window[1].low.ready_from, h.window[1].high.ready_from,
-                                       h.window[2].low.ready_from, h.window[2].high.ready_from});
-    return (t >= from) & extreme_lanes::numbers(f[0], f[1]);
-  }
-  template <bool Ready>
-  std::array<T, 4> step(Lane<T>& r, Hot& h, std::size_t t, const std::array<T, 2>&, const Fed& f) const {
-    short_.template step<Ready>(h.window[kShort], t, f[0], f[1], r.window[kShort]);
-    medium_.template step<Ready>(h.window[kMedium], t, f[0], f[1], r.window[kMedium]);
-    long_.template step<Ready>(h.window[kLong], t, f[0], f[1], r.window[kLong]);
-    const auto v = ichimoku::bar_values(r.window[kShort].low.extreme, r.window[kShort].high.extreme,
-                                        r.window[kMedium].low.extreme, r.window[kMedium].high.extreme,
-                                        r.window[kLong].low.extreme, r.window[kLong].high.extreme);
-    return {v.conversion, v.base, v.span_a, v.span_b};
-  }
-
- private:
-  template <class Args, class In>
-  static Sides make(const Args& args, std::size_t j, const In& in, std::size_t w) {
-    return Sides(in[kLow], in[kHigh], args.template spans<G>(j, w), args.template scans<G>(j, w));
-  }
-};
-
 // One run of a lane group: lane j's lookbacks are lookbacks(j), its input
 // windows [high, low, ...] hold its long lookback of values before the run,
 // its lines [conversion, base, leading span A, leading span B, ...] one cell
-// per bar of the run.
+// per bar of the run. Each window's extremes come as rows
+// (extreme_rows.hpp), the lines from them four bars at a time.
 template <std::size_t K, class LookbacksOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, LookbacksOf&& lookbacks, const WindowRescans& rescans) {
-  const auto taps = lane_walk::taps_of<K, 2>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
-    return in[i].data() + lookbacks(j)[kLong];
-  });
-  extreme_lanes::walk<Kernel, K, Lane>(taps, lane_walk::lines_of<K, ichimoku::kMainOutputs>(outputs), states,
-                                       lane_walk::run_of<K>(outputs), Args<LookbacksOf&>{lookbacks, rescans});
+  const auto sweeps = [&](std::size_t w) {
+    std::array<extreme_lanes::Range<double>*, K> ranges;
+    for (std::size_t j = 0; j < K; ++j) ranges[j] = &states[j]->window[w];
+    return extreme_rows::range_sweeps<K>(
+        inputs, ranges, kLow, kHigh, [&](std::size_t j) { return lookbacks(j)[kLong]; },
+        [&](std::size_t j) { return lookbacks(j)[w] + 1; }, rescans[w]);
+  };
+  auto short_ = sweeps(kShort), medium = sweeps(kMedium), long_ = sweeps(kLong);
+  const auto lines = lane_walk::lines_of<K, ichimoku::kMainOutputs>(outputs);
+  extreme_rows::pieces(lane_walk::run_of<K>(outputs), std::max({short_.piece, medium.piece, long_.piece}), [&](std::size_t c0, std::size_t n) {
+    for (std::size_t j = 0; j < K; ++j) {
+      const std::array<const double*, 6> row = {short_.low.row(j), short_.high.row(j), medium.low.row(j),
+                                                medium.high.row(j), long_.low.row(j),  long_.high.row(j)};
+      std::array<double*, 4> out;
+      for (std::size_t k = 0; k < 4; ++k) out[k] = lines[j][k] + c0;
+      extreme_rows::by_fours(n, [&]<class T>(std::size_t t, T) {
+        using extreme_rows::load_as;
+        const auto v = ichimoku::bar_values(load_as<T>(row[0] + t), load_as<T>(row[1] + t), load_as<T>(row[2] + t),
+                                            load_as<T>(row[3] + t), load_as<T>(row[4] + t), load_as<T>(row[5] + t));
+        extreme_rows::store_as(out[0] + t, v.conversion);
+        extreme_rows::store_as(out[1] + t, v.base);
+        extreme_rows::store_as(out[2] + t, v.span_a);
+        extreme_rows::store_as(out[3] + t, v.span_b);
+      });
+    }
+  }, short_.low, short_.high, medium.low, medium.high, long_.low, long_.high);
 }
 
 }  // namespace orvik::indicators::simd_indicators::ichimoku_simd

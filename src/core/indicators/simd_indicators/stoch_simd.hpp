@@ -1,7 +1,7 @@
 #pragma once
 // The stochastic oscillator in lanes: a lane's record is its window's two
-// trackers, both running sums and both multipliers, walked with the sweeps
-// of extreme_lanes.hpp; its two rings (of k_slow raw values and d_period
+// trackers, both running sums and both multipliers, its extremes taken as
+// rows of extreme_rows.hpp; its two rings (of k_slow raw values and d_period
 // stoch_k values) live in the lane state beside the record and, for a run,
 // in the kernel (Rings). The per-bar arithmetic is the one-series step's
 // (stoch::raw_k, sma::step), so on data without NaN every lane equals the
@@ -16,6 +16,7 @@
 
 #include "fault.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
+#include "indicators/simd_indicators/extreme_rows.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/sma.hpp"
@@ -147,36 +148,30 @@ class Rings {
   std::vector<double> rows_;   // two: lane 0's slots, then lane 1's
 };
 
+// The lanes' arithmetic over a piece (extreme_lanes::walk): taps [high,
+// low, close, lowest low, highest high], the extremes read from the rows.
 template <std::size_t G>
 struct Kernel {
   using T = Lanes<G>;
-  using Sides = extreme_lanes::Sides<G>;
   struct Hot {
-    typename Sides::Hot sides;
     typename Rings<G>::Hot k;
     typename Rings<G>::Hot d;
   };
-  using Fed = std::array<T, 2>;  // low, high
+  using Fed = bool;
 
-  Sides sides;
   Rings<G> k_ring, d_ring;
   std::array<LaneState*, G> states;
 
   template <class Args, class In, class Group>
-  Kernel(const Args& args, std::size_t j, const In& in, const Group& group)
-      : sides(in[kLow], in[kHigh], extreme_lanes::spans_of<G>(args, j), extreme_lanes::scans_of<G>(args, j)),
-        k_ring(rings(group, &LaneState::prev_k)),
-        d_ring(rings(group, &LaneState::prev_d)),
-        states(group) {}
+  Kernel(const Args&, std::size_t, const In&, const Group& group)
+      : k_ring(rings(group, &LaneState::prev_k)), d_ring(rings(group, &LaneState::prev_d)), states(group) {}
 
-  Hot start() const { return {sides.start(), k_ring.start(), d_ring.start()}; }
-  Fed feed(Lane<T>&, std::size_t, const std::array<T, 3>& x) const { return {x[kLow], x[kHigh]}; }
-  bool ready(const Hot& h, std::size_t t, const Fed& f) const { return Sides::ready(h.sides, t, f[0], f[1]); }
+  Hot start() const { return {k_ring.start(), d_ring.start()}; }
+  Fed feed(Lane<T>&, std::size_t, const std::array<T, 5>&) const { return true; }
+  bool ready(const Hot&, std::size_t, const Fed&) const { return true; }
   template <bool Ready>
-  std::array<T, 2> step(Lane<T>& r, Hot& h, std::size_t t, const std::array<T, 3>& x, const Fed& f) {
-    sides.template step<Ready>(h.sides, t, f[0], f[1], r);
-    const T raw = indicators::stoch::raw_k(x[kClose], r.low.extreme, r.high.extreme,
-                                           splat<T>(indicators::stoch::kEps));
+  std::array<T, 2> step(Lane<T>& r, Hot& h, std::size_t, const std::array<T, 5>& x, const Fed&) {
+    const T raw = indicators::stoch::raw_k(x[kClose], x[3], x[4], splat<T>(indicators::stoch::kEps));
     const T k = indicators::sma::step(r.k_sum, raw, k_ring.push(h.k, raw), r.k_multiplier);
     const T d = indicators::sma::step(r.d_sum, k, d_ring.push(h.d, k), r.d_multiplier);
     return {k, d};
@@ -202,16 +197,22 @@ struct Kernel {
 
 // One run of a lane group: lane j's k_period is k_period(j); its input
 // windows [high, low, close] hold that many bars before the run; its lines
-// [stoch_k, stoch_d] one cell per bar.
+// [stoch_k, stoch_d] one cell per bar. The extremes come as rows
+// (extreme_rows.hpp), the smoothing walking the lanes over them.
 template <std::size_t K, class KPeriod>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<LaneState, K> states, KPeriod&& k_period) {
-  const auto taps = lane_walk::taps_of<K, 3>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
-    return in[i].data() + k_period(j);
-  });
-  extreme_lanes::walk<Kernel, K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states,
-                                       lane_walk::run_of<K>(outputs),
-                                       extreme_lanes::Spans{k_period, extreme_lanes::Rescans{}});
+  auto sides = extreme_rows::range_sweeps<K>(inputs, states, kLow, kHigh, k_period, k_period);
+  const auto lines = lane_walk::lines_of<K, 2>(outputs);
+  extreme_rows::pieces(lane_walk::run_of<K>(outputs), sides.piece, [&](std::size_t c0, std::size_t n) {
+    lane_walk::TapList<K, 5> taps;
+    for (std::size_t j = 0; j < K; ++j) {
+      const std::size_t at = k_period(j) + c0;
+      taps[j] = {inputs[j][kHigh].data() + at, inputs[j][kLow].data() + at, inputs[j][kClose].data() + at,
+                 sides.low.row(j), sides.high.row(j)};
+    }
+    extreme_lanes::walk<Kernel, K, Lane>(taps, extreme_rows::at(lines, c0), states, n, 0);
+  }, sides.low, sides.high);
 }
 
 }  // namespace orvik::indicators::simd_indicators::stoch_simd

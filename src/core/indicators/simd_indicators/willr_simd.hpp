@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "indicators/simd_indicators/extreme_lanes.hpp"
+#include "indicators/simd_indicators/extreme_rows.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/willr.hpp"
@@ -36,42 +37,30 @@ inline indicators::willr::State state(const Lane<double>& l) {
   return s;
 }
 
-template <std::size_t G>
-struct Kernel {
-  using T = Lanes<G>;
-  extreme_lanes::Sides<G> sides;
-  using Hot = typename extreme_lanes::Sides<G>::Hot;
-  using Fed = std::array<T, 2>;  // low, high
-
-  template <class Args, class In, class Group>
-  Kernel(const Args& args, std::size_t j, const In& in, const Group&)
-      : sides(in[kLow], in[kHigh], extreme_lanes::spans_of<G>(args, j), extreme_lanes::scans_of<G>(args, j)) {}
-
-  Hot start() const { return sides.start(); }
-  Fed feed(Lane<T>&, std::size_t, const std::array<T, 3>& x) const { return {x[kLow], x[kHigh]}; }
-  bool ready(const Hot& h, std::size_t t, const Fed& f) const { return sides.ready(h, t, f[0], f[1]); }
-  template <bool Ready>
-  std::array<T, 3> step(Lane<T>& r, Hot& h, std::size_t t, const std::array<T, 3>& x, const Fed& f) const {
-    sides.template step<Ready>(h, t, f[0], f[1], r);
-    const T range = r.high.extreme - r.low.extreme;
-    const T eps = splat<T>(indicators::willr::kEps);
-    return {indicators::willr::percent_r(x[kClose], r.high.extreme, range, range < eps), r.low.extreme,
-            r.high.extreme};
-  }
-};
-
-// One run of a group. Lane j's input windows [high, low, close] hold period(j) bars
-// before the run; its lines [willr, min, max] one cell per bar, the optional
-// ones null where not selected.
+// One run of a group. Lane j's input windows [high, low, close] hold
+// period(j) bars before the run; its lines [willr, min, max] one cell per
+// bar, the optional ones null where not selected. The extremes come as rows
+// (extreme_rows.hpp), straight into min and max where selected; %R from
+// them, each lane four bars at a time.
 template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
-  const auto taps = lane_walk::taps_of<K, 3>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
-    return in[i].data() + period(j);
-  });
-  extreme_lanes::walk<Kernel, K, Lane>(taps, lane_walk::lines_of<K, 3>(outputs), states,
-                                          lane_walk::run_of<K>(outputs),
-                                          extreme_lanes::Spans{period, extreme_lanes::Rescans{}});
+  const auto lines = lane_walk::lines_of<K, 3>(outputs);
+  std::array<std::array<double*, 2>, K> extremes;
+  for (std::size_t j = 0; j < K; ++j) extremes[j] = {lines[j][kMin], lines[j][kMax]};
+  auto sides = extreme_rows::range_sweeps<K>(inputs, states, kLow, kHigh, period, period, extreme_lanes::Rescans{}, extremes);
+  extreme_rows::pieces(lane_walk::run_of<K>(outputs), sides.piece, [&](std::size_t c0, std::size_t n) {
+    for (std::size_t j = 0; j < K; ++j) {
+      const double *lo = sides.low.row(j), *hi = sides.high.row(j), *close = inputs[j][kClose].data() + period(j) + c0;
+      double* const out = lines[j][kWillr] + c0;
+      extreme_rows::by_fours(n, [&]<class T>(std::size_t t, T) {
+        using extreme_rows::load_as;
+        const T h = load_as<T>(hi + t), range = h - load_as<T>(lo + t);
+        extreme_rows::store_as(out + t, indicators::willr::percent_r(load_as<T>(close + t), h, range,
+                                                                       range < splat<T>(indicators::willr::kEps)));
+      });
+    }
+  }, sides.low, sides.high);
 }
 
 }  // namespace orvik::indicators::simd_indicators::willr_simd

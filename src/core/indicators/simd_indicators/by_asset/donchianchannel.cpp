@@ -14,7 +14,6 @@ namespace {
 // Every lane under one period. The asset lanes rescan a window holding a NaN
 // straight up to a span of 21, by blocks of 8 past it.
 struct Driver {
-  static constexpr bool by_pairs = true;
   std::uint64_t period;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,

@@ -14,7 +14,6 @@ namespace {
 
 // The lookbacks every lane shares: s - 1, L - 1, 2L - 1.
 struct IchimokuDriver {
-  static constexpr bool by_pairs = true;
   ichimoku_simd::Lookbacks lookbacks;
 
   template <std::size_t K>

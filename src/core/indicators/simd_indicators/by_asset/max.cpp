@@ -11,9 +11,8 @@ using extreme_frames::Lane;
 
 namespace {
 
-// Every lane under one period: pairs of lanes share their blocks.
+// Every lane under one period: lanes share their blocks four at a time.
 struct Driver {
-  static constexpr bool by_pairs = true;
   std::uint64_t span;  // the period
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,

@@ -13,7 +13,6 @@ namespace {
 
 // Every lane under one set of periods.
 struct Driver {
-  static constexpr bool by_pairs = true;
   std::uint64_t k_period;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,

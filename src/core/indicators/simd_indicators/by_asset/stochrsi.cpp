@@ -15,7 +15,6 @@ namespace {
 // Every lane under one period; windows holding a NaN are rescanned straight
 // up to period 14.
 struct Driver {
-  static constexpr bool by_pairs = true;
   std::uint64_t period;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,

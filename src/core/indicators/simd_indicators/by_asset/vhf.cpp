@@ -13,7 +13,6 @@ namespace {
 
 // Every lane under one period.
 struct Driver {
-  static constexpr bool by_pairs = true;
   std::uint64_t period;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,

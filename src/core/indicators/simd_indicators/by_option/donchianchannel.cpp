@@ -14,7 +14,6 @@ namespace {
 // A period per lane, its parameter; windows holding a NaN are rescanned
 // straight up to period 14 (the lane kernels' own bound).
 struct Driver {
-  static constexpr bool by_pairs = true;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<std::uint64_t, K> params) const {

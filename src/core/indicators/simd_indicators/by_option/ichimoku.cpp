@@ -14,7 +14,6 @@ namespace {
 
 // Every lane's lookbacks come from its own periods record.
 struct IchimokuOptionsDriver {
-  static constexpr bool by_pairs = true;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<ichimoku_simd::Lane<double>, K> states,

@@ -11,10 +11,9 @@ using extreme_frames::Lane;
 
 namespace {
 
-// A period per lane, its parameter its lookback: each lane walks alone over
-// its own blocks.
+// A period per lane, its parameter its lookback: lanes of one period share
+// their blocks.
 struct Driver {
-  static constexpr bool by_pairs = true;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<std::uint64_t, K> params) const {

@@ -13,7 +13,6 @@ namespace {
 
 // A set of periods per lane, in its parameter.
 struct Driver {
-  static constexpr bool by_pairs = true;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<LaneState, K> states, road_train::LaneParams<core::Periods, K> params) const {

@@ -16,7 +16,6 @@ namespace {
 // A period per lane, in its parameter; windows holding a NaN are rescanned
 // straight up to period 13.
 struct Driver {
-  static constexpr bool by_pairs = true;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<LaneState, K> states, road_train::LaneParams<Params, K> params) const {

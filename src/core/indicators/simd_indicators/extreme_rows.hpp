@@ -1,0 +1,621 @@
+#pragma once
+// The rolling extremes of a lane group, a piece of a run at a time, as rows:
+// each lane's window extremes (and, where a kernel scores them, their ages)
+// for every bar of the piece, which the kernel's arithmetic then reads, a
+// lane four bars at a time or as taps of a lane walk.
+//
+// A lane keeps the tracker's rules (rolling_extreme_state.hpp, and
+// extreme_lanes.hpp for the lanes' rescans of windows holding a NaN): a bar
+// takes over the extreme when at least as extreme, and the window is
+// rescanned on the bar its extreme leaves. On a window without NaN every
+// rescan gives the window's newest extreme, which the van Herk / Gil-Werman
+// blocks give in O(1) per bar; once a tracker holds it, it keeps holding it
+// until a NaN comes. So the rows are the blocks' values, computed for lanes
+// of one span side by side (Vec<L>: over assets every lane has the period),
+// and each lane's tracker steps on its own only over windows holding a NaN
+// and until it meets the blocks again: the bits of the lane kernels that
+// stepped a tracker per bar, and the tracker left as they left it.
+//
+// Over option sets lanes read one series; lanes of one series, span, rescan
+// and tracker have the same rows, which are computed once and shared.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "fault.hpp"
+#include "indicators/rolling_extreme_state.hpp"
+#include "indicators/simd_indicators/extreme_lanes.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/road_train.hpp"
+
+namespace orvik::indicators::simd_indicators::extreme_rows {
+
+using extreme_lanes::Scan;
+using extreme_lanes::Track;
+using rolling_extreme::Found;
+
+// L lanes' values at one bar (L = 1: a double).
+template <std::size_t L>
+struct VecOf;
+template <>
+struct VecOf<1> {
+  using type = double;
+};
+template <>
+struct VecOf<2> {
+  using type = double __attribute__((vector_size(16)));
+};
+#if defined(__AVX__)
+template <>
+struct VecOf<4> {
+  using type = double __attribute__((vector_size(32)));
+};
+// The most lanes side by side: four in one register where there are
+// 32-byte registers, else two.
+inline constexpr std::size_t kWidest = 4;
+#else
+inline constexpr std::size_t kWidest = 2;
+#endif
+template <std::size_t L>
+using Vec = typename VecOf<L>::type;
+
+namespace detail {
+
+// The newer of two values' extreme, the newer winning a tie: one maximum or
+// minimum instruction, the older value first.
+template <class Side, class V>
+inline V newest(const V& older, const V& newer) {
+  return Side::beyond(older, newer) ? older : newer;
+}
+
+// The first NaN of x[from, n), or n.
+inline std::size_t next_nan(const double* x, std::size_t from, std::size_t n) {
+  using v4d = double __attribute__((vector_size(32)));
+  using v4m = std::int64_t __attribute__((vector_size(32)));
+  std::size_t i = from;
+  for (; i + 8 <= n; i += 8) {
+    v4d a, b;
+    std::memcpy(&a, x + i, sizeof a);
+    std::memcpy(&b, x + i + 4, sizeof b);
+    const v4m m = (a != a) | (b != b);
+    if ((m[0] | m[1] | m[2] | m[3]) != 0) break;
+  }
+  while (i < n && !std::isnan(x[i])) ++i;
+  return i;
+}
+
+// Four bars of four lanes turned into four lanes of four bars, and back.
+template <class V>
+inline void transpose(V& a, V& b, V& c, V& d) {
+  const V t0 = __builtin_shufflevector(a, b, 0, 4, 2, 6), t1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+  const V t2 = __builtin_shufflevector(c, d, 0, 4, 2, 6), t3 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+  a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  b = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  c = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+template <class V>
+inline V load(const double* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class V>
+inline void store(double* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// v[b] = the lanes' values s[l][b], b < count.
+template <std::size_t L>
+void interleave(const std::array<const double*, L>& s, std::size_t count, Vec<L>* v) {
+  using V = Vec<L>;
+  std::size_t b = 0;
+  for (; b + L <= count; b += L) {
+    if constexpr (L == 2) {
+      const V x = load<V>(s[0] + b), y = load<V>(s[1] + b);
+      v[b] = __builtin_shufflevector(x, y, 0, 2);
+      v[b + 1] = __builtin_shufflevector(x, y, 1, 3);
+    } else {
+      V w0 = load<V>(s[0] + b), w1 = load<V>(s[1] + b), w2 = load<V>(s[2] + b), w3 = load<V>(s[3] + b);
+      transpose(w0, w1, w2, w3);
+      v[b] = w0, v[b + 1] = w1, v[b + 2] = w2, v[b + 3] = w3;
+    }
+  }
+  for (; b < count; ++b)
+    for (std::size_t l = 0; l < L; ++l) v[b][l] = s[l][b];
+}
+
+// rows[l][b] = lane l of v[b], b < count.
+template <std::size_t L>
+void deinterleave(const Vec<L>* v, std::size_t count, const std::array<double*, L>& rows) {
+  using V = Vec<L>;
+  std::size_t b = 0;
+  for (; b + L <= count; b += L) {
+    if constexpr (L == 2) {
+      store(rows[0] + b, V(__builtin_shufflevector(v[b], v[b + 1], 0, 2)));
+      store(rows[1] + b, V(__builtin_shufflevector(v[b], v[b + 1], 1, 3)));
+    } else {
+      V w0 = v[b], w1 = v[b + 1], w2 = v[b + 2], w3 = v[b + 3];
+      transpose(w0, w1, w2, w3);
+      store(rows[0] + b, w0), store(rows[1] + b, w1), store(rows[2] + b, w2), store(rows[3] + b, w3);
+    }
+  }
+  for (; b < count; ++b)
+    for (std::size_t l = 0; l < L; ++l) rows[l][b] = v[b][l];
+}
+
+// The blocks of one piece for L lanes of span p: the windows ending at bars
+// 0 .. count - 1 of `x` (x[b] the lanes' values at bar b, readable from
+// 1 - p), their newest extremes into lane l's row out[l] and, when Aged,
+// their ages into ages[l]. As rolling_extreme's runs of blocks: a window is
+// the suffix of the block before its block and the prefix of its block up
+// to its end, the prefix winning ties; a position moves where its extreme
+// does (to a value strictly beyond it).
+template <class Side, std::size_t L, bool Aged>
+struct Stream {
+  using V = Vec<L>;
+  const V* x;
+  std::ptrdiff_t p;
+  std::ptrdiff_t end;
+  std::size_t count;
+  V* out;
+  V* ages;
+  V* suffix;
+  V* next;
+  V* suffix_at;
+  V* next_at;
+
+  struct Chains {
+    V prefix;
+    V s;
+    V prefix_at{};
+    V s_at{};
+  };
+  static Chains chains() {
+    Chains c;
+    if constexpr (L == 1) c.prefix = c.s = Side::kNone;
+    else c.prefix = c.s = V{} + Side::kNone;
+    return c;
+  }
+  static V bar(std::ptrdiff_t b) {
+    if constexpr (L == 1) return static_cast<double>(b);
+    else return V{} + static_cast<double>(b);
+  }
+
+  void start() {
+    Chains c = chains();
+    for (std::ptrdiff_t m = p - 1; m >= 1; --m) backward(c, end - p + m, m, suffix, suffix_at);
+  }
+  bool full() const { return count > static_cast<std::size_t>(p); }
+  void forward(Chains& c, std::size_t i) {
+    const std::ptrdiff_t j = end + static_cast<std::ptrdiff_t>(i);
+    if constexpr (Aged) {
+      // Where the extreme stays (the older value strictly beyond the newer)
+      // is where its position stays.
+      const V at = bar(j);
+      c.prefix_at = Side::beyond(c.prefix, x[j]) ? c.prefix_at : at;
+      c.prefix = newest<Side>(c.prefix, x[j]);
+      ages[i] = at - (Side::beyond(suffix[i + 1], c.prefix) ? suffix_at[i + 1] : c.prefix_at);
+    } else {
+      c.prefix = newest<Side>(c.prefix, x[j]);
+    }
+    out[i] = newest<Side>(suffix[i + 1], c.prefix);
+  }
+  void backward(Chains& c, std::ptrdiff_t j, std::ptrdiff_t m, V* to, V* to_at) const {
+    if constexpr (Aged) {
+      c.s_at = Side::beyond(x[j], c.s) ? bar(j) : c.s_at;
+      to_at[m] = c.s_at;
+    }
+    c.s = newest<Side>(x[j], c.s);
+    to[m] = c.s;
+  }
+  void step(Chains& c, std::size_t i) {
+    forward(c, i);
+    const std::ptrdiff_t m = p - 1 - static_cast<std::ptrdiff_t>(i);
+    backward(c, end + m, m, next, next_at);
+  }
+  void next_block() {
+    std::swap(suffix, next);
+    if constexpr (Aged) {
+      std::swap(suffix_at, next_at);
+      ages += p;
+    }
+    end += p;
+    count -= static_cast<std::size_t>(p);
+    out += p;
+  }
+  void finish() {
+    for (; full(); next_block()) {
+      Chains c = chains();
+      for (std::size_t i = 0; i < static_cast<std::size_t>(p); ++i) step(c, i);
+    }
+    Chains c = chains();
+    for (std::size_t i = 0; i < count; ++i) forward(c, i);
+  }
+};
+
+// The runs of blocks of one piece: a long piece as two halves stepped side
+// by side (one run is bound by the latency of its chains), not with ages.
+template <class Side, std::size_t L, bool Aged>
+void blocks(const Vec<L>* x, std::size_t p, std::size_t count, Vec<L>* out, Vec<L>* ages,
+            std::vector<Vec<L>>& scratch) {
+  using S = Stream<Side, L, Aged>;
+  const bool two = !Aged && count >= 4 * p;
+  const std::size_t lines = (two ? 4 : 2) * (p + 1) * (Aged ? 2 : 1);
+  if (scratch.size() < lines) scratch.resize(lines);
+  Vec<L>* v = scratch.data();
+  const Vec<L> none = S::chains().s;
+  for (std::size_t k = p; k < lines; k += p + 1) v[k] = none;
+  const auto line = [&](std::size_t k) { return v + k * (p + 1); };
+  const auto at = [&](std::size_t k) { return Aged ? line(2 + k) : nullptr; };
+  const std::ptrdiff_t span = static_cast<std::ptrdiff_t>(p);
+  const std::size_t h = two ? count / 2 : count;
+  S a{x, span, 0, h, out, ages, line(0), line(1), at(0), at(1)};
+  a.start();
+  if (two) {
+    S b{x, span, static_cast<std::ptrdiff_t>(h), count - h, out + h, ages, line(2), line(3), nullptr, nullptr};
+    b.start();
+    for (; a.full() && b.full(); a.next_block(), b.next_block()) {
+      typename S::Chains ca = S::chains(), cb = S::chains();
+      for (std::size_t i = 0; i < p; ++i) {
+        a.step(ca, i);
+        b.step(cb, i);
+      }
+    }
+    b.finish();
+  }
+  a.finish();
+}
+
+}  // namespace detail
+
+// The bars of a piece: at least 3 spans, so each piece's O(span) start is
+// repaid without rows of many spans leaving the cache, and at least 2048.
+constexpr std::size_t piece_bars(std::size_t span) { return std::max<std::size_t>(2048, 3 * span); }
+
+// One lane of a sweep: its series (bar 0 of the run at src[0]), its span and
+// rescan, its tracker, and its rows for the current piece.
+struct Lane {
+  const double* src = nullptr;
+  std::size_t span = 1;
+  Scan scan = Scan::kBackward;
+  double extreme = 0.0;
+  std::uint64_t trail = 0;
+  bool synced = false;  // the tracker holds the blocks' extreme
+  std::size_t owner = 0;  // the lane whose rows and tracker this one shares (itself when none)
+  double* own = nullptr;   // room for its extremes, unless they go straight into an output line
+  double* line = nullptr;  // that line, at the run's first cell
+  double* row = nullptr;   // its extremes of the current piece
+  double* ages = nullptr;
+  const double* block = nullptr;  // the blocks' extremes of the piece, `stride` apart
+  std::size_t stride = 1;
+};
+
+// The extremes of one side (Highest or Lowest) for K lanes over one run,
+// one piece at a time.
+template <class Side, std::size_t K, bool Aged = false>
+class Sweep {
+ public:
+  Sweep(const std::array<const double*, K>& src, const std::array<std::size_t, K>& span,
+        const std::array<Scan, K>& scan, const std::array<Track<double>*, K>& tracks,
+        const std::array<double*, K>& lines = {})
+      : tracks_(tracks) {
+    for (std::size_t j = 0; j < K; ++j) {
+      ORVIK_ASSERT(span[j] >= 1, "rolling-extreme lane of an empty window");
+      Lane& l = lanes_[j];
+      l.src = src[j];
+      l.span = span[j];
+      l.scan = scan[j];
+      l.extreme = tracks[j]->extreme;
+      l.trail = static_cast<std::uint64_t>(tracks[j]->trail);
+      l.owner = j;
+      l.line = lines[j];
+      // The same series, span, rescan and tracker make the same rows.
+      for (std::size_t i = 0; i < j; ++i) {
+        const Lane& o = lanes_[i];
+        if (o.owner == i && o.src == l.src && o.span == l.span && o.scan == l.scan && o.trail == l.trail &&
+            std::bit_cast<std::uint64_t>(o.extreme) == std::bit_cast<std::uint64_t>(l.extreme)) {
+          l.owner = i;
+          break;
+        }
+      }
+    }
+  }
+
+  // Lane j's series from here on (bar 0 of the run at src), for series
+  // made a piece at a time.
+  void source(std::size_t j, const double* src) { lanes_[j].src = src; }
+
+  // Lane j's extremes (not of an aged sweep) and ages of the current piece,
+  // by bar from its start.
+  const double* row(std::size_t j) const { return lanes_[j].row; }
+  const double* ages(std::size_t j) const { return lanes_[j].ages; }
+
+  // The rows of bars c0 .. c0 + n - 1.
+  void fill(std::size_t c0, std::size_t n) {
+    if (n > room_) make_room(n);
+    for (Lane& l : lanes_) l.row = l.line != nullptr ? l.line + c0 : l.own;
+    for (std::size_t j = 0; j < K;) {
+      if (lanes_[j].owner != j) {
+        ++j;
+        continue;
+      }
+      // Four or two owner lanes of one span side by side, else one.
+      std::size_t width = 1;
+      for (const std::size_t w : {std::size_t{4}, std::size_t{2}}) {
+        if (j + w > K || w > kWidest) continue;
+        bool fits = true;
+        for (std::size_t i = j; i < j + w; ++i)
+          fits = fits && lanes_[i].owner == i && lanes_[i].span == lanes_[j].span;
+        if (fits) {
+          width = w;
+          break;
+        }
+      }
+      if (width == kWidest) fill_group<kWidest>(j, c0, n);
+      else if (width == 2) fill_group<2>(j, c0, n);
+      else fill_group<1>(j, c0, n);
+      for (std::size_t i = j; i < j + width; ++i) fix(lanes_[i], c0, n);
+      j += width;
+    }
+    for (Lane& l : lanes_) {
+      double* const from = lanes_[l.owner].row;
+      if (l.line == nullptr) l.row = from;
+      else if (l.row != from) std::copy(from, from + n, l.row);
+    }
+  }
+
+  // Every lane's tracker back into its record.
+  void finish() const {
+    for (std::size_t j = 0; j < K; ++j) {
+      const Lane& l = lanes_[lanes_[j].owner];
+      tracks_[j]->extreme = l.extreme;
+      tracks_[j]->trail = static_cast<double>(l.trail);
+    }
+  }
+
+ private:
+  // Rows of n bars for every lane that computes its own.
+  void make_room(std::size_t n) {
+    std::size_t rows = 0;
+    for (std::size_t j = 0; j < K; ++j) rows += lanes_[j].owner == j ? (Aged ? 2 : 1) : 0;
+    storage_ = std::make_unique_for_overwrite<double[]>(rows * n);
+    room_ = n;
+    double* at = storage_.get();
+    for (std::size_t j = 0; j < K; ++j) {
+      Lane& l = lanes_[j];
+      if (l.owner != j) continue;
+      l.own = at;
+      at += n;
+      if constexpr (Aged) {
+        l.ages = at;
+        at += n;
+      }
+    }
+    for (Lane& l : lanes_) l.ages = lanes_[l.owner].ages;
+  }
+
+  template <std::size_t L>
+  void fill_group(std::size_t j, std::size_t c0, std::size_t n) {
+    const std::size_t p = lanes_[j].span;
+    if constexpr (L == 1) {
+      Lane& l = lanes_[j];
+      double* const out = Aged ? l.own : l.row;
+      detail::blocks<Side, 1, Aged>(l.src + c0, p, n, out, l.ages, std::get<std::vector<Vec<1>>>(scratch_));
+      l.block = out;
+      l.stride = 1;
+    } else {
+      // The lanes side by side: their values from bar 1 - p of the piece,
+      // their extremes and ages, then each lane's rows.
+      auto& buffer = std::get<std::vector<Vec<L>>>(values_);
+      const std::size_t values = n + p - 1, size = values + n * (Aged ? 2 : 1);
+      if (buffer.size() < size) buffer.resize(size);
+      std::array<const double*, L> s;
+      for (std::size_t l = 0; l < L; ++l) s[l] = lanes_[j + l].src + c0 + 1 - p;
+      Vec<L>* const v = buffer.data();
+      Vec<L>* const out = v + values;
+      Vec<L>* const ages = Aged ? out + n : nullptr;
+      detail::interleave<L>(s, values, v);
+      detail::blocks<Side, L, Aged>(v + (p - 1), p, n, out, ages, std::get<std::vector<Vec<L>>>(scratch_));
+      std::array<double*, L> rows, age_rows;
+      for (std::size_t l = 0; l < L; ++l) {
+        Lane& lane = lanes_[j + l];
+        rows[l] = lane.row;
+        age_rows[l] = lane.ages;
+        lane.block = reinterpret_cast<const double*>(out) + l;
+        lane.stride = L;
+      }
+      // An aged sweep gives its ages alone; its lanes read the extremes
+      // side by side.
+      if constexpr (Aged) detail::deinterleave<L>(ages, n, age_rows);
+      else detail::deinterleave<L>(out, n, rows);
+      if constexpr (!Aged)
+        for (std::size_t l = 0; l < L; ++l) lanes_[j + l].block = rows[l], lanes_[j + l].stride = 1;
+    }
+  }
+
+  // Lane l over the piece: where its window holds a NaN, or its tracker has
+  // not met the blocks yet, the tracker's own step replaces the blocks' value
+  // (a rescan of a window without NaN answered by the blocks); the tracker
+  // after the piece.
+  static void fix(Lane& l, std::size_t c0, std::size_t n) {
+    const std::size_t p = l.span;
+    const double* real = l.src + c0 + 1 - p;  // window k: real[k .. k + p - 1]
+    const std::size_t values = n + p - 1;
+    double e = l.extreme;
+    std::uint64_t trail = l.trail;
+    bool synced = l.synced;
+    const auto block = [&](std::size_t k) { return l.block[k * l.stride]; };
+    const auto age_of = [&](std::size_t k) -> std::uint64_t {
+      if (Aged) return static_cast<std::uint64_t>(l.ages[k]);
+      std::uint64_t age = 0;
+      while (!(real[k + p - 1 - age] == block(k))) ++age;
+      return age;
+    };
+    const auto put = [&](std::size_t k) {
+      if constexpr (Aged) l.ages[k] = static_cast<double>(trail);
+      else l.row[k] = e;
+    };
+    std::size_t nan = detail::next_nan(real, 0, values);
+    for (std::size_t k = 0; k < n;) {
+      if (nan < k) nan = detail::next_nan(real, k, values);
+      if (nan < k + p) {
+        // Windows k .. nan hold that NaN.
+        for (const std::size_t stop = std::min(n, nan + 1); k < stop; ++k) {
+          const double x = real[k + p - 1];
+          if (++trail >= p) {
+            const Found f = extreme_lanes::rescan<Side>(l.scan, std::span<const double>(real + k, p));
+            e = f.second;
+            trail = p - 1 - f.first;
+          } else if (Side::at_least(x, e)) {
+            e = x;
+            trail = 0;
+          }
+          put(k);
+        }
+        synced = false;
+        continue;
+      }
+      // Windows k .. last hold no NaN: the tracker's own steps until it
+      // holds the blocks' extreme (after a rescan, which they answer, or on
+      // taking a value they hold), the blocks' values from then on.
+      const std::size_t last = std::min(n - 1, nan - p);
+      for (; k <= last && !synced; ++k) {
+        const double x = real[k + p - 1];
+        if (++trail >= p) {
+          e = block(k);
+          trail = age_of(k);
+          synced = true;
+        } else if (Side::at_least(x, e)) {
+          e = x;
+          trail = 0;
+          synced = std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(block(k));
+        }
+        put(k);
+      }
+      if (k > last) continue;
+      e = block(last);
+      trail = age_of(last);
+      k = last + 1;
+    }
+    l.extreme = e;
+    l.trail = trail;
+    l.synced = synced;
+  }
+
+  std::array<Lane, K> lanes_{};
+  std::array<Track<double>*, K> tracks_;
+  std::unique_ptr<double[]> storage_;
+  std::size_t room_ = 0;  // bars of the rows in storage_
+  // The lanes' values side by side, and the blocks' suffix lines, by width.
+#if defined(__AVX__)
+  std::tuple<std::vector<Vec<2>>, std::vector<Vec<4>>> values_;
+  std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>, std::vector<Vec<4>>> scratch_;
+#else
+  std::tuple<std::vector<Vec<2>>> values_;
+  std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>> scratch_;
+#endif
+};
+
+// Every lane's lines from cell c0 on (null lines stay null).
+template <std::size_t K, std::size_t Lines>
+lane_walk::LineList<K, Lines> at(lane_walk::LineList<K, Lines> lines, std::size_t c0) {
+  for (auto& lane : lines)
+    for (auto& line : lane)
+      if (line != nullptr) line += c0;
+  return lines;
+}
+
+// The two sweeps of lanes whose record holds a Range (`low`, `high`) over
+// inputs Low and High: lane j's windows are span(j) values, bar 0 of the
+// run lying lookback(j) values into its input windows.
+template <std::size_t K, bool Aged = false>
+struct RangeSweeps {
+  Sweep<rolling_extreme::Lowest, K, Aged> low;
+  Sweep<rolling_extreme::Highest, K, Aged> high;
+  std::size_t piece;
+};
+
+// ranges[j]: lane j's trackers. Lines: each lane's lines of lows and highs
+// (null: none), where the rows go straight.
+template <std::size_t K, bool Aged = false, class Lookback, class Span>
+RangeSweeps<K, Aged> range_sweeps(road_train::LaneInputs<K> inputs,
+                                  const std::array<extreme_lanes::Range<double>*, K>& ranges, std::size_t low,
+                                  std::size_t high, Lookback&& lookback, Span&& span,
+                                  extreme_lanes::Rescans rescans = {},
+                                  const std::array<std::array<double*, 2>, K>& lines = {}) {
+  std::array<const double*, K> lows, highs;
+  std::array<std::size_t, K> spans;
+  std::array<Scan, K> scans;
+  std::array<Track<double>*, K> low_tracks, high_tracks;
+  std::array<double*, K> low_lines, high_lines;
+  std::size_t longest = 1;
+  for (std::size_t j = 0; j < K; ++j) {
+    lows[j] = inputs[j][low].data() + lookback(j);
+    highs[j] = inputs[j][high].data() + lookback(j);
+    spans[j] = span(j);
+    scans[j] = rescans.of(spans[j]);
+    low_tracks[j] = &ranges[j]->low;
+    high_tracks[j] = &ranges[j]->high;
+    low_lines[j] = lines[j][0];
+    high_lines[j] = lines[j][1];
+    longest = std::max(longest, spans[j]);
+  }
+  const std::size_t piece = piece_bars(longest);
+  return {{lows, spans, scans, low_tracks, low_lines}, {highs, spans, scans, high_tracks, high_lines}, piece};
+}
+
+// The same for lane states that are ranges.
+template <std::size_t K, bool Aged = false, class S, class... Rest>
+RangeSweeps<K, Aged> range_sweeps(road_train::LaneInputs<K> inputs, road_train::LaneStates<S, K> states,
+                                  Rest&&... rest) {
+  std::array<extreme_lanes::Range<double>*, K> ranges;
+  for (std::size_t j = 0; j < K; ++j) ranges[j] = states[j];
+  return range_sweeps<K, Aged>(inputs, ranges, std::forward<Rest>(rest)...);
+}
+
+// f(t, T) over bars 0 .. n - 1, four at a time (T = Lanes<4>), the rest
+// one at a time (T = double): a lane's arithmetic over its rows.
+template <class F>
+[[gnu::always_inline]] inline void by_fours(std::size_t n, F&& f) {
+  std::size_t t = 0;
+  for (; t + 4 <= n; t += 4) f(t, Lanes<4>{});
+  for (; t < n; ++t) f(t, 0.0);
+}
+
+template <class T>
+inline T load_as(const double* p) {
+  if constexpr (std::is_same_v<T, double>) return *p;
+  else return T::load(p);
+}
+template <class T>
+inline void store_as(double* p, const T& v) {
+  if constexpr (std::is_same_v<T, double>) *p = v;
+  else v.store(p);
+}
+
+// A group's run, piece by piece: every sweep's rows of the piece, then
+// bars(c0, n) over them; the trackers back into the records at the end.
+template <class Bars, class... Sweeps>
+void pieces(std::size_t run, std::size_t piece, Bars&& bars, Sweeps&... sweeps) {
+  for (std::size_t c0 = 0; c0 < run; c0 += piece) {
+    const std::size_t n = std::min(piece, run - c0);
+    (sweeps.fill(c0, n), ...);
+    bars(c0, n);
+  }
+  (sweeps.finish(), ...);
+}
+
+
+}  // namespace orvik::indicators::simd_indicators::extreme_rows
