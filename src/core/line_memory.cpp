@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -20,6 +21,13 @@ constexpr std::size_t kMapped = static_cast<std::size_t>(-1);
 constexpr std::size_t kMapped = std::size_t{1} << 20;  // lines this long and longer are mapped
 #endif
 constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
+// Lines start at one of 64 offsets into their mapping, 17 cache lines apart:
+// lines that all began on a huge-page boundary would map each bar of every
+// lane to the same cache sets, and a kernel writing 20 lines at once ran at
+// half speed.
+constexpr std::size_t kColourStep = 17 * 64;
+constexpr std::size_t kColours = 64;
+constexpr std::size_t kColourSpan = kColourStep * kColours;
 
 std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
@@ -110,11 +118,19 @@ Pool& pool() {
 
 }  // namespace
 
+std::size_t next_colour() {
+  static std::atomic<std::size_t> counter{0};
+  return counter.fetch_add(1, std::memory_order_relaxed) % kColours;
+}
+
+}  // namespace
+
 void* allocate(std::size_t bytes) {
   if (bytes < kMapped) return ::operator new(bytes);
-  const std::size_t length = mapped_length(bytes);
-  if (void* p = pool().take(length)) return p;
-  return map_aligned(length);
+  const std::size_t length = mapped_length(bytes + kColourSpan);
+  void* base = pool().take(length);
+  if (base == nullptr) base = map_aligned(length);
+  return static_cast<char*>(base) + next_colour() * kColourStep;
 }
 
 void deallocate(void* p, std::size_t bytes) noexcept {
@@ -123,7 +139,9 @@ void deallocate(void* p, std::size_t bytes) noexcept {
     ::operator delete(p, bytes);
     return;
   }
-  pool().put(p, mapped_length(bytes));
+  // The mapping starts on the huge-page boundary below the line.
+  const auto start = reinterpret_cast<std::uintptr_t>(p) / kHugePage * kHugePage;
+  pool().put(reinterpret_cast<void*>(start), mapped_length(bytes + kColourSpan));
 }
 
 }  // namespace orvik::line_memory
