@@ -91,6 +91,13 @@ struct Stage {
 // compiled for the FMA instructions too and chosen at run time, as there is
 // no vector fma on baseline x86-64 (and a call into the maths library per
 // lane would spill every pair).
+//
+// Keep W small: W lanes write W times their lines at once, and long lines
+// are mapped from huge-page boundaries, so lanes at the same bar store to the
+// same cache sets. Past a dozen streams they evict each other's lines before
+// these are full: macd's five lines over four lanes ran at half the speed of
+// two. Two lanes (one pair) suit a step of several lines or stages, whose
+// fmas overlap within the pair; four a single stage of one line.
 
 namespace detail {
 
@@ -178,14 +185,14 @@ void walk(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, 
 }
 
 // One run of a group of single stages, the one-series step on every lane:
-// a bar is one fma per lane, so eight lanes are stepped at once.
+// a bar is one fma per lane, so four lanes are stepped at once.
 template <std::size_t K>
 void run_single(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                 road_train::LaneStates<Stage<double>, K> states) {
   const auto taps = lane_walk::taps_of<K, 1>(inputs, [](std::size_t, std::size_t, road_train::InList in) {
     return in[0].data();
   });
-  walk<8, K, Stage>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
+  walk<4, K, Stage>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
                     [](auto& s, const auto& x) {
                       s.value = ema::smooth(s.value, s.carry, x[0], s.weight);
                       return std::array{s.value};
