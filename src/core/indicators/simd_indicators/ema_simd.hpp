@@ -41,19 +41,19 @@ struct Stage {
 //
 // Every stage of this family carries its value through one fma a bar, so a
 // lane's step waits on the fma's latency whatever else it does. `walk` has
-// the lane walk's arguments and steps several lanes at once, independent
+// the lane walk's arguments and steps W lanes at once, W / 2 independent
 // pairs whose fmas overlap, two bars per 16-byte load; each lane's record,
 // taps and lines are its own, so every lane rounds as the one-series step.
 // The body is compiled for the FMA instructions too and chosen at run time,
 // as there is no vector fma on baseline x86-64 (and a call into the maths
 // library per lane would spill every pair).
 //
-// How many lanes go together follows the lines they write: four with one or
-// two lines each, a pair with more. Long lines are mapped from huge-page
-// boundaries, so lanes at the same bar store to the same cache sets, and past
-// about eight streams they evict each other's lines before these are full:
-// macd's five lines over four lanes ran at half the speed of two. A single
-// line gains nothing from eight lanes over four.
+// Keep W small: W lanes write W times their lines at once, and long lines
+// are mapped from huge-page boundaries, so lanes at the same bar store to the
+// same cache sets. Past a dozen streams they evict each other's lines before
+// these are full: macd's five lines over four lanes ran at half the speed of
+// two. Two lanes (one pair) suit a step of several lines or stages, whose
+// fmas overlap within the pair; four a single stage of one line.
 
 namespace detail {
 
@@ -108,64 +108,51 @@ template <std::size_t Q, template <class> class R, std::size_t Taps, std::size_t
   rec = r;
 }
 
-// The group's lanes G at a time (G / 2 pairs together).
-template <std::size_t G, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
-[[gnu::always_inline]] inline void walk_groups(const lane_walk::TapList<K, Taps>& taps,
-                                               const lane_walk::LineList<K, Lines>& lines,
-                                               std::span<R<double>* const, K> states, std::size_t run, Step& step) {
-  constexpr std::size_t Q = G / 2;
-  for (std::size_t j = 0; j < K; j += G) {
-    std::array<R<Lanes<2>>, Q> r;
-    for (std::size_t q = 0; q < Q; ++q) r[q] = lane_walk::gather<2, R>(states.data() + j + 2 * q);
-    std::array<std::array<const double*, G>, Taps> src;
-    std::array<std::array<double*, G>, Lines> dst;
-    bool every = true;
-    for (std::size_t g = 0; g < G; ++g) {
-      for (std::size_t i = 0; i < Taps; ++i) src[i][g] = taps[j + g][i];
-      for (std::size_t k = 0; k < Lines; ++k) {
-        dst[k][g] = lines[j + g][k];
-        every = every && dst[k][g] != nullptr;
-      }
-    }
-    if (every) walk_pairs<Q, R, Taps, Lines, true>(r, src, dst, run, step);
-    else walk_pairs<Q, R, Taps, Lines, false>(r, src, dst, run, step);
-    for (std::size_t q = 0; q < Q; ++q) lane_walk::scatter<2, R>(r[q], states.data() + j + 2 * q);
-  }
-}
-
 }  // namespace detail
 
-template <std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
+template <std::size_t W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void walk(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, Lines>& lines,
           std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
   if constexpr (K == 1) {
     // A lone lane: the pair walk's single-lane form.
     fma_target::dispatch([&] { lane_walk::walk<K, R>(taps, lines, states, run, step); });
   } else {
-    // Four lanes where each writes at most two lines, else a pair.
-    const bool few = std::ranges::all_of(lines, [](const std::array<double*, Lines>& l) {
-      return std::ranges::count_if(l, [](const double* p) { return p != nullptr; }) <= 2;
-    });
+    constexpr std::size_t G = std::min(K, W), Q = G / 2;
     fma_target::dispatch([&] {
-      if constexpr (K >= 4)
-        if (few) return detail::walk_groups<4>(taps, lines, states, run, step);
-      detail::walk_groups<2>(taps, lines, states, run, step);
+      for (std::size_t j = 0; j < K; j += G) {
+        std::array<R<Lanes<2>>, Q> r;
+        for (std::size_t q = 0; q < Q; ++q) r[q] = lane_walk::gather<2, R>(states.data() + j + 2 * q);
+        std::array<std::array<const double*, G>, Taps> src;
+        std::array<std::array<double*, G>, Lines> dst;
+        bool every = true;
+        for (std::size_t g = 0; g < G; ++g) {
+          for (std::size_t i = 0; i < Taps; ++i) src[i][g] = taps[j + g][i];
+          for (std::size_t k = 0; k < Lines; ++k) {
+            dst[k][g] = lines[j + g][k];
+            every = every && dst[k][g] != nullptr;
+          }
+        }
+        if (every) detail::walk_pairs<Q, R, Taps, Lines, true>(r, src, dst, run, step);
+        else detail::walk_pairs<Q, R, Taps, Lines, false>(r, src, dst, run, step);
+        for (std::size_t q = 0; q < Q; ++q) lane_walk::scatter<2, R>(r[q], states.data() + j + 2 * q);
+      }
     });
   }
 }
 
-// One run of a group of single stages, the one-series step on every lane.
+// One run of a group of single stages, the one-series step on every lane:
+// a bar is one fma per lane, so four lanes are stepped at once.
 template <std::size_t K>
 void run_single(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                 road_train::LaneStates<Stage<double>, K> states) {
   const auto taps = lane_walk::taps_of<K, 1>(inputs, [](std::size_t, std::size_t, road_train::InList in) {
     return in[0].data();
   });
-  walk<K, Stage>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
-                 [](auto& s, const auto& x) {
-                   s.value = ema::smooth(s.value, s.carry, x[0], s.weight);
-                   return std::array{s.value};
-                 });
+  walk<4, K, Stage>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
+                    [](auto& s, const auto& x) {
+                      s.value = ema::smooth(s.value, s.carry, x[0], s.weight);
+                      return std::array{s.value};
+                    });
 }
 
 }  // namespace orvik::indicators::simd_indicators::ema_simd
