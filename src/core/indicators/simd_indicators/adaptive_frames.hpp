@@ -13,9 +13,10 @@
 
 namespace orvik::indicators::simd_indicators::adaptive_frames {
 
-// The period of the ratio-driven frames (ef, kama) over assets: every asset
-// must hold p + 1 values (saturating) before the period is judged; a period
-// below 1, NaN too, is then InvalidOptions.
+// The period of the ratio-driven frames (ef, kama) and of the single
+// exponential stages (ema, wilders) over assets: every asset must hold p + 1
+// values (saturating) before the period is judged; a period below 1, NaN
+// too, is then InvalidOptions.
 struct PeriodAssets {
   using Settings = std::uint64_t;  // the period count
 
@@ -29,8 +30,8 @@ struct PeriodAssets {
   }
 };
 
-// The periods of the ratio-driven frames over option sets: the series must
-// serve the longest before any period is judged.
+// Their periods over option sets: the series must serve the longest before
+// any period is judged.
 struct PeriodSets {
   using Params = std::uint64_t;  // the period count
 

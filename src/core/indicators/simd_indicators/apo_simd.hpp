@@ -42,7 +42,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = lane_walk::taps_of<K, 1>(inputs, [](std::size_t, std::size_t, road_train::InList in) {
     return in[0].data();
   });
-  ema_simd::walk<4, K, Lane>(taps, lane_walk::lines_of<K, 3>(outputs), states, lane_walk::run_of<K>(outputs),
+  ema_simd::walk<2, K, Lane>(taps, lane_walk::lines_of<K, 3>(outputs), states, lane_walk::run_of<K>(outputs),
                             [](auto& s, const auto& x) {
                               apo::advance(s.short_ema, s.long_ema, x[0], s.factors());
                               return std::array{Osc::value(s.short_ema, s.long_ema), s.short_ema, s.long_ema};

@@ -33,7 +33,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = lane_walk::taps_of<K, 1>(inputs, [](std::size_t, std::size_t, road_train::InList in) {
     return in[0].data();
   });
-  ema_simd::walk<8, K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs),
+  ema_simd::walk<2, K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs),
                             [](auto& s, const auto& x) {
                               const auto d = dema::step(s.ema1, s.ema2, x[0], s.alpha, s.decay);
                               return std::array{d, s.ema1};

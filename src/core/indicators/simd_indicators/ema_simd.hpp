@@ -2,19 +2,16 @@
 // Lanes of the exponential family: the walk its kernels share (several lane
 // pairs at once, see `walk`), the single stage's lane record (ema, wilders,
 // elderray) and its kernel, each lane stepped by the core's own step, so
-// every lane rounds exactly as the one-series calculation. Also the K-wide
-// lane loop, per-set factor pairs and their lanes that the kept kernels of
-// the stochastic RSI and adxr build on.
+// every lane rounds exactly as the one-series calculation. Also the per-set
+// factor pairs the relative-strength and directional frames take.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <tuple>
-#include <type_traits>
 #include <utility>
 
-#include "fault.hpp"
 #include "indicators/ema.hpp"
 #include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
@@ -23,52 +20,12 @@
 
 namespace orvik::indicators::simd_indicators::ema_simd {
 
-// Whose input a lane reads: its own series (over assets), or lane 0's, since
-// all option sets stand at the same bar of the one series (over options).
-enum class Input { PerLane, Shared };
-
-// Runs `step(x) -> std::array<Lanes<K>, Lines>` over the run, the length of
-// lane 0's first output window. Line k of lane j is written only where that
-// lane's window is not empty (an unselected line, or a lane whose line has no
-// cell at all), so lanes of one group may differ in what they write.
-template <std::size_t K, std::size_t Lines, Input In, class Step>
-void lane_loop(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, Step&& step) {
-  const std::size_t bars = outputs[0][0].size();
-  std::array<const double*, K> in{};
-  std::array<std::array<double*, K>, Lines> out{};
-  for (std::size_t j = 0; j < K; ++j) {
-    in[j] = inputs[In == Input::Shared ? 0 : j][0].data();
-    for (std::size_t k = 0; k < Lines; ++k) out[k][j] = outputs[j][k].empty() ? nullptr : outputs[j][k].data();
-  }
-  for (std::size_t t = 0; t < bars; ++t) {
-    Lanes<K> x;
-    if constexpr (In == Input::Shared) x = Lanes<K>::splat(in[0][t]);
-    else x = Lanes<K>::gather([&](std::size_t j) { return in[j][t]; });
-    const std::array<Lanes<K>, Lines> v = step(x);
-    for (std::size_t k = 0; k < Lines; ++k)
-      for (std::size_t j = 0; j < K; ++j)
-        if (out[k][j] != nullptr) out[k][j][t] = v[k][j];
-  }
-}
-
 // One option set of the exponential family, precomputed once per call: its
 // period count and its factor pair, which becomes the set's `multipliers`.
 struct Params {
   std::uint64_t period;
   std::pair<double, double> multipliers;
 };
-
-// The lanes' factor pairs, first elements and second elements.
-template <std::size_t K>
-std::pair<Lanes<K>, Lanes<K>> multiplier_lanes(road_train::LaneParams<Params, K> params) {
-  std::pair<Lanes<K>, Lanes<K>> lanes{Lanes<K>::zero(), Lanes<K>::zero()};
-  for (std::size_t j = 0; j < K; ++j) {
-    ORVIK_ASSERT(params[j] != nullptr, "Missing multiplier for lane - bug in add_asset call");
-    lanes.first.set(j, params[j]->multipliers.first);
-    lanes.second.set(j, params[j]->multipliers.second);
-  }
-  return lanes;
-}
 
 // One exponential stage per lane (EMA, Wilder's smoothing): its value and
 // the factor pair of its step, v = fma(v, carry, x * weight).
@@ -83,14 +40,20 @@ struct Stage {
 // ---- a lane walk for chains of fused multiply-adds -----------------------
 //
 // Every stage of this family carries its value through one fma a bar, so a
-// lane's step waits on the fma's latency whatever else it does: one lane at
-// a time, or one pair (lane_walk::walk), leaves the core idle most of the
-// time. `walk` has the lane walk's arguments and steps W lanes at once, W / 2
-// independent pairs whose fmas overlap; each lane's record, taps and lines
-// are its own, so every lane rounds as the one-series step. The body is
-// compiled for the FMA instructions too and chosen at run time, as there is
-// no vector fma on baseline x86-64 (and a call into the maths library per
-// lane would spill every pair).
+// lane's step waits on the fma's latency whatever else it does. `walk` has
+// the lane walk's arguments and steps W lanes at once, W / 2 independent
+// pairs whose fmas overlap, two bars per 16-byte load; each lane's record,
+// taps and lines are its own, so every lane rounds as the one-series step.
+// The body is compiled for the FMA instructions too and chosen at run time,
+// as there is no vector fma on baseline x86-64 (and a call into the maths
+// library per lane would spill every pair).
+//
+// Keep W small: W lanes write W times their lines at once, and long lines
+// are mapped from huge-page boundaries, so lanes at the same bar store to the
+// same cache sets. Past a dozen streams they evict each other's lines before
+// these are full: macd's five lines over four lanes ran at half the speed of
+// two. Two lanes (one pair) suit a step of several lines or stages, whose
+// fmas overlap within the pair; four a single stage of one line.
 
 namespace detail {
 
@@ -178,14 +141,14 @@ void walk(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, 
 }
 
 // One run of a group of single stages, the one-series step on every lane:
-// a bar is one fma per lane, so eight lanes are stepped at once.
+// a bar is one fma per lane, so four lanes are stepped at once.
 template <std::size_t K>
 void run_single(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                 road_train::LaneStates<Stage<double>, K> states) {
   const auto taps = lane_walk::taps_of<K, 1>(inputs, [](std::size_t, std::size_t, road_train::InList in) {
     return in[0].data();
   });
-  walk<8, K, Stage>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
+  walk<4, K, Stage>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
                     [](auto& s, const auto& x) {
                       s.value = ema::smooth(s.value, s.carry, x[0], s.weight);
                       return std::array{s.value};

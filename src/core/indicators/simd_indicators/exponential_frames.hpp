@@ -13,6 +13,7 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/dema.hpp"
+#include "indicators/simd_indicators/adaptive_frames.hpp"
 #include "indicators/simd_indicators/dema_simd.hpp"
 #include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/frames.hpp"
@@ -33,65 +34,34 @@ using types::IndicatorError;
 // value (Wilder's pair has the reverse roles of the EMA pair). Each lane's
 // record (ema_simd::Stage) holds its value and its pair.
 
-template <auto Multipliers, bool CarryFirst>
+template <class State, auto Multipliers, bool CarryFirst>
 struct SingleLane {
+  static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
   using Lane = ema_simd::Stage<double>;
+  using LaneState = Lane;
+  using IndicatorState = State;
+
   static Lane lane(std::uint64_t p, double value) {
     const auto m = Multipliers(p);
     return CarryFirst ? Lane{value, m.first, m.second} : Lane{value, m.second, m.first};
   }
-};
-
-template <class State, auto Multipliers, bool CarryFirst, class Driver>
-struct SingleAssetsFrame : SingleLane<Multipliers, CarryFirst> {
-  static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
-  using LaneState = ema_simd::Stage<double>;
-  using IndicatorState = State;
-  using Settings = std::uint64_t;  // the period count
-
-  // Every asset's length first, in the caller's order; then a period below 1
-  // or NaN (which would count as 0) is InvalidOptions.
-  template <std::size_t N>
-  static types::Result<Settings> check(const frames::Assets<1, N>& assets, const std::array<double, 1>& options,
-                                       OptionalOutputs) {
-    const std::uint64_t p = common::to_count(options[0]);
-    if (auto ok = frames::each_long_enough(assets, common::sat_add(p, 1)); !ok) return types::fail(ok.error());
-    if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
-    return p;
-  }
-  static frames::Layout<1> layout(Settings p, std::size_t length, OptionalOutputs) {
+  static frames::Layout<1> layout(std::uint64_t p, std::size_t length, OptionalOutputs) {
     return {.warm_up = p, .lookback = 0, .lengths = {length - p}};
   }
+  static IndicatorState state(std::uint64_t p, const indicator_types::Inputs<1>&, LaneState&& s) {
+    return {Multipliers(p), s.value};
+  }
+};
+
+// The period's checks are those of the ratio-driven averages.
+template <class State, auto Multipliers, bool CarryFirst, class Driver>
+struct SingleAssetsFrame : SingleLane<State, Multipliers, CarryFirst>, adaptive_frames::PeriodAssets {
   static Driver driver(Settings, OptionalOutputs) { return {}; }
-  static IndicatorState state(Settings p, const indicator_types::Inputs<1>&, LaneState&& s) {
-    return {Multipliers(p), s.value};
-  }
 };
 
 template <class State, auto Multipliers, bool CarryFirst, class Driver>
-struct SingleOptionsFrame : SingleLane<Multipliers, CarryFirst> {
-  static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
-  using LaneState = ema_simd::Stage<double>;
-  using IndicatorState = State;
-  using Params = std::uint64_t;  // the period count
-
-  // The series must serve the longest set before any period is judged; then
-  // a period below 1 or NaN is InvalidOptions.
-  static std::uint64_t min_length(const std::array<double, 1>& set) {
-    return common::sat_add(common::to_count(set[0]), 1);
-  }
-  static types::Result<void> check(const std::array<double, 1>& set) {
-    if (!common::valid_period(set[0])) return types::fail(IndicatorError::InvalidOptions);
-    return {};
-  }
-  static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
-  static frames::Layout<1> layout(Params p, std::size_t length, OptionalOutputs) {
-    return {.warm_up = p, .lookback = 0, .lengths = {length - p}};
-  }
+struct SingleOptionsFrame : SingleLane<State, Multipliers, CarryFirst>, adaptive_frames::PeriodSets {
   static Driver driver(OptionalOutputs) { return {}; }
-  static IndicatorState state(Params p, const indicator_types::Inputs<1>&, LaneState&& s) {
-    return {Multipliers(p), s.value};
-  }
 };
 
 // ---- cascades (dema, tema, trix) -----------------------------------------
@@ -104,12 +74,26 @@ struct SingleOptionsFrame : SingleLane<Multipliers, CarryFirst> {
 
 // The lines of a cascade, its lane record and seeding: DemaLines, TemaLines,
 // trix_simd::TrixLines.
-template <class L, class Driver>
-struct CascadeAssetsFrame {
+template <class L>
+struct CascadeLanes {
   static constexpr std::size_t inputs = 1, options = 1, outputs = L::outputs;
   using LaneState = typename L::Lane;
   using IndicatorState = typename L::IndicatorState;
-  using Settings = std::uint64_t;
+
+  static frames::Layout<outputs> layout(std::uint64_t p, std::size_t length, OptionalOutputs flags) {
+    return L::layout(p, length, flags);
+  }
+  static LaneState seed(std::uint64_t p, const indicator_types::Inputs<1>& in, const frames::Lines<outputs>& lines) {
+    return L::lane(L::seed(p, in[0], lines), ema::multipliers(p));
+  }
+  static IndicatorState state(std::uint64_t p, const indicator_types::Inputs<1>&, LaneState&& s) {
+    return {L::state(s), ema::multipliers(p)};
+  }
+};
+
+template <class L, class Driver>
+struct CascadeAssetsFrame : CascadeLanes<L> {
+  using Settings = std::uint64_t;  // the period count
 
   template <std::size_t N>
   static types::Result<Settings> check(const frames::Assets<1, N>& assets, const std::array<double, 1>& options,
@@ -119,23 +103,11 @@ struct CascadeAssetsFrame {
     if (auto ok = frames::each_long_enough(assets, L::min_length(p)); !ok) return types::fail(ok.error());
     return p;
   }
-  static frames::Layout<outputs> layout(Settings p, std::size_t length, OptionalOutputs flags) {
-    return L::layout(p, length, flags);
-  }
-  static LaneState seed(Settings p, const indicator_types::Inputs<1>& in, const frames::Lines<outputs>& lines) {
-    return L::lane(L::seed(p, in[0], lines), ema::multipliers(p));
-  }
   static Driver driver(Settings, OptionalOutputs) { return {}; }
-  static IndicatorState state(Settings p, const indicator_types::Inputs<1>&, LaneState&& s) {
-    return {L::state(s), ema::multipliers(p)};
-  }
 };
 
 template <class L, class Driver>
-struct CascadeOptionsFrame {
-  static constexpr std::size_t inputs = 1, options = 1, outputs = L::outputs;
-  using LaneState = typename L::Lane;
-  using IndicatorState = typename L::IndicatorState;
+struct CascadeOptionsFrame : CascadeLanes<L> {
   using Params = std::uint64_t;  // the period count
 
   template <std::size_t N>
@@ -150,16 +122,7 @@ struct CascadeOptionsFrame {
     return {};
   }
   static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
-  static frames::Layout<outputs> layout(Params p, std::size_t length, OptionalOutputs flags) {
-    return L::layout(p, length, flags);
-  }
-  static LaneState seed(Params p, const indicator_types::Inputs<1>& in, const frames::Lines<outputs>& lines) {
-    return L::lane(L::seed(p, in[0], lines), ema::multipliers(p));
-  }
   static Driver driver(OptionalOutputs) { return {}; }
-  static IndicatorState state(Params p, const indicator_types::Inputs<1>&, LaneState&& s) {
-    return {L::state(s), ema::multipliers(p)};
-  }
 };
 
 // DEMA lines [dema, ema]; the lanes start at bar 2p − 2. Flag 0 selects `ema`.

@@ -10,6 +10,7 @@
 
 #include "indicators/kama.hpp"
 #include "indicators/simd_indicators/ef_simd.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 
 namespace orvik::indicators::simd_indicators::kama_simd {
 
@@ -28,12 +29,17 @@ struct Lane {
 template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
-  lane_walk::walk<K, Lane>(ef_simd::taps<K>(inputs, period), lane_walk::lines_of<K, 2>(outputs), states,
-                           lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
-                             const auto ratio = ef_simd::advance(s.sum, x);
-                             s.kama = core::smooth(s.kama, ratio, x[0], s.span, s.slow);
-                             return std::array{s.kama, ratio};
-                           });
+  const auto taps = ef_simd::taps<K>(inputs, period);
+  // Two fused multiply-adds a bar: instructions wherever the processor has
+  // them, not two library calls per lane around which the pair is spilled.
+  fma_target::dispatch([&] {
+    lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs),
+                             [](auto& s, const auto& x) {
+                               const auto ratio = ef_simd::advance(s.sum, x);
+                               s.kama = core::smooth(s.kama, ratio, x[0], s.span, s.slow);
+                               return std::array{s.kama, ratio};
+                             });
+  });
 }
 
 // What the two frames share once a lane's period count is known.

@@ -51,7 +51,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = lane_walk::taps_of<K, 1>(inputs, [](std::size_t, std::size_t, road_train::InList in) {
     return in[0].data();
   });
-  ema_simd::walk<4, K, Lane>(taps, lane_walk::lines_of<K, 5>(outputs), states, lane_walk::run_of<K>(outputs),
+  ema_simd::walk<2, K, Lane>(taps, lane_walk::lines_of<K, 5>(outputs), states, lane_walk::run_of<K>(outputs),
                             [](auto& s, const auto& x) {
                               const auto v = macd::step(s.short_ema, s.long_ema, s.signal, x[0], s.factors());
                               return std::array{v[0], v[1], v[2], s.short_ema, s.long_ema};

@@ -41,7 +41,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = lane_walk::taps_of<K, 2>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
     return in[0].data() + (i == 0 ? lag(j) : 0);  // the bar, the bar `lag` back
   });
-  ema_simd::walk<8, K, Lane>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
+  ema_simd::walk<4, K, Lane>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
                             [](auto& s, const auto& x) { return std::array{core::step(s, x[0], x[1])}; });
 }
 
