@@ -48,6 +48,17 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   fma_target::dispatch([&] { advance<K>(taps, lines, states, bars); });
 }
 
+// Both batch forms' driver: the lanes run alike whatever their options
+// (each lane's record carries its factors).
+template <class P>
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                road_train::LaneStates<Lane<double>, K> states, road_train::LaneParams<P, K>) const {
+    run<K>(in, out, states);
+  }
+};
+
 // What both frames share. The seeding takes bars 0 and 1 and writes the
 // first cell (bar 1's value); the lanes start at bar 2.
 struct Lines {
