@@ -27,6 +27,8 @@
 // past a lane's own window, or outside the part of the sum it belongs to in
 // that lane, contributes +0.0, which changes no sum (see cci::deviation).
 #include <algorithm>
+#include <bit>
+#include <immintrin.h>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -58,11 +60,21 @@ namespace detail {
 
 typedef std::uint64_t v4u __attribute__((vector_size(32)));
 
-// Lane g of x to line[g][i], where the lane has the line.
+// A block's values of one line, bar after bar (G lanes a bar), to each
+// lane's line from cell `from`, where the lane has the line. A bar's values
+// are staged side by side and sent after a block: stored bar by bar, every
+// lane's cell of every line would be written at once, and the lines, each
+// mapped on its own at one alignment, would fight for the same cache sets.
+// The stores go around the cache (nothing reads a line back during the
+// call), four lines at a time, which the processor's write-combining buffers
+// take whole.
 template <std::size_t G>
-inline void put(const Lanes<G>& x, const std::array<double*, G>& line, std::size_t i) {
-  for (std::size_t g = 0; g < G; ++g)
-    if (line[g] != nullptr) line[g][i] = x[g];
+inline void send(const double* v, std::size_t count, const std::array<double*, G>& line, std::size_t from) {
+  for (std::size_t g0 = 0; g0 < G; g0 += 4)
+    for (std::size_t t = 0; t < count; ++t)
+      for (std::size_t g = g0; g < std::min(G, g0 + 4); ++g)
+        if (line[g] != nullptr)
+          _mm_stream_si64(reinterpret_cast<long long*>(line[g] + from + t), std::bit_cast<long long>(v[t * G + g]));
 }
 
 // The typical prices of `n` bars from bar `from` of one lane, every `stride`
@@ -80,12 +92,16 @@ template <std::size_t G>
 }
 
 // The deviations of G lanes (mean[q] the mean of lanes 4q .. 4q + 3) whose
-// windows of n slots sum slot after slot: cci::deviation's sequential sum,
-// lane by lane the same operations, four lanes to a vector held in a
-// register. The sum is a chain of n dependent additions per lane, so the
-// more lanes a loop carries, the more of the chains' latency overlaps.
+// windows all have n slots: cci::deviation lane by lane, the same operations
+// in the same order, four lanes to a vector held in a register. A window
+// summing slot after slot is a chain of n dependent additions per lane, so
+// one loop carries every quarter's chain and the chains' latencies overlap;
+// a window summing eight ways (`blocks` > 0) already has eight independent
+// chains, so each quarter takes the ring alone, its eight partial sums in
+// registers.
 template <std::size_t G>
-[[gnu::always_inline]] inline std::array<Lanes<4>, G / 4> wide_deviation(const Lanes<G>* w, std::uint64_t n,
+[[gnu::always_inline]] inline std::array<Lanes<4>, G / 4> wide_deviation(const Lanes<G>* w, std::uint64_t blocks,
+                                                                          std::uint64_t n,
                                                                           const std::array<Lanes<4>, G / 4>& mean) {
   typedef double v4d __attribute__((vector_size(32)));
   constexpr std::size_t Q = G / 4;
@@ -96,14 +112,24 @@ template <std::size_t G>
     m[q] = __builtin_shufflevector(mean[q].p[0], mean[q].p[1], 0, 1, 2, 3);
     dev[q] = v4d{-0.0, -0.0, -0.0, -0.0};
   }
-  for (std::uint64_t j = 0; j < n; ++j) {
-#pragma GCC unroll 4
+  // |slot j − mean| of lanes 4q .. 4q + 3, from two pairs each loaded alone
+  // (a pair just stored is forwarded).
+  const auto add = [&] [[gnu::always_inline]] (v4d& sum, std::uint64_t j, std::size_t q) {
+    const v4d d = __builtin_shufflevector(w[j].p[2 * q], w[j].p[2 * q + 1], 0, 1, 2, 3) - m[q];
+    sum = sum + __builtin_bit_cast(v4d, __builtin_bit_cast(v4u, d) & magnitude);
+  };
+  if (blocks > 0) {
     for (std::size_t q = 0; q < Q; ++q) {
-      // Four lanes from two pairs, each loaded alone: a pair just stored is
-      // forwarded.
-      const v4d d = __builtin_shufflevector(w[j].p[2 * q], w[j].p[2 * q + 1], 0, 1, 2, 3) - m[q];
-      dev[q] = dev[q] + __builtin_bit_cast(v4d, __builtin_bit_cast(v4u, d) & magnitude);
+      v4d s[8] = {};
+      for (std::uint64_t j = 0; j < blocks; j += 8)
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < 8; ++k) add(s[k], j + k, q);
+      dev[q] = ((((((s[0] + s[1]) + s[2]) + s[3]) + s[4]) + s[5]) + s[6]) + s[7];
     }
+  }
+  for (std::uint64_t j = blocks; j < n; ++j) {
+#pragma GCC unroll 4
+    for (std::size_t q = 0; q < Q; ++q) add(dev[q], j, q);
   }
   std::array<Lanes<4>, Q> r;
   for (std::size_t q = 0; q < Q; ++q) {
@@ -140,11 +166,6 @@ class Pass {
       for (std::size_t k = 0; k < kLines; ++k) out_[k][g] = lines[g][k];
     }
     together_ = together_ && uniform_;
-    // A lane's optional line may have no cell in a run where another lane's
-    // has (a line one bar shorter than the reference line, on a lane of one
-    // bar), so every lane is asked.
-    for (std::size_t g = 0; g < G; ++g)
-      extras_ = extras_ || out_[1][g] != nullptr || out_[2][g] != nullptr || out_[3][g] != nullptr;
     // Slots past a lane's window stay 0 and are never counted.
     w_.assign(longest_, T::zero());
     sum_ = multiplier_ = T::zero();
@@ -176,12 +197,17 @@ class Pass {
   // from + t.
   template <class Tp>
   void advance(std::size_t from, std::size_t count, Tp&& tp) {
+    // The block's values line by line, bar after bar (G lanes a bar), sent
+    // to the lanes' lines after the block (detail::send).
+    stage_.resize(kLines * count * G);
     if constexpr (G % 4 == 0 && G > 4) {
       ORVIK_ASSERT(together_ && blocks_[0] == 0, "cci wide pass of lanes apart or summing eight ways");
-      wide(from, count, tp);
-    } else if (together_) bars<true, true>(from, count, tp);
-    else if (uniform_) bars<true, false>(from, count, tp);
-    else bars<false, false>(from, count, tp);
+      wide(count, tp);
+    } else if (together_) bars<true, true>(count, tp);
+    else if (uniform_) bars<true, false>(count, tp);
+    else bars<false, false>(count, tp);
+    for (std::size_t k = 0; k < kLines; ++k) detail::send<G>(stage_.data() + k * count * G, count, out_[k], from);
+    _mm_sfence();
   }
 
   // The lanes' rings, positions and sums back into their states.
@@ -198,7 +224,7 @@ class Pass {
  private:
   // Uniform: every lane's window has one length. Together: and one position.
   template <bool Uniform, bool Together, class Tp>
-  void bars(std::size_t from, std::size_t count, Tp& tp_of) {
+  void bars(std::size_t count, Tp& tp_of) {
     const T zero = T::zero();
     T* w = w_.data();
     for (std::size_t t = 0; t < count; ++t) {
@@ -215,7 +241,15 @@ class Pass {
       sum_ = cci::move_sum(sum_, tp, old);
       const T mean = multiplier_ * sum_;
       T dev;
-      if constexpr (Uniform) {
+      if constexpr (Uniform && G % 4 == 0) {
+        std::array<Lanes<4>, G / 4> mean_of;
+        for (std::size_t q = 0; q < G / 4; ++q) mean_of[q] = detail::quarter(mean, q);
+        const auto d = detail::wide_deviation<G>(w, blocks_[0], n_[0], mean_of);
+        for (std::size_t q = 0; q < G / 4; ++q) {
+          dev.p[2 * q] = d[q].p[0];
+          dev.p[2 * q + 1] = d[q].p[1];
+        }
+      } else if constexpr (Uniform) {
         dev = cci::deviation<T>(blocks_[0], blocks_[0], n_[0],
                                 [&](std::uint64_t j, bool) { return abs(w[j] - mean); });
       } else {
@@ -231,13 +265,11 @@ class Pass {
         });
       });
       for (std::size_t g = 0; g < G; ++g) index_[g] = index_[g] + 1 == n_[g] ? 0 : index_[g] + 1;
-      const std::size_t i = from + t;
-      detail::put<G>(v.cci, out_[0], i);
-      if (extras_) {
-        detail::put<G>(v.mean, out_[1], i);
-        detail::put<G>(v.md, out_[2], i);
-        detail::put<G>(tp, out_[3], i);
-      }
+      double* const cell = stage_.data() + t * G;
+      v.cci.store(cell);
+      v.mean.store(cell + count * G);
+      v.md.store(cell + 2 * count * G);
+      tp.store(cell + 3 * count * G);
     }
   }
 
@@ -246,16 +278,12 @@ class Pass {
   // Lanes<4>, which stay in registers) around one deviation loop over every
   // lane.
   template <class Tp>
-  void wide(std::size_t from, std::size_t count, Tp& tp_of) {
+  void wide(std::size_t count, Tp& tp_of) {
     using Q = Lanes<4>;
     constexpr std::size_t kQ = G / 4;
     T* w = w_.data();
     const std::uint64_t n = n_[0];
     std::uint64_t index = index_[0];
-    // The block's values line by line, bar after bar (G lanes a bar), sent
-    // to the lanes' lines after the block: a bar's stores are then whole
-    // vectors to one place rather than a double to each of G lines.
-    stage_.resize(kLines * count * G);
     double* const stage = stage_.data();
     std::array<Q, kQ> sum, multiplier;
 #pragma GCC unroll 4
@@ -276,7 +304,7 @@ class Pass {
         sum[q] = cci::move_sum(sum[q], tp[q], old);
         mean[q] = multiplier[q] * sum[q];
       }
-      const std::array<Q, kQ> dev = detail::wide_deviation<G>(w, n, mean);
+      const std::array<Q, kQ> dev = detail::wide_deviation<G>(w, 0, n, mean);
       double* const cell = stage + t * G;
 #pragma GCC unroll 4
       for (std::size_t q = 0; q < kQ; ++q) {
@@ -297,19 +325,12 @@ class Pass {
       sum_.p[2 * q + 1] = sum[q].p[1];
     }
     index_.fill(index);
-    for (std::size_t k = 0; k < kLines; ++k)
-      for (std::size_t g = 0; g < G; ++g) {
-        double* const line = out_[k][g];
-        if (line == nullptr) continue;
-        const double* v = stage + k * count * G + g;
-        for (std::size_t t = 0; t < count; ++t) line[from + t] = v[t * G];
-      }
   }
 
   State* const* states_;
   std::array<std::uint64_t, G> n_{}, blocks_{}, index_{};
   std::uint64_t longest_ = 0, fewest_blocks_ = ~std::uint64_t{0}, most_blocks_ = 0;
-  bool uniform_ = true, together_ = true, extras_ = false;
+  bool uniform_ = true, together_ = true;
   std::array<std::array<double*, G>, kLines> out_{};
   std::vector<T> w_;
   T sum_, multiplier_;
