@@ -200,12 +200,14 @@ class Pass {
     // The block's values line by line, bar after bar (G lanes a bar), sent
     // to the lanes' lines after the block (detail::send).
     stage_.resize(kLines * count * G);
-    if constexpr (G % 4 == 0 && G > 4) {
-      ORVIK_ASSERT(together_ && blocks_[0] == 0, "cci wide pass of lanes apart or summing eight ways");
-      wide(count, tp);
-    } else if (together_) bars<true, true>(count, tp);
-    else if (uniform_) bars<true, false>(count, tp);
-    else bars<false, false>(count, tp);
+    if (together_) {
+      if constexpr (G % 4 == 0) wide(count, tp);
+      else bars<true, true>(count, tp);
+    } else if (uniform_) {
+      bars<true, false>(count, tp);
+    } else {
+      bars<false, false>(count, tp);
+    }
     for (std::size_t k = 0; k < kLines; ++k) detail::send<G>(stage_.data() + k * count * G, count, out_[k], from);
     _mm_sfence();
   }
@@ -241,15 +243,7 @@ class Pass {
       sum_ = cci::move_sum(sum_, tp, old);
       const T mean = multiplier_ * sum_;
       T dev;
-      if constexpr (Uniform && G % 4 == 0) {
-        std::array<Lanes<4>, G / 4> mean_of;
-        for (std::size_t q = 0; q < G / 4; ++q) mean_of[q] = detail::quarter(mean, q);
-        const auto d = detail::wide_deviation<G>(w, blocks_[0], n_[0], mean_of);
-        for (std::size_t q = 0; q < G / 4; ++q) {
-          dev.p[2 * q] = d[q].p[0];
-          dev.p[2 * q + 1] = d[q].p[1];
-        }
-      } else if constexpr (Uniform) {
+      if constexpr (Uniform) {
         dev = cci::deviation<T>(blocks_[0], blocks_[0], n_[0],
                                 [&](std::uint64_t j, bool) { return abs(w[j] - mean); });
       } else {
@@ -304,7 +298,7 @@ class Pass {
         sum[q] = cci::move_sum(sum[q], tp[q], old);
         mean[q] = multiplier[q] * sum[q];
       }
-      const std::array<Q, kQ> dev = detail::wide_deviation<G>(w, 0, n, mean);
+      const std::array<Q, kQ> dev = detail::wide_deviation<G>(w, blocks_[0], n, mean);
       double* const cell = stage + t * G;
 #pragma GCC unroll 4
       for (std::size_t q = 0; q < kQ; ++q) {
@@ -379,7 +373,7 @@ void assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs
     };
     // Lanes at one position of windows summing slot after slot take wide
     // passes; lanes apart (assets of other lengths) passes of four.
-    bool together = lane.period <= cci::kSequentialUpTo;
+    bool together = true;
     for (std::size_t j = 0; j < K; ++j) together = together && states[j]->buffer.index == states[0]->buffer.index;
     if (together) passes.template operator()<std::min(K, kWidePass)>();
     else passes.template operator()<std::min(K, kPass)>();
