@@ -8,28 +8,25 @@
 // call, whatever its group, partner or run boundaries.
 //
 // The deviation is a chain of P dependent additions per lane and bar (eight
-// interleaved chains from P = 51 on), so a pass is four lanes wide, not the
-// pair of lane_walk: each addition advances two independent pairs, hiding
-// part of the latency a pair would wait on (16 assets, P = 20: 0.55 of
-// sixteen one-series calls with passes of four, 0.69 with passes of two;
-// passes of eight over Lanes<8> ran out of registers and took twice as
-// long). Assets whose lanes stand at one ring position and sum slot after
-// slot (P <= 50) go further: one pass of all their lanes (`wide`) steps four
-// lanes at a time around a single deviation loop that carries every lane's
-// chain in vectors of four, and stages a block's lines to be sent to the
-// lanes after it (16 assets, P = 20: the kernel some 0.65 of the passes of
-// four). The typical prices of a block of bars are taken first, lane by
-// lane, so the bar loop reads one lane vector per bar instead of every
-// lane's three series.
+// interleaved chains from P = 51 on), so a pass is four lanes wide or more,
+// not the pair of lane_walk. Lanes at one ring position of windows of one
+// length (assets of one length, option sets of one period) take `wide`: the
+// step four lanes at a time around a single deviation loop that carries
+// every lane's chains in vectors of four (16 assets, P = 20: some 0.65 of
+// the time of passes of four over Lanes<4>). The typical prices of a block
+// of bars are taken first, lane by lane, so the bar loop reads one lane
+// vector per bar instead of every lane's three series; the block's lines
+// are staged and sent after it (detail::send).
 //
 // Lanes of one pass may have windows of different lengths (option sets of
 // other periods): the pass then runs over the longest window, and a slot
 // past a lane's own window, or outside the part of the sum it belongs to in
 // that lane, contributes +0.0, which changes no sum (see cci::deviation).
-#include <algorithm>
-#include <bit>
 #include <immintrin.h>
+
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -47,7 +44,7 @@ using State = cci::State;
 inline constexpr std::size_t kInputs = 3;  // high, low, close
 inline constexpr std::size_t kLines = 4;   // cci, sma, md, typprice
 inline constexpr std::size_t kPass = 4;
-inline constexpr std::size_t kWidePass = 16;  // assets summing slot after slot
+inline constexpr std::size_t kWidePass = 16;  // assets at one position
 inline constexpr std::size_t kBlock = 512;  // bars whose typical prices are taken at once
 
 // A lane's period and 1 / period.
@@ -267,10 +264,9 @@ class Pass {
     }
   }
 
-  // Every lane at one position of windows of one length that sum slot after
-  // slot: bars' step four lanes at a time (the sums, means and points over
-  // Lanes<4>, which stay in registers) around one deviation loop over every
-  // lane.
+  // Every lane at one position of windows of one length: bars' step four
+  // lanes at a time (the sums, means and points over Lanes<4>, which stay in
+  // registers) around one deviation loop over every lane.
   template <class Tp>
   void wide(std::size_t count, Tp& tp_of) {
     using Q = Lanes<4>;
@@ -371,8 +367,8 @@ void assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs
         pass.finish();
       }
     };
-    // Lanes at one position of windows summing slot after slot take wide
-    // passes; lanes apart (assets of other lengths) passes of four.
+    // Lanes at one position take one wide pass; lanes apart (assets of other
+    // lengths) passes of four.
     bool together = true;
     for (std::size_t j = 0; j < K; ++j) together = together && states[j]->buffer.index == states[0]->buffer.index;
     if (together) passes.template operator()<std::min(K, kWidePass)>();
