@@ -4,6 +4,8 @@
 
 namespace orvik::indicators::simd_indicators::by_option::keltnerchannel {
 
-ORVIK_DEFINE_BY_OPTIONS(indicators::keltnerchannel, true_range_bands_frames::OptionsFrame<true_range_bands_frames::KeltnerChannel>)
+using Frame = true_range_bands_frames::OptionsFrame<true_range_bands_frames::KeltnerChannel>;
+
+ORVIK_DEFINE_BY_OPTIONS(indicators::keltnerchannel, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::keltnerchannel

@@ -4,6 +4,8 @@
 
 namespace orvik::indicators::simd_indicators::by_option::supertrend {
 
-ORVIK_DEFINE_BY_OPTIONS(indicators::supertrend, true_range_bands_frames::OptionsFrame<true_range_bands_frames::SuperTrend>)
+using Frame = true_range_bands_frames::OptionsFrame<true_range_bands_frames::SuperTrend>;
+
+ORVIK_DEFINE_BY_OPTIONS(indicators::supertrend, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::supertrend
