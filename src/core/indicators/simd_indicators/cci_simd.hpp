@@ -30,10 +30,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "fault.hpp"
 #include "indicators/cci.hpp"
+#include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 
@@ -418,5 +420,51 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
     for (Pass<G>& pass : passes) pass.finish();
   }
 }
+
+// What both frames share: the lines, the seeding (which fills the ring over
+// bars 0 .. P − 1 and rolls it to bar 2P − 3) and the final state.
+struct Lines {
+  static constexpr std::size_t inputs = kInputs, options = cci::kOptions, outputs = kLines;
+  using LaneState = State;
+  using IndicatorState = cci::IndicatorState;
+
+  static frames::Layout<kLines> layout(const Lane& s, std::size_t n, indicator_types::OptionalOutputs flags) {
+    using indicator_types::selected;
+    const std::uint64_t p = s.period;
+    return {.warm_up = 2 * p - 2,
+            .lookback = 0,
+            .lengths = {n - (2 * p - 2), selected(flags, 0) ? n - p : 0, selected(flags, 1) ? n - p : 0,
+                        selected(flags, 2) ? n : 0}};
+  }
+  static LaneState seed(const Lane& s, const indicator_types::Inputs<kInputs>& in, const frames::Lines<kLines>& l) {
+    return State::init_state(in[0], in[1], in[2], s.period, {l[1], l[2], l[3]});
+  }
+  static IndicatorState state(const Lane& s, const indicator_types::Inputs<kInputs>&, LaneState&& state) {
+    return IndicatorState{std::move(state), s.multiplier, s.period};
+  }
+};
+
+// Over assets every lane has the call's period.
+struct AssetsDriver {
+  Lane lane;
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<State, K> states,
+                road_train::LaneParams<road_train::NoParams, K>) const {
+    assets<K>(in, out, states, lane);
+  }
+};
+
+struct OptionsDriver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<State, K> states,
+                road_train::LaneParams<Lane, K> params) const {
+    std::array<Lane, K> lanes;
+    for (std::size_t j = 0; j < K; ++j) {
+      ORVIK_ASSERT(params[j] != nullptr, "cci lane without its option set");
+      lanes[j] = *params[j];
+    }
+    options<K>(in, out, states, lanes);
+  }
+};
 
 }  // namespace orvik::indicators::simd_indicators::cci_simd
