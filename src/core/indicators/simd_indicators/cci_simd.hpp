@@ -65,15 +65,21 @@ typedef std::uint64_t v4u __attribute__((vector_size(32)));
 // lane's cell of every line would be written at once, and the lines, each
 // mapped on its own at one alignment, would fight for the same cache sets.
 // The stores go around the cache (nothing reads a line back during the
-// call), four lines at a time, which the processor's write-combining buffers
-// take whole.
+// call), two bars to a 16-byte store, one line after the other.
 template <std::size_t G>
 inline void send(const double* v, std::size_t count, const std::array<double*, G>& line, std::size_t from) {
-  for (std::size_t g0 = 0; g0 < G; g0 += 4)
-    for (std::size_t t = 0; t < count; ++t)
-      for (std::size_t g = g0; g < std::min(G, g0 + 4); ++g)
-        if (line[g] != nullptr)
-          _mm_stream_si64(reinterpret_cast<long long*>(line[g] + from + t), std::bit_cast<long long>(v[t * G + g]));
+  const auto one = [](double* at, double x) {
+    _mm_stream_si64(reinterpret_cast<long long*>(at), std::bit_cast<long long>(x));
+  };
+  for (std::size_t g = 0; g < G; ++g) {
+    if (line[g] == nullptr || count == 0) continue;
+    double* const out = line[g] + from;
+    const double* x = v + g;
+    std::size_t t = 0;
+    if (reinterpret_cast<std::uintptr_t>(out) % 16 != 0) one(out, x[0]), t = 1;
+    for (; t + 2 <= count; t += 2) _mm_stream_pd(out + t, _mm_set_pd(x[(t + 1) * G], x[t * G]));
+    if (t < count) one(out + t, x[t * G]);
+  }
 }
 
 // The typical prices of `n` bars from bar `from` of one lane, every `stride`
@@ -118,6 +124,7 @@ template <std::size_t G>
     sum = sum + __builtin_bit_cast(v4d, __builtin_bit_cast(v4u, d) & magnitude);
   };
   if (blocks > 0) {
+#ifdef __AVX__
     for (std::size_t q = 0; q < Q; ++q) {
       v4d s[8] = {};
       for (std::uint64_t j = 0; j < blocks; j += 8)
@@ -125,6 +132,23 @@ template <std::size_t G>
         for (std::size_t k = 0; k < 8; ++k) add(s[k], j + k, q);
       dev[q] = ((((((s[0] + s[1]) + s[2]) + s[3]) + s[4]) + s[5]) + s[6]) + s[7];
     }
+#else
+    // Sixteen-byte registers: eight partial sums of four lanes would not fit
+    // in them, so a pair at a time.
+    const v2u half = {0x7fffffffffffffffULL, 0x7fffffffffffffffULL};
+    for (std::size_t q = 0; q < Q; ++q) {
+      v2d d[2];
+      for (std::size_t h = 0; h < 2; ++h) {
+        v2d s[8] = {};
+        for (std::uint64_t j = 0; j < blocks; j += 8)
+#pragma GCC unroll 8
+          for (std::size_t k = 0; k < 8; ++k)
+            s[k] = s[k] + __builtin_bit_cast(v2d, __builtin_bit_cast(v2u, w[j + k].p[2 * q + h] - mean[q].p[h]) & half);
+        d[h] = ((((((s[0] + s[1]) + s[2]) + s[3]) + s[4]) + s[5]) + s[6]) + s[7];
+      }
+      dev[q] = __builtin_shufflevector(d[0], d[1], 0, 1, 2, 3);
+    }
+#endif
   }
   for (std::uint64_t j = blocks; j < n; ++j) {
 #pragma GCC unroll 4
@@ -200,7 +224,7 @@ class Pass {
     // to the lanes' lines after the block (detail::send).
     stage_.resize(kLines * count * G);
     if (together_) {
-      if constexpr (G % 4 == 0) wide(count, tp);
+      if constexpr (G > 4) wide(count, tp);
       else bars<true, true>(count, tp);
     } else if (uniform_) {
       bars<true, false>(count, tp);
@@ -242,7 +266,21 @@ class Pass {
       sum_ = cci::move_sum(sum_, tp, old);
       const T mean = multiplier_ * sum_;
       T dev;
-      if constexpr (Uniform) {
+      if constexpr (Uniform && G % 4 == 0) {
+        // Eight partial sums a lane: the four-wide sum keeps them in
+        // registers, where eight of Lanes<4> would not fit.
+        if (blocks_[0] > 0) {
+          std::array<Lanes<4>, G / 4> mean_of;
+          for (std::size_t q = 0; q < G / 4; ++q) mean_of[q] = detail::quarter(mean, q);
+          const auto d = detail::wide_deviation<G>(w, blocks_[0], n_[0], mean_of);
+          for (std::size_t q = 0; q < G / 4; ++q) {
+            dev.p[2 * q] = d[q].p[0];
+            dev.p[2 * q + 1] = d[q].p[1];
+          }
+        } else {
+          dev = cci::deviation<T>(0, 0, n_[0], [&](std::uint64_t j, bool) { return abs(w[j] - mean); });
+        }
+      } else if constexpr (Uniform) {
         dev = cci::deviation<T>(blocks_[0], blocks_[0], n_[0],
                                 [&](std::uint64_t j, bool) { return abs(w[j] - mean); });
       } else {
