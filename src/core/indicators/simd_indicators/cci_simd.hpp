@@ -9,14 +9,16 @@
 //
 // The deviation is a chain of P dependent additions per lane and bar (eight
 // interleaved chains from P = 51 on), so a pass is four lanes wide or more,
-// not the pair of lane_walk. Lanes at one ring position of windows of one
-// length (assets of one length, option sets of one period) take `wide`: the
-// step four lanes at a time around a single deviation loop that carries
-// every lane's chains in vectors of four (16 assets, P = 20: some 0.65 of
-// the time of passes of four over Lanes<4>). The typical prices of a block
-// of bars are taken first, lane by lane, so the bar loop reads one lane
-// vector per bar instead of every lane's three series; the block's lines
-// are staged and sent after it (detail::send).
+// not the pair of lane_walk. Assets at one ring position take one pass of
+// all their lanes (`wide`): the step four lanes at a time around a single
+// deviation loop that carries every lane's chains in vectors of four lanes,
+// or of two on the baseline level (detail::wide_deviation; 16 assets,
+// P = 20: some 0.65 of the time of passes of four over Lanes<4>); a pass of
+// four whose windows sum eight ways takes the same loop for its deviation,
+// the eight partial sums in registers. The typical prices of a block of bars
+// are taken first, lane by lane, so the bar loop reads one lane vector per
+// bar instead of every lane's three series; the block's lines are staged
+// and sent after it (detail::send).
 //
 // Lanes of one pass may have windows of different lengths (option sets of
 // other periods): the pass then runs over the longest window, and a slot
@@ -57,8 +59,6 @@ struct Lane {
 
 namespace detail {
 
-typedef std::uint64_t v4u __attribute__((vector_size(32)));
-
 // A block's values of one line, bar after bar (G lanes a bar), to each
 // lane's line from cell `from`, where the lane has the line. A bar's values
 // are staged side by side and sent after a block: stored bar by bar, every
@@ -96,69 +96,73 @@ template <std::size_t G>
   return Lanes<4>{{x.p[2 * q], x.p[2 * q + 1]}};
 }
 
-// The deviations of G lanes (mean[q] the mean of lanes 4q .. 4q + 3) whose
-// windows all have n slots: cci::deviation lane by lane, the same operations
-// in the same order, four lanes to a vector held in a register. A window
-// summing slot after slot is a chain of n dependent additions per lane, so
-// one loop carries every quarter's chain and the chains' latencies overlap;
-// a window summing eight ways (`blocks` > 0) already has eight independent
-// chains, so each quarter takes the ring alone, its eight partial sums in
-// registers.
+// Four lanes to a vector where the registers hold 32 bytes, a pair where
+// they hold 16 (GCC keeps wider vectors in memory there).
+#ifdef __AVX__
+typedef double wide_v __attribute__((vector_size(32)));
+typedef std::uint64_t wide_u __attribute__((vector_size(32)));
+inline constexpr std::size_t kWide = 4;
 template <std::size_t G>
-[[gnu::always_inline]] inline std::array<Lanes<4>, G / 4> wide_deviation(const Lanes<G>* w, std::uint64_t blocks,
-                                                                          std::uint64_t n,
-                                                                          const std::array<Lanes<4>, G / 4>& mean) {
-  typedef double v4d __attribute__((vector_size(32)));
-  constexpr std::size_t Q = G / 4;
-  const v4u magnitude = {0x7fffffffffffffffULL, 0x7fffffffffffffffULL, 0x7fffffffffffffffULL,
-                         0x7fffffffffffffffULL};
-  v4d dev[Q], m[Q];
-  for (std::size_t q = 0; q < Q; ++q) {
-    m[q] = __builtin_shufflevector(mean[q].p[0], mean[q].p[1], 0, 1, 2, 3);
-    dev[q] = v4d{-0.0, -0.0, -0.0, -0.0};
+[[gnu::always_inline]] inline wide_v part(const Lanes<G>& x, std::size_t i) {
+  return __builtin_shufflevector(x.p[2 * i], x.p[2 * i + 1], 0, 1, 2, 3);
+}
+template <std::size_t G>
+[[gnu::always_inline]] inline void put_part(Lanes<G>& x, std::size_t i, const wide_v& v) {
+  x.p[2 * i] = __builtin_shufflevector(v, v, 0, 1);
+  x.p[2 * i + 1] = __builtin_shufflevector(v, v, 2, 3);
+}
+#else
+typedef v2d wide_v;
+typedef v2u wide_u;
+inline constexpr std::size_t kWide = 2;
+template <std::size_t G>
+[[gnu::always_inline]] inline wide_v part(const Lanes<G>& x, std::size_t i) {
+  return x.p[i];
+}
+template <std::size_t G>
+[[gnu::always_inline]] inline void put_part(Lanes<G>& x, std::size_t i, const wide_v& v) {
+  x.p[i] = v;
+}
+#endif
+
+// The deviations of G lanes whose windows all have n slots: cci::deviation
+// lane by lane, the same operations in the same order, kWide lanes to a
+// vector held in a register. A window summing slot after slot is a chain of
+// n dependent additions per lane, so one loop carries every vector's chain
+// and the chains' latencies overlap; a window summing eight ways (`blocks`
+// > 0) already has eight independent chains, so each vector takes the ring
+// alone, its eight partial sums in registers.
+template <std::size_t G>
+[[gnu::always_inline]] inline Lanes<G> wide_deviation(const Lanes<G>* w, std::uint64_t blocks, std::uint64_t n,
+                                                      const Lanes<G>& mean) {
+  constexpr std::size_t N = G / kWide;
+  wide_u magnitude;
+  for (std::size_t i = 0; i < kWide; ++i) magnitude[i] = 0x7fffffffffffffffULL;
+  wide_v dev[N], m[N];
+  for (std::size_t i = 0; i < N; ++i) {
+    m[i] = part(mean, i);
+    for (std::size_t l = 0; l < kWide; ++l) dev[i][l] = -0.0;
   }
-  // |slot j − mean| of lanes 4q .. 4q + 3, from two pairs each loaded alone
-  // (a pair just stored is forwarded).
-  const auto add = [&] [[gnu::always_inline]] (v4d& sum, std::uint64_t j, std::size_t q) {
-    const v4d d = __builtin_shufflevector(w[j].p[2 * q], w[j].p[2 * q + 1], 0, 1, 2, 3) - m[q];
-    sum = sum + __builtin_bit_cast(v4d, __builtin_bit_cast(v4u, d) & magnitude);
+  // |slot j − mean| of the lanes of vector i (a pair just stored is
+  // forwarded to its half).
+  const auto add = [&] [[gnu::always_inline]] (wide_v& sum, std::uint64_t j, std::size_t i) {
+    sum = sum + __builtin_bit_cast(wide_v, __builtin_bit_cast(wide_u, part(w[j], i) - m[i]) & magnitude);
   };
   if (blocks > 0) {
-#ifdef __AVX__
-    for (std::size_t q = 0; q < Q; ++q) {
-      v4d s[8] = {};
+    for (std::size_t i = 0; i < N; ++i) {
+      wide_v s[8] = {};
       for (std::uint64_t j = 0; j < blocks; j += 8)
 #pragma GCC unroll 8
-        for (std::size_t k = 0; k < 8; ++k) add(s[k], j + k, q);
-      dev[q] = ((((((s[0] + s[1]) + s[2]) + s[3]) + s[4]) + s[5]) + s[6]) + s[7];
+        for (std::size_t k = 0; k < 8; ++k) add(s[k], j + k, i);
+      dev[i] = ((((((s[0] + s[1]) + s[2]) + s[3]) + s[4]) + s[5]) + s[6]) + s[7];
     }
-#else
-    // Sixteen-byte registers: eight partial sums of four lanes would not fit
-    // in them, so a pair at a time.
-    const v2u half = {0x7fffffffffffffffULL, 0x7fffffffffffffffULL};
-    for (std::size_t q = 0; q < Q; ++q) {
-      v2d d[2];
-      for (std::size_t h = 0; h < 2; ++h) {
-        v2d s[8] = {};
-        for (std::uint64_t j = 0; j < blocks; j += 8)
-#pragma GCC unroll 8
-          for (std::size_t k = 0; k < 8; ++k)
-            s[k] = s[k] + __builtin_bit_cast(v2d, __builtin_bit_cast(v2u, w[j + k].p[2 * q + h] - mean[q].p[h]) & half);
-        d[h] = ((((((s[0] + s[1]) + s[2]) + s[3]) + s[4]) + s[5]) + s[6]) + s[7];
-      }
-      dev[q] = __builtin_shufflevector(d[0], d[1], 0, 1, 2, 3);
-    }
-#endif
   }
   for (std::uint64_t j = blocks; j < n; ++j) {
-#pragma GCC unroll 4
-    for (std::size_t q = 0; q < Q; ++q) add(dev[q], j, q);
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < N; ++i) add(dev[i], j, i);
   }
-  std::array<Lanes<4>, Q> r;
-  for (std::size_t q = 0; q < Q; ++q) {
-    r[q].p[0] = __builtin_shufflevector(dev[q], dev[q], 0, 1);
-    r[q].p[1] = __builtin_shufflevector(dev[q], dev[q], 2, 3);
-  }
+  Lanes<G> r;
+  for (std::size_t i = 0; i < N; ++i) put_part(r, i, dev[i]);
   return r;
 }
 
@@ -270,13 +274,7 @@ class Pass {
         // Eight partial sums a lane: the four-wide sum keeps them in
         // registers, where eight of Lanes<4> would not fit.
         if (blocks_[0] > 0) {
-          std::array<Lanes<4>, G / 4> mean_of;
-          for (std::size_t q = 0; q < G / 4; ++q) mean_of[q] = detail::quarter(mean, q);
-          const auto d = detail::wide_deviation<G>(w, blocks_[0], n_[0], mean_of);
-          for (std::size_t q = 0; q < G / 4; ++q) {
-            dev.p[2 * q] = d[q].p[0];
-            dev.p[2 * q + 1] = d[q].p[1];
-          }
+          dev = detail::wide_deviation<G>(w, blocks_[0], n_[0], mean);
         } else {
           dev = cci::deviation<T>(0, 0, n_[0], [&](std::uint64_t j, bool) { return abs(w[j] - mean); });
         }
@@ -334,7 +332,16 @@ class Pass {
         sum[q] = cci::move_sum(sum[q], tp[q], old);
         mean[q] = multiplier[q] * sum[q];
       }
-      const std::array<Q, kQ> dev = detail::wide_deviation<G>(w, blocks_[0], n, mean);
+      T mean_all;
+#pragma GCC unroll 4
+      for (std::size_t q = 0; q < kQ; ++q) {
+        mean_all.p[2 * q] = mean[q].p[0];
+        mean_all.p[2 * q + 1] = mean[q].p[1];
+      }
+      const T dev_all = detail::wide_deviation<G>(w, blocks_[0], n, mean_all);
+      std::array<Q, kQ> dev;
+#pragma GCC unroll 4
+      for (std::size_t q = 0; q < kQ; ++q) dev[q] = detail::quarter(dev_all, q);
       double* const cell = stage + t * G;
 #pragma GCC unroll 4
       for (std::size_t q = 0; q < kQ; ++q) {
