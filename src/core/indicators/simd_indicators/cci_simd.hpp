@@ -308,59 +308,31 @@ class Pass {
   template <class Tp>
   void wide(std::size_t count, Tp& tp_of) {
     using Q = Lanes<4>;
-    constexpr std::size_t kQ = G / 4;
     T* w = w_.data();
     const std::uint64_t n = n_[0];
     std::uint64_t index = index_[0];
-    double* const stage = stage_.data();
-    std::array<Q, kQ> sum, multiplier;
-#pragma GCC unroll 4
-    for (std::size_t q = 0; q < kQ; ++q) {
-      sum[q] = detail::quarter(sum_, q);
-      multiplier[q] = detail::quarter(multiplier_, q);
-    }
+    T sum = sum_;
     for (std::size_t t = 0; t < count; ++t) {
-      const T bar = tp_of(t);
-      T& slot = w[index];
-      std::array<Q, kQ> tp, mean;
+      const T tp = tp_of(t);
+      sum = cci::move_sum(sum, tp, w[index]);
+      w[index] = tp;
+      const T mean = multiplier_ * sum;
+      const T md = detail::wide_deviation<G>(w, blocks_[0], n, mean) * multiplier_;
+      double* const cell = stage_.data() + t * G;
 #pragma GCC unroll 4
-      for (std::size_t q = 0; q < kQ; ++q) {
-        tp[q] = detail::quarter(bar, q);
-        const Q old = detail::quarter(slot, q);
-        slot.p[2 * q] = tp[q].p[0];
-        slot.p[2 * q + 1] = tp[q].p[1];
-        sum[q] = cci::move_sum(sum[q], tp[q], old);
-        mean[q] = multiplier[q] * sum[q];
-      }
-      T mean_all;
-#pragma GCC unroll 4
-      for (std::size_t q = 0; q < kQ; ++q) {
-        mean_all.p[2 * q] = mean[q].p[0];
-        mean_all.p[2 * q + 1] = mean[q].p[1];
-      }
-      const T dev_all = detail::wide_deviation<G>(w, blocks_[0], n, mean_all);
-      std::array<Q, kQ> dev;
-#pragma GCC unroll 4
-      for (std::size_t q = 0; q < kQ; ++q) dev[q] = detail::quarter(dev_all, q);
-      double* const cell = stage + t * G;
-#pragma GCC unroll 4
-      for (std::size_t q = 0; q < kQ; ++q) {
-        const Q md = dev[q] * multiplier[q];
-        const cci::Point<Q> v = cci::point(tp[q], mean[q], md, [&](Mask<4> open) {
-          return cci::flat_window(n, tp[q], open, [&](std::uint64_t j) { return detail::quarter(w[j], q); });
+      for (std::size_t q = 0; q < G / 4; ++q) {
+        const Q tp_q = detail::quarter(tp, q);
+        const cci::Point<Q> v = cci::point(tp_q, detail::quarter(mean, q), detail::quarter(md, q), [&](Mask<4> open) {
+          return cci::flat_window(n, tp_q, open, [&](std::uint64_t j) { return detail::quarter(w[j], q); });
         });
         v.cci.store(cell + 4 * q);
         v.mean.store(cell + count * G + 4 * q);
-        md.store(cell + 2 * count * G + 4 * q);
-        tp[q].store(cell + 3 * count * G + 4 * q);
+        v.md.store(cell + 2 * count * G + 4 * q);
+        tp_q.store(cell + 3 * count * G + 4 * q);
       }
       index = index + 1 == n ? 0 : index + 1;
     }
-#pragma GCC unroll 4
-    for (std::size_t q = 0; q < kQ; ++q) {
-      sum_.p[2 * q] = sum[q].p[0];
-      sum_.p[2 * q + 1] = sum[q].p[1];
-    }
+    sum_ = sum;
     index_.fill(index);
   }
 
