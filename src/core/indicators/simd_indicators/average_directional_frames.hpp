@@ -48,6 +48,22 @@ struct Adx {
   static IndicatorState state(LaneState&& s, const indicators::adx::Multipliers& m) {
     return {adx_simd::state(s), m};
   }
+  // A walked lane carries its factor pair.
+  struct AssetsDriver {
+    template <std::size_t K>
+    void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<LaneState, K> states,
+                  road_train::LaneParams<road_train::NoParams, K>) const {
+      adx_simd::run<K>(in, out, states);
+    }
+  };
+  struct OptionsDriver {
+    template <std::size_t K>
+    void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<LaneState, K> states, road_train::LaneParams<ema_simd::Params, K>) const {
+      adx_simd::run_options<K>(in, out, states);
+    }
+  };
 };
 
 // adxr: [high, low, close] -> adxr, adx (flag 0), dx (flag 1), atr (flag 2),
@@ -71,10 +87,30 @@ struct Adxr {
     return LaneState::init_state(in[0], in[1], in[2], p, l[1], l[2], l[3], l[4]);
   }
   static IndicatorState state(LaneState&& s, const indicators::adx::Multipliers& m) { return {std::move(s), m}; }
+  // The kernel takes the factor pairs from its driver: one for every lane
+  // over assets, each lane's from its parameters over option sets.
+  struct AssetsDriver {
+    indicators::adx::Multipliers multipliers;
+    template <std::size_t K>
+    void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<LaneState, K> states,
+                  road_train::LaneParams<road_train::NoParams, K>) const {
+      adxr_simd::run<K, false>(in, out, states, [this](std::size_t) { return multipliers; });
+    }
+  };
+  struct OptionsDriver {
+    template <std::size_t K>
+    void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<LaneState, K> states,
+                  road_train::LaneParams<ema_simd::Params, K> params) const {
+      adxr_simd::run<K, true>(in, out, states, [params](std::size_t j) { return params[j]->multipliers; });
+    }
+  };
 };
 
-template <class Of, class Driver>
+template <class Of>
 struct AssetsFrame {
+  using Driver = typename Of::AssetsDriver;
   static constexpr std::size_t inputs = 3, options = 1, outputs = Of::outputs;
   using LaneState = typename Of::LaneState;
   using IndicatorState = typename Of::IndicatorState;
@@ -96,7 +132,6 @@ struct AssetsFrame {
   static LaneState seed(Settings p, const indicator_types::Inputs<3>& in, const frames::Lines<outputs>& lines) {
     return Of::seed(p, in, lines);
   }
-  // A walked lane carries its factor pair; adxr's kernel takes it from its driver.
   static Driver driver(Settings p, OptionalOutputs) {
     if constexpr (std::is_empty_v<Driver>) return {};
     else return {wilders::multipliers(p)};
@@ -106,7 +141,7 @@ struct AssetsFrame {
   }
 };
 
-template <class Of, class Driver>
+template <class Of>
 struct OptionsFrame {
   static constexpr std::size_t inputs = 3, options = 1, outputs = Of::outputs;
   using LaneState = typename Of::LaneState;
@@ -129,7 +164,7 @@ struct OptionsFrame {
   static LaneState seed(const Params& p, const indicator_types::Inputs<3>& in, const frames::Lines<outputs>& lines) {
     return Of::seed(p.period, in, lines);
   }
-  static Driver driver(OptionalOutputs) { return {}; }
+  static typename Of::OptionsDriver driver(OptionalOutputs) { return {}; }
   static IndicatorState state(const Params& p, const indicator_types::Inputs<3>&, LaneState&& s) {
     return Of::state(std::move(s), p.multipliers);
   }

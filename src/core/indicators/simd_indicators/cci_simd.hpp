@@ -8,33 +8,36 @@
 // call, whatever its group, partner or run boundaries.
 //
 // The deviation is a chain of P dependent additions per lane and bar (eight
-// interleaved chains from P = 51 on), so a pass is four lanes wide, not the
-// pair of lane_walk: each addition advances two independent pairs, hiding
-// part of the latency a pair would wait on (16 assets, P = 20: 0.55 of
-// sixteen one-series calls with passes of four, 0.69 with passes of two;
-// passes of eight over Lanes<8> ran out of registers and took twice as
-// long). Assets whose lanes stand at one ring position and sum slot after
-// slot (P <= 50) go further: one pass of all their lanes (`wide`) steps four
-// lanes at a time around a single deviation loop that carries every lane's
-// chain in vectors of four, and stages a block's lines to be sent to the
-// lanes after it (16 assets, P = 20: the kernel some 0.65 of the passes of
-// four). The typical prices of a block of bars are taken first, lane by
-// lane, so the bar loop reads one lane vector per bar instead of every
-// lane's three series.
+// interleaved chains from P = 51 on), so a pass is four lanes wide or more,
+// not the pair of lane_walk. Assets at one ring position take one pass of
+// all their lanes (`wide`): the step four lanes at a time around a single
+// deviation loop that carries every lane's chains in vectors of four lanes,
+// or of two on the baseline level (detail::wide_deviation; 16 assets,
+// P = 20: some 0.65 of the time of passes of four over Lanes<4>); a pass of
+// four whose windows sum eight ways takes the same loop for its deviation,
+// the eight partial sums in registers. The typical prices of a block of bars
+// are taken first, lane by lane, so the bar loop reads one lane vector per
+// bar instead of every lane's three series; the block's lines are staged
+// and sent after it (detail::send).
 //
 // Lanes of one pass may have windows of different lengths (option sets of
 // other periods): the pass then runs over the longest window, and a slot
 // past a lane's own window, or outside the part of the sum it belongs to in
 // that lane, contributes +0.0, which changes no sum (see cci::deviation).
+#include <immintrin.h>
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "fault.hpp"
 #include "indicators/cci.hpp"
+#include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 
@@ -45,7 +48,7 @@ using State = cci::State;
 inline constexpr std::size_t kInputs = 3;  // high, low, close
 inline constexpr std::size_t kLines = 4;   // cci, sma, md, typprice
 inline constexpr std::size_t kPass = 4;
-inline constexpr std::size_t kWidePass = 16;  // assets summing slot after slot
+inline constexpr std::size_t kWidePass = 16;  // assets at one position
 inline constexpr std::size_t kBlock = 512;  // bars whose typical prices are taken at once
 
 // A lane's period and 1 / period.
@@ -56,13 +59,27 @@ struct Lane {
 
 namespace detail {
 
-typedef std::uint64_t v4u __attribute__((vector_size(32)));
-
-// Lane g of x to line[g][i], where the lane has the line.
+// A block's values of one line, bar after bar (G lanes a bar), to each
+// lane's line from cell `from`, where the lane has the line. A bar's values
+// are staged side by side and sent after a block: stored bar by bar, every
+// lane's cell of every line would be written at once, and the lines, each
+// mapped on its own at one alignment, would fight for the same cache sets.
+// The stores go around the cache (nothing reads a line back during the
+// call), two bars to a 16-byte store, one line after the other.
 template <std::size_t G>
-inline void put(const Lanes<G>& x, const std::array<double*, G>& line, std::size_t i) {
-  for (std::size_t g = 0; g < G; ++g)
-    if (line[g] != nullptr) line[g][i] = x[g];
+inline void send(const double* v, std::size_t count, const std::array<double*, G>& line, std::size_t from) {
+  const auto one = [](double* at, double x) {
+    _mm_stream_si64(reinterpret_cast<long long*>(at), std::bit_cast<long long>(x));
+  };
+  for (std::size_t g = 0; g < G; ++g) {
+    if (line[g] == nullptr || count == 0) continue;
+    double* const out = line[g] + from;
+    const double* x = v + g;
+    std::size_t t = 0;
+    if (reinterpret_cast<std::uintptr_t>(out) % 16 != 0) one(out, x[0]), t = 1;
+    for (; t + 2 <= count; t += 2) _mm_stream_pd(out + t, _mm_set_pd(x[(t + 1) * G], x[t * G]));
+    if (t < count) one(out + t, x[t * G]);
+  }
 }
 
 // The typical prices of `n` bars from bar `from` of one lane, every `stride`
@@ -79,37 +96,73 @@ template <std::size_t G>
   return Lanes<4>{{x.p[2 * q], x.p[2 * q + 1]}};
 }
 
-// The deviations of G lanes (mean[q] the mean of lanes 4q .. 4q + 3) whose
-// windows of n slots sum slot after slot: cci::deviation's sequential sum,
-// lane by lane the same operations, four lanes to a vector held in a
-// register. The sum is a chain of n dependent additions per lane, so the
-// more lanes a loop carries, the more of the chains' latency overlaps.
+// Four lanes to a vector where the registers hold 32 bytes, a pair where
+// they hold 16 (GCC keeps wider vectors in memory there).
+#ifdef __AVX__
+typedef double wide_v __attribute__((vector_size(32)));
+typedef std::uint64_t wide_u __attribute__((vector_size(32)));
+inline constexpr std::size_t kWide = 4;
 template <std::size_t G>
-[[gnu::always_inline]] inline std::array<Lanes<4>, G / 4> wide_deviation(const Lanes<G>* w, std::uint64_t n,
-                                                                          const std::array<Lanes<4>, G / 4>& mean) {
-  typedef double v4d __attribute__((vector_size(32)));
-  constexpr std::size_t Q = G / 4;
-  const v4u magnitude = {0x7fffffffffffffffULL, 0x7fffffffffffffffULL, 0x7fffffffffffffffULL,
-                         0x7fffffffffffffffULL};
-  v4d dev[Q], m[Q];
-  for (std::size_t q = 0; q < Q; ++q) {
-    m[q] = __builtin_shufflevector(mean[q].p[0], mean[q].p[1], 0, 1, 2, 3);
-    dev[q] = v4d{-0.0, -0.0, -0.0, -0.0};
+[[gnu::always_inline]] inline wide_v part(const Lanes<G>& x, std::size_t i) {
+  return __builtin_shufflevector(x.p[2 * i], x.p[2 * i + 1], 0, 1, 2, 3);
+}
+template <std::size_t G>
+[[gnu::always_inline]] inline void put_part(Lanes<G>& x, std::size_t i, const wide_v& v) {
+  x.p[2 * i] = __builtin_shufflevector(v, v, 0, 1);
+  x.p[2 * i + 1] = __builtin_shufflevector(v, v, 2, 3);
+}
+#else
+typedef v2d wide_v;
+typedef v2u wide_u;
+inline constexpr std::size_t kWide = 2;
+template <std::size_t G>
+[[gnu::always_inline]] inline wide_v part(const Lanes<G>& x, std::size_t i) {
+  return x.p[i];
+}
+template <std::size_t G>
+[[gnu::always_inline]] inline void put_part(Lanes<G>& x, std::size_t i, const wide_v& v) {
+  x.p[i] = v;
+}
+#endif
+
+// The deviations of G lanes whose windows all have n slots: cci::deviation
+// lane by lane, the same operations in the same order, kWide lanes to a
+// vector held in a register. A window summing slot after slot is a chain of
+// n dependent additions per lane, so one loop carries every vector's chain
+// and the chains' latencies overlap; a window summing eight ways (`blocks`
+// > 0) already has eight independent chains, so each vector takes the ring
+// alone, its eight partial sums in registers.
+template <std::size_t G>
+[[gnu::always_inline]] inline Lanes<G> wide_deviation(const Lanes<G>* w, std::uint64_t blocks, std::uint64_t n,
+                                                      const Lanes<G>& mean) {
+  constexpr std::size_t N = G / kWide;
+  wide_u magnitude;
+  for (std::size_t i = 0; i < kWide; ++i) magnitude[i] = 0x7fffffffffffffffULL;
+  wide_v dev[N], m[N];
+  for (std::size_t i = 0; i < N; ++i) {
+    m[i] = part(mean, i);
+    for (std::size_t l = 0; l < kWide; ++l) dev[i][l] = -0.0;
   }
-  for (std::uint64_t j = 0; j < n; ++j) {
-#pragma GCC unroll 4
-    for (std::size_t q = 0; q < Q; ++q) {
-      // Four lanes from two pairs, each loaded alone: a pair just stored is
-      // forwarded.
-      const v4d d = __builtin_shufflevector(w[j].p[2 * q], w[j].p[2 * q + 1], 0, 1, 2, 3) - m[q];
-      dev[q] = dev[q] + __builtin_bit_cast(v4d, __builtin_bit_cast(v4u, d) & magnitude);
+  // |slot j − mean| of the lanes of vector i (a pair just stored is
+  // forwarded to its half).
+  const auto add = [&] [[gnu::always_inline]] (wide_v& sum, std::uint64_t j, std::size_t i) {
+    sum = sum + __builtin_bit_cast(wide_v, __builtin_bit_cast(wide_u, part(w[j], i) - m[i]) & magnitude);
+  };
+  if (blocks > 0) {
+    for (std::size_t i = 0; i < N; ++i) {
+      wide_v s[8] = {};
+      for (std::uint64_t j = 0; j < blocks; j += 8)
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < 8; ++k) add(s[k], j + k, i);
+      dev[i] = ((((((s[0] + s[1]) + s[2]) + s[3]) + s[4]) + s[5]) + s[6]) + s[7];
     }
   }
-  std::array<Lanes<4>, Q> r;
-  for (std::size_t q = 0; q < Q; ++q) {
-    r[q].p[0] = __builtin_shufflevector(dev[q], dev[q], 0, 1);
-    r[q].p[1] = __builtin_shufflevector(dev[q], dev[q], 2, 3);
+  for (std::uint64_t j = blocks; j < n; ++j) {
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < N; ++i) add(dev[i], j, i);
   }
+  Lanes<G> r;
+  for (std::size_t i = 0; i < N; ++i) put_part(r, i, dev[i]);
   return r;
 }
 
@@ -140,11 +193,6 @@ class Pass {
       for (std::size_t k = 0; k < kLines; ++k) out_[k][g] = lines[g][k];
     }
     together_ = together_ && uniform_;
-    // A lane's optional line may have no cell in a run where another lane's
-    // has (a line one bar shorter than the reference line, on a lane of one
-    // bar), so every lane is asked.
-    for (std::size_t g = 0; g < G; ++g)
-      extras_ = extras_ || out_[1][g] != nullptr || out_[2][g] != nullptr || out_[3][g] != nullptr;
     // Slots past a lane's window stay 0 and are never counted.
     w_.assign(longest_, T::zero());
     sum_ = multiplier_ = T::zero();
@@ -176,12 +224,19 @@ class Pass {
   // from + t.
   template <class Tp>
   void advance(std::size_t from, std::size_t count, Tp&& tp) {
-    if constexpr (G % 4 == 0 && G > 4) {
-      ORVIK_ASSERT(together_ && blocks_[0] == 0, "cci wide pass of lanes apart or summing eight ways");
-      wide(from, count, tp);
-    } else if (together_) bars<true, true>(from, count, tp);
-    else if (uniform_) bars<true, false>(from, count, tp);
-    else bars<false, false>(from, count, tp);
+    // The block's values line by line, bar after bar (G lanes a bar), sent
+    // to the lanes' lines after the block (detail::send).
+    stage_.resize(kLines * count * G);
+    if (together_) {
+      if constexpr (G > 4) wide(count, tp);
+      else bars<true, true>(count, tp);
+    } else if (uniform_) {
+      bars<true, false>(count, tp);
+    } else {
+      bars<false, false>(count, tp);
+    }
+    for (std::size_t k = 0; k < kLines; ++k) detail::send<G>(stage_.data() + k * count * G, count, out_[k], from);
+    _mm_sfence();
   }
 
   // The lanes' rings, positions and sums back into their states.
@@ -198,7 +253,7 @@ class Pass {
  private:
   // Uniform: every lane's window has one length. Together: and one position.
   template <bool Uniform, bool Together, class Tp>
-  void bars(std::size_t from, std::size_t count, Tp& tp_of) {
+  void bars(std::size_t count, Tp& tp_of) {
     const T zero = T::zero();
     T* w = w_.data();
     for (std::size_t t = 0; t < count; ++t) {
@@ -215,7 +270,15 @@ class Pass {
       sum_ = cci::move_sum(sum_, tp, old);
       const T mean = multiplier_ * sum_;
       T dev;
-      if constexpr (Uniform) {
+      if constexpr (Uniform && G % 4 == 0) {
+        // Eight partial sums a lane: the four-wide sum keeps them in
+        // registers, where eight of Lanes<4> would not fit.
+        if (blocks_[0] > 0) {
+          dev = detail::wide_deviation<G>(w, blocks_[0], n_[0], mean);
+        } else {
+          dev = cci::deviation<T>(0, 0, n_[0], [&](std::uint64_t j, bool) { return abs(w[j] - mean); });
+        }
+      } else if constexpr (Uniform) {
         dev = cci::deviation<T>(blocks_[0], blocks_[0], n_[0],
                                 [&](std::uint64_t j, bool) { return abs(w[j] - mean); });
       } else {
@@ -231,85 +294,52 @@ class Pass {
         });
       });
       for (std::size_t g = 0; g < G; ++g) index_[g] = index_[g] + 1 == n_[g] ? 0 : index_[g] + 1;
-      const std::size_t i = from + t;
-      detail::put<G>(v.cci, out_[0], i);
-      if (extras_) {
-        detail::put<G>(v.mean, out_[1], i);
-        detail::put<G>(v.md, out_[2], i);
-        detail::put<G>(tp, out_[3], i);
-      }
+      double* const cell = stage_.data() + t * G;
+      v.cci.store(cell);
+      v.mean.store(cell + count * G);
+      v.md.store(cell + 2 * count * G);
+      tp.store(cell + 3 * count * G);
     }
   }
 
-  // Every lane at one position of windows of one length that sum slot after
-  // slot: bars' step four lanes at a time (the sums, means and points over
-  // Lanes<4>, which stay in registers) around one deviation loop over every
-  // lane.
+  // Every lane at one position of windows of one length: bars' step four
+  // lanes at a time (the sums, means and points over Lanes<4>, which stay in
+  // registers) around one deviation loop over every lane.
   template <class Tp>
-  void wide(std::size_t from, std::size_t count, Tp& tp_of) {
+  void wide(std::size_t count, Tp& tp_of) {
     using Q = Lanes<4>;
-    constexpr std::size_t kQ = G / 4;
     T* w = w_.data();
     const std::uint64_t n = n_[0];
     std::uint64_t index = index_[0];
-    // The block's values line by line, bar after bar (G lanes a bar), sent
-    // to the lanes' lines after the block: a bar's stores are then whole
-    // vectors to one place rather than a double to each of G lines.
-    stage_.resize(kLines * count * G);
-    double* const stage = stage_.data();
-    std::array<Q, kQ> sum, multiplier;
-#pragma GCC unroll 4
-    for (std::size_t q = 0; q < kQ; ++q) {
-      sum[q] = detail::quarter(sum_, q);
-      multiplier[q] = detail::quarter(multiplier_, q);
-    }
+    T sum = sum_;
     for (std::size_t t = 0; t < count; ++t) {
-      const T bar = tp_of(t);
-      T& slot = w[index];
-      std::array<Q, kQ> tp, mean;
+      const T tp = tp_of(t);
+      sum = cci::move_sum(sum, tp, w[index]);
+      w[index] = tp;
+      const T mean = multiplier_ * sum;
+      const T md = detail::wide_deviation<G>(w, blocks_[0], n, mean) * multiplier_;
+      double* const cell = stage_.data() + t * G;
 #pragma GCC unroll 4
-      for (std::size_t q = 0; q < kQ; ++q) {
-        tp[q] = detail::quarter(bar, q);
-        const Q old = detail::quarter(slot, q);
-        slot.p[2 * q] = tp[q].p[0];
-        slot.p[2 * q + 1] = tp[q].p[1];
-        sum[q] = cci::move_sum(sum[q], tp[q], old);
-        mean[q] = multiplier[q] * sum[q];
-      }
-      const std::array<Q, kQ> dev = detail::wide_deviation<G>(w, n, mean);
-      double* const cell = stage + t * G;
-#pragma GCC unroll 4
-      for (std::size_t q = 0; q < kQ; ++q) {
-        const Q md = dev[q] * multiplier[q];
-        const cci::Point<Q> v = cci::point(tp[q], mean[q], md, [&](Mask<4> open) {
-          return cci::flat_window(n, tp[q], open, [&](std::uint64_t j) { return detail::quarter(w[j], q); });
+      for (std::size_t q = 0; q < G / 4; ++q) {
+        const Q tp_q = detail::quarter(tp, q);
+        const cci::Point<Q> v = cci::point(tp_q, detail::quarter(mean, q), detail::quarter(md, q), [&](Mask<4> open) {
+          return cci::flat_window(n, tp_q, open, [&](std::uint64_t j) { return detail::quarter(w[j], q); });
         });
         v.cci.store(cell + 4 * q);
         v.mean.store(cell + count * G + 4 * q);
-        md.store(cell + 2 * count * G + 4 * q);
-        tp[q].store(cell + 3 * count * G + 4 * q);
+        v.md.store(cell + 2 * count * G + 4 * q);
+        tp_q.store(cell + 3 * count * G + 4 * q);
       }
       index = index + 1 == n ? 0 : index + 1;
     }
-#pragma GCC unroll 4
-    for (std::size_t q = 0; q < kQ; ++q) {
-      sum_.p[2 * q] = sum[q].p[0];
-      sum_.p[2 * q + 1] = sum[q].p[1];
-    }
+    sum_ = sum;
     index_.fill(index);
-    for (std::size_t k = 0; k < kLines; ++k)
-      for (std::size_t g = 0; g < G; ++g) {
-        double* const line = out_[k][g];
-        if (line == nullptr) continue;
-        const double* v = stage + k * count * G + g;
-        for (std::size_t t = 0; t < count; ++t) line[from + t] = v[t * G];
-      }
   }
 
   State* const* states_;
   std::array<std::uint64_t, G> n_{}, blocks_{}, index_{};
   std::uint64_t longest_ = 0, fewest_blocks_ = ~std::uint64_t{0}, most_blocks_ = 0;
-  bool uniform_ = true, together_ = true, extras_ = false;
+  bool uniform_ = true, together_ = true;
   std::array<std::array<double*, G>, kLines> out_{};
   std::vector<T> w_;
   T sum_, multiplier_;
@@ -356,9 +386,9 @@ void assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs
         pass.finish();
       }
     };
-    // Lanes at one position of windows summing slot after slot take wide
-    // passes; lanes apart (assets of other lengths) passes of four.
-    bool together = lane.period <= cci::kSequentialUpTo;
+    // Lanes at one position take one wide pass; lanes apart (assets of other
+    // lengths) passes of four.
+    bool together = true;
     for (std::size_t j = 0; j < K; ++j) together = together && states[j]->buffer.index == states[0]->buffer.index;
     if (together) passes.template operator()<std::min(K, kWidePass)>();
     else passes.template operator()<std::min(K, kPass)>();
@@ -407,5 +437,51 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
     for (Pass<G>& pass : passes) pass.finish();
   }
 }
+
+// What both frames share: the lines, the seeding (which fills the ring over
+// bars 0 .. P − 1 and rolls it to bar 2P − 3) and the final state.
+struct Lines {
+  static constexpr std::size_t inputs = kInputs, options = cci::kOptions, outputs = kLines;
+  using LaneState = State;
+  using IndicatorState = cci::IndicatorState;
+
+  static frames::Layout<kLines> layout(const Lane& s, std::size_t n, indicator_types::OptionalOutputs flags) {
+    using indicator_types::selected;
+    const std::uint64_t p = s.period;
+    return {.warm_up = 2 * p - 2,
+            .lookback = 0,
+            .lengths = {n - (2 * p - 2), selected(flags, 0) ? n - p : 0, selected(flags, 1) ? n - p : 0,
+                        selected(flags, 2) ? n : 0}};
+  }
+  static LaneState seed(const Lane& s, const indicator_types::Inputs<kInputs>& in, const frames::Lines<kLines>& l) {
+    return State::init_state(in[0], in[1], in[2], s.period, {l[1], l[2], l[3]});
+  }
+  static IndicatorState state(const Lane& s, const indicator_types::Inputs<kInputs>&, LaneState&& state) {
+    return IndicatorState{std::move(state), s.multiplier, s.period};
+  }
+};
+
+// Over assets every lane has the call's period.
+struct AssetsDriver {
+  Lane lane;
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<State, K> states,
+                road_train::LaneParams<road_train::NoParams, K>) const {
+    assets<K>(in, out, states, lane);
+  }
+};
+
+struct OptionsDriver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<State, K> states,
+                road_train::LaneParams<Lane, K> params) const {
+    std::array<Lane, K> lanes;
+    for (std::size_t j = 0; j < K; ++j) {
+      ORVIK_ASSERT(params[j] != nullptr, "cci lane without its option set");
+      lanes[j] = *params[j];
+    }
+    options<K>(in, out, states, lanes);
+  }
+};
 
 }  // namespace orvik::indicators::simd_indicators::cci_simd

@@ -2,7 +2,8 @@
 // The Chaikin volatility lanes. A lane's state is its ring of averages,
 // walked a pair of lanes at a time (ring_pass.hpp) with the one-series step
 // (cvi::step), so every lane's values and ring, positions included, are bit
-// for bit those of the one-series calculation.
+// for bit those of the one-series calculation. The average's fused
+// multiply-add is an instruction wherever the processor has one (fma_target).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "indicators/cvi.hpp"
 #include "indicators/ema.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/ring_pass.hpp"
 
@@ -47,11 +49,13 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
                 road_train::LaneStates<Ring, K> states, const ema::Multipliers& m) {
   const std::size_t run = lane_walk::run_of<K>(outputs);
   ring_pass::Scratch scratch;
-  ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
-    using T = ring_pass::Pass<G>;
-    ring_pass::Rings<G> rings([&](std::size_t g) -> Ring& { return *states[j + g]; }, run, scratch);
-    advance<true, G, 2>(rings, {ring_pass::tap<G>(inputs, j, 0), ring_pass::tap<G>(inputs, j, 1)},
-                        {ring_pass::line<G>(outputs, j, 0)}, splat<T>(m.first), splat<T>(m.second));
+  fma_target::dispatch([&] {
+    ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
+      using T = ring_pass::Pass<G>;
+      ring_pass::Rings<G> rings([&](std::size_t g) -> Ring& { return *states[j + g]; }, run, scratch);
+      advance<true, G, 2>(rings, {ring_pass::tap<G>(inputs, j, 0), ring_pass::tap<G>(inputs, j, 1)},
+                          {ring_pass::line<G>(outputs, j, 0)}, splat<T>(m.first), splat<T>(m.second));
+    });
   });
 }
 
@@ -67,13 +71,15 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
   std::vector<double> ranges(run);
   for (std::size_t t = 0; t < run; ++t) ranges[t] = cvi::range(high[t], low[t]);
   ring_pass::Scratch scratch;
-  ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
-    using T = ring_pass::Pass<G>;
-    ring_pass::Rings<G> rings([&](std::size_t g) -> Ring& { return *states[j + g]; }, run, scratch);
-    const T alpha = ring_pass::gather<G>(j, [&](std::size_t l) { return params[l]->multipliers.first; });
-    const T beta = ring_pass::gather<G>(j, [&](std::size_t l) { return params[l]->multipliers.second; });
-    advance<false, G, 1>(rings, {ring_pass::shared<G>(ranges.data())}, {ring_pass::line<G>(outputs, j, 0)}, alpha,
-                         beta);
+  fma_target::dispatch([&] {
+    ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
+      using T = ring_pass::Pass<G>;
+      ring_pass::Rings<G> rings([&](std::size_t g) -> Ring& { return *states[j + g]; }, run, scratch);
+      const T alpha = ring_pass::gather<G>(j, [&](std::size_t l) { return params[l]->multipliers.first; });
+      const T beta = ring_pass::gather<G>(j, [&](std::size_t l) { return params[l]->multipliers.second; });
+      advance<false, G, 1>(rings, {ring_pass::shared<G>(ranges.data())}, {ring_pass::line<G>(outputs, j, 0)},
+                           alpha, beta);
+    });
   });
 }
 

@@ -43,6 +43,16 @@ struct KindOf<Kind::Dm> {
   static IndicatorState state(LaneState&& s, const indicators::di::Multipliers& m) {
     return {dm_simd::state(s), m.first};
   }
+  template <std::size_t K>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<LaneState, K> states) {
+    dm_simd::run<K>(in, out, states);
+  }
+  template <std::size_t K>
+  static void run_options(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                          road_train::LaneStates<LaneState, K> states) {
+    dm_simd::run<K>(in, out, states);
+  }
 };
 
 // di and dx: [high, low, close] -> the main lines, atr (flag 0), tr (flag 1).
@@ -66,6 +76,17 @@ struct TrueRangeKind {
   }
   static IndicatorState state(LaneState&& s, const indicators::di::Multipliers& m) {
     return {di_simd::state(s), m};
+  }
+  template <std::size_t K>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<LaneState, K> states) {
+    di_simd::run<K, L>(in, out, states);
+  }
+  // Over option sets the group shares each bar's true range and moves.
+  template <std::size_t K>
+  static void run_options(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                          road_train::LaneStates<LaneState, K> states) {
+    di_simd::run_options<K, L>(in, out, states);
   }
 };
 
@@ -93,7 +114,28 @@ struct Common {
   }
 };
 
-template <Kind K, class Driver>
+// The lanes' drivers, one per batch form.
+template <class Of>
+struct AssetsDriver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                road_train::LaneStates<typename Of::LaneState, K> states,
+                road_train::LaneParams<road_train::NoParams, K>) const {
+    Of::template run<K>(in, out, states);
+  }
+};
+
+template <class Of>
+struct OptionsDriver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                road_train::LaneStates<typename Of::LaneState, K> states,
+                road_train::LaneParams<std::uint64_t, K>) const {
+    Of::template run_options<K>(in, out, states);
+  }
+};
+
+template <Kind K>
 struct AssetsFrame : Common<K> {
   using Settings = std::uint64_t;  // the period count
 
@@ -108,10 +150,10 @@ struct AssetsFrame : Common<K> {
     if (auto ok = period_checks::valid(options[0]); !ok) return types::fail(ok.error());
     return common::to_count(options[0]);
   }
-  static Driver driver(Settings, OptionalOutputs) { return {}; }
+  static AssetsDriver<KindOf<K>> driver(Settings, OptionalOutputs) { return {}; }
 };
 
-template <Kind K, class Driver>
+template <Kind K>
 struct OptionsFrame : Common<K> {
   using Params = std::uint64_t;  // the period count
 
@@ -122,7 +164,7 @@ struct OptionsFrame : Common<K> {
   }
   static types::Result<void> check(const std::array<double, 1>& set) { return period_checks::valid(set[0]); }
   static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
-  static Driver driver(OptionalOutputs) { return {}; }
+  static OptionsDriver<KindOf<K>> driver(OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::directional_frames

@@ -11,6 +11,7 @@
 #include "fault.hpp"
 #include "indicators/di.hpp"
 #include "indicators/dm.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
@@ -65,15 +66,18 @@ lane_walk::TapList<K, I> series_taps(road_train::LaneInputs<K> inputs) {
   });
 }
 
-// One run of dm: lines [plus_dm, minus_dm].
+// One run of dm: lines [plus_dm, minus_dm]. The sums' fused multiply-adds
+// are instructions wherever the processor has them (fma_target).
 template <std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states) {
-  lane_walk::walk<K, Lane>(series_taps<K, 2>(inputs), lane_walk::lines_of<K, 2>(outputs), states,
-                           lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
-                             s.step(x[0], x[1], s.t);
-                             return std::array{s.dmup, s.dmdown};
-                           });
+  fma_target::dispatch([&] {
+    lane_walk::walk<K, Lane>(series_taps<K, 2>(inputs), lane_walk::lines_of<K, 2>(outputs), states,
+                             lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+                               s.step(x[0], x[1], s.t);
+                               return std::array{s.dmup, s.dmdown};
+                             });
+  });
 }
 
 }  // namespace orvik::indicators::simd_indicators::dm_simd

@@ -3,6 +3,8 @@
 // and both averages) is walked a pair of lanes at a time (ring_pass.hpp) with
 // the one-series step (mass::step), so every lane's values and state, ring
 // positions included, are bit for bit those of the one-series calculation.
+// The averages' fused multiply-adds are instructions wherever the processor
+// has them (fma_target).
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "indicators/mass.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/ring_pass.hpp"
 
@@ -73,9 +76,11 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
                 road_train::LaneStates<State, K> states, const mass::Multipliers& w) {
   const std::size_t run = lane_walk::run_of<K>(outputs);
   ring_pass::Scratch scratch;
-  ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
-    advance<true, G, K>(outputs, states, j, run, scratch, w,
-                        {ring_pass::tap<G>(inputs, j, 0), ring_pass::tap<G>(inputs, j, 1)});
+  fma_target::dispatch([&] {
+    ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
+      advance<true, G, K>(outputs, states, j, run, scratch, w,
+                          {ring_pass::tap<G>(inputs, j, 0), ring_pass::tap<G>(inputs, j, 1)});
+    });
   });
 }
 
@@ -123,13 +128,17 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
   ring_pass::Scratch scratch;
 
   if (!detail::averages_shared<K>(states)) {
-    ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
-      advance<false, G, K>(outputs, states, j, run, scratch, w, {ring_pass::shared<G>(values.data())});
+    fma_target::dispatch([&] {
+      ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
+        advance<false, G, K>(outputs, states, j, run, scratch, w, {ring_pass::shared<G>(values.data())});
+      });
     });
     return;
   }
   double ema = states[0]->ema, signal = states[0]->ema_signal;
-  for (std::size_t t = 0; t < run; ++t) values[t] = mass::ratio(ema, signal, values[t], w.first, w.second);
+  fma_target::dispatch([&] {
+    for (std::size_t t = 0; t < run; ++t) values[t] = mass::ratio(ema, signal, values[t], w.first, w.second);
+  });
   ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
     using T = ring_pass::Pass<G>;
     ring_pass::Rings<G> rings([&](std::size_t g) -> Ring& { return states[j + g]->buffer; }, run, scratch);

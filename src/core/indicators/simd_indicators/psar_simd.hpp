@@ -1,6 +1,6 @@
 #pragma once
 // Parabolic SAR in lanes: a lane's record is the core's running state (the
-// trend a lane mask) and its two factors, walked a pair of lanes at a time
+// trend a lane mask) and its two factors, walked two pairs of lanes at a time
 // with psar::Running::step, the one-series step itself, so every lane's
 // values and final state are bit for bit those of the one-series
 // calculation. The step's fused multiply-add is an instruction wherever the
@@ -13,7 +13,7 @@
 
 #include "indicator_types.hpp"
 #include "indicators/psar.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 
@@ -27,13 +27,11 @@ struct Lane : core::Running<T, lane_walk::MaskOf<T>> {
   auto fields() { return std::tie(this->psar, this->extream, this->accel, this->uptrend, af, max_af); }
 };
 
-template <std::size_t K>
-void advance(const lane_walk::TapList<K, 6>& taps, const lane_walk::LineList<K, 1>& lines,
-             road_train::LaneStates<Lane<double>, K> states, std::size_t run) {
-  lane_walk::walk<K, Lane>(taps, lines, states, run, [] [[gnu::always_inline]] (auto& s, const auto& x) {
-    return std::array{s.step(x[0], x[1], x[2], x[3], x[4], x[5], s.af, s.max_af)};
-  });
-}
+// The step carries its stop, extreme and factor through a chain of
+// compares and blends each bar, which a lone pair waits on: two pairs are
+// stepped at once (ema_simd::walk; 16 assets: 0.44 of sixteen one-series
+// calls against 0.57 by single pairs; four pairs ran out of registers).
+inline constexpr std::size_t kPairs = 4;
 
 // Lane j's windows hold the two bars before its run: its taps are the bar's
 // high and low, then those of the bar before and of the one before that.
@@ -45,8 +43,21 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   });
   const auto lines = lane_walk::lines_of<K, 1>(outputs);
   const std::size_t bars = lane_walk::run_of<K>(outputs);
-  fma_target::dispatch([&] { advance<K>(taps, lines, states, bars); });
+  ema_simd::walk<kPairs, K, Lane>(taps, lines, states, bars, [] [[gnu::always_inline]] (auto& s, const auto& x) {
+    return std::array{s.step(x[0], x[1], x[2], x[3], x[4], x[5], s.af, s.max_af)};
+  });
 }
+
+// Both batch forms' driver: the lanes run alike whatever their options
+// (each lane's record carries its factors).
+template <class P>
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                road_train::LaneStates<Lane<double>, K> states, road_train::LaneParams<P, K>) const {
+    run<K>(in, out, states);
+  }
+};
 
 // What both frames share. The seeding takes bars 0 and 1 and writes the
 // first cell (bar 1's value); the lanes start at bar 2.

@@ -40,6 +40,11 @@ struct SuperTrend {
                                  s.multipliers, s.step);
   }
   static IndicatorState state(const Params& s, Lane&& l) { return {supertrend_simd::state(l), s.multipliers, s.step}; }
+  template <std::size_t K>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<Lane, K> states) {
+    true_range_bands_simd::run_supertrend<K>(in, out, states);
+  }
 };
 
 struct KeltnerChannel {
@@ -59,6 +64,21 @@ struct KeltnerChannel {
   }
   static IndicatorState state(const Params& s, Lane&& l) {
     return {s.multipliers, keltnerchannel_simd::state(l), s.step};
+  }
+  template <std::size_t K>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<Lane, K> states) {
+    true_range_bands_simd::run_keltnerchannel<K>(in, out, states);
+  }
+};
+
+// Both batch forms' driver: the lanes run alike whatever their options.
+template <class B, class P>
+struct Driver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                road_train::LaneStates<typename B::Lane, K> states, road_train::LaneParams<P, K>) const {
+    B::template run<K>(in, out, states);
   }
 };
 
@@ -88,7 +108,7 @@ struct Common {
 // asset: SuperTrend's too few highs (NotEnoughData), then unequal series
 // (InvalidInputs), and only then the options; the Keltner channel's options
 // first (its one-series call tests them before the data), then the series.
-template <class B, class Driver, bool OptionsFirst>
+template <class B, bool OptionsFirst>
 struct AssetsFrame : Common<B> {
   using Settings = typename Common<B>::Params;
 
@@ -102,13 +122,13 @@ struct AssetsFrame : Common<B> {
     if (!valid) return types::fail(IndicatorError::InvalidOptions);
     return Common<B>::params(options);
   }
-  static Driver driver(const Settings&, OptionalOutputs) { return {}; }
+  static Driver<B, road_train::NoParams> driver(const Settings&, OptionalOutputs) { return {}; }
 };
 
 // Over option sets: the series must serve the longest period before any set
 // is judged; then a period below 1 or NaN, or a step at or below 0, is
 // InvalidOptions.
-template <class B, class Driver>
+template <class B>
 struct OptionsFrame : Common<B> {
   static std::uint64_t min_length(const std::array<double, 2>& set) {
     return common::sat_add(common::to_count(set[0]), 1);
@@ -117,7 +137,7 @@ struct OptionsFrame : Common<B> {
     if (!true_range_bands::valid_options(set)) return types::fail(IndicatorError::InvalidOptions);
     return {};
   }
-  static Driver driver(OptionalOutputs) { return {}; }
+  static Driver<B, typename B::Params> driver(OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::true_range_bands_frames

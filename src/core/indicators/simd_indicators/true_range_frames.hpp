@@ -64,7 +64,29 @@ struct Common {
   }
 };
 
-template <Lines L, class Driver>
+// The lanes' drivers: over assets each lane takes its own true ranges, over
+// option sets the group shares them (atr_simd).
+template <Lines L>
+struct AssetsDriver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                road_train::LaneStates<atr_simd::Lane<double>, K> states,
+                road_train::LaneParams<road_train::NoParams, K>) const {
+    atr_simd::run<K, L>(in, out, states);
+  }
+};
+
+template <Lines L>
+struct OptionsDriver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                road_train::LaneStates<atr_simd::Lane<double>, K> states,
+                road_train::LaneParams<std::uint64_t, K>) const {
+    atr_simd::run_options<K, L>(in, out, states);
+  }
+};
+
+template <Lines L>
 struct AssetsFrame : Common<L> {
   using Settings = std::uint64_t;  // the period count
 
@@ -78,10 +100,10 @@ struct AssetsFrame : Common<L> {
     if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
     return p;
   }
-  static Driver driver(Settings, OptionalOutputs) { return {}; }
+  static AssetsDriver<L> driver(Settings, OptionalOutputs) { return {}; }
 };
 
-template <Lines L, class Driver>
+template <Lines L>
 struct OptionsFrame : Common<L> {
   using Params = std::uint64_t;  // the period count
 
@@ -95,7 +117,7 @@ struct OptionsFrame : Common<L> {
     return {};
   }
   static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
-  static Driver driver(OptionalOutputs) { return {}; }
+  static OptionsDriver<L> driver(OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::true_range_frames

@@ -5,23 +5,6 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::atr {
 
-namespace core = indicators::atr;
-using Lane = atr_simd::Lane<double>;
-
-namespace {
-
-struct Driver {
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
-                road_train::LaneParams<road_train::NoParams, K>) const {
-    atr_simd::run<K, atr_simd::Lines::Atr>(in, out, states);
-  }
-};
-
-using Frame = true_range_frames::AssetsFrame<atr_simd::Lines::Atr, Driver>;
-
-}  // namespace
-
-ORVIK_DEFINE_BY_ASSETS(core, Frame)
+ORVIK_DEFINE_BY_ASSETS(indicators::atr, true_range_frames::AssetsFrame<atr_simd::Lines::Atr>)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::atr

@@ -5,23 +5,6 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::dx {
 
-namespace core = indicators::dx;
-using Lane = di_simd::Lane<double>;
-
-namespace {
-
-struct Driver {
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
-                road_train::LaneParams<road_train::NoParams, K>) const {
-    di_simd::run<K, di_simd::Lines::Dx>(in, out, states);
-  }
-};
-
-using Frame = directional_frames::AssetsFrame<directional_frames::Kind::Dx, Driver>;
-
-}  // namespace
-
-ORVIK_DEFINE_BY_ASSETS(core, Frame)
+ORVIK_DEFINE_BY_ASSETS(indicators::dx, directional_frames::AssetsFrame<directional_frames::Kind::Dx>)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::dx

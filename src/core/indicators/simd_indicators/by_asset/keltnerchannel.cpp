@@ -5,23 +5,8 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::keltnerchannel {
 
-namespace core = indicators::keltnerchannel;
-using Lane = keltnerchannel_simd::Lane<double>;
+using Frame = true_range_bands_frames::AssetsFrame<true_range_bands_frames::KeltnerChannel, true>;
 
-namespace {
-
-struct Driver {
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
-                road_train::LaneParams<road_train::NoParams, K>) const {
-    true_range_bands_simd::run_keltnerchannel<K>(in, out, states);
-  }
-};
-
-using Frame = true_range_bands_frames::AssetsFrame<true_range_bands_frames::KeltnerChannel, Driver, true>;
-
-}  // namespace
-
-ORVIK_DEFINE_BY_ASSETS(core, Frame)
+ORVIK_DEFINE_BY_ASSETS(indicators::keltnerchannel, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::keltnerchannel

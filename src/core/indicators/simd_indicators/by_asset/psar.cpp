@@ -6,17 +6,8 @@
 namespace orvik::indicators::simd_indicators::by_asset::psar {
 
 namespace core = indicators::psar;
-using Lane = psar_simd::Lane<double>;
 
 namespace {
-
-struct Driver {
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
-                road_train::LaneParams<road_train::NoParams, K>) const {
-    psar_simd::run<K>(in, out, states);
-  }
-};
 
 struct Frame : psar_simd::Lines {
   using Settings = core::Options;
@@ -30,7 +21,9 @@ struct Frame : psar_simd::Lines {
     if (auto ok = frames::each_valid(assets, core::min_data()); !ok) return types::fail(ok.error());
     return Settings{options[0], options[1]};
   }
-  static Driver driver(const Settings&, indicator_types::OptionalOutputs) { return {}; }
+  static psar_simd::Driver<road_train::NoParams> driver(const Settings&, indicator_types::OptionalOutputs) {
+    return {};
+  }
 };
 
 }  // namespace

@@ -5,23 +5,6 @@
 
 namespace orvik::indicators::simd_indicators::by_option::di {
 
-namespace core = indicators::di;
-using Lane = di_simd::Lane<double>;
-
-namespace {
-
-struct Driver {
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
-                road_train::LaneParams<std::uint64_t, K>) const {
-    di_simd::run_options<K, di_simd::Lines::Di>(in, out, states);
-  }
-};
-
-using Frame = directional_frames::OptionsFrame<directional_frames::Kind::Di, Driver>;
-
-}  // namespace
-
-ORVIK_DEFINE_BY_OPTIONS(core, Frame)
+ORVIK_DEFINE_BY_OPTIONS(indicators::di, directional_frames::OptionsFrame<directional_frames::Kind::Di>)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::di

@@ -5,23 +5,6 @@
 
 namespace orvik::indicators::simd_indicators::by_option::dm {
 
-namespace core = indicators::dm;
-using Lane = dm_simd::Lane<double>;
-
-namespace {
-
-struct Driver {
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
-                road_train::LaneParams<std::uint64_t, K>) const {
-    dm_simd::run<K>(in, out, states);
-  }
-};
-
-using Frame = directional_frames::OptionsFrame<directional_frames::Kind::Dm, Driver>;
-
-}  // namespace
-
-ORVIK_DEFINE_BY_OPTIONS(core, Frame)
+ORVIK_DEFINE_BY_OPTIONS(indicators::dm, directional_frames::OptionsFrame<directional_frames::Kind::Dm>)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::dm

@@ -5,23 +5,6 @@
 
 namespace orvik::indicators::simd_indicators::by_option::dx {
 
-namespace core = indicators::dx;
-using Lane = di_simd::Lane<double>;
-
-namespace {
-
-struct Driver {
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
-                road_train::LaneParams<std::uint64_t, K>) const {
-    di_simd::run_options<K, di_simd::Lines::Dx>(in, out, states);
-  }
-};
-
-using Frame = directional_frames::OptionsFrame<directional_frames::Kind::Dx, Driver>;
-
-}  // namespace
-
-ORVIK_DEFINE_BY_OPTIONS(core, Frame)
+ORVIK_DEFINE_BY_OPTIONS(indicators::dx, directional_frames::OptionsFrame<directional_frames::Kind::Dx>)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::dx

@@ -14,8 +14,8 @@ namespace {
 
 using Params = std::uint64_t;  // the period count
 
+// Not by pairs: the group's ratios are formed once for all its lanes.
 struct Driver {
-  static constexpr bool by_pairs = true;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<State, K> states,
                 road_train::LaneParams<Params, K>) const {

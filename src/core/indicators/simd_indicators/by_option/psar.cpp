@@ -7,17 +7,8 @@
 namespace orvik::indicators::simd_indicators::by_option::psar {
 
 namespace core = indicators::psar;
-using Lane = psar_simd::Lane<double>;
 
 namespace {
-
-struct Driver {
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
-                road_train::LaneParams<core::Options, K>) const {
-    psar_simd::run<K>(in, out, states);
-  }
-};
 
 struct Frame : psar_simd::Lines {
   using Params = core::Options;
@@ -36,7 +27,7 @@ struct Frame : psar_simd::Lines {
     return {};
   }
   static Params params(const std::array<double, 2>& set) { return {set[0], set[1]}; }
-  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
+  static psar_simd::Driver<core::Options> driver(indicator_types::OptionalOutputs) { return {}; }
 };
 
 }  // namespace

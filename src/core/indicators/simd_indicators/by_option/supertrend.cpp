@@ -5,23 +5,8 @@
 
 namespace orvik::indicators::simd_indicators::by_option::supertrend {
 
-namespace core = indicators::supertrend;
-using Lane = supertrend_simd::Lane<double>;
+using Frame = true_range_bands_frames::OptionsFrame<true_range_bands_frames::SuperTrend>;
 
-namespace {
-
-struct Driver {
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
-                road_train::LaneParams<true_range_bands_simd::SuperTrendParams, K>) const {
-    true_range_bands_simd::run_supertrend<K>(in, out, states);
-  }
-};
-
-using Frame = true_range_bands_frames::OptionsFrame<true_range_bands_frames::SuperTrend, Driver>;
-
-}  // namespace
-
-ORVIK_DEFINE_BY_OPTIONS(core, Frame)
+ORVIK_DEFINE_BY_OPTIONS(indicators::supertrend, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::supertrend
