@@ -116,8 +116,6 @@ Pool& pool() {
   return *p;
 }
 
-}  // namespace
-
 std::size_t next_colour() {
   static std::atomic<std::size_t> counter{0};
   return counter.fetch_add(1, std::memory_order_relaxed) % kColours;
@@ -127,6 +125,7 @@ std::size_t next_colour() {
 
 void* allocate(std::size_t bytes) {
   if (bytes < kMapped) return ::operator new(bytes);
+  if (bytes > static_cast<std::size_t>(-1) / 2) throw std::bad_alloc();
   const std::size_t length = mapped_length(bytes + kColourSpan);
   void* base = pool().take(length);
   if (base == nullptr) base = map_aligned(length);
