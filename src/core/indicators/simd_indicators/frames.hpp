@@ -90,6 +90,32 @@ types::Result<void> each_valid(const Assets<I, N>& assets, std::uint64_t min_len
   return {};
 }
 
+// ---- drivers that serve both forms --------------------------------------
+
+// Lane j's period in a driver of both forms: `shared` over assets (no
+// params), else its option set's: the set itself where it is a count, else
+// its `period`.
+template <class P>
+std::uint64_t period_of(const P* set, std::uint64_t shared) {
+  if constexpr (std::is_same_v<P, road_train::NoParams>) return shared;
+  else if constexpr (std::is_integral_v<P>) return *set;
+  else return set->period;
+}
+
+// The driver of both forms of a kernel that walks each pair on its own and
+// takes each lane's period: Kernel::run<K>(inputs, outputs, states, period),
+// period(j) lane j's. Over assets every lane's period is `period`.
+template <class Kernel>
+struct PeriodDriver {
+  static constexpr bool by_pairs = true;
+  std::uint64_t period = 0;
+  template <std::size_t K, class S, class P>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<S, K> states,
+                road_train::LaneParams<P, K> params) const {
+    Kernel::template run<K>(in, out, states, [&](std::size_t j) { return period_of(params[j], period); });
+  }
+};
+
 namespace detail {
 
 // A lane's output lines and the engine's view of them. Every line ends at
