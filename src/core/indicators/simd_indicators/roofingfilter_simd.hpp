@@ -19,6 +19,7 @@
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/highpass_simd.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/period_checks.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/simd_indicators/supersmoother_simd.hpp"
 
@@ -119,9 +120,8 @@ struct Frame {
   }
   // valid_period also turns NaN away, which would otherwise count as 0.
   static types::Result<void> check(const std::array<double, 2>& set) {
-    if (!common::valid_period(set[0]) || !common::valid_period(set[1]))
-      return types::fail(types::IndicatorError::InvalidOptions);
-    return {};
+    if (auto ok = period_checks::valid(set[0]); !ok) return ok;
+    return period_checks::valid(set[1]);
   }
   static Params params(const std::array<double, 2>& set) {
     const std::uint64_t n_ss = common::to_count(set[0]), n_hp = common::to_count(set[1]);

@@ -15,6 +15,7 @@
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_values.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/period_checks.hpp"
 #include "indicators/stddev.hpp"
 
 namespace orvik::indicators::simd_indicators::stddev_simd {
@@ -81,13 +82,8 @@ struct Frame {
   using Settings = Window;
   using Params = Window;
 
-  static std::uint64_t min_length(const std::array<double, 1>& set) {
-    return common::sat_add(common::to_count(set[0]), 1);
-  }
-  static types::Result<void> check(const std::array<double, 1>& set) {
-    if (!common::valid_period(set[0])) return types::fail(types::IndicatorError::InvalidOptions);
-    return {};
-  }
+  static std::uint64_t min_length(const std::array<double, 1>& set) { return period_checks::min_length(set[0], 1); }
+  static types::Result<void> check(const std::array<double, 1>& set) { return period_checks::valid(set[0]); }
   static Params params(const std::array<double, 1>& set) {
     const std::uint64_t p = common::to_count(set[0]);
     return {p, 1.0 / static_cast<double>(p)};

@@ -89,9 +89,8 @@ template <std::size_t G, std::size_t I, std::size_t O, class R, class Step>
       std::array<T, I> now, next;
 #pragma GCC unroll 8
       for (std::size_t k = 0; k < I; ++k) {
-        const v2d a = Lanes<2>::load(in[k][0] + i).p[0], b = Lanes<2>::load(in[k][1] + i).p[0];
-        now[k].p[0] = __builtin_shufflevector(a, b, 0, 2);
-        next[k].p[0] = __builtin_shufflevector(a, b, 1, 3);
+        lane_walk::transpose(Lanes<2>::load(in[k][0] + i).p[0], Lanes<2>::load(in[k][1] + i).p[0], now[k].p[0],
+                             next[k].p[0]);
       }
       const std::array<T, O> first = step(r, t, now);
       const std::array<T, O> second = step(r, t + 1, next);
@@ -99,8 +98,7 @@ template <std::size_t G, std::size_t I, std::size_t O, class R, class Step>
       for (std::size_t k = 0; k < O; ++k) {
         if (!on[k]) continue;
         Lanes<2> lane0, lane1;
-        lane0.p[0] = __builtin_shufflevector(first[k].p[0], second[k].p[0], 0, 2);
-        lane1.p[0] = __builtin_shufflevector(first[k].p[0], second[k].p[0], 1, 3);
+        lane_walk::transpose(first[k].p[0], second[k].p[0], lane0.p[0], lane1.p[0]);
         lane0.store(out[k][0] + i);
         lane1.store(out[k][1] + i);
       }
