@@ -27,6 +27,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "fault.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
@@ -114,6 +115,38 @@ void scatter(R<Lanes<G>>& v, R<double>* const* lanes) {
     (detail::scatter_field<G>(std::get<I>(src), std::get<I>(a), std::get<I>(b)), ...);
   }(std::make_index_sequence<std::tuple_size_v<decltype(src)>>{});
 }
+
+// K lane states side by side (Self: Lanes<K> members tied by `fields()` in the
+// order of State's json_fields()), for states that embed such a state and
+// advance K of them together: lane j from and to the j-th state.
+template <std::size_t K, class State, class Self>
+struct SideBySide {
+  // Entries past K are not read.
+  static Self gather(std::span<State* const> states) {
+    ORVIK_ASSERT(states.size() >= K, "fewer lane states than lanes");
+    Self v;
+    auto dst = v.fields();
+    for (std::size_t j = 0; j < K; ++j) {
+      const auto src = states[j]->json_fields();
+      [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (std::get<I>(dst).set(j, std::get<I>(src)), ...);
+      }(std::make_index_sequence<std::tuple_size_v<decltype(dst)>>{});
+    }
+    return v;
+  }
+  // Every state given (at most K).
+  void write_states(std::span<State* const> states) const {
+    ORVIK_ASSERT(states.size() <= K, "more lane states than lanes");
+    Self v = static_cast<const Self&>(*this);
+    const auto src = v.fields();
+    for (std::size_t j = 0; j < states.size(); ++j) {
+      auto dst = states[j]->json_fields();
+      [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((std::get<I>(dst) = std::get<I>(src)[j]), ...);
+      }(std::make_index_sequence<std::tuple_size_v<decltype(src)>>{});
+    }
+  }
+};
 
 // Two bars of a pair turned around: each lane's two bars (one 16-byte access
 // each) into a pair per bar, and a pair's two bars back into each lane's.
