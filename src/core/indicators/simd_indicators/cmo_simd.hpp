@@ -1,6 +1,6 @@
 #pragma once
-// The CMO lanes: a lane's two sums, the kernel and the frame pieces that use
-// them. A lane's window opens period + 1 values before its first cell, so
+// The CMO lanes: a lane's two sums, the kernel and the frame of both batch
+// forms. A lane's window opens period + 1 values before its first cell, so
 // the change leaving the sums is recomputed from the window instead of being
 // kept per lane. Every lane performs the one-series operations in their
 // order, so its values and sums are those of the one-series calculation bit
@@ -13,6 +13,7 @@
 #include "indicators/cmo.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/period_checks.hpp"
 
 namespace orvik::indicators::simd_indicators::cmo_simd {
 
@@ -38,13 +39,19 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                            });
 }
 
-// What the two frames share once a lane's period count is known. The lanes
-// run one value ahead of the common clock: a lane joins at its bar `period`
-// and its first cell is bar period + 1.
-struct Lines {
+// Both batch forms (frames.hpp): the lengths first, then the period, over
+// assets and option sets alike. The lanes run one value ahead of the common
+// clock: a lane joins at its bar `period` and its first cell is bar period + 1.
+struct Frame {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
   using LaneState = Lane<double>;
   using IndicatorState = cmo::IndicatorState;
+  using Settings = std::uint64_t;  // the period count
+  using Params = Settings;
+
+  static std::uint64_t min_length(const std::array<double, 1>& set) { return period_checks::min_length(set[0], 2); }
+  static types::Result<void> check(const std::array<double, 1>& set) { return period_checks::valid(set[0]); }
+  static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
 
   static frames::Layout<1> layout(std::uint64_t period, std::size_t length, indicator_types::OptionalOutputs) {
     return {.warm_up = period, .lookback = period + 1, .lengths = {length - period - 1}};
@@ -58,6 +65,14 @@ struct Lines {
   static IndicatorState state(std::uint64_t period, const indicator_types::Inputs<1>& in, LaneState&& sums) {
     return IndicatorState::make(in[0], period, sums.up_sum, sums.down_sum);
   }
+
+  template <std::size_t K, class Period>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<Lane<double>, K> states, Period&& period) {
+    cmo_simd::run<K>(in, out, states, period);
+  }
+  static frames::PeriodDriver<Frame> driver(std::uint64_t period, indicator_types::OptionalOutputs) { return {period}; }
+  static frames::PeriodDriver<Frame> driver(indicator_types::OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::cmo_simd

@@ -16,6 +16,8 @@
 //   static LaneState seed(const Settings&, const Inputs<inputs>&, const Lines<outputs>&);
 //   static <driver> driver(const Settings&, OptionalOutputs);  // a road_train::Driver over LaneState
 //   static IndicatorState state(const Settings&, const Inputs<inputs>&, LaneState&&);
+// A description of both forms may leave check<N> out where Settings is its
+// Params: the assets are then checked in the standard order (check_assets).
 //
 // Multi-option description D:
 //   static constexpr std::size_t inputs, options, outputs;
@@ -88,6 +90,32 @@ types::Result<void> each_valid(const Assets<I, N>& assets, std::uint64_t min_len
   return {};
 }
 
+// ---- drivers that serve both forms --------------------------------------
+
+// Lane j's period in a driver of both forms: `shared` over assets (no
+// params), else its option set's: the set itself where it is a count, else
+// its `period`.
+template <class P>
+std::uint64_t period_of(const P* set, std::uint64_t shared) {
+  if constexpr (std::is_same_v<P, road_train::NoParams>) return shared;
+  else if constexpr (std::is_integral_v<P>) return *set;
+  else return set->period;
+}
+
+// The driver of both forms of a kernel that walks each pair on its own and
+// takes each lane's period: Kernel::run<K>(inputs, outputs, states, period),
+// period(j) lane j's. Over assets every lane's period is `period`.
+template <class Kernel>
+struct PeriodDriver {
+  static constexpr bool by_pairs = true;
+  std::uint64_t period = 0;
+  template <std::size_t K, class S, class P>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<S, K> states,
+                road_train::LaneParams<P, K> params) const {
+    Kernel::template run<K>(in, out, states, [&](std::size_t j) { return period_of(params[j], period); });
+  }
+};
+
 namespace detail {
 
 // A lane's output lines and the engine's view of them. Every line ends at
@@ -135,98 +163,68 @@ std::vector<road_train::InWindow> windows(const Inputs<I>& in) {
   return std::vector<road_train::InWindow>(in.begin(), in.end());
 }
 
-}  // namespace detail
-
-// ---- the multi-asset frame ----------------------------------------------
-
-namespace detail {
-
-// Everything after the checks, compiled once per indicator for any lane
-// count: the lanes are a span, the mover is sized for 16.
-template <class D>
-types::Result<BatchCalculation<typename D::IndicatorState>> drive_assets(std::span<const Inputs<D::inputs>> assets,
-                                                                         const typename D::Settings& settings,
-                                                                         OptionalOutputs flags) {
+// Everything after the checks, compiled once per indicator and form for any
+// lane count: the lanes are counted, the mover is sized for 16. Lane i reads
+// `input(i)`, is laid out, seeded and finished under `setting(i)` and carries
+// params + i (none over assets, whose options travel in the driver).
+template <class D, class P, class InputOf, class SettingOf, class Driver>
+types::Result<BatchCalculation<typename D::IndicatorState>> drive(std::size_t n, InputOf&& input,
+                                                                  SettingOf&& setting, const P* params,
+                                                                  const Driver& driver, OptionalOutputs flags) {
   constexpr std::size_t O = D::outputs;
   using S = typename D::LaneState;
-  const std::size_t n = assets.size();
-
-  std::vector<Layout<O>> layouts;
-  std::vector<LaneLines<O>> lanes;
-  layouts.reserve(n);
-  lanes.reserve(n);
-  for (const Inputs<D::inputs>& a : assets) {
-    layouts.push_back(D::layout(settings, a[0].size(), flags));
-    lanes.emplace_back(layouts.back().lengths, layouts.back().reference);
-  }
-
-  road_train::PrimeMover<S, road_train::NoParams, 16> mover(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    mover.add_asset({.inputs = windows(assets[i]),
-                     .outputs = lanes[i].views,
-                     .state = D::seed(settings, assets[i], lanes[i].for_seeding()),
-                     .index = i,
-                     .start = 0,
-                     .lookback = layouts[i].lookback,
-                     .input_pos = layouts[i].warm_up,
-                     .output_pos = layouts[i].seeded,
-                     .reference = layouts[i].reference,
-                     .params = nullptr});
-  }
-  std::vector<S> finals = std::move(mover).drive(D::driver(settings, flags));
-
-  BatchCalculation<typename D::IndicatorState> result;
-  result.outputs.reserve(n);
-  result.states.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    result.outputs.push_back(std::move(lanes[i]).finish());
-    result.states.push_back(D::state(settings, assets[i], std::move(finals[i])));
-  }
-  return result;
-}
-
-// The multi-option form after its checks, once for any lane count.
-template <class D>
-types::Result<BatchCalculation<typename D::IndicatorState>> drive_options(
-    const Inputs<D::inputs>& inputs, std::span<const std::array<double, D::options>> sets, OptionalOutputs flags) {
-  constexpr std::size_t O = D::outputs;
-  using S = typename D::LaneState;
-  using P = typename D::Params;
-  const std::size_t n = sets.size();
-
-  // The lanes hold pointers into this list: it is never resized after this.
-  std::vector<P> params;
-  params.reserve(n);
-  for (const auto& set : sets) params.push_back(D::params(set));
-
-  const std::size_t length = inputs[0].size();
   std::vector<LaneLines<O>> lanes;
   lanes.reserve(n);
   road_train::PrimeMover<S, P, 16> mover(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const Layout<O> layout = D::layout(params[i], length, flags);
+    const Inputs<D::inputs>& in = input(i);
+    const Layout<O> layout = D::layout(setting(i), in[0].size(), flags);
     lanes.emplace_back(layout.lengths, layout.reference);
-    mover.add_asset({.inputs = windows(inputs),
+    mover.add_asset({.inputs = windows(in),
                      .outputs = lanes[i].views,
-                     .state = D::seed(params[i], inputs, lanes[i].for_seeding()),
+                     .state = D::seed(setting(i), in, lanes[i].for_seeding()),
                      .index = i,
                      .start = 0,
                      .lookback = layout.lookback,
                      .input_pos = layout.warm_up,
                      .output_pos = layout.seeded,
                      .reference = layout.reference,
-                     .params = &params[i]});
+                     .params = params == nullptr ? nullptr : params + i});
   }
-  std::vector<S> finals = std::move(mover).drive(D::driver(flags));
+  std::vector<S> finals = std::move(mover).drive(driver);
 
   BatchCalculation<typename D::IndicatorState> result;
   result.outputs.reserve(n);
   result.states.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     result.outputs.push_back(std::move(lanes[i]).finish());
-    result.states.push_back(D::state(params[i], inputs, std::move(finals[i])));
+    result.states.push_back(D::state(setting(i), input(i), std::move(finals[i])));
   }
   return result;
+}
+
+// The multi-asset form after its checks.
+template <class D>
+types::Result<BatchCalculation<typename D::IndicatorState>> drive_assets(std::span<const Inputs<D::inputs>> assets,
+                                                                         const typename D::Settings& settings,
+                                                                         OptionalOutputs flags) {
+  return drive<D, road_train::NoParams>(
+      assets.size(), [&](std::size_t i) -> const Inputs<D::inputs>& { return assets[i]; },
+      [&](std::size_t) -> const typename D::Settings& { return settings; }, nullptr, D::driver(settings, flags),
+      flags);
+}
+
+// The multi-option form after its checks.
+template <class D>
+types::Result<BatchCalculation<typename D::IndicatorState>> drive_options(
+    const Inputs<D::inputs>& inputs, std::span<const std::array<double, D::options>> sets, OptionalOutputs flags) {
+  // The lanes hold pointers into this list: it is never resized after this.
+  std::vector<typename D::Params> params;
+  params.reserve(sets.size());
+  for (const auto& set : sets) params.push_back(D::params(set));
+  return drive<D, typename D::Params>(
+      sets.size(), [&](std::size_t) -> const Inputs<D::inputs>& { return inputs; },
+      [&](std::size_t i) -> const typename D::Params& { return params[i]; }, params.data(), D::driver(flags), flags);
 }
 
 // The standard order of the multi-option checks: the series must serve the
@@ -245,13 +243,34 @@ types::Result<void> check_options(const Inputs<D::inputs>& inputs,
   return {};
 }
 
+// The multi-asset checks: the description's check<N>, or, for one that
+// serves both forms with one type (Settings = Params) and has no check<N>, the
+// standard order: every asset's series (common::validate_inputs against
+// min_length, in the caller's order), then check() on the options.
+template <class D, std::size_t N>
+types::Result<typename D::Settings> check_assets(const Assets<D::inputs, N>& assets,
+                                                 const std::array<double, D::options>& options,
+                                                 OptionalOutputs flags) {
+  if constexpr (requires { D::template check<N>(assets, options, flags); }) {
+    return D::template check<N>(assets, options, flags);
+  } else {
+    if (auto ok = each_valid(assets, D::min_length(options)); !ok) return types::fail(ok.error());
+    if constexpr (requires { D::check(options); }) {
+      if (auto ok = D::check(options); !ok) return types::fail(ok.error());
+    }
+    return D::params(options);
+  }
+}
+
 }  // namespace detail
+
+// ---- the multi-asset frame ----------------------------------------------
 
 template <class D, std::size_t N>
   requires(N == 2 || N == 4 || N == 8 || N == 16)
 types::Result<BatchCalculation<typename D::IndicatorState>> by_assets(
     const Assets<D::inputs, N>& assets, const std::array<double, D::options>& options, OptionalOutputs flags) {
-  const auto checked = D::template check<N>(assets, options, flags);
+  const auto checked = detail::check_assets<D, N>(assets, options, flags);
   if (!checked) return types::fail(checked.error());
   return detail::drive_assets<D>(std::span<const Inputs<D::inputs>>(assets), *checked, flags);
 }

@@ -9,8 +9,8 @@
 #include <span>
 #include <tuple>
 
-#include "fault.hpp"
 #include "indicators/highpass.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 
 namespace orvik::indicators::simd_indicators::highpass_simd {
@@ -21,26 +21,10 @@ using Multipliers = indicators::highpass::Multipliers;
 // K states side by side, for indicators that embed a highpass::State and
 // advance K of them together.
 template <std::size_t K>
-struct SimdState {
+struct SimdState : lane_walk::SideBySide<K, State, SimdState<K>> {
   Lanes<K> y1 = Lanes<K>::zero();
   Lanes<K> prev_real = Lanes<K>::zero();
-
-  // Lane j from states[j]; entries past K are not read.
-  static SimdState gather(std::span<State* const> states) {
-    ORVIK_ASSERT(states.size() >= K, "fewer high-pass states than lanes");
-    SimdState s;
-    for (std::size_t j = 0; j < K; ++j) {
-      s.y1.set(j, states[j]->y1);
-      s.prev_real.set(j, states[j]->prev_real);
-    }
-    return s;
-  }
-
-  // Lane j into states[j] for every state given (at most K).
-  void write_states(std::span<State* const> states) const {
-    ORVIK_ASSERT(states.size() <= K, "more high-pass states than lanes");
-    for (std::size_t j = 0; j < states.size(); ++j) *states[j] = {y1[j], prev_real[j]};
-  }
+  auto fields() { return std::tie(y1, prev_real); }
 
   Lanes<K> step(const Lanes<K>& x, const Lanes<K>& a1, const Lanes<K>& g) {
     return indicators::highpass::step(y1, prev_real, x, a1, g);

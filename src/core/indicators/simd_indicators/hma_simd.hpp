@@ -13,8 +13,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
+#include "common.hpp"
 #include "indicators/hma.hpp"
+#include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/ring_pass.hpp"
 
@@ -88,5 +91,68 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   // where the build level has none.
   fma_target::dispatch([&] { ring_pass::each_pass<K>(pass); });
 }
+
+// One option set, precomputed once per call with the one-series operations.
+struct Params {
+  hma::Multipliers multipliers;
+  std::uint64_t period;   // offset of the newest value in a lane's input window
+  std::uint64_t period2;  // period >> 1, kept in the saved state
+};
+
+// Both batch forms (frames.hpp): every length (for the warm-up), then the
+// period.
+struct Frame {
+  static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
+  using LaneState = hma::State;
+  using IndicatorState = hma::IndicatorState;
+  using Settings = hma_simd::Params;
+  using Params = hma_simd::Params;
+
+  static std::uint64_t min_length(const std::array<double, 1>& set) { return hma::min_data(common::to_count(set[0])); }
+  static types::Result<void> check(const std::array<double, 1>& set) {
+    if (!hma::valid_period(set[0])) return types::fail(types::IndicatorError::InvalidOptions);
+    return {};
+  }
+  static Params params(const std::array<double, 1>& set) {
+    const std::uint64_t p = common::to_count(set[0]);
+    return {hma::multipliers(p), p, p >> 1};
+  }
+  static frames::Layout<1> layout(const Params& p, std::size_t length, indicator_types::OptionalOutputs) {
+    const std::uint64_t warm_up = p.period + hma::sqrt_period(p.period);
+    return {.warm_up = warm_up, .lookback = p.period, .lengths = {length - warm_up}};
+  }
+  static LaneState seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
+    return hma::State::init_state(in[0], p.period).second;
+  }
+  static IndicatorState state(const Params& p, const indicator_types::Inputs<1>& in, LaneState&& final) {
+    return IndicatorState::make(in[0], std::move(final), p.period, p.period2, p.multipliers);
+  }
+
+  struct Driver {
+    Params shared{};  // over assets, every lane's
+    template <std::size_t K, class P>
+    void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<hma::State, K> states,
+                  road_train::LaneParams<P, K> params) const {
+      if constexpr (std::is_same_v<P, road_train::NoParams>) {
+        // Each run starts the assets' rings from their oldest difference in
+        // slot 0, as their saved states have always had them.
+        for (hma::State* s : states) {
+          auto& ring = s->prev_diff;
+          ring.vals = ring.to_ordered_vec();
+          ring.index = 0;
+          ring.prev_idx = ring.capacity - 1;
+        }
+        const auto c = hma::Constants<double>::from(shared.multipliers);
+        run<K>(in, out, states, [&](std::size_t) { return shared.period; }, [&](std::size_t) { return c; });
+      } else {
+        run<K>(
+            in, out, states, [&](std::size_t k) { return params[k]->period; },
+            [&](std::size_t k) { return hma::Constants<double>::from(params[k]->multipliers); });
+      }
+    }
+  };
+  static Driver driver(const Params& p, indicator_types::OptionalOutputs) { return {p}; }
+  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
+};
 
 }  // namespace orvik::indicators::simd_indicators::hma_simd

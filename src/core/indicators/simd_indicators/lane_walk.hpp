@@ -27,6 +27,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "fault.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
@@ -115,6 +116,45 @@ void scatter(R<Lanes<G>>& v, R<double>* const* lanes) {
   }(std::make_index_sequence<std::tuple_size_v<decltype(src)>>{});
 }
 
+// K lane states side by side (Self: Lanes<K> members tied by `fields()` in the
+// order of State's json_fields()), for states that embed such a state and
+// advance K of them together: lane j from and to the j-th state.
+template <std::size_t K, class State, class Self>
+struct SideBySide {
+  // Entries past K are not read.
+  static Self gather(std::span<State* const> states) {
+    ORVIK_ASSERT(states.size() >= K, "fewer lane states than lanes");
+    Self v;
+    auto dst = v.fields();
+    for (std::size_t j = 0; j < K; ++j) {
+      const auto src = states[j]->json_fields();
+      [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (std::get<I>(dst).set(j, std::get<I>(src)), ...);
+      }(std::make_index_sequence<std::tuple_size_v<decltype(dst)>>{});
+    }
+    return v;
+  }
+  // Every state given (at most K).
+  void write_states(std::span<State* const> states) const {
+    ORVIK_ASSERT(states.size() <= K, "more lane states than lanes");
+    Self v = static_cast<const Self&>(*this);
+    const auto src = v.fields();
+    for (std::size_t j = 0; j < states.size(); ++j) {
+      auto dst = states[j]->json_fields();
+      [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((std::get<I>(dst) = std::get<I>(src)[j]), ...);
+      }(std::make_index_sequence<std::tuple_size_v<decltype(src)>>{});
+    }
+  }
+};
+
+// Two bars of a pair turned around: each lane's two bars (one 16-byte access
+// each) into a pair per bar, and a pair's two bars back into each lane's.
+[[gnu::always_inline]] inline void transpose(v2d a, v2d b, v2d& first, v2d& second) {
+  first = __builtin_shufflevector(a, b, 0, 2);
+  second = __builtin_shufflevector(a, b, 1, 3);
+}
+
 // Advances K lanes `run` bars: for every bar t, step(record, taps at t)
 // returns the lines' values, which go to every line cell that is not null.
 //   step: (R<Lanes<G>>&, const std::array<Lanes<G>, Taps>&) -> std::array<Lanes<G>, Lines>
@@ -155,17 +195,15 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
           std::array<T, Taps> now, next;
 #pragma GCC unroll 8
           for (std::size_t i = 0; i < Taps; ++i) {
-            const v2d a = Lanes<2>::load(src[i][0] + t).p[0], b = Lanes<2>::load(src[i][1] + t).p[0];
-            now[i].p[0] = __builtin_shufflevector(a, b, 0, 2);
-            next[i].p[0] = __builtin_shufflevector(a, b, 1, 3);
+            transpose(Lanes<2>::load(src[i][0] + t).p[0], Lanes<2>::load(src[i][1] + t).p[0], now[i].p[0],
+                      next[i].p[0]);
           }
           const std::array<T, Lines> first = step(r, now);
           const std::array<T, Lines> second = step(r, next);
 #pragma GCC unroll 8
           for (std::size_t k = 0; k < Lines; ++k) {
             Lanes<2> lane0, lane1;
-            lane0.p[0] = __builtin_shufflevector(first[k].p[0], second[k].p[0], 0, 2);
-            lane1.p[0] = __builtin_shufflevector(first[k].p[0], second[k].p[0], 1, 3);
+            transpose(first[k].p[0], second[k].p[0], lane0.p[0], lane1.p[0]);
             if (Every || dst[k][0] != nullptr) lane0.store(dst[k][0] + t);
             if (Every || dst[k][1] != nullptr) lane1.store(dst[k][1] + t);
           }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "fault.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
@@ -236,9 +237,8 @@ class Rings {
         std::array<T, NT> now, next;
 #pragma GCC unroll 8
         for (std::size_t i = 0; i < NT; ++i) {
-          const v2d a = detail::load2(src[i][0] + t + s), b = detail::load2(src[i][1] + t + s);
-          now[i].p[0] = __builtin_shufflevector(a, b, 0, 2);
-          next[i].p[0] = __builtin_shufflevector(a, b, 1, 3);
+          lane_walk::transpose(detail::load2(src[i][0] + t + s), detail::load2(src[i][1] + t + s), now[i].p[0],
+                               next[i].p[0]);
         }
         const Out<T, NL> first = step(state, now, row(s));
         put_row<Same>(s, first.push);
@@ -247,8 +247,8 @@ class Rings {
         put_row<Same>(s + 1, second.push);
 #pragma GCC unroll 8
         for (std::size_t k = 0; k < NL; ++k) {
-          const v2d lane0 = __builtin_shufflevector(first.lines[k].p[0], second.lines[k].p[0], 0, 2);
-          const v2d lane1 = __builtin_shufflevector(first.lines[k].p[0], second.lines[k].p[0], 1, 3);
+          v2d lane0, lane1;
+          lane_walk::transpose(first.lines[k].p[0], second.lines[k].p[0], lane0, lane1);
           if (Every || dst[k][0] != nullptr) detail::store2(dst[k][0] + t + s, lane0);
           if (Every || dst[k][1] != nullptr) detail::store2(dst[k][1] + t + s, lane1);
         }

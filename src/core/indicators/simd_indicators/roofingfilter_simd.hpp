@@ -12,11 +12,14 @@
 #include <tuple>
 #include <type_traits>
 
+#include "common.hpp"
 #include "fault.hpp"
 #include "indicators/roofingfilter.hpp"
 #include "indicators/simd_indicators/cycle_walk.hpp"
+#include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/highpass_simd.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/period_checks.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/simd_indicators/supersmoother_simd.hpp"
 
@@ -95,5 +98,60 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     return std::array{r, hp};
   });
 }
+
+// One option set, converted once per call.
+struct Set {
+  std::uint64_t ss_period;
+  std::uint64_t hp_period;
+  Multipliers multipliers;
+};
+
+// Both batch forms (frames.hpp): every length, for the larger period (a NaN
+// one ignored), then the periods.
+struct Frame {
+  static constexpr std::size_t inputs = 1, options = 2, outputs = 2;  // roofing, high-pass
+  using LaneState = Lane<double>;
+  using IndicatorState = indicators::roofingfilter::IndicatorState;
+  using Settings = Set;
+  using Params = Set;
+
+  static std::uint64_t min_length(const std::array<double, 2>& set) {
+    return common::sat_add(indicators::roofingfilter::larger_count(set[0], set[1]), 1);
+  }
+  // valid_period also turns NaN away, which would otherwise count as 0.
+  static types::Result<void> check(const std::array<double, 2>& set) {
+    if (auto ok = period_checks::valid(set[0]); !ok) return ok;
+    return period_checks::valid(set[1]);
+  }
+  static Params params(const std::array<double, 2>& set) {
+    const std::uint64_t n_ss = common::to_count(set[0]), n_hp = common::to_count(set[1]);
+    return {n_ss, n_hp, indicators::roofingfilter::multipliers(n_ss, n_hp)};
+  }
+  // The high-pass line is longer than the roofing line by W − n_hp cells,
+  // which the seeding writes; the lanes write the rest.
+  static frames::Layout<2> layout(const Set& p, std::size_t length, indicator_types::OptionalOutputs flags) {
+    const std::uint64_t w = indicators::roofingfilter::warm_up(p.ss_period, p.hp_period);
+    return {.warm_up = w,
+            .lookback = 0,
+            .lengths = {length - w, indicator_types::selected(flags, 0) ? length - p.hp_period : 0}};
+  }
+  static LaneState seed(const Set& p, const indicator_types::Inputs<1>& in, const frames::Lines<2>& lines) {
+    return lane_of(State::init_state(in[0], p.ss_period, p.hp_period, p.multipliers, lines[1]), p.multipliers);
+  }
+  static IndicatorState state(const Set& p, const indicator_types::Inputs<1>&, LaneState&& lane) {
+    return {p.multipliers, state_of(lane)};
+  }
+  // Every lane carries its multipliers; over option sets all read lane 0's
+  // series, since every set stands at the same bar of it.
+  struct Driver {
+    template <std::size_t K, class P>
+    void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<LaneState, K> states, road_train::LaneParams<P, K>) const {
+      run<K>(in, out, states, !std::is_same_v<P, road_train::NoParams>);
+    }
+  };
+  static Driver driver(const Set&, indicator_types::OptionalOutputs) { return {}; }
+  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
+};
 
 }  // namespace orvik::indicators::simd_indicators::roofingfilter_simd

@@ -12,6 +12,7 @@
 #include "indicators/rsi.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/relative_strength_frames.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
 namespace orvik::indicators::simd_indicators::rsi_simd {
@@ -44,5 +45,31 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                                                                      s.carry, s.weight)};
                            });
 }
+
+// Both batch forms (frames.hpp): every length, then the period; a lane
+// carries its factor pair.
+struct Frame : relative_strength_frames::PeriodOptions<indicators::rsi::min_length> {
+  static constexpr std::size_t outputs = 1;
+  using LaneState = Lane<double>;
+  using IndicatorState = indicators::rsi::IndicatorState;
+  using Settings = Params;
+
+  static frames::Layout<1> layout(const Params& p, std::size_t length, indicator_types::OptionalOutputs) {
+    return {.warm_up = p.period + 1, .lookback = 0, .lengths = {length - p.period - 1}};
+  }
+  static LaneState seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
+    return lane(indicators::rsi::State::init_state(in[0], p.period), p.multipliers);
+  }
+  static IndicatorState state(const Params& p, const indicator_types::Inputs<1>&, LaneState&& s) {
+    return {rsi_simd::state(s), p.multipliers};
+  }
+  template <std::size_t K, class Period>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<Lane<double>, K> states, Period&&) {
+    rsi_simd::run<K>(in, out, states);
+  }
+  static frames::PeriodDriver<Frame> driver(const Params&, indicator_types::OptionalOutputs) { return {}; }
+  static frames::PeriodDriver<Frame> driver(indicator_types::OptionalOutputs) { return {}; }
+};
 
 }  // namespace orvik::indicators::simd_indicators::rsi_simd

@@ -11,9 +11,12 @@
 #include <tuple>
 #include <type_traits>
 
+#include "common.hpp"
 #include "indicators/simd_indicators/fma_target.hpp"
+#include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_values.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/period_checks.hpp"
 #include "indicators/stddev.hpp"
 
 namespace orvik::indicators::simd_indicators::stddev_simd {
@@ -70,5 +73,45 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                   return line_values<std::remove_cvref_t<decltype(x[0])>>(m.deviation, m.mean);
                 });
 }
+
+// Both batch forms (frames.hpp), every length checked before the period
+// (a NaN one refused, never counted as 0). The assets' seeds add rounded
+// squares (`Rounded`), where the one-series seed, which the option sets keep,
+// fuses them.
+template <bool Rounded>
+struct Frame {
+  static constexpr std::size_t inputs = 1, options = 1, outputs = 2;  // stddev, sma
+  using LaneState = Lane<double>;
+  using IndicatorState = stddev::IndicatorState;
+  using Settings = Window;
+  using Params = Window;
+
+  static std::uint64_t min_length(const std::array<double, 1>& set) { return period_checks::min_length(set[0], 1); }
+  static types::Result<void> check(const std::array<double, 1>& set) { return period_checks::valid(set[0]); }
+  static Params params(const std::array<double, 1>& set) {
+    const std::uint64_t p = common::to_count(set[0]);
+    return {p, 1.0 / static_cast<double>(p)};
+  }
+  // The window of `period` values is both the warm-up and every run's lookback.
+  static frames::Layout<2> layout(const Window& w, std::size_t length, indicator_types::OptionalOutputs flags) {
+    return {.warm_up = w.period,
+            .lookback = w.period,
+            .lengths = {length - w.period, indicator_types::selected(flags, 0) ? length - w.period : 0}};
+  }
+  static LaneState seed(const Window& w, const indicator_types::Inputs<1>& in, const frames::Lines<2>&) {
+    const auto window = in[0].first(w.period);
+    return lane(Rounded ? stddev::State::init_rounded(window) : stddev::State::init_state(window), w);
+  }
+  static IndicatorState state(const Window& w, const indicator_types::Inputs<1>& in, LaneState&& final) {
+    return IndicatorState::make(in[0], w.period, stddev_simd::state(final), w.multiplier);
+  }
+  template <std::size_t K, class Period>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<Lane<double>, K> states, Period&& period) {
+    stddev_simd::run<K>(in, out, states, period);
+  }
+  static frames::PeriodDriver<Frame> driver(const Window& w, indicator_types::OptionalOutputs) { return {w.period}; }
+  static frames::PeriodDriver<Frame> driver(indicator_types::OptionalOutputs) { return {}; }
+};
 
 }  // namespace orvik::indicators::simd_indicators::stddev_simd

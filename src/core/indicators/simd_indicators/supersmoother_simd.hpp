@@ -9,7 +9,7 @@
 #include <span>
 #include <tuple>
 
-#include "fault.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/supersmoother.hpp"
 
@@ -21,28 +21,11 @@ using Multipliers = indicators::supersmoother::Multipliers;
 // K states side by side, for indicators that embed a supersmoother::State
 // and advance K of them together.
 template <std::size_t K>
-struct SimdState {
+struct SimdState : lane_walk::SideBySide<K, State, SimdState<K>> {
   Lanes<K> y1 = Lanes<K>::zero();
   Lanes<K> y2 = Lanes<K>::zero();
   Lanes<K> prev_real = Lanes<K>::zero();
-
-  // Lane j from states[j]; entries past K are not read.
-  static SimdState gather(std::span<State* const> states) {
-    ORVIK_ASSERT(states.size() >= K, "fewer super-smoother states than lanes");
-    SimdState s;
-    for (std::size_t j = 0; j < K; ++j) {
-      s.y1.set(j, states[j]->y1);
-      s.y2.set(j, states[j]->y2);
-      s.prev_real.set(j, states[j]->prev_real);
-    }
-    return s;
-  }
-
-  // Lane j into states[j] for every state given (at most K).
-  void write_states(std::span<State* const> states) const {
-    ORVIK_ASSERT(states.size() <= K, "more super-smoother states than lanes");
-    for (std::size_t j = 0; j < states.size(); ++j) *states[j] = {y1[j], y2[j], prev_real[j]};
-  }
+  auto fields() { return std::tie(y1, y2, prev_real); }
 
   Lanes<K> step(const Lanes<K>& x, const Lanes<K>& c2, const Lanes<K>& c3, const Lanes<K>& h) {
     return indicators::supersmoother::step(y1, y2, prev_real, x, c2, c3, h);

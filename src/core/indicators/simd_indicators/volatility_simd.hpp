@@ -17,8 +17,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "fault.hpp"
+#include "indicators/simd_indicators/deviation_frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/ring_pass.hpp"
 #include "indicators/simd_indicators/stddev_simd.hpp"
@@ -136,5 +138,36 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
     states[k]->stddev_state = stddev_simd::state(lanes[k]);
   }
 }
+
+// Both batch forms (frames.hpp): every length, then the period (a NaN one,
+// which would count as 0, refused with those below 1). Over assets every lane
+// has the driver's window, over option sets its own.
+struct Frame : deviation_frames::PeriodSets<2> {
+  static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
+  using LaneState = volatility::State;
+  using IndicatorState = volatility::IndicatorState;
+  using Settings = Params;
+
+  static frames::Layout<1> layout(const Params& p, std::size_t length, indicator_types::OptionalOutputs) {
+    return deviation_frames::returns_layout(p.period, length);
+  }
+  static LaneState seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
+    return LaneState::init_state(in[0], p.period);
+  }
+  static IndicatorState state(const Params& p, const indicator_types::Inputs<1>&, LaneState&& final) {
+    return {std::move(final), p.multiplier};
+  }
+  struct Driver {
+    double multiplier = 0.0;  // over assets: 1 / period
+    template <std::size_t K, class P>
+    void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<volatility::State, K> states, road_train::LaneParams<P, K> params) const {
+      if constexpr (std::is_same_v<P, road_train::NoParams>) run_assets<K>(in, out, states, multiplier);
+      else run_options<K>(in, out, states, params);
+    }
+  };
+  static Driver driver(const Params& p, indicator_types::OptionalOutputs) { return {p.multiplier}; }
+  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
+};
 
 }  // namespace orvik::indicators::simd_indicators::volatility_simd

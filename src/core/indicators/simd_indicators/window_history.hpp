@@ -14,9 +14,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
+#include <type_traits>
 #include <vector>
 
+#include "fault.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/road_train.hpp"
 
 namespace orvik::indicators::simd_indicators::window_history {
 
@@ -84,9 +89,8 @@ template <std::size_t G, std::size_t I, std::size_t O, class R, class Step>
       std::array<T, I> now, next;
 #pragma GCC unroll 8
       for (std::size_t k = 0; k < I; ++k) {
-        const v2d a = Lanes<2>::load(in[k][0] + i).p[0], b = Lanes<2>::load(in[k][1] + i).p[0];
-        now[k].p[0] = __builtin_shufflevector(a, b, 0, 2);
-        next[k].p[0] = __builtin_shufflevector(a, b, 1, 3);
+        lane_walk::transpose(Lanes<2>::load(in[k][0] + i).p[0], Lanes<2>::load(in[k][1] + i).p[0], now[k].p[0],
+                             next[k].p[0]);
       }
       const std::array<T, O> first = step(r, t, now);
       const std::array<T, O> second = step(r, t + 1, next);
@@ -94,8 +98,7 @@ template <std::size_t G, std::size_t I, std::size_t O, class R, class Step>
       for (std::size_t k = 0; k < O; ++k) {
         if (!on[k]) continue;
         Lanes<2> lane0, lane1;
-        lane0.p[0] = __builtin_shufflevector(first[k].p[0], second[k].p[0], 0, 2);
-        lane1.p[0] = __builtin_shufflevector(first[k].p[0], second[k].p[0], 1, 3);
+        lane_walk::transpose(first[k].p[0], second[k].p[0], lane0.p[0], lane1.p[0]);
         lane0.store(out[k][0] + i);
         lane1.store(out[k][1] + i);
       }
@@ -114,5 +117,248 @@ template <std::size_t G, std::size_t I, std::size_t O, class R, class Step>
   }
   return r;
 }
+
+// ---- the walk of a window of running sums ---------------------------------
+//
+// What ultosc and vortex share: each bar turns its input values and the
+// previous bar's (`Prev`) into `series` entering values, and the step moves
+// running sums (`Sums`) by them and by the values that left windows `backs`
+// bars back. The window is the lane state's ring of the longest window
+// (`capacity` = the last back), `series` values a slot. A description W holds
+//   static constexpr std::size_t inputs, series, backs, lines;
+//   using State;                                       // the lane state
+//   template <class T> using Sums, Prev;               // lane records with fields()
+//   static bool full(const State&, std::uint64_t capacity);  // a full ring of that capacity
+//   static auto& ring(auto& state);                    // its ring: index, capacity, prev_idx
+//   static std::array<double, series> slot(const State&, std::uint64_t slot);
+//   static void put(State&, std::uint64_t slot, const std::array<double, series>&);
+//   static Sums<double> sums(const State&); static void set_sums(State&, const Sums<double>&);
+//   static Prev<double> prev(const State&); static void set_prev(State&, const Prev<double>&);
+//   template <class T> static std::array<T, series> enter(Prev<T>&, const std::array<T, inputs>& bar);
+//   template <class T> static std::array<T, lines> move(Sums<T>&, const std::array<T, series>& entering,
+//                                                       const std::array<std::array<T, series>, backs>& leaving);
+// enter and move are the one-series step's templates, so every lane rounds as
+// that step; each ring goes back in the one-series layout, its phase moved on
+// by the run.
+template <class W>
+using Backs = std::array<std::uint64_t, W::backs>;  // ascending; the last is the ring's capacity
+
+namespace detail {
+
+template <class W>
+void check_ring(const typename W::State& s, std::uint64_t capacity) {
+  ORVIK_ASSERT(W::full(s, capacity), "window lane whose ring is not its full longest window");
+}
+
+// Lane g's ring from the history's newest entries, in the one-series layout.
+template <class W, class E>
+void put_ring(typename W::State& s, const History<E, W::series>& h, std::size_t run, std::size_t g) {
+  auto& ring = W::ring(s);
+  const std::uint64_t p = ring.capacity;
+  std::uint64_t slot = after(ring.index, run, p);
+  ring.index = slot;
+  ring.prev_idx = slot == 0 ? p - 1 : slot - 1;
+  for (std::uint64_t k = 0; k < p; ++k) {
+    std::array<double, W::series> e;
+    for (std::size_t i = 0; i < W::series; ++i) {
+      if constexpr (std::is_same_v<E, double>) e[i] = h.recent(i, p, k);
+      else e[i] = h.recent(i, p, k).p[0][g];
+    }
+    W::put(s, slot, e);
+    if (++slot == p) slot = 0;
+  }
+}
+
+template <class W, class T>
+struct Running {
+  typename W::template Sums<T> sums;
+  typename W::template Prev<T> prev;
+};
+
+}  // namespace detail
+
+// One pass of G lanes of the same windows over `run` bars, each reading its
+// own bars: a history of lane vectors.
+template <class W, std::size_t G>
+void assets_pass(typename W::State* const* states, const std::array<const double*, W::inputs>* bars,
+                 const std::array<double*, W::lines>* lines, std::size_t run, const Backs<W>& backs) {
+  using T = Lanes<G>;
+  using State = typename W::State;
+  constexpr std::size_t H = W::series;
+  const std::uint64_t cap = backs[W::backs - 1];
+  for (std::size_t g = 0; g < G; ++g) detail::check_ring<W>(*states[g], cap);
+  const State& a = *states[0];
+  const State& b = *states[G - 1];
+  History<T, H> h(cap, run);
+  for (std::uint64_t k = 0; k < cap; ++k) {
+    const auto x = W::slot(a, oldest_plus(W::ring(a).index, k, cap));
+    const auto y = W::slot(b, oldest_plus(W::ring(b).index, k, cap));
+    for (std::size_t i = 0; i < H; ++i) h.series[i][k] = lane_walk::detail::pair_of<G>(x[i], y[i]);
+  }
+  std::array<typename W::template Sums<double>, G> sums;
+  std::array<typename W::template Prev<double>, G> prevs;
+  std::array<typename W::template Sums<double>*, G> sum_ptrs;
+  std::array<typename W::template Prev<double>*, G> prev_ptrs;
+  for (std::size_t g = 0; g < G; ++g) {
+    sums[g] = W::sums(*states[g]);
+    prevs[g] = W::prev(*states[g]);
+    sum_ptrs[g] = &sums[g];
+    prev_ptrs[g] = &prevs[g];
+  }
+  detail::Running<W, T> r{lane_walk::gather<G, W::template Sums>(sum_ptrs.data()),
+                          lane_walk::gather<G, W::template Prev>(prev_ptrs.data())};
+
+  std::array<std::array<const double*, G>, W::inputs> in;
+  std::array<std::array<double*, G>, W::lines> out;
+  for (std::size_t g = 0; g < G; ++g) {
+    for (std::size_t k = 0; k < W::inputs; ++k) in[k][g] = bars[g][k];
+    for (std::size_t k = 0; k < W::lines; ++k) out[k][g] = lines[g][k];
+  }
+  for (std::size_t from = 0; from < run; from += h.block) {
+    const std::size_t n = std::min(h.block, run - from);
+    std::array<T*, H> at;
+    for (std::size_t i = 0; i < H; ++i) at[i] = h.block_of(i);
+    r = pass_bars<G>(r, in, out, from, n,
+                     [at, backs](detail::Running<W, T>& x, std::size_t t, const std::array<T, W::inputs>& bar)
+                         __attribute__((always_inline)) {
+                           const std::array<T, H> e = W::enter(x.prev, bar);
+                           std::array<std::array<T, H>, W::backs> leaving;
+#pragma GCC unroll 8
+                           for (std::size_t i = 0; i < H; ++i) {
+                             at[i][t] = e[i];
+#pragma GCC unroll 8
+                             for (std::size_t k = 0; k < W::backs; ++k) leaving[k][i] = at[i][t - backs[k]];
+                           }
+                           return W::move(x.sums, e, leaving);
+                         });
+    h.slide(n);
+  }
+
+  lane_walk::scatter<G, W::template Sums>(r.sums, sum_ptrs.data());
+  lane_walk::scatter<G, W::template Prev>(r.prev, prev_ptrs.data());
+  for (std::size_t g = 0; g < G; ++g) {
+    W::set_sums(*states[g], sums[g]);
+    W::set_prev(*states[g], prevs[g]);
+    detail::put_ring<W>(*states[g], h, run, g);
+  }
+}
+
+// K lanes of the same windows, each reading its own bars.
+template <class W, std::size_t K>
+void assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+            road_train::LaneStates<typename W::State, K> states, const Backs<W>& backs) {
+  constexpr std::size_t G = std::min(K, lane_walk::kPass);
+  const std::size_t run = lane_walk::run_of<K>(outputs);
+  if (run == 0) return;
+  const auto taps = lane_walk::taps_of<K, W::inputs>(
+      inputs, [](std::size_t, std::size_t i, road_train::InList in) { return in[i].data(); });
+  const auto lines = lane_walk::lines_of<K, W::lines>(outputs);
+  for (std::size_t j = 0; j < K; j += G)
+    assets_pass<W, G>(states.data() + j, taps.data() + j, lines.data() + j, run, backs);
+}
+
+// K lanes over the same bars (lane 0's windows), lane j of windows backs[j]:
+// all stand at the same bar, so the group computes each bar's entering values
+// once into one history as long as its longest window, and lane_walk::walk
+// moves every lane's sums by its own windows' leaving values.
+template <class W, std::size_t K>
+void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+             road_train::LaneStates<typename W::State, K> states, const std::array<Backs<W>, K>& backs) {
+  constexpr std::size_t H = W::series, B = W::backs;
+  const std::size_t run = lane_walk::run_of<K>(outputs);
+  if (run == 0) return;
+  std::size_t source = 0;
+  for (std::size_t j = 0; j < K; ++j) {
+    detail::check_ring<W>(*states[j], backs[j][B - 1]);
+    if (backs[j][B - 1] > backs[source][B - 1]) source = j;
+  }
+  typename W::State& src = *states[source];
+  const std::uint64_t cap = backs[source][B - 1];
+  History<double, H> h(cap, run);
+  for (std::uint64_t k = 0; k < cap; ++k) {
+    const auto x = W::slot(src, oldest_plus(W::ring(src).index, k, cap));
+    for (std::size_t i = 0; i < H; ++i) h.series[i][k] = x[i];
+  }
+  typename W::template Prev<double> prev = W::prev(src);
+
+  // The walk's lane records: each lane's sums.
+  std::array<typename W::template Sums<double>, K> sums;
+  std::array<typename W::template Sums<double>*, K> sum_ptrs;
+  for (std::size_t j = 0; j < K; ++j) {
+    sums[j] = W::sums(*states[j]);
+    sum_ptrs[j] = &sums[j];
+  }
+  const auto all_lines = lane_walk::lines_of<K, W::lines>(outputs);
+  for (std::size_t from = 0; from < run; from += h.block) {
+    const std::size_t n = std::min(h.block, run - from);
+    std::array<double*, H> at;
+    for (std::size_t i = 0; i < H; ++i) at[i] = h.block_of(i);
+    for (std::size_t t = 0; t < n; ++t) {
+      std::array<double, W::inputs> bar;
+      for (std::size_t k = 0; k < W::inputs; ++k) bar[k] = inputs[0][k][from + t];
+      const std::array<double, H> e = W::enter(prev, bar);
+#pragma GCC unroll 8
+      for (std::size_t i = 0; i < H; ++i) at[i][t] = e[i];
+    }
+    // Taps: the entering values, then those leaving each window.
+    lane_walk::TapList<K, H*(B + 1)> taps;
+    lane_walk::LineList<K, W::lines> lines;
+    for (std::size_t j = 0; j < K; ++j) {
+      for (std::size_t i = 0; i < H; ++i) {
+        taps[j][i] = at[i];
+        for (std::size_t k = 0; k < B; ++k) taps[j][H * (k + 1) + i] = at[i] - backs[j][k];
+      }
+      for (std::size_t k = 0; k < W::lines; ++k) lines[j][k] = all_lines[j][k] ? all_lines[j][k] + from : nullptr;
+    }
+    lane_walk::walk<K, W::template Sums>(
+        taps, lines, std::span<typename W::template Sums<double>* const, K>(sum_ptrs), n,
+        [](auto& s, const auto& x) {
+          using T = std::remove_cvref_t<decltype(x[0])>;
+          std::array<T, H> e;
+          std::array<std::array<T, H>, B> leaving;
+#pragma GCC unroll 8
+          for (std::size_t i = 0; i < H; ++i) {
+            e[i] = x[i];
+            for (std::size_t k = 0; k < B; ++k) leaving[k][i] = x[H * (k + 1) + i];
+          }
+          return W::move(s, e, leaving);
+        });
+    h.slide(n);
+  }
+
+  for (std::size_t j = 0; j < K; ++j) {
+    W::set_sums(*states[j], sums[j]);
+    W::set_prev(*states[j], prev);
+    detail::put_ring<W>(*states[j], h, run, 0);
+  }
+}
+
+// The drivers of the two forms: every lane of one set of windows (each
+// pair on its own), or each lane under its own.
+template <class W>
+struct AssetDriver {
+  static constexpr bool by_pairs = true;
+  Backs<W> backs;
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                road_train::LaneStates<typename W::State, K> states,
+                road_train::LaneParams<road_train::NoParams, K>) const {
+    assets<W, K>(in, out, states, backs);
+  }
+};
+
+template <class W>
+struct OptionDriver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                road_train::LaneStates<typename W::State, K> states, road_train::LaneParams<Backs<W>, K> params) const {
+    std::array<Backs<W>, K> backs;
+    for (std::size_t j = 0; j < K; ++j) {
+      ORVIK_ASSERT(params[j] != nullptr, "window lane without its option set");
+      backs[j] = *params[j];
+    }
+    options<W, K>(in, out, states, backs);
+  }
+};
 
 }  // namespace orvik::indicators::simd_indicators::window_history
