@@ -13,6 +13,7 @@
 #include "indicators/dpo.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/period_checks.hpp"
 
 namespace orvik::indicators::simd_indicators::dpo_simd {
 
@@ -49,11 +50,25 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                            });
 }
 
-// What the two frames share once a lane's Params are known.
-struct Lines {
+// Both batch forms (frames.hpp). Over assets the lengths are checked before
+// the period, over option sets in the standard order.
+struct Frame {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 2;
   using LaneState = Lane<double>;
   using IndicatorState = dpo::IndicatorState;
+  using Params = dpo_simd::Params;
+  using Settings = dpo_simd::Params;
+
+  template <std::size_t N>
+  static types::Result<Settings> check(const frames::Assets<1, N>& assets, const std::array<double, 1>& options,
+                                       indicator_types::OptionalOutputs) {
+    const auto period = period_checks::assets_then_period(assets, options[0], 1);
+    if (!period) return types::fail(period.error());
+    return Params::of(*period);
+  }
+  static std::uint64_t min_length(const std::array<double, 1>& set) { return period_checks::min_length(set[0], 1); }
+  static types::Result<void> check(const std::array<double, 1>& set) { return period_checks::valid(set[0]); }
+  static Params params(const std::array<double, 1>& set) { return Params::of(common::to_count(set[0])); }
 
   static frames::Layout<2> layout(const Params& p, std::size_t length, indicator_types::OptionalOutputs flags) {
     const std::size_t cells = length - p.period;
@@ -69,6 +84,15 @@ struct Lines {
   static IndicatorState state(const Params& p, const indicator_types::Inputs<1>& in, LaneState&& s) {
     return IndicatorState::make(in[0], p.period, p.dpo_period, s.sum, p.multiplier);
   }
+
+  template <std::size_t K, class ParamsOf>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<LaneState, K> states, ParamsOf&& params) {
+    dpo_simd::run<K>(in, out, states, params);
+  }
+  using Driver = frames::ParamsDriver<Frame, Params>;
+  static Driver driver(const Settings& s, indicator_types::OptionalOutputs) { return {s}; }
+  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::dpo_simd

@@ -116,6 +116,22 @@ struct PeriodDriver {
   }
 };
 
+// The same for a kernel that takes each lane's precomputed Params P:
+// params(j) is lane j's, over assets every lane's is `shared`.
+template <class Kernel, class P>
+struct ParamsDriver {
+  static constexpr bool by_pairs = true;
+  P shared{};
+  template <std::size_t K, class S, class Q>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<S, K> states,
+                road_train::LaneParams<Q, K> params) const {
+    if constexpr (std::is_same_v<Q, road_train::NoParams>)
+      Kernel::template run<K>(in, out, states, [&](std::size_t) -> const P& { return shared; });
+    else
+      Kernel::template run<K>(in, out, states, [&](std::size_t j) -> const P& { return *params[j]; });
+  }
+};
+
 namespace detail {
 
 // A lane's output lines and the engine's view of them. Every line ends at

@@ -45,12 +45,15 @@ struct Lane {
   }
 };
 
-// Over assets: every asset's length first, in the caller's order, then the
-// period. A NaN period (count 0) passes the length rule and is then refused
-// with any period below 1: valid_period turns NaN away.
-template <class L, class D>
-struct AssetsFrame : Lane<L> {
-  using Settings = std::uint64_t;  // the period count
+// Both forms. Over assets: every asset's length first, in the caller's
+// order, then the period. A NaN period (count 0) passes the length rule and
+// is then refused with any period below 1: valid_period turns NaN away. Over
+// option sets: the series against the longest set's minimum, then each
+// period. A lane's parameter is its count.
+template <class L>
+struct Frame : Lane<L> {
+  using Settings = std::uint64_t;
+  using Params = std::uint64_t;
 
   template <std::size_t N>
   static types::Result<Settings> check(const frames::Assets<1, N>& assets, const std::array<double, 1>& options,
@@ -60,15 +63,6 @@ struct AssetsFrame : Lane<L> {
     if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
     return p;
   }
-  static D driver(Settings p, OptionalOutputs) { return {p}; }
-};
-
-// Over option sets: the series against the longest set's minimum, then each
-// period (NaN refused as in the other forms). A lane's parameter is its count.
-template <class L, class D>
-struct OptionsFrame : Lane<L> {
-  using Params = std::uint64_t;
-
   static std::uint64_t min_length(const std::array<double, 1>& set) {
     return linreg::min_length<L>(common::to_count(set[0]));
   }
@@ -77,7 +71,14 @@ struct OptionsFrame : Lane<L> {
     return {};
   }
   static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
-  static D driver(OptionalOutputs) { return {}; }
+
+  template <std::size_t K, class Period>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<typename Lane<L>::LaneState, K> states, Period&& period) {
+    linreg_simd::run<L, K>(in, out, states, period);
+  }
+  static frames::PeriodDriver<Frame> driver(Settings p, OptionalOutputs) { return {p}; }
+  static frames::PeriodDriver<Frame> driver(OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::regression_frames

@@ -5,24 +5,6 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::linreg {
 
-namespace core = indicators::linreg;
-using Lane = linreg_simd::LaneOf<core::LinregLines, double>;
-
-namespace {
-
-struct Driver {
-  std::uint64_t period;
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
-                road_train::LaneParams<road_train::NoParams, K>) const {
-    linreg_simd::run<core::LinregLines, K>(in, out, states, [&](std::size_t) { return period; });
-  }
-};
-
-using Frame = regression_frames::AssetsFrame<core::LinregLines, Driver>;
-
-}  // namespace
-
-ORVIK_DEFINE_BY_ASSETS(core, Frame)
+ORVIK_DEFINE_BY_ASSETS(indicators::linreg, regression_frames::Frame<indicators::linreg::LinregLines>)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::linreg

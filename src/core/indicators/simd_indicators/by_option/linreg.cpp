@@ -5,23 +5,6 @@
 
 namespace orvik::indicators::simd_indicators::by_option::linreg {
 
-namespace core = indicators::linreg;
-using Lane = linreg_simd::LaneOf<core::LinregLines, double>;
-
-namespace {
-
-struct Driver {
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
-                road_train::LaneParams<std::uint64_t, K> params) const {
-    linreg_simd::run<core::LinregLines, K>(in, out, states, [&](std::size_t j) { return *params[j]; });
-  }
-};
-
-using Frame = regression_frames::OptionsFrame<core::LinregLines, Driver>;
-
-}  // namespace
-
-ORVIK_DEFINE_BY_OPTIONS(core, Frame)
+ORVIK_DEFINE_BY_OPTIONS(indicators::linreg, regression_frames::Frame<indicators::linreg::LinregLines>)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::linreg
