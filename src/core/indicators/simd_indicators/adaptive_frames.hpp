@@ -45,6 +45,16 @@ struct PeriodSets {
   static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
 };
 
+// Both forms of ef and kama over their kernel's Lines (lane record,
+// layout, seed, state, run<K>(inputs, outputs, states, period)).
+template <class Lines>
+struct PeriodFrame : Lines, PeriodAssets, PeriodSets {
+  using PeriodAssets::check;
+  using PeriodSets::check;
+  static frames::PeriodDriver<PeriodFrame> driver(std::uint64_t p, indicator_types::OptionalOutputs) { return {p}; }
+  static frames::PeriodDriver<PeriodFrame> driver(indicator_types::OptionalOutputs) { return {}; }
+};
+
 // ef and kama: every line (the optional ones when selected) holds a value
 // from bar p on; the seeding writes bar p's, the lanes go on from bar p + 1,
 // their windows reaching back p + 1 values.

@@ -58,6 +58,12 @@ struct Lines {
   static IndicatorState state(std::uint64_t p, const indicator_types::Inputs<1>& in, LaneState&& s) {
     return IndicatorState::make(in[0], p, {core::kFast, core::kSlow}, {s.kama, s.sum});
   }
+
+  template <std::size_t K, class Period>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<LaneState, K> states, Period&& period) {
+    kama_simd::run<K>(in, out, states, period);
+  }
 };
 
 }  // namespace orvik::indicators::simd_indicators::kama_simd

@@ -36,31 +36,31 @@ struct Lane {
   }
 };
 
-template <class Rule, class Driver>
-struct Assets : Lane<Rule> {
-  using Settings = std::uint64_t;  // the period count
+// Both forms: over assets the lengths before the period, over option sets
+// in the standard order; a lane's parameter is its period count.
+template <class Rule>
+struct Frame : Lane<Rule> {
+  using Settings = std::uint64_t;
+  using Params = std::uint64_t;
 
   template <std::size_t N>
   static types::Result<Settings> check(const frames::Assets<1, N>& assets, const std::array<double, 1>& options,
                                        indicator_types::OptionalOutputs) {
     return period_checks::assets_then_period(assets, options[0], Rule::extra);
   }
-
-  static Driver driver(std::uint64_t period, indicator_types::OptionalOutputs) { return {period}; }
-};
-
-template <class Rule, class Driver>
-struct Options : Lane<Rule> {
-  using Params = std::uint64_t;  // the period count
-
   static std::uint64_t min_length(const std::array<double, 1>& set) {
     return period_checks::min_length(set[0], Rule::extra);
   }
   static types::Result<void> check(const std::array<double, 1>& set) { return period_checks::valid(set[0]); }
-
   static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
 
-  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
+  template <std::size_t K, class Period>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<typename Lane<Rule>::LaneState, K> states, Period&& period) {
+    lagged_difference_simd::run<Rule, K>(in, out, states, period);
+  }
+  static frames::PeriodDriver<Frame> driver(Settings period, indicator_types::OptionalOutputs) { return {period}; }
+  static frames::PeriodDriver<Frame> driver(indicator_types::OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::lagged_difference_frames

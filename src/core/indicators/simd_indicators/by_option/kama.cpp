@@ -6,26 +6,6 @@
 
 namespace orvik::indicators::simd_indicators::by_option::kama {
 
-namespace core = indicators::kama;
-using Lane = kama_simd::Lane<double>;
-
-namespace {
-
-struct Driver {
-  static constexpr bool by_pairs = true;
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
-                road_train::LaneParams<std::uint64_t, K> params) const {
-    kama_simd::run<K>(in, out, states, [&](std::size_t j) { return *params[j]; });
-  }
-};
-
-struct Frame : kama_simd::Lines, adaptive_frames::PeriodSets {
-  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
-};
-
-}  // namespace
-
-ORVIK_DEFINE_BY_OPTIONS(core, Frame)
+ORVIK_DEFINE_BY_OPTIONS(indicators::kama, adaptive_frames::PeriodFrame<kama_simd::Lines>)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::kama
