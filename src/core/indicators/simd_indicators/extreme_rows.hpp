@@ -363,9 +363,13 @@ class Sweep {
           break;
         }
       }
-      if (width == kWidest) fill_group<kWidest>(j, c0, n);
-      else if (width == 2) fill_group<2>(j, c0, n);
-      else fill_group<1>(j, c0, n);
+      if constexpr (K >= 2) {
+        if (width == kWidest) fill_group<std::min(kWidest, K)>(j, c0, n);
+        else if (width == 2) fill_group<2>(j, c0, n);
+        else fill_group<1>(j, c0, n);
+      } else {
+        fill_group<1>(j, c0, n);
+      }
       for (std::size_t i = j; i < j + width; ++i) fix(lanes_[i], c0, n);
       j += width;
     }
