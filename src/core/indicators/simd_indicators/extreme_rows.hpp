@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <span>
 #include <tuple>
@@ -278,11 +279,68 @@ void blocks(const Vec<L>* x, std::size_t p, std::size_t count, Vec<L>* out, Vec<
   a.finish();
 }
 
+// The same for a span longer than a third of a piece, blocks laid from bar 0
+// of the run on and carried from piece to piece (state: the previous
+// block's suffixes and their bars, p + 1 each, then the prefix and its bar;
+// `into`: bars of the current block done), so a piece costs its own bars
+// whatever the span. x[i]: the lanes' values at bar c0 + i; at a block's
+// first bar its previous block's suffixes are read from the lanes' series.
+template <class Side, std::size_t L, bool Aged>
+void carried(const std::array<const double*, L>& src, std::size_t c0, const Vec<L>* x, std::size_t p,
+             std::size_t n, Vec<L>* out, Vec<L>* ages, Vec<L>* state, std::size_t& into) {
+  using S = Stream<Side, L, Aged>;
+  using V = Vec<L>;
+  V* const suffix = state;
+  V* const suffix_at = state + (p + 1);
+  V pre = state[2 * p + 2], pre_at = state[2 * p + 3];
+  const V none = S::chains().s;
+  for (std::size_t i = 0; i < n;) {
+    if (into == p) {
+      const std::ptrdiff_t t = static_cast<std::ptrdiff_t>(c0 + i), span = static_cast<std::ptrdiff_t>(p);
+      V c = none, c_at{};
+      for (std::ptrdiff_t m = span - 1; m >= 1; --m) {
+        const std::ptrdiff_t j = t - span + m;
+        V v;
+        if constexpr (L == 1) v = src[0][j];
+        else
+          for (std::size_t l = 0; l < L; ++l) v[l] = src[l][j];
+        if constexpr (Aged) {
+          c_at = Side::beyond(v, c) ? S::bar(j) : c_at;
+          suffix_at[m] = c_at;
+        }
+        c = newest<Side>(v, c);
+        suffix[m] = c;
+      }
+      pre = none;
+      into = 0;
+    }
+    for (const std::size_t stop = std::min(n, i + (p - into)); i < stop; ++i, ++into) {
+      if constexpr (Aged) {
+        const V at = S::bar(static_cast<std::ptrdiff_t>(c0 + i));
+        pre_at = Side::beyond(pre, x[i]) ? pre_at : at;
+        pre = newest<Side>(pre, x[i]);
+        ages[i] = at - (Side::beyond(suffix[into + 1], pre) ? suffix_at[into + 1] : pre_at);
+      } else {
+        pre = newest<Side>(pre, x[i]);
+      }
+      out[i] = newest<Side>(suffix[into + 1], pre);
+    }
+  }
+  state[2 * p + 2] = pre;
+  state[2 * p + 3] = pre_at;
+}
+
 }  // namespace detail
 
-// The bars of a piece: at least 3 spans, so each piece's O(span) start is
-// repaid without rows of many spans leaving the cache, and at least 2048.
-constexpr std::size_t piece_bars(std::size_t span) { return std::max<std::size_t>(2048, 3 * span); }
+// The bars of a piece, whatever the spans: rows of a piece stay in the
+// cache. A span longer than a third of a piece carries its blocks from piece
+// to piece; a shorter one starts them again at each piece (O(span) a piece),
+// its two halves side by side.
+inline constexpr std::size_t kPiece = 2048;
+constexpr std::size_t piece_bars(std::size_t) { return kPiece; }
+constexpr bool carries(std::size_t span) { return 3 * span > kPiece; }
+
+inline constexpr std::ptrdiff_t kNoBar = std::numeric_limits<std::ptrdiff_t>::min() / 4;
 
 // One lane of a sweep: its series (bar 0 of the run at src[0]), its span and
 // rescan, its tracker, and its rows for the current piece.
@@ -293,6 +351,11 @@ struct Lane {
   double extreme = 0.0;
   std::uint64_t trail = 0;
   bool synced = false;  // the tracker holds the blocks' extreme
+  std::size_t into = 0;  // of carried blocks: bars of the current block done
+  // The newest NaN of the series seen so far (bar of the run), and the bar
+  // up to which the series has been seen.
+  std::ptrdiff_t last_nan = kNoBar;
+  std::ptrdiff_t seen = kNoBar;
   std::size_t owner = 0;  // the lane whose rows and tracker this one shares (itself when none)
   double* own = nullptr;   // room for its extremes, unless they go straight into an output line
   double* line = nullptr;  // that line, at the run's first cell
@@ -321,6 +384,7 @@ class Sweep {
       l.trail = static_cast<std::uint64_t>(tracks[j]->trail);
       l.owner = j;
       l.line = lines[j];
+      l.into = l.span;  // the run's first bar starts a block
       // The same series, span, rescan and tracker make the same rows.
       for (std::size_t i = 0; i < j; ++i) {
         const Lane& o = lanes_[i];
@@ -413,6 +477,10 @@ class Sweep {
   template <std::size_t L>
   void fill_group(std::size_t j, std::size_t c0, std::size_t n) {
     const std::size_t p = lanes_[j].span;
+    if (carries(p)) {
+      fill_carried<L>(j, c0, n);
+      return;
+    }
     if constexpr (L == 1) {
       Lane& l = lanes_[j];
       double* const out = Aged ? l.own : l.row;
@@ -449,6 +517,51 @@ class Sweep {
     }
   }
 
+  // The same with carried blocks: the lanes' values of the piece alone.
+  template <std::size_t L>
+  void fill_carried(std::size_t j, std::size_t c0, std::size_t n) {
+    const std::size_t p = lanes_[j].span;
+    auto& state = std::get<std::vector<Vec<L>>>(carry_[j]);
+    if (state.empty()) {
+      state.assign(2 * p + 4, Vec<L>{});
+      const Vec<L> none = detail::Stream<Side, L, Aged>::chains().s;
+      state[p] = none;
+      state[2 * p + 2] = none;
+    }
+    std::array<const double*, L> src;
+    for (std::size_t l = 0; l < L; ++l) src[l] = lanes_[j + l].src;
+    Lane& lead = lanes_[j];
+    if constexpr (L == 1) {
+      double* const out = Aged ? lead.own : lead.row;
+      detail::carried<Side, 1, Aged>(src, c0, lead.src + c0, p, n, out, lead.ages, state.data(), lead.into);
+      lead.block = out;
+      lead.stride = 1;
+    } else {
+      auto& buffer = std::get<std::vector<Vec<L>>>(values_);
+      const std::size_t size = n * (Aged ? 3 : 2);
+      if (buffer.size() < size) buffer.resize(size);
+      std::array<const double*, L> s;
+      for (std::size_t l = 0; l < L; ++l) s[l] = src[l] + c0;
+      Vec<L>* const v = buffer.data();
+      Vec<L>* const out = v + n;
+      Vec<L>* const ages = Aged ? out + n : nullptr;
+      detail::interleave<L>(s, n, v);
+      detail::carried<Side, L, Aged>(src, c0, v, p, n, out, ages, state.data(), lead.into);
+      std::array<double*, L> rows, age_rows;
+      for (std::size_t l = 0; l < L; ++l) {
+        Lane& lane = lanes_[j + l];
+        rows[l] = lane.row;
+        age_rows[l] = lane.ages;
+        lane.block = reinterpret_cast<const double*>(out) + l;
+        lane.stride = L;
+      }
+      if constexpr (Aged) detail::deinterleave<L>(ages, n, age_rows);
+      else detail::deinterleave<L>(out, n, rows);
+      if constexpr (!Aged)
+        for (std::size_t l = 0; l < L; ++l) lanes_[j + l].block = rows[l], lanes_[j + l].stride = 1;
+    }
+  }
+
   // Lane l over the piece: where its window holds a NaN, or its tracker has
   // not met the blocks yet, the tracker's own step replaces the blocks' value
   // (a rescan of a window without NaN answered by the blocks); the tracker
@@ -471,9 +584,19 @@ class Sweep {
       if constexpr (Aged) l.ages[k] = static_cast<double>(trail);
       else l.row[k] = e;
     };
-    std::size_t nan = detail::next_nan(real, 0, values);
+    // The values before bar `seen` were seen by earlier pieces: none is a
+    // NaN after their newest, which windows 0 .. newest hold.
+    const std::ptrdiff_t r0 = static_cast<std::ptrdiff_t>(c0 + 1) - static_cast<std::ptrdiff_t>(p);
+    std::ptrdiff_t newest = l.last_nan - r0;
+    const std::size_t known = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, l.seen - r0));
+    const auto seek = [&](std::size_t from) {
+      const std::size_t q = detail::next_nan(real, std::max(from, known), values);
+      if (q < values) newest = static_cast<std::ptrdiff_t>(q);
+      return q;
+    };
+    std::size_t nan = newest >= 0 ? static_cast<std::size_t>(newest) : seek(0);
     for (std::size_t k = 0; k < n;) {
-      if (nan < k) nan = detail::next_nan(real, k, values);
+      if (nan < k) nan = seek(k);
       if (nan < k + p) {
         // Windows k .. nan hold that NaN.
         for (const std::size_t stop = std::min(n, nan + 1); k < stop; ++k) {
@@ -516,6 +639,9 @@ class Sweep {
     l.extreme = e;
     l.trail = trail;
     l.synced = synced;
+    while (nan < values) nan = seek(nan + 1);
+    l.last_nan = r0 + newest;
+    l.seen = r0 + static_cast<std::ptrdiff_t>(values);
   }
 
   std::array<Lane, K> lanes_{};
@@ -526,7 +652,10 @@ class Sweep {
 #if defined(__AVX__)
   std::tuple<std::vector<Vec<2>>, std::vector<Vec<4>>> values_;
   std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>, std::vector<Vec<4>>> scratch_;
+  // Each group's carried blocks, by its first lane.
+  std::array<std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>, std::vector<Vec<4>>>, K> carry_;
 #else
+  std::array<std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>>, K> carry_;
   std::tuple<std::vector<Vec<2>>> values_;
   std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>> scratch_;
 #endif
