@@ -356,6 +356,10 @@ struct Lane {
   // up to which the series has been seen.
   std::ptrdiff_t last_nan = kNoBar;
   std::ptrdiff_t seen = kNoBar;
+  // Where the trail is not counted yet: the bar whose window's newest
+  // extreme the tracker holds (a count back over the window, made only
+  // where a NaN or the run's end needs it).
+  std::ptrdiff_t uncounted = kNoBar;
   std::size_t owner = 0;  // the lane whose rows and tracker this one shares (itself when none)
   double* own = nullptr;   // room for its extremes, unless they go straight into an output line
   double* line = nullptr;  // that line, at the run's first cell
@@ -445,7 +449,8 @@ class Sweep {
   }
 
   // Every lane's tracker back into its record.
-  void finish() const {
+  void finish() {
+    for (Lane& l : lanes_) l.trail = count(l, l.extreme, l.trail);
     for (std::size_t j = 0; j < K; ++j) {
       const Lane& l = lanes_[lanes_[j].owner];
       tracks_[j]->extreme = l.extreme;
@@ -562,6 +567,18 @@ class Sweep {
     }
   }
 
+  // The trail of a lane whose trail is not counted yet (bar g of the run):
+  // the newest value of its window equal to its extreme, found among the
+  // values still readable (from g - span + 2), else the oldest.
+  static std::uint64_t count(Lane& l, double e, std::uint64_t trail) {
+    if (l.uncounted == kNoBar) return trail;
+    const double* const at = l.src + l.uncounted;
+    std::uint64_t age = 0;
+    while (age + 1 < l.span && !(at[-static_cast<std::ptrdiff_t>(age)] == e)) ++age;
+    l.uncounted = kNoBar;
+    return age;
+  }
+
   // Lane l over the piece: where its window holds a NaN, or its tracker has
   // not met the blocks yet, the tracker's own step replaces the blocks' value
   // (a rescan of a window without NaN answered by the blocks); the tracker
@@ -599,6 +616,7 @@ class Sweep {
       if (nan < k) nan = seek(k);
       if (nan < k + p) {
         // Windows k .. nan hold that NaN.
+        trail = count(l, e, trail);
         for (const std::size_t stop = std::min(n, nan + 1); k < stop; ++k) {
           const double x = real[k + p - 1];
           if (++trail >= p) {
@@ -633,7 +651,13 @@ class Sweep {
       }
       if (k > last) continue;
       e = block(last);
-      trail = age_of(last);
+      // At the piece's end, the trail is counted only when needed.
+      if (Aged || last + 1 < n) {
+        trail = age_of(last);
+        l.uncounted = kNoBar;
+      } else {
+        l.uncounted = static_cast<std::ptrdiff_t>(c0 + last);
+      }
       k = last + 1;
     }
     l.extreme = e;
