@@ -81,9 +81,10 @@ inline V newest(const V& older, const V& newer) {
 
 // The first NaN of x[from, n), or n.
 inline std::size_t next_nan(const double* x, std::size_t from, std::size_t n) {
+  std::size_t i = from;
+#if defined(__AVX__)
   using v4d = double __attribute__((vector_size(32)));
   using v4m = std::int64_t __attribute__((vector_size(32)));
-  std::size_t i = from;
   for (; i + 8 <= n; i += 8) {
     v4d a, b;
     std::memcpy(&a, x + i, sizeof a);
@@ -91,6 +92,20 @@ inline std::size_t next_nan(const double* x, std::size_t from, std::size_t n) {
     const v4m m = (a != a) | (b != b);
     if ((m[0] | m[1] | m[2] | m[3]) != 0) break;
   }
+#else
+  // Two unordered comparisons and one mask: no 64-bit lane extraction,
+  // which the baseline level has no single instruction for.
+  using v2d = double __attribute__((vector_size(16)));
+  for (; i + 8 <= n; i += 8) {
+    v2d a, b, c, d;
+    std::memcpy(&a, x + i, sizeof a);
+    std::memcpy(&b, x + i + 2, sizeof b);
+    std::memcpy(&c, x + i + 4, sizeof c);
+    std::memcpy(&d, x + i + 6, sizeof d);
+    const v2d m = __builtin_ia32_orpd(__builtin_ia32_cmpunordpd(a, b), __builtin_ia32_cmpunordpd(c, d));
+    if (__builtin_ia32_movmskpd(m) != 0) break;
+  }
+#endif
   while (i < n && !std::isnan(x[i])) ++i;
   return i;
 }
