@@ -437,7 +437,7 @@ class Sweep {
       // Four or two owner lanes of one span side by side, else one.
       std::size_t width = 1;
       for (const std::size_t w : {std::size_t{4}, std::size_t{2}}) {
-        if (j + w > K || w > kWidest) continue;
+        if (j + w > K || w > kWidth) continue;
         bool fits = true;
         for (std::size_t i = j; i < j + w; ++i)
           fits = fits && lanes_[i].owner == i && lanes_[i].span == lanes_[j].span;
@@ -446,8 +446,8 @@ class Sweep {
           break;
         }
       }
-      if constexpr (K >= 2) {
-        if (width == kWidest) fill_group<std::min(kWidest, K)>(j, c0, n);
+      if constexpr (K >= 2 && kWidth >= 2) {
+        if (width == kWidth) fill_group<std::min(kWidth, K)>(j, c0, n);
         else if (width == 2) fill_group<2>(j, c0, n);
         else fill_group<1>(j, c0, n);
       } else {
@@ -474,6 +474,17 @@ class Sweep {
   }
 
  private:
+  // The most lanes side by side. On the baseline level a sweep without ages
+  // keeps each lane alone: its blocks read the series and write the rows
+  // straight, which costs less there than interleaving pairs and back;
+  // ages pick their positions by comparisons, which a lone lane would
+  // compile to branches.
+#if defined(__AVX__)
+  static constexpr std::size_t kWidth = kWidest;
+#else
+  static constexpr std::size_t kWidth = Aged ? kWidest : 1;
+#endif
+
   // Rows of n bars for every lane that computes its own.
   void make_room(std::size_t n) {
     std::size_t rows = 0;
