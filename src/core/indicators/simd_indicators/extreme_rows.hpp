@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <span>
 #include <tuple>
@@ -80,9 +81,10 @@ inline V newest(const V& older, const V& newer) {
 
 // The first NaN of x[from, n), or n.
 inline std::size_t next_nan(const double* x, std::size_t from, std::size_t n) {
+  std::size_t i = from;
+#if defined(__AVX__)
   using v4d = double __attribute__((vector_size(32)));
   using v4m = std::int64_t __attribute__((vector_size(32)));
-  std::size_t i = from;
   for (; i + 8 <= n; i += 8) {
     v4d a, b;
     std::memcpy(&a, x + i, sizeof a);
@@ -90,6 +92,20 @@ inline std::size_t next_nan(const double* x, std::size_t from, std::size_t n) {
     const v4m m = (a != a) | (b != b);
     if ((m[0] | m[1] | m[2] | m[3]) != 0) break;
   }
+#else
+  // Two unordered comparisons and one mask: no 64-bit lane extraction,
+  // which the baseline level has no single instruction for.
+  using v2d = double __attribute__((vector_size(16)));
+  for (; i + 8 <= n; i += 8) {
+    v2d a, b, c, d;
+    std::memcpy(&a, x + i, sizeof a);
+    std::memcpy(&b, x + i + 2, sizeof b);
+    std::memcpy(&c, x + i + 4, sizeof c);
+    std::memcpy(&d, x + i + 6, sizeof d);
+    const v2d m = __builtin_ia32_orpd(__builtin_ia32_cmpunordpd(a, b), __builtin_ia32_cmpunordpd(c, d));
+    if (__builtin_ia32_movmskpd(m) != 0) break;
+  }
+#endif
   while (i < n && !std::isnan(x[i])) ++i;
   return i;
 }
@@ -278,11 +294,68 @@ void blocks(const Vec<L>* x, std::size_t p, std::size_t count, Vec<L>* out, Vec<
   a.finish();
 }
 
+// The same for a span longer than a third of a piece, blocks laid from bar 0
+// of the run on and carried from piece to piece (state: the previous
+// block's suffixes and their bars, p + 1 each, then the prefix and its bar;
+// `into`: bars of the current block done), so a piece costs its own bars
+// whatever the span. x[i]: the lanes' values at bar c0 + i; at a block's
+// first bar its previous block's suffixes are read from the lanes' series.
+template <class Side, std::size_t L, bool Aged>
+void carried(const std::array<const double*, L>& src, std::size_t c0, const Vec<L>* x, std::size_t p,
+             std::size_t n, Vec<L>* out, Vec<L>* ages, Vec<L>* state, std::size_t& into) {
+  using S = Stream<Side, L, Aged>;
+  using V = Vec<L>;
+  V* const suffix = state;
+  V* const suffix_at = state + (p + 1);
+  V pre = state[2 * p + 2], pre_at = state[2 * p + 3];
+  const V none = S::chains().s;
+  for (std::size_t i = 0; i < n;) {
+    if (into == p) {
+      const std::ptrdiff_t t = static_cast<std::ptrdiff_t>(c0 + i), span = static_cast<std::ptrdiff_t>(p);
+      V c = none, c_at{};
+      for (std::ptrdiff_t m = span - 1; m >= 1; --m) {
+        const std::ptrdiff_t j = t - span + m;
+        V v;
+        if constexpr (L == 1) v = src[0][j];
+        else
+          for (std::size_t l = 0; l < L; ++l) v[l] = src[l][j];
+        if constexpr (Aged) {
+          c_at = Side::beyond(v, c) ? S::bar(j) : c_at;
+          suffix_at[m] = c_at;
+        }
+        c = newest<Side>(v, c);
+        suffix[m] = c;
+      }
+      pre = none;
+      into = 0;
+    }
+    for (const std::size_t stop = std::min(n, i + (p - into)); i < stop; ++i, ++into) {
+      if constexpr (Aged) {
+        const V at = S::bar(static_cast<std::ptrdiff_t>(c0 + i));
+        pre_at = Side::beyond(pre, x[i]) ? pre_at : at;
+        pre = newest<Side>(pre, x[i]);
+        ages[i] = at - (Side::beyond(suffix[into + 1], pre) ? suffix_at[into + 1] : pre_at);
+      } else {
+        pre = newest<Side>(pre, x[i]);
+      }
+      out[i] = newest<Side>(suffix[into + 1], pre);
+    }
+  }
+  state[2 * p + 2] = pre;
+  state[2 * p + 3] = pre_at;
+}
+
 }  // namespace detail
 
-// The bars of a piece: at least 3 spans, so each piece's O(span) start is
-// repaid without rows of many spans leaving the cache, and at least 2048.
-constexpr std::size_t piece_bars(std::size_t span) { return std::max<std::size_t>(2048, 3 * span); }
+// The bars of a piece, whatever the spans: rows of a piece stay in the
+// cache. A span longer than a third of a piece carries its blocks from piece
+// to piece; a shorter one starts them again at each piece (O(span) a piece),
+// its two halves side by side.
+inline constexpr std::size_t kPiece = 2048;
+constexpr std::size_t piece_bars(std::size_t) { return kPiece; }
+constexpr bool carries(std::size_t span) { return 3 * span > kPiece; }
+
+inline constexpr std::ptrdiff_t kNoBar = std::numeric_limits<std::ptrdiff_t>::min() / 4;
 
 // One lane of a sweep: its series (bar 0 of the run at src[0]), its span and
 // rescan, its tracker, and its rows for the current piece.
@@ -293,6 +366,15 @@ struct Lane {
   double extreme = 0.0;
   std::uint64_t trail = 0;
   bool synced = false;  // the tracker holds the blocks' extreme
+  std::size_t into = 0;  // of carried blocks: bars of the current block done
+  // The newest NaN of the series seen so far (bar of the run), and the bar
+  // up to which the series has been seen.
+  std::ptrdiff_t last_nan = kNoBar;
+  std::ptrdiff_t seen = kNoBar;
+  // Where the trail is not counted yet: the bar whose window's newest
+  // extreme the tracker holds (a count back over the window, made only
+  // where a NaN or the run's end needs it).
+  std::ptrdiff_t uncounted = kNoBar;
   std::size_t owner = 0;  // the lane whose rows and tracker this one shares (itself when none)
   double* own = nullptr;   // room for its extremes, unless they go straight into an output line
   double* line = nullptr;  // that line, at the run's first cell
@@ -321,6 +403,7 @@ class Sweep {
       l.trail = static_cast<std::uint64_t>(tracks[j]->trail);
       l.owner = j;
       l.line = lines[j];
+      l.into = l.span;  // the run's first bar starts a block
       // The same series, span, rescan and tracker make the same rows.
       for (std::size_t i = 0; i < j; ++i) {
         const Lane& o = lanes_[i];
@@ -354,7 +437,7 @@ class Sweep {
       // Four or two owner lanes of one span side by side, else one.
       std::size_t width = 1;
       for (const std::size_t w : {std::size_t{4}, std::size_t{2}}) {
-        if (j + w > K || w > kWidest) continue;
+        if (j + w > K || w > kWidth) continue;
         bool fits = true;
         for (std::size_t i = j; i < j + w; ++i)
           fits = fits && lanes_[i].owner == i && lanes_[i].span == lanes_[j].span;
@@ -363,9 +446,13 @@ class Sweep {
           break;
         }
       }
-      if (width == kWidest) fill_group<kWidest>(j, c0, n);
-      else if (width == 2) fill_group<2>(j, c0, n);
-      else fill_group<1>(j, c0, n);
+      if constexpr (K >= 2 && kWidth >= 2) {
+        if (width == kWidth) fill_group<std::min(kWidth, K)>(j, c0, n);
+        else if (width == 2) fill_group<2>(j, c0, n);
+        else fill_group<1>(j, c0, n);
+      } else {
+        fill_group<1>(j, c0, n);
+      }
       for (std::size_t i = j; i < j + width; ++i) fix(lanes_[i], c0, n);
       j += width;
     }
@@ -377,7 +464,8 @@ class Sweep {
   }
 
   // Every lane's tracker back into its record.
-  void finish() const {
+  void finish() {
+    for (Lane& l : lanes_) l.trail = count(l, l.extreme, l.trail);
     for (std::size_t j = 0; j < K; ++j) {
       const Lane& l = lanes_[lanes_[j].owner];
       tracks_[j]->extreme = l.extreme;
@@ -386,6 +474,17 @@ class Sweep {
   }
 
  private:
+  // The most lanes side by side. On the baseline level a sweep without ages
+  // keeps each lane alone: its blocks read the series and write the rows
+  // straight, which costs less there than interleaving pairs and back;
+  // ages pick their positions by comparisons, which a lone lane would
+  // compile to branches.
+#if defined(__AVX__)
+  static constexpr std::size_t kWidth = kWidest;
+#else
+  static constexpr std::size_t kWidth = Aged ? kWidest : 1;
+#endif
+
   // Rows of n bars for every lane that computes its own.
   void make_room(std::size_t n) {
     std::size_t rows = 0;
@@ -409,6 +508,10 @@ class Sweep {
   template <std::size_t L>
   void fill_group(std::size_t j, std::size_t c0, std::size_t n) {
     const std::size_t p = lanes_[j].span;
+    if (carries(p)) {
+      fill_carried<L>(j, c0, n);
+      return;
+    }
     if constexpr (L == 1) {
       Lane& l = lanes_[j];
       double* const out = Aged ? l.own : l.row;
@@ -445,6 +548,63 @@ class Sweep {
     }
   }
 
+  // The same with carried blocks: the lanes' values of the piece alone.
+  template <std::size_t L>
+  void fill_carried(std::size_t j, std::size_t c0, std::size_t n) {
+    const std::size_t p = lanes_[j].span;
+    auto& state = std::get<std::vector<Vec<L>>>(carry_[j]);
+    if (state.empty()) {
+      state.assign(2 * p + 4, Vec<L>{});
+      const Vec<L> none = detail::Stream<Side, L, Aged>::chains().s;
+      state[p] = none;
+      state[2 * p + 2] = none;
+    }
+    std::array<const double*, L> src;
+    for (std::size_t l = 0; l < L; ++l) src[l] = lanes_[j + l].src;
+    Lane& lead = lanes_[j];
+    if constexpr (L == 1) {
+      double* const out = Aged ? lead.own : lead.row;
+      detail::carried<Side, 1, Aged>(src, c0, lead.src + c0, p, n, out, lead.ages, state.data(), lead.into);
+      lead.block = out;
+      lead.stride = 1;
+    } else {
+      auto& buffer = std::get<std::vector<Vec<L>>>(values_);
+      const std::size_t size = n * (Aged ? 3 : 2);
+      if (buffer.size() < size) buffer.resize(size);
+      std::array<const double*, L> s;
+      for (std::size_t l = 0; l < L; ++l) s[l] = src[l] + c0;
+      Vec<L>* const v = buffer.data();
+      Vec<L>* const out = v + n;
+      Vec<L>* const ages = Aged ? out + n : nullptr;
+      detail::interleave<L>(s, n, v);
+      detail::carried<Side, L, Aged>(src, c0, v, p, n, out, ages, state.data(), lead.into);
+      std::array<double*, L> rows, age_rows;
+      for (std::size_t l = 0; l < L; ++l) {
+        Lane& lane = lanes_[j + l];
+        rows[l] = lane.row;
+        age_rows[l] = lane.ages;
+        lane.block = reinterpret_cast<const double*>(out) + l;
+        lane.stride = L;
+      }
+      if constexpr (Aged) detail::deinterleave<L>(ages, n, age_rows);
+      else detail::deinterleave<L>(out, n, rows);
+      if constexpr (!Aged)
+        for (std::size_t l = 0; l < L; ++l) lanes_[j + l].block = rows[l], lanes_[j + l].stride = 1;
+    }
+  }
+
+  // The trail of a lane whose trail is not counted yet (bar g of the run):
+  // the newest value of its window equal to its extreme, found among the
+  // values still readable (from g - span + 2), else the oldest.
+  static std::uint64_t count(Lane& l, double e, std::uint64_t trail) {
+    if (l.uncounted == kNoBar) return trail;
+    const double* const at = l.src + l.uncounted;
+    std::uint64_t age = 0;
+    while (age + 1 < l.span && !(at[-static_cast<std::ptrdiff_t>(age)] == e)) ++age;
+    l.uncounted = kNoBar;
+    return age;
+  }
+
   // Lane l over the piece: where its window holds a NaN, or its tracker has
   // not met the blocks yet, the tracker's own step replaces the blocks' value
   // (a rescan of a window without NaN answered by the blocks); the tracker
@@ -467,11 +627,22 @@ class Sweep {
       if constexpr (Aged) l.ages[k] = static_cast<double>(trail);
       else l.row[k] = e;
     };
-    std::size_t nan = detail::next_nan(real, 0, values);
+    // The values before bar `seen` were seen by earlier pieces: none is a
+    // NaN after their newest, which windows 0 .. newest hold.
+    const std::ptrdiff_t r0 = static_cast<std::ptrdiff_t>(c0 + 1) - static_cast<std::ptrdiff_t>(p);
+    std::ptrdiff_t newest = l.last_nan - r0;
+    const std::size_t known = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, l.seen - r0));
+    const auto seek = [&](std::size_t from) {
+      const std::size_t q = detail::next_nan(real, std::max(from, known), values);
+      if (q < values) newest = static_cast<std::ptrdiff_t>(q);
+      return q;
+    };
+    std::size_t nan = newest >= 0 ? static_cast<std::size_t>(newest) : seek(0);
     for (std::size_t k = 0; k < n;) {
-      if (nan < k) nan = detail::next_nan(real, k, values);
+      if (nan < k) nan = seek(k);
       if (nan < k + p) {
         // Windows k .. nan hold that NaN.
+        trail = count(l, e, trail);
         for (const std::size_t stop = std::min(n, nan + 1); k < stop; ++k) {
           const double x = real[k + p - 1];
           if (++trail >= p) {
@@ -506,12 +677,21 @@ class Sweep {
       }
       if (k > last) continue;
       e = block(last);
-      trail = age_of(last);
+      // At the piece's end, the trail is counted only when needed.
+      if (Aged || last + 1 < n) {
+        trail = age_of(last);
+        l.uncounted = kNoBar;
+      } else {
+        l.uncounted = static_cast<std::ptrdiff_t>(c0 + last);
+      }
       k = last + 1;
     }
     l.extreme = e;
     l.trail = trail;
     l.synced = synced;
+    while (nan < values) nan = seek(nan + 1);
+    l.last_nan = r0 + newest;
+    l.seen = r0 + static_cast<std::ptrdiff_t>(values);
   }
 
   std::array<Lane, K> lanes_{};
@@ -522,7 +702,10 @@ class Sweep {
 #if defined(__AVX__)
   std::tuple<std::vector<Vec<2>>, std::vector<Vec<4>>> values_;
   std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>, std::vector<Vec<4>>> scratch_;
+  // Each group's carried blocks, by its first lane.
+  std::array<std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>, std::vector<Vec<4>>>, K> carry_;
 #else
+  std::array<std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>>, K> carry_;
   std::tuple<std::vector<Vec<2>>> values_;
   std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>> scratch_;
 #endif

@@ -17,6 +17,7 @@
 #include "fault.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
+#include "indicators/simd_indicators/lane_pairs.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/sma.hpp"
@@ -148,70 +149,69 @@ class Rings {
   std::vector<double> rows_;   // two: lane 0's slots, then lane 1's
 };
 
-// The lanes' arithmetic over a piece (extreme_lanes::walk): taps [high,
-// low, close, lowest low, highest high], the extremes read from the rows.
+// A lane pair's arithmetic over a piece of n bars: close, lowest low and
+// highest high from their rows, lines [stoch_k, stoch_d]; the sums, and the
+// rings as the piece's pushes leave them, back into the lane states.
 template <std::size_t G>
-struct Kernel {
+void pair_bars(const std::array<LaneState*, G>& st, const std::array<const double*, G>& close,
+               const std::array<const double*, G>& lo, const std::array<const double*, G>& hi,
+               const std::array<double*, G>& k_line, const std::array<double*, G>& d_line, std::size_t n) {
   using T = Lanes<G>;
-  struct Hot {
-    typename Rings<G>::Hot k;
-    typename Rings<G>::Hot d;
-  };
-  using Fed = bool;
-
-  Rings<G> k_ring, d_ring;
-  std::array<LaneState*, G> states;
-
-  template <class Args, class In, class Group>
-  Kernel(const Args&, std::size_t, const In&, const Group& group)
-      : k_ring(rings(group, &LaneState::prev_k)), d_ring(rings(group, &LaneState::prev_d)), states(group) {}
-
-  Hot start() const { return {k_ring.start(), d_ring.start()}; }
-  Fed feed(Lane<T>&, std::size_t, const std::array<T, 5>&) const { return true; }
-  bool ready(const Hot&, std::size_t, const Fed&) const { return true; }
-  template <bool Ready>
-  std::array<T, 2> step(Lane<T>& r, Hot& h, std::size_t, const std::array<T, 5>& x, const Fed&) {
-    const T raw = indicators::stoch::raw_k(x[kClose], x[3], x[4], splat<T>(indicators::stoch::kEps));
-    const T k = indicators::sma::step(r.k_sum, raw, k_ring.push(h.k, raw), r.k_multiplier);
-    const T d = indicators::sma::step(r.d_sum, k, d_ring.push(h.d, k), r.d_multiplier);
-    return {k, d};
+  constexpr std::size_t b = G - 1;
+  std::array<const Ring*, G> kr, dr;
+  std::array<Ring*, G> ks, ds;
+  for (std::size_t g = 0; g < G; ++g) {
+    kr[g] = ks[g] = &st[g]->prev_k;
+    dr[g] = ds[g] = &st[g]->prev_d;
   }
-  void finish(std::size_t run) {
-    std::array<Ring*, G> ks, ds;
-    for (std::size_t g = 0; g < G; ++g) {
-      ks[g] = &states[g]->prev_k;
-      ds[g] = &states[g]->prev_d;
-    }
-    k_ring.write_back(ks, run);
-    d_ring.write_back(ds, run);
+  Rings<G> k_ring(kr), d_ring(dr);
+  typename Rings<G>::Hot hk = k_ring.start(), hd = d_ring.start();
+  T k_sum = lane_pairs::pair<G>(st[0]->k_sum, st[b]->k_sum), d_sum = lane_pairs::pair<G>(st[0]->d_sum, st[b]->d_sum);
+  const T km = lane_pairs::pair<G>(st[0]->k_multiplier, st[b]->k_multiplier);
+  const T dm = lane_pairs::pair<G>(st[0]->d_multiplier, st[b]->d_multiplier);
+  const T eps = splat<T>(indicators::stoch::kEps);
+  for (std::size_t t = 0; t < n; ++t) {
+    const T raw = indicators::stoch::raw_k(lane_pairs::pair<G>(close[0][t], close[b][t]),
+                                           lane_pairs::pair<G>(lo[0][t], lo[b][t]),
+                                           lane_pairs::pair<G>(hi[0][t], hi[b][t]), eps);
+    const T k = indicators::sma::step(k_sum, raw, k_ring.push(hk, raw), km);
+    const T d = indicators::sma::step(d_sum, k, d_ring.push(hd, k), dm);
+    lane_pairs::put<G>(k, k_line[0], k_line[b], t);
+    lane_pairs::put<G>(d, d_line[0], d_line[b], t);
   }
-
- private:
-  template <class Group>
-  static std::array<const Ring*, G> rings(const Group& group, Ring LaneState::*ring) {
-    std::array<const Ring*, G> r{};
-    for (std::size_t g = 0; g < G; ++g) r[g] = &(group[g]->*ring);
-    return r;
+  for (std::size_t g = 0; g < G; ++g) {
+    st[g]->k_sum = k_sum.p[0][g];
+    st[g]->d_sum = d_sum.p[0][g];
   }
-};
+  k_ring.write_back(ks, n);
+  d_ring.write_back(ds, n);
+}
 
 // One run of a lane group: lane j's k_period is k_period(j); its input
 // windows [high, low, close] hold that many bars before the run; its lines
 // [stoch_k, stoch_d] one cell per bar. The extremes come as rows
-// (extreme_rows.hpp), the smoothing walking the lanes over them.
+// (extreme_rows.hpp), the smoothing a lane pair at a time over them.
 template <std::size_t K, class KPeriod>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<LaneState, K> states, KPeriod&& k_period) {
   auto sides = extreme_rows::range_sweeps<K>(inputs, states, kLow, kHigh, k_period, k_period);
   const auto lines = lane_walk::lines_of<K, 2>(outputs);
+  constexpr std::size_t W = std::min(lane_walk::kPass, K);
   extreme_rows::pieces(lane_walk::run_of<K>(outputs), sides.piece, [&](std::size_t c0, std::size_t n) {
-    lane_walk::TapList<K, 5> taps;
-    for (std::size_t j = 0; j < K; ++j) {
-      const std::size_t at = k_period(j) + c0;
-      taps[j] = {inputs[j][kHigh].data() + at, inputs[j][kLow].data() + at, inputs[j][kClose].data() + at,
-                 sides.low.row(j), sides.high.row(j)};
+    for (std::size_t j = 0; j < K; j += W) {
+      std::array<LaneState*, W> st;
+      std::array<const double*, W> close, lo, hi;
+      std::array<double*, W> k_line, d_line;
+      for (std::size_t g = 0; g < W; ++g) {
+        st[g] = states[j + g];
+        close[g] = inputs[j + g][kClose].data() + k_period(j + g) + c0;
+        lo[g] = sides.low.row(j + g);
+        hi[g] = sides.high.row(j + g);
+        k_line[g] = lines[j + g][kLineK] + c0;
+        d_line[g] = lines[j + g][kLineD] + c0;
+      }
+      pair_bars<W>(st, close, lo, hi, k_line, d_line, n);
     }
-    extreme_lanes::walk<Kernel, K, Lane>(taps, extreme_rows::at(lines, c0), states, n, 0);
   }, sides.low, sides.high);
 }
 
