@@ -801,4 +801,20 @@ void pieces(std::size_t run, std::size_t piece, Bars&& bars, Sweeps&... sweeps) 
 }
 
 
+// A lane's row of a piece holds its window's `older` values, then the
+// piece's n. After the run's last piece the window gets the values as the
+// run's pushes leave it (only the last `capacity` can still be in it); after
+// any other, the window's tail moves to the row's front for the next piece.
+template <class Window>
+void carry_window(double* row, std::size_t older, std::size_t n, bool last_piece, std::size_t bars, Window& w) {
+  const std::size_t end = older + n;
+  if (last_piece) {
+    const std::size_t kept = std::min<std::size_t>(bars, w.capacity);
+    w.index = (w.index + (bars - kept)) % w.capacity;
+    for (std::size_t t = end - kept; t < end; ++t) w.push_mirrored(row[t]);
+  } else {
+    std::copy(row + n, row + end, row);
+  }
+}
+
 }  // namespace orvik::indicators::simd_indicators::extreme_rows

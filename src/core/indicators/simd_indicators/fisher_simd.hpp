@@ -181,18 +181,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
       detail::bars<W>(st, mid, lo, hi, fisher, signal, n);
     }
     for (std::size_t j = 0; j < K; ++j) {
-      double* const row = rows.get() + j * stride;
-      const std::size_t older = spans[j] - 1, end = older + n;
-      if (c0 + n == bars) {
-        // Each window as the run's pushes leave it: only the last `capacity`
-        // of them can still be in it.
-        core::Window& w = states[j]->buffer;
-        const std::size_t kept = std::min<std::size_t>(bars, w.capacity);
-        w.index = (w.index + (bars - kept)) % w.capacity;
-        for (std::size_t t = end - kept; t < end; ++t) w.push_mirrored(row[t]);
-      } else {
-        std::copy(row + n, row + end, row);
-      }
+      extreme_rows::carry_window(rows.get() + j * stride, spans[j] - 1, n, c0 + n == bars, bars, states[j]->buffer);
     }
   }
   low.finish();
