@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "indicators/rsi.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/relative_strength_frames.hpp"
@@ -39,11 +40,15 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = lane_walk::taps_of<K, 1>(inputs, [](std::size_t, std::size_t, road_train::InList in) {
     return in[0].data();
   });
-  lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
-                           [](auto& s, const auto& x) {
-                             return std::array{indicators::rsi::step(s.up_sum, s.down_sum, s.prev_real, x[0],
-                                                                     s.carry, s.weight)};
-                           });
+  // Two fused multiply-adds a bar: instructions wherever the processor has
+  // them, not two library calls per lane around which the pair is spilled.
+  fma_target::dispatch([&] {
+    lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
+                             [](auto& s, const auto& x) {
+                               return std::array{indicators::rsi::step(s.up_sum, s.down_sum, s.prev_real, x[0],
+                                                                       s.carry, s.weight)};
+                             });
+  });
 }
 
 // Both batch forms (frames.hpp): every length, then the period; a lane
