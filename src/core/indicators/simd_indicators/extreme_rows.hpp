@@ -768,6 +768,55 @@ RangeSweeps<K, Aged> range_sweeps(road_train::LaneInputs<K> inputs, road_train::
   return range_sweeps<K, Aged>(inputs, ranges, std::forward<Rest>(rest)...);
 }
 
+// The sweeps of lanes whose extremes run over values the kernel makes
+// itself a piece at a time (fisher's mids, stochrsi's RSI values): lane j's
+// state holds its trackers (`low`, `high`) and its full mirrored window
+// (`buffer`) of span(j) values. Each lane has a row of its window's older
+// values followed by a piece; now[j] is the row at the piece's first bar,
+// which the kernel fills before each fill of the sweeps.
+template <std::size_t K>
+struct WindowSweeps {
+  Sweep<rolling_extreme::Lowest, K> low;
+  Sweep<rolling_extreme::Highest, K> high;
+  std::size_t piece, stride;
+  std::unique_ptr<double[]> rows;
+  std::array<std::size_t, K> spans;
+  std::array<double*, K> now;
+};
+
+template <std::size_t K, class S, class Span>
+WindowSweeps<K> window_sweeps(road_train::LaneStates<S, K> states, Span&& span, extreme_lanes::Rescans rescans,
+                              const char* what) {
+  std::array<std::size_t, K> spans;
+  std::array<Scan, K> scans;
+  std::array<Track<double>*, K> lows, highs;
+  std::size_t longest = 1;
+  for (std::size_t j = 0; j < K; ++j) {
+    spans[j] = span(j);
+    scans[j] = rescans.of(spans[j]);
+    lows[j] = &states[j]->low;
+    highs[j] = &states[j]->high;
+    longest = std::max(longest, spans[j]);
+  }
+  const std::size_t piece = piece_bars(longest), stride = longest - 1 + piece;
+  // Written before read: no need to clear it.
+  auto rows = std::make_unique_for_overwrite<double[]>(K * stride);
+  std::array<double*, K> now;
+  std::array<const double*, K> src;
+  for (std::size_t j = 0; j < K; ++j) {
+    const auto& w = states[j]->buffer;
+    ORVIK_ASSERT(w.capacity >= 1 && w.count == w.capacity && w.vals.size() == 2 * w.capacity &&
+                     w.capacity == spans[j],
+                 what);
+    double* const row = rows.get() + j * stride;
+    std::copy(w.vals.begin() + static_cast<std::ptrdiff_t>(w.index + 1),
+              w.vals.begin() + static_cast<std::ptrdiff_t>(w.index + w.capacity), row);  // mirror layout: one run
+    now[j] = row + (spans[j] - 1);
+    src[j] = now[j];
+  }
+  return {{src, spans, scans, lows}, {src, spans, scans, highs}, piece, stride, std::move(rows), spans, now};
+}
+
 // f(t, T) over bars 0 .. n - 1, four at a time (T = Lanes<4>), the rest
 // one at a time (T = double): a lane's arithmetic over its rows.
 template <class F>

@@ -77,36 +77,11 @@ template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<LaneState, K> states, Period&& period, std::size_t straight) {
   const std::size_t bars = lane_walk::run_of<K>(outputs);
-  const extreme_lanes::Rescans rescans{straight, extreme_lanes::Scan::kBlocks};
-  std::array<std::size_t, K> spans;
-  std::array<extreme_lanes::Scan, K> scans;
-  std::array<extreme_lanes::Track<double>*, K> lows, highs;
   std::array<Lane<double>*, K> records;
-  std::size_t longest = 1;
-  for (std::size_t j = 0; j < K; ++j) {
-    records[j] = states[j];
-    spans[j] = period(j);
-    scans[j] = rescans.of(spans[j]);
-    lows[j] = &states[j]->low;
-    highs[j] = &states[j]->high;
-    longest = std::max(longest, spans[j]);
-  }
-  const std::size_t piece = extreme_rows::piece_bars(longest), stride = longest - 1 + piece;
-  // Written before read: no need to clear it.
-  const auto rows = std::make_unique_for_overwrite<double[]>(K * stride);
-  std::array<double*, K> now;  // each lane's row at the piece's first bar
-  std::array<const double*, K> src;
-  for (std::size_t j = 0; j < K; ++j) {
-    const core::Window& w = states[j]->buffer;
-    ORVIK_ASSERT(w.count == w.capacity && w.capacity == spans[j], "stochastic RSI lanes need full windows of their period");
-    double* const row = rows.get() + j * stride;
-    std::copy(w.vals.begin() + static_cast<std::ptrdiff_t>(w.index + 1),
-              w.vals.begin() + static_cast<std::ptrdiff_t>(w.index + w.capacity), row);  // mirror layout: one run
-    now[j] = row + (spans[j] - 1);
-    src[j] = now[j];
-  }
-  extreme_rows::Sweep<rolling_extreme::Lowest, K> low(src, spans, scans, lows);
-  extreme_rows::Sweep<rolling_extreme::Highest, K> high(src, spans, scans, highs);
+  for (std::size_t j = 0; j < K; ++j) records[j] = states[j];
+  auto sw = extreme_rows::window_sweeps<K>(states, period, {straight, extreme_lanes::Scan::kBlocks},
+                                           "stochastic RSI lanes need full windows of their period");
+  auto& [low, high, piece, stride, rows, spans, now] = sw;
   const auto lines = lane_walk::lines_of<K, 2>(outputs);
   for (std::size_t c0 = 0; c0 < bars; c0 += piece) {
     const std::size_t n = std::min(piece, bars - c0);
