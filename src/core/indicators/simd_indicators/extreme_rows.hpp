@@ -531,21 +531,27 @@ class Sweep {
       Vec<L>* const ages = Aged ? out + n : nullptr;
       detail::interleave<L>(s, values, v);
       detail::blocks<Side, L, Aged>(v + (p - 1), p, n, out, ages, std::get<std::vector<Vec<L>>>(scratch_));
-      std::array<double*, L> rows, age_rows;
-      for (std::size_t l = 0; l < L; ++l) {
-        Lane& lane = lanes_[j + l];
-        rows[l] = lane.row;
-        age_rows[l] = lane.ages;
-        lane.block = reinterpret_cast<const double*>(out) + l;
-        lane.stride = L;
-      }
-      // An aged sweep gives its ages alone; its lanes read the extremes
-      // side by side.
-      if constexpr (Aged) detail::deinterleave<L>(ages, n, age_rows);
-      else detail::deinterleave<L>(out, n, rows);
-      if constexpr (!Aged)
-        for (std::size_t l = 0; l < L; ++l) lanes_[j + l].block = rows[l], lanes_[j + l].stride = 1;
+      hand_out<L>(j, out, ages, n);
     }
+  }
+
+  // Lanes j .. j + L - 1 take their blocks' side-by-side values: an aged
+  // sweep splits its ages into the lanes' rows and its lanes read the
+  // extremes side by side; another splits the extremes into the rows.
+  template <std::size_t L>
+  void hand_out(std::size_t j, const Vec<L>* out, const Vec<L>* ages, std::size_t n) {
+    std::array<double*, L> rows, age_rows;
+    for (std::size_t l = 0; l < L; ++l) {
+      Lane& lane = lanes_[j + l];
+      rows[l] = lane.row;
+      age_rows[l] = lane.ages;
+      lane.block = reinterpret_cast<const double*>(out) + l;
+      lane.stride = L;
+    }
+    if constexpr (Aged) detail::deinterleave<L>(ages, n, age_rows);
+    else detail::deinterleave<L>(out, n, rows);
+    if constexpr (!Aged)
+      for (std::size_t l = 0; l < L; ++l) lanes_[j + l].block = rows[l], lanes_[j + l].stride = 1;
   }
 
   // The same with carried blocks: the lanes' values of the piece alone.
@@ -578,18 +584,7 @@ class Sweep {
       Vec<L>* const ages = Aged ? out + n : nullptr;
       detail::interleave<L>(s, n, v);
       detail::carried<Side, L, Aged>(src, c0, v, p, n, out, ages, state.data(), lead.into);
-      std::array<double*, L> rows, age_rows;
-      for (std::size_t l = 0; l < L; ++l) {
-        Lane& lane = lanes_[j + l];
-        rows[l] = lane.row;
-        age_rows[l] = lane.ages;
-        lane.block = reinterpret_cast<const double*>(out) + l;
-        lane.stride = L;
-      }
-      if constexpr (Aged) detail::deinterleave<L>(ages, n, age_rows);
-      else detail::deinterleave<L>(out, n, rows);
-      if constexpr (!Aged)
-        for (std::size_t l = 0; l < L; ++l) lanes_[j + l].block = rows[l], lanes_[j + l].stride = 1;
+      hand_out<L>(j, out, ages, n);
     }
   }
 
