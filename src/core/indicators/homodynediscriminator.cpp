@@ -40,12 +40,16 @@ namespace {
 
 template <class R>
 std::optional<std::string> full_ring(const R& r, const char* name) {
+  // Appended rather than chained with +: GCC 12 with a precompiled <string>
+  // warns falsely (-Warray-bounds) on the moves of the chained temporaries.
+  std::string why = "invalid state: `";
+  why.append(name);
   if (r.index >= R::capacity)
-    return std::string("invalid state: `") + name + "` index " + std::to_string(r.index) + " is not below " +
-           std::to_string(R::capacity);
+    return why.append("` index ").append(std::to_string(r.index)).append(" is not below ").append(
+        std::to_string(R::capacity));
   if (r.count != R::capacity)
-    return std::string("invalid state: `") + name + "` count " + std::to_string(r.count) + ", expected " +
-           std::to_string(R::capacity) + " (a saved state is past its 22-bar warm-up)";
+    return why.append("` count ").append(std::to_string(r.count)).append(", expected ").append(
+        std::to_string(R::capacity)).append(" (a saved state is past its 22-bar warm-up)");
   return std::nullopt;
 }
 

@@ -178,7 +178,7 @@ Descriptor labelled(Descriptor d) {
   d.min_data_form = MinDataForm::Counted;
   if (!d.class_doc) d.class_doc = docs::keep(label + " State wrapper for Python");
   if (!d.get_info_text) d.get_info_text = docs::keep(label + " State - internal state for " + Row.full_name);
-  d.repr_text = docs::keep(std::string(Row.class_name) + "(internal)");
+  d.repr_text = docs::keep(std::string(Row.class_name).append("(internal)"));
   if (d.method_docs) {
     d.doc_info = docs::keep("Get " + label + " info");
     d.doc_min_data = "Get minimum data required";

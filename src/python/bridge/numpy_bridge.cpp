@@ -68,11 +68,16 @@ bool is_series(PyObject* obj) {
 }
 
 std::string series_refusal(PyObject* obj) {
-  if (obj == Py_None) return std::string("'None' is not an instance of '") + kArrayType + "'";
+  // Appended rather than chained with +: GCC 12 with a precompiled <string>
+  // warns falsely (-Warray-bounds) on the moves of the chained temporaries.
+  if (obj == Py_None) return std::string("'None' is not an instance of '").append(kArrayType).append("'");
   PyObject* qual = PyType_GetQualName(Py_TYPE(obj));
   const char* name = qual != nullptr ? PyUnicode_AsUTF8(qual) : nullptr;
-  std::string reason = std::string("'") + (name != nullptr ? name : Py_TYPE(obj)->tp_name) +
-                       "' object is not an instance of '" + kArrayType + "'";
+  std::string reason = "'";
+  reason.append(name != nullptr ? name : Py_TYPE(obj)->tp_name)
+      .append("' object is not an instance of '")
+      .append(kArrayType)
+      .append("'");
   Py_XDECREF(qual);
   PyErr_Clear();
   return reason;
