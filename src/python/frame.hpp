@@ -35,6 +35,19 @@ Ret boundary(Ret on_error, F&& body) noexcept {
   return on_error;
 }
 
+// Called after every call into the numeric code. Its x86-64-v3 build can
+// return with the upper halves of the vector registers still marked in use
+// (GCC leaves out the vzeroupper before a return that follows a call to a
+// function that does not touch them), and until some vzeroupper runs, every
+// switch between that code and the SSE code of the interpreter, NumPy and
+// this layer costs the processor a save or a restore of those halves: trix's
+// one-bar call 0.25 -> 0.42 µs. A no-op without AVX.
+extern const bool g_clears_vector_state;
+void clear_vector_state() noexcept;
+inline void settle_vector_state() noexcept {
+  if (g_clears_vector_state) clear_vector_state();
+}
+
 // Adds `value` (a new reference, always consumed) to `module` under `name`
 // and appends the name to the module's __all__. 0 on success, -1 with the
 // Python error set.

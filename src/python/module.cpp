@@ -23,6 +23,14 @@ PyObject* internal_fault_type() {
   return g_internal_fault;
 }
 
+#if defined(__x86_64__)
+const bool g_clears_vector_state = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+[[gnu::target("avx")]] void clear_vector_state() noexcept { __builtin_ia32_vzeroupper(); }
+#else
+const bool g_clears_vector_state = false;
+void clear_vector_state() noexcept {}
+#endif
+
 void raise_internal_fault(const char* what) {
   PyObject* type = internal_fault_type();
   if (type == nullptr) return;  // the creation failure is already set

@@ -257,6 +257,7 @@ PyObject* state_batch(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
       if (!view_arrays(arrays, views)) return nullptr;
     }
     auto r = d->ops->batch(o->state, views, flags.get());
+    settle_vector_state();
     if (!r) {
       if (d->wording == Wording::A)
         return fail_with(PyExc_RuntimeError, format("Calculation error: {}", {std::string(types::display(r.error()))}));
@@ -377,6 +378,7 @@ PyObject* fn_indicator(PyObject* module, PyObject* const* args, Py_ssize_t nargs
     SmallVec<std::span<const double>, 16> views;
     if (!view_arrays(arrays, views)) return nullptr;
     auto r = d.indicator(views, options, flags.get());
+    settle_vector_state();
     if (!r) {
       if (d.wording == Wording::A)
         return fail_with(d.calc_error_kind == ErrorKind::Value ? PyExc_ValueError : PyExc_RuntimeError,
@@ -440,6 +442,7 @@ PyObject* fn_by_assets(PyObject* module, PyObject* const* args, Py_ssize_t nargs
     SmallVec<std::span<const double>, 16> views;
     if (!view_arrays(arrays, views)) return nullptr;
     auto r = d.by_assets(n_assets, views, options, flags.get());
+    settle_vector_state();
     if (!r) return fail_kind("SIMD by assets calculation failed: {}", r.error());
     return batch_result(rt, std::move(*r));
   });
@@ -478,6 +481,7 @@ PyObject* fn_by_options(PyObject* module, PyObject* const* args, Py_ssize_t narg
     SmallVec<std::span<const double>, 16> views;
     if (!view_arrays(arrays, views)) return nullptr;
     auto r = d.by_options(n_sets, views, options, flags.get());
+    settle_vector_state();
     if (!r) return fail_kind("SIMD by options calculation failed: {}", r.error());
     return batch_result(rt, std::move(*r));
   });

@@ -358,6 +358,7 @@ PyObject* state_batch(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
     if (!convert_prices(a, p) || !convert_forecast(a[4], filter)) return nullptr;
     if (!binding::view_arrays(p.arrays, p.views)) return nullptr;
     auto r = o->state->batch_indicator(inputs_of(p), filter);
+    settle_vector_state();
     if (!r) return value_error(r.error());
     return convert_output(*r);
   });
@@ -467,6 +468,7 @@ PyObject* fn_candlestick(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
       return nullptr;
     if (!binding::view_arrays(p.arrays, p.views)) return nullptr;
     auto r = core::indicator(inputs_of(p), {options[0], options[1], options[2]}, filter);
+    settle_vector_state();
     if (!r) return value_error(r.error());
     PyObject* results = convert_output(r->results);
     if (results == nullptr) return nullptr;
