@@ -4,6 +4,7 @@ For every registered indicator: ns per bar of `indicator`, ns per asset-bar of
 `simd_by_assets` with 16 assets, ns per option-bar of `simd_by_options` with 16
 option sets, and µs per one-bar `batch_indicator` call, beside a NumPy copy of
 the same data (memory bandwidth), so that ratios can be compared across machines.
+The one-bar calls go through successive bars of the series.
 
     python bench/run.py [name ...] [--bars N] [--period P]
 
@@ -39,9 +40,9 @@ def bench_candlestick(m, n):
     scalar = best(lambda: m.candlestick(*data)) / n * 1e9
     filtered = best(lambda: m.candlestick(*data, forecast_type=m.ForecastType.BullishReversal)) / n * 1e9
     _, state = m.candlestick(*[x[:1000] for x in data])
-    one = [x[1000:1001] for x in data]
-    reps = 20000
-    stream = best(lambda: [state.batch_indicator(*one) for _ in range(reps)], 3) / reps * 1e6
+    reps = min(20000, n - 1000)
+    ones = [[x[1000 + i:1001 + i] for x in data] for i in range(reps)]
+    stream = best(lambda: [state.batch_indicator(*one) for one in ones], 3) / reps * 1e6
     print(f"{'candlestick':<24}{scalar:>14.3f}{'-':>12}{'-':>14}{'-':>15}{stream:>11.3f}"
           f"   (filtered {filtered:.3f} ns/bar)")
 
@@ -86,9 +87,12 @@ def main():
         # stochrsi, the longest warm-up, needs 2p + 1 bars
         seed = max(1000, 2 * int(case["options"][0]) + 1 if case["options"] else 0)
         _, state = m.indicator([x[:seed] for x in data], case["options"], flags)
-        one = [x[seed:seed + 1] for x in data]
-        reps = 20000
-        stream = best(lambda: [state.batch_indicator(one, flags) for _ in range(reps)], 3) / reps * 1e6
+        # Successive bars of the series: one bar fed again and again is a flat
+        # market, where the filters' values decay into subnormal numbers and
+        # every operation on them takes the processor's slow path.
+        reps = min(20000, n - seed)
+        ones = [[x[seed + i:seed + i + 1] for x in data] for i in range(reps)]
+        stream = best(lambda: [state.batch_indicator(one, flags) for one in ones], 3) / reps * 1e6
         print(f"{name:<24}{scalar:>14.3f}{floor:>7.2f}{sixteen:>12.3f}{assets16:>14.3f}{assets16 / sixteen:>6.2f}"
               f"{options16:>15.3f}{options16 / sixteen:>6.2f}{stream:>11.3f}")
 
