@@ -25,6 +25,20 @@ double seed_sum(std::span<const double> series, std::uint64_t period) {
   return sum;
 }
 
+namespace {
+
+// The running sum stays in a register only when the loop is a function of its
+// own: inlined into indicator() beside the growth of the output vectors, GCC
+// kept it in memory and every bar waited on a store and a reload (2.3 instead
+// of 0.57 ns per bar).
+[[gnu::noinline]] double run(std::span<const double> x, std::uint64_t p, double sum, double multiplier,
+                             std::span<double> out) {
+  for (std::size_t j = 0; j < out.size(); ++j) out[j] = step(sum, x[j + p], x[j], multiplier);
+  return sum;
+}
+
+}  // namespace
+
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs, const std::array<double, 1>& options,
                                 indicator_types::OptionalOutputs) {
   if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
@@ -32,11 +46,10 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const std::span<const double> x = inputs[0];
   if (x.size() < common::sat_add(p, 1)) return types::fail(IndicatorError::NotEnoughData);
 
-  double sum = seed_sum(x, p);
   const std::size_t n = x.size();
   indicator_types::Line out(n - p);
   const double multiplier = 1.0 / static_cast<double>(p);
-  for (std::size_t j = 0; j < n - p; ++j) out[j] = step(sum, x[j + p], x[j], multiplier);
+  const double sum = run(x, p, seed_sum(x, p), multiplier, out);
 
   indicator_types::Calculation<IndicatorState> result;
   result.outputs.push_back(std::move(out));
