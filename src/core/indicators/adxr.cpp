@@ -25,17 +25,24 @@ void write_optional(const adx::Bar<double>& b, std::size_t i, std::span<double> 
   if (!tr_out.empty()) tr_out[i] = b.tr;
 }
 
-// Steps over the bars: rating_out[i] and the optional lines' cell i take bar i's values.
+// Steps over the bars: rating_out[i] and the optional lines' cell i take bar
+// i's values: the ADX step, the ring rotated with the new ADX. The sums stay
+// in locals for the whole run; stepped through the state they went to memory
+// and back on every bar, on the chain that carries them.
 void cycle(const indicator_types::Inputs<3>& bars, std::span<double> rating_out, std::span<double> adx_out,
            std::span<double> dx_out, std::span<double> atr_out, std::span<double> tr_out, State& s,
            const Multipliers& m) {
   const auto& [high, low, close] = bars;
   const bool optional = !adx_out.empty() || !dx_out.empty() || !atr_out.empty() || !tr_out.empty();
+  adx::Sums<double> a = s.adx_state.sums();
   for (std::size_t i = 0; i < rating_out.size(); ++i) {
-    const auto [r, b] = s.step(high[i], low[i], close[i], m);
-    rating_out[i] = r;
+    const adx::Bar<double> b = a.step(high[i], low[i], close[i], m.first, m.second);
+    const double old = s.buffer.vals[s.buffer.index];
+    s.buffer.push(b.adx);
+    rating_out[i] = rating(old, b.adx);
     if (optional) write_optional(b, i, adx_out, dx_out, atr_out, tr_out);
   }
+  s.adx_state.store(a);
 }
 
 }  // namespace
@@ -60,15 +67,6 @@ State State::init_state(std::span<const double> high, std::span<const double> lo
   }
   s.adx_state.store(a);
   return s;
-}
-
-std::pair<double, adx::Bar<double>> State::step(double high, double low, double close, const Multipliers& m) {
-  adx::Sums<double> a = adx_state.sums();
-  const adx::Bar<double> b = a.step(high, low, close, m.first, m.second);
-  adx_state.store(a);
-  const double old = buffer.vals[buffer.index];
-  buffer.push(b.adx);
-  return {rating(old, b.adx), b};
 }
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<3>& inputs,

@@ -39,10 +39,6 @@ struct State {
                           std::span<const double> close, std::uint64_t p, std::span<double> adx_out,
                           std::span<double> dx_out, std::span<double> atr_out, std::span<double> tr_out);
 
-  // One bar after the warm-up: the ADX step, the ring rotated with the new
-  // ADX; returns the bar's values with its rating.
-  std::pair<double, adx::Bar<double>> step(double high, double low, double close, const Multipliers& m);
-
   ORVIK_JSON_RECORD(State, adx_state, buffer)
 };
 

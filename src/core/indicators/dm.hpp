@@ -25,14 +25,15 @@ namespace orvik::indicators::dm {
 // test is an ordinary comparison, so a NaN move stays NaN and clears nothing.
 template <class T>
 inline void movement(T& up, T& down) {
-  using simd_indicators::select;
+  // Which move is kept flips from bar to bar at random: blends, not branches.
+  using simd_indicators::blend;
   const T zero = simd_indicators::splat<T>(0.0);
   const auto up_negative = up < zero;
-  up = select(up_negative, zero, up);
-  down = select((!up_negative) & (up > down), zero, down);
+  up = blend(up_negative, zero, up);
+  down = blend((!up_negative) & (up > down), zero, down);
   const auto down_negative = down < zero;
-  down = select(down_negative, zero, down);
-  up = select((!down_negative) & (down > up), zero, up);
+  down = blend(down_negative, zero, down);
+  up = blend((!down_negative) & (down > up), zero, up);
 }
 
 // The running sums and the previous bar, in one number type.

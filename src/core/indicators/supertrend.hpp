@@ -36,6 +36,7 @@ struct Running {
   // One bar; returns its [supertrend, atr, tr, medprice].
   std::array<T, kOutputs> step(const T& high, const T& low, const T& close, const T& t, const T& a,
                                const T& width) {
+    using simd_indicators::blend;
     using simd_indicators::select;
     const T tr = atr::step(atr, prev_close, high, low, close, t, a);
     const T off = width * atr;
@@ -46,8 +47,8 @@ struct Running {
     const M up = (close > prev_st) | ((!(close < prev_st)) & trend);
     // Each band may only tighten; a NaN candidate keeps the carried band, a
     // NaN carried band takes the candidate, and a tie takes the candidate.
-    const T lbr = select((prev_lb > lb) | (lb != lb), prev_lb, lb);
-    const T ubr = select((prev_ub < ub) | (ub != ub), prev_ub, ub);
+    const T lbr = blend((prev_lb > lb) | (lb != lb), prev_lb, lb);
+    const T ubr = blend((prev_ub < ub) | (ub != ub), prev_ub, ub);
     // The band on the far side of the trend restarts from its raw value.
     prev_st = select(up, lbr, ubr);
     prev_lb = select(up, lbr, lb);

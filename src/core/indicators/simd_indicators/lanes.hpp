@@ -201,6 +201,17 @@ template <std::size_t K>
 
 // The same overloads on plain doubles let one kernel template serve both.
 inline double select(bool m, double a, double b) { return m ? a : b; }
+// select without a branch on plain doubles, for a condition that flips from
+// bar to bar at random (a band that tightens or not): GCC compiles select into
+// a branch, and a mispredicted branch costs more than the masks.
+inline double blend(bool m, double a, double b) {
+  const std::uint64_t take_a = 0 - static_cast<std::uint64_t>(m);
+  return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & take_a) | (std::bit_cast<std::uint64_t>(b) & ~take_a));
+}
+template <std::size_t K>
+inline Lanes<K> blend(const Mask<K>& m, const Lanes<K>& a, const Lanes<K>& b) {
+  return select(m, a, b);
+}
 // A constant in a kernel's number type: the double itself, or it in every lane.
 template <class T>
 inline T splat(double x) {
