@@ -66,14 +66,16 @@ template <class T>
 inline T force(T& cm, T& trend, T& prev_hlc, T& prev_high, T& prev_low, const T& high, const T& low, const T& close,
                const T& volume) {
   using simd_indicators::fma;
+  using simd_indicators::blend;
   using simd_indicators::select;
   using simd_indicators::splat;
   const T one = splat<T>(1.0), minus_one = splat<T>(-1.0);
   const T hlc = (high + low) + close;
   const auto up = (trend != one) & (hlc > prev_hlc);
   const auto down = (trend != minus_one) & (hlc < prev_hlc);
-  trend = select(up, one, select(down, minus_one, trend));
-  const T base = select(up | down, prev_high - prev_low, cm);
+  // The trend turns at random: blends, not branches.
+  trend = blend(up, one, blend(down, minus_one, trend));
+  const T base = blend(up | down, prev_high - prev_low, cm);
   const T dm = high - low;
   cm = select(dm > splat<T>(kEps), dm, splat<T>(kEps)) + base;
   const T x = fma(dm / cm, splat<T>(2.0), minus_one);

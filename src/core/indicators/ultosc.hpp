@@ -65,10 +65,11 @@ struct Pressure {
 
 template <class T>
 inline Pressure<T> pressure(const T& high, const T& low, const T& close, const T& prev_close) {
-  using simd_indicators::select;
+  using simd_indicators::blend;
   const auto no_prev = prev_close != prev_close;
-  const T true_low = select((low < prev_close) | no_prev, low, prev_close);
-  const T true_high = select((high > prev_close) | no_prev, high, prev_close);
+  // Which side bounds the range changes at random: blends, not branches.
+  const T true_low = blend((low < prev_close) | no_prev, low, prev_close);
+  const T true_high = blend((high > prev_close) | no_prev, high, prev_close);
   return {close - true_low, true_high - true_low};
 }
 
