@@ -48,22 +48,42 @@ IndicatorState IndicatorState::init_state(std::span<const double> high, std::spa
   return s;
 }
 
-Bar IndicatorState::step(double high, double low, double close) {
-  const Movement<double> in = movement(high, low, prev_close, prev_low_high[0], prev_low_high[1]);
-  const std::uint64_t slot = buffer.index;
-  const Pair old_vm = buffer.vecs.second[slot];
-  const Movement<double> out{buffer.vecs.first[slot], old_vm[0], old_vm[1]};
-  buffer.vecs.first[slot] = in.tr;
-  buffer.vecs.second[slot] = pair(in.up, in.down);
-  Sums<double> s = sums();
-  s.move(in, out);
-  set_sums(s);
-  buffer.prev_idx = slot;
-  if (++buffer.index == buffer.capacity) buffer.index = 0;
-  prev_low_high = pair(low, high);
-  prev_close = close;
-  return {s.vi_up(), s.vi_down(), in.tr};
+namespace {
+
+// Takes bars 0 .. n − 1 into a warmed-up window; each(j, bar) receives bar
+// j's outputs. The window sums and the previous bar stay in locals for the
+// whole run: stepped through the state, they went to memory and back on every
+// bar, on the chains that carry them.
+template <class Each>
+void run(IndicatorState& st, std::span<const double> high, std::span<const double> low,
+         std::span<const double> close, Each&& each) {
+  const std::size_t n = high.size();
+  if (n == 0) return;
+  Ring& buffer = st.buffer;
+  Sums<double> s = st.sums();
+  double prev_low = st.prev_low_high[0], prev_high = st.prev_low_high[1], prev_close = st.prev_close;
+  std::uint64_t slot = buffer.index;
+  for (std::size_t j = 0; j < n; ++j) {
+    const Movement<double> in = movement(high[j], low[j], prev_close, prev_low, prev_high);
+    const Pair old_vm = buffer.vecs.second[slot];
+    const Movement<double> out{buffer.vecs.first[slot], old_vm[0], old_vm[1]};
+    buffer.vecs.first[slot] = in.tr;
+    buffer.vecs.second[slot] = pair(in.up, in.down);
+    s.move(in, out);
+    buffer.prev_idx = slot;
+    if (++slot == buffer.capacity) slot = 0;
+    prev_low = low[j];
+    prev_high = high[j];
+    prev_close = close[j];
+    each(j, Bar{s.vi_up(), s.vi_down(), in.tr});
+  }
+  buffer.index = slot;
+  st.set_sums(s);
+  st.prev_low_high = pair(prev_low, prev_high);
+  st.prev_close = prev_close;
 }
+
+}  // namespace
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<3>& inputs,
                                                                       const std::array<double, 1>& options,
@@ -79,12 +99,12 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 
   indicator_types::Calculation<IndicatorState> result;
   result.state = IndicatorState::init_state(high, low, close, p, tr);
-  for (std::size_t t = p + 1; t < n; ++t) {
-    const Bar b = result.state.step(high[t], low[t], close[t]);
-    up[t - p - 1] = b.vi_up;
-    down[t - p - 1] = b.vi_down;
-    if (with_tr) tr[t - 1] = b.tr;
-  }
+  const auto tail = [&](std::span<const double> x) { return x.subspan(p + 1); };
+  run(result.state, tail(high), tail(low), tail(close), [&](std::size_t j, const Bar& b) {
+    up[j] = b.vi_up;
+    down[j] = b.vi_down;
+    if (with_tr) tr[j + p] = b.tr;
+  });
   result.outputs.push_back(std::move(up));
   result.outputs.push_back(std::move(down));
   result.outputs.push_back(std::move(tr));
@@ -98,12 +118,11 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   const std::size_t m = high.size();
   const bool with_tr = tr_selected(flags);
   indicator_types::Line up(m), down(m), tr(with_tr ? m : 0);
-  for (std::size_t j = 0; j < m; ++j) {
-    const Bar b = step(high[j], low[j], close[j]);
+  run(*this, high, low, close, [&](std::size_t j, const Bar& b) {
     up[j] = b.vi_up;
     down[j] = b.vi_down;
     if (with_tr) tr[j] = b.tr;
-  }
+  });
   indicator_types::Outputs outputs;
   outputs.reserve(3);
   outputs.push_back(std::move(up));

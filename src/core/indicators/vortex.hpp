@@ -82,9 +82,6 @@ struct IndicatorState {
   static IndicatorState init_state(std::span<const double> high, std::span<const double> low,
                                    std::span<const double> close, std::uint64_t period, std::span<double> tr_out);
 
-  // Takes one bar into a warmed-up window.
-  Bar step(double high, double low, double close);
-
   // The window sums, and back.
   Sums<double> sums() const { return {tr_sum, vm_sums[0], vm_sums[1]}; }
   void set_sums(const Sums<double>& s) {
