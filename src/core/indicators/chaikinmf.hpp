@@ -46,7 +46,7 @@ inline T money_flow_volume(const T& high, const T& low, const T& close, const T&
   const T b = high - close;
   const T t = a - b;
   const T range = high - low;
-  const T divisor = select(range > splat<T>(ad::kEps), range, splat<T>(ad::kEps));
+  const T divisor = simd_indicators::blend(range > splat<T>(ad::kEps), range, splat<T>(ad::kEps));
   return t / divisor * volume;
 }
 

@@ -31,9 +31,8 @@ constexpr double kEps = 2.220446049250313e-16;
 // The output of one bar, on doubles or on lanes.
 template <class T>
 inline T value(const T& highest, const T& lowest, const T& sum) {
-  using simd_indicators::select;
   const T eps = simd_indicators::splat<T>(kEps);
-  return (highest - lowest) / select(sum > eps, sum, eps);
+  return (highest - lowest) / simd_indicators::blend(sum > eps, sum, eps);
 }
 
 // The running sum after one bar: the entering change |x - prev| less the

@@ -201,9 +201,11 @@ template <std::size_t K>
 
 // The same overloads on plain doubles let one kernel template serve both.
 inline double select(bool m, double a, double b) { return m ? a : b; }
-// select without a branch on plain doubles, for a condition that flips from
-// bar to bar at random (a band that tightens or not): GCC compiles select into
-// a branch, and a mispredicted branch costs more than the masks.
+// select without a branch on plain doubles. GCC compiles select into a
+// branch (or minsd/maxsd); where the condition flips from bar to bar at random
+// (a band that tightens or not) or the branch stands before a division (vhf's
+// and chaikinmf's floors of the divisor), the masks are faster. Chosen case by
+// case, measured: elsewhere the branch is.
 inline double blend(bool m, double a, double b) {
   const std::uint64_t take_a = 0 - static_cast<std::uint64_t>(m);
   return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & take_a) | (std::bit_cast<std::uint64_t>(b) & ~take_a));
