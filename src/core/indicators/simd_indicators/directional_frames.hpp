@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "common.hpp"
@@ -114,24 +115,15 @@ struct Common {
   }
 };
 
-// The lanes' drivers, one per batch form.
+// The lanes' driver for both batch forms: asset lanes carry no params,
+// option lanes their period counts.
 template <class Of>
-struct AssetsDriver {
-  template <std::size_t K>
+struct Driver {
+  template <std::size_t K, class P>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
-                road_train::LaneStates<typename Of::LaneState, K> states,
-                road_train::LaneParams<road_train::NoParams, K>) const {
-    Of::template run<K>(in, out, states);
-  }
-};
-
-template <class Of>
-struct OptionsDriver {
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
-                road_train::LaneStates<typename Of::LaneState, K> states,
-                road_train::LaneParams<std::uint64_t, K>) const {
-    Of::template run_options<K>(in, out, states);
+                road_train::LaneStates<typename Of::LaneState, K> states, road_train::LaneParams<P, K>) const {
+    if constexpr (std::is_same_v<P, road_train::NoParams>) Of::template run<K>(in, out, states);
+    else Of::template run_options<K>(in, out, states);
   }
 };
 
@@ -150,7 +142,7 @@ struct AssetsFrame : Common<K> {
     if (auto ok = period_checks::valid(options[0]); !ok) return types::fail(ok.error());
     return common::to_count(options[0]);
   }
-  static AssetsDriver<KindOf<K>> driver(Settings, OptionalOutputs) { return {}; }
+  static Driver<KindOf<K>> driver(Settings, OptionalOutputs) { return {}; }
 };
 
 template <Kind K>
@@ -164,7 +156,7 @@ struct OptionsFrame : Common<K> {
   }
   static types::Result<void> check(const std::array<double, 1>& set) { return period_checks::valid(set[0]); }
   static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
-  static OptionsDriver<KindOf<K>> driver(OptionalOutputs) { return {}; }
+  static Driver<KindOf<K>> driver(OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::directional_frames

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "common.hpp"
 #include "indicator_types.hpp"
@@ -64,25 +65,15 @@ struct Common {
   }
 };
 
-// The lanes' drivers: over assets each lane takes its own true ranges, over
+// The lanes' driver: over assets each lane takes its own true ranges, over
 // option sets the group shares them (atr_simd).
 template <Lines L>
-struct AssetsDriver {
-  template <std::size_t K>
+struct Driver {
+  template <std::size_t K, class P>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
-                road_train::LaneStates<atr_simd::Lane<double>, K> states,
-                road_train::LaneParams<road_train::NoParams, K>) const {
-    atr_simd::run<K, L>(in, out, states);
-  }
-};
-
-template <Lines L>
-struct OptionsDriver {
-  template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
-                road_train::LaneStates<atr_simd::Lane<double>, K> states,
-                road_train::LaneParams<std::uint64_t, K>) const {
-    atr_simd::run_options<K, L>(in, out, states);
+                road_train::LaneStates<atr_simd::Lane<double>, K> states, road_train::LaneParams<P, K>) const {
+    if constexpr (std::is_same_v<P, road_train::NoParams>) atr_simd::run<K, L>(in, out, states);
+    else atr_simd::run_options<K, L>(in, out, states);
   }
 };
 
@@ -100,7 +91,7 @@ struct AssetsFrame : Common<L> {
     if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
     return p;
   }
-  static AssetsDriver<L> driver(Settings, OptionalOutputs) { return {}; }
+  static Driver<L> driver(Settings, OptionalOutputs) { return {}; }
 };
 
 template <Lines L>
@@ -117,7 +108,7 @@ struct OptionsFrame : Common<L> {
     return {};
   }
   static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
-  static OptionsDriver<L> driver(OptionalOutputs) { return {}; }
+  static Driver<L> driver(OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::true_range_frames
