@@ -40,7 +40,7 @@ def bench_candlestick(m, n):
     scalar = best(lambda: m.candlestick(*data)) / n * 1e9
     filtered = best(lambda: m.candlestick(*data, forecast_type=m.ForecastType.BullishReversal)) / n * 1e9
     _, state = m.candlestick(*[x[:1000] for x in data])
-    reps = min(20000, n - 1000)
+    reps = max(1, min(20000, n - 1000))
     ones = [[x[1000 + i:1001 + i] for x in data] for i in range(reps)]
     stream = best(lambda: [state.batch_indicator(*one) for one in ones], 3) / reps * 1e6
     print(f"{'candlestick':<24}{scalar:>14.3f}{'-':>12}{'-':>14}{'-':>15}{stream:>11.3f}"
@@ -90,7 +90,7 @@ def main():
         # Successive bars of the series: one bar fed again and again is a flat
         # market, where the filters' values decay into subnormal numbers and
         # every operation on them takes the processor's slow path.
-        reps = min(20000, n - seed)
+        reps = max(1, min(20000, n - seed))
         ones = [[x[seed + i:seed + i + 1] for x in data] for i in range(reps)]
         stream = best(lambda: [state.batch_indicator(one, flags) for one in ones], 3) / reps * 1e6
         print(f"{name:<24}{scalar:>14.3f}{floor:>7.2f}{sixteen:>12.3f}{assets16:>14.3f}{assets16 / sixteen:>6.2f}"
