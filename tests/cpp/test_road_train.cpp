@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "indicators/simd_indicators/batch.hpp"
@@ -61,11 +62,13 @@ struct LaneSpec {
 
 // Owns the series and outputs that the assets view.
 // N lanes on a mover sized for Cap (the frames size every mover for 16).
-template <std::size_t N, std::size_t Cap = N>
+// P = rt::NoParams makes them asset lanes, which carry no params.
+template <std::size_t N, std::size_t Cap = N, class P = Param>
 struct Yard {
+  static constexpr bool kOptions = std::is_same_v<P, Param>;
   std::vector<std::vector<double>> ins, outs, seconds;
   std::vector<Param> params;
-  rt::PrimeMover<Probe, Param, Cap> mover{N};
+  rt::PrimeMover<Probe, P, Cap> mover{N};
 
   explicit Yard(const std::array<LaneSpec, N>& specs) {
     ins.resize(N);
@@ -81,7 +84,9 @@ struct Yard {
     }
     for (std::size_t i = 0; i < N; ++i) {
       const LaneSpec& s = specs[i];
-      rt::Asset<Probe, Param> a{
+      const P* param = nullptr;
+      if constexpr (kOptions) param = &params[i];
+      rt::Asset<Probe, P> a{
           .inputs = {ins[i], ins[i]},  // two series: both must be cut alike
           .outputs = {outs[i]},
           .state = Probe{int(i), ins[i].data(), outs[i].data(), 0},
@@ -90,7 +95,7 @@ struct Yard {
           .lookback = s.lookback,
           .input_pos = s.input_pos,
           .output_pos = 0,
-          .params = &params[i],
+          .params = param,
       };
       if (s.second_line) a.outputs.push_back(seconds[i]);
       mover.add_asset(std::move(a));
@@ -262,6 +267,44 @@ TEST(PrimeMover, DriveReturnsStatesInCallersOrder) {
   EXPECT_EQ(calls[3].params, (std::vector<const Param*>{&y.params[1], &y.params[2], &y.params[0], &y.params[3]}));
   for (std::size_t i = 0; i < 4; ++i)
     for (double cell : y.outs[i]) EXPECT_EQ(cell, 1.0) << "every output cell written";
+}
+
+// Asset lanes read series of their own: the mover hands a group of 8 or 16
+// to the kernel four lanes at a time, in the group's order, and no asset
+// kernel for more than four lanes is ever compiled.
+struct AssetRecorder {
+  std::vector<std::vector<int>>* calls;
+  template <std::size_t K>
+  void next_run(rt::LaneInputs<K> inputs, rt::LaneOutputs<K>, rt::LaneStates<Probe, K> states,
+                rt::LaneParams<rt::NoParams, K> params) const {
+    static_assert(K <= 4, "an asset kernel wider than four lanes");
+    std::vector<int> ids;
+    for (std::size_t j = 0; j < K; ++j) {
+      EXPECT_EQ(params[j], nullptr);
+      states[j]->bars += inputs[j][0].size();
+      ids.push_back(states[j]->id);
+    }
+    calls->push_back(ids);
+  }
+};
+
+TEST(PrimeMover, AssetGroupsOfEightAndSixteenGoFourLanesAtATime) {
+  // As in ThirteenStartedOfSixteenRunAsEightFourOne: lanes 0, 1 and 15
+  // start at bar 20, the others at 5.
+  std::array<LaneSpec, 16> specs;
+  for (std::size_t i = 0; i < 16; ++i) specs[i] = LaneSpec{40, i < 13 ? 5u : 20u};
+  std::swap(specs[0], specs[13]);
+  std::swap(specs[1], specs[14]);
+  Yard<16, 16, rt::NoParams> y(specs);
+  std::vector<std::vector<int>> calls;
+  const std::vector<Probe> states = std::move(y.mover).drive(AssetRecorder{&calls});
+  const std::vector<std::vector<int>> want = {
+      {2, 3, 4, 5},    {6, 7, 8, 9},    {10, 11, 12, 13}, {14},  // the group of eight in two
+      {2, 3, 4, 5},    {6, 7, 8, 9},    {10, 11, 12, 13}, {14, 0, 1, 15},
+  };
+  EXPECT_EQ(calls, want);
+  ASSERT_EQ(states.size(), 16u);
+  for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(states[i].bars, i == 0 || i == 1 || i == 15 ? 20u : 35u) << i;
 }
 
 // A driver that walks pairs on its own: the mover hands it each group a

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -102,12 +103,22 @@ concept KernelFor = requires(const D& d, LaneInputs<K> in, LaneOutputs<K> out, L
 template <class D>
 concept ByPairs = requires { requires D::by_pairs; };
 
-// The kernels a mover of up to N lanes can call: every K from 1 up to N, or
-// 1 and 2 for a driver that goes by pairs.
+// The widest lane group a kernel is handed. Asset lanes each read series of
+// their own, so a group wider than four (one 256-bit register of doubles)
+// only repeats a pass of four: groups of 8 and 16 assets go four lanes at a
+// time, and no asset kernel for 8 or 16 lanes is compiled (a fifth of the
+// build). Lanes of option sets read one series and share work across their
+// group (a bar's true range, a series' extreme rows, one load of a bar for
+// every lane), so they keep groups of up to 16.
+template <class P>
+inline constexpr std::size_t kWidest = std::is_same_v<P, NoParams> ? 4 : 16;
+
+// The kernels a mover of up to N lanes can call: every K from 1 up to N and
+// the widest group, or 1 and 2 for a driver that goes by pairs.
 template <class D, class S, class P, std::size_t N>
 concept Driver = KernelFor<D, S, P, 1> && (N < 2 || KernelFor<D, S, P, 2>) &&
-                 (ByPairs<D> || ((N < 4 || KernelFor<D, S, P, 4>) && (N < 8 || KernelFor<D, S, P, 8>) &&
-                                 (N < 16 || KernelFor<D, S, P, 16>)));
+                 (ByPairs<D> || ((N < 4 || KernelFor<D, S, P, 4>) && (N < 8 || kWidest<P> < 8 || KernelFor<D, S, P, 8>) &&
+                                 (N < 16 || kWidest<P> < 16 || KernelFor<D, S, P, 16>)));
 
 struct LaneShape {
   std::uint64_t length = 0;      // bars of every input series
@@ -307,10 +318,17 @@ class PrimeMover {
           if constexpr (N >= 4) return call<4>(driver, g);
           break;
         case 8:
-          if constexpr (N >= 8) return call<8>(driver, g);
-          break;
         case 16:
-          if constexpr (N >= 16) return call<16>(driver, g);
+          if constexpr (N >= 8 && kWidest<P> == 4) {
+            for (std::size_t first = 0; first < g.lanes; first += 4) call<4>(driver, g, first);
+            return;
+          } else {
+            if (g.lanes == 8) {
+              if constexpr (N >= 8) return call<8>(driver, g);
+            } else if constexpr (N >= 16) {
+              return call<16>(driver, g);
+            }
+          }
           break;
         default:
           break;
