@@ -2,9 +2,10 @@
 // The batch engine's lane scheduler. N work items of one indicator (assets
 // over one option set, or option sets over one asset) are right-aligned so
 // that all their series end together, and the items that have started are
-// advanced run by run in lane groups of K = 16, 8, 4, 2, 1 lanes (K <= N).
-// A run never crosses the start of a pending item, so every group shares
-// one run length. The scheduler reads no series value: it only cuts windows.
+// advanced run by run in lane groups of K = 16, 8, 4, 2, 1 lanes (K <= N;
+// asset groups of 8 and 16 reach their kernels four lanes at a time, see
+// kWidest). A run never crosses the start of a pending item, so every group
+// shares one run length. The scheduler reads no series value: it only cuts windows.
 #include <algorithm>
 #include <array>
 #include <bit>
