@@ -57,7 +57,7 @@ void cycle(std::span<const double> high, std::span<const double> low, std::uint6
   }
   // Piece by piece, each side's ages over the piece first (its extremes
   // into a scratch line), then the lines from the two ages.
-  const std::size_t piece = std::min(bars, rolling_extreme::piece_bars(period + 1));
+  const std::size_t piece = std::min(bars, rolling_extreme::cached_piece_bars(period + 1));
   std::vector<double> extremes(piece);
   std::vector<std::uint64_t> down(piece), up(piece);
   rolling_extreme::Scratch lows, highs;

@@ -346,6 +346,18 @@ void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state,
 // O(span) start is repaid, and at least 4096 (small lines that stay in the
 // cache instead of whole-series ones).
 constexpr std::size_t piece_bars(std::uint64_t span) { return span < 256 ? 4096 : 16 * span; }
+
+// The same, but at most 32768 bars (4 spans for spans past 8192), for runs
+// whose passes over a piece's lines (input, both sides' extremes, output:
+// 256 KiB each at 32768 bars) would otherwise outgrow a core's second-level
+// cache beside the blocks' scratch: vhf and aroon at span 5000 ran 1.2 times
+// as fast with them. willr, stochrsi and chandelierexit keep the longer
+// pieces: theirs ran 3-7% slower, the more frequent piece starts costing
+// more than the cache saved.
+constexpr std::size_t cached_piece_bars(std::uint64_t span) {
+  if (span <= 2048) return piece_bars(span);
+  return span <= 8192 ? std::size_t{1} << 15 : 4 * span;
+}
 template <class Side>
 void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out,
          std::size_t width);

@@ -43,7 +43,7 @@ void cycle(std::span<const double> x, std::uint64_t p, State& state, std::span<d
     state.sum = sum;
     return;
   }
-  const std::size_t piece = std::min(bars, rolling_extreme::piece_bars(p));
+  const std::size_t piece = std::min(bars, rolling_extreme::cached_piece_bars(p));
   std::vector<double> lowest(piece);
   rolling_extreme::Scratch lows, highs;
   double sum = state.sum;
