@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 #include <utility>
 
 #include "common.hpp"
@@ -122,7 +121,7 @@ struct Driver {
   template <std::size_t K, class P>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<typename Of::LaneState, K> states, road_train::LaneParams<P, K>) const {
-    if constexpr (std::is_same_v<P, road_train::NoParams>) Of::template run<K>(in, out, states);
+    if constexpr (road_train::kAssetLanes<P>) Of::template run<K>(in, out, states);
     else Of::template run_options<K>(in, out, states);
   }
 };

@@ -97,7 +97,7 @@ types::Result<void> each_valid(const Assets<I, N>& assets, std::uint64_t min_len
 // its `period`.
 template <class P>
 std::uint64_t period_of(const P* set, std::uint64_t shared) {
-  if constexpr (std::is_same_v<P, road_train::NoParams>) return shared;
+  if constexpr (road_train::kAssetLanes<P>) return shared;
   else if constexpr (std::is_integral_v<P>) return *set;
   else return set->period;
 }
@@ -125,7 +125,7 @@ struct ParamsDriver {
   template <std::size_t K, class S, class Q>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<S, K> states,
                 road_train::LaneParams<Q, K> params) const {
-    if constexpr (std::is_same_v<Q, road_train::NoParams>)
+    if constexpr (road_train::kAssetLanes<Q>)
       Kernel::template run<K>(in, out, states, [&](std::size_t) -> const P& { return shared; });
     else
       Kernel::template run<K>(in, out, states, [&](std::size_t j) -> const P& { return *params[j]; });

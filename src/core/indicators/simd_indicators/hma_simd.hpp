@@ -133,7 +133,7 @@ struct Frame {
     template <std::size_t K, class P>
     void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<hma::State, K> states,
                   road_train::LaneParams<P, K> params) const {
-      if constexpr (std::is_same_v<P, road_train::NoParams>) {
+      if constexpr (road_train::kAssetLanes<P>) {
         // Each run starts the assets' rings from their oldest difference in
         // slot 0, as their saved states have always had them.
         for (hma::State* s : states) {

@@ -26,6 +26,11 @@ namespace orvik::indicators::simd_indicators::road_train {
 // travel in the driver value instead.
 struct NoParams {};
 
+// True for lanes of the multi-asset form (params P = NoParams), false for
+// lanes of option sets: what a driver of both forms dispatches on.
+template <class P>
+inline constexpr bool kAssetLanes = std::is_same_v<P, NoParams>;
+
 using InWindow = std::span<const double>;
 using OutWindow = std::span<double>;
 // One lane's windows: one per input series, one per output line.
@@ -112,13 +117,14 @@ concept ByPairs = requires { requires D::by_pairs; };
 // group (a bar's true range, a series' extreme rows, one load of a bar for
 // every lane), so they keep groups of up to 16.
 template <class P>
-inline constexpr std::size_t kWidest = std::is_same_v<P, NoParams> ? 4 : 16;
+inline constexpr std::size_t kWidest = kAssetLanes<P> ? 4 : 16;
 
 // The kernels a mover of up to N lanes can call: every K from 1 up to N and
 // the widest group, or 1 and 2 for a driver that goes by pairs.
 template <class D, class S, class P, std::size_t N>
 concept Driver = KernelFor<D, S, P, 1> && (N < 2 || KernelFor<D, S, P, 2>) &&
-                 (ByPairs<D> || ((N < 4 || KernelFor<D, S, P, 4>) && (N < 8 || kWidest<P> < 8 || KernelFor<D, S, P, 8>) &&
+                 (ByPairs<D> || ((N < 4 || KernelFor<D, S, P, 4>) &&
+                                 (N < 8 || kWidest<P> < 8 || KernelFor<D, S, P, 8>) &&
                                  (N < 16 || kWidest<P> < 16 || KernelFor<D, S, P, 16>)));
 
 struct LaneShape {
@@ -312,24 +318,23 @@ class PrimeMover {
         return;
       }
     } else {
+      // Groups wider than the widest kernel go that many lanes at a time.
+      constexpr std::size_t W = std::min(N, kWidest<P>);
+      if (g.lanes > W && g.lanes <= N) {
+        for (std::size_t first = 0; first < g.lanes; first += W) call<W>(driver, g, first);
+        return;
+      }
       switch (g.lanes) {
         case 1: return call<1>(driver, g);
         case 2: return call<2>(driver, g);
         case 4:
-          if constexpr (N >= 4) return call<4>(driver, g);
+          if constexpr (W >= 4) return call<4>(driver, g);
           break;
         case 8:
+          if constexpr (W >= 8) return call<8>(driver, g);
+          break;
         case 16:
-          if constexpr (N >= 8 && kWidest<P> == 4) {
-            for (std::size_t first = 0; first < g.lanes; first += 4) call<4>(driver, g, first);
-            return;
-          } else {
-            if (g.lanes == 8) {
-              if constexpr (N >= 8) return call<8>(driver, g);
-            } else if constexpr (N >= 16) {
-              return call<16>(driver, g);
-            }
-          }
+          if constexpr (W >= 16) return call<16>(driver, g);
           break;
         default:
           break;

@@ -147,7 +147,7 @@ struct Frame {
     template <std::size_t K, class P>
     void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                   road_train::LaneStates<LaneState, K> states, road_train::LaneParams<P, K>) const {
-      run<K>(in, out, states, !std::is_same_v<P, road_train::NoParams>);
+      run<K>(in, out, states, !road_train::kAssetLanes<P>);
     }
   };
   static Driver driver(const Set&, indicator_types::OptionalOutputs) { return {}; }

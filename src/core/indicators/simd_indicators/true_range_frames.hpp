@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 #include "common.hpp"
 #include "indicator_types.hpp"
@@ -72,7 +71,7 @@ struct Driver {
   template <std::size_t K, class P>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<atr_simd::Lane<double>, K> states, road_train::LaneParams<P, K>) const {
-    if constexpr (std::is_same_v<P, road_train::NoParams>) atr_simd::run<K, L>(in, out, states);
+    if constexpr (road_train::kAssetLanes<P>) atr_simd::run<K, L>(in, out, states);
     else atr_simd::run_options<K, L>(in, out, states);
   }
 };

@@ -162,7 +162,7 @@ struct Frame : deviation_frames::PeriodSets<2> {
     template <std::size_t K, class P>
     void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                   road_train::LaneStates<volatility::State, K> states, road_train::LaneParams<P, K> params) const {
-      if constexpr (std::is_same_v<P, road_train::NoParams>) run_assets<K>(in, out, states, multiplier);
+      if constexpr (road_train::kAssetLanes<P>) run_assets<K>(in, out, states, multiplier);
       else run_options<K>(in, out, states, params);
     }
   };
