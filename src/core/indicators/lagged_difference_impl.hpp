@@ -22,14 +22,26 @@ indicator_types::Outputs allocate(std::size_t cells, indicator_types::OptionalOu
   return out;
 }
 
-// Cell j of every allocated output compares current[j] with base[j].
+// Cell j of every allocated output compares current[j] with base[j]. No cell
+// depends on another, so four go at a time: the lane step rounds each lane
+// as the scalar step does, and a ratio's division, the whole cost of a cell,
+// then runs on vectors instead of one value after the other.
 template <class Rule>
 void fill(indicator_types::Outputs& out, const double* current, const double* base) {
+  using Four = simd_indicators::Lanes<4>;
   const std::size_t cells = out[0].size();
-  for (std::size_t j = 0; j < cells; ++j) {
+  std::array<double*, Rule::outputs> to;
+  for (std::size_t k = 0; k < Rule::outputs; ++k) to[k] = out[k].empty() ? nullptr : out[k].data();
+  std::size_t j = 0;
+  for (; j + Four::size <= cells; j += Four::size) {
+    const auto v = Rule::step(Four::load(current + j), Four::load(base + j));
+    for (std::size_t k = 0; k < Rule::outputs; ++k)
+      if (to[k] != nullptr) v[k].store(to[k] + j);
+  }
+  for (; j < cells; ++j) {
     const std::array<double, Rule::outputs> v = Rule::step(current[j], base[j]);
     for (std::size_t k = 0; k < Rule::outputs; ++k)
-      if (!out[k].empty()) out[k][j] = v[k];
+      if (to[k] != nullptr) to[k][j] = v[k];
   }
 }
 
