@@ -53,6 +53,18 @@ struct Sums {
   }
 };
 
+// `m` bars of a run, the bar before the first being the previous bar of `s`:
+// emit(j, bar j's values) for each in order. The true ranges and moves (no
+// sum in them) go four bars at a time ahead of the sums (di::bars_of).
+template <class Emit>
+[[gnu::always_inline]] inline void smooth_bars(Sums<double>& s, const double* high, const double* low,
+                                               const double* close, std::size_t m, double t, double m1,
+                                               Emit&& emit) {
+  double tr[dm::kMoveBlock], up[dm::kMoveBlock], down[dm::kMoveBlock];
+  di::bars_of(s.dx, high, low, close, m, tr, up, down);
+  for (std::size_t j = 0; j < m; ++j) emit(j, s.smooth(tr[j], up[j], down[j], t, m1));
+}
+
 struct State {
   di::State dx_state;
   double adx = 0.0;

@@ -5,6 +5,7 @@
 // step and that adx embeds; `Sums::step` is the one per-bar step over
 // doubles and lanes, and `calculate`/`advance` the one-series and streaming
 // bodies that di and dx share.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,23 @@ struct Sums {
     return tr;
   }
 };
+
+// The true ranges and kept moves of `m` bars into tr, up and down, the bar
+// before the first being the previous bar of `s`, which then holds the last
+// one. None depends on a sum, so they go four bars at a time (dm::moves_of)
+// and only the smoothing runs bar after bar.
+inline void bars_of(Sums<double>& s, const double* high, const double* low, const double* close, std::size_t m,
+                    double* tr, double* up, double* down) {
+  using Four = simd_indicators::Lanes<4>;
+  if (m == 0) return;
+  tr[0] = tr::true_range(high[0], low[0], s.prev_close);
+  std::size_t j = 1;
+  for (; j + Four::size <= m; j += Four::size)
+    tr::true_range(Four::load(high + j), Four::load(low + j), Four::load(close + j - 1)).store(tr + j);
+  for (; j < m; ++j) tr[j] = tr::true_range(high[j], low[j], close[j - 1]);
+  dm::moves_of(s.dm, high, low, m, up, down);
+  s.prev_close = close[m - 1];
+}
 
 // +DI and −DI from the sums: (100 / atr) × sum, a NaN (0 × inf, or a NaN
 // sum) written as 0.
@@ -119,12 +137,18 @@ void cycle(const indicator_types::Inputs<3>& bars, const std::array<std::span<do
   const auto& [high, low, close] = bars;
   Sums<double> s = state.sums();
   const auto [t, m1] = m;
-  for (std::size_t i = 0; i < main[0].size(); ++i) {
-    const double tr = s.step(high[i], low[i], close[i], t);
-    const std::array<double, L> v = last(s);
-    for (std::size_t k = 0; k < L; ++k) main[k][i] = v[k];
-    if (!atr_out.empty()) atr_out[i] = m1 * s.atr;
-    if (!tr_out.empty()) tr_out[i] = tr;
+  const std::size_t n = main[0].size();
+  double tr[dm::kMoveBlock], up[dm::kMoveBlock], down[dm::kMoveBlock];
+  for (std::size_t i = 0; i < n; i += dm::kMoveBlock) {
+    const std::size_t b = std::min(dm::kMoveBlock, n - i);
+    bars_of(s, high.data() + i, low.data() + i, close.data() + i, b, tr, up, down);
+    for (std::size_t j = 0; j < b; ++j) {
+      s.smooth(tr[j], up[j], down[j], t);
+      const std::array<double, L> v = last(s);
+      for (std::size_t k = 0; k < L; ++k) main[k][i + j] = v[k];
+      if (!atr_out.empty()) atr_out[i + j] = m1 * s.atr;
+      if (!tr_out.empty()) tr_out[i + j] = tr[j];
+    }
   }
   state.store(s);
 }

@@ -27,10 +27,15 @@ State State::init_state(std::span<const double> high, std::span<const double> lo
 void cycle(std::span<const double> high, std::span<const double> low, std::span<double> plus_dm,
            std::span<double> minus_dm, State& state, double t) {
   Sums<double> s = state.sums();
-  for (std::size_t i = 0; i < plus_dm.size(); ++i) {
-    s.step(high[i], low[i], t);
-    plus_dm[i] = s.dmup;
-    minus_dm[i] = s.dmdown;
+  double up[kMoveBlock], down[kMoveBlock];
+  for (std::size_t i = 0; i < plus_dm.size(); i += kMoveBlock) {
+    const std::size_t m = std::min(kMoveBlock, plus_dm.size() - i);
+    moves_of(s, high.data() + i, low.data() + i, m, up, down);
+    for (std::size_t j = 0; j < m; ++j) {
+      s.smooth(up[j], down[j], t);
+      plus_dm[i + j] = s.dmup;
+      minus_dm[i + j] = s.dmdown;
+    }
   }
   state.store(s);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <utility>
 
 #include "common.hpp"
@@ -64,6 +65,36 @@ struct Sums {
     smooth(up, down, t);
   }
 };
+
+// The kept moves of `m` bars into up and down, the bar before the first being
+// the previous bar of `s`, which then holds the last one. A bar's moves depend
+// on it and the bar before it alone, so they go four bars at a time, and only
+// the smoothing runs bar after bar; the moves round as the bar-by-bar step's.
+inline void moves_of(Sums<double>& s, const double* high, const double* low, std::size_t m, double* up,
+                     double* down) {
+  using Four = simd_indicators::Lanes<4>;
+  if (m == 0) return;
+  std::tie(up[0], down[0]) = s.moves(high[0], low[0]);
+  std::size_t j = 1;
+  for (; j + Four::size <= m; j += Four::size) {
+    Four u = Four::load(high + j) - Four::load(high + j - 1);
+    Four d = Four::load(low + j - 1) - Four::load(low + j);
+    movement(u, d);
+    u.store(up + j);
+    d.store(down + j);
+  }
+  for (; j < m; ++j) {
+    double u = high[j] - high[j - 1], d = low[j - 1] - low[j];
+    movement(u, d);
+    up[j] = u;
+    down[j] = d;
+  }
+  s.prev_high = high[m - 1];
+  s.prev_low = low[m - 1];
+}
+
+// Bars taken at a time by the bodies that compute moves ahead of their sums.
+inline constexpr std::size_t kMoveBlock = 64;
 
 struct State {
   double dmup = 0.0;       // smoothed sum of upward movements
