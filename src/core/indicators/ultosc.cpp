@@ -56,6 +56,50 @@ Bar step(State& s, std::uint64_t short_period, std::uint64_t medium_period, doub
   return {in.tr, in.bp};
 }
 
+namespace {
+
+// `step` and then `value` over m bars: osc[i] and, unless null, tr[i] and
+// bp[i] take bar i's values. The sums, the ring position and the previous
+// close stay in locals for the run: stepped through the state they went to
+// memory and back on every bar, on the chains that carry them.
+void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, const double* high, const double* low,
+         const double* close, std::size_t m, double* osc, double* tr, double* bp) {
+  if (m == 0) return;
+  auto& b = s.buffer;
+  double* const ring_bp = b.vals[0].data();
+  double* const ring_tr = b.vals[1].data();
+  const std::uint64_t cap = b.capacity;
+  std::uint64_t slot = b.index;
+  Sums<double> sums = sums_of(s);
+  double prev_close = s.prev_close;
+  for (std::size_t i = 0; i < m; ++i) {
+    const Pressure<double> in = pressure(high[i], low[i], close[i], prev_close);
+    const Pressure<double> replaced{ring_bp[slot], ring_tr[slot]};
+    ring_bp[slot] = in.bp;
+    ring_tr[slot] = in.tr;
+    auto leaving = [&](std::uint64_t p) {
+      if (p == cap) return replaced;
+      const std::uint64_t at = back(slot, p, cap);
+      return Pressure<double>{ring_bp[at], ring_tr[at]};
+    };
+    sums.move(in, leaving(short_period), leaving(medium_period), replaced);
+    osc[i] = sums.value();
+    if (tr != nullptr) tr[i] = in.tr;
+    if (bp != nullptr) bp[i] = in.bp;
+    prev_close = close[i];
+    if (++slot == cap) slot = 0;
+  }
+  b.prev_idx = slot == 0 ? cap - 1 : slot - 1;
+  b.index = slot;
+  b.count = m >= cap - b.count ? cap : b.count + m;
+  set_sums(s, sums);
+  s.prev_close = prev_close;
+}
+
+double* cells(indicator_types::Line& line, std::size_t from) { return line.empty() ? nullptr : line.data() + from; }
+
+}  // namespace
+
 State State::init_state(std::span<const double> high, std::span<const double> low, std::span<const double> close,
                         const std::array<std::uint64_t, 3>& periods, std::span<double> osc, std::span<double> tr,
                         std::span<double> bp) {
@@ -91,12 +135,8 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   indicator_types::Line bp(indicator_types::selected(flags, 1) ? n - 1 : 0);
 
   State s = State::init_state(high, low, close, p, osc, tr, bp);
-  for (std::size_t i = p[2] + 1; i < n; ++i) {
-    const Bar v = step(s, p[0], p[1], high[i], low[i], close[i]);
-    osc[i - p[2]] = value(s);
-    if (!tr.empty()) tr[i - 1] = v.tr;
-    if (!bp.empty()) bp[i - 1] = v.bp;
-  }
+  run(s, p[0], p[1], high.data() + p[2] + 1, low.data() + p[2] + 1, close.data() + p[2] + 1, n - p[2] - 1,
+      osc.data() + 1, cells(tr, p[2]), cells(bp, p[2]));
 
   indicator_types::Calculation<IndicatorState> result;
   result.outputs.push_back(std::move(osc));
@@ -114,12 +154,8 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   indicator_types::Line osc(m);
   indicator_types::Line tr(indicator_types::selected(flags, 0) ? m : 0);
   indicator_types::Line bp(indicator_types::selected(flags, 1) ? m : 0);
-  for (std::size_t i = 0; i < m; ++i) {
-    const Bar v = step(state, periods.first, periods.second, high[i], low[i], close[i]);
-    osc[i] = value(state);
-    if (!tr.empty()) tr[i] = v.tr;
-    if (!bp.empty()) bp[i] = v.bp;
-  }
+  run(state, periods.first, periods.second, high.data(), low.data(), close.data(), m, osc.data(), cells(tr, 0),
+      cells(bp, 0));
   indicator_types::Outputs outputs;
   outputs.reserve(3);
   outputs.push_back(std::move(osc));
