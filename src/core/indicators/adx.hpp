@@ -60,9 +60,16 @@ template <class Emit>
 [[gnu::always_inline]] inline void smooth_bars(Sums<double>& s, const double* high, const double* low,
                                                const double* close, std::size_t m, double t, double m1,
                                                Emit&& emit) {
+#ifdef __FMA__
   double tr[dm::kMoveBlock], up[dm::kMoveBlock], down[dm::kMoveBlock];
   di::bars_of(s.dx, high, low, close, m, tr, up, down);
   for (std::size_t j = 0; j < m; ++j) emit(j, s.smooth(tr[j], up[j], down[j], t, m1));
+#else
+  // Without the fused instruction each of a bar's four smoothings calls the
+  // C library, and the moves taken ahead then cost more than they save
+  // (adx 7.8 -> 9.4 ns/bar): bar by bar, with the same values.
+  for (std::size_t j = 0; j < m; ++j) emit(j, s.step(high[j], low[j], close[j], t, m1));
+#endif
 }
 
 struct State {
