@@ -13,53 +13,10 @@ std::uint64_t back(std::uint64_t s, std::uint64_t p, std::uint64_t capacity) {
   return s >= p ? s - p : s + (capacity - p);
 }
 
-}  // namespace
-
-State State::make(std::uint64_t capacity, double first_close) {
-  State s;
-  s.buffer = decltype(s.buffer)::new_ring(capacity);
-  s.prev_close = first_close;
-  return s;
-}
-
-Sums<double> sums_of(const State& s) {
-  return {s.bp_sums_2x[0], s.bp_sums_2x[1], s.bp_long_sum, s.tr_sums_2x[0], s.tr_sums_2x[1], s.tr_long_sum};
-}
-
-void set_sums(State& s, const Sums<double>& sums) {
-  s.bp_sums_2x.set(0, sums.bp_short);
-  s.bp_sums_2x.set(1, sums.bp_medium);
-  s.tr_sums_2x.set(0, sums.tr_short);
-  s.tr_sums_2x.set(1, sums.tr_medium);
-  s.bp_long_sum = sums.bp_long;
-  s.tr_long_sum = sums.tr_long;
-}
-
-Bar step(State& s, std::uint64_t short_period, std::uint64_t medium_period, double high, double low, double close) {
-  const Pressure<double> in = pressure(high, low, close, s.prev_close);
-  auto& b = s.buffer;
-  const std::uint64_t slot = b.index;
-  const std::uint64_t cap = b.capacity;
-  const Pressure<double> replaced{b.vals[0][slot], b.vals[1][slot]};
-  b.push({in.bp, in.tr});
-  // A window as long as the ring loses the value the write replaced; a
-  // shorter one the value `p` slots back, read after the write.
-  auto leaving = [&](std::uint64_t p) {
-    if (p == cap) return replaced;
-    const std::uint64_t at = back(slot, p, cap);
-    return Pressure<double>{b.vals[0][at], b.vals[1][at]};
-  };
-  Sums<double> sums = sums_of(s);
-  sums.move(in, leaving(short_period), leaving(medium_period), replaced);
-  set_sums(s, sums);
-  s.prev_close = close;
-  return {in.tr, in.bp};
-}
-
-namespace {
-
-// `step` and then `value` over m bars: osc[i] and, unless null, tr[i] and
-// bp[i] take bar i's values. The sums, the ring position and the previous
+// m bars on the running state: osc[i], tr[i] and bp[i], each unless null,
+// take bar i's values. Every window finds its leaving values in the ring (at
+// most `capacity` bars back); a slot not yet written holds 0, so while the
+// ring fills nothing leaves. The sums, the ring position and the previous
 // close stay in locals for the run: stepped through the state they went to
 // memory and back on every bar, on the chains that carry them.
 void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, const double* high, const double* low,
@@ -83,7 +40,7 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
       return Pressure<double>{ring_bp[at], ring_tr[at]};
     };
     sums.move(in, leaving(short_period), leaving(medium_period), replaced);
-    osc[i] = sums.value();
+    if (osc != nullptr) osc[i] = sums.value();
     if (tr != nullptr) tr[i] = in.tr;
     if (bp != nullptr) bp[i] = in.bp;
     prev_close = close[i];
@@ -96,20 +53,38 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
   s.prev_close = prev_close;
 }
 
-double* cells(indicator_types::Line& line, std::size_t from) { return line.empty() ? nullptr : line.data() + from; }
+// Cell `from` of a line, or null for a line not asked for.
+double* cells(std::span<double> line, std::size_t from) { return line.empty() ? nullptr : line.data() + from; }
 
 }  // namespace
+
+State State::make(std::uint64_t capacity, double first_close) {
+  State s;
+  s.buffer = decltype(s.buffer)::new_ring(capacity);
+  s.prev_close = first_close;
+  return s;
+}
+
+Sums<double> sums_of(const State& s) {
+  return {s.bp_sums_2x[0], s.bp_sums_2x[1], s.bp_long_sum, s.tr_sums_2x[0], s.tr_sums_2x[1], s.tr_long_sum};
+}
+
+void set_sums(State& s, const Sums<double>& sums) {
+  s.bp_sums_2x.set(0, sums.bp_short);
+  s.bp_sums_2x.set(1, sums.bp_medium);
+  s.tr_sums_2x.set(0, sums.tr_short);
+  s.tr_sums_2x.set(1, sums.tr_medium);
+  s.bp_long_sum = sums.bp_long;
+  s.tr_long_sum = sums.tr_long;
+}
 
 State State::init_state(std::span<const double> high, std::span<const double> low, std::span<const double> close,
                         const std::array<std::uint64_t, 3>& periods, std::span<double> osc, std::span<double> tr,
                         std::span<double> bp) {
   const std::uint64_t long_period = periods[2];
   State s = make(long_period, close[0]);
-  for (std::uint64_t j = 1; j <= long_period; ++j) {
-    const Bar v = step(s, periods[0], periods[1], high[j], low[j], close[j]);
-    if (!tr.empty()) tr[j - 1] = v.tr;
-    if (!bp.empty()) bp[j - 1] = v.bp;
-  }
+  run(s, periods[0], periods[1], high.data() + 1, low.data() + 1, close.data() + 1, long_period, nullptr,
+      cells(tr, 0), cells(bp, 0));
   osc[0] = value(s);
   return s;
 }

@@ -48,11 +48,6 @@ struct State {
   ORVIK_JSON_RECORD(State, buffer, bp_sums_2x, tr_sums_2x, bp_long_sum, tr_long_sum, prev_close)
 };
 
-struct Bar {
-  double tr;
-  double bp;
-};
-
 // The step, written once over the number type T (double, or Lanes<K> in the
 // batch kernels), so that every lane rounds as the one-series path.
 
@@ -105,11 +100,6 @@ struct Sums {
 // The sums of a state, and back.
 Sums<double> sums_of(const State& s);
 void set_sums(State& s, const Sums<double>& sums);
-
-// One bar on the running state. Every window finds its leaving values in
-// the ring (at most `capacity` bars back); a slot not yet written holds 0, so
-// while the ring fills nothing leaves.
-Bar step(State& s, std::uint64_t short_period, std::uint64_t medium_period, double high, double low, double close);
 
 // The oscillator of the state's sums (the ring must be full).
 inline double value(const State& s) { return sums_of(s).value(); }
