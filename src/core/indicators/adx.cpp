@@ -1,6 +1,5 @@
 #include "indicators/adx.hpp"
 
-#include <algorithm>
 #include <vector>
 
 #include "common.hpp"
@@ -57,14 +56,10 @@ void cycle_adx(const indicator_types::Inputs<3>& bars, std::span<double> adx_out
   Sums<double> s = state.sums();
   const auto [t, m1] = m;
   const bool optional = !dx_out.empty() || !atr_out.empty() || !tr_out.empty();
-  const std::size_t n = adx_out.size();
-  for (std::size_t i = 0; i < n; i += dm::kMoveBlock) {
-    smooth_bars(s, high.data() + i, low.data() + i, close.data() + i, std::min(dm::kMoveBlock, n - i), t, m1,
-                [&](std::size_t j, const Bar<double>& b) {
-                  adx_out[i + j] = b.adx;
-                  if (optional) write_optional(b, i + j, dx_out, atr_out, tr_out);
-                });
-  }
+  smooth_run(s, high.data(), low.data(), close.data(), adx_out.size(), t, m1, [&](std::size_t i, const Bar<double>& b) {
+    adx_out[i] = b.adx;
+    if (optional) write_optional(b, i, dx_out, atr_out, tr_out);
+  });
   state.store(s);
 }
 

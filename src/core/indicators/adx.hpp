@@ -53,22 +53,18 @@ struct Sums {
   }
 };
 
-// `m` bars of a run, the bar before the first being the previous bar of `s`:
-// emit(j, bar j's values) for each in order. The true ranges and moves (no
-// sum in them) go four bars at a time ahead of the sums (di::bars_of).
+// n bars of a run, the bar before the first being the previous bar of `s`:
+// emit(i, bar i's values) for each in order.
 template <class Emit>
-[[gnu::always_inline]] inline void smooth_bars(Sums<double>& s, const double* high, const double* low,
-                                               const double* close, std::size_t m, double t, double m1,
-                                               Emit&& emit) {
+[[gnu::always_inline]] inline void smooth_run(Sums<double>& s, const double* high, const double* low,
+                                              const double* close, std::size_t n, double t, double m1, Emit&& emit) {
 #ifdef __FMA__
-  double tr[dm::kMoveBlock], up[dm::kMoveBlock], down[dm::kMoveBlock];
-  di::bars_of(s.dx, high, low, close, m, tr, up, down);
-  for (std::size_t j = 0; j < m; ++j) emit(j, s.smooth(tr[j], up[j], down[j], t, m1));
+  di::smooth_run(s.dx, high, low, close, n, t, [&](std::size_t i, double tr) { emit(i, s.average(tr, t, m1)); });
 #else
   // Without the fused instruction each of a bar's four smoothings calls the
   // C library, and the moves taken ahead then cost more than they save
   // (adx 7.8 -> 9.4 ns/bar): bar by bar, with the same values.
-  for (std::size_t j = 0; j < m; ++j) emit(j, s.step(high[j], low[j], close[j], t, m1));
+  for (std::size_t i = 0; i < n; ++i) emit(i, s.step(high[i], low[i], close[i], t, m1));
 #endif
 }
 

@@ -1,6 +1,5 @@
 #include "indicators/adxr.hpp"
 
-#include <algorithm>
 #include <vector>
 
 #include "common.hpp"
@@ -36,16 +35,13 @@ void cycle(const indicator_types::Inputs<3>& bars, std::span<double> rating_out,
   const auto& [high, low, close] = bars;
   const bool optional = !adx_out.empty() || !dx_out.empty() || !atr_out.empty() || !tr_out.empty();
   adx::Sums<double> a = s.adx_state.sums();
-  const std::size_t n = rating_out.size();
-  for (std::size_t i = 0; i < n; i += dm::kMoveBlock) {
-    adx::smooth_bars(a, high.data() + i, low.data() + i, close.data() + i, std::min(dm::kMoveBlock, n - i), m.first,
-                     m.second, [&](std::size_t j, const adx::Bar<double>& b) {
-                       const double old = s.buffer.vals[s.buffer.index];
-                       s.buffer.push(b.adx);
-                       rating_out[i + j] = rating(old, b.adx);
-                       if (optional) write_optional(b, i + j, adx_out, dx_out, atr_out, tr_out);
-                     });
-  }
+  adx::smooth_run(a, high.data(), low.data(), close.data(), rating_out.size(), m.first, m.second,
+                  [&](std::size_t i, const adx::Bar<double>& b) {
+                    const double old = s.buffer.vals[s.buffer.index];
+                    s.buffer.push(b.adx);
+                    rating_out[i] = rating(old, b.adx);
+                    if (optional) write_optional(b, i, adx_out, dx_out, atr_out, tr_out);
+                  });
   s.adx_state.store(a);
 }
 

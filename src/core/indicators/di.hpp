@@ -71,6 +71,23 @@ inline void bars_of(Sums<double>& s, const double* high, const double* low, cons
   s.prev_close = close[m - 1];
 }
 
+// n bars of a run smoothed into `s`, the bar before the first being its
+// previous bar: each(i, tr) after bar i, with bar i's true range. The true
+// ranges and moves go 64 bars at a time ahead of the sums (bars_of).
+template <class Each>
+[[gnu::always_inline]] inline void smooth_run(Sums<double>& s, const double* high, const double* low,
+                                              const double* close, std::size_t n, double t, Each&& each) {
+  double tr[dm::kMoveBlock], up[dm::kMoveBlock], down[dm::kMoveBlock];
+  for (std::size_t i = 0; i < n; i += dm::kMoveBlock) {
+    const std::size_t m = std::min(dm::kMoveBlock, n - i);
+    bars_of(s, high + i, low + i, close + i, m, tr, up, down);
+    for (std::size_t j = 0; j < m; ++j) {
+      s.smooth(tr[j], up[j], down[j], t);
+      each(i + j, tr[j]);
+    }
+  }
+}
+
 // +DI and −DI from the sums: (100 / atr) × sum, a NaN (0 × inf, or a NaN
 // sum) written as 0.
 template <class T>
@@ -137,19 +154,12 @@ void cycle(const indicator_types::Inputs<3>& bars, const std::array<std::span<do
   const auto& [high, low, close] = bars;
   Sums<double> s = state.sums();
   const auto [t, m1] = m;
-  const std::size_t n = main[0].size();
-  double tr[dm::kMoveBlock], up[dm::kMoveBlock], down[dm::kMoveBlock];
-  for (std::size_t i = 0; i < n; i += dm::kMoveBlock) {
-    const std::size_t b = std::min(dm::kMoveBlock, n - i);
-    bars_of(s, high.data() + i, low.data() + i, close.data() + i, b, tr, up, down);
-    for (std::size_t j = 0; j < b; ++j) {
-      s.smooth(tr[j], up[j], down[j], t);
-      const std::array<double, L> v = last(s);
-      for (std::size_t k = 0; k < L; ++k) main[k][i + j] = v[k];
-      if (!atr_out.empty()) atr_out[i + j] = m1 * s.atr;
-      if (!tr_out.empty()) tr_out[i + j] = tr[j];
-    }
-  }
+  smooth_run(s, high.data(), low.data(), close.data(), main[0].size(), t, [&](std::size_t i, double tr) {
+    const std::array<double, L> v = last(s);
+    for (std::size_t k = 0; k < L; ++k) main[k][i] = v[k];
+    if (!atr_out.empty()) atr_out[i] = m1 * s.atr;
+    if (!tr_out.empty()) tr_out[i] = tr;
+  });
   state.store(s);
 }
 
