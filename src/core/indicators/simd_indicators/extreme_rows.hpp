@@ -384,9 +384,26 @@ struct Lane {
   std::size_t stride = 1;
 };
 
+// The most lanes a sweep takes side by side unless its kernel says
+// otherwise. On the baseline level a sweep without ages keeps each lane
+// alone: its blocks read the series and write the rows straight, which
+// costs less there than interleaving pairs and back; ages pick their
+// positions by comparisons, which a lone lane would compile to branches.
+// A kernel whose sweeps read the same inputs several times over (ichimoku's
+// three windows of each input) may keep its lanes alone on every level:
+// each side-by-side sweep interleaves its inputs again and splits its rows
+// back, which there cost more than the blocks' lanes save.
+#if defined(__AVX__)
+template <bool Aged>
+inline constexpr std::size_t kDefaultWidth = kWidest;
+#else
+template <bool Aged>
+inline constexpr std::size_t kDefaultWidth = Aged ? kWidest : 1;
+#endif
+
 // The extremes of one side (Highest or Lowest) for K lanes over one run,
-// one piece at a time.
-template <class Side, std::size_t K, bool Aged = false>
+// one piece at a time, at most Width lanes side by side.
+template <class Side, std::size_t K, bool Aged = false, std::size_t Width = kDefaultWidth<Aged>>
 class Sweep {
  public:
   Sweep(const std::array<const double*, K>& src, const std::array<std::size_t, K>& span,
@@ -474,16 +491,8 @@ class Sweep {
   }
 
  private:
-  // The most lanes side by side. On the baseline level a sweep without ages
-  // keeps each lane alone: its blocks read the series and write the rows
-  // straight, which costs less there than interleaving pairs and back;
-  // ages pick their positions by comparisons, which a lone lane would
-  // compile to branches.
-#if defined(__AVX__)
-  static constexpr std::size_t kWidth = kWidest;
-#else
-  static constexpr std::size_t kWidth = Aged ? kWidest : 1;
-#endif
+  static_assert(Width == 1 || Width == 2 || Width == kWidest);
+  static constexpr std::size_t kWidth = Width;
 
   // Rows of n bars for every lane that computes its own.
   void make_room(std::size_t n) {
@@ -718,17 +727,17 @@ lane_walk::LineList<K, Lines> at(lane_walk::LineList<K, Lines> lines, std::size_
 // The two sweeps of lanes whose record holds a Range (`low`, `high`) over
 // inputs Low and High: lane j's windows are span(j) values, bar 0 of the
 // run lying lookback(j) values into its input windows.
-template <std::size_t K, bool Aged = false>
+template <std::size_t K, bool Aged = false, std::size_t Width = kDefaultWidth<Aged>>
 struct RangeSweeps {
-  Sweep<rolling_extreme::Lowest, K, Aged> low;
-  Sweep<rolling_extreme::Highest, K, Aged> high;
+  Sweep<rolling_extreme::Lowest, K, Aged, Width> low;
+  Sweep<rolling_extreme::Highest, K, Aged, Width> high;
   std::size_t piece;
 };
 
 // ranges[j]: lane j's trackers. Lines: each lane's lines of lows and highs
 // (null: none), where the rows go straight.
-template <std::size_t K, bool Aged = false, class Lookback, class Span>
-RangeSweeps<K, Aged> range_sweeps(road_train::LaneInputs<K> inputs,
+template <std::size_t K, bool Aged = false, std::size_t Width = kDefaultWidth<Aged>, class Lookback, class Span>
+RangeSweeps<K, Aged, Width> range_sweeps(road_train::LaneInputs<K> inputs,
                                   const std::array<extreme_lanes::Range<double>*, K>& ranges, std::size_t low,
                                   std::size_t high, Lookback&& lookback, Span&& span,
                                   extreme_lanes::Rescans rescans = {},
@@ -755,12 +764,12 @@ RangeSweeps<K, Aged> range_sweeps(road_train::LaneInputs<K> inputs,
 }
 
 // The same for lane states that are ranges.
-template <std::size_t K, bool Aged = false, class S, class... Rest>
-RangeSweeps<K, Aged> range_sweeps(road_train::LaneInputs<K> inputs, road_train::LaneStates<S, K> states,
-                                  Rest&&... rest) {
+template <std::size_t K, bool Aged = false, std::size_t Width = kDefaultWidth<Aged>, class S, class... Rest>
+RangeSweeps<K, Aged, Width> range_sweeps(road_train::LaneInputs<K> inputs, road_train::LaneStates<S, K> states,
+                                         Rest&&... rest) {
   std::array<extreme_lanes::Range<double>*, K> ranges;
   for (std::size_t j = 0; j < K; ++j) ranges[j] = states[j];
-  return range_sweeps<K, Aged>(inputs, ranges, std::forward<Rest>(rest)...);
+  return range_sweeps<K, Aged, Width>(inputs, ranges, std::forward<Rest>(rest)...);
 }
 
 // The sweeps of lanes whose extremes run over values the kernel makes
