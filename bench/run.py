@@ -33,6 +33,23 @@ def best(fn, repeat=5):
     return min(times)
 
 
+def traffic(series, lengths):
+    """What any form of an indicator must do to memory, as a function over
+    buffers made beforehand: read each of `series` (lists of input arrays) and
+    write lines of `lengths` cells for each. Memory already written once, so
+    this is a floor: an output line in fresh memory costs more."""
+    lines = [[np.full(k, 0.0) for k in lengths] for _ in series]
+
+    def run():
+        for inputs, outs in zip(series, lines):
+            for k, out in enumerate(outs):
+                x = inputs[k % len(inputs)]
+                np.copyto(out, x[len(x) - len(out):])
+            for x in inputs[len(outs):]:
+                x.sum()
+    return run
+
+
 def bench_candlestick(m, n):
     """candlestick has its own entry point and no lanes: ns/bar of one call and
     of the same call with a forecast filter, µs per one-bar batch."""
@@ -59,9 +76,14 @@ def main():
     copy_ns = best(lambda: base.copy()) / n * 1e9
     print(f"bars={n}; numpy copy: {copy_ns:.3f} ns/bar" + (f"; period {args.period:g}" if args.period else ""))
     # floor: copying this indicator's inputs, ns/bar; assets and options:
-    # ns per lane-bar of 16 lanes, and the same divided by 16 one-series calls.
-    print(f"{'name':<24}{'scalar ns/bar':>14}{'floor':>7}{'16x scalar':>12}{'assets ns/ab':>14}{'÷16':>6}"
-          f"{'options ns/ob':>15}{'÷16':>6}{'stream us':>11}")
+    # ns per lane-bar of 16 lanes, the same divided by 16 one-series calls,
+    # and the memory traffic every form pays (reading the lanes' inputs and
+    # writing their output lines, done by NumPy) divided by the same. A lane
+    # form whose ratio is near its `mem` or below it is bound by memory: its
+    # arithmetic is not what it waits for, and the separate calls move the
+    # same bytes.
+    print(f"{'name':<24}{'scalar ns/bar':>14}{'floor':>7}{'16x scalar':>12}{'assets ns/ab':>14}{'÷16':>6}{'mem':>6}"
+          f"{'options ns/ob':>15}{'÷16':>6}{'mem':>6}{'stream us':>11}")
     for name in names:
         m = getattr(orvik.indicators, name)
         if name == "candlestick":
@@ -75,15 +97,18 @@ def main():
         data = make_series(m.info()["inputs"], n)
         scalar = best(lambda: m.indicator(data, case["options"], flags)) / n * 1e9
         floor = best(lambda: [x.copy() for x in data]) / n * 1e9
-        assets16 = options16 = float("nan")
+        assets16 = options16 = assets_mem = options_mem = float("nan")
         sixteen = scalar
+        lengths = [len(x) for x in m.indicator(data, case["options"], flags)[0] if len(x)]
         if hasattr(m, "simd_by_assets"):
             assets = [make_series(m.info()["inputs"], n, seed=i) for i in range(16)]
             sixteen = best(lambda: [m.indicator(a, case["options"], flags) for a in assets], 2) / (16 * n) * 1e9
             assets16 = best(lambda: m.simd_by_assets(assets, case["options"], flags), 2) / (16 * n) * 1e9
+            assets_mem = best(traffic(assets, lengths), 2) / (16 * n) * 1e9
         if hasattr(m, "simd_by_options"):
             sets = (case["option_sets"] * 4)[:16]
             options16 = best(lambda: m.simd_by_options(data, sets, flags), 2) / (16 * n) * 1e9
+            options_mem = best(traffic([data] * 16, lengths), 2) / (16 * n) * 1e9
         # stochrsi, the longest warm-up, needs 2p + 1 bars
         seed = max(1000, 2 * int(case["options"][0]) + 1 if case["options"] else 0)
         _, state = m.indicator([x[:seed] for x in data], case["options"], flags)
@@ -94,7 +119,8 @@ def main():
         ones = [[x[seed + i:seed + i + 1] for x in data] for i in range(reps)]
         stream = best(lambda: [state.batch_indicator(one, flags) for one in ones], 3) / reps * 1e6
         print(f"{name:<24}{scalar:>14.3f}{floor:>7.2f}{sixteen:>12.3f}{assets16:>14.3f}{assets16 / sixteen:>6.2f}"
-              f"{options16:>15.3f}{options16 / sixteen:>6.2f}{stream:>11.3f}")
+              f"{assets_mem / sixteen:>6.2f}{options16:>15.3f}{options16 / sixteen:>6.2f}{options_mem / sixteen:>6.2f}"
+              f"{stream:>11.3f}")
 
 
 if __name__ == "__main__":
