@@ -70,13 +70,13 @@ void run(IndicatorState& st, std::span<const double> high, std::span<const doubl
     buffer.vecs.first[slot] = in.tr;
     buffer.vecs.second[slot] = pair(in.up, in.down);
     s.move(in, out);
-    buffer.prev_idx = slot;
     if (++slot == buffer.capacity) slot = 0;
     prev_low = low[j];
     prev_high = high[j];
     prev_close = close[j];
     each(j, Bar{s.vi_up(), s.vi_down(), in.tr});
   }
+  buffer.prev_idx = slot == 0 ? buffer.capacity - 1 : slot - 1;  // the last slot written
   buffer.index = slot;
   st.set_sums(s);
   st.prev_low_high = pair(prev_low, prev_high);
