@@ -36,8 +36,9 @@ def best(fn, repeat=5):
 def traffic(series, lengths):
     """What any form of an indicator must do to memory, as a function over
     buffers made beforehand: read each of `series` (lists of input arrays) and
-    write lines of `lengths` cells for each. Memory already written once, so
-    this is a floor: an output line in fresh memory costs more."""
+    write lines of `lengths` cells for each. An estimate, not a bound: the
+    buffers were written once before (a line in fresh memory costs more), and
+    NumPy's copy and sum fall short of full bandwidth (a kernel may beat it)."""
     lines = [[np.full(k, 0.0) for k in lengths] for _ in series]
 
     def run():
