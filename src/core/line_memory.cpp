@@ -20,7 +20,7 @@ constexpr std::size_t kMapped = static_cast<std::size_t>(-1);
 #else
 constexpr std::size_t kMapped = std::size_t{1} << 20;  // lines this long and longer are mapped
 #endif
-constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
+constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
 // Lines start at one of 64 offsets into their mapping, 17 cache lines apart:
 // lines that all began on a huge-page boundary would map each bar of every
 // lane to the same cache sets, and a kernel writing 20 lines at once ran at
@@ -81,6 +81,12 @@ class Pool {
   // Keeps p when it fits; returns what must be unmapped (p itself when it
   // is longer than the pool, else the oldest mappings pushed out).
   void put(void* p, std::size_t length) {
+#ifdef MADV_FREE
+    // A kept line's contents are never read again, so the kernel may take
+    // its pages back when memory runs short; until then the next line taking
+    // the mapping writes into them without a fault or a cleared page.
+    if (length <= kKeptBytes) ::madvise(p, length, MADV_FREE);
+#endif
     std::array<Kept, kSlots + 1> release{};
     std::size_t n = 0;
     {
@@ -102,7 +108,7 @@ class Pool {
   }
 
  private:
-  static constexpr std::size_t kSlots = 32;
+  static constexpr std::size_t kSlots = 128;
   std::mutex mutex_;
   std::array<Kept, kSlots> kept_{};
   std::size_t count_ = 0;

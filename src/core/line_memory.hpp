@@ -5,9 +5,11 @@
 // one 4 KiB page at a time (the kernel zeroes each) cost more than computing
 // most indicators: 2.5 ns per bar and line against 1–3 ns for the
 // calculation. Lines of 1 MiB and more are therefore mapped on their own,
-// aligned for the kernel's 2 MiB pages, and a few freed mappings are kept for
-// the next call of the same size, as the C library's allocator keeps its freed
-// top of heap (at most 64 MiB, released beyond that).
+// aligned for the kernel's 2 MiB pages, and freed mappings are kept for the
+// next call of the same size, as the C library's allocator keeps its freed top
+// of heap. The pool holds up to 256 MiB (128 lines), enough for a 16-lane call
+// with five output lines over 250,000 bars; kept pages are marked free to the
+// kernel, which takes them back when memory runs short.
 #include <cstddef>
 
 namespace orvik::line_memory {

@@ -12,10 +12,17 @@ using orvik::indicator_types::Line;
 
 namespace {
 
-// Writes and reads back every byte, so a mapping shorter than asked faults.
+// Writes and reads back every byte, so a mapping shorter than asked faults;
+// of a line longer than the pool, only a page at either end.
 void fill_and_check(void* p, std::size_t bytes, unsigned char tag) {
   auto* b = static_cast<unsigned char*>(p);
-  std::memset(b, tag, bytes);
+  constexpr std::size_t whole = std::size_t{64} << 20, page = 4096;
+  if (bytes <= whole) {
+    std::memset(b, tag, bytes);
+  } else {
+    std::memset(b, tag, page);
+    std::memset(b + bytes - page, tag, page);
+  }
   EXPECT_EQ(b[0], tag);
   EXPECT_EQ(b[bytes - 1], tag);
 }
@@ -27,7 +34,7 @@ TEST(LineMemory, EverySizeAroundTheMappedSizesIsWholeAndUsable) {
   // Below the mapped size, at it, just under and over one and two huge
   // pages, one where rounding to huge pages would waste too much, and a
   // line longer than the pool keeps.
-  const std::size_t sizes[] = {8, mib - 8, mib, 2'000'000 - 8, 2 * mib, 2 * mib + 8, 3 * mib, 8'000'000, 70 * mib};
+  const std::size_t sizes[] = {8, mib - 8, mib, 2'000'000 - 8, 2 * mib, 2 * mib + 8, 3 * mib, 8'000'000, 300 * mib};
   for (std::size_t bytes : sizes) {
     SCOPED_TRACE(bytes);
     for (int round = 0; round < 3; ++round) {  // later rounds may take a kept mapping
@@ -41,16 +48,18 @@ TEST(LineMemory, EverySizeAroundTheMappedSizesIsWholeAndUsable) {
 }
 
 TEST(LineMemory, LinesAliveTogetherNeverShareMemoryAndThePoolLetsGoPastItsSize) {
-  // 48 lines of 2,000,000 bytes (92 MiB) alive at once, freed, and taken
-  // again: more than the pool keeps, so some are released and some reused.
+  // 140 lines of 2,000,000 bytes (280 MiB) alive at once, freed, and taken
+  // again: more lines and more bytes than the pool keeps, so some are
+  // released and some reused, and a reused line holds what was written since.
   constexpr std::size_t bytes = 2'000'000;
+  constexpr int count = 140;
   for (int round = 0; round < 2; ++round) {
     std::vector<void*> lines;
-    for (int i = 0; i < 48; ++i) {
+    for (int i = 0; i < count; ++i) {
       lines.push_back(lm::allocate(bytes));
       std::memset(lines.back(), i, bytes);
     }
-    for (int i = 0; i < 48; ++i) {
+    for (int i = 0; i < count; ++i) {
       const auto* b = static_cast<const unsigned char*>(lines[i]);
       ASSERT_EQ(b[0], static_cast<unsigned char>(i));
       ASSERT_EQ(b[bytes - 1], static_cast<unsigned char>(i));
