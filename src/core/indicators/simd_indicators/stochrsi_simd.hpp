@@ -26,6 +26,7 @@
 #include "indicators/rsi.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
+#include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/simd_indicators/rsi_simd.hpp"
@@ -93,7 +94,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
       low.source(j, now[j] - c0);
       high.source(j, now[j] - c0);
     }
-    lane_walk::walk<K, Lane>(taps, rsi, std::span<Lane<double>* const, K>(records), n, [](auto& r, const auto& x) {
+    ema_simd::walk<4, K, Lane>(taps, rsi, std::span<Lane<double>* const, K>(records), n, [](auto& r, const auto& x) {
       using T = std::remove_cvref_t<decltype(x[0])>;
       const T v = indicators::rsi::step(r.rsi.up_sum, r.rsi.down_sum, r.rsi.prev_real, x[0], r.rsi.carry, r.rsi.weight);
       return std::array<T, 2>{v, v};
