@@ -778,10 +778,15 @@ RangeSweeps<K, Aged, Width> range_sweeps(road_train::LaneInputs<K> inputs, road_
 // (`buffer`) of span(j) values. Each lane has a row of its window's older
 // values followed by a piece; now[j] is the row at the piece's first bar,
 // which the kernel fills before each fill of the sweeps.
+//
+// Their lanes sweep alone on every level: interleaving the rows and
+// splitting the extremes back cost more than four lanes' blocks side by side
+// saved (16 assets, x86-64-v3: stochrsi 5.7-6.4 -> 4.1-4.6 ns per lane-bar,
+// fisher 10.9-11.6 -> 10.1-10.4).
 template <std::size_t K>
 struct WindowSweeps {
-  Sweep<rolling_extreme::Lowest, K> low;
-  Sweep<rolling_extreme::Highest, K> high;
+  Sweep<rolling_extreme::Lowest, K, false, 1> low;
+  Sweep<rolling_extreme::Highest, K, false, 1> high;
   std::size_t piece, stride;
   std::unique_ptr<double[]> rows;
   std::array<std::size_t, K> spans;
