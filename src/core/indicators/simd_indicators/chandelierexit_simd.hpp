@@ -18,6 +18,7 @@
 #include "indicators/chandelierexit.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/tr.hpp"
@@ -79,12 +80,16 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
       taps[j] = {inputs[j][kHigh].data() + at, inputs[j][kLow].data() + at, inputs[j][kClose].data() + at,
                  sides.low.row(j), sides.high.row(j)};
     }
-    lane_walk::walk<K, Lane>(taps, extreme_rows::at(lines, c0), states, n, [](auto& r, const auto& x) {
-      using T = std::remove_cvref_t<decltype(x[0])>;
-      const T range = indicators::tr::true_range(x[kHigh], x[kLow], r.prev_close);
-      r.prev_close = x[kClose];
-      const auto [lng, sht] = indicators::chandelierexit::exits(r.atr, range, r.carry, r.weight, r.step, x[4], x[3]);
-      return std::array<T, 4>{lng, sht, r.atr, range};
+    // The ATR's fused multiply-add an instruction wherever the processor
+    // has one: on the baseline a library call per lane spilled the pair.
+    fma_target::dispatch([&] {
+      lane_walk::walk<K, Lane>(taps, extreme_rows::at(lines, c0), states, n, [](auto& r, const auto& x) {
+        using T = std::remove_cvref_t<decltype(x[0])>;
+        const T range = indicators::tr::true_range(x[kHigh], x[kLow], r.prev_close);
+        r.prev_close = x[kClose];
+        const auto [lng, sht] = indicators::chandelierexit::exits(r.atr, range, r.carry, r.weight, r.step, x[4], x[3]);
+        return std::array<T, 4>{lng, sht, r.atr, range};
+      });
     });
   }, sides.low, sides.high);
 }
