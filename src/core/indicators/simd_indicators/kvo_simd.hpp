@@ -21,6 +21,7 @@
 #include "fault.hpp"
 #include "indicators/kvo.hpp"
 #include "indicators/simd_indicators/ad_simd.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
@@ -124,8 +125,12 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
   }
   const lane_walk::LineList<K, 3> lines = lane_walk::lines_of<K, 3>(outputs);
   const std::size_t run = lane_walk::run_of<K>(outputs);
-  for (std::size_t j = 0; j < K; j += G)
-    assets_pass<G>(states.data() + j, bars.data() + j, pass_lines<G, K>(lines, j, 0), run);
+  // The averages' fused multiply-adds are instructions wherever the
+  // processor has them: on the baseline a library call per lane spilled the pair.
+  fma_target::dispatch([&] {
+    for (std::size_t j = 0; j < K; j += G)
+      assets_pass<G>(states.data() + j, bars.data() + j, pass_lines<G, K>(lines, j, 0), run);
+  });
 }
 
 // Bars per block of shared forces over option sets: small enough to stay in
@@ -179,7 +184,10 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
     for (std::size_t t = 0; t < bars; ++t)
       vf[t] = kvo::force(r.cm, r.trend, r.prev_hlc, r.prev_high, r.prev_low, high[from + t], low[from + t],
                          close[from + t], volume[from + t]);
-    for (std::size_t j = 0; j < K; j += G) smooth_pass<G>(states.data() + j, vf.data(), pass_lines<G, K>(lines, j, from), bars);
+    fma_target::dispatch([&] {
+      for (std::size_t j = 0; j < K; j += G)
+        smooth_pass<G>(states.data() + j, vf.data(), pass_lines<G, K>(lines, j, from), bars);
+    });
   }
   for (std::size_t j = 0; j < K; ++j) {
     Lane<double>& s = *states[j];
