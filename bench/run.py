@@ -103,13 +103,13 @@ def main():
         lengths = [len(x) for x in m.indicator(data, case["options"], flags)[0] if len(x)]
         if hasattr(m, "simd_by_assets"):
             assets = [make_series(m.info()["inputs"], n, seed=i) for i in range(16)]
-            sixteen = best(lambda: [m.indicator(a, case["options"], flags) for a in assets], 5) / (16 * n) * 1e9
-            assets16 = best(lambda: m.simd_by_assets(assets, case["options"], flags), 5) / (16 * n) * 1e9
-            assets_mem = best(traffic(assets, lengths), 5) / (16 * n) * 1e9
+            sixteen = best(lambda: [m.indicator(a, case["options"], flags) for a in assets]) / (16 * n) * 1e9
+            assets16 = best(lambda: m.simd_by_assets(assets, case["options"], flags)) / (16 * n) * 1e9
+            assets_mem = best(traffic(assets, lengths)) / (16 * n) * 1e9
         if hasattr(m, "simd_by_options"):
             sets = (case["option_sets"] * 4)[:16]
-            options16 = best(lambda: m.simd_by_options(data, sets, flags), 5) / (16 * n) * 1e9
-            options_mem = best(traffic([data] * 16, lengths), 5) / (16 * n) * 1e9
+            options16 = best(lambda: m.simd_by_options(data, sets, flags)) / (16 * n) * 1e9
+            options_mem = best(traffic([data] * 16, lengths)) / (16 * n) * 1e9
         # stochrsi, the longest warm-up, needs 2p + 1 bars
         seed = max(1000, 2 * int(case["options"][0]) + 1 if case["options"] else 0)
         _, state = m.indicator([x[:seed] for x in data], case["options"], flags)
