@@ -15,12 +15,19 @@ namespace {
 constexpr std::size_t kSmallPage = 4096;
 constexpr std::size_t kHugePage = std::size_t{1} << 21;
 #if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer checks only the heap: sanitized builds keep every line there.
+// The address sanitizer checks only the heap, and only memory handed back to
+// it: sanitized builds keep every line there and keep none.
 constexpr std::size_t kMapped = static_cast<std::size_t>(-1);
+constexpr std::size_t kKeptLine = static_cast<std::size_t>(-1);
 #else
 constexpr std::size_t kMapped = std::size_t{1} << 20;  // lines this long and longer are mapped
+constexpr std::size_t kKeptLine = 4096;                // heap lines this long and longer are kept
 #endif
 constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
+// Kept heap lines are taken back by a request of the same size rounded up
+// to this, wasting at most an eighth of a line.
+constexpr std::size_t kHeapGrain = 512;
+constexpr std::size_t kKeptHeapBytes = std::size_t{64} << 20;
 // Lines start at one of 64 offsets into their mapping, 17 cache lines apart:
 // lines that all began on a huge-page boundary would map each bar of every
 // lane to the same cache sets, and a kernel writing 20 lines at once ran at
@@ -62,10 +69,12 @@ struct Kept {
   std::size_t length = 0;
 };
 
-// Freed mappings, oldest first. A line is taken back only by a request of
-// the same mapped length, which deallocate recomputes from the size.
+// Freed lines, oldest first: mappings, or blocks of the heap. A line is
+// taken back only by a request of the same length, which deallocate
+// recomputes from the size.
 class Pool {
  public:
+  Pool(bool mapped, std::size_t max_bytes) : mapped_(mapped), max_bytes_(max_bytes) {}
   void* take(std::size_t length) {
     std::lock_guard lock(mutex_);
     for (std::size_t i = count_; i-- > 0;) {
@@ -78,23 +87,23 @@ class Pool {
     }
     return nullptr;
   }
-  // Keeps p when it fits; returns what must be unmapped (p itself when it
-  // is longer than the pool, else the oldest mappings pushed out).
+  // Keeps p when it fits and releases what does not: p itself when it is
+  // longer than the pool, else the oldest lines pushed out.
   void put(void* p, std::size_t length) {
 #ifdef MADV_FREE
     // A kept line's contents are never read again, so the kernel may take
     // its pages back when memory runs short; until then the next line taking
     // the mapping writes into them without a fault or a cleared page.
-    if (length <= kKeptBytes) ::madvise(p, length, MADV_FREE);
+    if (mapped_ && length <= max_bytes_) ::madvise(p, length, MADV_FREE);
 #endif
     std::array<Kept, kSlots + 1> release{};
     std::size_t n = 0;
     {
       std::lock_guard lock(mutex_);
-      if (length > kKeptBytes) {
+      if (length > max_bytes_) {
         release[n++] = {p, length};
       } else {
-        while (count_ == kSlots || bytes_ + length > kKeptBytes) {
+        while (count_ == kSlots || bytes_ + length > max_bytes_) {
           release[n++] = kept_[0];
           bytes_ -= kept_[0].length;
           for (std::size_t j = 1; j < count_; ++j) kept_[j - 1] = kept_[j];
@@ -104,21 +113,34 @@ class Pool {
         bytes_ += length;
       }
     }
-    for (std::size_t i = 0; i < n; ++i) ::munmap(release[i].p, release[i].length);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (mapped_) ::munmap(release[i].p, release[i].length);
+      else ::operator delete(release[i].p, release[i].length);
+    }
   }
 
  private:
   static constexpr std::size_t kSlots = 128;
+  const bool mapped_;
+  const std::size_t max_bytes_;
   std::mutex mutex_;
   std::array<Kept, kSlots> kept_{};
   std::size_t count_ = 0;
   std::size_t bytes_ = 0;
 };
 
-Pool& pool() {
-  // Never destroyed: lines may outlive static destruction (arrays the
-  // interpreter frees at exit).
-  static Pool* p = new Pool();
+// Never destroyed: lines may outlive static destruction (arrays the
+// interpreter frees at exit).
+Pool& mapped_pool() {
+  static Pool* p = new Pool(true, kKeptBytes);
+  return *p;
+}
+// Heap lines are kept too: freeing a call's lines together leaves the top of
+// the C library's heap free, which it gives back to the system, so the next
+// call of the same size faulted every page in again (16 lanes of five lines
+// over 4,000 bars: 545 faults, three quarters of the call).
+Pool& heap_pool() {
+  static Pool* p = new Pool(false, kKeptHeapBytes);
   return *p;
 }
 
@@ -130,23 +152,32 @@ std::size_t next_colour() {
 }  // namespace
 
 void* allocate(std::size_t bytes) {
-  if (bytes < kMapped) return ::operator new(bytes);
+  if (bytes < kKeptLine) return ::operator new(bytes);
+  if (bytes < kMapped) {
+    const std::size_t length = round_up(bytes, kHeapGrain);
+    void* p = heap_pool().take(length);
+    return p != nullptr ? p : ::operator new(length);
+  }
   if (bytes > static_cast<std::size_t>(-1) / 2) throw std::bad_alloc();
   const std::size_t length = mapped_length(bytes + kColourSpan);
-  void* base = pool().take(length);
+  void* base = mapped_pool().take(length);
   if (base == nullptr) base = map_aligned(length);
   return static_cast<char*>(base) + next_colour() * kColourStep;
 }
 
 void deallocate(void* p, std::size_t bytes) noexcept {
   if (p == nullptr) return;
-  if (bytes < kMapped) {
+  if (bytes < kKeptLine) {
     ::operator delete(p, bytes);
+    return;
+  }
+  if (bytes < kMapped) {
+    heap_pool().put(p, round_up(bytes, kHeapGrain));
     return;
   }
   // The mapping starts on the huge-page boundary below the line.
   const auto start = reinterpret_cast<std::uintptr_t>(p) / kHugePage * kHugePage;
-  pool().put(reinterpret_cast<void*>(start), mapped_length(bytes + kColourSpan));
+  mapped_pool().put(reinterpret_cast<void*>(start), mapped_length(bytes + kColourSpan));
 }
 
 }  // namespace orvik::line_memory

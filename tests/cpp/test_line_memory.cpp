@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "indicator_types.hpp"
@@ -31,10 +32,11 @@ void fill_and_check(void* p, std::size_t bytes, unsigned char tag) {
 
 TEST(LineMemory, EverySizeAroundTheMappedSizesIsWholeAndUsable) {
   const std::size_t mib = std::size_t{1} << 20;
-  // Below the mapped size, at it, just under and over one and two huge
-  // pages, one where rounding to huge pages would waste too much, and a
-  // line longer than the pool keeps.
-  const std::size_t sizes[] = {8, mib - 8, mib, 2'000'000 - 8, 2 * mib, 2 * mib + 8, 3 * mib, 8'000'000, 300 * mib};
+  // Around the shortest heap line kept, below the mapped size, at it, just
+  // under and over one and two huge pages, one where rounding to huge pages
+  // would waste too much, and a line longer than the pool keeps.
+  const std::size_t sizes[] = {8,       4096 - 8,      4096,    4096 + 8,    mib - 8,   mib,
+                               2'000'000 - 8, 2 * mib, 2 * mib + 8, 3 * mib, 8'000'000, 300 * mib};
   for (std::size_t bytes : sizes) {
     SCOPED_TRACE(bytes);
     for (int round = 0; round < 3; ++round) {  // later rounds may take a kept mapping
@@ -79,4 +81,43 @@ TEST(LineMemory, AnOutputLineGrowsAndShrinksAcrossTheMappedSize) {
   EXPECT_EQ(line[19], 2.5);
   EXPECT_THROW(static_cast<void>(Line::allocator_type{}.allocate(static_cast<std::size_t>(-1) / 4)),
                std::bad_array_new_length);
+}
+
+TEST(LineMemory, FreedHeapLinesAreTakenAgainAndThePoolLetsGoPastItsSize) {
+  // A call's lines freed together are taken again by the next call of the
+  // same size instead of going back to the C library's heap.
+  constexpr std::size_t bytes = 40'000;
+  std::set<void*> freed;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<void*> lines;
+    for (int i = 0; i < 40; ++i) {
+      lines.push_back(lm::allocate(bytes));
+      std::memset(lines.back(), i, bytes);
+    }
+    for (int i = 0; i < 40; ++i) {
+      const auto* b = static_cast<const unsigned char*>(lines[i]);
+      ASSERT_EQ(b[0], static_cast<unsigned char>(i));
+      ASSERT_EQ(b[bytes - 1], static_cast<unsigned char>(i));
+#if !defined(__SANITIZE_ADDRESS__)  // sanitized builds keep no line
+      if (round == 1) {
+        EXPECT_EQ(freed.count(lines[i]), 1u);
+      }
+#endif
+    }
+    for (void* p : lines) {
+      freed.insert(p);
+      lm::deallocate(p, bytes);
+    }
+  }
+  // 100 lines just under the mapped size (100 MiB) are more than the heap
+  // lines kept: some are released, and the rest stay usable.
+  constexpr std::size_t big = (std::size_t{1} << 20) - 8;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<void*> lines;
+    for (int i = 0; i < 100; ++i) {
+      lines.push_back(lm::allocate(big));
+      fill_and_check(lines.back(), big, static_cast<unsigned char>(i));
+    }
+    for (void* p : lines) lm::deallocate(p, big);
+  }
 }
