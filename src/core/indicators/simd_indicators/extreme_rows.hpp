@@ -385,21 +385,16 @@ struct Lane {
 };
 
 // The most lanes a sweep takes side by side unless its kernel says
-// otherwise. On the baseline level a sweep without ages keeps each lane
-// alone: its blocks read the series and write the rows straight, which
-// costs less there than interleaving pairs and back; ages pick their
-// positions by comparisons, which a lone lane would compile to branches.
-// A kernel whose sweeps read the same inputs several times over (ichimoku's
-// three windows of each input) may keep its lanes alone on every level:
-// each side-by-side sweep interleaves its inputs again and splits its rows
-// back, which there cost more than the blocks' lanes save.
-#if defined(__AVX__)
-template <bool Aged>
-inline constexpr std::size_t kDefaultWidth = kWidest;
-#else
+// otherwise. A sweep without ages keeps each lane alone: its blocks read the
+// series and write the rows straight, which costs less than interleaving
+// the lanes and splitting their rows back, on every level and at every
+// length (16 assets over 4,000 bars, x86-64-v3: max 1.37 -> 0.96 ns per
+// lane-bar, willr 3.86 -> 2.93, donchianchannel 4.10 -> 2.73; over 250,000
+// bars the same or better). Ages pick their positions by comparisons, which
+// a lone lane would compile to branches: aroon's lanes ran 2-3 times slower
+// alone.
 template <bool Aged>
 inline constexpr std::size_t kDefaultWidth = Aged ? kWidest : 1;
-#endif
 
 // The extremes of one side (Highest or Lowest) for K lanes over one run,
 // one piece at a time, at most Width lanes side by side.
@@ -778,15 +773,10 @@ RangeSweeps<K, Aged, Width> range_sweeps(road_train::LaneInputs<K> inputs, road_
 // (`buffer`) of span(j) values. Each lane has a row of its window's older
 // values followed by a piece; now[j] is the row at the piece's first bar,
 // which the kernel fills before each fill of the sweeps.
-//
-// Their lanes sweep alone on every level: interleaving the rows and
-// splitting the extremes back cost more than four lanes' blocks side by side
-// saved (16 assets, x86-64-v3: stochrsi 5.7-6.4 -> 4.1-4.6 ns per lane-bar,
-// fisher 10.9-11.6 -> 10.1-10.4).
 template <std::size_t K>
 struct WindowSweeps {
-  Sweep<rolling_extreme::Lowest, K, false, 1> low;
-  Sweep<rolling_extreme::Highest, K, false, 1> high;
+  Sweep<rolling_extreme::Lowest, K> low;
+  Sweep<rolling_extreme::Highest, K> high;
   std::size_t piece, stride;
   std::unique_ptr<double[]> rows;
   std::array<std::size_t, K> spans;

@@ -91,17 +91,14 @@ inline ichimoku::State state(const Lane<double>& l) {
 // windows [high, low, ...] hold its long lookback of values before the run,
 // its lines [conversion, base, leading span A, leading span B, ...] one cell
 // per bar of the run. Each window's extremes come as rows
-// (extreme_rows.hpp), the lines from them four bars at a time. The sweeps
-// keep their lanes alone: side by side, each of the six would interleave its
-// input again and split its rows back (16 assets, x86-64-v3: 14.6 ns per
-// lane-bar side by side, 13.4 alone, 13.3 for 16 one-series calls).
+// (extreme_rows.hpp), the lines from them four bars at a time.
 template <std::size_t K, class LookbacksOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, LookbacksOf&& lookbacks, const WindowRescans& rescans) {
   const auto sweeps = [&](std::size_t w) {
     std::array<extreme_lanes::Range<double>*, K> ranges;
     for (std::size_t j = 0; j < K; ++j) ranges[j] = &states[j]->window[w];
-    return extreme_rows::range_sweeps<K, false, 1>(
+    return extreme_rows::range_sweeps<K>(
         inputs, ranges, kLow, kHigh, [&](std::size_t j) { return lookbacks(j)[kLong]; },
         [&](std::size_t j) { return lookbacks(j)[w] + 1; }, rescans[w]);
   };
