@@ -95,16 +95,29 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
 
 // What the two frames share once a lane's Params are known. The lanes start
 // at bar l; the seeding writes the first vidya cell (and the short lines'
-// cells before bar l). The long lines, a cell shorter than vidya, get a spare
-// cell in front from the frame.
+// cells before bar l). A selected long line, a cell shorter than vidya and
+// starting at bar l, is the reference line: as any other it would take a
+// spare cell in front, which the frame drops by moving the whole line back
+// a cell after the run (16 assets x 250,000 bars, every line: a tenth of the
+// call).
 struct Lines {
   static constexpr std::size_t inputs = 1, options = 3, outputs = 5;
+  static constexpr std::size_t kLongMean = 2, kLongDev = 4;
   using LaneState = Lane<double>;
   using IndicatorState = core::IndicatorState;
 
   static frames::Layout<5> layout(const Params& p, std::size_t length, indicator_types::OptionalOutputs flags) {
     const std::uint64_t l = p.periods.second;
-    return {.warm_up = l, .lookback = l, .lengths = core::lengths(p.periods.first, l, length, flags), .seeded = 1};
+    frames::Layout<5> out{
+        .warm_up = l, .lookback = l, .lengths = core::lengths(p.periods.first, l, length, flags), .seeded = 1};
+    for (const std::size_t k : {kLongMean, kLongDev}) {
+      if (out.lengths[k] != 0) {
+        out.reference = k;
+        out.seeded = 0;
+        break;
+      }
+    }
+    return out;
   }
   static LaneState seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<5>& lines) {
     const core::State s = core::State::init_state(p.periods.first, p.periods.second, in[0], p.alpha,
