@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "indicator_types.hpp"
 #include "indicators/di.hpp"
 #include "indicators/dm.hpp"
 #include "indicators/simd_indicators/fma_target.hpp"
@@ -26,7 +27,10 @@ struct Previous {
 };
 
 // The true range (and, with moves, the kept moves) of each bar of a stretch
-// of [high, low, close] series.
+// of [high, low, close] series. Its rows are held as output lines are: a
+// whole run's rows (adxr over option sets) are lines of the series' length,
+// which as plain vectors were zeroed and, freed with the call, faulted in
+// afresh by the next (16 option sets x 250,000 bars: 954 faults a call).
 class Bars {
  public:
   explicit Bars(std::size_t capacity, bool moves) : tr_(capacity), up_(moves ? capacity : 0), down_(up_.size()) {}
@@ -61,7 +65,7 @@ class Bars {
   const double* down() const { return down_.data(); }
 
  private:
-  std::vector<double> tr_, up_, down_;
+  indicator_types::Line tr_, up_, down_;
 };
 
 // A lane group's run in blocks: each block's bars are filled, then
