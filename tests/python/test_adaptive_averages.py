@@ -1,6 +1,7 @@
 """ef, kama and vidya from Python: the two message wordings in check order,
-ef's own period check, min_data, output selection, descriptions, docstrings,
-state classes and their saved form."""
+ef's own period check, min_data, output selection (and vidya's lanes under
+every selection), descriptions, docstrings, state classes and their saved form."""
+import itertools
 import json
 import math
 
@@ -137,3 +138,26 @@ def test_setstate_wordings_and_refusals():
         v.__setstate__({"inner": json.dumps(text)})
     (out,) = v.batch_indicator([arr(1.0)])
     assert len(out) == 1
+
+
+@pytest.mark.parametrize("flags", [list(f) for f in itertools.product([False, True], repeat=4)])
+def test_vidya_lanes_match_one_series_under_every_line_selection(flags):
+    # The lanes lay out their lines by vidya's or by a selected long line's
+    # cells, which start a bar later: every selection, with the long lines
+    # empty (as long as the long period) or not, a NaN and a flat stretch.
+    for n in (10, 11, 60):
+        xs = [series(n, seed=k) for k in range(4)]
+        xs[1][n // 2] = math.nan
+        xs[2][: n // 2] = 5.0
+        outs, _ = ind.vidya.simd_by_assets([[x] for x in xs], [3.0, 10.0, 0.2], flags)
+        for x, lane in zip(xs, outs):
+            one, _ = ind.vidya.indicator([x], [3.0, 10.0, 0.2], flags)
+            assert len(lane) == len(one)
+            for a, b in zip(lane, one):
+                np.testing.assert_array_equal(a, b)
+        sets = [[3.0, 10.0, 0.2], [2.0, 7.0, 0.5]]
+        outs, _ = ind.vidya.simd_by_options([xs[1]], sets, flags)
+        for s, lane in zip(sets, outs):
+            one, _ = ind.vidya.indicator([xs[1]], s, flags)
+            for a, b in zip(lane, one):
+                np.testing.assert_array_equal(a, b)
