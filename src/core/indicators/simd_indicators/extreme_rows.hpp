@@ -345,6 +345,62 @@ void carried(const std::array<const double*, L>& src, std::size_t c0, const Vec<
   state[2 * p + 3] = pre_at;
 }
 
+// A sweep's working buffer, handed on to the next sweep on this thread
+// instead of freed: a sweep is made for every call, and its buffers, fresh
+// each time, were zeroed by their sizing and at some lengths faulted in
+// again (aroonosc over 16 assets x 4,000 bars: 160 faults and a seventh of
+// the call). A buffer's values are whatever a sweep left; every one is
+// written before it is read.
+template <class V>
+class Kept {
+ public:
+  Kept() = default;
+  Kept(Kept&& o) noexcept : v_(std::move(o.v_)) {}
+  Kept& operator=(Kept&&) = delete;
+  ~Kept() { shelf().put(std::move(v_)); }
+
+  // Room for at least n values.
+  V* at_least(std::size_t n) {
+    if (v_.size() < n) {
+      if (v_.empty()) v_ = shelf().take(n);
+      if (v_.size() < n) v_.resize(n);
+    }
+    return v_.data();
+  }
+
+ private:
+  // At most 16 buffers and 16 MiB a thread (ichimoku's six sweeps keep two
+  // each); a sweep takes the shortest that is long enough, else the longest.
+  struct Shelf {
+    static constexpr std::size_t kBuffers = 16, kBytes = std::size_t{16} << 20;
+    std::vector<std::vector<V>> kept;
+    std::size_t bytes = 0;
+    std::vector<V> take(std::size_t n) {
+      if (kept.empty()) return {};
+      std::size_t best = 0;
+      for (std::size_t i = 1; i < kept.size(); ++i) {
+        const std::size_t a = kept[i].size(), b = kept[best].size();
+        if ((a >= n && (b < n || a < b)) || (b < n && a > b)) best = i;
+      }
+      std::vector<V> v = std::move(kept[best]);
+      kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(best));
+      bytes -= v.size() * sizeof(V);
+      return v;
+    }
+    void put(std::vector<V>&& v) {
+      const std::size_t size = v.size() * sizeof(V);
+      if (size == 0 || kept.size() == kBuffers || bytes + size > kBytes) return;
+      bytes += size;
+      kept.push_back(std::move(v));
+    }
+  };
+  static Shelf& shelf() {
+    thread_local Shelf s;
+    return s;
+  }
+  std::vector<V> v_;
+};
+
 }  // namespace detail
 
 // The bars of a piece, whatever the spans: rows of a piece stay in the
@@ -493,9 +549,8 @@ class Sweep {
   void make_room(std::size_t n) {
     std::size_t rows = 0;
     for (std::size_t j = 0; j < K; ++j) rows += lanes_[j].owner == j ? (Aged ? 2 : 1) : 0;
-    storage_ = std::make_unique_for_overwrite<double[]>(rows * n);
+    double* at = storage_.at_least(rows * n);
     room_ = n;
-    double* at = storage_.get();
     for (std::size_t j = 0; j < K; ++j) {
       Lane& l = lanes_[j];
       if (l.owner != j) continue;
@@ -525,12 +580,10 @@ class Sweep {
     } else {
       // The lanes side by side: their values from bar 1 - p of the piece,
       // their extremes and ages, then each lane's rows.
-      auto& buffer = std::get<std::vector<Vec<L>>>(values_);
       const std::size_t values = n + p - 1, size = values + n * (Aged ? 2 : 1);
-      if (buffer.size() < size) buffer.resize(size);
       std::array<const double*, L> s;
       for (std::size_t l = 0; l < L; ++l) s[l] = lanes_[j + l].src + c0 + 1 - p;
-      Vec<L>* const v = buffer.data();
+      Vec<L>* const v = std::get<detail::Kept<Vec<L>>>(values_).at_least(size);
       Vec<L>* const out = v + values;
       Vec<L>* const ages = Aged ? out + n : nullptr;
       detail::interleave<L>(s, values, v);
@@ -578,12 +631,10 @@ class Sweep {
       lead.block = out;
       lead.stride = 1;
     } else {
-      auto& buffer = std::get<std::vector<Vec<L>>>(values_);
       const std::size_t size = n * (Aged ? 3 : 2);
-      if (buffer.size() < size) buffer.resize(size);
       std::array<const double*, L> s;
       for (std::size_t l = 0; l < L; ++l) s[l] = src[l] + c0;
-      Vec<L>* const v = buffer.data();
+      Vec<L>* const v = std::get<detail::Kept<Vec<L>>>(values_).at_least(size);
       Vec<L>* const out = v + n;
       Vec<L>* const ages = Aged ? out + n : nullptr;
       detail::interleave<L>(s, n, v);
@@ -695,17 +746,17 @@ class Sweep {
 
   std::array<Lane, K> lanes_{};
   std::array<Track<double>*, K> tracks_;
-  std::unique_ptr<double[]> storage_;
+  detail::Kept<double> storage_;
   std::size_t room_ = 0;  // bars of the rows in storage_
   // The lanes' values side by side, and the blocks' suffix lines, by width.
 #if defined(__AVX__)
-  std::tuple<std::vector<Vec<2>>, std::vector<Vec<4>>> values_;
+  std::tuple<detail::Kept<Vec<2>>, detail::Kept<Vec<4>>> values_;
   std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>, std::vector<Vec<4>>> scratch_;
   // Each group's carried blocks, by its first lane.
   std::array<std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>, std::vector<Vec<4>>>, K> carry_;
 #else
   std::array<std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>>, K> carry_;
-  std::tuple<std::vector<Vec<2>>> values_;
+  std::tuple<detail::Kept<Vec<2>>> values_;
   std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>> scratch_;
 #endif
 };
