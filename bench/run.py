@@ -4,7 +4,9 @@ For every registered indicator: ns per bar of `indicator`, ns per asset-bar of
 `simd_by_assets` with 16 assets, ns per option-bar of `simd_by_options` with 16
 option sets, and µs per one-bar `batch_indicator` call, beside a NumPy copy of
 the same data (memory bandwidth), so that ratios can be compared across machines.
-The one-bar calls go through successive bars of the series.
+The one-bar calls go through successive bars of the series. A summary per batch
+form closes the table: how many forms take at most 0.6 of the 16 separate
+calls, how many more are bound by memory, and which are compute-bound.
 
     python bench/run.py [name ...] [--bars N] [--period P]
 
@@ -85,6 +87,7 @@ def main():
     # same bytes.
     print(f"{'name':<24}{'scalar ns/bar':>14}{'floor':>7}{'16x scalar':>12}{'assets ns/ab':>14}{'÷16':>6}{'mem':>6}"
           f"{'options ns/ob':>15}{'÷16':>6}{'mem':>6}{'stream us':>11}")
+    ratios = {"assets": [], "options": []}
     for name in names:
         m = getattr(orvik.indicators, name)
         if name == "candlestick":
@@ -122,6 +125,26 @@ def main():
         print(f"{name:<24}{scalar:>14.3f}{floor:>7.2f}{sixteen:>12.3f}{assets16:>14.3f}{assets16 / sixteen:>6.2f}"
               f"{assets_mem / sixteen:>6.2f}{options16:>15.3f}{options16 / sixteen:>6.2f}{options_mem / sixteen:>6.2f}"
               f"{stream:>11.3f}")
+        ratios["assets"].append((name, assets16 / sixteen, assets_mem / sixteen))
+        ratios["options"].append((name, options16 / sixteen, options_mem / sixteen))
+    summarize(ratios)
+
+
+def summarize(ratios):
+    """Per batch form: the forms at or below 0.6 of the separate calls, those
+    above it but within 15% of their `mem` (bound by memory), the rest
+    (compute-bound, listed), and the highest ratio."""
+    for form, rows in ratios.items():
+        rows = [r for r in rows if r[1] == r[1]]  # a form the indicator has
+        if not rows:
+            continue
+        cpu = [r for r in rows if r[1] > 0.6 and r[1] > 1.15 * r[2]]
+        low = sum(r[1] <= 0.6 for r in rows)
+        top = max(rows, key=lambda r: r[1])
+        print(f"{form}: {len(rows)} forms, {low} at or below 0.6, {len(rows) - low - len(cpu)} bound by memory, "
+              f"{len(cpu)} compute-bound; highest {top[0]} {top[1]:.2f}")
+        if cpu:
+            print("  compute-bound (ratio/mem): " + ", ".join(f"{n} {r:.2f}/{m:.2f}" for n, r, m in cpu))
 
 
 if __name__ == "__main__":
