@@ -56,17 +56,12 @@ struct Sums {
 
 // The true ranges and kept moves of `m` bars into tr, up and down, the bar
 // before the first being the previous bar of `s`, which then holds the last
-// one. None depends on a sum, so they go four bars at a time (dm::moves_of)
-// and only the smoothing runs bar after bar.
+// one. None depends on a sum, so they go four bars at a time
+// (tr::true_ranges, dm::moves_of) and only the smoothing runs bar after bar.
 inline void bars_of(Sums<double>& s, const double* high, const double* low, const double* close, std::size_t m,
                     double* tr, double* up, double* down) {
-  using Four = simd_indicators::Lanes<4>;
   if (m == 0) return;
-  tr[0] = tr::true_range(high[0], low[0], s.prev_close);
-  std::size_t j = 1;
-  for (; j + Four::size <= m; j += Four::size)
-    tr::true_range(Four::load(high + j), Four::load(low + j), Four::load(close + j - 1)).store(tr + j);
-  for (; j < m; ++j) tr[j] = tr::true_range(high[j], low[j], close[j - 1]);
+  tr::true_ranges(high, low, close, s.prev_close, m, tr);
   dm::moves_of(s.dm, high, low, m, up, down);
   s.prev_close = close[m - 1];
 }

@@ -29,6 +29,20 @@ inline T true_range(const T& high, const T& low, const T& prev_close) {
   return select(from_low > m, from_low, m);
 }
 
+// The true ranges of m bars into out, the bar before the first closing at
+// prev_close. None depends on another, so they go four bars at a time; each
+// rounds as the bar-by-bar one.
+inline void true_ranges(const double* high, const double* low, const double* close, double prev_close,
+                        std::size_t m, double* out) {
+  using Four = simd_indicators::Lanes<4>;
+  if (m == 0) return;
+  out[0] = true_range(high[0], low[0], prev_close);
+  std::size_t j = 1;
+  for (; j + Four::size <= m; j += Four::size)
+    true_range(Four::load(high + j), Four::load(low + j), Four::load(close + j - 1)).store(out + j);
+  for (; j < m; ++j) out[j] = true_range(high[j], low[j], close[j - 1]);
+}
+
 // The three series (high, low, close) from bar `bar` on.
 inline indicator_types::Inputs<3> from_bar(const indicator_types::Inputs<3>& inputs, std::size_t bar) {
   return {inputs[0].subspan(bar), inputs[1].subspan(bar), inputs[2].subspan(bar)};

@@ -42,20 +42,12 @@ class Bars {
     const double* h = in[0].data() + from;
     const double* l = in[1].data() + from;
     const double* c = in[2].data() + from;
-    // Bar 0 follows `prev`, bar t the series' bar t − 1.
-    tr_[0] = tr::true_range(h[0], l[0], prev.close);
-    for (std::size_t t = 1; t < len; ++t) tr_[t] = tr::true_range(h[t], l[t], c[t - 1]);
+    // Bar 0 follows `prev`, bar t the series' bar t − 1: the one-series
+    // bodies' rows, four bars at a time.
+    tr::true_ranges(h, l, c, prev.close, len, tr_.data());
     if (!up_.empty()) {
-      double up = h[0] - prev.high, down = prev.low - l[0];
-      dm::movement(up, down);
-      up_[0] = up;
-      down_[0] = down;
-      for (std::size_t t = 1; t < len; ++t) {
-        double u = h[t] - h[t - 1], d = l[t - 1] - l[t];
-        dm::movement(u, d);
-        up_[t] = u;
-        down_[t] = d;
-      }
+      dm::Sums<double> moved{0.0, 0.0, prev.high, prev.low};
+      dm::moves_of(moved, h, l, len, up_.data(), down_.data());
     }
     return {h[len - 1], l[len - 1], c[len - 1]};
   }
