@@ -13,11 +13,8 @@ namespace {
 // first bar and close[i − 1] after it; returns the last close.
 double run(const indicator_types::Inputs<3>& bars, double prev_close, std::span<double> out) {
   const auto& [high, low, close] = bars;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i] = true_range(high[i], low[i], prev_close);
-    prev_close = close[i];
-  }
-  return prev_close;
+  true_ranges(high.data(), low.data(), close.data(), prev_close, out.size(), out.data());
+  return out.empty() ? prev_close : close[out.size() - 1];
 }
 
 }  // namespace
