@@ -95,29 +95,41 @@ inline ichimoku::State state(const Lane<double>& l) {
 template <std::size_t K, class LookbacksOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, LookbacksOf&& lookbacks, const WindowRescans& rescans) {
+  const auto lines = lane_walk::lines_of<K, ichimoku::kMainOutputs>(outputs);
+  // As on the one-series path, the short and medium extremes go straight
+  // into the four lines' cells, which each bar reads before it writes them;
+  // only the long pair has rows of its own. Rows apart from the lines ran the
+  // lanes as slow as the separate calls.
   const auto sweeps = [&](std::size_t w) {
     std::array<extreme_lanes::Range<double>*, K> ranges;
-    for (std::size_t j = 0; j < K; ++j) ranges[j] = &states[j]->window[w];
+    std::array<std::array<double*, 2>, K> into{};
+    for (std::size_t j = 0; j < K; ++j) {
+      ranges[j] = &states[j]->window[w];
+      if (w != kLong) into[j] = {lines[j][2 * w], lines[j][2 * w + 1]};
+    }
     return extreme_rows::range_sweeps<K>(
         inputs, ranges, kLow, kHigh, [&](std::size_t j) { return lookbacks(j)[kLong]; },
-        [&](std::size_t j) { return lookbacks(j)[w] + 1; }, rescans[w]);
+        [&](std::size_t j) { return lookbacks(j)[w] + 1; }, rescans[w], into);
   };
   auto short_ = sweeps(kShort), medium = sweeps(kMedium), long_ = sweeps(kLong);
-  const auto lines = lane_walk::lines_of<K, ichimoku::kMainOutputs>(outputs);
   extreme_rows::pieces(lane_walk::run_of<K>(outputs), std::max({short_.piece, medium.piece, long_.piece}), [&](std::size_t c0, std::size_t n) {
     for (std::size_t j = 0; j < K; ++j) {
-      const std::array<const double*, 6> row = {short_.low.row(j), short_.high.row(j), medium.low.row(j),
-                                                medium.high.row(j), long_.low.row(j),  long_.high.row(j)};
-      std::array<double*, 4> out;
-      for (std::size_t k = 0; k < 4; ++k) out[k] = lines[j][k] + c0;
+      // Each row and line in a variable of its own, not an array of
+      // pointers, which the stores (memcpy) could alias.
+      const double *const short_lo = short_.low.row(j), *const short_hi = short_.high.row(j),
+                          *const medium_lo = medium.low.row(j), *const medium_hi = medium.high.row(j),
+                          *const long_lo = long_.low.row(j), *const long_hi = long_.high.row(j);
+      double *const conversion = lines[j][0] + c0, *const base = lines[j][1] + c0, *const span_a = lines[j][2] + c0,
+                    *const span_b = lines[j][3] + c0;
       extreme_rows::by_fours(n, [&]<class T>(std::size_t t, T) {
         using extreme_rows::load_as;
-        const auto v = ichimoku::bar_values(load_as<T>(row[0] + t), load_as<T>(row[1] + t), load_as<T>(row[2] + t),
-                                            load_as<T>(row[3] + t), load_as<T>(row[4] + t), load_as<T>(row[5] + t));
-        extreme_rows::store_as(out[0] + t, v.conversion);
-        extreme_rows::store_as(out[1] + t, v.base);
-        extreme_rows::store_as(out[2] + t, v.span_a);
-        extreme_rows::store_as(out[3] + t, v.span_b);
+        const auto v = ichimoku::bar_values(load_as<T>(short_lo + t), load_as<T>(short_hi + t),
+                                            load_as<T>(medium_lo + t), load_as<T>(medium_hi + t),
+                                            load_as<T>(long_lo + t), load_as<T>(long_hi + t));
+        extreme_rows::store_as(conversion + t, v.conversion);
+        extreme_rows::store_as(base + t, v.base);
+        extreme_rows::store_as(span_a + t, v.span_a);
+        extreme_rows::store_as(span_b + t, v.span_b);
       });
     }
   }, short_.low, short_.high, medium.low, medium.high, long_.low, long_.high);
