@@ -142,12 +142,12 @@ namespace detail {
 // for those bars and are dropped after the drive, so kernels never need to know.
 template <std::size_t O>
 struct LaneLines {
+  static_assert(O <= road_train::kMaxWindows, "more output lines than a lane holds");
   Outputs lines;
   std::array<std::size_t, O> spare{};
-  std::vector<road_train::OutWindow> views;
+  road_train::WindowList<road_train::OutWindow> views;
 
-  explicit LaneLines(const std::array<std::size_t, O>& lengths, std::size_t reference = 0)
-      : lines(O), views(O) {
+  explicit LaneLines(const std::array<std::size_t, O>& lengths, std::size_t reference = 0) : lines(O) {
     const std::size_t main = lengths[reference];
     for (std::size_t k = 0; k < O; ++k) {
       std::size_t len = lengths[k];
@@ -157,7 +157,7 @@ struct LaneLines {
       }
       lines[k].resize(len);
       const std::span<double> all(lines[k]);
-      views[k] = (k == reference || len == 0) ? all : all.last(main);
+      views.push_back((k == reference || len == 0) ? all : all.last(main));
     }
   }
 
@@ -175,8 +175,8 @@ struct LaneLines {
 };
 
 template <std::size_t I>
-std::vector<road_train::InWindow> windows(const Inputs<I>& in) {
-  return std::vector<road_train::InWindow>(in.begin(), in.end());
+road_train::WindowList<road_train::InWindow> windows(const Inputs<I>& in) {
+  return road_train::WindowList<road_train::InWindow>(in);
 }
 
 // Everything after the checks, compiled once per indicator and form for any

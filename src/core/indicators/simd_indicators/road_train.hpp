@@ -12,6 +12,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -47,12 +48,47 @@ using LaneStates = std::span<S* const, K>;
 template <class P, std::size_t K>
 using LaneParams = std::span<const P* const, K>;
 
+// The most input series or output lines of one lane.
+inline constexpr std::size_t kMaxWindows = 8;
+
+// One lane's windows, held in place: a batch call over short series made
+// four small allocations a lane for its window lists, a third of the call
+// at 250 bars.
+template <class W>
+class WindowList {
+ public:
+  WindowList() = default;
+  WindowList(std::initializer_list<W> windows) {
+    for (const W& w : windows) push_back(w);
+  }
+  template <class Range>
+    requires requires(const Range& r) { W(*std::begin(r)); }
+  explicit WindowList(const Range& windows) {
+    for (const auto& w : windows) push_back(W(w));
+  }
+
+  void push_back(const W& w) {
+    ORVIK_ASSERT(size_ < kMaxWindows, "more windows in one lane than the engine holds");
+    items_[size_++] = w;
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const W& operator[](std::size_t k) const { return items_[k]; }
+  W& operator[](std::size_t k) { return items_[k]; }
+  const W* begin() const { return items_.data(); }
+  const W* end() const { return items_.data() + size_; }
+
+ private:
+  std::array<W, kMaxWindows> items_{};
+  std::size_t size_ = 0;
+};
+
 // One lane's work. The frame fills everything but `start`; the scheduler
 // owns the record from add_asset on.
 template <class S, class P = NoParams>
 struct Asset {
-  std::vector<InWindow> inputs;    // all of one length L; the first decides it
-  std::vector<OutWindow> outputs;  // unselected lines empty
+  WindowList<InWindow> inputs;    // all of one length L; the first decides it
+  WindowList<OutWindow> outputs;  // unselected lines empty
   S state;
   std::uint64_t index = 0;       // place in the caller's list
   std::uint64_t start = 0;       // set by the scheduler
@@ -191,6 +227,8 @@ class PrimeMover {
   explicit PrimeMover(std::size_t lanes = N) : lanes_(lanes), schedule_(lanes) {
     ORVIK_ASSERT(lanes >= 1 && lanes <= N, "lane count above the mover's capacity");
     assets_.reserve(lanes);
+    cuts_.reserve(lanes);
+    sizes_.reserve(lanes);
   }
 
   // Takes over one lane; the N-th aligns and orders them all.
