@@ -176,6 +176,7 @@ struct LaneLines {
 
 template <std::size_t I>
 road_train::WindowList<road_train::InWindow> windows(const Inputs<I>& in) {
+  static_assert(I <= road_train::kMaxWindows, "more input series than a lane holds");
   return road_train::WindowList<road_train::InWindow>(in);
 }
 

@@ -98,8 +98,9 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto lines = lane_walk::lines_of<K, ichimoku::kMainOutputs>(outputs);
   // As on the one-series path, the short and medium extremes go straight
   // into the four lines' cells, which each bar reads before it writes them;
-  // only the long pair has rows of its own. Rows apart from the lines ran the
-  // lanes as slow as the separate calls.
+  // only the long pair has rows of its own. Six rows apart from the lines
+  // cost one more pass through the cache per line (16 assets of 4,000 bars:
+  // 0.56 against 0.53 ms).
   const auto sweeps = [&](std::size_t w) {
     std::array<extreme_lanes::Range<double>*, K> ranges;
     std::array<std::array<double*, 2>, K> into{};
@@ -114,8 +115,6 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   auto short_ = sweeps(kShort), medium = sweeps(kMedium), long_ = sweeps(kLong);
   extreme_rows::pieces(lane_walk::run_of<K>(outputs), std::max({short_.piece, medium.piece, long_.piece}), [&](std::size_t c0, std::size_t n) {
     for (std::size_t j = 0; j < K; ++j) {
-      // Each row and line in a variable of its own, not an array of
-      // pointers, which the stores (memcpy) could alias.
       const double *const short_lo = short_.low.row(j), *const short_hi = short_.high.row(j),
                           *const medium_lo = medium.low.row(j), *const medium_hi = medium.high.row(j),
                           *const long_lo = long_.low.row(j), *const long_hi = long_.high.row(j);

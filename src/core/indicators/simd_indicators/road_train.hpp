@@ -51,9 +51,9 @@ using LaneParams = std::span<const P* const, K>;
 // The most input series or output lines of one lane.
 inline constexpr std::size_t kMaxWindows = 8;
 
-// One lane's windows, held in place: a batch call over short series made
-// four small allocations a lane for its window lists, a third of the call
-// at 250 bars.
+// One lane's windows, held in place: as vectors they were four small
+// allocations a lane, and the allocator took a third of a 16-asset call
+// over 250 bars.
 template <class W>
 class WindowList {
  public:
