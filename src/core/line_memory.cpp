@@ -23,7 +23,13 @@ constexpr std::size_t kKeptLine = static_cast<std::size_t>(-1);
 constexpr std::size_t kMapped = std::size_t{1} << 20;  // lines this long and longer are mapped
 constexpr std::size_t kKeptLine = 4096;                // heap lines this long and longer are kept
 #endif
-constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
+// Mapped lines kept, in all: the lines of a 16-lane call over 1,000,000 bars
+// with the most lines any indicator has (16 x 7 x 8 MB). With 256 MiB, a
+// 16-asset macd over 1,000,000 bars (640 MB of lines) mapped and faulted all
+// its lines in on every call: 192 cleared huge pages, half of a 150 ms call.
+// Kept lines are marked free to the kernel, which takes them back first when
+// memory runs short.
+constexpr std::size_t kKeptBytes = std::size_t{1} << 30;
 // Kept heap lines are taken back by a request of the same size rounded up
 // to this, wasting at most an eighth of a line.
 constexpr std::size_t kHeapGrain = 512;

@@ -51,8 +51,8 @@ TEST(LineMemory, EverySizeAroundTheMappedSizesIsWholeAndUsable) {
 
 TEST(LineMemory, LinesAliveTogetherNeverShareMemoryAndThePoolLetsGoPastItsSize) {
   // 140 lines of 2,000,000 bytes (280 MiB) alive at once, freed, and taken
-  // again: more lines and more bytes than the pool keeps, so some are
-  // released and some reused, and a reused line holds what was written since.
+  // again: more lines than the pool keeps, so some are released and some
+  // reused, and a reused line holds what was written since.
   constexpr std::size_t bytes = 2'000'000;
   constexpr int count = 140;
   for (int round = 0; round < 2; ++round) {
