@@ -14,7 +14,7 @@ using orvik::indicator_types::Line;
 namespace {
 
 // Writes and reads back every byte, so a mapping shorter than asked faults;
-// of a line longer than the pool, only a page at either end.
+// of a line over 64 MiB, only a page at either end.
 void fill_and_check(void* p, std::size_t bytes, unsigned char tag) {
   auto* b = static_cast<unsigned char*>(p);
   constexpr std::size_t whole = std::size_t{64} << 20, page = 4096;
@@ -36,7 +36,7 @@ TEST(LineMemory, EverySizeAroundTheMappedSizesIsWholeAndUsable) {
   // under and over one and two huge pages, one where rounding to huge pages
   // would waste too much, and a line longer than the pool keeps.
   const std::size_t sizes[] = {8,       4096 - 8,      4096,    4096 + 8,    mib - 8,   mib,
-                               2'000'000 - 8, 2 * mib, 2 * mib + 8, 3 * mib, 8'000'000, 300 * mib};
+                               2'000'000 - 8, 2 * mib, 2 * mib + 8, 3 * mib, 8'000'000, 1100 * mib};
   for (std::size_t bytes : sizes) {
     SCOPED_TRACE(bytes);
     for (int round = 0; round < 3; ++round) {  // later rounds may take a kept mapping

@@ -74,7 +74,6 @@ class WindowList {
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   const W& operator[](std::size_t k) const { return items_[k]; }
-  W& operator[](std::size_t k) { return items_[k]; }
   const W* begin() const { return items_.data(); }
   const W* end() const { return items_.data() + size_; }
 
