@@ -80,16 +80,60 @@ TEST(Stddev, StreamingInPiecesEqualsOneCall) {
   EXPECT_EQ(json_of(part->state), json_of(whole->state));
 }
 
-TEST(Stddev, DeviationIsFlooredAtEpsilon) {
-  // Equal values: a zero or slightly negative variance, never a deviation of 0 or NaN.
-  for (const Series& x : {Series{2, 2, 2, 2}, Series(8, 7.0), Series(8, 0.0)}) {
+TEST(Stddev, StillWindowsHaveNoDeviation) {
+  // A window holding one value throughout has the deviation 0, not a floor.
+  for (const Series& x : {Series{2, 2, 2, 2}, Series(8, 7.0), Series(8, 0.0), Series(8, 1.1)}) {
     auto r = stddev::indicator(in(x), {2.0});
     ASSERT_TRUE(r);
-    for (double d : r->outputs[0]) EXPECT_EQ(d, EPS);
+    for (double d : r->outputs[0]) EXPECT_EQ(d, 0.0);
   }
-  auto one = stddev::indicator(in(walk(50, 3)), {1.0});
+  auto one = stddev::indicator(in(walk(50, 3)), {1.0});  // every window of one value is still
   ASSERT_TRUE(one);
-  for (double d : one->outputs[0]) EXPECT_TRUE(d >= EPS && d < 1e-4) << d;  // a residue's root at most
+  for (double d : one->outputs[0]) EXPECT_EQ(d, 0.0);
+
+  // After 300 noisy bars the sums carry residue: a still window's variance
+  // from them is some ulps of the sum of squares, and another on the asset
+  // path, which seeds with rounded squares. Every path gives 0 once the
+  // window is still, and the bar before it, whose window holds one move,
+  // keeps the root of its sums.
+  Series x = walk(300, 3);
+  x.insert(x.end(), 8, x.back());
+  const Series other = walk(320, 4);
+  auto whole = stddev::indicator(in(x), {5.0});
+  auto assets = simd::by_asset::stddev::indicator_by_assets<2>({in(other), in(x)}, {5.0});
+  auto options = simd::by_option::stddev::indicator_by_options<2>(in(x), {{{3.0}, {5.0}}});
+  ASSERT_TRUE(whole && assets && options);
+  const std::size_t n = whole->outputs[0].size();
+  for (const Series& d : {orvik::test::vec(whole->outputs[0]), orvik::test::vec(assets->outputs[1][0]),
+                          orvik::test::vec(options->outputs[1][0])}) {
+    ASSERT_EQ(d.size(), n);
+    for (std::size_t i = n - 5; i < n; ++i) EXPECT_EQ(d[i], 0.0) << i;
+    EXPECT_GT(d[n - 6], 1e-4);
+  }
+  // Streaming from a state saved on the still stretch.
+  auto head = stddev::indicator(in(Series(x.begin(), x.end() - 3)), {5.0});
+  ASSERT_TRUE(head);
+  EXPECT_EQ(orvik::test::vec((*head->state.batch_indicator(in(Series(3, x.back()))))[0]), Series(3, 0.0));
+
+  // No floor: the deviation of a series times 2^-60 is the deviation times
+  // 2^-60, far below the machine epsilon.
+  Series tiny = walk(40, 5);
+  for (double& v : tiny) v = std::ldexp(v, -60);
+  auto big = stddev::indicator(in(walk(40, 5)), {5.0}), small = stddev::indicator(in(tiny), {5.0});
+  ASSERT_TRUE(big && small);
+  for (std::size_t i = 0; i < big->outputs[0].size(); ++i)
+    EXPECT_EQ(small->outputs[0][i], std::ldexp(big->outputs[0][i], -60));
+
+  // A NaN makes the sums NaN for good: the deviation is NaN from then on, as
+  // the mean is.
+  Series gap = walk(20, 6);
+  gap[8] = NaN;
+  auto broken = stddev::indicator(in(gap), {3.0}, kWithSma);
+  ASSERT_TRUE(broken);
+  for (std::size_t i = 0; i < broken->outputs[0].size(); ++i) {
+    EXPECT_EQ(std::isnan(broken->outputs[0][i]), i + 3 >= 8) << i;
+    EXPECT_EQ(std::isnan(broken->outputs[1][i]), i + 3 >= 8) << i;
+  }
 }
 
 TEST(Stddev, PeriodsAndLengths) {
@@ -266,10 +310,12 @@ TEST(Bbands, BandsAreFusedAroundTheMean) {
     const double dev = (r->outputs[2][i] - mean) / 2.5;
     EXPECT_NEAR(dev, sd->outputs[0][i], 1e-9);
   }
-  auto zeros = bbands::indicator(in(Series(5, 0.0)), {3.0, 2.0});
-  EXPECT_EQ(zeros->outputs[0], (Series{-2.0 * EPS, -2.0 * EPS}));
-  EXPECT_EQ(zeros->outputs[1], (Series{0.0, 0.0}));
-  EXPECT_EQ(zeros->outputs[2], (Series{2.0 * EPS, 2.0 * EPS}));
+  // A still window: all three bands at its value.
+  for (const double v : {0.0, 100.1, std::ldexp(100.1, -40)}) {
+    auto still = bbands::indicator(in(Series(5, v)), {3.0, 2.0});
+    ASSERT_TRUE(still);
+    for (const auto& band : still->outputs) EXPECT_EQ(orvik::test::vec(band), Series(2, still->outputs[1][0]));
+  }
 }
 
 TEST(Bbands, OptionsAndLengths) {
@@ -388,16 +434,39 @@ TEST(Volatility, WorkedValuesAndState) {
   EXPECT_EQ(json_of(part->state), json_of(r->state));
 }
 
-TEST(Volatility, FlatAndBrokenSeriesGiveTheFloor) {
-  const double floor = EPS * 15.874507866387544;
-  EXPECT_EQ(floor, 3.524848827571324e-15);
+TEST(Volatility, StillReturnsAndBrokenSeries) {
+  // A still price: returns of 0 throughout, no volatility.
   auto flat = volatility::indicator(in(Series(9, 50.0)), {3.0});
-  for (double v : flat->outputs[0]) EXPECT_EQ(v, floor);
+  ASSERT_TRUE(flat);
+  for (double v : flat->outputs[0]) EXPECT_EQ(v, 0.0);
+  // Returns equal throughout without a still price: doubling every bar,
+  // each return is exactly 1.
+  auto growth = volatility::indicator(in(Series{100, 200, 400, 800, 1600, 3200}), {3.0});
+  ASSERT_TRUE(growth);
+  EXPECT_EQ(growth->outputs[0], (Series{0.0, 0.0}));
   // A zero price: a finite return into it, then non-finite sums for good.
   auto zero = volatility::indicator(in(Series{10, 11, 12, 11, 0, 12.5, 13, 12}), {3.0});
   ASSERT_TRUE(zero);
-  EXPECT_GT(zero->outputs[0][0], floor);
-  for (std::size_t i = 1; i < zero->outputs[0].size(); ++i) EXPECT_EQ(zero->outputs[0][i], floor);
+  EXPECT_GT(zero->outputs[0][0], 0.0);
+  for (std::size_t i = 1; i < zero->outputs[0].size(); ++i) EXPECT_TRUE(std::isnan(zero->outputs[0][i])) << i;
+  // A still stretch after moving bars, on every path and streamed.
+  Series x = walk(200, 7);
+  x.insert(x.end(), 6, x.back());
+  auto whole = volatility::indicator(in(x), {4.0});
+  auto assets = simd::by_asset::volatility::indicator_by_assets<2>({in(walk(230, 8)), in(x)}, {4.0});
+  auto options = simd::by_option::volatility::indicator_by_options<2>(in(x), {{{9.0}, {4.0}}});
+  auto head = volatility::indicator(in(Series(x.begin(), x.end() - 4)), {4.0});
+  ASSERT_TRUE(whole && assets && options && head);
+  const Series tail = orvik::test::vec((*head->state.batch_indicator(in(Series(4, x.back()))))[0]);
+  const std::size_t n = whole->outputs[0].size();
+  for (const Series& v : {orvik::test::vec(whole->outputs[0]), orvik::test::vec(assets->outputs[1][0]),
+                          orvik::test::vec(options->outputs[1][0])}) {
+    ASSERT_EQ(v.size(), n);
+    EXPECT_EQ(Series(v.end() - 3, v.end()), Series(3, 0.0));
+    EXPECT_GT(v[n - 4], 1e-4);
+  }
+  EXPECT_EQ(Series(tail.begin() + 1, tail.end()), Series(3, 0.0));
+  EXPECT_GT(tail[0], 1e-4);
 }
 
 TEST(Volatility, PeriodsAndLengths) {

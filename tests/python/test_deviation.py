@@ -31,9 +31,9 @@ def test_worked_values():
         "real": [3.0, 4.0, 5.0], "state": {"sum": 12.0, "sum_sq": 50.0}, "period": 3,
         "multiplier": 1.0 / 3.0}
 
+    # A still window has no deviation: the bands meet the mean.
     lower, middle, upper = bbands.indicator([np.zeros(5)], [3.0, 2.0])[0]
-    eps = 2.220446049250313e-16
-    assert lower.tolist() == [-2 * eps] * 2 and middle.tolist() == [0.0] * 2 and upper.tolist() == [2 * eps] * 2
+    assert lower.tolist() == [0.0] * 2 and middle.tolist() == [0.0] * 2 and upper.tolist() == [0.0] * 2
 
     outs, state = volatility.indicator([arr(100, 110, 99, 108.9)], [2.0])
     assert outs[0].tolist() == [1.5874507866387546]
@@ -206,3 +206,59 @@ def test_lanes_that_equal_the_one_series_path_bit_for_bit():
                        for a, b in zip(s.batch_indicator(more), single_state.batch_indicator(more)))
             if module is bbands:
                 assert s.__getstate__() == single_state.__getstate__()
+
+
+def still_after_noise(n=2000, still=40, seed=12):
+    # A long noisy run leaves ulps of residue in the running sums; then the
+    # price stands still.
+    x = 100.0 * (1.0 + 0.01 * np.cumsum(np.random.default_rng(seed).standard_normal(n)))
+    return np.r_[x, np.full(still, x[-1])]
+
+
+@pytest.mark.parametrize("module, options, other", [
+    (stddev, [5.0], [3.0]), (bbands, [5.0, 2.0], [3.0, 1.0]), (volatility, [5.0], [3.0])])
+def test_still_windows_have_no_deviation_in_every_form(module, options, other):
+    # The sums of a still window gave the root of their residue (1e-6 at a
+    # price of 100), another on each path; every form now gives 0 there (the
+    # bands meet the mean), bit for bit alike.
+    x = still_after_noise()
+    p = int(options[0])
+    whole = [np.asarray(o) for o in module.indicator([x], options)[0]]
+    head, state = module.indicator([x[:-25]], options)
+    streamed = [np.r_[a, b] for a, b in zip(head, state.batch_indicator([x[-25:]]))]
+    assets = module.simd_by_assets([[still_after_noise(seed=13)], [x]], options)[0][1]
+    lanes = module.simd_by_options([x], [other, options])[0][1]
+    # Still windows: the last bars, once p equal values (volatility: p
+    # returns of 0) fill the window; the last noisy value is the first of 41.
+    still = 40 - p + 1 if module is volatility else 40 - p + 2
+    for form in (whole, streamed, assets, lanes):
+        form = [np.asarray(o) for o in form]
+        if module is bbands:
+            lower, middle, upper = (o[-still:] for o in form)
+            assert np.array_equal(lower, middle) and np.array_equal(upper, middle)
+        else:
+            assert np.all(form[0][-still:] == 0.0)
+            assert form[0][-still - 1] > 1e-4
+        for a, b in zip(form, whole):
+            np.testing.assert_allclose(a, b, rtol=1e-9, atol=0.0)
+
+
+def test_deviations_scale_with_the_price_and_carry_nan():
+    # No floor: at the price of a small coin (times 2^-60) the deviation is
+    # the deviation times 2^-60, not the machine epsilon; the bands and
+    # volatility follow. A NaN makes the sums NaN for good: every later
+    # deviation of a moving window is NaN, as the mean is (it was the machine
+    # epsilon); a still window, which needs no sums, still has none.
+    x = still_after_noise(200, 10)
+    tiny = x * 2.0 ** -60
+    for module, options in ((stddev, [5.0]), (bbands, [5.0, 2.0])):
+        for a, b in zip(module.indicator([tiny], options)[0], module.indicator([x], options)[0]):
+            assert np.array_equal(a, b * 2.0 ** -60)
+    assert np.array_equal(volatility.indicator([tiny], [5.0])[0][0], volatility.indicator([x], [5.0])[0][0])
+    gap = x.copy()
+    gap[50] = np.nan
+    for module, options in ((stddev, [5.0]), (volatility, [5.0])):
+        out = module.indicator([gap], options)[0][0]
+        first = len(gap) - len(out)
+        assert not np.isnan(out[:50 - first]).any() and np.isnan(out[50 - first:-8]).all()
+        assert np.all(out[-5:] == 0.0)

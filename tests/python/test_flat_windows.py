@@ -137,10 +137,19 @@ def check_vidya(x, start, tick, out):
     most = np.sqrt(l / s)
     for j in range(1, len(v)):
         t = j + l - 1
-        # A still long window takes alpha; elsewhere the quotient of the
-        # deviations, held at the largest any series allows.
-        ratio = sd_s[t - s] / sd_l[t - l]
-        k = alpha if np.all(x[t - l + 1:t + 1] == x[t]) else min(ratio, most) * alpha
+        # A still window has the deviation 0 on every path. A still long
+        # window (and two windows that moved below their residue, both
+        # deviations 0) takes alpha; elsewhere the quotient of the deviations,
+        # held at the largest any series allows.
+        if np.all(x[t - s + 1:t + 1] == x[t]):
+            assert sd_s[t - s] == 0.0
+        if np.all(x[t - l + 1:t + 1] == x[t]):
+            assert sd_l[t - l] == 0.0
+        if sd_s[t - s] == 0.0 and sd_l[t - l] == 0.0:
+            k = alpha
+        else:
+            with np.errstate(divide="ignore"):
+                k = min(sd_s[t - s] / sd_l[t - l], most) * alpha
         assert v[j] == fma(x[t] - v[j - 1], k, v[j - 1]), t
     if start is not None:
         # Once the long window is still the average closes on the price and never overshoots.

@@ -33,10 +33,11 @@ inline Bands<T> bands(const stddev::Moments<T>& m, const T& std_dev) {
   return {fma(-std_dev, m.deviation, m.mean), m.mean, fma(std_dev, m.deviation, m.mean)};
 }
 
-// One bar: the deviation step, then the bands.
-template <class S, class T>
-inline Bands<T> step(S& s, const T& newest, const T& oldest, const T& multiplier, const T& std_dev) {
-  return bands(stddev::step(s, newest, oldest, multiplier), std_dev);
+// One bar: the deviation step (`still`: the window holds one value
+// throughout), then the bands.
+template <class S, class T, class M>
+inline Bands<T> step(S& s, const T& newest, const T& oldest, const T& multiplier, const T& std_dev, const M& still) {
+  return bands(stddev::step(s, newest, oldest, multiplier, still), std_dev);
 }
 
 struct IndicatorState {

@@ -31,8 +31,10 @@ State State::init_rounded(std::span<const double> values, double zero) {
 void run(State& state, std::span<const double> window, std::uint64_t period, double multiplier,
          std::span<double> deviation, std::span<double> mean) {
   const std::span<const double> newest = window.subspan(period);
+  Stillness<double> still = Stillness<double>::of(window.first(period));
+  const double count = static_cast<double>(period);
   for (std::size_t i = 0; i < deviation.size(); ++i) {
-    const Moments<double> m = step(state, newest[i], window[i], multiplier);
+    const Moments<double> m = step(state, newest[i], window[i], multiplier, still.next(newest[i], count));
     deviation[i] = m.deviation;
     if (!mean.empty()) mean[i] = m.mean;
   }

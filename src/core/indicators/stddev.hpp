@@ -24,9 +24,6 @@
 
 namespace orvik::indicators::stddev {
 
-// The deviation never falls below this (the machine epsilon of doubles).
-inline constexpr double kEpsilon = 2.220446049250313e-16;
-
 // The sums over one window.
 struct State {
   double sum = 0.0;
@@ -41,6 +38,36 @@ struct State {
   ORVIK_JSON_RECORD(State, sum, sum_sq)
 };
 
+// How long a series has stood still, carried from bar to bar so that a bar
+// costs one comparison: the last value and how many of the newest values
+// equal it (a count in doubles, exact far past any series). The running sums
+// of a window that holds one value throughout give the rounding residue of
+// their cancellation, not 0, and the residue grows with the history behind
+// the window and differs between seedings: the deviation of a still window
+// read 1e-6 at a price of 100 on one path and the floor on another. The test
+// is exact (NaN is never still), so a window that moved by one ulp keeps the
+// deviation its sums give.
+template <class T>
+struct Stillness {
+  T last, same;
+
+  // From the values before the first bar, newest last (at least one).
+  static double count(std::span<const double> before) {
+    double n = 0.0;
+    for (auto v = before.rbegin(); v != before.rend() && *v == before.back(); ++v) n = n + 1.0;
+    return n;
+  }
+  static Stillness of(std::span<const double> before) { return {before.back(), count(before)}; }
+
+  // Takes the bar's value x: whether the newest `n` values are one value.
+  auto next(const T& x, const T& n) {
+    using simd_indicators::select;
+    same = select(x == last, same + 1.0, simd_indicators::splat<T>(1.0));
+    last = x;
+    return same >= n;
+  }
+};
+
 // What one bar gives: the window mean and the deviation.
 template <class T>
 struct Moments {
@@ -48,22 +75,32 @@ struct Moments {
   T deviation;
 };
 
-// One bar over anything holding `sum` and `sum_sq` (a State, or the lanes of
-// K states): `newest` enters the window and `oldest` leaves it. The square of
-// the leaving value and the square of the mean are rounded on their own; the
-// other two products are fused. A negative or NaN variance (a rounding
-// residue) gives the floor, so the deviation is never NaN.
-template <class S, class T>
-[[gnu::always_inline]] inline Moments<T> step(S& s, const T& newest, const T& oldest, const T& multiplier) {
-  using simd_indicators::fma;
+// The deviation from the window's variance: 0 where the window is `still`
+// (a bool, or a lane mask) or the variance is not above 0 (a rounding
+// residue of a window that barely moved), the root elsewhere. No floor of
+// its own: any fixed one would be a price, larger than the deviation of a
+// moving window at the price of a small coin. A NaN variance (a NaN or an
+// infinity has entered the sums) stays NaN.
+template <class T, class M>
+[[gnu::always_inline]] inline T deviation_of(const T& variance, const M& still) {
   using simd_indicators::select;
-  using simd_indicators::sqrt;
+  const T zero = simd_indicators::splat<T>(0.0);
+  return select(still | (variance <= zero), zero, simd_indicators::sqrt(variance));
+}
+
+// One bar over anything holding `sum` and `sum_sq` (a State, or the lanes of
+// K states): `newest` enters the window and `oldest` leaves it; `still` says
+// whether the window, with `newest`, holds one value throughout. The square
+// of the leaving value and the square of the mean are rounded on their own;
+// the other two products are fused.
+template <class S, class T, class M>
+[[gnu::always_inline]] inline Moments<T> step(S& s, const T& newest, const T& oldest, const T& multiplier,
+                                              const M& still) {
+  using simd_indicators::fma;
   s.sum = s.sum + (newest - oldest);
   const T mean = multiplier * s.sum;
   s.sum_sq = s.sum_sq + fma(newest, newest, -(oldest * oldest));
-  const T dev = sqrt(fma(s.sum_sq, multiplier, -(mean * mean)));
-  const T floor = simd_indicators::splat<T>(kEpsilon);
-  return {mean, select(dev > floor, dev, floor)};
+  return {mean, deviation_of(fma(s.sum_sq, multiplier, -(mean * mean)), still)};
 }
 
 struct IndicatorState {

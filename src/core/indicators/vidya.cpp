@@ -11,7 +11,9 @@ State State::init_state(std::uint64_t s, std::uint64_t l, std::span<const double
   const double m_s = 1.0 / static_cast<double>(s);
   const double m_l = 1.0 / static_cast<double>(l);
   double sum_s = 0.0, sq_s = 0.0, sum_f = 0.0, sq_f = 0.0;
+  Stillness<double> still{x[0], 0.0};
   for (std::uint64_t k = 0; k < l; ++k) {
+    const bool short_flat = still.next(x[k], static_cast<double>(s));
     const double sq = x[k] * x[k];
     sum_f = sum_f + x[k];
     sq_f = sq_f + sq;
@@ -25,15 +27,15 @@ State State::init_state(std::uint64_t s, std::uint64_t l, std::span<const double
     sq_s = sq_s + (sq - o * o);
     const double mean = m_s * sum_s;
     if (!out[1].empty()) out[1][k - s] = mean;
-    if (!out[3].empty()) out[3][k - s] = std::sqrt(sq_s * m_s - mean * mean);
+    if (!out[3].empty()) out[3][k - s] = stddev::deviation_of(sq_s * m_s - mean * mean, short_flat);
   }
 
   const double mean_f = sum_f * m_l;
-  const double dev_l = std::sqrt(sq_f * m_l - mean_f * mean_f);
+  const double dev_l = stddev::deviation_of(sq_f * m_l - mean_f * mean_f, still.same >= static_cast<double>(l));
   double ratio = 0.0;
-  if (!(std::fabs(dev_l) < stddev::kEpsilon)) {
+  if (dev_l != 0.0) {
     const double mean_s = sum_s * m_s;
-    ratio = std::sqrt(sq_s * m_s - mean_s * mean_s) / dev_l;
+    ratio = stddev::deviation_of(sq_s * m_s - mean_s * mean_s, still.same >= static_cast<double>(s)) / dev_l;
     if (std::isnan(ratio)) ratio = 0.0;
   }
   const double k0 = alpha * ratio;
@@ -86,12 +88,12 @@ void put(const Lines& out, std::size_t j, const Bar<double>& b) {
 void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64_t l, double m_s, double m_l,
          double alpha, const Lines& out) {
   const std::size_t bars = window.size() - l;
-  const double most = ratio_bound(s, l), long_count = static_cast<double>(l);
-  const std::span<const double> before = window.first(l);
-  Stillness<double> still{before.back(), Stillness<double>::count(before)};
+  const double most = ratio_bound(s, l), long_count = static_cast<double>(l), short_count = static_cast<double>(s);
+  Stillness<double> still = Stillness<double>::of(window.first(l));
   for (std::size_t i = 0; i < bars; ++i) {
     const double x = window[l + i];
-    put(out, i, step(st, x, window[l + i - s], window[i], m_s, m_l, alpha, most, still.next(x, long_count)));
+    const bool flat = still.next(x, long_count);
+    put(out, i, step(st, x, window[l + i - s], window[i], m_s, m_l, alpha, most, still.same >= short_count, flat));
   }
 }
 

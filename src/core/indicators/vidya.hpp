@@ -31,36 +31,18 @@ struct Bar {
   T vidya, short_mean, long_mean, short_dev, long_dev;
 };
 
-// How long the price has stood still, carried from bar to bar so that a bar
-// costs one comparison: the last value and how many of the newest values
-// equal it (a count in doubles, exact far past any series). A long window
+// How long the price has stood still (stddev::Stillness). A long window
 // that holds one value throughout has deviations of 0 in truth, and what the
 // running sums give is the rounding residue of their cancellation, which
-// grows with the history behind the window: a long residue that falls to the
-// floor under a short one of 1e-6 makes the factor 10^9 times alpha, and the
-// average runs off to infinity within a few bars. Such a window takes the
-// factor of two floored deviations instead, alpha, which is also what a
-// window computed without residue gives. The test is exact (NaN is never
-// still), so a window that moved by one ulp keeps its quotient.
-template <class T>
-struct Stillness {
-  T last, same;
-
-  // From the values before the first bar, newest last (at least one).
-  static double count(std::span<const double> before) {
-    double n = 0.0;
-    for (auto v = before.rbegin(); v != before.rend() && *v == before.back(); ++v) n = n + 1.0;
-    return n;
-  }
-
-  // Takes the bar's value x: whether the newest `l` values are one value.
-  auto next(const T& x, const T& l) {
-    using simd_indicators::select;
-    same = select(x == last, same + 1.0, simd_indicators::splat<T>(1.0));
-    last = x;
-    return same >= l;
-  }
-};
+// grows with the history behind the window: a long residue that falls under
+// a short one of 1e-6 makes the factor 10^9 times alpha, and the average runs
+// off to infinity within a few bars. Such a window takes the factor of two
+// equal deviations instead, alpha, which is also what a window computed
+// without residue gives; so do two windows that moved by less than their
+// residue, whose deviations are both 0 (0 / 0 would be NaN for good). A
+// still short window in a moving long one has the deviation 0, and the
+// average holds.
+using stddev::Stillness;
 
 // The largest quotient of the two deviations that any series allows. The
 // short window is the newest s values of the long one, so s * var_s <=
@@ -76,17 +58,19 @@ inline double ratio_bound(std::uint64_t short_period, std::uint64_t long_period)
 
 // One bar over anything holding `short_state`, `long_state` and `prev_vidya`
 // (a State, or the lanes of K states): x enters both windows, o_s leaves the
-// short one and o_l the long one. `most` is ratio_bound of the periods, and
-// `flat` marks a long window that is still (a bool, or a lane mask).
+// short one and o_l the long one. `most` is ratio_bound of the periods;
+// `short_flat` and `flat` mark a short and a long window that are still (a
+// bool, or a lane mask).
 template <class S, class T, class M>
-[[gnu::always_inline]] inline Bar<T> step(S& s, const T& x, const T& o_s, const T& o_l, const T& m_s, const T& m_l, const T& alpha,
-                   const T& most, const M& flat) {
+[[gnu::always_inline]] inline Bar<T> step(S& s, const T& x, const T& o_s, const T& o_l, const T& m_s, const T& m_l,
+                                          const T& alpha, const T& most, const M& short_flat, const M& flat) {
   using simd_indicators::fma;
   using simd_indicators::select;
-  const stddev::Moments<T> sh = stddev::step(s.short_state, x, o_s, m_s);
-  const stddev::Moments<T> lo = stddev::step(s.long_state, x, o_l, m_l);
+  const stddev::Moments<T> sh = stddev::step(s.short_state, x, o_s, m_s, short_flat);
+  const stddev::Moments<T> lo = stddev::step(s.long_state, x, o_l, m_l, flat);
   const T ratio = sh.deviation / lo.deviation;
-  const T k = select(flat, alpha, select(ratio > most, most, ratio) * alpha);
+  const T zero = simd_indicators::splat<T>(0.0);
+  const T k = select((sh.deviation == zero) & (lo.deviation == zero), alpha, select(ratio > most, most, ratio) * alpha);
   s.prev_vidya = fma(x - s.prev_vidya, k, s.prev_vidya);
   return {s.prev_vidya, sh.mean, lo.mean, sh.deviation, lo.deviation};
 }

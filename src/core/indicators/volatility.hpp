@@ -30,20 +30,37 @@ inline T bar_return(const T& x, const T& prev) {
   return (x - prev) / prev;
 }
 
-// The annualised deviation after `r` enters the window and `leaving` leaves.
-template <class S, class T>
-inline T annualised(S& sums, const T& r, const T& leaving, const T& multiplier) {
-  return stddev::step(sums, r, leaving, multiplier).deviation * kAnnualise;
+// The annualised deviation after `r` enters the window and `leaving` leaves
+// (`still`: the window's returns are one value throughout).
+template <class S, class T, class M>
+inline T annualised(S& sums, const T& r, const T& leaving, const T& multiplier, const M& still) {
+  return stddev::step(sums, r, leaving, multiplier, still).deviation * kAnnualise;
 }
 
-// One bar on a full ring whose `index` holds the oldest return.
+// How long the returns of a full ring have stood still: the newest return
+// and how many of the newest returns equal it.
+inline stddev::Stillness<double> still_returns(const Buffer<double>& ring) {
+  const std::uint64_t c = ring.capacity;
+  std::uint64_t at = ring.index == 0 ? c - 1 : ring.index - 1;
+  const double last = ring.vals[at];
+  double n = 0.0;
+  for (std::uint64_t k = 0; k < c && ring.vals[at] == last; ++k) {
+    n = n + 1.0;
+    at = at == 0 ? c - 1 : at - 1;
+  }
+  return {last, n};
+}
+
+// One bar on a full ring whose `index` holds the oldest return; `count` is
+// the ring's capacity as a number.
 template <class T, class S>
-inline T advance(Buffer<T>& ring, S& sums, T& prev, const T& x, const T& multiplier) {
+inline T advance(Buffer<T>& ring, S& sums, T& prev, stddev::Stillness<T>& still, const T& x, const T& multiplier,
+                 const T& count) {
   const T r = bar_return(x, prev);
   const T leaving = ring.vals[ring.index];
   ring.push(r);
   prev = x;
-  return annualised(sums, r, leaving, multiplier);
+  return annualised(sums, r, leaving, multiplier, still.next(r, count));
 }
 
 struct State {

@@ -18,7 +18,10 @@ struct Lane {
   T sum_sq{};
   T multiplier{};  // 1 / period
   T std_dev{};     // the band width in deviations
-  auto fields() { return std::tie(sum, sum_sq, multiplier, std_dev); }
+  T count{};       // the period as a number
+  T still_last{};  // the newest value, and how many of the newest values equal it
+  T still_same{};
+  auto fields() { return std::tie(sum, sum_sq, multiplier, std_dev, count, still_last, still_same); }
 };
 
 // One option set, precomputed: the multi-asset driver value, and one lane's
@@ -30,16 +33,17 @@ struct Params {
 };
 
 inline Lane<double> lane(const stddev::State& s, const Params& p) {
-  return {s.sum, s.sum_sq, p.multiplier, p.std_dev};
+  return {s.sum, s.sum_sq, p.multiplier, p.std_dev, static_cast<double>(p.period), 0.0, 0.0};
 }
 
 // Lines [lower, middle, upper] per lane.
 template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
+  stddev_simd::still_before<K>(inputs, states, period);
   stddev_simd::walk<K, Lane>(stddev_simd::window_taps<K>(inputs, period), lane_walk::lines_of<K, 3>(outputs), states,
                              lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
-                               const auto b = bbands::step(s, x[0], x[1], s.multiplier, s.std_dev);
+                               const auto b = bbands::bands(stddev_simd::step(s, x[0], x[1]), s.std_dev);
                                return line_values<std::remove_cvref_t<decltype(x[0])>>(b.lower, b.middle, b.upper);
                              });
 }

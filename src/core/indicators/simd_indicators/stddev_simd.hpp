@@ -26,7 +26,10 @@ struct Lane {
   T sum{};
   T sum_sq{};
   T multiplier{};  // 1 / period
-  auto fields() { return std::tie(sum, sum_sq, multiplier); }
+  T count{};       // the period as a number
+  T still_last{};  // the newest value, and how many of the newest values equal it
+  T still_same{};
+  auto fields() { return std::tie(sum, sum_sq, multiplier, count, still_last, still_same); }
 };
 
 // A window's length and 1 / length: the driver value of the multi-asset
@@ -36,7 +39,9 @@ struct Window {
   double multiplier;
 };
 
-inline Lane<double> lane(const stddev::State& s, const Window& w) { return {s.sum, s.sum_sq, w.multiplier}; }
+inline Lane<double> lane(const stddev::State& s, const Window& w) {
+  return {s.sum, s.sum_sq, w.multiplier, static_cast<double>(w.period), 0.0, 0.0};
+}
 inline stddev::State state(const Lane<double>& l) { return {l.sum, l.sum_sq}; }
 
 // The taps of a window lane: w[t + period(j)] enters and w[t] leaves at bar t.
@@ -45,6 +50,29 @@ lane_walk::TapList<K, 2> window_taps(road_train::LaneInputs<K> inputs, Period&& 
   return lane_walk::taps_of<K, 2>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
     return in[0].data() + (i == 0 ? period(j) : 0);
   });
+}
+
+// How long each lane's series has stood still before the run, from the
+// window of `period(j)` values its taps start at (lane records holding
+// `still_last` and `still_same`).
+template <std::size_t K, class R, class Period>
+void still_before(road_train::LaneInputs<K> inputs, road_train::LaneStates<R, K> states, Period&& period) {
+  for (std::size_t j = 0; j < K; ++j) {
+    const auto s = stddev::Stillness<double>::of({inputs[j][0].data(), static_cast<std::size_t>(period(j))});
+    states[j]->still_last = s.last;
+    states[j]->still_same = s.same;
+  }
+}
+
+// One bar of a lane record holding `count`, `still_last` and `still_same`:
+// the window step with the stillness of the window after `newest` entered.
+template <class R, class T>
+[[gnu::always_inline]] inline stddev::Moments<T> step(R& s, const T& newest, const T& oldest) {
+  stddev::Stillness<T> still{s.still_last, s.still_same};
+  const auto flat = still.next(newest, s.count);
+  s.still_last = still.last;
+  s.still_same = still.same;
+  return stddev::step(s, newest, oldest, s.multiplier, flat);
 }
 
 // lane_walk::walk where the processor has a fused multiply-add instruction
@@ -67,9 +95,10 @@ void walk(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, 
 template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
+  still_before<K>(inputs, states, period);
   walk<K, Lane>(window_taps<K>(inputs, period), lane_walk::lines_of<K, 2>(outputs), states,
                 lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
-                  const auto m = stddev::step(s, x[0], x[1], s.multiplier);
+                  const auto m = stddev_simd::step(s, x[0], x[1]);
                   return line_values<std::remove_cvref_t<decltype(x[0])>>(m.deviation, m.mean);
                 });
 }

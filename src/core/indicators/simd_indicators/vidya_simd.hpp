@@ -38,13 +38,14 @@ struct Lane {
   T long_multiplier{};   // 1 / long
   T alpha{};
   T most{};        // the largest quotient of the deviations the periods allow
-  T long_count{};  // the long period as a number
+  T short_count{};  // the short period as a number
+  T long_count{};   // the long period as a number
   T still_last{};  // the newest value, and how many of the newest values equal it
   T still_same{};
   auto fields() {
     return std::tuple_cat(short_state.fields(), long_state.fields(),
-                          std::tie(prev_vidya, short_multiplier, long_multiplier, alpha, most, long_count, still_last,
-                                   still_same));
+                          std::tie(prev_vidya, short_multiplier, long_multiplier, alpha, most, short_count, long_count,
+                                   still_last, still_same));
   }
 };
 
@@ -87,7 +88,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
       const auto flat = still.next(x[0], s.long_count);
       s.still_last = still.last;
       s.still_same = still.same;
-      const auto b = core::step(s, x[0], x[1], x[2], s.short_multiplier, s.long_multiplier, s.alpha, s.most, flat);
+      const auto b = core::step(s, x[0], x[1], x[2], s.short_multiplier, s.long_multiplier, s.alpha, s.most,
+                                still.same >= s.short_count, flat);
       return std::array{b.vidya, b.short_mean, b.long_mean, b.short_dev, b.long_dev};
     });
   });
@@ -129,6 +131,7 @@ struct Lines {
             p.multipliers.second,
             p.alpha,
             core::ratio_bound(p.periods.first, p.periods.second),
+            static_cast<double>(p.periods.first),
             static_cast<double>(p.periods.second),
             0.0,
             0.0};

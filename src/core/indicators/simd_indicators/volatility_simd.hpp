@@ -31,12 +31,15 @@ namespace orvik::indicators::simd_indicators::volatility_simd {
 
 using Ring = ring_buffer::single_buffer::generic_buffer::Buffer<double>;
 
-// A pass of asset lanes: the return sums and the latest price.
+// A pass of asset lanes: the return sums, the latest price, and how long the
+// returns have stood still.
 template <class T>
 struct Returns {
   T sum;
   T sum_sq;
   T prev;
+  T still_last;
+  T still_same;
 };
 
 // K assets under one period (1 / period is `multiplier`).
@@ -56,16 +59,25 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
           return b;
         },
         run, scratch);
+    std::array<stddev::Stillness<double>, G> before;
+    for (std::size_t g = 0; g < G; ++g) before[g] = volatility::still_returns(states[j + g]->buffer);
     Returns<T> s{ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->stddev_state.sum; }),
                  ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->stddev_state.sum_sq; }),
-                 ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->prev_real; })};
+                 ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->prev_real; }),
+                 ring_pass::gather<G>(j, [&](std::size_t l) { return before[l - j].last; }),
+                 ring_pass::gather<G>(j, [&](std::size_t l) { return before[l - j].same; })};
     const T m = splat<T>(multiplier);
+    const T count = splat<T>(static_cast<double>(states[j]->buffer.capacity));
     s = rings.walk(s, ring_pass::Taps<G, 1>{ring_pass::tap<G>(inputs, j, 0)},
                    ring_pass::Lines<G, 1>{ring_pass::line<G>(outputs, j, 0)},
-                   [m](Returns<T>& r, const std::array<T, 1>& x, const T& leaving) -> ring_pass::Out<T, 1> {
+                   [m, count](Returns<T>& r, const std::array<T, 1>& x, const T& leaving) -> ring_pass::Out<T, 1> {
                      const T ret = volatility::bar_return(x[0], r.prev);
                      r.prev = x[0];
-                     return {ret, {volatility::annualised(r, ret, leaving, m)}};
+                     stddev::Stillness<T> still{r.still_last, r.still_same};
+                     const auto flat = still.next(ret, count);
+                     r.still_last = still.last;
+                     r.still_same = still.same;
+                     return {ret, {volatility::annualised(r, ret, leaving, m, flat)}};
                    });
     for (std::size_t g = 0; g < G; ++g) {
       volatility::State& v = *states[j + g];
@@ -97,12 +109,17 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
   std::ranges::copy(ring.to_ordered_vec(), history.series[0].begin());
   double prev = states[widest]->prev_real;
 
+  // Every lane's window ends at the same return, and the widest ring holds
+  // the others: its count of still returns serves each.
+  const stddev::Stillness<double> before = volatility::still_returns(ring);
   std::array<stddev_simd::Lane<double>, K> lanes;
   std::array<stddev_simd::Lane<double>*, K> records;
   for (std::size_t k = 0; k < K; ++k) {
     ORVIK_ASSERT(params[k]->period >= 1 && params[k]->period <= ring.capacity,
                  "volatility lane wider than its group's ring");
     lanes[k] = stddev_simd::lane(states[k]->stddev_state, *params[k]);
+    lanes[k].still_last = before.last;
+    lanes[k].still_same = before.same;
     records[k] = &lanes[k];
   }
   const double* x = inputs[0][0].data();
@@ -122,7 +139,8 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
     }
     stddev_simd::walk<K, stddev_simd::Lane>(taps, at, std::span<stddev_simd::Lane<double>* const, K>(records), len,
                                             [](auto& s, const auto& r) {
-                                              return std::array{volatility::annualised(s, r[0], r[1], s.multiplier)};
+                                              return std::array{stddev_simd::step(s, r[0], r[1]).deviation *
+                                                                volatility::kAnnualise};
                                             });
     history.slide(len);
   }
