@@ -32,7 +32,6 @@ using namespace orvik;
 using orvik::indicator_types::Inputs;
 using orvik::indicator_types::OptionalOutputs;
 using orvik::types::IndicatorError;
-using test::EPS;
 using test::Bars;
 using test::expect_same;
 using test::Inf;
@@ -117,15 +116,19 @@ TEST(ChaikinVolatility, WorkedValuesAndSavedStates) {
             R"({"state":{"vals":[2.0],"index":0,"capacity":1,"count":1,"prev_idx":0},"multiplier":[1.0,0.0]})");
 }
 
-TEST(ChaikinVolatility, FlooredRangesAndFractionalPeriods) {
-  // Flat, inverted and NaN bars all count as a range of the epsilon, so a
-  // series of nothing but those gives averages of exactly the epsilon and
-  // changes of 0.
-  const Vec high{5, 5, 4, NaN, 5, 7, 5, 5}, low{5, 5, 6, 1, NaN, 7, 5, 5};
+TEST(ChaikinVolatility, NoRangeAndFractionalPeriods) {
+  // Flat and inverted bars count as no range, so a series of nothing but
+  // those gives averages of 0 and changes of 0; a NaN high or low makes the
+  // average NaN for good.
+  const Vec high{5, 5, 4, 5, 7, 5, 5}, low{5, 5, 6, 5, 7, 5, 5};
   auto r = cvi::indicator({high, low}, {2.0});
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->outputs[0], Vec(5, 0.0));
-  for (double v : r->state.state.vals) EXPECT_EQ(v, EPS);
+  EXPECT_EQ(r->outputs[0], Vec(4, 0.0));
+  for (double v : r->state.state.vals) EXPECT_EQ(v, 0.0);
+  auto gap = cvi::indicator({Vec{6, 6, 6, 6, NaN, 6, 6}, Vec(7, 5.0)}, {2.0});
+  ASSERT_TRUE(gap);
+  EXPECT_EQ(gap->outputs[0][0], 0.0);
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_TRUE(std::isnan(gap->outputs[0][i])) << i;
 
   // p truncates, the minimum doubles the double: 2.5 is period 2 needing 5
   // bars, 3.9 is period 3 needing 7.
@@ -221,6 +224,74 @@ TEST(ChaikinVolatility, EveryLaneIsTheOneSeriesCalculation) {
     expect_lane(*sixteen, k, cvi::indicator(y.hl(), sets[k]), "set " + std::to_string(k));
 }
 
+// Moving bars around a still stretch of 40 bars at 100 (high = low = close).
+Bars still_stretch(unsigned seed) {
+  Bars x = test::make_bars(100, seed);
+  for (std::size_t i = 30; i < 70; ++i) x.high[i] = x.low[i] = x.close[i] = 100.0;
+  return x;
+}
+
+// cvi and trvi over a still stretch: an average that has decayed below the
+// rounding unit of the price compares as no range (0 against no range, +inf
+// from it), not as a quotient of 1e17 and more; one that decayed less keeps
+// its quotient. Every form agrees, and a power-of-two price scale keeps
+// every bit.
+TEST(RangeVolatility, StillStretchesGiveNoRangeNotItsResidue) {
+  const Bars x = still_stretch(21);
+  Bars scaled = x;
+  for (Vec* v : {&scaled.high, &scaled.low, &scaled.close})
+    for (double& e : *v) e = std::ldexp(e, -40);
+  for (double period : {1.0, 2.0, 4.0}) {
+    auto c = cvi::indicator(x.hl(), {period});
+    auto t = trvi::indicator(x.hlc(), {period});
+    auto c_small = cvi::indicator(scaled.hl(), {period});
+    auto t_small = trvi::indicator(scaled.hlc(), {period});
+    ASSERT_TRUE(c && t && c_small && t_small);
+    expect_same(c_small->outputs, c->outputs, "cvi times 2^-40");
+    expect_same(t_small->outputs, t->outputs, "trvi times 2^-40");
+    // Over 40 still bars an average keeps β^40 of itself: 0 for period 1,
+    // 1e-19 for period 2 (below the unit of 100, 2.2e-14), 1e-9 for period
+    // 4, which is a range still. Output k belongs to bar k + 2p − 1.
+    const std::size_t first = static_cast<std::size_t>(2 * period - 1);
+    for (const Vec& out : {test::vec(c->outputs[0]), test::vec(t->outputs[0])}) {
+      std::size_t from_none = 0;
+      for (std::size_t k = 30; k < out.size(); ++k) {
+        const double v = out[k];
+        EXPECT_FALSE(std::isnan(v)) << period << " bar " << k + first;
+        if (period < 4.0 && std::isfinite(v)) {
+          EXPECT_LT(std::fabs(v), 1e6) << period << " bar " << k + first;
+        }
+        from_none += v == Inf;
+        if (v == Inf) {
+          EXPECT_GE(k + first, 70u);  // the first moves after the stretch
+        }
+      }
+      EXPECT_EQ(from_none, period < 4.0 ? static_cast<std::size_t>(period) : 0u) << period;
+    }
+    // Period 1: each average is its bar's range, 0 on the stretch.
+    if (period == 1.0) {
+      EXPECT_EQ(test::vec(std::span<const double>(c->outputs[0]).subspan(30, 39)), Vec(39, 0.0));
+      EXPECT_EQ(c->outputs[0][69], Inf);
+    }
+  }
+  // Every lane form.
+  using Sets = std::array<std::array<double, 1>, 4>;
+  const Sets sets{{{1.0}, {4.0}, {2.0}, {10.0}}};
+  auto co = io::cvi::indicator_by_options<4>(x.hl(), sets);
+  auto to = io::trvi::indicator_by_options<4>(x.hlc(), sets);
+  ASSERT_TRUE(co && to);
+  for (std::size_t k = 0; k < 4; ++k) {
+    expect_lane(*co, k, cvi::indicator(x.hl(), sets[k]), "cvi set " + std::to_string(k));
+    expect_lane(*to, k, trvi::indicator(x.hlc(), sets[k]), "trvi set " + std::to_string(k));
+  }
+  const Bars y = still_stretch(22);
+  auto ca = ia::cvi::indicator_by_assets<2>({y.hl(), x.hl()}, {4.0});
+  auto ta = ia::trvi::indicator_by_assets<2>({y.hlc(), x.hlc()}, {2.0});
+  ASSERT_TRUE(ca && ta);
+  expect_lane(*ca, 1, cvi::indicator(x.hl(), {4.0}), "cvi asset");
+  expect_lane(*ta, 1, trvi::indicator(x.hlc(), {2.0}), "trvi asset");
+}
+
 // ===========================================================================
 // True range volatility
 
@@ -252,8 +323,8 @@ TEST(TrueRangeVolatility, WorkedValuesSplitAndContinued) {
   EXPECT_EQ(trvi::indicator(x.hlc(0, 6), {3.9}).error(), IndicatorError::NotEnoughData);
 }
 
-TEST(TrueRangeVolatility, PeriodOneDividesByTheEmptySlot) {
-  // The warm-up pushes nothing: the first value divides by the slot's 0.0.
+TEST(TrueRangeVolatility, PeriodOneComparesWithTheEmptySlot) {
+  // The warm-up pushes nothing: the first value compares with the slot's 0.0.
   const Bars x{.high = {10, 11, 12, 11, 13}, .low = {9, 9, 10, 10, 11}, .close = {9.5, 10, 11, 10.5, 12}};
   auto r = trvi::indicator(x.hlc(), {1.0}, kBoth);
   ASSERT_TRUE(r);
@@ -264,10 +335,11 @@ TEST(TrueRangeVolatility, PeriodOneDividesByTheEmptySlot) {
   EXPECT_EQ(json_of(r->state),
             R"({"state":{"buffer":{"vals":[2.5],"index":0,"capacity":1,"count":0,"prev_idx":0},)"
             R"("prev_close":12.0},"multiplier":[1.0,0.0]})");
-  // A zero first true range gives 0/0; two bars leave a selected ema empty.
+  // A zero first true range against the slot's 0.0 is no change; two bars
+  // leave a selected ema empty.
   auto flat = trvi::indicator({Vec{5, 5}, Vec{5, 5}, Vec{5, 5}}, {1.0}, kBoth);
   ASSERT_TRUE(flat);
-  EXPECT_TRUE(std::isnan(flat->outputs[0][0]));
+  EXPECT_EQ(flat->outputs[0][0], 0.0);
   EXPECT_EQ(flat->outputs[trvi::kTr], Vec{0});
   EXPECT_TRUE(flat->outputs[trvi::kEma].empty());
 }
@@ -436,19 +508,34 @@ TEST(MassIndex, WorkedValuesAndSavedState) {
   EXPECT_EQ(one->outputs, (std::vector<Vec>{{2}}));
 }
 
-TEST(MassIndex, WarmUpTakesRawRangesAndTheRunningStepFloors) {
-  // Flat bars through the warm-up: both averages 0, every ratio 0/0 → 0.
-  // The first running bar floors its range to the epsilon: ema = ε × 0.2,
-  // signal = (ε × 0.2) × 0.2, a ratio just below 5, replacing a 0.
+TEST(MassIndex, WarmUpTakesRawRangesAndTheRunningStepFloorsAtZero) {
+  // Flat bars: both averages 0, every ratio 0/0 → 0, in the warm-up and
+  // after it (no floor makes a range of nothing a ratio near 5).
   const Vec flat(19, 3.0);
   auto r = mass::indicator({flat, flat}, {2.0});
   ASSERT_TRUE(r);
-  const double ema = EPS * 0.2, signal = std::fma(0.0, 0.8, ema * 0.2);
-  EXPECT_EQ(r->outputs[0], (Vec{0.0, ema / signal}));
-  EXPECT_EQ(ema / signal, std::nextafter(5.0, 0.0));
+  EXPECT_EQ(r->outputs[0], (Vec{0.0, 0.0}));
+
+  // A NaN high after the warm-up: NaN from then on, not a ratio of 0.
+  test::Bars g = test::make_bars(30, 5);
+  g.high[22] = NaN;
+  auto gap = mass::indicator({g.high, g.low}, {3.0});
+  ASSERT_TRUE(gap);
+  for (std::size_t i = 0; i < gap->outputs[0].size(); ++i)
+    EXPECT_EQ(std::isnan(gap->outputs[0][i]), i + 18 >= 22) << i;
+
+  // Scale-free: prices times 2^-40 give the same bits, flat bars included.
+  test::Bars y = test::make_bars(60, 8);
+  for (std::size_t i = 25; i < 35; ++i) y.high[i] = y.low[i];
+  Vec small_high = y.high, small_low = y.low;
+  for (double& v : small_high) v = std::ldexp(v, -40);
+  for (double& v : small_low) v = std::ldexp(v, -40);
+  auto big = mass::indicator({y.high, y.low}, {9.0}), small = mass::indicator({small_high, small_low}, {9.0});
+  ASSERT_TRUE(big && small);
+  EXPECT_EQ(small->outputs, big->outputs);
 
   // An inverted bar in the warm-up enters the averages as it is; after the
-  // warm-up it counts as the epsilon.
+  // warm-up it counts as no range.
   test::Bars x = test::make_bars(40, 6);
   const auto with_bar = [&](std::size_t at) {
     Vec h = x.high, l = x.low;
@@ -457,7 +544,7 @@ TEST(MassIndex, WarmUpTakesRawRangesAndTheRunningStepFloors) {
   };
   auto early = with_bar(3), late = with_bar(30);
   Vec h = x.high;
-  h[30] = x.low[30];  // a flat bar after the warm-up: also the epsilon
+  h[30] = x.low[30];  // a flat bar after the warm-up: also no range
   auto late_flat = mass::indicator({h, x.low}, {5.0});
   ASSERT_TRUE(early && late && late_flat);
   EXPECT_EQ(late->outputs, late_flat->outputs);
@@ -505,15 +592,16 @@ TEST(MassIndex, ChecksInTheirOrder) {
       R"("sum":1.0,"ema":1.0,"ema_signal":1.0},"multipliers":[0.2,0.8]})"));
 }
 
-TEST(MassIndex, FlatSeriesOptionLanesKeepTheirOwnAverages) {
-  // Periods 2 and 9 over flat bars: the period-9 warm-up takes bars 18 .. 24
-  // unfloored, while the period-2 lane, running from bar 18, floors them. When
-  // the two lanes meet their averages differ; each keeps its own.
-  const Vec flat(40, 7.0);
+TEST(MassIndex, InvertedBarsOptionLanesKeepTheirOwnAverages) {
+  // Periods 2 and 9 over bars whose high lies below the low: the period-9
+  // warm-up takes bars 18 .. 24 as they are, while the period-2 lane, running
+  // from bar 18, counts them as no range. When the two lanes meet their
+  // averages differ; each keeps its own.
+  const Vec high(40, 7.0), low(40, 7.5);
   using Sets = std::array<std::array<double, 1>, 2>;
-  auto r = io::mass::indicator_by_options<2>({flat, flat}, Sets{{{2.0}, {9.0}}});
+  auto r = io::mass::indicator_by_options<2>({high, low}, Sets{{{2.0}, {9.0}}});
   ASSERT_TRUE(r);
-  auto p2 = mass::indicator({flat, flat}, {2.0}), p9 = mass::indicator({flat, flat}, {9.0});
+  auto p2 = mass::indicator({high, low}, {2.0}), p9 = mass::indicator({high, low}, {9.0});
   expect_lane(*r, 0, p2, "period 2");
   expect_lane(*r, 1, p9, "period 9");
   EXPECT_NE(p2->state.state.ema, p9->state.state.ema);

@@ -186,16 +186,75 @@ def test_period_one_lanes_over_unequal_assets_and_option_sets():
         assert state.__getstate__() == single_state.__getstate__()
 
 
-def test_mass_option_lanes_on_flat_bars():
-    # Periods 2 and 9 over flat bars: their averages differ when the lanes
-    # meet; each option set is still its one-series calculation.
+def test_mass_option_lanes_on_flat_and_inverted_bars():
+    # Flat bars have no range: every ratio is 0 / 0, taken as 0, in every
+    # lane (no floor makes them ratios near 5). Over inverted bars the
+    # period-9 warm-up takes ranges as they are where the period-2 lane counts
+    # them as no range: their averages differ when the lanes meet; each
+    # option set is still its one-series calculation.
     flat = np.full(40, 7.0)
-    outs, states = ind.mass.simd_by_options([flat, flat], [[2.0], [9.0]])
-    for options, out, state in zip(([2.0], [9.0]), outs, states):
-        single, single_state = ind.mass.indicator([flat, flat], options)
-        assert np.array_equal(out[0], single[0])
-        assert state.__getstate__() == single_state.__getstate__()
-    assert outs[0][0][1] == np.nextafter(5.0, 0.0)  # the first floored bar's ratio
+    for high, low in [(flat, flat), (flat, flat + 0.5)]:
+        outs, states = ind.mass.simd_by_options([high, low], [[2.0], [9.0]])
+        for options, out, state in zip(([2.0], [9.0]), outs, states):
+            single, single_state = ind.mass.indicator([high, low], options)
+            assert np.array_equal(out[0], single[0])
+            assert state.__getstate__() == single_state.__getstate__()
+    flat_out, _ = ind.mass.indicator([flat, flat], [2.0])
+    assert flat_out[0].tolist() == [0.0] * 23
+
+
+def still_market(n=140, seed=7):
+    # Moving, then 70 bars without any range at one price, then moving again.
+    rng = np.random.default_rng(seed)
+    close = 100.0 + np.cumsum(rng.normal(0.0, 1.0, n))
+    high = close + rng.uniform(0.1, 1.0, n)
+    low = close - rng.uniform(0.1, 1.0, n)
+    for x in (high, low, close):
+        x[40:110] = 100.0
+    return high, low, close
+
+
+@pytest.mark.parametrize("name", ["cvi", "trvi"])
+def test_range_changes_after_a_still_market(name):
+    # An average of ranges decays over the still stretch far below the
+    # rounding unit of the price (1e-34 for period 2): it compares as no
+    # range, so the first move gives +inf (the change from nothing) where the
+    # quotient of its decay read 1e35 (7e17 for period 1, whose floored
+    # average was the machine epsilon), and the stretch itself 0. Every form,
+    # and prices times 2^-33.
+    high, low, close = still_market()
+    data = [high, low] if name == "cvi" else [high, low, close]
+    sets = [[1.0], [2.0], [10.0], [2.5]]
+    m = getattr(ind, name)
+    outs, _ = m.simd_by_options(data, sets)
+    scaled = [x * 2.0 ** -33 for x in data]
+    for options, out in zip(sets, outs):
+        one = m.indicator(data, options)[0][0]
+        assert np.array_equal(out[0], one)
+        assert np.array_equal(m.indicator(scaled, options)[0][0], one)
+        assert not np.isnan(one).any()
+        p = int(options[0])
+        if p > 2:
+            continue  # 70 bars leave 8e-7 of a period-10 average: a range still
+        bars = np.arange(len(one)) + 2 * p - 1
+        assert np.abs(one[np.isfinite(one)]).max() < 1e6
+        assert np.all(one[(bars >= 40 + 2 * p + 40) & (bars < 110)] == 0.0)
+        # (trvi's period-1 ring starts with an empty slot: its first value is +inf too.)
+        assert bars[1:][one[1:] == np.inf].tolist() == list(range(110, 110 + p))
+    assets, _ = m.simd_by_assets([data, [x[::-1].copy() for x in data]], [2.0])
+    assert np.array_equal(assets[0][0], m.indicator(data, [2.0])[0][0])
+
+
+def test_missing_bars_make_range_averages_nan():
+    # A NaN high is not a bar without range: the averages take it in, and
+    # every later value is NaN (it was a ratio of 4e17 against a floored range).
+    high, low, close = still_market()
+    high[20] = np.nan
+    for name, data in [("cvi", [high, low]), ("trvi", [high, low, close]), ("mass", [high, low])]:
+        out = getattr(ind, name).indicator(data, [2.0])[0][0]
+        first = len(high) - len(out)
+        assert not np.isnan(out[:20 - first]).any(), name
+        assert np.isnan(out[20 - first:]).all(), name
 
 
 def test_info_and_module_surface():

@@ -33,7 +33,7 @@ void cycle(std::span<const double> high, std::span<const double> low, std::span<
   std::uint64_t index = ring.index, prev = ring.prev_idx;
   double e = vals[prev];
   for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i] = step(e, range(high[i], low[i]), vals[index], alpha, beta);
+    out[i] = step(e, range(high[i], low[i]), vals[index], price_unit(high[i]), alpha, beta);
     vals[index] = e;
     prev = index;
     if (++index == cap) index = 0;

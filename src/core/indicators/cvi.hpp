@@ -5,6 +5,7 @@
 // overwrites holds the average that bar compares against.
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,7 +13,7 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/ema.hpp"
-#include "indicators/epsilon_floor.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
 #include "types.hpp"
@@ -24,26 +25,42 @@ using ring_buffer::single_buffer::generic_buffer::Buffer;
 constexpr std::size_t kInputs = 2;   // high, low
 constexpr std::size_t kOptions = 1;  // period
 
-// A bar's range floored at the machine epsilon: inverted bars and bars with
-// a NaN high or low count as the epsilon, never as a negative or NaN range.
+// A bar's range, high − low; an inverted bar counts as no range (+0.0), and
+// a NaN high or low gives NaN. No floor above 0: any fixed one is a price,
+// and at the price of a small coin it outweighed the ranges themselves.
 template <class T>
 inline T range(const T& high, const T& low) {
-  return epsilon_floor::floor_at_epsilon(high - low);
+  const T r = high - low;
+  return simd_indicators::select(r < simd_indicators::splat<T>(0.0), simd_indicators::splat<T>(0.0), r);
+}
+
+// The rounding unit of a price level, |level| × 2^-52: an average range at or
+// below it is no range at that level. Exact, so it scales with the prices.
+template <class T>
+inline T price_unit(const T& level) {
+  return simd_indicators::abs(level) * 0x1p-52;
 }
 
 // The change of `e` against `old` in percent: subtract, divide, scale, each
-// rounded. No guard: an `old` of 0 gives the IEEE result. trvi shares it.
+// rounded. Where `old` is no range at the price whose rounding unit is
+// `unit` (an average that decayed over a still stretch, or no range ever),
+// the quotient would be the residue of that decay, 1e17 and more: the change
+// is 0 where `e` is no range either, +∞ where it is one (NaN where `e` is
+// NaN). trvi shares it.
 template <class T>
-inline T change(const T& e, const T& old) {
-  return ((e - old) / old) * 100.0;
+inline T change(const T& e, const T& old, const T& unit) {
+  using simd_indicators::select;
+  const T zero = simd_indicators::splat<T>(0.0);
+  const T from_none = select(e <= unit, zero, e * std::numeric_limits<double>::infinity());
+  return select(old <= unit, from_none, ((e - old) / old) * 100.0);
 }
 
 // One bar: the range enters the average, which is then compared with `old`,
-// the average `period` bars back.
+// the average `period` bars back; `unit` is price_unit of the bar's high.
 template <class T>
-inline T step(T& e, const T& r, const T& old, const T& alpha, const T& beta) {
+inline T step(T& e, const T& r, const T& old, const T& unit, const T& alpha, const T& beta) {
   e = ema::smooth(e, beta, r, alpha);
-  return change(e, old);
+  return change(e, old, unit);
 }
 
 // The ring seeded over bars 0 .. min(L, 2p − 1) − 1, L the shorter series:

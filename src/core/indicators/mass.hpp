@@ -14,7 +14,6 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/ema.hpp"
-#include "indicators/epsilon_floor.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
@@ -37,7 +36,8 @@ inline constexpr std::uint64_t kSignalStart = 8;
 inline constexpr std::uint64_t kFirstRatio = 16;
 
 // Both averages take the bar's range `r`; returns the ratio of the first to
-// the second, or 0 when it is not positive (NaN included).
+// the second, or 0 when it is not positive, 0 / 0 (no range ever) included.
+// A NaN average (a NaN range went in) gives NaN.
 template <class T>
 inline T ratio(T& ema, T& signal, const T& r, const T& w_new, const T& w_old) {
   using simd_indicators::select;
@@ -45,14 +45,18 @@ inline T ratio(T& ema, T& signal, const T& r, const T& w_new, const T& w_old) {
   ema = ema::smooth(ema, w_old, r, w_new);
   signal = ema::smooth(signal, w_old, ema, w_new);
   const T q = ema / signal;
-  return select(q > splat<T>(0.0), q, splat<T>(0.0));
+  const T zero = splat<T>(0.0);
+  return select((q > zero) | ((q != q) & (signal != zero)), q, zero);
 }
 
-// The range of a running bar, floored at the machine epsilon (NaN and
-// inverted bars give the epsilon). The warm-up does not floor.
+// The range of a running bar: an inverted bar counts as no range (+0.0), a
+// NaN high or low gives NaN. No floor above 0: any fixed one is a price,
+// which at the price of a small coin outweighed the ranges themselves. The
+// warm-up takes ranges as they are.
 template <class T>
 inline T range(const T& high, const T& low) {
-  return epsilon_floor::floor_at_epsilon(high - low);
+  const T r = high - low;
+  return simd_indicators::select(r < simd_indicators::splat<T>(0.0), simd_indicators::splat<T>(0.0), r);
 }
 
 // One running bar (after the warm-up) from its floored range `r`: both

@@ -27,7 +27,7 @@ void bars(const indicator_types::Inputs<kInputs>& in, Running& r, double a, doub
   const auto& [high, low, close] = in;
   for (std::size_t i = from; i < to; ++i) {
     const double tr = tr::true_range(high[i], low[i], r.prev_close);
-    trvi_out[i] = step(r.e, tr, r.vals[r.index], a, b);
+    trvi_out[i] = step(r.e, tr, r.vals[r.index], cvi::price_unit(close[i]), a, b);
     r.vals[r.index] = r.e;
     r.prev = r.index;
     if (++r.index == r.capacity) r.index = 0;

@@ -6,8 +6,8 @@
 //
 // With period 1 the warm-up pushes nothing: the ring keeps count 0 while its
 // one slot, 0.0 at first, holds the newest average from the first bar on;
-// the first value divides by that 0.0 (+∞, or NaN on a zero true range), in
-// every form.
+// the first value compares with that 0.0, no range (+∞, or 0 on a zero true
+// range), in every form.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -32,11 +32,12 @@ constexpr std::size_t kOptions = 1;  // period
 enum Line : std::size_t { kTrvi = 0, kTr = 1, kEma = 2 };
 
 // One bar from its true range: the average takes it in and is compared with
-// `old`, the average `period` bars back.
+// `old`, the average `period` bars back; `unit` is cvi::price_unit of the
+// bar's close.
 template <class T>
-inline T step(T& e, const T& tr, const T& old, const T& a, const T& b) {
+inline T step(T& e, const T& tr, const T& old, const T& unit, const T& a, const T& b) {
   e = ema::smooth(e, b, tr, a);
-  return cvi::change(e, old);
+  return cvi::change(e, old, unit);
 }
 
 struct State {

@@ -26,19 +26,24 @@ struct Params {
   ema::Multipliers multipliers;
 };
 
-// One pass over its run: tap 0 gives each bar's floored ranges, or the
-// bar's high and low (taps 0 and 1) where `Range` is set.
-template <bool Range, std::size_t G, std::size_t NT>
-inline void advance(ring_pass::Rings<G>& rings, const ring_pass::Taps<G, NT>& taps,
+// One pass over its run: taps 0 and 1 give each bar's high and low where
+// `Range` is set, else its range and the rounding unit of its high.
+template <bool Range, std::size_t G>
+inline void advance(ring_pass::Rings<G>& rings, const ring_pass::Taps<G, 2>& taps,
                     const ring_pass::Lines<G, 1>& lines, const ring_pass::Pass<G>& alpha,
                     const ring_pass::Pass<G>& beta) {
   using T = ring_pass::Pass<G>;
   rings.walk(rings.newest(), taps, lines,
-             [alpha, beta](T& e, const std::array<T, NT>& x, const T& old) -> ring_pass::Out<T, 1> {
-               T r;
-               if constexpr (Range) r = cvi::range(x[0], x[1]);
-               else r = x[0];
-               const T v = cvi::step(e, r, old, alpha, beta);
+             [alpha, beta](T& e, const std::array<T, 2>& x, const T& old) -> ring_pass::Out<T, 1> {
+               T r, unit;
+               if constexpr (Range) {
+                 r = cvi::range(x[0], x[1]);
+                 unit = cvi::price_unit(x[0]);
+               } else {
+                 r = x[0];
+                 unit = x[1];
+               }
+               const T v = cvi::step(e, r, old, unit, alpha, beta);
                return {e, {v}};
              });
 }
@@ -53,7 +58,7 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
     ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
       using T = ring_pass::Pass<G>;
       ring_pass::Rings<G> rings([&](std::size_t g) -> Ring& { return *states[j + g]; }, run, scratch);
-      advance<true, G, 2>(rings, {ring_pass::tap<G>(inputs, j, 0), ring_pass::tap<G>(inputs, j, 1)},
+      advance<true, G>(rings, {ring_pass::tap<G>(inputs, j, 0), ring_pass::tap<G>(inputs, j, 1)},
                           {ring_pass::line<G>(outputs, j, 0)}, splat<T>(m.first), splat<T>(m.second));
     });
   });
@@ -68,8 +73,11 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
   const std::size_t run = lane_walk::run_of<K>(outputs);
   const double* high = inputs[0][0].data();
   const double* low = inputs[0][1].data();
-  std::vector<double> ranges(run);
-  for (std::size_t t = 0; t < run; ++t) ranges[t] = cvi::range(high[t], low[t]);
+  std::vector<double> ranges(run), units(run);
+  for (std::size_t t = 0; t < run; ++t) {
+    ranges[t] = cvi::range(high[t], low[t]);
+    units[t] = cvi::price_unit(high[t]);
+  }
   ring_pass::Scratch scratch;
   fma_target::dispatch([&] {
     ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
@@ -77,8 +85,8 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
       ring_pass::Rings<G> rings([&](std::size_t g) -> Ring& { return *states[j + g]; }, run, scratch);
       const T alpha = ring_pass::gather<G>(j, [&](std::size_t l) { return params[l]->multipliers.first; });
       const T beta = ring_pass::gather<G>(j, [&](std::size_t l) { return params[l]->multipliers.second; });
-      advance<false, G, 1>(rings, {ring_pass::shared<G>(ranges.data())}, {ring_pass::line<G>(outputs, j, 0)},
-                           alpha, beta);
+      advance<false, G>(rings, {ring_pass::shared<G>(ranges.data()), ring_pass::shared<G>(units.data())},
+                        {ring_pass::line<G>(outputs, j, 0)}, alpha, beta);
     });
   });
 }

@@ -44,7 +44,7 @@ void scatter(const Running<ring_pass::Pass<G>>& s, road_train::LaneStates<State,
 }
 
 // One bar with the lane's own averages: taps high and low (Range), or the
-// group's floored range.
+// group's range.
 template <class T, bool Range>
 struct Step {
   static constexpr std::size_t taps = Range ? 2 : 1;
@@ -89,8 +89,8 @@ namespace detail {
 inline bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // Do all lanes carry the same averages? They do unless a bar between two
-// lanes' starts had a range at or below the machine epsilon (or NaN), which
-// the later lane's warm-up took unfloored while the earlier lane floored it.
+// lanes' starts had a high below its low, whose range the later lane's
+// warm-up took as it is while the earlier lane counted it as 0.
 template <std::size_t K>
 bool averages_shared(road_train::LaneStates<State, K> states) {
   for (std::size_t l = 1; l < K; ++l)

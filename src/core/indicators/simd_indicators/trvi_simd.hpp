@@ -47,7 +47,7 @@ struct AssetStep {
   ring_pass::Out<T, lines> operator()(Running<T>& s, const std::array<T, 3>& x, const T& old) const {
     const T tr = tr::true_range(x[0], x[1], s.prev_close);
     s.prev_close = x[2];
-    const T v = trvi::step(s.e, tr, old, a, b);
+    const T v = trvi::step(s.e, tr, old, cvi::price_unit(x[2]), a, b);
     if constexpr (Tr && Ema) return {s.e, {v, tr, s.e}};
     else if constexpr (Tr) return {s.e, {v, tr}};
     else if constexpr (Ema) return {s.e, {v, s.e}};
@@ -55,14 +55,14 @@ struct AssetStep {
   }
 };
 
-// One bar over option sets: tap the group's true range; lines trvi, then
-// ema where selected.
+// One bar over option sets: tap the group's true range and the rounding unit
+// of the bar's close; lines trvi, then ema where selected.
 template <class T, bool Ema>
 struct OptionStep {
   static constexpr std::size_t lines = 1 + Ema;
   T a, b;
-  ring_pass::Out<T, lines> operator()(T& e, const std::array<T, 1>& x, const T& old) const {
-    const T v = trvi::step(e, x[0], old, a, b);
+  ring_pass::Out<T, lines> operator()(T& e, const std::array<T, 2>& x, const T& old) const {
+    const T v = trvi::step(e, x[0], old, x[1], a, b);
     if constexpr (Ema) return {e, {v, e}};
     else return {e, {v}};
   }
@@ -121,16 +121,17 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
   const double* high = inputs[0][0].data();
   const double* low = inputs[0][1].data();
   const double* close = inputs[0][2].data();
-  std::vector<double> ranges(run);
+  std::vector<double> ranges(run), units(run);
   double prev_close = states[0]->prev_close;
   for (std::size_t t = 0; t < run; ++t) {
     ranges[t] = tr::true_range(high[t], low[t], prev_close);
+    units[t] = cvi::price_unit(close[t]);
     prev_close = close[t];
   }
   ring_pass::Scratch scratch;
   const auto pass = [&]<std::size_t G>(std::size_t j) {
     using T = ring_pass::Pass<G>;
-    const ring_pass::Taps<G, 1> taps{ring_pass::shared<G>(ranges.data())};
+    const ring_pass::Taps<G, 2> taps{ring_pass::shared<G>(ranges.data()), ring_pass::shared<G>(units.data())};
     const auto trvi_line = ring_pass::line<G>(outputs, j, trvi::kTrvi);
     const auto ema_line = ring_pass::line<G>(outputs, j, trvi::kEma);
     const T a = ring_pass::gather<G>(j, [&](std::size_t l) { return params[l]->multipliers.first; });
