@@ -179,13 +179,19 @@ TEST(Directional, DegenerateSeriesWriteZeroNotNaN) {
   for (double v : r->outputs[0]) EXPECT_EQ(v, 0.0);
   for (double v : r->outputs[1]) EXPECT_EQ(v, 0.0);
   for (double v : x->outputs[0]) EXPECT_EQ(v, 0.0);
-  // A NaN high poisons the one-series true-range sum: DI written as 0 from then on.
+  // A NaN high poisons the true-range and movement sums: DI and DX are NaN
+  // from then on (they were written as 0, a market without movement).
   Bars b = gap_bars(30, 9);
   b.high[20] = NaN;
   auto n = di::indicator(b.hlc(), {5.0});
-  ASSERT_TRUE(n);
-  for (std::size_t k = 15; k < n->outputs[0].size(); ++k) EXPECT_EQ(n->outputs[0][k], 0.0);
-  // Rising bars: dmdown stays 0, dx is (dmup × 100) / dmup.
+  auto nx = dx::indicator(b.hlc(), {5.0});
+  ASSERT_TRUE(n && nx);
+  for (std::size_t k = 0; k < n->outputs[0].size(); ++k) {
+    EXPECT_EQ(std::isnan(n->outputs[0][k]), k >= 15) << k;
+    EXPECT_EQ(std::isnan(n->outputs[1][k]), k >= 15) << k;
+    EXPECT_EQ(std::isnan(nx->outputs[0][k]), k >= 15) << k;
+  }
+  // Rising bars: dmdown stays 0, dx is (dmup × 100) / dmup, at most 100.
   Bars up;
   for (int i = 0; i < 12; ++i) {
     up.high.push_back(10.0 + i);
@@ -194,7 +200,30 @@ TEST(Directional, DegenerateSeriesWriteZeroNotNaN) {
   }
   auto u = dx::indicator(up.hlc(), {4.0});
   ASSERT_TRUE(u);
-  for (double v : u->outputs[0]) EXPECT_NEAR(v, 100.0, 1e-12);
+  for (double v : u->outputs[0]) {
+    EXPECT_NEAR(v, 100.0, 1e-12);
+    EXPECT_LE(v, 100.0);
+  }
+}
+
+TEST(Directional, IndicesNeverExceed100) {
+  // Period 1 over bars rising by 0.19 and 0.29 from a close at the previous
+  // high: the kept up move and the true range are the same double d, and
+  // (100 / d) × d is 100.00000000000001 for both. Every form gives 100.
+  const double d19 = 10.19 - 10.0, d29 = 10.29 - 10.0;
+  ASSERT_GT((100.0 / d19) * d19, 100.0);
+  ASSERT_GT((100.0 / d29) * d29, 100.0);
+  const Bars x{.high = {10.0, 10.19, 10.0, 10.29}, .low = {9.9, 10.1, 9.95, 10.2}, .close = {10.0, 10.19, 10.0, 10.29}};
+  auto r = di::indicator(x.hlc(), {1.0});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->outputs[0][0], 100.0);
+  EXPECT_EQ(r->outputs[0][2], 100.0);
+  using Sets = std::array<std::array<double, 1>, 2>;
+  auto lanes = io::di::indicator_by_options<2>(x.hlc(), Sets{{{2.0}, {1.0}}});
+  ASSERT_TRUE(lanes);
+  expect_same(lanes->outputs[1][0], r->outputs[0]);
+  for (const auto& line : r->outputs)
+    for (double v : line) EXPECT_LE(v, 100.0);
 }
 
 TEST(Directional, OptionalLinesFollowTheSelection) {

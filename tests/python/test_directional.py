@@ -135,3 +135,23 @@ def test_refused_states_leave_the_object_unchanged(name):
     assert "null" in saved["inner"]
     with pytest.raises(RuntimeError, match=r"^Deserialization failed: "):
         state.__setstate__(saved)
+
+
+def test_indices_stay_within_100_and_missing_bars_give_nan():
+    # Period 1 over bars rising by 0.19 from a close at the previous high:
+    # the kept move and the true range are one double d, and (100 / d) × d
+    # is 100.00000000000001; it is 100, in every form.
+    h, l, c = [10.0, 10.19, 10.0, 10.29], [9.9, 10.1, 9.95, 10.2], [10.0, 10.19, 10.0, 10.29]
+    data = [np.array(v) for v in (h, l, c)]
+    plus = ind.di.indicator(data, [1.0])[0][0]
+    assert plus.tolist()[0] == 100.0 and plus.tolist()[2] == 100.0
+    lanes = ind.di.simd_by_options(data, [[2.0], [1.0]])[0][1][0]
+    assert np.array_equal(lanes, plus)
+    # A missing high poisons the sums: NaN from then on, not a DI or DX of 0.
+    rng = np.random.default_rng(3)
+    close = 100.0 + np.cumsum(rng.normal(0.0, 1.0, 60))
+    high, low = close + rng.uniform(0.1, 1.0, 60), close - rng.uniform(0.1, 1.0, 60)
+    high[30] = np.nan
+    for m in (ind.di, ind.dx):
+        out = m.indicator([high, low, close], [5.0])[0][0]
+        assert not np.isnan(out[:25]).any() and np.isnan(out[25:]).all()

@@ -83,15 +83,20 @@ template <class Each>
   }
 }
 
-// +DI and −DI from the sums: (100 / atr) × sum, a NaN (0 × inf, or a NaN
-// sum) written as 0.
+// +DI and −DI from the sums: (100 / atr) × sum. A true-range sum of 0 (no
+// bar has moved: 0 × inf) gives 0; a NaN sum (a NaN high or low went in)
+// NaN. A kept move never exceeds its bar's true range, so neither index
+// exceeds 100 but by rounding: where the sums are equal, (100 / atr) × atr
+// is 100.00000000000001 for one sum in twenty; such a value is 100.
 template <class T>
 inline std::array<T, 2> indices(const Sums<T>& s) {
   using simd_indicators::select;
   const T q = simd_indicators::splat<T>(100.0) / s.atr;
   const T plus = q * s.dm.dmup, minus = q * s.dm.dmdown;
-  const T zero = simd_indicators::splat<T>(0.0);
-  return {select(plus != plus, zero, plus), select(minus != minus, zero, minus)};
+  const T zero = simd_indicators::splat<T>(0.0), hundred = simd_indicators::splat<T>(100.0);
+  const auto still = s.atr == zero;
+  return {select(still, zero, select(plus > hundred, hundred, plus)),
+          select(still, zero, select(minus > hundred, hundred, minus))};
 }
 
 struct State {

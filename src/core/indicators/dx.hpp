@@ -16,14 +16,17 @@
 namespace orvik::indicators::dx {
 
 // (|dmup − dmdown| × 100.0) / (dmdown + dmup), each operation rounded on its
-// own; anything not above 0 (0/0 included) is written as 0.
+// own. No directional movement at all (0 / 0) gives 0, a NaN sum (a NaN high
+// or low went in) NaN. The quotient never exceeds 100 but by rounding: where
+// one sum is 0, (x × 100) / x can be 100.00000000000001; such a value is 100.
 template <class T>
 inline T index(const di::Sums<T>& s) {
   using simd_indicators::abs;
   using simd_indicators::select;
-  const T x = (abs(s.dm.dmup - s.dm.dmdown) * simd_indicators::splat<T>(100.0)) / (s.dm.dmdown + s.dm.dmup);
-  const T zero = simd_indicators::splat<T>(0.0);
-  return select(x > zero, x, zero);
+  const T both = s.dm.dmdown + s.dm.dmup;
+  const T x = (abs(s.dm.dmup - s.dm.dmdown) * simd_indicators::splat<T>(100.0)) / both;
+  const T zero = simd_indicators::splat<T>(0.0), hundred = simd_indicators::splat<T>(100.0);
+  return select(both == zero, zero, select(x > hundred, hundred, x));
 }
 
 struct IndicatorState {
