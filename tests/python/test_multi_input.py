@@ -152,3 +152,23 @@ def test_bop_values_and_null_state():
         m.simd_by_assets([[o, h, l, c], [o, h, l]], [])
     assert str(e.value) == "Asset 1 expected 4 inputs, got 3"
     assert m.min_data([]) == 1 and m.min_data([5.0]) == 1
+
+
+def test_ultosc_missing_low_or_high_is_nan_not_the_previous_close():
+    # A NaN low took the previous close's place: a close below it gave a
+    # negative buying pressure, and the oscillator read -83 for as long as the
+    # bar stayed in the windows. Now the pressure is NaN and so is every later
+    # value, in every form, as after a NaN close.
+    high, low, close = hlc(80, 5)
+    low[40] = np.nan
+    close[40] = close[39] - 0.5
+    opts = [3.0, 5.0, 9.0]
+    one = ind.ultosc.indicator([high, low, close], opts)[0][0]
+    first = 80 - len(one)
+    assert not np.isnan(one[:40 - first]).any() and np.isnan(one[40 - first:]).all()
+    lanes = ind.ultosc.simd_by_options([high, low, close], [[2.0, 4.0, 6.0], opts])[0][1][0]
+    assert np.array_equal(lanes, one, equal_nan=True)
+    h2, l2, c2 = hlc(80, 5)
+    h2[40] = np.nan
+    two = ind.ultosc.indicator([h2, l2, c2], opts)[0][0]
+    assert not np.isnan(two[:40 - first]).any() and np.isnan(two[40 - first:]).all()

@@ -52,7 +52,11 @@ struct State {
 // batch kernels), so that every lane rounds as the one-series path.
 
 // A bar's buying pressure and true range against the previous close: the
-// true low and high take the other side where one is NaN.
+// true low and high are the bar's own where the previous close is NaN. A NaN
+// low or high is NaN, not the previous close: in its place the close could
+// lie below the true low (a negative pressure) or above the true high (more
+// pressure than range), and the oscillator left [0, 100] for as long as the
+// bar stayed in the windows (−83 after one missing low).
 template <class T>
 struct Pressure {
   T bp, tr;
@@ -63,8 +67,8 @@ inline Pressure<T> pressure(const T& high, const T& low, const T& close, const T
   using simd_indicators::blend;
   const auto no_prev = prev_close != prev_close;
   // Which side bounds the range changes at random: blends, not branches.
-  const T true_low = blend((low < prev_close) | no_prev, low, prev_close);
-  const T true_high = blend((high > prev_close) | no_prev, high, prev_close);
+  const T true_low = blend((!(low >= prev_close)) | no_prev, low, prev_close);
+  const T true_high = blend((!(high <= prev_close)) | no_prev, high, prev_close);
   return {close - true_low, true_high - true_low};
 }
 
