@@ -70,7 +70,8 @@ TEST(Mom, StreamedBarsEqualOneCall) {
   EXPECT_EQ(orvik::json::to_json(r->state), R"({"real":[4.0,5.0],"period":2})");
 }
 
-// A base at or below EPS (zero, negative, NaN) divides by EPS.
+// A base at or below EPS (zero, negative) divides by EPS; a NaN base (a
+// missing bar) gives NaN, not 3 / EPS.
 TEST(RocAndRocr, BaseFlooredAtEps) {
   struct Case {
     double base, current, roc, rocr;
@@ -78,7 +79,7 @@ TEST(RocAndRocr, BaseFlooredAtEps) {
   const Case cases[] = {
       {0.0, 1.0, 4503599627370496.0, 4503599627370496.0},
       {-2.0, -1.0, 4503599627370496.0, -4503599627370496.0},
-      {NaN, 3.0, NaN, 3.0 / EPS},
+      {NaN, 3.0, NaN, NaN},
       {4.0, 5.0, 0.25, 1.25},
   };
   for (const Case& c : cases) {

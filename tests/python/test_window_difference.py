@@ -204,3 +204,16 @@ def test_saved_states_across_classes():
     with pytest.raises(RuntimeError, match="Deserialization failed: .*`real` holds 5 values"):
         cmo_state.__setstate__({"inner": json.dumps(broken)})
     assert cmo_state.__getstate__() == before
+
+
+def test_rocr_of_a_missing_base_is_nan():
+    # A NaN `period` bars back was floored to the epsilon: 105 / 2.2e-16 =
+    # 4.7e17. It is NaN now, in every form; a zero base keeps the floor.
+    x = np.array([100.0, 101.0, np.nan, 103.0, 0.0, 105.0, 106.0, 107.0])
+    for m in (ind.rocr, ind.roc):
+        one = m.indicator([x], [3.0])[0][0]
+        assert np.isnan(one).tolist() == [False, False, True, False, False]
+        lanes = m.simd_by_options([x], [[3.0], [1.0]])[0][0][0]
+        assert np.array_equal(lanes, one, equal_nan=True)
+    rocr = ind.rocr.indicator([x], [3.0])[0][0]
+    assert rocr[1] == 0.0 and rocr[4] == 107.0 / 2.220446049250313e-16

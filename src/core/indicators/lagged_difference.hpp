@@ -30,15 +30,16 @@ namespace orvik::indicators::lagged_difference {
 
 inline constexpr double kEps = 2.220446049250313e-16;
 
-// The base a ratio divides by: v where v > EPS, else EPS, so a zero, negative
-// or NaN base divides by EPS instead of flipping the sign or poisoning a lane.
+// The base a ratio divides by: v where v > EPS, else EPS, so a zero or
+// negative base divides by EPS instead of flipping the sign. A NaN base stays
+// NaN: a missing bar `period` bars back is no base of EPS (rocr read 4e17).
 template <class T>
 inline T eps_floor(const T& v) {
   if constexpr (std::is_same_v<T, double>) {
-    return v > kEps ? v : kEps;
+    return v > kEps || v != v ? v : kEps;
   } else {
     const T eps = T::splat(kEps);
-    return simd_indicators::select(v > eps, v, eps);
+    return simd_indicators::select((v > eps) | (v != v), v, eps);
   }
 }
 
