@@ -19,6 +19,7 @@
 
 #include "indicator_types.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/stillness.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -38,35 +39,11 @@ struct State {
   ORVIK_JSON_RECORD(State, sum, sum_sq)
 };
 
-// How long a series has stood still, carried from bar to bar so that a bar
-// costs one comparison: the last value and how many of the newest values
-// equal it (a count in doubles, exact far past any series). The running sums
-// of a window that holds one value throughout give the rounding residue of
-// their cancellation, not 0, and the residue grows with the history behind
-// the window and differs between seedings: the deviation of a still window
-// read 1e-6 at a price of 100 on one path and the floor on another. The test
-// is exact (NaN is never still), so a window that moved by one ulp keeps the
-// deviation its sums give.
-template <class T>
-struct Stillness {
-  T last, same;
-
-  // From the values before the first bar, newest last (at least one).
-  static double count(std::span<const double> before) {
-    double n = 0.0;
-    for (auto v = before.rbegin(); v != before.rend() && *v == before.back(); ++v) n = n + 1.0;
-    return n;
-  }
-  static Stillness of(std::span<const double> before) { return {before.back(), count(before)}; }
-
-  // Takes the bar's value x: whether the newest `n` values are one value.
-  auto next(const T& x, const T& n) {
-    using simd_indicators::select;
-    same = select(x == last, same + 1.0, simd_indicators::splat<T>(1.0));
-    last = x;
-    return same >= n;
-  }
-};
+// A still window's running sums give the rounding residue of their
+// cancellation, not 0: it grows with the history behind the window and
+// differs between seedings (1e-6 at a price of 100 on one path, the floor on
+// another). Stillness decides such a window exactly.
+using stillness::Stillness;
 
 // What one bar gives: the window mean and the deviation.
 template <class T>
