@@ -87,7 +87,9 @@ TEST(AdaptiveAverages, KamaRatioOnlyWhenFirstFlagIsTrue) {
 }
 
 // The one-series path adds the entering change first, the lanes form the
-// difference of the two changes first.
+// difference of the two changes first. Here the lanes' path ends an ulp below
+// the net move of 0.5: the ratio, 1.0000000000000002 from the quotient, is
+// held at 1, so both orders give the same ratio and average.
 TEST(AdaptiveAverages, LanesCarryThePathInTheirOwnOrder) {
   const Series x = {0.1, 0.1, 0.2, 0.7};
   const FlagList with_ef = {true};
@@ -104,10 +106,10 @@ TEST(AdaptiveAverages, LanesCarryThePathInTheirOwnOrder) {
   auto option_lanes = simd::by_option::kama::indicator_by_options<2>(in(x), {{{1}, {1}}}, with_ef);
   ASSERT_TRUE(lanes && ratio_lanes && option_lanes);
   for (std::size_t i = 0; i < 4; ++i) {
-    expect_same(lanes->outputs[i][0], {0.1, 0.14444444444444443, 0.39135802469135805});
-    expect_same(lanes->outputs[i][1], {0, 1, 1.0000000000000002});
+    expect_same(lanes->outputs[i][0], {0.1, 0.14444444444444443, 0.3913580246913579});
+    expect_same(lanes->outputs[i][1], {0, 1, 1});
     EXPECT_EQ(lanes->states[i].state.sum, 0.4999999999999999);
-    expect_same(ratio_lanes->outputs[i][0], {0, 1, 1.0000000000000002});
+    expect_same(ratio_lanes->outputs[i][0], {0, 1, 1});
     EXPECT_EQ(ratio_lanes->states[i].sum, 0.4999999999999999);
   }
   expect_same(option_lanes->outputs[1][0], lanes->outputs[0][0]);

@@ -161,3 +161,37 @@ def test_vidya_lanes_match_one_series_under_every_line_selection(flags):
             one, _ = ind.vidya.indicator([xs[1]], s, flags)
             for a, b in zip(lane, one):
                 np.testing.assert_array_equal(a, b)
+
+
+def ulp_after_still(seed=0):
+    # A noisy history leaves residue in the carried path; then the price stands
+    # still for 30 bars and moves by a single ulp.
+    x = 100.0 * (1.0 + 0.01 * np.cumsum(np.random.default_rng(seed).standard_normal(3000)))
+    return np.r_[x, np.full(30, x[-1]), np.full(10, np.nextafter(x[-1], np.inf))]
+
+
+@pytest.mark.parametrize("seed", [0, 2])
+@pytest.mark.parametrize("period", [5.0, 14.0])
+def test_efficiency_after_a_still_window_in_every_form(seed, period):
+    # A still window's path is 0 whatever residue the carried path held, so a
+    # move of one ulp after it is the whole path: ratio 1 while it is in the
+    # window, 0 once the window is still again, on every path. The residue
+    # gave -0.14, 2.0 or -0.03 here, and the lanes other values.
+    y = ulp_after_still(seed)
+    p = int(period)
+    want = np.r_[np.zeros(2), np.ones(min(p, 10)), np.zeros(10 - min(p, 10))]
+    ef_one = ind.ef.indicator([y], [period])[0][0]
+    kama_one = ind.kama.indicator([y], [period], [True])[0]
+    head, state = ind.ef.indicator([y[:-20]], [period])
+    streamed = np.r_[head[0], state.batch_indicator([y[-20:]])[0]]
+    forms = [ef_one, kama_one[1], streamed,
+             ind.ef.simd_by_options([y], [[3.0], [period]])[0][1][0],
+             ind.ef.simd_by_assets([[series(3100, 4)], [y]], [period])[0][1][0],
+             ind.kama.simd_by_options([y], [[3.0], [period]], [True])[0][1][1]]
+    for form in forms:
+        assert np.array_equal(np.asarray(form)[-12:], want)
+        assert np.all((np.asarray(form) >= 0.0) & (np.asarray(form) <= 1.0))
+    # kama's lanes keep their own order of the path through the noisy history
+    # (last bits), and the same ratios after it.
+    np.testing.assert_allclose(ind.kama.simd_by_options([y], [[3.0], [period]], [True])[0][1][0], kama_one[0],
+                               rtol=1e-9)

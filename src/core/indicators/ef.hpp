@@ -19,19 +19,35 @@
 
 #include "indicator_types.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/stillness.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
 namespace orvik::indicators::ef {
 
 // |net| / path, and 0 where the path is exactly zero. A NaN path is not zero
-// and divides, so a NaN seen once stays in every later ratio.
+// and divides, so a NaN seen once stays in every later ratio. In exact
+// arithmetic the path is never shorter than the net move; the carried path
+// keeps the residue of the moves that have left it, and where a window moved
+// less than that residue it read shorter, or below 0: the ratio is held
+// within [0, 1] (above 1 it is 1, at or below 0 it is +0).
 template <class T>
 inline T ratio(const T& net, const T& path) {
   using simd_indicators::abs;
   using simd_indicators::select;
-  const T zero = simd_indicators::splat<T>(0.0);
-  return select(path != zero, abs(net) / path, zero);
+  const T zero = simd_indicators::splat<T>(0.0), one = simd_indicators::splat<T>(1.0);
+  const T r = abs(net) / path;
+  const T held = select(r > one, one, select(r > zero, r, select(r == r, zero, r)));
+  return select(path != zero, held, zero);
+}
+
+// The path of a still window (its p + 1 values one value, decided exactly by
+// stillness::Stillness) is 0, whatever residue the carried path holds: so
+// the first move after a still stretch is a path of its own size, on every
+// path alike, not that move plus the residue.
+template <class T, class M>
+inline T still_path(const T& path, const M& still) {
+  return simd_indicators::select(still, simd_indicators::splat<T>(0.0), path);
 }
 
 // The carried path of the one-series path: (entering + path) - leaving.
@@ -56,6 +72,11 @@ double init(std::span<const double> series, std::uint64_t p, std::span<double> o
 // The path after each bar of `window` past its first p + 1 values, the ratio
 // of bar j written into out[j] (out may be empty: ratios only computed).
 double run(double path, std::span<const double> window, std::uint64_t p, std::span<double> out);
+
+// The stillness of the window of p + 1 values that `window` starts with.
+inline stillness::Stillness<double> still_before(std::span<const double> window, std::uint64_t p) {
+  return stillness::Stillness<double>::of(window.first(p + 1));
+}
 
 struct IndicatorState {
   std::vector<double> real;  // the last period + 1 inputs, oldest first
