@@ -77,7 +77,7 @@ Vec from(std::span<const double> v, std::size_t bar) {
 
 double percent(double s, double l) {
   const double eps = 2.220446049250313e-16;
-  return ((s - l) * 100.0) / (l > eps ? l : eps);
+  return ((s - l) * 100.0) / (l > 0.0 ? l : eps);
 }
 
 Lines expected_apo(const Vec& x, double sp, double lp) {
@@ -235,7 +235,7 @@ TEST(MaDifference, WorkedValuesAndSavedText) {
             R"({"multipliers":[[0.5,0.5],[0.25,0.75]],"state":{"short_ema":6.0,"long_ema":3.5}})");
 }
 
-TEST(MaDifference, PpoDividesByEpsilonAtOrBelowIt) {
+TEST(MaDifference, PpoDividesByEpsilonAtOrBelowZero) {
   const Vec zeros(6, 0.0), negative = {-1, -2, -3, -4};
   auto r = indicators::ppo::indicator(in(zeros), {2, 3});
   ASSERT_TRUE(r.has_value());
@@ -243,6 +243,13 @@ TEST(MaDifference, PpoDividesByEpsilonAtOrBelowIt) {
   r = indicators::ppo::indicator(in(negative), {1, 3});
   ASSERT_TRUE(r.has_value());  // long −3.125, short −4: −0.875 × 100 / ε
   EXPECT_EQ(r->outputs[0], Vec{(-0.875 * 100.0) / 2.220446049250313e-16});
+  // A coin priced below the epsilon: the average is no floor's business, and
+  // the percentage is that of the same series at any power-of-two price.
+  Vec prices = test::walk(40, 2), tiny = prices;
+  for (double& v : tiny) v = std::ldexp(v, -60);
+  auto big = indicators::ppo::indicator(in(prices), {3, 7}), small = indicators::ppo::indicator(in(tiny), {3, 7});
+  ASSERT_TRUE(big && small);
+  EXPECT_EQ(small->outputs[0], big->outputs[0]);
 }
 
 // ---- checks, in each form's order ----------------------------------------

@@ -70,8 +70,8 @@ TEST(Mom, StreamedBarsEqualOneCall) {
   EXPECT_EQ(orvik::json::to_json(r->state), R"({"real":[4.0,5.0],"period":2})");
 }
 
-// A base at or below EPS (zero, negative) divides by EPS; a NaN base (a
-// missing bar) gives NaN, not 3 / EPS.
+// A base at or below 0 divides by EPS; a positive base below EPS (a coin at
+// 1e-16) divides by itself; a NaN base (a missing bar) gives NaN, not 3 / EPS.
 TEST(RocAndRocr, BaseFlooredAtEps) {
   struct Case {
     double base, current, roc, rocr;
@@ -80,6 +80,7 @@ TEST(RocAndRocr, BaseFlooredAtEps) {
       {0.0, 1.0, 4503599627370496.0, 4503599627370496.0},
       {-2.0, -1.0, 4503599627370496.0, -4503599627370496.0},
       {NaN, 3.0, NaN, NaN},
+      {0x1p-60, 0x1p-59, 1.0, 2.0},
       {4.0, 5.0, 0.25, 1.25},
   };
   for (const Case& c : cases) {

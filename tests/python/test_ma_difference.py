@@ -212,3 +212,12 @@ def test_restored_state_brings_its_multipliers():
     b.__setstate__(a.__getstate__())
     rest = [x[40:]]
     assert all(np.array_equal(u, v) for u, v in zip(a.batch_indicator(rest), b.batch_indicator(rest)))
+
+
+def test_ppo_at_the_price_of_a_small_coin():
+    # The epsilon floor under the long average was a price: below it (times
+    # 2^-60, 1e-16) every average was the epsilon. Only an average at or below
+    # 0 takes it now, so ppo is the same at every power-of-two price.
+    x = 100.0 + np.cumsum(np.random.default_rng(1).normal(0.0, 1.0, 60))
+    ppo = orvik.indicators.ppo
+    assert np.array_equal(ppo.indicator([x * 2.0 ** -60], [3.0, 7.0])[0][0], ppo.indicator([x], [3.0, 7.0])[0][0])

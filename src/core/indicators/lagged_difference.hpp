@@ -30,16 +30,18 @@ namespace orvik::indicators::lagged_difference {
 
 inline constexpr double kEps = 2.220446049250313e-16;
 
-// The base a ratio divides by: v where v > EPS, else EPS, so a zero or
-// negative base divides by EPS instead of flipping the sign. A NaN base stays
-// NaN: a missing bar `period` bars back is no base of EPS (rocr read 4e17).
+// The base a ratio divides by: v where v > 0, else EPS, so a zero or
+// negative base divides by EPS instead of flipping the sign. A positive base
+// is never floored: as a floor at EPS it was a price, and a coin priced below
+// it (1e-16) divided by it. A NaN base stays NaN: a missing bar `period`
+// bars back is no base of EPS (rocr read 4e17).
 template <class T>
 inline T eps_floor(const T& v) {
   if constexpr (std::is_same_v<T, double>) {
-    return v > kEps || v != v ? v : kEps;
+    return v > 0.0 || v != v ? v : kEps;
   } else {
-    const T eps = T::splat(kEps);
-    return simd_indicators::select((v > eps) | (v != v), v, eps);
+    const T zero = T::splat(0.0);
+    return simd_indicators::select((v > zero) | (v != v), v, T::splat(kEps));
   }
 }
 

@@ -23,12 +23,14 @@ struct Percentage {
   static constexpr std::uint64_t first_bar(std::uint64_t long_count) { return long_count; }
   static constexpr std::uint64_t min_length(std::uint64_t long_count) { return common::sat_add(long_count, 1); }
   // ((short − long) × 100) / d, rounded after each operation, d the long
-  // average when above the epsilon, else the epsilon.
+  // average when above 0, else the epsilon. The floor is for a long average
+  // that is 0 or negative only: as a floor under every average it was a
+  // price, and prices of a coin below it (1e-16) divided by it.
   template <class T>
   static T value(const T& short_ema, const T& long_ema) {
     using simd_indicators::select;
-    const T eps = simd_indicators::splat<T>(kEpsilon);
-    return ((short_ema - long_ema) * 100.0) / select(long_ema > eps, long_ema, eps);
+    const T eps = simd_indicators::splat<T>(kEpsilon), zero = simd_indicators::splat<T>(0.0);
+    return ((short_ema - long_ema) * 100.0) / select(long_ema > zero, long_ema, eps);
   }
 };
 
