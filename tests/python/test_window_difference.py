@@ -217,3 +217,33 @@ def test_rocr_of_a_missing_base_is_nan():
         assert np.array_equal(lanes, one, equal_nan=True)
     rocr = ind.rocr.indicator([x], [3.0])[0][0]
     assert rocr[1] == 0.0 and rocr[4] == 107.0 / 2.220446049250313e-16
+
+
+def test_cmo_windows_without_rises_or_falls_in_every_form():
+    # A noisy history leaves residue in both running sums. A still window then
+    # has no rise and no fall: 0 / 0, NaN (it read 100); a window of falls only
+    # is -100, never beyond (period 1 read -100.00000000000001 on a walk).
+    x = 100.0 * (1.0 + 0.01 * np.cumsum(np.random.default_rng(0).standard_normal(3000)))
+    y = np.r_[x, np.full(30, x[-1]), x[-1] - np.arange(1.0, 11.0)]
+    for period in (1.0, 5.0):
+        p = int(period)
+        one = ind.cmo.indicator([y], [period])[0][0]
+        head, state = ind.cmo.indicator([y[:-25]], [period])
+        forms = [one, np.r_[head[0], state.batch_indicator([y[-25:]])[0]],
+                 ind.cmo.simd_by_options([y], [[3.0], [period]])[0][1][0],
+                 ind.cmo.simd_by_assets([[y[5:]], [y]], [period])[0][1][0]]
+        for form in forms:
+            form = np.asarray(form)
+            assert np.array_equal(form, one, equal_nan=True)
+            assert np.isnan(form[-10 - (30 - p):-10]).all()
+            assert np.all(form[-10 + p - 1:] == -100.0)
+            assert np.all(np.abs(form[~np.isnan(form)]) <= 100.0)
+
+
+def test_ratio_bases_at_the_price_of_a_small_coin():
+    # The epsilon floor was a price: below it (times 2^-60, 1e-16) every base
+    # was the epsilon. Only a base at or below 0 takes it now, so roc and rocr
+    # are the same at every power-of-two price.
+    x = 100.0 + np.cumsum(np.random.default_rng(1).normal(0.0, 1.0, 60))
+    for m in (ind.roc, ind.rocr):
+        assert np.array_equal(m.indicator([x * 2.0 ** -60], [5.0])[0][0], m.indicator([x], [5.0])[0][0])

@@ -16,7 +16,10 @@ void advance(double& up_sum, double& down_sum, const double* w, std::uint64_t pe
   // The sums stay in registers: through the references they would be stored
   // and reloaded around every output written.
   double up = up_sum, down = down_sum;
-  for (std::size_t j = 0; j < out.size(); ++j) out[j] = step(up, down, w[period + j + 1] - w[period + j], w[j + 1] - w[j]);
+  Quiet<double> quiet = Quiet<double>::of(w, period);
+  const double count = static_cast<double>(period);
+  for (std::size_t j = 0; j < out.size(); ++j)
+    out[j] = step(up, down, w[period + j + 1] - w[period + j], w[j + 1] - w[j], quiet, count);
   up_sum = up;
   down_sum = down;
 }

@@ -44,13 +44,57 @@ inline void seed_change(T& up_sum, T& down_sum, const T& change) {
   down_sum = down_sum + rise(-change);
 }
 
-// One bar: the change `entering` joins the window, `leaving` drops out; the
-// parts of the two changes are differenced before they reach the sums.
+// How many of the newest changes did not rise, and how many did not fall
+// (counts in doubles, carried from bar to bar so that a bar costs two
+// comparisons; a NaN change does neither). A window of `period` changes
+// without a rise has the rise sum 0 in exact arithmetic, but the running sum
+// keeps the residue of the rises that have left it: a still window after a
+// noisy history read 100 (or anything) where 0 / 0 is its value, and a
+// window of falls only read -99.99999999999997 or -100.00000000000001. The
+// counts decide such windows exactly, and the sum is set to 0 there.
 template <class T>
-inline T step(T& up_sum, T& down_sum, const T& entering, const T& leaving) {
+struct Quiet {
+  T no_rise, no_fall;
+
+  // From the `n` changes of w[0 .. n], newest last.
+  static Quiet<double> of(const double* w, std::uint64_t n) {
+    Quiet<double> q{0.0, 0.0};
+    bool rose = false, fell = false;
+    for (std::uint64_t k = n; k >= 1 && !(rose && fell); --k) {
+      const double c = w[k] - w[k - 1];
+      rose = rose || c > 0.0;
+      fell = fell || c < 0.0;
+      if (!rose) q.no_rise = q.no_rise + 1.0;
+      if (!fell) q.no_fall = q.no_fall + 1.0;
+    }
+    return q;
+  }
+
+  // Takes the entering change.
+  void next(const T& change) {
+    using simd_indicators::select;
+    const T zero = simd_indicators::splat<T>(0.0);
+    no_rise = select(change > zero, zero, no_rise + 1.0);
+    no_fall = select(change < zero, zero, no_fall + 1.0);
+  }
+};
+
+// One bar: the change `entering` joins the window, `leaving` drops out; the
+// parts of the two changes are differenced before they reach the sums, and a
+// sum whose window holds none of its changes (`quiet`, against `count`, the
+// period as a number) is 0. The quotient never leaves [-100, 100] but by
+// rounding ((x × 100) / x can be 100.00000000000001): such a value is held.
+template <class T>
+inline T step(T& up_sum, T& down_sum, const T& entering, const T& leaving, Quiet<T>& quiet, const T& count) {
+  using simd_indicators::select;
+  const T zero = simd_indicators::splat<T>(0.0), most = simd_indicators::splat<T>(100.0);
   up_sum = up_sum + (rise(entering) - rise(leaving));
   down_sum = down_sum + (rise(-entering) - rise(-leaving));
-  return ((up_sum - down_sum) * 100.0) / (up_sum + down_sum);
+  quiet.next(entering);
+  up_sum = select(quiet.no_rise >= count, zero, up_sum);
+  down_sum = select(quiet.no_fall >= count, zero, down_sum);
+  const T v = ((up_sum - down_sum) * 100.0) / (up_sum + down_sum);
+  return select(v > most, most, select(v < -most, -most, v));
 }
 
 struct State {

@@ -21,7 +21,9 @@ template <class T>
 struct Lane {
   T up_sum{};
   T down_sum{};
-  auto fields() { return std::tie(up_sum, down_sum); }
+  T count{};  // the period as a number
+  cmo::Quiet<T> quiet{};
+  auto fields() { return std::tie(up_sum, down_sum, count, quiet.no_rise, quiet.no_fall); }
 };
 
 // One run of K lanes. Cell k of lane j: the change ending at window value
@@ -33,9 +35,12 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     constexpr std::size_t end[4] = {1, 0, 1, 0};  // the two ends of the entering change, then the leaving one
     return in[0].data() + end[i] + (i < 2 ? period(j) : 0);
   });
+  // The counts of quiet changes, from each lane's window before the run.
+  for (std::size_t j = 0; j < K; ++j) states[j]->quiet = cmo::Quiet<double>::of(inputs[j][0].data(), period(j));
   lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
                            [](auto& s, const auto& x) {
-                             return std::array{cmo::step(s.up_sum, s.down_sum, x[0] - x[1], x[2] - x[3])};
+                             return std::array{cmo::step(s.up_sum, s.down_sum, x[0] - x[1], x[2] - x[3], s.quiet,
+                                                         s.count)};
                            });
 }
 
@@ -59,7 +64,7 @@ struct Frame {
 
   static LaneState seed(std::uint64_t period, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
     const cmo::State s = cmo::State::init_state(in[0], period);
-    return {s.up_sum, s.down_sum};
+    return {s.up_sum, s.down_sum, static_cast<double>(period), {}};
   }
 
   static IndicatorState state(std::uint64_t period, const indicator_types::Inputs<1>& in, LaneState&& sums) {
