@@ -128,6 +128,27 @@ TEST(Ultosc, NanLowOrPreviousCloseTakesTheOtherSide) {
   EXPECT_EQ(r->outputs[2][1], 1.0);
 }
 
+TEST(Ultosc, NanLowOrHighBesideAFinitePreviousCloseIsNan) {
+  // Bar 2's low is missing and its close lies below the previous close 11:
+  // with 11 as its true low the buying pressure was 10.5 - 11 = -0.5, and the
+  // oscillator went below 0. The bar is NaN now, and so is every value from
+  // it on, as after a NaN close; a missing high is the same.
+  for (const bool high_missing : {false, true}) {
+    std::vector<double> h = {10, 12, 12, 13, 13}, l = {9, 10, kNaN, 11, 12}, c = {9.5, 11, 10.5, 12, 12.5};
+    if (high_missing) {
+      l[2] = 10;
+      h[2] = kNaN;
+    }
+    auto r = ind::ultosc::indicator({Series(h), Series(l), Series(c)}, {1.0, 1.0, 2.0}, kAll);
+    ASSERT_TRUE(r);
+    // Outputs from bar 2 (long = 2).
+    EXPECT_TRUE(std::isnan(r->outputs[0][0]) && std::isnan(r->outputs[0][1]) && std::isnan(r->outputs[0][2]));
+    EXPECT_TRUE(std::isnan(r->outputs[1][1]));  // tr of bar 2
+    EXPECT_EQ(std::isnan(r->outputs[2][1]), !high_missing);  // bp of bar 2 needs its low only
+    EXPECT_EQ(r->outputs[1][2], 2.5);           // bar 3: pc 10.5 below its low 11, high 13
+  }
+}
+
 TEST(Ultosc, OptionsAndLengthsInOrder) {
   const Bars b = bars(29);
   struct Case {

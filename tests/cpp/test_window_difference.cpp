@@ -155,6 +155,30 @@ TEST(Cmo, NanChangesCountAsZeroAndInfinitiesPoisonTheSums) {
   for (double v : (*next)[0]) EXPECT_TRUE(std::isnan(v));
 }
 
+TEST(Cmo, WindowsWithoutRisesOrFallsHaveThoseSumsZero) {
+  // Period 2 after a noisy history: the sums keep ulps of the changes that
+  // have left them. A window of two still changes is 0 / 0, NaN; a window of
+  // two falls is -100; every lane and a continued state alike.
+  Series x = walk(500, 3);
+  const double last = x.back();
+  for (const double v : {last, last, last, last - 1, last - 3}) x.push_back(v);
+  auto r = ind::cmo::indicator(in(x), {2.0});
+  ASSERT_TRUE(r);
+  const std::size_t n = r->outputs[0].size();
+  EXPECT_TRUE(std::isnan(r->outputs[0][n - 4]));  // still, still
+  EXPECT_TRUE(std::isnan(r->outputs[0][n - 3]));  // still, still
+  EXPECT_EQ(r->outputs[0][n - 1], -100.0);         // fall, fall
+  auto head = ind::cmo::indicator(in(Series(x.begin(), x.end() - 3)), {2.0});
+  ASSERT_TRUE(head);
+  auto tail = head->state.batch_indicator(in(Series(x.end() - 3, x.end())));
+  ASSERT_TRUE(tail);
+  EXPECT_TRUE(std::isnan((*tail)[0][0]));
+  EXPECT_EQ((*tail)[0][2], -100.0);
+  auto lanes = by_option::cmo::indicator_by_options<2>(in(x), {{{5.0}, {2.0}}});
+  ASSERT_TRUE(lanes);
+  orvik::test::expect_same(lanes->outputs[1][0], r->outputs[0]);
+}
+
 // Every lane is seeded on the one-series path and then walked: 16 assets of
 // different lengths, some with a NaN inside their seed, each equal to its
 // one-series calculation, outputs and state.
