@@ -21,11 +21,10 @@ double init(std::span<const double> series, std::uint64_t p, std::span<double> o
 
 double run(double path, std::span<const double> window, std::uint64_t p, std::span<double> out) {
   const std::size_t bars = window.size() - p - 1;
-  stillness::Stillness<double> still = still_before(window, p);
-  const double count = static_cast<double>(p + 1);
+  ZeroMoves still = ZeroMoves::of(window, p);
   for (std::size_t j = 0; j < bars; ++j) {
     const double x = window[p + 1 + j];
-    path = still_path(carry(path, x, window[p + j], window[j + 1], window[j]), still.next(x, count));
+    path = still_path(carry(path, x, window[p + j], window[j + 1], window[j]), still.next(x, window[p + j]));
     if (!out.empty()) out[j] = ratio(x - window[j + 1], path);
   }
   return path;

@@ -29,16 +29,17 @@ namespace orvik::indicators::ef {
 // and divides, so a NaN seen once stays in every later ratio. In exact
 // arithmetic the path is never shorter than the net move; the carried path
 // keeps the residue of the moves that have left it, and where a window moved
-// less than that residue it read shorter, or below 0: the ratio is held
-// within [0, 1] (above 1 it is 1, at or below 0 it is +0).
+// less than that residue it read shorter, or below 0 (ratios of 2 and
+// -0.14): the divisor is the larger of the path and the net move, so such a
+// window has the ratio 1. Where the path is the larger, nothing changes.
 template <class T>
 inline T ratio(const T& net, const T& path) {
   using simd_indicators::abs;
   using simd_indicators::select;
-  const T zero = simd_indicators::splat<T>(0.0), one = simd_indicators::splat<T>(1.0);
-  const T r = abs(net) / path;
-  const T held = select(r > one, one, select(r > zero, r, select(r == r, zero, r)));
-  return select(path != zero, held, zero);
+  const T zero = simd_indicators::splat<T>(0.0);
+  const T a = abs(net);
+  const T d = simd_indicators::max_of(a, path);  // a > path ? a : path, a NaN path kept
+  return select(d != zero, a / d, zero);
 }
 
 // The path of a still window (its p + 1 values one value, decided exactly by
@@ -47,7 +48,7 @@ inline T ratio(const T& net, const T& path) {
 // path alike, not that move plus the residue.
 template <class T, class M>
 inline T still_path(const T& path, const M& still) {
-  return simd_indicators::select(still, simd_indicators::splat<T>(0.0), path);
+  return simd_indicators::cleared(path, still);
 }
 
 // The carried path of the one-series path: (entering + path) - leaving.
@@ -77,6 +78,26 @@ double run(double path, std::span<const double> window, std::uint64_t p, std::sp
 inline stillness::Stillness<double> still_before(std::span<const double> window, std::uint64_t p) {
   return stillness::Stillness<double>::of(window.first(p + 1));
 }
+
+// The same count on the one-series path, as the run of the newest moves of
+// 0 in an integer whose reset is a mask: a double count under a branch cost
+// a fifth of the bar.
+struct ZeroMoves {
+  std::uint64_t run, period;
+
+  // Before the first bar, from the window of p + 1 values it starts with.
+  static ZeroMoves of(std::span<const double> window, std::uint64_t p) {
+    const double same = still_before(window, p).same;  // 0 where the last value is NaN
+    return {same > 0.0 ? static_cast<std::uint64_t>(same) - 1 : 0, p};
+  }
+
+  // Takes the bar's value x and the one before it: whether the newest p
+  // moves are all 0 (NaN is never still).
+  bool next(double x, double prev) {
+    run = (run + 1) & (std::uint64_t{0} - static_cast<std::uint64_t>(x == prev));
+    return run >= period;
+  }
+};
 
 struct IndicatorState {
   std::vector<double> real;  // the last period + 1 inputs, oldest first

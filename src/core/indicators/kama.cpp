@@ -15,11 +15,10 @@ void run(State& s, std::span<const double> window, std::uint64_t p, double span,
   // The path sum and the average stay in registers: through `s` they would
   // be stored and reloaded around every output written.
   double sum = s.sum, kama = s.kama;
-  stillness::Stillness<double> still = ef::still_before(window, p);
-  const double count = static_cast<double>(p + 1);
+  ef::ZeroMoves still = ef::ZeroMoves::of(window, p);
   for (std::size_t j = 0; j < kama_out.size(); ++j) {
     const double x = window[p + 1 + j];
-    sum = ef::still_path(ef::carry(sum, x, window[p + j], window[j + 1], window[j]), still.next(x, count));
+    sum = ef::still_path(ef::carry(sum, x, window[p + j], window[j + 1], window[j]), still.next(x, window[p + j]));
     const double er = ef::ratio(x - window[j + 1], sum);
     kama = smooth(kama, er, x, span, slow);
     kama_out[j] = kama;

@@ -27,8 +27,7 @@ struct Stillness {
 
   // Takes the bar's value x: whether the newest `n` values are one value.
   auto next(const T& x, const T& n) {
-    using simd_indicators::select;
-    same = select(x == last, same + 1.0, simd_indicators::splat<T>(1.0));
+    same = simd_indicators::cleared(same, !(x == last)) + 1.0;
     last = x;
     return same >= n;
   }

@@ -157,6 +157,30 @@ Lanes<K> select(const Mask<K>& m, const Lanes<K>& a, const Lanes<K>& b) {
   return r;
 }
 
+// x where m is clear and +0.0 where it is set (a count or a sum reset), as
+// one and-not where a select is a blend or three operations.
+template <std::size_t K>
+inline Lanes<K> cleared(const Lanes<K>& x, const Mask<K>& m) {
+  Lanes<K> r;
+  for (std::size_t i = 0; i < Lanes<K>::P; ++i) r.p[i] = std::bit_cast<v2d>(std::bit_cast<v2m>(x.p[i]) & ~m.p[i]);
+  return r;
+}
+
+// a > b ? a : b and a < b ? a : b lane by lane, b where either is NaN: the
+// processor's max and min, so a clamp needs no blend.
+template <std::size_t K>
+inline Lanes<K> max_of(const Lanes<K>& a, const Lanes<K>& b) {
+  Lanes<K> r;
+  for (std::size_t i = 0; i < Lanes<K>::P; ++i) r.p[i] = __builtin_ia32_maxpd(a.p[i], b.p[i]);
+  return r;
+}
+template <std::size_t K>
+inline Lanes<K> min_of(const Lanes<K>& a, const Lanes<K>& b) {
+  Lanes<K> r;
+  for (std::size_t i = 0; i < Lanes<K>::P; ++i) r.p[i] = __builtin_ia32_minpd(a.p[i], b.p[i]);
+  return r;
+}
+
 // Lane-wise fused multiply-add a*b + c with one rounding, as std::fma, and
 // inline: the two-lane fused instruction where the build level has one
 // (x86-64-v3), else the C library's fma lane by lane. Correctly rounded
@@ -220,6 +244,9 @@ inline T splat(double x) {
   if constexpr (requires { T::splat(x); }) return T::splat(x);
   else return x;
 }
+inline double cleared(double x, bool m) { return m ? 0.0 : x; }
+inline double max_of(double a, double b) { return __builtin_ia32_maxsd(v2d{a, 0.0}, v2d{b, 0.0})[0]; }
+inline double min_of(double a, double b) { return __builtin_ia32_minsd(v2d{a, 0.0}, v2d{b, 0.0})[0]; }
 inline double fma(double a, double b, double c) { return std::fma(a, b, c); }
 inline double sqrt(double a) { return std::sqrt(a); }
 inline double abs(double a) { return std::fabs(a); }
