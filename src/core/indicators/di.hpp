@@ -90,13 +90,14 @@ template <class Each>
 // is 100.00000000000001 for one sum in twenty; such a value is 100.
 template <class T>
 inline std::array<T, 2> indices(const Sums<T>& s) {
-  using simd_indicators::select;
   const T q = simd_indicators::splat<T>(100.0) / s.atr;
   const T plus = q * s.dm.dmup, minus = q * s.dm.dmdown;
+  using simd_indicators::cleared;
+  using simd_indicators::min_of;
   const T zero = simd_indicators::splat<T>(0.0), hundred = simd_indicators::splat<T>(100.0);
   const auto still = s.atr == zero;
-  return {select(still, zero, select(plus > hundred, hundred, plus)),
-          select(still, zero, select(minus > hundred, hundred, minus))};
+  // 100 < v ? 100 : v keeps a NaN.
+  return {cleared(min_of(hundred, plus), still), cleared(min_of(hundred, minus), still)};
 }
 
 struct State {

@@ -22,11 +22,11 @@ namespace orvik::indicators::dx {
 template <class T>
 inline T index(const di::Sums<T>& s) {
   using simd_indicators::abs;
-  using simd_indicators::select;
   const T both = s.dm.dmdown + s.dm.dmup;
   const T x = (abs(s.dm.dmup - s.dm.dmdown) * simd_indicators::splat<T>(100.0)) / both;
   const T zero = simd_indicators::splat<T>(0.0), hundred = simd_indicators::splat<T>(100.0);
-  return select(both == zero, zero, select(x > hundred, hundred, x));
+  // 100 < x ? 100 : x keeps a NaN.
+  return simd_indicators::cleared(simd_indicators::min_of(hundred, x), both == zero);
 }
 
 struct IndicatorState {

@@ -60,9 +60,8 @@ struct Moments {
 // infinity has entered the sums) stays NaN.
 template <class T, class M>
 [[gnu::always_inline]] inline T deviation_of(const T& variance, const M& still) {
-  using simd_indicators::select;
   const T zero = simd_indicators::splat<T>(0.0);
-  return select(still | (variance <= zero), zero, simd_indicators::sqrt(variance));
+  return simd_indicators::cleared(simd_indicators::sqrt(variance), still | (variance <= zero));
 }
 
 // One bar over anything holding `sum` and `sum_sq` (a State, or the lanes of
