@@ -155,10 +155,12 @@ TEST(Cmo, NanChangesCountAsZeroAndInfinitiesPoisonTheSums) {
   for (double v : (*next)[0]) EXPECT_TRUE(std::isnan(v));
 }
 
-TEST(Cmo, WindowsWithoutRisesOrFallsHaveThoseSumsZero) {
+TEST(Cmo, StillWindowsAreNanOnEveryPath) {
   // Period 2 after a noisy history: the sums keep ulps of the changes that
-  // have left them. A window of two still changes is 0 / 0, NaN; a window of
-  // two falls is -100; every lane and a continued state alike.
+  // have left them. A window of two still changes is 0 / 0, NaN, whatever
+  // they keep; a window of two falls keeps the residue of the rise sum, and
+  // lies within an ulp or so of -100, never below it. Every lane and a
+  // continued state alike.
   Series x = walk(500, 3);
   const double last = x.back();
   for (const double v : {last, last, last, last - 1, last - 3}) x.push_back(v);
@@ -167,16 +169,22 @@ TEST(Cmo, WindowsWithoutRisesOrFallsHaveThoseSumsZero) {
   const std::size_t n = r->outputs[0].size();
   EXPECT_TRUE(std::isnan(r->outputs[0][n - 4]));  // still, still
   EXPECT_TRUE(std::isnan(r->outputs[0][n - 3]));  // still, still
-  EXPECT_EQ(r->outputs[0][n - 1], -100.0);         // fall, fall
+  EXPECT_NEAR(r->outputs[0][n - 1], -100.0, 1e-9);  // fall, fall
+  EXPECT_GE(r->outputs[0][n - 1], -100.0);
   auto head = ind::cmo::indicator(in(Series(x.begin(), x.end() - 3)), {2.0});
   ASSERT_TRUE(head);
   auto tail = head->state.batch_indicator(in(Series(x.end() - 3, x.end())));
   ASSERT_TRUE(tail);
   EXPECT_TRUE(std::isnan((*tail)[0][0]));
-  EXPECT_EQ((*tail)[0][2], -100.0);
+  EXPECT_TRUE(same_bits((*tail)[0][2], r->outputs[0][n - 1]));
   auto lanes = by_option::cmo::indicator_by_options<2>(in(x), {{{5.0}, {2.0}}});
   ASSERT_TRUE(lanes);
   orvik::test::expect_same(lanes->outputs[1][0], r->outputs[0]);
+  // Period 1 over a walk: every window is one change, the other sum its
+  // residue; the value is held within [-100, 100].
+  auto one = ind::cmo::indicator(in(walk(3000, 4)), {1.0});
+  ASSERT_TRUE(one);
+  for (double v : one->outputs[0]) EXPECT_TRUE(v >= -100.0 && v <= 100.0) << v;
 }
 
 // Every lane is seeded on the one-series path and then walked: 16 assets of

@@ -219,10 +219,11 @@ def test_rocr_of_a_missing_base_is_nan():
     assert rocr[1] == 0.0 and rocr[4] == 107.0 / 2.220446049250313e-16
 
 
-def test_cmo_windows_without_rises_or_falls_in_every_form():
+def test_cmo_still_windows_in_every_form():
     # A noisy history leaves residue in both running sums. A still window then
     # has no rise and no fall: 0 / 0, NaN (it read 100); a window of falls only
-    # is -100, never beyond (period 1 read -100.00000000000001 on a walk).
+    # keeps the residue of its rise sum, within a hair of -100 and never
+    # beyond (period 1 read -100.00000000000001 on a walk).
     x = 100.0 * (1.0 + 0.01 * np.cumsum(np.random.default_rng(0).standard_normal(3000)))
     y = np.r_[x, np.full(30, x[-1]), x[-1] - np.arange(1.0, 11.0)]
     for period in (1.0, 5.0):
@@ -236,7 +237,7 @@ def test_cmo_windows_without_rises_or_falls_in_every_form():
             form = np.asarray(form)
             assert np.array_equal(form, one, equal_nan=True)
             assert np.isnan(form[-10 - (30 - p):-10]).all()
-            assert np.all(form[-10 + p - 1:] == -100.0)
+            np.testing.assert_allclose(form[-10 + p - 1:], -100.0, rtol=0.0, atol=1e-9)
             assert np.all(np.abs(form[~np.isnan(form)]) <= 100.0)
 
 

@@ -14,10 +14,9 @@ namespace {
 void run(stddev::State& state, std::span<const double> window, std::uint64_t period, double multiplier,
          double std_dev, indicator_types::Outputs& out) {
   const std::span<const double> newest = window.subspan(period);
-  stddev::Stillness<double> still = stddev::Stillness<double>::of(window.first(period));
-  const double count = static_cast<double>(period);
+  stillness::Count still = stillness::Count::of(window.first(period));
   for (std::size_t i = 0; i < out[0].size(); ++i) {
-    const Bands<double> b = step(state, newest[i], window[i], multiplier, std_dev, still.next(newest[i], count));
+    const Bands<double> b = step(state, newest[i], window[i], multiplier, std_dev, still.next(newest[i], period));
     out[0][i] = b.lower;
     out[1][i] = b.middle;
     out[2][i] = b.upper;

@@ -16,9 +16,9 @@ void advance(double& up_sum, double& down_sum, const double* w, std::uint64_t pe
   // The sums stay in registers: through the references they would be stored
   // and reloaded around every output written.
   double up = up_sum, down = down_sum;
-  QuietCount quiet = QuietCount::of(w, period);
+  StillCount still = StillCount::of(w, period);
   for (std::size_t j = 0; j < out.size(); ++j)
-    out[j] = step(up, down, w[period + j + 1] - w[period + j], w[j + 1] - w[j], quiet);
+    out[j] = step(up, down, w[period + j + 1] - w[period + j], w[j + 1] - w[j], still);
   up_sum = up;
   down_sum = down;
 }

@@ -11,7 +11,6 @@
 #include <span>
 #include <string>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "indicator_types.hpp"
@@ -45,64 +44,40 @@ inline void seed_change(T& up_sum, T& down_sum, const T& change) {
   down_sum = down_sum + rise(-change);
 }
 
-// How many of the newest changes did not rise, and how many did not fall (a
-// NaN change does neither). A window of `period` changes without a rise has
-// the rise sum 0 in exact arithmetic, but the running sum keeps the residue
-// of the rises that have left it: a still window after a noisy history read
-// 100 (or anything) where 0 / 0 is its value, and a window of falls only
-// read -99.99999999999997 or -100.00000000000001. The counts decide such
-// windows exactly, and the sum is set to 0 there. Carried from bar to bar:
-// on the one-series path both in one vector, a change's sign (a coin toss,
-// which a branch mispredicts) masking the reset; in the lanes as doubles
-// under a lane select.
-struct QuietCount {
-  simd_indicators::v2d n;  // {no rise, no fall}
-  double period;
+// How many of the newest changes were 0. A window of `period` changes of 0
+// (a still price) has both sums 0 in exact arithmetic, 0 / 0, but the
+// running sums keep the residue of the changes that have left them: after a
+// noisy history such a window read 100, or any other value. The count
+// decides it exactly, and both sums are set to 0 there. (A window of rises
+// alone keeps the residue of its fall sum, a few ulps of 100 at most, held
+// within the bounds below.) On the one-series path an integer whose reset is
+// a mask; in the lanes doubles under a lane and-not.
+struct StillCount {
+  std::uint64_t run, period;
 
   // From the `p` changes of w[0 .. p], newest last, for windows of p changes.
-  static QuietCount of(const double* w, std::uint64_t p) {
-    double no_rise = 0.0, no_fall = 0.0;
-    bool rose = false, fell = false;
-    for (std::uint64_t k = p; k >= 1 && !(rose && fell); --k) {
-      const double c = w[k] - w[k - 1];
-      rose = rose || c > 0.0;
-      fell = fell || c < 0.0;
-      if (!rose) no_rise = no_rise + 1.0;
-      if (!fell) no_fall = no_fall + 1.0;
-    }
-    return QuietCount{simd_indicators::v2d{no_rise, no_fall}, static_cast<double>(p)};
+  static StillCount of(const double* w, std::uint64_t p) {
+    std::uint64_t run = 0;
+    for (std::uint64_t k = p; k >= 1 && w[k] - w[k - 1] == 0.0; --k) ++run;
+    return {run, p};
   }
 
-  // Takes the entering change: bit 0 set where the window holds no rise, bit
-  // 1 where it holds no fall.
-  int next(double change) {
-    using simd_indicators::v2d;
-    using simd_indicators::v2m;
-    const v2d zero = {0.0, 0.0};
-    const v2m moved = v2d{change, -change} > zero;
-    n = std::bit_cast<v2d>(std::bit_cast<v2m>(n + 1.0) & ~moved);
-    return __builtin_ia32_movmskpd(std::bit_cast<v2d>(n >= v2d{period, period}));
+  // Takes the entering change: whether the window's changes are all 0.
+  bool next(double change) {
+    run = (run + 1) & (std::uint64_t{0} - static_cast<std::uint64_t>(change == 0.0));
+    return run >= period;
   }
-  static bool no_rise(int gone) { return (gone & 1) != 0; }
-  static bool no_fall(int gone) { return (gone & 2) != 0; }
 };
 
 template <class T>
-struct Quiet {
-  T no_rise, no_fall, period;
+struct Still {
+  T run, period;
 
-  // Takes the entering change: whether the window holds no rise, no fall.
+  // Takes the entering change: whether the window's changes are all 0.
   auto next(const T& change) {
-    using simd_indicators::cleared;
-    const T zero = simd_indicators::splat<T>(0.0);
-    no_rise = cleared(no_rise + 1.0, change > zero);
-    no_fall = cleared(no_fall + 1.0, change < zero);
-    return std::pair{no_rise >= period, no_fall >= period};
+    run = simd_indicators::cleared(run + 1.0, !(change == simd_indicators::splat<T>(0.0)));
+    return run >= period;
   }
-  template <class P>
-  static auto no_rise_of(const P& gone) { return gone.first; }
-  template <class P>
-  static auto no_fall_of(const P& gone) { return gone.second; }
 };
 
 // v held within [-100, 100], a NaN kept. The quotient never leaves them but
@@ -117,20 +92,15 @@ inline T within_100(const T& v) {
 
 // One bar: the change `entering` joins the window, `leaving` drops out; the
 // parts of the two changes are differenced before they reach the sums, and a
-// sum whose window holds none of its changes (`quiet`) is 0.
-template <class T, class Q>
-inline T step(T& up_sum, T& down_sum, const T& entering, const T& leaving, Q& quiet) {
+// still window (`still`, a StillCount or a Still) has both sums 0.
+template <class T, class S>
+inline T step(T& up_sum, T& down_sum, const T& entering, const T& leaving, S& still) {
   using simd_indicators::cleared;
   up_sum = up_sum + (rise(entering) - rise(leaving));
   down_sum = down_sum + (rise(-entering) - rise(-leaving));
-  const auto gone = quiet.next(entering);
-  if constexpr (std::is_same_v<Q, QuietCount>) {
-    up_sum = cleared(up_sum, Q::no_rise(gone));
-    down_sum = cleared(down_sum, Q::no_fall(gone));
-  } else {
-    up_sum = cleared(up_sum, Q::no_rise_of(gone));
-    down_sum = cleared(down_sum, Q::no_fall_of(gone));
-  }
+  const auto flat = still.next(entering);
+  up_sum = cleared(up_sum, flat);
+  down_sum = cleared(down_sum, flat);
   return within_100(((up_sum - down_sum) * 100.0) / (up_sum + down_sum));
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 
 #include "common.hpp"
 #include "indicator_types.hpp"
@@ -49,10 +50,18 @@ inline T price_unit(const T& level) {
 // NaN). trvi shares it.
 template <class T>
 inline T change(const T& e, const T& old, const T& unit) {
-  using simd_indicators::select;
-  const T zero = simd_indicators::splat<T>(0.0);
-  const T from_none = select(e <= unit, zero, e * std::numeric_limits<double>::infinity());
-  return select(old <= unit, from_none, ((e - old) / old) * 100.0);
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  if constexpr (std::is_same_v<T, double>) {
+    // No range before is rare: one predicted branch, nothing computed for it
+    // on the other bars.
+    if (old <= unit) [[unlikely]] return e <= unit ? 0.0 : e * inf;
+    return ((e - old) / old) * 100.0;
+  } else {
+    using simd_indicators::select;
+    const T zero = simd_indicators::splat<T>(0.0);
+    const T from_none = select(e <= unit, zero, e * inf);
+    return select(old <= unit, from_none, ((e - old) / old) * 100.0);
+  }
 }
 
 // One bar: the range enters the average, which is then compared with `old`,

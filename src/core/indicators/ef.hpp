@@ -79,26 +79,6 @@ inline stillness::Stillness<double> still_before(std::span<const double> window,
   return stillness::Stillness<double>::of(window.first(p + 1));
 }
 
-// The same count on the one-series path, as the run of the newest moves of
-// 0 in an integer whose reset is a mask: a double count under a branch cost
-// a fifth of the bar.
-struct ZeroMoves {
-  std::uint64_t run, period;
-
-  // Before the first bar, from the window of p + 1 values it starts with.
-  static ZeroMoves of(std::span<const double> window, std::uint64_t p) {
-    const double same = still_before(window, p).same;  // 0 where the last value is NaN
-    return {same > 0.0 ? static_cast<std::uint64_t>(same) - 1 : 0, p};
-  }
-
-  // Takes the bar's value x and the one before it: whether the newest p
-  // moves are all 0 (NaN is never still).
-  bool next(double x, double prev) {
-    run = (run + 1) & (std::uint64_t{0} - static_cast<std::uint64_t>(x == prev));
-    return run >= period;
-  }
-};
-
 struct IndicatorState {
   std::vector<double> real;  // the last period + 1 inputs, oldest first
   std::uint64_t period = 0;

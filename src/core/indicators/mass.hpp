@@ -40,13 +40,13 @@ inline constexpr std::uint64_t kFirstRatio = 16;
 // A NaN average (a NaN range went in) gives NaN.
 template <class T>
 inline T ratio(T& ema, T& signal, const T& r, const T& w_new, const T& w_old) {
-  using simd_indicators::select;
   using simd_indicators::splat;
   ema = ema::smooth(ema, w_old, r, w_new);
   signal = ema::smooth(signal, w_old, ema, w_new);
   const T q = ema / signal;
   const T zero = splat<T>(0.0);
-  return select((q > zero) | ((q != q) & (signal != zero)), q, zero);
+  // 0 > q ? 0 : q keeps a NaN; 0 / 0 is 0.
+  return simd_indicators::cleared(simd_indicators::max_of(zero, q), signal == zero);
 }
 
 // The range of a running bar: an inverted bar counts as no range (+0.0), a

@@ -31,10 +31,9 @@ State State::init_rounded(std::span<const double> values, double zero) {
 void run(State& state, std::span<const double> window, std::uint64_t period, double multiplier,
          std::span<double> deviation, std::span<double> mean) {
   const std::span<const double> newest = window.subspan(period);
-  Stillness<double> still = Stillness<double>::of(window.first(period));
-  const double count = static_cast<double>(period);
+  stillness::Count still = stillness::Count::of(window.first(period));
   for (std::size_t i = 0; i < deviation.size(); ++i) {
-    const Moments<double> m = step(state, newest[i], window[i], multiplier, still.next(newest[i], count));
+    const Moments<double> m = step(state, newest[i], window[i], multiplier, still.next(newest[i], period));
     deviation[i] = m.deviation;
     if (!mean.empty()) mean[i] = m.mean;
   }

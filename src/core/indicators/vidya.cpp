@@ -88,12 +88,12 @@ void put(const Lines& out, std::size_t j, const Bar<double>& b) {
 void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64_t l, double m_s, double m_l,
          double alpha, const Lines& out) {
   const std::size_t bars = window.size() - l;
-  const double most = ratio_bound(s, l), long_count = static_cast<double>(l), short_count = static_cast<double>(s);
-  Stillness<double> still = Stillness<double>::of(window.first(l));
+  const double most = ratio_bound(s, l);
+  stillness::Count still = stillness::Count::of(window.first(l));
   for (std::size_t i = 0; i < bars; ++i) {
     const double x = window[l + i];
-    const bool flat = still.next(x, long_count);
-    put(out, i, step(st, x, window[l + i - s], window[i], m_s, m_l, alpha, most, still.same >= short_count, flat));
+    const bool flat = still.next(x, l);
+    put(out, i, step(st, x, window[l + i - s], window[i], m_s, m_l, alpha, most, still.same >= s, flat));
   }
 }
 

@@ -29,10 +29,10 @@ std::optional<std::string> State::validate() const {
 namespace {
 
 void run(State& s, double multiplier, std::span<const double> x, std::span<double> out) {
-  stddev::Stillness<double> still = still_returns(s.buffer);
-  const double count = static_cast<double>(s.buffer.capacity);
+  const stddev::Stillness<double> before = still_returns(s.buffer);
+  stillness::Count still{before.last, static_cast<std::uint64_t>(before.same)};
   for (std::size_t i = 0; i < x.size(); ++i)
-    out[i] = advance(s.buffer, s.stddev_state, s.prev_real, still, x[i], multiplier, count);
+    out[i] = advance(s.buffer, s.stddev_state, s.prev_real, still, x[i], multiplier, s.buffer.capacity);
 }
 
 }  // namespace

@@ -51,11 +51,11 @@ inline stddev::Stillness<double> still_returns(const Buffer<double>& ring) {
   return {last, n};
 }
 
-// One bar on a full ring whose `index` holds the oldest return; `count` is
-// the ring's capacity as a number.
-template <class T, class S>
-inline T advance(Buffer<T>& ring, S& sums, T& prev, stddev::Stillness<T>& still, const T& x, const T& multiplier,
-                 const T& count) {
+// One bar on a full ring whose `index` holds the oldest return; `still`
+// counts the still returns (stillness::Count, or a Stillness) against
+// `count`, the ring's capacity.
+template <class T, class S, class Still, class N>
+inline T advance(Buffer<T>& ring, S& sums, T& prev, Still& still, const T& x, const T& multiplier, const N& count) {
   const T r = bar_return(x, prev);
   const T leaving = ring.vals[ring.index];
   ring.push(r);
