@@ -21,10 +21,9 @@ double init(std::span<const double> series, std::uint64_t p, std::span<double> o
 
 double run(double path, std::span<const double> window, std::uint64_t p, std::span<double> out) {
   const std::size_t bars = window.size() - p - 1;
-  stillness::Count still = stillness::Count::of(window.first(p + 1));
   for (std::size_t j = 0; j < bars; ++j) {
     const double x = window[p + 1 + j];
-    path = still_path(carry(path, x, window[p + j], window[j + 1], window[j]), still.next(x, p + 1));
+    path = carry(path, x, window[p + j], window[j + 1], window[j]);
     if (!out.empty()) out[j] = ratio(x - window[j + 1], path);
   }
   return path;

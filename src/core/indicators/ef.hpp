@@ -19,7 +19,6 @@
 
 #include "indicator_types.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
-#include "indicators/stillness.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -31,7 +30,8 @@ namespace orvik::indicators::ef {
 // keeps the residue of the moves that have left it, and where a window moved
 // less than that residue it read shorter, or below 0 (ratios of 2 and
 // -0.14): the divisor is the larger of the path and the net move, so such a
-// window has the ratio 1. Where the path is the larger, nothing changes.
+// window has the ratio 1. Where the path is the larger, nothing changes. A
+// still window's net move is exactly 0, and so is its ratio, on every path.
 template <class T>
 inline T ratio(const T& net, const T& path) {
   using simd_indicators::abs;
@@ -40,15 +40,6 @@ inline T ratio(const T& net, const T& path) {
   const T a = abs(net);
   const T d = simd_indicators::max_of(a, path);  // a > path ? a : path, a NaN path kept
   return select(d != zero, a / d, zero);
-}
-
-// The path of a still window (its p + 1 values one value, decided exactly by
-// stillness::Stillness) is 0, whatever residue the carried path holds: so
-// the first move after a still stretch is a path of its own size, on every
-// path alike, not that move plus the residue.
-template <class T, class M>
-inline T still_path(const T& path, const M& still) {
-  return simd_indicators::cleared(path, still);
 }
 
 // The carried path of the one-series path: (entering + path) - leaving.
@@ -73,11 +64,6 @@ double init(std::span<const double> series, std::uint64_t p, std::span<double> o
 // The path after each bar of `window` past its first p + 1 values, the ratio
 // of bar j written into out[j] (out may be empty: ratios only computed).
 double run(double path, std::span<const double> window, std::uint64_t p, std::span<double> out);
-
-// The stillness of the window of p + 1 values that `window` starts with.
-inline stillness::Stillness<double> still_before(std::span<const double> window, std::uint64_t p) {
-  return stillness::Stillness<double>::of(window.first(p + 1));
-}
 
 struct IndicatorState {
   std::vector<double> real;  // the last period + 1 inputs, oldest first

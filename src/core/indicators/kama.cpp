@@ -15,10 +15,9 @@ void run(State& s, std::span<const double> window, std::uint64_t p, double span,
   // The path sum and the average stay in registers: through `s` they would
   // be stored and reloaded around every output written.
   double sum = s.sum, kama = s.kama;
-  stillness::Count still = stillness::Count::of(window.first(p + 1));
   for (std::size_t j = 0; j < kama_out.size(); ++j) {
     const double x = window[p + 1 + j];
-    sum = ef::still_path(ef::carry(sum, x, window[p + j], window[j + 1], window[j]), still.next(x, p + 1));
+    sum = ef::carry(sum, x, window[p + j], window[j + 1], window[j]);
     const double er = ef::ratio(x - window[j + 1], sum);
     kama = smooth(kama, er, x, span, slow);
     kama_out[j] = kama;

@@ -21,23 +21,8 @@ namespace orvik::indicators::simd_indicators::ef_simd {
 template <class T>
 struct Lane {
   T path{};
-  T count{};       // p + 1 as a number
-  T still_last{};  // the newest value, and how many of the newest values equal it
-  T still_same{};
-  auto fields() { return std::tie(path, count, still_last, still_same); }
+  auto fields() { return std::tie(path); }
 };
-
-// How long each lane's series has stood still before the run, from the
-// window of p_j + 1 values its taps start at (records holding `still_last`
-// and `still_same`).
-template <std::size_t K, class R, class Period>
-void still_before(road_train::LaneInputs<K> inputs, road_train::LaneStates<R, K> states, Period&& period) {
-  for (std::size_t j = 0; j < K; ++j) {
-    const auto s = ef::still_before({inputs[j][0].data(), static_cast<std::size_t>(period(j)) + 1}, period(j));
-    states[j]->still_last = s.last;
-    states[j]->still_same = s.same;
-  }
-}
 
 // Bar t of lane j reads its window at p_j + 1 + t (x), p_j + t (its
 // predecessor), t + 1 (the value p_j bars back) and t (its predecessor).
@@ -50,24 +35,19 @@ lane_walk::TapList<K, 4> taps(road_train::LaneInputs<K> inputs, Period&& period)
   });
 }
 
-// One bar of a record holding `count`, `still_last` and `still_same`: the
-// path carried to it (0 for a still window) and its ratio.
-template <class R, class T>
-inline T advance(R& s, T& path, const std::array<T, 4>& x) {
-  stillness::Stillness<T> still{s.still_last, s.still_same};
-  path = ef::still_path(ef::lane_carry(path, x[0], x[1], x[2], x[3]), still.next(x[0], s.count));
-  s.still_last = still.last;
-  s.still_same = still.same;
+// One bar: the path carried to it and its ratio.
+template <class T>
+inline T advance(T& path, const std::array<T, 4>& x) {
+  path = ef::lane_carry(path, x[0], x[1], x[2], x[3]);
   return ef::ratio(x[0] - x[2], path);
 }
 
 template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
-  still_before<K>(inputs, states, period);
   lane_walk::walk<K, Lane>(taps<K>(inputs, period), lane_walk::lines_of<K, 1>(outputs), states,
                            lane_walk::run_of<K>(outputs),
-                           [](auto& s, const auto& x) { return std::array{advance(s, s.path, x)}; });
+                           [](auto& s, const auto& x) { return std::array{advance(s.path, x)}; });
 }
 
 // What the two frames share once a lane's period count is known.
@@ -80,7 +60,7 @@ struct Lines {
     return adaptive_frames::ratio_layout<1>(p, length, {true});
   }
   static LaneState seed(std::uint64_t p, const indicator_types::Inputs<1>& in, const frames::Lines<1>& lines) {
-    return {ef::init(in[0], p, lines[0]), static_cast<double>(p + 1), 0.0, 0.0};
+    return {ef::init(in[0], p, lines[0])};
   }
   static IndicatorState state(std::uint64_t p, const indicator_types::Inputs<1>& in, LaneState&& s) {
     return IndicatorState::make(in[0], p, s.path);

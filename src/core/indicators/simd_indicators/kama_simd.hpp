@@ -22,10 +22,7 @@ struct Lane {
   T sum{};   // the carried path
   T span{};  // fast - slow, one rounded subtraction
   T slow{};
-  T count{};       // p + 1 as a number
-  T still_last{};  // the newest value, and how many of the newest values equal it
-  T still_same{};
-  auto fields() { return std::tie(kama, sum, span, slow, count, still_last, still_same); }
+  auto fields() { return std::tie(kama, sum, span, slow); }
 };
 
 // Lines [kama, ef] per lane.
@@ -33,13 +30,12 @@ template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
   const auto taps = ef_simd::taps<K>(inputs, period);
-  ef_simd::still_before<K>(inputs, states, period);
   // Two fused multiply-adds a bar: instructions wherever the processor has
   // them, not two library calls per lane around which the pair is spilled.
   fma_target::dispatch([&] {
     lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs),
                              [](auto& s, const auto& x) {
-                               const auto ratio = ef_simd::advance(s, s.sum, x);
+                               const auto ratio = ef_simd::advance(s.sum, x);
                                s.kama = core::smooth(s.kama, ratio, x[0], s.span, s.slow);
                                return std::array{s.kama, ratio};
                              });
@@ -57,7 +53,7 @@ struct Lines {
   }
   static LaneState seed(std::uint64_t p, const indicator_types::Inputs<1>& in, const frames::Lines<2>& lines) {
     const core::State s = core::State::init_state(in[0], p, lines[0], lines[1]);
-    return {s.kama, s.sum, core::kFast - core::kSlow, core::kSlow, static_cast<double>(p + 1), 0.0, 0.0};
+    return {s.kama, s.sum, core::kFast - core::kSlow, core::kSlow};
   }
   static IndicatorState state(std::uint64_t p, const indicator_types::Inputs<1>& in, LaneState&& s) {
     return IndicatorState::make(in[0], p, {core::kFast, core::kSlow}, {s.kama, s.sum});
