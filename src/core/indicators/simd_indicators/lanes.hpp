@@ -245,6 +245,8 @@ inline T splat(double x) {
   else return x;
 }
 inline double cleared(double x, bool m) { return m ? 0.0 : x; }
+// The instructions themselves: written as a > b ? a : b, GCC makes some of
+// them a branch, which in a loop after a division cost more than the max.
 inline double max_of(double a, double b) { return __builtin_ia32_maxsd(v2d{a, 0.0}, v2d{b, 0.0})[0]; }
 inline double min_of(double a, double b) { return __builtin_ia32_minsd(v2d{a, 0.0}, v2d{b, 0.0})[0]; }
 inline double fma(double a, double b, double c) { return std::fma(a, b, c); }
