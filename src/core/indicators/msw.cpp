@@ -33,20 +33,49 @@ State rotation(double inv_period) {
   return {.rp = 0.0, .ip = 0.0, .wr = sc.cos, .wi = sc.sin};
 }
 
-Sums seed(const Twiddles& t, std::span<const double> window) {
+Sums seed(const double* cos, const double* sin, std::span<const double> window) {
   const std::size_t p = window.size();
-  if (p < 4 || p >= 8) return blocked_sums(t.cos.data(), t.sin.data(), window.data(), p);
+  if (p < 4 || p >= 8) return blocked_sums(cos, sin, window.data(), p);
   double a[4], b[4];
   for (std::size_t k = 0; k < 4; ++k) {
-    a[k] = std::fma(t.cos[k], window[k], 0.0);
-    b[k] = std::fma(t.sin[k], window[k], 0.0);
+    a[k] = std::fma(cos[k], window[k], 0.0);
+    b[k] = std::fma(sin[k], window[k], 0.0);
   }
   Sums s{((a[0] + a[1]) + a[2]) + a[3], ((b[0] + b[1]) + b[2]) + b[3]};
   for (std::size_t j = 4; j < p; ++j) {
-    s.re = std::fma(t.cos[j], window[j], s.re);
-    s.im = std::fma(t.sin[j], window[j], s.im);
+    s.re = std::fma(cos[j], window[j], s.re);
+    s.im = std::fma(sin[j], window[j], s.im);
   }
   return s;
+}
+
+Watch Watch::over(const double* w, std::uint64_t period) {
+  Watch watch;
+  watch.period_ = period;
+  const double* newest = w + (period - 1);
+  watch.rescan(newest);
+  std::uint64_t same = 1;
+  while (same < period && w[period - 1 - same] == *newest) ++same;
+  watch.same_ = same;
+  std::uint64_t age = 0;
+  while (age < period && std::isfinite(w[period - 1 - age])) ++age;
+  watch.since_open_ = age;
+  return watch;
+}
+
+void Watch::rescan(const double* newest) {
+  const double* w = newest + 1 - static_cast<std::ptrdiff_t>(period_);
+  double top = 0.0;
+  std::uint64_t at = 0;
+  for (std::uint64_t j = 0; j < period_; ++j) {
+    const double o = price_level::octave(w[j]);
+    if (o >= top) {
+      top = o;
+      at = j;
+    }
+  }
+  octave_ = top;
+  octave_age_ = period_ - 1 - at;
 }
 
 IndicatorState IndicatorState::make(std::span<const double> prices, std::uint64_t period, double inv_period) {
@@ -81,8 +110,9 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   State s = rotation(inv_period);
   s.rp = sums.re;
   s.ip = sums.im;
+  Watch w = Watch::over(x.data(), p);
   for (std::size_t i = 0; i < n; ++i) {
-    const Bar b = step(s, x[p + i], x[i]);
+    const Bar b = step(s, x.data() + p + i, p, w, t.cos.data(), t.sin.data());
     sine[i] = b.sine;
     lead[i] = b.lead;
   }
@@ -105,8 +135,11 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   const std::size_t m = y.size();
   indicator_types::Line sine(m), lead(m);
   real.insert(real.end(), y.begin(), y.end());
+  // What the watch keeps comes from the window itself, so a saved state
+  // carries nothing more.
+  Watch w = Watch::over(real.data(), period);
   for (std::size_t i = 0; i < m; ++i) {
-    const Bar b = step(state, real[period + i], real[i]);
+    const Bar b = step(state, real.data() + period + i, period, w, cos_twiddles.data(), sin_twiddles.data());
     sine[i] = b.sine;
     lead[i] = b.lead;
   }

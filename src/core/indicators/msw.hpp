@@ -9,12 +9,21 @@
 // return states summed afresh over each lane's last window instead, which
 // continue the same way up to that rounding.
 //
+// Where the rounding would decide, the window decides instead: a real part
+// within rounding residue of 0 counts as 0, a window whose prices are all
+// the same counts as 0 by an exact test, the thresholds follow the window's
+// price level, and a window holding a price that is not finite gives NaN,
+// the sums being summed afresh once such a price has left it. So every path
+// gives the same answer on a still market, at every price level.
+//
 // This header also holds what the adaptive sine wave shares: its factor
 // tables, the blocked fused sum of a window, and the phase rule.
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +31,7 @@
 #include <vector>
 
 #include "indicator_types.hpp"
+#include "indicators/price_level.hpp"
 #include "indicators/simd_indicators/lane_math.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "json/json.hpp"
@@ -34,8 +44,6 @@ inline constexpr double kHalfPi = 1.5707963267948966;
 inline constexpr double kQuarterPi = 0.7853981633974483;
 inline constexpr double kTwoPi = 6.283185307179586;
 inline constexpr double kRootHalf = 0.7071067811865476;  // the double nearest √2/2
-// A real part of at most this magnitude gives no usable angle.
-inline constexpr double kFlat = 0.001;
 
 // The running transform of one window and the rotation by one step.
 struct State {
@@ -129,7 +137,98 @@ inline Sums blocked_sums(const double* cos, const double* sin, const double* x, 
 // The seed of the one-series path and of IndicatorState::make: blocked_sums,
 // except that a window of 4 to 7 prices first adds four single products,
 // ((a0 + a1) + a2) + a3, and then folds in the rest.
-Sums seed(const Twiddles& t, std::span<const double> window);
+Sums seed(const double* cos, const double* sin, std::span<const double> window);
+inline Sums seed(const Twiddles& t, std::span<const double> window) {
+  return seed(t.cos.data(), t.sin.data(), window);
+}
+
+// ---- what a bar needs of its window besides the transform --------------------
+
+// The two bands of a bar's real part, from its window's price level (the
+// octave of its largest price, price_level.hpp):
+//  - `zero`: at most this magnitude the real part counts as 0. A window's
+//    sums carry rounding residue, of either sign, some ulps of its prices
+//    times the terms summed and the bars slid; 2^-32 of the level is far
+//    above that and far below any real part a moving window gives (about
+//    one in 10^8 bars of a random walk comes as close to 0). Where the
+//    exact transform is 0 (a window summing to nothing, as a tick grid gives
+//    often) the sign of the residue would otherwise pick the phase.
+//  - `flat`: at most this magnitude the real part gives no usable angle
+//    (0.001 at a level of 64 to 128), and the phase is a half turn signed as
+//    the real part.
+struct Bands {
+  double flat, zero;
+};
+
+inline constexpr double kZeroPerOctave = 0x1p-32;
+
+inline Bands bands_of_octave(double o) { return {price_level::flat_threshold(o), o * kZeroPerOctave}; }
+
+// A window's bands and whether it holds a price that is not finite, kept bar
+// to bar over a history held in one run of memory (a bar's window is the P
+// prices ending at its newest): O(1) a bar, but for a rescan of the window
+// where its largest price falls an octave. A window whose P >= 2 prices are
+// all the same has a transform of exactly 0, whatever residue its sums hold
+// (after a long history more than any fixed band): its zero band is +inf, an
+// exact test.
+class Watch {
+ public:
+  // The watch of the window w[0 .. period − 1], oldest first.
+  static Watch over(const double* w, std::uint64_t period);
+
+  // The window moved on by one bar to end at *newest, the previous newest at
+  // newest[−1] and the window's oldest price at newest[1 − period].
+  void push(const double* newest) {
+    const double x = *newest;
+    const double o = price_level::octave(x);
+    ++octave_age_;
+    if (o >= octave_) {
+      octave_ = o;
+      octave_age_ = 0;
+    } else if (octave_age_ >= period_) {
+      rescan(newest);
+    }
+    same_ = x == newest[-1] ? (same_ < period_ ? same_ + 1 : period_) : 1;
+    since_open_ = std::isfinite(x) ? (since_open_ < period_ ? since_open_ + 1 : period_) : 0;
+  }
+
+  Bands bands() const {
+    Bands b = bands_of_octave(octave_);
+    if (period_ >= 2 && same_ >= period_) b.zero = std::numeric_limits<double>::infinity();
+    return b;
+  }
+  // No price of the window is NaN or infinite.
+  bool finite() const { return since_open_ >= period_; }
+
+ private:
+  // The largest octave of the window ending at *newest and the age of its
+  // newest price.
+  void rescan(const double* newest);
+
+  std::uint64_t period_ = 0;
+  double octave_ = 0.0;           // the largest octave of the window (+inf for NaN or inf)
+  std::uint64_t octave_age_ = 0;  // bars since the newest price of that octave
+  std::uint64_t same_ = 0;        // the newest prices equal to the newest, at most P
+  std::uint64_t since_open_ = 0;  // bars since the newest price not finite, at most P
+};
+
+// The bands of the window w[0 .. n − 1] by one scan, for windows whose
+// length changes from bar to bar (the adaptive sine wave's); the same as a
+// Watch's over that window.
+inline Bands bands_of(const double* w, std::size_t n) {
+  // Octaves are non-negative doubles (or +inf), ordered as their bits.
+  std::int64_t top = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    const auto o = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(w[j]) & price_level::kExponentBits);
+    top = o > top ? o : top;
+  }
+  Bands b = bands_of_octave(std::bit_cast<double>(top));
+  const double newest = w[n - 1];
+  std::size_t same = 1;
+  while (same < n && w[n - 1 - same] == newest) ++same;
+  if (n >= 2 && same == n) b.zero = std::numeric_limits<double>::infinity();
+  return b;
+}
 
 // ---- one bar --------------------------------------------------------------
 
@@ -144,27 +243,33 @@ inline void slide(State& s, double entering, double leaving) {
 }
 
 // The phase of rp + i·ip in [0, 2π], over double or lanes and the
-// arctangent (the C library's, or lane_atan). Where |rp| is at most kFlat
-// the angle is a half turn, signed as ip (a NaN ip counts as not negative),
-// so the result is 3π/2 for rp >= 0 or NaN and π/2 for rp < 0. One series
-// calls the arctangent only where it is used; lanes compute it everywhere
-// and keep it by mask.
+// arctangent (the C library's, or lane_atan), under the bands of the bar's
+// window. A real part within `zero` counts as +0.0. Where |rp| is at most
+// `flat` the angle is a half turn, signed as ip (a NaN ip counts as not
+// negative), so the result is 3π/2 for rp >= 0 and π/2 for rp < 0. NaN
+// where rp or ip is not finite, as they are while the window holds a price
+// that is not. One series calls the arctangent only where it is used; lanes
+// compute it everywhere and keep it by mask.
 template <class T, class Atan>
-inline T phase(const T& rp, const T& ip, const Atan& atan) {
+inline T phase(const T& rp, const T& ip, const T& flat, const T& zero, const Atan& atan) {
   namespace d = simd_indicators::lane_math_detail;
   using simd_indicators::select;
   const auto c = [](double v) { return simd_indicators::splat<T>(v); };
-  T a;
+  T a, r;
   if constexpr (std::is_same_v<T, double>) {
-    a = std::fabs(rp) > kFlat ? atan(ip / rp) : (ip < 0.0 ? -kPi : kPi);
+    r = std::fabs(rp) <= zero ? 0.0 : rp;
+    a = std::fabs(r) > flat ? atan(ip / r) : (ip < 0.0 ? -kPi : kPi);
   } else {
-    const T q = atan(ip / rp);
-    a = select(d::magnitude(rp) > c(kFlat), q, select(ip < c(0.0), c(-kPi), c(kPi)));
+    r = select(d::magnitude(rp) <= zero, c(0.0), rp);
+    const T q = atan(ip / r);
+    a = select(d::magnitude(r) > flat, q, select(ip < c(0.0), c(-kPi), c(kPi)));
   }
-  a = select(rp < c(0.0), a + c(kPi), a);
+  a = select(r < c(0.0), a + c(kPi), a);
   a = a + c(kHalfPi);
   a = select(a < c(0.0), a + c(kTwoPi), a);
-  return select(a > c(kTwoPi), a + c(-kTwoPi), a);
+  a = select(a > c(kTwoPi), a + c(-kTwoPi), a);
+  // +0.0 for finite parts (a phase is never −0.0), else NaN.
+  return a + ((rp - rp) + (ip - ip));
 }
 
 // Sine and lead sine of a phase on the one-series path.
@@ -176,10 +281,29 @@ inline Bar outputs(double phi) {
   return {sc.sin, std::fma(sc.sin, kRootHalf, sc.cos * kRootHalf)};
 }
 
-// One bar of the one-series path: slide, phase, outputs.
-inline Bar step(State& s, double entering, double leaving) {
-  slide(s, entering, leaving);
-  return outputs(phase<double>(s.rp, s.ip, [](double q) { return std::atan(q); }));
+// Where the slid sums are not finite but the window ending at *newest is (a
+// price that was not has left it), the window summed afresh: the sums carry
+// nothing of that price on.
+inline void reopen(State& s, const double* newest, std::uint64_t period, const Watch& w, const double* cos,
+                   const double* sin) {
+  if (std::isfinite(s.rp) && std::isfinite(s.ip)) [[likely]]
+    return;
+  if (!w.finite()) return;
+  const Sums sums = seed(cos, sin, std::span<const double>(newest + 1 - period, period));
+  s.rp = sums.re;
+  s.ip = sums.im;
+}
+
+// One bar of the one-series path over a history held in one run of memory:
+// the window ends at *newest and the leaving price is newest[−period]; the
+// watch moves on, the sums slide (and reopen), then the phase and outputs.
+inline Bar step(State& s, const double* newest, std::uint64_t period, Watch& w, const double* cos,
+                const double* sin) {
+  w.push(newest);
+  slide(s, *newest, newest[-static_cast<std::ptrdiff_t>(period)]);
+  reopen(s, newest, period, w, cos, sin);
+  const Bands b = w.bands();
+  return outputs(phase<double>(s.rp, s.ip, b.flat, b.zero, [](double q) { return std::atan(q); }));
 }
 
 // ---- the adaptive sine wave's factor tables -------------------------------

@@ -15,6 +15,12 @@
 // sides of the phase rule. Every lane's values are the same bits whatever
 // its group, its partner or how its bars are cut into runs.
 //
+// What the phase rule needs of a window besides its sums (its bands, the
+// zero band +inf where all its prices are the same) comes from msw::Watch,
+// lane by lane over each lane's own series, so it is exact and the same on
+// every path; a sliding lane sums its window afresh where a price that was
+// not finite has left it, as the one-series path does.
+//
 // Phases and sines are taken two bars of a lane pair at a time (a Quad,
 // lane_math.hpp): on x86-64-v3 one 256-bit step for four values where pairs
 // took two, measured at 16 lanes from 0.61–0.77 of 16 one-series calls to
@@ -36,6 +42,18 @@
 
 namespace orvik::indicators::simd_indicators::msw_simd {
 
+// msw::Bands in lanes.
+template <class T>
+struct Bands {
+  T flat, zero;
+};
+
+// The bands of two bars of a lane pair side by side, as quad_of.
+template <std::size_t G>
+inline Bands<Quad> bands_quad(const Bands<Lanes<G>>& a, const Bands<Lanes<G>>& b) {
+  return {quad_of<G>(a.flat, b.flat), quad_of<G>(a.zero, b.zero)};
+}
+
 // Sine and lead sine of a phase in the lanes.
 template <class T>
 inline std::array<T, 2> outputs(const T& phi) {
@@ -45,13 +63,14 @@ inline std::array<T, 2> outputs(const T& phi) {
 // The sine and lead sine of two bars of a lane pair (a quad): at once in a
 // 256-bit quad; else a bar after the other, whose chains two pairs at once
 // would spill.
-inline std::array<Quad, 2> quad_outputs(const Quad& rp, const Quad& ip) {
+inline std::array<Quad, 2> quad_outputs(const Quad& rp, const Quad& ip, const Bands<Quad>& b) {
 #ifdef __AVX__
-  return outputs(msw::phase<Quad>(rp, ip, LaneAtan{}));
+  return outputs(msw::phase<Quad>(rp, ip, b.flat, b.zero, LaneAtan{}));
 #else
   std::array<Quad, 2> v;
   for (std::size_t h = 0; h < 2; ++h) {
-    const std::array<Lanes<2>, 2> o = outputs(msw::phase<Lanes<2>>({{rp.p[h]}}, {{ip.p[h]}}, LaneAtan{}));
+    const std::array<Lanes<2>, 2> o =
+        outputs(msw::phase<Lanes<2>>({{rp.p[h]}}, {{ip.p[h]}}, {{b.flat.p[h]}}, {{b.zero.p[h]}}, LaneAtan{}));
     v[0].p[h] = o[0].p[0];
     v[1].p[h] = o[1].p[0];
   }
@@ -87,12 +106,46 @@ inline void slide(Lane<T>& s, const T& entering, const T& leaving) {
   s.rp = rp;
 }
 
-// One bar: the rotation, the phase and the two sines.
+// One bar: the rotation, the phase and the two sines; `b` holds each lane's
+// bands of the bar's window.
 template <class T>
-inline std::array<T, 2> slide_step(Lane<T>& s, const T& entering, const T& leaving) {
+inline std::array<T, 2> slide_step(Lane<T>& s, const T& entering, const T& leaving, const Bands<T>& b) {
   slide(s, entering, leaving);
-  return outputs(msw::phase<T>(s.rp, s.ip, LaneAtan{}));
+  return outputs(msw::phase<T>(s.rp, s.ip, b.flat, b.zero, LaneAtan{}));
 }
+
+// The watches of a pass's lanes (each over its own series and period), and
+// the reopening of a lane's sums: msw::reopen lane by lane, with factor
+// tables made at the first need (a lane that met a price that was not finite).
+template <std::size_t G>
+struct Watches {
+  std::array<msw::Watch, G> w;
+  std::array<std::uint64_t, G> period;
+  std::array<msw::Twiddles, G> tables;
+
+  // The bands of the bar whose newest prices are newest[g].
+  Bands<Lanes<G>> push(const std::array<const double*, G>& newest) {
+    std::array<msw::Bands, 2> b{};
+    for (std::size_t g = 0; g < G; ++g) {
+      w[g].push(newest[g]);
+      b[g] = w[g].bands();
+    }
+    return {Lanes<G>{{v2d{b[0].flat, b[1].flat}}}, Lanes<G>{{v2d{b[0].zero, b[1].zero}}}};
+  }
+
+  void reopen(Lane<Lanes<G>>& s, const std::array<const double*, G>& newest) {
+    const Lanes<G> z = (s.rp - s.rp) + (s.ip - s.ip);  // 0 where both are finite
+    if ((z == Lanes<G>::zero()).all()) [[likely]]
+      return;
+    for (std::size_t g = 0; g < G; ++g) {
+      if (tables[g].cos.empty()) tables[g] = msw::precompute_twiddles(period[g], 1.0 / static_cast<double>(period[g]));
+      msw::State one{s.rp[g], s.ip[g], s.wr[g], s.wi[g]};
+      msw::reopen(one, newest[g], period[g], w[g], tables[g].cos.data(), tables[g].sin.data());
+      s.rp.set(g, one.rp);
+      s.ip.set(g, one.ip);
+    }
+  }
+};
 
 // Bars slid at a time: their rotations first (a short chain from bar to
 // bar), then their phases and sines, which depend on nothing else and run
@@ -122,21 +175,38 @@ void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> line
     const auto at = [&](const std::array<const double*, G>& v, std::size_t t) {
       return T{{v2d{v[0][t], G == 2 ? v[G - 1][t] : 0.0}}};
     };
+    const auto newest = [&](std::size_t t) {
+      std::array<const double*, G> n;
+      for (std::size_t g = 0; g < G; ++g) n[g] = enter[g] + t;
+      return n;
+    };
+    Watches<G> watch;
+    for (std::size_t g = 0; g < G; ++g) {
+      watch.period[g] = period(j + g);
+      watch.w[g] = msw::Watch::over(leave[g], watch.period[g]);
+    }
     Lane<T> s = lane_walk::gather<G, Lane>(states.data() + j);
     std::size_t t = 0;
     for (; t + kSlideBars <= run; t += kSlideBars) {
       std::array<T, kSlideBars> rp, ip;
+      std::array<Bands<T>, kSlideBars> bands;
       for (std::size_t b = 0; b < kSlideBars; ++b) {
+        bands[b] = watch.push(newest(t + b));
         slide(s, at(enter, t + b), at(leave, t + b));
+        watch.reopen(s, newest(t + b));
         rp[b] = s.rp;
         ip[b] = s.ip;
       }
       for (std::size_t q = 0; q < kSlideBars / 2; ++q)
-        put_bars<G>(quad_outputs(quad_of<G>(rp[2 * q], rp[2 * q + 1]), quad_of<G>(ip[2 * q], ip[2 * q + 1])), out,
-                    t + 2 * q, 2);
+        put_bars<G>(quad_outputs(quad_of<G>(rp[2 * q], rp[2 * q + 1]), quad_of<G>(ip[2 * q], ip[2 * q + 1]),
+                                 bands_quad<G>(bands[2 * q], bands[2 * q + 1])),
+                    out, t + 2 * q, 2);
     }
     for (; t < run; ++t) {
-      const std::array<T, 2> v = slide_step(s, at(enter, t), at(leave, t));
+      const Bands<T> b = watch.push(newest(t));
+      slide(s, at(enter, t), at(leave, t));
+      watch.reopen(s, newest(t));
+      const std::array<T, 2> v = outputs(msw::phase<T>(s.rp, s.ip, b.flat, b.zero, LaneAtan{}));
       for (std::size_t g = 0; g < G; ++g) {
         out[0][g][t] = v[0][g];
         out[1][g][t] = v[1][g];
@@ -162,8 +232,8 @@ inline constexpr std::size_t kBarsTogether = 4;
 // x[n + 1 .. n + P]; writes cell n of each lane's two lines. Each step of a
 // quad's sum is one load of two bars' prices.
 template <std::size_t G>
-inline void window_bars(const Lanes<G>* x, std::size_t first, std::size_t count, const msw::Twiddles& t,
-                        const std::array<std::array<double*, G>, 2>& out) {
+inline void window_bars(const Lanes<G>* x, const Bands<Lanes<G>>* bands, std::size_t first, std::size_t count,
+                        const msw::Twiddles& t, const std::array<std::array<double*, G>, 2>& out) {
   constexpr std::size_t Q = kBarsTogether / 2;
   const std::size_t p = t.cos.size();
   std::array<Quad, Q> rp, ip;
@@ -182,7 +252,8 @@ inline void window_bars(const Lanes<G>* x, std::size_t first, std::size_t count,
   // Every quad's chain, idle bars included, so that they overlap.
   std::array<std::array<Quad, 2>, Q> v;
 #pragma GCC unroll 2
-  for (std::size_t q = 0; q < Q; ++q) v[q] = quad_outputs(rp[q], ip[q]);
+  for (std::size_t q = 0; q < Q; ++q)
+    v[q] = quad_outputs(rp[q], ip[q], bands_quad<G>(bands[first + 2 * q], bands[first + 2 * q + 1]));
   for (std::size_t q = 0; q < Q && 2 * q < count; ++q) put_bars<G>(v[q], out, first + 2 * q, count - 2 * q);
 }
 
@@ -199,6 +270,7 @@ void window_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> lin
   const std::size_t run = w - p;
   // Padded for the last quads' idle bars.
   std::vector<Lanes<G>> x(w + kBarsTogether - 1, Lanes<G>::zero());
+  std::vector<Bands<Lanes<G>>> bands(run + kBarsTogether - 1, {Lanes<G>::zero(), Lanes<G>::zero()});
   for (std::size_t j = 0; j < K; j += G) {
     std::array<std::array<double*, G>, 2> out;
     for (std::size_t g = 0; g < G; ++g)
@@ -206,8 +278,20 @@ void window_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> lin
     const double* a = inputs[j][0].data();
     const double* b = inputs[j + G - 1][0].data();
     for (std::size_t i = 0; i < w; ++i) x[i] = Lanes<G>{{v2d{a[i], G == 2 ? b[i] : 0.0}}};
+    // Bar n's window is prices n + 1 .. n + P of each lane.
+    msw::Watch wa = msw::Watch::over(a, p), wb = G == 2 ? msw::Watch::over(b, p) : msw::Watch{};
+    for (std::size_t n = 0; n < run; ++n) {
+      wa.push(a + p + n);
+      msw::Bands bb{};
+      if constexpr (G == 2) {
+        wb.push(b + p + n);
+        bb = wb.bands();
+      }
+      const msw::Bands ba = wa.bands();
+      bands[n] = {Lanes<G>{{v2d{ba.flat, bb.flat}}}, Lanes<G>{{v2d{ba.zero, bb.zero}}}};
+    }
     for (std::size_t n = 0; n < run; n += kBarsTogether)
-      window_bars<G>(x.data(), n, std::min(kBarsTogether, run - n), t, out);
+      window_bars<G>(x.data(), bands.data(), n, std::min(kBarsTogether, run - n), t, out);
   }
 }
 
