@@ -5,6 +5,7 @@
 // saved states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -151,35 +152,35 @@ TEST(Msw, PhaseRuleAtItsEdgesInOneSeriesAndLanes) {
   const msw::Bands b = msw::bands_of_octave(64.0);
   ASSERT_EQ(b.flat, 0.001);
   ASSERT_EQ(b.zero, 0x1p-26);
-  const double flat = b.flat, just_above = std::nextafter(0.001, 1.0), inf = Inf;
+  const double flat = b.flat, zero = b.zero, just_above = std::nextafter(0.001, 1.0);
   struct Case {
-    double rp, ip, zero, sine, lead;
+    double rp, ip, flat, zero, sine, lead;
   };
   const std::vector<Case> cases = {
-      {flat, 0.5, b.zero, -1.0, kLeadDown},     // |rp| = 0.001 is a half turn, not an angle
-      {-flat, 0.5, b.zero, 1.0, kLeadUp},
-      {flat, -0.5, b.zero, -1.0, kLeadDown},    // the sign of ip has no effect there
-      {-0.0, 0.5, b.zero, -1.0, kLeadDown},     // −0.0 is not negative
-      {0.0, -3.0, b.zero, -1.0, kLeadDown},
-      {-1e-4, -0.5, b.zero, 1.0, kLeadUp},
-      {just_above, 0.0, b.zero, 1.0, kLeadUp},  // an angle of 0 plus π/2
-      {-b.zero, 0.5, b.zero, -1.0, kLeadDown},  // within the zero band: +0.0
-      {std::nextafter(-b.zero, -1.0), 0.5, b.zero, 1.0, kLeadUp},
-      {-3.0, 2.0, inf, -1.0, kLeadDown},        // a still window: 0 whatever the sums hold
-      {NaN, 1.0, b.zero, NaN, NaN},             // a window holding a price that is not finite
-      {0.0005, NaN, b.zero, NaN, NaN},
-      {Inf, 1.0, b.zero, NaN, NaN},
+      {flat, 0.5, flat, zero, -1.0, kLeadDown},     // |rp| = 0.001 is a half turn, not an angle
+      {-flat, 0.5, flat, zero, 1.0, kLeadUp},
+      {flat, -0.5, flat, zero, -1.0, kLeadDown},    // the sign of ip has no effect there
+      {-0.0, 0.5, flat, zero, -1.0, kLeadDown},     // −0.0 is not negative
+      {0.0, -3.0, flat, zero, -1.0, kLeadDown},
+      {-1e-4, -0.5, flat, zero, 1.0, kLeadUp},
+      {just_above, 0.0, flat, zero, 1.0, kLeadUp},  // an angle of 0 plus π/2
+      {-zero, 0.5, flat, zero, -1.0, kLeadDown},    // within the zero band: +0.0
+      {std::nextafter(-zero, -1.0), 0.5, flat, zero, 1.0, kLeadUp},
+      {-3.0, 2.0, Inf, Inf, -1.0, kLeadDown},       // a still window: 0 whatever the sums hold
+      {NaN, 1.0, flat, zero, NaN, NaN},             // a window holding a price that is not finite
+      {0.0005, NaN, flat, zero, NaN, NaN},
+      {Inf, 1.0, flat, zero, NaN, NaN},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rp) + " " + std::to_string(c.ip) + " " + std::to_string(c.zero));
-    const double phi = msw::phase<double>(c.rp, c.ip, flat, c.zero, [](double q) { return std::atan(q); });
+    const double phi = msw::phase<double>(c.rp, c.ip, c.flat, c.zero, [](double q) { return std::atan(q); });
     const msw::Bar o = msw::outputs(phi);
     const auto is = [](double got, double want) { return std::isnan(want) ? std::isnan(got) : same_bits(got, want); };
     EXPECT_TRUE(is(o.sine, c.sine)) << o.sine;
     EXPECT_TRUE(is(o.lead, c.lead)) << o.lead;
     // The lanes take the same branch; their sines come from lane_sin.
     const auto v = simd::msw_simd::outputs(msw::phase<Lanes<2>>(Lanes<2>::splat(c.rp), Lanes<2>::splat(c.ip),
-                                                                Lanes<2>::splat(flat), Lanes<2>::splat(c.zero),
+                                                                Lanes<2>::splat(c.flat), Lanes<2>::splat(c.zero),
                                                                 simd::LaneAtan{}));
     EXPECT_TRUE(is(v[0][1], c.sine)) << v[0][1];
     if (std::isnan(c.lead)) {
@@ -188,7 +189,7 @@ TEST(Msw, PhaseRuleAtItsEdgesInOneSeriesAndLanes) {
       EXPECT_NEAR(v[1][1], c.lead, 1e-15);
     }
   }
-  EXPECT_TRUE(same_bits(msw::phase<double>(-0.0, 1.0, flat, b.zero, [](double q) { return std::atan(q); }),
+  EXPECT_TRUE(same_bits(msw::phase<double>(-0.0, 1.0, flat, zero, [](double q) { return std::atan(q); }),
                         3.141592653589793 + 1.5707963267948966));
 }
 
@@ -203,6 +204,7 @@ TEST(Msw, WatchKeepsWhatAScanOfTheWindowGives) {
   x[300] = Inf;
   x[301] = -Inf;
   for (std::size_t i = 330; i < 350; ++i) x[i] = 0.0;
+  std::size_t short_way = 0;
   for (std::uint64_t p : {1u, 2u, 5u, 14u, 40u}) {
     SCOPED_TRACE(p);
     msw::Watch w = msw::Watch::over(x.data(), p);
@@ -216,12 +218,32 @@ TEST(Msw, WatchKeepsWhatAScanOfTheWindowGives) {
         finite = finite && std::isfinite(window[j]);
         still = still && window[j] == window[p - 1];
       }
-      EXPECT_EQ(w.finite(), finite) << i;
+      EXPECT_EQ(msw::finite_window(got), finite) << i;
       if (finite) {
-        EXPECT_EQ(got.zero == Inf, still) << i;  // else both bands are +inf
+        EXPECT_EQ(got.zero == Inf && got.flat == Inf, still) << i;  // else both bands are NaN
+      }
+    }
+    // A block at a time, the short way where a block's windows cannot differ.
+    for (std::size_t block : {std::size_t{5}, msw::kBandBars}) {
+      msw::BandSource source(x.data(), p);
+      const std::size_t n = x.size() - p;
+      for (std::size_t t0 = 0; t0 < n; t0 += block) {
+        const std::size_t m = std::min(block, n - t0);
+        std::vector<msw::Bands> got(m);
+        if (const auto u = source.uniform(t0, m)) {
+          ++short_way;
+          std::fill(got.begin(), got.end(), *u);
+        } else {
+          source.each(t0, m, [&](std::size_t k, const msw::Bands& b) { got[k] = b; });
+        }
+        for (std::size_t k = 0; k < m; ++k) {
+          const msw::Bands want = msw::bands_of(x.data() + t0 + k + 1, p);
+          EXPECT_TRUE(same_bits(got[k].flat, want.flat) && same_bits(got[k].zero, want.zero)) << block << " " << t0 + k;
+        }
       }
     }
   }
+  EXPECT_GT(short_way, 0u);
   // 0.001 where the largest price lies in [64, 128), and scaled exactly.
   const Vec a = {70.0, 127.9, 100.0}, b = {70.0, 128.0, 100.0}, c = {0.0, -0.0, 0.0};
   EXPECT_TRUE(same_bits(msw::bands_of(a.data(), 3).flat, 0.001));

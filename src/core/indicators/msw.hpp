@@ -145,7 +145,7 @@ inline Sums seed(const Twiddles& t, std::span<const double> window) {
 // ---- what a bar needs of its window besides the transform --------------------
 
 // The two bands of a bar's real part, from its window's price level (the
-// octave of its largest price, price_level.hpp):
+// octave of its largest price, price_level.hpp); zero <= flat:
 //  - `zero`: at most this magnitude the real part counts as 0. A window's
 //    sums carry rounding residue, of either sign, some ulps of its prices
 //    times the terms summed and the bars slid; 2^-32 of the level is far
@@ -156,21 +156,35 @@ inline Sums seed(const Twiddles& t, std::span<const double> window) {
 //  - `flat`: at most this magnitude the real part gives no usable angle
 //    (0.001 at a level of 64 to 128), and the phase is a half turn signed as
 //    the real part.
+// Both are +inf for a window whose prices are all the same, and NaN for
+// one holding a price that is NaN or infinite (whose octave is +inf).
 struct Bands {
   double flat, zero;
 };
 
 inline constexpr double kZeroPerOctave = 0x1p-32;
 
-inline Bands bands_of_octave(double o) { return {price_level::flat_threshold(o), o * kZeroPerOctave}; }
+inline Bands bands_of_octave(double o) {
+  if (o == std::numeric_limits<double>::infinity()) [[unlikely]]
+    return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+  return {price_level::flat_threshold(o), o * kZeroPerOctave};
+}
 
-// A window's bands and whether it holds a price that is not finite, kept bar
-// to bar over a history held in one run of memory (a bar's window is the P
-// prices ending at its newest): O(1) a bar, but for a rescan of the window
-// where its largest price falls an octave. A window whose P >= 2 prices are
-// all the same has a transform of exactly 0, whatever residue its sums hold
-// (after a long history more than any fixed band): its zero band is +inf, an
-// exact test.
+// The largest octave of the window w[0 .. n − 1] (n >= 1) and the age of
+// its newest price holding it (0 for w[n − 1]).
+struct TopOctave {
+  double octave;
+  std::uint64_t age;
+};
+TopOctave top_octave(const double* w, std::uint64_t n);
+
+// A window's bands, kept bar to bar over a history held in one run of memory
+// (a bar's window is the P prices ending at its newest): O(1) a bar, but for
+// a rescan of the window where its largest price falls an octave. A window
+// whose P >= 2 prices are all the same has a transform of exactly 0,
+// whatever residue its sums hold (after a long history more than any fixed
+// band), an exact test. A window holding a price that is NaN or infinite
+// has an octave of +inf.
 class Watch {
  public:
   // The watch of the window w[0 .. period − 1], oldest first.
@@ -180,54 +194,105 @@ class Watch {
   // newest[−1] and the window's oldest price at newest[1 − period].
   void push(const double* newest) {
     const double x = *newest;
-    const double o = price_level::octave(x);
-    ++octave_age_;
-    if (o >= octave_) {
-      octave_ = o;
-      octave_age_ = 0;
-    } else if (octave_age_ >= period_) {
-      rescan(newest);
+    // Octaves compared as their bits: non-negative doubles (or +inf) order so.
+    // Without a branch on whether x takes the octave over: prices hovering
+    // about a power of two would mispredict it bar after bar.
+    const std::uint64_t o = std::bit_cast<std::uint64_t>(x) & price_level::kExponentBits;
+    if (o > octave_) [[unlikely]]
+      set_octave(o);
+    octave_age_ = o == octave_ ? 0 : octave_age_ + 1;
+    if (octave_age_ >= period_) [[unlikely]] {
+      const TopOctave top = top_octave(newest + 1 - static_cast<std::ptrdiff_t>(period_), period_);
+      set_octave(std::bit_cast<std::uint64_t>(top.octave));
+      octave_age_ = top.age;
     }
-    same_ = x == newest[-1] ? (same_ < period_ ? same_ + 1 : period_) : 1;
-    since_open_ = std::isfinite(x) ? (since_open_ < period_ ? since_open_ + 1 : period_) : 0;
+    same_ = x == newest[-1] ? same_ + 1 : 1;
   }
 
   Bands bands() const {
-    Bands b = bands_of_octave(octave_);
-    if (period_ >= 2 && same_ >= period_) b.zero = std::numeric_limits<double>::infinity();
-    return b;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    return same_ >= still_at_ ? Bands{inf, inf} : bands_;
   }
-  // No price of the window is NaN or infinite.
-  bool finite() const { return since_open_ >= period_; }
 
  private:
-  // The largest octave of the window ending at *newest and the age of its
-  // newest price.
-  void rescan(const double* newest);
+  void set_octave(std::uint64_t o) {
+    octave_ = o;
+    bands_ = bands_of_octave(std::bit_cast<double>(o));
+  }
 
   std::uint64_t period_ = 0;
-  double octave_ = 0.0;           // the largest octave of the window (+inf for NaN or inf)
+  std::uint64_t still_at_ = 0;    // P where P >= 2 (a window of one price is never still), else never
+  std::uint64_t octave_ = 0;      // the bits of the largest octave of the window
+  Bands bands_{};                 // its bands
   std::uint64_t octave_age_ = 0;  // bars since the newest price of that octave
-  std::uint64_t same_ = 0;        // the newest prices equal to the newest, at most P
-  std::uint64_t since_open_ = 0;  // bars since the newest price not finite, at most P
+  std::uint64_t same_ = 0;        // the newest prices equal to the newest
 };
+
+// The bands of a series' bars a block at a time, over a history held in one
+// run of memory: x[0 .. P − 1] is the window before bar 0, and bar t's window
+// x[t + 1 .. t + P]. Where no window of a block can differ in its bands (all
+// their prices of one finite octave, no two neighbours equal, so none still)
+// the block takes that octave's bands in one pass over its prices; elsewhere
+// a Watch steps bar by bar, made afresh over the window before the block
+// where the block before took the short way.
+class BandSource {
+ public:
+  BandSource(const double* x, std::uint64_t period) : x_(x), period_(period) {}
+
+  // The bands of bars t0 .. t0 + n − 1 (n >= 1, t0 following the last block)
+  // where no window among them can differ in its bands; else nothing, and
+  // each() gives them.
+  std::optional<Bands> uniform(std::size_t t0, std::size_t n) {
+    const std::optional<Bands> b = uniform_span(x_ + t0 + 1, n - 1 + period_);
+    if (b) stepping_ = false;
+    return b;
+  }
+
+  // put(k, bands) for bars t0 + k, k < n, in order, by the Watch.
+  template <class Put>
+  void each(std::size_t t0, std::size_t n, Put&& put) {
+    if (!stepping_) watch_ = Watch::over(x_ + t0, period_);
+    stepping_ = true;
+    Watch w = watch_;
+    for (std::size_t k = 0; k < n; ++k) {
+      w.push(x_ + t0 + period_ + k);
+      put(k, w.bands());
+    }
+    watch_ = w;
+  }
+
+ private:
+  // The bands of the octave of every price of span[0 .. m − 1] where they
+  // all have that one finite octave and no two neighbours are equal.
+  static std::optional<Bands> uniform_span(const double* span, std::size_t m);
+
+  const double* x_;
+  std::uint64_t period_;
+  Watch watch_{};
+  bool stepping_ = false;
+};
+
+// Bars a BandSource takes at a time.
+inline constexpr std::size_t kBandBars = 64;
+
+// Whether a window whose bands are `b` holds only finite prices.
+inline bool finite_window(const Bands& b) { return b.flat == b.flat; }
 
 // The bands of the window w[0 .. n − 1] by one scan, for windows whose
 // length changes from bar to bar (the adaptive sine wave's); the same as a
 // Watch's over that window.
 inline Bands bands_of(const double* w, std::size_t n) {
+  const double newest = w[n - 1];
+  std::size_t same = 1;
+  while (same < n && w[n - 1 - same] == newest) ++same;
+  if (n >= 2 && same == n) return {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
   // Octaves are non-negative doubles (or +inf), ordered as their bits.
   std::int64_t top = 0;
   for (std::size_t j = 0; j < n; ++j) {
     const auto o = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(w[j]) & price_level::kExponentBits);
     top = o > top ? o : top;
   }
-  Bands b = bands_of_octave(std::bit_cast<double>(top));
-  const double newest = w[n - 1];
-  std::size_t same = 1;
-  while (same < n && w[n - 1 - same] == newest) ++same;
-  if (n >= 2 && same == n) b.zero = std::numeric_limits<double>::infinity();
-  return b;
+  return bands_of_octave(std::bit_cast<double>(top));
 }
 
 // ---- one bar --------------------------------------------------------------
@@ -255,21 +320,27 @@ inline T phase(const T& rp, const T& ip, const T& flat, const T& zero, const Ata
   namespace d = simd_indicators::lane_math_detail;
   using simd_indicators::select;
   const auto c = [](double v) { return simd_indicators::splat<T>(v); };
-  T a, r;
+  T a;
   if constexpr (std::is_same_v<T, double>) {
-    r = std::fabs(rp) <= zero ? 0.0 : rp;
-    a = std::fabs(r) > flat ? atan(ip / r) : (ip < 0.0 ? -kPi : kPi);
+    if (!(std::isfinite(rp) && std::isfinite(ip))) [[unlikely]]
+      return std::numeric_limits<double>::quiet_NaN();
+    a = std::fabs(rp) > flat ? atan(ip / rp) : (ip < 0.0 ? -kPi : kPi);
   } else {
-    r = select(d::magnitude(rp) <= zero, c(0.0), rp);
-    const T q = atan(ip / r);
-    a = select(d::magnitude(r) > flat, q, select(ip < c(0.0), c(-kPi), c(kPi)));
+    const T q = atan(ip / rp);
+    a = select(d::magnitude(rp) > flat, q, select(ip < c(0.0), c(-kPi), c(kPi)));
   }
-  a = select(r < c(0.0), a + c(kPi), a);
+  // Below −zero is below 0 outside the zero band (zero <= flat: inside it
+  // the angle is the half turn).
+  a = select(rp < -zero, a + c(kPi), a);
   a = a + c(kHalfPi);
   a = select(a < c(0.0), a + c(kTwoPi), a);
   a = select(a > c(kTwoPi), a + c(-kTwoPi), a);
-  // +0.0 for finite parts (a phase is never −0.0), else NaN.
-  return a + ((rp - rp) + (ip - ip));
+  if constexpr (std::is_same_v<T, double>) {
+    return a;
+  } else {
+    // +0.0 for finite parts (a phase is never −0.0), else NaN.
+    return a + ((rp - rp) + (ip - ip));
+  }
 }
 
 // Sine and lead sine of a phase on the one-series path.
@@ -282,29 +353,32 @@ inline Bar outputs(double phi) {
 }
 
 // Where the slid sums are not finite but the window ending at *newest is (a
-// price that was not has left it), the window summed afresh: the sums carry
-// nothing of that price on.
-inline void reopen(State& s, const double* newest, std::uint64_t period, const Watch& w, const double* cos,
+// price that was not has left it; `b` are its bands), the window summed
+// afresh: the sums carry nothing of that price on.
+inline void reopen(State& s, const double* newest, std::uint64_t period, const Bands& b, const double* cos,
                    const double* sin) {
   if (std::isfinite(s.rp) && std::isfinite(s.ip)) [[likely]]
     return;
-  if (!w.finite()) return;
+  if (!finite_window(b)) return;
   const Sums sums = seed(cos, sin, std::span<const double>(newest + 1 - period, period));
   s.rp = sums.re;
   s.ip = sums.im;
 }
 
 // One bar of the one-series path over a history held in one run of memory:
-// the window ends at *newest and the leaving price is newest[−period]; the
-// watch moves on, the sums slide (and reopen), then the phase and outputs.
-inline Bar step(State& s, const double* newest, std::uint64_t period, Watch& w, const double* cos,
+// the window ends at *newest, whose bands are `b`, and the leaving price is
+// newest[−period]; the sums slide (and reopen), then the phase and outputs.
+inline Bar step(State& s, const double* newest, std::uint64_t period, const Bands& b, const double* cos,
                 const double* sin) {
-  w.push(newest);
   slide(s, *newest, newest[-static_cast<std::ptrdiff_t>(period)]);
-  reopen(s, newest, period, w, cos, sin);
-  const Bands b = w.bands();
+  reopen(s, newest, period, b, cos, sin);
   return outputs(phase<double>(s.rp, s.ip, b.flat, b.zero, [](double q) { return std::atan(q); }));
 }
+
+// Bars 0 .. n − 1 of the history x (x[0 .. period − 1] the window before bar
+// 0) on the one-series path, bar t's outputs to cell t of each line.
+void run(State& s, const double* x, std::uint64_t period, std::size_t n, const double* cos, const double* sin,
+         double* sine, double* lead);
 
 // ---- the adaptive sine wave's factor tables -------------------------------
 
