@@ -519,12 +519,14 @@ TEST(CcFisher, AlphaRuleAndCheckOrders) {
   EXPECT_EQ(neg->state.multipliers, cc::Multipliers(0.0, 0.0, 0.0));
   EXPECT_TRUE(std::signbit(neg->state.alpha));
   expect_same(neg->outputs, zero->outputs);
-  // The adaptive factor 0.5 (a smoothed period of 3 or below, or NaN) gives
-  // α = 0.5's weights.
-  for (double sp : {0.0, 3.0, NaN}) {
+  // The adaptive factor 0.5 (a smoothed period of 3 or below) gives α =
+  // 0.5's weights; a NaN period NaN weights.
+  for (double sp : {0.0, 3.0}) {
     const cc::Weights<double> w = tm::AdaptiveWeights{}(sp);
     EXPECT_TRUE(same_bits(w.k0, 0.5625) && same_bits(w.k1, 1.0) && same_bits(w.neg_k2, -0.25)) << sp;
   }
+  const cc::Weights<double> none = tm::AdaptiveWeights{}(NaN);
+  EXPECT_TRUE(std::isnan(none.k0) && std::isnan(none.k1) && std::isnan(none.neg_k2));
 }
 
 // The bar on a one-series State with Math, the homodyne step with `atan`.
@@ -629,10 +631,8 @@ TEST(CcFisher, NaNPriceGivesNaNInLanesAsInOneSeries) {
       EXPECT_EQ(std::isnan(o[0][k]), bar >= 90) << bar;
       EXPECT_EQ(std::isnan(o[1][k]), bar >= 91) << bar;
       EXPECT_EQ(std::isnan(o[3][k]), bar >= 90) << bar;
-      if (bar >= 90) {
-        EXPECT_EQ(o[2][k], 0.0);  // trendmode
-        EXPECT_FALSE(std::isnan(o[4][k]));  // the peak decays
-      }
+      EXPECT_EQ(std::isnan(o[2][k]), bar >= 90) << bar;  // trendmode: no flag
+      EXPECT_EQ(std::isnan(o[4][k]), bar >= 90) << bar;  // nor a peak
     }
   }
   for (double v : assets->outputs[1][0]) EXPECT_FALSE(std::isnan(v));

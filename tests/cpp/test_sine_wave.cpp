@@ -629,11 +629,16 @@ TEST(AdaptiveMsw, NanPriceWindowsAndTheStateAfter) {
   x[60] = NaN;
   auto r = amsw::indicator(in(x), {}, FlagList{true});
   ASSERT_TRUE(r);
-  EXPECT_TRUE(std::isnan(r->outputs[0][60 - 22]));  // while the NaN is in the window
-  EXPECT_TRUE(std::isnan(r->outputs[1][60 - 22]));
-  EXPECT_TRUE(std::isfinite(r->outputs[0].back()));  // the NaN has left the windows
+  // From the NaN's bar on the dominant cycle is NaN for good (the homodyne
+  // parts keep the NaN), and so are the sines, rather than sines over a
+  // window of a length no longer measured.
+  for (std::size_t k = 0; k < r->outputs[0].size(); ++k) {
+    const std::size_t bar = k + 22;
+    EXPECT_EQ(std::isnan(r->outputs[0][k]), bar >= 60) << bar;
+    EXPECT_EQ(std::isnan(r->outputs[1][k]), bar >= 60) << bar;
+    EXPECT_EQ(std::isnan(r->outputs[2][k]), bar >= 60) << bar;
+  }
   EXPECT_TRUE(std::isnan(r->state.state.hd.re_prev));
-  EXPECT_LE(r->outputs[2].back(), 50.0);
 }
 
 TEST(AdaptiveMswLanes, EachLaneIsTheOneSeriesStepWithLaneAtan) {

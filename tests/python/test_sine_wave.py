@@ -262,7 +262,13 @@ def test_missing_bar_gives_nan_while_in_the_window_only():
     # Once the NaN has left, the state can be saved and read back again.
     _, state = msw.indicator([x], [10.0])
     state.__setstate__(state.__getstate__())
+    # adaptivemsw measures its window with the homodyne discriminator, whose
+    # smoothed parts keep a NaN for good: NaN from the missing bar on, on
+    # every path, not sines over a window of a length no longer measured.
     y = series(120, 7)
     y[60] = NAN
-    sine, lead = amsw.indicator([y], [])[0][:2]
-    assert np.isnan(sine[60 - 22]) and np.isnan(lead[60 - 22]) and np.isfinite(sine[-10:]).all()
+    lines, _ = amsw.indicator([y], [], [True])
+    lanes, _ = amsw.simd_by_assets([[y], [series(120, 8)]], [], [True])
+    for got in (lines, lanes[0]):
+        for line in got:
+            assert np.isfinite(line[:60 - 22]).all() and np.isnan(line[60 - 22:]).all()

@@ -83,7 +83,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
         const double* window = buf.view.data() + (buf.count - w);
         const msw::Sums m = msw::blocked_sums(cos[row].data(), sin[row].data(), window, w);
         const msw::Bands bands = msw::bands_of(window, w);
-        phi[g] = msw::phase<double>(m.re, m.im, bands.flat, bands.zero, indicators::homodynediscriminator::LibmAtan{});
+        phi[g] = msw::phase<double>(m.re, m.im, bands.flat, bands.zero, indicators::homodynediscriminator::LibmAtan{}) +
+                 (s.hd.smooth_period[g] - s.hd.smooth_period[g]);
       }
       for (std::size_t g = 0; g < G; ++g) {
         const msw::Bar b = msw::outputs(phi[g]);
