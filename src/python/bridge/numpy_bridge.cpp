@@ -67,19 +67,35 @@ bool is_series(PyObject* obj) {
   return PyArray_NDIM(arr) == 1 && PyArray_TYPE(arr) == NPY_DOUBLE && PyArray_ISNOTSWAPPED(arr);
 }
 
+std::string type_description(PyObject* obj) {
+  std::string name;
+  if (ensure_numpy() == 0 && PyArray_CheckExact(obj)) {
+    name = "numpy.ndarray";
+  } else {
+    PyErr_Clear();
+    PyObject* qual = PyType_GetQualName(Py_TYPE(obj));
+    const char* text = qual != nullptr ? PyUnicode_AsUTF8(qual) : nullptr;
+    name = text != nullptr ? text : Py_TYPE(obj)->tp_name;
+    Py_XDECREF(qual);
+  }
+  if (g_numpy_ready && PyArray_Check(obj)) {
+    auto* arr = reinterpret_cast<PyArrayObject*>(obj);
+    PyObject* dtype = PyObject_Str(reinterpret_cast<PyObject*>(PyArray_DESCR(arr)));
+    const char* text = dtype != nullptr ? PyUnicode_AsUTF8(dtype) : nullptr;
+    name.append("[").append(text != nullptr ? text : "?").append(", ndim=").append(std::to_string(PyArray_NDIM(arr)))
+        .append("]");
+    Py_XDECREF(dtype);
+  }
+  PyErr_Clear();
+  return name;
+}
+
 std::string series_refusal(PyObject* obj) {
   // Appended rather than chained with +: GCC 12 with a precompiled <string>
   // warns falsely (-Warray-bounds) on the moves of the chained temporaries.
   if (obj == Py_None) return std::string("'None' is not an instance of '").append(kArrayType).append("'");
-  PyObject* qual = PyType_GetQualName(Py_TYPE(obj));
-  const char* name = qual != nullptr ? PyUnicode_AsUTF8(qual) : nullptr;
   std::string reason = "'";
-  reason.append(name != nullptr ? name : Py_TYPE(obj)->tp_name)
-      .append("' object is not an instance of '")
-      .append(kArrayType)
-      .append("'");
-  Py_XDECREF(qual);
-  PyErr_Clear();
+  reason.append(type_description(obj)).append("' object is not an instance of '").append(kArrayType).append("'");
   return reason;
 }
 

@@ -51,6 +51,12 @@ bool is_series(PyObject* obj);
 // The refusal text (a TypeError reason) for an object is_series refuses.
 std::string series_refusal(PyObject* obj);
 
+// The name of `obj`'s type as the refusals show it: its qualified name, and
+// for an ndarray the element type and dimensions too, as kArrayType writes
+// them ("numpy.ndarray[float32, ndim=1]"), so that a refused array says what
+// about it was wrong.
+std::string type_description(PyObject* obj);
+
 // Views a borrowed array as contiguous doubles; false when the array is
 // non-empty and strided or misaligned.
 bool view(PyObject* array, std::span<const double>& out);
