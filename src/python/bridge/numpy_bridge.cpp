@@ -208,15 +208,14 @@ void lines_to_arrays(std::span<indicator_types::Line> lines, PyObject* list) {
   ORVIK_ASSERT(ensure_numpy() == 0, "could not load the NumPy array interface");
   std::size_t cells = 0;
   for (const auto& line : lines) cells += line.size();
-  if (cells == 0) return;
   Py_ssize_t slot = 0;
   if (cells <= kInPlaceCells) {
-    // One owner for every line, each line's cells after the previous one's.
+    // One owner for every line, each line's cells after the previous one's;
+    // a line with no value yet is an empty array at its place.
     Owner owner(cells);
     double* at = cells_of(owner.p);
     for (auto& line : lines) {
-      if (line.empty()) continue;
-      std::memcpy(at, line.data(), line.size() * sizeof(double));
+      if (!line.empty()) std::memcpy(at, line.data(), line.size() * sizeof(double));
       PyList_SET_ITEM(list, slot++, array_over(at, line.size(), owner.p));
       at += line.size();
       indicator_types::Line().swap(line);
@@ -224,13 +223,12 @@ void lines_to_arrays(std::span<indicator_types::Line> lines, PyObject* list) {
     return;
   }
   for (auto& line : lines) {
-    if (line.empty()) continue;
     const std::size_t n = line.size();
     Owner owner(n <= kInPlaceCells ? n : 0);
     double* data;
     if (n <= kInPlaceCells) {
       data = cells_of(owner.p);
-      std::memcpy(data, line.data(), n * sizeof(double));
+      if (n > 0) std::memcpy(data, line.data(), n * sizeof(double));
       indicator_types::Line().swap(line);
     } else {
       owner.p->storage = std::move(line);

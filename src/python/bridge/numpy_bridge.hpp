@@ -69,11 +69,12 @@ bool view_plain_series(PyObject* obj, std::span<const double>& out);
 // Is `obj` a NumPy boolean scalar?
 bool is_numpy_bool(PyObject* obj);
 
-// Arrays owning the values of the non-empty vectors of `lines`, in order, set
-// into the first slots of `list`, a new list with one empty slot for each;
-// the vectors are taken over. A long vector's storage is kept (no copy); the
-// few values of a streaming call are copied, all its lines into one owner.
-// Internal fault on failure, with the slots not yet filled left empty.
+// Arrays owning the values of the vectors of `lines`, one per vector in
+// order (an empty vector gives an empty array), set into the slots of `list`,
+// a new list with one empty slot for each; the vectors are taken over. A long
+// vector's storage is kept (no copy); the few values of a streaming call are
+// copied, all its lines into one owner. Internal fault on failure, with the
+// slots not yet filled left empty.
 void lines_to_arrays(std::span<indicator_types::Line> lines, PyObject* list);
 
 }  // namespace orvik::python::bridge
