@@ -178,10 +178,9 @@ def test_asset_lanes_return_every_selected_line_in_place(name, selection):
     flags = flags_for(name, selection)
     probe = make_series(m.info()["inputs"], min_len(name, options) + 260, seed=31)
     lengths = lengths_for(name, options, probe)
-    # Lanes of different lengths, the first at min_data, one where the latest
-    # line is still empty and one where it has its first value.
-    for count in (2, 4):
-        sizes = (lengths * 4)[:count] if count == 4 else [lengths[0], lengths[-1]]
+    # Lanes of different lengths: at min_data and a bar beyond, where the
+    # latest line is still empty and where it has its first value.
+    for sizes in ([lengths[-1], lengths[0]], [lengths[0], lengths[1], lengths[-2], lengths[-1]]):
         assets = [make_series(m.info()["inputs"], size, seed=40 + i) for i, size in enumerate(sizes)]
         outs, states = m.simd_by_assets(assets, options, flags)
         check_lanes(name, outs, states, flags, [(a, options) for a in assets], lane_rtol(name, "assets"))
