@@ -75,9 +75,9 @@ void* map_aligned(std::size_t length) {
 }
 
 struct Kept {
-  void* p = nullptr;
-  std::size_t length = 0;
-  bool mapped = false;
+  void* p;
+  std::size_t length;
+  bool mapped;
 };
 
 void release(const Kept& k) {
@@ -112,7 +112,7 @@ class Pool {
     // the mapping writes into them without a fault or a cleared page.
     if (mapped && length <= max_bytes_) ::madvise(p, length, MADV_FREE);
 #endif
-    std::array<Kept, kSlots + 1> out{};
+    std::array<Kept, kSlots + 1> out;  // the first n are set
     std::size_t n = 0;
     {
       std::lock_guard lock(mutex_);
