@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <limits>
 #include <memory>
 #include <span>
@@ -102,8 +103,8 @@ inline std::size_t next_nan(const double* x, std::size_t from, std::size_t n) {
     std::memcpy(&b, x + i + 2, sizeof b);
     std::memcpy(&c, x + i + 4, sizeof c);
     std::memcpy(&d, x + i + 6, sizeof d);
-    const v2d m = __builtin_ia32_orpd(__builtin_ia32_cmpunordpd(a, b), __builtin_ia32_cmpunordpd(c, d));
-    if (__builtin_ia32_movmskpd(m) != 0) break;
+    const v2d m = _mm_or_pd(_mm_cmpunord_pd(a, b), _mm_cmpunord_pd(c, d));
+    if (_mm_movemask_pd(m) != 0) break;
   }
 #endif
   while (i < n && !std::isnan(x[i])) ++i;
