@@ -24,9 +24,8 @@ constexpr std::size_t kKeptLine = static_cast<std::size_t>(-1);
 constexpr std::size_t kMapped = std::size_t{1} << 20;  // lines this long and longer are mapped
 constexpr std::size_t kKeptLine = 4096;                // heap lines this long and longer are kept
 #endif
-// Freed lines kept, mapped and heap lines together, unless ORVIK_KEPT_MIB in
-// the environment says otherwise: the lines of a one-series call over
-// 1,000,000 bars (eight lines of 8 MB). A process that has freed its arrays
+// Freed lines kept, mapped and heap lines together: the lines of a one-series
+// call over 1,000,000 bars (eight lines of 8 MB). A process that has freed its arrays
 // keeps that much resident: kept mappings are marked free to the kernel,
 // which takes them back first when memory runs short, but until then they
 // count in the process's size, and with 1 GiB three calls of bbands over
@@ -145,19 +144,6 @@ class Pool {
   std::size_t bytes_ = 0;
 };
 
-// ORVIK_KEPT_MIB: a whole number of MiB, at most 1 TiB; anything else leaves
-// the default.
-std::size_t kept_limit() {
-  const char* text = std::getenv("ORVIK_KEPT_MIB");
-  if (text == nullptr || *text == '\0') return kKeptBytes;
-  std::size_t mib = 0;
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9' || mib > (std::size_t{1} << 20)) return kKeptBytes;
-    mib = mib * 10 + static_cast<std::size_t>(*c - '0');
-  }
-  return mib <= (std::size_t{1} << 20) ? mib << 20 : kKeptBytes;
-}
-
 // Never destroyed: lines may outlive static destruction (arrays the
 // interpreter frees at exit). Heap lines are kept too: freeing a call's lines
 // together leaves the top of the C library's heap free, which it gives back
@@ -165,7 +151,7 @@ std::size_t kept_limit() {
 // again (16 lanes of five lines over 4,000 bars: 545 faults, three quarters
 // of the call).
 Pool& pool() {
-  static Pool* p = new Pool(kept_limit());
+  static Pool* p = new Pool(kKeptBytes);
   return *p;
 }
 

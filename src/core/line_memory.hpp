@@ -12,8 +12,7 @@
 // and freed ones are kept too, so that the C library does not hand the heap's
 // top back to the system after every call of many lines and fault it in again
 // on the next. Both kinds share one pool of 64 MiB (the lines of a one-series
-// call over 1,000,000 bars), oldest pushed out first; ORVIK_KEPT_MIB in the
-// environment sets another size, read once.
+// call over 1,000,000 bars), oldest pushed out first.
 #include <cstddef>
 
 namespace orvik::line_memory {

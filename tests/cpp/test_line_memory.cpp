@@ -127,7 +127,6 @@ TEST(LineMemory, FreedLinesKeptStayWithinOneBudgetOfBothKinds) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "sanitized builds keep no line";
 #endif
-  if (std::getenv("ORVIK_KEPT_MIB") != nullptr) GTEST_SKIP() << "ORVIK_KEPT_MIB sets another budget";
   const std::size_t budget = std::size_t{64} << 20;
   // 100 heap lines (50 MB), then 40 mapped ones (320 MB), freed in that
   // order: the pool keeps the newest that fit, the mapped lines among them.

@@ -1,7 +1,6 @@
 """What the process keeps after a call's arrays are gone: freed output lines
-are kept for the next call, up to 64 MiB by default, or what ORVIK_KEPT_MIB
-says. Read from the resident size in a fresh interpreter per case."""
-import os
+are kept for the next call, up to 64 MiB. Read from the resident size in a
+fresh interpreter."""
 import subprocess
 import sys
 from pathlib import Path
@@ -33,21 +32,7 @@ print(resident() - before)
 SLACK = 16  # MiB: the interpreter's and the C library's own growth
 
 
-def kept_under(value):
-    env = {k: v for k, v in os.environ.items() if k != "ORVIK_KEPT_MIB"}
-    if value is not None:
-        env["ORVIK_KEPT_MIB"] = value
-    done = subprocess.run([sys.executable, "-c", SCRIPT], env=env, capture_output=True, text=True, check=True)
-    return float(done.stdout)
-
-
 @pytest.mark.skipif(not Path("/proc/self/statm").exists(), reason="no /proc/self/statm to read the resident size")
-@pytest.mark.parametrize("value, low, high", [
-    (None, 0, 64 + SLACK),     # the default
-    ("0", 0, SLACK),           # none kept
-    ("1024", 150, 192 + SLACK),  # every line of the call kept
-    ("lots", 0, 64 + SLACK),   # not a number: the default
-])
-def test_freed_lines_kept_stay_within_the_budget(value, low, high):
-    kept = kept_under(value)
-    assert low <= kept <= high, (value, kept)
+def test_freed_lines_kept_stay_within_the_budget():
+    done = subprocess.run([sys.executable, "-c", SCRIPT], capture_output=True, text=True, check=True)
+    assert 0 <= float(done.stdout) <= 64 + SLACK
