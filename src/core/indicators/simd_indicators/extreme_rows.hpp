@@ -7,14 +7,14 @@
 // A lane keeps the tracker's rules (rolling_extreme_state.hpp, and
 // extreme_lanes.hpp for the lanes' rescans of windows holding a NaN): a bar
 // takes over the extreme when at least as extreme, and the window is
-// rescanned on the bar its extreme leaves. On a window without NaN every
-// rescan gives the window's newest extreme, which the van Herk / Gil-Werman
-// blocks give in O(1) per bar; once a tracker holds it, it keeps holding it
-// until a NaN comes. So the rows are the blocks' values, computed for lanes
-// of one span side by side (Vec<L>: over assets every lane has the period),
-// and each lane's tracker steps on its own only over windows holding a NaN
-// and until it meets the blocks again: the bits of the lane kernels that
-// stepped a tracker per bar, and the tracker left as they left it.
+// rescanned on the bar its extreme leaves. On a window without NaN the
+// one-series tracker holds the window's newest extreme, whatever came
+// before (rolling_extreme_state.hpp), which the van Herk / Gil-Werman blocks
+// give in O(1) per bar. So the rows are the blocks' values, computed for
+// lanes of one span side by side (Vec<L>: over assets every lane has the
+// period), and each lane's tracker steps on its own only over windows
+// holding a NaN, with the lane's rescans, taking the blocks' extreme again
+// at the first window without one.
 //
 // Over option sets lanes read one series; lanes of one series, span, rescan
 // and tracker have the same rows, which are computed once and shared.
@@ -418,10 +418,9 @@ inline constexpr std::ptrdiff_t kNoBar = std::numeric_limits<std::ptrdiff_t>::mi
 struct Lane {
   const double* src = nullptr;
   std::size_t span = 1;
-  Scan scan = Scan::kBackward;
+  Scan scan = Scan::kSingle;
   double extreme = 0.0;
   std::uint64_t trail = 0;
-  bool synced = false;  // the tracker holds the blocks' extreme
   std::size_t into = 0;  // of carried blocks: bars of the current block done
   // The newest NaN of the series seen so far (bar of the run), and the bar
   // up to which the series has been seen.
@@ -655,17 +654,17 @@ class Sweep {
     return age;
   }
 
-  // Lane l over the piece: where its window holds a NaN, or its tracker has
-  // not met the blocks yet, the tracker's own step replaces the blocks' value
-  // (a rescan of a window without NaN answered by the blocks); the tracker
-  // after the piece.
+  // Lane l over the piece: where its window holds a NaN, the tracker's own
+  // step (with the lane's rescan) replaces the blocks' value; every window
+  // without NaN keeps the blocks' value, its newest extreme, which is what
+  // the one-series tracker holds there too, however the NaN before it was
+  // rescanned. The tracker after the piece.
   static void fix(Lane& l, std::size_t c0, std::size_t n) {
     const std::size_t p = l.span;
     const double* real = l.src + c0 + 1 - p;  // window k: real[k .. k + p - 1]
     const std::size_t values = n + p - 1;
     double e = l.extreme;
     std::uint64_t trail = l.trail;
-    bool synced = l.synced;
     const auto block = [&](std::size_t k) { return l.block[k * l.stride]; };
     const auto age_of = [&](std::size_t k) -> std::uint64_t {
       if (Aged) return static_cast<std::uint64_t>(l.ages[k]);
@@ -705,27 +704,11 @@ class Sweep {
           }
           put(k);
         }
-        synced = false;
         continue;
       }
-      // Windows k .. last hold no NaN: the tracker's own steps until it
-      // holds the blocks' extreme (after a rescan, which they answer, or on
-      // taking a value they hold), the blocks' values from then on.
+      // Windows k .. last hold no NaN: the blocks' values stand, and the
+      // tracker takes the last one.
       const std::size_t last = std::min(n - 1, nan - p);
-      for (; k <= last && !synced; ++k) {
-        const double x = real[k + p - 1];
-        if (++trail >= p) {
-          e = block(k);
-          trail = age_of(k);
-          synced = true;
-        } else if (Side::at_least(x, e)) {
-          e = x;
-          trail = 0;
-          synced = std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(block(k));
-        }
-        put(k);
-      }
-      if (k > last) continue;
       e = block(last);
       // At the piece's end, the trail is counted only when needed.
       if (Aged || last + 1 < n) {
@@ -738,7 +721,6 @@ class Sweep {
     }
     l.extreme = e;
     l.trail = trail;
-    l.synced = synced;
     while (nan < values) nan = seek(nan + 1);
     l.last_nan = r0 + newest;
     l.seen = r0 + static_cast<std::ptrdiff_t>(values);
@@ -786,7 +768,7 @@ template <std::size_t K, bool Aged = false, std::size_t Width = kDefaultWidth<Ag
 RangeSweeps<K, Aged, Width> range_sweeps(road_train::LaneInputs<K> inputs,
                                   const std::array<extreme_lanes::Range<double>*, K>& ranges, std::size_t low,
                                   std::size_t high, Lookback&& lookback, Span&& span,
-                                  extreme_lanes::Rescans rescans = {},
+                                  extreme_lanes::Rescans rescans,
                                   const std::array<std::array<double*, 2>, K>& lines = {}) {
   std::array<const double*, K> lows, highs;
   std::array<std::size_t, K> spans;

@@ -5,8 +5,8 @@
 // stoch_k values) live in the lane state beside the record and, for a run,
 // in the kernel (Rings). The per-bar arithmetic is the one-series step's
 // (stoch::raw_k, sma::step), so on data without NaN every lane equals the
-// one-series calculation bit for bit; windows holding a NaN are rescanned as
-// extreme_lanes::Rescans says.
+// one-series calculation bit for bit; windows holding a NaN are rescanned
+// with the one-series widths (max::scan_width of k_period), so there too.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -194,7 +194,8 @@ void pair_bars(const std::array<LaneState*, G>& st, const std::array<const doubl
 template <std::size_t K, class KPeriod>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<LaneState, K> states, KPeriod&& k_period) {
-  auto sides = extreme_rows::range_sweeps<K>(inputs, states, kLow, kHigh, k_period, k_period);
+  auto sides = extreme_rows::range_sweeps<K>(inputs, states, kLow, kHigh, k_period, k_period,
+                                             extreme_lanes::Rescans{4, 29});
   const auto lines = lane_walk::lines_of<K, 2>(outputs);
   constexpr std::size_t W = std::min(lane_walk::kPass, K);
   extreme_rows::pieces(lane_walk::run_of<K>(outputs), sides.piece, [&](std::size_t c0, std::size_t n) {

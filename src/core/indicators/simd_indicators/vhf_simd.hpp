@@ -2,10 +2,9 @@
 // The vertical horizontal filter in lanes: a lane's record is its window's
 // two trackers and its running sum of changes, its extremes taken as rows of
 // extreme_rows.hpp (both sides over the lane's own series), with the
-// one-series arithmetic (vhf::advance_sum, vhf::value), so on windows without
-// NaN every lane is the one-series calculation bit for bit; windows holding
-// a NaN are rescanned as the Donchian lanes' are (single values up to period
-// 14, the older values by blocks of 8 and then the new one past it).
+// one-series arithmetic (vhf::advance_sum, vhf::value) and its rescans of
+// windows holding a NaN (vhf::indicator_width), so every lane is the
+// one-series calculation bit for bit.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +41,7 @@ template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
   auto sides = extreme_rows::range_sweeps<K>(inputs, states, 0, 0, [&](std::size_t j) { return period(j) + 1; },
-                                             period);
+                                             period, extreme_lanes::Rescans{13, 24});
   const auto lines = lane_walk::lines_of<K, 1>(outputs);
   extreme_rows::pieces(lane_walk::run_of<K>(outputs), sides.piece, [&](std::size_t c0, std::size_t n) {
     lane_walk::TapList<K, 6> taps;

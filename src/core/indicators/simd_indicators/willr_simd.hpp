@@ -9,8 +9,8 @@
 // flat when its signed range is below eps, the one-series path when its
 // magnitude is. They differ only where a window's every low lies at least
 // eps above its every high (0 here, the quotient there). Windows holding a
-// NaN are rescanned by single values up to period 14, by blocks of 8 with
-// the new value last beyond (extreme_lanes::Rescans).
+// NaN are rescanned as the one-series calculation rescans them
+// (willr::scan_width).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -48,7 +48,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto lines = lane_walk::lines_of<K, 3>(outputs);
   std::array<std::array<double*, 2>, K> extremes;
   for (std::size_t j = 0; j < K; ++j) extremes[j] = {lines[j][kMin], lines[j][kMax]};
-  auto sides = extreme_rows::range_sweeps<K>(inputs, states, kLow, kHigh, period, period, extreme_lanes::Rescans{}, extremes);
+  auto sides = extreme_rows::range_sweeps<K>(inputs, states, kLow, kHigh, period, period, extreme_lanes::Rescans{13, 24}, extremes);
   extreme_rows::pieces(lane_walk::run_of<K>(outputs), sides.piece, [&](std::size_t c0, std::size_t n) {
     for (std::size_t j = 0; j < K; ++j) {
       const double *lo = sides.low.row(j), *hi = sides.high.row(j), *close = inputs[j][kClose].data() + period(j) + c0;

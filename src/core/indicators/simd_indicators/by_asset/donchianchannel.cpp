@@ -11,14 +11,13 @@ using Lane = extreme_lanes::Range<double>;
 
 namespace {
 
-// Every lane under one period. The asset lanes rescan a window holding a NaN
-// straight up to a span of 21, by blocks of 8 past it.
+// Every lane under one period.
 struct Driver {
   std::uint64_t period;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<road_train::NoParams, K>) const {
-    donchianchannel_simd::run(in, out, states, [&](std::size_t) { return period; }, 20);
+    donchianchannel_simd::run(in, out, states, [&](std::size_t) { return period; });
   }
 };
 

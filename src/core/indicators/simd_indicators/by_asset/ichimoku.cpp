@@ -21,7 +21,7 @@ struct IchimokuDriver {
                 road_train::LaneStates<ichimoku_simd::Lane<double>, K> states,
                 road_train::LaneParams<road_train::NoParams, K>) const {
     ichimoku_simd::run<K>(in, out, states, [this](std::size_t) { return lookbacks; },
-                          ichimoku_simd::asset_rescans(lookbacks));
+                          ichimoku_simd::kRescans);
   }
 };
 

@@ -17,7 +17,7 @@ struct Driver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<road_train::NoParams, K>) const {
-    extreme_simd::run<core::Policy>(in, out, states, [&](std::size_t) { return span; }, extreme_lanes::Rescans{});
+    extreme_simd::run<core::Policy>(in, out, states, [&](std::size_t) { return span; }, extreme_simd::kRescans);
   }
 };
 

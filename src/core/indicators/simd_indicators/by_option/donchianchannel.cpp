@@ -11,14 +11,13 @@ using Lane = extreme_lanes::Range<double>;
 
 namespace {
 
-// A period per lane, its parameter; windows holding a NaN are rescanned
-// straight up to period 14 (the lane kernels' own bound).
+// A period per lane, its parameter.
 struct Driver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<std::uint64_t, K> params) const {
     // Straight rescans up to period 14.
-    donchianchannel_simd::run(in, out, states, [&](std::size_t j) { return *params[j]; }, 13);
+    donchianchannel_simd::run(in, out, states, [&](std::size_t j) { return *params[j]; });
   }
 };
 

@@ -19,7 +19,7 @@ struct IchimokuOptionsDriver {
                 road_train::LaneStates<ichimoku_simd::Lane<double>, K> states,
                 road_train::LaneParams<core::Periods, K> params) const {
     ichimoku_simd::run<K>(in, out, states, [&](std::size_t j) { return ichimoku_simd::lookbacks_of(*params[j]); },
-                          ichimoku_simd::kOptionRescans);
+                          ichimoku_simd::kRescans);
   }
 };
 

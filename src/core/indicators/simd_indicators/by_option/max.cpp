@@ -18,7 +18,7 @@ struct Driver {
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<std::uint64_t, K> params) const {
     extreme_simd::run<core::Policy>(in, out, states, [&](std::size_t j) { return *params[j] + 1; },
-                                       extreme_lanes::Rescans{});
+                                       extreme_simd::kRescans);
   }
 };
 
