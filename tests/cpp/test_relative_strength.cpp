@@ -95,7 +95,7 @@ Vec stochrsi_restated(const Vec& rsi, std::uint64_t p) {
   for (std::size_t t = p; t < rsi.size(); ++t) {
     const auto w = std::span<const double>(rsi).subspan(t + 1 - p, p);
     const double lo = *std::min_element(w.begin(), w.end()), hi = *std::max_element(w.begin(), w.end());
-    out.push_back(hi - lo < 2.220446049250313e-16 ? 0.0 : (rsi[t] - lo) * 100.0 / (hi - lo));
+    out.push_back(hi - lo < 2.220446049250313e-16 ? 0.0 : std::min(100.0, (rsi[t] - lo) * 100.0 / (hi - lo)));
   }
   return out;
 }
@@ -208,10 +208,10 @@ TEST(StochrsiCore, WorkedExamples) {
             R"("trail":0},"rsi_state":{"up_sum":0.625,"down_sum":0.375,"prev_real":2.0}}})");
 
   // The product with 100 is rounded before the division: the top of the
-  // range lands just above 100.
+  // range would land just above 100, and is brought back to it.
   auto top = indicators::stochrsi::indicator(in(Vec{44.0, 44.5, 43.5, 44.5, 45.0, 44.0}), {2.0});
   ASSERT_TRUE(top);
-  EXPECT_EQ(top->outputs[0][0], std::nextafter(100.0, Inf));
+  EXPECT_EQ(top->outputs[0][0], 100.0);
   EXPECT_TRUE(top->outputs[1].empty());
 
   // Period 1: a window of one value, so 0 throughout (NaN where the RSI is).

@@ -58,10 +58,14 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   extreme_rows::pieces(lane_walk::run_of<K>(outputs), sides.piece, [&](std::size_t c0, std::size_t n) {
     lane_walk::TapList<K, 2> taps;
     for (std::size_t j = 0; j < K; ++j) taps[j] = {sides.low.ages(j), sides.high.ages(j)};
-    lane_walk::walk<K, Lane>(taps, extreme_rows::at(lines, c0), states, n, [](auto& r, const auto& x) {
+    const auto cells = extreme_rows::at(lines, c0);
+    lane_walk::walk<K, Lane>(taps, cells, states, n, [](auto& r, const auto& x) {
       return L::values(indicators::aroon::score(r.period, x[0], r.multiplier),
                        indicators::aroon::score(r.period, x[1], r.multiplier));
     });
+    for (std::size_t j = 0; j < K; ++j)
+      L::blank(cells[j], inputs[j][kHigh].data() + period(j) + c0, inputs[j][kLow].data() + period(j) + c0,
+               period(j) + 1, n);
   }, sides.low, sides.high);
 }
 

@@ -490,6 +490,9 @@ class Sweep {
   // Lane j's extremes (not of an aged sweep) and ages of the current piece,
   // by bar from its start.
   const double* row(std::size_t j) const { return lanes_[j].row; }
+  // The same, for a kernel that changes its copy of the extremes (lanes
+  // sharing rows share the change).
+  double* row(std::size_t j) { return lanes_[j].row; }
   const double* ages(std::size_t j) const { return lanes_[j].ages; }
 
   // The rows of bars c0 .. c0 + n - 1.
