@@ -13,19 +13,28 @@
 // a NaN stays NaN.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "indicators/simd_indicators/lanes.hpp"
 
 namespace orvik::indicators::missing_bars {
 
-// The first NaN of x[from, to), or to; eight values a step.
+// The first NaN of x[from, to), or to: sixteen values a step by packed
+// comparisons, one test of their joined mask, the exact place by single ones.
 inline std::ptrdiff_t next_nan(const double* x, std::ptrdiff_t from, std::ptrdiff_t to) {
-  using L = simd_indicators::Lanes<8>;
+  using v4d = double __attribute__((vector_size(32)));
+  using v4m = std::int64_t __attribute__((vector_size(32)));
   std::ptrdiff_t i = from;
-  for (; i + 8 <= to; i += 8) {
-    const L v = L::load(x + i);
-    if ((v != v).any()) break;
+  for (; i + 16 <= to; i += 16) {
+    v4d a, b, c, d;
+    std::memcpy(&a, x + i, sizeof a);
+    std::memcpy(&b, x + i + 4, sizeof b);
+    std::memcpy(&c, x + i + 8, sizeof c);
+    std::memcpy(&d, x + i + 12, sizeof d);
+    const v4m m = (a != a) | (b != b) | (c != c) | (d != d);
+    if ((m[0] | m[1] | m[2] | m[3]) != 0) break;
   }
   while (i < to && x[i] == x[i]) ++i;
   return i;

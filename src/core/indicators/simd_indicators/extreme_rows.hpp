@@ -431,6 +431,7 @@ struct Lane {
   // where a NaN or the run's end needs it).
   std::ptrdiff_t uncounted = kNoBar;
   std::size_t owner = 0;  // the lane whose rows and tracker this one shares (itself when none)
+  rolling_extreme::Scratch scratch;  // of a lane alone: its one-series run's, from piece to piece
   double* own = nullptr;   // room for its extremes, unless they go straight into an output line
   double* line = nullptr;  // that line, at the run's first cell
   double* row = nullptr;   // its extremes of the current piece
@@ -440,14 +441,16 @@ struct Lane {
 };
 
 // The most lanes a sweep takes side by side unless its kernel says
-// otherwise. A sweep without ages keeps each lane alone: its blocks read the
-// series and write the rows straight, which costs less than interleaving
-// the lanes and splitting their rows back, on every level and at every
-// length (16 assets over 4,000 bars, x86-64-v3: max 1.37 -> 0.96 ns per
-// lane-bar, willr 3.86 -> 2.93, donchianchannel 4.10 -> 2.73; over 250,000
-// bars the same or better). Ages pick their positions by comparisons, which
-// a lone lane would compile to branches: aroon's lanes ran 2-3 times slower
-// alone.
+// otherwise. A sweep without ages keeps each lane alone, its rows written
+// straight by the lane's one-series run (Sweep::alone), which costs less
+// than interleaving the lanes and splitting their rows back, on every level
+// and at every length (16 assets over 4,000 bars, x86-64-v3: max 1.37 ->
+// 0.96 ns per lane-bar, willr 3.86 -> 2.93, donchianchannel 4.10 -> 2.73;
+// over 250,000 bars the same or better). A sweep with ages interleaves the
+// lanes of one period, whose positions a lone lane of the blocks here would
+// pick by branches (aroon's lanes ran 2-3 times slower so); a lane of an
+// aged sweep that no other lane's period matches runs alone too, where the
+// one-series run picks its positions without them.
 template <bool Aged>
 inline constexpr std::size_t kDefaultWidth = Aged ? kWidest : 1;
 
@@ -516,6 +519,11 @@ class Sweep {
           break;
         }
       }
+      if (width == 1 && !carries(lanes_[j].span)) {
+        alone(lanes_[j], c0, n);
+        ++j;
+        continue;
+      }
       if constexpr (K >= 2 && kWidth >= 2) {
         if (width == kWidth) fill_group<std::min(kWidth, K)>(j, c0, n);
         else if (width == 2) fill_group<2>(j, c0, n);
@@ -566,6 +574,43 @@ class Sweep {
     for (Lane& l : lanes_) l.ages = lanes_[l.owner].ages;
   }
 
+  // A lane alone whose blocks start again at each piece: the one-series run
+  // itself (rolling_extreme::run, the lane's scan its width; it steps the
+  // tracker over windows holding a NaN and takes the blocks' values on the
+  // others), tracker and scratch carried from piece to piece, so a lane
+  // costs what a separate call does. Over option sets of different periods
+  // no lanes go side by side, and over assets a sweep without ages keeps
+  // its lanes alone; blocks of one lane and the lanes' own pass over their
+  // NaN windows cost more (16 option sets of periods 14 .. 44 over 2,000
+  // bars: max 1.2-1.45, aroon 1.5-1.8 times the separate calls). Its
+  // extremes go into its row (an aged lane's into its own room, its ages
+  // into its row of ages).
+  void alone(Lane& l, std::size_t c0, std::size_t n) {
+    const std::size_t p = l.span;
+    double* const out = Aged ? l.own : l.row;
+    rolling_extreme::Tracker<Side> t{};
+    t.extreme() = l.extreme;
+    t.trail = l.trail;
+    const std::span<const double> real(l.src + c0 + 1 - p, n + p - 1);
+    std::span<std::uint64_t> ages;
+    if constexpr (Aged) {
+      if (ages_.size() < n) ages_.resize(n);
+      ages = std::span(ages_).first(n);
+    }
+    const std::span<double> line(out, n);
+    switch (l.scan) {
+      case Scan::kSingle: rolling_extreme::run<Side, 1>(real, p, t, line, ages, l.scratch); break;
+      case Scan::kFours: rolling_extreme::run<Side, 4>(real, p, t, line, ages, l.scratch); break;
+      case Scan::kBlocks: rolling_extreme::run<Side, 8>(real, p, t, line, ages, l.scratch); break;
+    }
+    l.extreme = t.extreme();
+    l.trail = t.trail;
+    if constexpr (Aged)
+      for (std::size_t k = 0; k < n; ++k) l.ages[k] = static_cast<double>(ages[k]);
+    l.block = out;
+    l.stride = 1;
+  }
+
   template <std::size_t L>
   void fill_group(std::size_t j, std::size_t c0, std::size_t n) {
     const std::size_t p = lanes_[j].span;
@@ -573,13 +618,8 @@ class Sweep {
       fill_carried<L>(j, c0, n);
       return;
     }
-    if constexpr (L == 1) {
-      Lane& l = lanes_[j];
-      double* const out = Aged ? l.own : l.row;
-      detail::blocks<Side, 1, Aged>(l.src + c0, p, n, out, l.ages, std::get<std::vector<Vec<1>>>(scratch_));
-      l.block = out;
-      l.stride = 1;
-    } else {
+    // A lane alone runs its one-series calculation instead (alone()).
+    if constexpr (L >= 2) {
       // The lanes side by side: their values from bar 1 - p of the piece,
       // their extremes and ages, then each lane's rows.
       const std::size_t values = n + p - 1, size = values + n * (Aged ? 2 : 1);
@@ -731,18 +771,19 @@ class Sweep {
 
   std::array<Lane, K> lanes_{};
   std::array<Track<double>*, K> tracks_;
+  std::vector<std::uint64_t> ages_;  // a lane alone's ages as its run counts them
   detail::Kept<double> storage_;
   std::size_t room_ = 0;  // bars of the rows in storage_
   // The lanes' values side by side, and the blocks' suffix lines, by width.
 #if defined(__AVX__)
   std::tuple<detail::Kept<Vec<2>>, detail::Kept<Vec<4>>> values_;
-  std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>, std::vector<Vec<4>>> scratch_;
+  std::tuple<std::vector<Vec<2>>, std::vector<Vec<4>>> scratch_;
   // Each group's carried blocks, by its first lane.
   std::array<std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>, std::vector<Vec<4>>>, K> carry_;
 #else
   std::array<std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>>, K> carry_;
   std::tuple<detail::Kept<Vec<2>>> values_;
-  std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>> scratch_;
+  std::tuple<std::vector<Vec<2>>> scratch_;
 #endif
 };
 

@@ -1,5 +1,6 @@
 #include "indicators/max.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_batch.hpp"
 
 #include "indicators/simd_indicators/extreme_frames.hpp"
 #include "indicators/simd_indicators/extreme_simd.hpp"
@@ -25,6 +26,6 @@ using Frame = extreme_frames::ByAssets<core::Side, Driver>;
 
 }  // namespace
 
-ORVIK_DEFINE_BY_ASSETS(core, Frame)
+ORVIK_DEFINE_EXTREME_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::max

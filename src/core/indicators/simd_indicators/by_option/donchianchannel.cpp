@@ -1,5 +1,6 @@
 #include "indicators/donchianchannel.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_batch.hpp"
 
 #include "indicators/simd_indicators/donchian_frames.hpp"
 #include "indicators/simd_indicators/donchianchannel_simd.hpp"
@@ -25,6 +26,6 @@ using Frame = donchian_frames::ChannelOptions<Driver>;
 
 }  // namespace
 
-ORVIK_DEFINE_BY_OPTIONS(core, Frame)
+ORVIK_DEFINE_EXTREME_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::donchianchannel

@@ -1,5 +1,6 @@
 #include "indicators/ichimoku.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_batch.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/ichimoku_frames.hpp"
@@ -39,6 +40,6 @@ struct Frame : ichimoku_frames::Lines {
 
 }  // namespace
 
-ORVIK_DEFINE_BY_OPTIONS(core, Frame)
+ORVIK_DEFINE_EXTREME_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::ichimoku

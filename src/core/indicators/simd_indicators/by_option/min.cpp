@@ -1,5 +1,6 @@
 #include "indicators/min.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_batch.hpp"
 
 #include "indicators/simd_indicators/extreme_frames.hpp"
 #include "indicators/simd_indicators/extreme_simd.hpp"
@@ -26,6 +27,6 @@ using Frame = extreme_frames::ByOptions<core::Side, Driver>;
 
 }  // namespace
 
-ORVIK_DEFINE_BY_OPTIONS(core, Frame)
+ORVIK_DEFINE_EXTREME_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::min
