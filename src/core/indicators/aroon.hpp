@@ -49,6 +49,13 @@ template <class T>
 inline T score(const T& period, const T& trail, const T& multiplier) {
   return (period - trail) * multiplier;
 }
+// A score brought back to 100; a score is never below 0 (the trail never
+// exceeds the period).
+template <class T>
+inline T at_most_100(const T& score) {
+  const T top = simd_indicators::splat<T>(100.0);
+  return simd_indicators::select(score > top, top, score);
+}
 
 struct State {
   min::State min_state;  // lowest low of the window and its age
@@ -86,13 +93,13 @@ struct AroonLines {
   // Cell i of every line; `lines` are vectors or windows.
   template <class Lines>
   static void write(Lines& lines, std::size_t i, double down, double up) {
-    lines[0][i] = missing_bars::within(down, 0.0, 100.0);
-    lines[1][i] = missing_bars::within(up, 0.0, 100.0);
+    lines[0][i] = at_most_100(down);
+    lines[1][i] = at_most_100(up);
   }
   // Every line's value of one bar, on doubles or lanes.
   template <class T>
   static std::array<T, outputs> values(const T& down, const T& up) {
-    return {missing_bars::within(down, 0.0, 100.0), missing_bars::within(up, 0.0, 100.0)};
+    return {at_most_100(down), at_most_100(up)};
   }
   // Cells 0 .. n - 1 of the lines (null where absent) NaN where their
   // windows of `reach` values, ending at high[k] and low[k], hold a NaN.

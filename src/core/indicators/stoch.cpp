@@ -102,6 +102,14 @@ State::Seeded State::init_state(const Inputs<kInputs>& inputs, const Periods& p,
   return seeded;
 }
 
+double unusual_mean(const Ring& ring, double& sum, double multiplier, double out) {
+  if (std::isnan(sum)) {
+    sum = recovered(ring, sum);
+    out = multiplier * sum;
+  }
+  return missing_bars::within(out, 0.0, 100.0);
+}
+
 std::optional<std::string> State::check(std::uint64_t k_period) const {
   if (!prev_k.is_valid_ring() || !prev_k.is_full())
     return "invalid state: `prev_k` must be a full ring of `capacity` slots";

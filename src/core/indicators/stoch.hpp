@@ -68,18 +68,20 @@ inline double recovered(const Ring& ring, double sum) {
   return fresh;
 }
 
+// A mean outside [0, 100] or NaN (the bar's `out`): a sum a NaN has left
+// summed afresh, then the mean brought within [0, 100].
+double unusual_mean(const Ring& ring, double& sum, double multiplier, double out);
+
 // One value into a full ring and the mean it leaves, within [0, 100]: the
-// value leaving the ring is read before the push overwrites it; a sum a NaN
-// has left is summed afresh. The lanes' rings (one shared position for all
-// lanes) take the same step.
+// value leaving the ring is read before the push overwrites it. The test
+// is a branch that always goes one way on data the mean keeps in bounds:
+// the bounds taken by selects on every bar cost a third of the step. The
+// lanes' rings (one shared position for all lanes) take the same step.
 inline double average(Ring& ring, double& sum, double value, double multiplier) {
-  double out = sma::step(sum, value, ring.vals[ring.index], multiplier);
+  const double out = sma::step(sum, value, ring.vals[ring.index], multiplier);
   ring.push(value);
-  if (std::isnan(sum)) [[unlikely]] {
-    sum = recovered(ring, sum);
-    out = multiplier * sum;
-  }
-  return missing_bars::within(out, 0.0, 100.0);
+  if (!(out >= 0.0 && out <= 100.0)) [[unlikely]] return unusual_mean(ring, sum, multiplier, out);
+  return out;
 }
 
 // The three options as counts, and the reciprocals the means multiply by.

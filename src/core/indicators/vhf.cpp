@@ -82,8 +82,9 @@ void bars(const double* x, std::uint64_t period, std::size_t n, const double* hi
     const double* const at = x + k;
     const double h = highest[k], l = lowest[k];
     s = advance_sum(s, at[0], at[-1], at[-p] - at[-p - 1]);
-    double v = value(h, l, s);
-    if (std::isnan(v)) [[unlikely]] v = settle(at, period, h, l, s);
+    // value()'s test as a branch, which goes one way on moving data.
+    double v = (h - l) / s;
+    if (!(s > 0.0 && v <= 1.0)) [[unlikely]] v = settle(at, period, h, l, s);
     out[k] = v;
   }
   sum = s;

@@ -166,17 +166,26 @@ class Rings {
   std::vector<double> rows_;   // two: lane 0's slots, then lane 1's
 };
 
-// The lanes whose sum a NaN spoilt: summed afresh once the NaN has left the
-// ring (Rings::recovered), their means taken again.
+// Means outside [0, 100] or NaN, as stoch::unusual_mean takes them: the
+// lanes whose sum a NaN spoilt summed afresh once the NaN has left the ring
+// (Rings::recovered), their means taken again; every mean brought within
+// [0, 100].
 template <std::size_t G>
-[[gnu::noinline]] void recover(const Rings<G>& ring, const typename Rings<G>::Hot& h, Lanes<G>& sum,
-                               const Lanes<G>& multiplier, Lanes<G>& mean) {
+[[gnu::noinline]] void unusual_means(const Rings<G>& ring, const typename Rings<G>::Hot& h, Lanes<G>& sum,
+                                     const Lanes<G>& multiplier, Lanes<G>& mean) {
   for (std::size_t g = 0; g < G; ++g) {
     const double s = sum.p[0][g];
     if (!std::isnan(s)) continue;
     sum.p[0][g] = ring.recovered(h, g, s);
     mean.p[0][g] = multiplier.p[0][g] * sum.p[0][g];
   }
+  mean = missing_bars::within(mean, 0.0, 100.0);
+}
+
+// Whether every lane's mean lies in [0, 100] (false for NaN).
+template <std::size_t G>
+[[gnu::always_inline]] inline bool in_bounds(const Lanes<G>& mean) {
+  return ((mean >= splat<Lanes<G>>(0.0)) & (mean <= splat<Lanes<G>>(100.0))).all();
 }
 
 // A lane pair's arithmetic over a piece of n bars: close, lowest low and
@@ -204,11 +213,9 @@ void pair_bars(const std::array<LaneState*, G>& st, const std::array<const doubl
                                            lane_pairs::pair<G>(lo[0][t], lo[b][t]),
                                            lane_pairs::pair<G>(hi[0][t], hi[b][t]));
     T k = indicators::sma::step(k_sum, raw, k_ring.push(hk, raw), km);
-    if ((k_sum != k_sum).any()) [[unlikely]] recover(k_ring, hk, k_sum, km, k);
-    k = missing_bars::within(k, 0.0, 100.0);
+    if (!in_bounds(k)) [[unlikely]] unusual_means(k_ring, hk, k_sum, km, k);
     T d = indicators::sma::step(d_sum, k, d_ring.push(hd, k), dm);
-    if ((d_sum != d_sum).any()) [[unlikely]] recover(d_ring, hd, d_sum, dm, d);
-    d = missing_bars::within(d, 0.0, 100.0);
+    if (!in_bounds(d)) [[unlikely]] unusual_means(d_ring, hd, d_sum, dm, d);
     lane_pairs::put<G>(k, k_line[0], k_line[b], t);
     lane_pairs::put<G>(d, d_line[0], d_line[b], t);
   }
