@@ -291,8 +291,8 @@ TEST(Mfi, WorkedExampleAndSavedText) {
 }
 
 // NaN on one bar, by where it sits: in a price, that bar and the next carry
-// no flow; a volume on a rising bar makes pos_sum NaN for good; on a falling
-// bar neg_sum, and the floored denominator then gives pos_sum / ε × 100.
+// no flow; a volume on a rising bar makes pos_sum NaN for good, on a falling
+// bar neg_sum, and a NaN denominator gives NaN (never pos_sum / ε × 100).
 TEST(Mfi, NanBarsAndTheFlooredDenominator) {
   // Typical prices 2, 3, 2, 4, (bar 4), 6, 7; period 3.
   struct Case {
@@ -300,13 +300,11 @@ TEST(Mfi, NanBarsAndTheFlooredDenominator) {
     std::array<double, 4> bar4;  // high, low, close, volume
     Vec expected;                // mfi of bars 3 .. 6
   };
-  const double eps = mfi::kEps;
   const std::vector<Case> cases = {
       {"rising bar 4", {6, 4, 5, 10}, {70.0 / 90.0 * 100.0, 90.0 / 110.0 * 100.0, 100, 100}},
       {"NaN high: no flow on that bar or the next", {NaN, 4, 5, 10}, {70.0 / 90.0 * 100.0, 40.0 / 60.0 * 100.0, 100, 100}},
       {"NaN volume on a rising bar", {6, 4, 5, NaN}, {70.0 / 90.0 * 100.0, NaN, NaN, NaN}},
-      {"NaN volume on a falling bar", {3, 1, 2, NaN},
-       {70.0 / 90.0 * 100.0, 40.0 / eps * 100.0, 100.0 / eps * 100.0, 130.0 / eps * 100.0}},
+      {"NaN volume on a falling bar", {3, 1, 2, NaN}, {70.0 / 90.0 * 100.0, NaN, NaN, NaN}},
   };
   for (const Case& c : cases) {
     const Bars b = hlcv_bars({3, 4, 3, 5, c.bar4[0], 7, 8}, {1, 2, 1, 3, c.bar4[1], 5, 6}, {2, 3, 2, 4, c.bar4[2], 6, 7},
@@ -323,6 +321,55 @@ TEST(Mfi, NanBarsAndTheFlooredDenominator) {
     ASSERT_TRUE(r);
     for (double v : r->outputs[0]) EXPECT_TRUE(same_bits(v, 0.0));
   }
+}
+
+// A side without a flow anywhere in its window counts as exactly 0, whatever
+// residue its running sum kept from the flows that left: still or untraded
+// windows after a moving market give 0, windows that only rose give 100, in
+// every form and after a saved state is read back.
+TEST(Mfi, WindowsWithoutFlowOnASide) {
+  // Still after two rises: the residue alone made this −6400.
+  const Vec x = {99.2, 99.6, 100.5, 100.5, 100.5, 100.5};
+  auto r = mfi::indicator(hlcv_bars(x, x, x, Vec(6, 1.0)).hlcv(), {2});
+  ASSERT_TRUE(r);
+  expect_same(r->outputs[0], Vec{100, 100, 0, 0});
+
+  // A moving market, then 30 still bars, 30 untraded moving bars and 20
+  // rising ones.
+  Bars b = make_bars(200, 31);
+  for (std::size_t i = 100; i < 130; ++i) b.high[i] = b.low[i] = b.close[i] = b.close[99];
+  for (std::size_t i = 130; i < 160; ++i) b.volume[i] = 0.0;
+  for (std::size_t i = 160; i < 180; ++i) {
+    b.low[i] = b.low[i - 1] + 0.5;
+    b.high[i] = b.low[i] + 1.0;
+    b.close[i] = b.low[i] + 0.5;
+  }
+  const std::array<double, 1> period = {5};
+  auto whole = mfi::indicator(b.hlcv(), period);
+  ASSERT_TRUE(whole);
+  const auto& m = whole->outputs[0];
+  for (std::size_t bar = 105; bar < 130; ++bar) EXPECT_TRUE(same_bits(m[bar - 5], 0.0)) << bar;
+  for (std::size_t bar = 135; bar < 160; ++bar) EXPECT_TRUE(same_bits(m[bar - 5], 0.0)) << bar;
+  for (std::size_t bar = 165; bar < 180; ++bar) EXPECT_TRUE(same_bits(m[bar - 5], 100.0)) << bar;
+
+  // Split inside each stretch: the saved text does not carry the window's
+  // ages, the state read back finds them in its rings.
+  for (std::size_t split : {110u, 140u, 170u}) {
+    auto head = mfi::indicator(b.hlcv(0, split), period);
+    ASSERT_TRUE(head);
+    auto back = json::from_json<mfi::IndicatorState>(json::to_json(head->state));
+    ASSERT_TRUE(back);
+    auto rest = back->batch_indicator(b.hlcv(split, b.size()));
+    ASSERT_TRUE(rest);
+    expect_same((*rest)[0], std::span<const double>(m).subspan(split - 5), "split " + std::to_string(split));
+  }
+
+  std::array<In4, 4> assets;
+  for (In4& a : assets) a = b.hlcv();
+  const std::array<std::array<double, 1>, 8> sets = {{{5}, {1}, {2}, {3}, {14}, {30}, {60}, {5}}};
+  for (const auto& options : {std::array{5.0}, std::array{1.0}})
+    expect_lanes_equal_one_series<MfiCore>(assets, options, sets, ia::mfi::indicator_by_assets<4>,
+                                           io::mfi::indicator_by_options<8>, "mfi " + std::to_string(options[0]));
 }
 
 TEST(Mfi, ChecksLengthsAndRefusedStates) {

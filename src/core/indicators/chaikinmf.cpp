@@ -15,6 +15,7 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
   // the sums stay in registers instead of being stored and reloaded through
   // `s` around every output written.
   IndicatorState r = std::move(s);
+  r.find_ages();
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = r.step(high[i], low[i], close[i], volume[i]);
   s = std::move(r);
 }
@@ -23,7 +24,7 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
 
 IndicatorState IndicatorState::init_state(const indicator_types::Inputs<4>& inputs, std::uint64_t period) {
   const auto& [high, low, close, volume] = inputs;
-  IndicatorState s{Ring::new_ring(period), Pair::zero()};
+  IndicatorState s{Ring::new_ring(period), Pair::zero(), window_age::kUnknown, window_age::kUnknown};
   for (std::uint64_t i = 0; i < period; ++i) {
     const Pair pair = make_pair(money_flow_volume(high[i], low[i], close[i], volume[i]), volume[i]);
     s.buffer.push(pair);

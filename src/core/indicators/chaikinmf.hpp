@@ -5,9 +5,15 @@
 // difference of the entering and the leaving pair and are never recomputed,
 // so every path that replays the same bars in the same order agrees bit for
 // bit, the lanes included.
+//
+// Where residue would decide, the window decides exactly (window_age.hpp):
+// a window without a traded bar has sums of exactly 0 (its quotient 0 / 0),
+// and a window whose bars all keep their money-flow volume within their
+// volume has a quotient within [−1, 1].
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +22,7 @@
 #include "indicator_types.hpp"
 #include "indicators/ad.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/window_age.hpp"
 #include "json/json.hpp"
 #include "json/lanes.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
@@ -56,22 +63,68 @@ inline T move_sum(const T& sum, const T& entering, const T& leaving) {
   return (entering - leaving) + sum;
 }
 
+// A bar out of shape: its money-flow volume exceeds its volume in magnitude
+// (a close outside the range, a high below the low, a negative volume), or
+// either is NaN. A bar whose close lies within its range keeps
+// |mfv| ≤ volume exactly: |t| ≤ range after rounding, so |multiplier| ≤ 1
+// (a flat bar gives t = 0).
+template <class T>
+inline auto out_of_shape(const T& mfv, const T& volume) {
+  return !(simd_indicators::abs(mfv) <= volume);
+}
+
+// The window's money flow from its sums. Without a traded bar in the window
+// (`traded` false) both sums are exactly 0 and the quotient is NaN, whatever
+// residue the running sums carry. With every bar in shape (`in_shape`) the
+// exact quotient lies in [−1, 1], so the running sums' quotient leaves it only
+// by their residue and is held at the bound; a NaN stays NaN.
+template <class T, class M>
+inline T value(const T& mfv_sum, const T& volume_sum, const M& traded, const M& in_shape) {
+  using simd_indicators::select;
+  using simd_indicators::splat;
+  const T one = splat<T>(1.0), minus_one = splat<T>(-1.0);
+  const T q = mfv_sum / volume_sum;
+  const T held = select(q > one, one, select(q < minus_one, minus_one, q));
+  return select(traded, select(in_shape, held, q), splat<T>(std::numeric_limits<double>::quiet_NaN()));
+}
+
 struct IndicatorState {
   Ring buffer;  // the last p pairs; full, so `index` is the slot of the oldest
   Pair sums;    // (sum of money-flow volumes, sum of volumes) over the ring
+  // Not saved, found from the ring when unknown (find_ages): the bars since
+  // the newest traded bar of the window and since its newest bar out of
+  // shape (p when the window has none).
+  std::uint64_t traded_age = window_age::kUnknown;
+  std::uint64_t odd_age = window_age::kUnknown;
 
   // The full window of bars 0 .. p − 1: bar i's pair in slot i, `index` 0,
   // the sums added up from 0.0 in bar order. Needs p ≥ 1 and p bars in
   // every series; checks nothing.
   static IndicatorState init_state(const indicator_types::Inputs<4>& inputs, std::uint64_t period);
 
-  // Takes one bar into the window; returns the window's money flow, with no
-  // guard on the volume sum (0 / 0 is NaN).
+  // The ages from the ring, where they are not known.
+  void find_ages() {
+    const std::uint64_t p = buffer.capacity;
+    const auto age = [&](auto&& marked) {
+      return window_age::newest(p, [&](std::uint64_t k) {
+        const Pair& pair = buffer.vals[window_age::slot_back(buffer.index, p, k)];
+        return marked(pair[0], pair[1]);
+      });
+    };
+    if (traded_age == window_age::kUnknown) traded_age = age([](double, double volume) { return volume != 0.0; });
+    if (odd_age == window_age::kUnknown) odd_age = age([](double mfv, double volume) { return out_of_shape(mfv, volume); });
+  }
+
+  // Takes one bar into the window; returns the window's money flow. The
+  // ages must be known.
   double step(double high, double low, double close, double volume) {
-    const Pair entering = make_pair(money_flow_volume(high, low, close, volume), volume);
+    const double mfv = money_flow_volume(high, low, close, volume);
+    const Pair entering = make_pair(mfv, volume);
     sums = move_sum(sums, entering, buffer.vals[buffer.index]);
     buffer.push(entering);
-    return sums[0] / sums[1];
+    traded_age = window_age::next(traded_age, volume != 0.0);
+    odd_age = window_age::next(odd_age, out_of_shape(mfv, volume));
+    return value(sums[0], sums[1], traded_age < buffer.capacity, odd_age >= buffer.capacity);
   }
 
   types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<4>& inputs,

@@ -16,6 +16,7 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
   // the sums stay in registers instead of being stored and reloaded through
   // `s` around every output written.
   IndicatorState r = std::move(s);
+  r.find_ages();
   for (std::size_t i = 0; i < out.size(); ++i) {
     out[i] = r.step(high[i], low[i], close[i], volume[i]);
     if (!tp.empty()) tp[i] = r.typprice;
@@ -30,7 +31,8 @@ IndicatorState IndicatorState::init_state(const indicator_types::Inputs<4>& inpu
   const auto& [high, low, close, volume] = inputs;
   const std::size_t n = high.size();
   const std::size_t first_cell = n - typprice_window.size();  // the bar of the window's first cell
-  IndicatorState s{Buffer::new_ring(period), typprice::Member::value(high[0], low[0], close[0]), 0.0, 0.0};
+  IndicatorState s{Buffer::new_ring(period), typprice::Member::value(high[0], low[0], close[0]), 0.0, 0.0,
+                   window_age::kUnknown, window_age::kUnknown};
   for (std::uint64_t i = 0; i < period; ++i) {
     const double tp = typprice::Member::value(high[i], low[i], close[i]);
     const Flows<double> f = flows(tp, s.typprice, volume[i]);

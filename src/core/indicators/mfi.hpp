@@ -6,6 +6,11 @@
 // leaving flow and are never recomputed, so every path that replays the same
 // bars in the same order agrees bit for bit, the lanes included.
 //
+// A side without a flow anywhere in its window sums to exactly 0, whatever
+// residue its running sum carries from the flows that left (after a still or
+// an untraded stretch the residue alone made the index read -6400 or 6.5e7):
+// the age of the newest bar with a flow on each side (window_age.hpp) tells.
+//
 // A bar's flows read only the series, never the period: option sets over
 // one series share them, which the option-set lanes use.
 #include <array>
@@ -19,6 +24,7 @@
 #include "indicator_types.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/typprice.hpp"
+#include "indicators/window_age.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/multi_buffer/multi_buffer.hpp"
 #include "types.hpp"
@@ -55,13 +61,18 @@ inline T move_sum(const T& sum, const T& entering, const T& leaving) {
   return sum + (entering - leaving);
 }
 
-// The index of the sums: a denominator not above kEps (NaN included) is kEps.
-template <class T>
-inline T value(const T& pos_sum, const T& neg_sum) {
+// The index of the sums. A side whose window holds no flow (`pos_in`,
+// `neg_in` false) counts as exactly 0, or NaN where its sum is NaN: a NaN
+// flow stays in the running sum for good. A denominator not above kEps is
+// kEps, so a window without any flow gives 0; a NaN one gives NaN.
+template <class T, class M>
+inline T value(const T& pos_sum, const T& neg_sum, const M& pos_in, const M& neg_in) {
   using simd_indicators::select;
   using simd_indicators::splat;
-  const T d = neg_sum + pos_sum;
-  return (pos_sum / select(d > splat<T>(kEps), d, splat<T>(kEps))) * splat<T>(100.0);
+  const T pos = select(pos_in, pos_sum, pos_sum - pos_sum);
+  const T neg = select(neg_in, neg_sum, neg_sum - neg_sum);
+  const T d = neg + pos;
+  return (pos / select(d <= splat<T>(kEps), splat<T>(kEps), d)) * splat<T>(100.0);
 }
 
 struct IndicatorState {
@@ -69,6 +80,11 @@ struct IndicatorState {
   double typprice = 0.0;  // of the last bar, which the next bar is compared with
   double pos_sum = 0.0;
   double neg_sum = 0.0;
+  // Not saved, found from the ring when unknown (find_ages): the bars since
+  // the newest bar of the window with a positive, a negative flow (p when
+  // the window has none).
+  std::uint64_t pos_age = window_age::kUnknown;
+  std::uint64_t neg_age = window_age::kUnknown;
 
   // The full window of bars 0 .. p − 1 (bar 0, compared with itself, holds
   // no flow): bar i's flows in slot i, `index` 0, the sums added up from 0.0
@@ -78,8 +94,21 @@ struct IndicatorState {
   static IndicatorState init_state(const indicator_types::Inputs<4>& inputs, std::uint64_t period,
                                    std::span<double> typprice_window);
 
+  // The ages from the ring, where they are not known.
+  void find_ages() {
+    const std::uint64_t p = buffer.capacity;
+    const auto age = [&](std::size_t side) {
+      return window_age::newest(p, [&](std::uint64_t k) {
+        return buffer.vals[side][window_age::slot_back(buffer.index, p, k)] != 0.0;
+      });
+    };
+    if (pos_age == window_age::kUnknown) pos_age = age(0);
+    if (neg_age == window_age::kUnknown) neg_age = age(1);
+  }
+
   // Takes one bar into the window; returns the index. `typprice` is then
-  // the bar's typical price. The ring's count is left as it stands.
+  // the bar's typical price. The ring's count is left as it stands; the ages
+  // must be known.
   double step(double high, double low, double close, double volume) {
     const double tp = typprice::Member::value(high, low, close);
     const Flows<double> f = flows(tp, typprice, volume);
@@ -91,7 +120,9 @@ struct IndicatorState {
     buffer.prev_idx = i;
     buffer.index = i + 1 == buffer.capacity ? 0 : i + 1;
     typprice = tp;
-    return value(pos_sum, neg_sum);
+    pos_age = window_age::next(pos_age, f.positive != 0.0);
+    neg_age = window_age::next(neg_age, f.negative != 0.0);
+    return value(pos_sum, neg_sum, pos_age < buffer.capacity, neg_age < buffer.capacity);
   }
 
   types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<4>& inputs,

@@ -16,6 +16,11 @@
 // that cannot wrap, p being at most the capacity), and the newest `capacity`
 // pairs then slide to the front.
 //
+// Beside the pairs, the history keeps the age of the newest bar carrying
+// each of the flow's two marks (a nonzero flow, a traded volume:
+// window_age.hpp). The series is one, so the ages are too: a lane's window
+// holds a marked bar while the age is below its period.
+//
 // A flow F gives:
 //   using State (with `buffer`: capacity, index, prev_idx); kNotFull, the
 //   fault of a lane whose ring is not its full period;
@@ -23,8 +28,12 @@
 //   static double get(const State&, slot, i); static void put(State&, slot, a, b);
 //   F(const State& source, std::size_t block): what the flow carries from bar to bar;
 //   void compute(const ad_simd::LaneBars&, std::size_t t, double& a, double& b);
-//   template <class T> static T move(sum, entering, leaving), value(sum_a, sum_b);
-//   void finish(State&, double sum_a, double sum_b) const.
+//   static std::array<bool, 2> marks(double a, double b): the pair's marks;
+//   template <class T> static T move(sum, entering, leaving);
+//   template <class T, class M> static T value(sum_a, sum_b, in_0, in_1), in_i
+//     telling whether the window holds a bar with mark i;
+//   void finish(State&, double sum_a, double sum_b) const;
+//   static void set_ages(State&, std::uint64_t age_0, std::uint64_t age_1).
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -36,6 +45,7 @@
 #include "indicators/simd_indicators/ad_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/window_age.hpp"
 
 namespace orvik::indicators::simd_indicators::shared_flow_history {
 
@@ -50,6 +60,8 @@ struct History {
   std::uint64_t capacity;
   std::size_t block;
   std::array<std::vector<double>, 2> values;  // capacity + block each
+  std::array<double, 2> age;                  // of the newest bar with each mark
+  std::array<std::vector<double>, 2> ages;    // after each bar of a block
   F flow;
 
   // From the ring of the given (full) state, oldest first.
@@ -57,6 +69,7 @@ struct History {
       : capacity(source.buffer.capacity),
         block(std::min<std::size_t>(std::max<std::size_t>(kBlock, capacity), run)),
         values{std::vector<double>(capacity + block), std::vector<double>(capacity + block)},
+        ages{std::vector<double>(block), std::vector<double>(block)},
         flow(source, block) {
     std::uint64_t slot = source.buffer.index;
     for (std::uint64_t k = 0; k < capacity; ++k) {
@@ -64,11 +77,23 @@ struct History {
       values[1][k] = F::get(source, slot, 1);
       if (++slot == capacity) slot = 0;
     }
+    for (std::size_t i = 0; i < 2; ++i)
+      age[i] = static_cast<double>(window_age::newest(capacity, [&](std::uint64_t k) {
+        const std::uint64_t at = capacity - 1 - k;
+        return F::marks(values[0][at], values[1][at])[i];
+      }));
   }
 
-  // The pairs of `bars` bars from bar 0 of the four series, after the history.
+  // The pairs of `bars` bars from bar 0 of the four series, after the
+  // history, and the ages after each.
   void compute(const ad_simd::LaneBars& series, std::size_t bars) {
-    for (std::size_t t = 0; t < bars; ++t) flow.compute(series, t, values[0][capacity + t], values[1][capacity + t]);
+    for (std::size_t t = 0; t < bars; ++t) {
+      double& a = values[0][capacity + t];
+      double& b = values[1][capacity + t];
+      flow.compute(series, t, a, b);
+      const std::array<bool, 2> marked = F::marks(a, b);
+      for (std::size_t i = 0; i < 2; ++i) ages[i][t] = age[i] = marked[i] ? 0.0 : age[i] + 1.0;
+    }
   }
 
   // After a block of `bars` bars: its newest `capacity` pairs to the front.
@@ -91,21 +116,28 @@ struct History {
       if (++slot == p) slot = 0;
     }
     flow.finish(s, sum_a, sum_b);
+    const double window = static_cast<double>(p);
+    F::set_ages(s, static_cast<std::uint64_t>(std::min(age[0], window)),
+                static_cast<std::uint64_t>(std::min(age[1], window)));
   }
 };
 
 // One pass of G lanes over the `bars` bars of a block: `entering_*` hold the
-// block's pairs, lane j's leaving pairs start at `leaving_*[j]`.
+// block's pairs and `ages_*` the ages after each bar, lane j's leaving pairs
+// start at `leaving_*[j]`, its period is periods[j].
 template <class F, std::size_t G>
-void advance_pass(const double* entering_a, const double* entering_b, const double* const* leaving_a,
-                  const double* const* leaving_b, double* const* out, double* sum_a, double* sum_b, std::size_t bars) {
+void advance_pass(const double* entering_a, const double* entering_b, const double* ages_0, const double* ages_1,
+                  const double* const* leaving_a, const double* const* leaving_b, const std::uint64_t* periods,
+                  double* const* out, double* sum_a, double* sum_b, std::size_t bars) {
   Lanes<G> a = ad_simd::load<G>(sum_a), b = ad_simd::load<G>(sum_b);
+  const Lanes<G> window =
+      ad_simd::pair<G>(static_cast<double>(periods[0]), static_cast<double>(periods[G - 1]));
   for (std::size_t t = 0; t < bars; ++t) {
     const Lanes<G> old_a = ad_simd::pair<G>(leaving_a[0][t], leaving_a[G - 1][t]);
     const Lanes<G> old_b = ad_simd::pair<G>(leaving_b[0][t], leaving_b[G - 1][t]);
     a = F::move(a, Lanes<G>::splat(entering_a[t]), old_a);
     b = F::move(b, Lanes<G>::splat(entering_b[t]), old_b);
-    ad_simd::put<G>(F::value(a, b), out, t);
+    ad_simd::put<G>(F::value(a, b, Lanes<G>::splat(ages_0[t]) < window, Lanes<G>::splat(ages_1[t]) < window), out, t);
   }
   ad_simd::store<G>(a, sum_a);
   ad_simd::store<G>(b, sum_b);
@@ -145,8 +177,9 @@ void advance(typename F::State* const* states, const std::uint64_t* periods, con
     on_block(h.flow, from, bars);
     for (std::size_t j = 0; j < K; ++j) cells[j] = out[j] + from;
     for (std::size_t j = 0; j < K; j += G)
-      advance_pass<F, G>(h.values[0].data() + cap, h.values[1].data() + cap, leaving_a.data() + j,
-                         leaving_b.data() + j, cells.data() + j, sum_a.data() + j, sum_b.data() + j, bars);
+      advance_pass<F, G>(h.values[0].data() + cap, h.values[1].data() + cap, h.ages[0].data(), h.ages[1].data(),
+                         leaving_a.data() + j, leaving_b.data() + j, periods + j, cells.data() + j, sum_a.data() + j,
+                         sum_b.data() + j, bars);
     h.slide(bars);
   }
   for (std::size_t j = 0; j < K; ++j) h.write_state(*states[j], run, sum_a[j], sum_b[j]);

@@ -17,6 +17,7 @@
 #include "indicators/simd_indicators/ad_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/window_age.hpp"
 
 namespace orvik::indicators::simd_indicators::chaikinmf_simd::assets {
 
@@ -61,7 +62,22 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     w.volume[k] = ad_simd::pair<G>(a[1], b[1]);
   }
 
+  // The ages of the newest traded bar and bar out of shape, from the windows
+  // (a state may not know them).
+  double traded_age[G], odd_age[G];
+  for (std::size_t j = 0; j < G; ++j) {
+    const auto age = [&](auto&& marked) {
+      return static_cast<double>(window_age::newest(p, [&](std::uint64_t k) {
+        return marked(w.money_flow[p - 1 - k][j], w.volume[p - 1 - k][j]);
+      }));
+    };
+    traded_age[j] = age([](double, double volume) { return volume != 0.0; });
+    odd_age[j] = age([](double mfv, double volume) { return chaikinmf::out_of_shape(mfv, volume); });
+  }
+
   Lanes<G> mfv_sums = ad_simd::load<G>(mfv_sum), volume_sums = ad_simd::load<G>(volume_sum);
+  Lanes<G> traded_ages = ad_simd::load<G>(traded_age), odd_ages = ad_simd::load<G>(odd_age);
+  const Lanes<G> period = Lanes<G>::splat(static_cast<double>(p)), zero = Lanes<G>::zero();
   std::uint64_t s = 0;
   for (std::size_t t = 0; t < run; ++t) {
     const Lanes<G> volume = ad_simd::at<G>(bars, ad_simd::kVolume, t);
@@ -72,11 +88,15 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     volume_sums = chaikinmf::move_sum(volume_sums, volume, w.volume[s]);
     w.money_flow[s] = mfv;
     w.volume[s] = volume;
-    ad_simd::put<G>(mfv_sums / volume_sums, out, t);
+    traded_ages = window_age::next(traded_ages, volume != zero);
+    odd_ages = window_age::next(odd_ages, chaikinmf::out_of_shape(mfv, volume));
+    ad_simd::put<G>(chaikinmf::value(mfv_sums, volume_sums, traded_ages < period, odd_ages >= period), out, t);
     if (++s == p) s = 0;
   }
 
   // Scatter: the window's oldest pair is now at position s.
+  ad_simd::store<G>(traded_ages, traded_age);
+  ad_simd::store<G>(odd_ages, odd_age);
   const std::uint64_t shift = run % p;
   for (std::size_t j = 0; j < G; ++j) {
     chaikinmf::Ring& ring = states[j]->buffer;
@@ -90,6 +110,8 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
       if (++from == p) from = 0;
     }
     states[j]->sums = chaikinmf::make_pair(mfv_sums.p[0][j], volume_sums.p[0][j]);
+    states[j]->traded_age = static_cast<std::uint64_t>(std::min(traded_age[j], static_cast<double>(p)));
+    states[j]->odd_age = static_cast<std::uint64_t>(std::min(odd_age[j], static_cast<double>(p)));
   }
 }
 
