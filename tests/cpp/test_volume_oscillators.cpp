@@ -478,7 +478,10 @@ TEST(Vosc, WorkedValuesAndSavedText) {
             std::string::npos);
 }
 
-// A long window of zero volumes gives +0.0 (no epsilon, no NaN); a NaN volume
+// A long window of zero volumes gives +0.0 (no epsilon, no NaN), and so does
+// one after volumes that entered and left, whose running sum keeps a residue:
+// a short window without volume averages to exactly 0 (vosc exactly −100,
+// where the residue gave −100.00000000000001 and then −150). A NaN volume
 // makes both sums NaN for good; equal counts give 0 on finite volumes.
 TEST(Vosc, ZeroWindowsNanVolumesAndEqualCounts) {
   struct Case {
@@ -490,6 +493,8 @@ TEST(Vosc, ZeroWindowsNanVolumesAndEqualCounts) {
   const std::vector<Case> cases = {
       {"zero window", {0, 0, 0, 0, 0}, {2, 3}, {0.0, 0.0}},
       {"volume leaving into zeros", {6, 6, 0, 0, 0}, {1, 2}, {-100, 0.0, 0.0}},
+      {"residue leaving into zeros", {0.1, 0.2, 0.3, 0.4, 0, 0, 0, 0, 0}, {2, 3},
+       {16.66666666666664, -14.285714285714315, -100, 0.0, 0.0, 0.0}},
       {"NaN volume", {1, 2, NaN, 4, 5, 6}, {1, 2}, {NaN, NaN, NaN, NaN}},
       {"counts 1 and 1", {1, 2, 3, 4}, {1, 1.5}, {0, 0, 0}},
   };
@@ -498,6 +503,26 @@ TEST(Vosc, ZeroWindowsNanVolumesAndEqualCounts) {
     ASSERT_TRUE(r) << c.what;
     expect_same(r->outputs[0], c.expected, c.what);
   }
+  // The averages of those windows are exactly 0 too, in every form and after
+  // the state is read back inside the still stretch.
+  const Vec v = {0.1, 0.2, 0.3, 0.4, 0, 0, 0, 0, 0};
+  auto r = vosc::indicator({v}, {2, 3}, kBoth);
+  ASSERT_TRUE(r);
+  expect_same(std::span<const double>(r->outputs[1]).subspan(3), Vec{0.0, 0.0, 0.0, 0.0});
+  expect_same(std::span<const double>(r->outputs[2]).subspan(3), Vec{0.0, 0.0, 0.0});
+  auto head = vosc::indicator(In1{std::span<const double>(v).first(6)}, {2, 3}, kBoth);
+  ASSERT_TRUE(head);
+  auto back = json::from_json<vosc::IndicatorState>(json::to_json(head->state));
+  ASSERT_TRUE(back);
+  auto rest = back->batch_indicator(In1{std::span<const double>(v).subspan(6)}, kBoth);
+  ASSERT_TRUE(rest);
+  expect_same(*rest, std::vector<Vec>(3, Vec{0.0, 0.0, 0.0}), "read back");
+  const In1 in{v};
+  auto assets = ia::vosc::indicator_by_assets<2>({in, in}, {2, 3}, kBoth);
+  auto sets = io::vosc::indicator_by_options<2>(in, {std::array{2.0, 3.0}, std::array{1.0, 4.0}}, kBoth);
+  ASSERT_TRUE(assets && sets);
+  expect_same(assets->outputs[1], r->outputs, "asset");
+  expect_same(sets->outputs[0], r->outputs, "set");
 }
 
 TEST(Vosc, ChecksLengthsAndRefusedStates) {

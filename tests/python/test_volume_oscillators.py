@@ -77,6 +77,15 @@ def test_mfi_windows_without_flow():
     assert out[0] == 70 / 90 * 100 and np.isnan(out[1:]).all()
 
 
+def test_vosc_windows_without_volume():
+    # A short window without volume averages to exactly 0 (vosc -100, where
+    # the residue gave -100.00000000000001) and a long one gives 0.0 (where it
+    # gave -150).
+    outs, _ = ind.vosc.indicator([np.array([0.1, 0.2, 0.3, 0.4, 0, 0, 0, 0, 0])], [2.0, 3.0], [True, True])
+    assert outs[0].tolist()[2:] == [-100, 0, 0, 0]
+    assert outs[1].tolist()[3:] == [0, 0, 0, 0] and outs[2].tolist()[3:] == [0, 0, 0]
+
+
 def test_kvo_and_vosc_checks_second_wording():
     x = bars(30)
     v = [x[3]]

@@ -11,12 +11,15 @@ State State::init_state(std::uint64_t short_count, std::uint64_t long_count, std
   State s;
   const double inv_short = 1.0 / static_cast<double>(short_count);
   const std::size_t first_cell = volume.size() - head.size();  // the bar of the head's first cell
+  double traded = 0.0;  // nonzero volumes in the short window
   for (std::size_t j = 0; j < long_count && j < volume.size(); ++j) {
     const double v = volume[j];
     if (j < short_count) {
       s.short_sum = s.short_sum + v;
+      traded = window_age::nonzero_count(traded, v, 0.0);
     } else {
-      const double avg = sma::step(s.short_sum, v, volume[j - short_count], inv_short);
+      traded = window_age::nonzero_count(traded, v, volume[j - short_count]);
+      const double avg = exact_average(sma::step(s.short_sum, v, volume[j - short_count], inv_short), traded);
       if (!head.empty() && j >= first_cell) head[j - first_cell] = avg;
     }
     s.long_sum = s.long_sum + v;
@@ -27,11 +30,14 @@ State State::init_state(std::uint64_t short_count, std::uint64_t long_count, std
 void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint64_t long_count, State& state,
            std::span<double> vosc, double inv_short, double inv_long, std::span<double> short_sma,
            std::span<double> long_sma) {
+  if (volume.size() <= long_count) return;
   double short_sum = state.short_sum, long_sum = state.long_sum;
+  double short_traded = window_age::nonzero_values(volume.data() + (long_count - short_count), short_count);
+  double long_traded = window_age::nonzero_values(volume.data(), long_count);
   for (std::size_t i = long_count; i < volume.size(); ++i) {
     const std::size_t k = i - long_count;
-    const auto [v, short_avg, long_avg] = step(short_sum, long_sum, volume[i], volume[i - short_count],
-                                               volume[i - long_count], inv_short, inv_long);
+    const auto [v, short_avg, long_avg] = step(short_sum, long_sum, short_traded, long_traded, volume[i],
+                                               volume[i - short_count], volume[i - long_count], inv_short, inv_long);
     vosc[k] = v;
     if (!short_sma.empty()) short_sma[k] = short_avg;
     if (!long_sma.empty()) long_sma[k] = long_avg;

@@ -19,9 +19,13 @@ State State::init_state(std::span<const double> close, std::span<const double> v
 void run(State& state, std::span<const double> close, std::span<const double> volume, std::uint64_t period,
          std::span<double> out) {
   const std::span<const double> close_in = close.subspan(period), volume_in = volume.subspan(period);
-  State s = state;  // in registers, not stored and reloaded around every output
+  // In registers, not stored and reloaded around every output; the count of
+  // traded bars is found from the window, which every call holds.
+  struct {
+    double sum, vol_sum, traded;
+  } s{state.sum, state.vol_sum, window_age::nonzero_values(volume.data(), period)};
   for (std::size_t j = 0; j < out.size(); ++j) out[j] = step(s, close_in[j], volume_in[j], close[j], volume[j]);
-  state = s;
+  state = {s.sum, s.vol_sum};
 }
 
 IndicatorState IndicatorState::make(std::span<const double> close, std::span<const double> volume,

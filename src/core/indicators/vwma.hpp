@@ -13,6 +13,7 @@
 
 #include "indicator_types.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/window_age.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -30,15 +31,20 @@ struct State {
 };
 
 // One bar (on doubles or lanes): the entering bar's product and volume come
-// in, the leaving bar's go out. A window whose volume sum is exactly zero
-// averages to +0.0; the test is exact, so a rounding residue divides.
+// in, the leaving bar's go out, and `s.traded` counts the window's bars with
+// a nonzero volume. A window whose volume sum is exactly zero averages to
+// +0.0. A window without a traded bar has that sum whatever residue the
+// running sum kept from the volumes that left (a NaN sum stays NaN); with a
+// traded bar the test is exact, so a residue divides.
 template <class S, class T>
 inline T step(S& s, const T& close_in, const T& volume_in, const T& close_out, const T& volume_out) {
   using simd_indicators::select;
   s.sum = (close_in * volume_in - close_out * volume_out) + s.sum;
   s.vol_sum = (volume_in - volume_out) + s.vol_sum;
+  s.traded = window_age::nonzero_count(s.traded, volume_in, volume_out);
   const T zero = simd_indicators::splat<T>(0.0);
-  return select(s.vol_sum == zero, zero, s.sum / s.vol_sum);
+  const T vol_sum = select(s.traded == zero, s.vol_sum - s.vol_sum, s.vol_sum);
+  return select(vol_sum == zero, zero, s.sum / vol_sum);
 }
 
 struct IndicatorState {

@@ -15,6 +15,7 @@
 #include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/vosc.hpp"
+#include "indicators/window_age.hpp"
 
 namespace orvik::indicators::simd_indicators::vosc_simd {
 
@@ -22,9 +23,11 @@ template <class T>
 struct Lane {
   T short_sum{};
   T long_sum{};
-  T inv_short{};  // 1 / short
-  T inv_long{};   // 1 / long
-  auto fields() { return std::tie(short_sum, long_sum, inv_short, inv_long); }
+  T short_traded{};  // nonzero volumes in the short window
+  T long_traded{};   // and in the long one
+  T inv_short{};     // 1 / short
+  T inv_long{};      // 1 / long
+  auto fields() { return std::tie(short_sum, long_sum, short_traded, long_traded, inv_short, inv_long); }
 };
 
 // A lane's two counts.
@@ -49,7 +52,11 @@ inline frames::Layout<3> layout(const Periods& p, std::size_t length, indicator_
 // whose short averages land in `short_line` (at its final length).
 inline Lane<double> seed(const Periods& p, std::span<const double> volume, std::span<double> short_line) {
   const vosc::State s = vosc::State::init_state(p.short_count, p.long_count, volume, short_line);
-  return {s.short_sum, s.long_sum, 1.0 / static_cast<double>(p.short_count),
+  return {s.short_sum,
+          s.long_sum,
+          window_age::nonzero_values(volume.data() + (p.long_count - p.short_count), p.short_count),
+          window_age::nonzero_values(volume.data(), p.long_count),
+          1.0 / static_cast<double>(p.short_count),
           1.0 / static_cast<double>(p.long_count)};
 }
 
@@ -71,7 +78,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   });
   main_lines::walk<1, K, Lane>(taps, lane_walk::lines_of<K, 3>(outputs), states, lane_walk::run_of<K>(outputs),
                                [] [[gnu::always_inline]] (auto& s, const auto& x) {
-                                 return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long);
+                                 return vosc::step(s.short_sum, s.long_sum, s.short_traded, s.long_traded, x[0],
+                                                   x[1], x[2], s.inv_short, s.inv_long);
                                });
 }
 

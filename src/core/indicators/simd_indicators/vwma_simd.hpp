@@ -11,6 +11,7 @@
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/vwma.hpp"
+#include "indicators/window_age.hpp"
 
 namespace orvik::indicators::simd_indicators::vwma_simd {
 
@@ -20,7 +21,8 @@ template <class T>
 struct Lane {
   T sum{};      // close times volume
   T vol_sum{};  // volume
-  auto fields() { return std::tie(sum, vol_sum); }
+  T traded{};   // the window's bars with a nonzero volume
+  auto fields() { return std::tie(sum, vol_sum, traded); }
 };
 
 // Lane j's close and volume windows hold period(j) bars before the run.
@@ -46,7 +48,7 @@ struct Lines {
   }
   static LaneState seed(std::uint64_t p, const indicator_types::Inputs<2>& in, const frames::Lines<1>&) {
     const core::State s = core::State::init_state(in[0], in[1], p);
-    return {s.sum, s.vol_sum};
+    return {s.sum, s.vol_sum, window_age::nonzero_values(in[1].data(), p)};
   }
   static IndicatorState state(std::uint64_t p, const indicator_types::Inputs<2>& in, LaneState&& s) {
     return IndicatorState::make(in[0], in[1], p, {s.sum, s.vol_sum});
