@@ -120,8 +120,8 @@ TEST(Kvo, WorkedExampleAndSavedText) {
 }
 
 // One bar's force from a given recurrence: the turns, the restart of the
-// accumulated range from the previous raw range, the floor, NaN bars and a
-// saved trend of 0.
+// accumulated range from the previous raw range, bars without range, NaN
+// bars and a saved trend of 0.
 TEST(Kvo, ForceTurnsRestartsAndFloors) {
   struct Case {
     const char* what;
@@ -137,9 +137,14 @@ TEST(Kvo, ForceTurnsRestartsAndFloors) {
       {"first move up turns from −2", st(2, -2, 27, 10, 8), {14, 8, 11, 100}, 5000, 8, 1},
       {"a further rise keeps the trend and grows cm", st(8, 1, 20, 8, 5), {30, 6, 10, 10}, 500, 32, 1},
       {"turn down restarts from the raw previous range", st(9, 1, 30, 5, 5), {4, 2, 3, 10}, -1000, 2, -1},
-      {"a flat bar floors its range", st(3, 1, 30, 11, 9), {10, 10, 10, 50}, 5000, 3 + kvo::kEps, 1},
+      {"a flat bar adds no range", st(3, 1, 30, 11, 9), {10, 10, 10, 50}, 5000, 3, 1},
+      {"an inverted bar adds none either", st(3, 1, 30, 11, 9), {9, 11, 10, 50},
+       (50 * std::fabs(std::fma(-2.0 / 3.0, 2.0, -1.0))) * 100, 3, 1},
+      {"a flat bar after bars without range: cm 0, quotient 0", st(0, -2, 30, 10, 10), {10, 10, 10, 50}, -10000, 0,
+       -2},
       {"equal high + low + close is no move", st(4, -1, 30, 12, 8), {12, 8, 10, 10}, -0.0, 8, -1},
-      {"NaN high: no move, floored range, NaN force", st(3, 1, 30, 11, 9), {NaN, 10, 10, 50}, NaN, 3 + kvo::kEps, 1},
+      {"NaN high: no move, no range, NaN force", st(3, 1, 30, 11, 9), {NaN, 10, 10, 50}, NaN, 3, 1},
+      {"NaN high with cm 0: still a NaN force", st(0, 1, 30, 11, 9), {NaN, 10, 10, 50}, NaN, 0, 1},
       {"a saved trend of 0 zeroes the force", st(2, 0, 30, 11, 9), {13, 7, 10, 50}, 0.0, 8, 0},
       {"and turns on the first move", st(2, 0, 30, 11, 9), {15, 9, 8, 50}, 2500, 8, 1},
   };
@@ -150,6 +155,26 @@ TEST(Kvo, ForceTurnsRestartsAndFloors) {
     EXPECT_TRUE(same_bits(s.cm, c.cm)) << c.what << ": cm " << s.cm;
     EXPECT_EQ(s.trend, c.trend) << c.what;
     EXPECT_TRUE(same_bits(s.prev_high, c.bar[0]) && same_bits(s.prev_low, c.bar[1])) << c.what;
+  }
+}
+
+// No absolute constant: the same bars at prices times 2^-60 or 2^40 (ranges
+// far below the machine epsilon, or far above 1) give every output bit for
+// bit, bars without range and flat stretches included.
+TEST(Kvo, PowerOfTwoPricesGiveTheSameBits) {
+  Bars b = make_bars(120, 21, 0.5);
+  for (std::size_t i = 40; i < 60; ++i) b.high[i] = b.low[i] = b.close[i] = b.close[39];
+  b.high[70] = b.low[70];
+  auto base = kvo::indicator(b.hlcv(), {3, 10}, kBoth);
+  ASSERT_TRUE(base);
+  for (double scale : {std::ldexp(1.0, -60), std::ldexp(1.0, 40)}) {
+    Bars s = b;
+    for (Vec* prices : {&s.high, &s.low, &s.close})
+      for (double& x : *prices) x *= scale;
+    auto scaled = kvo::indicator(s.hlcv(), {3, 10}, kBoth);
+    ASSERT_TRUE(scaled);
+    expect_same(scaled->outputs, base->outputs, "scale " + std::to_string(scale));
+    EXPECT_TRUE(same_bits(scaled->state.state.cm, base->state.state.cm * scale));
   }
 }
 
