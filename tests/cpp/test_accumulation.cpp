@@ -480,9 +480,10 @@ TEST(ChaikinMf, WorkedExampleFlatAndInvertedBars) {
 }
 
 // Where the running sums' residue would decide, the window does: a window
-// without a traded bar is 0 / 0 (NaN) and a window of bars closing within
-// their ranges stays within [−1, 1]; a bar out of shape keeps its quotient.
-// Every form agrees, a state read back included (its ages are not saved).
+// without a traded bar is 0 / 0 (NaN). The quotient stays within [−1, 1],
+// where residue pushed it past the bound and a bar whose high is below its
+// low (divided by the epsilon) made it 2e15. Every form agrees, a state read
+// back included (the window's age is not saved).
 TEST(ChaikinMf, UntradedWindowsAndTheBounds) {
   // Traded bars, then none: the residue alone made this 2.0.
   const Bars untraded = hlcv_bars({10.600000000000001, 11, 9.799999999999999, 10},
@@ -502,10 +503,11 @@ TEST(ChaikinMf, UntradedWindowsAndTheBounds) {
   EXPECT_TRUE(same_bits(at_low->outputs[0][2], -1.0));
   EXPECT_NE(at_low->state.sums[0], -at_low->state.sums[1]);
 
-  // A bar whose high is below its low is out of shape: its quotient stands.
-  auto inverted = cmf::indicator(hlcv_bars({10, 9}, {8, 10}, {9, 9.75}, {1, 1}).hlcv(), {1});
+  // A bar whose high is below its low, or a close outside the range: held
+  // at the bound, a NaN kept.
+  auto inverted = cmf::indicator(hlcv_bars({10, 9, 10, 10}, {8, 10, 8, 8}, {9, 9.75, 7, NaN}, {1, 1, 1, 1}).hlcv(), {1});
   ASSERT_TRUE(inverted);
-  expect_same(inverted->outputs[0], Vec{2251799813685248.0});
+  expect_same(inverted->outputs[0], Vec{1.0, -1.0, NaN});
 
   // A moving market with an untraded stretch: lanes, and a state saved and
   // read back inside the stretch, give the one-series values.

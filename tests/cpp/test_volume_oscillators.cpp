@@ -395,6 +395,18 @@ TEST(Mfi, WindowsWithoutFlowOnASide) {
   for (const auto& options : {std::array{5.0}, std::array{1.0}})
     expect_lanes_equal_one_series<MfiCore>(assets, options, sets, ia::mfi::indicator_by_assets<4>,
                                            io::mfi::indicator_by_options<8>, "mfi " + std::to_string(options[0]));
+
+  // Over several blocks of the option lanes' shared history, a still
+  // stretch across a block's end: windows longer than every age of a block
+  // take the plain index, the others the exact one, and all agree.
+  Bars longer = make_bars(2600, 32);
+  for (std::size_t i = 1000; i < 1060; ++i) longer.high[i] = longer.low[i] = longer.close[i] = longer.close[999];
+  for (std::size_t i = 2100; i < 2130; ++i) longer.volume[i] = 0.0;
+  std::array<In4, 4> long_assets;
+  for (In4& a : long_assets) a = longer.hlcv();
+  const std::array<std::array<double, 1>, 8> long_sets = {{{40}, {14}, {100}, {20}, {14}, {3}, {60}, {1}}};
+  expect_lanes_equal_one_series<MfiCore>(long_assets, std::array{14.0}, long_sets, ia::mfi::indicator_by_assets<4>,
+                                         io::mfi::indicator_by_options<8>, "mfi over blocks");
 }
 
 TEST(Mfi, ChecksLengthsAndRefusedStates) {

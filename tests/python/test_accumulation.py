@@ -189,9 +189,10 @@ def test_chaikinmf_untraded_windows_and_its_bounds():
                                  [100.0, 99.8, 99.9, 99.6, 99.5], [0.7, 0.7, 3.0, 0.2, 1.0])]
     assert ind.chaikinmf.indicator(low, [2.0])[0][0][2] == -1.0
     assert ind.chaikinmf.simd_by_options(low, [[2.0], [1.0]])[0][0][0][2] == -1.0
-    # A bar whose close lies outside its range keeps its quotient.
-    outside = [np.array(v) for v in ([10.0, 10.0], [8.0, 8.0], [9.0, 12.0], [1.0, 1.0])]
-    assert ind.chaikinmf.indicator(outside, [1.0])[0][0].tolist() == [3.0]
+    # A close outside its range (3.0 before) or a high below its low (2e15)
+    # is held at the bound.
+    outside = [np.array(v) for v in ([10.0, 10.0, 9.0], [8.0, 8.0, 10.0], [9.0, 12.0, 9.75], [1.0, 1.0, 1.0])]
+    assert ind.chaikinmf.indicator(outside, [1.0])[0][0].tolist() == [1.0, 1.0]
 
 
 def test_info_and_docstrings():

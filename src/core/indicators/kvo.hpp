@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "common.hpp"
@@ -77,8 +78,21 @@ inline T force(T& cm, T& trend, T& prev_hlc, T& prev_high, T& prev_low, const T&
   const T base = blend(up | down, prev_high - prev_low, cm);
   const T zero = splat<T>(0.0);
   const T dm = high - low;
-  cm = select(dm > zero, dm, zero) + base;
-  const T x = fma(select(cm == zero, dm - dm, dm / cm), splat<T>(2.0), minus_one);
+  T q;
+  if constexpr (std::is_same_v<T, double>) {
+    // A bar with a range, ordinary data's every bar, takes no test of cm.
+    if (dm > 0.0) [[likely]] {
+      cm = dm + base;
+      q = dm / cm;
+    } else {
+      cm = 0.0 + base;
+      q = cm == 0.0 ? dm - dm : dm / cm;
+    }
+  } else {
+    cm = select(dm > zero, dm, zero) + base;
+    q = select(cm == zero, dm - dm, dm / cm);
+  }
+  const T x = fma(q, splat<T>(2.0), minus_one);
   prev_hlc = hlc;
   prev_high = high;
   prev_low = low;

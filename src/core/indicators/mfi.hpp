@@ -61,18 +61,23 @@ inline T move_sum(const T& sum, const T& entering, const T& leaving) {
   return sum + (entering - leaving);
 }
 
-// The index of the sums. A side whose window holds no flow (`pos_in`,
-// `neg_in` false) counts as exactly 0, or NaN where its sum is NaN: a NaN
-// flow stays in the running sum for good. A denominator not above kEps is
-// kEps, so a window without any flow gives 0; a NaN one gives NaN.
+// The index of the sums. A denominator not above kEps is kEps, so a window
+// without any flow gives 0; a NaN one gives NaN.
+template <class T>
+inline T value(const T& pos, const T& neg) {
+  using simd_indicators::select;
+  using simd_indicators::splat;
+  const T d = neg + pos;
+  return (pos / select(d < splat<T>(kEps), splat<T>(kEps), d)) * splat<T>(100.0);
+}
+
+// The same where a side's window may hold no flow (`pos_in`, `neg_in`
+// false): that side counts as exactly 0, or NaN where its sum is NaN (a NaN
+// flow stays in the running sum for good).
 template <class T, class M>
 inline T value(const T& pos_sum, const T& neg_sum, const M& pos_in, const M& neg_in) {
   using simd_indicators::select;
-  using simd_indicators::splat;
-  const T pos = select(pos_in, pos_sum, pos_sum - pos_sum);
-  const T neg = select(neg_in, neg_sum, neg_sum - neg_sum);
-  const T d = neg + pos;
-  return (pos / select(d <= splat<T>(kEps), splat<T>(kEps), d)) * splat<T>(100.0);
+  return value(select(pos_in, pos_sum, pos_sum - pos_sum), select(neg_in, neg_sum, neg_sum - neg_sum));
 }
 
 struct IndicatorState {
@@ -81,10 +86,10 @@ struct IndicatorState {
   double pos_sum = 0.0;
   double neg_sum = 0.0;
   // Not saved, found from the ring when unknown (find_ages): the bars since
-  // the newest bar of the window with a positive, a negative flow (p when
-  // the window has none).
-  std::uint64_t pos_age = window_age::kUnknown;
-  std::uint64_t neg_age = window_age::kUnknown;
+  // the newest bar with a positive, a negative flow (p or more when the
+  // window has none).
+  double pos_age = window_age::kUnknown;
+  double neg_age = window_age::kUnknown;
 
   // The full window of bars 0 .. p − 1 (bar 0, compared with itself, holds
   // no flow): bar i's flows in slot i, `index` 0, the sums added up from 0.0
@@ -98,31 +103,12 @@ struct IndicatorState {
   void find_ages() {
     const std::uint64_t p = buffer.capacity;
     const auto age = [&](std::size_t side) {
-      return window_age::newest(p, [&](std::uint64_t k) {
+      return static_cast<double>(window_age::newest(p, [&](std::uint64_t k) {
         return buffer.vals[side][window_age::slot_back(buffer.index, p, k)] != 0.0;
-      });
+      }));
     };
-    if (pos_age == window_age::kUnknown) pos_age = age(0);
-    if (neg_age == window_age::kUnknown) neg_age = age(1);
-  }
-
-  // Takes one bar into the window; returns the index. `typprice` is then
-  // the bar's typical price. The ring's count is left as it stands; the ages
-  // must be known.
-  double step(double high, double low, double close, double volume) {
-    const double tp = typprice::Member::value(high, low, close);
-    const Flows<double> f = flows(tp, typprice, volume);
-    const std::uint64_t i = buffer.index;
-    pos_sum = move_sum(pos_sum, f.positive, buffer.vals[0][i]);
-    neg_sum = move_sum(neg_sum, f.negative, buffer.vals[1][i]);
-    buffer.vals[0][i] = f.positive;
-    buffer.vals[1][i] = f.negative;
-    buffer.prev_idx = i;
-    buffer.index = i + 1 == buffer.capacity ? 0 : i + 1;
-    typprice = tp;
-    pos_age = window_age::next(pos_age, f.positive != 0.0);
-    neg_age = window_age::next(neg_age, f.negative != 0.0);
-    return value(pos_sum, neg_sum, pos_age < buffer.capacity, neg_age < buffer.capacity);
+    if (window_age::unknown(pos_age)) pos_age = age(0);
+    if (window_age::unknown(neg_age)) neg_age = age(1);
   }
 
   types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<4>& inputs,

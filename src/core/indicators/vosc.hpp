@@ -17,7 +17,6 @@
 #include "indicator_types.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/sma.hpp"
-#include "indicators/window_age.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -32,22 +31,32 @@ inline T value(const T& short_avg, const T& long_avg) {
   return simd_indicators::select(long_avg == zero, zero, q);
 }
 
-// An average over a window without a nonzero volume (`traded`, the count of
-// those, 0) is exactly 0, whatever residue its running sum kept from the
-// volumes that left; a NaN stays NaN.
-template <class T>
-inline T exact_average(const T& average, const T& traded) {
-  return simd_indicators::select(traded == simd_indicators::splat<T>(0.0), average - average, average);
+// An average over a window without a nonzero volume (`traded` false; each
+// path knows it exactly, window_age.hpp) is exactly 0, whatever residue its
+// running sum kept from the volumes that left; a NaN stays NaN.
+template <class T, class M>
+inline T exact_average(const T& average, const M& traded) {
+  return simd_indicators::select(traded, average, average - average);
 }
 
 // One bar: both sums take the entering volume and give up their leaving
-// ones, both counts of nonzero volumes follow; returns (vosc, short average,
-// long average).
+// ones; returns (vosc, short average, long average).
 template <class T>
-inline std::array<T, 3> step(T& short_sum, T& long_sum, T& short_traded, T& long_traded, const T& entering,
-                             const T& short_leaving, const T& long_leaving, const T& inv_short, const T& inv_long) {
-  short_traded = window_age::nonzero_count(short_traded, entering, short_leaving);
-  long_traded = window_age::nonzero_count(long_traded, entering, long_leaving);
+inline std::array<T, 3> step(T& short_sum, T& long_sum, const T& entering, const T& short_leaving,
+                             const T& long_leaving, const T& inv_short, const T& inv_long) {
+  const T short_avg = sma::step(short_sum, entering, short_leaving, inv_short);
+  const T long_avg = sma::step(long_sum, entering, long_leaving, inv_long);
+  return {value(short_avg, long_avg), short_avg, long_avg};
+}
+
+// The same where a window may hold no nonzero volume: `short_traded` and
+// `long_traded` tell whether each, after the bar, holds one. Only a bar
+// without volume ends a window without one, so runs without one take the
+// step above.
+template <class T, class M>
+inline std::array<T, 3> step(T& short_sum, T& long_sum, const T& entering, const T& short_leaving,
+                             const T& long_leaving, const T& inv_short, const T& inv_long, const M& short_traded,
+                             const M& long_traded) {
   const T short_avg = exact_average(sma::step(short_sum, entering, short_leaving, inv_short), short_traded);
   const T long_avg = exact_average(sma::step(long_sum, entering, long_leaving, inv_long), long_traded);
   return {value(short_avg, long_avg), short_avg, long_avg};
@@ -69,8 +78,7 @@ struct State {
 };
 
 // Bars long .. V − 1 of `volume` (V its length) into cell i − long of each
-// non-empty line; nothing when V ≤ long. The counts of nonzero volumes come
-// from the `long` values before the first bar.
+// non-empty line; nothing when V ≤ long.
 void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint64_t long_count, State& state,
            std::span<double> vosc, double inv_short, double inv_long, std::span<double> short_sma,
            std::span<double> long_sma);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <tuple>
+#include <type_traits>
 
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
@@ -23,11 +24,13 @@ template <class T>
 struct Lane {
   T short_sum{};
   T long_sum{};
-  T short_traded{};  // nonzero volumes in the short window
-  T long_traded{};   // and in the long one
   T inv_short{};     // 1 / short
   T inv_long{};      // 1 / long
-  auto fields() { return std::tie(short_sum, long_sum, short_traded, long_traded, inv_short, inv_long); }
+  T age{};           // bars since the newest nonzero volume
+  T short_window{};  // short, as a double
+  T long_window{};   // long, as a double
+  T least{};         // the least volume the run met, from 1
+  auto fields() { return std::tie(short_sum, long_sum, inv_short, inv_long, age, short_window, long_window, least); }
 };
 
 // A lane's two counts.
@@ -54,10 +57,12 @@ inline Lane<double> seed(const Periods& p, std::span<const double> volume, std::
   const vosc::State s = vosc::State::init_state(p.short_count, p.long_count, volume, short_line);
   return {s.short_sum,
           s.long_sum,
-          window_age::nonzero_values(volume.data() + (p.long_count - p.short_count), p.short_count),
-          window_age::nonzero_values(volume.data(), p.long_count),
           1.0 / static_cast<double>(p.short_count),
-          1.0 / static_cast<double>(p.long_count)};
+          1.0 / static_cast<double>(p.long_count),
+          static_cast<double>(window_age::newest_nonzero(volume.data(), p.long_count)),
+          static_cast<double>(p.short_count),
+          static_cast<double>(p.long_count),
+          1.0};
 }
 
 inline vosc::IndicatorState state(const Periods& p, std::span<const double> volume, const Lane<double>& s) {
@@ -67,7 +72,12 @@ inline vosc::IndicatorState state(const Periods& p, std::span<const double> volu
 
 // Lane j's volume window holds periods(j).long_count values before its run:
 // it reads the entering volume `long` values in, the short window's leaving
-// one `long − short` in and the long window's at the window's start.
+// one `long − short` in and the long window's at the window's start. Only a
+// bar without volume ends a window without one, and ordinary data has none:
+// the run takes the plain step, keeping the least volume each lane met (one
+// instruction a pair of lanes, where a look at the volumes before the run
+// cost a pass over them); a run that met a zero is taken again from its
+// start, each lane following its newest nonzero volume.
 template <std::size_t K, class PeriodsOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, PeriodsOf&& periods) {
@@ -76,11 +86,31 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     const std::size_t at[3] = {p.long_count, p.long_count - p.short_count, 0};
     return in[0].data() + at[i];
   });
-  main_lines::walk<1, K, Lane>(taps, lane_walk::lines_of<K, 3>(outputs), states, lane_walk::run_of<K>(outputs),
-                               [] [[gnu::always_inline]] (auto& s, const auto& x) {
-                                 return vosc::step(s.short_sum, s.long_sum, s.short_traded, s.long_traded, x[0],
-                                                   x[1], x[2], s.inv_short, s.inv_long);
-                               });
+  const auto lines = lane_walk::lines_of<K, 3>(outputs);
+  const std::size_t bars = lane_walk::run_of<K>(outputs);
+  std::array<Lane<double>, K> before;
+  for (std::size_t j = 0; j < K; ++j) {
+    states[j]->least = 1.0;
+    before[j] = *states[j];
+  }
+  main_lines::walk<1, K, Lane>(taps, lines, states, bars, [] [[gnu::always_inline]] (auto& s, const auto& x) {
+    s.least = window_age::least_of(s.least, x[0]);
+    return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long);
+  });
+  bool again = false;
+  for (std::size_t j = 0; j < K; ++j) again = again || !(states[j]->least > 0.0);
+  if (!again) {
+    if (bars > 0)
+      for (std::size_t j = 0; j < K; ++j) states[j]->age = 0.0;
+    return;
+  }
+  for (std::size_t j = 0; j < K; ++j) *states[j] = before[j];
+  main_lines::walk<1, K, Lane>(taps, lines, states, bars, [] [[gnu::always_inline]] (auto& s, const auto& x) {
+    using T = std::remove_cvref_t<decltype(s.age)>;
+    s.age = window_age::next(s.age, x[0] != simd_indicators::splat<T>(0.0));
+    return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long, s.age < s.short_window,
+                      s.age < s.long_window);
+  });
 }
 
 // What the shared option-set frame uses (two_count_frames.hpp).

@@ -85,8 +85,14 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
   }
 
   Lanes<G> pos = ad_simd::load<G>(pos_sum), neg = ad_simd::load<G>(neg_sum), prev_tp = ad_simd::load<G>(last_tp);
-  Lanes<G> pos_ages = ad_simd::load<G>(pos_age), neg_ages = ad_simd::load<G>(neg_age);
-  const Lanes<G> period = Lanes<G>::splat(static_cast<double>(p)), zero = Lanes<G>::zero();
+  // The ages in integer lanes, as the one-series step keeps them: the flows'
+  // arithmetic keeps the floating-point units busy. Ordinary windows hold
+  // both sides, so the exact index is taken behind a branch not taken.
+  const std::int64_t window = static_cast<std::int64_t>(p);
+  const v2m one = {1, 1}, period = {window, window};
+  v2m pos_ages = {static_cast<std::int64_t>(pos_age[0]), static_cast<std::int64_t>(pos_age[G - 1])};
+  v2m neg_ages = {static_cast<std::int64_t>(neg_age[0]), static_cast<std::int64_t>(neg_age[G - 1])};
+  const Lanes<G> zero = Lanes<G>::zero();
   const bool emit_tp = tp_out[0] != nullptr;
   std::uint64_t s = 0;
   for (std::size_t t = 0; t < run; ++t) {
@@ -96,9 +102,14 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     neg = mfi::move_sum(neg, f.negative, w.negative[s]);
     w.positive[s] = f.positive;
     w.negative[s] = f.negative;
-    pos_ages = window_age::next(pos_ages, f.positive != zero);
-    neg_ages = window_age::next(neg_ages, f.negative != zero);
-    ad_simd::put<G>(mfi::value(pos, neg, pos_ages < period, neg_ages < period), out, t);
+    pos_ages = (pos_ages + one) & ~(f.positive != zero).p[0];
+    neg_ages = (neg_ages + one) & ~(f.negative != zero).p[0];
+    Mask<G> pos_in, neg_in;
+    pos_in.p[0] = pos_ages < period;
+    neg_in.p[0] = neg_ages < period;
+    // Both halves of the pair hold both sides (a lone lane fills both halves).
+    const bool both = window_age::bits(pos_in.p[0] & neg_in.p[0]) == 3;
+    ad_simd::put<G>(both ? mfi::value(pos, neg) : mfi::value(pos, neg, pos_in, neg_in), out, t);
     if (emit_tp) ad_simd::put<G>(tp, tp_out, t);
     prev_tp = tp;
     if (++s == p) s = 0;
@@ -108,8 +119,10 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
   ad_simd::store<G>(pos, pos_sum);
   ad_simd::store<G>(neg, neg_sum);
   ad_simd::store<G>(prev_tp, last_tp);
-  ad_simd::store<G>(pos_ages, pos_age);
-  ad_simd::store<G>(neg_ages, neg_age);
+  for (std::size_t j = 0; j < G; ++j) {
+    pos_age[j] = static_cast<double>(pos_ages[j]);
+    neg_age[j] = static_cast<double>(neg_ages[j]);
+  }
   const std::uint64_t shift = run % p;
   for (std::size_t j = 0; j < G; ++j) {
     mfi::Buffer& ring = states[j]->buffer;
@@ -126,8 +139,8 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     states[j]->pos_sum = pos_sum[j];
     states[j]->neg_sum = neg_sum[j];
     states[j]->typprice = last_tp[j];
-    states[j]->pos_age = static_cast<std::uint64_t>(std::min(pos_age[j], static_cast<double>(p)));
-    states[j]->neg_age = static_cast<std::uint64_t>(std::min(neg_age[j], static_cast<double>(p)));
+    states[j]->pos_age = pos_age[j];
+    states[j]->neg_age = neg_age[j];
   }
 }
 

@@ -44,18 +44,23 @@ struct Flow {
     tp[t] = last_tp = p;
   }
   // A flow on either side.
-  static std::array<bool, 2> marks(double positive, double negative) { return {positive != 0.0, negative != 0.0}; }
+  static constexpr std::size_t kMarks = 2;
+  static constexpr std::array<std::size_t, 2> kMarked = {0, 1};
   template <class T>
   static T move(const T& sum, const T& entering, const T& leaving) {
     return mfi::move_sum(sum, entering, leaving);
   }
-  template <class T, class M>
-  static T value(const T& pos_sum, const T& neg_sum, const M& pos_in, const M& neg_in) {
-    return mfi::value(pos_sum, neg_sum, pos_in, neg_in);
+  template <class T>
+  static T value(const T& pos_sum, const T& neg_sum) {
+    return mfi::value(pos_sum, neg_sum);
   }
-  static void set_ages(State& s, std::uint64_t pos_age, std::uint64_t neg_age) {
-    s.pos_age = pos_age;
-    s.neg_age = neg_age;
+  template <class T, class M>
+  static T value(const T& pos_sum, const T& neg_sum, const std::array<M, 2>& in) {
+    return mfi::value(pos_sum, neg_sum, in[0], in[1]);
+  }
+  static void set_ages(State& s, const std::array<double, 2>& ages) {
+    s.pos_age = ages[0];
+    s.neg_age = ages[1];
   }
   void finish(State& s, double pos_sum, double neg_sum) const {
     s.pos_sum = pos_sum;
