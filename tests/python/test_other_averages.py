@@ -49,9 +49,9 @@ def test_vwma_and_zlema_worked_values():
     assert out.tolist() == [7.0, 0.0]
     assert json.loads(state.__getstate__()["inner"]) == {
         "state": {"zlema": 0.0, "per": 0.0, "multiplier": 1.0}, "real": [2.0], "lag": 1}
-    # One bar is enough for periods 1 and 2: no array, a seeded state.
-    outs, state = ind.zlema.indicator([arr(5)], [2.0])
-    assert outs == []
+    # One bar is enough for periods 1 and 2: an empty line, a seeded state.
+    (out,), state = ind.zlema.indicator([arr(5)], [2.0])
+    assert out.tolist() == []
     assert json.loads(state.__getstate__()["inner"])["state"]["zlema"] == 5.0
 
 

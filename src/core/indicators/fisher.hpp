@@ -97,12 +97,11 @@ template <class T, class Ln>
   return prev;
 }
 
-// Which rescan the one-series calculation uses (rolling_extreme::scan_width:
-// single values up to 4, blocks of 4 up to 29, blocks of 8 from 30) and
-// which streaming uses (single values up to 12). They agree on every window
-// without NaN, so streaming continues a calculation bit for bit there.
+// Which rescan every path uses (rolling_extreme::scan_width: single values
+// up to 4, blocks of 4 up to 29, blocks of 8 from 30): the scans pick
+// different values from a window holding a NaN, so streaming and the lanes
+// continue one whole call bit for bit only with the same one.
 constexpr std::size_t scan_width(std::uint64_t period) { return rolling_extreme::scan_width(period); }
-constexpr std::size_t batch_scan_width(std::uint64_t period) { return period <= 12 ? 1 : period <= 29 ? 4 : 8; }
 
 struct State {
   Window buffer;  // the last `period` mids, mirror layout, capacity `period`
