@@ -8,10 +8,15 @@ The one-bar calls go through successive bars of the series. A summary per batch
 form closes the table: how many forms take at most 0.6 of the 16 separate
 calls, how many more are bound by memory, and which are compute-bound.
 
-    python bench/run.py [name ...] [--bars N] [--period P]
+    python bench/run.py [name ...] [--bars N] [--period P] [--spread]
 
 --period P puts P in place of each indicator's first option (its period, or
 stoch's k_period), in the one-series call and in every option set.
+
+--spread gives the 16 option sets the first options 14, 16, ..., 44 (an
+ichimoku set the long periods, its short one kept), and holds simd_by_options
+against the 16 separate calls of those sets on the same series, not against
+16 calls of one option set over 16 assets.
 """
 import argparse
 import sys
@@ -72,12 +77,14 @@ def main():
     ap.add_argument("names", nargs="*")
     ap.add_argument("--bars", type=int, default=1_000_000)
     ap.add_argument("--period", type=float, default=None)
+    ap.add_argument("--spread", action="store_true")
     args = ap.parse_args()
     n = args.bars
     names = args.names or list(orvik.indicators.__all__)
     base = np.random.default_rng(0).normal(size=n)
     copy_ns = best(lambda: base.copy()) / n * 1e9
-    print(f"bars={n}; numpy copy: {copy_ns:.3f} ns/bar" + (f"; period {args.period:g}" if args.period else ""))
+    print(f"bars={n}; numpy copy: {copy_ns:.3f} ns/bar" + (f"; period {args.period:g}" if args.period else "")
+          + ("; option sets of periods 14, 16, ..., 44 against their own 16 calls" if args.spread else ""))
     # floor: copying this indicator's inputs, ns/bar; assets and options:
     # ns per lane-bar of 16 lanes, the same divided by 16 one-series calls,
     # and the memory traffic every form pays (reading the lanes' inputs and
@@ -109,8 +116,12 @@ def main():
             sixteen = best(lambda: [m.indicator(a, case["options"], flags) for a in assets]) / (16 * n) * 1e9
             assets16 = best(lambda: m.simd_by_assets(assets, case["options"], flags)) / (16 * n) * 1e9
             assets_mem = best(traffic(assets, lengths)) / (16 * n) * 1e9
+        options_sixteen = sixteen
         if hasattr(m, "simd_by_options"):
             sets = (case["option_sets"] * 4)[:16]
+            if args.spread and case["options"]:
+                sets = [spread_set(name, case["options"], 14.0 + 2.0 * i) for i in range(16)]
+                options_sixteen = best(lambda: [m.indicator(data, s, flags) for s in sets]) / (16 * n) * 1e9
             options16 = best(lambda: m.simd_by_options(data, sets, flags)) / (16 * n) * 1e9
             options_mem = best(traffic([data] * 16, lengths)) / (16 * n) * 1e9
         # stochrsi, the longest warm-up, needs 2p + 1 bars
@@ -123,11 +134,19 @@ def main():
         ones = [[x[seed + i:seed + i + 1] for x in data] for i in range(reps)]
         stream = best(lambda: [state.batch_indicator(one, flags) for one in ones], 3) / reps * 1e6
         print(f"{name:<24}{scalar:>14.3f}{floor:>7.2f}{sixteen:>12.3f}{assets16:>14.3f}{assets16 / sixteen:>6.2f}"
-              f"{assets_mem / sixteen:>6.2f}{options16:>15.3f}{options16 / sixteen:>6.2f}{options_mem / sixteen:>6.2f}"
-              f"{stream:>11.3f}")
+              f"{assets_mem / sixteen:>6.2f}{options16:>15.3f}{options16 / options_sixteen:>6.2f}"
+              f"{options_mem / options_sixteen:>6.2f}{stream:>11.3f}")
         ratios["assets"].append((name, assets16 / sixteen, assets_mem / sixteen))
-        ratios["options"].append((name, options16 / sixteen, options_mem / sixteen))
+        ratios["options"].append((name, options16 / options_sixteen, options_mem / options_sixteen))
     summarize(ratios)
+
+
+def spread_set(name, options, period):
+    """An option set with `period` as its first option (ichimoku's long one,
+    beside its short one)."""
+    if name == "ichimoku":
+        return [options[0], period]
+    return [period] + list(options[1:])
 
 
 def summarize(ratios):

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 
@@ -23,17 +24,19 @@ constexpr std::size_t kKeptLine = static_cast<std::size_t>(-1);
 constexpr std::size_t kMapped = std::size_t{1} << 20;  // lines this long and longer are mapped
 constexpr std::size_t kKeptLine = 4096;                // heap lines this long and longer are kept
 #endif
-// Mapped lines kept, in all: the lines of a 16-lane call over 1,000,000 bars
-// with the most lines any indicator has (16 x 7 x 8 MB). With 256 MiB, a
-// 16-asset macd over 1,000,000 bars (640 MB of lines) mapped and faulted all
-// its lines in on every call: 192 cleared huge pages, half of a 150 ms call.
-// Kept lines are marked free to the kernel, which takes them back first when
-// memory runs short.
-constexpr std::size_t kKeptBytes = std::size_t{1} << 30;
+// Freed lines kept, mapped and heap lines together: the lines of a one-series
+// call over 1,000,000 bars (eight lines of 8 MB). A process that has freed its arrays
+// keeps that much resident: kept mappings are marked free to the kernel,
+// which takes them back first when memory runs short, but until then they
+// count in the process's size, and with 1 GiB three calls of bbands over
+// 10,000,000 bars kept 234 MiB. The cost: a 16-lane call over 1,000,000 bars
+// (16 x 8 MB a line) maps and faults most of its lines in on every call, 1.4
+// to 1.7 times the time with 1 GiB kept (macd over 16 assets: 7.0 -> 15.5 ns
+// per asset-bar), and so does a one-series call over 10,000,000 bars.
+constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
 // Kept heap lines are taken back by a request of the same size rounded up
 // to this, wasting at most an eighth of a line.
 constexpr std::size_t kHeapGrain = 512;
-constexpr std::size_t kKeptHeapBytes = std::size_t{64} << 20;
 // Lines start at one of 64 offsets into their mapping, 17 cache lines apart:
 // lines that all began on a huge-page boundary would map each bar of every
 // lane to the same cache sets, and a kernel writing 20 lines at once ran at
@@ -71,20 +74,26 @@ void* map_aligned(std::size_t length) {
 }
 
 struct Kept {
-  void* p = nullptr;
-  std::size_t length = 0;
+  void* p;
+  std::size_t length;
+  bool mapped;
 };
 
-// Freed lines, oldest first: mappings, or blocks of the heap. A line is
-// taken back only by a request of the same length, which deallocate
-// recomputes from the size.
+void release(const Kept& k) {
+  if (k.mapped) ::munmap(k.p, k.length);
+  else ::operator delete(k.p, k.length);
+}
+
+// Freed lines, oldest first: mappings and blocks of the heap, under one
+// budget. A line is taken back only by a request of the same kind and
+// length, which deallocate recomputes from the size.
 class Pool {
  public:
-  Pool(bool mapped, std::size_t max_bytes) : mapped_(mapped), max_bytes_(max_bytes) {}
-  void* take(std::size_t length) {
+  explicit Pool(std::size_t max_bytes) : max_bytes_(max_bytes) {}
+  void* take(std::size_t length, bool mapped) {
     std::lock_guard lock(mutex_);
     for (std::size_t i = count_; i-- > 0;) {
-      if (kept_[i].length != length) continue;
+      if (kept_[i].length != length || kept_[i].mapped != mapped) continue;
       void* p = kept_[i].p;
       bytes_ -= length;
       for (std::size_t j = i + 1; j < count_; ++j) kept_[j - 1] = kept_[j];
@@ -95,39 +104,39 @@ class Pool {
   }
   // Keeps p when it fits and releases what does not: p itself when it is
   // longer than the pool, else the oldest lines pushed out.
-  void put(void* p, std::size_t length) {
+  void put(void* p, std::size_t length, bool mapped) {
 #ifdef MADV_FREE
     // A kept line's contents are never read again, so the kernel may take
     // its pages back when memory runs short; until then the next line taking
     // the mapping writes into them without a fault or a cleared page.
-    if (mapped_ && length <= max_bytes_) ::madvise(p, length, MADV_FREE);
+    if (mapped && length <= max_bytes_) ::madvise(p, length, MADV_FREE);
 #endif
-    std::array<Kept, kSlots + 1> release{};
+    std::array<Kept, kSlots + 1> out;  // the first n are set
     std::size_t n = 0;
     {
       std::lock_guard lock(mutex_);
       if (length > max_bytes_) {
-        release[n++] = {p, length};
+        out[n++] = {p, length, mapped};
       } else {
         while (count_ == kSlots || bytes_ + length > max_bytes_) {
-          release[n++] = kept_[0];
+          out[n++] = kept_[0];
           bytes_ -= kept_[0].length;
           for (std::size_t j = 1; j < count_; ++j) kept_[j - 1] = kept_[j];
           --count_;
         }
-        kept_[count_++] = {p, length};
+        kept_[count_++] = {p, length, mapped};
         bytes_ += length;
       }
     }
-    for (std::size_t i = 0; i < n; ++i) {
-      if (mapped_) ::munmap(release[i].p, release[i].length);
-      else ::operator delete(release[i].p, release[i].length);
-    }
+    for (std::size_t i = 0; i < n; ++i) release(out[i]);
+  }
+  std::size_t bytes() {
+    std::lock_guard lock(mutex_);
+    return bytes_;
   }
 
  private:
-  static constexpr std::size_t kSlots = 128;
-  const bool mapped_;
+  static constexpr std::size_t kSlots = 256;
   const std::size_t max_bytes_;
   std::mutex mutex_;
   std::array<Kept, kSlots> kept_{};
@@ -136,17 +145,13 @@ class Pool {
 };
 
 // Never destroyed: lines may outlive static destruction (arrays the
-// interpreter frees at exit).
-Pool& mapped_pool() {
-  static Pool* p = new Pool(true, kKeptBytes);
-  return *p;
-}
-// Heap lines are kept too: freeing a call's lines together leaves the top of
-// the C library's heap free, which it gives back to the system, so the next
-// call of the same size faulted every page in again (16 lanes of five lines
-// over 4,000 bars: 545 faults, three quarters of the call).
-Pool& heap_pool() {
-  static Pool* p = new Pool(false, kKeptHeapBytes);
+// interpreter frees at exit). Heap lines are kept too: freeing a call's lines
+// together leaves the top of the C library's heap free, which it gives back
+// to the system, so the next call of the same size faulted every page in
+// again (16 lanes of five lines over 4,000 bars: 545 faults, three quarters
+// of the call).
+Pool& pool() {
+  static Pool* p = new Pool(kKeptBytes);
   return *p;
 }
 
@@ -161,12 +166,12 @@ void* allocate(std::size_t bytes) {
   if (bytes < kKeptLine) return ::operator new(bytes);
   if (bytes < kMapped) {
     const std::size_t length = round_up(bytes, kHeapGrain);
-    void* p = heap_pool().take(length);
+    void* p = pool().take(length, false);
     return p != nullptr ? p : ::operator new(length);
   }
   if (bytes > static_cast<std::size_t>(-1) / 2) throw std::bad_alloc();
   const std::size_t length = mapped_length(bytes + kColourSpan);
-  void* base = mapped_pool().take(length);
+  void* base = pool().take(length, true);
   if (base == nullptr) base = map_aligned(length);
   return static_cast<char*>(base) + next_colour() * kColourStep;
 }
@@ -178,12 +183,14 @@ void deallocate(void* p, std::size_t bytes) noexcept {
     return;
   }
   if (bytes < kMapped) {
-    heap_pool().put(p, round_up(bytes, kHeapGrain));
+    pool().put(p, round_up(bytes, kHeapGrain), false);
     return;
   }
   // The mapping starts on the huge-page boundary below the line.
   const auto start = reinterpret_cast<std::uintptr_t>(p) / kHugePage * kHugePage;
-  mapped_pool().put(reinterpret_cast<void*>(start), mapped_length(bytes + kColourSpan));
+  pool().put(reinterpret_cast<void*>(start), mapped_length(bytes + kColourSpan), true);
 }
+
+std::size_t kept_bytes() { return pool().bytes(); }
 
 }  // namespace orvik::line_memory

@@ -7,12 +7,12 @@
 // calculation. Lines of 1 MiB and more are therefore mapped on their own,
 // aligned for the kernel's 2 MiB pages, and freed mappings are kept for the
 // next call of the same size, as the C library's allocator keeps its freed top
-// of heap. The pool holds up to 1 GiB (128 lines), enough for a 16-lane call
-// with seven output lines over 1,000,000 bars; kept pages are marked free to
-// the kernel, which takes them back when memory runs short. Shorter lines of 4 KiB
-// and more live in the heap, and freed ones are kept too (up to 64 MiB), so
-// that the C library does not hand the heap's top back to the system after
-// every call of many lines and fault it in again on the next.
+// of heap; kept pages are marked free to the kernel, which takes them back
+// when memory runs short. Shorter lines of 4 KiB and more live in the heap,
+// and freed ones are kept too, so that the C library does not hand the heap's
+// top back to the system after every call of many lines and fault it in again
+// on the next. Both kinds share one pool of 64 MiB (the lines of a one-series
+// call over 1,000,000 bars), oldest pushed out first.
 #include <cstddef>
 
 namespace orvik::line_memory {
@@ -21,5 +21,7 @@ namespace orvik::line_memory {
 void* allocate(std::size_t bytes);
 // `bytes` is the size given to allocate.
 void deallocate(void* p, std::size_t bytes) noexcept;
+// The bytes of freed lines kept now.
+std::size_t kept_bytes();
 
 }  // namespace orvik::line_memory

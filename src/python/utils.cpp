@@ -71,10 +71,32 @@ PyObject* info_to_pydict(const binding::IndicatorInfo& info) {
   return d;
 }
 
-PyObject* vecs_to_pyarrays(indicator_types::Outputs&& outputs) {
-  Py_ssize_t n = 0;
-  for (const auto& series : outputs) n += series.empty() ? 0 : 1;
-  PyObject* list = PyList_New(n);
+namespace {
+
+// Keeps the selected lines, in order, at the front of `outputs` and drops the
+// rest: a line the core left out (a result shorter than the selection's lines)
+// is an empty one, and an unselected line is absent whatever it holds.
+void keep_selected(indicator_types::Outputs& outputs, const Selection& selection) {
+  const std::size_t total = selection.always + selection.flagged;
+  if (outputs.size() < total) outputs.resize(total);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < total; ++i) {
+    if (i >= selection.always) {
+      const std::size_t j = i - selection.always;
+      const std::size_t flag = selection.flag_of != nullptr ? selection.flag_of[j] : j;
+      if (!indicator_types::selected(selection.flags, flag)) continue;
+    }
+    if (kept != i) outputs[kept] = std::move(outputs[i]);
+    ++kept;
+  }
+  outputs.resize(kept);
+}
+
+}  // namespace
+
+PyObject* vecs_to_pyarrays(indicator_types::Outputs&& outputs, const Selection& selection) {
+  keep_selected(outputs, selection);
+  PyObject* list = PyList_New(static_cast<Py_ssize_t>(outputs.size()));
   ORVIK_ASSERT(list != nullptr, "could not allocate the output list");
   try {
     bridge::lines_to_arrays(outputs, list);
@@ -85,13 +107,13 @@ PyObject* vecs_to_pyarrays(indicator_types::Outputs&& outputs) {
   return list;
 }
 
-PyObject* simd_vecs_to_pyarrays(std::vector<indicator_types::Outputs>&& lanes) {
+PyObject* simd_vecs_to_pyarrays(std::vector<indicator_types::Outputs>&& lanes, const Selection& selection) {
   PyObject* list = PyList_New(static_cast<Py_ssize_t>(lanes.size()));
   ORVIK_ASSERT(list != nullptr, "could not allocate the output list");
   for (std::size_t i = 0; i < lanes.size(); ++i) {
     PyObject* lane = nullptr;
     try {
-      lane = vecs_to_pyarrays(std::move(lanes[i]));
+      lane = vecs_to_pyarrays(std::move(lanes[i]), selection);
     } catch (...) {
       Py_DECREF(list);
       throw;

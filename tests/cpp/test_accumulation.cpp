@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -478,6 +479,64 @@ TEST(ChaikinMf, WorkedExampleFlatAndInvertedBars) {
   EXPECT_TRUE(std::isnan(cmf::money_flow_volume(NaN, 10.0, 9.75, 1.0)));
 }
 
+// Where the running sums' residue would decide, the window does: a window
+// without a traded bar is 0 / 0 (NaN). The quotient stays within [−1, 1],
+// where residue pushed it past the bound and a bar whose high is below its
+// low (divided by the epsilon) made it 2e15. Every form agrees, a state read
+// back included (the window's age is not saved).
+TEST(ChaikinMf, UntradedWindowsAndTheBounds) {
+  // Traded bars, then none: the residue alone made this 2.0.
+  const Bars untraded = hlcv_bars({10.600000000000001, 11, 9.799999999999999, 10},
+                                  {10.200000000000001, 10.200000000000001, 8.399999999999999, 9},
+                                  {10.3, 10.3, 9.2, 9.9}, {0.9, 0.1, 0, 0});
+  auto r = cmf::indicator(untraded.hlcv(), {2});
+  ASSERT_TRUE(r);
+  EXPECT_NEAR(r->outputs[0][0], -0.75, 1e-14);
+  EXPECT_TRUE(std::isnan(r->outputs[0][1]));
+
+  // Every bar of the last window closes at its low: −1, where the sums' residue
+  // gave −1.0000000000000002.
+  const Bars low = hlcv_bars({100.1, 99.9, 100.1, 99.9, 99.8}, {100.0, 99.8, 99.7, 99.6, 99.5},
+                             {100.0, 99.8, 99.9, 99.6, 99.5}, {0.7, 0.7, 3.0, 0.2, 1.0});
+  auto at_low = cmf::indicator(low.hlcv(), {2});
+  ASSERT_TRUE(at_low);
+  EXPECT_TRUE(same_bits(at_low->outputs[0][2], -1.0));
+  EXPECT_NE(at_low->state.sums[0], -at_low->state.sums[1]);
+
+  // A bar whose high is below its low, or a close outside the range: held
+  // at the bound, a NaN kept.
+  auto inverted = cmf::indicator(hlcv_bars({10, 9, 10, 10}, {8, 10, 8, 8}, {9, 9.75, 7, NaN}, {1, 1, 1, 1}).hlcv(), {1});
+  ASSERT_TRUE(inverted);
+  expect_same(inverted->outputs[0], Vec{1.0, -1.0, NaN});
+
+  // A moving market with an untraded stretch: lanes, and a state saved and
+  // read back inside the stretch, give the one-series values.
+  Bars b = make_bars(120, 35);
+  for (std::size_t i = 0; i < b.size(); ++i) b.volume[i] *= 0.1;  // sums that keep a residue
+  for (std::size_t i = 60; i < 90; ++i) b.volume[i] = 0.0;
+  auto whole = cmf::indicator(b.hlcv(), {4});
+  ASSERT_TRUE(whole);
+  for (std::size_t bar = 63; bar < 90; ++bar) EXPECT_TRUE(std::isnan(whole->outputs[0][bar - 4])) << bar;
+  for (double v : whole->outputs[0]) EXPECT_TRUE(std::isnan(v) || (v >= -1.0 && v <= 1.0)) << v;
+  auto head = cmf::indicator(b.hlcv(0, 75), {4});
+  ASSERT_TRUE(head);
+  auto back = json::from_json<cmf::IndicatorState>(json::to_json(head->state));
+  ASSERT_TRUE(back);
+  auto rest = back->batch_indicator(b.hlcv(75, b.size()));
+  ASSERT_TRUE(rest);
+  expect_same((*rest)[0], std::span<const double>(whole->outputs[0]).subspan(71), "read back");
+  const std::array<std::array<double, 1>, 4> sets = {{{4}, {1}, {2}, {9}}};
+  auto options = io::chaikinmf::indicator_by_options<4>(b.hlcv(), sets);
+  auto assets = ia::chaikinmf::indicator_by_assets<2>({b.hlcv(), low.hlcv()}, {2});
+  ASSERT_TRUE(options && assets);
+  for (std::size_t s = 0; s < 4; ++s) {
+    auto single = cmf::indicator(b.hlcv(), sets[s]);
+    ASSERT_TRUE(single);
+    expect_same(options->outputs[s][0], single->outputs[0], "set " + std::to_string(s));
+  }
+  expect_same(assets->outputs[1][0], at_low->outputs[0], "asset");
+}
+
 TEST(ChaikinMf, PeriodsLengthsVolumesAndErrors) {
   const Bars b = make_bars(15, 20);
   struct Case {
@@ -507,7 +566,8 @@ TEST(ChaikinMf, PeriodsLengthsVolumesAndErrors) {
   for (std::size_t i = 1; i < b.size(); ++i)
     EXPECT_NEAR(p1->outputs[0][i - 1], cmf::money_flow_volume(b.high[i], b.low[i], b.close[i], 1.0), 1e-9);
 
-  // Zero volumes: 0 / 0 everywhere; after non-zero volumes, the residue of the sums.
+  // Zero volumes: 0 / 0 everywhere. After non-zero volumes the running sums
+  // keep a residue, but the window has no traded bar: still 0 / 0.
   Bars z = b;
   for (double& v : z.volume) v = 0.0;
   auto zero = cmf::indicator(z.hlcv(), {3});
@@ -516,7 +576,7 @@ TEST(ChaikinMf, PeriodsLengthsVolumesAndErrors) {
   auto residue = cmf::indicator(hlcv_bars({2, 2, 2, 2}, {1, 1, 1, 1}, {2, 2, 2, 2}, {0.1, 0.2, 0, 0}).hlcv(), {2});
   ASSERT_TRUE(residue);
   EXPECT_NE(residue->state.sums[1], 0.0);
-  EXPECT_EQ(residue->outputs[0][1], residue->state.sums[0] / residue->state.sums[1]);
+  EXPECT_TRUE(std::isnan(residue->outputs[0][1]));
 
   // A NaN volume in the seeding window poisons every output.
   Bars n = b;
@@ -638,8 +698,8 @@ TEST(ChaikinMfLanes, OptionSetsEqualTheOneSeriesCallBitForBitSavedRingsIncluded)
             IndicatorError::NotEnoughData);
 }
 
-// A window of zero volumes divides 0 by 0 (or a residue by a residue) in
-// every lane, exactly as the one-series call does.
+// A window of zero volumes gives the NaN of 0 / 0 in every lane, whatever
+// residue its sums carry, exactly as the one-series call does.
 TEST(ChaikinMfLanes, ZeroVolumeWindowsOverOptionSetsGiveTheOneSeriesNaN) {
   Bars b = make_bars(40, 41);
   for (std::size_t i = 10; i < 30; ++i) b.volume[i] = 0.0;
@@ -657,9 +717,9 @@ TEST(ChaikinMfLanes, ZeroVolumeWindowsOverOptionSetsGiveTheOneSeriesNaN) {
       if (bars == &all_zero) {
         for (double v : r->outputs[s][0]) EXPECT_TRUE(std::isnan(v));
       } else {
-        // The window of bars 30 − p .. 29 has only zero volumes; whole volumes
-        // sum exactly, so its volume sum is 0 and its value is not finite.
-        EXPECT_FALSE(std::isfinite(r->outputs[s][0][29 - p])) << "set " << s;
+        // The windows ending at bars 9 + p .. 29 hold only zero volumes.
+        for (std::size_t bar = 9 + p; bar < 30; ++bar)
+          EXPECT_TRUE(std::isnan(r->outputs[s][0][bar - p])) << "set " << s << " bar " << bar;
       }
     }
   }

@@ -60,7 +60,7 @@ Bars make_bars(std::size_t n, unsigned seed) {
 }
 
 // Aroon restated from its definition: at bar t, the age of the newest bar of
-// t - p .. t holding the extreme, scored (p - age) * (100 / p).
+// t - p .. t holding the extreme, scored (p - age) * (100 / p), at most 100.
 Outputs reference(const Bars& b, std::uint64_t p) {
   const double m = 100.0 / static_cast<double>(p);
   Outputs out(2);
@@ -70,8 +70,8 @@ Outputs reference(const Bars& b, std::uint64_t p) {
       if (b.low[s] <= b.low[lo]) lo = s;
       if (b.high[s] >= b.high[hi]) hi = s;
     }
-    out[0].push_back(static_cast<double>(p - (t - lo)) * m);
-    out[1].push_back(static_cast<double>(p - (t - hi)) * m);
+    out[0].push_back(std::min(100.0, static_cast<double>(p - (t - lo)) * m));
+    out[1].push_back(std::min(100.0, static_cast<double>(p - (t - hi)) * m));
   }
   return out;
 }
@@ -97,11 +97,13 @@ TEST(Aroon, WorkedValues) {
   EXPECT_EQ(r->outputs[0], (std::vector<double>{100, 100, 0}));
   EXPECT_EQ(r->outputs[1], (std::vector<double>{100, 100, 0}));
 
-  // A flat series scores p * (100 / p): one unit in the last place above 100 for p = 11.
+  // A flat series scores p * (100 / p), one unit in the last place above 100
+  // for p = 11, which the lines bring back to 100.
   const Bars flat{std::vector<double>(13, 3.0), std::vector<double>(13, 3.0)};
   r = aroon::indicator(flat.inputs(), {11.0});
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->outputs[1], (std::vector<double>(2, std::nextafter(100.0, 200.0))));
+  EXPECT_EQ(11.0 * (100.0 / 11.0), std::nextafter(100.0, 200.0));
+  EXPECT_EQ(r->outputs[1], (std::vector<double>(2, 100.0)));
   EXPECT_EQ(r->outputs[0], r->outputs[1]);
 
   // Rising highs score 100 throughout, falling highs 0.

@@ -577,7 +577,8 @@ TEST(EaseOfMovement, WorkedValueFloorsAndNaN) {
     double high, low, volume, want;
   };
   const double d = (10000.0 * 0.5) * 2.0;  // distance 0.5, range 2
-  for (const Case& c : {Case{11, 9, 0, d / EPS}, Case{11, 9, -4, d / EPS}, Case{11, 9, NaN, d / EPS},
+  // A NaN volume is a missing bar, not one without volume: NaN.
+  for (const Case& c : {Case{11, 9, 0, d / EPS}, Case{11, 9, -4, d / EPS}, Case{11, 9, NaN, NaN},
                         Case{11, 9, -Inf, d / EPS}, Case{11, 9, EPS, d / EPS}, Case{11, 9, Inf, 0.0},
                         Case{10, 10, 1, (10000.0 * 0.5) * EPS},       // no range: the epsilon
                         Case{9, 11, 1, (10000.0 * 0.5) * EPS},        // inverted: the epsilon, the sign of the distance
@@ -605,7 +606,7 @@ TEST(EaseOfMovement, TwoBarStepsEqualTheStepBarByBar) {
     Vec want, mids{(x.high[0] + x.low[0]) * 0.5};
     for (std::size_t i = 1; i < n; ++i) {
       const double mid = (x.high[i] + x.low[i]) * 0.5, range = x.high[i] - x.low[i];
-      const double r2 = range > EPS ? range : EPS, v = x.volume[i] > EPS ? x.volume[i] : EPS;
+      const double r2 = range <= EPS ? EPS : range, v = x.volume[i] <= EPS ? EPS : x.volume[i];
       want.push_back((((mid - mids.back()) * 10000.0) * r2) / v);
       mids.push_back(mid);
     }
@@ -632,7 +633,7 @@ TEST(MarketFacilitationIndex, FloorOfTheVolumeAndIEEERanges) {
   };
   for (const Case& c : {Case{10, 8, 100, 0.02}, Case{8, 10, 100, -0.02},
                         Case{10, 8, 0.0, 9007199254740992.0}, Case{10, 8, -0.0, 9007199254740992.0},
-                        Case{10, 8, -5, 9007199254740992.0}, Case{10, 8, NaN, 9007199254740992.0},
+                        Case{10, 8, -5, 9007199254740992.0}, Case{10, 8, NaN, NaN},  // NaN: a missing volume
                         Case{10, 8, -Inf, 9007199254740992.0}, Case{10, 8, EPS, 9007199254740992.0},
                         Case{10, 10, 0, 0.0}, Case{10, 8, Inf, 0.0}, Case{8, 10, Inf, -0.0},
                         Case{NaN, 8, 1, NaN}, Case{Inf, 8, 1, Inf}}) {

@@ -277,7 +277,7 @@ double vhf_at(const Vec& x, std::size_t t, std::size_t p) {
   const double lo = *std::min_element(x.begin() + long(t + 1 - p), x.begin() + long(t + 1));
   double sum = 0.0;
   for (std::size_t k = t + 1 - p; k <= t; ++k) sum += std::fabs(x[k] - x[k - 1]);
-  return (hi - lo) / (sum > 2.220446049250313e-16 ? sum : 2.220446049250313e-16);
+  return sum > 0.0 ? std::min(1.0, (hi - lo) / sum) : 0.0;
 }
 
 TEST(Vhf, WorkedValues) {
@@ -288,7 +288,7 @@ TEST(Vhf, WorkedValues) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->outputs[0], Vec{0.25});
   EXPECT_EQ(js(r->state), R"({"state":{"min_state":{"min":1.0,"trail":2},"max_state":{"max":9.0,"trail":1},"sum":32.0},"real":[0.0,9.0,1.0,9.0,2.0],"period":4})");
-  // A flat series and period 1 give 0 over the floor.
+  // A flat series and period 1 give 0: no range, however the changes sum.
   r = vhf::indicator({Vec(10, 3.0)}, {3.0});
   EXPECT_EQ(r->outputs[0], Vec(7, 0.0));
   r = vhf::indicator({walk(10, 2)}, {1.0});
@@ -395,8 +395,9 @@ TEST(VhfLanes, OptionSetsEqualTheOneSeriesCalculation) {
   EXPECT_EQ(indicator_by_assets<2>({Inputs<1>{x}, Inputs<1>{x}}, {0.5}).error(), IndicatorError::InvalidOptions);
 }
 
-// An infinite value: the sum turns infinite, then NaN once the infinite
-// change leaves, and stays NaN; lanes and one series agree throughout.
+// An infinite value: the sum turns infinite, NaN once the infinite change
+// leaves, and is summed afresh from the window then; every output is NaN or
+// within [0, 1], and lanes and one series agree throughout.
 TEST(VhfLanes, InfiniteValueInTheSum) {
   Vec x = walk(40, 4);
   x[10] = kInf;
@@ -404,7 +405,10 @@ TEST(VhfLanes, InfiniteValueInTheSum) {
   ASSERT_TRUE(one);
   auto r = si::by_option::vhf::indicator_by_options<2>({x}, {{{5.0}, {5.0}}});
   ASSERT_TRUE(r);
-  EXPECT_TRUE(std::isnan(one->state.state.sum));
+  EXPECT_FALSE(std::isnan(one->state.state.sum));
+  for (double v : one->outputs[0]) EXPECT_TRUE(std::isnan(v) || (v >= 0.0 && v <= 1.0)) << v;
+  EXPECT_FALSE(std::isnan(one->outputs[0].back()));
+  test::expect_same(r->outputs[0][0], one->outputs[0]);
   EXPECT_EQ(js(r->states[0]), js(one->state));
 }
 

@@ -483,27 +483,12 @@ namespace {
 
 namespace lanes = indicators::simd_indicators;
 
-// The lane kernels' rescan, declared: over the window's values (the new value
-// x last, at position b) the extreme of the values the kernel can see, the
-// newest position winning ties. A NaN x is the result. Up to period 14 every
-// other non-NaN value is seen. From period 15: a NaN oldest value hides the
-// whole window (x wins); otherwise the blocks see their non-NaN values, and
-// the tail is seen only when the value it starts from (oldest for max,
-// newest for min) is not NaN.
-Found lane_rescan_ref(const Vec& w, bool is_max) {
-  const std::size_t b = w.size() - 1;
-  if (std::isnan(w[b])) return {b, NaN};
-  Vec seen(w.size(), NaN);
-  seen[b] = w[b];
-  if (b <= 13) {
-    for (std::size_t j = 0; j < b; ++j) seen[j] = w[j];
-  } else if (!std::isnan(w[0])) {
-    const std::size_t n = 8 * ((b - 1) / 8);
-    for (std::size_t j = 0; j <= n; ++j) seen[j] = w[j];
-    if (n + 1 < b && !std::isnan(is_max ? w[n + 1] : w[b - 1]))
-      for (std::size_t j = n + 1; j < b; ++j) seen[j] = w[j];
-  }
-  return newest_extreme(seen, 0, seen.size(), is_max);
+// The one-series scan of a window (the new value last) for the period's
+// width, which the lanes make of a window holding a NaN.
+Found one_series_scan(const Vec& w, bool is_max) {
+  namespace re = indicators::rolling_extreme;
+  const std::size_t width = re::scan_width(w.size());
+  return is_max ? re::find<re::Highest>(w, width) : re::find<re::Lowest>(w, width);
 }
 
 // One lane from its first bar (bar p - 1, primed {x[0], p - 1}) to the end.
@@ -513,19 +498,17 @@ struct LaneRun {
   std::uint64_t trail;
 };
 LaneRun lane_ref(const Vec& x, std::size_t p, bool is_max) {
+  // The one-series tracker's step, bar by bar: a lane equals it on every
+  // window, NaN or not.
   LaneRun r{{}, x[0], p - 1};
   for (std::size_t t = p - 1; t < x.size(); ++t) {
-    const bool expired = r.trail == p - 1;
-    if (is_max ? r.extreme <= x[t] : x[t] <= r.extreme) {
-      r.extreme = x[t];
-      r.trail = 0;
-    } else {
-      ++r.trail;
-    }
-    if (expired) {
-      const Found f = lane_rescan_ref(Vec(x.begin() + (t + 1 - p), x.begin() + (t + 1)), is_max);
+    if (++r.trail >= p) {
+      const Found f = one_series_scan(Vec(x.begin() + (t + 1 - p), x.begin() + (t + 1)), is_max);
       r.extreme = f.second;
       r.trail = p - 1 - f.first;
+    } else if (is_max ? x[t] >= r.extreme : x[t] <= r.extreme) {
+      r.extreme = x[t];
+      r.trail = 0;
     }
     r.out.push_back(r.extreme);
   }
@@ -574,40 +557,26 @@ void check_by_options(Frame frame, bool is_max, const Vec& x, const std::array<s
 
 }  // namespace
 
-TEST(ExtremeLanes, RescanRules) {
-  struct Case {
-    const char* what;
-    Vec w;  // the window, the new value last
-    Found max, min;
-  };
-  Vec w15(15, 1.0);  // period 15: block 1-8, tail 9-13, new value at 14
-  const auto with = [](Vec w, std::initializer_list<std::pair<std::size_t, double>> set) {
-    for (auto [j, v] : set) w[j] = v;
-    return w;
-  };
-  const std::vector<Case> cases = {
-      {"period 1", {4}, {0, 4}, {0, 4}},
-      {"new value wins a tie", {7, 3, 7}, {2, 7}, {1, 3}},
-      {"p <= 14 skips an old NaN", {NaN, 9, 2, 5}, {1, 9}, {2, 2}},
-      {"NaN new value", {1, 9, NaN}, {2, NaN}, {2, NaN}},
-      {"p 15 NaN oldest: new value wins", with(w15, {{0, NaN}, {3, 100}, {10, -100}, {14, 2}}), {14, 2}, {14, 2}},
-      {"p 14 NaN oldest is skipped", with(Vec(14, 1.0), {{0, NaN}, {3, 100}, {10, -100}, {13, 2}}), {3, 100},
-       {10, -100}},
-      {"p 15 newest tie inside a block", with(w15, {{2, 5}, {6, 5}, {4, -5}, {5, -5}}), {6, 5}, {5, -5}},
-      {"p 15 tail beats blocks on a tie", with(w15, {{2, 5}, {11, 5}, {3, -5}, {12, -5}}), {11, 5}, {12, -5}},
-      // The tail starts at position 9 for the maximum, 13 for the minimum.
-      {"p 15 NaN tail start loses the tail", with(w15, {{9, NaN}, {13, NaN}, {11, 50}, {12, -50}}), {14, 1},
-       {14, 1}},
-  };
-  for (const Case& c : cases) {
-    // The lanes' rescans of windows holding a NaN (extreme_lanes::Rescans).
-    const auto scan = lanes::extreme_lanes::Rescans{}.of(c.w.size());
-    EXPECT_TRUE(same_found(lanes::extreme_lanes::rescan<indicators::rolling_extreme::Highest>(scan, c.w), c.max))
-        << c.what;
-    EXPECT_TRUE(same_found(lanes::extreme_lanes::rescan<indicators::rolling_extreme::Lowest>(scan, c.w), c.min))
-        << c.what;
-    EXPECT_TRUE(same_found(lane_rescan_ref(c.w, true), c.max)) << c.what;
-    EXPECT_TRUE(same_found(lane_rescan_ref(c.w, false), c.min)) << c.what;
+// A lane rescans a window holding a NaN as the one-series calculation of its
+// indicator does: max and min by single values up to period 4, blocks of 4
+// up to 29, blocks of 8 from 30.
+TEST(ExtremeLanes, RescansAreTheOneSeriesScans) {
+  namespace el = lanes::extreme_lanes;
+  namespace re = indicators::rolling_extreme;
+  const el::Rescans r{4, 29};
+  EXPECT_EQ(r.of(1), el::Scan::kSingle);
+  EXPECT_EQ(r.of(4), el::Scan::kSingle);
+  EXPECT_EQ(r.of(5), el::Scan::kFours);
+  EXPECT_EQ(r.of(29), el::Scan::kFours);
+  EXPECT_EQ(r.of(30), el::Scan::kBlocks);
+  std::mt19937_64 rng(12);
+  for (std::size_t len : {1, 3, 4, 5, 11, 15, 29, 30, 37}) {
+    for (int k = 0; k < 40; ++k) {
+      const Vec w = random_series(rng, len, 0.3);
+      const el::Scan scan = r.of(len);
+      EXPECT_TRUE(same_found(el::rescan<re::Highest>(scan, w), one_series_scan(w, true))) << len;
+      EXPECT_TRUE(same_found(el::rescan<re::Lowest>(scan, w), one_series_scan(w, false))) << len;
+    }
   }
 }
 
@@ -649,10 +618,10 @@ TEST(ExtremeLanes, TrackRoundTrip) {
   }
 }
 
-// Every lane against the declared lane rules, with NaN and ties, for every
-// lane count and both scan paths; assets of different lengths join at
+// Every lane against the one-series tracker, with NaN and ties, for every
+// lane count and every scan width; assets of different lengths join at
 // different runs.
-TEST(ExtremeLanes, ByAssetsFollowTheLaneRules) {
+TEST(ExtremeLanes, ByAssetsFollowTheOneSeriesTracker) {
   std::mt19937_64 rng(21);
   for (std::size_t p : {1, 2, 3, 5, 13, 14, 15, 16, 17, 18, 22, 23, 31}) {
     for (double nan_share : {0.0, 0.1}) {
@@ -668,7 +637,7 @@ TEST(ExtremeLanes, ByAssetsFollowTheLaneRules) {
   }
 }
 
-TEST(ExtremeLanes, ByOptionsFollowTheLaneRules) {
+TEST(ExtremeLanes, ByOptionsFollowTheOneSeriesTracker) {
   std::mt19937_64 rng(8);
   for (double nan_share : {0.0, 0.1}) {
     const Vec x = random_series(rng, 120, nan_share);
@@ -689,8 +658,8 @@ TEST(ExtremeLanes, ByOptionsFollowTheLaneRules) {
 // step alone elsewhere: long trending series (the extreme leaves every few
 // bars) with ties and both zeros, NaN bursts between clean stretches (one in
 // the first window, one a single NaN, one longer than the window), spans on
-// both sides of the scan switch and past it, every lane against the declared
-// lane rules; over option sets, lanes of different spans share a pair.
+// both sides of the scan switch and past it, every lane against the
+// one-series tracker; over option sets, lanes of different spans share a pair.
 TEST(ExtremeLanes, SweepsLeaveAndRejoinAroundNaN) {
   std::mt19937_64 rng(5);
   std::normal_distribution<double> step(0.1, 1.0);

@@ -7,6 +7,7 @@
 // one-series bar run with the lanes' routines, refused saved states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -184,10 +185,54 @@ TEST(Fisher, ClampKeepsNinetyNineHundredthsAndReplacesWhatPassesThem) {
     EXPECT_EQ(signal, 0.25);
     EXPECT_TRUE(same_bits(f, (std::log((1.0 + c.expect) / (1.0 - c.expect)) + 0.25) * 0.5));
   }
-  // A NaN range counts as the floor.
+  // A NaN range does not pass the floor as a number.
   double v = 0.0, f = 0.0;
   fisher::transform<double>(0.0005, 0.0, NaN, v, f, fisher::LibmLog{});
-  EXPECT_TRUE(same_bits(v, std::fma(0.0005 / 0.001 - 0.5, 0.66, 0.0)));
+  EXPECT_TRUE(std::isnan(v));
+}
+
+TEST(Fisher, RangeFlooredRelativeToTheWindowsLevel) {
+  // The floor is 0.001 where the window's largest magnitude lies in
+  // [64, 128), twice that an octave up, and so on; x = (mid − min) / range
+  // − ½ with the floored range.
+  struct Case {
+    double mid, lo, hi, floor;
+  };
+  const Case cases[] = {
+      {100.0004, 100.0, 100.0005, 0.001},
+      {127.9994, 127.999, 127.9995, 0.001},
+      {128.0004, 128.0, 128.0005, 0.002},   // an octave up
+      {200.0004, 200.0, 200.0015, 0.002},
+      {-100.0004, -100.0005, -100.0, 0.001},  // magnitudes, not signed prices
+      {63.9994, 63.999, 63.9995, 0.0005},
+      {100.5, 100.0, 101.0, 0.001},  // a range above the floor is the range
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mid);
+    const double range = std::max(c.hi - c.lo, c.floor);
+    const double want = std::fma((c.mid - c.lo) / range - 0.5, 0.66, 0.67 * 0.25);
+    EXPECT_TRUE(same_bits(fisher::smoothed<double>(c.mid, c.lo, c.hi, 0.25), want));
+    // Every price times a power of two: the same val1 bit for bit.
+    for (int k : {-40, -33, 20}) {
+      const double s = std::ldexp(1.0, k);
+      EXPECT_TRUE(same_bits(fisher::smoothed<double>(c.mid * s, c.lo * s, c.hi * s, 0.25), want)) << k;
+    }
+    // The lanes' step takes the same floor.
+    const Lanes<2> got = fisher::smoothed(Lanes<2>::splat(c.mid), Lanes<2>::splat(c.lo), Lanes<2>::splat(c.hi),
+                                          Lanes<2>::splat(0.25));
+    EXPECT_TRUE(same_bits(got[0], want) && same_bits(got[1], want));
+  }
+  // A flat window gives x = −0.5 at any level, zero included.
+  for (double level : {0.0, 1e-300, 1e-10, 7.25, 1e300}) {
+    SCOPED_TRACE(level);
+    EXPECT_TRUE(same_bits(fisher::smoothed<double>(level, level, level, 0.0), std::fma(-0.5, 0.66, 0.0)));
+  }
+  // A flat series of a coin priced near 1e-8: the same values as near 100.
+  const Vec coin(30, 100.25 * 0x1p-33), index(30, 100.25);
+  auto a = fisher::indicator(in2(coin, coin), {5.0});
+  auto b = fisher::indicator(in2(index, index), {5.0});
+  ASSERT_TRUE(a && b);
+  expect_same(a->outputs, b->outputs);
 }
 
 // ---- fisher: checks ----------------------------------------------------------
@@ -474,12 +519,14 @@ TEST(CcFisher, AlphaRuleAndCheckOrders) {
   EXPECT_EQ(neg->state.multipliers, cc::Multipliers(0.0, 0.0, 0.0));
   EXPECT_TRUE(std::signbit(neg->state.alpha));
   expect_same(neg->outputs, zero->outputs);
-  // The adaptive factor 0.5 (a smoothed period of 3 or below, or NaN) gives
-  // α = 0.5's weights.
-  for (double sp : {0.0, 3.0, NaN}) {
+  // The adaptive factor 0.5 (a smoothed period of 3 or below) gives α =
+  // 0.5's weights; a NaN period NaN weights.
+  for (double sp : {0.0, 3.0}) {
     const cc::Weights<double> w = tm::AdaptiveWeights{}(sp);
     EXPECT_TRUE(same_bits(w.k0, 0.5625) && same_bits(w.k1, 1.0) && same_bits(w.neg_k2, -0.25)) << sp;
   }
+  const cc::Weights<double> none = tm::AdaptiveWeights{}(NaN);
+  EXPECT_TRUE(std::isnan(none.k0) && std::isnan(none.k1) && std::isnan(none.neg_k2));
 }
 
 // The bar on a one-series State with Math, the homodyne step with `atan`.
@@ -584,10 +631,8 @@ TEST(CcFisher, NaNPriceGivesNaNInLanesAsInOneSeries) {
       EXPECT_EQ(std::isnan(o[0][k]), bar >= 90) << bar;
       EXPECT_EQ(std::isnan(o[1][k]), bar >= 91) << bar;
       EXPECT_EQ(std::isnan(o[3][k]), bar >= 90) << bar;
-      if (bar >= 90) {
-        EXPECT_EQ(o[2][k], 0.0);  // trendmode
-        EXPECT_FALSE(std::isnan(o[4][k]));  // the peak decays
-      }
+      EXPECT_EQ(std::isnan(o[2][k]), bar >= 90) << bar;  // trendmode: no flag
+      EXPECT_EQ(std::isnan(o[4][k]), bar >= 90) << bar;  // nor a peak
     }
   }
   for (double v : assets->outputs[1][0]) EXPECT_FALSE(std::isnan(v));

@@ -170,22 +170,21 @@ TEST(Homodyne, ZeroAndNonFinitePrices) {
   const auto& dc = zeros->outputs[0];
   for (std::size_t k = 1; k < dc.size() && dc[k] < 5.99; ++k) EXPECT_GT(dc[k], dc[k - 1]) << k;
 
-  // A NaN price spoils Re and Im for good; the candidate then gives way to
-  // 1.5·P and the period tends to 50 from below, always finite. The
-  // trendline stays NaN, alpha finite.
+  // A NaN price spoils Re and Im for good; the candidate is then NaN, and so
+  // are the period and everything measured with it from that bar on: the
+  // trendline, the dominant cycle and alpha. Before, the period took 1.5·P,
+  // climbing to 50 as if measured.
   Vec x = closes(400, 5);
   x[40] = NaN;
   auto r = it::indicator(in(x), {}, kAll);
   ASSERT_TRUE(r);
   for (std::size_t k = 0; k < r->outputs[0].size(); ++k) {
-    EXPECT_TRUE(std::isfinite(r->outputs[2][k]) && std::isfinite(r->outputs[3][k])) << k;
-    if (k + 22 >= 40) {
-      EXPECT_TRUE(std::isnan(r->outputs[0][k])) << k;
-    }
+    const std::size_t bar = k + 22;
+    EXPECT_EQ(std::isnan(r->outputs[0][k]), bar >= 40) << bar;
+    EXPECT_EQ(std::isnan(r->outputs[2][k]), bar >= 40) << bar;
+    EXPECT_EQ(std::isnan(r->outputs[3][k]), bar >= 40) << bar;
   }
-  EXPECT_TRUE(std::isnan(r->state.state.hd.re_prev));
-  EXPECT_GT(r->outputs[2].back(), 49.9);
-  EXPECT_LE(r->outputs[2].back(), 50.0);
+  EXPECT_TRUE(std::isnan(r->state.state.hd.re_prev) && std::isnan(r->state.state.hd.period));
 }
 
 // ---- lane_atan --------------------------------------------------------------

@@ -1,8 +1,8 @@
 // Ichimoku cloud: the one-series calculation with its warm-up, streaming and
-// saved state, and both batch forms. Each path is held to a restatement of
-// its own rules: the plain window extremes on data without NaN, where every
-// path agrees bit for bit, and the tracker step with the path's own rescan
-// forms on data with NaN, where the paths differ on purpose.
+// saved state, and both batch forms. Every path is held to a restatement of
+// the rules: the plain window extremes on data without NaN, and the tracker
+// step with the one-series rescan forms on data with NaN, where every path
+// agrees bit for bit too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,7 +39,6 @@ namespace {
 // ---- restatements of the rules ---------------------------------------------
 
 bool at_least(double a, double b, bool is_min) { return is_min ? a <= b : a >= b; }
-bool beyond(double a, double b, bool is_min) { return is_min ? a < b : a > b; }
 
 // The extreme of the non-NaN values of w[a..b] and the newest position
 // holding it (the block folds); the pre-tests guarantee one exists.
@@ -75,7 +74,8 @@ Found singles(const double* w, std::size_t a, std::size_t b, bool is_min) {
 using Form = std::function<Found(const double* w, std::size_t k, bool is_min)>;
 
 // The one-series scans: width 1, or w[0], blocks of W over w[1..k] and the
-// rest (the new value among it) by single values.
+// rest (the new value among it) by single values, the maximum's from its
+// first value that is not NaN.
 Form scalar_form(std::size_t width) {
   return [width](const double* w, std::size_t k, bool is_min) {
     if (width == 1) return singles(w, 0, k, is_min);
@@ -85,37 +85,11 @@ Form scalar_form(std::size_t width) {
       if (any_at_least(w, 1 + j * width, width + j * width, f.second, is_min))
         f = fold(w, 1 + j * width, width + j * width, is_min);
     if (k % width != 0) {
-      const Found r = singles(w, 1 + m * width, k, is_min);
+      std::size_t from = 1 + m * width;
+      while (!is_min && from < k && std::isnan(w[from])) ++from;
+      const Found r = singles(w, from, k, is_min);
       if (at_least(r.second, f.second, is_min)) f = r;
     }
-    return f;
-  };
-}
-
-// The lanes' straight scan: from the new value back, strictly more extreme
-// values taking over.
-Found lane_straight(const double* w, std::size_t k, bool is_min) {
-  Found f{k, w[k]};
-  for (std::size_t j = k; j-- > 0;)
-    if (beyond(w[j], f.second, is_min)) f = {j, w[j]};
-  return f;
-}
-
-// The lanes' block scan: w[0], blocks of W over w[1..k-1], the rest by single
-// values, then the new value, which also wins when it or the held value is NaN.
-Form lane_blocks(std::size_t width) {
-  return [width](const double* w, std::size_t k, bool is_min) {
-    if (k == 0) return Found{0, w[0]};
-    Found f{0, w[0]};
-    const std::size_t m = (k - 1) / width;
-    for (std::size_t j = 0; j < m; ++j)
-      if (any_at_least(w, 1 + j * width, width + j * width, f.second, is_min))
-        f = fold(w, 1 + j * width, width + j * width, is_min);
-    if ((k - 1) % width != 0) {
-      const Found r = singles(w, 1 + m * width, k - 1, is_min);
-      if (at_least(r.second, f.second, is_min)) f = r;
-    }
-    if (at_least(w[k], f.second, is_min) || std::isnan(w[k]) || std::isnan(f.second)) f = {k, w[k]};
     return f;
   };
 }
@@ -135,18 +109,6 @@ void scalar_step(Tracker& t, const double* w, std::size_t k, bool is_min, const 
   t = {f.second, k - f.first};
 }
 
-// The lane step: the leaving mask before the update, the rescan overriding.
-void lane_step(Tracker& t, const double* w, std::size_t k, bool is_min, const Form& form) {
-  const bool leaving = t.trail == k;
-  if (at_least(w[k], t.v, is_min)) t = {w[k], 0};
-  else t.trail = leaving ? k : t.trail + 1;
-  if (leaving) {
-    const Found f = form(w, k, is_min);
-    t = {f.second, k - f.first};
-  }
-}
-
-enum class Path { Scalar, Assets, Options };
 
 struct Model {
   std::array<Vec, 4> out;         // conversion, base, leading span A, leading span B
@@ -155,8 +117,9 @@ struct Model {
 
 std::size_t width_of_period(std::size_t p) { return p <= 4 ? 1 : p <= 29 ? 4 : 8; }
 
-// The whole calculation of one series set on `path`.
-Model model(const Vec& high, const Vec& low, std::size_t s, std::size_t l, Path path) {
+// The whole calculation of one series set: the one-series scans, which every
+// path makes.
+Model model(const Vec& high, const Vec& low, std::size_t s, std::size_t l) {
   const std::size_t n = high.size(), ks = s - 1, km = l - 1, kl = 2 * l - 1;
   Model m;
   m.out = {Vec(n - ks), Vec(n - km), Vec(n - kl), Vec(n - kl)};
@@ -172,17 +135,12 @@ Model model(const Vec& high, const Vec& low, std::size_t s, std::size_t l, Path 
     m.out[1][t - km] = (st[3].v + st[2].v) * 0.5;
   }
   const std::array<std::size_t, 3> k{ks, km, kl};
-  std::array<Form, 3> forms;
-  if (path == Path::Scalar) forms = {scalar_form(1), scalar_form(4), scalar_form(kl >= 40 ? 8 : 4)};
-  if (path == Path::Assets) forms = {lane_straight, lane_blocks(4), lane_blocks(kl <= 30 ? 4 : 8)};
+  const std::array<Form, 3> forms{scalar_form(1), scalar_form(4), scalar_form(kl >= 40 ? 8 : 4)};
   for (std::size_t t = kl; t < n; ++t) {
     for (std::size_t i = 0; i < 6; ++i) {
       const std::size_t kw = k[i / 2];
       const double* w = (i % 2 == 0 ? low.data() : high.data()) + (t - kw);
-      const bool is_min = i % 2 == 0;
-      if (path == Path::Scalar) scalar_step(st[i], w, kw, is_min, forms[i / 2]);
-      else if (path == Path::Assets) lane_step(st[i], w, kw, is_min, forms[i / 2]);
-      else lane_step(st[i], w, kw, is_min, kw <= 13 ? Form(lane_straight) : lane_blocks(8));
+      scalar_step(st[i], w, kw, i % 2 == 0, forms[i / 2]);
     }
     const double c = (st[1].v + st[0].v) * 0.5, b = (st[3].v + st[2].v) * 0.5;
     m.out[0][t - ks] = c;
@@ -397,9 +355,8 @@ struct Options {
   const char* why;
 };
 
-// Each path's scan switches (the one-series long scans at lookback 40, the
-// asset lanes' at 31, the option lanes' at 14 for every window), and windows
-// of one bar.
+// Periods about the scans' switches (the long scans at lookback 40, and where
+// the lanes' own scans once switched), and windows of one bar.
 const Options kThresholds[] = {
     {9, 20, "one series: long lookback 39, blocks of 4"},
     {9, 21, "one series: long lookback 41, blocks of 8"},
@@ -427,12 +384,10 @@ void expect_every_path(const Series& b, const Options& o, bool nan_free) {
   ASSERT_TRUE(assets) << why;
   auto sets = by_options<2>(b, {{{o.short_period, o.long_period}, {2, 3}}});
   ASSERT_TRUE(sets) << why;
-  const Model scalar = nan_free ? plain(b.high, b.low, s, l) : model(b.high, b.low, s, l, Path::Scalar);
-  const Model lanes = nan_free ? scalar : model(b.high, b.low, s, l, Path::Assets);
-  const Model options = nan_free ? scalar : model(b.high, b.low, s, l, Path::Options);
+  const Model scalar = nan_free ? plain(b.high, b.low, s, l) : model(b.high, b.low, s, l);
   expect_model(one->outputs, one->state.state, scalar, why + " (one series)");
-  expect_model(assets->outputs[0], assets->states[0].state, lanes, why + " (asset lanes)");
-  expect_model(sets->outputs[0], sets->states[0].state, options, why + " (option lanes)");
+  expect_model(assets->outputs[0], assets->states[0].state, scalar, why + " (asset lanes)");
+  expect_model(sets->outputs[0], sets->states[0].state, scalar, why + " (option lanes)");
 }
 
 TEST(IchimokuPaths, PlainExtremesWithoutNaN) {
@@ -440,7 +395,7 @@ TEST(IchimokuPaths, PlainExtremesWithoutNaN) {
   for (const Options& o : kThresholds) expect_every_path(b, o, true);
 }
 
-TEST(IchimokuPaths, EachPathsOwnScansWithNaN) {
+TEST(IchimokuPaths, OneSeriesScansOnEveryPathWithNaN) {
   for (double nans : {0.005, 0.03})
     for (unsigned seed : {6u, 7u, 8u}) {
       const Series b = series(400, seed, nans);
@@ -449,9 +404,9 @@ TEST(IchimokuPaths, EachPathsOwnScansWithNaN) {
 }
 
 // The example of a long minimum rescanned over lows of 5 but for 1.0 two bars
-// back and NaN one bar back, new low 3.0, L = 19 (lookback 37): blocks of 4
-// give 1.0 (trail 2), blocks of 8 with the new value last give 3.0 (trail 0),
-// and so do both lanes' long scans there.
+// back and NaN one bar back, new low 3.0, L = 19 (lookback 37): the
+// one-series blocks of 4 give 1.0 (trail 2), and so do both lanes' long
+// scans, which once took the new value there.
 TEST(IchimokuPaths, NaNExampleOfTheLongScans) {
   Vec w(38, 5.0);
   w[35] = 1.0;
@@ -459,56 +414,45 @@ TEST(IchimokuPaths, NaNExampleOfTheLongScans) {
   w[37] = 3.0;
   using Lowest = indicators::rolling_extreme::Lowest;
   namespace el = si::extreme_lanes;
-  EXPECT_EQ(el::rescan<Lowest>(el::Scan::kFoursWithNewest, w), (Found{35, 1.0}));
-  EXPECT_EQ(el::rescan<Lowest>(el::Scan::kWithNewest, w), (Found{37, 3.0}));
-  const auto asset_long = si::ichimoku_simd::asset_rescans({8, 18, 37})[si::ichimoku_simd::kLong];
-  const auto option_long = si::ichimoku_simd::kOptionRescans[si::ichimoku_simd::kLong];
-  EXPECT_EQ(el::rescan<Lowest>(asset_long.of(w.size()), w), (Found{37, 3.0}));
-  EXPECT_EQ(el::rescan<Lowest>(option_long.of(w.size()), w), (Found{37, 3.0}));
+  const auto long_scan = si::ichimoku_simd::kRescans[si::ichimoku_simd::kLong].of(w.size());
+  EXPECT_EQ(long_scan, el::Scan::kFours);
+  EXPECT_EQ(el::rescan<Lowest>(long_scan, w), (Found{35, 1.0}));
+  EXPECT_EQ(si::ichimoku_simd::kRescans[si::ichimoku_simd::kLong].of(41), el::Scan::kBlocks);
 }
 
-// Windows built so that each scan switch changes the result: lows of 5.0
-// (highs 10.0) but for a few bars, rescanned at the first main bar, 2L - 1.
-// The long window there is bars 0 .. 2L - 1; the medium one L .. 2L - 1,
-// whose minimum (0.5 at bar L - 1) has just left. `expected` is the held low
-// of the path named, which differs on the other side of its switch.
+// Windows built around NaN at the scans' switches: lows of 5.0 (highs 10.0)
+// but for a few bars, rescanned at the first main bar, 2L - 1. The long
+// window there is bars 0 .. 2L - 1. Every path holds the one-series low.
 struct SwitchCase {
   const char* why;
   double short_period, long_period;
   std::vector<std::pair<std::size_t, double>> lows;  // bar, low
-  Path path;
-  std::size_t window;  // 1 medium, 2 long
   double expected;
 };
 
 TEST(IchimokuPaths, NaNAtEachScanSwitch) {
   const SwitchCase cases[] = {
-      {"asset lanes, long lookback 29: blocks of 4 keep 1.0", 5, 15, {{27, 1}, {28, NaN}, {29, 3}}, Path::Assets, 2, 1},
-      {"asset lanes, long lookback 31: blocks of 8 lose the rest", 5, 16, {{28, 1}, {30, NaN}, {31, 3}}, Path::Assets, 2, 3},
-      {"asset lanes, long lookback 37 (the example)", 9, 19, {{35, 1}, {36, NaN}, {37, 3}}, Path::Assets, 2, 3},
-      {"option lanes, long lookback 37 (the example)", 9, 19, {{35, 1}, {36, NaN}, {37, 3}}, Path::Options, 2, 3},
-      {"one series, long lookback 37 (the example)", 9, 19, {{35, 1}, {36, NaN}, {37, 3}}, Path::Scalar, 2, 1},
-      {"one series, long lookback 39: blocks of 4", 9, 20, {{36, 1}, {39, NaN}}, Path::Scalar, 2, 1},
-      {"option lanes, long lookback 13: straight", 2, 7, {{0, NaN}, {5, 1}, {13, 3}}, Path::Options, 2, 1},
-      {"option lanes, long lookback 15: blocks of 8", 2, 8, {{0, NaN}, {5, 1}, {15, 3}}, Path::Options, 2, 3},
-      {"option lanes, medium lookback 13: straight", 2, 14, {{13, 0.5}, {14, NaN}, {17, 1}, {27, 3}}, Path::Options, 1, 1},
-      {"option lanes, medium lookback 14: blocks of 8", 2, 15, {{14, 0.5}, {15, NaN}, {18, 1}, {29, 3}}, Path::Options, 1, 3},
+      {"long lookback 29: blocks of 4 keep 1.0", 5, 15, {{27, 1}, {28, NaN}, {29, 3}}, 1},
+      {"long lookback 31: a NaN inside the minimum's tail is passed over", 5, 16, {{28, 1}, {30, NaN}, {31, 3}}, 1},
+      {"long lookback 37 (the example)", 9, 19, {{35, 1}, {36, NaN}, {37, 3}}, 1},
+      {"long lookback 39: blocks of 4", 9, 20, {{36, 1}, {39, NaN}}, 1},
+      {"long lookback 41: blocks of 8", 9, 21, {{38, 1}, {39, NaN}, {41, 3}}, 1},
   };
   for (const SwitchCase& c : cases) {
     const std::size_t l = std::size_t(c.long_period), n = 3 * l;
     Series b{Vec(n, 10.0), Vec(n, 5.0), Vec(n, 7.0)};
     for (const auto& [bar, low] : c.lows) b.low[bar] = low;
-    const Model m = model(b.high, b.low, std::size_t(c.short_period), l, c.path);
-    const double held = c.window == 2 ? m.out[3][0] * 2.0 - 10.0 : m.out[1][l] * 2.0 - 10.0;
-    EXPECT_EQ(held, c.expected) << c.why;
-    indicator_types::Outputs got;
-    if (c.path == Path::Scalar) got = ic::indicator(b.inputs(), {c.short_period, c.long_period})->outputs;
-    if (c.path == Path::Assets)
-      got = si::by_asset::ichimoku::indicator_by_assets<2>({b.inputs(), b.inputs()}, {c.short_period, c.long_period})
-                ->outputs[1];
-    if (c.path == Path::Options) got = by_options<2>(b, {{{1, 2}, {c.short_period, c.long_period}}})->outputs[1];
-    ASSERT_GE(got.size(), 4u) << c.why;
-    for (std::size_t k = 0; k < 4; ++k) test::expect_same(got[k], m.out[k], c.why);
+    const Model m = model(b.high, b.low, std::size_t(c.short_period), l);
+    EXPECT_EQ(m.out[3][0] * 2.0 - 10.0, c.expected) << c.why;
+    const indicator_types::Outputs paths[] = {
+        ic::indicator(b.inputs(), {c.short_period, c.long_period})->outputs,
+        si::by_asset::ichimoku::indicator_by_assets<2>({b.inputs(), b.inputs()}, {c.short_period, c.long_period})
+            ->outputs[1],
+        by_options<2>(b, {{{1, 2}, {c.short_period, c.long_period}}})->outputs[1]};
+    for (const auto& got : paths) {
+      ASSERT_GE(got.size(), 4u) << c.why;
+      for (std::size_t k = 0; k < 4; ++k) test::expect_same(got[k], m.out[k], c.why);
+    }
   }
 }
 
@@ -539,7 +483,7 @@ TEST(IchimokuLanes, AnAssetWithNaNIsTheSameInAnyGroup) {
   for (std::size_t k = 0; k < 16; ++k) {
     if (k == 9) continue;
     expect_model(group->outputs[k], group->states[k].state,
-                 model(others[k].high, others[k].low, 7, 22, Path::Assets), "asset " + std::to_string(k));
+                 model(others[k].high, others[k].low, 7, 22), "asset " + std::to_string(k));
   }
 }
 
@@ -571,7 +515,7 @@ TEST(IchimokuLanes, OptionSetsOfDifferentPeriods) {
     ASSERT_TRUE(r);
     for (std::size_t i = 0; i < 16; ++i) {
       const std::size_t s = std::size_t(sets[i][0]), l = std::size_t(sets[i][1]);
-      expect_model(r->outputs[i], r->states[i].state, model(data->high, data->low, s, l, Path::Options),
+      expect_model(r->outputs[i], r->states[i].state, model(data->high, data->low, s, l),
                    "set " + std::to_string(i));
       if (data == &clean) {
         EXPECT_EQ(js(r->states[i]), js(ic::indicator(clean.inputs(), sets[i])->state)) << i;

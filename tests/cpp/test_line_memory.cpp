@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -51,8 +52,8 @@ TEST(LineMemory, EverySizeAroundTheMappedSizesIsWholeAndUsable) {
 
 TEST(LineMemory, LinesAliveTogetherNeverShareMemoryAndThePoolLetsGoPastItsSize) {
   // 140 lines of 2,000,000 bytes (280 MiB) alive at once, freed, and taken
-  // again: more lines than the pool keeps, so some are released and some
-  // reused, and a reused line holds what was written since.
+  // again: more lines than the pool keeps (64 MiB), so some are released and
+  // some reused, and a reused line holds what was written since.
   constexpr std::size_t bytes = 2'000'000;
   constexpr int count = 140;
   for (int round = 0; round < 2; ++round) {
@@ -109,8 +110,8 @@ TEST(LineMemory, FreedHeapLinesAreTakenAgainAndThePoolLetsGoPastItsSize) {
       lm::deallocate(p, bytes);
     }
   }
-  // 100 lines just under the mapped size (100 MiB) are more than the heap
-  // lines kept: some are released, and the rest stay usable.
+  // 100 lines just under the mapped size (100 MiB) are more than the pool
+  // keeps: some are released, and the rest stay usable.
   constexpr std::size_t big = (std::size_t{1} << 20) - 8;
   for (int round = 0; round < 2; ++round) {
     std::vector<void*> lines;
@@ -120,4 +121,33 @@ TEST(LineMemory, FreedHeapLinesAreTakenAgainAndThePoolLetsGoPastItsSize) {
     }
     for (void* p : lines) lm::deallocate(p, big);
   }
+}
+
+TEST(LineMemory, FreedLinesKeptStayWithinOneBudgetOfBothKinds) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "sanitized builds keep no line";
+#endif
+  const std::size_t budget = std::size_t{64} << 20;
+  // 100 heap lines (50 MB), then 40 mapped ones (320 MB), freed in that
+  // order: the pool keeps the newest that fit, the mapped lines among them.
+  constexpr std::size_t heap = 500'000, mapped = 8'000'000;
+  std::vector<void*> heap_lines, mapped_lines;
+  for (int i = 0; i < 100; ++i) heap_lines.push_back(lm::allocate(heap));
+  for (int i = 0; i < 40; ++i) mapped_lines.push_back(lm::allocate(mapped));
+  for (void* p : heap_lines) lm::deallocate(p, heap);
+  for (void* p : mapped_lines) lm::deallocate(p, mapped);
+  const std::size_t kept = lm::kept_bytes();
+  EXPECT_LE(kept, budget);
+  EXPECT_GE(kept, budget - (std::size_t{8} << 20));
+  // A line of a kept length is taken back from the pool; a line longer than
+  // the pool is released when freed, not kept.
+  void* again = lm::allocate(mapped);
+  EXPECT_LT(lm::kept_bytes(), kept);
+  lm::deallocate(again, mapped);
+  EXPECT_EQ(lm::kept_bytes(), kept);
+  const std::size_t huge = budget + (std::size_t{16} << 20);
+  void* big = lm::allocate(huge);
+  fill_and_check(big, huge, 7);
+  lm::deallocate(big, huge);
+  EXPECT_EQ(lm::kept_bytes(), kept);
 }

@@ -173,7 +173,7 @@ TEST(Mama, UpdateEdges) {
       {4.0, kStd, 0.125},           // 0.5 / 4
       {1.0, kStd, 0.5},             // a fall of one degree is no fall
       {-30.0, kStd, 0.5},           // a rising phase gives the fast limit
-      {NaN, kStd, 0.5},             // a NaN fall gives 1.0
+      {NaN, kStd, NaN},             // a NaN change of phase gives a NaN alpha, not a limit
       {20.0, {0.3, 0.1}, 0.1},
       {2.0, {1.0, 0.999}, 0.999},
   };

@@ -437,14 +437,16 @@ TEST(Bop, WorkedValuesAndTheEpsilonFloor) {
       {10, 12, 9, 11, 0.3333333333333333},
       {10, 5, 5, 11, 4503599627370496.0},  // zero range
       {10, 4, 5, 11, 1.0 / kEps},          // negative range
-      {10, kNaN, 5, 11, 1.0 / kEps},       // NaN range
+      {10, kNaN, 5, 11, kNaN},             // NaN range: a missing high, not a flat bar
+      {10, 5, kNaN, 11, kNaN},
       {10, 5, 5, 10, 0.0},
       {10, 11, 10.5, 12, 4.0},  // not clamped to +-1
   };
   for (const Case& c : cases) {
     auto r = ind::bop::indicator({Series(&c.open, 1), Series(&c.high, 1), Series(&c.low, 1), Series(&c.close, 1)}, {});
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->outputs[0][0], c.expected);
+    EXPECT_TRUE(r->outputs[0][0] == c.expected || (std::isnan(c.expected) && std::isnan(r->outputs[0][0])))
+        << c.high << " " << c.low;
   }
   const std::vector<double> one = {1.0}, none;
   EXPECT_EQ(ind::bop::indicator({Series(none), Series(one), Series(one), Series(one)}, {}).error(),

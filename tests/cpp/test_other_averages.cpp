@@ -188,6 +188,21 @@ TEST(Vwma, WorkedValuesZeroVolumeAndContinuation) {
   EXPECT_EQ(lanes->outputs[0][0], (Series{0, 0, 0, 0}));
   EXPECT_EQ(lanes->outputs[1][0], (Series{0, 0}));
 
+  // Volumes that entered and left leave a residue in the running volume sum
+  // (it read −1.0 here); a window without a traded bar still averages to +0.0,
+  // in every form.
+  const Series residue_c = line(1, 7), residue_v{0.1, 0.2, 0.3, 0, 0, 0, 0};
+  auto residue = vwma::indicator(in(residue_c, residue_v), {3.0});
+  ASSERT_TRUE(residue);
+  EXPECT_NE(residue->state.state.vol_sum, 0.0);
+  EXPECT_EQ(residue->outputs[0], (Series{2.599999999999999, 2.9999999999999982, 0, 0}));
+  auto residue_lanes = simd::by_option::vwma::indicator_by_options<2>(in(residue_c, residue_v), {{{3.0}, {2.0}}});
+  auto residue_assets = simd::by_asset::vwma::indicator_by_assets<2>({in(residue_c, residue_v), in(residue_c, residue_c)}, {3.0});
+  ASSERT_TRUE(residue_lanes && residue_assets);
+  EXPECT_EQ(residue_lanes->outputs[0][0], residue->outputs[0]);
+  EXPECT_EQ(residue_assets->outputs[0][0], residue->outputs[0]);
+  EXPECT_EQ(residue_lanes->outputs[1][0][3], 0.0);
+
   // Check order: lengths (close too short), then unequal lengths, with the
   // period tested first in the one-series call and last in the frames.
   const Series c5 = line(1, 5), v4{1, 1, 1, 1}, v5{1, 1, 1, 1, 1};

@@ -95,7 +95,7 @@ Vec stochrsi_restated(const Vec& rsi, std::uint64_t p) {
   for (std::size_t t = p; t < rsi.size(); ++t) {
     const auto w = std::span<const double>(rsi).subspan(t + 1 - p, p);
     const double lo = *std::min_element(w.begin(), w.end()), hi = *std::max_element(w.begin(), w.end());
-    out.push_back(hi - lo < 2.220446049250313e-16 ? 0.0 : (rsi[t] - lo) * 100.0 / (hi - lo));
+    out.push_back(hi - lo < 2.220446049250313e-16 ? 0.0 : std::min(100.0, (rsi[t] - lo) * 100.0 / (hi - lo)));
   }
   return out;
 }
@@ -208,10 +208,10 @@ TEST(StochrsiCore, WorkedExamples) {
             R"("trail":0},"rsi_state":{"up_sum":0.625,"down_sum":0.375,"prev_real":2.0}}})");
 
   // The product with 100 is rounded before the division: the top of the
-  // range lands just above 100.
+  // range would land just above 100, and is brought back to it.
   auto top = indicators::stochrsi::indicator(in(Vec{44.0, 44.5, 43.5, 44.5, 45.0, 44.0}), {2.0});
   ASSERT_TRUE(top);
-  EXPECT_EQ(top->outputs[0][0], std::nextafter(100.0, Inf));
+  EXPECT_EQ(top->outputs[0][0], 100.0);
   EXPECT_TRUE(top->outputs[1].empty());
 
   // Period 1: a window of one value, so 0 throughout (NaN where the RSI is).
@@ -417,22 +417,12 @@ TEST(RelativeStrengthFrames, EveryOptionLaneIsItsOneSeriesCalculation) {
   check_option_lanes<16>(periods);
 }
 
-namespace {
-
-// One stochastic RSI lane from its seed to the end, by the lanes' declared
-// rules: the one-series step with a rescan only when a trail reaches
-// p - 1, by single values from the newest back up to period `straight` + 1,
-// the whole window by blocks of 8 past it.
-indicator_types::Calculation<indicators::stochrsi::IndicatorState> lane_restated(const Vec& x, std::uint64_t p,
-                                                                                  std::uint64_t straight);
-
-}  // namespace
-
 // RSI windows holding NaN (a flat start leaves both averages at zero, an
-// infinite price makes every later RSI NaN): every lane follows the lane
-// rules, over assets (single-value rescans up to period 14) and over option
-// sets (up to 13), pairs of lanes of different periods included.
-TEST(RelativeStrengthFrames, LanesOnWindowsHoldingNaNFollowTheLaneRules) {
+// infinite price makes every later RSI NaN): every lane equals the
+// one-series calculation, which rescans such windows with its own widths,
+// over assets and over option sets, pairs of lanes of different periods
+// included.
+TEST(RelativeStrengthFrames, LanesOnWindowsHoldingNaNEqualTheOneSeriesPath) {
   const auto series = [](std::size_t n, unsigned seed, bool infinite) {
     Vec x = random_series(n, seed);
     for (std::size_t j = 0; j < n / 4; ++j) x[j] = 100.0;
@@ -447,53 +437,16 @@ TEST(RelativeStrengthFrames, LanesOnWindowsHoldingNaNFollowTheLaneRules) {
     for (std::size_t a = 0; a < 4; ++a) assets[a] = in(data[a]);
     auto s = ia::stochrsi::indicator_by_assets<4>(assets, {double(p)}, kWithRsi);
     ASSERT_TRUE(s);
-    for (std::size_t a = 0; a < 4; ++a) expect_lanes_equal(*s, a, lane_restated(data[a], p, 13));
+    for (std::size_t a = 0; a < 4; ++a)
+      expect_lanes_equal(*s, a, *indicators::stochrsi::indicator(in(data[a]), {double(p)}, kWithRsi));
   }
   const Vec x = series(400, 5, false);
   const std::array<std::array<double, 1>, 4> sets{{{13}, {14}, {3}, {21}}};
   auto s = io::stochrsi::indicator_by_options<4>(in(x), sets, kWithRsi);
   ASSERT_TRUE(s);
-  for (std::size_t i = 0; i < 4; ++i) expect_lanes_equal(*s, i, lane_restated(x, std::uint64_t(sets[i][0]), 12));
+  for (std::size_t i = 0; i < 4; ++i)
+    expect_lanes_equal(*s, i, *indicators::stochrsi::indicator(in(x), sets[i], kWithRsi));
 }
-
-namespace {
-
-indicator_types::Calculation<indicators::stochrsi::IndicatorState> lane_restated(const Vec& x, std::uint64_t p,
-                                                                                  std::uint64_t straight) {
-  namespace sr = indicators::stochrsi;
-  namespace re = indicators::rolling_extreme;
-  // Seeded on the one-series path over bars 0 .. 2p - 1, as every lane is.
-  Vec line(x.size() - p - 1), out;
-  sr::State s = sr::State::init_state(x, p, line);
-  const sr::Multipliers m = sr::multipliers(p);
-  const double flat = sr::flat_range(p);
-  for (std::size_t t = 2 * p; t < x.size(); ++t) {
-    const double v = s.rsi_state.update(x[t], m);
-    s.buffer.push_mirrored(v);
-    const std::span<const double> w = s.window();
-    const auto step = [&](auto& tracker, auto side) {
-      using Side = decltype(side);
-      if (++tracker.trail == p) {
-        const re::Found f = p - 1 <= straight ? re::find_backward<Side>(w, v) : re::find_blocks<Side, 8>(w);
-        tracker.extreme() = f.second;
-        tracker.trail = p - 1 - f.first;
-      } else if (Side::at_least(v, tracker.extreme())) {
-        tracker.extreme() = v;
-        tracker.trail = 0;
-      }
-    };
-    step(s.min_state, re::Lowest{});
-    step(s.max_state, re::Highest{});
-    out.push_back(sr::stochastic(v, s.min_state.min, s.max_state.max, flat));
-    line[t - p - 1] = v;
-  }
-  indicator_types::Calculation<sr::IndicatorState> r;
-  r.outputs = {indicator_types::Line(out.begin(), out.end()), indicator_types::Line(line.begin(), line.end())};
-  r.state = {p, m, s};
-  return r;
-}
-
-}  // namespace
 
 // Lengths come before the period's value in both frames; NaN is refused.
 TEST(RelativeStrengthFrames, ErrorOrder) {

@@ -51,18 +51,18 @@ Ext extreme_of(const Window& w, std::size_t lo, std::size_t hi, bool is_max) {
 }
 
 // Scan by blocks of B: a NaN oldest value is the result; otherwise the blocks
-// give the extreme of their non-NaN values and w[0]; a tail whose starting
-// value (oldest for max, newest for min) is NaN loses, otherwise it wins ties.
+// give the extreme of their non-NaN values and w[0]; the minimum's tail loses
+// when its starting (newest) value is NaN; otherwise a tail gives the extreme
+// of its non-NaN values and wins ties.
 Found ref_blocks(const Window& w, std::size_t B, bool is_max) {
   const std::size_t L = w.size();
   if (std::isnan(w[0])) return {0, NaN};
   const std::size_t n = B * ((L - 1) / B);
   Ext e = extreme_of(w, 0, n + 1, is_max);
   if (n + 1 < L) {
-    const double start = is_max ? w[n + 1] : w[L - 1];
-    if (!std::isnan(start)) {
+    if (is_max || !std::isnan(w[L - 1])) {
       Ext t = extreme_of(w, n + 1, L, is_max);
-      if (is_max ? t.v >= e.v : t.v <= e.v) e = t;
+      if (t.found && (is_max ? t.v >= e.v : t.v <= e.v)) e = t;
     }
   }
   return {e.pos, e.v};
@@ -148,7 +148,11 @@ TEST(WindowScans, HandMadeCases) {
       {"NaN inside a block is passed over", {2, NaN, 8, NaN, 1}, 4, {2, 8}, {4, 1}},
       {"all-NaN block is skipped", {2, NaN, NaN, NaN, NaN, 1}, 4, {0, 2}, {5, 1}},
       // B = 4, L = 7: block w[1..4], tail w[5], w[6].
-      {"NaN first tail value (max) loses the tail", {1, 2, 3, 2, 1, NaN, 9}, 4, {2, 3}, {4, 1}},
+      // A NaN first in the maximum's tail is passed over: the 9 after it is
+      // newer than the blocks, and a tracker that lost it would keep a smaller
+      // maximum on the windows without NaN after this one.
+      {"NaN first tail value (max) is passed over", {1, 2, 3, 2, 1, NaN, 9}, 4, {6, 9}, {4, 1}},
+      {"all-NaN tail (max) loses", {1, 2, 3, 2, 1, NaN, NaN}, 4, {2, 3}, {4, 1}},
       {"NaN newest tail value (min) loses the tail", {5, 6, 7, 6, 5, -9, NaN}, 4, {2, 7}, {4, 5}},
       {"NaN inside the tail is skipped", {1, 2, 3, 2, 1, 0, NaN, 9}, 4, {7, 9}, {5, 0}},
   };

@@ -5,6 +5,7 @@
 // saved states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -147,55 +148,143 @@ TEST(Msw, SeedBlocking) {
 }
 
 TEST(Msw, PhaseRuleAtItsEdgesInOneSeriesAndLanes) {
-  const double flat = 0.001, just_above = std::nextafter(0.001, 1.0);
+  // The bands of a window whose largest price lies in [64, 128).
+  const msw::Bands b = msw::bands_of_octave(64.0);
+  ASSERT_EQ(b.flat, 0.001);
+  ASSERT_EQ(b.zero, 0x1p-26);
+  const double flat = b.flat, zero = b.zero, just_above = std::nextafter(0.001, 1.0);
   struct Case {
-    double rp, ip, sine, lead;
+    double rp, ip, flat, zero, sine, lead;
   };
   const std::vector<Case> cases = {
-      {flat, 0.5, -1.0, kLeadDown},     // |rp| = 0.001 is a half turn, not an angle
-      {-flat, 0.5, 1.0, kLeadUp},
-      {flat, -0.5, -1.0, kLeadDown},    // the sign of ip has no effect there
-      {-0.0, 0.5, -1.0, kLeadDown},     // −0.0 is not negative
-      {0.0, -3.0, -1.0, kLeadDown},
-      {-1e-4, -0.5, 1.0, kLeadUp},
-      {NaN, 1.0, -1.0, kLeadDown},
-      {0.0005, NaN, -1.0, kLeadDown},   // a NaN ip counts as not negative
-      {just_above, 0.0, 1.0, kLeadUp},  // an angle of 0 plus π/2
+      {flat, 0.5, flat, zero, -1.0, kLeadDown},     // |rp| = 0.001 is a half turn, not an angle
+      {-flat, 0.5, flat, zero, 1.0, kLeadUp},
+      {flat, -0.5, flat, zero, -1.0, kLeadDown},    // the sign of ip has no effect there
+      {-0.0, 0.5, flat, zero, -1.0, kLeadDown},     // −0.0 is not negative
+      {0.0, -3.0, flat, zero, -1.0, kLeadDown},
+      {-1e-4, -0.5, flat, zero, 1.0, kLeadUp},
+      {just_above, 0.0, flat, zero, 1.0, kLeadUp},  // an angle of 0 plus π/2
+      {-zero, 0.5, flat, zero, -1.0, kLeadDown},    // within the zero band: +0.0
+      {std::nextafter(-zero, -1.0), 0.5, flat, zero, 1.0, kLeadUp},
+      {-3.0, 2.0, Inf, Inf, -1.0, kLeadDown},       // a still window: 0 whatever the sums hold
+      {NaN, 1.0, flat, zero, NaN, NaN},             // a window holding a price that is not finite
+      {0.0005, NaN, flat, zero, NaN, NaN},
+      {Inf, 1.0, flat, zero, NaN, NaN},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.rp) + " " + std::to_string(c.ip));
-    const double phi = msw::phase<double>(c.rp, c.ip, [](double q) { return std::atan(q); });
-    const msw::Bar b = msw::outputs(phi);
-    EXPECT_TRUE(same_bits(b.sine, c.sine)) << b.sine;
-    EXPECT_TRUE(same_bits(b.lead, c.lead)) << b.lead;
+    SCOPED_TRACE(std::to_string(c.rp) + " " + std::to_string(c.ip) + " " + std::to_string(c.zero));
+    const double phi = msw::phase<double>(c.rp, c.ip, c.flat, c.zero, [](double q) { return std::atan(q); });
+    const msw::Bar o = msw::outputs(phi);
+    const auto is = [](double got, double want) { return std::isnan(want) ? std::isnan(got) : same_bits(got, want); };
+    EXPECT_TRUE(is(o.sine, c.sine)) << o.sine;
+    EXPECT_TRUE(is(o.lead, c.lead)) << o.lead;
     // The lanes take the same branch; their sines come from lane_sin.
-    const auto v = simd::msw_simd::outputs(
-        msw::phase<Lanes<2>>(Lanes<2>::splat(c.rp), Lanes<2>::splat(c.ip), simd::LaneAtan{}));
-    EXPECT_TRUE(same_bits(v[0][1], c.sine)) << v[0][1];
-    EXPECT_NEAR(v[1][1], c.lead, 1e-15);
+    const auto v = simd::msw_simd::outputs(msw::phase<Lanes<2>>(Lanes<2>::splat(c.rp), Lanes<2>::splat(c.ip),
+                                                                Lanes<2>::splat(c.flat), Lanes<2>::splat(c.zero),
+                                                                simd::LaneAtan{}));
+    EXPECT_TRUE(is(v[0][1], c.sine)) << v[0][1];
+    if (std::isnan(c.lead)) {
+      EXPECT_TRUE(std::isnan(v[1][1]));
+    } else {
+      EXPECT_NEAR(v[1][1], c.lead, 1e-15);
+    }
   }
-  EXPECT_TRUE(same_bits(msw::phase<double>(-0.0, 1.0, [](double q) { return std::atan(q); }),
+  EXPECT_TRUE(same_bits(msw::phase<double>(-0.0, 1.0, flat, zero, [](double q) { return std::atan(q); }),
                         3.141592653589793 + 1.5707963267948966));
 }
 
-TEST(Msw, NanPriceHoldsTheFallbackForGood) {
+// The watch against a scan of every window: bands of the largest octave as
+// it rises and falls (rescans), still windows, prices that are not finite.
+TEST(Msw, WatchKeepsWhatAScanOfTheWindowGives) {
+  Vec x = closes(400, 12);
+  for (std::size_t i = 60; i < 90; ++i) x[i] = x[59];        // a still stretch
+  for (std::size_t i = 120; i < 160; ++i) x[i] *= 0.5;       // an octave lower
+  for (std::size_t i = 200; i < 230; ++i) x[i] *= 2.0 + 0.01 * double(i % 7);  // and higher
+  x[260] = NaN;
+  x[300] = Inf;
+  x[301] = -Inf;
+  for (std::size_t i = 330; i < 350; ++i) x[i] = 0.0;
+  std::size_t short_way = 0;
+  for (std::uint64_t p : {1u, 2u, 5u, 14u, 40u}) {
+    SCOPED_TRACE(p);
+    msw::Watch w = msw::Watch::over(x.data(), p);
+    for (std::size_t i = p; i < x.size(); ++i) {
+      w.push(x.data() + i);
+      const double* window = x.data() + i + 1 - p;
+      const msw::Bands got = w.bands(), want = msw::bands_of(window, p);
+      EXPECT_TRUE(same_bits(got.flat, want.flat) && same_bits(got.zero, want.zero)) << i;
+      bool finite = true, still = p >= 2;
+      for (std::size_t j = 0; j < p; ++j) {
+        finite = finite && std::isfinite(window[j]);
+        still = still && window[j] == window[p - 1];
+      }
+      EXPECT_EQ(msw::finite_window(got), finite) << i;
+      if (finite) {
+        EXPECT_EQ(got.zero == Inf && got.flat == Inf, still) << i;  // else both bands are NaN
+      }
+    }
+    // A block at a time, the short way where a block's windows cannot differ.
+    for (std::size_t block : {std::size_t{5}, msw::kBandBars}) {
+      msw::BandSource source(x.data(), p);
+      const std::size_t n = x.size() - p;
+      for (std::size_t t0 = 0; t0 < n; t0 += block) {
+        const std::size_t m = std::min(block, n - t0);
+        std::vector<msw::Bands> got(m);
+        if (const auto u = source.uniform(t0, m)) {
+          ++short_way;
+          std::fill(got.begin(), got.end(), *u);
+        } else {
+          source.each(t0, m, [&](std::size_t k, const msw::Bands& b) { got[k] = b; });
+        }
+        for (std::size_t k = 0; k < m; ++k) {
+          const msw::Bands want = msw::bands_of(x.data() + t0 + k + 1, p);
+          EXPECT_TRUE(same_bits(got[k].flat, want.flat) && same_bits(got[k].zero, want.zero)) << block << " " << t0 + k;
+        }
+      }
+    }
+  }
+  EXPECT_GT(short_way, 0u);
+  // 0.001 where the largest price lies in [64, 128), and scaled exactly.
+  const Vec a = {70.0, 127.9, 100.0}, b = {70.0, 128.0, 100.0}, c = {0.0, -0.0, 0.0};
+  EXPECT_TRUE(same_bits(msw::bands_of(a.data(), 3).flat, 0.001));
+  EXPECT_TRUE(same_bits(msw::bands_of(b.data(), 3).flat, 0.002));
+  EXPECT_EQ(msw::bands_of(c.data(), 2).zero, Inf);
+  Vec small = a;
+  for (double& v : small) v = std::ldexp(v, -33);
+  EXPECT_TRUE(same_bits(msw::bands_of(small.data(), 3).flat, std::ldexp(0.001, -33)));
+}
+
+TEST(Msw, NanPriceGivesNanWhileInTheWindowThenNothing) {
   Vec x = closes(80, 2);
   x[30] = NaN;
-  auto r = msw::indicator(in(Vec(x.begin(), x.begin() + 50)), {10.0});
+  auto r = msw::indicator(in(Vec(x.begin(), x.begin() + 35)), {10.0});
   ASSERT_TRUE(r);
-  auto more = r->state.batch_indicator(in(Vec(x.begin() + 50, x.end())));
+  auto more = r->state.batch_indicator(in(Vec(x.begin() + 35, x.end())));
   ASSERT_TRUE(more);
   Vec sine = orvik::test::vec(r->outputs[0]), lead = orvik::test::vec(r->outputs[1]);
   sine.insert(sine.end(), (*more)[0].begin(), (*more)[0].end());
   lead.insert(lead.end(), (*more)[1].begin(), (*more)[1].end());
+  auto whole = msw::indicator(in(x), {10.0});
+  ASSERT_TRUE(whole);
+  expect_same(whole->outputs, std::vector<Vec>{sine, lead}, "streamed");
+  // Bars 30 .. 39 hold the NaN; from bar 40 the window is summed afresh, so
+  // bar 41 on is what a series starting at bar 31 gives.
+  auto after = msw::indicator(in(Vec(x.begin() + 31, x.end())), {10.0});
+  ASSERT_TRUE(after);
   for (std::size_t i = 0; i < sine.size(); ++i) {
-    if (10 + i < 30) {
-      EXPECT_TRUE(std::isfinite(sine[i])) << i;
+    const std::size_t bar = 10 + i;
+    SCOPED_TRACE(bar);
+    if (bar >= 30 && bar < 40) {
+      EXPECT_TRUE(std::isnan(sine[i]) && std::isnan(lead[i]));
     } else {
-      EXPECT_TRUE(same_bits(sine[i], -1.0)) << i;
-      EXPECT_TRUE(same_bits(lead[i], kLeadDown)) << i;
+      EXPECT_TRUE(std::isfinite(sine[i]) && std::isfinite(lead[i]));
+    }
+    if (bar >= 41) {
+      EXPECT_TRUE(same_bits(sine[i], after->outputs[0][bar - 41]));
+      EXPECT_TRUE(same_bits(lead[i], after->outputs[1][bar - 41]));
     }
   }
+  EXPECT_TRUE(std::isfinite(whole->state.state.rp) && std::isfinite(whole->state.state.ip));
 }
 
 TEST(Msw, ChecksInEveryFormsOrder) {
@@ -310,9 +399,12 @@ TEST(LaneSin, EdgeValuesInEveryLaneCountAndAgreementWithTheLibrary) {
 // The one-series path written with the lane routines: what every lane computes.
 template <class Sum>
 void lane_reference(const Vec& x, std::uint64_t p, Vec& sine, Vec& lead, Sum&& sum) {
+  msw::Watch w = msw::Watch::over(x.data(), p);
   for (std::size_t i = p; i < x.size(); ++i) {
     const msw::Sums s = sum(i);
-    const auto v = simd::msw_simd::outputs(msw::phase<double>(s.re, s.im, simd::LaneAtan{}));
+    w.push(x.data() + i);
+    const msw::Bands b = w.bands();
+    const auto v = simd::msw_simd::outputs(msw::phase<double>(s.re, s.im, b.flat, b.zero, simd::LaneAtan{}));
     sine.push_back(v[0]);
     lead.push_back(v[1]);
   }
@@ -353,9 +445,12 @@ TEST(MswLanes, OptionLanesEqualTheirSlideAloneBitForBit) {
     const msw::Sums s0 = msw::blocked_sums(t.cos.data(), t.sin.data(), x.data(), p);
     const msw::State r = msw::rotation(inv);
     simd::msw_simd::Lane<double> lane{s0.re, s0.im, r.wr, r.wi};
+    msw::Watch w = msw::Watch::over(x.data(), p);
     Vec sine, lead;
     for (std::size_t i = p; i < x.size(); ++i) {
-      const auto v = simd::msw_simd::slide_step(lane, x[i], x[i - p]);
+      w.push(x.data() + i);
+      const msw::Bands b = w.bands();
+      const auto v = simd::msw_simd::slide_step(lane, x[i], x[i - p], simd::msw_simd::Bands<double>{b.flat, b.zero});
       sine.push_back(v[0]);
       lead.push_back(v[1]);
     }
@@ -421,7 +516,7 @@ TEST(MswLanes, AssetLanesSumEveryWindowAfreshBitForBit) {
     for (std::size_t o = 0; o < lane3.size(); ++o) {
       const bool holds_nan = o + 1 <= p + 2 && p + 2 <= o + p;
       if (holds_nan) {
-        EXPECT_TRUE(same_bits(lane3[o], -1.0)) << o;
+        EXPECT_TRUE(std::isnan(lane3[o])) << o;
       } else if (o > p + 2) {
         EXPECT_TRUE(std::isfinite(lane3[o])) << o;
       }
@@ -522,7 +617,9 @@ TEST(AdaptiveMsw, FirstBarsAndTheWindowOfTwentyThreePrices) {
   EXPECT_TRUE(r->outputs[2].empty());
   const msw::Sums s = msw::blocked_sums(msw::MSW_COS_TWIDDLES()[0].data(), msw::MSW_SIN_TWIDDLES()[0].data(),
                                         x.data() + 17, 6);
-  const msw::Bar b = msw::outputs(msw::phase<double>(s.re, s.im, [](double q) { return std::atan(q); }));
+  const msw::Bands bands = msw::bands_of(x.data() + 17, 6);
+  const msw::Bar b =
+      msw::outputs(msw::phase<double>(s.re, s.im, bands.flat, bands.zero, [](double q) { return std::atan(q); }));
   expect_same(Vec{r->outputs[0][0], r->outputs[1][0]}, Vec{b.sine, b.lead});
   EXPECT_EQ(amsw::indicator(in(Vec(x.begin(), x.begin() + 22)), {}).error(), IndicatorError::NotEnoughData);
 }
@@ -532,11 +629,16 @@ TEST(AdaptiveMsw, NanPriceWindowsAndTheStateAfter) {
   x[60] = NaN;
   auto r = amsw::indicator(in(x), {}, FlagList{true});
   ASSERT_TRUE(r);
-  EXPECT_TRUE(same_bits(r->outputs[0][60 - 22], -1.0));
-  EXPECT_TRUE(same_bits(r->outputs[1][60 - 22], kLeadDown));
-  EXPECT_TRUE(std::isfinite(r->outputs[0].back()));  // the NaN has left the windows
+  // From the NaN's bar on the dominant cycle is NaN for good (the homodyne
+  // parts keep the NaN), and so are the sines, rather than sines over a
+  // window of a length no longer measured.
+  for (std::size_t k = 0; k < r->outputs[0].size(); ++k) {
+    const std::size_t bar = k + 22;
+    EXPECT_EQ(std::isnan(r->outputs[0][k]), bar >= 60) << bar;
+    EXPECT_EQ(std::isnan(r->outputs[1][k]), bar >= 60) << bar;
+    EXPECT_EQ(std::isnan(r->outputs[2][k]), bar >= 60) << bar;
+  }
   EXPECT_TRUE(std::isnan(r->state.state.hd.re_prev));
-  EXPECT_LE(r->outputs[2].back(), 50.0);
 }
 
 TEST(AdaptiveMswLanes, EachLaneIsTheOneSeriesStepWithLaneAtan) {

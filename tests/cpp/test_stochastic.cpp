@@ -28,7 +28,6 @@ using types::IndicatorError;
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kEps = 2.220446049250313e-16;
 
 struct Bars {
   std::vector<double> high, low, close;
@@ -67,8 +66,7 @@ Reference reference(const Bars& b, std::size_t kp, std::size_t ks, std::size_t d
   for (std::size_t t = kp + 1; t < n; ++t) {
     const double ll = *std::min_element(b.low.begin() + (t + 1 - kp), b.low.begin() + t + 1);
     const double hh = *std::max_element(b.high.begin() + (t + 1 - kp), b.high.begin() + t + 1);
-    const double range = hh - ll > kEps ? hh - ll : kEps;
-    raw[t] = (b.close[t] - ll) * 100.0 / range;
+    raw[t] = hh == ll ? 0.0 : std::clamp((b.close[t] - ll) * 100.0 / (hh - ll), 0.0, 100.0);
     if (t < kp + ks) continue;
     double s = 0.0;
     for (std::size_t j = t + 1 - ks; j <= t; ++j) s += raw[j];
@@ -198,13 +196,22 @@ TEST(StochIndicator, WorkedEdges) {
   auto same = stoch::indicator(changed.inputs(), opts(5, 1, 1));
   expect_bits(same->outputs[0], one->outputs[0]);
 
-  // A flat window divides by the epsilon floor: 0 at the level, huge above it.
+  // A flat window (its range exactly 0) gives 0, whatever its close; a
+  // close outside its window's range is brought within [0, 100].
   Bars flat{std::vector<double>(12, 10.0), std::vector<double>(12, 10.0), std::vector<double>(12, 10.0)};
   flat.close[11] = 10.5;
   auto f = stoch::indicator(flat.inputs(), opts(3, 1, 1));
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->outputs[0][f->outputs[0].size() - 2], 0.0);
-  EXPECT_EQ(f->outputs[0].back(), (0.5 * 100.0) / kEps);
+  EXPECT_EQ(f->outputs[0].back(), 0.0);
+  Bars outside = flat;
+  outside.high[11] = 11.0;
+  outside.close[10] = 12.0;
+  outside.close[11] = 9.0;
+  auto o = stoch::indicator(outside.inputs(), opts(3, 1, 1));
+  ASSERT_TRUE(o.has_value());
+  EXPECT_EQ(o->outputs[0][o->outputs[0].size() - 2], 0.0);  // a flat window: 10, 10, 10
+  EXPECT_EQ(o->outputs[0].back(), 0.0);                     // 9 below the lowest low 10
 }
 
 TEST(StochIndicator, TiesGoToTheNewerBar) {
@@ -254,17 +261,24 @@ TEST(StochStreaming, RefusedBatchLeavesStateAndNaNCarriesOn) {
   EXPECT_EQ(r->state.batch_indicator({two, one, two}).error(), IndicatorError::InvalidInputs);
   EXPECT_EQ(json::to_json(r->state), before);
 
-  // A NaN close poisons both sums for good, in this call and later ones.
+  // A NaN close makes stoch_k NaN while its raw value is in the ring (bars
+  // 30 .. 32, cells 22 .. 24) and stoch_d while such a stoch_k is in its ring
+  // (bars 30 .. 34, cells 19 .. 23); then each sum is summed afresh.
   Bars poisoned = b;
   poisoned.close[30] = NaN;
   auto p = stoch::indicator(poisoned.inputs(), opts(5, 3, 3));
-  for (std::size_t i = 30 - 8; i < p->outputs[0].size(); ++i) EXPECT_TRUE(std::isnan(p->outputs[0][i]));
-  auto more = p->state.batch_indicator(make_bars(5, 8).inputs());
-  for (double v : (*more)[1]) EXPECT_TRUE(std::isnan(v));
-  // Written with null sums, which reading refuses.
+  ASSERT_TRUE(p);
+  for (std::size_t i = 0; i < p->outputs[0].size(); ++i)
+    EXPECT_EQ(std::isnan(p->outputs[0][i]), i >= 22 && i <= 24) << i;
+  for (std::size_t i = 0; i < p->outputs[1].size(); ++i)
+    EXPECT_EQ(std::isnan(p->outputs[1][i]), i >= 19 && i <= 23) << i;
+  // The saved state holds numbers again and continues as a whole call does.
   const std::string text = json::to_json(p->state);
-  EXPECT_NE(text.find("\"k_sum\":null"), std::string::npos);
-  EXPECT_FALSE(json::from_json<stoch::IndicatorState>(text).has_value());
+  EXPECT_EQ(text.find("null"), std::string::npos);
+  auto read = json::from_json<stoch::IndicatorState>(text);
+  ASSERT_TRUE(read.has_value());
+  auto more = read->batch_indicator(make_bars(5, 8).inputs());
+  for (double v : (*more)[1]) EXPECT_FALSE(std::isnan(v));
 }
 
 // ---------------------------------------------------------------------------

@@ -319,11 +319,11 @@ TEST(ChandelierExitLanes, TheTrailExample) {
 }
 
 TEST(ChandelierExitLanes, BlockScanPartitionsEqualTheOneSeriesCalculation) {
-  // Lanes rescan by single values up to period 14 and by blocks of 8 from
-  // 15: p = 15 splits a window into its oldest value, one block and a tail of
-  // five; 18 into two blocks and no tail; 23 into two blocks and a tail of
-  // five. On coarse prices (many equal extremes) every lane keeps the
-  // one-series extremes and trails.
+  // Periods about the scans' partitions: p = 14 rescans by blocks of 4 with
+  // a tail of one, 15 with a tail of two, 18 with none, 23 with two; 31.5
+  // among the option sets by blocks of 8 with a tail of six. On coarse
+  // prices (many equal extremes) every lane keeps the one-series extremes
+  // and trails.
   for (const double grid : {0.25, 1.0}) {
     std::vector<Bars> assets;
     for (unsigned i = 0; i < 16; ++i) assets.push_back(make_bars(120 + 13 * i, 40 + i, grid));
@@ -353,83 +353,11 @@ TEST(ChandelierExitLanes, BlockScanPartitionsEqualTheOneSeriesCalculation) {
   }
 }
 
-// The lanes' tracker rule restated from its description, for one lane: a
-// trail at p − 1 rescans (single values newest first up to period 14; from
-// 15 the oldest value, blocks of 8, the tail, then the new value), otherwise
-// a value at least as extreme takes over. `less` orders the side: for the
-// minimum a < b, for the maximum a > b.
-struct LaneTracker {
-  double extreme;
-  std::uint64_t trail;
-};
-
-template <class Less>
-std::pair<double, std::uint64_t> lane_scan(const double* w, std::size_t p, Less less, bool forward_tail) {
-  // At least as extreme; false against NaN.
-  const auto takes = [&](double x, double than) { return x == than || less(x, than); };
-  const std::size_t e = p - 1;
-  if (p <= 14) {
-    std::size_t at = e;
-    for (std::size_t i = e; i-- > 0;)
-      if (less(w[i], w[at])) at = i;
-    return {w[at], e - at};
-  }
-  double run = w[0];
-  std::size_t at = 0;
-  const std::size_t blocks_end = 8 * ((p - 2) / 8);
-  for (std::size_t k = 1; k <= blocks_end; k += 8) {
-    bool used = false;
-    for (std::size_t o = 0; o < 8; ++o) used = used || takes(w[k + o], run);
-    if (!used) continue;
-    double m = NaN;
-    for (std::size_t o = 0; o < 8; ++o)
-      if (!std::isnan(w[k + o]) && (std::isnan(m) || less(w[k + o], m))) m = w[k + o];
-    for (std::size_t o = 0; o < 8; ++o)
-      if (w[k + o] == m) at = k + o;
-    run = m;
-  }
-  if (blocks_end + 1 <= e - 1) {
-    std::size_t t_at;
-    if (forward_tail) {  // the maximum: from the tail's oldest value, >= takes over
-      t_at = blocks_end + 1;
-      for (std::size_t i = blocks_end + 2; i <= e - 1; ++i)
-        if (takes(w[i], w[t_at])) t_at = i;
-    } else {  // the minimum: from the tail's newest value, strictly lower takes over
-      t_at = e - 1;
-      for (std::size_t i = e - 1; i-- > blocks_end + 1;)
-        if (less(w[i], w[t_at])) t_at = i;
-    }
-    if (takes(w[t_at], run)) {
-      run = w[t_at];
-      at = t_at;
-    }
-  }
-  if (less(run, w[e])) return {run, e - at};
-  return {w[e], 0};
-}
-
-template <class Less>
-Vec lane_extremes(const Vec& x, std::size_t p, LaneTracker t, Less less, bool forward_tail) {
-  Vec out;
-  for (std::size_t i = p; i < x.size(); ++i) {
-    if (t.trail == p - 1) {
-      const auto [v, trail] = lane_scan(x.data() + i + 1 - p, p, less, forward_tail);
-      t = {v, trail};
-    } else if (x[i] == t.extreme || less(x[i], t.extreme)) {
-      t = {x[i], 0};
-    } else {
-      ++t.trail;
-    }
-    out.push_back(t.extreme);
-  }
-  return out;
-}
-
-TEST(ChandelierExitLanes, WindowsWithNaNTakeTheLaneScans) {
-  // NaN highs and lows (and long runs without) across the scan bounds: every
-  // lane's min and max lines are the lanes' own rule, whatever scan a window
-  // without NaN takes.
-  for (const std::size_t p : {1, 5, 14, 15, 18, 22, 23, 31}) {
+TEST(ChandelierExitLanes, WindowsWithNaNEqualTheOneSeriesCalculation) {
+  // NaN highs and lows (and long runs without) across the scan bounds: a
+  // lane rescans a window holding a NaN with the one-series widths, so every
+  // line and state is the one-series calculation's.
+  for (const std::size_t p : {1, 5, 10, 11, 14, 15, 18, 22, 23, 25, 26, 31}) {
     std::vector<Bars> assets;
     for (unsigned i = 0; i < 4; ++i) {
       Bars b = make_bars(260, 120 + i, 0.5);
@@ -442,15 +370,11 @@ TEST(ChandelierExitLanes, WindowsWithNaNTakeTheLaneScans) {
         si::by_asset::chandelierexit::indicator_by_assets<4>(asset_inputs<4>(assets), {period, 2.0}, kAllFlags);
     ASSERT_TRUE(lanes);
     for (std::size_t i = 0; i < 4; ++i) {
-      const Bars& b = assets[i];
-      const ce::State seed = ce::State::init_state(b.high, b.low, b.close, p, {}, {}, {});
-      const Vec lows = lane_extremes(b.low, p, {seed.min_state.min, seed.min_state.trail},
-                                     [](double a, double c) { return a < c; }, false);
-      const Vec highs = lane_extremes(b.high, p, {seed.max_state.max, seed.max_state.trail},
-                                      [](double a, double c) { return a > c; }, true);
+      const auto one = ce::indicator(hlc(assets[i]), {period, 2.0}, kAllFlags);
+      ASSERT_TRUE(one);
       const std::string what = "p " + std::to_string(p) + " asset " + std::to_string(i);
-      expect_same(std::span<const double>(lanes->outputs[i][4]).subspan(1), lows, what + " min");
-      expect_same(std::span<const double>(lanes->outputs[i][5]).subspan(1), highs, what + " max");
+      expect_same(lanes->outputs[i], one->outputs, what);
+      expect_same_state(lanes->states[i], one->state, what);
     }
   }
   // The same over option sets on one series, longer than a block of shared
@@ -459,19 +383,15 @@ TEST(ChandelierExitLanes, WindowsWithNaNTakeTheLaneScans) {
   for (std::size_t at = 40; at < b.size(); at += 97) b.high[at] = NaN;
   for (std::size_t at = 60; at < b.size(); at += 89) b.low[at] = NaN;
   const std::array<std::array<double, 2>, 8> sets = {
-      {{1, 2}, {5, 2}, {14, 2}, {15, 2}, {18, 2}, {22, 2}, {23, 2}, {31, 2}}};
+      {{1, 2}, {5, 2}, {11, 2}, {15, 2}, {18, 2}, {22, 2}, {26, 2}, {31, 2}}};
   const auto lanes = si::by_option::chandelierexit::indicator_by_options<8>(hlc(b), sets, kAllFlags);
   ASSERT_TRUE(lanes);
   for (std::size_t j = 0; j < 8; ++j) {
-    const std::size_t p = static_cast<std::size_t>(sets[j][0]);
-    const ce::State seed = ce::State::init_state(b.high, b.low, b.close, p, {}, {}, {});
-    const Vec lows = lane_extremes(b.low, p, {seed.min_state.min, seed.min_state.trail},
-                                   [](double a, double c) { return a < c; }, false);
-    const Vec highs = lane_extremes(b.high, p, {seed.max_state.max, seed.max_state.trail},
-                                    [](double a, double c) { return a > c; }, true);
-    const std::string what = "set p " + std::to_string(p);
-    expect_same(std::span<const double>(lanes->outputs[j][4]).subspan(1), lows, what + " min");
-    expect_same(std::span<const double>(lanes->outputs[j][5]).subspan(1), highs, what + " max");
+    const auto one = ce::indicator(hlc(b), sets[j], kAllFlags);
+    ASSERT_TRUE(one);
+    const std::string what = "set p " + std::to_string(int(sets[j][0]));
+    expect_same(lanes->outputs[j], one->outputs, what);
+    expect_same_state(lanes->states[j], one->state, what);
   }
 }
 

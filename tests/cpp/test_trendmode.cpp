@@ -135,7 +135,7 @@ Restated restate(const Vec& x, double alpha) {
   for (std::size_t t = 6; t < n; ++t) {
     double m0, m1, m2;
     if (alpha == 0.0) {
-      const double p = std::isnan(sp[t]) || sp[t] < 3.0 ? 3.0 : sp[t];
+      const double p = sp[t] < 3.0 ? 3.0 : sp[t];  // a NaN stays
       const double a = 2.0 / (p + 1.0);
       const double hh = a * -0.5 + 1.0, cc1 = 1.0 - a;
       m0 = hh * hh;
@@ -150,9 +150,9 @@ Restated restate(const Vec& x, double alpha) {
     c[t] = std::fma(m0, std::fma(smooth[t - 1], -2.0, smooth[t]) + smooth[t - 2],
                     std::fma(m1, c[t - 1], c[t - 2] * -m2));
     const double d = pk * 0.991, g = std::fabs(c[t]);
-    pk = std::isnan(g) ? d : (d > g ? d : g);
+    pk = std::isnan(d) || d > g ? d : g;  // NaN where either is
     if (t >= 55) {
-      r.lines[0].push_back(pk > 0.0 && g < pk * 0.2 ? 1.0 : 0.0);
+      r.lines[0].push_back(std::isnan(pk) ? pk : pk > 0.0 && g < pk * 0.2 ? 1.0 : 0.0);
       r.lines[1].push_back(c[t]);
       r.lines[2].push_back(pk);
     }
@@ -270,11 +270,11 @@ TEST(TrendMode, ModesAndStoredTriples) {
     const cc::Weights<double> w = tm::weights_of(a), s = cc::weights(cc::multipliers(a));
     expect_same(Vec{w.k0, w.k1, w.neg_k2}, Vec{s.k0, s.k1, s.neg_k2});
   }
-  // The adaptive factor: 2 / (max(P, 3) + 1), a NaN P counting as 3.
+  // The adaptive factor: 2 / (max(P, 3) + 1), NaN for a NaN P.
   struct Factor {
     double period, a;
   };
-  for (const Factor& f : {Factor{NaN, 0.5}, Factor{0.0, 0.5}, Factor{3.0, 0.5}, Factor{-Inf, 0.5},
+  for (const Factor& f : {Factor{NaN, NaN}, Factor{0.0, 0.5}, Factor{3.0, 0.5}, Factor{-Inf, 0.5},
                           Factor{4.0, 0.4}, Factor{15.0, 0.125}, Factor{Inf, 0.0}}) {
     EXPECT_TRUE(same_bits(tm::adaptive_factor(f.period), f.a)) << f.period;
     EXPECT_TRUE(same_bits(tm::adaptive_factor(Lanes<2>::splat(f.period))[1], f.a)) << f.period;
@@ -294,9 +294,9 @@ TEST(TrendMode, PeakAndFlagEdges) {
       {10.0, 1.0, d10, 1.0},         // small against the decayed peak
       {10.0, -1.0, d10, 1.0},        // the magnitude counts
       {10.0, d10 * 0.2, d10, 0.0},   // exactly 0.2 × peak: strict
-      {10.0, NaN, d10, 0.0},         // a NaN cycle keeps the decayed peak
-      {NaN, -3.0, 3.0, 0.0},         // a NaN peak gives way to |cycle|
-      {NaN, NaN, NaN, 0.0},
+      {10.0, NaN, NaN, NaN},         // a NaN cycle: no peak and no flag
+      {NaN, -3.0, NaN, NaN},         // nor a NaN peak
+      {NaN, NaN, NaN, NaN},
       {-4.0, 1.0, 1.0, 0.0},         // a negative peak (a restored one) gives way
       {Inf, 2.0, Inf, 1.0},
   };
@@ -324,17 +324,18 @@ TEST(TrendMode, ConstantSeriesGivesZerosInBothModes) {
 }
 
 TEST(TrendMode, NaNPriceAndATripleOfZeros) {
-  // From a NaN price on: the cycle is NaN, the flag 0.0 and the peak decays.
+  // From a NaN price on, in either mode: the cycle, the peak and the flag
+  // are NaN (the filter keeps the NaN for good), not a flag of 0.0 beside a
+  // decaying peak.
   Vec x = closes(150, 9);
   x[100] = NaN;
-  auto r = tm::indicator(in(x), {0.07}, kBoth);
-  ASSERT_TRUE(r);
-  const auto& o = r->outputs;
-  ASSERT_FALSE(std::isnan(o[1][100 - 56]));
-  for (std::size_t j = 100 - 55; j < o[0].size(); ++j) {
-    EXPECT_TRUE(std::isnan(o[1][j]));
-    EXPECT_EQ(o[0][j], 0.0);
-    EXPECT_TRUE(same_bits(o[2][j], o[2][j - 1] * 0.991)) << j;
+  for (double alpha : {0.07, 0.0}) {
+    auto r = tm::indicator(in(x), {alpha}, kBoth);
+    ASSERT_TRUE(r);
+    const auto& o = r->outputs;
+    for (std::size_t k = 0; k < 3; ++k) ASSERT_FALSE(std::isnan(o[k][100 - 56]));
+    for (std::size_t j = 100 - 55; j < o[0].size(); ++j)
+      for (std::size_t k = 0; k < 3; ++k) EXPECT_TRUE(std::isnan(o[k][j])) << alpha << " " << k << " " << j;
   }
 
   // A restored state whose triple is (0, 0, 0) under a fixed α: a zero cycle

@@ -79,7 +79,7 @@ TEST(TrueRange, ComparisonOrderDecidesNaNAndInvertedBars) {
                        Case{1, 3, 2, 1},       // low above high: not clamped, the largest term
                        Case{Inf, Inf, 5, NaN}, Case{-Inf, -Inf, 5, NaN}}) {
     SCOPED_TRACE(::testing::Message() << c.h << " " << c.l << " " << c.pc);
-    EXPECT_TRUE(same_bits({indicators::tr::true_range(c.h, c.l, c.pc)}, {c.want}));
+    EXPECT_TRUE(same_bits(indicators::tr::true_range(c.h, c.l, c.pc), c.want));
   }
 }
 

@@ -120,8 +120,8 @@ TEST(Kvo, WorkedExampleAndSavedText) {
 }
 
 // One bar's force from a given recurrence: the turns, the restart of the
-// accumulated range from the previous raw range, the floor, NaN bars and a
-// saved trend of 0.
+// accumulated range from the previous raw range, bars without range, NaN
+// bars and a saved trend of 0.
 TEST(Kvo, ForceTurnsRestartsAndFloors) {
   struct Case {
     const char* what;
@@ -137,9 +137,14 @@ TEST(Kvo, ForceTurnsRestartsAndFloors) {
       {"first move up turns from −2", st(2, -2, 27, 10, 8), {14, 8, 11, 100}, 5000, 8, 1},
       {"a further rise keeps the trend and grows cm", st(8, 1, 20, 8, 5), {30, 6, 10, 10}, 500, 32, 1},
       {"turn down restarts from the raw previous range", st(9, 1, 30, 5, 5), {4, 2, 3, 10}, -1000, 2, -1},
-      {"a flat bar floors its range", st(3, 1, 30, 11, 9), {10, 10, 10, 50}, 5000, 3 + kvo::kEps, 1},
+      {"a flat bar adds no range", st(3, 1, 30, 11, 9), {10, 10, 10, 50}, 5000, 3, 1},
+      {"an inverted bar adds none either", st(3, 1, 30, 11, 9), {9, 11, 10, 50},
+       (50 * std::fabs(std::fma(-2.0 / 3.0, 2.0, -1.0))) * 100, 3, 1},
+      {"a flat bar after bars without range: cm 0, quotient 0", st(0, -2, 30, 10, 10), {10, 10, 10, 50}, -10000, 0,
+       -2},
       {"equal high + low + close is no move", st(4, -1, 30, 12, 8), {12, 8, 10, 10}, -0.0, 8, -1},
-      {"NaN high: no move, floored range, NaN force", st(3, 1, 30, 11, 9), {NaN, 10, 10, 50}, NaN, 3 + kvo::kEps, 1},
+      {"NaN high: no move, no range, NaN force", st(3, 1, 30, 11, 9), {NaN, 10, 10, 50}, NaN, 3, 1},
+      {"NaN high with cm 0: still a NaN force", st(0, 1, 30, 11, 9), {NaN, 10, 10, 50}, NaN, 0, 1},
       {"a saved trend of 0 zeroes the force", st(2, 0, 30, 11, 9), {13, 7, 10, 50}, 0.0, 8, 0},
       {"and turns on the first move", st(2, 0, 30, 11, 9), {15, 9, 8, 50}, 2500, 8, 1},
   };
@@ -150,6 +155,26 @@ TEST(Kvo, ForceTurnsRestartsAndFloors) {
     EXPECT_TRUE(same_bits(s.cm, c.cm)) << c.what << ": cm " << s.cm;
     EXPECT_EQ(s.trend, c.trend) << c.what;
     EXPECT_TRUE(same_bits(s.prev_high, c.bar[0]) && same_bits(s.prev_low, c.bar[1])) << c.what;
+  }
+}
+
+// No absolute constant: the same bars at prices times 2^-60 or 2^40 (ranges
+// far below the machine epsilon, or far above 1) give every output bit for
+// bit, bars without range and flat stretches included.
+TEST(Kvo, PowerOfTwoPricesGiveTheSameBits) {
+  Bars b = make_bars(120, 21, 0.5);
+  for (std::size_t i = 40; i < 60; ++i) b.high[i] = b.low[i] = b.close[i] = b.close[39];
+  b.high[70] = b.low[70];
+  auto base = kvo::indicator(b.hlcv(), {3, 10}, kBoth);
+  ASSERT_TRUE(base);
+  for (double scale : {std::ldexp(1.0, -60), std::ldexp(1.0, 40)}) {
+    Bars s = b;
+    for (Vec* prices : {&s.high, &s.low, &s.close})
+      for (double& x : *prices) x *= scale;
+    auto scaled = kvo::indicator(s.hlcv(), {3, 10}, kBoth);
+    ASSERT_TRUE(scaled);
+    expect_same(scaled->outputs, base->outputs, "scale " + std::to_string(scale));
+    EXPECT_TRUE(same_bits(scaled->state.state.cm, base->state.state.cm * scale));
   }
 }
 
@@ -291,8 +316,8 @@ TEST(Mfi, WorkedExampleAndSavedText) {
 }
 
 // NaN on one bar, by where it sits: in a price, that bar and the next carry
-// no flow; a volume on a rising bar makes pos_sum NaN for good; on a falling
-// bar neg_sum, and the floored denominator then gives pos_sum / ε × 100.
+// no flow; a volume on a rising bar makes pos_sum NaN for good, on a falling
+// bar neg_sum, and a NaN denominator gives NaN (never pos_sum / ε × 100).
 TEST(Mfi, NanBarsAndTheFlooredDenominator) {
   // Typical prices 2, 3, 2, 4, (bar 4), 6, 7; period 3.
   struct Case {
@@ -300,13 +325,11 @@ TEST(Mfi, NanBarsAndTheFlooredDenominator) {
     std::array<double, 4> bar4;  // high, low, close, volume
     Vec expected;                // mfi of bars 3 .. 6
   };
-  const double eps = mfi::kEps;
   const std::vector<Case> cases = {
       {"rising bar 4", {6, 4, 5, 10}, {70.0 / 90.0 * 100.0, 90.0 / 110.0 * 100.0, 100, 100}},
       {"NaN high: no flow on that bar or the next", {NaN, 4, 5, 10}, {70.0 / 90.0 * 100.0, 40.0 / 60.0 * 100.0, 100, 100}},
       {"NaN volume on a rising bar", {6, 4, 5, NaN}, {70.0 / 90.0 * 100.0, NaN, NaN, NaN}},
-      {"NaN volume on a falling bar", {3, 1, 2, NaN},
-       {70.0 / 90.0 * 100.0, 40.0 / eps * 100.0, 100.0 / eps * 100.0, 130.0 / eps * 100.0}},
+      {"NaN volume on a falling bar", {3, 1, 2, NaN}, {70.0 / 90.0 * 100.0, NaN, NaN, NaN}},
   };
   for (const Case& c : cases) {
     const Bars b = hlcv_bars({3, 4, 3, 5, c.bar4[0], 7, 8}, {1, 2, 1, 3, c.bar4[1], 5, 6}, {2, 3, 2, 4, c.bar4[2], 6, 7},
@@ -323,6 +346,67 @@ TEST(Mfi, NanBarsAndTheFlooredDenominator) {
     ASSERT_TRUE(r);
     for (double v : r->outputs[0]) EXPECT_TRUE(same_bits(v, 0.0));
   }
+}
+
+// A side without a flow anywhere in its window counts as exactly 0, whatever
+// residue its running sum kept from the flows that left: still or untraded
+// windows after a moving market give 0, windows that only rose give 100, in
+// every form and after a saved state is read back.
+TEST(Mfi, WindowsWithoutFlowOnASide) {
+  // Still after two rises: the residue alone made this −6400.
+  const Vec x = {99.2, 99.6, 100.5, 100.5, 100.5, 100.5};
+  auto r = mfi::indicator(hlcv_bars(x, x, x, Vec(6, 1.0)).hlcv(), {2});
+  ASSERT_TRUE(r);
+  expect_same(r->outputs[0], Vec{100, 100, 0, 0});
+
+  // A moving market, then 30 still bars, 30 untraded moving bars and 20
+  // rising ones.
+  Bars b = make_bars(200, 31);
+  for (std::size_t i = 100; i < 130; ++i) b.high[i] = b.low[i] = b.close[i] = b.close[99];
+  for (std::size_t i = 130; i < 160; ++i) b.volume[i] = 0.0;
+  for (std::size_t i = 160; i < 180; ++i) {
+    b.low[i] = b.low[i - 1] + 0.5;
+    b.high[i] = b.low[i] + 1.0;
+    b.close[i] = b.low[i] + 0.5;
+  }
+  const std::array<double, 1> period = {5};
+  auto whole = mfi::indicator(b.hlcv(), period);
+  ASSERT_TRUE(whole);
+  const auto& m = whole->outputs[0];
+  for (std::size_t bar = 105; bar < 130; ++bar) EXPECT_TRUE(same_bits(m[bar - 5], 0.0)) << bar;
+  for (std::size_t bar = 135; bar < 160; ++bar) EXPECT_TRUE(same_bits(m[bar - 5], 0.0)) << bar;
+  for (std::size_t bar = 165; bar < 180; ++bar) EXPECT_TRUE(same_bits(m[bar - 5], 100.0)) << bar;
+
+  // Split inside each stretch: the saved text does not carry the window's
+  // ages, the state read back finds them in its rings.
+  for (std::size_t split : {110u, 140u, 170u}) {
+    auto head = mfi::indicator(b.hlcv(0, split), period);
+    ASSERT_TRUE(head);
+    auto back = json::from_json<mfi::IndicatorState>(json::to_json(head->state));
+    ASSERT_TRUE(back);
+    auto rest = back->batch_indicator(b.hlcv(split, b.size()));
+    ASSERT_TRUE(rest);
+    expect_same((*rest)[0], std::span<const double>(m).subspan(split - 5), "split " + std::to_string(split));
+  }
+
+  std::array<In4, 4> assets;
+  for (In4& a : assets) a = b.hlcv();
+  const std::array<std::array<double, 1>, 8> sets = {{{5}, {1}, {2}, {3}, {14}, {30}, {60}, {5}}};
+  for (const auto& options : {std::array{5.0}, std::array{1.0}})
+    expect_lanes_equal_one_series<MfiCore>(assets, options, sets, ia::mfi::indicator_by_assets<4>,
+                                           io::mfi::indicator_by_options<8>, "mfi " + std::to_string(options[0]));
+
+  // Over several blocks of the option lanes' shared history, a still
+  // stretch across a block's end: windows longer than every age of a block
+  // take the plain index, the others the exact one, and all agree.
+  Bars longer = make_bars(2600, 32);
+  for (std::size_t i = 1000; i < 1060; ++i) longer.high[i] = longer.low[i] = longer.close[i] = longer.close[999];
+  for (std::size_t i = 2100; i < 2130; ++i) longer.volume[i] = 0.0;
+  std::array<In4, 4> long_assets;
+  for (In4& a : long_assets) a = longer.hlcv();
+  const std::array<std::array<double, 1>, 8> long_sets = {{{40}, {14}, {100}, {20}, {14}, {3}, {60}, {1}}};
+  expect_lanes_equal_one_series<MfiCore>(long_assets, std::array{14.0}, long_sets, ia::mfi::indicator_by_assets<4>,
+                                         io::mfi::indicator_by_options<8>, "mfi over blocks");
 }
 
 TEST(Mfi, ChecksLengthsAndRefusedStates) {
@@ -431,7 +515,10 @@ TEST(Vosc, WorkedValuesAndSavedText) {
             std::string::npos);
 }
 
-// A long window of zero volumes gives +0.0 (no epsilon, no NaN); a NaN volume
+// A long window of zero volumes gives +0.0 (no epsilon, no NaN), and so does
+// one after volumes that entered and left, whose running sum keeps a residue:
+// a short window without volume averages to exactly 0 (vosc exactly −100,
+// where the residue gave −100.00000000000001 and then −150). A NaN volume
 // makes both sums NaN for good; equal counts give 0 on finite volumes.
 TEST(Vosc, ZeroWindowsNanVolumesAndEqualCounts) {
   struct Case {
@@ -443,6 +530,8 @@ TEST(Vosc, ZeroWindowsNanVolumesAndEqualCounts) {
   const std::vector<Case> cases = {
       {"zero window", {0, 0, 0, 0, 0}, {2, 3}, {0.0, 0.0}},
       {"volume leaving into zeros", {6, 6, 0, 0, 0}, {1, 2}, {-100, 0.0, 0.0}},
+      {"residue leaving into zeros", {0.1, 0.2, 0.3, 0.4, 0, 0, 0, 0, 0}, {2, 3},
+       {16.66666666666664, -14.285714285714315, -100, 0.0, 0.0, 0.0}},
       {"NaN volume", {1, 2, NaN, 4, 5, 6}, {1, 2}, {NaN, NaN, NaN, NaN}},
       {"counts 1 and 1", {1, 2, 3, 4}, {1, 1.5}, {0, 0, 0}},
   };
@@ -451,6 +540,26 @@ TEST(Vosc, ZeroWindowsNanVolumesAndEqualCounts) {
     ASSERT_TRUE(r) << c.what;
     expect_same(r->outputs[0], c.expected, c.what);
   }
+  // The averages of those windows are exactly 0 too, in every form and after
+  // the state is read back inside the still stretch.
+  const Vec v = {0.1, 0.2, 0.3, 0.4, 0, 0, 0, 0, 0};
+  auto r = vosc::indicator({v}, {2, 3}, kBoth);
+  ASSERT_TRUE(r);
+  expect_same(std::span<const double>(r->outputs[1]).subspan(3), Vec{0.0, 0.0, 0.0, 0.0});
+  expect_same(std::span<const double>(r->outputs[2]).subspan(3), Vec{0.0, 0.0, 0.0});
+  auto head = vosc::indicator(In1{std::span<const double>(v).first(6)}, {2, 3}, kBoth);
+  ASSERT_TRUE(head);
+  auto back = json::from_json<vosc::IndicatorState>(json::to_json(head->state));
+  ASSERT_TRUE(back);
+  auto rest = back->batch_indicator(In1{std::span<const double>(v).subspan(6)}, kBoth);
+  ASSERT_TRUE(rest);
+  expect_same(*rest, std::vector<Vec>(3, Vec{0.0, 0.0, 0.0}), "read back");
+  const In1 in{v};
+  auto assets = ia::vosc::indicator_by_assets<2>({in, in}, {2, 3}, kBoth);
+  auto sets = io::vosc::indicator_by_options<2>(in, {std::array{2.0, 3.0}, std::array{1.0, 4.0}}, kBoth);
+  ASSERT_TRUE(assets && sets);
+  expect_same(assets->outputs[1], r->outputs, "asset");
+  expect_same(sets->outputs[0], r->outputs, "set");
 }
 
 TEST(Vosc, ChecksLengthsAndRefusedStates) {

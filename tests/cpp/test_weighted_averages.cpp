@@ -253,14 +253,14 @@ void expect_lane_matches_one_series(const hma::IndicatorState& lane, std::span<c
   const hma::State& b = one->state.state;
   EXPECT_EQ(orvik::json::to_json(a.state1), orvik::json::to_json(b.state1));
   EXPECT_EQ(orvik::json::to_json(a.state2), orvik::json::to_json(b.state2));
-  EXPECT_TRUE(identical_bits({a.sumsqrt}, {b.sumsqrt}));
+  EXPECT_TRUE(identical_bits(a.sumsqrt, b.sumsqrt));
   EXPECT_TRUE(identical_bits(a.prev_diff.to_ordered_vec(), b.prev_diff.to_ordered_vec()));
   EXPECT_EQ(lane.real, one->state.real);
   ASSERT_EQ(lane_out.size(), one->outputs[0].size());
   const std::uint64_t s = a.prev_diff.capacity;
   if ((s & (s - 1)) == 0) {
     EXPECT_TRUE(identical_bits(lane_out, one->outputs[0])) << period;
-    EXPECT_TRUE(identical_bits({a.weighted_sumsqrt}, {b.weighted_sumsqrt})) << period;
+    EXPECT_TRUE(identical_bits(a.weighted_sumsqrt, b.weighted_sumsqrt)) << period;
   } else {
     for (std::size_t i = 0; i < lane_out.size(); ++i)
       EXPECT_NEAR(lane_out[i], one->outputs[0][i], 1e-12 * std::fabs(one->outputs[0][i])) << period << " " << i;

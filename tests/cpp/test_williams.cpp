@@ -116,7 +116,8 @@ TEST(WillrIndicator, MatchesDefinitionAcrossScanWidths) {
       EXPECT_EQ(out[1][t + 1 - p], lo);
       EXPECT_EQ(out[2][t + 1 - p], hi);
       if (t < p) continue;
-      const double expected = std::abs(hi - lo) < willr::kEps ? 0.0 : ((hi - b.close[t]) * 100.0) / (hi - lo);
+      const double q = ((hi - b.close[t]) * 100.0) / (hi - lo);
+      const double expected = hi - lo == 0.0 ? 0.0 : std::min(100.0, std::max(0.0, q));
       EXPECT_EQ(out[0][t - p], expected) << "bar " << t;
     }
   }
@@ -364,21 +365,30 @@ TEST(WillrByOptions, ErrorsInOrder) {
   }
 }
 
-// A window whose every low lies above every high: the lanes test the signed
-// range and give 0, the one-series path tests its magnitude and gives the
-// quotient. Everywhere else the two agree.
-TEST(WillrLanes, InvertedWindowIsZeroOnlyInTheLanes) {
+// A window whose every low lies above every high is not flat (its range is
+// not 0): every path gives the quotient, brought within [0, 100]; a flat
+// window gives 0 on every path.
+TEST(WillrLanes, InvertedAndFlatWindowsOnEveryPath) {
   const Bars inverted{{10, 10, 10}, {12, 12, 12}, {11, 11, 11}};
   indicator_types::Outputs one;
   run(inverted, 1.0, one);
   EXPECT_EQ(one[0], (std::vector<double>{50, 50}));  // (10 - 11) * 100 / (10 - 12)
-
   auto a = by_asset::indicator_by_assets<2>({inverted.inputs(), inverted.inputs()}, {1.0});
+  ASSERT_TRUE(a.has_value());
+  EXPECT_EQ(a->outputs[0][0], (std::vector<double>{50, 50}));
+  auto o = by_option::indicator_by_options<2>(inverted.inputs(), {{{1.0}, {2.0}}});
+  ASSERT_TRUE(o.has_value());
+  EXPECT_EQ(o->outputs[0][0], (std::vector<double>{50, 50}));
+  EXPECT_EQ(o->outputs[1][0], (std::vector<double>{50}));
+
+  const Bars above{{12, 12, 12}, {10, 10, 10}, {13, 9, 13}};  // closes outside the window
+  run(above, 1.0, one);
+  EXPECT_EQ(one[0], (std::vector<double>{100, 0}));
+  const Bars flat{{7, 7, 7}, {7, 7, 7}, {8, 6, 7}};
+  run(flat, 2.0, one);
+  EXPECT_EQ(one[0], (std::vector<double>{0}));
+  a = by_asset::indicator_by_assets<2>({flat.inputs(), flat.inputs()}, {1.0});
   ASSERT_TRUE(a.has_value());
   EXPECT_EQ(a->outputs[0][0], (std::vector<double>{0, 0}));
   EXPECT_FALSE(std::signbit(a->outputs[1][0][0]));
-  auto o = by_option::indicator_by_options<2>(inverted.inputs(), {{{1.0}, {2.0}}});
-  ASSERT_TRUE(o.has_value());
-  EXPECT_EQ(o->outputs[0][0], (std::vector<double>{0, 0}));
-  EXPECT_EQ(o->outputs[1][0], (std::vector<double>{0}));
 }

@@ -177,6 +177,24 @@ def test_zero_volume_windows_over_option_sets_give_nan():
         assert len(o[0]) == 30 - p and np.isnan(o[0]).all()
 
 
+def test_chaikinmf_untraded_windows_and_its_bounds():
+    # Traded bars, then none: NaN (0 / 0), where the sums' residue gave 2.0.
+    hlcv = [np.array(v) for v in ([10.600000000000001, 11, 9.799999999999999, 10],
+                                  [10.200000000000001, 10.200000000000001, 8.399999999999999, 9],
+                                  [10.3, 10.3, 9.2, 9.9], [0.9, 0.1, 0, 0])]
+    out = ind.chaikinmf.indicator(hlcv, [2.0])[0][0]
+    assert abs(out[0] + 0.75) < 1e-14 and np.isnan(out[1])
+    # Closes at the lows of the window's bars: -1, not -1.0000000000000002.
+    low = [np.array(v) for v in ([100.1, 99.9, 100.1, 99.9, 99.8], [100.0, 99.8, 99.7, 99.6, 99.5],
+                                 [100.0, 99.8, 99.9, 99.6, 99.5], [0.7, 0.7, 3.0, 0.2, 1.0])]
+    assert ind.chaikinmf.indicator(low, [2.0])[0][0][2] == -1.0
+    assert ind.chaikinmf.simd_by_options(low, [[2.0], [1.0]])[0][0][0][2] == -1.0
+    # A close outside its range (3.0 before) or a high below its low (2e15)
+    # is held at the bound.
+    outside = [np.array(v) for v in ([10.0, 10.0, 9.0], [8.0, 8.0, 10.0], [9.0, 12.0, 9.75], [1.0, 1.0, 1.0])]
+    assert ind.chaikinmf.indicator(outside, [1.0])[0][0].tolist() == [1.0, 1.0]
+
+
 def test_info_and_docstrings():
     assert ind.ad.info() == {
         "name": "ad", "full_name": "Accumulation/Distribution Line", "indicator_type": "Volume",

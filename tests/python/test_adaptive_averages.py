@@ -32,7 +32,8 @@ def test_worked_values_and_saved_forms():
     assert r.tolist() == [1.0, 1.0]
     assert json.loads(state.__getstate__()["inner"]) == {"real": [2.0, 3.0, 4.0], "period": 2, "sum": 2.0}
     outs, state = ind.vidya.indicator([series(10)], [3.0, 10.0, 0.2], [True, True, True, True])
-    assert [len(o) for o in outs] == [1, 7, 7]
+    # The long window's lines start one bar after vidya's first value: empty, in place.
+    assert [len(o) for o in outs] == [1, 7, 0, 7, 0]
     assert list(json.loads(state.__getstate__()["inner"])) == ["state", "real", "periods", "multipliers", "alpha"]
     outs, _ = ind.vidya.indicator([series(30)], [3.0, 10.0, 0.2], [False, True])
     assert [len(o) for o in outs] == [21, 20]

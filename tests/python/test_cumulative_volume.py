@@ -53,11 +53,17 @@ def test_worked_values():
     outs, state = ind.emv.indicator([a(10, 11), a(9, 9), a(500, 1000)], [], [True])
     assert outs[0].tolist() == [10.0] and outs[1].tolist() == [9.5, 10.0]
     assert state.__getstate__() == {"inner": '{"prev_medprice":10.0}'}
+    # No volume divides by the epsilon; a missing (NaN) volume gives NaN.
+    outs, _ = ind.emv.indicator([a(10, 11, 12), a(9, 9, 10), a(500, 0.0, math.nan)], [])
+    assert outs[0][0] == ((0.5 * 10000.0) * 2.0) / 2.220446049250313e-16 and math.isnan(outs[0][1])
 
     n = 6
     outs, state = ind.marketfi.indicator(
         [a(*[10.0] * n), a(*[8.0] * n), a(0.0, -0.0, -5.0, math.nan, math.inf, 100.0)], [])
-    assert outs[0].tolist() == [2 / 2.220446049250313e-16] * 4 + [0.0, 0.02]
+    # Zero, negative and −0.0 volumes divide by the epsilon; a NaN volume (a
+    # missing bar) gives NaN.
+    assert outs[0].tolist()[:3] == [2 / 2.220446049250313e-16] * 3
+    assert math.isnan(outs[0][3]) and outs[0].tolist()[4:] == [0.0, 0.02]
     assert state.__getstate__() == {"inner": "null"}
 
 

@@ -183,9 +183,9 @@ def test_period_one_ema_line_in_every_form(name):
     single, _ = m.indicator([x], [1.0], flags)
     assert np.array_equal(single[-1], x[1:])
     by_assets, _ = m.simd_by_assets([[x[:1]], [x], [x[:5]], [x]], [1.0], flags)
-    # A one-bar asset has an empty `ema` line, left out; the others are filled.
-    assert [[len(line) for line in o] for o in by_assets] == [[1] * (len(single) - 1)] + [
-        [n] * (len(single) - 1) + [n - 1] for n in (12, 5, 12)]
+    # A one-bar asset has an empty `ema` line, in its place; the others are filled.
+    assert [[len(line) for line in o] for o in by_assets] == [
+        [n] * (len(single) - 1) + [n - 1] for n in (1, 12, 5, 12)]
     assert np.array_equal(by_assets[1][-1], x[1:])
     by_options, _ = m.simd_by_options([x], [[1.0], [2.0], [1.9], [3.0]], flags)
     for out, period in zip(by_options, [1.0, 2.0, 1.9, 3.0]):

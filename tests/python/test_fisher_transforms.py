@@ -202,3 +202,24 @@ def test_fisher_description_and_saved_form():
     more = [series(10, 5) + 1.0, series(10, 5)]
     for a, b in zip(state.batch_indicator(more), other.batch_indicator(more)):
         assert np.array_equal(a, b)
+
+
+def test_fisher_at_any_price_level():
+    # The range's floor follows the window's price level: every price times a
+    # power of two gives every value bit for bit, in every form. Times 1e-10
+    # every range fell below the absolute 0.001 and fisher stood at -7.60.
+    h, l = series(200, 7) + 1.0, series(200, 7) - 1.0
+    base = fisher.indicator([h, l], [10.0])[0]
+    for k in (-40, -33, 20):
+        s = 2.0 ** k
+        for a, b in zip(base, fisher.indicator([h * s, l * s], [10.0])[0]):
+            assert np.array_equal(a, b), k
+        outs, _ = fisher.simd_by_assets([[h * s, l * s], [h, l]], [10.0])
+        for a, b in zip(outs[0], outs[1]):
+            assert np.array_equal(a, b), k
+    tiny = fisher.indicator([h * 1e-10, l * 1e-10], [10.0])[0][0]
+    np.testing.assert_allclose(tiny, base[0], rtol=1e-9)
+    # A flat window gives x = -0.5 at any level, zero included.
+    flat = [fisher.indicator([np.full(30, v), np.full(30, v)], [5.0])[0][0] for v in (100.25, 0.0, 3e-12, -7e5)]
+    for f in flat[1:]:
+        assert np.array_equal(f, flat[0])

@@ -118,7 +118,8 @@ def check_stochrsi(x, start, tick, out):
     window = np.lib.stride_tricks.sliding_window_view(rsi, p)[-len(st):]
     lo, hi = window.min(axis=1), window.max(axis=1)
     with np.errstate(invalid="ignore", divide="ignore"):
-        quotient = ((rsi[-len(st):] - lo) * 100.0) / (hi - lo)
+        # The top of a range can round to the double above 100: brought back.
+        quotient = np.minimum(((rsi[-len(st):] - lo) * 100.0) / (hi - lo), 100.0)
     assert np.array_equal(st[~still], quotient[~still])
     if tick is not None:
         # The tick tops its window: the full scale, not the flat answer.

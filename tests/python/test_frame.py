@@ -123,8 +123,11 @@ ARRAY = "'numpy.ndarray[float64, ndim=1]'"
 
 @pytest.mark.parametrize("item, given", [
     ([1.0, 2.0, 3.0], "list"),
-    (np.arange(5, dtype=np.float32), "ndarray"),
-    (np.arange(10.0).reshape(2, 5), "ndarray"),
+    # An array names its element type and dimensions, whichever is wrong.
+    (np.arange(5, dtype=np.float32), "numpy.ndarray[float32, ndim=1]"),
+    (np.arange(10.0).reshape(2, 5), "numpy.ndarray[float64, ndim=2]"),
+    (np.arange(5, dtype=np.int64), "numpy.ndarray[int64, ndim=1]"),
+    (np.arange(5.0).astype(">f8"), "numpy.ndarray[>f8, ndim=1]"),
     (np.float64(1.0), "float64"),
 ])
 def test_the_array_refusal_names_the_array_type_needed(item, given):
@@ -137,6 +140,13 @@ def test_the_array_refusal_names_the_array_type_needed(item, given):
         assert str(info.value) == message
     with pytest.raises(TypeError, match=f"^argument 'inputs': 'None' is not an instance of {re.escape(ARRAY)}$"):
         sma.indicator([None], [3.0])
+
+
+def test_an_array_given_for_another_type_is_named_by_its_element_type():
+    _, state = sma.indicator([ARR], [3.0])
+    with pytest.raises(TypeError) as info:
+        state.__setstate__(np.zeros(2))
+    assert str(info.value) == "argument 'state': 'numpy.ndarray[float64, ndim=1]' object is not an instance of 'dict'"
 
 
 def test_docstrings_speak_python_or_our_core():
@@ -165,6 +175,9 @@ def test_misaligned_and_empty_arrays():
     assert not misaligned.flags.aligned
     with pytest.raises(TypeError, match="^The given array is not contiguous or is misaligned.$"):
         sma.indicator([misaligned], [3.0])
+    # A strided float64 array has the type asked for; its layout is refused.
+    with pytest.raises(TypeError, match="^The given array is not contiguous or is misaligned.$"):
+        sma.indicator([np.arange(20.0)[::2]], [3.0])
     with pytest.raises(RuntimeError, match="Not enough data"):
         sma.indicator([np.empty(0)[::2]], [3.0])
 

@@ -168,3 +168,27 @@ def test_batch_states_continue_the_series():
         run = 78 if module is hd else 77
         assert ([rings[k]["index"] for k in ("price_buf", "smooth_buf", "detrender_buf", "iq1_buf")]
                 == [run % 4, run % 7, run % 7, run % 7])
+
+
+@pytest.mark.parametrize("name, options", [
+    ("homodynediscriminator", []), ("instantaneoustrendline", []), ("mama", [0.5, 0.05]),
+    ("trendmode", [0.0]), ("trendmode", [0.07]), ("ccfisher", [0.0]), ("ccfisher", [0.07]), ("adaptivemsw", []),
+])
+def test_missing_bar_ends_every_measured_value(name, options):
+    # The homodyne parts and the cycle filters keep a NaN for good. Before,
+    # the dominant cycle then climbed to 50 as if measured, mama's alpha took
+    # its fast limit, trendmode read 0.0 beside a decaying peak; now every
+    # output is NaN from the missing bar on (a signal one bar later), in one
+    # series and in the lanes.
+    m = getattr(ind, name)
+    x = series(160, 3)
+    x[80] = math.nan
+    flags = [True] * len(m.info()["optional_outputs"]) or None
+    one, _ = m.indicator([x], options, flags)
+    lanes, _ = m.simd_by_assets([[x], [series(160, 4)]], options, flags)
+    for outs in (one, lanes[0]):
+        for out_name, line in zip(m.info()["outputs"] + m.info()["optional_outputs"], outs):
+            first = 81 if out_name == "signal" else 80
+            bars = np.arange(len(x) - len(line), len(x))
+            assert np.isfinite(line[bars < first]).all(), out_name
+            assert np.isnan(line[bars >= first]).all(), out_name

@@ -2,10 +2,15 @@
 
 The levels are compiled from one source; this runs every indicator of the
 property table in each level (a fresh interpreter per level, chosen with
-ORVIK_TARGET) and compares outputs and saved states bit for bit.
+ORVIK_TARGET) and compares outputs and saved states bit for bit. The
+x86-64-v3 extension is also read back: the Python layer is compiled once, for
+the baseline, and numeric code it instantiated would run there as baseline
+code.
 """
 import os
 import pickle
+import re
+import shutil
 import subprocess
 import sys
 from pathlib import Path
@@ -101,3 +106,52 @@ def test_a_level_the_processor_lacks_or_an_unknown_name_is_refused():
     done = subprocess.run([sys.executable, "-c", "import orvik"], env=env, capture_output=True, text=True)
     assert done.returncode != 0
     assert "ORVIK_TARGET='no_such_level' is not one of the levels built and supported here" in done.stderr
+
+
+def v3_extension(lib):
+    found = sorted(Path(lib).glob("x86_64_v3.*.so"))
+    return found[0] if found else None
+
+
+def disassembly(path):
+    objdump = shutil.which("objdump")
+    if objdump is None:
+        if os.environ.get("CI"):
+            pytest.fail("objdump is missing: the x86-64-v3 extension cannot be checked")
+        pytest.skip("objdump is missing")
+    done = subprocess.run([objdump, "-d", "--no-show-raw-insn", str(path)], capture_output=True, text=True,
+                          check=True)
+    return done.stdout
+
+
+def test_the_x86_64_v3_extension_calls_no_library_fma():
+    # The level's fused multiply-adds are instructions; a call of the maths
+    # library's fma there is a per-bar loop compiled for the baseline.
+    v3 = v3_extension(Path(orvik.__file__).parent)
+    if v3 is None:
+        pytest.skip("no x86-64-v3 extension is built here")
+    calls = [line for line in disassembly(v3).splitlines() if re.search(r"\bcall\s.*<fma@plt>", line)]
+    assert calls == []
+
+
+# Double arithmetic without the VEX prefix: baseline code.
+BASELINE_ARITHMETIC = re.compile(r"\t(add|sub|mul|div|sqrt|min|max)[sp]d\s")
+
+
+def test_the_x86_64_v3_extension_has_no_baseline_arithmetic_outside_the_python_layer():
+    # The installed extension is stripped; the build tree's copy (make's
+    # build/wheel) names its functions. The layer's own functions (min_data
+    # rules: a period's conversion to a count) may be baseline code; any other
+    # function with baseline arithmetic is core code the layer instantiated,
+    # which the linker may have chosen over the core's v3 copy.
+    v3 = v3_extension(HERE.parent.parent / "build" / "wheel" / "orvik_lib")
+    if v3 is None:
+        pytest.skip("no x86-64-v3 extension in the build tree")
+    found, function = set(), None
+    for line in disassembly(v3).splitlines():
+        head = re.match(r"^[0-9a-f]+ <(.+)>:$", line)
+        if head:
+            function = head.group(1)
+        elif function and BASELINE_ARITHMETIC.search(line) and not re.match(r"_ZZ?N5orvik6python", function):
+            found.add(function)
+    assert sorted(found) == []

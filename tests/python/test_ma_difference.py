@@ -105,9 +105,9 @@ def test_macd_checks_periods_before_the_calculation():
     assert [len(o) for o in outs] == [9, 1, 1]
 
 
-def test_selected_lines_that_come_out_empty_are_left_out():
+def test_selected_lines_that_come_out_empty_keep_their_place():
     outs, _ = ind.macd.indicator([series(26)], [12, 26, 1], [False, True])
-    assert [len(o) for o in outs] == [1, 1, 1]
+    assert [len(o) for o in outs] == [1, 1, 1, 0]
     outs, _ = ind.apo.indicator([series(30)], [2.2, 2.7], [True])
     assert [len(o) for o in outs] == [29, 28]
 

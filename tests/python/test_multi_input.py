@@ -140,6 +140,10 @@ def test_bop_values_and_null_state():
     o, h, l, c = (np.array(v, dtype=np.float64) for v in ([10.0, 10.0], [12.0, 5.0], [9.0, 5.0], [11.0, 11.0]))
     outs, state = m.indicator([o, h, l, c], [])
     assert outs[0].tolist() == [0.3333333333333333, 4503599627370496.0]
+    # A missing high or low is NaN, not a range of the epsilon (1e15 before).
+    nan = np.array([np.nan, np.nan])
+    assert np.isnan(m.indicator([o, nan, l, c], [])[0][0]).all()
+    assert np.isnan(m.indicator([o, h, nan, c], [])[0][0]).all()
     assert state.__getstate__() == {"inner": "null"}
     assert state.__setstate__({"inner": " null\n", "other": "x"}) is None
     for text in ["", "{}", "nul", "nulll"]:

@@ -37,14 +37,21 @@ def test_trima_worked_values_state_and_continuation():
 def test_vwma_and_zlema_worked_values():
     (out,), state = ind.vwma.indicator([arr(1, 2, 3, 4), arr(1, 1, 2, 0)], [2.0])
     assert out.tolist() == [8.0 / 3.0, 3.0]
+    # Volumes that entered and left keep a residue in the running sum; a window
+    # without volume still averages to 0.0 (it read -1.0), in every form.
+    close, volume = arr(1, 2, 3, 4, 5, 6, 7), arr(0.1, 0.2, 0.3, 0, 0, 0, 0)
+    (out,), _ = ind.vwma.indicator([close, volume], [3.0])
+    assert out.tolist()[2:] == [0.0, 0.0]
+    assert ind.vwma.simd_by_options([close, volume], [[3.0], [2.0]])[0][0][0].tolist() == out.tolist()
+    assert ind.vwma.simd_by_assets([[close, volume], [close, close]], [3.0])[0][0][0].tolist() == out.tolist()
     assert list(json.loads(state.__getstate__()["inner"])) == ["close", "volume", "state", "period"]
     (out,), state = ind.zlema.indicator([arr(1, 4, 2)], [1.0])
     assert out.tolist() == [7.0, 0.0]
     assert json.loads(state.__getstate__()["inner"]) == {
         "state": {"zlema": 0.0, "per": 0.0, "multiplier": 1.0}, "real": [2.0], "lag": 1}
-    # One bar is enough for periods 1 and 2: no array, a seeded state.
-    outs, state = ind.zlema.indicator([arr(5)], [2.0])
-    assert outs == []
+    # One bar is enough for periods 1 and 2: an empty line, a seeded state.
+    (out,), state = ind.zlema.indicator([arr(5)], [2.0])
+    assert out.tolist() == []
     assert json.loads(state.__getstate__()["inner"])["state"]["zlema"] == 5.0
 
 

@@ -38,9 +38,9 @@ def test_worked_values_and_saved_texts():
     assert state.__getstate__()["inner"] == (
         '{"state":{"buffer":{"vals":[3.125,2.5,4.25],"index":1,"capacity":3,"count":3,"prev_idx":0},'
         '"prev_close":10.5},"multiplier":[0.5,0.5]}')
-    # Period 1 over two bars: trvi and tr, the selected ema empty and left out.
+    # Period 1 over two bars: trvi and tr, the selected ema empty in its place.
     outs, state = ind.trvi.indicator([v[:2] for v in (high, low, close)], [1.0], [True, True])
-    assert [o.tolist() for o in outs] == [[math.inf], [2.0]]
+    assert [o.tolist() for o in outs] == [[math.inf], [2.0], []]
     assert '"count":0' in state.__getstate__()["inner"]
 
     outs, state = ind.mass.indicator(arrays([2] * 20, [1] * 20), [2.0])

@@ -26,8 +26,8 @@ def raises(exc, text, call):
 
 def test_output_lengths_at_the_minimum():
     x = series(40)
-    outs, state = ind.rsi.indicator([x[:15]], [14.0])
-    assert outs == [] and isinstance(state, ind.rsi.RsiState)
+    (out,), state = ind.rsi.indicator([x[:15]], [14.0])
+    assert out.tolist() == [] and isinstance(state, ind.rsi.RsiState)
     outs, _ = ind.rsi.indicator([x[:16]], [14.0], [True])
     assert [len(o) for o in outs] == [1]
     for flags in (None, [], [False], [False, True]):

@@ -173,11 +173,12 @@ def test_saved_states_refused_when_they_cannot_be_continued():
         with pytest.raises(RuntimeError, match="^Indicator calculation failed: NotEnoughData$"):
             target.batch_indicator([np.empty(0)])
         assert target.__getstate__() == before
-    # A NaN price leaves NaN sums, written as null, which cannot be read back.
+    # A NaN price in the window leaves NaN sums, written as null, which cannot
+    # be read back.
     x = series(40)
     x[-3] = NAN
     outs, m = msw.indicator([x], [14.0])
-    assert outs[0][-1] == -1.0 and outs[1][-1] == -0.7071067811865477
+    assert np.isnan(outs[0][-1]) and np.isnan(outs[1][-1])
     with pytest.raises(RuntimeError, match="^Deserialization failed: "):
         m.__setstate__(m.__getstate__())
 
@@ -194,3 +195,80 @@ def test_batch_states_continue_the_series():
     _, one = msw.indicator([x], [30.0])
     for a, b in zip(by_options[1].batch_indicator([more]), one.batch_indicator([more])):
         np.testing.assert_allclose(a, b, rtol=1e-10, atol=1e-10)
+
+
+DOWN = (-1.0, -0.7071067811865477)  # sine and lead at the phase 3π/2
+
+
+def every_path(x, period):
+    """msw's lines over x by one call, both lane forms and streaming."""
+    one, _ = msw.indicator([x], [period])
+    assets, _ = msw.simd_by_assets([[x], [series(len(x), 9)]], [period], None)
+    options, _ = msw.simd_by_options([x], [[period], [period + 3.0]])
+    head, state = msw.indicator([x[:int(period) + 5]], [period])
+    streamed = [np.concatenate([h, t]) for h, t in zip(head, state.batch_indicator([x[int(period) + 5:]]))]
+    return {"one": one, "assets": assets[0], "options": options[0], "streamed": streamed}
+
+
+def test_still_markets_hold_the_sine_on_every_path():
+    # A still market flipped the sine between 1 and -1 with the rounding of
+    # the sums (1, 1, 1, -1, -1, ... here), and the lanes gave the other
+    # sign: every window's transform is 0, and gives 3π/2 on every path.
+    for x in (np.full(40, 100.1), np.full(40, 0.0), np.full(40, -3e-9)):
+        for name, lines in every_path(x, 14.0).items():
+            np.testing.assert_allclose(lines[0], DOWN[0], rtol=0, atol=1e-15, err_msg=name)
+            np.testing.assert_allclose(lines[1], DOWN[1], rtol=0, atol=1e-15, err_msg=name)
+    sine, lead = amsw.indicator([np.full(60, 100.1)], [])[0][:2]
+    assert (sine == DOWN[0]).all() and (lead == DOWN[1]).all()
+    # A still stretch after a moving market: windows wholly inside it.
+    x = series(200, 4)
+    x[80:130] = x[79]
+    inside = slice(79 + 13 - 14, 130 - 14)
+    for name, lines in every_path(x, 14.0).items():
+        np.testing.assert_allclose(lines[0][inside], DOWN[0], rtol=0, atol=1e-15, err_msg=name)
+        assert np.isfinite(lines[0]).all()
+
+
+def test_sine_waves_at_any_price_level():
+    # Every price times a power of two: every value bit for bit. Times 1e-10
+    # the absolute threshold made every window flat (sines of +-1 only).
+    x = series(300, 5)
+    for m, options in ((msw, [14.0]), (amsw, [])):
+        base = m.indicator([x], options, [True] if m is amsw else None)[0]
+        for k in (-40, -33, 20, 30):
+            scaled = m.indicator([x * 2.0 ** k], options, [True] if m is amsw else None)[0]
+            for a, b in zip(base, scaled):
+                assert np.array_equal(a, b), (m, k)
+        tiny = m.indicator([x * 1e-10], options)[0][0]
+        assert (np.abs(tiny) < 0.99).mean() > 0.5
+        np.testing.assert_allclose(tiny, base[0], rtol=0, atol=1e-9)
+
+
+def test_missing_bar_gives_nan_while_in_the_window_only():
+    # Before, one missing bar left msw at -1 for good on one series and the
+    # option lanes, while the asset lanes recovered; now every path gives NaN
+    # while the NaN is in the window and sums the window afresh after it.
+    x = series(80, 6)
+    x[30] = NAN
+    paths = every_path(x, 10.0)
+    bars = np.arange(10, 80)
+    holds = (bars >= 30) & (bars < 40)
+    for name, lines in paths.items():
+        for line in lines:
+            assert np.isnan(line[holds]).all() and np.isfinite(line[~holds]).all(), name
+    for name in ("assets", "options", "streamed"):
+        for a, b in zip(paths[name], paths["one"]):
+            np.testing.assert_allclose(a, b, rtol=1e-9, atol=1e-9, equal_nan=True, err_msg=name)
+    # Once the NaN has left, the state can be saved and read back again.
+    _, state = msw.indicator([x], [10.0])
+    state.__setstate__(state.__getstate__())
+    # adaptivemsw measures its window with the homodyne discriminator, whose
+    # smoothed parts keep a NaN for good: NaN from the missing bar on, on
+    # every path, not sines over a window of a length no longer measured.
+    y = series(120, 7)
+    y[60] = NAN
+    lines, _ = amsw.indicator([y], [], [True])
+    lanes, _ = amsw.simd_by_assets([[y], [series(120, 8)]], [], [True])
+    for got in (lines, lanes[0]):
+        for line in got:
+            assert np.isfinite(line[:60 - 22]).all() and np.isnan(line[60 - 22:]).all()

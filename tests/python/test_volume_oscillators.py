@@ -51,6 +51,41 @@ def test_worked_values():
                  '"multipliers":[0.5,0.3333333333333333],"periods":[2,3]}'}
 
 
+def test_mfi_windows_without_flow():
+    # A side without a flow in its window counts as exactly 0, whatever
+    # residue its running sum kept (these read -6400, 6.5e7, -4.5e8 before).
+    x = np.array([99.2, 99.6, 100.5, 100.5, 100.5, 100.5])
+    assert ind.mfi.indicator([x, x, x, np.ones(6)], [2.0])[0][0].tolist() == [100, 100, 0, 0]
+    h, l, c, v = bars(200, 3)
+    for a in (h, l, c):
+        a[80:120] = c[79]  # still
+    v[140:170] = 0.0       # untraded while moving
+    out = ind.mfi.indicator([h, l, c, v], [14.0])[0][0]
+    assert (out[94 - 14:120 - 14] == 0).all() and (out[154 - 14:170 - 14] == 0).all()
+    assert ((out >= 0) & (out <= 100)).all()
+    # A state saved and read back inside the still stretch finds its window
+    # from its rings.
+    saved = ind.mfi.indicator([a[:100] for a in (h, l, c, v)], [14.0])[1].__getstate__()
+    restored = ind.mfi.indicator([a[:20] for a in (h, l, c, v)], [14.0])[1]
+    restored.__setstate__(saved)
+    assert restored.batch_indicator([a[100:] for a in (h, l, c, v)])[0].tolist() == out[100 - 14:].tolist()
+
+    # A NaN volume on a falling bar makes the index NaN, never pos_sum / eps.
+    falling = np.array([3.0, 4, 3, 5, 3, 7, 8])
+    out = ind.mfi.indicator([falling, falling - 2, falling - 1, np.array([10.0, 10, 10, 10, np.nan, 10, 10])],
+                            [3.0])[0][0]
+    assert out[0] == 70 / 90 * 100 and np.isnan(out[1:]).all()
+
+
+def test_vosc_windows_without_volume():
+    # A short window without volume averages to exactly 0 (vosc -100, where
+    # the residue gave -100.00000000000001) and a long one gives 0.0 (where it
+    # gave -150).
+    outs, _ = ind.vosc.indicator([np.array([0.1, 0.2, 0.3, 0.4, 0, 0, 0, 0, 0])], [2.0, 3.0], [True, True])
+    assert outs[0].tolist()[2:] == [-100, 0, 0, 0]
+    assert outs[1].tolist()[3:] == [0, 0, 0, 0] and outs[2].tolist()[3:] == [0, 0, 0]
+
+
 def test_kvo_and_vosc_checks_second_wording():
     x = bars(30)
     v = [x[3]]

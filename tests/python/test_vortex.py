@@ -33,9 +33,10 @@ def test_worked_example_and_saved_text():
 def test_selection_and_shortest_input():
     data = bars(15)
     outs, _ = vortex.indicator(data, [14.0])
-    assert outs == []
-    outs, _ = vortex.indicator(data, [14.0], [True])
-    assert len(outs) == 1 and len(outs[0]) == 14
+    assert [len(o) for o in outs] == [0, 0]
+    # The main lines keep their places though empty: tr is third.
+    (up, down, tr), _ = vortex.indicator(data, [14.0], [True])
+    assert (len(up), len(down), len(tr)) == (0, 0, 14)
     outs, _ = vortex.indicator(bars(20), [14.0], [False])
     assert [len(o) for o in outs] == [5, 5]
 

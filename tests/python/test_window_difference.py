@@ -38,8 +38,8 @@ def test_worked_values_and_saved_texts():
     assert (dpo.tolist(), sma.tolist()) == ([-1.0, 0.0, -2.0], [5.0, 6.0, 7.0])
     (q,), _ = ind.qstick.indicator([arr(1, 2, 3, 4), arr(2, 2, 5, 3)], [2.0])
     assert q.tolist() == [1.0, 0.5]
-    outs, state = ind.rocr.indicator([series(10)], [10.0])
-    assert outs == [] and json.loads(state.__getstate__()["inner"])["real"] == series(10).tolist()
+    (out,), state = ind.rocr.indicator([series(10)], [10.0])
+    assert out.tolist() == [] and json.loads(state.__getstate__()["inner"])["real"] == series(10).tolist()
 
 
 # (name, calculation error of indicator, of batch_indicator)

@@ -61,15 +61,19 @@ inline std::size_t window_length(double sp, std::uint64_t m) {
 
 // The part of a bar after the homodyne step, on one series: record x, take
 // the window of one dominant cycle sp, its transform over the table row of
-// that length, the phase, the sine and the lead sine.
+// that length, the phase (under the window's bands, msw::bands_of),
+// the sine and the lead sine. A NaN sp (no dominant cycle after a price
+// that was not finite) gives NaN, not a window of six.
 inline msw::Bar sine_wave(PriceBuffer& buf, double x, double sp) {
   buf.push(x);
   const std::uint64_t m = std::min<std::uint64_t>(buf.count, PriceBuffer::capacity);
   const std::size_t w = window_length(sp, m);
   const std::size_t row = w - msw::kShortestCycle;
-  const msw::Sums s = msw::blocked_sums(msw::MSW_COS_TWIDDLES()[row].data(), msw::MSW_SIN_TWIDDLES()[row].data(),
-                                       buf.view.data() + (buf.count - w), w);
-  return msw::outputs(msw::phase<double>(s.re, s.im, hd::LibmAtan{}));
+  const double* window = buf.view.data() + (buf.count - w);
+  const msw::Sums s =
+      msw::blocked_sums(msw::MSW_COS_TWIDDLES()[row].data(), msw::MSW_SIN_TWIDDLES()[row].data(), window, w);
+  const msw::Bands b = msw::bands_of(window, w);
+  return msw::outputs(msw::phase<double>(s.re, s.im, b.flat, b.zero, hd::LibmAtan{}) + (sp - sp));
 }
 
 // One bar on the one-series path.

@@ -21,6 +21,7 @@
 #include "indicator_types.hpp"
 #include "indicators/max_state.hpp"
 #include "indicators/min_state.hpp"
+#include "indicators/missing_bars.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -34,8 +35,11 @@ constexpr std::size_t kOptions = 1;
 constexpr std::uint64_t min_length(std::uint64_t period) { return common::sat_add(period, 1); }
 
 // One line's value: the age turned into a score by one product, never a
-// division per bar and never clamped, so p = 11 scores a current extreme one
-// unit in the last place above 100, as 11 * (100 / 11) rounds.
+// division per bar, so p = 11 scores a current extreme one unit in the last
+// place above 100, as 11 * (100 / 11) rounds; the lines bring it back to 100
+// (their bounds are [0, 100], the oscillator's [-100, 100]). Every bar whose
+// window holds a NaN in the series a line reads is NaN there
+// (missing_bars.hpp).
 inline double score(std::uint64_t period, std::uint64_t trail, double multiplier) {
   return static_cast<double>(period - trail) * multiplier;
 }
@@ -44,6 +48,13 @@ inline double score(std::uint64_t period, std::uint64_t trail, double multiplier
 template <class T>
 inline T score(const T& period, const T& trail, const T& multiplier) {
   return (period - trail) * multiplier;
+}
+// A score brought back to 100; a score is never below 0 (the trail never
+// exceeds the period).
+template <class T>
+inline T at_most_100(const T& score) {
+  const T top = simd_indicators::splat<T>(100.0);
+  return simd_indicators::select(score > top, top, score);
 }
 
 struct State {
@@ -82,13 +93,20 @@ struct AroonLines {
   // Cell i of every line; `lines` are vectors or windows.
   template <class Lines>
   static void write(Lines& lines, std::size_t i, double down, double up) {
-    lines[0][i] = down;
-    lines[1][i] = up;
+    lines[0][i] = at_most_100(down);
+    lines[1][i] = at_most_100(up);
   }
   // Every line's value of one bar, on doubles or lanes.
   template <class T>
   static std::array<T, outputs> values(const T& down, const T& up) {
-    return {down, up};
+    return {at_most_100(down), at_most_100(up)};
+  }
+  // Cells 0 .. n - 1 of the lines (null where absent) NaN where their
+  // windows of `reach` values, ending at high[k] and low[k], hold a NaN.
+  static void blank(const std::array<double*, outputs>& lines, const double* high, const double* low,
+                    std::size_t reach, std::size_t n) {
+    missing_bars::blank(low, reach, n, lines[0]);
+    missing_bars::blank(high, reach, n, lines[1]);
   }
 };
 

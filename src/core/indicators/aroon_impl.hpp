@@ -23,6 +23,14 @@ void with_scan_width(std::uint64_t period, F&& f) {
   }
 }
 
+// Cell `at` of every line, null where the line is empty.
+template <class L>
+std::array<double*, L::outputs> cells_at(indicator_types::Outputs& lines, std::size_t at) {
+  std::array<double*, L::outputs> p{};
+  for (std::size_t k = 0; k < L::outputs; ++k) p[k] = lines[k].empty() ? nullptr : lines[k].data() + at;
+  return p;
+}
+
 // Every line for `bars` bars; unselected optional lines stay empty.
 template <class L>
 indicator_types::Outputs allocate(std::size_t bars, indicator_types::OptionalOutputs flags) {
@@ -53,6 +61,7 @@ void cycle(std::span<const double> high, std::span<const double> low, std::uint6
                  score(period, state.max_state.trail, multiplier));
       }
     });
+    L::blank(cells_at<L>(lines, 0), high.data() + period, low.data() + period, period + 1, bars);
     return;
   }
   // Piece by piece, each side's ages over the piece first (its extremes
@@ -70,6 +79,7 @@ void cycle(std::span<const double> high, std::span<const double> low, std::uint6
       rolling_extreme::run<rolling_extreme::Highest, W>(high.subspan(at), period + 1, state.max_state, e, up, highs);
       for (std::size_t j = 0; j < len; ++j)
         L::write(lines, at + j, score(period, down[j], multiplier), score(period, up[j], multiplier));
+      L::blank(cells_at<L>(lines, at), high.data() + period + at, low.data() + period + at, period + 1, len);
     }
   });
 }

@@ -31,13 +31,23 @@ struct OscLines {
   }
   template <class Lines>
   static void write(Lines& lines, std::size_t i, double down, double up) {
-    lines[0][i] = up - down;
-    if (!lines[1].empty()) lines[1][i] = down;
-    if (!lines[2].empty()) lines[2][i] = up;
+    lines[0][i] = missing_bars::within(up - down, -100.0, 100.0);
+    if (!lines[1].empty()) lines[1][i] = aroon::at_most_100(down);
+    if (!lines[2].empty()) lines[2][i] = aroon::at_most_100(up);
   }
   template <class T>
   static std::array<T, outputs> values(const T& down, const T& up) {
-    return {up - down, down, up};
+    return {missing_bars::within(up - down, -100.0, 100.0), aroon::at_most_100(down), aroon::at_most_100(up)};
+  }
+  // The oscillator reads both series, each Aroon line its own.
+  static void blank(const std::array<double*, outputs>& lines, const double* high, const double* low,
+                    std::size_t reach, std::size_t n) {
+    if (lines[0] != nullptr) {
+      missing_bars::blank(high, reach, n, lines[0]);
+      missing_bars::blank(low, reach, n, lines[0]);
+    }
+    if (lines[1] != nullptr) missing_bars::blank(low, reach, n, lines[1]);
+    if (lines[2] != nullptr) missing_bars::blank(high, reach, n, lines[2]);
   }
 };
 

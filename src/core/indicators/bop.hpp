@@ -1,7 +1,8 @@
 #pragma once
 // Balance of power: (close - open) / (high - low), the range floored at the
-// machine epsilon. Each bar stands alone: no window, no options, no running
-// state, so it shares the stateless price transforms' frame.
+// machine epsilon (a NaN range kept NaN). Each bar stands alone: no window,
+// no options, no running state, so it shares the stateless price transforms'
+// frame.
 #include <array>
 #include <optional>
 
@@ -11,11 +12,12 @@ namespace orvik::indicators::bop {
 
 struct Member {
   static constexpr std::size_t kInputs = 4;  // open, high, low, close
-  // A zero, negative or NaN range falls back to the epsilon.
+  // A zero or negative range falls back to the epsilon; a NaN range (a
+  // missing high or low) stays NaN rather than dividing by the epsilon.
   static double value(double open, double high, double low, double close) {
     constexpr double kEps = 2.220446049250313e-16;
     const double range = high - low;
-    return (close - open) / (range > kEps ? range : kEps);
+    return (close - open) / (range <= kEps ? kEps : range);
   }
 };
 

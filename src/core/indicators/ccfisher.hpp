@@ -83,14 +83,15 @@ struct Bar {
 };
 
 // The Fisher half of a bar, from trendmode's values of the bar (its cycle,
-// new peak and flag): q = cycle / peak where the peak is positive, else 0;
+// new peak and flag): q = cycle / peak where the peak is positive, 0 where
+// it is 0 (no cycle yet), NaN where it is NaN;
 // val1 from q and the previous val1, below −0.999 made −0.999 and above
 // 0.999 made 0.999; the Fisher value; the previous one as the signal.
 template <class T, class Math>
 [[gnu::always_inline]] inline Bar<T> fisher_of(const tm::Bar<T>& b, T& val1, T& fish) {
   using simd_indicators::select;
   const auto c = [](double v) { return simd_indicators::splat<T>(v); };
-  const T q = select(b.peak > c(0.0), b.cycle / b.peak, c(0.0));  // 0 for a NaN peak
+  const T q = select(b.peak <= c(0.0), c(0.0), b.cycle / b.peak);
   T v = Math::smooth(q, val1);
   // Both tests are false for NaN: a NaN stays NaN. Rarely taken: behind a
   // branch the tests stay off the chain that carries val1 from bar to bar.

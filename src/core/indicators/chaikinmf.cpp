@@ -9,13 +9,49 @@ using types::IndicatorError;
 namespace {
 
 // out[i] = the money flow after bar i of `bars`.
+//
+// Only a bar without volume ends a window without a traded bar, and
+// ordinary data has none. A run at least as long as the window takes the
+// plain quotient, keeping the least volume it met (one instruction a bar,
+// where a look at the volumes before the run cost a pass over them); a run
+// that met a zero is taken again from its start, from a copy of the ring
+// (no longer than the run). A shorter run follows the newest traded bar as
+// it goes.
 void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<double> out) {
   const auto& [high, low, close, volume] = bars;
   // Moved into a local for the run (the ring moves, nothing is copied), so
   // the sums stay in registers instead of being stored and reloaded through
   // `s` around every output written.
+  s.find_age();  // before the move: r's address must not escape
+  const std::uint64_t p = s.buffer.capacity;
+  const auto careful = [&](IndicatorState& r) {
+    const double window = static_cast<double>(p);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      r.traded_age = volume[i] != 0.0 ? 0.0 : r.traded_age + 1.0;
+      out[i] = r.step(high[i], low[i], close[i], volume[i], r.traded_age < window);
+    }
+  };
+  if (out.size() < p) {
+    IndicatorState r = std::move(s);
+    careful(r);
+    s = std::move(r);
+    return;
+  }
+  const Ring ring = s.buffer;
+  const Pair sums = s.sums;
   IndicatorState r = std::move(s);
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = r.step(high[i], low[i], close[i], volume[i]);
+  double least = 1.0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    least = window_age::least_of(least, volume[i]);
+    out[i] = r.step(high[i], low[i], close[i], volume[i], true);
+  }
+  if (least > 0.0) {
+    r.traded_age = 0.0;
+  } else {
+    r.buffer = ring;
+    r.sums = sums;
+    careful(r);
+  }
   s = std::move(r);
 }
 
@@ -23,7 +59,7 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
 
 IndicatorState IndicatorState::init_state(const indicator_types::Inputs<4>& inputs, std::uint64_t period) {
   const auto& [high, low, close, volume] = inputs;
-  IndicatorState s{Ring::new_ring(period), Pair::zero()};
+  IndicatorState s{Ring::new_ring(period), Pair::zero(), window_age::kUnknown};
   for (std::uint64_t i = 0; i < period; ++i) {
     const Pair pair = make_pair(money_flow_volume(high[i], low[i], close[i], volume[i]), volume[i]);
     s.buffer.push(pair);

@@ -5,9 +5,14 @@
 // difference of the entering and the leaving pair and are never recomputed,
 // so every path that replays the same bars in the same order agrees bit for
 // bit, the lanes included.
+//
+// Where residue would decide, the window decides exactly: a window without
+// a traded bar has sums of exactly 0 (its quotient 0 / 0), whatever residue
+// the running sums kept from the bars that left (window_age.hpp).
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +21,7 @@
 #include "indicator_types.hpp"
 #include "indicators/ad.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/window_age.hpp"
 #include "json/json.hpp"
 #include "json/lanes.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
@@ -56,22 +62,73 @@ inline T move_sum(const T& sum, const T& entering, const T& leaving) {
   return (entering - leaving) + sum;
 }
 
+// The window's money flow from its sums, held within [−1, 1], its bounds: a
+// bar whose close lies within its range keeps |money-flow volume| ≤ volume
+// exactly (|t| ≤ range after rounding, so the multiplier is at most 1), so
+// the running sums' quotient leaves them only by their residue
+// (−1.0000000000000002 on a tick grid); bars that do not (a close outside
+// the range, a high below the low divided by the epsilon, a negative
+// volume) would give values of no meaning up to 1e15. A NaN stays NaN.
+// The quotient held within [−1, 1]; a NaN stays NaN.
+inline double held(double q) {
+  const double floored = -1.0 > q ? -1.0 : q;  // NaN stays: the comparisons fail
+  return 1.0 < floored ? 1.0 : floored;
+}
+template <std::size_t K>
+inline simd_indicators::Lanes<K> held(const simd_indicators::Lanes<K>& q) {
+  simd_indicators::Lanes<K> r;
+#ifdef __SSE2__
+  // The same selections: SSE2's max and min give their second operand where
+  // either is NaN, one instruction each where a compare and a blend take two.
+  const simd_indicators::v2d one = {1.0, 1.0}, minus_one = {-1.0, -1.0};
+  for (std::size_t i = 0; i < simd_indicators::Lanes<K>::P; ++i)
+    r.p[i] = __builtin_ia32_minpd(one, __builtin_ia32_maxpd(minus_one, q.p[i]));
+#else
+  for (std::size_t j = 0; j < K; ++j) r.set(j, held(q[j]));
+#endif
+  return r;
+}
+template <class T>
+inline T value(const T& mfv_sum, const T& volume_sum) {
+  return held(mfv_sum / volume_sum);
+}
+
+// The same where the window may hold no traded bar (`traded` false): both
+// sums are then exactly 0 and the quotient is NaN, whatever residue the
+// running sums carry. Only a bar without volume ends such a window.
+template <class T, class M>
+inline T value(const T& mfv_sum, const T& volume_sum, const M& traded) {
+  return simd_indicators::select(traded, value(mfv_sum, volume_sum),
+                                 simd_indicators::splat<T>(std::numeric_limits<double>::quiet_NaN()));
+}
+
 struct IndicatorState {
   Ring buffer;  // the last p pairs; full, so `index` is the slot of the oldest
   Pair sums;    // (sum of money-flow volumes, sum of volumes) over the ring
+  // Not saved, found from the ring when unknown (find_age): the bars since
+  // the newest traded bar (p or more when the window has none).
+  double traded_age = window_age::kUnknown;
 
   // The full window of bars 0 .. p − 1: bar i's pair in slot i, `index` 0,
   // the sums added up from 0.0 in bar order. Needs p ≥ 1 and p bars in
   // every series; checks nothing.
   static IndicatorState init_state(const indicator_types::Inputs<4>& inputs, std::uint64_t period);
 
-  // Takes one bar into the window; returns the window's money flow, with no
-  // guard on the volume sum (0 / 0 is NaN).
-  double step(double high, double low, double close, double volume) {
+  // The age from the ring, where it is not known.
+  void find_age() {
+    const std::uint64_t p = buffer.capacity;
+    if (window_age::unknown(traded_age))
+      traded_age = static_cast<double>(window_age::newest(
+          p, [&](std::uint64_t k) { return buffer.vals[window_age::slot_back(buffer.index, p, k)][1] != 0.0; }));
+  }
+
+  // Takes one bar into the window; returns the window's money flow,
+  // `traded` telling whether the window holds a traded bar after it.
+  double step(double high, double low, double close, double volume, bool traded) {
     const Pair entering = make_pair(money_flow_volume(high, low, close, volume), volume);
     sums = move_sum(sums, entering, buffer.vals[buffer.index]);
     buffer.push(entering);
-    return sums[0] / sums[1];
+    return value(sums[0], sums[1], traded);
   }
 
   types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<4>& inputs,

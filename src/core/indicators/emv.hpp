@@ -1,7 +1,8 @@
 #pragma once
 // Ease of movement: how far a bar's mid-point moved since the previous bar,
 // per unit of volume, scaled by the bar's range: ((distance × 10000) × range′)
-// ÷ volume′, range′ and volume′ floored at the machine epsilon. No options;
+// ÷ volume′, range′ and volume′ floored at the machine epsilon (a NaN stays
+// NaN: a missing volume is not a bar without volume). No options;
 // seeded from bar 0, so n bars give n − 1 values. Optional output 0 is the
 // mid-point of every bar (n values, bar 0's included).
 #include <array>
@@ -26,9 +27,9 @@ inline T mid_point(const T& high, const T& low) {
 // this order (the box ratio (volume′ ÷ 10000) ÷ range′ is never formed).
 template <class T>
 inline T step(const T& mid, const T& prev_mid, const T& high, const T& low, const T& volume) {
-  using epsilon_floor::floor_at_epsilon;
+  using epsilon_floor::floor_keeping_nan;
   const T distance = mid - prev_mid;
-  return ((distance * 10000.0) * floor_at_epsilon(high - low)) / floor_at_epsilon(volume);
+  return ((distance * 10000.0) * floor_keeping_nan(high - low)) / floor_keeping_nan(volume);
 }
 
 struct IndicatorState {

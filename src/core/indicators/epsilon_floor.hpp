@@ -17,3 +17,18 @@ inline T floor_at_epsilon(const T& x) {
 }
 
 }  // namespace orvik::indicators::epsilon_floor
+
+namespace orvik::indicators::epsilon_floor {
+
+// The floor with a NaN kept (ease of movement, the market facilitation
+// index): the value is the left operand of `<=`, so zero, negative and −∞
+// values give the epsilon, +∞ stays, and a NaN (a missing bar, not a bar
+// without volume) fails the test and stays NaN instead of becoming a huge
+// finite quotient.
+template <class T>
+inline T floor_keeping_nan(const T& x) {
+  const T eps = simd_indicators::splat<T>(kEpsilon);
+  return simd_indicators::select(x <= eps, eps, x);
+}
+
+}  // namespace orvik::indicators::epsilon_floor

@@ -76,7 +76,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   indicator_types::Outputs out(2);
   out[0].resize(m);
   out[1].resize(m);
-  cycle_fisher(inputs[0], inputs[1], state, out[0], out[1], batch_scan_width(period));
+  cycle_fisher(inputs[0], inputs[1], state, out[0], out[1], scan_width(period));
   return out;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The Fisher transform: each bar's mid price (high + low) / 2 is placed in
 // the range of the mids of the last `period` bars, x = (mid − min) / range
-// − ½ with the range floored at 0.001, smoothed into val1 (0.66 x + 0.67
-// val1, held within ±0.999), and transformed: fisher = (ln((1 + val1) /
+// − ½ with the range floored at a threshold relative to the window's price
+// level (0.001 for mids between 64 and 128), smoothed into val1 (0.66 x +
+// 0.67 val1, held within ±0.999), and transformed: fisher = (ln((1 + val1) /
 // (1 − val1)) + the last fisher) / 2. The signal is the fisher of the bar
 // before.
 //
@@ -25,6 +26,7 @@
 #include "indicator_types.hpp"
 #include "indicators/max_state.hpp"
 #include "indicators/min_state.hpp"
+#include "indicators/price_level.hpp"
 #include "indicators/simd_indicators/lane_ln.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "json/json.hpp"
@@ -60,15 +62,19 @@ inline T mid_of(const T& high, const T& low) {
   return (high + low) * 0.5;
 }
 
-// The bar's val1 once the extremes hold its mid. A range that is not above
-// 0.001, NaN included, is 0.001; val1 = fma(x, 0.66, 0.67 · val1); above
-// 0.99 it becomes 0.999, below −0.99 −0.999 (NaN passes both).
+// The bar's val1 once the extremes hold its mid. A range below the flat
+// threshold of the window's price level (0.001 where the largest mid lies
+// between 64 and 128, and as much more or less as the level is, see
+// price_level.hpp) is that threshold, so a flat window gives x = −0.5 at
+// every level; a NaN range stays NaN. val1 = fma(x, 0.66, 0.67 · val1);
+// above 0.99 it becomes 0.999, below −0.99 −0.999 (NaN passes both).
 template <class T>
 [[gnu::always_inline]] inline T smoothed(const T& mid, const T& lo, const T& hi, const T& val1) {
   using simd_indicators::select;
   const auto c = [](double v) { return simd_indicators::splat<T>(v); };
+  const T flat = price_level::flat_threshold(lo, hi);
   T range = hi - lo;
-  range = select(range > c(0.001), range, c(0.001));
+  range = select(range < flat, flat, range);
   const T x = (mid - lo) / range - 0.5;
   T v = simd_indicators::fma(x, c(0.66), val1 * 0.67);
   const auto up = v > c(0.99);
@@ -97,12 +103,11 @@ template <class T, class Ln>
   return prev;
 }
 
-// Which rescan the one-series calculation uses (rolling_extreme::scan_width:
-// single values up to 4, blocks of 4 up to 29, blocks of 8 from 30) and
-// which streaming uses (single values up to 12). They agree on every window
-// without NaN, so streaming continues a calculation bit for bit there.
+// Which rescan every path uses (rolling_extreme::scan_width: single values
+// up to 4, blocks of 4 up to 29, blocks of 8 from 30): the scans pick
+// different values from a window holding a NaN, so streaming and the lanes
+// continue one whole call bit for bit only with the same one.
 constexpr std::size_t scan_width(std::uint64_t period) { return rolling_extreme::scan_width(period); }
-constexpr std::size_t batch_scan_width(std::uint64_t period) { return period <= 12 ? 1 : period <= 29 ? 4 : 8; }
 
 struct State {
   Window buffer;  // the last `period` mids, mirror layout, capacity `period`

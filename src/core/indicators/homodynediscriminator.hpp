@@ -146,8 +146,14 @@ inline void measure(S& s, const T& i1, const T& q1, const T& k, const T& p, cons
   s.im_prev = fused(im, constant<T>(0.2), s.im_prev * 0.8);
 
   const T c = candidate<T>(s.im_prev, s.re_prev, p, atan);
-  // Against P, ignoring a NaN candidate: min then max, IEEE minNum and maxNum.
-  const T r2 = simd_indicators::max_num(simd_indicators::min_num(c, p * 1.5), p * 0.67);
+  // Against P: the smaller of c and 1.5 P, then the larger of that and
+  // 0.67 P. A NaN candidate (a price that was not finite has reached the
+  // smoothed parts, which keep it for good) stays NaN through both, and so
+  // do the period and everything measured with it: there is no period to
+  // measure any more, and a limit in its place would read as one.
+  const T lo = p * 0.67, hi = p * 1.5;
+  const T r1 = select(hi < c, hi, c);
+  const T r2 = select(r1 < lo, lo, r1);
   T r3 = select(r2 < constant<T>(6.0), constant<T>(6.0), r2);  // a NaN passes both
   r3 = select(r3 > constant<T>(50.0), constant<T>(50.0), r3);
   s.period = fused(r3, constant<T>(0.2), p * 0.8);

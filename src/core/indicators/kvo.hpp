@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "common.hpp"
@@ -31,9 +32,6 @@ using Multipliers = std::pair<ema::Multipliers, ema::Multipliers>;
 inline Multipliers multipliers(std::uint64_t short_count, std::uint64_t long_count) {
   return {ema::multipliers(short_count), ema::multipliers(long_count)};
 }
-
-// The floor of a bar's range in the accumulated range.
-inline constexpr double kEps = 2.220446049250313e-16;
 
 namespace detail {
 
@@ -58,10 +56,12 @@ inline simd_indicators::Lanes<K> magnitude(const simd_indicators::Lanes<K>& x) {
 // A move of high + low + close (strictly, a NaN on either side being none)
 // against a trend that does not already point that way turns the trend and
 // restarts `cm` from the previous bar's raw range; otherwise `cm` grows. The
-// bar's own range enters floored at kEps (a NaN range gives kEps); the
-// quotient takes the unfloored range. A trend that is neither 1 nor −1 (the
-// −2 of the first bars, or any value a saved state brings) counts as turnable
-// either way.
+// bar's own range enters floored at 0 (a NaN range gives 0); the quotient
+// takes the unfloored range. Only bars without range leave `cm` at 0, and
+// such a bar's quotient is 0 (NaN for a NaN range). No absolute constant
+// enters, so prices times a power of two give the same force bit for bit. A
+// trend that is neither 1 nor −1 (the −2 of the first bars, or any value a
+// saved state brings) counts as turnable either way.
 template <class T>
 inline T force(T& cm, T& trend, T& prev_hlc, T& prev_high, T& prev_low, const T& high, const T& low, const T& close,
                const T& volume) {
@@ -76,9 +76,23 @@ inline T force(T& cm, T& trend, T& prev_hlc, T& prev_high, T& prev_low, const T&
   // The trend turns at random: blends, not branches.
   trend = blend(up, one, blend(down, minus_one, trend));
   const T base = blend(up | down, prev_high - prev_low, cm);
+  const T zero = splat<T>(0.0);
   const T dm = high - low;
-  cm = select(dm > splat<T>(kEps), dm, splat<T>(kEps)) + base;
-  const T x = fma(dm / cm, splat<T>(2.0), minus_one);
+  T q;
+  if constexpr (std::is_same_v<T, double>) {
+    // A bar with a range, ordinary data's every bar, takes no test of cm.
+    if (dm > 0.0) [[likely]] {
+      cm = dm + base;
+      q = dm / cm;
+    } else {
+      cm = 0.0 + base;
+      q = cm == 0.0 ? dm - dm : dm / cm;
+    }
+  } else {
+    cm = select(dm > zero, dm, zero) + base;
+    q = select(cm == zero, dm - dm, dm / cm);
+  }
+  const T x = fma(q, splat<T>(2.0), minus_one);
   prev_hlc = hlc;
   prev_high = high;
   prev_low = low;

@@ -94,17 +94,20 @@ inline Bar<T> step(S& s, const T& x, const T& fast, const T& slow, const Atan& a
     phase = simd_indicators::select(i1 != c(0.0), a * kDegrees, c(0.0));
   }
   T delta = s.prev_phase - phase;
-  delta = simd_indicators::select(delta > c(1.0), delta, c(1.0));  // a NaN gives 1.0
+  delta = simd_indicators::select(delta < c(1.0), c(1.0), delta);  // a NaN stays NaN
   s.prev_phase = phase;
   const T raw = fast / delta;
   // The same double for valid limits, where raw never exceeds fast: one
   // series clamps, slow first; lanes take the minimum first and let a NaN
   // operand give way, so no pair of limits stops them.
+  // A NaN change of phase (a price that was not finite) gives a NaN alpha
+  // rather than a limit.
   T alpha;
   if constexpr (std::is_same_v<T, double>) {
-    alpha = std::min(fast, std::max(slow, raw));
+    alpha = delta != delta ? delta : std::min(fast, std::max(slow, raw));
   } else {
-    alpha = simd_indicators::max_num(simd_indicators::min_num(raw, fast), slow);
+    alpha = simd_indicators::select(delta != delta, delta,
+                                    simd_indicators::max_num(simd_indicators::min_num(raw, fast), slow));
   }
   s.mama = fused(alpha, x, (c(1.0) - alpha) * s.mama);
   const T h = alpha * 0.5;

@@ -1,6 +1,7 @@
 #pragma once
 // Market facilitation index: a bar's range per unit of its volume, the volume
-// floored at the machine epsilon. Each bar stands alone: no window, no
+// floored at the machine epsilon (a NaN volume stays NaN: a missing volume is
+// not a bar without volume). Each bar stands alone: no window, no
 // options, no running state, so it is one of the stateless price transforms
 // (its state is written and read as null).
 #include <array>
@@ -18,7 +19,7 @@ struct Member {
   // for sign. A template so that a lane kernel rounds each lane the same way.
   template <class T>
   static T value(const T& high, const T& low, const T& volume) {
-    return (high - low) / epsilon_floor::floor_at_epsilon(volume);
+    return (high - low) / epsilon_floor::floor_keeping_nan(volume);
   }
 };
 

@@ -10,17 +10,52 @@ namespace {
 
 // out[i] = the index after bar i of `bars`; its typical price into tp[i]
 // when tp is not empty.
+//
+// Beside the one-series arithmetic the step follows, for both sides at once
+// in a pair of integer lanes, the age of the newest flow (window_age.hpp): a
+// side whose window holds none counts as exactly 0. Integer lanes and masks,
+// not branches: which side a bar's flow took is a coin toss, and the flows'
+// own arithmetic keeps the floating-point units busy. Ordinary windows hold
+// both sides, so the exact index is taken behind a branch not taken.
 void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<double> out, std::span<double> tp) {
+  using simd_indicators::v2d;
+  using simd_indicators::v2m;
   const auto& [high, low, close, volume] = bars;
-  // Moved into a local for the run (the rings move, nothing is copied), so
-  // the sums stay in registers instead of being stored and reloaded through
-  // `s` around every output written.
-  IndicatorState r = std::move(s);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i] = r.step(high[i], low[i], close[i], volume[i]);
-    if (!tp.empty()) tp[i] = r.typprice;
+  s.find_ages();
+  // The rings stay where they are; the running values live in registers.
+  double* const positive = s.buffer.vals[0].data();
+  double* const negative = s.buffer.vals[1].data();
+  const std::uint64_t p = s.buffer.capacity;
+  double pos_sum = s.pos_sum, neg_sum = s.neg_sum, prev_tp = s.typprice;
+  const std::int64_t w = static_cast<std::int64_t>(p);
+  const v2m window = {w, w}, one = {1, 1};
+  const v2d zero = {0.0, 0.0};
+  v2m ages = {static_cast<std::int64_t>(s.pos_age), static_cast<std::int64_t>(s.neg_age)};
+  std::uint64_t i = s.buffer.index;
+  for (std::size_t t = 0; t < out.size(); ++t) {
+    const double price = typprice::Member::value(high[t], low[t], close[t]);
+    const Flows<double> f = flows(price, prev_tp, volume[t]);
+    pos_sum = move_sum(pos_sum, f.positive, positive[i]);
+    neg_sum = move_sum(neg_sum, f.negative, negative[i]);
+    positive[i] = f.positive;
+    negative[i] = f.negative;
+    ages = (ages + one) & ~(v2d{f.positive, f.negative} != zero);
+    // One bit per side: its window holds a flow.
+    const int in = window_age::bits(ages < window);
+    out[t] = in == 3 ? value(pos_sum, neg_sum) : value(pos_sum, neg_sum, (in & 1) != 0, (in & 2) != 0);
+    if (!tp.empty()) tp[t] = price;
+    prev_tp = price;
+    i = i + 1 == p ? 0 : i + 1;
   }
-  s = std::move(r);
+  if (!out.empty()) {
+    s.buffer.index = i;
+    s.buffer.prev_idx = i == 0 ? p - 1 : i - 1;
+    s.typprice = prev_tp;
+  }
+  s.pos_sum = pos_sum;
+  s.neg_sum = neg_sum;
+  s.pos_age = static_cast<double>(ages[0]);
+  s.neg_age = static_cast<double>(ages[1]);
 }
 
 }  // namespace
@@ -30,7 +65,8 @@ IndicatorState IndicatorState::init_state(const indicator_types::Inputs<4>& inpu
   const auto& [high, low, close, volume] = inputs;
   const std::size_t n = high.size();
   const std::size_t first_cell = n - typprice_window.size();  // the bar of the window's first cell
-  IndicatorState s{Buffer::new_ring(period), typprice::Member::value(high[0], low[0], close[0]), 0.0, 0.0};
+  IndicatorState s{Buffer::new_ring(period), typprice::Member::value(high[0], low[0], close[0]), 0.0, 0.0,
+                   window_age::kUnknown, window_age::kUnknown};
   for (std::uint64_t i = 0; i < period; ++i) {
     const double tp = typprice::Member::value(high[i], low[i], close[i]);
     const Flows<double> f = flows(tp, s.typprice, volume[i]);

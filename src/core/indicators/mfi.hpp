@@ -6,6 +6,11 @@
 // leaving flow and are never recomputed, so every path that replays the same
 // bars in the same order agrees bit for bit, the lanes included.
 //
+// A side without a flow anywhere in its window sums to exactly 0, whatever
+// residue its running sum carries from the flows that left (after a still or
+// an untraded stretch the residue alone made the index read -6400 or 6.5e7):
+// the age of the newest bar with a flow on each side (window_age.hpp) tells.
+//
 // A bar's flows read only the series, never the period: option sets over
 // one series share them, which the option-set lanes use.
 #include <array>
@@ -19,6 +24,7 @@
 #include "indicator_types.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/typprice.hpp"
+#include "indicators/window_age.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/multi_buffer/multi_buffer.hpp"
 #include "types.hpp"
@@ -55,13 +61,23 @@ inline T move_sum(const T& sum, const T& entering, const T& leaving) {
   return sum + (entering - leaving);
 }
 
-// The index of the sums: a denominator not above kEps (NaN included) is kEps.
+// The index of the sums. A denominator not above kEps is kEps, so a window
+// without any flow gives 0; a NaN one gives NaN.
 template <class T>
-inline T value(const T& pos_sum, const T& neg_sum) {
+inline T value(const T& pos, const T& neg) {
   using simd_indicators::select;
   using simd_indicators::splat;
-  const T d = neg_sum + pos_sum;
-  return (pos_sum / select(d > splat<T>(kEps), d, splat<T>(kEps))) * splat<T>(100.0);
+  const T d = neg + pos;
+  return (pos / select(d < splat<T>(kEps), splat<T>(kEps), d)) * splat<T>(100.0);
+}
+
+// The same where a side's window may hold no flow (`pos_in`, `neg_in`
+// false): that side counts as exactly 0, or NaN where its sum is NaN (a NaN
+// flow stays in the running sum for good).
+template <class T, class M>
+inline T value(const T& pos_sum, const T& neg_sum, const M& pos_in, const M& neg_in) {
+  using simd_indicators::select;
+  return value(select(pos_in, pos_sum, pos_sum - pos_sum), select(neg_in, neg_sum, neg_sum - neg_sum));
 }
 
 struct IndicatorState {
@@ -69,6 +85,11 @@ struct IndicatorState {
   double typprice = 0.0;  // of the last bar, which the next bar is compared with
   double pos_sum = 0.0;
   double neg_sum = 0.0;
+  // Not saved, found from the ring when unknown (find_ages): the bars since
+  // the newest bar with a positive, a negative flow (p or more when the
+  // window has none).
+  double pos_age = window_age::kUnknown;
+  double neg_age = window_age::kUnknown;
 
   // The full window of bars 0 .. p − 1 (bar 0, compared with itself, holds
   // no flow): bar i's flows in slot i, `index` 0, the sums added up from 0.0
@@ -78,20 +99,16 @@ struct IndicatorState {
   static IndicatorState init_state(const indicator_types::Inputs<4>& inputs, std::uint64_t period,
                                    std::span<double> typprice_window);
 
-  // Takes one bar into the window; returns the index. `typprice` is then
-  // the bar's typical price. The ring's count is left as it stands.
-  double step(double high, double low, double close, double volume) {
-    const double tp = typprice::Member::value(high, low, close);
-    const Flows<double> f = flows(tp, typprice, volume);
-    const std::uint64_t i = buffer.index;
-    pos_sum = move_sum(pos_sum, f.positive, buffer.vals[0][i]);
-    neg_sum = move_sum(neg_sum, f.negative, buffer.vals[1][i]);
-    buffer.vals[0][i] = f.positive;
-    buffer.vals[1][i] = f.negative;
-    buffer.prev_idx = i;
-    buffer.index = i + 1 == buffer.capacity ? 0 : i + 1;
-    typprice = tp;
-    return value(pos_sum, neg_sum);
+  // The ages from the ring, where they are not known.
+  void find_ages() {
+    const std::uint64_t p = buffer.capacity;
+    const auto age = [&](std::size_t side) {
+      return static_cast<double>(window_age::newest(p, [&](std::uint64_t k) {
+        return buffer.vals[side][window_age::slot_back(buffer.index, p, k)] != 0.0;
+      }));
+    };
+    if (window_age::unknown(pos_age)) pos_age = age(0);
+    if (window_age::unknown(neg_age)) neg_age = age(1);
   }
 
   types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<4>& inputs,

@@ -3,6 +3,7 @@
 #include <math.h>  // sincos
 
 #include <algorithm>
+#include <cstring>
 
 #include "common.hpp"
 
@@ -33,20 +34,94 @@ State rotation(double inv_period) {
   return {.rp = 0.0, .ip = 0.0, .wr = sc.cos, .wi = sc.sin};
 }
 
-Sums seed(const Twiddles& t, std::span<const double> window) {
+Sums seed(const double* cos, const double* sin, std::span<const double> window) {
   const std::size_t p = window.size();
-  if (p < 4 || p >= 8) return blocked_sums(t.cos.data(), t.sin.data(), window.data(), p);
+  if (p < 4 || p >= 8) return blocked_sums(cos, sin, window.data(), p);
   double a[4], b[4];
   for (std::size_t k = 0; k < 4; ++k) {
-    a[k] = std::fma(t.cos[k], window[k], 0.0);
-    b[k] = std::fma(t.sin[k], window[k], 0.0);
+    a[k] = std::fma(cos[k], window[k], 0.0);
+    b[k] = std::fma(sin[k], window[k], 0.0);
   }
   Sums s{((a[0] + a[1]) + a[2]) + a[3], ((b[0] + b[1]) + b[2]) + b[3]};
   for (std::size_t j = 4; j < p; ++j) {
-    s.re = std::fma(t.cos[j], window[j], s.re);
-    s.im = std::fma(t.sin[j], window[j], s.im);
+    s.re = std::fma(cos[j], window[j], s.re);
+    s.im = std::fma(sin[j], window[j], s.im);
   }
   return s;
+}
+
+TopOctave top_octave(const double* w, std::uint64_t n) {
+  double top = 0.0;
+  std::uint64_t at = 0;
+  for (std::uint64_t j = 0; j < n; ++j) {
+    const double o = price_level::octave(w[j]);
+    if (o >= top) {
+      top = o;
+      at = j;
+    }
+  }
+  return {top, n - 1 - at};
+}
+
+Watch Watch::over(const double* w, std::uint64_t period) {
+  Watch watch;
+  watch.period_ = period;
+  watch.still_at_ = period >= 2 ? period : std::numeric_limits<std::uint64_t>::max();
+  const TopOctave top = top_octave(w, period);
+  watch.set_octave(std::bit_cast<std::uint64_t>(top.octave));
+  watch.octave_age_ = top.age;
+  std::uint64_t same = 1;
+  while (same < period && w[period - 1 - same] == w[period - 1]) ++same;
+  watch.same_ = same;
+  return watch;
+}
+
+std::optional<Bands> BandSource::uniform_span(const double* span, std::size_t m) {
+  // Two prices a step in 128-bit vectors, the operations every level has.
+  using simd_indicators::v2d;
+  using simd_indicators::v2u;
+  constexpr std::uint64_t e = price_level::kExponentBits;
+  const std::uint64_t o = std::bit_cast<std::uint64_t>(span[0]) & e;
+  if (o == e) return std::nullopt;  // NaN or infinite
+  const v2u ee = {e, e}, oo = {o, o};
+  v2u other = {0, 0}, repeat = {0, 0};
+  std::size_t i = 1;
+  for (; i + 2 <= m; i += 2) {
+    v2d a, b;
+    std::memcpy(&a, span + i, sizeof a);
+    std::memcpy(&b, span + i - 1, sizeof b);
+    other |= (std::bit_cast<v2u>(a) & ee) ^ oo;
+    repeat |= std::bit_cast<v2u>(a == b);
+  }
+  std::uint64_t any = other[0] | other[1] | repeat[0] | repeat[1];
+  if (i < m) {
+    any |= (std::bit_cast<std::uint64_t>(span[i]) & e) ^ o;
+    any |= span[i] == span[i - 1] ? 1 : 0;
+  }
+  if (any != 0) return std::nullopt;
+  return bands_of_octave(std::bit_cast<double>(o));
+}
+
+void run(State& state, const double* x, std::uint64_t period, std::size_t n, const double* cos, const double* sin,
+         double* sine, double* lead) {
+  // A local copy: stores to the lines cannot reach it, so the sums stay in
+  // registers from bar to bar.
+  State s = state;
+  BandSource bands(x, period);
+  const auto bar = [&](std::size_t t, const Bands& b) {
+    const Bar v = step(s, x + period + t, period, b, cos, sin);
+    sine[t] = v.sine;
+    lead[t] = v.lead;
+  };
+  for (std::size_t t0 = 0; t0 < n; t0 += kBandBars) {
+    const std::size_t m = std::min(kBandBars, n - t0);
+    if (const std::optional<Bands> b = bands.uniform(t0, m)) {
+      for (std::size_t k = 0; k < m; ++k) bar(t0 + k, *b);
+    } else {
+      bands.each(t0, m, [&](std::size_t k, const Bands& one) { bar(t0 + k, one); });
+    }
+  }
+  state = s;
 }
 
 IndicatorState IndicatorState::make(std::span<const double> prices, std::uint64_t period, double inv_period) {
@@ -81,11 +156,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   State s = rotation(inv_period);
   s.rp = sums.re;
   s.ip = sums.im;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Bar b = step(s, x[p + i], x[i]);
-    sine[i] = b.sine;
-    lead[i] = b.lead;
-  }
+  run(s, x.data(), p, n, t.cos.data(), t.sin.data(), sine.data(), lead.data());
 
   indicator_types::Calculation<IndicatorState> result;
   result.outputs.push_back(std::move(sine));
@@ -105,11 +176,9 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   const std::size_t m = y.size();
   indicator_types::Line sine(m), lead(m);
   real.insert(real.end(), y.begin(), y.end());
-  for (std::size_t i = 0; i < m; ++i) {
-    const Bar b = step(state, real[period + i], real[i]);
-    sine[i] = b.sine;
-    lead[i] = b.lead;
-  }
+  // The bands come from the windows themselves, so a saved state carries
+  // nothing more.
+  run(state, real.data(), period, m, cos_twiddles.data(), sin_twiddles.data(), sine.data(), lead.data());
   real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
   indicator_types::Outputs outputs;
   outputs.reserve(2);

@@ -9,12 +9,21 @@
 // return states summed afresh over each lane's last window instead, which
 // continue the same way up to that rounding.
 //
+// Where the rounding would decide, the window decides instead: a real part
+// within rounding residue of 0 counts as 0, a window whose prices are all
+// the same counts as 0 by an exact test, the thresholds follow the window's
+// price level, and a window holding a price that is not finite gives NaN,
+// the sums being summed afresh once such a price has left it. So every path
+// gives the same answer on a still market, at every price level.
+//
 // This header also holds what the adaptive sine wave shares: its factor
 // tables, the blocked fused sum of a window, and the phase rule.
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +31,7 @@
 #include <vector>
 
 #include "indicator_types.hpp"
+#include "indicators/price_level.hpp"
 #include "indicators/simd_indicators/lane_math.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "json/json.hpp"
@@ -34,8 +44,6 @@ inline constexpr double kHalfPi = 1.5707963267948966;
 inline constexpr double kQuarterPi = 0.7853981633974483;
 inline constexpr double kTwoPi = 6.283185307179586;
 inline constexpr double kRootHalf = 0.7071067811865476;  // the double nearest √2/2
-// A real part of at most this magnitude gives no usable angle.
-inline constexpr double kFlat = 0.001;
 
 // The running transform of one window and the rotation by one step.
 struct State {
@@ -129,7 +137,163 @@ inline Sums blocked_sums(const double* cos, const double* sin, const double* x, 
 // The seed of the one-series path and of IndicatorState::make: blocked_sums,
 // except that a window of 4 to 7 prices first adds four single products,
 // ((a0 + a1) + a2) + a3, and then folds in the rest.
-Sums seed(const Twiddles& t, std::span<const double> window);
+Sums seed(const double* cos, const double* sin, std::span<const double> window);
+inline Sums seed(const Twiddles& t, std::span<const double> window) {
+  return seed(t.cos.data(), t.sin.data(), window);
+}
+
+// ---- what a bar needs of its window besides the transform --------------------
+
+// The two bands of a bar's real part, from its window's price level (the
+// octave of its largest price, price_level.hpp); zero <= flat:
+//  - `zero`: at most this magnitude the real part counts as 0. A window's
+//    sums carry rounding residue, of either sign, some ulps of its prices
+//    times the terms summed and the bars slid; 2^-32 of the level is far
+//    above that and far below any real part a moving window gives (about
+//    one in 10^8 bars of a random walk comes as close to 0). Where the
+//    exact transform is 0 (a window summing to nothing, as a tick grid gives
+//    often) the sign of the residue would otherwise pick the phase.
+//  - `flat`: at most this magnitude the real part gives no usable angle
+//    (0.001 at a level of 64 to 128), and the phase is a half turn signed as
+//    the real part.
+// Both are +inf for a window whose prices are all the same, and NaN for
+// one holding a price that is NaN or infinite (whose octave is +inf).
+struct Bands {
+  double flat, zero;
+};
+
+inline constexpr double kZeroPerOctave = 0x1p-32;
+
+inline Bands bands_of_octave(double o) {
+  if (o == std::numeric_limits<double>::infinity()) [[unlikely]]
+    return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+  return {price_level::flat_threshold(o), o * kZeroPerOctave};
+}
+
+// The largest octave of the window w[0 .. n − 1] (n >= 1) and the age of
+// its newest price holding it (0 for w[n − 1]).
+struct TopOctave {
+  double octave;
+  std::uint64_t age;
+};
+TopOctave top_octave(const double* w, std::uint64_t n);
+
+// A window's bands, kept bar to bar over a history held in one run of memory
+// (a bar's window is the P prices ending at its newest): O(1) a bar, but for
+// a rescan of the window where its largest price falls an octave. A window
+// whose P >= 2 prices are all the same has a transform of exactly 0,
+// whatever residue its sums hold (after a long history more than any fixed
+// band), an exact test. A window holding a price that is NaN or infinite
+// has an octave of +inf.
+class Watch {
+ public:
+  // The watch of the window w[0 .. period − 1], oldest first.
+  static Watch over(const double* w, std::uint64_t period);
+
+  // The window moved on by one bar to end at *newest, the previous newest at
+  // newest[−1] and the window's oldest price at newest[1 − period].
+  void push(const double* newest) {
+    const double x = *newest;
+    // Octaves compared as their bits: non-negative doubles (or +inf) order so.
+    // Without a branch on whether x takes the octave over: prices hovering
+    // about a power of two would mispredict it bar after bar.
+    const std::uint64_t o = std::bit_cast<std::uint64_t>(x) & price_level::kExponentBits;
+    if (o > octave_) [[unlikely]]
+      set_octave(o);
+    octave_age_ = o == octave_ ? 0 : octave_age_ + 1;
+    if (octave_age_ >= period_) [[unlikely]] {
+      const TopOctave top = top_octave(newest + 1 - static_cast<std::ptrdiff_t>(period_), period_);
+      set_octave(std::bit_cast<std::uint64_t>(top.octave));
+      octave_age_ = top.age;
+    }
+    same_ = x == newest[-1] ? same_ + 1 : 1;
+  }
+
+  Bands bands() const {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    return same_ >= still_at_ ? Bands{inf, inf} : bands_;
+  }
+
+ private:
+  void set_octave(std::uint64_t o) {
+    octave_ = o;
+    bands_ = bands_of_octave(std::bit_cast<double>(o));
+  }
+
+  std::uint64_t period_ = 0;
+  std::uint64_t still_at_ = 0;    // P where P >= 2 (a window of one price is never still), else never
+  std::uint64_t octave_ = 0;      // the bits of the largest octave of the window
+  Bands bands_{};                 // its bands
+  std::uint64_t octave_age_ = 0;  // bars since the newest price of that octave
+  std::uint64_t same_ = 0;        // the newest prices equal to the newest
+};
+
+// The bands of a series' bars a block at a time, over a history held in one
+// run of memory: x[0 .. P − 1] is the window before bar 0, and bar t's window
+// x[t + 1 .. t + P]. Where no window of a block can differ in its bands (all
+// their prices of one finite octave, no two neighbours equal, so none still)
+// the block takes that octave's bands in one pass over its prices; elsewhere
+// a Watch steps bar by bar, made afresh over the window before the block
+// where the block before took the short way.
+class BandSource {
+ public:
+  BandSource(const double* x, std::uint64_t period) : x_(x), period_(period) {}
+
+  // The bands of bars t0 .. t0 + n − 1 (n >= 1, t0 following the last block)
+  // where no window among them can differ in its bands; else nothing, and
+  // each() gives them.
+  std::optional<Bands> uniform(std::size_t t0, std::size_t n) {
+    const std::optional<Bands> b = uniform_span(x_ + t0 + 1, n - 1 + period_);
+    if (b) stepping_ = false;
+    return b;
+  }
+
+  // put(k, bands) for bars t0 + k, k < n, in order, by the Watch.
+  template <class Put>
+  void each(std::size_t t0, std::size_t n, Put&& put) {
+    if (!stepping_) watch_ = Watch::over(x_ + t0, period_);
+    stepping_ = true;
+    Watch w = watch_;
+    for (std::size_t k = 0; k < n; ++k) {
+      w.push(x_ + t0 + period_ + k);
+      put(k, w.bands());
+    }
+    watch_ = w;
+  }
+
+ private:
+  // The bands of the octave of every price of span[0 .. m − 1] where they
+  // all have that one finite octave and no two neighbours are equal.
+  static std::optional<Bands> uniform_span(const double* span, std::size_t m);
+
+  const double* x_;
+  std::uint64_t period_;
+  Watch watch_{};
+  bool stepping_ = false;
+};
+
+// Bars a BandSource takes at a time.
+inline constexpr std::size_t kBandBars = 64;
+
+// Whether a window whose bands are `b` holds only finite prices.
+inline bool finite_window(const Bands& b) { return b.flat == b.flat; }
+
+// The bands of the window w[0 .. n − 1] by one scan, for windows whose
+// length changes from bar to bar (the adaptive sine wave's); the same as a
+// Watch's over that window.
+inline Bands bands_of(const double* w, std::size_t n) {
+  const double newest = w[n - 1];
+  std::size_t same = 1;
+  while (same < n && w[n - 1 - same] == newest) ++same;
+  if (n >= 2 && same == n) return {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  // Octaves are non-negative doubles (or +inf), ordered as their bits.
+  std::int64_t top = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    const auto o = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(w[j]) & price_level::kExponentBits);
+    top = o > top ? o : top;
+  }
+  return bands_of_octave(std::bit_cast<double>(top));
+}
 
 // ---- one bar --------------------------------------------------------------
 
@@ -144,27 +308,39 @@ inline void slide(State& s, double entering, double leaving) {
 }
 
 // The phase of rp + i·ip in [0, 2π], over double or lanes and the
-// arctangent (the C library's, or lane_atan). Where |rp| is at most kFlat
-// the angle is a half turn, signed as ip (a NaN ip counts as not negative),
-// so the result is 3π/2 for rp >= 0 or NaN and π/2 for rp < 0. One series
-// calls the arctangent only where it is used; lanes compute it everywhere
-// and keep it by mask.
+// arctangent (the C library's, or lane_atan), under the bands of the bar's
+// window. A real part within `zero` counts as +0.0. Where |rp| is at most
+// `flat` the angle is a half turn, signed as ip (a NaN ip counts as not
+// negative), so the result is 3π/2 for rp >= 0 and π/2 for rp < 0. NaN
+// where rp or ip is not finite, as they are while the window holds a price
+// that is not. One series calls the arctangent only where it is used; lanes
+// compute it everywhere and keep it by mask.
 template <class T, class Atan>
-inline T phase(const T& rp, const T& ip, const Atan& atan) {
+inline T phase(const T& rp, const T& ip, const T& flat, const T& zero, const Atan& atan) {
   namespace d = simd_indicators::lane_math_detail;
   using simd_indicators::select;
   const auto c = [](double v) { return simd_indicators::splat<T>(v); };
   T a;
   if constexpr (std::is_same_v<T, double>) {
-    a = std::fabs(rp) > kFlat ? atan(ip / rp) : (ip < 0.0 ? -kPi : kPi);
+    if (!(std::isfinite(rp) && std::isfinite(ip))) [[unlikely]]
+      return std::numeric_limits<double>::quiet_NaN();
+    a = std::fabs(rp) > flat ? atan(ip / rp) : (ip < 0.0 ? -kPi : kPi);
   } else {
     const T q = atan(ip / rp);
-    a = select(d::magnitude(rp) > c(kFlat), q, select(ip < c(0.0), c(-kPi), c(kPi)));
+    a = select(d::magnitude(rp) > flat, q, select(ip < c(0.0), c(-kPi), c(kPi)));
   }
-  a = select(rp < c(0.0), a + c(kPi), a);
+  // Below −zero is below 0 outside the zero band (zero <= flat: inside it
+  // the angle is the half turn).
+  a = select(rp < -zero, a + c(kPi), a);
   a = a + c(kHalfPi);
   a = select(a < c(0.0), a + c(kTwoPi), a);
-  return select(a > c(kTwoPi), a + c(-kTwoPi), a);
+  a = select(a > c(kTwoPi), a + c(-kTwoPi), a);
+  if constexpr (std::is_same_v<T, double>) {
+    return a;
+  } else {
+    // +0.0 for finite parts (a phase is never −0.0), else NaN.
+    return a + ((rp - rp) + (ip - ip));
+  }
 }
 
 // Sine and lead sine of a phase on the one-series path.
@@ -176,11 +352,33 @@ inline Bar outputs(double phi) {
   return {sc.sin, std::fma(sc.sin, kRootHalf, sc.cos * kRootHalf)};
 }
 
-// One bar of the one-series path: slide, phase, outputs.
-inline Bar step(State& s, double entering, double leaving) {
-  slide(s, entering, leaving);
-  return outputs(phase<double>(s.rp, s.ip, [](double q) { return std::atan(q); }));
+// Where the slid sums are not finite but the window ending at *newest is (a
+// price that was not has left it; `b` are its bands), the window summed
+// afresh: the sums carry nothing of that price on.
+inline void reopen(State& s, const double* newest, std::uint64_t period, const Bands& b, const double* cos,
+                   const double* sin) {
+  if (std::isfinite(s.rp) && std::isfinite(s.ip)) [[likely]]
+    return;
+  if (!finite_window(b)) return;
+  const Sums sums = seed(cos, sin, std::span<const double>(newest + 1 - period, period));
+  s.rp = sums.re;
+  s.ip = sums.im;
 }
+
+// One bar of the one-series path over a history held in one run of memory:
+// the window ends at *newest, whose bands are `b`, and the leaving price is
+// newest[−period]; the sums slide (and reopen), then the phase and outputs.
+inline Bar step(State& s, const double* newest, std::uint64_t period, const Bands& b, const double* cos,
+                const double* sin) {
+  slide(s, *newest, newest[-static_cast<std::ptrdiff_t>(period)]);
+  reopen(s, newest, period, b, cos, sin);
+  return outputs(phase<double>(s.rp, s.ip, b.flat, b.zero, [](double q) { return std::atan(q); }));
+}
+
+// Bars 0 .. n − 1 of the history x (x[0 .. period − 1] the window before bar
+// 0) on the one-series path, bar t's outputs to cell t of each line.
+void run(State& s, const double* x, std::uint64_t period, std::size_t n, const double* cos, const double* sin,
+         double* sine, double* lead);
 
 // ---- the adaptive sine wave's factor tables -------------------------------
 

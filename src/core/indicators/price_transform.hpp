@@ -7,6 +7,7 @@
 // `Member` (one per transform):
 //   static constexpr std::size_t kInputs;
 //   static double value(double...);  // kInputs prices of one bar
+// and its instantiation of `process` in price_transform.cpp.
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -22,18 +23,13 @@ namespace orvik::indicators::price_transform {
 // The checks of validate_inputs with a minimum of one bar (an empty first
 // series is NotEnoughData, a series of another length InvalidInputs), then
 // the member's value for every bar into the one output series.
+//
+// Defined in price_transform.cpp for each member, not here: the Python layer
+// includes this header and is compiled once, for the baseline, so a loop it
+// instantiated would be baseline code in every level's extension (wcprice's
+// fused multiply-add a library call on every bar).
 template <class Member>
-types::Result<indicator_types::Outputs> process(const indicator_types::Inputs<Member::kInputs>& inputs) {
-  if (auto ok = indicator_types::check_batch<Member::kInputs>(inputs); !ok) return types::fail(ok.error());
-  const std::size_t n = inputs[0].size();
-  indicator_types::Line out(n);
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = Member::value(inputs[I][i]...);
-  }(std::make_index_sequence<Member::kInputs>{});
-  indicator_types::Outputs outputs;
-  outputs.push_back(std::move(out));
-  return outputs;
-}
+types::Result<indicator_types::Outputs> process(const indicator_types::Inputs<Member::kInputs>& inputs);
 
 // Empty: saved and read as the JSON literal null. Streaming returns exactly
 // what indicator() returns for the same bars and leaves the state as it was.

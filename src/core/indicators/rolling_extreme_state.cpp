@@ -242,7 +242,15 @@ Found find_blocks(std::span<const double> w) {
     }
   }
   if (n + 1 < len) {
-    const Found g = run<Side>(w, n + 1, len);
+    // The maximum's tail runs forward from its oldest value, which a NaN
+    // there would stay: the values after it, newer than everything the
+    // blocks found, would be lost to this window and to every later clean
+    // window the tracker steps into before its extreme leaves. So a NaN
+    // starting it is passed over like any other.
+    std::size_t from = n + 1;
+    if constexpr (Side::kScansForward)
+      while (from + 1 < len && std::isnan(w[from])) ++from;
+    const Found g = run<Side>(w, from, len);
     if (Side::at_least(g.second, e)) return g;
   }
   return {q, e};

@@ -108,9 +108,16 @@ Found find_single(std::span<const double> window);
 // at least as extreme as the running one (one packed comparison); its fold
 // ignores NaN and reports the newest position of its extreme, and the tail
 // wins ties against the blocks. A NaN oldest value therefore stays the
-// result; a NaN value starting a tail (its first value for the maximum, its
-// newest for the minimum) makes the whole tail lose. The window must not be
-// empty.
+// result; a NaN newest value starting the minimum's tail makes the whole
+// tail lose (it is the window's newest value, so nothing newer is lost); the
+// maximum's tail passes over NaN values wherever they stand. The window must
+// not be empty.
+//
+// So every scan leaves a tracker holding a value at least as extreme as
+// every number newer than the window's newest NaN (or a NaN that makes it
+// rescan before the window is clean), and the steps keep that: on every
+// window without NaN the tracker holds that window's newest extreme, however
+// the NaN before it was scanned.
 template <class Side, std::size_t B>
 Found find_blocks(std::span<const double> window);
 

@@ -1,5 +1,6 @@
 #include "indicators/stoch.hpp"
 
+#include <limits>
 #include <type_traits>
 
 #include "fault.hpp"
@@ -77,25 +78,36 @@ State::Seeded State::init_state(const Inputs<kInputs>& inputs, const Periods& p,
   with_scan_width(kp, [&](auto width) {
     rolling_extreme::PairPass pass(kp, end > kp + 1 ? end - kp - 1 : 0);
     for (std::uint64_t t = kp + 1; t < end; ++t) {
-      const double raw =
-          s.extremes_raw<decltype(width)::value>(window(high, t, kp), window(low, t, kp), close[t], pass);
+      const std::span<const double> highs = window(high, t, kp), lows = window(low, t, kp);
+      double raw = s.extremes_raw<decltype(width)::value>(highs, lows, close[t], pass);
+      const auto span = static_cast<std::ptrdiff_t>(kp);
+      if (missing_bars::next_nan(highs.data(), 0, span) < span || missing_bars::next_nan(lows.data(), 0, span) < span)
+        raw = std::numeric_limits<double>::quiet_NaN();
       // (sum + raw) - leaving: the warm-up's own rounding, unlike the step's.
       s.k_sum = s.k_sum + raw;
       if (s.prev_k.is_full()) {
         const double leaving = s.prev_k.vals[s.prev_k.index];
         s.prev_k.push(raw);
-        s.k_sum = s.k_sum - leaving;
+        s.k_sum = recovered(s.prev_k, s.k_sum - leaving);
       } else {
         s.prev_k.push(raw);
         if (!s.prev_k.is_full()) continue;
       }
-      const double k = k_multiplier * s.k_sum;
+      const double k = missing_bars::within(k_multiplier * s.k_sum, 0.0, 100.0);
       stoch_k_out[seeded.written++] = k;
       s.prev_d.push(k);
       s.d_sum = s.d_sum + k;
     }
   });
   return seeded;
+}
+
+double unusual_mean(const Ring& ring, double& sum, double multiplier, double out) {
+  if (std::isnan(sum)) {
+    sum = recovered(ring, sum);
+    out = multiplier * sum;
+  }
+  return missing_bars::within(out, 0.0, 100.0);
 }
 
 std::optional<std::string> State::check(std::uint64_t k_period) const {
@@ -127,13 +139,16 @@ void cycle(const Inputs<kInputs>& inputs, std::uint64_t k_period, std::uint64_t 
                                                    stoch_k_out.first(bars));
   rolling_extreme::run<rolling_extreme::Highest, W>(high.subspan(from), k_period, state.max_state,
                                                     stoch_d_out.first(bars));
+  // A window holding a NaN gives a NaN raw %K: its lowest low NaN.
+  missing_bars::blank(high.data() + from + k_period - 1, k_period, bars, stoch_k_out.data());
+  missing_bars::blank(low.data() + from + k_period - 1, k_period, bars, stoch_k_out.data());
   // Moved into a local for the run (its rings move, nothing is copied), so
   // the sums stay in registers instead of being stored and reloaded through
   // `state` around every output written.
   State s = std::move(state);
   const Multipliers m = multipliers;
   for (std::size_t i = 0; i < bars; ++i) {
-    const double raw = raw_k(close[first + i], stoch_k_out[i], stoch_d_out[i], kEps);
+    const double raw = raw_k(close[first + i], stoch_k_out[i], stoch_d_out[i]);
     const double k = average(s.prev_k, s.k_sum, raw, m.first);
     stoch_k_out[i] = k;
     stoch_d_out[i] = average(s.prev_d, s.d_sum, k, m.second);

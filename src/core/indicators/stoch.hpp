@@ -1,12 +1,19 @@
 #pragma once
 // Slow stochastic oscillator over high, low and close. Per bar the raw %K
 // places the close within the lowest low and highest high of the last
-// k_period bars (0 to 100, not clamped); stoch_k is the mean of the last
-// k_slow raw values and stoch_d the mean of the last d_period stoch_k values.
-// The extremes are the rolling trackers of max/min, rescanned only when the
-// held extreme leaves the window; both means are running sums over rings,
-// updated by difference and never recomputed.
+// k_period bars (0 to 100); stoch_k is the mean of the last k_slow raw values
+// and stoch_d the mean of the last d_period stoch_k values. The extremes are
+// the rolling trackers of max/min, rescanned only when the held extreme
+// leaves the window; both means are running sums over rings, updated by
+// difference and recomputed only where a NaN has left a ring.
+//
+// Missing bars: a raw %K whose window holds a NaN in high or low (or whose
+// close is NaN) is NaN (missing_bars.hpp), and each mean is NaN while its
+// ring holds one; the sum a NaN spoilt is summed afresh from the ring once
+// the NaN has left it. Every value is brought within [0, 100], where a close
+// outside its window's range or a sum's residue would leave it.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,6 +27,7 @@
 #include "indicator_types.hpp"
 #include "indicators/max_state.hpp"
 #include "indicators/min_state.hpp"
+#include "indicators/missing_bars.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/sma.hpp"
 #include "json/json.hpp"
@@ -35,26 +43,44 @@ using Multipliers = std::pair<double, double>;
 
 constexpr std::size_t kInputs = 3;
 constexpr std::size_t kOptions = 3;
-// The floor of the range a raw %K divides by: a flat window (or a NaN range)
-// divides by this instead of by zero.
-constexpr double kEps = 2.220446049250313e-16;
 
-// Raw %K of one bar, on doubles or on lanes: ((close - lowest) * 100) / range,
-// the range floored at eps.
+// Raw %K of one bar, on doubles or on lanes: ((close - lowest) * 100) / range
+// within [0, 100], 0 where the window is flat (its range exactly 0).
 template <class T>
-inline T raw_k(const T& close, const T& lowest, const T& highest, const T& eps) {
+inline T raw_k(const T& close, const T& lowest, const T& highest) {
   using simd_indicators::select;
   const T range = highest - lowest;
-  return ((close - lowest) * 100.0) / select(range > eps, range, eps);
+  const T zero = simd_indicators::splat<T>(0.0);
+  return select(range == zero, zero, missing_bars::within(((close - lowest) * 100.0) / range, 0.0, 100.0));
 }
 
-// One value into a full ring and the mean it leaves: the value leaving the
-// ring is read before the push overwrites it. The lanes' rings (one shared
-// position for all lanes) take the same step.
-template <class T>
-inline T average(Buffer<T>& ring, T& sum, const T& value, const T& multiplier) {
-  const T out = sma::step(sum, value, ring.vals[ring.index], multiplier);
+// A running sum that a NaN spoilt, once the NaN has left the full ring: the
+// ring's values summed afresh, oldest first, from 0. While a NaN is in the
+// ring, or for a sum that is a number, the sum as it is.
+inline double recovered(const Ring& ring, double sum) {
+  if (!std::isnan(sum)) return sum;
+  double fresh = 0.0;
+  for (std::uint64_t k = 0; k < ring.capacity; ++k) {
+    const double v = ring.vals[(ring.index + k) % ring.capacity];
+    if (std::isnan(v)) return sum;
+    fresh += v;
+  }
+  return fresh;
+}
+
+// A mean outside [0, 100] or NaN (the bar's `out`): a sum a NaN has left
+// summed afresh, then the mean brought within [0, 100].
+double unusual_mean(const Ring& ring, double& sum, double multiplier, double out);
+
+// One value into a full ring and the mean it leaves, within [0, 100]: the
+// value leaving the ring is read before the push overwrites it. The test
+// is a branch that always goes one way on data the mean keeps in bounds:
+// the bounds taken by selects on every bar cost a third of the step. The
+// lanes' rings (one shared position for all lanes) take the same step.
+inline double average(Ring& ring, double& sum, double value, double multiplier) {
+  const double out = sma::step(sum, value, ring.vals[ring.index], multiplier);
   ring.push(value);
+  if (!(out >= 0.0 && out <= 100.0)) [[unlikely]] return unusual_mean(ring, sum, multiplier, out);
   return out;
 }
 
@@ -122,7 +148,7 @@ struct State {
                       rolling_extreme::PairPass& pass) {
     min_state.update<W>(low_window, pass.min);
     max_state.update<W>(high_window, pass.max);
-    return raw_k(close, min_state.min, max_state.max, kEps);
+    return raw_k(close, min_state.min, max_state.max);
   }
 
   // What the per-bar step relies on, for an owner that knows k_period: ring

@@ -16,6 +16,7 @@
 #include "indicators/ema.hpp"
 #include "indicators/max_state.hpp"
 #include "indicators/min_state.hpp"
+#include "indicators/missing_bars.hpp"
 #include "indicators/rsi.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "json/json.hpp"
@@ -46,12 +47,14 @@ inline double flat_range(std::uint64_t period) {
 // while the range is at or below `flat` (flat_range of the period), which
 // is rounding and not movement (an ordered test, so a NaN range gives the
 // quotient, NaN); otherwise the product with 100 is rounded before the
-// division, so the top of the range can give the double just above 100.
+// division, so the top of the range can give the double just above 100,
+// which is brought back to 100.
 template <class T>
 inline T stochastic(const T& rsi, const T& min, const T& max, const T& flat) {
   using simd_indicators::select;
   const T range = max - min;
-  return select(range <= flat, simd_indicators::splat<T>(0.0), ((rsi - min) * 100.0) / range);
+  return select(range <= flat, simd_indicators::splat<T>(0.0),
+                missing_bars::within(((rsi - min) * 100.0) / range, 0.0, 100.0));
 }
 
 // The rescan width of the one-series paths: single values up to period 5,

@@ -60,12 +60,13 @@ struct Bar {
 
 // ---- the bar's pieces, over the number type T ------------------------------
 
-// 2 / (max(P, 3) + 1) from the smoothed period P; a NaN P counts as 3.
+// 2 / (max(P, 3) + 1) from the smoothed period P; a NaN P (no period after
+// a price that was not finite) stays NaN.
 template <class T>
 [[gnu::always_inline]] inline T adaptive_factor(const T& smooth_period) {
   using simd_indicators::splat;
   const T three = splat<T>(3.0);
-  return splat<T>(2.0) / (simd_indicators::select(smooth_period > three, smooth_period, three) + splat<T>(1.0));
+  return splat<T>(2.0) / (simd_indicators::select(smooth_period < three, three, smooth_period) + splat<T>(1.0));
 }
 
 // The cycle's weights from a factor a, plain operations: h = a × (−0.5) + 1,
@@ -94,18 +95,20 @@ struct AdaptiveWeights {
   }
 };
 
-// The peak decays by 0.991 and rises to |cycle|; a NaN |cycle| leaves the
-// decayed peak, a NaN peak gives way to |cycle| (IEEE maxNum, decayed
-// first). The flag is 1.0 where peak > 0 and |cycle| < 0.2 × peak, both
-// strict (so 0.0 where either is NaN).
+// The peak decays by 0.991 and rises to |cycle|. The flag is 1.0 where
+// peak > 0 and |cycle| < 0.2 × peak, both strict, else 0.0. A NaN cycle (a
+// price that was not finite has reached the filter, which keeps it for
+// good) makes the peak and the flag NaN too: the market is neither trending
+// nor cycling on what is not there.
 template <class T>
 [[gnu::always_inline]] inline Bar<T> settle_peak(T& pk, const T& cycle) {
   using simd_indicators::splat;
   const T d = pk * splat<T>(0.991);
   const T g = simd_indicators::lane_math_detail::magnitude(cycle);
-  pk = simd_indicators::max_num(d, g);
+  pk = simd_indicators::select(d != d, d, simd_indicators::select(d > g, d, g));
   const auto trending = (pk > splat<T>(0.0)) & (g < pk * splat<T>(0.2));
-  return {simd_indicators::select(trending, splat<T>(1.0), splat<T>(0.0)), cycle, pk};
+  const T flag = simd_indicators::select(trending, splat<T>(1.0), splat<T>(0.0));
+  return {simd_indicators::select(pk != pk, pk, flag), cycle, pk};
 }
 
 // The full cyber-cycle step on `c`: the State or its running form (the step

@@ -6,6 +6,7 @@
 
 #include "common.hpp"
 #include "fault.hpp"
+#include "indicators/missing_bars.hpp"
 
 namespace orvik::indicators::vhf {
 
@@ -37,8 +38,7 @@ void cycle(std::span<const double> x, std::uint64_t p, State& state, std::span<d
       const std::size_t t = i + p + 1;
       state.min_state.update<W>(x.subspan(t + 1 - p, p));
       state.max_state.update<W>(x.subspan(t + 1 - p, p));
-      sum = advance_sum(sum, x[t], x[t - 1], x[t - p] - x[t - p - 1]);
-      out[i] = value(state.max_state.max, state.min_state.min, sum);
+      vhf::bars(x.data() + t, p, 1, &state.max_state.max, &state.min_state.min, sum, &out[i]);
     }
     state.sum = sum;
     return;
@@ -53,28 +53,55 @@ void cycle(std::span<const double> x, std::uint64_t p, State& state, std::span<d
     rolling_extreme::run<rolling_extreme::Lowest, W>(x.subspan(2 + at), p, state.min_state,
                                                      std::span(lowest).first(len), {}, lows);
     rolling_extreme::run<rolling_extreme::Highest, W>(x.subspan(2 + at), p, state.max_state, highest, {}, highs);
-    for (std::size_t i = 0; i < len; ++i) {
-      const std::size_t t = at + i + p + 1;
-      sum = advance_sum(sum, x[t], x[t - 1], x[t - p] - x[t - p - 1]);
-      highest[i] = value(highest[i], lowest[i], sum);
-    }
+    vhf::bars(x.data() + at + p + 1, p, len, highest.data(), lowest.data(), sum, highest.data());
   }
   state.sum = sum;
 }
 
 }  // namespace
 
+double settle(const double* x, std::uint64_t period, double highest, double lowest, double& sum) {
+  const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(period);
+  if (missing_bars::next_nan(x, -p, 1) < 1) return std::numeric_limits<double>::quiet_NaN();
+  // The changes of the window in the order the seeding sums them.
+  double fresh = 0.0;
+  for (std::ptrdiff_t i = 1 - p; i <= 0; ++i) fresh += std::abs(x[i] - x[i - 1]);
+  if (std::isnan(sum)) sum = fresh;
+  const double range = highest - lowest;
+  // A window that did not move has no change and no range.
+  if (fresh == 0.0) return range;
+  const double q = range / fresh;
+  return q > 1.0 ? 1.0 : q;
+}
+
+void bars(const double* x, std::uint64_t period, std::size_t n, const double* highest, const double* lowest,
+          double& sum, double* out) {
+  const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(period);
+  double s = sum;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double* const at = x + k;
+    const double h = highest[k], l = lowest[k];
+    s = advance_sum(s, at[0], at[-1], at[-p] - at[-p - 1]);
+    // value()'s test as a branch, which goes one way on moving data.
+    double v = (h - l) / s;
+    if (!(s > 0.0 && v <= 1.0)) [[unlikely]] v = settle(at, period, h, l, s);
+    out[k] = v;
+  }
+  sum = s;
+}
+
 State init_state(std::span<const double> real, std::uint64_t p, std::span<double> output) {
   ORVIK_ASSERT(p >= 1 && real.size() > p && !output.empty(), "vhf seeding without p + 1 values");
   State s;
   for (std::size_t i = 1; i <= p; ++i) s.sum += std::abs(real[i] - real[i - 1]);
   const std::span<const double> window = real.subspan(1, p);
-  const std::size_t width = batch_width(p);
+  const std::size_t width = seed_width(p);
   const auto [qn, mn] = min::find_min(window, width);
   const auto [qx, mx] = max::find_max(window, width);
   s.min_state = {mn, p - 1 - qn};
   s.max_state = {mx, p - 1 - qx};
   output[0] = value(s.max_state.max, s.min_state.min, s.sum);
+  if (std::isnan(output[0])) output[0] = settle(real.data() + p, p, s.max_state.max, s.min_state.min, s.sum);
   return s;
 }
 
@@ -112,7 +139,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   const std::size_t m = inputs[0].size();
   real.insert(real.end(), inputs[0].begin(), inputs[0].end());
   indicator_types::Line out(m);
-  with_width(batch_width(period), [&](auto w) { cycle<decltype(w)::value>(real, period, state, out); });
+  with_width(indicator_width(period), [&](auto w) { cycle<decltype(w)::value>(real, period, state, out); });
   real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
   indicator_types::Outputs outputs;
   outputs.push_back(std::move(out));

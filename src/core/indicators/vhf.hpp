@@ -1,12 +1,20 @@
 #pragma once
 // Vertical horizontal filter over one series: per bar the range of the last
 // `period` values over the sum of the last `period` absolute bar-to-bar
-// changes (which span period + 1 values). The extremes are the rolling
-// trackers of min/max; the sum is updated by difference and never
-// recomputed, so its rounding history is part of the state.
+// changes (which span period + 1 values), within [0, 1] since the changes
+// cover the range. The extremes are the rolling trackers of min/max; the sum
+// is updated by difference, so its rounding history is part of the state.
+//
+// Where the running sum cannot decide a bar, the window decides it exactly
+// (`settle`): a bar whose window holds a NaN is NaN; the first bar after it
+// sums its changes afresh, which the running sum then continues from; and
+// where the sum is not above 0, or the quotient above 1, the residue of
+// earlier bars would decide, so the window's changes summed afresh do, the
+// quotient brought down to 1 where rounding carried it past.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,16 +32,30 @@ namespace orvik::indicators::vhf {
 constexpr std::size_t kInputs = 1;
 constexpr std::size_t kOptions = 1;
 
-// The floor of the divisor: a sum of changes at or below it (or NaN) divides
-// by this instead.
-constexpr double kEps = 2.220446049250313e-16;
-
-// The output of one bar, on doubles or on lanes.
+// The output of one bar from the running sum, on doubles or on lanes, or NaN
+// where the sum does not decide it (a NaN sum, one not above 0, a quotient
+// above 1: its residue would), which `settle` then does. No absolute floor:
+// the running sum and its residue scale with the prices, and so does the
+// choice.
 template <class T>
 inline T value(const T& highest, const T& lowest, const T& sum) {
-  const T eps = simd_indicators::splat<T>(kEps);
-  return (highest - lowest) / simd_indicators::blend(sum > eps, sum, eps);
+  using simd_indicators::splat;
+  const T q = (highest - lowest) / sum;
+  return simd_indicators::select((sum > splat<T>(0.0)) & (q <= splat<T>(1.0)), q,
+                                 splat<T>(std::numeric_limits<double>::quiet_NaN()));
 }
+
+// The bar whose `value` was NaN, x at its value (x[-period] readable): NaN
+// where its window of period + 1 values holds a NaN; otherwise the quotient
+// over its changes summed afresh, at most 1, and a NaN running sum replaced
+// by that fresh sum.
+double settle(const double* x, std::uint64_t period, double highest, double lowest, double& sum);
+
+// Bars 0 .. n - 1 of x (bar k's value x[k], x[-period - 1] readable): each
+// bar's running sum and its output from the windows' extremes highest[k]
+// and lowest[k] into out[k] (out may be highest).
+void bars(const double* x, std::uint64_t period, std::size_t n, const double* highest, const double* lowest,
+          double& sum, double* out);
 
 // The running sum after one bar: the entering change |x - prev| less the
 // leaving change |c| (older_a - older_b, either order), formed first, then
@@ -44,11 +66,12 @@ inline T advance_sum(const T& sum, const T& x, const T& prev, const T& leaving) 
   return sum + (abs(x - prev) - abs(leaving));
 }
 
-// Rescan widths: the one-series calculation picks single values up to 13,
-// blocks of 4 up to 24 and of 8 from 25; seeding and streaming take the
-// trackers' own choice (4 / 29).
+// Rescan widths: every bar after the seeding, on every path (the whole call,
+// streaming, the lanes), picks single values up to 13, blocks of 4 up to 24
+// and of 8 from 25, so that they agree on windows holding a NaN too; the
+// seeding scans its window with the trackers' own choice (4 / 29).
 constexpr std::size_t indicator_width(std::uint64_t period) { return period <= 13 ? 1 : period <= 24 ? 4 : 8; }
-constexpr std::size_t batch_width(std::uint64_t period) { return min::scan_width(period); }
+constexpr std::size_t seed_width(std::uint64_t period) { return min::scan_width(period); }
 
 struct State {
   min::State min_state;

@@ -1,6 +1,8 @@
 #include "indicators/vosc.hpp"
 
+
 #include "indicators/output_lines.hpp"
+#include "indicators/window_age.hpp"
 
 namespace orvik::indicators::vosc {
 
@@ -11,12 +13,14 @@ State State::init_state(std::uint64_t short_count, std::uint64_t long_count, std
   State s;
   const double inv_short = 1.0 / static_cast<double>(short_count);
   const std::size_t first_cell = volume.size() - head.size();  // the bar of the head's first cell
+  std::uint64_t age = 0;  // bars since the newest nonzero volume, or since before bar 0
   for (std::size_t j = 0; j < long_count && j < volume.size(); ++j) {
     const double v = volume[j];
+    age = window_age::next_count(age, v != 0.0);
     if (j < short_count) {
       s.short_sum = s.short_sum + v;
     } else {
-      const double avg = sma::step(s.short_sum, v, volume[j - short_count], inv_short);
+      const double avg = exact_average(sma::step(s.short_sum, v, volume[j - short_count], inv_short), age < short_count);
       if (!head.empty() && j >= first_cell) head[j - first_cell] = avg;
     }
     s.long_sum = s.long_sum + v;
@@ -27,14 +31,37 @@ State State::init_state(std::uint64_t short_count, std::uint64_t long_count, std
 void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint64_t long_count, State& state,
            std::span<double> vosc, double inv_short, double inv_long, std::span<double> short_sma,
            std::span<double> long_sma) {
+  if (volume.size() <= long_count) return;
   double short_sum = state.short_sum, long_sum = state.long_sum;
+  // Only a bar without volume ends a window without one, and ordinary data
+  // has none: the run takes the plain step, keeping the least volume it met
+  // (one instruction a bar, where a look at the volumes before the run cost a
+  // pass over them); a run that met a zero is taken again from its start.
+  double least = 1.0;
   for (std::size_t i = long_count; i < volume.size(); ++i) {
     const std::size_t k = i - long_count;
-    const auto [v, short_avg, long_avg] = step(short_sum, long_sum, volume[i], volume[i - short_count],
-                                               volume[i - long_count], inv_short, inv_long);
+    least = window_age::least_of(least, volume[i]);
+    const auto [v, short_avg, long_avg] =
+        step(short_sum, long_sum, volume[i], volume[i - short_count], volume[i - long_count], inv_short, inv_long);
     vosc[k] = v;
     if (!short_sma.empty()) short_sma[k] = short_avg;
     if (!long_sma.empty()) long_sma[k] = long_avg;
+  }
+  if (!(least > 0.0)) {
+    short_sum = state.short_sum;
+    long_sum = state.long_sum;
+    // Bars since the newest nonzero volume, found from the window every call holds.
+    std::uint64_t age = window_age::newest_nonzero(volume.data(), long_count);
+    for (std::size_t i = long_count; i < volume.size(); ++i) {
+      const std::size_t k = i - long_count;
+      age = window_age::next_count(age, volume[i] != 0.0);
+      const auto [v, short_avg, long_avg] = step(short_sum, long_sum, volume[i], volume[i - short_count],
+                                                 volume[i - long_count], inv_short, inv_long, age < short_count,
+                                                 age < long_count);
+      vosc[k] = v;
+      if (!short_sma.empty()) short_sma[k] = short_avg;
+      if (!long_sma.empty()) long_sma[k] = long_avg;
+    }
   }
   state = {short_sum, long_sum};
 }

@@ -31,6 +31,14 @@ inline T value(const T& short_avg, const T& long_avg) {
   return simd_indicators::select(long_avg == zero, zero, q);
 }
 
+// An average over a window without a nonzero volume (`traded` false; each
+// path knows it exactly, window_age.hpp) is exactly 0, whatever residue its
+// running sum kept from the volumes that left; a NaN stays NaN.
+template <class T, class M>
+inline T exact_average(const T& average, const M& traded) {
+  return simd_indicators::select(traded, average, average - average);
+}
+
 // One bar: both sums take the entering volume and give up their leaving
 // ones; returns (vosc, short average, long average).
 template <class T>
@@ -38,6 +46,19 @@ inline std::array<T, 3> step(T& short_sum, T& long_sum, const T& entering, const
                              const T& long_leaving, const T& inv_short, const T& inv_long) {
   const T short_avg = sma::step(short_sum, entering, short_leaving, inv_short);
   const T long_avg = sma::step(long_sum, entering, long_leaving, inv_long);
+  return {value(short_avg, long_avg), short_avg, long_avg};
+}
+
+// The same where a window may hold no nonzero volume: `short_traded` and
+// `long_traded` tell whether each, after the bar, holds one. Only a bar
+// without volume ends a window without one, so runs without one take the
+// step above.
+template <class T, class M>
+inline std::array<T, 3> step(T& short_sum, T& long_sum, const T& entering, const T& short_leaving,
+                             const T& long_leaving, const T& inv_short, const T& inv_long, const M& short_traded,
+                             const M& long_traded) {
+  const T short_avg = exact_average(sma::step(short_sum, entering, short_leaving, inv_short), short_traded);
+  const T long_avg = exact_average(sma::step(long_sum, entering, long_leaving, inv_long), long_traded);
   return {value(short_avg, long_avg), short_avg, long_avg};
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "indicator_types.hpp"
@@ -30,15 +31,35 @@ struct State {
 };
 
 // One bar (on doubles or lanes): the entering bar's product and volume come
-// in, the leaving bar's go out. A window whose volume sum is exactly zero
-// averages to +0.0; the test is exact, so a rounding residue divides.
+// in, the leaving bar's go out.
 template <class S, class T>
-inline T step(S& s, const T& close_in, const T& volume_in, const T& close_out, const T& volume_out) {
-  using simd_indicators::select;
+inline void move(S& s, const T& close_in, const T& volume_in, const T& close_out, const T& volume_out) {
   s.sum = (close_in * volume_in - close_out * volume_out) + s.sum;
   s.vol_sum = (volume_in - volume_out) + s.vol_sum;
+}
+
+// The average of the window. A volume sum of exactly zero averages to +0.0;
+// the test is exact, so a residue divides: what a window holding a traded
+// bar gives.
+template <class S>
+inline auto average(const S& s) {
+  using T = std::remove_cvref_t<decltype(s.sum)>;
   const T zero = simd_indicators::splat<T>(0.0);
-  return select(s.vol_sum == zero, zero, s.sum / s.vol_sum);
+  return simd_indicators::select(s.vol_sum == zero, zero, s.sum / s.vol_sum);
+}
+
+// The same where the window may hold no traded bar (`traded` false; each
+// path knows it exactly, window_age.hpp): its volume sum is then exactly
+// zero, whatever residue the running sum kept from the volumes that left (a
+// NaN sum stays NaN). Only a bar without volume ends such a window, so runs
+// without one take the plain average.
+template <class S, class M>
+inline auto average(const S& s, const M& traded) {
+  using T = std::remove_cvref_t<decltype(s.sum)>;
+  using simd_indicators::select;
+  const T zero = simd_indicators::splat<T>(0.0);
+  const T vol_sum = select(traded, s.vol_sum, s.vol_sum - s.vol_sum);
+  return select(vol_sum == zero, zero, s.sum / vol_sum);
 }
 
 struct IndicatorState {

@@ -33,6 +33,8 @@ void cycle(std::span<const double> high, std::span<const double> low, std::span<
       if (!min_out.empty()) min_out[j] = state.min_state.min;
       if (!max_out.empty()) max_out[j] = state.max_state.max;
     }
+    missing_bars::blank(high.data() + first, period, n, willr.data());
+    missing_bars::blank(low.data() + first, period, n, willr.data());
     return;
   }
   // Piece by piece, each side's extremes over the piece into its optional
@@ -50,8 +52,7 @@ void cycle(std::span<const double> high, std::span<const double> low, std::span<
                                                      lows);
     rolling_extreme::run<rolling_extreme::Highest, W>(high.subspan(from + at), period, state.max_state, highest, {},
                                                       highs);
-    // Four bars at a time, the flat test as the one-series one (the range's
-    // magnitude below eps) and every lane dividing: a select, where the
+    // Four bars at a time, every lane dividing: a select, where the
     // single-value form branches around its division.
     using L = simd_indicators::Lanes<4>;
     const double* c = close.data() + at;
@@ -59,11 +60,11 @@ void cycle(std::span<const double> high, std::span<const double> low, std::span<
     std::size_t j = 0;
     for (; j + 4 <= len; j += 4) {
       const L hi = L::load(&highest[j]);
-      const L range = hi - L::load(&lowest[j]);
-      const auto flat = (range < L::splat(kEps)) & (range > L::splat(-kEps));
-      percent_r(L::load(c + j), hi, range, flat).store(r + j);
+      percent_of_range(L::load(c + j), hi, hi - L::load(&lowest[j])).store(r + j);
     }
     for (; j < len; ++j) r[j] = percent_r(c[j], lowest[j], highest[j]);
+    missing_bars::blank(high.data() + first + at, period, len, r);
+    missing_bars::blank(low.data() + first + at, period, len, r);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "indicator_types.hpp"
 #include "indicators/max_state.hpp"
 #include "indicators/min_state.hpp"
+#include "indicators/missing_bars.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
@@ -25,23 +26,22 @@ namespace orvik::indicators::willr {
 
 constexpr std::size_t kInputs = 3;
 constexpr std::size_t kOptions = 1;
-// A window whose range lies within this of zero is flat and gives 0.
-constexpr double kEps = 2.220446049250313e-16;
 
-// ((highest - close) * 100) / range, in that order and unfused, or 0 where
-// `flat`. On doubles or on lanes: each caller decides what counts as flat.
-template <class T, class M>
-inline T percent_r(const T& close, const T& highest, const T& range, const M& flat) {
+// ((highest - close) * 100) / range, in that order and unfused, brought
+// within [0, 100] (a close outside its window's range, or rounding at the
+// bottom of it, would leave it); 0 where the window is flat, its range
+// exactly 0. On doubles or on lanes. A bar whose window holds a NaN in high
+// or low is NaN (missing_bars.hpp; the callers blank it), as is one with a
+// NaN close.
+template <class T>
+inline T percent_of_range(const T& close, const T& highest, const T& range) {
   using simd_indicators::select;
-  return select(flat, simd_indicators::splat<T>(0.0), ((highest - close) * 100.0) / range);
+  const T zero = simd_indicators::splat<T>(0.0);
+  return select(range == zero, zero, missing_bars::within(((highest - close) * 100.0) / range, 0.0, 100.0));
 }
 
-// The one-series flatness test: the range's magnitude below eps. (The lanes
-// test the signed range; the two differ only for a window whose every low
-// lies above every high.)
 inline double percent_r(double close, double lowest, double highest) {
-  const double range = highest - lowest;
-  return percent_r(close, highest, range, std::abs(range) < kEps);
+  return percent_of_range(close, highest, highest - lowest);
 }
 
 // The rescan width for a period: single values up to 13, blocks of 4 up to

@@ -11,18 +11,9 @@ namespace {
 // characters, never meant as a list of arrays, numbers or flags.
 constexpr const char* kStrAsList = "'str' object is not accepted as a list";
 
-std::string qualname(PyObject* obj) {
-  PyObject* q = PyType_GetQualName(Py_TYPE(obj));
-  const char* name = q != nullptr ? PyUnicode_AsUTF8(q) : nullptr;
-  std::string s = name != nullptr ? name : Py_TYPE(obj)->tp_name;
-  Py_XDECREF(q);
-  PyErr_Clear();
-  return s;
-}
-
 std::string not_instance(PyObject* obj, const char* expected) {
   if (obj == Py_None) return std::string("'None' is not an instance of '") + expected + "'";
-  return "'" + qualname(obj) + "' object is not an instance of '" + expected + "'";
+  return "'" + bridge::type_description(obj) + "' object is not an instance of '" + expected + "'";
 }
 
 bool refuse(const char* arg, const std::string& reason) {

@@ -37,6 +37,16 @@ struct IndicatorInfo {
   std::vector<DisplayGroup> display_groups;
 };
 
+// Which lines of a core result the Python functions return, where that is not
+// the record's rule (every main output, then optional output i where flag i of
+// the call is set): the first `always` lines whatever the flags, then line
+// `always + j` where flag `flag_of[j]` is set. Lines past those are never
+// returned.
+struct LineRule {
+  std::size_t always;
+  std::vector<std::size_t> flag_of;
+};
+
 // The two message sets of `indicator`, `batch_indicator` and the state methods.
 enum class Wording { A, B };
 enum class ErrorKind { Runtime, Value };
@@ -135,6 +145,12 @@ struct Descriptor {
 
   // `indicator` counts the options before the input arrays.
   bool options_counted_first = false;
+
+  // The lines returned where the record's rule does not give them (nullptr:
+  // it does); `lane_lines` for simd_by_assets and simd_by_options where their
+  // flags select other lines than `indicator`'s (nullptr: `lines`).
+  const LineRule* lines = nullptr;
+  const LineRule* lane_lines = nullptr;
 };
 
 // One row of the indicator table (src/python/metadata.json). The build

@@ -263,7 +263,7 @@ PyObject* state_batch(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
         return fail_with(PyExc_RuntimeError, format("Calculation error: {}", {std::string(types::display(r.error()))}));
       return fail_kind("Indicator calculation failed: {}", r.error());
     }
-    return utils::vecs_to_pyarrays(std::move(*r));
+    return utils::vecs_to_pyarrays(std::move(*r), utils::selection_of(*d, false, flags.get()));
   });
 }
 
@@ -386,7 +386,7 @@ PyObject* fn_indicator(PyObject* module, PyObject* const* args, Py_ssize_t nargs
       return fail_kind("Indicator calculation failed: {}", r.error());
     }
     std::unique_ptr<void, void (*)(void*)> state(r->state, d.ops->destroy);
-    PyObject* outs = utils::vecs_to_pyarrays(std::move(r->outputs));
+    PyObject* outs = utils::vecs_to_pyarrays(std::move(r->outputs), utils::selection_of(d, false, flags.get()));
     PyObject* obj = wrap_state(rt, state.release());
     if (obj == nullptr) {
       Py_DECREF(outs);
@@ -396,12 +396,12 @@ PyObject* fn_indicator(PyObject* module, PyObject* const* args, Py_ssize_t nargs
   });
 }
 
-PyObject* batch_result(const Runtime& rt, ErasedBatch&& r) {
+PyObject* batch_result(const Runtime& rt, ErasedBatch&& r, const Flags& flags) {
   PyObject* states = wrap_states(rt, r.states);
   if (states == nullptr) return nullptr;
   PyObject* outs = nullptr;
   try {
-    outs = utils::simd_vecs_to_pyarrays(std::move(r.outputs));
+    outs = utils::simd_vecs_to_pyarrays(std::move(r.outputs), utils::selection_of(*rt.desc, true, flags.get()));
   } catch (...) {
     Py_DECREF(states);
     throw;
@@ -444,7 +444,7 @@ PyObject* fn_by_assets(PyObject* module, PyObject* const* args, Py_ssize_t nargs
     auto r = d.by_assets(n_assets, views, options, flags.get());
     settle_vector_state();
     if (!r) return fail_kind("SIMD by assets calculation failed: {}", r.error());
-    return batch_result(rt, std::move(*r));
+    return batch_result(rt, std::move(*r), flags);
   });
 }
 
@@ -483,7 +483,7 @@ PyObject* fn_by_options(PyObject* module, PyObject* const* args, Py_ssize_t narg
     auto r = d.by_options(n_sets, views, options, flags.get());
     settle_vector_state();
     if (!r) return fail_kind("SIMD by options calculation failed: {}", r.error());
-    return batch_result(rt, std::move(*r));
+    return batch_result(rt, std::move(*r), flags);
   });
 }
 

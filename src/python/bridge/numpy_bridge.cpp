@@ -67,19 +67,35 @@ bool is_series(PyObject* obj) {
   return PyArray_NDIM(arr) == 1 && PyArray_TYPE(arr) == NPY_DOUBLE && PyArray_ISNOTSWAPPED(arr);
 }
 
+std::string type_description(PyObject* obj) {
+  std::string name;
+  if (ensure_numpy() == 0 && PyArray_CheckExact(obj)) {
+    name = "numpy.ndarray";
+  } else {
+    PyErr_Clear();
+    PyObject* qual = PyType_GetQualName(Py_TYPE(obj));
+    const char* text = qual != nullptr ? PyUnicode_AsUTF8(qual) : nullptr;
+    name = text != nullptr ? text : Py_TYPE(obj)->tp_name;
+    Py_XDECREF(qual);
+  }
+  if (g_numpy_ready && PyArray_Check(obj)) {
+    auto* arr = reinterpret_cast<PyArrayObject*>(obj);
+    PyObject* dtype = PyObject_Str(reinterpret_cast<PyObject*>(PyArray_DESCR(arr)));
+    const char* text = dtype != nullptr ? PyUnicode_AsUTF8(dtype) : nullptr;
+    name.append("[").append(text != nullptr ? text : "?").append(", ndim=").append(std::to_string(PyArray_NDIM(arr)))
+        .append("]");
+    Py_XDECREF(dtype);
+  }
+  PyErr_Clear();
+  return name;
+}
+
 std::string series_refusal(PyObject* obj) {
   // Appended rather than chained with +: GCC 12 with a precompiled <string>
   // warns falsely (-Warray-bounds) on the moves of the chained temporaries.
   if (obj == Py_None) return std::string("'None' is not an instance of '").append(kArrayType).append("'");
-  PyObject* qual = PyType_GetQualName(Py_TYPE(obj));
-  const char* name = qual != nullptr ? PyUnicode_AsUTF8(qual) : nullptr;
   std::string reason = "'";
-  reason.append(name != nullptr ? name : Py_TYPE(obj)->tp_name)
-      .append("' object is not an instance of '")
-      .append(kArrayType)
-      .append("'");
-  Py_XDECREF(qual);
-  PyErr_Clear();
+  reason.append(type_description(obj)).append("' object is not an instance of '").append(kArrayType).append("'");
   return reason;
 }
 
@@ -192,15 +208,14 @@ void lines_to_arrays(std::span<indicator_types::Line> lines, PyObject* list) {
   ORVIK_ASSERT(ensure_numpy() == 0, "could not load the NumPy array interface");
   std::size_t cells = 0;
   for (const auto& line : lines) cells += line.size();
-  if (cells == 0) return;
   Py_ssize_t slot = 0;
   if (cells <= kInPlaceCells) {
-    // One owner for every line, each line's cells after the previous one's.
+    // One owner for every line, each line's cells after the previous one's;
+    // a line with no value yet is an empty array at its place.
     Owner owner(cells);
     double* at = cells_of(owner.p);
     for (auto& line : lines) {
-      if (line.empty()) continue;
-      std::memcpy(at, line.data(), line.size() * sizeof(double));
+      if (!line.empty()) std::memcpy(at, line.data(), line.size() * sizeof(double));
       PyList_SET_ITEM(list, slot++, array_over(at, line.size(), owner.p));
       at += line.size();
       indicator_types::Line().swap(line);
@@ -208,13 +223,12 @@ void lines_to_arrays(std::span<indicator_types::Line> lines, PyObject* list) {
     return;
   }
   for (auto& line : lines) {
-    if (line.empty()) continue;
     const std::size_t n = line.size();
     Owner owner(n <= kInPlaceCells ? n : 0);
     double* data;
     if (n <= kInPlaceCells) {
       data = cells_of(owner.p);
-      std::memcpy(data, line.data(), n * sizeof(double));
+      if (n > 0) std::memcpy(data, line.data(), n * sizeof(double));
       indicator_types::Line().swap(line);
     } else {
       owner.p->storage = std::move(line);

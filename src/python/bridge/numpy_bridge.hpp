@@ -51,6 +51,12 @@ bool is_series(PyObject* obj);
 // The refusal text (a TypeError reason) for an object is_series refuses.
 std::string series_refusal(PyObject* obj);
 
+// The name of `obj`'s type as the refusals show it: its qualified name, and
+// for an ndarray the element type and dimensions too, as kArrayType writes
+// them ("numpy.ndarray[float32, ndim=1]"), so that a refused array says what
+// about it was wrong.
+std::string type_description(PyObject* obj);
+
 // Views a borrowed array as contiguous doubles; false when the array is
 // non-empty and strided or misaligned.
 bool view(PyObject* array, std::span<const double>& out);
@@ -63,11 +69,12 @@ bool view_plain_series(PyObject* obj, std::span<const double>& out);
 // Is `obj` a NumPy boolean scalar?
 bool is_numpy_bool(PyObject* obj);
 
-// Arrays owning the values of the non-empty vectors of `lines`, in order, set
-// into the first slots of `list`, a new list with one empty slot for each;
-// the vectors are taken over. A long vector's storage is kept (no copy); the
-// few values of a streaming call are copied, all its lines into one owner.
-// Internal fault on failure, with the slots not yet filled left empty.
+// Arrays owning the values of the vectors of `lines`, one per vector in
+// order (an empty vector gives an empty array), set into the slots of `list`,
+// a new list with one empty slot for each; the vectors are taken over. A long
+// vector's storage is kept (no copy); the few values of a streaming call are
+// copied, all its lines into one owner. Internal fault on failure, with the
+// slots not yet filled left empty.
 void lines_to_arrays(std::span<indicator_types::Line> lines, PyObject* list);
 
 }  // namespace orvik::python::bridge

@@ -17,8 +17,13 @@ struct Core {
 };
 
 // Its row's seven outputs name, in order, the values inside the one output array.
-const Descriptor kDescriptor =
-    extremes_and_transforms::period_indicator<metadata::pivotpoint, Core>("PIVOTPOINT");
+const LineRule kLines = {1, {}};
+
+const Descriptor kDescriptor = [] {
+  Descriptor d = extremes_and_transforms::period_indicator<metadata::pivotpoint, Core>("PIVOTPOINT");
+  d.lines = &kLines;
+  return d;
+}();
 
 int register_pivotpoint_module(PyObject* parent) { return register_module(parent, kDescriptor); }
 

@@ -15,6 +15,10 @@ using namespace binding;
 
 ORVIK_PY_CORE(tema, 1, 1);
 
+// The batch forms read their flags the other way round (flag 0 ema, flag 1
+// dema); the lines keep the order tema, dema, ema in every form.
+const LineRule kLaneLines = {1, {1, 0}};
+
 const Descriptor kDescriptor = glue::labelled<metadata::tema, Core>({
     .label = "TEMA",
     .check_options = period_below_one,
@@ -55,6 +59,7 @@ const Descriptor kDescriptor = glue::labelled<metadata::tema, Core>({
     .method_docs = true,
     .doc_batch = docs::batch(metadata::tema, "(for TEMA: tema, then dema and ema when selected)",
         "(for TEMA: just one array of real values)"),
+    .lane_lines = &kLaneLines,
 });
 
 int register_tema_module(PyObject* parent) { return register_module(parent, kDescriptor); }

@@ -17,9 +17,12 @@ using namespace binding;
 ORVIK_PY_CORE(ultosc, 3, 3);
 
 // Its row lists tr and bp as outputs, though the flags select them like
-// optional outputs.
+// optional outputs: flag 0 tr, flag 1 bp.
+const LineRule kLines = {1, {0, 1}};
+
 Descriptor descriptor() {
   Descriptor d = glue::descriptor<metadata::ultosc, Core>({});
+  d.lines = &kLines;
   d.wording = Wording::B;
   // Reads the long period alone; further options are not looked at. Its
   // count plus 1 exactly: a count at the largest answers 2^64.

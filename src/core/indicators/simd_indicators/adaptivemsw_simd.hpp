@@ -80,8 +80,11 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
         const std::size_t w = indicators::adaptivemsw::window_length(
             s.hd.smooth_period[g], std::min<std::uint64_t>(buf.count, PriceBuffer::capacity));
         const std::size_t row = w - msw::kShortestCycle;
-        const msw::Sums m = msw::blocked_sums(cos[row].data(), sin[row].data(), buf.view.data() + (buf.count - w), w);
-        phi[g] = msw::phase<double>(m.re, m.im, indicators::homodynediscriminator::LibmAtan{});
+        const double* window = buf.view.data() + (buf.count - w);
+        const msw::Sums m = msw::blocked_sums(cos[row].data(), sin[row].data(), window, w);
+        const msw::Bands bands = msw::bands_of(window, w);
+        phi[g] = msw::phase<double>(m.re, m.im, bands.flat, bands.zero, indicators::homodynediscriminator::LibmAtan{}) +
+                 (s.hd.smooth_period[g] - s.hd.smooth_period[g]);
       }
       for (std::size_t g = 0; g < G; ++g) {
         const msw::Bar b = msw::outputs(phi[g]);

@@ -6,10 +6,9 @@
 // (aroon::AroonLines, aroonosc::OscLines).
 //
 // A lane's window is the period + 1 bars ending at the current bar; its
-// trails are the ages the lines score. On data without NaN every lane equals
-// the one-series calculation bit for bit; windows holding a NaN are rescanned
-// as extreme_lanes::Rescans says, which may settle elsewhere than the
-// one-series scans.
+// trails are the ages the lines score. Windows holding a NaN are rescanned
+// with the one-series widths, so every lane equals the one-series
+// calculation bit for bit.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -45,20 +44,28 @@ inline indicators::aroon::State state(const Lane<double>& l) {
 // [high, low] hold period(j) bars before the run, so its windows of
 // period(j) + 1 bars reach back to the run's first bar's. L: the
 // indicator's lines. The trails come as rows of ages (extreme_rows.hpp),
-// the scores walking the lanes over them.
+// the scores walking the lanes over them. Windows holding a NaN are
+// rescanned as the one-series calculation rescans them (max::scan_width of
+// the period): single values up to a window of 5 bars, blocks of 4 up to 30,
+// of 8 past it.
 template <class L, std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
   auto sides = extreme_rows::range_sweeps<K, true>(inputs, states, kLow, kHigh, period,
-                                                   [&](std::size_t j) { return period(j) + 1; });
+                                                   [&](std::size_t j) { return period(j) + 1; },
+                                                   extreme_lanes::Rescans{5, 30});
   const auto lines = lane_walk::lines_of<K, L::outputs>(outputs);
   extreme_rows::pieces(lane_walk::run_of<K>(outputs), sides.piece, [&](std::size_t c0, std::size_t n) {
     lane_walk::TapList<K, 2> taps;
     for (std::size_t j = 0; j < K; ++j) taps[j] = {sides.low.ages(j), sides.high.ages(j)};
-    lane_walk::walk<K, Lane>(taps, extreme_rows::at(lines, c0), states, n, [](auto& r, const auto& x) {
+    const auto cells = extreme_rows::at(lines, c0);
+    lane_walk::walk<K, Lane>(taps, cells, states, n, [](auto& r, const auto& x) {
       return L::values(indicators::aroon::score(r.period, x[0], r.multiplier),
                        indicators::aroon::score(r.period, x[1], r.multiplier));
     });
+    for (std::size_t j = 0; j < K; ++j)
+      L::blank(cells[j], inputs[j][kHigh].data() + period(j) + c0, inputs[j][kLow].data() + period(j) + c0,
+               period(j) + 1, n);
   }, sides.low, sides.high);
 }
 

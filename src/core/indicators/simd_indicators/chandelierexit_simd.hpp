@@ -4,11 +4,9 @@
 // a lane costs the same at any period), its average
 // true range and previous close, and its constants (t, a, step). A bar takes
 // the true range of tr::true_range and the one-series chandelierexit::exits,
-// so every lane equals the one-series calculation bit for bit, NaN and
-// inverted bars included for the true range and the average true range; only
-// a rescan of a window holding NaN may choose another extreme than the
-// one-series scan of its width (single values up to period 14, blocks of 8
-// with the new value last from 15).
+// and its windows holding a NaN are rescanned with the one-series widths
+// (chandelierexit::scan_width), so every lane equals the one-series
+// calculation bit for bit, NaN and inverted bars included.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -72,7 +70,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     lines[j] = {all[j][0], all[j][1], all[j][2], all[j][3]};
     extremes[j] = {all[j][4], all[j][5]};
   }
-  auto sides = extreme_rows::range_sweeps<K>(inputs, states, kLow, kHigh, period, period, extreme_lanes::Rescans{}, extremes);
+  auto sides = extreme_rows::range_sweeps<K>(inputs, states, kLow, kHigh, period, period, extreme_lanes::Rescans{10, 25}, extremes);
   extreme_rows::pieces(lane_walk::run_of<K>(outputs), sides.piece, [&](std::size_t c0, std::size_t n) {
     lane_walk::TapList<K, 5> taps;
     for (std::size_t j = 0; j < K; ++j) {

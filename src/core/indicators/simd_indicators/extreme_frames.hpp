@@ -4,10 +4,8 @@
 // each starts from {first value, trail = period - 1}, so its first bar
 // expires and its whole first window is rescanned; the primed extreme never
 // reaches an output. A lane is one tracker (extreme_lanes::Track) that the
-// drivers walk with extreme_simd::run and the lane rescans (single values up
-// to period 14, past it the older values by blocks of 8 and then the new
-// one): on windows without NaN every lane is the one-series calculation bit
-// for bit.
+// drivers walk with extreme_simd::run and the one-series rescans, so every
+// lane is the one-series calculation bit for bit.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -7,9 +7,8 @@
 // A lane keeps the one-series tracker's rules (rolling_extreme_state.hpp): a
 // bar takes over the extreme when at least as extreme (a tie goes to the new
 // bar), and the window is rescanned on the bar its extreme leaves. On a
-// window without NaN every scan below gives its newest extreme; on one
-// holding a NaN each kernel keeps the scan its lanes have always made, so
-// the lanes' NaN results are theirs.
+// window without NaN every scan gives its newest extreme; on one holding a
+// NaN a lane scans as its indicator's one-series calculation does.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -87,34 +86,29 @@ inline Range<double> primed(double low, double high, std::size_t span) {
 
 // ---- the scans of windows holding a NaN -------------------------------------
 
-// How a lane rescans a window: by single values from the newest back
-// (find_backward), the older values by blocks of 8 and then the newest
-// (find_with_newest), the older values by blocks of 4 and then the newest
-// (which wins a tie, and wins where it or the older extreme is NaN), or the
-// whole window by blocks of 8 (find_blocks). On a window without NaN all four
-// give its newest extreme.
-enum class Scan : std::uint8_t { kBackward, kWithNewest, kBlocks, kFoursWithNewest };
+// How a lane rescans a window holding a NaN: as the one-series calculation
+// of its indicator does, by single values in the side's direction
+// (find_single) or by blocks of 4 or 8 (find_blocks). A NaN decides each
+// scan differently, so a lane takes its indicator's one-series widths and
+// equals the one-series calculation on such windows too.
+enum class Scan : std::uint8_t { kSingle, kFours, kBlocks };
 
-// A kernel's choice: single values up to a span of straight + 1, `past` for
-// longer windows.
+// An indicator's one-series widths by window span: single values up to
+// `single`, blocks of 4 up to `fours`, of 8 past it.
 struct Rescans {
-  std::size_t straight = 13;
-  Scan past = Scan::kWithNewest;
-  constexpr Scan of(std::size_t span) const { return span - 1 <= straight ? Scan::kBackward : past; }
+  std::size_t single = 0;
+  std::size_t fours = 0;
+  constexpr Scan of(std::size_t span) const {
+    return span <= single ? Scan::kSingle : span <= fours ? Scan::kFours : Scan::kBlocks;
+  }
 };
 
 template <class Side>
 Found rescan(Scan scan, std::span<const double> w) {
   switch (scan) {
-    case Scan::kBackward: return rolling_extreme::find_backward<Side>(w, w.back());
-    case Scan::kWithNewest: return rolling_extreme::find_with_newest<Side>(w.first(w.size() - 1), w.back());
+    case Scan::kSingle: return rolling_extreme::find_single<Side>(w);
+    case Scan::kFours: return rolling_extreme::find_blocks<Side, 4>(w);
     case Scan::kBlocks: return rolling_extreme::find_blocks<Side, 8>(w);
-    case Scan::kFoursWithNewest: {
-      const std::size_t k = w.size() - 1;
-      if (k == 0) return {0, w[0]};
-      const Found f = rolling_extreme::find_blocks<Side, 4>(w.first(k));
-      return Side::beyond(f.second, w[k]) ? f : Found{k, w[k]};
-    }
   }
   ORVIK_ASSERT(false, "unknown rolling-extreme lane scan");
   return {0, 0.0};

@@ -7,14 +7,14 @@
 // A lane keeps the tracker's rules (rolling_extreme_state.hpp, and
 // extreme_lanes.hpp for the lanes' rescans of windows holding a NaN): a bar
 // takes over the extreme when at least as extreme, and the window is
-// rescanned on the bar its extreme leaves. On a window without NaN every
-// rescan gives the window's newest extreme, which the van Herk / Gil-Werman
-// blocks give in O(1) per bar; once a tracker holds it, it keeps holding it
-// until a NaN comes. So the rows are the blocks' values, computed for lanes
-// of one span side by side (Vec<L>: over assets every lane has the period),
-// and each lane's tracker steps on its own only over windows holding a NaN
-// and until it meets the blocks again: the bits of the lane kernels that
-// stepped a tracker per bar, and the tracker left as they left it.
+// rescanned on the bar its extreme leaves. On a window without NaN the
+// one-series tracker holds the window's newest extreme, whatever came
+// before (rolling_extreme_state.hpp), which the van Herk / Gil-Werman blocks
+// give in O(1) per bar. So the rows are the blocks' values, computed for
+// lanes of one span side by side (Vec<L>: over assets every lane has the
+// period), and each lane's tracker steps on its own only over windows
+// holding a NaN, with the lane's rescans, taking the blocks' extreme again
+// at the first window without one.
 //
 // Over option sets lanes read one series; lanes of one series, span, rescan
 // and tracker have the same rows, which are computed once and shared.
@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <limits>
 #include <memory>
 #include <span>
@@ -102,8 +103,8 @@ inline std::size_t next_nan(const double* x, std::size_t from, std::size_t n) {
     std::memcpy(&b, x + i + 2, sizeof b);
     std::memcpy(&c, x + i + 4, sizeof c);
     std::memcpy(&d, x + i + 6, sizeof d);
-    const v2d m = __builtin_ia32_orpd(__builtin_ia32_cmpunordpd(a, b), __builtin_ia32_cmpunordpd(c, d));
-    if (__builtin_ia32_movmskpd(m) != 0) break;
+    const v2d m = _mm_or_pd(_mm_cmpunord_pd(a, b), _mm_cmpunord_pd(c, d));
+    if (_mm_movemask_pd(m) != 0) break;
   }
 #endif
   while (i < n && !std::isnan(x[i])) ++i;
@@ -418,10 +419,9 @@ inline constexpr std::ptrdiff_t kNoBar = std::numeric_limits<std::ptrdiff_t>::mi
 struct Lane {
   const double* src = nullptr;
   std::size_t span = 1;
-  Scan scan = Scan::kBackward;
+  Scan scan = Scan::kSingle;
   double extreme = 0.0;
   std::uint64_t trail = 0;
-  bool synced = false;  // the tracker holds the blocks' extreme
   std::size_t into = 0;  // of carried blocks: bars of the current block done
   // The newest NaN of the series seen so far (bar of the run), and the bar
   // up to which the series has been seen.
@@ -432,6 +432,7 @@ struct Lane {
   // where a NaN or the run's end needs it).
   std::ptrdiff_t uncounted = kNoBar;
   std::size_t owner = 0;  // the lane whose rows and tracker this one shares (itself when none)
+  rolling_extreme::Scratch scratch;  // of a lane alone: its one-series run's, from piece to piece
   double* own = nullptr;   // room for its extremes, unless they go straight into an output line
   double* line = nullptr;  // that line, at the run's first cell
   double* row = nullptr;   // its extremes of the current piece
@@ -441,14 +442,16 @@ struct Lane {
 };
 
 // The most lanes a sweep takes side by side unless its kernel says
-// otherwise. A sweep without ages keeps each lane alone: its blocks read the
-// series and write the rows straight, which costs less than interleaving
-// the lanes and splitting their rows back, on every level and at every
-// length (16 assets over 4,000 bars, x86-64-v3: max 1.37 -> 0.96 ns per
-// lane-bar, willr 3.86 -> 2.93, donchianchannel 4.10 -> 2.73; over 250,000
-// bars the same or better). Ages pick their positions by comparisons, which
-// a lone lane would compile to branches: aroon's lanes ran 2-3 times slower
-// alone.
+// otherwise. A sweep without ages keeps each lane alone, its rows written
+// straight by the lane's one-series run (Sweep::alone), which costs less
+// than interleaving the lanes and splitting their rows back, on every level
+// and at every length (16 assets over 4,000 bars, x86-64-v3: max 1.37 ->
+// 0.96 ns per lane-bar, willr 3.86 -> 2.93, donchianchannel 4.10 -> 2.73;
+// over 250,000 bars the same or better). A sweep with ages interleaves the
+// lanes of one period, whose positions a lone lane of the blocks here would
+// pick by branches (aroon's lanes ran 2-3 times slower so); a lane of an
+// aged sweep that no other lane's period matches runs alone too, where the
+// one-series run picks its positions without them.
 template <bool Aged>
 inline constexpr std::size_t kDefaultWidth = Aged ? kWidest : 1;
 
@@ -491,6 +494,9 @@ class Sweep {
   // Lane j's extremes (not of an aged sweep) and ages of the current piece,
   // by bar from its start.
   const double* row(std::size_t j) const { return lanes_[j].row; }
+  // The same, for a kernel that changes its copy of the extremes (lanes
+  // sharing rows share the change).
+  double* row(std::size_t j) { return lanes_[j].row; }
   const double* ages(std::size_t j) const { return lanes_[j].ages; }
 
   // The rows of bars c0 .. c0 + n - 1.
@@ -513,6 +519,11 @@ class Sweep {
           width = w;
           break;
         }
+      }
+      if (width == 1 && !carries(lanes_[j].span)) {
+        alone(lanes_[j], c0, n);
+        ++j;
+        continue;
       }
       if constexpr (K >= 2 && kWidth >= 2) {
         if (width == kWidth) fill_group<std::min(kWidth, K)>(j, c0, n);
@@ -564,6 +575,43 @@ class Sweep {
     for (Lane& l : lanes_) l.ages = lanes_[l.owner].ages;
   }
 
+  // A lane alone whose blocks start again at each piece: the one-series run
+  // itself (rolling_extreme::run, the lane's scan its width; it steps the
+  // tracker over windows holding a NaN and takes the blocks' values on the
+  // others), tracker and scratch carried from piece to piece, so a lane
+  // costs what a separate call does. Over option sets of different periods
+  // no lanes go side by side, and over assets a sweep without ages keeps
+  // its lanes alone; blocks of one lane and the lanes' own pass over their
+  // NaN windows cost more (16 option sets of periods 14 .. 44 over 2,000
+  // bars: max 1.2-1.45, aroon 1.5-1.8 times the separate calls). Its
+  // extremes go into its row (an aged lane's into its own room, its ages
+  // into its row of ages).
+  void alone(Lane& l, std::size_t c0, std::size_t n) {
+    const std::size_t p = l.span;
+    double* const out = Aged ? l.own : l.row;
+    rolling_extreme::Tracker<Side> t{};
+    t.extreme() = l.extreme;
+    t.trail = l.trail;
+    const std::span<const double> real(l.src + c0 + 1 - p, n + p - 1);
+    std::span<std::uint64_t> ages;
+    if constexpr (Aged) {
+      if (ages_.size() < n) ages_.resize(n);
+      ages = std::span(ages_).first(n);
+    }
+    const std::span<double> line(out, n);
+    switch (l.scan) {
+      case Scan::kSingle: rolling_extreme::run<Side, 1>(real, p, t, line, ages, l.scratch); break;
+      case Scan::kFours: rolling_extreme::run<Side, 4>(real, p, t, line, ages, l.scratch); break;
+      case Scan::kBlocks: rolling_extreme::run<Side, 8>(real, p, t, line, ages, l.scratch); break;
+    }
+    l.extreme = t.extreme();
+    l.trail = t.trail;
+    if constexpr (Aged)
+      for (std::size_t k = 0; k < n; ++k) l.ages[k] = static_cast<double>(ages[k]);
+    l.block = out;
+    l.stride = 1;
+  }
+
   template <std::size_t L>
   void fill_group(std::size_t j, std::size_t c0, std::size_t n) {
     const std::size_t p = lanes_[j].span;
@@ -571,13 +619,8 @@ class Sweep {
       fill_carried<L>(j, c0, n);
       return;
     }
-    if constexpr (L == 1) {
-      Lane& l = lanes_[j];
-      double* const out = Aged ? l.own : l.row;
-      detail::blocks<Side, 1, Aged>(l.src + c0, p, n, out, l.ages, std::get<std::vector<Vec<1>>>(scratch_));
-      l.block = out;
-      l.stride = 1;
-    } else {
+    // A lane alone runs its one-series calculation instead (alone()).
+    if constexpr (L >= 2) {
       // The lanes side by side: their values from bar 1 - p of the piece,
       // their extremes and ages, then each lane's rows.
       const std::size_t values = n + p - 1, size = values + n * (Aged ? 2 : 1);
@@ -655,17 +698,17 @@ class Sweep {
     return age;
   }
 
-  // Lane l over the piece: where its window holds a NaN, or its tracker has
-  // not met the blocks yet, the tracker's own step replaces the blocks' value
-  // (a rescan of a window without NaN answered by the blocks); the tracker
-  // after the piece.
+  // Lane l over the piece: where its window holds a NaN, the tracker's own
+  // step (with the lane's rescan) replaces the blocks' value; every window
+  // without NaN keeps the blocks' value, its newest extreme, which is what
+  // the one-series tracker holds there too, however the NaN before it was
+  // rescanned. The tracker after the piece.
   static void fix(Lane& l, std::size_t c0, std::size_t n) {
     const std::size_t p = l.span;
     const double* real = l.src + c0 + 1 - p;  // window k: real[k .. k + p - 1]
     const std::size_t values = n + p - 1;
     double e = l.extreme;
     std::uint64_t trail = l.trail;
-    bool synced = l.synced;
     const auto block = [&](std::size_t k) { return l.block[k * l.stride]; };
     const auto age_of = [&](std::size_t k) -> std::uint64_t {
       if (Aged) return static_cast<std::uint64_t>(l.ages[k]);
@@ -705,27 +748,11 @@ class Sweep {
           }
           put(k);
         }
-        synced = false;
         continue;
       }
-      // Windows k .. last hold no NaN: the tracker's own steps until it
-      // holds the blocks' extreme (after a rescan, which they answer, or on
-      // taking a value they hold), the blocks' values from then on.
+      // Windows k .. last hold no NaN: the blocks' values stand, and the
+      // tracker takes the last one.
       const std::size_t last = std::min(n - 1, nan - p);
-      for (; k <= last && !synced; ++k) {
-        const double x = real[k + p - 1];
-        if (++trail >= p) {
-          e = block(k);
-          trail = age_of(k);
-          synced = true;
-        } else if (Side::at_least(x, e)) {
-          e = x;
-          trail = 0;
-          synced = std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(block(k));
-        }
-        put(k);
-      }
-      if (k > last) continue;
       e = block(last);
       // At the piece's end, the trail is counted only when needed.
       if (Aged || last + 1 < n) {
@@ -738,7 +765,6 @@ class Sweep {
     }
     l.extreme = e;
     l.trail = trail;
-    l.synced = synced;
     while (nan < values) nan = seek(nan + 1);
     l.last_nan = r0 + newest;
     l.seen = r0 + static_cast<std::ptrdiff_t>(values);
@@ -746,18 +772,19 @@ class Sweep {
 
   std::array<Lane, K> lanes_{};
   std::array<Track<double>*, K> tracks_;
+  std::vector<std::uint64_t> ages_;  // a lane alone's ages as its run counts them
   detail::Kept<double> storage_;
   std::size_t room_ = 0;  // bars of the rows in storage_
   // The lanes' values side by side, and the blocks' suffix lines, by width.
 #if defined(__AVX__)
   std::tuple<detail::Kept<Vec<2>>, detail::Kept<Vec<4>>> values_;
-  std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>, std::vector<Vec<4>>> scratch_;
+  std::tuple<std::vector<Vec<2>>, std::vector<Vec<4>>> scratch_;
   // Each group's carried blocks, by its first lane.
   std::array<std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>, std::vector<Vec<4>>>, K> carry_;
 #else
   std::array<std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>>, K> carry_;
   std::tuple<detail::Kept<Vec<2>>> values_;
-  std::tuple<std::vector<Vec<1>>, std::vector<Vec<2>>> scratch_;
+  std::tuple<std::vector<Vec<2>>> scratch_;
 #endif
 };
 
@@ -786,7 +813,7 @@ template <std::size_t K, bool Aged = false, std::size_t Width = kDefaultWidth<Ag
 RangeSweeps<K, Aged, Width> range_sweeps(road_train::LaneInputs<K> inputs,
                                   const std::array<extreme_lanes::Range<double>*, K>& ranges, std::size_t low,
                                   std::size_t high, Lookback&& lookback, Span&& span,
-                                  extreme_lanes::Rescans rescans = {},
+                                  extreme_lanes::Rescans rescans,
                                   const std::array<std::array<double*, 2>, K>& lines = {}) {
   std::array<const double*, K> lows, highs;
   std::array<std::size_t, K> spans;

@@ -14,6 +14,10 @@
 
 namespace orvik::indicators::simd_indicators::extreme_simd {
 
+// The one-series rescans of max and min (rolling_extreme::scan_width):
+// single values up to period 4, blocks of 4 up to 29, of 8 from 30.
+inline constexpr extreme_lanes::Rescans kRescans = extreme_lanes::Rescans{4, 29};
+
 // One run of max or min: lane j's windows are `span(j)` values long (its
 // input windows hold span(j) - 1 values before the run), its extremes
 // written straight into its line as rows (extreme_rows.hpp). Lane j's

@@ -5,12 +5,9 @@
 // any period. Each bar's values are ichimoku::bar_values on the pair,
 // so every lane rounds as the one-series path.
 //
-// Windows holding a NaN are rescanned by each path's own forms (asset_rescans
-// and option_rescans below), which differ from the one-series path's on
-// purpose, so there a lane's values follow its own path; on data without NaN
-// every form gives the window's extreme at its newest bar, and every lane
-// equals the one-series calculation bit for bit. No form depends on the
-// group size K or on a lane's partner.
+// Windows holding a NaN are rescanned as the one-series path rescans them
+// (kRescans below), so every lane equals the one-series calculation bit for
+// bit. No rescan depends on the group size K or on a lane's partner.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -27,7 +24,6 @@
 namespace orvik::indicators::simd_indicators::ichimoku_simd {
 
 using extreme_lanes::Rescans;
-using extreme_lanes::Scan;
 
 enum Input : std::size_t { kHigh = 0, kLow = 1 };
 // The windows of a lane, in the order of its record and of its lookbacks.
@@ -43,20 +39,13 @@ inline Lookbacks lookbacks_of(const ichimoku::Periods& p) {
 // The rescans of each window, by lookback + 1 values.
 using WindowRescans = std::array<Rescans, kWindows>;
 
-// Single values at any span.
-inline constexpr Rescans kStraight{std::numeric_limits<std::size_t>::max(), Scan::kBackward};
-
-// The asset lanes: short windows by single values, medium ones by blocks of
-// 4 with the new value last, long ones the same up to a long lookback of 30
-// and by blocks of 8 with the new value last from 31.
-inline WindowRescans asset_rescans(const Lookbacks& lookbacks) {
-  const Rescans fours{0, Scan::kFoursWithNewest};
-  return {kStraight, fours, lookbacks[kLong] >= 31 ? Rescans{0, Scan::kWithNewest} : fours};
-}
-
-// The option lanes: every window as max and min rescan, by single values up
-// to a lookback of 13, by blocks of 8 with the new value last from 14.
-inline constexpr WindowRescans kOptionRescans{Rescans{}, Rescans{}, Rescans{}};
+// The one-series rescans, so that every lane equals the one-series
+// calculation on windows holding a NaN too: short windows by single values,
+// medium ones by blocks of 4, long ones by blocks of 4 up to a lookback of
+// 39 and of 8 from 40 (ichimoku::long_scan_width).
+inline constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
+inline constexpr WindowRescans kRescans{Rescans{kAny, kAny}, Rescans{0, kAny},
+                                        Rescans{0, 40}};
 
 template <class T>
 struct Lane {

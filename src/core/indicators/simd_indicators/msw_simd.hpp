@@ -15,6 +15,12 @@
 // sides of the phase rule. Every lane's values are the same bits whatever
 // its group, its partner or how its bars are cut into runs.
 //
+// What the phase rule needs of a window besides its sums (its bands, the
+// zero band +inf where all its prices are the same) comes from msw::Watch,
+// lane by lane over each lane's own series, so it is exact and the same on
+// every path; a sliding lane sums its window afresh where a price that was
+// not finite has left it, as the one-series path does.
+//
 // Phases and sines are taken two bars of a lane pair at a time (a Quad,
 // lane_math.hpp): on x86-64-v3 one 256-bit step for four values where pairs
 // took two, measured at 16 lanes from 0.61–0.77 of 16 one-series calls to
@@ -24,8 +30,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <span>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "indicators/msw.hpp"
@@ -36,6 +45,99 @@
 
 namespace orvik::indicators::simd_indicators::msw_simd {
 
+// msw::Bands in lanes.
+template <class T>
+struct Bands {
+  T flat, zero;
+};
+
+// Four doubles from memory as a quad.
+inline Quad quad_load(const double* p) {
+#ifdef __AVX__
+  Quad q;
+  std::memcpy(&q.v, p, sizeof q.v);
+  return q;
+#else
+  return Quad::load(p);
+#endif
+}
+
+// A lane pair's bands bar by bar over a block, interleaved as the pair's
+// values are: bar t of lane g at [2t + g] of each row, so that a bar is one
+// pair's load and two bars a quad's. Where both lanes' bands are the same
+// over the whole block (as on most blocks of moving prices) the rows are
+// not written and every bar takes those.
+struct BandRows {
+  double* flat;
+  double* zero;
+};
+
+// A block whose bands are the same at every bar of each lane: held in
+// registers.
+template <std::size_t G>
+struct SameBands {
+  Bands<Lanes<G>> pair;
+  Bands<Quad> quads;
+  Bands<Lanes<G>> at(std::size_t) const { return pair; }
+  Bands<Quad> quad(std::size_t) const { return quads; }
+};
+
+// A block whose bands are read bar by bar from its rows.
+template <std::size_t G>
+struct RowBands {
+  BandRows rows;
+  // Bar k of the block.
+  Bands<Lanes<G>> at(std::size_t k) const {
+    return {Lanes<G>::load(rows.flat + 2 * k), Lanes<G>::load(rows.zero + 2 * k)};
+  }
+  // Bars k and k + 1.
+  Bands<Quad> quad(std::size_t k) const { return {quad_load(rows.flat + 2 * k), quad_load(rows.zero + 2 * k)}; }
+};
+
+// The bands of bars t0 .. t0 + n − 1 of a pair's sources, handed to
+// block(SameBands) or, written to `rows`, to block(RowBands): the kernel's
+// loop over the block is compiled for each, so the common block reads no
+// rows and tests nothing per bar.
+template <std::size_t G, class Block>
+void with_bands(std::array<msw::BandSource, G>& source, std::size_t t0, std::size_t n, const BandRows& rows,
+                Block&& block) {
+  std::array<std::optional<msw::Bands>, G> u;
+  bool same = true;
+  for (std::size_t g = 0; g < G; ++g) {
+    u[g] = source[g].uniform(t0, n);
+    same = same && u[g].has_value();
+  }
+  if (same) [[likely]] {
+    const msw::Bands a = *u[0], b = *u[G - 1];
+    const Bands<Lanes<G>> pair{Lanes<G>{{v2d{a.flat, b.flat}}}, Lanes<G>{{v2d{a.zero, b.zero}}}};
+    block(SameBands<G>{pair, {quad_of<G>(pair.flat, pair.flat), quad_of<G>(pair.zero, pair.zero)}});
+    return;
+  }
+  for (std::size_t g = 0; g < G; ++g) {
+    double* const flat = rows.flat + g;
+    double* const zero = rows.zero + g;
+    const auto put = [&](std::size_t k, const msw::Bands& b) {
+      flat[2 * k] = b.flat;
+      zero[2 * k] = b.zero;
+    };
+    if (u[g]) {
+      for (std::size_t k = 0; k < n; ++k) put(k, *u[g]);
+    } else {
+      source[g].each(t0, n, put);
+    }
+  }
+  block(RowBands<G>{rows});
+}
+
+// Each lane's band source over its own series, its window before the run's
+// first bar at inputs[j + g][0][0 .. P − 1].
+template <std::size_t G, std::size_t K, class Period>
+std::array<msw::BandSource, G> sources(road_train::LaneInputs<K> inputs, std::size_t j, Period&& period) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<msw::BandSource, G>{msw::BandSource(inputs[j + I][0].data(), period(j + I))...};
+  }(std::make_index_sequence<G>{});
+}
+
 // Sine and lead sine of a phase in the lanes.
 template <class T>
 inline std::array<T, 2> outputs(const T& phi) {
@@ -45,13 +147,14 @@ inline std::array<T, 2> outputs(const T& phi) {
 // The sine and lead sine of two bars of a lane pair (a quad): at once in a
 // 256-bit quad; else a bar after the other, whose chains two pairs at once
 // would spill.
-inline std::array<Quad, 2> quad_outputs(const Quad& rp, const Quad& ip) {
+inline std::array<Quad, 2> quad_outputs(const Quad& rp, const Quad& ip, const Bands<Quad>& b) {
 #ifdef __AVX__
-  return outputs(msw::phase<Quad>(rp, ip, LaneAtan{}));
+  return outputs(msw::phase<Quad>(rp, ip, b.flat, b.zero, LaneAtan{}));
 #else
   std::array<Quad, 2> v;
   for (std::size_t h = 0; h < 2; ++h) {
-    const std::array<Lanes<2>, 2> o = outputs(msw::phase<Lanes<2>>({{rp.p[h]}}, {{ip.p[h]}}, LaneAtan{}));
+    const std::array<Lanes<2>, 2> o =
+        outputs(msw::phase<Lanes<2>>({{rp.p[h]}}, {{ip.p[h]}}, {{b.flat.p[h]}}, {{b.zero.p[h]}}, LaneAtan{}));
     v[0].p[h] = o[0].p[0];
     v[1].p[h] = o[1].p[0];
   }
@@ -87,12 +190,41 @@ inline void slide(Lane<T>& s, const T& entering, const T& leaving) {
   s.rp = rp;
 }
 
-// One bar: the rotation, the phase and the two sines.
+// One bar: the rotation, the phase and the two sines; `b` holds each lane's
+// bands of the bar's window.
 template <class T>
-inline std::array<T, 2> slide_step(Lane<T>& s, const T& entering, const T& leaving) {
+inline std::array<T, 2> slide_step(Lane<T>& s, const T& entering, const T& leaving, const Bands<T>& b) {
   slide(s, entering, leaving);
-  return outputs(msw::phase<T>(s.rp, s.ip, LaneAtan{}));
+  return outputs(msw::phase<T>(s.rp, s.ip, b.flat, b.zero, LaneAtan{}));
 }
+
+// Lane by lane, msw::reopen of the pair's sums where they are not finite,
+// with factor tables made at the first need (a lane that met a price that
+// was not finite).
+template <std::size_t G>
+struct Reopen {
+  std::array<std::uint64_t, G> period;
+  std::array<msw::Twiddles, G> tables;
+
+  // Bar t, whose window ends at newest[g] + t in lane g and whose bands are
+  // `row` of `b`.
+  template <class Block>
+  void operator()(Lane<Lanes<G>>& s, const std::array<const double*, G>& newest, std::size_t t, const Block& b,
+                  std::size_t row) {
+    const Lanes<G> z = (s.rp - s.rp) + (s.ip - s.ip);  // 0 where both are finite
+    if ((z == Lanes<G>::zero()).all()) [[likely]]
+      return;
+    const Bands<Lanes<G>> bands = b.at(row);
+    for (std::size_t g = 0; g < G; ++g) {
+      if (tables[g].cos.empty()) tables[g] = msw::precompute_twiddles(period[g], 1.0 / static_cast<double>(period[g]));
+      msw::State one{s.rp[g], s.ip[g], s.wr[g], s.wi[g]};
+      msw::reopen(one, newest[g] + t, period[g], {bands.flat[g], bands.zero[g]}, tables[g].cos.data(),
+                  tables[g].sin.data());
+      s.rp.set(g, one.rp);
+      s.ip.set(g, one.ip);
+    }
+  }
+};
 
 // Bars slid at a time: their rotations first (a short chain from bar to
 // bar), then their phases and sines, which depend on nothing else and run
@@ -103,44 +235,64 @@ inline std::array<T, 2> slide_step(Lane<T>& s, const T& entering, const T& leavi
 inline constexpr std::size_t kSlideBars = 4;
 
 // One run of an option-set group; lane j's input window holds period(j)
-// prices before the run. A pass takes a lane pair over the whole run.
+// prices before the run. A pass takes a lane pair over the whole run, a
+// block of msw::kBandBars bars at a time: the block's bands lane by lane, then
+// its slides, phases and sines.
 template <std::size_t K, class Period>
 void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> lines,
                road_train::LaneStates<Lane<double>, K> states, Period&& period) {
   constexpr std::size_t G = std::min<std::size_t>(K, lane_walk::kPass);
   using T = Lanes<G>;
   const std::size_t run = lane_walk::run_of<K>(lines);
+  using msw::kBandBars;
+  alignas(32) std::array<double, 2 * kBandBars> flat{}, zero{};
+  const BandRows rows{flat.data(), zero.data()};
   for (std::size_t j = 0; j < K; j += G) {
     std::array<const double*, G> enter, leave;
     std::array<std::array<double*, G>, 2> out;
+    Reopen<G> reopen;
     for (std::size_t g = 0; g < G; ++g) {
+      reopen.period[g] = period(j + g);
       leave[g] = inputs[j + g][0].data();
-      enter[g] = leave[g] + period(j + g);
+      enter[g] = leave[g] + reopen.period[g];
       out[0][g] = lines[j + g][0].data();
       out[1][g] = lines[j + g][1].data();
     }
+    std::array<msw::BandSource, G> source = sources<G>(inputs, j, period);
     const auto at = [&](const std::array<const double*, G>& v, std::size_t t) {
       return T{{v2d{v[0][t], G == 2 ? v[G - 1][t] : 0.0}}};
     };
     Lane<T> s = lane_walk::gather<G, Lane>(states.data() + j);
-    std::size_t t = 0;
-    for (; t + kSlideBars <= run; t += kSlideBars) {
-      std::array<T, kSlideBars> rp, ip;
-      for (std::size_t b = 0; b < kSlideBars; ++b) {
-        slide(s, at(enter, t + b), at(leave, t + b));
-        rp[b] = s.rp;
-        ip[b] = s.ip;
-      }
-      for (std::size_t q = 0; q < kSlideBars / 2; ++q)
-        put_bars<G>(quad_outputs(quad_of<G>(rp[2 * q], rp[2 * q + 1]), quad_of<G>(ip[2 * q], ip[2 * q + 1])), out,
-                    t + 2 * q, 2);
-    }
-    for (; t < run; ++t) {
-      const std::array<T, 2> v = slide_step(s, at(enter, t), at(leave, t));
-      for (std::size_t g = 0; g < G; ++g) {
-        out[0][g][t] = v[0][g];
-        out[1][g][t] = v[1][g];
-      }
+    for (std::size_t t0 = 0; t0 < run; t0 += kBandBars) {
+      const std::size_t n = std::min(kBandBars, run - t0);
+      with_bands<G>(source, t0, n, rows, [&](const auto& bands) {
+        std::size_t b = 0;
+        for (; b + kSlideBars <= n; b += kSlideBars) {
+          std::array<T, kSlideBars> rp, ip;
+          for (std::size_t k = 0; k < kSlideBars; ++k) {
+            const std::size_t t = t0 + b + k;
+            slide(s, at(enter, t), at(leave, t));
+            reopen(s, enter, t, bands, b + k);
+            rp[k] = s.rp;
+            ip[k] = s.ip;
+          }
+          for (std::size_t q = 0; q < kSlideBars / 2; ++q)
+            put_bars<G>(quad_outputs(quad_of<G>(rp[2 * q], rp[2 * q + 1]), quad_of<G>(ip[2 * q], ip[2 * q + 1]),
+                                     bands.quad(b + 2 * q)),
+                        out, t0 + b + 2 * q, 2);
+        }
+        for (; b < n; ++b) {
+          const std::size_t t = t0 + b;
+          slide(s, at(enter, t), at(leave, t));
+          reopen(s, enter, t, bands, b);
+          const Bands<T> band = bands.at(b);
+          const std::array<T, 2> v = outputs(msw::phase<T>(s.rp, s.ip, band.flat, band.zero, LaneAtan{}));
+          for (std::size_t g = 0; g < G; ++g) {
+            out[0][g][t] = v[0][g];
+            out[1][g][t] = v[1][g];
+          }
+        }
+      });
     }
     lane_walk::scatter<G, Lane>(s, states.data() + j);
   }
@@ -161,9 +313,9 @@ inline constexpr std::size_t kBarsTogether = 4;
 // both lanes, padded past the end), the window of bar n being
 // x[n + 1 .. n + P]; writes cell n of each lane's two lines. Each step of a
 // quad's sum is one load of two bars' prices.
-template <std::size_t G>
-inline void window_bars(const Lanes<G>* x, std::size_t first, std::size_t count, const msw::Twiddles& t,
-                        const std::array<std::array<double*, G>, 2>& out) {
+template <std::size_t G, class Block>
+inline void window_bars(const Lanes<G>* x, const Block& bands, std::size_t row, std::size_t first,
+                        std::size_t count, const msw::Twiddles& t, const std::array<std::array<double*, G>, 2>& out) {
   constexpr std::size_t Q = kBarsTogether / 2;
   const std::size_t p = t.cos.size();
   std::array<Quad, Q> rp, ip;
@@ -182,7 +334,8 @@ inline void window_bars(const Lanes<G>* x, std::size_t first, std::size_t count,
   // Every quad's chain, idle bars included, so that they overlap.
   std::array<std::array<Quad, 2>, Q> v;
 #pragma GCC unroll 2
-  for (std::size_t q = 0; q < Q; ++q) v[q] = quad_outputs(rp[q], ip[q]);
+  for (std::size_t q = 0; q < Q; ++q)
+    v[q] = quad_outputs(rp[q], ip[q], bands.quad(row + 2 * q));
   for (std::size_t q = 0; q < Q && 2 * q < count; ++q) put_bars<G>(v[q], out, first + 2 * q, count - 2 * q);
 }
 
@@ -199,15 +352,26 @@ void window_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> lin
   const std::size_t run = w - p;
   // Padded for the last quads' idle bars.
   std::vector<Lanes<G>> x(w + kBarsTogether - 1, Lanes<G>::zero());
+  // A block's bands, padded for the last quads' idle bars.
+  using msw::kBandBars;
+  alignas(32) std::array<double, 2 * (kBandBars + kBarsTogether)> flat{}, zero{};
+  const BandRows rows{flat.data(), zero.data()};
   for (std::size_t j = 0; j < K; j += G) {
     std::array<std::array<double*, G>, 2> out;
     for (std::size_t g = 0; g < G; ++g)
       for (std::size_t k = 0; k < 2; ++k) out[k][g] = lines[j + g][k].data();
+    std::array<msw::BandSource, G> source = sources<G>(inputs, j, [&](std::size_t) { return p; });
     const double* a = inputs[j][0].data();
     const double* b = inputs[j + G - 1][0].data();
     for (std::size_t i = 0; i < w; ++i) x[i] = Lanes<G>{{v2d{a[i], G == 2 ? b[i] : 0.0}}};
-    for (std::size_t n = 0; n < run; n += kBarsTogether)
-      window_bars<G>(x.data(), n, std::min(kBarsTogether, run - n), t, out);
+    // Bar n's window is prices n + 1 .. n + P of each lane.
+    for (std::size_t t0 = 0; t0 < run; t0 += kBandBars) {
+      const std::size_t n = std::min(kBandBars, run - t0);
+      with_bands<G>(source, t0, n, rows, [&](const auto& bands) {
+        for (std::size_t b0 = 0; b0 < n; b0 += kBarsTogether)
+          window_bars<G>(x.data(), bands, b0, t0 + b0, std::min(kBarsTogether, n - b0), t, out);
+      });
+    }
   }
 }
 

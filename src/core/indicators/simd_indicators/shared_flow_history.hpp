@@ -16,6 +16,11 @@
 // that cannot wrap, p being at most the capacity), and the newest `capacity`
 // pairs then slide to the front.
 //
+// Beside the pairs, the history keeps the age of the newest bar carrying
+// each of the flow's marks (a nonzero flow on either side, a traded volume:
+// window_age.hpp). The series is one, so the ages are too: a lane's window
+// holds a marked bar while the age is below its period.
+//
 // A flow F gives:
 //   using State (with `buffer`: capacity, index, prev_idx); kNotFull, the
 //   fault of a lane whose ring is not its full period;
@@ -23,8 +28,18 @@
 //   static double get(const State&, slot, i); static void put(State&, slot, a, b);
 //   F(const State& source, std::size_t block): what the flow carries from bar to bar;
 //   void compute(const ad_simd::LaneBars&, std::size_t t, double& a, double& b);
-//   template <class T> static T move(sum, entering, leaving), value(sum_a, sum_b);
-//   void finish(State&, double sum_a, double sum_b) const.
+//   kMarks, kMarked: std::array<std::size_t, kMarks>, mark i being a nonzero
+//     value of the pair's element kMarked[i];
+//   template <class T> static T move(sum, entering, leaving);
+//   template <class T> static T value(sum_a, sum_b), where the window holds
+//     a bar with every mark;
+//   template <class T, class M> static T value(sum_a, sum_b, const std::array<M, kMarks>& in),
+//     in[i] telling whether the window holds a bar with mark i;
+//   void finish(State&, double sum_a, double sum_b) const;
+//   static void set_ages(State&, const std::array<double, kMarks>& ages).
+//
+// The ages are integers and follow the bars without a branch: whether a
+// bar's money flow is positive or negative is a coin toss.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -36,6 +51,7 @@
 #include "indicators/simd_indicators/ad_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/window_age.hpp"
 
 namespace orvik::indicators::simd_indicators::shared_flow_history {
 
@@ -50,6 +66,10 @@ struct History {
   std::uint64_t capacity;
   std::size_t block;
   std::array<std::vector<double>, 2> values;  // capacity + block each
+  static constexpr std::size_t M = F::kMarks;
+  std::array<std::int64_t, M> age;                // of the newest bar with each mark
+  std::array<std::vector<std::int64_t>, M> ages;  // after each bar of a block
+  std::int64_t oldest = 0;                        // the largest age of the block just computed
   F flow;
 
   // From the ring of the given (full) state, oldest first.
@@ -64,11 +84,28 @@ struct History {
       values[1][k] = F::get(source, slot, 1);
       if (++slot == capacity) slot = 0;
     }
+    for (std::size_t i = 0; i < M; ++i) {
+      ages[i].resize(block);
+      age[i] = static_cast<std::int64_t>(window_age::newest_nonzero(values[F::kMarked[i]].data(), capacity));
+    }
   }
 
-  // The pairs of `bars` bars from bar 0 of the four series, after the history.
+  // The pairs of `bars` bars from bar 0 of the four series, after the
+  // history, and the ages after each.
   void compute(const ad_simd::LaneBars& series, std::size_t bars) {
     for (std::size_t t = 0; t < bars; ++t) flow.compute(series, t, values[0][capacity + t], values[1][capacity + t]);
+    oldest = 0;
+    for (std::size_t i = 0; i < M; ++i) {
+      const double* v = values[F::kMarked[i]].data() + capacity;
+      std::int64_t a = age[i], most = 0;
+      for (std::size_t t = 0; t < bars; ++t) {
+        a = (a + 1) & -static_cast<std::int64_t>(v[t] == 0.0);
+        ages[i][t] = a;
+        most = std::max(most, a);
+      }
+      age[i] = a;
+      oldest = std::max(oldest, most);
+    }
   }
 
   // After a block of `bars` bars: its newest `capacity` pairs to the front.
@@ -91,21 +128,36 @@ struct History {
       if (++slot == p) slot = 0;
     }
     flow.finish(s, sum_a, sum_b);
+    std::array<double, M> lane;
+    for (std::size_t i = 0; i < M; ++i) lane[i] = static_cast<double>(age[i]);
+    F::set_ages(s, lane);
   }
 };
 
 // One pass of G lanes over the `bars` bars of a block: `entering_*` hold the
-// block's pairs, lane j's leaving pairs start at `leaving_*[j]`.
-template <class F, std::size_t G>
-void advance_pass(const double* entering_a, const double* entering_b, const double* const* leaving_a,
-                  const double* const* leaving_b, double* const* out, double* sum_a, double* sum_b, std::size_t bars) {
+// block's pairs and ages[i] the ages of mark i after each bar, lane j's
+// leaving pairs start at `leaving_*[j]`, its period is periods[j]. With
+// `every` the windows hold a bar with every mark throughout (the ages stay
+// below the periods), which ordinary data shows for the longer periods.
+template <class F, std::size_t G, bool every>
+void advance_pass(const double* entering_a, const double* entering_b,
+                  const std::array<const std::int64_t*, F::kMarks>& ages,
+                  const double* const* leaving_a, const double* const* leaving_b, const std::uint64_t* periods,
+                  double* const* out, double* sum_a, double* sum_b, std::size_t bars) {
   Lanes<G> a = ad_simd::load<G>(sum_a), b = ad_simd::load<G>(sum_b);
+  const v2m window = {static_cast<std::int64_t>(periods[0]), static_cast<std::int64_t>(periods[G - 1])};
   for (std::size_t t = 0; t < bars; ++t) {
     const Lanes<G> old_a = ad_simd::pair<G>(leaving_a[0][t], leaving_a[G - 1][t]);
     const Lanes<G> old_b = ad_simd::pair<G>(leaving_b[0][t], leaving_b[G - 1][t]);
     a = F::move(a, Lanes<G>::splat(entering_a[t]), old_a);
     b = F::move(b, Lanes<G>::splat(entering_b[t]), old_b);
-    ad_simd::put<G>(F::value(a, b), out, t);
+    if constexpr (every) {
+      ad_simd::put<G>(F::value(a, b), out, t);
+    } else {
+      std::array<Mask<G>, F::kMarks> in;
+      for (std::size_t i = 0; i < F::kMarks; ++i) in[i].p[0] = v2m{ages[i][t], ages[i][t]} < window;
+      ad_simd::put<G>(F::value(a, b, in), out, t);
+    }
   }
   ad_simd::store<G>(a, sum_a);
   ad_simd::store<G>(b, sum_b);
@@ -137,6 +189,8 @@ void advance(typename F::State* const* states, const std::uint64_t* periods, con
     leaving_a[j] = h.values[0].data() + (cap - periods[j]);
     leaving_b[j] = h.values[1].data() + (cap - periods[j]);
   }
+  std::array<const std::int64_t*, F::kMarks> ages;
+  for (std::size_t i = 0; i < F::kMarks; ++i) ages[i] = h.ages[i].data();
   for (std::size_t from = 0; from < run; from += h.block) {
     const std::size_t bars = std::min(h.block, run - from);
     ad_simd::LaneBars at;
@@ -144,9 +198,13 @@ void advance(typename F::State* const* states, const std::uint64_t* periods, con
     h.compute(at, bars);
     on_block(h.flow, from, bars);
     for (std::size_t j = 0; j < K; ++j) cells[j] = out[j] + from;
-    for (std::size_t j = 0; j < K; j += G)
-      advance_pass<F, G>(h.values[0].data() + cap, h.values[1].data() + cap, leaving_a.data() + j,
-                         leaving_b.data() + j, cells.data() + j, sum_a.data() + j, sum_b.data() + j, bars);
+    for (std::size_t j = 0; j < K; j += G) {
+      // Windows longer than every age of the block hold every mark throughout.
+      const bool every = static_cast<std::uint64_t>(h.oldest) < std::min(periods[j], periods[j + G - 1]);
+      (every ? advance_pass<F, G, true> : advance_pass<F, G, false>)(
+          h.values[0].data() + cap, h.values[1].data() + cap, ages, leaving_a.data() + j, leaving_b.data() + j,
+          periods + j, cells.data() + j, sum_a.data() + j, sum_b.data() + j, bars);
+    }
     h.slide(bars);
   }
   for (std::size_t j = 0; j < K; ++j) h.write_state(*states[j], run, sum_a[j], sum_b[j]);

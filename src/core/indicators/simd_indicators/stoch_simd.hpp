@@ -4,17 +4,20 @@
 // rows of extreme_rows.hpp; its two rings (of k_slow raw values and d_period
 // stoch_k values) live in the lane state beside the record and, for a run,
 // in the kernel (Rings). The per-bar arithmetic is the one-series step's
-// (stoch::raw_k, sma::step), so on data without NaN every lane equals the
-// one-series calculation bit for bit; windows holding a NaN are rescanned as
-// extreme_lanes::Rescans says.
+// (stoch::raw_k, sma::step, its NaN rule and the recovery of a sum a NaN
+// spoilt), and windows holding a NaN are rescanned with the one-series
+// widths (max::scan_width of k_period), so every lane equals the one-series
+// calculation bit for bit.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
 #include <vector>
 
 #include "fault.hpp"
+#include "indicators/missing_bars.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
 #include "indicators/simd_indicators/lane_pairs.hpp"
@@ -126,6 +129,20 @@ class Rings {
     return leaving;
   }
 
+  // Lane g's running sum as stoch::recovered leaves it, after a push: its
+  // ring summed afresh, oldest first, from 0, once no NaN is left in it.
+  double recovered(const Hot& h, std::size_t g, double sum) const {
+    const std::size_t cap = capacity_[g];
+    double fresh = 0.0;
+    for (std::size_t k = 0; k < cap; ++k) {
+      const std::size_t slot = (h.at[g] + k) % cap;
+      const double v = shared_ ? pairs_[slot][g] : rows_[(g == 0 ? 0 : capacity_[0]) + slot];
+      if (std::isnan(v)) return sum;
+      fresh += v;
+    }
+    return fresh;
+  }
+
   // Each lane's ring back into rings[g] after `pushes` pushes this run.
   void write_back(const std::array<Ring*, G>& rings, std::size_t pushes) const {
     for (std::size_t g = 0; g < G; ++g) {
@@ -149,6 +166,28 @@ class Rings {
   std::vector<double> rows_;   // two: lane 0's slots, then lane 1's
 };
 
+// Means outside [0, 100] or NaN, as stoch::unusual_mean takes them: the
+// lanes whose sum a NaN spoilt summed afresh once the NaN has left the ring
+// (Rings::recovered), their means taken again; every mean brought within
+// [0, 100].
+template <std::size_t G>
+[[gnu::noinline]] void unusual_means(const Rings<G>& ring, const typename Rings<G>::Hot& h, Lanes<G>& sum,
+                                     const Lanes<G>& multiplier, Lanes<G>& mean) {
+  for (std::size_t g = 0; g < G; ++g) {
+    const double s = sum.p[0][g];
+    if (!std::isnan(s)) continue;
+    sum.p[0][g] = ring.recovered(h, g, s);
+    mean.p[0][g] = multiplier.p[0][g] * sum.p[0][g];
+  }
+  mean = missing_bars::within(mean, 0.0, 100.0);
+}
+
+// Whether every lane's mean lies in [0, 100] (false for NaN).
+template <std::size_t G>
+[[gnu::always_inline]] inline bool in_bounds(const Lanes<G>& mean) {
+  return ((mean >= splat<Lanes<G>>(0.0)) & (mean <= splat<Lanes<G>>(100.0))).all();
+}
+
 // A lane pair's arithmetic over a piece of n bars: close, lowest low and
 // highest high from their rows, lines [stoch_k, stoch_d]; the sums, and the
 // rings as the piece's pushes leave them, back into the lane states.
@@ -169,13 +208,14 @@ void pair_bars(const std::array<LaneState*, G>& st, const std::array<const doubl
   T k_sum = lane_pairs::pair<G>(st[0]->k_sum, st[b]->k_sum), d_sum = lane_pairs::pair<G>(st[0]->d_sum, st[b]->d_sum);
   const T km = lane_pairs::pair<G>(st[0]->k_multiplier, st[b]->k_multiplier);
   const T dm = lane_pairs::pair<G>(st[0]->d_multiplier, st[b]->d_multiplier);
-  const T eps = splat<T>(indicators::stoch::kEps);
   for (std::size_t t = 0; t < n; ++t) {
     const T raw = indicators::stoch::raw_k(lane_pairs::pair<G>(close[0][t], close[b][t]),
                                            lane_pairs::pair<G>(lo[0][t], lo[b][t]),
-                                           lane_pairs::pair<G>(hi[0][t], hi[b][t]), eps);
-    const T k = indicators::sma::step(k_sum, raw, k_ring.push(hk, raw), km);
-    const T d = indicators::sma::step(d_sum, k, d_ring.push(hd, k), dm);
+                                           lane_pairs::pair<G>(hi[0][t], hi[b][t]));
+    T k = indicators::sma::step(k_sum, raw, k_ring.push(hk, raw), km);
+    if (!in_bounds(k)) [[unlikely]] unusual_means(k_ring, hk, k_sum, km, k);
+    T d = indicators::sma::step(d_sum, k, d_ring.push(hd, k), dm);
+    if (!in_bounds(d)) [[unlikely]] unusual_means(d_ring, hd, d_sum, dm, d);
     lane_pairs::put<G>(k, k_line[0], k_line[b], t);
     lane_pairs::put<G>(d, d_line[0], d_line[b], t);
   }
@@ -194,10 +234,17 @@ void pair_bars(const std::array<LaneState*, G>& st, const std::array<const doubl
 template <std::size_t K, class KPeriod>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<LaneState, K> states, KPeriod&& k_period) {
-  auto sides = extreme_rows::range_sweeps<K>(inputs, states, kLow, kHigh, k_period, k_period);
+  auto sides = extreme_rows::range_sweeps<K>(inputs, states, kLow, kHigh, k_period, k_period,
+                                             extreme_lanes::Rescans{4, 29});
   const auto lines = lane_walk::lines_of<K, 2>(outputs);
   constexpr std::size_t W = std::min(lane_walk::kPass, K);
   extreme_rows::pieces(lane_walk::run_of<K>(outputs), sides.piece, [&](std::size_t c0, std::size_t n) {
+    // A window holding a NaN gives a NaN raw %K: its lowest low NaN.
+    for (std::size_t j = 0; j < K; ++j) {
+      const std::size_t p = k_period(j);
+      missing_bars::blank(inputs[j][kHigh].data() + p + c0, p, n, sides.low.row(j));
+      missing_bars::blank(inputs[j][kLow].data() + p + c0, p, n, sides.low.row(j));
+    }
     for (std::size_t j = 0; j < K; j += W) {
       std::array<LaneState*, W> st;
       std::array<const double*, W> close, lo, hi;

@@ -7,11 +7,8 @@
 // own (the window's older values first), which the sweeps read as their
 // series, and the window is written back as the one-series pushes leave it. Each bar is the
 // one-series step: rsi::step, the extremes with a tie moving to the newest
-// bar, stochrsi::stochastic. Without NaN in a window every lane equals the
-// one-series path bit for bit; windows holding a NaN are rescanned as before
-// (single values up to period 14 over assets and 13 over option sets, the
-// whole window by blocks of 8 past it), which may settle elsewhere than the
-// one-series scans.
+// bar, stochrsi::stochastic. Windows holding a NaN are rescanned as the
+// one-series calculation rescans them, so every lane equals it bit for bit.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -65,10 +62,13 @@ inline core::State state(LaneState&& l) {
   return s;
 }
 
+// stochrsi::scan_width's rescans: single values up to period 5, blocks of 4
+// up to 29, of 8 from 30.
+inline constexpr extreme_lanes::Rescans kRescans = extreme_lanes::Rescans{5, 29};
+
 // One run of a lane group: lane j's period is period(j), its input windows
 // hold its bars from the run's first, its lines [stochrsi, rsi] one cell per
-// bar (rsi null where not selected). Windows holding a NaN are rescanned
-// straight up to a span of straight + 1, by blocks of 8 past it.
+// bar (rsi null where not selected).
 //
 // A piece at a time: each lane's RSI values (walking the lanes) into a row
 // of its own after the older values of its window, the sweeps' series; the
@@ -76,11 +76,11 @@ inline core::State state(LaneState&& l) {
 // four bars at a time; the row's last values kept for the next piece.
 template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<LaneState, K> states, Period&& period, std::size_t straight) {
+         road_train::LaneStates<LaneState, K> states, Period&& period) {
   const std::size_t bars = lane_walk::run_of<K>(outputs);
   std::array<Lane<double>*, K> records;
   for (std::size_t j = 0; j < K; ++j) records[j] = states[j];
-  auto sw = extreme_rows::window_sweeps<K>(states, period, {straight, extreme_lanes::Scan::kBlocks},
+  auto sw = extreme_rows::window_sweeps<K>(states, period, kRescans,
                                            "stochastic RSI lanes need full windows of their period");
   auto& [low, high, piece, stride, rows, spans, now] = sw;
   const auto lines = lane_walk::lines_of<K, 2>(outputs);

@@ -2,16 +2,17 @@
 // The vertical horizontal filter in lanes: a lane's record is its window's
 // two trackers and its running sum of changes, its extremes taken as rows of
 // extreme_rows.hpp (both sides over the lane's own series), with the
-// one-series arithmetic (vhf::advance_sum, vhf::value), so on windows without
-// NaN every lane is the one-series calculation bit for bit; windows holding
-// a NaN are rescanned as the Donchian lanes' are (single values up to period
-// 14, the older values by blocks of 8 and then the new one past it).
+// one-series arithmetic (vhf::advance_sum, vhf::value; a piece with a bar
+// the running sum cannot decide goes again through vhf::bars) and its
+// rescans of windows holding a NaN (vhf::indicator_width), so every lane is
+// the one-series calculation bit for bit.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
 #include <type_traits>
 
+#include "indicators/missing_bars.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
@@ -42,7 +43,7 @@ template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
   auto sides = extreme_rows::range_sweeps<K>(inputs, states, 0, 0, [&](std::size_t j) { return period(j) + 1; },
-                                             period);
+                                             period, extreme_lanes::Rescans{13, 24});
   const auto lines = lane_walk::lines_of<K, 1>(outputs);
   extreme_rows::pieces(lane_walk::run_of<K>(outputs), sides.piece, [&](std::size_t c0, std::size_t n) {
     lane_walk::TapList<K, 6> taps;
@@ -53,11 +54,24 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
       // sum (period + 1 and period bars back), the lowest and the highest.
       taps[j] = {in + p + 1, in + p, in + 1, in, sides.low.row(j), sides.high.row(j)};
     }
+    std::array<double, K> start;
+    for (std::size_t j = 0; j < K; ++j) start[j] = states[j]->sum;
     lane_walk::walk<K, Lane>(taps, extreme_rows::at(lines, c0), states, n, [](auto& r, const auto& x) {
       using T = std::remove_cvref_t<decltype(x[0])>;
       r.sum = indicators::vhf::advance_sum(r.sum, x[0], x[1], x[2] - x[3]);
       return std::array<T, 1>{indicators::vhf::value(x[5], x[4], r.sum)};
     });
+    // A lane with a bar its running sum could not decide (NaN there) takes
+    // its piece again on the one-series path, which lets the window decide.
+    for (std::size_t j = 0; j < K; ++j) {
+      double* const out = lines[j][0] + c0;
+      const std::ptrdiff_t bars = static_cast<std::ptrdiff_t>(n);
+      if (missing_bars::next_nan(out, 0, bars) == bars) continue;
+      const std::size_t p = period(j);
+      double sum = start[j];
+      indicators::vhf::bars(inputs[j][0].data() + c0 + p + 1, p, n, sides.high.row(j), sides.low.row(j), sum, out);
+      states[j]->sum = sum;
+    }
   }, sides.low, sides.high);
 }
 

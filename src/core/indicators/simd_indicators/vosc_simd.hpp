@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <span>
 #include <tuple>
+#include <type_traits>
 
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/vosc.hpp"
+#include "indicators/window_age.hpp"
 
 namespace orvik::indicators::simd_indicators::vosc_simd {
 
@@ -22,9 +24,13 @@ template <class T>
 struct Lane {
   T short_sum{};
   T long_sum{};
-  T inv_short{};  // 1 / short
-  T inv_long{};   // 1 / long
-  auto fields() { return std::tie(short_sum, long_sum, inv_short, inv_long); }
+  T inv_short{};     // 1 / short
+  T inv_long{};      // 1 / long
+  T age{};           // bars since the newest nonzero volume
+  T short_window{};  // short, as a double
+  T long_window{};   // long, as a double
+  T least{};         // the least volume the run met, from 1
+  auto fields() { return std::tie(short_sum, long_sum, inv_short, inv_long, age, short_window, long_window, least); }
 };
 
 // A lane's two counts.
@@ -49,8 +55,14 @@ inline frames::Layout<3> layout(const Periods& p, std::size_t length, indicator_
 // whose short averages land in `short_line` (at its final length).
 inline Lane<double> seed(const Periods& p, std::span<const double> volume, std::span<double> short_line) {
   const vosc::State s = vosc::State::init_state(p.short_count, p.long_count, volume, short_line);
-  return {s.short_sum, s.long_sum, 1.0 / static_cast<double>(p.short_count),
-          1.0 / static_cast<double>(p.long_count)};
+  return {s.short_sum,
+          s.long_sum,
+          1.0 / static_cast<double>(p.short_count),
+          1.0 / static_cast<double>(p.long_count),
+          static_cast<double>(window_age::newest_nonzero(volume.data(), p.long_count)),
+          static_cast<double>(p.short_count),
+          static_cast<double>(p.long_count),
+          1.0};
 }
 
 inline vosc::IndicatorState state(const Periods& p, std::span<const double> volume, const Lane<double>& s) {
@@ -60,7 +72,12 @@ inline vosc::IndicatorState state(const Periods& p, std::span<const double> volu
 
 // Lane j's volume window holds periods(j).long_count values before its run:
 // it reads the entering volume `long` values in, the short window's leaving
-// one `long − short` in and the long window's at the window's start.
+// one `long − short` in and the long window's at the window's start. Only a
+// bar without volume ends a window without one, and ordinary data has none:
+// the run takes the plain step, keeping the least volume each lane met (one
+// instruction a pair of lanes, where a look at the volumes before the run
+// cost a pass over them); a run that met a zero is taken again from its
+// start, each lane following its newest nonzero volume.
 template <std::size_t K, class PeriodsOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, PeriodsOf&& periods) {
@@ -69,10 +86,31 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     const std::size_t at[3] = {p.long_count, p.long_count - p.short_count, 0};
     return in[0].data() + at[i];
   });
-  main_lines::walk<1, K, Lane>(taps, lane_walk::lines_of<K, 3>(outputs), states, lane_walk::run_of<K>(outputs),
-                               [] [[gnu::always_inline]] (auto& s, const auto& x) {
-                                 return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long);
-                               });
+  const auto lines = lane_walk::lines_of<K, 3>(outputs);
+  const std::size_t bars = lane_walk::run_of<K>(outputs);
+  std::array<Lane<double>, K> before;
+  for (std::size_t j = 0; j < K; ++j) {
+    states[j]->least = 1.0;
+    before[j] = *states[j];
+  }
+  main_lines::walk<1, K, Lane>(taps, lines, states, bars, [] [[gnu::always_inline]] (auto& s, const auto& x) {
+    s.least = window_age::least_of(s.least, x[0]);
+    return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long);
+  });
+  bool again = false;
+  for (std::size_t j = 0; j < K; ++j) again = again || !(states[j]->least > 0.0);
+  if (!again) {
+    if (bars > 0)
+      for (std::size_t j = 0; j < K; ++j) states[j]->age = 0.0;
+    return;
+  }
+  for (std::size_t j = 0; j < K; ++j) *states[j] = before[j];
+  main_lines::walk<1, K, Lane>(taps, lines, states, bars, [] [[gnu::always_inline]] (auto& s, const auto& x) {
+    using T = std::remove_cvref_t<decltype(s.age)>;
+    s.age = window_age::next(s.age, x[0] != simd_indicators::splat<T>(0.0));
+    return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long, s.age < s.short_window,
+                      s.age < s.long_window);
+  });
 }
 
 // What the shared option-set frame uses (two_count_frames.hpp).

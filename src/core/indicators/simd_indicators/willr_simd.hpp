@@ -3,14 +3,10 @@
 // minimum, the highs' maximum), walked with the sweeps of extreme_lanes.hpp
 // over windows of the lane's period, so a lane costs the same at any period.
 //
-// The take-over, trail and tie rules and the formula are the one-series
-// step's (willr.hpp), so on finite data every lane equals the one-series
-// calculation bit for bit, with one exception: the lanes take a window as
-// flat when its signed range is below eps, the one-series path when its
-// magnitude is. They differ only where a window's every low lies at least
-// eps above its every high (0 here, the quotient there). Windows holding a
-// NaN are rescanned by single values up to period 14, by blocks of 8 with
-// the new value last beyond (extreme_lanes::Rescans).
+// The take-over, trail and tie rules, the formula and its NaN rule are the
+// one-series step's (willr.hpp), and windows holding a NaN are rescanned as
+// the one-series calculation rescans them (willr::scan_width), so every lane
+// equals the one-series calculation bit for bit.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -48,17 +44,18 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto lines = lane_walk::lines_of<K, 3>(outputs);
   std::array<std::array<double*, 2>, K> extremes;
   for (std::size_t j = 0; j < K; ++j) extremes[j] = {lines[j][kMin], lines[j][kMax]};
-  auto sides = extreme_rows::range_sweeps<K>(inputs, states, kLow, kHigh, period, period, extreme_lanes::Rescans{}, extremes);
+  auto sides = extreme_rows::range_sweeps<K>(inputs, states, kLow, kHigh, period, period, extreme_lanes::Rescans{13, 24}, extremes);
   extreme_rows::pieces(lane_walk::run_of<K>(outputs), sides.piece, [&](std::size_t c0, std::size_t n) {
     for (std::size_t j = 0; j < K; ++j) {
       const double *lo = sides.low.row(j), *hi = sides.high.row(j), *close = inputs[j][kClose].data() + period(j) + c0;
       double* const out = lines[j][kWillr] + c0;
       extreme_rows::by_fours(n, [&]<class T>(std::size_t t, T) {
         using extreme_rows::load_as;
-        const T h = load_as<T>(hi + t), range = h - load_as<T>(lo + t);
-        extreme_rows::store_as(out + t, indicators::willr::percent_r(load_as<T>(close + t), h, range,
-                                                                       range < splat<T>(indicators::willr::kEps)));
+        const T h = load_as<T>(hi + t);
+        extreme_rows::store_as(out + t, indicators::willr::percent_of_range(load_as<T>(close + t), h, h - load_as<T>(lo + t)));
       });
+      missing_bars::blank(inputs[j][kHigh].data() + period(j) + c0, period(j), n, out);
+      missing_bars::blank(inputs[j][kLow].data() + period(j) + c0, period(j), n, out);
     }
   }, sides.low, sides.high);
 }

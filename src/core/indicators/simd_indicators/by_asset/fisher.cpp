@@ -21,8 +21,7 @@ struct FisherDriver {
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<fisher_simd::LaneState, K> states,
                 road_train::LaneParams<road_train::NoParams, K>) const {
-    // Straight rescans up to period 14.
-    fma_target::dispatch([&] { fisher_simd::run(in, out, states, [this](std::size_t) { return period; }, 13); });
+    fma_target::dispatch([&] { fisher_simd::run(in, out, states, [this](std::size_t) { return period; }); });
   }
 };
 

@@ -1,5 +1,6 @@
 #include "indicators/ichimoku.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_batch.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/ichimoku_frames.hpp"
@@ -21,7 +22,7 @@ struct IchimokuDriver {
                 road_train::LaneStates<ichimoku_simd::Lane<double>, K> states,
                 road_train::LaneParams<road_train::NoParams, K>) const {
     ichimoku_simd::run<K>(in, out, states, [this](std::size_t) { return lookbacks; },
-                          ichimoku_simd::asset_rescans(lookbacks));
+                          ichimoku_simd::kRescans);
   }
 };
 
@@ -42,6 +43,6 @@ struct Frame : ichimoku_frames::Lines {
 
 }  // namespace
 
-ORVIK_DEFINE_BY_ASSETS(core, Frame)
+ORVIK_DEFINE_EXTREME_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::ichimoku

@@ -12,14 +12,13 @@ using stochrsi_simd::LaneState;
 
 namespace {
 
-// Every lane under one period; windows holding a NaN are rescanned straight
-// up to period 14.
+// Every lane under one period.
 struct Driver {
   std::uint64_t period;
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<LaneState, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
-    stochrsi_simd::run(in, out, states, [&](std::size_t) { return period; }, 13);
+    stochrsi_simd::run(in, out, states, [&](std::size_t) { return period; });
   }
 };
 

@@ -1,5 +1,6 @@
 #include "indicators/aroon.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_batch.hpp"
 
 #include "indicators/simd_indicators/aroon_frames.hpp"
 #include "indicators/simd_indicators/aroon_simd.hpp"
@@ -24,6 +25,6 @@ using Frame = aroon_frames::ByOptions<core::AroonLines, Driver>;
 
 }  // namespace
 
-ORVIK_DEFINE_BY_OPTIONS(core, Frame)
+ORVIK_DEFINE_EXTREME_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::aroon

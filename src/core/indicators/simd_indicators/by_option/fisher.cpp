@@ -24,9 +24,8 @@ struct FisherDriver {
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<fisher_simd::LaneState, K> states,
                 road_train::LaneParams<Set, K> params) const {
-    // Straight rescans up to period 13.
     fma_target::dispatch(
-        [&] { fisher_simd::run(in, out, states, [&](std::size_t j) { return params[j]->period; }, 12); });
+        [&] { fisher_simd::run(in, out, states, [&](std::size_t j) { return params[j]->period; }); });
   }
 };
 

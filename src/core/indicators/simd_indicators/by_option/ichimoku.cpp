@@ -1,5 +1,6 @@
 #include "indicators/ichimoku.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_batch.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/ichimoku_frames.hpp"
@@ -19,7 +20,7 @@ struct IchimokuOptionsDriver {
                 road_train::LaneStates<ichimoku_simd::Lane<double>, K> states,
                 road_train::LaneParams<core::Periods, K> params) const {
     ichimoku_simd::run<K>(in, out, states, [&](std::size_t j) { return ichimoku_simd::lookbacks_of(*params[j]); },
-                          ichimoku_simd::kOptionRescans);
+                          ichimoku_simd::kRescans);
   }
 };
 
@@ -39,6 +40,6 @@ struct Frame : ichimoku_frames::Lines {
 
 }  // namespace
 
-ORVIK_DEFINE_BY_OPTIONS(core, Frame)
+ORVIK_DEFINE_EXTREME_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::ichimoku

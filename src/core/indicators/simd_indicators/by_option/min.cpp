@@ -1,5 +1,6 @@
 #include "indicators/min.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_batch.hpp"
 
 #include "indicators/simd_indicators/extreme_frames.hpp"
 #include "indicators/simd_indicators/extreme_simd.hpp"
@@ -18,7 +19,7 @@ struct Driver {
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<std::uint64_t, K> params) const {
     extreme_simd::run<core::Policy>(in, out, states, [&](std::size_t j) { return *params[j] + 1; },
-                                       extreme_lanes::Rescans{});
+                                       extreme_simd::kRescans);
   }
 };
 
@@ -26,6 +27,6 @@ using Frame = extreme_frames::ByOptions<core::Side, Driver>;
 
 }  // namespace
 
-ORVIK_DEFINE_BY_OPTIONS(core, Frame)
+ORVIK_DEFINE_EXTREME_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::min

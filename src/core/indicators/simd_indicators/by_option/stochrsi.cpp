@@ -13,13 +13,12 @@ using Params = ema_simd::Params;  // the period and its RSI factors
 
 namespace {
 
-// A period per lane, in its parameter; windows holding a NaN are rescanned
-// straight up to period 13.
+// A period per lane, in its parameter.
 struct Driver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<LaneState, K> states, road_train::LaneParams<Params, K> params) const {
-    stochrsi_simd::run(in, out, states, [&](std::size_t j) { return params[j]->period; }, 12);
+    stochrsi_simd::run(in, out, states, [&](std::size_t j) { return params[j]->period; });
   }
 };
 

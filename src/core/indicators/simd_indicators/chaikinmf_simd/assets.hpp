@@ -17,6 +17,7 @@
 #include "indicators/simd_indicators/ad_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/window_age.hpp"
 
 namespace orvik::indicators::simd_indicators::chaikinmf_simd::assets {
 
@@ -49,34 +50,71 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     volume_sum[j] = states[j]->sums[1];
   }
   // Gather, oldest first.
-  for (std::uint64_t k = 0; k < p; ++k) {
-    std::uint64_t slot[G];
-    for (std::size_t j = 0; j < G; ++j) {
-      const std::uint64_t i = states[j]->buffer.index;
-      slot[j] = k < p - i ? i + k : k - (p - i);
+  const auto gather = [&](Windows<G>& w) {
+    for (std::uint64_t k = 0; k < p; ++k) {
+      std::uint64_t slot[G];
+      for (std::size_t j = 0; j < G; ++j) {
+        const std::uint64_t i = states[j]->buffer.index;
+        slot[j] = k < p - i ? i + k : k - (p - i);
+      }
+      const chaikinmf::Pair& a = states[0]->buffer.vals[slot[0]];
+      const chaikinmf::Pair& b = states[G - 1]->buffer.vals[slot[G - 1]];
+      w.money_flow[k] = ad_simd::pair<G>(a[0], b[0]);
+      w.volume[k] = ad_simd::pair<G>(a[1], b[1]);
     }
-    const chaikinmf::Pair& a = states[0]->buffer.vals[slot[0]];
-    const chaikinmf::Pair& b = states[G - 1]->buffer.vals[slot[G - 1]];
-    w.money_flow[k] = ad_simd::pair<G>(a[0], b[0]);
-    w.volume[k] = ad_simd::pair<G>(a[1], b[1]);
-  }
+  };
+  gather(w);
 
-  Lanes<G> mfv_sums = ad_simd::load<G>(mfv_sum), volume_sums = ad_simd::load<G>(volume_sum);
+  // The age of the newest traded bar, from the windows (a state may not
+  // know it).
+  double traded_age[G];
+  for (std::size_t j = 0; j < G; ++j)
+    traded_age[j] = static_cast<double>(
+        window_age::newest(p, [&](std::uint64_t k) { return w.volume[p - 1 - k][j] != 0.0; }));
+
+  // Only a bar without volume ends a window without a traded bar, and
+  // ordinary data has none: the pass takes the plain quotient, keeping the
+  // least volume each lane met (one instruction a bar, where a look at the
+  // volumes before the pass cost a pass over them); a pass that met a zero is
+  // taken again from its start (the states still hold the rings and sums it
+  // began with), following each window's newest traded bar.
+  Lanes<G> mfv_sums, volume_sums, traded_ages = ad_simd::load<G>(traded_age);
   std::uint64_t s = 0;
-  for (std::size_t t = 0; t < run; ++t) {
-    const Lanes<G> volume = ad_simd::at<G>(bars, ad_simd::kVolume, t);
-    const Lanes<G> mfv = chaikinmf::money_flow_volume(ad_simd::at<G>(bars, ad_simd::kHigh, t),
-                                                      ad_simd::at<G>(bars, ad_simd::kLow, t),
-                                                      ad_simd::at<G>(bars, ad_simd::kClose, t), volume);
-    mfv_sums = chaikinmf::move_sum(mfv_sums, mfv, w.money_flow[s]);
-    volume_sums = chaikinmf::move_sum(volume_sums, volume, w.volume[s]);
-    w.money_flow[s] = mfv;
-    w.volume[s] = volume;
-    ad_simd::put<G>(mfv_sums / volume_sums, out, t);
-    if (++s == p) s = 0;
+  const Lanes<G> period = Lanes<G>::splat(static_cast<double>(p)), zero = Lanes<G>::zero();
+  const auto pass = [&]<bool careful> [[gnu::always_inline]] () {
+    mfv_sums = ad_simd::load<G>(mfv_sum);
+    volume_sums = ad_simd::load<G>(volume_sum);
+    s = 0;
+    Lanes<G> least = Lanes<G>::splat(1.0);
+    for (std::size_t t = 0; t < run; ++t) {
+      const Lanes<G> volume = ad_simd::at<G>(bars, ad_simd::kVolume, t);
+      const Lanes<G> mfv = chaikinmf::money_flow_volume(ad_simd::at<G>(bars, ad_simd::kHigh, t),
+                                                        ad_simd::at<G>(bars, ad_simd::kLow, t),
+                                                        ad_simd::at<G>(bars, ad_simd::kClose, t), volume);
+      mfv_sums = chaikinmf::move_sum(mfv_sums, mfv, w.money_flow[s]);
+      volume_sums = chaikinmf::move_sum(volume_sums, volume, w.volume[s]);
+      w.money_flow[s] = mfv;
+      w.volume[s] = volume;
+      if constexpr (careful) {
+        traded_ages = window_age::next(traded_ages, volume != zero);
+        ad_simd::put<G>(chaikinmf::value(mfv_sums, volume_sums, traded_ages < period), out, t);
+      } else {
+        least = window_age::least_of(least, volume);
+        ad_simd::put<G>(chaikinmf::value(mfv_sums, volume_sums), out, t);
+      }
+      if (++s == p) s = 0;
+    }
+    return !(least > zero).all();
+  };
+  if (!pass.template operator()<false>()) {
+    if (run > 0) traded_ages = zero;
+  } else {
+    gather(w);
+    pass.template operator()<true>();
   }
 
   // Scatter: the window's oldest pair is now at position s.
+  ad_simd::store<G>(traded_ages, traded_age);
   const std::uint64_t shift = run % p;
   for (std::size_t j = 0; j < G; ++j) {
     chaikinmf::Ring& ring = states[j]->buffer;
@@ -90,6 +128,7 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
       if (++from == p) from = 0;
     }
     states[j]->sums = chaikinmf::make_pair(mfv_sums.p[0][j], volume_sums.p[0][j]);
+    states[j]->traded_age = traded_age[j];
   }
 }
 

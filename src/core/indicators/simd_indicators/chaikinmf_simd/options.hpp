@@ -34,14 +34,22 @@ struct Flow {
                                        series[ad_simd::kVolume][t]);
     volume = series[ad_simd::kVolume][t];
   }
+  // A traded bar.
+  static constexpr std::size_t kMarks = 1;
+  static constexpr std::array<std::size_t, 1> kMarked = {1};  // the volume
   template <class T>
   static T move(const T& sum, const T& entering, const T& leaving) {
     return chaikinmf::move_sum(sum, entering, leaving);
   }
   template <class T>
   static T value(const T& mfv_sums, const T& volume_sums) {
-    return mfv_sums / volume_sums;
+    return chaikinmf::value(mfv_sums, volume_sums);
   }
+  template <class T, class M>
+  static T value(const T& mfv_sums, const T& volume_sums, const std::array<M, 1>& traded) {
+    return chaikinmf::value(mfv_sums, volume_sums, traded[0]);
+  }
+  static void set_ages(State& s, const std::array<double, 1>& ages) { s.traded_age = ages[0]; }
   void finish(State& s, double mfv_sum, double volume_sum) const { s.sums = chaikinmf::make_pair(mfv_sum, volume_sum); }
 };
 

@@ -3,8 +3,8 @@
 // over the whole run. A pass gathers its lanes' rings (all of the one period
 // p) oldest first into two windows of p lane vectors that share one
 // position, runs the one-series arithmetic lane-wise (typical price, flows,
-// the sums moved by the difference, the floored quotient), and scatters the
-// windows back. Every lane rounds as the one-series step, so outputs, sums
+// the sums moved by the difference, the ages of the newest flows, the
+// floored quotient), and scatters the windows back. Every lane rounds as the one-series step, so outputs, sums
 // and saved rings are bit for bit those of the one-series call.
 #include <algorithm>
 #include <array>
@@ -18,6 +18,7 @@
 #include "indicators/simd_indicators/ad_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/window_age.hpp"
 
 namespace orvik::indicators::simd_indicators::mfi_simd::assets {
 
@@ -72,7 +73,26 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     w.negative[k] = ad_simd::pair<G>(a.vals[1][slot[0]], b.vals[1][slot[G - 1]]);
   }
 
+  // The ages of the newest flows, from the windows (a state may not know them).
+  double pos_age[G], neg_age[G];
+  for (std::size_t j = 0; j < G; ++j) {
+    const auto age = [&](const std::vector<Lanes<G>>& window) {
+      return static_cast<double>(
+          window_age::newest(p, [&](std::uint64_t k) { return window[p - 1 - k][j] != 0.0; }));
+    };
+    pos_age[j] = age(w.positive);
+    neg_age[j] = age(w.negative);
+  }
+
   Lanes<G> pos = ad_simd::load<G>(pos_sum), neg = ad_simd::load<G>(neg_sum), prev_tp = ad_simd::load<G>(last_tp);
+  // The ages in integer lanes, as the one-series step keeps them: the flows'
+  // arithmetic keeps the floating-point units busy. Ordinary windows hold
+  // both sides, so the exact index is taken behind a branch not taken.
+  const std::int64_t window = static_cast<std::int64_t>(p);
+  const v2m one = {1, 1}, period = {window, window};
+  v2m pos_ages = {static_cast<std::int64_t>(pos_age[0]), static_cast<std::int64_t>(pos_age[G - 1])};
+  v2m neg_ages = {static_cast<std::int64_t>(neg_age[0]), static_cast<std::int64_t>(neg_age[G - 1])};
+  const Lanes<G> zero = Lanes<G>::zero();
   const bool emit_tp = tp_out[0] != nullptr;
   std::uint64_t s = 0;
   for (std::size_t t = 0; t < run; ++t) {
@@ -82,7 +102,14 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     neg = mfi::move_sum(neg, f.negative, w.negative[s]);
     w.positive[s] = f.positive;
     w.negative[s] = f.negative;
-    ad_simd::put<G>(mfi::value(pos, neg), out, t);
+    pos_ages = (pos_ages + one) & ~(f.positive != zero).p[0];
+    neg_ages = (neg_ages + one) & ~(f.negative != zero).p[0];
+    Mask<G> pos_in, neg_in;
+    pos_in.p[0] = pos_ages < period;
+    neg_in.p[0] = neg_ages < period;
+    // Both halves of the pair hold both sides (a lone lane fills both halves).
+    const bool both = window_age::bits(pos_in.p[0] & neg_in.p[0]) == 3;
+    ad_simd::put<G>(both ? mfi::value(pos, neg) : mfi::value(pos, neg, pos_in, neg_in), out, t);
     if (emit_tp) ad_simd::put<G>(tp, tp_out, t);
     prev_tp = tp;
     if (++s == p) s = 0;
@@ -92,6 +119,10 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
   ad_simd::store<G>(pos, pos_sum);
   ad_simd::store<G>(neg, neg_sum);
   ad_simd::store<G>(prev_tp, last_tp);
+  for (std::size_t j = 0; j < G; ++j) {
+    pos_age[j] = static_cast<double>(pos_ages[j]);
+    neg_age[j] = static_cast<double>(neg_ages[j]);
+  }
   const std::uint64_t shift = run % p;
   for (std::size_t j = 0; j < G; ++j) {
     mfi::Buffer& ring = states[j]->buffer;
@@ -108,6 +139,8 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     states[j]->pos_sum = pos_sum[j];
     states[j]->neg_sum = neg_sum[j];
     states[j]->typprice = last_tp[j];
+    states[j]->pos_age = pos_age[j];
+    states[j]->neg_age = neg_age[j];
   }
 }
 

@@ -43,6 +43,9 @@ struct Flow {
     negative = f.negative;
     tp[t] = last_tp = p;
   }
+  // A flow on either side.
+  static constexpr std::size_t kMarks = 2;
+  static constexpr std::array<std::size_t, 2> kMarked = {0, 1};
   template <class T>
   static T move(const T& sum, const T& entering, const T& leaving) {
     return mfi::move_sum(sum, entering, leaving);
@@ -50,6 +53,14 @@ struct Flow {
   template <class T>
   static T value(const T& pos_sum, const T& neg_sum) {
     return mfi::value(pos_sum, neg_sum);
+  }
+  template <class T, class M>
+  static T value(const T& pos_sum, const T& neg_sum, const std::array<M, 2>& in) {
+    return mfi::value(pos_sum, neg_sum, in[0], in[1]);
+  }
+  static void set_ages(State& s, const std::array<double, 2>& ages) {
+    s.pos_age = ages[0];
+    s.neg_age = ages[1];
   }
   void finish(State& s, double pos_sum, double neg_sum) const {
     s.pos_sum = pos_sum;

@@ -1,0 +1,63 @@
+#pragma once
+// Missing bars in the bounded outputs of the rolling-extreme family (willr,
+// stoch, aroon, aroonosc, vhf): an output whose window holds a NaN in an
+// input it reads is NaN. The trackers pass over a NaN by their own rules,
+// as they must to keep the extremes of the windows after it, so a bounded
+// output taken from them would come from the window's other values: a close
+// above every high left in the window gave willr -20.8. The rule is the same
+// on every path (one series, streaming, both lane forms), each blanking its
+// cells after computing them, and costs one pass over the inputs.
+//
+// And their bounds: `within` brings a value that rounding or inconsistent
+// bars (a close outside its window's range) carried past a bound back to it;
+// a NaN stays NaN.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "indicators/simd_indicators/lanes.hpp"
+
+namespace orvik::indicators::missing_bars {
+
+// The first NaN of x[from, to), or to: sixteen values a step by packed
+// comparisons, one test of their joined mask, the exact place by single ones.
+inline std::ptrdiff_t next_nan(const double* x, std::ptrdiff_t from, std::ptrdiff_t to) {
+  using v4d = double __attribute__((vector_size(32)));
+  using v4m = std::int64_t __attribute__((vector_size(32)));
+  std::ptrdiff_t i = from;
+  for (; i + 16 <= to; i += 16) {
+    v4d a, b, c, d;
+    std::memcpy(&a, x + i, sizeof a);
+    std::memcpy(&b, x + i + 4, sizeof b);
+    std::memcpy(&c, x + i + 8, sizeof c);
+    std::memcpy(&d, x + i + 12, sizeof d);
+    const v4m m = (a != a) | (b != b) | (c != c) | (d != d);
+    if ((m[0] | m[1] | m[2] | m[3]) != 0) break;
+  }
+  while (i < to && x[i] == x[i]) ++i;
+  return i;
+}
+
+// out[k] = NaN for every k < n whose window of `reach` values ending at x[k]
+// holds a NaN; x is readable from x - (reach - 1).
+inline void blank(const double* x, std::size_t reach, std::size_t n, double* out) {
+  const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(reach), end = static_cast<std::ptrdiff_t>(n);
+  std::ptrdiff_t done = 0;  // out[0, done) already blanked where it must be
+  for (std::ptrdiff_t j = next_nan(x, 1 - r, end); j < end; j = next_nan(x, j + 1, end)) {
+    const std::ptrdiff_t from = std::max(j, done), to = std::min(end, j + r);
+    std::fill(out + from, out + std::max(from, to), std::numeric_limits<double>::quiet_NaN());
+    done = std::max(done, to);
+  }
+}
+
+// v brought within [lo, hi]; NaN stays NaN. On doubles or lanes.
+template <class T>
+inline T within(const T& v, double lo, double hi) {
+  using simd_indicators::select;
+  using simd_indicators::splat;
+  return select(v > splat<T>(hi), splat<T>(hi), select(v < splat<T>(lo), splat<T>(lo), v));
+}
+
+}  // namespace orvik::indicators::missing_bars

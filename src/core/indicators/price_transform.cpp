@@ -1,0 +1,36 @@
+// The price transforms' loop, compiled with the core for each level.
+#include "indicators/price_transform.hpp"
+
+#include <cstddef>
+#include <utility>
+
+#include "indicators/avgprice.hpp"
+#include "indicators/bop.hpp"
+#include "indicators/marketfi.hpp"
+#include "indicators/medprice.hpp"
+#include "indicators/typprice.hpp"
+#include "indicators/wcprice.hpp"
+
+namespace orvik::indicators::price_transform {
+
+template <class Member>
+types::Result<indicator_types::Outputs> process(const indicator_types::Inputs<Member::kInputs>& inputs) {
+  if (auto ok = indicator_types::check_batch<Member::kInputs>(inputs); !ok) return types::fail(ok.error());
+  const std::size_t n = inputs[0].size();
+  indicator_types::Line out(n);
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = Member::value(inputs[I][i]...);
+  }(std::make_index_sequence<Member::kInputs>{});
+  indicator_types::Outputs outputs;
+  outputs.push_back(std::move(out));
+  return outputs;
+}
+
+template types::Result<indicator_types::Outputs> process<avgprice::Member>(const indicator_types::Inputs<4>&);
+template types::Result<indicator_types::Outputs> process<bop::Member>(const indicator_types::Inputs<4>&);
+template types::Result<indicator_types::Outputs> process<marketfi::Member>(const indicator_types::Inputs<3>&);
+template types::Result<indicator_types::Outputs> process<medprice::Member>(const indicator_types::Inputs<2>&);
+template types::Result<indicator_types::Outputs> process<typprice::Member>(const indicator_types::Inputs<3>&);
+template types::Result<indicator_types::Outputs> process<wcprice::Member>(const indicator_types::Inputs<3>&);
+
+}  // namespace orvik::indicators::price_transform

@@ -1,0 +1,78 @@
+#pragma once
+// Whether a window of p bars holds a bar of some kind (a nonzero flow, a
+// traded volume), known exactly beside running sums whose rounding residue
+// cannot tell: the age of the newest such bar, 0 when it is the newest bar
+// and one more with every bar since; the window holds one while the age is
+// below p. It moves in O(1) a bar, and a window's values give it back (a
+// scan from the newest bar), so a saved state need not carry it.
+//
+// A kind that ordinary data always shows (a traded bar) need not be
+// followed bar by bar: a run that meets no bar without it (least_of) ends
+// with the age 0, and only a run that does is stepped with the age.
+#include <cstddef>
+#include <cstdint>
+
+#include "indicators/simd_indicators/lanes.hpp"
+
+namespace orvik::indicators::window_age {
+
+// What a state holds before its age is found from its window (a state just
+// read).
+inline constexpr double kUnknown = -1.0;
+inline bool unknown(double age) { return age < 0.0; }
+
+// The age one bar on, in lanes of doubles (exact far beyond any series,
+// 2^53 bars): 0 where the entering bar is of the kind.
+template <class T, class M>
+inline T next(const T& age, const M& marked) {
+  return simd_indicators::select(marked, simd_indicators::splat<T>(0.0), age + simd_indicators::splat<T>(1.0));
+}
+
+// The same as a count, on the one-series path.
+inline std::uint64_t next_count(std::uint64_t age, bool marked) { return marked ? 0 : age + 1; }
+
+// The age over a window of p bars, marked(k) answering for the bar k places
+// before the newest; p when no bar of the window is of the kind.
+template <class Marked>
+inline std::uint64_t newest(std::uint64_t p, Marked&& marked) {
+  for (std::uint64_t k = 0; k < p; ++k)
+    if (marked(k)) return k;
+  return p;
+}
+
+// The two lanes of an integer mask as the bits 1 and 2 (movmskpd).
+inline int bits(simd_indicators::v2m m) {
+#ifdef __SSE2__
+  return __builtin_ia32_movmskpd(reinterpret_cast<simd_indicators::v2d>(m));
+#else
+  return (m[0] != 0 ? 1 : 0) | (m[1] != 0 ? 2 : 0);
+#endif
+}
+
+// The slot of the bar k places before the newest in a full ring of p slots
+// whose oldest bar sits in slot `index` (k < p).
+inline std::uint64_t slot_back(std::uint64_t index, std::uint64_t p, std::uint64_t k) {
+  return index > k ? index - 1 - k : index + p - 1 - k;
+}
+
+// The age of the newest nonzero value among values[0 .. n) (n when none is).
+inline std::uint64_t newest_nonzero(const double* values, std::size_t n) {
+  return newest(n, [&](std::uint64_t k) { return values[n - 1 - k] != 0.0; });
+}
+
+// The least of `least` and x; a NaN x leaves `least` (a missing volume is
+// not a zero one). Kept over a run's volumes, it tells whether the run met a
+// bar without volume (or a negative one): one instruction a bar.
+inline double least_of(double least, double x) { return x < least ? x : least; }
+template <std::size_t K>
+inline simd_indicators::Lanes<K> least_of(const simd_indicators::Lanes<K>& least, const simd_indicators::Lanes<K>& x) {
+  simd_indicators::Lanes<K> r;
+#ifdef __SSE2__
+  for (std::size_t i = 0; i < simd_indicators::Lanes<K>::P; ++i) r.p[i] = __builtin_ia32_minpd(x.p[i], least.p[i]);
+#else
+  for (std::size_t j = 0; j < K; ++j) r.set(j, least_of(least[j], x[j]));
+#endif
+  return r;
+}
+
+}  // namespace orvik::indicators::window_age
