@@ -149,6 +149,20 @@ TEST(Ultosc, NanLowOrHighBesideAFinitePreviousCloseIsNan) {
   }
 }
 
+TEST(Ultosc, InconsistentBarsStayWithin0And100) {
+  // One-bar windows. Bar 2's high lies below its low and both beside the
+  // previous close 10.5: true high and low 10.5, a pressure of 1.5 over a
+  // range of 0 (+inf), held at 100. Bar 3's close lies below its low and the
+  // previous close 12: a pressure of -0.5 over 1 (-50), held at 0.
+  const std::vector<double> h = {10, 11, 10, 13}, l = {9, 10, 11, 12}, c = {9.5, 10.5, 12, 11.5};
+  auto r = ind::ultosc::indicator({Series(h), Series(l), Series(c)}, {1.0, 1.0, 1.0}, kAll);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->outputs[0].size(), 3u);
+  EXPECT_NEAR(r->outputs[0][0], 200.0 / 3.0, 1e-12);  // bar 1: 1 over 1.5
+  EXPECT_EQ(r->outputs[0][1], 100.0);
+  EXPECT_EQ(r->outputs[0][2], 0.0);
+}
+
 TEST(Ultosc, OptionsAndLengthsInOrder) {
   const Bars b = bars(29);
   struct Case {

@@ -176,3 +176,21 @@ def test_ultosc_missing_low_or_high_is_nan_not_the_previous_close():
     h2[40] = np.nan
     two = ind.ultosc.indicator([h2, l2, c2], opts)[0][0]
     assert not np.isnan(two[:40 - first]).any() and np.isnan(two[40 - first:]).all()
+
+
+def test_ultosc_stays_within_0_and_100_on_inconsistent_bars():
+    # A high below its low, or a close beyond its bar, puts a bar's pressure
+    # outside its true range: the oscillator read 136 and -56 on a walk with
+    # every 17th bar's high and low swapped. It is held within [0, 100] in
+    # every form; consistent bars keep every value.
+    high, low, close = hlc(400, 7)
+    swapped = [high.copy(), low.copy(), close]
+    i = np.arange(50, 400, 17)
+    swapped[0][i], swapped[1][i] = low[i], high[i]
+    opts = [2.0, 4.0, 8.0]
+    one = ind.ultosc.indicator(swapped, opts)[0][0]
+    lanes = ind.ultosc.simd_by_options(swapped, [[3.0, 5.0, 7.0], opts])[0][1][0]
+    assets = ind.ultosc.simd_by_assets([[high, low, close], swapped], opts)[0][1][0]
+    for form in (one, lanes, assets):
+        assert np.array_equal(form, one) and np.all((form >= 0.0) & (form <= 100.0))
+    assert one.min() == 0.0 or one.max() == 100.0

@@ -91,11 +91,17 @@ struct Sums {
   }
 
   // The oscillator of the sums as they stand: the short and medium sums
-  // scaled before they are divided, the long ratio added last. No guard: a zero true-range
-  // sum gives the IEEE result.
+  // scaled before they are divided, the long ratio added last. No guard: a
+  // zero true-range sum gives the IEEE result (0 / 0 on a still window).
+  // A bar's pressure lies within its true range wherever its close lies
+  // within its high and low; where it does not (a high below the low, a
+  // close beyond the bar), or the sums' residue carried a ratio past 1, the
+  // value is brought back within [0, 100]. A NaN stays NaN.
   T value() const {
-    return (bp_long / tr_long + ((2.0 * bp_medium) / tr_medium + (4.0 * bp_short) / tr_short)) *
-           14.285714285714286;
+    using simd_indicators::splat;
+    const T v = (bp_long / tr_long + ((2.0 * bp_medium) / tr_medium + (4.0 * bp_short) / tr_short)) *
+                14.285714285714286;
+    return simd_indicators::min_of(splat<T>(100.0), simd_indicators::max_of(splat<T>(0.0), v));
   }
 
   auto fields() { return std::tie(bp_short, bp_medium, bp_long, tr_short, tr_medium, tr_long); }
