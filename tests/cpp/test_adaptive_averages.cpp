@@ -228,6 +228,26 @@ TEST(AdaptiveAverages, VidyaEdges) {
   }
 }
 
+TEST(AdaptiveAverages, VidyaStillShortWindowHoldsTheAverage) {
+  // A moving history, then four equal values: the short window of 3 is
+  // still while the long one of 10 still moves. Its deviation is 0 (the sums
+  // gave the root of their residue), so the factor is 0 and the average
+  // holds, on every path; the long window's deviation stays its own.
+  Series x = walk(200, 8);
+  for (int k = 0; k < 4; ++k) x.push_back(x.back());
+  const std::array<double, 3> o = {3, 10, 0.2};
+  auto r = vidya::indicator(in(x), o, kAll);
+  auto lanes = simd::by_option::vidya::indicator_by_options<2>(in(x), {{{2, 9, 0.5}, o}}, kAll);
+  ASSERT_TRUE(r && lanes);
+  const std::size_t n = r->outputs[0].size();
+  for (std::size_t k = n - 2; k < n; ++k) {
+    EXPECT_EQ(r->outputs[3][r->outputs[3].size() - (n - k)], 0.0);  // short deviation
+    EXPECT_GT(r->outputs[4][r->outputs[4].size() - (n - k)], 0.0);  // long deviation
+    EXPECT_EQ(r->outputs[0][k], r->outputs[0][k - 1]);
+  }
+  expect_same(lanes->outputs[1][0], r->outputs[0]);
+}
+
 TEST(AdaptiveAverages, VidyaLanesEqualTheOneSeriesPath) {
   const Series x = walk(30, 7);
   const std::array<std::array<double, 3>, 4> sets = {{{5, 30, 0.2}, {3, 10, 0.2}, {2, 20, 0.5}, {2.9, 10.5, 0.7}}};
