@@ -7,6 +7,7 @@
 // `Member` (one per transform):
 //   static constexpr std::size_t kInputs;
 //   static double value(double...);  // kInputs prices of one bar
+//   static constexpr bool kFused = true;  // optional: value calls std::fma
 // and its instantiation of `process` in price_transform.cpp.
 #include <array>
 #include <cstddef>

@@ -13,6 +13,7 @@ namespace orvik::indicators::wcprice {
 
 struct Member {
   static constexpr std::size_t kInputs = 3;  // high, low, close
+  static constexpr bool kFused = true;
   // Each operation in the order written: nothing is reassociated.
   static double value(double high, double low, double close) {
     return std::fma(close, 2.0, high + low) * 0.25;
