@@ -8,6 +8,7 @@
 #include "indicators/bop.hpp"
 #include "indicators/marketfi.hpp"
 #include "indicators/simd_indicators/fma_target.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/medprice.hpp"
 #include "indicators/typprice.hpp"
 #include "indicators/wcprice.hpp"
@@ -21,7 +22,21 @@ types::Result<indicator_types::Outputs> process(const indicator_types::Inputs<Me
   indicator_types::Line out(n);
   const auto loop = [&] {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      for (std::size_t i = 0; i < n; ++i) out[i] = Member::value(inputs[I][i]...);
+      std::size_t i = 0;
+      // A member whose value is written over the number type takes four bars
+      // at a time; each lane rounds as the bar alone. Not a fused one on a
+      // level that chooses its FMA instructions at run time: there the
+      // lanes' fma is spelled lane by lane, and the FMA body made of it went
+      // through the stack (wcprice over 10,000 bars: 1.3-1.7 ns/bar against
+      // 0.8 for the scalar loop).
+      constexpr bool fused = requires { requires Member::kFused; };
+      if constexpr (requires { requires Member::kFourAtATime; } &&
+                    !(fused && simd_indicators::fma_target::kChooses)) {
+        using Four = simd_indicators::Lanes<4>;
+        for (; i + Four::size <= n; i += Four::size)
+          Member::value(Four::load(inputs[I].data() + i)...).store(out.data() + i);
+      }
+      for (; i < n; ++i) out[i] = Member::value(inputs[I][i]...);
     }(std::make_index_sequence<Member::kInputs>{});
   };
   // A member whose value is a fused multiply-add runs the loop compiled for
