@@ -1,5 +1,6 @@
 #include "indicators/ao.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "common.hpp"
@@ -39,23 +40,62 @@ State State::after(std::span<const double> high, std::span<const double> low, do
   return s;
 }
 
+namespace {
+
+// The bars of one run, t = 0 .. n − 1: the sums are locals for the run (kept
+// in the state, every bar would store and reload them, as the line stores
+// might alias them), and the medians leaving the windows are taken again
+// from their bars where the run holds them; only the first 34 bars read the
+// ring, which the run leaves untouched until its end.
+template <bool AnyExtra>
+Sums run(const double* high, const double* low, std::size_t n, const double* ring, std::uint64_t index, Sums sums,
+         double* ao, double short_multiplier, double long_multiplier, const Extras& extras) {
+  // Slot (index + j) mod 34 holds the median of bar j − 34.
+  const auto kept = [&](std::uint64_t back_from_slot) {
+    return ring[back_from_slot >= kLong ? back_from_slot - kLong : back_from_slot];
+  };
+  const auto bar = [&](std::size_t t, double old_short, double old_long) {
+    const double m = median_price(high[t], low[t]);
+    const Averages<double> a = step(sums, m, old_short, old_long, short_multiplier, long_multiplier);
+    ao[t] = a.ao;
+    if constexpr (AnyExtra) {
+      if (!extras.short_sma.empty()) extras.short_sma[t] = a.short_avg;
+      if (!extras.long_sma.empty()) extras.long_sma[t] = a.long_avg;
+      if (!extras.medprice.empty()) extras.medprice[t] = m;
+    }
+  };
+  const std::size_t head = std::min<std::size_t>(n, kLong);
+  std::size_t t = 0;
+  for (; t < head && t < kShort; ++t) bar(t, kept(index + t + (kLong - kShort)), kept(index + t));
+  for (; t < head; ++t) bar(t, median_price(high[t - kShort], low[t - kShort]), kept(index + t));
+  for (; t < n; ++t)
+    bar(t, median_price(high[t - kShort], low[t - kShort]), median_price(high[t - kLong], low[t - kLong]));
+  return sums;
+}
+
+}  // namespace
+
 void cycle_ao(std::span<const double> high, std::span<const double> low, State& s, std::span<double> ao,
               double short_multiplier, double long_multiplier, const Extras& extras) {
   auto& b = s.buffer;
-  for (std::size_t t = 0; t < high.size(); ++t) {
-    const double m = median_price(high[t], low[t]);
-    const double old_long = b.vals[b.index];
-    b.vals[b.index] = m;
-    b.prev_idx = b.index;
-    b.index = b.index + 1 == b.capacity ? 0 : b.index + 1;
-    // Five slots behind the one just written, without going below zero.
-    const std::uint64_t k = b.index >= kShort + 1 ? b.index - (kShort + 1) : b.index + (b.capacity - (kShort + 1));
-    const Averages<double> a = step(s, m, b.vals[k], old_long, short_multiplier, long_multiplier);
-    ao[t] = a.ao;
-    if (!extras.short_sma.empty()) extras.short_sma[t] = a.short_avg;
-    if (!extras.long_sma.empty()) extras.long_sma[t] = a.long_avg;
-    if (!extras.medprice.empty()) extras.medprice[t] = m;
-  }
+  ORVIK_ASSERT(b.capacity == kLong && b.vals.size() == kLong && b.index < kLong,
+               "awesome oscillator ring of other than 34 slots");
+  const std::size_t n = high.size();
+  if (n == 0) return;
+  const Sums before{s.short_sum, s.long_sum};
+  const bool any_extra = !extras.short_sma.empty() || !extras.long_sma.empty() || !extras.medprice.empty();
+  const Sums sums = any_extra ? run<true>(high.data(), low.data(), n, b.vals.data(), b.index, before, ao.data(),
+                                          short_multiplier, long_multiplier, extras)
+                              : run<false>(high.data(), low.data(), n, b.vals.data(), b.index, before, ao.data(),
+                                           short_multiplier, long_multiplier, extras);
+  s.short_sum = sums.short_sum;
+  s.long_sum = sums.long_sum;
+  // The ring where pushing every median of the run would have left it.
+  const std::uint64_t index = b.index;
+  for (std::size_t t = n - std::min<std::size_t>(n, kLong); t < n; ++t)
+    b.vals[(index + t) % kLong] = median_price(high[t], low[t]);
+  b.prev_idx = (index + n - 1) % kLong;
+  b.index = (index + n) % kLong;
 }
 
 namespace {

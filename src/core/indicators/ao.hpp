@@ -48,6 +48,12 @@ inline Averages<T> step(S& s, const T& m, const T& old_short, const T& old_long,
   return {short_avg - long_avg, short_avg, long_avg};
 }
 
+// The running sums alone, as a run keeps them.
+struct Sums {
+  double short_sum;
+  double long_sum;
+};
+
 // The optional outputs in their fixed order; an empty span is not written.
 struct Extras {
   std::span<double> short_sma;

@@ -10,8 +10,10 @@ namespace orvik::indicators::avgprice {
 
 struct Member {
   static constexpr std::size_t kInputs = 4;  // open, high, low, close
+  static constexpr bool kFourAtATime = true;
   // Each operation in the order written: nothing is reassociated.
-  static double value(double open, double high, double low, double close) {
+  template <class T>
+  static T value(const T& open, const T& high, const T& low, const T& close) {
     return (((open + high) + low) + close) * 0.25;
   }
 };

@@ -13,15 +13,32 @@ namespace {
 void run(State& state, std::span<const double> window, std::uint64_t period, std::uint64_t period2,
          const Multipliers& m, std::span<double> out) {
   const Constants<double> c = Constants<double>::from(m);
+  // The sums and the ring's positions are locals for the run: kept in the
+  // state, every bar would store and reload them, as the output stores
+  // might alias them. The ring moves as Buffer::push moves it.
   Buffer<double>& ring = state.prev_diff;
-  const auto push = [&ring](double d) {
-    ring.push(d);
-    return ring.vals[ring.index];
+  double* const vals = ring.vals.data();
+  const std::uint64_t capacity = ring.capacity;
+  std::uint64_t index = ring.index, prev_idx = ring.prev_idx, count = ring.count;
+  const auto push = [&](double d) {
+    vals[index] = d;
+    prev_idx = index;
+    if (++index == capacity) index = 0;
+    if (count < capacity) ++count;
+    return vals[index];
   };
+  wma::State full = state.state1, half = state.state2;
+  double wss = state.weighted_sumsqrt, ss = state.sumsqrt;
   const std::uint64_t half_back = period - period2;
   for (std::size_t j = 0; j < out.size(); ++j)
-    out[j] = hull_step<false>(state.state1, state.state2, state.weighted_sumsqrt, state.sumsqrt, window[period + j],
-                              window[j], window[half_back + j], c, push);
+    out[j] = hull_step<false>(full, half, wss, ss, window[period + j], window[j], window[half_back + j], c, push);
+  state.state1 = full;
+  state.state2 = half;
+  state.weighted_sumsqrt = wss;
+  state.sumsqrt = ss;
+  ring.index = index;
+  ring.prev_idx = prev_idx;
+  ring.count = count;
 }
 
 }  // namespace

@@ -95,8 +95,10 @@ template <bool Fused, class W, class T>
 inline Hull<T> hull_enter(W& state1, W& state2, T& wss, T& ss, const T& y, const T& y_p, const T& y_p2,
                           const Constants<T>& c) {
   using simd_indicators::fma;
-  const T a1 = wma::cycle_wma(state1, y, y_p, c.divisor1, c.weight1);
-  const T a2 = wma::cycle_wma(state2, y, y_p2, c.divisor2, c.weight2);
+  // Both averages' divisions at once: three divisions a bar bound the
+  // one-series loop by the divider.
+  const auto [a1, a2] = simd_indicators::divide_pair(wma::cycle_sums(state1, y, y_p, c.weight1), c.divisor1,
+                                                     wma::cycle_sums(state2, y, y_p2, c.weight2), c.divisor2);
   T d;
   if constexpr (Fused) {
     d = fma(a2, simd_indicators::splat<T>(2.0), -a1);

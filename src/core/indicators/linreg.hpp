@@ -18,6 +18,7 @@
 #include "common.hpp"
 #include "fault.hpp"
 #include "indicator_types.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
@@ -158,11 +159,13 @@ void cycle(std::span<const double> values, typename L::RunningState& s, std::uin
   const double w1 = static_cast<double>(p + 1);
   std::array<double*, L::outputs> out;
   for (std::size_t k = 0; k < L::outputs; ++k) out[k] = lines[k].empty() ? nullptr : lines[k].data();
-  // The state, the pointers and the bar count go by value: through references
+  // The state, the pointers, the weights and the bar count go by value, as
+  // parameters (a closure's captures live in memory): through references
   // every output store might alias them, and the sums would make a round trip
   // through memory on every bar. Which lines are written is decided once.
-  const auto pass = [w, w1, bars]<bool Every>(typename L::RunningState r, const double* newest, const double* oldest,
-                                                const std::array<double*, L::outputs> dst) {
+  const auto pass = []<bool Every>(typename L::RunningState r, const double* newest, const double* oldest,
+                                   const std::array<double*, L::outputs> dst, const double w, const double w1,
+                                   const std::size_t bars) {
     for (std::size_t i = 0; i < bars; ++i) {
       const std::array<double, L::outputs> v = L::template bar<false>(r, newest[i], oldest[i], w, w1);
 #pragma GCC unroll 8
@@ -172,10 +175,15 @@ void cycle(std::span<const double> values, typename L::RunningState& s, std::uin
     return r;
   };
   const double* newest = values.data() + (p - 1);
-  if (std::ranges::none_of(out, [](const double* o) { return o == nullptr; }))
-    s = pass.template operator()<true>(s, newest, values.data(), out);
-  else
-    s = pass.template operator()<false>(s, newest, values.data(), out);
+  // Compiled for the FMA instructions too and chosen at run time: on the
+  // baseline level the forecast's std::fma is otherwise a call into the
+  // maths library on every bar.
+  simd_indicators::fma_target::dispatch([&] {
+    if (std::ranges::none_of(out, [](const double* o) { return o == nullptr; }))
+      s = pass.template operator()<true>(s, newest, values.data(), out, w, w1, bars);
+    else
+      s = pass.template operator()<false>(s, newest, values.data(), out, w, w1, bars);
+  });
 }
 
 template <class L>

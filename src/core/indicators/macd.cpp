@@ -36,13 +36,33 @@ void State::run(const Multipliers& m, std::span<const double> x, const std::arra
   // baseline level each std::fma is otherwise a call, around which every
   // stage is stored and reloaded. The stages are the body's own locals, kept
   // in registers.
+  //
+  // Where the three main lines take every bar and neither average is
+  // wanted (a one-series call without flags, or streaming), the bar's
+  // values go straight to the lines: through `Aligned` every store tests
+  // its line's lead and reloads the line's cells.
+  const bool main_only = lines[0].lead == 0 && lines[1].lead == 0 && lines[2].lead == 0 && lines[3].cells.empty() &&
+                         lines[4].cells.empty() && lines[0].cells.size() >= x.size() &&
+                         lines[1].cells.size() >= x.size() && lines[2].cells.size() >= x.size();
   simd_indicators::fma_target::dispatch([&] {
     const Factors<double> f = factors(m);
     double s = short_ema, l = long_ema, g = signal;
-    apo::each_bar<5>(x, lines, [&](double v) {
-      const std::array<double, 3> out = step(s, l, g, v, f);
-      return std::array<double, 5>{out[0], out[1], out[2], s, l};
-    });
+    if (main_only) {
+      double* const macd_line = lines[0].cells.data();
+      double* const signal_line = lines[1].cells.data();
+      double* const histogram = lines[2].cells.data();
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        const std::array<double, 3> out = step(s, l, g, x[i], f);
+        macd_line[i] = out[0];
+        signal_line[i] = out[1];
+        histogram[i] = out[2];
+      }
+    } else {
+      apo::each_bar<5>(x, lines, [&](double v) {
+        const std::array<double, 3> out = step(s, l, g, v, f);
+        return std::array<double, 5>{out[0], out[1], out[2], s, l};
+      });
+    }
     short_ema = s;
     long_ema = l;
     signal = g;

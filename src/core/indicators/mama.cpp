@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "fault.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 
 namespace orvik::indicators::mama {
 
@@ -46,8 +47,16 @@ State State::init_state(std::span<const double> prices, const Lines& lines, doub
 }
 
 void cycle(std::span<const double> prices, State& s, const Lines& lines, double fast_limit, double slow_limit) {
-  for (std::size_t i = 0; i < prices.size(); ++i)
-    write(lines, i, mama::step<double>(s, prices[i], fast_limit, slow_limit, hd::LibmAtan{}));
+  // Compiled for the FMA instructions too and chosen at run time: on the
+  // baseline level each of the step's fused multiply-adds is otherwise a call
+  // into the maths library. The state is the body's local for the run, so
+  // that the line stores cannot alias it.
+  simd_indicators::fma_target::dispatch([&] {
+    State r = s;
+    for (std::size_t i = 0; i < prices.size(); ++i)
+      write(lines, i, mama::step<double>(r, prices[i], fast_limit, slow_limit, hd::LibmAtan{}));
+    s = r;
+  });
 }
 
 std::optional<std::string> IndicatorState::validate() const {

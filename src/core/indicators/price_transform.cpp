@@ -7,6 +7,8 @@
 #include "indicators/avgprice.hpp"
 #include "indicators/bop.hpp"
 #include "indicators/marketfi.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/medprice.hpp"
 #include "indicators/typprice.hpp"
 #include "indicators/wcprice.hpp"
@@ -18,9 +20,30 @@ types::Result<indicator_types::Outputs> process(const indicator_types::Inputs<Me
   if (auto ok = indicator_types::check_batch<Member::kInputs>(inputs); !ok) return types::fail(ok.error());
   const std::size_t n = inputs[0].size();
   indicator_types::Line out(n);
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = Member::value(inputs[I][i]...);
-  }(std::make_index_sequence<Member::kInputs>{});
+  const auto loop = [&] {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      std::size_t i = 0;
+      // A member whose value is written over the number type takes four bars
+      // at a time; each lane rounds as the bar alone. Not a fused one on a
+      // level that chooses its FMA instructions at run time: there the
+      // lanes' fma is spelled lane by lane, and the FMA body made of it went
+      // through the stack (wcprice over 10,000 bars: 1.3-1.7 ns/bar against
+      // 0.8 for the scalar loop).
+      constexpr bool fused = requires { requires Member::kFused; };
+      if constexpr (requires { requires Member::kFourAtATime; } &&
+                    !(fused && simd_indicators::fma_target::kChooses)) {
+        using Four = simd_indicators::Lanes<4>;
+        for (; i + Four::size <= n; i += Four::size)
+          Member::value(Four::load(inputs[I].data() + i)...).store(out.data() + i);
+      }
+      for (; i < n; ++i) out[i] = Member::value(inputs[I][i]...);
+    }(std::make_index_sequence<Member::kInputs>{});
+  };
+  // A member whose value is a fused multiply-add runs the loop compiled for
+  // the FMA instructions too, chosen at run time: on the baseline level its
+  // std::fma is otherwise a call into the maths library on every bar.
+  if constexpr (requires { requires Member::kFused; }) simd_indicators::fma_target::dispatch(loop);
+  else loop();
   indicator_types::Outputs outputs;
   outputs.push_back(std::move(out));
   return outputs;

@@ -7,6 +7,9 @@
 // `Member` (one per transform):
 //   static constexpr std::size_t kInputs;
 //   static double value(double...);  // kInputs prices of one bar
+//   static constexpr bool kFused = true;  // optional: value calls std::fma
+//   static constexpr bool kFourAtATime = true;  // optional: value is a template
+//                                               // over double and Lanes<4>
 // and its instantiation of `process` in price_transform.cpp.
 #include <array>
 #include <cstddef>

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "indicators/simd_indicators/fma_target.hpp"
+
 namespace orvik::indicators::psar {
 
 using types::IndicatorError;
@@ -15,11 +17,16 @@ constexpr double kLowest = std::numeric_limits<double>::lowest();
 // reading the two bars before it.
 void cycle(std::span<const double> high, std::span<const double> low, std::size_t from, State& s,
            const Options& options, std::span<double> out) {
-  Running<double, bool> r = s.running();
-  const auto [af, max_af] = options;
-  for (std::size_t t = from; t < high.size(); ++t)
-    out[t - from] = r.step(high[t], low[t], high[t - 1], low[t - 1], high[t - 2], low[t - 2], af, max_af);
-  s.store(r);
+  // Compiled for the FMA instructions too and chosen at run time: on the
+  // baseline level the step's std::fma is otherwise a call into the maths
+  // library on every bar.
+  simd_indicators::fma_target::dispatch([&] {
+    Running<double, bool> r = s.running();
+    const auto [af, max_af] = options;
+    for (std::size_t t = from; t < high.size(); ++t)
+      out[t - from] = r.step(high[t], low[t], high[t - 1], low[t - 1], high[t - 2], low[t - 2], af, max_af);
+    s.store(r);
+  });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -35,33 +36,81 @@ struct Running {
   T psar, extream, accel;
   M uptrend;
 
-  // One bar, as State::step describes it. Both sides of the trend are worked
-  // out and the trend's taken by selection, so that lanes decide as the
-  // one-series path; no value is computed otherwise than on the side taken.
+  // One bar, as State::step describes it. On doubles the trend decides by a
+  // branch (it holds for many bars), so that a bar works out its own side
+  // alone; lanes work out both sides and take each lane's by selection, so
+  // that they decide as the one-series path. No value is computed otherwise
+  // than on the side taken.
   T step(const T& high, const T& low, const T& prev_high, const T& prev_low, const T& prev2_high,
          const T& prev2_low, const T& af, const T& max_af) {
+    if constexpr (std::is_same_v<M, bool>) {
+      *this = uptrend ? advance(std::true_type{}, high, low, prev_high, prev_low, prev2_high, prev2_low, af, max_af)
+                      : advance(std::false_type{}, high, low, prev_high, prev_low, prev2_high, prev2_low, af, max_af);
+    } else {
+      *this = advance(uptrend, high, low, prev_high, prev_low, prev2_high, prev2_low, af, max_af);
+    }
+    return psar;
+  }
+
+ private:
+  // x when it compares below (above) y, else y: ties and NaN give y.
+  static T lo(const T& x, const T& y) { return simd_indicators::select(x < y, x, y); }
+  static T hi(const T& x, const T& y) { return simd_indicators::select(x > y, x, y); }
+
+  // a on the up side, b on the down side: `up` is a side known at compile
+  // time (std::bool_constant) or each lane's trend.
+  template <class Up, class A>
+  static A side(const Up& up, const A& a, const A& b) {
+    if constexpr (std::is_same_v<Up, std::true_type>) return a;
+    else if constexpr (std::is_same_v<Up, std::false_type>) return b;
+    else if constexpr (std::is_same_v<A, M>) return (up & a) | ((!up) & b);
+    else return simd_indicators::select(up, a, b);
+  }
+
+  // The candidate held back by the two bars before: lo(prev, lo(prev2, c)),
+  // or hi. One series takes the nearer bound of the two bars first, off the
+  // chain that carries the stop from bar to bar, with the same result (a
+  // NaN bound ignored, ties going to the later operand); lanes, bound by
+  // the count of operations rather than by that chain, compare in turn.
+  template <bool Low>
+  static T held(const T& prev, const T& prev2, const T& candidate) {
+    const auto bound = [](const T& x, const T& y) { return Low ? lo(x, y) : hi(x, y); };
+    if constexpr (std::is_same_v<T, double>) {
+      return bound(prev2 != prev2 ? prev : bound(prev, prev2), candidate);
+    } else {
+      return bound(prev, bound(prev2, candidate));
+    }
+  }
+
+  template <class Up>
+  [[gnu::always_inline]] Running advance(const Up& up, const T& high, const T& low, const T& prev_high,
+                                         const T& prev_low, const T& prev2_high, const T& prev2_low, const T& af,
+                                         const T& max_af) const {
     using simd_indicators::select;
-    // x when it compares below (above) y, else y: ties and NaN give y.
-    const auto lo = [](const T& x, const T& y) { return select(x < y, x, y); };
-    const auto hi = [](const T& x, const T& y) { return select(x > y, x, y); };
-    const auto pick = [](const M& m, const M& a, const M& b) -> M { return (m & a) | ((!m) & b); };
-    const M up = uptrend;
     // The difference is rounded first, then fused with the stop.
     const T candidate = simd_indicators::fma(accel, extream - psar, psar);
-    const T stop = select(up, lo(prev_low, lo(prev2_low, candidate)), hi(prev_high, hi(prev2_high, candidate)));
-    const T extreme = select(up, hi(high, extream), lo(low, extream));
-    const M turns = pick(up, stop > low, high > stop);
-    const M grows = pick(up, extream < high, low < extream);
+    const T stop = side(up, held<true>(prev_low, prev2_low, candidate), held<false>(prev_high, prev2_high, candidate));
+    const T extreme = side(up, hi(high, extream), lo(low, extream));
+    const M turns = side<Up, M>(up, stop > low, high > stop);
+    const M grows = side<Up, M>(up, extream < high, low < extream);
     // The sum capped at max_af, a NaN bound leaving the sum.
     const T sum = af + accel;
     const T capped = select((sum < max_af) | (max_af != max_af), sum, max_af);
+    // Whether a bar makes a new extreme changes at random from bar to bar:
+    // blended, not branched on.
+    const T carried = simd_indicators::blend(grows, capped, accel);
     // A turn starts the other side: the stop at the old extreme, the
     // extreme at this bar's far side, the factor back at af.
-    psar = select(turns, extreme, stop);
-    extream = select(turns, select(up, low, high), extreme);
-    accel = select(turns, af, select(grows, capped, accel));
-    uptrend = pick(turns, !up, up);
-    return psar;
+    return {select(turns, extreme, stop), select(turns, side(up, low, high), extreme), select(turns, af, carried),
+            flipped(up, turns)};
+  }
+
+  // The trend after the bar: the other side where it turns.
+  template <class Up>
+  static M flipped(const Up& up, const M& turns) {
+    if constexpr (std::is_same_v<Up, std::true_type>) return !turns;
+    else if constexpr (std::is_same_v<Up, std::false_type>) return turns;
+    else return (turns & !up) | ((!turns) & up);
   }
 };
 

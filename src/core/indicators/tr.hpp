@@ -18,8 +18,10 @@ namespace orvik::indicators::tr {
 // Each choice keeps its first operand only when it compares greater, so a
 // NaN high or low gives NaN, while a NaN previous close leaves high − low.
 // A low above the high is not clamped: the largest term still wins.
+// Always inlined: GCC otherwise calls it from the four-bar loop below with
+// every operand passed through memory.
 template <class T>
-inline T true_range(const T& high, const T& low, const T& prev_close) {
+[[gnu::always_inline]] inline T true_range(const T& high, const T& low, const T& prev_close) {
   using simd_indicators::abs;
   using simd_indicators::select;
   const T from_high = abs(high - prev_close);

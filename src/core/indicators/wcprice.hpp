@@ -8,14 +8,18 @@
 #include <optional>
 
 #include "indicators/price_transform.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
 
 namespace orvik::indicators::wcprice {
 
 struct Member {
   static constexpr std::size_t kInputs = 3;  // high, low, close
+  static constexpr bool kFused = true;
+  static constexpr bool kFourAtATime = true;
   // Each operation in the order written: nothing is reassociated.
-  static double value(double high, double low, double close) {
-    return std::fma(close, 2.0, high + low) * 0.25;
+  template <class T>
+  static T value(const T& high, const T& low, const T& close) {
+    return simd_indicators::fma(close, simd_indicators::splat<T>(2.0), high + low) * 0.25;
   }
 };
 

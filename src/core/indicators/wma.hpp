@@ -40,14 +40,21 @@ Multipliers multipliers(std::uint64_t period);
 
 // The per-bar step over anything holding `sum` and `weighted_sum`, on doubles
 // or on lane vectors. Subtracting the sum lowers every weight by one, so the
-// oldest value (weight 1) drops out; the new value enters at weight p. Returns
-// the weighted average; the simple mean is `inv * s.sum` afterwards.
+// oldest value (weight 1) drops out; the new value enters at weight p.
+// Returns the new weighted sum, which the average divides by the weight sum.
+template <class S, class T>
+inline T cycle_sums(S& s, const T& newest, const T& oldest, const T& weight) {
+  s.weighted_sum = (s.weighted_sum - s.sum) + newest * weight;
+  const T weighted = s.weighted_sum;
+  s.sum = (newest - oldest) + s.sum;
+  return weighted;
+}
+
+// The step and the weighted average; the simple mean is `inv * s.sum`
+// afterwards.
 template <class S, class T>
 inline T cycle_wma(S& s, const T& newest, const T& oldest, const T& divisor, const T& weight) {
-  s.weighted_sum = (s.weighted_sum - s.sum) + newest * weight;
-  const T average = s.weighted_sum / divisor;
-  s.sum = (newest - oldest) + s.sum;
-  return average;
+  return cycle_sums(s, newest, oldest, weight) / divisor;
 }
 
 struct IndicatorState {

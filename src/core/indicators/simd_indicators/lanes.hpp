@@ -52,15 +52,31 @@ struct Lanes {
 
   static Lanes splat(double x) { Lanes r; for (std::size_t i = 0; i < P; ++i) r.p[i] = v2d{x, x}; return r; }
   static Lanes zero() { return splat(0.0); }
+  // A pair at a time through a local: copying into or out of `p` as a whole
+  // takes its address, and GCC then keeps every Lanes of a loop in memory,
+  // storing each loaded and computed value to the stack as well.
   static Lanes load(const double* src) {
     Lanes r;
-    if constexpr (K == 1) r.p[0] = v2d{src[0], 0.0};
-    else std::memcpy(r.p, src, sizeof(double) * K);
+    if constexpr (K == 1) {
+      r.p[0] = v2d{src[0], 0.0};
+    } else {
+      for (std::size_t i = 0; i < P; ++i) {
+        v2d pair;
+        std::memcpy(&pair, src + 2 * i, sizeof pair);
+        r.p[i] = pair;
+      }
+    }
     return r;
   }
   void store(double* dst) const {
-    if constexpr (K == 1) dst[0] = p[0][0];
-    else std::memcpy(dst, p, sizeof(double) * K);
+    if constexpr (K == 1) {
+      dst[0] = p[0][0];
+    } else {
+      for (std::size_t i = 0; i < P; ++i) {
+        const v2d pair = p[i];
+        std::memcpy(dst + 2 * i, &pair, sizeof pair);
+      }
+    }
   }
   // Gathers element `at` of K separately stored series.
   template <class Get>
@@ -251,6 +267,25 @@ inline double max_of(double a, double b) { return __builtin_ia32_maxsd(v2d{a, 0.
 inline double min_of(double a, double b) { return __builtin_ia32_minsd(v2d{a, 0.0}, v2d{b, 0.0})[0]; }
 inline double fma(double a, double b, double c) { return std::fma(a, b, c); }
 inline double sqrt(double a) { return std::sqrt(a); }
+
+template <class T>
+struct Quotients {
+  T first;
+  T second;
+};
+
+// a / b and c / d. On plain doubles both go through one two-lane division:
+// the divider takes a pair in the time of one value, and each lane rounds as
+// its own scalar division. A kernel doing two independent divisions a bar
+// is otherwise bound by the divider.
+inline Quotients<double> divide_pair(double a, double b, double c, double d) {
+  const v2d q = v2d{a, c} / v2d{b, d};
+  return {q[0], q[1]};
+}
+template <std::size_t K>
+inline Quotients<Lanes<K>> divide_pair(const Lanes<K>& a, const Lanes<K>& b, const Lanes<K>& c, const Lanes<K>& d) {
+  return {a / b, c / d};
+}
 inline double abs(double a) { return std::fabs(a); }
 
 }  // namespace orvik::indicators::simd_indicators
