@@ -18,7 +18,7 @@ import pytest
 
 import orvik
 from cases import CASES
-from conftest import make_series
+from conftest import make_series, state_text
 
 # Every submodule with the common entry point `indicator`. candlestick has its
 # own entry point, filter and result form (lists of match dicts, no arrays, no
@@ -228,22 +228,6 @@ def test_state_after_missing_bars_restores_identically(name, kind):
         assert other.__getstate__() == saved
         assert_same(original.batch_indicator(piece, all_flags(name)), other.batch_indicator(piece, all_flags(name)))
         assert original.__getstate__() == other.__getstate__()
-
-
-def state_text(value):
-    """A parsed saved state written back in the saved-state number form: NaN
-    as null, an infinity as 1e999 or -1e999."""
-    if isinstance(value, float):
-        if math.isnan(value):
-            return "null"
-        if math.isinf(value):
-            return "1e999" if value > 0 else "-1e999"
-        return json.dumps(value)
-    if isinstance(value, dict):
-        return "{" + ",".join(json.dumps(k) + ":" + state_text(v) for k, v in value.items()) + "}"
-    if isinstance(value, list):
-        return "[" + ",".join(state_text(v) for v in value) + "]"
-    return json.dumps(value)
 
 
 def _corruptions(value):
