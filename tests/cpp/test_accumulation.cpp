@@ -148,7 +148,7 @@ TEST(Ad, ErrorsStreamingAndSavedText) {
     ASSERT_TRUE(r) << text << ": " << r.error().message;
     EXPECT_EQ(r->ad, value) << text;
   }
-  for (const char* text : {R"({"ad":null})", "[]", "[1,2]", "{}", R"({"ad":1,"ad":2})", "3"})
+  for (const char* text : {R"({"ad":true})", "[]", "[1,2]", "{}", R"({"ad":1,"ad":2})", "3"})
     EXPECT_FALSE(json::from_json<adc::IndicatorState>(text)) << text;
   EXPECT_NE(json::from_json<adc::IndicatorState>("[]").error().message.find(
                 "invalid length 0, expected struct IndicatorState with 1 element"),
@@ -267,7 +267,7 @@ TEST(Adosc, WorkedExamplesAndSavedText) {
   ASSERT_TRUE(arr) << arr.error().message;
   EXPECT_EQ(arr->state.long_ema, 3.0);
   for (const char* bad : {"{}", R"({"multipliers":[[1,0],[1,0]],"state":[1,2]})",
-                          R"({"multipliers":[[1,0],[1,0]],"state":{"ad":1,"short_ema":null,"long_ema":0}})"})
+                          R"({"multipliers":[[1,0],[1,0]],"state":{"ad":1,"short_ema":"x","long_ema":0}})"})
     EXPECT_FALSE(json::from_json<osc::IndicatorState>(bad)) << bad;
   EXPECT_NE(json::from_json<osc::IndicatorState>("{}").error().message.find("multipliers"), std::string::npos);
 

@@ -656,7 +656,7 @@ TEST(CandlestickSavedState, ReaderRulesAndRefusedStates) {
       {"three values in ema", replaced(text, averages, R"("ema":[1,2,3])"), "array of length 4"},
       {"CandleBits of two values", replaced(text, word, "[1,2]"), "struct CandleBits with 3 elements"},
       {"lazy_value 65536", replaced(text, R"("lazy_value":0)", R"("lazy_value":65536)"), ""},
-      {"a null average", replaced(text, R"("ema_line":)", R"("ema_line":null,"x":)"), ""},
+      {"a boolean average", replaced(text, R"("ema_line":)", R"("ema_line":true,"x":)"), "invalid type: boolean"},
       {"window index 5", replaced(text, index, R"("index":5)"), "index 5"},
       {"window count 4", replaced(text, R"("count":5)", R"("count":4)"), "window holds 4 words"},
       {"window count 6", replaced(text, R"("count":5)", R"("count":6)"), "count 6"},

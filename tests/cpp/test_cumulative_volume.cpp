@@ -425,12 +425,20 @@ TEST(VolumeIndices, WorkedSeriesStreamingAndUnguardedZeroClose) {
   EXPECT_EQ(json::to_json(head->state), json::to_json(nvi->state));
 
   // A zero previous close on a moving bar: the IEEE result is carried on;
-  // the state then saves null, which does not read back.
+  // the state saves the infinity beyond every double, reads it back, and
+  // the restored state continues like the original.
   auto inf = indicators::nvi::indicator({Vec{0, 5, 6}, Vec{10, 5, 5}});
   ASSERT_TRUE(inf);
   expect_same(inf->outputs[0], Vec{Inf, Inf});
-  EXPECT_EQ(json::to_json(inf->state), R"({"nvi":null,"close":6.0,"volume":5.0})");
-  EXPECT_EQ(read_error<indicators::nvi::IndicatorState>(json::to_json(inf->state)).rfind("invalid type: null", 0), 0u);
+  EXPECT_EQ(json::to_json(inf->state), R"({"nvi":1e999,"close":6.0,"volume":5.0})");
+  auto inf_back = json::from_json<indicators::nvi::IndicatorState>(json::to_json(inf->state));
+  ASSERT_TRUE(inf_back) << inf_back.error().message;
+  EXPECT_EQ(json::to_json(*inf_back), json::to_json(inf->state));
+  auto inf_more = inf->state.batch_indicator({Vec{7, 6}, Vec{4, 3}});
+  auto back_more = inf_back->batch_indicator({Vec{7, 6}, Vec{4, 3}});
+  ASSERT_TRUE(inf_more && back_more);
+  expect_same(*back_more, *inf_more);
+  EXPECT_EQ(json::to_json(*inf_back), json::to_json(inf->state));
   auto nan = indicators::pvi::indicator({Vec{0, 0}, Vec{1, 2}});
   ASSERT_TRUE(nan);
   EXPECT_TRUE(std::isnan(nan->outputs[0][0]));
@@ -620,7 +628,7 @@ TEST(EaseOfMovement, TwoBarStepsEqualTheStepBarByBar) {
   EXPECT_EQ(read_error<indicators::emv::IndicatorState>("[]").rfind(
                 "invalid length 0, expected struct IndicatorState with 1 element", 0),
             0u);
-  EXPECT_EQ(read_error<indicators::emv::IndicatorState>(R"({"prev_medprice":null})").rfind("invalid type: null", 0),
+  EXPECT_EQ(read_error<indicators::emv::IndicatorState>(R"({"prev_medprice":true})").rfind("invalid type: boolean", 0),
             0u);
 }
 

@@ -434,8 +434,8 @@ TEST(CycleSavedStates, BrokenTextsAndRingPositionsAreRefused) {
        "missing field `multipliers`"},
       {R"({"multipliers":[0.9,1.8],"state":{}})", "expected a tuple of size 3"},
       {R"({"multipliers":[0.9,1.8,0.8],"state":{"price_buf":)" + ring4 + R"(,"smooth_buf":)" + ring3 +
-           R"(,"cycle_prev":null,"cycle_prev2":0}})",
-       "invalid type: null"},
+           R"(,"cycle_prev":true,"cycle_prev2":0}})",
+       "invalid type: boolean `true`"},
       {"[]", "expected struct IndicatorState with 2 elements"},
   };
   for (const Refusal& c : cc_refusals) {

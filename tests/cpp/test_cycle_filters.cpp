@@ -306,7 +306,7 @@ TEST(CycleFilters, SavedTextsAndTheirReaders) {
   const Refusal hp_refusals[] = {
       {R"({"multipliers":[1.0],"state":{"y1":0,"prev_real":0}})", "expected a tuple of size 2"},
       {R"({"multipliers":[1.0,2.0,3.0],"state":{"y1":0,"prev_real":0}})", "trailing characters"},
-      {R"({"multipliers":[null,1.0],"state":{"y1":0,"prev_real":0}})", "invalid type: null, expected f64"},
+      {R"({"multipliers":["a",1.0],"state":{"y1":0,"prev_real":0}})", "invalid type: string \"a\", expected f64"},
       {R"({"multipliers":[1.0,1.0],"state":{"y1":0}})", "missing field `prev_real`"},
       {R"({"state":{"y1":0,"prev_real":0}})", "missing field `multipliers`"},
       {R"({"multipliers":[1.0,1.0],"state":5})", "expected struct State"},
@@ -324,11 +324,20 @@ TEST(CycleFilters, SavedTextsAndTheirReaders) {
   auto arrays = json::from_json<ss::IndicatorState>("[[0.5,-0.25,0.75],[1.0,2.0,3.0]]");
   ASSERT_TRUE(arrays);
   EXPECT_EQ(arrays->state.y2, 2.0);
-  // NaN values are written as null and not read back.
+  // NaN values are written as null and read back as NaN; the restored state
+  // continues like the original.
   hp::IndicatorState nan_state{{NaN, 1.0}, {NaN, 1.0}};
   const std::string nan_text = json::to_json(nan_state);
   EXPECT_EQ(nan_text, R"({"multipliers":[null,1.0],"state":{"y1":null,"prev_real":1.0}})");
-  EXPECT_FALSE(json::from_json<hp::IndicatorState>(nan_text));
+  auto nan_back = json::from_json<hp::IndicatorState>(nan_text);
+  ASSERT_TRUE(nan_back) << nan_back.error().message;
+  EXPECT_EQ(json::to_json(*nan_back), nan_text);
+  const Vec more = {2.0, 3.0, 2.5};
+  auto ahead = nan_state.batch_indicator(in(more));
+  auto again = nan_back->batch_indicator(in(more));
+  ASSERT_TRUE(ahead && again);
+  expect_same(*ahead, *again);
+  EXPECT_EQ(json::to_json(*nan_back), json::to_json(nan_state));
 }
 
 TEST(RoofingFilter, RestoredSmootherInputIsUsedOnTheFirstNewBarOnly) {

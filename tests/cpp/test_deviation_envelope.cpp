@@ -256,7 +256,7 @@ TEST(Md, StreamingStateAndItsChecks) {
       {R"({"multiplier":0.5,"sum":3,"period":2})", "missing field `real`"},
       {R"({"real":[1,2],"real":[1,2],"multiplier":0.5,"sum":3,"period":2})", "duplicate field `real`"},
       {R"([[1,2],0.5,3])", "invalid length 3, expected struct IndicatorState with 4 elements"},
-      {R"({"real":[],"multiplier":null,"sum":0,"period":0})", "invalid type: null"},
+      {R"({"real":[],"multiplier":false,"sum":0,"period":0})", "invalid type: boolean `false`"},
       // Windows the routine cannot run over: a longer one would be written past.
       {R"({"real":[1,2,3],"multiplier":0.5,"sum":3,"period":2})", "invalid state: `real` holds 3"},
       {R"({"real":[1],"multiplier":0.5,"sum":3,"period":2})", "invalid state: `real` holds 1"},

@@ -476,7 +476,7 @@ TEST(Directional, SavedStateTextsAndReaderMessages) {
       {R"({})", "missing field `state`"},
       {R"({"state":{"dmup":1,"dmup":1},"multiplier":0.5})", "duplicate field `dmup`"},
       {R"([[1,2,3],0.5])", "invalid length 3, expected struct State with 4 elements"},
-      {R"({"state":{"dmup":null,"dmdown":2,"prev_high":3,"prev_low":4},"multiplier":0.5})", "invalid type"},
+      {R"({"state":{"dmup":"1","dmdown":2,"prev_high":3,"prev_low":4},"multiplier":0.5})", "invalid type"},
       {R"(null)", "invalid type: null, expected struct IndicatorState"},
   };
   for (const Bad& c : bad) {

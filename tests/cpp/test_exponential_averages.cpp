@@ -360,7 +360,8 @@ TEST(ExponentialSavedStates, TextsAndReaders) {
   for (const Broken& b :
        {Broken{R"({"multipliers":[0.5,0.5]})", "missing field `ema` at line 1 column 25"},
         Broken{R"({"multipliers":[0.5],"ema":1})", "invalid length 1, expected a tuple of size 2 at line 1 column 20"},
-        Broken{R"({"multipliers":[0.5,0.5],"ema":null})", "invalid type: null, expected f64 at line 1 column 35"}}) {
+        Broken{R"({"multipliers":[0.5,0.5],"ema":true})",
+               "invalid type: boolean `true`, expected f64 at line 1 column 35"}}) {
     auto r = json::from_json<indicators::ema::IndicatorState>(b.text);
     ASSERT_FALSE(r.has_value()) << b.text;
     EXPECT_EQ(r.error().message, b.message);

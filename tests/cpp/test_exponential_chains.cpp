@@ -415,7 +415,7 @@ TEST(ExponentialChainStates, ReadAnyOrderAndNameWhatIsMissing) {
   EXPECT_EQ(json::from_json<indicators::trix::IndicatorState>("{}").error().message.substr(0, 21),
             "missing field `state`");
   EXPECT_FALSE(json::from_json<indicators::trix::IndicatorState>(
-                   R"({"state":{"dema_state":{"ema1":null,"ema2":6.0},"ema3":6.0},"multipliers":[1.0,0.0]})")
+                   R"({"state":{"dema_state":{"ema1":"6","ema2":6.0},"ema3":6.0},"multipliers":[1.0,0.0]})")
                    .has_value());
 }
 

@@ -457,7 +457,7 @@ TEST(RollingExtremes, SavedStateIsChecked) {
   EXPECT_EQ(read_error<S>(R"({"real":[],"state":[1.0,0]})").rfind("missing field `periods`", 0), 0u);
   EXPECT_EQ(read_error<S>("[[],[1.0,0]]").rfind("invalid length 2, expected struct IndicatorState with 3 elements", 0),
             0u);
-  EXPECT_EQ(read_error<S>(R"({"real":[null,1.0],"state":[1.0,0],"periods":[3,2]})").rfind("invalid type: null", 0),
+  EXPECT_EQ(read_error<S>(R"({"real":[true,1.0],"state":[1.0,0],"periods":[3,2]})").rfind("invalid type: boolean", 0),
             0u);
   // Each of these would let the streaming loop read outside `real`, return
   // cells it has not written, or keep an extreme that has left the window.

@@ -652,7 +652,8 @@ TEST(IchimokuState, SavedFormAndReaderChecks) {
        }) {
     EXPECT_NE(message(kept + trails + "}}").find("invalid state"), std::string::npos) << trails;
   }
-  // A read state continues like the original; NaN is written as null and cannot be read back.
+  // A read state continues like the original, also after a missing bar,
+  // whose NaN is written as null and read back.
   auto restored = read(good);
   ASSERT_TRUE(restored);
   auto a = r->state.batch_indicator({Vec{10, 4}, Vec{2, 1}, Vec{0, 0}});
@@ -660,8 +661,17 @@ TEST(IchimokuState, SavedFormAndReaderChecks) {
   ASSERT_TRUE(a && c);
   EXPECT_EQ(*a, *c);
   EXPECT_EQ(js(r->state), js(*restored));
-  r->state.high[0] = NaN;
-  EXPECT_FALSE(read(js(r->state)));
+  ASSERT_TRUE(r->state.batch_indicator({Vec{NaN}, Vec{NaN}, Vec{NaN}}));
+  const std::string missed = js(r->state);
+  EXPECT_NE(missed.find("null"), std::string::npos) << missed;
+  auto after = read(missed);
+  ASSERT_TRUE(after) << after.error().message;
+  EXPECT_EQ(js(*after), missed);
+  auto a2 = r->state.batch_indicator({Vec{11, 12, 9}, Vec{3, 6, 2}, Vec{0, 0, 0}});
+  auto c2 = after->batch_indicator({Vec{11, 12, 9}, Vec{3, 6, 2}, Vec{0, 0, 0}});
+  ASSERT_TRUE(a2 && c2);
+  test::expect_same(*a2, *c2);
+  EXPECT_EQ(js(r->state), js(*after));
 }
 
 }  // namespace

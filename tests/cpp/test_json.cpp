@@ -154,8 +154,8 @@ TEST(JsonNumberForm, Table) {
       {0.3, "0.3"},
       {2.0 / 3.0, "0.6666666666666666"},
       {std::nan(""), "null"},
-      {std::numeric_limits<double>::infinity(), "null"},
-      {-std::numeric_limits<double>::infinity(), "null"},
+      {std::numeric_limits<double>::infinity(), "1e999"},
+      {-std::numeric_limits<double>::infinity(), "-1e999"},
   };
   for (const auto& c : cases) EXPECT_EQ(to_json(c.x), c.text) << c.x;
 }
@@ -238,7 +238,6 @@ TEST(JsonReader, StateErrors) {
       {"[1.5,\n2.0,\n3.0]", "trailing characters at line 3 column 1"},
       {R"({"atr":1.5,"prev_close":2.0}x)", "trailing characters at line 1 column 29"},
       {R"({"atr":1.5,"prev_close":2.0} })", "trailing characters at line 1 column 30"},
-      {R"({"atr":null,"prev_close":2.0})", "invalid type: null, expected f64 at line 1 column 11"},
       {R"({"atr":true})", "invalid type: boolean `true`, expected f64 at line 1 column 11"},
       {R"({"atr":"a\"b\n"})", "invalid type: string \"a\\\"b\\n\", expected f64 at line 1 column 15"},
       {R"({"atr":[1]})", "invalid type: sequence, expected f64 at line 1 column 7"},
@@ -274,8 +273,6 @@ TEST(JsonReader, StateErrors) {
       {R"({"atr":1e+)", "EOF while parsing a value at line 1 column 10"},
       {R"({"atr":-})", "invalid number at line 1 column 9"},
       {R"({"atr":-)", "EOF while parsing a value at line 1 column 8"},
-      {R"({"atr":1e400})", "number out of range at line 1 column 12"},
-      {R"({"atr":-1.8e308})", "number out of range at line 1 column 15"},
       // Keys: escapes, surrogates, control characters, UTF-8.
       {R"({"a\q":1})", "invalid escape at line 1 column 5"},
       {R"({"\u12G4":1})", "invalid escape at line 1 column 7"},
@@ -436,8 +433,17 @@ TEST(JsonReader, DoublesReadExactly) {
     ASSERT_TRUE(r) << neg;
     EXPECT_EQ(bits(*r), bits(-0.0)) << neg;
   }
-  EXPECT_EQ(error_of<double>("1.7976931348623159e308"), "number out of range at line 1 column 22");
-  EXPECT_EQ(error_of<double>("1e99999999999999999999"), "number out of range at line 1 column 22");
+  // A magnitude beyond every double is the infinity of its sign, the form an
+  // infinity is written in; a number read as a count still fails.
+  for (const char* huge : {"1.7976931348623159e308", "1e999", "1e400", "1e99999999999999999999"}) {
+    auto r = from_json<double>(huge);
+    ASSERT_TRUE(r) << huge;
+    EXPECT_EQ(*r, std::numeric_limits<double>::infinity()) << huge;
+    auto n = from_json<double>(std::string("-") + huge);
+    ASSERT_TRUE(n) << huge;
+    EXPECT_EQ(*n, -std::numeric_limits<double>::infinity()) << huge;
+  }
+  EXPECT_EQ(error_of<std::uint64_t>("1e400"), "number out of range at line 1 column 5");
 }
 
 TEST(JsonRoundTrip, RandomDoublesBitForBit) {
@@ -508,10 +514,20 @@ TEST(JsonReader, DamagedTextsFailCleanly) {
   EXPECT_GT(read, 0);
 }
 
-TEST(JsonRoundTrip, NonFiniteIsWrittenAsNullAndRefused) {
-  const std::string text = to_json(State{-std::numeric_limits<double>::infinity(), 1.0});
-  EXPECT_EQ(text, R"({"atr":null,"prev_close":1.0})");
-  EXPECT_EQ(error_of<State>(text), "invalid type: null, expected f64 at line 1 column 11");
+TEST(JsonRoundTrip, NonFiniteNumbersReadBackAsTheyWere) {
+  // A state that met a missing bar, or divided by zero, is restored as it was.
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const State& s : {State{-inf, 1.0}, State{inf, std::nan("")}}) {
+    const std::string text = to_json(s);
+    const auto r = from_json<State>(text);
+    ASSERT_TRUE(r) << text;
+    EXPECT_EQ(bits(r->atr), bits(s.atr)) << text;
+    EXPECT_EQ(std::isnan(r->prev_close), std::isnan(s.prev_close)) << text;
+  }
+  EXPECT_EQ(to_json(State{-inf, std::nan("")}), R"({"atr":-1e999,"prev_close":null})");
+  const auto lanes = from_json<indicators::simd_indicators::Lanes<2>>("[1,null]");
+  ASSERT_TRUE(lanes);
+  EXPECT_TRUE(std::isnan((*lanes)[1]));
 }
 
 TEST(JsonReader, FieldKindMessages) {
@@ -529,8 +545,6 @@ TEST(JsonReader, FieldKindMessages) {
       {error_of<std::pair<double, double>>("1"), "invalid type: integer `1`, expected a tuple of size 2 at line 1 column 1"},
       {error_of<indicators::simd_indicators::Lanes<2>>("[1]"),
        "invalid length 1, expected an array of length 2 at line 1 column 3"},
-      {error_of<indicators::simd_indicators::Lanes<2>>("[1,null]"),
-       "invalid type: null, expected f64 at line 1 column 7"},
       {error_of<bool>("1"), "invalid type: integer `1`, expected a boolean at line 1 column 1"},
       {error_of<bool>("tru"), "EOF while parsing a value at line 1 column 3"},
   };

@@ -99,7 +99,7 @@ TEST(Regression, SelectionOfOptionalLines) {
   EXPECT_EQ(none->outputs, (std::vector<Series>{{0}, {}, {}, {}, {}}));
 }
 
-TEST(Regression, PeriodOneIsUnguardedAndItsStateCannotBeRestored) {
+TEST(Regression, PeriodOneIsUnguardedAndItsStateIsRestored) {
   auto r = tsf::indicator(in(Series{1, 2, 3, 4}), {1.0}, kAllFlags);
   ASSERT_TRUE(r);
   for (const auto& line : r->outputs) {
@@ -109,10 +109,18 @@ TEST(Regression, PeriodOneIsUnguardedAndItsStateCannotBeRestored) {
   EXPECT_TRUE(r->state.real.empty());
   EXPECT_EQ(r->state.state.per, Inf);
   const std::string text = orvik::json::to_json(r->state);
-  EXPECT_NE(text.find(R"("per":null)"), std::string::npos);
+  // The infinite `per` is written beyond every double and read back as it
+  // was; the restored state continues like the original.
+  EXPECT_NE(text.find(R"("per":1e999)"), std::string::npos);
   auto back = orvik::json::from_json<tsf::IndicatorState>(text);
-  ASSERT_FALSE(back);
-  EXPECT_EQ(back.error().message.rfind("invalid type: null, expected f64", 0), 0u) << back.error().message;
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(back->state.per, Inf);
+  EXPECT_EQ(orvik::json::to_json(*back), text);
+  auto ahead = r->state.batch_indicator(in(Series{5, 6}), kAllFlags);
+  auto again = back->batch_indicator(in(Series{5, 6}), kAllFlags);
+  ASSERT_TRUE(ahead && again);
+  orvik::test::expect_same(*ahead, *again);
+  EXPECT_EQ(orvik::json::to_json(*back), orvik::json::to_json(r->state));
 }
 
 // ---- refused options and series --------------------------------------------

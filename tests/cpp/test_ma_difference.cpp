@@ -369,7 +369,7 @@ TEST(MaDifference, SavedStateForms) {
   } refused[] = {
       {R"({"multipliers":[[1,0],[0.5,0.5]]})", "missing field `state`"},
       {R"({"multipliers":[[1,0],[0.5,0.5,1]],"state":[1,2]})", "trailing characters"},
-      {R"({"multipliers":[[1,0],[0.5,0.5]],"state":[null,2]})", "invalid type: null"},
+      {R"({"multipliers":[[1,0],[0.5,0.5]],"state":[[],2]})", "invalid type: sequence"},
       {"[[[1,0],[0.5,0.5]]]", "struct IndicatorState with 2 elements"},
   };
   for (const auto& r : refused) {
@@ -381,12 +381,21 @@ TEST(MaDifference, SavedStateForms) {
   ASSERT_FALSE(macd.has_value());
   EXPECT_NE(macd.error().message.find("struct State with 3 elements"), std::string::npos) << macd.error().message;
 
-  // A state whose averages went NaN is written with null and cannot be read back.
+  // A state whose averages went NaN is written with null, read back as it
+  // was, and continues like the original.
   const Vec x = {1, NaN, 3, 4};
   auto r = indicators::apo::indicator(in(x), {1, 3});
+  ASSERT_TRUE(r);
   const std::string text = json::to_json(r->state);
   EXPECT_NE(text.find("null"), std::string::npos);
-  EXPECT_FALSE(json::from_json<Apo>(text).has_value());
+  auto back = json::from_json<Apo>(text);
+  ASSERT_TRUE(back.has_value()) << back.error().message;
+  EXPECT_EQ(json::to_json(*back), text);
+  auto ahead = r->state.batch_indicator(in(Vec{5, 6}));
+  auto again = back->batch_indicator(in(Vec{5, 6}));
+  ASSERT_TRUE(ahead && again);
+  test::expect_same(*ahead, *again);
+  EXPECT_EQ(json::to_json(*back), json::to_json(r->state));
 }
 
 }  // namespace

@@ -190,8 +190,23 @@ TEST(RsiCore, SavedStateReadsInAnyKeyOrderAndAsAnArray) {
     ASSERT_TRUE(s) << s.error().message;
     EXPECT_EQ(text(*s), saved);
   }
+  // A NaN sum (null) reads back as NaN.
   auto nan = json::from_json<S>(R"({"state":{"up_sum":null,"down_sum":0.2,"prev_real":1},"multipliers":[0.5,0.5]})");
-  EXPECT_FALSE(nan);
+  ASSERT_TRUE(nan) << nan.error().message;
+  EXPECT_TRUE(std::isnan(nan->state.up_sum));
+  EXPECT_EQ(text(*nan), R"({"state":{"up_sum":null,"down_sum":0.2,"prev_real":1.0},"multipliers":[0.5,0.5]})");
+  // A state that met a missing bar is restored as it was and continues like the original.
+  auto r = indicators::rsi::indicator(in(Vec{1, 2, 5, 3, 4, NaN}), {2.0});
+  ASSERT_TRUE(r);
+  EXPECT_NE(text(r->state).find("null"), std::string::npos) << text(r->state);
+  auto back = json::from_json<S>(text(r->state));
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(text(*back), text(r->state));
+  auto ahead = r->state.batch_indicator(in(Vec{6, 5, 7}));
+  auto again = back->batch_indicator(in(Vec{6, 5, 7}));
+  ASSERT_TRUE(ahead && again);
+  test::expect_same(*ahead, *again);
+  EXPECT_EQ(text(*back), text(r->state));
 }
 
 // ---------------------------------------------------------------------------

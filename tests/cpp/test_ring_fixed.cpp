@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -241,12 +242,20 @@ TEST(FixedMirrorBufferJson, WrittenAndReadBack) {
   b.push(9);
   EXPECT_EQ(back->view, b.view);
 
-  // A non-finite value is saved as null and that text is refused.
-  auto nan = mirror_after<2>({std::nan("")});
+  // NaN is saved as null and an infinity beyond every double; both read
+  // back as they were, and the buffer continues as the original.
+  auto nan = mirror_after<2>({std::nan(""), std::numeric_limits<double>::infinity()});
   const std::string text = to_json(nan);
-  EXPECT_EQ(text, R"({"ring":[null,0.0],"view":[null,0.0],"index":1,"count":1})");
+  EXPECT_EQ(text, R"({"ring":[null,1e999],"view":[null,1e999],"index":0,"count":2})");
   using M2 = FixedMirrorBuffer<double, 2>;
-  EXPECT_EQ(read_error<M2>(text), "invalid type: null, expected f64 at line 1 column 13");
+  EXPECT_EQ(read_error<M2>(text), "<accepted>");
+  auto nan_back = from_json<M2>(text);
+  ASSERT_TRUE(nan_back) << nan_back.error().message;
+  EXPECT_EQ(to_json(*nan_back), text);
+  nan_back->push(3);
+  nan.push(3);
+  EXPECT_EQ(to_json(*nan_back), to_json(nan));
+  EXPECT_EQ(to_json(*nan_back), R"({"ring":[3.0,1e999],"view":[1e999,3.0],"index":1,"count":2})");
 }
 
 TEST(FixedMirrorBufferJson, ReaderRules) {

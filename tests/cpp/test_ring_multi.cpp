@@ -268,8 +268,8 @@ TEST(MultiBufferJson, ReaderMessages) {
       {R"([[[1.0],[2.0]],0,1,1])", "invalid length 4, expected struct MultiBufferSerde with 5 elements at line 1 column 21"},
       {R"([[[1.0],[2.0]],0,1,1,0,9])", "trailing characters at line 1 column 24"},
       {R"("buffer")", "invalid type: string \"buffer\", expected struct MultiBufferSerde at line 1 column 8"},
-      {R"({"vals":[[1.0],[null]],"index":0,"capacity":1,"count":1,"prev_idx":0})",
-       "invalid type: null, expected f64 at line 1 column 20"},
+      {R"({"vals":[[1.0],[true]],"index":0,"capacity":1,"count":1,"prev_idx":0})",
+       "invalid type: boolean `true`, expected f64 at line 1 column 20"},
   };
   for (const Case& c : cases) {
     const auto r = json::from_json<MultiBuffer<double, 2>>(c.text);

@@ -288,8 +288,14 @@ TEST(BufferJson, ReaderRules) {
       {R"({"vals":[1.0],"index":0,"prev_idx":0})", "missing field `capacity` at line 1 column 37"},
       {R"({"vals":[1.0],"index":0,"capacity":1,"count":-1,"prev_idx":0})",
        "invalid value: integer `-1`, expected u64 at line 1 column 47"},
-      {R"({"vals":[null],"index":0,"capacity":1,"count":0,"prev_idx":0})",
-       "invalid type: null, expected f64 at line 1 column 13"},
+      {R"({"vals":[true],"index":0,"capacity":1,"count":0,"prev_idx":0})",
+       "invalid type: boolean `true`, expected f64 at line 1 column 13"},
+      // A value reads back NaN from null and an infinity from 1e999; a count
+      // or a position has no such form.
+      {R"({"vals":[1.0],"index":0,"capacity":1,"count":null,"prev_idx":0})",
+       "invalid type: null, expected u64 at line 1 column 49"},
+      {R"({"vals":[1.0],"index":1e999,"capacity":1,"count":0,"prev_idx":0})",
+       "number out of range at line 1 column 27"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_error<Buffer<double>>(c.text), c.message) << c.text;
 

@@ -331,7 +331,7 @@ TEST(Trackers, JsonForm) {
   const std::vector<Case> cases = {
       {R"({"max":3.5})", "missing field `trail` at line 1 column 11"},
       {R"({"max":3.5,"max":1.0,"trail":0})", "duplicate field `max` at line 1 column 16"},
-      {R"({"max":null,"trail":0})", "invalid type: null, expected f64 at line 1 column 11"},
+      {R"({"max":true,"trail":0})", "invalid type: boolean `true`, expected f64 at line 1 column 11"},
       {"[3.5]", "invalid length 1, expected struct State with 2 elements at line 1 column 5"},
       {"[3.5,1,0]", "trailing characters at line 1 column 8"},
       {R"({"max":1.0,"trail":-1})", "invalid value: integer `-1`, expected u64 at line 1 column 21"},

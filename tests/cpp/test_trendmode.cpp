@@ -432,7 +432,7 @@ TEST(TrendModeSavedState, BrokenTextsAndRingsAreRefused) {
       {R"({"note":1})", "missing field `alpha`"},
       {R"([0,[0,0,0]])", "expected struct IndicatorState with 3 elements"},
       {edit(t, "", R"({"hd":)", R"({"pk":1,"hd":)"), "duplicate field `pk`"},
-      {edit(t, R"("cc":)", R"("cycle_prev":)", R"("cycle_prev":null,"x":)"), "invalid type: null"},
+      {edit(t, R"("cc":)", R"("cycle_prev":)", R"("cycle_prev":true,"x":)"), "invalid type: boolean `true`"},
       {"7", "expected struct IndicatorState"},
   };
   for (const Refusal& c2 : refusals) {
@@ -441,13 +441,22 @@ TEST(TrendModeSavedState, BrokenTextsAndRingsAreRefused) {
     EXPECT_NE(q.error().message.find(c2.says), std::string::npos) << q.error().message;
     EXPECT_NE(q.error().message.find(" at line 1 column "), std::string::npos) << q.error().message;
   }
-  // A NaN price leaves NaN values: written as null, which reading refuses.
+  // A NaN price leaves NaN values: written as null, read back as they were;
+  // the restored state continues like the original.
   x[70] = NaN;
   auto nan = tm::indicator(in(x), {0.0});
   ASSERT_TRUE(nan);
   const std::string nt = text(nan->state);
   EXPECT_NE(nt.find("null"), std::string::npos);
-  EXPECT_FALSE(json::from_json<tm::IndicatorState>(nt));
+  auto back = json::from_json<tm::IndicatorState>(nt);
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(text(*back), nt);
+  const Vec more = part(x, 10, 30);
+  auto ahead = nan->state.batch_indicator(in(more), kBoth);
+  auto again = back->batch_indicator(in(more), kBoth);
+  ASSERT_TRUE(ahead && again);
+  expect_same(*ahead, *again);
+  EXPECT_EQ(text(*back), text(nan->state));
 }
 
 // ---- option-set lanes ---------------------------------------------------------------

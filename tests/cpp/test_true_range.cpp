@@ -393,7 +393,10 @@ TEST(TrueRangeJson, TextsAndReaderMessages) {
             std::string::npos);
   const std::string nan_text = json::to_json(indicators::tr::IndicatorState{NaN});
   EXPECT_EQ(nan_text, R"({"prev_close":null})");
-  EXPECT_FALSE(json::from_json<indicators::tr::IndicatorState>(nan_text));
+  auto nan_back = json::from_json<indicators::tr::IndicatorState>(nan_text);
+  ASSERT_TRUE(nan_back) << nan_back.error().message;
+  EXPECT_TRUE(std::isnan(nan_back->prev_close));
+  EXPECT_EQ(json::to_json(*nan_back), nan_text);
 
   const indicators::atr::IndicatorState s{{1.25, 101.5}, {0.5, 0.5}};
   const std::string text = R"({"state":{"atr":1.25,"prev_close":101.5},"multipliers":[0.5,0.5]})";

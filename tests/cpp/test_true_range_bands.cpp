@@ -588,7 +588,7 @@ TEST(TrueRangeBandsLanes, LaneRecordsGatherAndScatterAsExactCopies) {
   auto kv = lw::gather<2, kcs::Lane>(krefs.data());
   kl = {};
   lw::scatter<2, kcs::Lane>(kv, krefs.data());
-  EXPECT_EQ(json::to_json(kcs::state(kl[1])), R"({"atr_state":{"atr":null,"prev_close":4.0},"ema":5.0})");
+  EXPECT_EQ(json::to_json(kcs::state(kl[1])), R"({"atr_state":{"atr":-1e999,"prev_close":4.0},"ema":5.0})");
   EXPECT_TRUE(std::isnan(kcs::state(kl[0]).atr_state.prev_close));
 }
 
@@ -623,7 +623,7 @@ TEST(TrueRangeBandsJson, TextsAndReaderMessages) {
       {st_error("7"), "struct IndicatorState"},
       {st_error(R"({"state":[[1,2],1,2,3],"multipliers":[1,0],"step":1})"), "struct State with 5 elements"},
       {st_error(R"({"state":[[1,2],1,2,3,1],"multipliers":[1,0],"step":1})"), "invalid type"},  // trend not a bool
-      {st_error(R"({"state":{"atr_state":{"atr":null,"prev_close":1},"prev_st":1,"prev_ub":1,"prev_lb":1,)"
+      {st_error(R"({"state":{"atr_state":{"atr":"1","prev_close":1},"prev_st":1,"prev_ub":1,"prev_lb":1,)"
                 R"("trend":false},"multipliers":[1,0],"step":1})"),
        "invalid type"},
       {st_error(text + " x"), "trailing characters"},

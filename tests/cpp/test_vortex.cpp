@@ -252,7 +252,7 @@ TEST(Vortex, SavedStatesThatWouldIndexOutsideTheRingAreRefused) {
       {R"({"vm_sums":[6.0,4.0],"prev_low_high":[10.0,12.0],"prev_close":10.0})", "missing field `buffer`"},
       {R"([)" + ok_ring + R"(,[6.0,4.0],[10.0,12.0],10.0])",
        "invalid length 4, expected struct IndicatorState with 5 elements"},
-      {R"({"buffer":)" + ok_ring + R"(,"vm_sums":[6.0,4.0],"prev_low_high":[10.0,12.0],"prev_close":10.0,"tr_sum":null})",
+      {R"({"buffer":)" + ok_ring + R"(,"vm_sums":[6.0,4.0],"prev_low_high":[10.0,12.0],"prev_close":10.0,"tr_sum":[]})",
        "invalid type"},
   };
   for (const Bad& c : bad) {

@@ -248,7 +248,7 @@ TEST(WillrJson, ReaderMessagesAndRefusedStates) {
        "trail"},
       {R"({"state":{"min_state":{"min":1.0,"trail":0},"max_state":{"max":2.0,"trail":9}},"high":[1.0,2.0],"low":[1.0,2.0],"period":2})",
        "trail"},
-      {R"({"state":{"min_state":{"min":null,"trail":0},"max_state":{"max":2.0,"trail":0}},"high":[1.0],"low":[1.0],"period":1})",
+      {R"({"state":{"min_state":{"min":true,"trail":0},"max_state":{"max":2.0,"trail":0}},"high":[1.0],"low":[1.0],"period":1})",
        "line 1"},
   };
   for (const Case& c : cases) {

@@ -1,3 +1,6 @@
+import json
+import math
+
 import numpy as np
 import pytest
 
@@ -17,3 +20,19 @@ def make_series(names, n, seed=0):
 @pytest.fixture
 def series():
     return make_series
+
+
+def state_text(value):
+    """A parsed saved state written back in the saved-state number form: NaN
+    as null, an infinity as 1e999 or -1e999."""
+    if isinstance(value, float):
+        if math.isnan(value):
+            return "null"
+        if math.isinf(value):
+            return "1e999" if value > 0 else "-1e999"
+        return json.dumps(value)
+    if isinstance(value, dict):
+        return "{" + ",".join(json.dumps(k) + ":" + state_text(v) for k, v in value.items()) + "}"
+    if isinstance(value, list):
+        return "[" + ",".join(state_text(v) for v in value) + "]"
+    return json.dumps(value)

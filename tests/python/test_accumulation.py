@@ -290,11 +290,11 @@ def test_state_classes():
 
     ad_state.__setstate__({"inner": ' { "ad" : 3.5 } '})
     assert ad_state.__getstate__() == {"inner": '{"ad":3.5}'}
-    # A NaN line saves as null and cannot be read back.
+    # A NaN line saves as null and reads back as NaN.
     nan_state = ind.ad.indicator([np.array([math.nan]), np.array([1.0]), np.array([1.0]), np.array([1.0])], [])[1]
     assert nan_state.__getstate__() == {"inner": '{"ad":null}'}
-    with pytest.raises(RuntimeError, match="^Deserialization failed: "):
-        ad_state.__setstate__(nan_state.__getstate__())
+    ad_state.__setstate__(nan_state.__getstate__())
+    assert ad_state.__getstate__() == {"inner": '{"ad":null}'}
 
     # A chaikinmf ring the step could not use is refused; the extra key is ignored.
     saved = json.loads(cmf_state.__getstate__()["inner"])

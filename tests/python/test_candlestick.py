@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import orvik
-from conftest import make_series
+from conftest import make_series, state_text
 
 cdl = orvik.indicators.candlestick
 FT = cdl.ForecastType
@@ -210,6 +210,20 @@ def test_restored_state_continues_identically():
     assert original.to_json() == other.to_json()
 
 
+@pytest.mark.parametrize("bad", [[math.nan] * 3, [math.inf, -math.inf]])
+def test_state_after_missing_bars_restores_identically(bad):
+    data = bars(80, seed=8)
+    _, original = cdl.candlestick(*[x[:40] for x in data], [6.0, 5.0, 4.0])
+    original.batch_indicator(*[np.array(bad) for _ in data])
+    text = original.to_json()
+    assert "null" in text
+    other = cdl.CandlestickState.from_json(text)
+    assert other.to_json() == text
+    rest = [x[40:] for x in data]
+    assert original.batch_indicator(*rest) == other.batch_indicator(*rest)
+    assert original.to_json() == other.to_json()
+
+
 def _corruptions(value):
     """Variants of a parsed JSON state with one field broken."""
     if isinstance(value, dict):
@@ -226,7 +240,10 @@ def _corruptions(value):
     elif isinstance(value, bool):
         yield not value
     elif isinstance(value, int):
-        for broken in (0, value + 1, value + 7, 2**32 - 1, 2**64 - 1):
+        for broken in (0, value + 1, value + 7, 2**32 - 1, 2**64 - 1, math.nan, math.inf):
+            yield broken
+    elif isinstance(value, float):
+        for broken in (math.nan, math.inf, -math.inf):
             yield broken
 
 
@@ -238,7 +255,7 @@ def test_corrupted_saved_state_is_refused_or_safe():
     accepted = 0
     for broken in _corruptions(saved):
         try:
-            target = cdl.CandlestickState.from_json(json.dumps(broken))
+            target = cdl.CandlestickState.from_json(state_text(broken))
         except ValueError:
             continue
         accepted += 1

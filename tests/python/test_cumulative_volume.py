@@ -250,12 +250,13 @@ def test_twin_texts_and_non_finite_states():
         nvi.__setstate__(pvi.__getstate__())
     with pytest.raises(RuntimeError, match="^Deserialization failed: missing field `pvi`"):
         pvi.__setstate__(nvi.__getstate__())
-    # A zero previous close on a moving bar: infinite, saved as null, refused.
+    # A zero previous close on a moving bar: infinite, saved beyond every
+    # double and read back as the infinity.
     outs, inf = ind.nvi.indicator([a(0, 5), a(10, 5)], [])
     assert outs[0].tolist() == [math.inf]
-    assert inf.__getstate__() == {"inner": '{"nvi":null,"close":5.0,"volume":5.0}'}
-    with pytest.raises(RuntimeError, match="^Deserialization failed: invalid type: null"):
-        nvi.__setstate__(inf.__getstate__())
+    assert inf.__getstate__() == {"inner": '{"nvi":1e999,"close":5.0,"volume":5.0}'}
+    nvi.__setstate__(inf.__getstate__())
+    assert nvi.batch_indicator([a(6), a(4)])[0].tolist() == inf.batch_indicator([a(6), a(4)])[0].tolist() == [math.inf]
     _, emv = ind.emv.indicator([a(1, math.nan), a(1, 1), a(1, 1)], [])
     assert emv.__getstate__() == {"inner": '{"prev_medprice":null}'}
 

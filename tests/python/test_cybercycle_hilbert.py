@@ -187,13 +187,13 @@ def test_setstate_refusals_keep_the_state():
             with pytest.raises(exc, match=pattern):
                 state.__setstate__(arg)
             assert state.__getstate__() == saved
-        # A NaN reaches the saved text as null, which is not read back.
+        # A NaN reaches the saved text as null, and reads back as NaN.
         y = x.copy()
         y[-1] = NAN
         _, nan_state = m.indicator([y], options)
         assert "null" in nan_state.__getstate__()["inner"]
-        with pytest.raises(RuntimeError, match="^Deserialization failed: invalid type: null"):
-            state.__setstate__(nan_state.__getstate__())
+        state.__setstate__(nan_state.__getstate__())
+        assert state.__getstate__() == nan_state.__getstate__()
 
 
 def test_lane_states_continue_like_the_one_series_state():

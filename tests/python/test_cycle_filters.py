@@ -169,8 +169,8 @@ def test_setstate_refusals_keep_the_state():
         ({"inner": 5}, TypeError, "argument 'state'"),
         ({"inner": saved["inner"], "other": 1}, TypeError, "argument 'state'"),
         ({"inner": other.__getstate__()["inner"]}, RuntimeError, "^Deserialization failed: .*a tuple of size 3"),
-        ({"inner": saved["inner"].replace('"y2":', '"y2":null,"z":')}, RuntimeError,
-         "^Deserialization failed: invalid type: null, expected f64"),
+        ({"inner": saved["inner"].replace('"y2":', '"y2":true,"z":')}, RuntimeError,
+         "^Deserialization failed: invalid type: boolean `true`, expected f64"),
     ]
     for arg, exc, pattern in refusals:
         with pytest.raises(exc, match=pattern):

@@ -128,13 +128,13 @@ def test_refused_states_leave_the_object_unchanged(name):
     with pytest.raises(RuntimeError, match=r"^Indicator calculation failed: NotEnoughData$"):
         state.batch_indicator([np.array([])] * len(series(name)))
     assert state.__getstate__() == before
-    # A NaN bar writes null, which cannot be read back.
+    # A NaN bar writes null, which reads back as NaN.
     nan_bars = [np.array([math.nan])] * len(series(name))
     state.batch_indicator(nan_bars)
     saved = state.__getstate__()
     assert "null" in saved["inner"]
-    with pytest.raises(RuntimeError, match=r"^Deserialization failed: "):
-        state.__setstate__(saved)
+    state.__setstate__(saved)
+    assert state.__getstate__() == saved
 
 
 def test_indices_stay_within_100_and_missing_bars_give_nan():

@@ -193,14 +193,18 @@ def test_period_one_ema_line_in_every_form(name):
         assert all(np.array_equal(a, b) for a, b in zip(out, one))
 
 
-def test_non_finite_state_is_saved_but_not_restored():
+def test_non_finite_state_is_saved_and_restored():
     (out,), state = ind.ema.indicator([arr(1, 2, math.inf)], [1.0])
     saved = state.__getstate__()
-    assert saved == {"inner": '{"multipliers":[1.0,0.0],"ema":null}'}
+    assert saved == {"inner": '{"multipliers":[1.0,0.0],"ema":1e999}'}
     _, other = ind.ema.indicator([arr(1, 2, 3)], [2.0])
     before = other.__getstate__()
-    with pytest.raises(RuntimeError, match="^Deserialization error: invalid type: null"):
-        other.__setstate__(saved)
-    assert other.__getstate__() == before
+    other.__setstate__(saved)
+    assert other.__getstate__() == saved
+    (nan,), nan_state = ind.ema.indicator([arr(1, 2, math.nan)], [2.0])
+    other.__setstate__(nan_state.__getstate__())
+    assert other.__getstate__() == nan_state.__getstate__()
+    assert '"ema":null' in nan_state.__getstate__()["inner"]
+    other.__setstate__(before)
     with pytest.raises(RuntimeError, match="^Deserialization failed: trailing characters"):
         ind.wilders.indicator([arr(1, 2, 3)], [2.0])[1].__setstate__({"inner": '{"multipliers":[0.5,0.5],"wilders":1}x'})

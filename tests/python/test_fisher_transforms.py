@@ -118,10 +118,10 @@ def test_ccfisher_description_and_saved_form():
         other.__setstate__({})
     with pytest.raises(RuntimeError, match="^Deserialization failed: missing field `alpha`"):
         other.__setstate__({"inner": "{}"})
-    # A state that met a NaN price is written with null and cannot be read back.
-    _, broken = ccfisher.indicator([np.concatenate([series(60), [math.nan], series(5)])], [0.0])
-    with pytest.raises(RuntimeError, match="^Deserialization failed"):
-        other.__setstate__(broken.__getstate__())
+    # A state that met a NaN price is written with null and read back as it was.
+    _, met_nan = ccfisher.indicator([np.concatenate([series(60), [math.nan], series(5)])], [0.0])
+    other.__setstate__(met_nan.__getstate__())
+    assert other.__getstate__() == met_nan.__getstate__()
 
 
 def test_fisher_messages_in_check_order():

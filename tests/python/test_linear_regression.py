@@ -169,12 +169,12 @@ def test_broken_and_unreadable_states_are_refused_and_change_nothing(name):
     assert state.__getstate__() == saved
     with pytest.raises(RuntimeError, match="^Indicator calculation failed: NotEnoughData$"):
         state.batch_indicator([arr()])
-    # A period of 1 saves its infinite `per` as null, which cannot be read back.
+    # A period of 1 saves its infinite `per` beyond every double, and reads it back.
     _, one = m.indicator([np.arange(1.0, 6.0)], [1.0])
-    assert '"per":null' in one.__getstate__()["inner"]
-    with pytest.raises(RuntimeError, match="^Deserialization failed: invalid type: null"):
-        state.__setstate__(one.__getstate__())
-    assert state.__getstate__() == saved
+    assert '"per":1e999' in one.__getstate__()["inner"]
+    state.__setstate__(one.__getstate__())
+    assert state.__getstate__() == one.__getstate__()
+    state.__setstate__(saved)
     state.__setstate__({"inner": saved["inner"], "other": "ignored"})
     assert len(state.batch_indicator([arr(12.0, 13.0)])[0]) == 2
 

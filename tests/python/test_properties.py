@@ -5,6 +5,8 @@ Each indicator joins by being registered and having a row in CASES:
 - a saved state restored into another state object continues identically;
 - each lane of simd_by_assets / simd_by_options equals the one-series call
   (exactly, or within the rounding the indicator documents);
+- a state that has met missing bars (NaN) or infinities is saved and restored
+  as it was, and continues identically;
 - bad input raises the documented exception types and never crashes, and a
   corrupted saved state is refused or stays safe to advance.
 """
@@ -16,7 +18,7 @@ import pytest
 
 import orvik
 from cases import CASES
-from conftest import make_series
+from conftest import make_series, state_text
 
 # Every submodule with the common entry point `indicator`. candlestick has its
 # own entry point, filter and result form (lists of match dicts, no arrays, no
@@ -195,6 +197,39 @@ def test_bad_inputs_raise_documented_errors(name):
             pass
 
 
+# Bars that leave a state holding NaN or an infinity: a few missing bars (NaN
+# in every input), prices beyond every double, and zeros (a division by a zero
+# price or volume gives an infinity or NaN, which the state may carry on).
+MISSING_KINDS = {
+    "missing": [math.nan] * 3,
+    "infinite": [math.inf, -math.inf],
+    "zero": [0.0, 0.0],
+}
+
+
+@pytest.mark.parametrize("kind", MISSING_KINDS)
+@pytest.mark.parametrize("name", REGISTERED)
+def test_state_after_missing_bars_restores_identically(name, kind):
+    start = min_len(name) + 5
+    data = inputs_for(name, start + 40, seed=8)
+    _, original = run(name, [x[:start] for x in data])
+    special = [np.array(MISSING_KINDS[kind]) for _ in data]
+    try:
+        original.batch_indicator(special, all_flags(name))
+    except DOCUMENTED:
+        pytest.skip(f"{name} refuses such bars")
+    rest = [x[start:] for x in data]
+    # Saved right after those bars, and one bar later (where a division by
+    # the zero has happened).
+    for piece in ([x[:1] for x in rest], [x[1:] for x in rest]):
+        saved = original.__getstate__()
+        _, other = run(name, [x[:min_len(name) + 5] for x in inputs_for(name, 200, seed=4)])
+        other.__setstate__(saved)
+        assert other.__getstate__() == saved
+        assert_same(original.batch_indicator(piece, all_flags(name)), other.batch_indicator(piece, all_flags(name)))
+        assert original.__getstate__() == other.__getstate__()
+
+
 def _corruptions(value):
     """Variants of a parsed JSON state with one field broken."""
     if isinstance(value, dict):
@@ -211,7 +246,12 @@ def _corruptions(value):
     elif isinstance(value, bool):
         return
     elif isinstance(value, int):
-        for broken in (0, value + 1, value + 1000, 2**64 - 1):
+        for broken in (0, value + 1, value + 1000, 2**64 - 1, math.nan, math.inf):
+            yield broken
+    elif isinstance(value, float):
+        # A value a missing bar or a division by zero leaves, wherever it may
+        # stand: a reader that turns it into a length or a position refuses it.
+        for broken in (math.nan, math.inf, -math.inf):
             yield broken
 
 
@@ -223,7 +263,7 @@ def test_corrupted_saved_state_is_refused_or_safe(name):
     for broken in _corruptions(saved):
         _, target = run(name, data)
         try:
-            target.__setstate__({"inner": json.dumps(broken)})
+            target.__setstate__({"inner": state_text(broken)})
         except RuntimeError:
             continue
         # Accepted: advancing it must stay safe (no crash, documented errors only).

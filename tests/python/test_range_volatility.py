@@ -317,12 +317,16 @@ def test_state_classes():
     mirrored = cvi_state.__getstate__()["inner"].replace('"vals":[', '"vals":[1.0,1.0,1.0,')
     with pytest.raises(RuntimeError, match="^Deserialization failed: invalid state"):
         cvi_state.__setstate__({"inner": mirrored})
-    # A NaN high spoils trvi's averages: the state is written with null and
-    # cannot be read back.
+    # A NaN high spoils trvi's averages: the state is written with null, read
+    # back as it was, and continues like the original.
     high = x[0].copy()
     high[30] = math.nan
     _, spoiled = ind.trvi.indicator([high, x[1], x[2]], [3.0])
     text = spoiled.__getstate__()
     assert "null" in text["inner"]
-    with pytest.raises(RuntimeError, match="^Deserialization error: "):
-        trvi_state.__setstate__(text)
+    trvi_state.__setstate__(text)
+    assert trvi_state.__getstate__() == text
+    more = bars(12)
+    for a, b in zip(spoiled.batch_indicator(more, [True, True]), trvi_state.batch_indicator(more, [True, True])):
+        assert np.array_equal(a, b, equal_nan=True)
+    assert trvi_state.__getstate__() == spoiled.__getstate__()

@@ -167,18 +167,20 @@ def test_state_classes():
     assert [len(o) for o in stoch.batch_indicator([x[:4]])] == [4]
 
 
-# A flat start gives NaN RSI values (0/0): saved as null, refused on reading.
-def test_flat_start_is_saved_but_not_restored():
+# A flat start gives NaN RSI values (0/0): saved as null, restored as they were.
+def test_flat_start_is_saved_and_restored():
     flat = np.full(12, 7.0)
     outs, state = ind.stochrsi.indicator([flat], [3.0], [True])
     assert all(np.isnan(o).all() for o in outs)
     saved = state.__getstate__()
     assert "null" in saved["inner"]
     other = ind.stochrsi.indicator([series(20)], [3.0])[1]
-    before = other.__getstate__()
-    with pytest.raises(RuntimeError, match="^Deserialization error: invalid type: null"):
-        other.__setstate__(saved)
-    assert other.__getstate__() == before
+    other.__setstate__(saved)
+    assert other.__getstate__() == saved
+    more = [series(15)]
+    for a, b in zip(state.batch_indicator(more, [True]), other.batch_indicator(more, [True])):
+        assert np.array_equal(a, b, equal_nan=True)
+    assert other.__getstate__() == state.__getstate__()
     # The RSI's own state stays finite on a flat series and restores.
     _, rsi = ind.rsi.indicator([flat], [3.0])
     rsi.__setstate__(rsi.__getstate__())

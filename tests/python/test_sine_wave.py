@@ -173,14 +173,21 @@ def test_saved_states_refused_when_they_cannot_be_continued():
         with pytest.raises(RuntimeError, match="^Indicator calculation failed: NotEnoughData$"):
             target.batch_indicator([np.empty(0)])
         assert target.__getstate__() == before
-    # A NaN price in the window leaves NaN sums, written as null, which cannot
-    # be read back.
+    # A NaN price in the window leaves NaN sums, written as null, which read
+    # back as they were: the restored state continues like the original.
     x = series(40)
     x[-3] = NAN
     outs, m = msw.indicator([x], [14.0])
     assert np.isnan(outs[0][-1]) and np.isnan(outs[1][-1])
-    with pytest.raises(RuntimeError, match="^Deserialization failed: "):
-        m.__setstate__(m.__getstate__())
+    saved = m.__getstate__()
+    assert "null" in saved["inner"]
+    _, other = msw.indicator([series(40, 5)], [14.0])
+    other.__setstate__(saved)
+    assert other.__getstate__() == saved
+    more = [series(20, 6)]
+    for a, b in zip(m.batch_indicator(more), other.batch_indicator(more)):
+        assert np.array_equal(a, b, equal_nan=True)
+    assert other.__getstate__() == m.__getstate__()
 
 
 def test_batch_states_continue_the_series():

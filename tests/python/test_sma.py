@@ -67,7 +67,9 @@ def test_state_refuses_broken_saved_states():
     for text in ('{"real":[1.0,2.0],"multiplier":0.5,"sum":3.0,"period":3}',
                  '{"real":[],"multiplier":1.0,"sum":0.0,"period":0}',
                  '{"real":[1.0],"multiplier":1.0,"sum":0.0,"period":3.0}',
-                 '{"real":[1.0],"multiplier":null,"sum":0.0,"period":1}'):
+                 '{"real":[1.0],"multiplier":true,"sum":0.0,"period":1}',
+                 '{"real":[1.0],"multiplier":1.0,"sum":0.0,"period":null}',
+                 '{"real":[1.0],"multiplier":1.0,"sum":0.0,"period":1e999}'):
         with pytest.raises(RuntimeError, match="^Deserialization error: .* at line 1 column [0-9]+$"):
             state.__setstate__({"inner": text})
         assert state.__getstate__() == before

@@ -39,7 +39,8 @@ struct IndicatorState {
                                                           indicator_types::OptionalOutputs flags = std::nullopt);
 
   // Nothing to check after reading: the step divides only by floored values
-  // and indexes by nothing, and the reader already refuses non-finite numbers.
+  // and indexes by nothing (a NaN or an infinity read back carries on as it
+  // would have).
   ORVIK_JSON_RECORD(IndicatorState, prev_medprice)
 };
 

@@ -62,8 +62,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
                                                                       const std::array<double, 2>& options,
                                                                       indicator_types::OptionalOutputs flags) {
   // A NaN period would count as 0 and give NaN coefficients: NaN outputs
-  // and a state that cannot be read back, reported as a result. It is
-  // refused like any period below 1.
+  // reported as a result. It is refused like any period below 1.
   if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
   if (!common::valid_period(options[1])) return types::fail(IndicatorError::InvalidOptions);
   const std::uint64_t n_ss = common::to_count(options[0]), n_hp = common::to_count(options[1]);

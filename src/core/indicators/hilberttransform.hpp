@@ -95,8 +95,8 @@ struct IndicatorState {
   types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                           indicator_types::OptionalOutputs flags = std::nullopt);
 
-  // The multipliers are plain doubles, used as read (the reader refuses
-  // non-finite numbers); the State checks its ring.
+  // The multipliers are plain doubles, used as read (a NaN or an infinity
+  // only gives non-finite outputs); the State checks its ring.
   ORVIK_JSON_RECORD(IndicatorState, state, multipliers)
 };
 

@@ -24,9 +24,9 @@ struct IndicatorState {
   types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<2>& inputs,
                                                           indicator_types::OptionalOutputs flags = std::nullopt);
 
-  // Nothing to check after reading: the step indexes by nothing, a zero
-  // close divides as IEEE says on every path, and the reader already refuses
-  // non-finite numbers.
+  // Nothing to check after reading: the step indexes by nothing, and a zero
+  // close divides as IEEE says on every path (a NaN or an infinity read back
+  // carries on as it would have).
   ORVIK_JSON_RECORD(IndicatorState, pvi, close, volume)
 };
 

@@ -84,8 +84,8 @@ struct IndicatorState {
   types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                           indicator_types::OptionalOutputs flags = std::nullopt);
 
-  // Doubles only: nothing indexes or divides by them, and the reader already
-  // refuses non-finite numbers. The multipliers read are used as they are,
+  // Doubles only: nothing indexes or divides by them (a NaN or an infinity
+  // read back carries on as it would have). The multipliers read are used as they are,
   // and so is a smoother input that differs from the high-pass value.
   ORVIK_JSON_RECORD(IndicatorState, multipliers, state)
 };

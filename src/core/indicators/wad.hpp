@@ -42,8 +42,8 @@ struct IndicatorState {
   types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<3>& inputs,
                                                           indicator_types::OptionalOutputs flags = std::nullopt);
 
-  // Nothing to check after reading: the step divides and indexes by nothing,
-  // and the reader already refuses non-finite numbers.
+  // Nothing to check after reading: the step divides and indexes by nothing
+  // (a NaN or an infinity read back carries on as it would have).
   ORVIK_JSON_RECORD(IndicatorState, prev_close, wad)
 };
 

@@ -12,8 +12,16 @@ namespace orvik::json {
 // ---------------------------------------------------------------------------
 
 void append_number(std::string& out, double x) {
-  if (!std::isfinite(x)) {
+  // A state that met a missing bar holds NaN, and one that divided by zero
+  // an infinity; both must read back as they were. JSON has no such numbers:
+  // NaN is null, an infinity a number beyond every double, which reading
+  // gives back as the infinity of its sign.
+  if (std::isnan(x)) {
     out.append("null");
+    return;
+  }
+  if (std::isinf(x)) {
+    out.append(x > 0 ? "1e999" : "-1e999");
     return;
   }
   if (std::signbit(x)) out.push_back('-');
@@ -556,7 +564,7 @@ std::size_t Reader::scan_number() {
 
 // Integers within 64 bits keep their exact value (negative ones down to
 // -2^63); everything else, -0 included, becomes the correctly rounded double.
-Reader::Number Reader::parse_number() {
+Reader::Number Reader::parse_number(bool huge_is_infinite) {
   const std::size_t start = scan_number();
   const std::string_view s = text_.substr(start, pos_ - start);
   const bool negative = s[0] == '-';
@@ -606,8 +614,12 @@ Reader::Number Reader::parse_number() {
       for (; p < end; ++p) e = e < 100000000 ? e * 10 + (*p - '0') : e;
       if (eneg) e = -e;
     }
-    if (found && lead + e > 0) error("number out of range");
-    f = negative ? -0.0 : 0.0;
+    if (found && lead + e > 0) {
+      if (!huge_is_infinite) error("number out of range");
+      f = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    } else {
+      f = negative ? -0.0 : 0.0;
+    }
   } else {
     ORVIK_ASSERT(r.ec == std::errc() && r.ptr == s.data() + s.size(), "json: number conversion failed");
   }
@@ -651,8 +663,13 @@ void Reader::invalid_type(const Expected& expected) {
 double Reader::read_f64() {
   begin_value();
   const int c = peek_byte();
+  if (c == 'n') {
+    ++pos_;
+    ident("ull");
+    return std::numeric_limits<double>::quiet_NaN();
+  }
   if (c != '-' && !is_digit(c)) invalid_type_here("f64");
-  const Number n = parse_number();
+  const Number n = parse_number(true);
   switch (n.type) {
     case Number::Type::U64: return static_cast<double>(n.u);
     case Number::Type::I64: return static_cast<double>(n.i);

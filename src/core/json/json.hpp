@@ -107,7 +107,8 @@ class Writer {
   void begin_array();
   void end_array();
 
-  // A double in the saved-state number form; NaN and infinities as null.
+  // A double in the saved-state number form; NaN as null, an infinity as
+  // 1e999 or -1e999.
   void f64(double x);
   void u64(std::uint64_t n);
   void boolean(bool b);
@@ -256,7 +257,9 @@ class Reader {
   void check_depth();
   void ident(const char* rest);
   std::size_t scan_number();
-  Number parse_number();
+  // A magnitude beyond every double fails with "number out of range", or,
+  // where a double is read, is the infinity of its sign.
+  Number parse_number(bool huge_is_infinite = false);
   std::string_view parse_string();
   void skip_string();
   void parse_escape();
