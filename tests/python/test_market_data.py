@@ -17,6 +17,7 @@ import pytest
 
 import orvik
 from cases import CASES
+from conftest import make_series
 
 ind = orvik.indicators
 REGISTERED = [n for n in ind.__all__ if hasattr(getattr(ind, n), "indicator")]
@@ -122,13 +123,8 @@ PER_BAR_VOLUME_FLOOR = {"emv": "emv", "marketfi": "marketfi"}
 
 
 def walk(n, seed):
-    rng = np.random.default_rng(seed)
-    close = 100.0 + np.cumsum(rng.normal(0.0, 1.0, n))
-    open_ = close + rng.normal(0.0, 0.5, n)
-    high = np.maximum(open_, close) + rng.uniform(0.0, 1.0, n)
-    low = np.minimum(open_, close) - rng.uniform(0.0, 1.0, n)
-    volume = rng.uniform(1e3, 1e4, n)
-    return {"open": open_, "high": high, "low": low, "close": close, "volume": volume}
+    names = ("open", "high", "low", "close", "volume")
+    return dict(zip(names, make_series(names, n, seed)))
 
 
 def still(n, seed):
