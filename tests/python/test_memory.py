@@ -1,6 +1,7 @@
 """What the process keeps after a call's arrays are gone: freed output lines
 are kept for the next call, up to 64 MiB. Read from the resident size in a
 fresh interpreter."""
+import os
 import subprocess
 import sys
 from pathlib import Path
@@ -33,6 +34,8 @@ SLACK = 16  # MiB: the interpreter's and the C library's own growth
 
 
 @pytest.mark.skipif(not Path("/proc/self/statm").exists(), reason="no /proc/self/statm to read the resident size")
+@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="AddressSanitizer holds freed memory in its quarantine")
 def test_freed_lines_kept_stay_within_the_budget():
     done = subprocess.run([sys.executable, "-c", SCRIPT], capture_output=True, text=True, check=True)
     assert 0 <= float(done.stdout) <= 64 + SLACK
