@@ -15,12 +15,12 @@ namespace {
 void advance(double& up_sum, double& down_sum, const double* w, std::uint64_t period, std::span<double> out) {
   // The sums stay in registers: through the references they would be stored
   // and reloaded around every output written.
-  double up = up_sum, down = down_sum;
+  simd_indicators::v2d sums = {up_sum, down_sum};
   StillCount still = StillCount::of(w, period);
   for (std::size_t j = 0; j < out.size(); ++j)
-    out[j] = step(up, down, w[period + j + 1] - w[period + j], w[j + 1] - w[j], still);
-  up_sum = up;
-  down_sum = down;
+    out[j] = PairStep::step(sums, w[period + j + 1] - w[period + j], w[j + 1] - w[j], still);
+  up_sum = sums[0];
+  down_sum = sums[1];
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // sum of the rises less the sum of the falls, as a percentage of their total.
 // The two sums run from bar to bar (never recomputed from the window), so a
 // continued state returns the bits of one call over the whole series.
-#include <bit>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -95,14 +95,47 @@ inline T within_100(const T& v) {
 // still window (`still`, a StillCount or a Still) has both sums 0.
 template <class T, class S>
 inline T step(T& up_sum, T& down_sum, const T& entering, const T& leaving, S& still) {
-  using simd_indicators::cleared;
   up_sum = up_sum + (rise(entering) - rise(leaving));
   down_sum = down_sum + (rise(-entering) - rise(-leaving));
+  // A still window is rare, and the same for a run of bars where it comes: a
+  // branch that goes one way keeps the reset off the sums' chain from bar to
+  // bar (the lanes test every lane at once).
   const auto flat = still.next(entering);
-  up_sum = cleared(up_sum, flat);
-  down_sum = cleared(down_sum, flat);
+  if constexpr (std::is_same_v<T, double>) {
+    if (flat) [[unlikely]] up_sum = down_sum = 0.0;
+  } else if (simd_indicators::any_set(flat)) [[unlikely]] {
+    up_sum = simd_indicators::cleared(up_sum, flat);
+    down_sum = simd_indicators::cleared(down_sum, flat);
+  }
   return within_100(((up_sum - down_sum) * 100.0) / (up_sum + down_sum));
 }
+
+// The one-series step with the two sums as one pair {up, down}: a change's
+// rise and fall, {max(v, 0), max(-v, 0)}, come from one comparison, the sums
+// take both in one addition, and the quotient and its bounds are formed in the
+// pair (its second lane, the quotient with the sums swapped, is discarded).
+// Each lane performs step's operations in step's order, so the bits are
+// step's, with a third fewer instructions per bar than two scalar chains.
+struct PairStep {
+  using v2d = simd_indicators::v2d;
+  using v2m = simd_indicators::v2m;
+
+  // {max(v, 0), max(-v, 0)}, +0 for a NaN or signed zero, as rise gives each.
+  static v2d rise_fall(double v) {
+    const v2d x = std::bit_cast<v2d>(std::bit_cast<v2m>(v2d{v, v}) ^ v2m{0, INT64_MIN});
+    const v2m keep = x > v2d{0.0, 0.0};
+    return std::bit_cast<v2d>(std::bit_cast<v2m>(x) & keep);
+  }
+
+  // `sums` is {up, down}; returns the bar's value as step does.
+  static double step(v2d& sums, double entering, double leaving, StillCount& still) {
+    sums = sums + (rise_fall(entering) - rise_fall(leaving));
+    if (still.next(entering)) [[unlikely]] sums = v2d{0.0, 0.0};
+    const v2d swapped = __builtin_shufflevector(sums, sums, 1, 0);
+    const v2d q = ((sums - swapped) * 100.0) / (sums + swapped);
+    return __builtin_ia32_minpd(v2d{100.0, 100.0}, __builtin_ia32_maxpd(v2d{-100.0, -100.0}, q))[0];
+  }
+};
 
 struct State {
   double up_sum = 0.0;

@@ -5,6 +5,7 @@
 
 #include "fault.hpp"
 #include "indicators/output_lines.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 
 namespace orvik::indicators::cvi {
 
@@ -27,19 +28,24 @@ Buffer<double> init_state(std::span<const double> high, std::span<const double> 
 
 void cycle(std::span<const double> high, std::span<const double> low, std::span<double> out, Buffer<double>& ring,
            const ema::Multipliers& m) {
-  const auto [alpha, beta] = m;
-  double* vals = ring.vals.data();
-  const std::uint64_t cap = ring.capacity;
-  std::uint64_t index = ring.index, prev = ring.prev_idx;
-  double e = vals[prev];
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i] = step(e, range(high[i], low[i]), vals[index], price_unit(high[i]), alpha, beta);
-    vals[index] = e;
-    prev = index;
-    if (++index == cap) index = 0;
-  }
-  ring.index = index;
-  ring.prev_idx = prev;
+  // Compiled for the FMA instructions too and chosen at run time: on the
+  // baseline level each std::fma is otherwise a call, around which the
+  // loop's values are stored and reloaded. Both give the same bits.
+  simd_indicators::fma_target::dispatch([&] {
+    const auto [alpha, beta] = m;
+    double* vals = ring.vals.data();
+    const std::uint64_t cap = ring.capacity;
+    std::uint64_t index = ring.index, prev = ring.prev_idx;
+    double e = vals[prev];
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      out[i] = step(e, range(high[i], low[i]), vals[index], price_unit(high[i]), alpha, beta);
+      vals[index] = e;
+      prev = index;
+      if (++index == cap) index = 0;
+    }
+    ring.index = index;
+    ring.prev_idx = prev;
+  });
 }
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<kInputs>& inputs,

@@ -29,10 +29,13 @@ constexpr std::size_t kOptions = 1;  // period
 // A bar's range, high − low; an inverted bar counts as no range (+0.0), and
 // a NaN high or low gives NaN. No floor above 0: any fixed one is a price,
 // and at the price of a small coin it outweighed the ranges themselves.
+// 0 > r ? 0 : r (r where it is NaN or −0.0) is the processor's max, one
+// instruction where the select was a compare and a blend.
 template <class T>
 inline T range(const T& high, const T& low) {
   const T r = high - low;
-  return simd_indicators::select(r < simd_indicators::splat<T>(0.0), simd_indicators::splat<T>(0.0), r);
+  if constexpr (std::is_same_v<T, double>) return simd_indicators::max_sd(0.0, r);
+  else return simd_indicators::max_of(simd_indicators::splat<T>(0.0), r);
 }
 
 // The rounding unit of a price level, |level| × 2^-52: an average range at or
@@ -57,10 +60,14 @@ inline T change(const T& e, const T& old, const T& unit) {
     if (old <= unit) [[unlikely]] return e <= unit ? 0.0 : e * inf;
     return ((e - old) / old) * 100.0;
   } else {
+    // In the lanes too a branch, taken where any lane had no range before.
     using simd_indicators::select;
+    const auto none = old <= unit;
+    const T v = ((e - old) / old) * 100.0;
+    if (!simd_indicators::any_set(none)) [[likely]] return v;
     const T zero = simd_indicators::splat<T>(0.0);
     const T from_none = select(e <= unit, zero, e * inf);
-    return select(old <= unit, from_none, ((e - old) / old) * 100.0);
+    return select(none, from_none, v);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "fault.hpp"
 #include "indicators/output_lines.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 
 namespace orvik::indicators::mass {
 
@@ -35,24 +36,31 @@ State State::init_state(std::span<const double> high, std::span<const double> lo
   return s;
 }
 
-void cycle(std::span<const double> high, std::span<const double> low, std::span<double> out, State& s,
-           const Multipliers& w) {
-  const auto [w_new, w_old] = w;
-  double* vals = s.buffer.vals.data();
-  const std::uint64_t cap = s.buffer.capacity;
-  std::uint64_t index = s.buffer.index, prev = s.buffer.prev_idx;
-  double ema = s.ema, signal = s.ema_signal, sum = s.sum;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    vals[index] = step(ema, signal, sum, range(high[i], low[i]), vals[index], w_new, w_old);
-    out[i] = sum;
-    prev = index;
-    if (++index == cap) index = 0;
-  }
-  s.buffer.index = index;
-  s.buffer.prev_idx = prev;
-  s.ema = ema;
-  s.ema_signal = signal;
-  s.sum = sum;
+// Out of line: inlined into the calculation, GCC kept the signal average in
+// memory across the bars, a store and a reload on its chain each bar.
+[[gnu::noinline]] void cycle(std::span<const double> high, std::span<const double> low, std::span<double> out,
+                             State& s, const Multipliers& w) {
+  // Compiled for the FMA instructions too and chosen at run time: on the
+  // baseline level each std::fma is otherwise a call, around which the
+  // loop's values are stored and reloaded. Both give the same bits.
+  simd_indicators::fma_target::dispatch([&] {
+    const auto [w_new, w_old] = w;
+    double* vals = s.buffer.vals.data();
+    const std::uint64_t cap = s.buffer.capacity;
+    std::uint64_t index = s.buffer.index, prev = s.buffer.prev_idx;
+    double ema = s.ema, signal = s.ema_signal, sum = s.sum;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      vals[index] = step(ema, signal, sum, range(high[i], low[i]), vals[index], w_new, w_old);
+      out[i] = sum;
+      prev = index;
+      if (++index == cap) index = 0;
+    }
+    s.buffer.index = index;
+    s.buffer.prev_idx = prev;
+    s.ema = ema;
+    s.ema_signal = signal;
+    s.sum = sum;
+  });
 }
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<kInputs>& inputs,

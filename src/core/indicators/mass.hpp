@@ -6,9 +6,11 @@
 // which runs and is never recomputed from the ring.
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "common.hpp"
@@ -45,8 +47,15 @@ inline T ratio(T& ema, T& signal, const T& r, const T& w_new, const T& w_old) {
   signal = ema::smooth(signal, w_old, ema, w_new);
   const T q = ema / signal;
   const T zero = splat<T>(0.0);
-  // 0 > q ? 0 : q keeps a NaN; 0 / 0 is 0.
-  return simd_indicators::cleared(simd_indicators::max_of(zero, q), signal == zero);
+  // 0 > q ? 0 : q keeps a NaN; 0 / 0 is 0. On one series a branch that goes
+  // one way while the averages have a range: a signal of 0 makes q NaN or
+  // infinite (−∞ takes the max's 0), so only those look at the signal.
+  if constexpr (std::is_same_v<T, double>) {
+    if (!(q < std::numeric_limits<double>::infinity())) [[unlikely]] return signal == 0.0 ? 0.0 : q;
+    return simd_indicators::max_sd(0.0, q);
+  } else {
+    return simd_indicators::cleared(simd_indicators::max_of(zero, q), signal == zero);
+  }
 }
 
 // The range of a running bar: an inverted bar counts as no range (+0.0), a
@@ -55,8 +64,10 @@ inline T ratio(T& ema, T& signal, const T& r, const T& w_new, const T& w_old) {
 // warm-up takes ranges as they are.
 template <class T>
 inline T range(const T& high, const T& low) {
+  // 0 > r ? 0 : r, the processor's max: one instruction, a NaN and −0.0 kept.
   const T r = high - low;
-  return simd_indicators::select(r < simd_indicators::splat<T>(0.0), simd_indicators::splat<T>(0.0), r);
+  if constexpr (std::is_same_v<T, double>) return simd_indicators::max_sd(0.0, r);
+  else return simd_indicators::max_of(simd_indicators::splat<T>(0.0), r);
 }
 
 // One running bar (after the warm-up) from its floored range `r`: both

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 #include "common.hpp"
 #include "indicator_types.hpp"
@@ -28,9 +29,16 @@ struct Percentage {
   // price, and prices of a coin below it (1e-16) divided by it.
   template <class T>
   static T value(const T& short_ema, const T& long_ema) {
-    using simd_indicators::select;
-    const T eps = simd_indicators::splat<T>(kEpsilon), zero = simd_indicators::splat<T>(0.0);
-    return ((short_ema - long_ema) * 100.0) / select(long_ema > zero, long_ema, eps);
+    if constexpr (std::is_same_v<T, double>) {
+      // A branch that goes one way while the prices are positive, instead of
+      // a select of the divisor on the division's path.
+      if (long_ema > 0.0) [[likely]] return ((short_ema - long_ema) * 100.0) / long_ema;
+      return ((short_ema - long_ema) * 100.0) / kEpsilon;
+    } else {
+      using simd_indicators::select;
+      const T eps = simd_indicators::splat<T>(kEpsilon), zero = simd_indicators::splat<T>(0.0);
+      return ((short_ema - long_ema) * 100.0) / select(long_ema > zero, long_ema, eps);
+    }
   }
 };
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fault.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 
 namespace orvik::indicators::trvi {
 
@@ -76,11 +77,21 @@ void cycle(const indicator_types::Inputs<kInputs>& in, State& s, const ema::Mult
   const std::size_t first = std::min(tr_from, ema_from), second = std::max(tr_from, ema_from);
   double *t = tr_out.data(), *e = ema_out.data(), *out = trvi_out.data();
   // The loop is chosen per stretch, so a stretch writing trvi alone (the
-  // common case: the whole run) tests nothing per bar.
-  bars<false, false>(in, r, a, b, 0, first, out, t, tr_from, e, ema_from);
-  if (tr_from < ema_from) bars<true, false>(in, r, a, b, first, second, out, t, tr_from, e, ema_from);
-  else bars<false, true>(in, r, a, b, first, second, out, t, tr_from, e, ema_from);
-  bars<true, true>(in, r, a, b, second, run, out, t, tr_from, e, ema_from);
+  // common case: the whole run) tests nothing per bar. Compiled for the FMA
+  // instructions too and chosen at run time: on the baseline level each
+  // std::fma is otherwise a call, around which the loop's values are stored
+  // and reloaded. Both give the same bits.
+  // The running values and the series are the body's own locals: reached
+  // through the captures they were stored and reloaded around every output.
+  simd_indicators::fma_target::dispatch([&] {
+    const indicator_types::Inputs<kInputs> x = in;
+    Running q = r;
+    bars<false, false>(x, q, a, b, 0, first, out, t, tr_from, e, ema_from);
+    if (tr_from < ema_from) bars<true, false>(x, q, a, b, first, second, out, t, tr_from, e, ema_from);
+    else bars<false, true>(x, q, a, b, first, second, out, t, tr_from, e, ema_from);
+    bars<true, true>(x, q, a, b, second, run, out, t, tr_from, e, ema_from);
+    r = q;
+  });
   s.buffer.index = r.index;
   s.buffer.prev_idx = r.prev;
   s.prev_close = r.prev_close;

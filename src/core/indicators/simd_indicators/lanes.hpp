@@ -41,6 +41,15 @@ struct Mask {
   friend Mask operator!(const Mask& a) { Mask r; for (std::size_t i = 0; i < P; ++i) r.p[i] = ~a.p[i]; return r; }
 };
 
+// Whether any lane of `m` is set, as the pairs or'd and one movmskpd: for a
+// test on every bar (any() takes each lane out to a general register).
+template <std::size_t K>
+inline bool any_set(const Mask<K>& m) {
+  v2m a = m.p[0];
+  for (std::size_t i = 1; i < Mask<K>::P; ++i) a = a | m.p[i];
+  return (__builtin_ia32_movmskpd(std::bit_cast<v2d>(a)) & (K > 1 ? 3 : 1)) != 0;
+}
+
 template <std::size_t K>
   requires LaneCount<K>
 struct Lanes {
@@ -265,6 +274,18 @@ inline double cleared(double x, bool m) { return m ? 0.0 : x; }
 // them a branch, which in a loop after a division cost more than the max.
 inline double max_of(double a, double b) { return __builtin_ia32_maxsd(v2d{a, 0.0}, v2d{b, 0.0})[0]; }
 inline double min_of(double a, double b) { return __builtin_ia32_minsd(v2d{a, 0.0}, v2d{b, 0.0})[0]; }
+// max_of as the one instruction: the builtin's operands clear their upper
+// lane first (a vmovq each), and a > b ? a : b became a compare and a blend.
+// Where the AVX encoding is the build's own; elsewhere max_of.
+inline double max_sd(double a, double b) {
+#if defined(__AVX__)
+  double r;
+  asm("vmaxsd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
+  return r;
+#else
+  return max_of(a, b);
+#endif
+}
 inline double fma(double a, double b, double c) { return std::fma(a, b, c); }
 inline double sqrt(double a) { return std::sqrt(a); }
 
