@@ -378,6 +378,7 @@ template <class Side, std::size_t W>
 void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out,
          std::span<std::uint64_t> ages, Scratch& scratch) {
   const std::size_t n = out.size();
+  scratch.clean = n == 0;
   if (n == 0) return;
   ORVIK_ASSERT(span >= 1 && real.size() >= n + span - 1, "rolling-extreme run past the end of the series");
   ORVIK_ASSERT(ages.empty() || ages.size() >= n, "rolling-extreme ages shorter than the run");
@@ -403,6 +404,7 @@ void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state,
     return;
   }
   std::size_t nan = next_nan(real, 0);
+  scratch.clean = nan == real.size();
   for (std::size_t k = 0; k < n;) {
     if (nan < k) nan = next_nan(real, k);
     if (nan < k + p) {

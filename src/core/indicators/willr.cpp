@@ -63,8 +63,9 @@ void cycle(std::span<const double> high, std::span<const double> low, std::span<
       percent_of_range(L::load(c + j), hi, hi - L::load(&lowest[j])).store(r + j);
     }
     for (; j < len; ++j) r[j] = percent_r(c[j], lowest[j], highest[j]);
-    missing_bars::blank(high.data() + first + at, period, len, r);
-    missing_bars::blank(low.data() + first + at, period, len, r);
+    // The runs have looked for a NaN over the same windows.
+    if (!highs.clean) missing_bars::blank(high.data() + first + at, period, len, r);
+    if (!lows.clean) missing_bars::blank(low.data() + first + at, period, len, r);
   }
 }
 
