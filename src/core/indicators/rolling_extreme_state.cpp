@@ -162,6 +162,65 @@ struct Stream {
   }
 };
 
+#ifdef __AVX__
+// Windows of at most this span take their extremes by doubling spans, where
+// a register holds four values: as pairs the passes cost about what the
+// blocks' chains do.
+constexpr std::size_t kDoublingUpTo = 32;
+
+// The `count` windows of span p <= kDoublingUpTo ending at x[end],
+// x[end + 1], ..., their newest extremes into out, by doubling spans: the
+// extremes of spans of 2, 4, ..., K values (K the largest power of two up
+// to p), each from two adjacent spans of half its length, then each
+// window's from the span of K at its start and the span of K at its end.
+// Every step takes the older span first and lets the newer win ties, so on
+// a clean stretch it finds the value the blocks find, the newest of those
+// tied for the extreme; and every step is a packed comparison over the
+// whole piece, where the blocks' chains go a value at a time.
+template <class Side>
+void doubling_extremes(const double* x, std::size_t p, std::size_t end, std::size_t count, double* out) {
+  typedef double vec __attribute__((vector_size(32)));
+  const auto newest_of = [](const vec& older, const vec& newer) -> vec {
+    return Side::beyond(older, newer) ? older : newer;
+  };
+  constexpr std::size_t kW = sizeof(vec) / sizeof(double);
+  constexpr std::size_t kPiece = 1024;
+  // The spans of the piece's windows, each level over the one before.
+  alignas(64) double span[kPiece + kDoublingUpTo];
+  const auto load = [](const double* at) {
+    vec v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+  };
+  const double* const first = x + end + 1 - p;  // the oldest value of the first window
+  for (std::size_t at = 0; at < count; at += kPiece) {
+    const std::size_t len = std::min(kPiece, count - at);
+    const double* from = first + at;
+    std::size_t k = 1;
+    for (; 2 * k <= p; k *= 2) {
+      // Spans of 2k starting at j, for the j that a window of the piece uses.
+      const std::size_t spans = len + p - 2 * k;
+      std::size_t j = 0;
+      for (; j + kW <= spans; j += kW) {
+        const vec v = newest_of(load(from + j), load(from + j + k));
+        std::memcpy(span + j, &v, sizeof v);
+      }
+      for (; j < spans; ++j) span[j] = newest<Side>(from[j], from[j + k]);
+      from = span;
+    }
+    // from[j]: the extreme of the k values from the oldest value of window j
+    // on; window j ends with the span of k starting p - k later.
+    double* const o = out + at;
+    std::size_t j = 0;
+    for (; j + kW <= len; j += kW) {
+      const vec v = newest_of(load(from + j), load(from + j + (p - k)));
+      std::memcpy(o + j, &v, sizeof v);
+    }
+    for (; j < len; ++j) o[j] = newest<Side>(from[j], from[j + (p - k)]);
+  }
+}
+#endif
+
 // The runs of blocks over a clean stretch: one run is bound by the latency
 // of its chains, so a long stretch is cut into two halves whose runs step
 // side by side. Not with ages: the two runs' positions would not fit in the
@@ -169,6 +228,11 @@ struct Stream {
 template <class Side, bool Aged>
 void block_extremes(const double* x, std::size_t p, std::size_t first_end, std::size_t count, double* out,
                     std::uint64_t* ages, Scratch& scratch) {
+#ifdef __AVX__
+  if constexpr (!Aged) {
+    if (p <= kDoublingUpTo) return doubling_extremes<Side>(x, p, first_end, count, out);
+  }
+#endif
   const bool two = !Aged && count >= 4 * p;
   const std::size_t lines = (two ? 4 : 2) * (p + 1);
   // Every slot but the nones is written before it is read.
