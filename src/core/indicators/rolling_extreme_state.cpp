@@ -58,9 +58,10 @@ inline double newest(double older, double newer) {
 // The first NaN of x at or after `from`, or x.size().
 std::size_t next_nan(std::span<const double> x, std::size_t from) {
   // 16 values a step by packed comparisons; the exact place by single ones.
+  std::size_t i = from;
+#ifdef __AVX__
   using v4d = double __attribute__((vector_size(32)));
   using v4m = std::int64_t __attribute__((vector_size(32)));
-  std::size_t i = from;
   for (; i + 16 <= x.size(); i += 16) {
     v4d a, b, c, d;
     std::memcpy(&a, x.data() + i, sizeof a);
@@ -70,6 +71,21 @@ std::size_t next_nan(std::span<const double> x, std::size_t from) {
     const v4m m = (a != a) | (b != b) | (c != c) | (d != d);
     if ((m[0] | m[1] | m[2] | m[3]) != 0) break;
   }
+#else
+  // Pairs, the masks' sign bits read at once: GCC keeps vectors wider than
+  // the registers in memory, element by element.
+  using v2d = double __attribute__((vector_size(16)));
+  using v2m = std::int64_t __attribute__((vector_size(16)));
+  for (; i + 16 <= x.size(); i += 16) {
+    v2m m = {0, 0};
+    for (std::size_t k = 0; k < 16; k += 2) {
+      v2d a;
+      std::memcpy(&a, x.data() + i + k, sizeof a);
+      m |= a != a;
+    }
+    if (__builtin_ia32_movmskpd(reinterpret_cast<v2d>(m)) != 0) break;
+  }
+#endif
   while (i < x.size() && !std::isnan(x[i])) ++i;
   return i;
 }
