@@ -483,11 +483,23 @@ void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state,
     scratch.synced = false;
     return;
   }
-  std::size_t nan = next_nan(real, 0);
-  scratch.clean = nan == real.size();
+  // The NaN is looked for a stretch at a time, so that a long clean run's
+  // values are still in the cache when its extremes are taken: `nan` is the
+  // first NaN from the search's start, or (`found` false) the end of what
+  // it searched, before which every window is clean.
+  constexpr std::size_t kStretch = 8192;
+  std::size_t nan = 0;
+  bool found = false, clean = true;
+  const auto search = [&](std::size_t from) {
+    const std::size_t bound = std::min(real.size(), from + p - 1 + kStretch);
+    nan = next_nan(real.first(bound), from);
+    found = nan < bound;
+    clean = clean && !found;
+  };
+  search(0);
   for (std::size_t k = 0; k < n;) {
-    if (nan < k) nan = next_nan(real, k);
-    if (nan < k + p) {
+    if (nan < k || (!found && nan < k + p)) search(k);
+    if (found && nan < k + p) {
       // Windows k .. nan hold that NaN.
       for (const std::size_t stop = std::min(n, nan + 1); k < stop; ++k) own_step(k);
       synced = false;
@@ -519,6 +531,7 @@ void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state,
   }
   state = t;
   scratch.synced = synced;
+  scratch.clean = clean;
 }
 
 template <class Side, std::size_t W>
