@@ -2,6 +2,8 @@
 #include "indicators/price_transform.hpp"
 
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "indicators/avgprice.hpp"
@@ -19,7 +21,24 @@ types::Result<indicator_types::Outputs> process(const indicator_types::Inputs<Me
   const std::size_t n = inputs[0].size();
   indicator_types::Line out(n);
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = Member::value(inputs[I][i]...);
+    std::size_t i = 0;
+#ifdef __AVX__
+    // The market facilitation index four bars at a time: GCC leaves the
+    // loop below a bar at a time (the output might overlap an input).
+    if constexpr (std::is_same_v<Member, marketfi::Member>) {
+      using marketfi::Quad;
+      const auto load = [](const double* at) {
+        Quad v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+      };
+      for (; i + 4 <= n; i += 4) {
+        const Quad v = marketfi::four(load(inputs[I].data() + i)...);
+        std::memcpy(out.data() + i, &v, sizeof v);
+      }
+    }
+#endif
+    for (; i < n; ++i) out[i] = Member::value(inputs[I][i]...);
   }(std::make_index_sequence<Member::kInputs>{});
   indicator_types::Outputs outputs;
   outputs.push_back(std::move(out));
