@@ -23,7 +23,7 @@ void run(State& s, const Multipliers& m, const indicator_types::Inputs<4>& bars,
   // otherwise a call around which the line and both averages are stored and
   // reloaded. A copy in registers: through `s` every field would be stored
   // and reloaded around each output written.
-  simd_indicators::fma_target::dispatch([&] {
+  const auto body = [&] {
     State r = s;
     for (std::size_t i = from; i < high.size(); ++i) {
       adosc[i - adosc_from] = r.step(m, high[i], low[i], close[i], volume[i]);
@@ -32,7 +32,11 @@ void run(State& s, const Multipliers& m, const indicator_types::Inputs<4>& bars,
       ad_line.put(i, r.ad);
     }
     s = r;
-  });
+  };
+  // With the instructions in the build there is nothing to choose, and the
+  // loop runs as written (through the dispatch it ran slower).
+  if constexpr (simd_indicators::fma_target::kChooses) simd_indicators::fma_target::dispatch(body);
+  else body();
 }
 
 }  // namespace
