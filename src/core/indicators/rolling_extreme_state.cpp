@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 #include "fault.hpp"
@@ -179,13 +178,11 @@ struct Stream {
   }
 };
 
-// Windows of at most this span take their extremes by doubling spans: up
-// to five passes with four values to a register, four as pairs (measured).
 #ifdef __AVX__
+// Windows of at most this span take their extremes by doubling spans, where
+// a register holds four values: as pairs the passes cost about what the
+// blocks' chains do.
 constexpr std::size_t kDoublingUpTo = 32;
-#else
-constexpr std::size_t kDoublingUpTo = 15;
-#endif
 
 // The `count` windows of span p <= kDoublingUpTo ending at x[end],
 // x[end + 1], ..., their newest extremes into out, by doubling spans: the
@@ -198,20 +195,10 @@ constexpr std::size_t kDoublingUpTo = 15;
 // whole piece, where the blocks' chains go a value at a time.
 template <class Side>
 void doubling_extremes(const double* x, std::size_t p, std::size_t end, std::size_t count, double* out) {
-#ifdef __AVX__
   typedef double vec __attribute__((vector_size(32)));
   const auto newest_of = [](const vec& older, const vec& newer) -> vec {
     return Side::beyond(older, newer) ? older : newer;
   };
-#else
-  // As pairs the comparison and the blend are four instructions; the
-  // processor's max (min) with the older operand first is the same choice.
-  typedef double vec __attribute__((vector_size(16)));
-  const auto newest_of = [](const vec& older, const vec& newer) -> vec {
-    if constexpr (std::is_same_v<Side, Highest>) return __builtin_ia32_maxpd(older, newer);
-    else return __builtin_ia32_minpd(older, newer);
-  };
-#endif
   constexpr std::size_t kW = sizeof(vec) / sizeof(double);
   constexpr std::size_t kPiece = 1024;
   // The spans of the piece's windows, each level over the one before.
@@ -248,6 +235,7 @@ void doubling_extremes(const double* x, std::size_t p, std::size_t end, std::siz
     for (; j < len; ++j) o[j] = newest<Side>(from[j], from[j + (p - k)]);
   }
 }
+#endif
 
 // The runs of blocks over a clean stretch: one run is bound by the latency
 // of its chains, so a long stretch is cut into two halves whose runs step
@@ -256,9 +244,11 @@ void doubling_extremes(const double* x, std::size_t p, std::size_t end, std::siz
 template <class Side, bool Aged>
 void block_extremes(const double* x, std::size_t p, std::size_t first_end, std::size_t count, double* out,
                     std::uint64_t* ages, Scratch& scratch) {
+#ifdef __AVX__
   if constexpr (!Aged) {
     if (p <= kDoublingUpTo) return doubling_extremes<Side>(x, p, first_end, count, out);
   }
+#endif
   const bool two = !Aged && count >= 4 * p;
   const std::size_t lines = (two ? 4 : 2) * (p + 1);
   // Every slot but the nones is written before it is read.
