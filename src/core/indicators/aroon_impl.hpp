@@ -79,7 +79,9 @@ void cycle(std::span<const double> high, std::span<const double> low, std::uint6
       rolling_extreme::run<rolling_extreme::Highest, W>(high.subspan(at), period + 1, state.max_state, e, up, highs);
       for (std::size_t j = 0; j < len; ++j)
         L::write(lines, at + j, score(period, down[j], multiplier), score(period, up[j], multiplier));
-      L::blank(cells_at<L>(lines, at), high.data() + period + at, low.data() + period + at, period + 1, len);
+      // The runs have looked for a NaN over the same windows.
+      if (!lows.clean || !highs.clean)
+        L::blank(cells_at<L>(lines, at), high.data() + period + at, low.data() + period + at, period + 1, len);
     }
   });
 }

@@ -1,9 +1,11 @@
 #include "indicators/cci.hpp"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "common.hpp"
+#include "indicators/simd_indicators/cci_deviation.hpp"
 
 namespace orvik::indicators::cci {
 
@@ -23,6 +25,88 @@ std::span<double> cell(std::span<double> out, std::size_t i, std::size_t n) {
 }
 Extras at_bar(const Extras& e, std::size_t i, std::size_t n) {
   return {cell(e.sma, i, n), cell(e.md, i, n), cell(e.typprice, i, n)};
+}
+
+#ifdef __AVX__
+// Bars of the one-series run taken as lanes: eight bars' deviations are
+// eight chains of additions, carried side by side in two vectors of four,
+// where one bar alone waits on each addition of its chain. Only where the
+// registers hold four lanes: as four pairs the group costs what it saves.
+constexpr std::size_t kGroup = 8;
+
+// The bars of `bars` (every input from its first bar) eight at a time, each
+// as `step` takes it: the running sum bar after bar, the ring's slots as
+// lane vectors, lane k seeing the ring as bar k leaves it (slot j of lane k
+// holds bar k's price where bar k or an earlier bar of the group wrote it),
+// then every lane's deviation and point at once. Returns the bars taken;
+// cci and extras take bar j at index j.
+std::size_t groups(State& s, const indicator_types::Inputs<kInputs>& bars, double multiplier, bool eight_way,
+                   std::span<double> cci, const Extras& extras) {
+  using T = simd_indicators::Lanes<kGroup>;
+  using Q = simd_indicators::Lanes<4>;
+  using M = simd_indicators::Mask<kGroup>;
+  namespace detail = simd_indicators::cci_simd::detail;
+  const std::size_t m = bars[0].size() / kGroup * kGroup;
+  if (m == 0) return 0;
+  auto& b = s.buffer;
+  const std::uint64_t n = b.capacity;  // the slots of `vals`, as the state's reader checks
+  double* const vals = b.vals.data();
+  std::vector<T> w(n);
+  for (std::uint64_t j = 0; j < n; ++j) w[j] = T::splat(vals[j]);
+  // Lanes k and up of a vector.
+  std::array<M, kGroup> from{};
+  for (std::size_t k = 0; k < kGroup; ++k)
+    for (std::size_t l = 0; l < kGroup; ++l) from[k].p[l / 2][l % 2] = l >= k ? -1 : 0;
+  const std::uint64_t blocks = blocks_of(n, eight_way);
+  double sum = s.sum;
+  std::uint64_t slot = b.index, last = b.prev_idx;
+  const auto [high, low, close] = bars;
+  for (std::size_t t = 0; t < m; t += kGroup) {
+    const T tp = typical_price(T::load(high.data() + t), T::load(low.data() + t), T::load(close.data() + t));
+    alignas(64) double tps[kGroup], sums[kGroup];
+    tp.store(tps);
+    const std::uint64_t first = slot;
+    for (std::size_t k = 0; k < kGroup; ++k) {
+      sum = move_sum(sum, tps[k], vals[slot]);
+      vals[slot] = tps[k];
+      sums[k] = sum;
+      w[slot] = select(from[k], T::splat(tps[k]), w[slot]);
+      last = slot;
+      slot = slot + 1 == n ? 0 : slot + 1;
+    }
+    const T mean = multiplier * T::load(sums);
+    const T md = detail::wide_deviation<kGroup>(w.data(), blocks, n, mean) * multiplier;
+    for (std::size_t q = 0; q < kGroup / 4; ++q) {
+      const Q tp_q = detail::quarter(tp, q);
+      const Point<Q> v = point(tp_q, detail::quarter(mean, q), detail::quarter(md, q), [&](simd_indicators::Mask<4> open) {
+        return flat_window(n, tp_q, open, [&](std::uint64_t j) { return detail::quarter(w[j], q); });
+      });
+      const std::size_t at = t + 4 * q;
+      v.cci.store(cci.data() + at);
+      if (!extras.sma.empty()) v.mean.store(extras.sma.data() + at);
+      if (!extras.md.empty()) v.md.store(extras.md.data() + at);
+      if (!extras.typprice.empty()) tp_q.store(extras.typprice.data() + at);
+    }
+    // Every lane sees the ring as the group leaves it.
+    for (std::uint64_t k = 0, j = first; k < kGroup; ++k, j = j + 1 == n ? 0 : j + 1) w[j] = T::splat(vals[j]);
+  }
+  s.sum = sum;
+  b.index = slot;
+  b.prev_idx = last;
+  return m;
+}
+#endif
+
+// Every bar of `bars` on a full ring, bar j's cci and extras at index j.
+void run(State& s, const indicator_types::Inputs<kInputs>& bars, double multiplier, bool eight_way,
+         std::span<double> cci, const Extras& extras) {
+#ifdef __AVX__
+  std::size_t j = groups(s, bars, multiplier, eight_way, cci, extras);
+#else
+  std::size_t j = 0;
+#endif
+  const auto [high, low, close] = bars;
+  for (; j < high.size(); ++j) step(s, typical_price(high[j], low[j], close[j]), multiplier, eight_way, cci[j], extras, j);
 }
 
 }  // namespace
@@ -90,9 +174,15 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   State s = State::init_state(high, low, close, p, extras);
   const double multiplier = 1.0 / static_cast<double>(p);
   const bool eight_way = p > kSequentialUpTo;
-  for (std::size_t i = 2 * p - 2; i < n; ++i)
-    step(s, typical_price(high[i], low[i], close[i]), multiplier, eight_way, cci[i - (2 * p - 2)],
-         at_bar(extras, i, n), 0);
+  std::size_t from = 2 * p - 2;
+  // Bar 0 at period 1 has no cell in sma and md; from bar p on every line has one.
+  for (; from < n && from < p; ++from)
+    step(s, typical_price(high[from], low[from], close[from]), multiplier, eight_way, cci[from - (2 * p - 2)],
+         at_bar(extras, from, n), 0);
+  const auto tail = [&](const std::span<const double> x) { return x.subspan(from); };
+  const auto cells = [&](std::span<double> out) { return out.empty() ? out : out.subspan(from + out.size() - n); };
+  run(s, {tail(high), tail(low), tail(close)}, multiplier, eight_way, std::span(cci).subspan(from - (2 * p - 2)),
+      {cells(extras.sma), cells(extras.md), cells(extras.typprice)});
 
   indicator_types::Calculation<IndicatorState> result;
   result.outputs.push_back(std::move(cci));
@@ -114,8 +204,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   indicator_types::Line typprice(indicator_types::selected(flags, 2) ? m : 0);
   const Extras extras{sma, md, typprice};
   const bool eight_way = period < 1 || period > kSequentialUpTo;
-  for (std::size_t i = 0; i < m; ++i)
-    step(state, typical_price(high[i], low[i], close[i]), multiplier, eight_way, cci[i], extras, i);
+  run(state, inputs, multiplier, eight_way, cci, extras);
   indicator_types::Outputs outputs;
   outputs.reserve(4);
   outputs.push_back(std::move(cci));

@@ -1,5 +1,6 @@
 #include "indicators/fisher.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "common.hpp"
@@ -28,13 +29,61 @@ State State::init_state(std::span<const double> high, std::span<const double> lo
   return s;
 }
 
+namespace {
+
+// Bars a piece of the run: its mids and both extremes' lines stay in the
+// second-level cache.
+constexpr std::size_t kPiece = 4096;
+
+}  // namespace
+
+// On a full window, a piece at a time: the piece's mids, then each side's
+// extremes over it as one rolling-extreme run (the tracker's own steps where
+// a window holds a NaN, the packed passes elsewhere: the same extremes and
+// trails as stepping bar by bar), then the transforms bar by bar. A window
+// still filling (a saved state may hold one) takes the step bar by bar.
 template <std::size_t W>
 void cycle_fisher(std::span<const double> high, std::span<const double> low, State& s, std::span<double> fisher,
                   std::span<double> signal) {
-  for (std::size_t j = 0; j < high.size(); ++j) {
-    signal[j] = s.update<W>(high[j], low[j]);
-    fisher[j] = s.fish;
+  const std::size_t n = high.size();
+  Window& b = s.buffer;
+  const std::uint64_t p = b.capacity;
+  if (b.count != p || n < p) {
+    for (std::size_t j = 0; j < n; ++j) {
+      signal[j] = s.update<W>(high[j], low[j]);
+      fisher[j] = s.fish;
+    }
+    return;
   }
+  // mids[0 .. p - 2]: the window's newest p - 1 mids, oldest first; the
+  // piece's after them.
+  const std::size_t piece = std::min(n, kPiece);
+  std::vector<double> mids(p - 1 + piece), lows(piece), highs(piece);
+  const std::span<const double> w = s.window();
+  std::copy(w.begin() + 1, w.end(), mids.begin());
+  rolling_extreme::Scratch low_runs, high_runs;
+  double val1 = s.val1, fish = s.fish;
+  for (std::size_t at = 0; at < n; at += piece) {
+    const std::size_t len = std::min(piece, n - at);
+    double* const m = mids.data() + (p - 1);
+    for (std::size_t j = 0; j < len; ++j) {
+      m[j] = mid_of(high[at + j], low[at + j]);
+      b.push_mirrored(m[j]);
+    }
+    const std::span<const double> real = std::span<const double>(mids).first(p - 1 + len);
+    rolling_extreme::run<rolling_extreme::Lowest, W>(real, p, s.min_state, std::span(lows).first(len), {}, low_runs);
+    rolling_extreme::run<rolling_extreme::Highest, W>(real, p, s.max_state, std::span(highs).first(len), {},
+                                                      high_runs);
+    for (std::size_t j = 0; j < len; ++j) {
+      signal[at + j] = transform<double>(m[j], lows[j], highs[j], val1, fish, LibmLog{});
+      fisher[at + j] = fish;
+    }
+    // The last p - 1 mids lead the next piece.
+    std::copy(mids.begin() + static_cast<std::ptrdiff_t>(len), mids.begin() + static_cast<std::ptrdiff_t>(len + p - 1),
+              mids.begin());
+  }
+  s.val1 = val1;
+  s.fish = fish;
 }
 
 template void cycle_fisher<1>(std::span<const double>, std::span<const double>, State&, std::span<double>,

@@ -23,6 +23,17 @@ struct Member {
   }
 };
 
+#ifdef __AVX__
+// Four bars to an instruction, Member::value's operations (the one-series
+// loop, price_transform.cpp): it is bound by the divisions, which pairs of
+// lanes do not make faster.
+typedef double Quad __attribute__((vector_size(32)));
+inline Quad four(const Quad& high, const Quad& low, const Quad& volume) {
+  const Quad eps = Quad{} + epsilon_floor::kEpsilon;
+  return (high - low) / (volume <= eps ? eps : volume);
+}
+#endif
+
 constexpr std::size_t kInputs = Member::kInputs;
 constexpr std::size_t kOptions = 0;
 constexpr std::size_t kMinData = 1;

@@ -2,6 +2,8 @@
 #include "indicators/price_transform.hpp"
 
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "indicators/avgprice.hpp"
@@ -29,6 +31,22 @@ types::Result<indicator_types::Outputs> process(const indicator_types::Inputs<Me
       // lanes' fma is spelled lane by lane, and the FMA body made of it went
       // through the stack (wcprice over 10,000 bars: 1.3-1.7 ns/bar against
       // 0.8 for the scalar loop).
+#ifdef __AVX__
+      // The market facilitation index four bars at a time: GCC leaves the
+      // loop below a bar at a time (the output might overlap an input).
+      if constexpr (std::is_same_v<Member, marketfi::Member>) {
+        using marketfi::Quad;
+        const auto load = [](const double* at) {
+          Quad v;
+          std::memcpy(&v, at, sizeof v);
+          return v;
+        };
+        for (; i + 4 <= n; i += 4) {
+          const Quad v = marketfi::four(load(inputs[I].data() + i)...);
+          std::memcpy(out.data() + i, &v, sizeof v);
+        }
+      }
+#endif
       constexpr bool fused = requires { requires Member::kFused; };
       if constexpr (requires { requires Member::kFourAtATime; } &&
                     !(fused && simd_indicators::fma_target::kChooses)) {

@@ -58,9 +58,10 @@ inline double newest(double older, double newer) {
 // The first NaN of x at or after `from`, or x.size().
 std::size_t next_nan(std::span<const double> x, std::size_t from) {
   // 16 values a step by packed comparisons; the exact place by single ones.
+  std::size_t i = from;
+#ifdef __AVX__
   using v4d = double __attribute__((vector_size(32)));
   using v4m = std::int64_t __attribute__((vector_size(32)));
-  std::size_t i = from;
   for (; i + 16 <= x.size(); i += 16) {
     v4d a, b, c, d;
     std::memcpy(&a, x.data() + i, sizeof a);
@@ -70,6 +71,21 @@ std::size_t next_nan(std::span<const double> x, std::size_t from) {
     const v4m m = (a != a) | (b != b) | (c != c) | (d != d);
     if ((m[0] | m[1] | m[2] | m[3]) != 0) break;
   }
+#else
+  // Pairs, the masks' sign bits read at once: GCC keeps vectors wider than
+  // the registers in memory, element by element.
+  using v2d = double __attribute__((vector_size(16)));
+  using v2m = std::int64_t __attribute__((vector_size(16)));
+  for (; i + 16 <= x.size(); i += 16) {
+    v2m m = {0, 0};
+    for (std::size_t k = 0; k < 16; k += 2) {
+      v2d a;
+      std::memcpy(&a, x.data() + i + k, sizeof a);
+      m |= a != a;
+    }
+    if (__builtin_ia32_movmskpd(reinterpret_cast<v2d>(m)) != 0) break;
+  }
+#endif
   while (i < x.size() && !std::isnan(x[i])) ++i;
   return i;
 }
@@ -162,6 +178,65 @@ struct Stream {
   }
 };
 
+#ifdef __AVX__
+// Windows of at most this span take their extremes by doubling spans, where
+// a register holds four values: as pairs the passes cost about what the
+// blocks' chains do.
+constexpr std::size_t kDoublingUpTo = 32;
+
+// The `count` windows of span p <= kDoublingUpTo ending at x[end],
+// x[end + 1], ..., their newest extremes into out, by doubling spans: the
+// extremes of spans of 2, 4, ..., K values (K the largest power of two up
+// to p), each from two adjacent spans of half its length, then each
+// window's from the span of K at its start and the span of K at its end.
+// Every step takes the older span first and lets the newer win ties, so on
+// a clean stretch it finds the value the blocks find, the newest of those
+// tied for the extreme; and every step is a packed comparison over the
+// whole piece, where the blocks' chains go a value at a time.
+template <class Side>
+void doubling_extremes(const double* x, std::size_t p, std::size_t end, std::size_t count, double* out) {
+  typedef double vec __attribute__((vector_size(32)));
+  const auto newest_of = [](const vec& older, const vec& newer) -> vec {
+    return Side::beyond(older, newer) ? older : newer;
+  };
+  constexpr std::size_t kW = sizeof(vec) / sizeof(double);
+  constexpr std::size_t kPiece = 1024;
+  // The spans of the piece's windows, each level over the one before.
+  alignas(64) double span[kPiece + kDoublingUpTo];
+  const auto load = [](const double* at) {
+    vec v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+  };
+  const double* const first = x + end + 1 - p;  // the oldest value of the first window
+  for (std::size_t at = 0; at < count; at += kPiece) {
+    const std::size_t len = std::min(kPiece, count - at);
+    const double* from = first + at;
+    std::size_t k = 1;
+    for (; 2 * k <= p; k *= 2) {
+      // Spans of 2k starting at j, for the j that a window of the piece uses.
+      const std::size_t spans = len + p - 2 * k;
+      std::size_t j = 0;
+      for (; j + kW <= spans; j += kW) {
+        const vec v = newest_of(load(from + j), load(from + j + k));
+        std::memcpy(span + j, &v, sizeof v);
+      }
+      for (; j < spans; ++j) span[j] = newest<Side>(from[j], from[j + k]);
+      from = span;
+    }
+    // from[j]: the extreme of the k values from the oldest value of window j
+    // on; window j ends with the span of k starting p - k later.
+    double* const o = out + at;
+    std::size_t j = 0;
+    for (; j + kW <= len; j += kW) {
+      const vec v = newest_of(load(from + j), load(from + j + (p - k)));
+      std::memcpy(o + j, &v, sizeof v);
+    }
+    for (; j < len; ++j) o[j] = newest<Side>(from[j], from[j + (p - k)]);
+  }
+}
+#endif
+
 // The runs of blocks over a clean stretch: one run is bound by the latency
 // of its chains, so a long stretch is cut into two halves whose runs step
 // side by side. Not with ages: the two runs' positions would not fit in the
@@ -169,6 +244,11 @@ struct Stream {
 template <class Side, bool Aged>
 void block_extremes(const double* x, std::size_t p, std::size_t first_end, std::size_t count, double* out,
                     std::uint64_t* ages, Scratch& scratch) {
+#ifdef __AVX__
+  if constexpr (!Aged) {
+    if (p <= kDoublingUpTo) return doubling_extremes<Side>(x, p, first_end, count, out);
+  }
+#endif
   const bool two = !Aged && count >= 4 * p;
   const std::size_t lines = (two ? 4 : 2) * (p + 1);
   // Every slot but the nones is written before it is read.
@@ -378,6 +458,7 @@ template <class Side, std::size_t W>
 void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out,
          std::span<std::uint64_t> ages, Scratch& scratch) {
   const std::size_t n = out.size();
+  scratch.clean = n == 0;
   if (n == 0) return;
   ORVIK_ASSERT(span >= 1 && real.size() >= n + span - 1, "rolling-extreme run past the end of the series");
   ORVIK_ASSERT(ages.empty() || ages.size() >= n, "rolling-extreme ages shorter than the run");
@@ -402,10 +483,23 @@ void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state,
     scratch.synced = false;
     return;
   }
-  std::size_t nan = next_nan(real, 0);
+  // The NaN is looked for a stretch at a time, so that a long clean run's
+  // values are still in the cache when its extremes are taken: `nan` is the
+  // first NaN from the search's start, or (`found` false) the end of what
+  // it searched, before which every window is clean.
+  constexpr std::size_t kStretch = 8192;
+  std::size_t nan = 0;
+  bool found = false, clean = true;
+  const auto search = [&](std::size_t from) {
+    const std::size_t bound = std::min(real.size(), from + p - 1 + kStretch);
+    nan = next_nan(real.first(bound), from);
+    found = nan < bound;
+    clean = clean && !found;
+  };
+  search(0);
   for (std::size_t k = 0; k < n;) {
-    if (nan < k) nan = next_nan(real, k);
-    if (nan < k + p) {
+    if (nan < k || (!found && nan < k + p)) search(k);
+    if (found && nan < k + p) {
       // Windows k .. nan hold that NaN.
       for (const std::size_t stop = std::min(n, nan + 1); k < stop; ++k) own_step(k);
       synced = false;
@@ -437,6 +531,7 @@ void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state,
   }
   state = t;
   scratch.synced = synced;
+  scratch.clean = clean;
 }
 
 template <class Side, std::size_t W>

@@ -336,11 +336,14 @@ void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state,
 // What a run keeps between the pieces of one long run (a caller cutting its
 // bars into chunks to keep its lines small): buffers, and whether the
 // tracker holds the newest extreme of a clean last window. Start each series
-// with a new one.
+// with a new one. And what the last piece met: `clean` when no value of its
+// windows was NaN, so that a caller blanking the outputs of windows with a
+// NaN (missing_bars.hpp) can skip its own pass over the same values.
 struct Scratch {
   std::vector<double> values;
   std::vector<std::size_t> at;
   bool synced = false;
+  bool clean = false;
 };
 
 // The same, one piece of a longer run, with each bar's age (the tracker's

@@ -1,5 +1,6 @@
 #include "indicators/stoch.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <type_traits>
 
@@ -102,14 +103,6 @@ State::Seeded State::init_state(const Inputs<kInputs>& inputs, const Periods& p,
   return seeded;
 }
 
-double unusual_mean(const Ring& ring, double& sum, double multiplier, double out) {
-  if (std::isnan(sum)) {
-    sum = recovered(ring, sum);
-    out = multiplier * sum;
-  }
-  return missing_bars::within(out, 0.0, 100.0);
-}
-
 std::optional<std::string> State::check(std::uint64_t k_period) const {
   if (!prev_k.is_valid_ring() || !prev_k.is_full())
     return "invalid state: `prev_k` must be a full ring of `capacity` slots";
@@ -119,6 +112,73 @@ std::optional<std::string> State::check(std::uint64_t k_period) const {
   if (auto m = max_state.check_trail(k_period)) return "invalid state: " + *m;
   return std::nullopt;
 }
+
+namespace {
+
+// Bars a piece of the means: its histories and raw values stay in the
+// first-level cache.
+constexpr std::size_t kMeansPiece = 1024;
+
+// A full ring's values, oldest first, into `to`.
+void ordered(const Ring& ring, double* to) {
+  for (std::uint64_t k = 0; k < ring.capacity; ++k) to[k] = ring.vals[(ring.index + k) % ring.capacity];
+}
+
+// A full ring as `pushes` pushes leave it, its values the last `capacity`
+// of them, oldest first, from `newest_values`.
+void write_back(Ring& ring, std::size_t pushes, const double* newest_values) {
+  const std::uint64_t cap = ring.capacity;
+  ring.index = (ring.index + pushes % cap) % cap;
+  ring.prev_idx = ring.index == 0 ? cap - 1 : ring.index - 1;
+  ring.count = cap;
+  for (std::uint64_t k = 0; k < cap; ++k) ring.vals[(ring.index + k) % cap] = newest_values[k];
+}
+
+// Both means over a run, bar j's lowest low in k[j] and highest high in d[j]
+// (a NaN lowest low where the window holds a missing bar), each overwritten
+// by bar j's stoch_k and stoch_d. The rings are linear histories for the
+// run (each window's values one after another, the leaving value `capacity`
+// places back), a piece at a time, and the raw values four bars at a time;
+// the rings are put back as the run's pushes leave them.
+void means(State& state, std::span<const double> close, std::span<double> k, std::span<double> d,
+           const Multipliers& m) {
+  const std::size_t bars = close.size();
+  if (bars == 0) return;
+  const std::size_t ks = state.prev_k.capacity, dp = state.prev_d.capacity;
+  const std::size_t piece = std::min(bars, kMeansPiece);
+  std::vector<double> raws(ks + piece), ks_made(dp + piece);
+  ordered(state.prev_k, raws.data());
+  ordered(state.prev_d, ks_made.data());
+  double* const raw = raws.data();
+  double* const kh = ks_made.data();
+  // The sums in locals for the run, never stored through `state` per bar.
+  double k_sum = state.k_sum, d_sum = state.d_sum;
+  for (std::size_t at = 0; at < bars; at += piece) {
+    const std::size_t len = std::min(piece, bars - at);
+    using L = simd_indicators::Lanes<4>;
+    std::size_t j = 0;
+    for (; j + 4 <= len; j += 4)
+      raw_k(L::load(close.data() + at + j), L::load(k.data() + at + j), L::load(d.data() + at + j))
+          .store(raw + ks + j);
+    for (; j < len; ++j) raw[ks + j] = raw_k(close[at + j], k[at + j], d[at + j]);
+    for (j = 0; j < len; ++j) {
+      const double kv = average(k_sum, raw[ks + j], raw[j], m.first, ks,
+                                [&](std::uint64_t q) { return raw[j + 1 + q]; });
+      kh[dp + j] = kv;
+      k[at + j] = kv;
+      d[at + j] = average(d_sum, kv, kh[j], m.second, dp, [&](std::uint64_t q) { return kh[j + 1 + q]; });
+    }
+    // The windows' last values lead the next piece.
+    std::copy(raw + len, raw + len + ks, raw);
+    std::copy(kh + len, kh + len + dp, kh);
+  }
+  state.k_sum = k_sum;
+  state.d_sum = d_sum;
+  write_back(state.prev_k, bars, raw);
+  write_back(state.prev_d, bars, kh);
+}
+
+}  // namespace
 
 template <std::size_t W>
 void cycle(const Inputs<kInputs>& inputs, std::uint64_t k_period, std::uint64_t first, State& state,
@@ -132,28 +192,19 @@ void cycle(const Inputs<kInputs>& inputs, std::uint64_t k_period, std::uint64_t 
   ORVIK_ASSERT(stoch_k_out.size() >= n - first && stoch_d_out.size() >= n - first, "stoch outputs too short");
   // Each side's extremes over the whole run first (the lowest into
   // stoch_k's cells, the highest into stoch_d's, each read before it is
-  // overwritten), then the means bar by bar.
+  // overwritten), then the means.
   const std::size_t bars = n - first;
   const std::size_t from = first + offset + 1 - k_period;
+  rolling_extreme::Scratch lows, highs;
   rolling_extreme::run<rolling_extreme::Lowest, W>(low.subspan(from), k_period, state.min_state,
-                                                   stoch_k_out.first(bars));
+                                                   stoch_k_out.first(bars), {}, lows);
   rolling_extreme::run<rolling_extreme::Highest, W>(high.subspan(from), k_period, state.max_state,
-                                                    stoch_d_out.first(bars));
-  // A window holding a NaN gives a NaN raw %K: its lowest low NaN.
-  missing_bars::blank(high.data() + from + k_period - 1, k_period, bars, stoch_k_out.data());
-  missing_bars::blank(low.data() + from + k_period - 1, k_period, bars, stoch_k_out.data());
-  // Moved into a local for the run (its rings move, nothing is copied), so
-  // the sums stay in registers instead of being stored and reloaded through
-  // `state` around every output written.
-  State s = std::move(state);
-  const Multipliers m = multipliers;
-  for (std::size_t i = 0; i < bars; ++i) {
-    const double raw = raw_k(close[first + i], stoch_k_out[i], stoch_d_out[i]);
-    const double k = average(s.prev_k, s.k_sum, raw, m.first);
-    stoch_k_out[i] = k;
-    stoch_d_out[i] = average(s.prev_d, s.d_sum, k, m.second);
-  }
-  state = std::move(s);
+                                                    stoch_d_out.first(bars), {}, highs);
+  // A window holding a NaN gives a NaN raw %K: its lowest low NaN. The runs
+  // have looked for one over the same windows.
+  if (!highs.clean) missing_bars::blank(high.data() + from + k_period - 1, k_period, bars, stoch_k_out.data());
+  if (!lows.clean) missing_bars::blank(low.data() + from + k_period - 1, k_period, bars, stoch_k_out.data());
+  means(state, close.subspan(first, bars), stoch_k_out.first(bars), stoch_d_out.first(bars), multipliers);
 }
 
 template void cycle<1>(const Inputs<kInputs>&, std::uint64_t, std::uint64_t, State&, std::span<double>,

@@ -54,34 +54,60 @@ inline T raw_k(const T& close, const T& lowest, const T& highest) {
   return select(range == zero, zero, missing_bars::within(((close - lowest) * 100.0) / range, 0.0, 100.0));
 }
 
-// A running sum that a NaN spoilt, once the NaN has left the full ring: the
-// ring's values summed afresh, oldest first, from 0. While a NaN is in the
-// ring, or for a sum that is a number, the sum as it is.
-inline double recovered(const Ring& ring, double sum) {
+// A running sum that a NaN spoilt, once the NaN has left the full window of
+// n values: the values summed afresh, oldest first, from 0; window(k) reads
+// the k-th oldest. While a NaN is in the window, or for a sum that is a
+// number, the sum as it is.
+template <class Window>
+inline double recovered(std::uint64_t n, double sum, const Window& window) {
   if (!std::isnan(sum)) return sum;
   double fresh = 0.0;
-  for (std::uint64_t k = 0; k < ring.capacity; ++k) {
-    const double v = ring.vals[(ring.index + k) % ring.capacity];
+  for (std::uint64_t k = 0; k < n; ++k) {
+    const double v = window(k);
     if (std::isnan(v)) return sum;
     fresh += v;
   }
   return fresh;
 }
 
+// The same over a full ring.
+inline double recovered(const Ring& ring, double sum) {
+  return recovered(ring.capacity, sum, [&](std::uint64_t k) { return ring.vals[(ring.index + k) % ring.capacity]; });
+}
+
 // A mean outside [0, 100] or NaN (the bar's `out`): a sum a NaN has left
 // summed afresh, then the mean brought within [0, 100].
-double unusual_mean(const Ring& ring, double& sum, double multiplier, double out);
+template <class Window>
+inline double unusual_mean(double& sum, double multiplier, double out, std::uint64_t n, const Window& window) {
+  if (std::isnan(sum)) {
+    sum = recovered(n, sum, window);
+    out = multiplier * sum;
+  }
+  return missing_bars::within(out, 0.0, 100.0);
+}
 
-// One value into a full ring and the mean it leaves, within [0, 100]: the
-// value leaving the ring is read before the push overwrites it. The test
-// is a branch that always goes one way on data the mean keeps in bounds:
-// the bounds taken by selects on every bar cost a third of the step. The
-// lanes' rings (one shared position for all lanes) take the same step.
-inline double average(Ring& ring, double& sum, double value, double multiplier) {
-  const double out = sma::step(sum, value, ring.vals[ring.index], multiplier);
-  ring.push(value);
-  if (!(out >= 0.0 && out <= 100.0)) [[unlikely]] return unusual_mean(ring, sum, multiplier, out);
+// One value into a full window of n values and the mean it leaves, within
+// [0, 100]: `leaving` is the value it replaces, window(k) the k-th oldest
+// once it is in. The test is a branch that always goes one way on data the
+// mean keeps in bounds: the bounds taken by selects on every bar cost a
+// third of the step. The one-series run keeps its windows as linear
+// histories, the streaming step as rings, the lanes' rings one shared
+// position for all lanes: all take this step.
+template <class Window>
+inline double average(double& sum, double value, double leaving, double multiplier, std::uint64_t n,
+                      const Window& window) {
+  const double out = sma::step(sum, value, leaving, multiplier);
+  if (!(out >= 0.0 && out <= 100.0)) [[unlikely]] return unusual_mean(sum, multiplier, out, n, window);
   return out;
+}
+
+// The same with a ring: the value leaving it is read before the push
+// overwrites it.
+inline double average(Ring& ring, double& sum, double value, double multiplier) {
+  const double leaving = ring.vals[ring.index];
+  ring.push(value);
+  return average(sum, value, leaving, multiplier, ring.capacity,
+                 [&](std::uint64_t k) { return ring.vals[(ring.index + k) % ring.capacity]; });
 }
 
 // The three options as counts, and the reciprocals the means multiply by.

@@ -1,5 +1,6 @@
 #include "indicators/willr.hpp"
 
+#include <cstring>
 #include <type_traits>
 
 #include "fault.hpp"
@@ -10,6 +11,24 @@ using indicator_types::Inputs;
 using types::IndicatorError;
 
 namespace {
+
+#ifdef __AVX__
+// percent_of_range four bars to an instruction, the same operations in the
+// same order: the one-series run is bound by its divisions, which the
+// two-lane pairs of Lanes<4> do not make faster.
+typedef double Quad __attribute__((vector_size(32)));
+inline Quad load_quad(const double* at) {
+  Quad v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+inline Quad percent_of_range(const Quad& close, const Quad& highest, const Quad& range) {
+  const Quad zero = Quad{}, hundred = Quad{} + 100.0;
+  Quad q = ((highest - close) * 100.0) / range;
+  q = q > hundred ? hundred : (q < zero ? zero : q);
+  return range == zero ? zero : q;
+}
+#endif
 
 // The bars first .. high.size() - 1 of the joined windows, close[j] being
 // bar first + j's close and cell j of each output its result. The optional
@@ -54,17 +73,26 @@ void cycle(std::span<const double> high, std::span<const double> low, std::span<
                                                       highs);
     // Four bars at a time, every lane dividing: a select, where the
     // single-value form branches around its division.
-    using L = simd_indicators::Lanes<4>;
     const double* c = close.data() + at;
     double* r = willr.data() + at;
     std::size_t j = 0;
+#ifdef __AVX__
+    for (; j + 4 <= len; j += 4) {
+      const Quad hi = load_quad(&highest[j]);
+      const Quad v = percent_of_range(load_quad(c + j), hi, hi - load_quad(&lowest[j]));
+      std::memcpy(r + j, &v, sizeof v);
+    }
+#else
+    using L = simd_indicators::Lanes<4>;
     for (; j + 4 <= len; j += 4) {
       const L hi = L::load(&highest[j]);
       percent_of_range(L::load(c + j), hi, hi - L::load(&lowest[j])).store(r + j);
     }
+#endif
     for (; j < len; ++j) r[j] = percent_r(c[j], lowest[j], highest[j]);
-    missing_bars::blank(high.data() + first + at, period, len, r);
-    missing_bars::blank(low.data() + first + at, period, len, r);
+    // The runs have looked for a NaN over the same windows.
+    if (!highs.clean) missing_bars::blank(high.data() + first + at, period, len, r);
+    if (!lows.clean) missing_bars::blank(low.data() + first + at, period, len, r);
   }
 }
 

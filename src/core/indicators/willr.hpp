@@ -34,7 +34,7 @@ constexpr std::size_t kOptions = 1;
 // or low is NaN (missing_bars.hpp; the callers blank it), as is one with a
 // NaN close.
 template <class T>
-inline T percent_of_range(const T& close, const T& highest, const T& range) {
+[[gnu::always_inline]] inline T percent_of_range(const T& close, const T& highest, const T& range) {
   using simd_indicators::select;
   const T zero = simd_indicators::splat<T>(0.0);
   return select(range == zero, zero, missing_bars::within(((highest - close) * 100.0) / range, 0.0, 100.0));
