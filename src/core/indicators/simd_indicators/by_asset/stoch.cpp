@@ -1,4 +1,5 @@
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_batch.hpp"
 #include "indicators/stoch.hpp"
 
 #include "indicators/simd_indicators/stoch_frames.hpp"
@@ -25,6 +26,6 @@ using Frame = stoch_frames::ByAssets<Driver>;
 
 }  // namespace
 
-ORVIK_DEFINE_BY_ASSETS(core, Frame)
+ORVIK_DEFINE_EXTREME_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::stoch

@@ -1,4 +1,5 @@
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_batch.hpp"
 #include "indicators/stoch.hpp"
 
 #include "indicators/simd_indicators/stoch_frames.hpp"
@@ -24,6 +25,6 @@ using Frame = stoch_frames::ByOptions<Driver>;
 
 }  // namespace
 
-ORVIK_DEFINE_BY_OPTIONS(core, Frame)
+ORVIK_DEFINE_EXTREME_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::stoch
