@@ -9,8 +9,10 @@
 // A kind that ordinary data always shows (a traded bar) need not be
 // followed bar by bar: a run that meets no bar without it (least_of) ends
 // with the age 0, and only a run that does is stepped with the age.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "indicators/simd_indicators/lanes.hpp"
 
@@ -73,6 +75,30 @@ inline simd_indicators::Lanes<K> least_of(const simd_indicators::Lanes<K>& least
   for (std::size_t j = 0; j < K; ++j) r.set(j, least_of(least[j], x[j]));
 #endif
   return r;
+}
+
+// A run of K lanes whose states hold `least` and `age`: `plain()` takes the
+// run with the plain step, keeping in `least` the least volume each lane
+// met; where no lane met a zero every window ends holding a traded bar (age
+// 0), and where one did the states are put back and `exact()` takes the run
+// again from its start, following the ages.
+template <class State, std::size_t K, class Plain, class Exact>
+void plain_or_exact(std::span<State* const, K> states, std::size_t bars, Plain&& plain, Exact&& exact) {
+  std::array<State, K> before;
+  for (std::size_t j = 0; j < K; ++j) {
+    states[j]->least = 1.0;
+    before[j] = *states[j];
+  }
+  plain();
+  bool again = false;
+  for (std::size_t j = 0; j < K; ++j) again = again || !(states[j]->least > 0.0);
+  if (!again) {
+    if (bars > 0)
+      for (std::size_t j = 0; j < K; ++j) states[j]->age = 0.0;
+    return;
+  }
+  for (std::size_t j = 0; j < K; ++j) *states[j] = before[j];
+  exact();
 }
 
 }  // namespace orvik::indicators::window_age

@@ -88,29 +88,22 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   });
   const auto lines = lane_walk::lines_of<K, 3>(outputs);
   const std::size_t bars = lane_walk::run_of<K>(outputs);
-  std::array<Lane<double>, K> before;
-  for (std::size_t j = 0; j < K; ++j) {
-    states[j]->least = 1.0;
-    before[j] = *states[j];
-  }
-  main_lines::walk<1, K, Lane>(taps, lines, states, bars, [] [[gnu::always_inline]] (auto& s, const auto& x) {
-    s.least = window_age::least_of(s.least, x[0]);
-    return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long);
-  });
-  bool again = false;
-  for (std::size_t j = 0; j < K; ++j) again = again || !(states[j]->least > 0.0);
-  if (!again) {
-    if (bars > 0)
-      for (std::size_t j = 0; j < K; ++j) states[j]->age = 0.0;
-    return;
-  }
-  for (std::size_t j = 0; j < K; ++j) *states[j] = before[j];
-  main_lines::walk<1, K, Lane>(taps, lines, states, bars, [] [[gnu::always_inline]] (auto& s, const auto& x) {
-    using T = std::remove_cvref_t<decltype(s.age)>;
-    s.age = window_age::next(s.age, x[0] != simd_indicators::splat<T>(0.0));
-    return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long, s.age < s.short_window,
-                      s.age < s.long_window);
-  });
+  window_age::plain_or_exact(
+      states, bars,
+      [&] {
+        main_lines::walk<1, K, Lane>(taps, lines, states, bars, [] [[gnu::always_inline]] (auto& s, const auto& x) {
+          s.least = window_age::least_of(s.least, x[0]);
+          return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long);
+        });
+      },
+      [&] {
+        main_lines::walk<1, K, Lane>(taps, lines, states, bars, [] [[gnu::always_inline]] (auto& s, const auto& x) {
+          using T = std::remove_cvref_t<decltype(s.age)>;
+          s.age = window_age::next(s.age, x[0] != simd_indicators::splat<T>(0.0));
+          return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long, s.age < s.short_window,
+                            s.age < s.long_window);
+        });
+      });
 }
 
 // What the shared option-set frame uses (two_count_frames.hpp).

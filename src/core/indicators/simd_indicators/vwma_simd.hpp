@@ -43,30 +43,23 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   });
   const auto lines = lane_walk::lines_of<K, 1>(outputs);
   const std::size_t bars = lane_walk::run_of<K>(outputs);
-  std::array<Lane<double>, K> before;
-  for (std::size_t j = 0; j < K; ++j) {
-    states[j]->least = 1.0;
-    before[j] = *states[j];
-  }
-  lane_walk::walk<K, Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
-    core::move(s, x[0], x[1], x[2], x[3]);
-    s.least = window_age::least_of(s.least, x[1]);
-    return std::array{core::average(s)};
-  });
-  bool again = false;
-  for (std::size_t j = 0; j < K; ++j) again = again || !(states[j]->least > 0.0);
-  if (!again) {
-    if (bars > 0)
-      for (std::size_t j = 0; j < K; ++j) states[j]->age = 0.0;
-    return;
-  }
-  for (std::size_t j = 0; j < K; ++j) *states[j] = before[j];
-  lane_walk::walk<K, Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
-    using T = std::remove_cvref_t<decltype(s.age)>;
-    core::move(s, x[0], x[1], x[2], x[3]);
-    s.age = window_age::next(s.age, x[1] != simd_indicators::splat<T>(0.0));
-    return std::array{core::average(s, s.age < s.window)};
-  });
+  window_age::plain_or_exact(
+      states, bars,
+      [&] {
+        lane_walk::walk<K, Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
+          core::move(s, x[0], x[1], x[2], x[3]);
+          s.least = window_age::least_of(s.least, x[1]);
+          return std::array{core::average(s)};
+        });
+      },
+      [&] {
+        lane_walk::walk<K, Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
+          using T = std::remove_cvref_t<decltype(s.age)>;
+          core::move(s, x[0], x[1], x[2], x[3]);
+          s.age = window_age::next(s.age, x[1] != simd_indicators::splat<T>(0.0));
+          return std::array{core::average(s, s.age < s.window)};
+        });
+      });
 }
 
 // What the two frames share once a lane's period count is known.
