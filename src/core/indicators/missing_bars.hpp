@@ -17,16 +17,22 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "indicators/simd_indicators/lanes.hpp"
 
 namespace orvik::indicators::missing_bars {
 
 // The first NaN of x[from, to), or to: sixteen values a step by packed
 // comparisons, one test of their joined mask, the exact place by single ones.
+// Every search for a missing bar goes through here.
 inline std::ptrdiff_t next_nan(const double* x, std::ptrdiff_t from, std::ptrdiff_t to) {
+  std::ptrdiff_t i = from;
+#if defined(__AVX__)
   using v4d = double __attribute__((vector_size(32)));
   using v4m = std::int64_t __attribute__((vector_size(32)));
-  std::ptrdiff_t i = from;
   for (; i + 16 <= to; i += 16) {
     v4d a, b, c, d;
     std::memcpy(&a, x + i, sizeof a);
@@ -36,6 +42,19 @@ inline std::ptrdiff_t next_nan(const double* x, std::ptrdiff_t from, std::ptrdif
     const v4m m = (a != a) | (b != b) | (c != c) | (d != d);
     if ((m[0] | m[1] | m[2] | m[3]) != 0) break;
   }
+#elif defined(__SSE2__)
+  // Pairs, their unordered masks joined and read at once: GCC keeps vectors
+  // wider than the registers in memory, element by element, and the
+  // baseline has no single instruction for a 64-bit lane.
+  for (; i + 16 <= to; i += 16) {
+    __m128d m = _mm_setzero_pd();
+    for (std::ptrdiff_t k = 0; k < 16; k += 2) {
+      const __m128d a = _mm_loadu_pd(x + i + k);
+      m = _mm_or_pd(m, _mm_cmpunord_pd(a, a));
+    }
+    if (_mm_movemask_pd(m) != 0) break;
+  }
+#endif
   while (i < to && x[i] == x[i]) ++i;
   return i;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fault.hpp"
+#include "indicators/missing_bars.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 
 namespace orvik::indicators::rolling_extreme {
@@ -57,37 +58,8 @@ inline double newest(double older, double newer) {
 
 // The first NaN of x at or after `from`, or x.size().
 std::size_t next_nan(std::span<const double> x, std::size_t from) {
-  // 16 values a step by packed comparisons; the exact place by single ones.
-  std::size_t i = from;
-#ifdef __AVX__
-  using v4d = double __attribute__((vector_size(32)));
-  using v4m = std::int64_t __attribute__((vector_size(32)));
-  for (; i + 16 <= x.size(); i += 16) {
-    v4d a, b, c, d;
-    std::memcpy(&a, x.data() + i, sizeof a);
-    std::memcpy(&b, x.data() + i + 4, sizeof b);
-    std::memcpy(&c, x.data() + i + 8, sizeof c);
-    std::memcpy(&d, x.data() + i + 12, sizeof d);
-    const v4m m = (a != a) | (b != b) | (c != c) | (d != d);
-    if ((m[0] | m[1] | m[2] | m[3]) != 0) break;
-  }
-#else
-  // Pairs, the masks' sign bits read at once: GCC keeps vectors wider than
-  // the registers in memory, element by element.
-  using v2d = double __attribute__((vector_size(16)));
-  using v2m = std::int64_t __attribute__((vector_size(16)));
-  for (; i + 16 <= x.size(); i += 16) {
-    v2m m = {0, 0};
-    for (std::size_t k = 0; k < 16; k += 2) {
-      v2d a;
-      std::memcpy(&a, x.data() + i + k, sizeof a);
-      m |= a != a;
-    }
-    if (__builtin_ia32_movmskpd(reinterpret_cast<v2d>(m)) != 0) break;
-  }
-#endif
-  while (i < x.size() && !std::isnan(x[i])) ++i;
-  return i;
+  return static_cast<std::size_t>(missing_bars::next_nan(x.data(), static_cast<std::ptrdiff_t>(from),
+                                                         static_cast<std::ptrdiff_t>(x.size())));
 }
 
 // A run of blocks: the `count` windows of span p ending at x[end],

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "fault.hpp"
+#include "indicators/missing_bars.hpp"
 #include "indicators/rolling_extreme_state.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
@@ -82,33 +83,8 @@ inline V newest(const V& older, const V& newer) {
 
 // The first NaN of x[from, n), or n.
 inline std::size_t next_nan(const double* x, std::size_t from, std::size_t n) {
-  std::size_t i = from;
-#if defined(__AVX__)
-  using v4d = double __attribute__((vector_size(32)));
-  using v4m = std::int64_t __attribute__((vector_size(32)));
-  for (; i + 8 <= n; i += 8) {
-    v4d a, b;
-    std::memcpy(&a, x + i, sizeof a);
-    std::memcpy(&b, x + i + 4, sizeof b);
-    const v4m m = (a != a) | (b != b);
-    if ((m[0] | m[1] | m[2] | m[3]) != 0) break;
-  }
-#else
-  // Two unordered comparisons and one mask: no 64-bit lane extraction,
-  // which the baseline level has no single instruction for.
-  using v2d = double __attribute__((vector_size(16)));
-  for (; i + 8 <= n; i += 8) {
-    v2d a, b, c, d;
-    std::memcpy(&a, x + i, sizeof a);
-    std::memcpy(&b, x + i + 2, sizeof b);
-    std::memcpy(&c, x + i + 4, sizeof c);
-    std::memcpy(&d, x + i + 6, sizeof d);
-    const v2d m = _mm_or_pd(_mm_cmpunord_pd(a, b), _mm_cmpunord_pd(c, d));
-    if (_mm_movemask_pd(m) != 0) break;
-  }
-#endif
-  while (i < n && !std::isnan(x[i])) ++i;
-  return i;
+  return static_cast<std::size_t>(
+      missing_bars::next_nan(x, static_cast<std::ptrdiff_t>(from), static_cast<std::ptrdiff_t>(n)));
 }
 
 // Four bars of four lanes turned into four lanes of four bars, and back.
