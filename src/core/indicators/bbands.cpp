@@ -2,6 +2,7 @@
 
 #include "common.hpp"
 #include "fault.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 
 namespace orvik::indicators::bbands {
 
@@ -10,17 +11,30 @@ using types::IndicatorError;
 namespace {
 
 // Advances `state` over window[period ...], bar i leaving with window[i];
-// writes one value of each band per bar.
+// writes one value of each band per bar. The sums, the stillness count, the
+// pointers and the factors go by value, as parameters (a closure's captures
+// live in memory): through references every band stored might alias them,
+// and the sums would make a round trip through memory on every bar.
 void run(stddev::State& state, std::span<const double> window, std::uint64_t period, double multiplier,
          double std_dev, indicator_types::Outputs& out) {
-  const std::span<const double> newest = window.subspan(period);
-  stillness::Count still = stillness::Count::of(window.first(period));
-  for (std::size_t i = 0; i < out[0].size(); ++i) {
-    const Bands<double> b = step(state, newest[i], window[i], multiplier, std_dev, still.next(newest[i], period));
-    out[0][i] = b.lower;
-    out[1][i] = b.middle;
-    out[2][i] = b.upper;
-  }
+  const auto pass = [](stddev::State s, stillness::Count still, const double* newest, const double* oldest,
+                       double* lower, double* middle, double* upper, const std::uint64_t p, const double f,
+                       const double width, const std::size_t bars) {
+    for (std::size_t i = 0; i < bars; ++i) {
+      const Bands<double> b = step(s, newest[i], oldest[i], f, width, still.next(newest[i], p));
+      lower[i] = b.lower;
+      middle[i] = b.middle;
+      upper[i] = b.upper;
+    }
+    return s;
+  };
+  const stillness::Count still = stillness::Count::of(window.first(period));
+  // Compiled for the FMA instructions too and chosen at run time: on the
+  // baseline level each std::fma is otherwise a call into the maths library.
+  simd_indicators::fma_target::dispatch([&] {
+    state = pass(state, still, window.data() + period, window.data(), out[0].data(), out[1].data(), out[2].data(),
+                 period, multiplier, std_dev, out[0].size());
+  });
 }
 
 }  // namespace
