@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 
 namespace orvik::indicators::vidya {
 
@@ -75,26 +76,48 @@ std::array<std::size_t, 5> lengths(std::uint64_t s, std::uint64_t l, std::size_t
 
 namespace {
 
-// Writes bar j's values into the lines that are not empty.
-void put(const Lines& out, std::size_t j, const Bar<double>& b) {
-  out[0][j] = b.vidya;
-  if (!out[1].empty()) out[1][j] = b.short_mean;
-  if (!out[2].empty()) out[2][j] = b.long_mean;
-  if (!out[3].empty()) out[3][j] = b.short_dev;
-  if (!out[4].empty()) out[4][j] = b.long_dev;
-}
-
-// Bars `window`[l ...] with the bar's cells from index 0 of each line.
+// Bars `window`[l ...] with the bar's cells from index 0 of each line. The
+// state, the stillness count, the pointers and the factors go by value, as
+// parameters (a closure's captures live in memory): through references every
+// output store might alias them, and the sums would make a round trip through
+// memory on every bar. Whether any optional line is written is decided once.
 void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64_t l, double m_s, double m_l,
          double alpha, const Lines& out) {
+  const auto pass = []<bool Optional>(State r, stillness::Count still, const double* x, const Lines& lines,
+                                      const std::uint64_t s, const std::uint64_t l, const double m_s,
+                                      const double m_l, const double alpha, const double most,
+                                      const std::size_t bars) {
+    double* const vidya = lines[0].data();
+    double* const short_mean = lines[1].empty() ? nullptr : lines[1].data();
+    double* const long_mean = lines[2].empty() ? nullptr : lines[2].data();
+    double* const short_dev = lines[3].empty() ? nullptr : lines[3].data();
+    double* const long_dev = lines[4].empty() ? nullptr : lines[4].data();
+    for (std::size_t i = 0; i < bars; ++i) {
+      const double v = x[l + i];
+      const bool flat = still.next(v, l);
+      const Bar<double> b = step(r, v, x[l + i - s], x[i], m_s, m_l, alpha, most, still.same >= s, flat);
+      vidya[i] = b.vidya;
+      if constexpr (Optional) {
+        if (short_mean != nullptr) short_mean[i] = b.short_mean;
+        if (long_mean != nullptr) long_mean[i] = b.long_mean;
+        if (short_dev != nullptr) short_dev[i] = b.short_dev;
+        if (long_dev != nullptr) long_dev[i] = b.long_dev;
+      }
+    }
+    return r;
+  };
   const std::size_t bars = window.size() - l;
   const double most = ratio_bound(s, l);
-  stillness::Count still = stillness::Count::of(window.first(l));
-  for (std::size_t i = 0; i < bars; ++i) {
-    const double x = window[l + i];
-    const bool flat = still.next(x, l);
-    put(out, i, step(st, x, window[l + i - s], window[i], m_s, m_l, alpha, most, still.same >= s, flat));
-  }
+  const stillness::Count still = stillness::Count::of(window.first(l));
+  const bool optional = !out[1].empty() || !out[2].empty() || !out[3].empty() || !out[4].empty();
+  // Compiled for the FMA instructions too and chosen at run time: on the
+  // baseline level each std::fma is otherwise a call into the maths library.
+  simd_indicators::fma_target::dispatch([&] {
+    if (optional)
+      st = pass.template operator()<true>(st, still, window.data(), out, s, l, m_s, m_l, alpha, most, bars);
+    else
+      st = pass.template operator()<false>(st, still, window.data(), out, s, l, m_s, m_l, alpha, most, bars);
+  });
 }
 
 // `line` from cell `from`, or empty when not selected.
