@@ -66,13 +66,14 @@ template <class S, class T, class M>
                                           const T& alpha, const T& most, const M& short_flat, const M& flat) {
   using simd_indicators::fma;
   using simd_indicators::select;
-  const stddev::Moments<T> sh = stddev::step(s.short_state, x, o_s, m_s, short_flat);
-  const stddev::Moments<T> lo = stddev::step(s.long_state, x, o_l, m_l, flat);
-  const T ratio = sh.deviation / lo.deviation;
+  const stddev::Moments<T> sh = stddev::advance(s.short_state, x, o_s, m_s);
+  const stddev::Moments<T> lo = stddev::advance(s.long_state, x, o_l, m_l);
+  const auto [short_dev, long_dev] = stddev::deviations_of(sh.deviation, short_flat, lo.deviation, flat);
+  const T ratio = short_dev / long_dev;
   const T zero = simd_indicators::splat<T>(0.0);
-  const T k = select((sh.deviation == zero) & (lo.deviation == zero), alpha, select(ratio > most, most, ratio) * alpha);
+  const T k = select((short_dev == zero) & (long_dev == zero), alpha, select(ratio > most, most, ratio) * alpha);
   s.prev_vidya = fma(x - s.prev_vidya, k, s.prev_vidya);
-  return {s.prev_vidya, sh.mean, lo.mean, sh.deviation, lo.deviation};
+  return {s.prev_vidya, sh.mean, lo.mean, short_dev, long_dev};
 }
 
 // The five output lines of one calculation; optional ones empty when not
