@@ -70,12 +70,26 @@ template <class T, class M>
 // of the leaving value and the square of the mean are rounded on their own;
 // the other two products are fused.
 template <class S, class T>
-[[gnu::always_inline]] inline Moments<T> advance(S& s, const T& newest, const T& oldest, const T& multiplier) {
+[[gnu::always_inline]] inline void slide(S& s, const T& newest, const T& oldest) {
   using simd_indicators::fma;
   s.sum = s.sum + (newest - oldest);
-  const T mean = multiplier * s.sum;
   s.sum_sq = s.sum_sq + fma(newest, newest, -(oldest * oldest));
-  return {mean, fma(s.sum_sq, multiplier, -(mean * mean))};
+}
+
+// The mean of a window's sums and, in `deviation`, their variance, before
+// its root.
+template <class T>
+[[gnu::always_inline]] inline Moments<T> variance_of(const T& sum, const T& sum_sq, const T& multiplier) {
+  using simd_indicators::fma;
+  const T mean = multiplier * sum;
+  return {mean, fma(sum_sq, multiplier, -(mean * mean))};
+}
+
+// `slide`, then `variance_of` the new sums.
+template <class S, class T>
+[[gnu::always_inline]] inline Moments<T> advance(S& s, const T& newest, const T& oldest, const T& multiplier) {
+  slide(s, newest, oldest);
+  return variance_of(s.sum, s.sum_sq, multiplier);
 }
 
 // `advance`, then the deviation of the variance it leaves in `deviation`.
