@@ -35,10 +35,31 @@ void run(State& state, std::span<const double> window, std::uint64_t period, dou
   // as parameters (a closure's captures live in memory): through references
   // every output store might alias them, and the sums would make a round trip
   // through memory on every bar. Whether the mean is written is decided once.
+  // The sums run bar by bar; two bars' moments, roots and stores are then
+  // taken as a pair of lanes, each lane rounded as the bar alone.
   const auto pass = []<bool Mean>(State s, stillness::Count still, const double* newest, const double* oldest,
                                   double* dev, double* avg, const std::uint64_t p, const double f,
                                   const std::size_t bars) {
-    for (std::size_t i = 0; i < bars; ++i) {
+    using Two = simd_indicators::Lanes<2>;
+    const Two f2 = Two::splat(f);
+    std::size_t i = 0;
+    for (; i + 2 <= bars; i += 2) {
+      slide(s, newest[i], oldest[i]);
+      const double sum = s.sum, sum_sq = s.sum_sq;
+      const bool still_first = still.next(newest[i], p);
+      slide(s, newest[i + 1], oldest[i + 1]);
+      const bool still_second = still.next(newest[i + 1], p);
+      Two sums, squares;
+      sums.p[0] = simd_indicators::v2d{sum, s.sum};
+      squares.p[0] = simd_indicators::v2d{sum_sq, s.sum_sq};
+      simd_indicators::Mask<2> flat;
+      flat.p[0] = simd_indicators::v2m{-static_cast<std::int64_t>(still_first),
+                                       -static_cast<std::int64_t>(still_second)};
+      const Moments<Two> m = variance_of(sums, squares, f2);
+      deviation_of(m.deviation, flat).store(dev + i);
+      if constexpr (Mean) m.mean.store(avg + i);
+    }
+    for (; i < bars; ++i) {
       const Moments<double> m = step(s, newest[i], oldest[i], f, still.next(newest[i], p));
       dev[i] = m.deviation;
       if constexpr (Mean) avg[i] = m.mean;
