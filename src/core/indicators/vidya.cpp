@@ -90,9 +90,57 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
     double* const vidya = lines[0].data();
     double* const short_mean = lines[1].empty() ? nullptr : lines[1].data();
     double* const long_mean = lines[2].empty() ? nullptr : lines[2].data();
-    double* const short_dev = lines[3].empty() ? nullptr : lines[3].data();
-    double* const long_dev = lines[4].empty() ? nullptr : lines[4].data();
-    for (std::size_t i = 0; i < bars; ++i) {
+    double* const short_dev_line = lines[3].empty() ? nullptr : lines[3].data();
+    double* const long_dev_line = lines[4].empty() ? nullptr : lines[4].data();
+    // The sums run bar by bar; two bars' moments, roots and factors are then
+    // taken as a pair of lanes, each lane rounded as the bar alone, and the
+    // average carried through both.
+    using Two = simd_indicators::Lanes<2>;
+    using Mask = simd_indicators::Mask<2>;
+    const Two short_f = Two::splat(m_s), long_f = Two::splat(m_l), alpha2 = Two::splat(alpha),
+              most2 = Two::splat(most);
+    const auto mask = [](bool first, bool second) {
+      Mask m;
+      m.p[0] = simd_indicators::v2m{-static_cast<std::int64_t>(first), -static_cast<std::int64_t>(second)};
+      return m;
+    };
+    const auto pair = [](double first, double second) {
+      Two t;
+      t.p[0] = simd_indicators::v2d{first, second};
+      return t;
+    };
+    std::size_t i = 0;
+    for (; i + 2 <= bars; i += 2) {
+      const double v0 = x[l + i], v1 = x[l + i + 1];
+      stddev::slide(r.short_state, v0, x[l + i - s]);
+      stddev::slide(r.long_state, v0, x[i]);
+      const double short_sum = r.short_state.sum, short_sq = r.short_state.sum_sq;
+      const double long_sum = r.long_state.sum, long_sq = r.long_state.sum_sq;
+      const bool flat0 = still.next(v0, l);
+      const bool short_flat0 = still.same >= s;
+      stddev::slide(r.short_state, v1, x[l + i + 1 - s]);
+      stddev::slide(r.long_state, v1, x[i + 1]);
+      const bool flat1 = still.next(v1, l);
+      const bool short_flat1 = still.same >= s;
+      const stddev::Moments<Two> sh =
+          stddev::variance_of(pair(short_sum, r.short_state.sum), pair(short_sq, r.short_state.sum_sq), short_f);
+      const stddev::Moments<Two> lo =
+          stddev::variance_of(pair(long_sum, r.long_state.sum), pair(long_sq, r.long_state.sum_sq), long_f);
+      const auto [short_dev, long_dev] =
+          stddev::deviations_of(sh.deviation, mask(short_flat0, short_flat1), lo.deviation, mask(flat0, flat1));
+      const Two k = factor(short_dev, long_dev, alpha2, most2);
+      r.prev_vidya = simd_indicators::fma(v0 - r.prev_vidya, k[0], r.prev_vidya);
+      vidya[i] = r.prev_vidya;
+      r.prev_vidya = simd_indicators::fma(v1 - r.prev_vidya, k[1], r.prev_vidya);
+      vidya[i + 1] = r.prev_vidya;
+      if constexpr (Optional) {
+        if (short_mean != nullptr) sh.mean.store(short_mean + i);
+        if (long_mean != nullptr) lo.mean.store(long_mean + i);
+        if (short_dev_line != nullptr) short_dev.store(short_dev_line + i);
+        if (long_dev_line != nullptr) long_dev.store(long_dev_line + i);
+      }
+    }
+    for (; i < bars; ++i) {
       const double v = x[l + i];
       const bool flat = still.next(v, l);
       const Bar<double> b = step(r, v, x[l + i - s], x[i], m_s, m_l, alpha, most, still.same >= s, flat);
@@ -100,8 +148,8 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
       if constexpr (Optional) {
         if (short_mean != nullptr) short_mean[i] = b.short_mean;
         if (long_mean != nullptr) long_mean[i] = b.long_mean;
-        if (short_dev != nullptr) short_dev[i] = b.short_dev;
-        if (long_dev != nullptr) long_dev[i] = b.long_dev;
+        if (short_dev_line != nullptr) short_dev_line[i] = b.short_dev;
+        if (long_dev_line != nullptr) long_dev_line[i] = b.long_dev;
       }
     }
     return r;

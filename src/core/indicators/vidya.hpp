@@ -56,6 +56,16 @@ inline double ratio_bound(std::uint64_t short_period, std::uint64_t long_period)
   return std::sqrt(static_cast<double>(long_period) / static_cast<double>(short_period));
 }
 
+// The smoothing factor of a bar from its two deviations: alpha times their
+// ratio, the ratio at most `most`; alpha itself where both are 0.
+template <class T>
+[[gnu::always_inline]] inline T factor(const T& short_dev, const T& long_dev, const T& alpha, const T& most) {
+  using simd_indicators::select;
+  const T ratio = short_dev / long_dev;
+  const T zero = simd_indicators::splat<T>(0.0);
+  return select((short_dev == zero) & (long_dev == zero), alpha, select(ratio > most, most, ratio) * alpha);
+}
+
 // One bar over anything holding `short_state`, `long_state` and `prev_vidya`
 // (a State, or the lanes of K states): x enters both windows, o_s leaves the
 // short one and o_l the long one. `most` is ratio_bound of the periods;
@@ -69,10 +79,7 @@ template <class S, class T, class M>
   const stddev::Moments<T> sh = stddev::advance(s.short_state, x, o_s, m_s);
   const stddev::Moments<T> lo = stddev::advance(s.long_state, x, o_l, m_l);
   const auto [short_dev, long_dev] = stddev::deviations_of(sh.deviation, short_flat, lo.deviation, flat);
-  const T ratio = short_dev / long_dev;
-  const T zero = simd_indicators::splat<T>(0.0);
-  const T k = select((short_dev == zero) & (long_dev == zero), alpha, select(ratio > most, most, ratio) * alpha);
-  s.prev_vidya = fma(x - s.prev_vidya, k, s.prev_vidya);
+  s.prev_vidya = fma(x - s.prev_vidya, factor(short_dev, long_dev, alpha, most), s.prev_vidya);
   return {s.prev_vidya, sh.mean, lo.mean, short_dev, long_dev};
 }
 
