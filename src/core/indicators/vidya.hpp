@@ -76,11 +76,22 @@ template <class S, class T, class M>
                                           const T& alpha, const T& most, const M& short_flat, const M& flat) {
   using simd_indicators::fma;
   using simd_indicators::select;
-  const stddev::Moments<T> sh = stddev::advance(s.short_state, x, o_s, m_s);
-  const stddev::Moments<T> lo = stddev::advance(s.long_state, x, o_l, m_l);
-  const auto [short_dev, long_dev] = stddev::deviations_of(sh.deviation, short_flat, lo.deviation, flat);
-  s.prev_vidya = fma(x - s.prev_vidya, factor(short_dev, long_dev, alpha, most), s.prev_vidya);
-  return {s.prev_vidya, sh.mean, lo.mean, short_dev, long_dev};
+  if constexpr (std::is_same_v<T, double>) {
+    // Both roots as one pair (stddev::deviations_of).
+    const stddev::Moments<T> sh = stddev::advance(s.short_state, x, o_s, m_s);
+    const stddev::Moments<T> lo = stddev::advance(s.long_state, x, o_l, m_l);
+    const auto [short_dev, long_dev] = stddev::deviations_of(sh.deviation, short_flat, lo.deviation, flat);
+    s.prev_vidya = fma(x - s.prev_vidya, factor(short_dev, long_dev, alpha, most), s.prev_vidya);
+    return {s.prev_vidya, sh.mean, lo.mean, short_dev, long_dev};
+  } else {
+    // Lanes take each window's root in its own step: with both windows'
+    // moments live at once, the baseline level (where each lane's std::fma
+    // is a call) spilled more around the calls.
+    const stddev::Moments<T> sh = stddev::step(s.short_state, x, o_s, m_s, short_flat);
+    const stddev::Moments<T> lo = stddev::step(s.long_state, x, o_l, m_l, flat);
+    s.prev_vidya = fma(x - s.prev_vidya, factor(sh.deviation, lo.deviation, alpha, most), s.prev_vidya);
+    return {s.prev_vidya, sh.mean, lo.mean, sh.deviation, lo.deviation};
+  }
 }
 
 // The five output lines of one calculation; optional ones empty when not
