@@ -2,6 +2,7 @@
 
 #include "common.hpp"
 #include "fault.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 
 namespace orvik::indicators::bbands {
 
@@ -10,17 +11,53 @@ using types::IndicatorError;
 namespace {
 
 // Advances `state` over window[period ...], bar i leaving with window[i];
-// writes one value of each band per bar.
+// writes one value of each band per bar. The sums, the stillness count, the
+// pointers and the factors go by value, as parameters (a closure's captures
+// live in memory): through references every band stored might alias them,
+// and the sums would make a round trip through memory on every bar. The sums
+// run bar by bar; two bars' bands, roots and stores are then taken as a pair
+// of lanes, each lane rounded as the bar alone.
 void run(stddev::State& state, std::span<const double> window, std::uint64_t period, double multiplier,
          double std_dev, indicator_types::Outputs& out) {
-  const std::span<const double> newest = window.subspan(period);
-  stillness::Count still = stillness::Count::of(window.first(period));
-  for (std::size_t i = 0; i < out[0].size(); ++i) {
-    const Bands<double> b = step(state, newest[i], window[i], multiplier, std_dev, still.next(newest[i], period));
-    out[0][i] = b.lower;
-    out[1][i] = b.middle;
-    out[2][i] = b.upper;
-  }
+  const auto pass = [](stddev::State s, stillness::Count still, const double* newest, const double* oldest,
+                       double* lower, double* middle, double* upper, const std::uint64_t p, const double f,
+                       const double width, const std::size_t bars) {
+    using Two = simd_indicators::Lanes<2>;
+    const Two f2 = Two::splat(f), width2 = Two::splat(width);
+    std::size_t i = 0;
+    for (; i + 2 <= bars; i += 2) {
+      stddev::slide(s, newest[i], oldest[i]);
+      const double sum = s.sum, sum_sq = s.sum_sq;
+      const bool still_first = still.next(newest[i], p);
+      stddev::slide(s, newest[i + 1], oldest[i + 1]);
+      const bool still_second = still.next(newest[i + 1], p);
+      Two sums, squares;
+      sums.p[0] = simd_indicators::v2d{sum, s.sum};
+      squares.p[0] = simd_indicators::v2d{sum_sq, s.sum_sq};
+      simd_indicators::Mask<2> flat;
+      flat.p[0] = simd_indicators::v2m{-static_cast<std::int64_t>(still_first),
+                                       -static_cast<std::int64_t>(still_second)};
+      const stddev::Moments<Two> v = stddev::variance_of(sums, squares, f2);
+      const Bands<Two> b = bands(stddev::Moments<Two>{v.mean, stddev::deviation_of(v.deviation, flat)}, width2);
+      b.lower.store(lower + i);
+      b.middle.store(middle + i);
+      b.upper.store(upper + i);
+    }
+    for (; i < bars; ++i) {
+      const Bands<double> b = step(s, newest[i], oldest[i], f, width, still.next(newest[i], p));
+      lower[i] = b.lower;
+      middle[i] = b.middle;
+      upper[i] = b.upper;
+    }
+    return s;
+  };
+  const stillness::Count still = stillness::Count::of(window.first(period));
+  // Compiled for the FMA instructions too and chosen at run time: on the
+  // baseline level each std::fma is otherwise a call into the maths library.
+  simd_indicators::fma_target::dispatch([&] {
+    state = pass(state, still, window.data() + period, window.data(), out[0].data(), out[1].data(), out[2].data(),
+                 period, multiplier, std_dev, out[0].size());
+  });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "indicators/running_window.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 
 namespace orvik::indicators::kama {
 
@@ -12,19 +13,33 @@ namespace {
 // ratios go to ef_out only when it is not empty.
 void run(State& s, std::span<const double> window, std::uint64_t p, double span, double slow,
          std::span<double> kama_out, std::span<double> ef_out) {
-  // The path sum and the average stay in registers: through `s` they would
-  // be stored and reloaded around every output written.
-  double sum = s.sum, kama = s.kama;
-  for (std::size_t j = 0; j < kama_out.size(); ++j) {
-    const double x = window[p + 1 + j];
-    sum = ef::carry(sum, x, window[p + j], window[j + 1], window[j]);
-    const double er = ef::ratio(x - window[j + 1], sum);
-    kama = smooth(kama, er, x, span, slow);
-    kama_out[j] = kama;
-    if (!ef_out.empty()) ef_out[j] = er;
-  }
-  s.sum = sum;
-  s.kama = kama;
+  // The path sum, the average, the pointers and the factors go by value, as
+  // parameters (a closure's captures live in memory): through `s` the sums
+  // would be stored and reloaded around every output written.
+  const auto pass = []<bool Ratios>(State r, const double* w, double* out, double* ratios, const double span,
+                                    const double slow, const std::uint64_t p, const std::size_t bars) {
+    double sum = r.sum, kama = r.kama;
+    for (std::size_t j = 0; j < bars; ++j) {
+      const double x = w[p + 1 + j];
+      sum = ef::carry(sum, x, w[p + j], w[j + 1], w[j]);
+      const double er = ef::ratio(x - w[j + 1], sum);
+      kama = smooth(kama, er, x, span, slow);
+      out[j] = kama;
+      if constexpr (Ratios) ratios[j] = er;
+    }
+    r.sum = sum;
+    r.kama = kama;
+    return r;
+  };
+  // Compiled for the FMA instructions too and chosen at run time: on the
+  // baseline level each std::fma is otherwise a call into the maths library.
+  simd_indicators::fma_target::dispatch([&] {
+    if (ef_out.empty())
+      s = pass.template operator()<false>(s, window.data(), kama_out.data(), nullptr, span, slow, p, kama_out.size());
+    else
+      s = pass.template operator()<true>(s, window.data(), kama_out.data(), ef_out.data(), span, slow, p,
+                                          kama_out.size());
+  });
 }
 
 }  // namespace

@@ -32,17 +32,32 @@ void fill(indicator_types::Outputs& out, const double* current, const double* ba
   const std::size_t cells = out[0].size();
   std::array<double*, Rule::outputs> to;
   for (std::size_t k = 0; k < Rule::outputs; ++k) to[k] = out[k].empty() ? nullptr : out[k].data();
-  std::size_t j = 0;
-  for (; j + Four::size <= cells; j += Four::size) {
-    const auto v = Rule::step(Four::load(current + j), Four::load(base + j));
-    for (std::size_t k = 0; k < Rule::outputs; ++k)
-      if (to[k] != nullptr) v[k].store(to[k] + j);
-  }
-  for (; j < cells; ++j) {
-    const std::array<double, Rule::outputs> v = Rule::step(current[j], base[j]);
-    for (std::size_t k = 0; k < Rule::outputs; ++k)
-      if (to[k] != nullptr) to[k][j] = v[k];
-  }
+  // Whether any optional line is written is decided once: tested on every
+  // four cells, the optional values were kept (on the stack) for a store
+  // that mostly does not happen. What the loop reads goes by value, as
+  // parameters (a closure's captures live in memory).
+  const auto pass = []<bool Optional>(const double* current, const double* base,
+                                      const std::array<double*, Rule::outputs> to, const std::size_t cells) {
+    std::size_t j = 0;
+    for (; j + Four::size <= cells; j += Four::size) {
+      const auto v = Rule::step(Four::load(current + j), Four::load(base + j));
+      v[0].store(to[0] + j);
+      if constexpr (Optional)
+        for (std::size_t k = 1; k < Rule::outputs; ++k)
+          if (to[k] != nullptr) v[k].store(to[k] + j);
+    }
+    for (; j < cells; ++j) {
+      const std::array<double, Rule::outputs> v = Rule::step(current[j], base[j]);
+      to[0][j] = v[0];
+      if constexpr (Optional)
+        for (std::size_t k = 1; k < Rule::outputs; ++k)
+          if (to[k] != nullptr) to[k][j] = v[k];
+    }
+  };
+  if (std::any_of(to.begin() + 1, to.end(), [](const double* p) { return p != nullptr; }))
+    pass.template operator()<true>(current, base, to, cells);
+  else
+    pass.template operator()<false>(current, base, to, cells);
 }
 
 }  // namespace detail

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "indicators/simd_indicators/fma_target.hpp"
+
 namespace orvik::indicators::rsi {
 
 using types::IndicatorError;
@@ -12,13 +14,19 @@ State State::init_state(std::span<const double> real, std::uint64_t period) {
   return s;
 }
 
-void run(State& s, const Multipliers& m, std::span<const double> x, std::span<double> out) {
-  // The averages live in registers for the run: through `s` the compiler
-  // must store and reload them around every output it writes.
-  State r = s;
-  const Multipliers f = m;
-  for (std::size_t t = 0; t < x.size(); ++t) out[t] = r.update(x[t], f);
-  s = r;
+// Not inlined: in the callers `s` lives in memory (the closure below takes
+// it by reference), and inlined there the loop stepped it in memory too.
+[[gnu::noinline]] void run(State& s, const Multipliers& m, std::span<const double> x, std::span<double> out) {
+  // The averages and the factors go by value, as parameters (a closure's
+  // captures live in memory): through `s` the compiler must store and reload
+  // them around every output it writes.
+  const auto pass = [](State r, const Multipliers f, const double* in, double* rsi, const std::size_t bars) {
+    for (std::size_t t = 0; t < bars; ++t) rsi[t] = r.update(in[t], f);
+    return r;
+  };
+  // Compiled for the FMA instructions too and chosen at run time: on the
+  // baseline level each std::fma is otherwise a call into the maths library.
+  simd_indicators::fma_target::dispatch([&] { s = pass(s, m, x.data(), out.data(), x.size()); });
 }
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,

@@ -4,6 +4,7 @@
 
 #include "common.hpp"
 #include "fault.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 #include "indicators/window_series.hpp"
 
 namespace orvik::indicators::stddev {
@@ -30,13 +31,53 @@ State State::init_rounded(std::span<const double> values, double zero) {
 
 void run(State& state, std::span<const double> window, std::uint64_t period, double multiplier,
          std::span<double> deviation, std::span<double> mean) {
-  const std::span<const double> newest = window.subspan(period);
-  stillness::Count still = stillness::Count::of(window.first(period));
-  for (std::size_t i = 0; i < deviation.size(); ++i) {
-    const Moments<double> m = step(state, newest[i], window[i], multiplier, still.next(newest[i], period));
-    deviation[i] = m.deviation;
-    if (!mean.empty()) mean[i] = m.mean;
-  }
+  // The sums, the stillness count, the pointers and the factors go by value,
+  // as parameters (a closure's captures live in memory): through references
+  // every output store might alias them, and the sums would make a round trip
+  // through memory on every bar. Whether the mean is written is decided once.
+  // The sums run bar by bar; two bars' moments, roots and stores are then
+  // taken as a pair of lanes, each lane rounded as the bar alone.
+  const auto pass = []<bool Mean>(State s, stillness::Count still, const double* newest, const double* oldest,
+                                  double* dev, double* avg, const std::uint64_t p, const double f,
+                                  const std::size_t bars) {
+    using Two = simd_indicators::Lanes<2>;
+    const Two f2 = Two::splat(f);
+    std::size_t i = 0;
+    for (; i + 2 <= bars; i += 2) {
+      slide(s, newest[i], oldest[i]);
+      const double sum = s.sum, sum_sq = s.sum_sq;
+      const bool still_first = still.next(newest[i], p);
+      slide(s, newest[i + 1], oldest[i + 1]);
+      const bool still_second = still.next(newest[i + 1], p);
+      Two sums, squares;
+      sums.p[0] = simd_indicators::v2d{sum, s.sum};
+      squares.p[0] = simd_indicators::v2d{sum_sq, s.sum_sq};
+      simd_indicators::Mask<2> flat;
+      flat.p[0] = simd_indicators::v2m{-static_cast<std::int64_t>(still_first),
+                                       -static_cast<std::int64_t>(still_second)};
+      const Moments<Two> m = variance_of(sums, squares, f2);
+      deviation_of(m.deviation, flat).store(dev + i);
+      if constexpr (Mean) m.mean.store(avg + i);
+    }
+    for (; i < bars; ++i) {
+      const Moments<double> m = step(s, newest[i], oldest[i], f, still.next(newest[i], p));
+      dev[i] = m.deviation;
+      if constexpr (Mean) avg[i] = m.mean;
+    }
+    return s;
+  };
+  const stillness::Count still = stillness::Count::of(window.first(period));
+  const double* const newest = window.data() + period;
+  // Compiled for the FMA instructions too and chosen at run time: on the
+  // baseline level each std::fma is otherwise a call into the maths library.
+  simd_indicators::fma_target::dispatch([&] {
+    if (mean.empty())
+      state = pass.template operator()<false>(state, still, newest, window.data(), deviation.data(), nullptr, period,
+                                               multiplier, deviation.size());
+    else
+      state = pass.template operator()<true>(state, still, newest, window.data(), deviation.data(), mean.data(),
+                                              period, multiplier, deviation.size());
+  });
 }
 
 IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period, const State& state,

@@ -69,14 +69,51 @@ template <class T, class M>
 // whether the window, with `newest`, holds one value throughout. The square
 // of the leaving value and the square of the mean are rounded on their own;
 // the other two products are fused.
+template <class S, class T>
+[[gnu::always_inline]] inline void slide(S& s, const T& newest, const T& oldest) {
+  using simd_indicators::fma;
+  s.sum = s.sum + (newest - oldest);
+  s.sum_sq = s.sum_sq + fma(newest, newest, -(oldest * oldest));
+}
+
+// The mean of a window's sums and, in `deviation`, their variance, before
+// its root.
+template <class T>
+[[gnu::always_inline]] inline Moments<T> variance_of(const T& sum, const T& sum_sq, const T& multiplier) {
+  using simd_indicators::fma;
+  const T mean = multiplier * sum;
+  return {mean, fma(sum_sq, multiplier, -(mean * mean))};
+}
+
+// `slide`, then `variance_of` the new sums.
+template <class S, class T>
+[[gnu::always_inline]] inline Moments<T> advance(S& s, const T& newest, const T& oldest, const T& multiplier) {
+  slide(s, newest, oldest);
+  return variance_of(s.sum, s.sum_sq, multiplier);
+}
+
+// `advance`, then the deviation of the variance it leaves in `deviation`.
 template <class S, class T, class M>
 [[gnu::always_inline]] inline Moments<T> step(S& s, const T& newest, const T& oldest, const T& multiplier,
                                               const M& still) {
-  using simd_indicators::fma;
-  s.sum = s.sum + (newest - oldest);
-  const T mean = multiplier * s.sum;
-  s.sum_sq = s.sum_sq + fma(newest, newest, -(oldest * oldest));
-  return {mean, deviation_of(fma(s.sum_sq, multiplier, -(mean * mean)), still)};
+  const Moments<T> m = advance(s, newest, oldest, multiplier);
+  return {m.mean, deviation_of(m.deviation, still)};
+}
+
+// deviation_of for two windows at once. On plain doubles both roots go
+// through one two-lane instruction: the square root unit takes a pair in the
+// time of one value, and each lane is rounded as its own root.
+template <class T, class M>
+[[gnu::always_inline]] inline std::array<T, 2> deviations_of(const T& first, const M& first_still, const T& second,
+                                                             const M& second_still) {
+#ifdef __SSE2__
+  if constexpr (std::is_same_v<T, double>) {
+    const simd_indicators::v2d roots = __builtin_ia32_sqrtpd(simd_indicators::v2d{first, second});
+    return {simd_indicators::cleared(roots[0], first_still | (first <= 0.0)),
+            simd_indicators::cleared(roots[1], second_still | (second <= 0.0))};
+  }
+#endif
+  return {deviation_of(first, first_still), deviation_of(second, second_still)};
 }
 
 struct IndicatorState {

@@ -99,8 +99,11 @@ struct Sums {
   // value is brought back within [0, 100]. A NaN stays NaN.
   T value() const {
     using simd_indicators::splat;
-    const T v = (bp_long / tr_long + ((2.0 * bp_medium) / tr_medium + (4.0 * bp_short) / tr_short)) *
-                14.285714285714286;
+    // The medium and short ratios go through the divider as one pair, each
+    // rounded as on its own.
+    const auto [medium, short_ratio] =
+        simd_indicators::divide_pair(2.0 * bp_medium, tr_medium, 4.0 * bp_short, tr_short);
+    const T v = (bp_long / tr_long + (medium + short_ratio)) * 14.285714285714286;
     return simd_indicators::min_of(splat<T>(100.0), simd_indicators::max_of(splat<T>(0.0), v));
   }
 

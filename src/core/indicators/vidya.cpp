@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common.hpp"
+#include "indicators/simd_indicators/fma_target.hpp"
 
 namespace orvik::indicators::vidya {
 
@@ -75,26 +76,96 @@ std::array<std::size_t, 5> lengths(std::uint64_t s, std::uint64_t l, std::size_t
 
 namespace {
 
-// Writes bar j's values into the lines that are not empty.
-void put(const Lines& out, std::size_t j, const Bar<double>& b) {
-  out[0][j] = b.vidya;
-  if (!out[1].empty()) out[1][j] = b.short_mean;
-  if (!out[2].empty()) out[2][j] = b.long_mean;
-  if (!out[3].empty()) out[3][j] = b.short_dev;
-  if (!out[4].empty()) out[4][j] = b.long_dev;
-}
-
-// Bars `window`[l ...] with the bar's cells from index 0 of each line.
+// Bars `window`[l ...] with the bar's cells from index 0 of each line. The
+// state, the stillness count, the pointers and the factors go by value, as
+// parameters (a closure's captures live in memory): through references every
+// output store might alias them, and the sums would make a round trip through
+// memory on every bar. Whether any optional line is written is decided once.
 void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64_t l, double m_s, double m_l,
          double alpha, const Lines& out) {
+  const auto pass = []<bool Optional>(State r, stillness::Count still, const double* x, const Lines& lines,
+                                      const std::uint64_t s, const std::uint64_t l, const double m_s,
+                                      const double m_l, const double alpha, const double most,
+                                      const std::size_t bars) {
+    double* const vidya = lines[0].data();
+    double* const short_mean = lines[1].empty() ? nullptr : lines[1].data();
+    double* const long_mean = lines[2].empty() ? nullptr : lines[2].data();
+    double* const short_dev_line = lines[3].empty() ? nullptr : lines[3].data();
+    double* const long_dev_line = lines[4].empty() ? nullptr : lines[4].data();
+    // The sums run bar by bar; two bars' moments, roots and factors are then
+    // taken as a pair of lanes, each lane rounded as the bar alone, and the
+    // average carried through both.
+    using Two = simd_indicators::Lanes<2>;
+    using Mask = simd_indicators::Mask<2>;
+    const Two short_f = Two::splat(m_s), long_f = Two::splat(m_l), alpha2 = Two::splat(alpha),
+              most2 = Two::splat(most);
+    const auto mask = [](bool first, bool second) {
+      Mask m;
+      m.p[0] = simd_indicators::v2m{-static_cast<std::int64_t>(first), -static_cast<std::int64_t>(second)};
+      return m;
+    };
+    const auto pair = [](double first, double second) {
+      Two t;
+      t.p[0] = simd_indicators::v2d{first, second};
+      return t;
+    };
+    std::size_t i = 0;
+    for (; i + 2 <= bars; i += 2) {
+      const double v0 = x[l + i], v1 = x[l + i + 1];
+      stddev::slide(r.short_state, v0, x[l + i - s]);
+      stddev::slide(r.long_state, v0, x[i]);
+      const double short_sum = r.short_state.sum, short_sq = r.short_state.sum_sq;
+      const double long_sum = r.long_state.sum, long_sq = r.long_state.sum_sq;
+      const bool flat0 = still.next(v0, l);
+      const bool short_flat0 = still.same >= s;
+      stddev::slide(r.short_state, v1, x[l + i + 1 - s]);
+      stddev::slide(r.long_state, v1, x[i + 1]);
+      const bool flat1 = still.next(v1, l);
+      const bool short_flat1 = still.same >= s;
+      const stddev::Moments<Two> sh =
+          stddev::variance_of(pair(short_sum, r.short_state.sum), pair(short_sq, r.short_state.sum_sq), short_f);
+      const stddev::Moments<Two> lo =
+          stddev::variance_of(pair(long_sum, r.long_state.sum), pair(long_sq, r.long_state.sum_sq), long_f);
+      const auto [short_dev, long_dev] =
+          stddev::deviations_of(sh.deviation, mask(short_flat0, short_flat1), lo.deviation, mask(flat0, flat1));
+      const Two k = factor(short_dev, long_dev, alpha2, most2);
+      r.prev_vidya = simd_indicators::fma(v0 - r.prev_vidya, k[0], r.prev_vidya);
+      vidya[i] = r.prev_vidya;
+      r.prev_vidya = simd_indicators::fma(v1 - r.prev_vidya, k[1], r.prev_vidya);
+      vidya[i + 1] = r.prev_vidya;
+      if constexpr (Optional) {
+        if (short_mean != nullptr) sh.mean.store(short_mean + i);
+        if (long_mean != nullptr) lo.mean.store(long_mean + i);
+        if (short_dev_line != nullptr) short_dev.store(short_dev_line + i);
+        if (long_dev_line != nullptr) long_dev.store(long_dev_line + i);
+      }
+    }
+    for (; i < bars; ++i) {
+      const double v = x[l + i];
+      const bool flat = still.next(v, l);
+      const Bar<double> b = step(r, v, x[l + i - s], x[i], m_s, m_l, alpha, most, still.same >= s, flat);
+      vidya[i] = b.vidya;
+      if constexpr (Optional) {
+        if (short_mean != nullptr) short_mean[i] = b.short_mean;
+        if (long_mean != nullptr) long_mean[i] = b.long_mean;
+        if (short_dev_line != nullptr) short_dev_line[i] = b.short_dev;
+        if (long_dev_line != nullptr) long_dev_line[i] = b.long_dev;
+      }
+    }
+    return r;
+  };
   const std::size_t bars = window.size() - l;
   const double most = ratio_bound(s, l);
-  stillness::Count still = stillness::Count::of(window.first(l));
-  for (std::size_t i = 0; i < bars; ++i) {
-    const double x = window[l + i];
-    const bool flat = still.next(x, l);
-    put(out, i, step(st, x, window[l + i - s], window[i], m_s, m_l, alpha, most, still.same >= s, flat));
-  }
+  const stillness::Count still = stillness::Count::of(window.first(l));
+  const bool optional = !out[1].empty() || !out[2].empty() || !out[3].empty() || !out[4].empty();
+  // Compiled for the FMA instructions too and chosen at run time: on the
+  // baseline level each std::fma is otherwise a call into the maths library.
+  simd_indicators::fma_target::dispatch([&] {
+    if (optional)
+      st = pass.template operator()<true>(st, still, window.data(), out, s, l, m_s, m_l, alpha, most, bars);
+    else
+      st = pass.template operator()<false>(st, still, window.data(), out, s, l, m_s, m_l, alpha, most, bars);
+  });
 }
 
 // `line` from cell `from`, or empty when not selected.

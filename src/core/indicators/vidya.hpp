@@ -56,6 +56,16 @@ inline double ratio_bound(std::uint64_t short_period, std::uint64_t long_period)
   return std::sqrt(static_cast<double>(long_period) / static_cast<double>(short_period));
 }
 
+// The smoothing factor of a bar from its two deviations: alpha times their
+// ratio, the ratio at most `most`; alpha itself where both are 0.
+template <class T>
+[[gnu::always_inline]] inline T factor(const T& short_dev, const T& long_dev, const T& alpha, const T& most) {
+  using simd_indicators::select;
+  const T ratio = short_dev / long_dev;
+  const T zero = simd_indicators::splat<T>(0.0);
+  return select((short_dev == zero) & (long_dev == zero), alpha, select(ratio > most, most, ratio) * alpha);
+}
+
 // One bar over anything holding `short_state`, `long_state` and `prev_vidya`
 // (a State, or the lanes of K states): x enters both windows, o_s leaves the
 // short one and o_l the long one. `most` is ratio_bound of the periods;
@@ -66,13 +76,22 @@ template <class S, class T, class M>
                                           const T& alpha, const T& most, const M& short_flat, const M& flat) {
   using simd_indicators::fma;
   using simd_indicators::select;
-  const stddev::Moments<T> sh = stddev::step(s.short_state, x, o_s, m_s, short_flat);
-  const stddev::Moments<T> lo = stddev::step(s.long_state, x, o_l, m_l, flat);
-  const T ratio = sh.deviation / lo.deviation;
-  const T zero = simd_indicators::splat<T>(0.0);
-  const T k = select((sh.deviation == zero) & (lo.deviation == zero), alpha, select(ratio > most, most, ratio) * alpha);
-  s.prev_vidya = fma(x - s.prev_vidya, k, s.prev_vidya);
-  return {s.prev_vidya, sh.mean, lo.mean, sh.deviation, lo.deviation};
+  if constexpr (std::is_same_v<T, double>) {
+    // Both roots as one pair (stddev::deviations_of).
+    const stddev::Moments<T> sh = stddev::advance(s.short_state, x, o_s, m_s);
+    const stddev::Moments<T> lo = stddev::advance(s.long_state, x, o_l, m_l);
+    const auto [short_dev, long_dev] = stddev::deviations_of(sh.deviation, short_flat, lo.deviation, flat);
+    s.prev_vidya = fma(x - s.prev_vidya, factor(short_dev, long_dev, alpha, most), s.prev_vidya);
+    return {s.prev_vidya, sh.mean, lo.mean, short_dev, long_dev};
+  } else {
+    // Lanes take each window's root in its own step: with both windows'
+    // moments live at once, the baseline level (where each lane's std::fma
+    // is a call) spilled more around the calls.
+    const stddev::Moments<T> sh = stddev::step(s.short_state, x, o_s, m_s, short_flat);
+    const stddev::Moments<T> lo = stddev::step(s.long_state, x, o_l, m_l, flat);
+    s.prev_vidya = fma(x - s.prev_vidya, factor(sh.deviation, lo.deviation, alpha, most), s.prev_vidya);
+    return {s.prev_vidya, sh.mean, lo.mean, sh.deviation, lo.deviation};
+  }
 }
 
 // The five output lines of one calculation; optional ones empty when not
