@@ -1,6 +1,7 @@
 #include "indicators/ao.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "common.hpp"
@@ -42,35 +43,60 @@ State State::after(std::span<const double> high, std::span<const double> low, do
 
 namespace {
 
-// The bars of one run, t = 0 .. n − 1: the sums are locals for the run (kept
-// in the state, every bar would store and reload them, as the line stores
-// might alias them), and the medians leaving the windows are taken again
-// from their bars where the run holds them; only the first 34 bars read the
-// ring, which the run leaves untouched until its end.
+// Four doubles to an operation (one AVX instruction, or two SSE2 ones on the
+// baseline) and a pair, each lane rounding as the scalar expression.
+using v4d = double __attribute__((vector_size(32)));
+using v2d = double __attribute__((vector_size(16)));
+
+// The bars of one run, t = 0 .. n − 1, as step takes them. The medians go
+// into a block on the stack first, four at a time, and each bar reads its
+// median and the two leaving its windows from there instead of forming three
+// medians from their bars; the block's first 34 cells carry the 34 medians
+// before it (the ring's at the start, which the run leaves untouched until
+// its end). The two sums are the lanes of one pair in a register for the
+// run: GCC pairs them anyway, and as an aggregate it kept the pair in memory,
+// the chain through a store and a load on every bar.
 template <bool AnyExtra>
-Sums run(const double* high, const double* low, std::size_t n, const double* ring, std::uint64_t index, Sums sums,
+Sums run(const double* high, const double* low, std::size_t n, const double* ring, std::uint64_t index, const Sums& sums,
          double* ao, double short_multiplier, double long_multiplier, const Extras& extras) {
+  constexpr std::size_t kBlock = 512;
+  double med[kLong + kBlock];
+  static_assert(sizeof(Sums) == sizeof(v2d));
+  v2d acc;
+  std::memcpy(&acc, &sums, sizeof acc);
+  const v2d multiplier{short_multiplier, long_multiplier};
   // Slot (index + j) mod 34 holds the median of bar j − 34.
-  const auto kept = [&](std::uint64_t back_from_slot) {
-    return ring[back_from_slot >= kLong ? back_from_slot - kLong : back_from_slot];
-  };
-  const auto bar = [&](std::size_t t, double old_short, double old_long) {
-    const double m = median_price(high[t], low[t]);
-    const Averages<double> a = step(sums, m, old_short, old_long, short_multiplier, long_multiplier);
-    ao[t] = a.ao;
-    if constexpr (AnyExtra) {
-      if (!extras.short_sma.empty()) extras.short_sma[t] = a.short_avg;
-      if (!extras.long_sma.empty()) extras.long_sma[t] = a.long_avg;
-      if (!extras.medprice.empty()) extras.medprice[t] = m;
+  for (std::size_t j = 0; j < kLong; ++j) med[j] = ring[(index + j) % kLong];
+  for (std::size_t t0 = 0; t0 < n; t0 += kBlock) {
+    const std::size_t len = std::min(kBlock, n - t0);
+    double* const m = med + kLong;
+    const double* const short_out = m - kShort;
+    const double* const long_out = med;
+    std::size_t k = 0;
+    for (; k + 4 <= len; k += 4) {
+      v4d h, l;
+      std::memcpy(&h, high + t0 + k, sizeof h);
+      std::memcpy(&l, low + t0 + k, sizeof l);
+      const v4d mid = (h + l) * 0.5;  // median_price, four at a time
+      std::memcpy(m + k, &mid, sizeof mid);
     }
-  };
-  const std::size_t head = std::min<std::size_t>(n, kLong);
-  std::size_t t = 0;
-  for (; t < head && t < kShort; ++t) bar(t, kept(index + t + (kLong - kShort)), kept(index + t));
-  for (; t < head; ++t) bar(t, median_price(high[t - kShort], low[t - kShort]), kept(index + t));
-  for (; t < n; ++t)
-    bar(t, median_price(high[t - kShort], low[t - kShort]), median_price(high[t - kLong], low[t - kLong]));
-  return sums;
+    for (; k < len; ++k) m[k] = median_price(high[t0 + k], low[t0 + k]);
+    for (std::size_t i = 0; i < len; ++i) {
+      acc = acc + (v2d{m[i], m[i]} - v2d{short_out[i], long_out[i]});
+      const v2d avg = multiplier * acc;
+      ao[t0 + i] = avg[0] - avg[1];
+      if constexpr (AnyExtra) {
+        if (!extras.short_sma.empty()) extras.short_sma[t0 + i] = avg[0];
+        if (!extras.long_sma.empty()) extras.long_sma[t0 + i] = avg[1];
+        if (!extras.medprice.empty()) extras.medprice[t0 + i] = m[i];
+      }
+    }
+    // The last 34 medians lead the next block (only a full block has one).
+    if (len == kBlock) std::copy(med + kBlock, med + kBlock + kLong, med);
+  }
+  Sums after;
+  std::memcpy(&after, &acc, sizeof acc);
+  return after;
 }
 
 }  // namespace
