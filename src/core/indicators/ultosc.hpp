@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "common.hpp"
@@ -72,6 +73,22 @@ inline Pressure<T> pressure(const T& high, const T& low, const T& close, const T
   return {close - true_low, true_high - true_low};
 }
 
+// The same on plain doubles, both bounds in one compare and one blend: the
+// high's test negated into the low's (−high ≥ −prev exactly where
+// high ≤ prev, NaN failing both), so that one pair takes both. A NaN
+// previous close fails either test, which leaves the bar's own high and low
+// as above. The scalar blends went through the integer registers, several
+// instructions a bound on every bar.
+inline Pressure<double> pressure(double high, double low, double close, double prev_close) {
+  using v2d = simd_indicators::v2d;
+  const v2d bar{low, -high};
+  const v2d prev{prev_close, -prev_close};
+  const v2d bound = bar >= prev ? prev : bar;
+  const double true_low = bound[0];
+  const double true_high = -bound[1];
+  return {close - true_low, true_high - true_low};
+}
+
 // The six window sums. Each moves by the difference of the entering and the
 // leaving value, the difference formed first.
 template <class T>
@@ -104,7 +121,8 @@ struct Sums {
     const auto [medium, short_ratio] =
         simd_indicators::divide_pair(2.0 * bp_medium, tr_medium, 4.0 * bp_short, tr_short);
     const T v = (bp_long / tr_long + (medium + short_ratio)) * 14.285714285714286;
-    return simd_indicators::min_of(splat<T>(100.0), simd_indicators::max_of(splat<T>(0.0), v));
+    if constexpr (std::is_same_v<T, double>) return simd_indicators::min_sd(100.0, simd_indicators::max_sd(0.0, v));
+    else return simd_indicators::min_of(splat<T>(100.0), simd_indicators::max_of(splat<T>(0.0), v));
   }
 
   auto fields() { return std::tie(bp_short, bp_medium, bp_long, tr_short, tr_medium, tr_long); }

@@ -286,6 +286,16 @@ inline double max_sd(double a, double b) {
   return max_of(a, b);
 #endif
 }
+// min_of as the one instruction, as max_sd.
+inline double min_sd(double a, double b) {
+#if defined(__AVX__)
+  double r;
+  asm("vminsd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
+  return r;
+#else
+  return min_of(a, b);
+#endif
+}
 inline double fma(double a, double b, double c) { return std::fma(a, b, c); }
 inline double sqrt(double a) { return std::sqrt(a); }
 
