@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "indicator_types.hpp"
@@ -38,7 +39,12 @@ inline T ratio(const T& net, const T& path) {
   using simd_indicators::select;
   const T zero = simd_indicators::splat<T>(0.0);
   const T a = abs(net);
-  const T d = simd_indicators::max_of(a, path);  // a > path ? a : path, a NaN path kept
+  // a > path ? a : path, a NaN path kept. On plain doubles the one maxsd:
+  // max_of's operands each clear their upper lane first, two more moves in
+  // a loop whose carried path already takes most of a bar.
+  T d;
+  if constexpr (std::is_same_v<T, double>) d = simd_indicators::max_sd(a, path);
+  else d = simd_indicators::max_of(a, path);
   return select(d != zero, a / d, zero);
 }
 

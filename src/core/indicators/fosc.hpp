@@ -37,6 +37,7 @@ struct FoscLines {
   using RunningState = State;
   static constexpr std::size_t outputs = 5;
   static constexpr std::uint64_t lead = 2;
+  static constexpr bool main_alone = true;
 
   static State warm_up(std::span<const double> series, std::uint64_t p, const linreg::Cells<outputs>& lines) {
     return State::init_state(series, p, {lines[1], lines[2], lines[3], lines[4]});
@@ -50,6 +51,28 @@ struct FoscLines {
     linreg::slide(s.linreg_state, oldest);
     s.tsf = fma(l.slope, w1, l.intercept);
     return {oscillator, s.tsf, linreg::mul_add<Fused>(l.slope, w, l.intercept), l.slope, l.intercept};
+  }
+
+  // Two bars of `bar` (unfused), each rounded as alone. The loop is bound by
+  // the divider, two divisions a bar: here the two intercepts go through one
+  // two-lane division, then the two oscillators through another. The
+  // oscillator and the intercept of one bar are not paired: the oscillator
+  // waits for the forecast before it, so the divisions would chain from bar
+  // to bar.
+  static std::array<std::array<double, outputs>, 2> two_bars(State& s, const double* y, const double* oldest,
+                                                              const double w, const double w1) {
+    using simd_indicators::fma;
+    const linreg::Line<double> a = linreg::enter_undivided<false>(s.linreg_state, y[0], w);
+    linreg::slide(s.linreg_state, oldest[0]);
+    const linreg::Line<double> b = linreg::enter_undivided<false>(s.linreg_state, y[1], w);
+    linreg::slide(s.linreg_state, oldest[1]);
+    const auto intercepts = simd_indicators::divide_pair(a.intercept, w, b.intercept, w);
+    const double tsf_a = fma(a.slope, w1, intercepts.first);
+    const double tsf_b = fma(b.slope, w1, intercepts.second);
+    const auto oscillators = simd_indicators::divide_pair((y[0] - s.tsf) * 100.0, y[0], (y[1] - tsf_a) * 100.0, y[1]);
+    s.tsf = tsf_b;
+    return {{{oscillators.first, tsf_a, a.slope * w + intercepts.first, a.slope, intercepts.first},
+             {oscillators.second, tsf_b, b.slope * w + intercepts.second, b.slope, intercepts.second}}};
   }
 };
 

@@ -72,6 +72,17 @@ inline Line<T> enter(S& s, const T& y, const T& w) {
   return {slope, intercept};
 }
 
+// `enter` up to its division: the slope and, in `intercept`, the intercept
+// times w, for a caller that divides two bars' intercepts at once. The steps
+// and their rounding are enter's own.
+template <bool Fused, class S, class T>
+inline Line<T> enter_undivided(S& s, const T& y, const T& w) {
+  s.sum_xy = mul_add<Fused>(y, w, s.sum_xy);
+  s.sum_y = s.sum_y + y;
+  const T slope = mul_add<Fused>(s.sum_x, -s.sum_y, w * s.sum_xy) * s.per;
+  return {slope, mul_add<Fused>(slope, -s.sum_x, s.sum_y)};
+}
+
 // Subtracting the full-window sum lowers every x by one and drops the oldest
 // value's term (its x was 1); then the oldest value leaves the plain sum.
 template <class S, class T>
@@ -94,6 +105,12 @@ using Cells = std::array<std::span<double>, O>;
 //                               const Cells<outputs>& lines);  // lines at full length, ending with the series
 //   template <bool Fused, class S, class T>
 //   static std::array<T, outputs> bar(S&, const T& y, const T& oldest, const T& w, const T& w1);
+//   // optional: the main line alone written without testing the others'
+//   // pointers on every bar (see cycle_main)
+//   static constexpr bool main_alone = true;
+//   // optional: two bars at once, each rounded as `bar` rounds it alone
+//   static std::array<std::array<double, outputs>, 2> two_bars(RunningState&, const double* y,
+//                                                              const double* oldest, double w, double w1);
 // `bar` takes y at x = p, lets `oldest` leave and returns every line's value
 // at that bar; w is p and w1 is p + 1, as doubles.
 
@@ -144,6 +161,73 @@ Cells<O> cells(indicator_types::Outputs& out) {
   return c;
 }
 
+// Whether L writes its main line alone without a test per bar (see cycle_main).
+template <class L>
+constexpr bool main_alone() {
+  if constexpr (requires { L::main_alone; }) return L::main_alone;
+  else return false;
+}
+
+// The loops of cycle. The state, the pointers, the weights and the bar
+// count go by value, as parameters (a closure's captures live in memory):
+// through references every output store might alias them, and the sums
+// would make a round trip through memory on every bar. Which lines are
+// written is decided once per call.
+//
+// Every line, or each line's pointer tested on every bar.
+template <class L>
+void cycle_tested(typename L::RunningState& s, const double* newest, const double* oldest,
+                  const std::array<double*, L::outputs>& out, const double w, const double w1,
+                  const std::size_t bars) {
+  const auto pass = []<bool Every>(typename L::RunningState r, const double* newest, const double* oldest,
+                                   const std::array<double*, L::outputs> dst, const double w, const double w1,
+                                   const std::size_t bars) {
+    for (std::size_t i = 0; i < bars; ++i) {
+      const std::array<double, L::outputs> v = L::template bar<false>(r, newest[i], oldest[i], w, w1);
+#pragma GCC unroll 8
+      for (std::size_t k = 0; k < L::outputs; ++k)
+        if (Every || dst[k] != nullptr) dst[k][i] = v[k];
+    }
+    return r;
+  };
+  // Compiled for the FMA instructions too and chosen at run time: on the
+  // baseline level the forecast's std::fma is otherwise a call into the
+  // maths library on every bar.
+  simd_indicators::fma_target::dispatch([&] {
+    if (std::ranges::none_of(out, [](const double* o) { return o == nullptr; }))
+      s = pass.template operator()<true>(s, newest, oldest, out, w, w1, bars);
+    else
+      s = pass.template operator()<false>(s, newest, oldest, out, w, w1, bars);
+  });
+}
+
+// The main line alone (the usual call) without a test per bar, two bars a
+// step where the member has two_bars; for the members that choose it
+// (main_alone). The regression line keeps cycle_tested: its loop waits on
+// its carried sums, and compiled beside this one it came out scheduled
+// otherwise and ran slower (1M bars on x86-64-v3: 2.26-2.35 -> 2.37-2.61
+// ns/bar), while the forecast's ran faster without the tests (2.44 ->
+// 2.08). With every line, the two-bar loop ran slower than cycle_tested.
+template <class L>
+void cycle_main(typename L::RunningState& s, const double* newest, const double* oldest, double* const main,
+                const double w, const double w1, const std::size_t bars) {
+  const auto pass = [](typename L::RunningState r, const double* newest, const double* oldest, double* const dst,
+                       const double w, const double w1, const std::size_t bars) {
+    std::size_t i = 0;
+    if constexpr (requires { L::two_bars(r, newest, oldest, w, w1); }) {
+      for (; i + 2 <= bars; i += 2) {
+        const auto v = L::two_bars(r, newest + i, oldest + i, w, w1);
+        dst[i] = v[0][0];
+        dst[i + 1] = v[1][0];
+      }
+    }
+    for (; i < bars; ++i) dst[i] = L::template bar<false>(r, newest[i], oldest[i], w, w1)[0];
+    return r;
+  };
+  // As in cycle_tested, compiled for the FMA instructions too.
+  simd_indicators::fma_target::dispatch([&] { s = pass(s, newest, oldest, main, w, w1, bars); });
+}
+
 // The one-series loop: one bar per value from values[p − 1] on, the bar at
 // values[p − 1 + i] letting values[i] leave and writing cell i of every
 // wanted line. The state must describe values[0 .. p − 1).
@@ -159,31 +243,12 @@ void cycle(std::span<const double> values, typename L::RunningState& s, std::uin
   const double w1 = static_cast<double>(p + 1);
   std::array<double*, L::outputs> out;
   for (std::size_t k = 0; k < L::outputs; ++k) out[k] = lines[k].empty() ? nullptr : lines[k].data();
-  // The state, the pointers, the weights and the bar count go by value, as
-  // parameters (a closure's captures live in memory): through references
-  // every output store might alias them, and the sums would make a round trip
-  // through memory on every bar. Which lines are written is decided once.
-  const auto pass = []<bool Every>(typename L::RunningState r, const double* newest, const double* oldest,
-                                   const std::array<double*, L::outputs> dst, const double w, const double w1,
-                                   const std::size_t bars) {
-    for (std::size_t i = 0; i < bars; ++i) {
-      const std::array<double, L::outputs> v = L::template bar<false>(r, newest[i], oldest[i], w, w1);
-#pragma GCC unroll 8
-      for (std::size_t k = 0; k < L::outputs; ++k)
-        if (Every || dst[k] != nullptr) dst[k][i] = v[k];
-    }
-    return r;
-  };
   const double* newest = values.data() + (p - 1);
-  // Compiled for the FMA instructions too and chosen at run time: on the
-  // baseline level the forecast's std::fma is otherwise a call into the
-  // maths library on every bar.
-  simd_indicators::fma_target::dispatch([&] {
-    if (std::ranges::none_of(out, [](const double* o) { return o == nullptr; }))
-      s = pass.template operator()<true>(s, newest, values.data(), out, w, w1, bars);
-    else
-      s = pass.template operator()<false>(s, newest, values.data(), out, w, w1, bars);
-  });
+  if constexpr (main_alone<L>()) {
+    if (out[0] != nullptr && std::ranges::count(out, nullptr) == static_cast<std::ptrdiff_t>(L::outputs) - 1)
+      return cycle_main<L>(s, newest, values.data(), out[0], w, w1, bars);
+  }
+  cycle_tested<L>(s, newest, values.data(), out, w, w1, bars);
 }
 
 template <class L>

@@ -21,6 +21,7 @@ struct TsfLines {
   using RunningState = State;
   static constexpr std::size_t outputs = 4;
   static constexpr std::uint64_t lead = 1;
+  static constexpr bool main_alone = true;
 
   static State warm_up(std::span<const double> series, std::uint64_t p, const linreg::Cells<outputs>&) {
     return linreg::seed(series, p);
