@@ -26,19 +26,7 @@ void run(stddev::State& state, std::span<const double> window, std::uint64_t per
     const Two f2 = Two::splat(f), width2 = Two::splat(width);
     std::size_t i = 0;
     for (; i + 2 <= bars; i += 2) {
-      stddev::slide(s, newest[i], oldest[i]);
-      const double sum = s.sum, sum_sq = s.sum_sq;
-      const bool still_first = still.next(newest[i], p);
-      stddev::slide(s, newest[i + 1], oldest[i + 1]);
-      const bool still_second = still.next(newest[i + 1], p);
-      Two sums, squares;
-      sums.p[0] = simd_indicators::v2d{sum, s.sum};
-      squares.p[0] = simd_indicators::v2d{sum_sq, s.sum_sq};
-      simd_indicators::Mask<2> flat;
-      flat.p[0] = simd_indicators::v2m{-static_cast<std::int64_t>(still_first),
-                                       -static_cast<std::int64_t>(still_second)};
-      const stddev::Moments<Two> v = stddev::variance_of(sums, squares, f2);
-      const Bands<Two> b = bands(stddev::Moments<Two>{v.mean, stddev::deviation_of(v.deviation, flat)}, width2);
+      const Bands<Two> b = bands(stddev::two_bars(s, still, newest + i, oldest + i, p, f2), width2);
       b.lower.store(lower + i);
       b.middle.store(middle + i);
       b.upper.store(upper + i);

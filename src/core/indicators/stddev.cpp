@@ -44,19 +44,8 @@ void run(State& state, std::span<const double> window, std::uint64_t period, dou
     const Two f2 = Two::splat(f);
     std::size_t i = 0;
     for (; i + 2 <= bars; i += 2) {
-      slide(s, newest[i], oldest[i]);
-      const double sum = s.sum, sum_sq = s.sum_sq;
-      const bool still_first = still.next(newest[i], p);
-      slide(s, newest[i + 1], oldest[i + 1]);
-      const bool still_second = still.next(newest[i + 1], p);
-      Two sums, squares;
-      sums.p[0] = simd_indicators::v2d{sum, s.sum};
-      squares.p[0] = simd_indicators::v2d{sum_sq, s.sum_sq};
-      simd_indicators::Mask<2> flat;
-      flat.p[0] = simd_indicators::v2m{-static_cast<std::int64_t>(still_first),
-                                       -static_cast<std::int64_t>(still_second)};
-      const Moments<Two> m = variance_of(sums, squares, f2);
-      deviation_of(m.deviation, flat).store(dev + i);
+      const Moments<Two> m = two_bars(s, still, newest + i, oldest + i, p, f2);
+      m.deviation.store(dev + i);
       if constexpr (Mean) m.mean.store(avg + i);
     }
     for (; i < bars; ++i) {

@@ -116,6 +116,29 @@ template <class T, class M>
   return {deviation_of(first, first_still), deviation_of(second, second_still)};
 }
 
+// Two bars slid into the sums one after the other, their windows' moments
+// as one pair of lanes, each lane rounded as its bar alone, the deviation 0
+// where `still` finds the window still.
+template <class S>
+[[gnu::always_inline]] inline Moments<simd_indicators::Lanes<2>> two_bars(S& s, stillness::Count& still,
+                                                                          const double* newest, const double* oldest,
+                                                                          std::uint64_t p,
+                                                                          const simd_indicators::Lanes<2>& multiplier) {
+  using Two = simd_indicators::Lanes<2>;
+  slide(s, newest[0], oldest[0]);
+  const double sum = s.sum, sum_sq = s.sum_sq;
+  const bool still_first = still.next(newest[0], p);
+  slide(s, newest[1], oldest[1]);
+  const bool still_second = still.next(newest[1], p);
+  Two sums, squares;
+  sums.p[0] = simd_indicators::v2d{sum, s.sum};
+  squares.p[0] = simd_indicators::v2d{sum_sq, s.sum_sq};
+  simd_indicators::Mask<2> flat;
+  flat.p[0] = simd_indicators::v2m{-static_cast<std::int64_t>(still_first), -static_cast<std::int64_t>(still_second)};
+  const Moments<Two> m = variance_of(sums, squares, multiplier);
+  return {m.mean, deviation_of(m.deviation, flat)};
+}
+
 struct IndicatorState {
   std::vector<double> real;  // the last `period` inputs, oldest first
   State state;               // carries the rounding of every update since the seed
