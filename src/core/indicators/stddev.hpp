@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "indicator_types.hpp"
+#include "indicators/simd_indicators/lane_pairs.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/stillness.hpp"
 #include "json/json.hpp"
@@ -130,13 +131,9 @@ template <class S>
   const bool still_first = still.next(newest[0], p);
   slide(s, newest[1], oldest[1]);
   const bool still_second = still.next(newest[1], p);
-  Two sums, squares;
-  sums.p[0] = simd_indicators::v2d{sum, s.sum};
-  squares.p[0] = simd_indicators::v2d{sum_sq, s.sum_sq};
-  simd_indicators::Mask<2> flat;
-  flat.p[0] = simd_indicators::v2m{-static_cast<std::int64_t>(still_first), -static_cast<std::int64_t>(still_second)};
-  const Moments<Two> m = variance_of(sums, squares, multiplier);
-  return {m.mean, deviation_of(m.deviation, flat)};
+  namespace pairs = simd_indicators::lane_pairs;
+  const Moments<Two> m = variance_of(pairs::pair<2>(sum, s.sum), pairs::pair<2>(sum_sq, s.sum_sq), multiplier);
+  return {m.mean, deviation_of(m.deviation, pairs::mask<2>(still_first, still_second))};
 }
 
 struct IndicatorState {

@@ -96,19 +96,9 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
     // taken as a pair of lanes, each lane rounded as the bar alone, and the
     // average carried through both.
     using Two = simd_indicators::Lanes<2>;
-    using Mask = simd_indicators::Mask<2>;
     const Two short_f = Two::splat(m_s), long_f = Two::splat(m_l), alpha2 = Two::splat(alpha),
               most2 = Two::splat(most);
-    const auto mask = [](bool first, bool second) {
-      Mask m;
-      m.p[0] = simd_indicators::v2m{-static_cast<std::int64_t>(first), -static_cast<std::int64_t>(second)};
-      return m;
-    };
-    const auto pair = [](double first, double second) {
-      Two t;
-      t.p[0] = simd_indicators::v2d{first, second};
-      return t;
-    };
+    namespace pairs = simd_indicators::lane_pairs;
     std::size_t i = 0;
     for (; i + 2 <= bars; i += 2) {
       const double v0 = x[l + i], v1 = x[l + i + 1];
@@ -122,12 +112,12 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
       stddev::slide(r.long_state, v1, x[i + 1]);
       const bool flat1 = still.next(v1, l);
       const bool short_flat1 = still.same >= s;
-      const stddev::Moments<Two> sh =
-          stddev::variance_of(pair(short_sum, r.short_state.sum), pair(short_sq, r.short_state.sum_sq), short_f);
-      const stddev::Moments<Two> lo =
-          stddev::variance_of(pair(long_sum, r.long_state.sum), pair(long_sq, r.long_state.sum_sq), long_f);
-      const auto [short_dev, long_dev] =
-          stddev::deviations_of(sh.deviation, mask(short_flat0, short_flat1), lo.deviation, mask(flat0, flat1));
+      const stddev::Moments<Two> sh = stddev::variance_of(
+          pairs::pair<2>(short_sum, r.short_state.sum), pairs::pair<2>(short_sq, r.short_state.sum_sq), short_f);
+      const stddev::Moments<Two> lo = stddev::variance_of(
+          pairs::pair<2>(long_sum, r.long_state.sum), pairs::pair<2>(long_sq, r.long_state.sum_sq), long_f);
+      const auto [short_dev, long_dev] = stddev::deviations_of(
+          sh.deviation, pairs::mask<2>(short_flat0, short_flat1), lo.deviation, pairs::mask<2>(flat0, flat1));
       const Two k = factor(short_dev, long_dev, alpha2, most2);
       r.prev_vidya = simd_indicators::fma(v0 - r.prev_vidya, k[0], r.prev_vidya);
       vidya[i] = r.prev_vidya;

@@ -17,6 +17,14 @@ inline Lanes<G> pair(double a, double b) {
   else return Lanes<G>{{v2d{a, b}}};
 }
 
+// The lane mask of a pair (of a lone lane: b is not read), from two flags.
+template <std::size_t G>
+inline Mask<G> mask(bool a, bool b) {
+  Mask<G> m;
+  m.p[0] = v2m{a ? -1 : 0, G == 2 && b ? -1 : 0};
+  return m;
+}
+
 // Lane 0 of a pair to a[t], lane 1 (when there is one) to b[t]. The lanes
 // are read from a copy with constant indexes: a subscript that is not a
 // constant where it is written keeps the vector, and with it the value the

@@ -28,6 +28,7 @@
 #include <utility>
 
 #include "fault.hpp"
+#include "indicators/simd_indicators/lane_pairs.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
@@ -53,28 +54,15 @@ inline Lanes<G> pair(const double* const* v, std::size_t t) {
   else return Lanes<G>{{v2d{v[0][t], v[1][t]}}};
 }
 
-template <std::size_t G>
-inline Lanes<G> pair_of(double a, double b) {
-  if constexpr (G == 1) return Lanes<1>{{v2d{a, 0.0}}};
-  else return Lanes<G>{{v2d{a, b}}};
-}
-
-template <std::size_t G>
-inline Mask<G> mask_of(bool a, bool b) {
-  Mask<G> m;
-  m.p[0] = v2m{a ? -1 : 0, G == 2 && b ? -1 : 0};
-  return m;
-}
-
 // A field is a T, a bool (a lane mask over Lanes<G>) or an array of them.
 template <std::size_t G, class D, class S>
 inline void gather_field(D& dst, const S& a, const S& b) {
   if constexpr (requires { dst.size(); }) {
     for (std::size_t i = 0; i < dst.size(); ++i) gather_field<G>(dst[i], a[i], b[i]);
   } else if constexpr (std::is_same_v<S, bool>) {
-    dst = mask_of<G>(a, b);
+    dst = lane_pairs::mask<G>(a, b);
   } else {
-    dst = pair_of<G>(a, b);
+    dst = lane_pairs::pair<G>(a, b);
   }
 }
 

@@ -193,7 +193,7 @@ void assets_pass(typename W::State* const* states, const std::array<const double
   for (std::uint64_t k = 0; k < cap; ++k) {
     const auto x = W::slot(a, oldest_plus(W::ring(a).index, k, cap));
     const auto y = W::slot(b, oldest_plus(W::ring(b).index, k, cap));
-    for (std::size_t i = 0; i < H; ++i) h.series[i][k] = lane_walk::detail::pair_of<G>(x[i], y[i]);
+    for (std::size_t i = 0; i < H; ++i) h.series[i][k] = lane_pairs::pair<G>(x[i], y[i]);
   }
   std::array<typename W::template Sums<double>, G> sums;
   std::array<typename W::template Prev<double>, G> prevs;
