@@ -21,18 +21,17 @@ struct Member {
   static T value(const T& high, const T& low, const T& volume) {
     return (high - low) / epsilon_floor::floor_keeping_nan(volume);
   }
-};
-
 #ifdef __AVX__
-// Four bars to an instruction, Member::value's operations (the one-series
-// loop, price_transform.cpp): it is bound by the divisions, which pairs of
-// lanes do not make faster.
-typedef double Quad __attribute__((vector_size(32)));
-inline Quad four(const Quad& high, const Quad& low, const Quad& volume) {
-  const Quad eps = Quad{} + epsilon_floor::kEpsilon;
-  return (high - low) / (volume <= eps ? eps : volume);
-}
+  // Four bars to an instruction, value's operations (the one-series loop,
+  // price_transform.cpp): it is bound by the divisions, which pairs of lanes
+  // do not make faster.
+  typedef double Quad __attribute__((vector_size(32)));
+  static Quad four(const Quad& high, const Quad& low, const Quad& volume) {
+    const Quad eps = Quad{} + epsilon_floor::kEpsilon;
+    return (high - low) / (volume <= eps ? eps : volume);
+  }
 #endif
+};
 
 constexpr std::size_t kInputs = Member::kInputs;
 constexpr std::size_t kOptions = 0;
