@@ -36,8 +36,11 @@ demo: install
 test: install-with-tests
 	PATH=$(abspath $(VENV))/bin:$$PATH ctest --test-dir $(WHEEL_BUILD) --output-on-failure -j $(JOBS)
 	$(VPY) -m pytest -q tests/python; rc=$$?; if [ $$rc -eq 5 ]; then echo "no Python tests collected"; rc=0; fi; exit $$rc
-	# The best level runs above; the property suites again on the baseline.
+	# The best level runs above; the property suites again on the baseline,
+	# and on it with the loops chosen at run time taking their body without the
+	# FMA instructions, which a processor with them never runs.
 	ORVIK_TARGET=baseline $(VPY) -m pytest -q tests/python/test_properties.py tests/python/test_market_data.py tests/python/test_extreme_lanes.py
+	ORVIK_TARGET=baseline_nofma $(VPY) -m pytest -q tests/python/test_properties.py tests/python/test_market_data.py tests/python/test_extreme_lanes.py
 
 # C++ tests, then the Python tests against a sanitized extension, under
 # AddressSanitizer and UBSan (the interpreter's own leaks are not ours).

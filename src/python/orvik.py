@@ -3,7 +3,9 @@
 # loader runs the best level the processor supports, or the one the
 # environment variable ORVIK_TARGET names (for tests, and for users chasing a
 # problem), and puts the extension module itself in place of this file, so
-# that `import orvik` gives the extension.
+# that `import orvik` gives the extension. ORVIK_TARGET=baseline_nofma is the
+# baseline whose loops chosen at run time take the body without the FMA
+# instructions, as on a processor that lacks them: the tests pin its bits.
 import os as _os
 import sys as _sys
 from importlib.machinery import EXTENSION_SUFFIXES as _SUFFIXES
@@ -33,6 +35,9 @@ def _load():
     cpu_spec.loader.exec_module(cpu)
     built = [level for level in cpu.levels() if path_of(level) is not None]
     wanted = _os.environ.get("ORVIK_TARGET", "").strip().replace("-", "_")
+    library_fma = wanted == "baseline_nofma"
+    if library_fma:
+        wanted = "baseline"
     if wanted:
         if wanted not in built:
             raise ImportError(f"orvik: ORVIK_TARGET={_os.environ['ORVIK_TARGET']!r} is not one of the levels "
@@ -46,6 +51,8 @@ def _load():
     _sys.modules[__name__] = module
     try:
         spec.loader.exec_module(module)
+        if library_fma:
+            module._fma_body("library")
     except BaseException:
         _sys.modules.pop(__name__, None)
         raise

@@ -3,9 +3,11 @@
 The levels are compiled from one source; this runs every indicator of the
 property table in each level (a fresh interpreter per level, chosen with
 ORVIK_TARGET) and compares outputs and saved states bit for bit. The
-x86-64-v3 extension is also read back: the Python layer is compiled once, for
-the baseline, and numeric code it instantiated would run there as baseline
-code.
+baseline runs twice: as loaded, where the loops chosen at run time take the
+FMA instructions on a processor that has them, and as baseline_nofma, where
+they take the body without them. The x86-64-v3 extension is also read back:
+the Python layer is compiled once, for the baseline, and numeric code it
+instantiated would run there as baseline code.
 """
 import os
 import pickle
@@ -30,7 +32,7 @@ sys.path.insert(0, sys.argv[1])
 from cases import CASES
 from conftest import make_series
 
-out = {"file": orvik.__file__}
+out = {"file": orvik.__file__, "body": orvik._fma_body()}
 for name in orvik.indicators.__all__:
     m = getattr(orvik.indicators, name)
     if name not in CASES or not hasattr(m, "indicator"):
@@ -62,6 +64,11 @@ def levels():
     return sorted({p.name.split(".")[0] for p in lib.glob("*.so")} - {"cpu"})
 
 
+# Loops whose body is chosen at run time (fma_target::dispatch), among them
+# lane kernels and one-series loops.
+DISPATCHED = ["rsi", "macd", "vidya", "stddev", "bbands", "linreg", "mama", "fisher", "cvi", "trix"]
+
+
 def results_under(level):
     env = dict(os.environ, ORVIK_TARGET=level)
     done = subprocess.run([sys.executable, "-c", SCRIPT, str(HERE)], env=env, capture_output=True, check=True)
@@ -77,17 +84,22 @@ def same_bits(a, b):
 
 def test_every_level_gives_the_same_bits():
     built = levels()
-    if len(built) < 2:
-        pytest.skip("only one instruction-set level is built here")
-    runs = {level: results_under(level) for level in built}
+    runs = {level: results_under(level) for level in built + ["baseline_nofma"]}
     for level, run in runs.items():
-        assert Path(run["file"]).name.startswith(level + "."), (level, run["file"])
-    first, *others = built
+        assert Path(run["file"]).name.startswith(level.removesuffix("_nofma") + "."), (level, run["file"])
+    # The switch takes the other body; a processor with the FMA instructions
+    # (any that runs x86-64-v3) takes theirs otherwise.
+    assert runs["baseline_nofma"]["body"] == "library"
+    if "x86_64_v3" in built:
+        assert runs["baseline"]["body"] == "fma"
+        assert runs["x86_64_v3"]["body"] == "fma"
+    assert set(DISPATCHED) <= runs["baseline"].keys()
+    first, *others = runs
     for other in others:
         a, b = runs[first], runs[other]
         assert a.keys() == b.keys()
         for name in a:
-            if name == "file":
+            if name in ("file", "body"):
                 continue
             for form, va in a[name].items():
                 vb = b[name][form]
@@ -106,6 +118,13 @@ def test_a_level_the_processor_lacks_or_an_unknown_name_is_refused():
     done = subprocess.run([sys.executable, "-c", "import orvik"], env=env, capture_output=True, text=True)
     assert done.returncode != 0
     assert "ORVIK_TARGET='no_such_level' is not one of the levels built and supported here" in done.stderr
+
+
+def test_the_body_switch_takes_only_the_library_body():
+    with pytest.raises(ValueError, match="'library', not 'fma'"):
+        orvik._fma_body("fma")
+    assert orvik._fma_body() in ("fma", "library")
+    assert "_fma_body" not in orvik.__all__
 
 
 def v3_extension(lib):

@@ -11,6 +11,12 @@
 // same bits. The x86-64-v3 build has the instructions everywhere and
 // compiles one body; this choice serves the baseline build on processors with
 // FMA but without the rest of the v3 set.
+//
+// A processor with FMA never runs the other body, so nothing would pin its
+// bits: `use_library_fma` makes the process answer as a processor without
+// them (the loader calls it for ORVIK_TARGET=baseline_nofma, before any
+// computation), and `body_in_use` says which body runs.
+#include <atomic>
 #include <utility>
 
 namespace orvik::indicators::simd_indicators::fma_target {
@@ -30,11 +36,15 @@ template <class Body>
   body();
 }
 
+// Set once by use_library_fma; read on every choice, which a relaxed load
+// keeps free.
+extern std::atomic<bool> g_library_fma;
+
 // FMA instructions are VEX-encoded: usable only where the system keeps the
-// AVX state too.
+// AVX state too. False once the process has asked for the library's fma.
 inline bool processor_has_fma() {
   static const bool has = __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma");
-  return has;
+  return has && !g_library_fma.load(std::memory_order_relaxed);
 }
 #else
 // Built for a target that has the instructions (or has no such choice): one
@@ -48,6 +58,16 @@ inline void native(Body& body) {
 
 inline bool processor_has_fma() { return false; }
 #endif
+
+// From now on, for the whole process, every choice takes the body without the
+// FMA instructions (std::fma a call into the maths library), as on a
+// processor without them. False where the build compiles one body and there
+// is nothing to choose.
+bool use_library_fma();
+
+// "fma" where the loops run the FMA instructions, "library" where std::fma is
+// a call into the maths library.
+const char* body_in_use();
 
 template <class Body>
 inline void dispatch(Body&& body) {
