@@ -25,22 +25,21 @@ constexpr std::size_t kMapped = std::size_t{1} << 20;  // lines this long and lo
 constexpr std::size_t kKeptLine = 4096;                // heap lines this long and longer are kept
 #endif
 // Freed lines kept, mapped and heap lines together: the lines of a one-series
-// call over 1,000,000 bars (eight lines of 8 MB). A process that has freed its arrays
-// keeps that much resident: kept mappings are marked free to the kernel,
-// which takes them back first when memory runs short, but until then they
-// count in the process's size, and with 1 GiB three calls of bbands over
-// 10,000,000 bars kept 234 MiB. The cost: a 16-lane call over 1,000,000 bars
-// (16 x 8 MB a line) maps and faults most of its lines in on every call, 1.4
-// to 1.7 times the time with 1 GiB kept (macd over 16 assets: 7.0 -> 15.5 ns
-// per asset-bar), and so does a one-series call over 10,000,000 bars.
+// call over 1,000,000 bars (eight lines of 8 MB). A process that has freed
+// its arrays keeps that much resident: kept mappings are marked free to the
+// kernel, which takes them back first when memory runs short, but until then
+// they count in the process's size, so the pool is held to what a usual call
+// reuses. The cost: a 16-lane call over 1,000,000 bars (16 x 8 MB a line)
+// maps and faults most of its lines in on every call, and so does a
+// one-series call over 10,000,000 bars.
 constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
 // Kept heap lines are taken back by a request of the same size rounded up
 // to this, wasting at most an eighth of a line.
 constexpr std::size_t kHeapGrain = 512;
 // Lines start at one of 64 offsets into their mapping, 17 cache lines apart:
 // lines that all began on a huge-page boundary would map each bar of every
-// lane to the same cache sets, and a kernel writing 20 lines at once ran at
-// half speed.
+// lane to the same cache sets, which a kernel writing many lines at once
+// overfills.
 constexpr std::size_t kColourStep = 17 * 64;
 constexpr std::size_t kColours = 64;
 constexpr std::size_t kColourSpan = kColourStep * kColours;
@@ -148,8 +147,7 @@ class Pool {
 // interpreter frees at exit). Heap lines are kept too: freeing a call's lines
 // together leaves the top of the C library's heap free, which it gives back
 // to the system, so the next call of the same size faulted every page in
-// again (16 lanes of five lines over 4,000 bars: 545 faults, three quarters
-// of the call).
+// again.
 Pool& pool() {
   static Pool* p = new Pool(kKeptBytes);
   return *p;

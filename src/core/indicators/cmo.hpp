@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "indicator_types.hpp"
+#include "indicators/missing_bars.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/stillness.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -24,9 +26,8 @@ namespace orvik::indicators::cmo {
 template <class T>
 inline T rise(const T& v) {
   if constexpr (std::is_same_v<T, double>) {
-    // As a vector select: as a plain conditional the compiler branches on
-    // the sign of the leaving change, which a random walk mispredicts on
-    // every other bar.
+    // As a vector select, so that nothing branches on the sign of the
+    // change, which a random walk flips on every other bar.
     using simd_indicators::v2d, simd_indicators::v2m;
     const v2d x = {v, 0.0};
     const v2m keep = x > v2d{0.0, 0.0};
@@ -44,55 +45,18 @@ inline void seed_change(T& up_sum, T& down_sum, const T& change) {
   down_sum = down_sum + rise(-change);
 }
 
-// How many of the newest changes were 0. A window of `period` changes of 0
-// (a still price) has both sums 0 in exact arithmetic, 0 / 0, but the
-// running sums keep the residue of the changes that have left them: after a
-// noisy history such a window read 100, or any other value. The count
-// decides it exactly, and both sums are set to 0 there. (A window of rises
-// alone keeps the residue of its fall sum, a few ulps of 100 at most, held
-// within the bounds below.) On the one-series path an integer whose reset is
-// a mask; in the lanes doubles under a lane and-not.
-struct StillCount {
-  std::uint64_t run, period;
-
-  // From the `p` changes of w[0 .. p], newest last, for windows of p changes.
-  static StillCount of(const double* w, std::uint64_t p) {
-    std::uint64_t run = 0;
-    for (std::uint64_t k = p; k >= 1 && w[k] - w[k - 1] == 0.0; --k) ++run;
-    return {run, p};
-  }
-
-  // Takes the entering change: whether the window's changes are all 0.
-  bool next(double change) {
-    run = (run + 1) & (std::uint64_t{0} - static_cast<std::uint64_t>(change == 0.0));
-    return run >= period;
-  }
-};
-
-template <class T>
-struct Still {
-  T run, period;
-
-  // Takes the entering change: whether the window's changes are all 0.
-  auto next(const T& change) {
-    run = simd_indicators::cleared(run + 1.0, !(change == simd_indicators::splat<T>(0.0)));
-    return run >= period;
-  }
-};
-
-// v held within [-100, 100], a NaN kept. The quotient never leaves them but
-// by rounding ((x × 100) / x can be 100.00000000000001). On doubles as
-// maxsd and minsd, so nothing branches on the division.
-template <class T>
-inline T within_100(const T& v) {
-  using simd_indicators::splat;
-  // -100 > v ? -100 : v, then 100 < v ? 100 : v.
-  return simd_indicators::min_of(splat<T>(100.0), simd_indicators::max_of(splat<T>(-100.0), v));
-}
-
 // One bar: the change `entering` joins the window, `leaving` drops out; the
-// parts of the two changes are differenced before they reach the sums, and a
-// still window (`still`, a StillCount or a Still) has both sums 0.
+// parts of the two changes are differenced before they reach the sums.
+//
+// A window of `period` changes of 0 (a still price) has both sums 0 in exact
+// arithmetic, 0 / 0, but the running sums keep the residue of the changes
+// that have left them: after a noisy history such a window read 100, or any
+// other value. The still-window count of the changes (`still`, a
+// stillness::Changes) decides it exactly, and both sums are set to 0 there.
+// (A window of rises alone keeps the residue of its fall sum, a few ulps of
+// 100 at most, held within the bounds.) The quotient never leaves
+// [-100, 100] but by rounding ((x × 100) / x can be 100.00000000000001), and
+// is held within them, a NaN kept.
 template <class T, class S>
 inline T step(T& up_sum, T& down_sum, const T& entering, const T& leaving, S& still) {
   up_sum = up_sum + (rise(entering) - rise(leaving));
@@ -107,7 +71,7 @@ inline T step(T& up_sum, T& down_sum, const T& entering, const T& leaving, S& st
     up_sum = simd_indicators::cleared(up_sum, flat);
     down_sum = simd_indicators::cleared(down_sum, flat);
   }
-  return within_100(((up_sum - down_sum) * 100.0) / (up_sum + down_sum));
+  return missing_bars::within(((up_sum - down_sum) * 100.0) / (up_sum + down_sum), -100.0, 100.0);
 }
 
 // The one-series step with the two sums as one pair {up, down}: a change's
@@ -115,7 +79,8 @@ inline T step(T& up_sum, T& down_sum, const T& entering, const T& leaving, S& st
 // take both in one addition, and the quotient and its bounds are formed in the
 // pair (its second lane, the quotient with the sums swapped, is discarded).
 // Each lane performs step's operations in step's order, so the bits are
-// step's, with a third fewer instructions per bar than two scalar chains.
+// step's. It restates step rather than calling it: step carries the two sums
+// as two values, and two scalar chains cost more instructions a bar.
 struct PairStep {
   using v2d = simd_indicators::v2d;
   using v2m = simd_indicators::v2m;
@@ -128,12 +93,12 @@ struct PairStep {
   }
 
   // `sums` is {up, down}; returns the bar's value as step does.
-  static double step(v2d& sums, double entering, double leaving, StillCount& still) {
+  static double step(v2d& sums, double entering, double leaving, stillness::Changes<std::uint64_t>& still) {
     sums = sums + (rise_fall(entering) - rise_fall(leaving));
     if (still.next(entering)) [[unlikely]] sums = v2d{0.0, 0.0};
     const v2d swapped = __builtin_shufflevector(sums, sums, 1, 0);
     const v2d q = ((sums - swapped) * 100.0) / (sums + swapped);
-    return __builtin_ia32_minpd(v2d{100.0, 100.0}, __builtin_ia32_maxpd(v2d{-100.0, -100.0}, q))[0];
+    return missing_bars::within(q[0], -100.0, 100.0);
   }
 };
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "indicator_types.hpp"
 #include "indicators/atr.hpp"
 #include "indicators/dm.hpp"
+#include "indicators/missing_bars.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/tr.hpp"
 #include "indicators/wilders.hpp"
@@ -87,17 +89,17 @@ template <class Each>
 // bar has moved: 0 × inf) gives 0; a NaN sum (a NaN high or low went in)
 // NaN. A kept move never exceeds its bar's true range, so neither index
 // exceeds 100 but by rounding: where the sums are equal, (100 / atr) × atr
-// is 100.00000000000001 for one sum in twenty; such a value is 100.
+// is 100.00000000000001 for one sum in twenty; such a value is 100. No
+// floor: a negative sum, which only a saved state can hold, passes as it is.
 template <class T>
 inline std::array<T, 2> indices(const Sums<T>& s) {
   const T q = simd_indicators::splat<T>(100.0) / s.atr;
   const T plus = q * s.dm.dmup, minus = q * s.dm.dmdown;
+  using missing_bars::within;
   using simd_indicators::cleared;
-  using simd_indicators::min_of;
-  const T zero = simd_indicators::splat<T>(0.0), hundred = simd_indicators::splat<T>(100.0);
-  const auto still = s.atr == zero;
-  // 100 < v ? 100 : v keeps a NaN.
-  return {cleared(min_of(hundred, plus), still), cleared(min_of(hundred, minus), still)};
+  constexpr double kNoFloor = -std::numeric_limits<double>::infinity();
+  const auto still = s.atr == simd_indicators::splat<T>(0.0);
+  return {cleared(within(plus, kNoFloor, 100.0), still), cleared(within(minus, kNoFloor, 100.0), still)};
 }
 
 struct State {

@@ -5,10 +5,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "indicator_types.hpp"
 #include "indicators/di.hpp"
+#include "indicators/missing_bars.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
@@ -19,14 +21,15 @@ namespace orvik::indicators::dx {
 // own. No directional movement at all (0 / 0) gives 0, a NaN sum (a NaN high
 // or low went in) NaN. The quotient never exceeds 100 but by rounding: where
 // one sum is 0, (x × 100) / x can be 100.00000000000001; such a value is 100.
+// No floor: a negative sum, which only a saved state can hold, passes as it
+// is.
 template <class T>
 inline T index(const di::Sums<T>& s) {
   using simd_indicators::abs;
   const T both = s.dm.dmdown + s.dm.dmup;
   const T x = (abs(s.dm.dmup - s.dm.dmdown) * simd_indicators::splat<T>(100.0)) / both;
-  const T zero = simd_indicators::splat<T>(0.0), hundred = simd_indicators::splat<T>(100.0);
-  // 100 < x ? 100 : x keeps a NaN.
-  return simd_indicators::cleared(simd_indicators::min_of(hundred, x), both == zero);
+  constexpr double kNoFloor = -std::numeric_limits<double>::infinity();
+  return simd_indicators::cleared(missing_bars::within(x, kNoFloor, 100.0), both == simd_indicators::splat<T>(0.0));
 }
 
 struct IndicatorState {

@@ -204,10 +204,9 @@ void cycle_tested(typename L::RunningState& s, const double* newest, const doubl
 // The main line alone (the usual call) without a test per bar, two bars a
 // step where the member has two_bars; for the members that choose it
 // (main_alone). The regression line keeps cycle_tested: its loop waits on
-// its carried sums, and compiled beside this one it came out scheduled
-// otherwise and ran slower (1M bars on x86-64-v3: 2.26-2.35 -> 2.37-2.61
-// ns/bar), while the forecast's ran faster without the tests (2.44 ->
-// 2.08). With every line, the two-bar loop ran slower than cycle_tested.
+// its carried sums, so the tests cost it nothing and the loop here did not
+// beat it, where the forecast's gains without them. With every line,
+// cycle_tested is the faster too.
 template <class L>
 void cycle_main(typename L::RunningState& s, const double* newest, const double* oldest, double* const main,
                 const double w, const double w1, const std::size_t bars) {

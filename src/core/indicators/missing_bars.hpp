@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -71,12 +72,14 @@ inline void blank(const double* x, std::size_t reach, std::size_t n, double* out
   }
 }
 
-// v brought within [lo, hi]; NaN stays NaN. On doubles or lanes.
+// v brought within [lo, hi]; NaN stays NaN. On doubles or lanes, as the
+// processor's max and min (lo > v ? lo : v, then hi < v ? hi : v, each
+// handing back v where it is NaN), so that nothing branches on v.
 template <class T>
 inline T within(const T& v, double lo, double hi) {
-  using simd_indicators::select;
   using simd_indicators::splat;
-  return select(v > splat<T>(hi), splat<T>(hi), select(v < splat<T>(lo), splat<T>(lo), v));
+  if constexpr (std::is_same_v<T, double>) return simd_indicators::min_sd(hi, simd_indicators::max_sd(lo, v));
+  else return simd_indicators::min_of(splat<T>(hi), simd_indicators::max_of(splat<T>(lo), v));
 }
 
 }  // namespace orvik::indicators::missing_bars

@@ -65,11 +65,11 @@ template <class T, class M>
   return simd_indicators::cleared(simd_indicators::sqrt(variance), still | (variance <= zero));
 }
 
-// One bar over anything holding `sum` and `sum_sq` (a State, or the lanes of
-// K states): `newest` enters the window and `oldest` leaves it; `still` says
-// whether the window, with `newest`, holds one value throughout. The square
-// of the leaving value and the square of the mean are rounded on their own;
-// the other two products are fused.
+// The sums of anything holding `sum` and `sum_sq` (a State, or the lanes of
+// K states) moved by one bar: `newest` enters the window and `oldest` leaves
+// it, each sum by the difference of the two, formed first. The square of the
+// leaving value is rounded on its own, the entering one's fused into the
+// difference.
 template <class S, class T>
 [[gnu::always_inline]] inline void slide(S& s, const T& newest, const T& oldest) {
   using simd_indicators::fma;

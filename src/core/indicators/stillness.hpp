@@ -10,12 +10,23 @@
 // Stillness is the count in doubles (exact far past any series), the form a
 // lane record carries; Count is the one-series loops' form, an integer whose
 // reset is a mask, which costs a bar less than a double under a branch.
+// Changes counts the same way over a window of changes (cmo's).
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "indicators/simd_indicators/lanes.hpp"
 
 namespace orvik::indicators::stillness {
+
+// The count's step: `same` one more where the bar `held` the window still,
+// else 1, the bar alone; whether the newest `n` bars are still.
+template <class N, class M>
+[[gnu::always_inline]] inline auto hold(N& same, const M& held, const N& n) {
+  if constexpr (std::is_integral_v<N>) same = (same & (N{0} - static_cast<N>(held))) + 1;
+  else same = simd_indicators::cleared(same, !held) + 1.0;
+  return same >= n;
+}
 
 template <class T>
 struct Stillness {
@@ -31,9 +42,9 @@ struct Stillness {
 
   // Takes the bar's value x: whether the newest `n` values are one value.
   auto next(const T& x, const T& n) {
-    same = simd_indicators::cleared(same, !(x == last)) + 1.0;
+    const auto held = x == last;
     last = x;
-    return same >= n;
+    return hold(same, held, n);
   }
 };
 
@@ -48,9 +59,31 @@ struct Count {
 
   // Takes the bar's value x: whether the newest `n` values are one value.
   bool next(double x, std::uint64_t n) {
-    same = (same & (std::uint64_t{0} - static_cast<std::uint64_t>(x == last))) + 1;
+    const bool held = x == last;
     last = x;
-    return same >= n;
+    return hold(same, held, n);
+  }
+};
+
+// A window of p changes, still where every change is 0: the count over its
+// p + 1 values, held by a change of 0 rather than by an equal value, so that
+// two equal infinities (a change of NaN) break it. N is std::uint64_t on the
+// one-series path, doubles in lanes.
+template <class N>
+struct Changes {
+  N same, values;  // the count, and p + 1
+
+  // From the p changes of w[0 .. p], newest last.
+  static Changes of(const double* w, std::uint64_t p) {
+    std::uint64_t same = 1;
+    for (std::uint64_t k = p; k >= 1 && w[k] - w[k - 1] == 0.0; --k) ++same;
+    return {static_cast<N>(same), static_cast<N>(p + 1)};
+  }
+
+  // Takes the entering change: whether the window's changes are all 0.
+  template <class C>
+  auto next(const C& change) {
+    return hold(same, change == simd_indicators::splat<C>(0.0), values);
   }
 };
 

@@ -14,6 +14,7 @@
 
 #include "common.hpp"
 #include "indicator_types.hpp"
+#include "indicators/missing_bars.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "json/json.hpp"
 #include "json/lanes.hpp"
@@ -52,40 +53,40 @@ struct State {
 // The step, written once over the number type T (double, or Lanes<K> in the
 // batch kernels), so that every lane rounds as the one-series path.
 
+template <class T>
+struct Pressure {
+  T bp, tr;
+};
+
 // A bar's buying pressure and true range against the previous close: the
 // true low and high are the bar's own where the previous close is NaN. A NaN
 // low or high is NaN, not the previous close: in its place the close could
 // lie below the true low (a negative pressure) or above the true high (more
 // pressure than range), and the oscillator left [0, 100] for as long as the
 // bar stayed in the windows (−83 after one missing low).
-template <class T>
-struct Pressure {
-  T bp, tr;
-};
-
+//
+// Which side bounds the range changes at random: blends, not branches. On
+// plain doubles both bounds take one compare and one blend: the high's test
+// negated into the low's (−high ≥ −prev exactly where high ≤ prev, NaN
+// failing both), so that one pair takes both, where scalar blends go through
+// the integer registers. A NaN previous close fails either test, which
+// leaves the bar's own high and low.
 template <class T>
 inline Pressure<T> pressure(const T& high, const T& low, const T& close, const T& prev_close) {
-  using simd_indicators::blend;
-  const auto no_prev = prev_close != prev_close;
-  // Which side bounds the range changes at random: blends, not branches.
-  const T true_low = blend((!(low >= prev_close)) | no_prev, low, prev_close);
-  const T true_high = blend((!(high <= prev_close)) | no_prev, high, prev_close);
-  return {close - true_low, true_high - true_low};
-}
-
-// The same on plain doubles, both bounds in one compare and one blend: the
-// high's test negated into the low's (−high ≥ −prev exactly where
-// high ≤ prev, NaN failing both), so that one pair takes both. A NaN
-// previous close fails either test, which leaves the bar's own high and low
-// as above. The scalar blends went through the integer registers, several
-// instructions a bound on every bar.
-inline Pressure<double> pressure(double high, double low, double close, double prev_close) {
-  using v2d = simd_indicators::v2d;
-  const v2d bar{low, -high};
-  const v2d prev{prev_close, -prev_close};
-  const v2d bound = bar >= prev ? prev : bar;
-  const double true_low = bound[0];
-  const double true_high = -bound[1];
+  T true_low, true_high;
+  if constexpr (std::is_same_v<T, double>) {
+    using v2d = simd_indicators::v2d;
+    const v2d bar{low, -high};
+    const v2d prev{prev_close, -prev_close};
+    const v2d bound = bar >= prev ? prev : bar;
+    true_low = bound[0];
+    true_high = -bound[1];
+  } else {
+    using simd_indicators::blend;
+    const auto no_prev = prev_close != prev_close;
+    true_low = blend((!(low >= prev_close)) | no_prev, low, prev_close);
+    true_high = blend((!(high <= prev_close)) | no_prev, high, prev_close);
+  }
   return {close - true_low, true_high - true_low};
 }
 
@@ -115,14 +116,11 @@ struct Sums {
   // close beyond the bar), or the sums' residue carried a ratio past 1, the
   // value is brought back within [0, 100]. A NaN stays NaN.
   T value() const {
-    using simd_indicators::splat;
     // The medium and short ratios go through the divider as one pair, each
     // rounded as on its own.
     const auto [medium, short_ratio] =
         simd_indicators::divide_pair(2.0 * bp_medium, tr_medium, 4.0 * bp_short, tr_short);
-    const T v = (bp_long / tr_long + (medium + short_ratio)) * 14.285714285714286;
-    if constexpr (std::is_same_v<T, double>) return simd_indicators::min_sd(100.0, simd_indicators::max_sd(0.0, v));
-    else return simd_indicators::min_of(splat<T>(100.0), simd_indicators::max_of(splat<T>(0.0), v));
+    return missing_bars::within((bp_long / tr_long + (medium + short_ratio)) * 14.285714285714286, 0.0, 100.0);
   }
 
   auto fields() { return std::tie(bp_short, bp_medium, bp_long, tr_short, tr_medium, tr_long); }

@@ -94,7 +94,8 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
     double* const long_dev_line = lines[4].empty() ? nullptr : lines[4].data();
     // The sums run bar by bar; two bars' moments, roots and factors are then
     // taken as a pair of lanes, each lane rounded as the bar alone, and the
-    // average carried through both.
+    // average carried through both. It restates `step` from its parts rather
+    // than calling it: step takes one bar's roots and factor on their own.
     using Two = simd_indicators::Lanes<2>;
     const Two short_f = Two::splat(m_s), long_f = Two::splat(m_l), alpha2 = Two::splat(alpha),
               most2 = Two::splat(most);

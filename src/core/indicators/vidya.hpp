@@ -85,8 +85,8 @@ template <class S, class T, class M>
     return {s.prev_vidya, sh.mean, lo.mean, short_dev, long_dev};
   } else {
     // Lanes take each window's root in its own step: with both windows'
-    // moments live at once, the baseline level (where each lane's std::fma
-    // is a call) spilled more around the calls.
+    // moments live at once, more values stand across each lane's std::fma,
+    // a call on the baseline level.
     const stddev::Moments<T> sh = stddev::step(s.short_state, x, o_s, m_s, short_flat);
     const stddev::Moments<T> lo = stddev::step(s.long_state, x, o_l, m_l, flat);
     s.prev_vidya = fma(x - s.prev_vidya, factor(sh.deviation, lo.deviation, alpha, most), s.prev_vidya);

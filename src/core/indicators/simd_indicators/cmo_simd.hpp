@@ -14,6 +14,7 @@
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/period_checks.hpp"
+#include "indicators/stillness.hpp"
 
 namespace orvik::indicators::simd_indicators::cmo_simd {
 
@@ -21,8 +22,8 @@ template <class T>
 struct Lane {
   T up_sum{};
   T down_sum{};
-  cmo::Still<T> still{};  // the count of changes of 0, and the period as a number
-  auto fields() { return std::tie(up_sum, down_sum, still.run, still.period); }
+  stillness::Changes<T> still{};  // the still-window count of the changes
+  auto fields() { return std::tie(up_sum, down_sum, still.same, still.values); }
 };
 
 // One run of K lanes. Cell k of lane j: the change ending at window value
@@ -34,11 +35,9 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     constexpr std::size_t end[4] = {1, 0, 1, 0};  // the two ends of the entering change, then the leaving one
     return in[0].data() + end[i] + (i < 2 ? period(j) : 0);
   });
-  // The count of changes of 0, from each lane's window before the run.
-  for (std::size_t j = 0; j < K; ++j) {
-    const cmo::StillCount c = cmo::StillCount::of(inputs[j][0].data(), period(j));
-    states[j]->still = {static_cast<double>(c.run), static_cast<double>(c.period)};
-  }
+  // The still-window count, from each lane's window before the run.
+  for (std::size_t j = 0; j < K; ++j)
+    states[j]->still = stillness::Changes<double>::of(inputs[j][0].data(), period(j));
   lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
                            [](auto& s, const auto& x) {
                              return std::array{cmo::step(s.up_sum, s.down_sum, x[0] - x[1], x[2] - x[3], s.still)};
@@ -65,7 +64,7 @@ struct Frame {
 
   static LaneState seed(std::uint64_t period, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
     const cmo::State s = cmo::State::init_state(in[0], period);
-    return {s.up_sum, s.down_sum, {0.0, static_cast<double>(period)}};
+    return {s.up_sum, s.down_sum, {1.0, static_cast<double>(period) + 1.0}};
   }
 
   static IndicatorState state(std::uint64_t period, const indicator_types::Inputs<1>& in, LaneState&& sums) {

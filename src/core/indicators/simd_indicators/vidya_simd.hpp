@@ -100,8 +100,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
 // cells before bar l). A selected long line, a cell shorter than vidya and
 // starting at bar l, is the reference line: as any other it would take a
 // spare cell in front, which the frame drops by moving the whole line back
-// a cell after the run (16 assets x 250,000 bars, every line: a tenth of the
-// call).
+// a cell after the run.
 struct Lines {
   static constexpr std::size_t inputs = 1, options = 3, outputs = 5;
   static constexpr std::size_t kLongMean = 2, kLongDev = 4;
