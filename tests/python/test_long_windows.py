@@ -36,5 +36,9 @@ def test_pieces_of_a_long_run_equal_the_trackers_own_steps(name, period, n):
         for acc, o in zip(pieces, state.batch_indicator([x[lo:lo + period - 1] for x in data], flags)):
             acc.extend(o)
     for got, want in zip(pieces, whole):
-        np.testing.assert_array_equal(np.asarray(got).view(np.uint64), np.asarray(want).view(np.uint64))
+        got, want = np.asarray(got), np.asarray(want)
+        # Every bit of every value; any NaN equals any NaN (a NaN's sign is no part of a result).
+        assert np.array_equal(np.isnan(got), np.isnan(want))
+        values = ~np.isnan(want)
+        np.testing.assert_array_equal(got[values].view(np.uint64), want[values].view(np.uint64))
     assert state.__getstate__() == whole_state.__getstate__()

@@ -1,0 +1,140 @@
+"""The lanes that round differently from the one-series path, on purpose, stay
+within the bounds the README states for them, on random walks and on prices
+that move on a 0.01 tick grid (where a window's deviation is small beside its
+mean, so the differences are largest).
+
+The measure is the README's: for each lane and line, the largest difference
+from the one-series call over the values both give, relative to the largest
+magnitude of the one-series line; NaN and the infinities stand where the
+one-series call has them (any NaN equals any NaN). 16 assets of different
+lengths under one option set, and 16 option sets of mixed periods over one
+series. A form the table gives the bound 0.0 matches the one-series values.
+"""
+import math
+
+import numpy as np
+import pytest
+
+import orvik
+from conftest import make_series
+
+
+def walk(names, n, seed):
+    return make_series(names, n, seed)
+
+
+def tick_grid(names, n, seed):
+    # Closes that move by a tick or stand still; the bars around them on the grid.
+    rng = np.random.default_rng(seed)
+    close = np.round(100 + np.cumsum(rng.choice([-.01, 0, 0, .01], n)), 2)
+    open_ = np.round(close + rng.choice([-.01, 0, 0, .01], n), 2)
+    high = np.round(np.maximum(open_, close) + rng.choice([0, 0, .01], n), 2)
+    low = np.round(np.minimum(open_, close) - rng.choice([0, 0, .01], n), 2)
+    volume = rng.choice([100.0, 200.0, 300.0, 500.0], n)
+    pool = {"open": open_, "high": high, "low": low, "close": close, "volume": volume, "real": close}
+    return [np.ascontiguousarray(pool[name]) for name in names]
+
+
+DATA = {"walk": walk, "tick grid": tick_grid}
+SIZES = (300, 2000)
+SEEDS = (0, 1, 2)
+
+PERIODS = [1.0, 2.0, 3.0, 4.0, 5.0, 9.0, 14.0, 30.0]
+ALPHAS = [0.0, 0.07, 0.5]
+
+
+def period(p):
+    return [p]
+
+# indicator -> (options from the varied value (None: no options), values tried,
+# {form: [(from value, bound), ...]}): each bound holds from its value up to the
+# next row's. These are the README's bounds; a row is changed only with it.
+BOUNDS = {
+    "homodynediscriminator": (None, [None], {"assets": [(None, 1e-14)]}),
+    "adaptivemsw": (None, [None], {"assets": [(None, 1e-14)]}),
+    "trendmode": (period, ALPHAS, {"assets": [(0.0, 1e-14)], "options": [(0.0, 0.0)]}),
+    "fisher": (period, PERIODS, {"assets": [(1.0, 1e-14)], "options": [(1.0, 1e-14)]}),
+    "instantaneoustrendline": (None, [None], {"assets": [(None, 1e-13)]}),
+    "ccfisher": (period, ALPHAS, {"assets": [(0.0, 1e-13)], "options": [(0.0, 1e-13)]}),
+    "mama": (lambda fast: [fast, 0.05], [0.2, 0.5, 1.0], {"assets": [(0.0, 1e-12)], "options": [(0.0, 1e-12)]}),
+    "msw": (period, PERIODS, {"assets": [(1.0, 1e-8), (2.0, 1e-9)], "options": [(1.0, 1e-10)]}),
+    "linreg": (period, PERIODS, {"assets": [(1.0, 1e-9)], "options": [(1.0, 1e-9)]}),
+    "tsf": (period, PERIODS, {"assets": [(1.0, 1e-9)], "options": [(1.0, 1e-9)]}),
+    "fosc": (period, PERIODS, {"assets": [(1.0, 1e-9)], "options": [(1.0, 1e-9)]}),
+    "hma": (period, PERIODS[1:], {"assets": [(2.0, 1e-13)], "options": [(2.0, 1e-13)]}),
+    "ad": (None, [None], {"assets": [(None, 1e-14)]}),
+    "adosc": (lambda short: [short, 10.0], [1.0, 2.0, 3.0, 5.0], {"assets": [(1.0, 1e-13)], "options": [(1.0, 1e-13)]}),
+    "stddev": (period, PERIODS, {"assets": [(1.0, 0.0), (2.0, 1e-6), (3.0, 1e-7)], "options": [(1.0, 0.0)]}),
+    "bbands": (lambda p: [p, 2.0], PERIODS,
+               {"assets": [(1.0, 0.0)], "options": [(1.0, 0.0), (2.0, 1e-9), (3.0, 1e-10)]}),
+    "volatility": (period, PERIODS, {"assets": [(1.0, 0.0)], "options": [(1.0, 0.0), (2.0, 1e-7)]}),
+}
+
+
+def bound(rows, value):
+    found = None
+    for start, b in rows:
+        if start is None or value >= start:
+            found = b
+    assert found is not None, value
+    return found
+
+
+def flags(m):
+    return [True] * len(m.info()["optional_outputs"]) or None
+
+
+def relative_difference(lane, single, what):
+    """The README's measure over the lines of one lane."""
+    worst = 0.0
+    for k, (got, want) in enumerate(zip(lane, single, strict=True)):
+        got, want = np.asarray(got), np.asarray(want)
+        assert got.shape == want.shape, (what, k)
+        finite = np.isfinite(want)
+        assert np.array_equal(np.isfinite(got), finite), (what, k, "NaN or infinity placement")
+        assert np.array_equal(got[~finite], want[~finite], equal_nan=True), (what, k, "NaN or infinity")
+        if not finite.any():
+            continue
+        diff = np.max(np.abs(got[finite] - want[finite]))
+        scale = np.max(np.abs(want[finite]))
+        worst = max(worst, diff / scale if scale > 0 else (0.0 if diff == 0 else math.inf))
+    return worst
+
+
+def cases():
+    for name, (_, _, forms) in BOUNDS.items():
+        for form in forms:
+            yield name, form
+
+
+@pytest.mark.parametrize("kind", list(DATA))
+@pytest.mark.parametrize("name, form", list(cases()))
+def test_lanes_stay_within_the_stated_bounds(name, form, kind):
+    m = getattr(orvik.indicators, name)
+    make_options, values, forms = BOUNDS[name]
+    rows = forms[form]
+    options = (lambda v: []) if make_options is None else make_options
+    inputs = m.info()["inputs"]
+    generate = DATA[kind]
+    worst = {}
+    for n in SIZES:
+        for seed in SEEDS:
+            if form == "assets":
+                assets = [generate(inputs, n - 7 * i, 1000 * seed + i) for i in range(16)]
+                for v in values:
+                    outs, _ = m.simd_by_assets(assets, options(v), flags(m))
+                    for i, asset in enumerate(assets):
+                        single, _ = m.indicator(asset, options(v), flags(m))
+                        r = relative_difference(outs[i], single, (n, seed, v, i))
+                        worst[v] = max(worst.get(v, 0.0), r)
+            else:
+                data = generate(inputs, n, 1000 * seed + 99)
+                order = np.random.default_rng(seed).permutation(16) % len(values)
+                mixed = [values[j] for j in order]
+                outs, _ = m.simd_by_options(data, [options(v) for v in mixed], flags(m))
+                for i, v in enumerate(mixed):
+                    single, _ = m.indicator(data, options(v), flags(m))
+                    r = relative_difference(outs[i], single, (n, seed, v, i))
+                    worst[v] = max(worst.get(v, 0.0), r)
+    over = {v: (r, bound(rows, v)) for v, r in worst.items() if r > bound(rows, v)}
+    assert not over, f"{name} {form} on {kind}: value -> (difference, stated bound): {over}"
