@@ -98,7 +98,7 @@ struct PairStep {
     if (still.next(entering)) [[unlikely]] sums = v2d{0.0, 0.0};
     const v2d swapped = __builtin_shufflevector(sums, sums, 1, 0);
     const v2d q = ((sums - swapped) * 100.0) / (sums + swapped);
-    return missing_bars::within(q[0], -100.0, 100.0);
+    return missing_bars::within(q, -100.0, 100.0)[0];
   }
 };
 

@@ -72,14 +72,21 @@ inline void blank(const double* x, std::size_t reach, std::size_t n, double* out
   }
 }
 
-// v brought within [lo, hi]; NaN stays NaN. On doubles or lanes, as the
-// processor's max and min (lo > v ? lo : v, then hi < v ? hi : v, each
-// handing back v where it is NaN), so that nothing branches on v.
+// v brought within [lo, hi]; NaN stays NaN. On doubles, pairs of doubles
+// (v2d) or lanes, as the processor's max and min (lo > v ? lo : v, then
+// hi < v ? hi : v, each handing back v where it is NaN), so that nothing
+// branches on v. A floor of −∞ takes no max: nothing lies below it.
 template <class T>
 inline T within(const T& v, double lo, double hi) {
   using simd_indicators::splat;
-  if constexpr (std::is_same_v<T, double>) return simd_indicators::min_sd(hi, simd_indicators::max_sd(lo, v));
-  else return simd_indicators::min_of(splat<T>(hi), simd_indicators::max_of(splat<T>(lo), v));
+  using simd_indicators::v2d;
+  const bool floored = lo != -std::numeric_limits<double>::infinity();
+  if constexpr (std::is_same_v<T, double>)
+    return simd_indicators::min_sd(hi, floored ? simd_indicators::max_sd(lo, v) : v);
+  else if constexpr (std::is_same_v<T, v2d>)
+    return __builtin_ia32_minpd(v2d{hi, hi}, floored ? __builtin_ia32_maxpd(v2d{lo, lo}, v) : v);
+  else
+    return simd_indicators::min_of(splat<T>(hi), floored ? simd_indicators::max_of(splat<T>(lo), v) : v);
 }
 
 }  // namespace orvik::indicators::missing_bars
