@@ -1,4 +1,5 @@
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_batch.hpp"
 #include "indicators/stochrsi.hpp"
 
 #include "indicators/simd_indicators/frames.hpp"
@@ -42,6 +43,6 @@ struct Frame : relative_strength_frames::PeriodOptions<core::min_length> {
 
 }  // namespace
 
-ORVIK_DEFINE_BY_OPTIONS(core, Frame)
+ORVIK_DEFINE_EXTREME_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::stochrsi
