@@ -54,6 +54,29 @@ template <class T>
 inline T score(const T& period, const T& trail, const T& multiplier) {
   return (period - trail) * multiplier;
 }
+
+// A trail's score, and the same within [0, 100], as the lines take them.
+struct Score {
+  double value = 0.0;
+  double bounded = 0.0;
+};
+inline Score scored(std::uint64_t period, std::uint64_t trail, double multiplier) {
+  const double s = score(period, trail, multiplier);
+  return {s, missing_bars::within(s, 0.0, 100.0)};
+}
+
+// Every trail's Score, 0 .. period, for a run of more bars than that: a
+// lookup a bar where the product and its bounds would be taken again.
+class Scores {
+ public:
+  Scores(std::uint64_t period, double multiplier) : scores_(period + 1) {
+    for (std::uint64_t t = 0; t <= period; ++t) scores_[t] = scored(period, t, multiplier);
+  }
+  const Score& operator[](std::uint64_t trail) const { return scores_[trail]; }
+
+ private:
+  std::vector<Score> scores_;
+};
 struct State {
   min::State min_state;  // lowest low of the window and its age
   max::State max_state;  // highest high and its age
@@ -87,11 +110,12 @@ struct AroonLines {
   static std::array<std::size_t, outputs> lengths(std::size_t bars, indicator_types::OptionalOutputs) {
     return {bars, bars};
   }
-  // Cell i of every line; `lines` are vectors or windows.
+  // Cell i of every line from the bar's two scores; `lines` are vectors or
+  // windows.
   template <class Lines>
-  static void write(Lines& lines, std::size_t i, double down, double up) {
-    lines[0][i] = missing_bars::within(down, 0.0, 100.0);
-    lines[1][i] = missing_bars::within(up, 0.0, 100.0);
+  static void write(Lines& lines, std::size_t i, const Score& down, const Score& up) {
+    lines[0][i] = down.bounded;
+    lines[1][i] = up.bounded;
   }
   // Every line's value of one bar, on doubles or lanes.
   template <class T>

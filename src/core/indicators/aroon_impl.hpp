@@ -44,8 +44,8 @@ void cycle(std::span<const double> high, std::span<const double> low, std::uint6
       for (std::size_t i = 0; i < bars; ++i) {
         state.min_state.template update<W>(low.subspan(i, period + 1));
         state.max_state.template update<W>(high.subspan(i, period + 1));
-        L::write(lines, i, score(period, state.min_state.trail, multiplier),
-                 score(period, state.max_state.trail, multiplier));
+        L::write(lines, i, scored(period, state.min_state.trail, multiplier),
+                 scored(period, state.max_state.trail, multiplier));
       }
     });
     missing_bars::Gaps lows, highs;
@@ -59,6 +59,7 @@ void cycle(std::span<const double> high, std::span<const double> low, std::uint6
   const std::size_t piece = std::min(bars, rolling_extreme::cached_piece_bars(period + 1));
   std::vector<double> extremes(piece);
   std::vector<std::uint64_t> down(piece), up(piece);
+  const Scores scores(period, multiplier);
   rolling_extreme::Scratch lows, highs;
   lows.wants_gaps = highs.wants_gaps = true;
   rolling_extreme::with_width(kScans.width(period + 1), [&](auto width) {
@@ -69,7 +70,7 @@ void cycle(std::span<const double> high, std::span<const double> low, std::uint6
       rolling_extreme::run<rolling_extreme::Lowest, W>(low.subspan(at), period + 1, state.min_state, e, down, lows);
       rolling_extreme::run<rolling_extreme::Highest, W>(high.subspan(at), period + 1, state.max_state, e, up, highs);
       for (std::size_t j = 0; j < len; ++j)
-        L::write(lines, at + j, score(period, down[j], multiplier), score(period, up[j], multiplier));
+        L::write(lines, at + j, scores[down[j]], scores[up[j]]);
       // The windows the runs found holding a NaN.
       L::blank(cells_at<L>(lines, at), lows.gaps, highs.gaps);
     }

@@ -30,10 +30,10 @@ struct OscLines {
     return {bars, indicator_types::selected(flags, 0) ? bars : 0, indicator_types::selected(flags, 1) ? bars : 0};
   }
   template <class Lines>
-  static void write(Lines& lines, std::size_t i, double down, double up) {
-    lines[0][i] = missing_bars::within(up - down, -100.0, 100.0);
-    if (!lines[1].empty()) lines[1][i] = missing_bars::within(down, 0.0, 100.0);
-    if (!lines[2].empty()) lines[2][i] = missing_bars::within(up, 0.0, 100.0);
+  static void write(Lines& lines, std::size_t i, const aroon::Score& down, const aroon::Score& up) {
+    lines[0][i] = missing_bars::within(up.value - down.value, -100.0, 100.0);
+    if (!lines[1].empty()) lines[1][i] = down.bounded;
+    if (!lines[2].empty()) lines[2][i] = up.bounded;
   }
   template <class T>
   static std::array<T, outputs> values(const T& down, const T& up) {
