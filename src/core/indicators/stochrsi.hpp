@@ -48,9 +48,10 @@ inline double flat_range(std::uint64_t period) {
 // is rounding and not movement (an ordered test, so a NaN range gives the
 // quotient, NaN); otherwise the product with 100 is rounded before the
 // division, so the top of the range can give the double just above 100,
-// which is brought back to 100.
+// which is brought back to 100. Inlined into every loop: a call per four
+// bars would pass its lanes through memory.
 template <class T>
-inline T stochastic(const T& rsi, const T& min, const T& max, const T& flat) {
+[[gnu::always_inline]] inline T stochastic(const T& rsi, const T& min, const T& max, const T& flat) {
   using simd_indicators::select;
   const T range = max - min;
   return select(range <= flat, simd_indicators::splat<T>(0.0),

@@ -1,5 +1,4 @@
 #include "indicators/simd_indicators/batch.hpp"
-#include "indicators/simd_indicators/extreme_batch.hpp"
 #include "indicators/stochrsi.hpp"
 
 #include "indicators/simd_indicators/frames.hpp"
@@ -43,6 +42,6 @@ struct Frame : relative_strength_frames::PeriodOptions<core::min_length> {
 
 }  // namespace
 
-ORVIK_DEFINE_EXTREME_BY_OPTIONS(core, Frame)
+ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::stochrsi
