@@ -12,15 +12,11 @@
 // scans its indicator declares (rolling_extreme::Scans).
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <tuple>
 
-#include "fault.hpp"
 #include "indicators/rolling_extreme_state.hpp"
 
 namespace orvik::indicators::simd_indicators::extreme_lanes {
-
-using rolling_extreme::Found;
 
 // ---- the lane record ------------------------------------------------------
 
