@@ -21,7 +21,6 @@
 #include "indicators/simd_indicators/by_asset/typprice.hpp"
 #include "indicators/simd_indicators/by_asset/wcprice.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
-#include "indicators/simd_indicators/min_simd.hpp"
 #include "indicators/typprice.hpp"
 #include "indicators/wcprice.hpp"
 #include "json/json.hpp"
@@ -40,12 +39,6 @@ namespace {
 using orvik::test::Inf;
 using orvik::test::NaN;
 using orvik::test::same_bits;  // the sign of a zero extreme is part of the result
-
-::testing::AssertionResult same_found(const Found& got, const Found& want) {
-  if (got.first == want.first && same_bits(got.second, want.second)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got (" << got.first << ", " << got.second << "), want (" << want.first
-                                       << ", " << want.second << ")";
-}
 
 ::testing::AssertionResult same_series(std::span<const double> got, std::span<const double> want) {
   if (got.size() != want.size())
@@ -487,7 +480,7 @@ namespace lanes = indicators::simd_indicators;
 // width, which the lanes make of a window holding a NaN.
 Found one_series_scan(const Vec& w, bool is_max) {
   namespace re = indicators::rolling_extreme;
-  const std::size_t width = re::scan_width(w.size());
+  const std::size_t width = re::kScans.width(w.size());
   return is_max ? re::find<re::Highest>(w, width) : re::find<re::Lowest>(w, width);
 }
 
@@ -557,52 +550,18 @@ void check_by_options(Frame frame, bool is_max, const Vec& x, const std::array<s
 
 }  // namespace
 
-// A lane rescans a window holding a NaN as the one-series calculation of its
-// indicator does: max and min by single values up to period 4, blocks of 4
-// up to 29, blocks of 8 from 30.
-TEST(ExtremeLanes, RescansAreTheOneSeriesScans) {
-  namespace el = lanes::extreme_lanes;
+// Every path of an indicator rescans a window holding a NaN with the scans
+// it declares: max and min (the trackers' own) by single values up to a span
+// of 4, blocks of 4 up to 29, blocks of 8 from 30; scans of one width at
+// every span for a window that always scans alike.
+TEST(ExtremeLanes, ScansByWindowSpan) {
   namespace re = indicators::rolling_extreme;
-  const el::Rescans r{4, 29};
-  EXPECT_EQ(r.of(1), el::Scan::kSingle);
-  EXPECT_EQ(r.of(4), el::Scan::kSingle);
-  EXPECT_EQ(r.of(5), el::Scan::kFours);
-  EXPECT_EQ(r.of(29), el::Scan::kFours);
-  EXPECT_EQ(r.of(30), el::Scan::kBlocks);
-  std::mt19937_64 rng(12);
-  for (std::size_t len : {1, 3, 4, 5, 11, 15, 29, 30, 37}) {
-    for (int k = 0; k < 40; ++k) {
-      const Vec w = random_series(rng, len, 0.3);
-      const el::Scan scan = r.of(len);
-      EXPECT_TRUE(same_found(el::rescan<re::Highest>(scan, w), one_series_scan(w, true))) << len;
-      EXPECT_TRUE(same_found(el::rescan<re::Lowest>(scan, w), one_series_scan(w, false))) << len;
-    }
-  }
-}
-
-TEST(ExtremeLanes, FindMinWithNewValue) {
-  const auto f = [](const Vec& w, double x) { return lanes::min_simd::find_min_simd(w, x); };
-  Vec w(14);
-  for (std::size_t j = 0; j < w.size(); ++j) w[j] = double((j * 5) % 7);  // minimum 0 at 0 and 7
-  EXPECT_EQ(f(w, 0.0), (Found{14, 0.0}));
-  EXPECT_EQ(f(w, 3.0), (Found{7, 0.0}));
-  EXPECT_EQ(f(w, NaN).first, 14u);
-  Vec nan_first = w;
-  nan_first[0] = NaN;
-  EXPECT_EQ(f(nan_first, 3.0), (Found{14, 3.0}));
-  Vec nan_last = w;
-  nan_last[13] = NaN;
-  nan_last[10] = -1;  // in the tail, which now loses
-  EXPECT_EQ(f(nan_last, 3.0), (Found{7, 0.0}));
-  // Without NaN: the brute-force minimum of the whole window and x.
-  std::mt19937_64 rng(3);
-  for (std::size_t len : {14, 17, 21, 40}) {
-    for (int k = 0; k < 50; ++k) {
-      Vec all = random_series(rng, len + 1, 0.0);
-      const Vec older(all.begin(), all.end() - 1);
-      EXPECT_TRUE(same_found(f(older, all.back()), newest_extreme(all, 0, all.size(), false))) << len;
-    }
-  }
+  for (const auto& [span, width] : std::vector<std::pair<std::uint64_t, std::size_t>>{
+           {1, 1}, {4, 1}, {5, 4}, {29, 4}, {30, 8}, {std::uint64_t{1} << 40, 8}})
+    EXPECT_EQ(re::kScans.width(span), width) << span;
+  for (const std::size_t width : {std::size_t{1}, std::size_t{4}, std::size_t{8}})
+    for (const std::uint64_t span : {std::uint64_t{1}, std::uint64_t{40}, ~std::uint64_t{0}})
+      EXPECT_EQ(re::Scans::only(width).width(span), width) << width << " " << span;
 }
 
 TEST(ExtremeLanes, TrackRoundTrip) {

@@ -413,11 +413,11 @@ TEST(IchimokuPaths, NaNExampleOfTheLongScans) {
   w[36] = NaN;
   w[37] = 3.0;
   using Lowest = indicators::rolling_extreme::Lowest;
-  namespace el = si::extreme_lanes;
-  const auto long_scan = si::ichimoku_simd::kRescans[si::ichimoku_simd::kLong].of(w.size());
-  EXPECT_EQ(long_scan, el::Scan::kFours);
-  EXPECT_EQ(el::rescan<Lowest>(long_scan, w), (Found{35, 1.0}));
-  EXPECT_EQ(si::ichimoku_simd::kRescans[si::ichimoku_simd::kLong].of(41), el::Scan::kBlocks);
+  const auto& long_scans = si::ichimoku_simd::kScans[si::ichimoku_simd::kLong];
+  const std::size_t long_width = long_scans.width(w.size());
+  EXPECT_EQ(long_width, 4u);
+  EXPECT_EQ(indicators::rolling_extreme::find<Lowest>(w, long_width), (Found{35, 1.0}));
+  EXPECT_EQ(long_scans.width(41), 8u);
 }
 
 // Windows built around NaN at the scans' switches: lows of 5.0 (highs 10.0)

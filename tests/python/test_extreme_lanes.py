@@ -7,7 +7,13 @@ does), in particular on every cell whose windows hold no NaN, and there the
 one-series extremes are the window's own. The periods lie on both sides of
 every rescan threshold of the family (4/5, 13/14/15, 24/25, 29/30), so
 windows holding a NaN are rescanned by every kind of scan before the clean
-windows after them are compared.
+windows after them are compared. Option sets come both with distinct
+periods and with each period twice: where no two sets share a period most of
+the family runs each set's one-series calculation, where they do the engine's
+lanes, which share their rows.
+
+Both batch forms judge every series before any option, as the lane engine's
+frames do, whichever lane would fail first.
 """
 import numpy as np
 import pytest
@@ -16,6 +22,11 @@ import orvik
 from conftest import make_series
 
 PERIODS = [1.0, 2.0, 4.0, 5.0, 7.0, 10.0, 13.0, 14.0, 15.0, 16.0, 22.0, 24.0, 25.0, 29.0, 30.0, 40.0]
+# The periods of one call's 16 option sets: all distinct, or each twice.
+OPTION_PERIODS = {
+    "distinct": [PERIODS],
+    "shared": [[p for p in PERIODS[k::2] for _ in range(2)] for k in range(2)],
+}
 ASSET_PERIODS = [4.0, 5.0, 11.0, 13.0, 14.0, 15.0, 22.0, 24.0, 25.0, 29.0, 30.0]
 
 
@@ -93,18 +104,20 @@ def assert_lanes_equal(name, data, options, one, lanes, rtol, what):
     return clean
 
 
+@pytest.mark.parametrize("periods", sorted(OPTION_PERIODS))
 @pytest.mark.parametrize("name", sorted(FAMILY))
-def test_option_lanes_equal_one_call(name):
+def test_option_lanes_equal_one_call(name, periods):
     make_options, _, rtol = FAMILY[name]
     m = module(name)
     compared = 0
     for seed in range(3):
         data = with_missing_bars(name, 700, seed)
-        sets = [make_options(p) for p in PERIODS]
-        lanes = m.simd_by_options(data, sets, flags(name))[0]
-        for options, lane in zip(sets, lanes):
-            one = m.indicator(data, options, flags(name))[0]
-            compared += assert_lanes_equal(name, data, options, one, lane, rtol, "by options")
+        for group in OPTION_PERIODS[periods]:
+            sets = [make_options(p) for p in group]
+            lanes = m.simd_by_options(data, sets, flags(name))[0]
+            for options, lane in zip(sets, lanes):
+                one = m.indicator(data, options, flags(name))[0]
+                compared += assert_lanes_equal(name, data, options, one, lane, rtol, "by options")
     assert compared > 1000
 
 
@@ -157,9 +170,9 @@ def test_one_series_extremes_are_the_windows_own(name):
                 assert bad.size == 0, (name, p, line, bad[:5], got[bad[:5]], want[bad[:5]])
 
 
-def test_issue_example_both_forms():
-    # A NaN rescan took 3.0 for a window whose lowest low is 1.0; after the
-    # NaN left, the lanes kept 3.0 for the NaN-free window.
+def test_a_clean_window_after_a_nan_rescan_keeps_its_lowest_low():
+    # A NaN rescan once took 3.0 for a window whose lowest low is 1.0; after
+    # the NaN left, the lanes kept 3.0 for the NaN-free window.
     p, n = 22, 52
     t = n - 2
     lo = np.full(n, 10.0)
@@ -187,3 +200,33 @@ def test_maximum_after_a_nan_opening_a_scan_tail():
     state = orvik.indicators.max.indicator([x[:12]], [11.0])[1]
     streamed = np.concatenate([state.batch_indicator([x[i:i + 1]])[0] for i in range(12, len(x))])
     assert np.array_equal(streamed, got[2:])
+
+
+def failed(form, error):
+    return f"SIMD by {form} calculation failed: {error}"
+
+
+@pytest.mark.parametrize("name", sorted(FAMILY))
+def test_a_series_is_judged_before_the_options(name):
+    # Every asset's series, in the caller's order, is judged before the
+    # options, and the series before any option set, whichever lane's own
+    # call would fail first: a second series cut short (or, alone, an empty
+    # series) is reported beside an invalid period.
+    make_options = FAMILY[name][0]
+    m = module(name)
+    data = make_series(m.info()["inputs"], 300, 1)
+    good, bad = make_options(5.0), make_options(0.5)
+    if len(data) > 1:
+        faulty, error = [data[0]] + [x[:-7] for x in data[1:]], "InvalidInputs"
+    else:
+        faulty, error = [x[:0] for x in data], "NotEnoughData"
+    calls = [(lambda: m.simd_by_assets([data, data], bad), failed("assets", "InvalidOptions")),
+             (lambda: m.simd_by_options(faulty, [bad, good]), failed("options", error)),
+             (lambda: m.simd_by_options(data, [bad, good]), failed("options", "InvalidOptions"))]
+    # A period below 1 asks max and min for no bar: their series always pass.
+    if name not in ("max", "min"):
+        calls.append((lambda: m.simd_by_assets([data, faulty], bad), failed("assets", error)))
+    for call, message in calls:
+        with pytest.raises(RuntimeError) as info:
+            call()
+        assert str(info.value) == message

@@ -34,12 +34,17 @@ constexpr std::size_t kOptions = 1;
 // largest count asks for more bars than any series holds.
 constexpr std::uint64_t min_length(std::uint64_t period) { return common::sat_add(period, 1); }
 
+// The rescans of every path by the window's span, period + 1: single values
+// up to 5, blocks of 4 up to 30, blocks of 8 from 31 (the trackers' own
+// choice by the period).
+inline constexpr rolling_extreme::Scans kScans{5, 30};
+
 // One line's value: the age turned into a score by one product, never a
 // division per bar, so p = 11 scores a current extreme one unit in the last
-// place above 100, as 11 * (100 / 11) rounds; the lines bring it back to 100
-// (their bounds are [0, 100], the oscillator's [-100, 100]). Every bar whose
-// window holds a NaN in the series a line reads is NaN there
-// (missing_bars.hpp).
+// place above 100, as 11 * (100 / 11) rounds; the lines bring it back within
+// their bounds ([0, 100], the oscillator's [-100, 100]) with
+// missing_bars::within. Every bar whose window holds a NaN in the series a
+// line reads is NaN there (missing_bars.hpp).
 inline double score(std::uint64_t period, std::uint64_t trail, double multiplier) {
   return static_cast<double>(period - trail) * multiplier;
 }
@@ -49,14 +54,29 @@ template <class T>
 inline T score(const T& period, const T& trail, const T& multiplier) {
   return (period - trail) * multiplier;
 }
-// A score brought back to 100; a score is never below 0 (the trail never
-// exceeds the period).
-template <class T>
-inline T at_most_100(const T& score) {
-  const T top = simd_indicators::splat<T>(100.0);
-  return simd_indicators::select(score > top, top, score);
+
+// A trail's score, and the same within [0, 100], as the lines take them.
+struct Score {
+  double value = 0.0;
+  double bounded = 0.0;
+};
+inline Score scored(std::uint64_t period, std::uint64_t trail, double multiplier) {
+  const double s = score(period, trail, multiplier);
+  return {s, missing_bars::within(s, 0.0, 100.0)};
 }
 
+// Every trail's Score, 0 .. period, for a run of more bars than that: a
+// lookup a bar where the product and its bounds would be taken again.
+class Scores {
+ public:
+  Scores(std::uint64_t period, double multiplier) : scores_(period + 1) {
+    for (std::uint64_t t = 0; t <= period; ++t) scores_[t] = scored(period, t, multiplier);
+  }
+  const Score& operator[](std::uint64_t trail) const { return scores_[trail]; }
+
+ private:
+  std::vector<Score> scores_;
+};
 struct State {
   min::State min_state;  // lowest low of the window and its age
   max::State max_state;  // highest high and its age
@@ -90,23 +110,24 @@ struct AroonLines {
   static std::array<std::size_t, outputs> lengths(std::size_t bars, indicator_types::OptionalOutputs) {
     return {bars, bars};
   }
-  // Cell i of every line; `lines` are vectors or windows.
+  // Cell i of every line from the bar's two scores; `lines` are vectors or
+  // windows.
   template <class Lines>
-  static void write(Lines& lines, std::size_t i, double down, double up) {
-    lines[0][i] = at_most_100(down);
-    lines[1][i] = at_most_100(up);
+  static void write(Lines& lines, std::size_t i, const Score& down, const Score& up) {
+    lines[0][i] = down.bounded;
+    lines[1][i] = up.bounded;
   }
   // Every line's value of one bar, on doubles or lanes.
   template <class T>
   static std::array<T, outputs> values(const T& down, const T& up) {
-    return {at_most_100(down), at_most_100(up)};
+    return {missing_bars::within(down, 0.0, 100.0), missing_bars::within(up, 0.0, 100.0)};
   }
-  // Cells 0 .. n - 1 of the lines (null where absent) NaN where their
-  // windows of `reach` values, ending at high[k] and low[k], hold a NaN.
-  static void blank(const std::array<double*, outputs>& lines, const double* high, const double* low,
-                    std::size_t reach, std::size_t n) {
-    missing_bars::blank(low, reach, n, lines[0]);
-    missing_bars::blank(high, reach, n, lines[1]);
+  // The cells of the lines (null where absent) NaN where the windows of the
+  // series they read hold a NaN: `low` and `high`, those windows of each.
+  static void blank(const std::array<double*, outputs>& lines, const missing_bars::Gaps& low,
+                    const missing_bars::Gaps& high) {
+    low.blank(lines[0]);
+    high.blank(lines[1]);
   }
 };
 

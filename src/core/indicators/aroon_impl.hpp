@@ -2,7 +2,6 @@
 // The Aroon family's calculation and record members, instantiated once per
 // indicator (aroon.cpp, aroonosc.cpp). Not for general inclusion.
 #include <algorithm>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -10,18 +9,6 @@
 #include "indicators/aroon.hpp"
 
 namespace orvik::indicators::aroon {
-
-// Calls f(std::integral_constant<std::size_t, W>) with the rescan width of
-// the one-series path for a period: 1 up to 4, blocks of 4 up to 29, of 8
-// from 30.
-template <class F>
-void with_scan_width(std::uint64_t period, F&& f) {
-  switch (max::scan_width(period)) {
-    case 1: return f(std::integral_constant<std::size_t, 1>{});
-    case 4: return f(std::integral_constant<std::size_t, 4>{});
-    default: return f(std::integral_constant<std::size_t, 8>{});
-  }
-}
 
 // Cell `at` of every line, null where the line is empty.
 template <class L>
@@ -52,16 +39,19 @@ void cycle(std::span<const double> high, std::span<const double> low, std::uint6
   if (bars <= period) {
     // A few bars (a streaming call): the trackers' own steps, with the same
     // results and nothing allocated.
-    with_scan_width(period, [&](auto width) {
+    rolling_extreme::with_width(kScans.width(period + 1), [&](auto width) {
       constexpr std::size_t W = decltype(width)::value;
       for (std::size_t i = 0; i < bars; ++i) {
         state.min_state.template update<W>(low.subspan(i, period + 1));
         state.max_state.template update<W>(high.subspan(i, period + 1));
-        L::write(lines, i, score(period, state.min_state.trail, multiplier),
-                 score(period, state.max_state.trail, multiplier));
+        L::write(lines, i, scored(period, state.min_state.trail, multiplier),
+                 scored(period, state.max_state.trail, multiplier));
       }
     });
-    L::blank(cells_at<L>(lines, 0), high.data() + period, low.data() + period, period + 1, bars);
+    missing_bars::Gaps lows, highs;
+    lows.find(low.data(), period + 1, bars);
+    highs.find(high.data(), period + 1, bars);
+    L::blank(cells_at<L>(lines, 0), lows, highs);
     return;
   }
   // Piece by piece, each side's ages over the piece first (its extremes
@@ -69,8 +59,10 @@ void cycle(std::span<const double> high, std::span<const double> low, std::uint6
   const std::size_t piece = std::min(bars, rolling_extreme::cached_piece_bars(period + 1));
   std::vector<double> extremes(piece);
   std::vector<std::uint64_t> down(piece), up(piece);
+  const Scores scores(period, multiplier);
   rolling_extreme::Scratch lows, highs;
-  with_scan_width(period, [&](auto width) {
+  lows.wants_gaps = highs.wants_gaps = true;
+  rolling_extreme::with_width(kScans.width(period + 1), [&](auto width) {
     constexpr std::size_t W = decltype(width)::value;
     for (std::size_t at = 0; at < bars; at += piece) {
       const std::size_t len = std::min(piece, bars - at);
@@ -78,10 +70,9 @@ void cycle(std::span<const double> high, std::span<const double> low, std::uint6
       rolling_extreme::run<rolling_extreme::Lowest, W>(low.subspan(at), period + 1, state.min_state, e, down, lows);
       rolling_extreme::run<rolling_extreme::Highest, W>(high.subspan(at), period + 1, state.max_state, e, up, highs);
       for (std::size_t j = 0; j < len; ++j)
-        L::write(lines, at + j, score(period, down[j], multiplier), score(period, up[j], multiplier));
-      // The runs have looked for a NaN over the same windows.
-      if (!lows.clean || !highs.clean)
-        L::blank(cells_at<L>(lines, at), high.data() + period + at, low.data() + period + at, period + 1, len);
+        L::write(lines, at + j, scores[down[j]], scores[up[j]]);
+      // The windows the runs found holding a NaN.
+      L::blank(cells_at<L>(lines, at), lows.gaps, highs.gaps);
     }
   });
 }

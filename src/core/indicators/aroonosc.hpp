@@ -30,24 +30,25 @@ struct OscLines {
     return {bars, indicator_types::selected(flags, 0) ? bars : 0, indicator_types::selected(flags, 1) ? bars : 0};
   }
   template <class Lines>
-  static void write(Lines& lines, std::size_t i, double down, double up) {
-    lines[0][i] = missing_bars::within(up - down, -100.0, 100.0);
-    if (!lines[1].empty()) lines[1][i] = aroon::at_most_100(down);
-    if (!lines[2].empty()) lines[2][i] = aroon::at_most_100(up);
+  static void write(Lines& lines, std::size_t i, const aroon::Score& down, const aroon::Score& up) {
+    lines[0][i] = missing_bars::within(up.value - down.value, -100.0, 100.0);
+    if (!lines[1].empty()) lines[1][i] = down.bounded;
+    if (!lines[2].empty()) lines[2][i] = up.bounded;
   }
   template <class T>
   static std::array<T, outputs> values(const T& down, const T& up) {
-    return {missing_bars::within(up - down, -100.0, 100.0), aroon::at_most_100(down), aroon::at_most_100(up)};
+    return {missing_bars::within(up - down, -100.0, 100.0), missing_bars::within(down, 0.0, 100.0),
+            missing_bars::within(up, 0.0, 100.0)};
   }
   // The oscillator reads both series, each Aroon line its own.
-  static void blank(const std::array<double*, outputs>& lines, const double* high, const double* low,
-                    std::size_t reach, std::size_t n) {
+  static void blank(const std::array<double*, outputs>& lines, const missing_bars::Gaps& low,
+                    const missing_bars::Gaps& high) {
     if (lines[0] != nullptr) {
-      missing_bars::blank(high, reach, n, lines[0]);
-      missing_bars::blank(low, reach, n, lines[0]);
+      high.blank(lines[0]);
+      low.blank(lines[0]);
     }
-    if (lines[1] != nullptr) missing_bars::blank(low, reach, n, lines[1]);
-    if (lines[2] != nullptr) missing_bars::blank(high, reach, n, lines[2]);
+    if (lines[1] != nullptr) low.blank(lines[1]);
+    if (lines[2] != nullptr) high.blank(lines[2]);
   }
 };
 

@@ -115,11 +115,8 @@ void cycle(std::span<const double> high, std::span<const double> low, std::span<
 
 void cycle(std::span<const double> high, std::span<const double> low, std::span<const double> close,
            std::uint64_t p, const Multipliers& m, const Lines& out, State& s) {
-  switch (scan_width(p)) {
-    case 1: return cycle<1>(high, low, close, p, m, out, s);
-    case 4: return cycle<4>(high, low, close, p, m, out, s);
-    default: return cycle<8>(high, low, close, p, m, out, s);
-  }
+  rolling_extreme::with_width(kScans.width(p),
+                              [&](auto w) { cycle<decltype(w)::value>(high, low, close, p, m, out, s); });
 }
 
 }  // namespace

@@ -47,11 +47,10 @@ inline std::array<T, 2> exits(T& atr, const T& tr, const T& t, const T& a, const
   return {fma(atr, -step, highest), fma(atr, step, lowest)};
 }
 
-// The rescan width of the one-series path for a period: single values up to
-// 10, blocks of 4 up to 25, blocks of 8 from 26. Streaming uses the same, so
-// that a state continued in pieces rescans windows holding NaN as one whole
-// call does. (The seeding scans with the trackers' own widths.)
-constexpr std::size_t scan_width(std::uint64_t period) { return period <= 10 ? 1 : period <= 25 ? 4 : 8; }
+// The rescans of every path by the period: single values up to 10, blocks of
+// 4 up to 25, blocks of 8 from 26. (The seeding scans with the trackers' own,
+// rolling_extreme::kScans.)
+inline constexpr rolling_extreme::Scans kScans{10, 25};
 
 struct State {
   min::State min_state;  // lowest low of the last p bars and its age

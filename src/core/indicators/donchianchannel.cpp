@@ -1,7 +1,5 @@
 #include "indicators/donchianchannel.hpp"
 
-#include <type_traits>
-
 #include "common.hpp"
 #include "fault.hpp"
 
@@ -11,15 +9,6 @@ using indicator_types::Inputs;
 using types::IndicatorError;
 
 namespace {
-
-template <class F>
-void with_scan_width(std::uint64_t period, F&& f) {
-  switch (scan_width(period)) {
-    case 1: return f(std::integral_constant<std::size_t, 1>{});
-    case 4: return f(std::integral_constant<std::size_t, 4>{});
-    default: return f(std::integral_constant<std::size_t, 8>{});
-  }
-}
 
 using Lines = std::array<indicator_types::Line, kOutputs>;
 
@@ -87,7 +76,8 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const Inpu
   const std::uint64_t s = p - 1;
   Lines lines = allocate(high.size() - s);
   State state = State::seed(high[0], low[0], s);
-  with_scan_width(p, [&](auto w) { cycle<decltype(w)::value>(inputs, p, s, spans(lines), state); });
+  rolling_extreme::with_width(kScans.width(p),
+                              [&](auto w) { cycle<decltype(w)::value>(inputs, p, s, spans(lines), state); });
 
   indicator_types::Calculation<IndicatorState> result;
   result.state = IndicatorState::make(state, high, low, {p, s});
@@ -104,7 +94,8 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const In
   low.insert(low.end(), inputs[1].begin(), inputs[1].end());
   Lines lines = allocate(m);
   // The s kept bars complete the first new bars' windows.
-  with_scan_width(p, [&](auto w) { cycle<decltype(w)::value>({high, low}, p, s, spans(lines), state); });
+  rolling_extreme::with_width(kScans.width(p),
+                              [&](auto w) { cycle<decltype(w)::value>({high, low}, p, s, spans(lines), state); });
   high.erase(high.begin(), high.begin() + static_cast<std::ptrdiff_t>(m));
   low.erase(low.begin(), low.begin() + static_cast<std::ptrdiff_t>(m));
   return release(lines);

@@ -33,9 +33,9 @@ inline T middle(const T& lower, const T& upper) {
   return (lower + upper) * 0.5;
 }
 
-// The rescan the one-series paths use for a period: single values up to 14,
-// blocks of 4 up to 50, blocks of 8 from 51.
-constexpr std::size_t scan_width(std::uint64_t period) { return period <= 14 ? 1 : period <= 50 ? 4 : 8; }
+// The rescans of every path by the period: single values up to 14, blocks of
+// 4 up to 50, blocks of 8 from 51.
+inline constexpr rolling_extreme::Scans kScans{14, 50};
 
 struct State {
   min::State min_state;  // lowest low of the window

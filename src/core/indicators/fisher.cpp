@@ -95,12 +95,7 @@ template void cycle_fisher<8>(std::span<const double>, std::span<const double>, 
 
 void cycle_fisher(std::span<const double> high, std::span<const double> low, State& s, std::span<double> fisher,
                   std::span<double> signal, std::size_t width) {
-  switch (width) {
-    case 1: return cycle_fisher<1>(high, low, s, fisher, signal);
-    case 4: return cycle_fisher<4>(high, low, s, fisher, signal);
-    case 8: return cycle_fisher<8>(high, low, s, fisher, signal);
-  }
-  ORVIK_ASSERT(false, "Fisher rescan width must be 1, 4 or 8");
+  rolling_extreme::with_width(width, [&](auto w) { cycle_fisher<decltype(w)::value>(high, low, s, fisher, signal); });
 }
 
 std::optional<std::string> IndicatorState::validate() const {
@@ -125,7 +120,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   indicator_types::Outputs out(2);
   out[0].resize(m);
   out[1].resize(m);
-  cycle_fisher(inputs[0], inputs[1], state, out[0], out[1], scan_width(period));
+  cycle_fisher(inputs[0], inputs[1], state, out[0], out[1], kScans.width(period));
   return out;
 }
 
@@ -145,7 +140,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   result.outputs[1].resize(cells);
   const std::span<double> fisher(result.outputs[0]), signal(result.outputs[1]);
   State s = State::init_state(high, low, p, fisher, signal);
-  cycle_fisher(high.subspan(p), low.subspan(p), s, fisher.subspan(1), signal.subspan(1), scan_width(p));
+  cycle_fisher(high.subspan(p), low.subspan(p), s, fisher.subspan(1), signal.subspan(1), kScans.width(p));
   result.state = {std::move(s), p};
   return result;
 }

@@ -103,11 +103,8 @@ template <class T, class Ln>
   return prev;
 }
 
-// Which rescan every path uses (rolling_extreme::scan_width: single values
-// up to 4, blocks of 4 up to 29, blocks of 8 from 30): the scans pick
-// different values from a window holding a NaN, so streaming and the lanes
-// continue one whole call bit for bit only with the same one.
-constexpr std::size_t scan_width(std::uint64_t period) { return rolling_extreme::scan_width(period); }
+// The rescans of every path: the trackers' own.
+inline constexpr rolling_extreme::Scans kScans = rolling_extreme::kScans;
 
 struct State {
   Window buffer;  // the last `period` mids, mirror layout, capacity `period`

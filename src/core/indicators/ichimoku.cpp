@@ -17,20 +17,6 @@ using types::IndicatorError;
 
 namespace {
 
-template <std::size_t W>
-using Width = std::integral_constant<std::size_t, W>;
-
-// f(Width<w>) for a scan width of 1, 4 or 8.
-template <class F>
-void with_width(std::size_t width, F&& f) {
-  switch (width) {
-    case 1: return f(Width<1>{});
-    case 4: return f(Width<4>{});
-    case 8: return f(Width<8>{});
-  }
-  ORVIK_ASSERT(false, "ichimoku scan width must be 1, 4 or 8");
-}
-
 // Bar t's cell in a line right-aligned with a series of n bars, if it has one.
 void put(std::span<double> line, std::size_t n, std::size_t t, double value) {
   const std::size_t lead = n - line.size();
@@ -89,8 +75,9 @@ State State::init_state(std::span<const double> high, std::span<const double> lo
   ORVIK_ASSERT(conversion.size() <= high.size() && base.size() <= high.size() && span_a.size() <= high.size(),
                "ichimoku warm-up line longer than its series");
   State st{{low[0], ks}, {high[0], ks}, {low[0], km}, {high[0], km}, {low[0], kl}, {high[0], kl}};
-  with_width(rolling_extreme::scan_width(short_window(periods).first), [&](auto ws) {
-    with_width(rolling_extreme::scan_width(medium_window(periods).first), [&](auto wm) {
+  using rolling_extreme::kScans;
+  rolling_extreme::with_width(kScans.width(short_window(periods).first), [&](auto ws) {
+    rolling_extreme::with_width(kScans.width(medium_window(periods).first), [&](auto wm) {
       warm_up<decltype(ws)::value, decltype(wm)::value>(high, low, periods, st, conversion, base, span_a);
     });
   });
@@ -164,15 +151,16 @@ void cycle(std::span<const double> high, std::span<const double> low, const Peri
   }
 }
 
-template void cycle<1, 4, 4>(std::span<const double>, std::span<const double>, const Periods&, State&,
-                             const MainLines&);
-template void cycle<1, 4, 8>(std::span<const double>, std::span<const double>, const Periods&, State&,
-                             const MainLines&);
+template void cycle<kShortWidth, kMediumWidth, 4>(std::span<const double>, std::span<const double>, const Periods&,
+                                                  State&, const MainLines&);
+template void cycle<kShortWidth, kMediumWidth, 8>(std::span<const double>, std::span<const double>, const Periods&,
+                                                  State&, const MainLines&);
 
 void run_main_loop(std::span<const double> high, std::span<const double> low, const Periods& periods, State& state,
                    const MainLines& out) {
-  if (long_scan_width(periods) == 8) cycle<1, 4, 8>(high, low, periods, state, out);
-  else cycle<1, 4, 4>(high, low, periods, state, out);
+  static_assert(kLongScans.single == 0, "the long windows scan by blocks, of 4 or 8");
+  if (kLongScans.width(long_window(periods).first) == 8) cycle<kShortWidth, kMediumWidth, 8>(high, low, periods, state, out);
+  else cycle<kShortWidth, kMediumWidth, 4>(high, low, periods, state, out);
 }
 
 indicator_types::Line lagging_output(std::span<const double> close, OptionalOutputs flags) {

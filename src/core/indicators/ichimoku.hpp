@@ -7,13 +7,9 @@
 // was computed at (the display offsets are drawing hints only).
 //
 // The six extremes are the rolling trackers of min/max (two per window),
-// rescanned only when the held extreme leaves its window. Every path steps
-// them by the same rule; only the scan that rescans a window differs between
-// paths (its width and partition, and so what it does with a NaN in the
-// window): here the short trackers scan single values, the medium ones
-// blocks of 4 and the long ones blocks of 8 from a long lookback of 40,
-// blocks of 4 below; the warm-up scans by the window's period (scan_width).
-// The lane kernels have their own (ichimoku_simd.hpp).
+// rescanned only when the held extreme leaves its window, each window with
+// the scans declared below on every path (the whole call, streaming, the
+// lanes), so that they agree on windows holding a NaN too.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -126,10 +122,14 @@ template <std::size_t WS, std::size_t WM, std::size_t WL>
 void cycle(std::span<const double> high, std::span<const double> low, const Periods& periods, State& state,
            const MainLines& out);
 
-// The long trackers' width on the scalar paths: 8 from a long lookback of 40.
-constexpr std::size_t long_scan_width(const Periods& p) { return long_window(p).second >= 40 ? 8 : 4; }
+// The rescans of each window after the warm-up: the short windows by single
+// values and the medium ones by blocks of 4 at every span, the long ones by
+// blocks of 4 up to a span of 40 and of 8 past it. The warm-up scans by the
+// trackers' own (rolling_extreme::kScans) of each window's period.
+inline constexpr std::size_t kShortWidth = 1, kMediumWidth = 4;
+inline constexpr rolling_extreme::Scans kLongScans{0, 40};
 
-// cycle<1, 4, 8> or cycle<1, 4, 4> by long_scan_width.
+// cycle<kShortWidth, kMediumWidth, W> with the long window's width W.
 void run_main_loop(std::span<const double> high, std::span<const double> low, const Periods& periods, State& state,
                    const MainLines& out);
 

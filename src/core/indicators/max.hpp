@@ -16,10 +16,6 @@ constexpr std::size_t kOptions = 1;
 
 struct Side {
   using State = max::State;
-  static constexpr std::size_t indicator_width(std::uint64_t period) { return scan_width(period); }
-  // Streaming rescans exactly as the one-series call, so on any input
-  // (NaN included) pieces continue one whole call bit for bit.
-  static constexpr std::size_t batch_width(std::uint64_t period) { return scan_width(period); }
 };
 
 using IndicatorState = rolling_extreme::IndicatorState<Side>;

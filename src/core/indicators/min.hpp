@@ -16,11 +16,6 @@ constexpr std::size_t kOptions = 1;
 
 struct Side {
   using State = min::State;
-  static constexpr std::size_t indicator_width(std::uint64_t period) { return scan_width(period); }
-  // Streaming rescans as the whole call does: the scans pick different values
-  // from a window holding a NaN, so pieces continue one whole call bit for
-  // bit only with the same scan.
-  static constexpr std::size_t batch_width(std::uint64_t period) { return scan_width(period); }
 };
 
 using IndicatorState = rolling_extreme::IndicatorState<Side>;

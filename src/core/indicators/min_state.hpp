@@ -11,7 +11,6 @@
 namespace orvik::indicators::min {
 
 using rolling_extreme::Found;
-using rolling_extreme::scan_width;
 using Policy = rolling_extreme::Lowest;
 using State = rolling_extreme::Tracker<Policy>;
 

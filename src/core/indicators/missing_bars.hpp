@@ -6,7 +6,8 @@
 // output taken from them would come from the window's other values: a close
 // above every high left in the window gave willr -20.8. The rule is the same
 // on every path (one series, streaming, both lane forms), each blanking its
-// cells after computing them, and costs one pass over the inputs.
+// cells after computing them from the windows the rolling-extreme run found
+// holding a NaN (`Gaps`), or, on a path without a run, from one search.
 //
 // And their bounds: `within` brings a value that rounding or inconsistent
 // bars (a close outside its window's range) carried past a bound back to it;
@@ -16,7 +17,10 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -44,9 +48,8 @@ inline std::ptrdiff_t next_nan(const double* x, std::ptrdiff_t from, std::ptrdif
     if ((m[0] | m[1] | m[2] | m[3]) != 0) break;
   }
 #elif defined(__SSE2__)
-  // Pairs, their unordered masks joined and read at once: GCC keeps vectors
-  // wider than the registers in memory, element by element, and the
-  // baseline has no single instruction for a 64-bit lane.
+  // Pairs, their unordered masks joined and read once per sixteen values:
+  // the baseline's registers hold two values.
   for (; i + 16 <= to; i += 16) {
     __m128d m = _mm_setzero_pd();
     for (std::ptrdiff_t k = 0; k < 16; k += 2) {
@@ -60,16 +63,47 @@ inline std::ptrdiff_t next_nan(const double* x, std::ptrdiff_t from, std::ptrdif
   return i;
 }
 
-// out[k] = NaN for every k < n whose window of `reach` values ending at x[k]
-// holds a NaN; x is readable from x - (reach - 1).
-inline void blank(const double* x, std::size_t reach, std::size_t n, double* out) {
-  const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(reach), end = static_cast<std::ptrdiff_t>(n);
-  std::ptrdiff_t done = 0;  // out[0, done) already blanked where it must be
-  for (std::ptrdiff_t j = next_nan(x, 1 - r, end); j < end; j = next_nan(x, j + 1, end)) {
-    const std::ptrdiff_t from = std::max(j, done), to = std::min(end, j + r);
-    std::fill(out + from, out + std::max(from, to), std::numeric_limits<double>::quiet_NaN());
-    done = std::max(done, to);
+// The windows of a run holding a NaN, as stretches [from, to) of window
+// positions in order, and the outputs they make NaN.
+class Gaps {
+ public:
+  void clear() { stretches_.clear(); }
+  bool empty() const { return stretches_.empty(); }
+
+  // Windows from .. to - 1 hold a NaN; none before the last added.
+  void add(std::size_t from, std::size_t to) {
+    if (!stretches_.empty() && stretches_.back().second >= from)
+      stretches_.back().second = std::max(stretches_.back().second, to);
+    else if (from < to)
+      stretches_.emplace_back(from, to);
   }
+
+  // Adds those of the n windows of `reach` values over x (window k is
+  // x[k, k + reach)) that hold a NaN, by a search.
+  void find(const double* x, std::size_t reach, std::size_t n) {
+    const std::ptrdiff_t end = static_cast<std::ptrdiff_t>(n + reach - 1);
+    for (std::ptrdiff_t j = next_nan(x, 0, end); j < end; j = next_nan(x, j + 1, end)) {
+      const std::size_t at = static_cast<std::size_t>(j);
+      add(at + 1 >= reach ? at + 1 - reach : 0, std::min(n, at + 1));
+    }
+  }
+
+  // out[k] = NaN for every window k held.
+  void blank(double* out) const {
+    for (const auto& [from, to] : stretches_) std::fill(out + from, out + to, std::numeric_limits<double>::quiet_NaN());
+  }
+
+ private:
+  std::vector<std::pair<std::size_t, std::size_t>> stretches_;
+};
+
+// out[k] = NaN for every window k of `reach` values over `real` (window k is
+// real[k, k + reach), k < out.size()) that holds a NaN: for a path without a
+// rolling-extreme run, which looks for them itself.
+inline void blank(std::span<const double> real, std::size_t reach, std::span<double> out) {
+  Gaps gaps;
+  gaps.find(real.data(), reach, out.size());
+  gaps.blank(out.data());
 }
 
 // v brought within [lo, hi]; NaN stays NaN. On doubles, pairs of doubles

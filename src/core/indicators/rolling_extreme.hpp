@@ -3,9 +3,10 @@
 // indicators::max / indicators::min run over the series, and a state that
 // keeps the last period - 1 inputs so that streaming continues the same
 // windows. `Side` says which extreme (see max.hpp / min.hpp):
-//   using State;                                          // the tracker, Tracker<Highest or Lowest>
-//   static std::size_t indicator_width(std::uint64_t period);  // the rescan width of each form
-//   static std::size_t batch_width(std::uint64_t period);
+//   using State;  // the tracker, Tracker<Highest or Lowest>
+// Both rescan with the trackers' own scans (rolling_extreme::kScans) on every
+// path, so that pieces continue one whole call bit for bit on windows
+// holding a NaN too.
 #include <array>
 #include <cstdint>
 #include <optional>

@@ -30,7 +30,7 @@ types::Result<indicator_types::Calculation<IndicatorState<Side>>> indicator(cons
   indicator_types::Line out(x.size() - p + 1);
   // Primed with a trail of p, the first bar rescans its whole window.
   typename Side::State tracker{x[0], p};
-  rolling_extreme::cycle(x, p, p - 1, out, tracker, Side::indicator_width(p));
+  rolling_extreme::cycle(x, p, p - 1, out, tracker, kScans.width(p));
 
   indicator_types::Calculation<IndicatorState<Side>> result;
   result.outputs.push_back(std::move(out));
@@ -46,7 +46,7 @@ types::Result<indicator_types::Outputs> IndicatorState<Side>::batch_indicator(
   const auto [p, keep] = periods;
   real.insert(real.end(), y.begin(), y.end());
   indicator_types::Line out(y.size());
-  rolling_extreme::cycle(real, p, keep, out, state, Side::batch_width(p));
+  rolling_extreme::cycle(real, p, keep, out, state, kScans.width(p));
   real.erase(real.begin(), real.end() - static_cast<std::ptrdiff_t>(keep));
   indicator_types::Outputs outputs;
   outputs.push_back(std::move(out));

@@ -323,20 +323,8 @@ Found find_backward(std::span<const double> w, double newest) {
 }
 
 template <class Side>
-Found find_with_newest(std::span<const double> older, double x) {
-  const Found f = find_blocks<Side, 8>(older);
-  return Side::beyond(f.second, x) ? f : Found{older.size(), x};
-}
-
-template <class Side>
 Found find(std::span<const double> w, std::size_t width) {
-  switch (width) {
-    case 1: return find<Side, 1>(w);
-    case 4: return find<Side, 4>(w);
-    case 8: return find<Side, 8>(w);
-    default: ORVIK_ASSERT(false, "rolling-extreme scan width must be 1, 4 or 8");
-  }
-  return {0, 0.0};
+  return with_width(width, [&](auto W) { return find<Side, decltype(W)::value>(w); });
 }
 
 template <class Side>
@@ -345,7 +333,7 @@ Tracker<Side> Tracker<Side>::init_state(std::span<const double> real, std::uint6
   ORVIK_ASSERT(index < real.size(), "rolling-extreme seed index past the end of the series");
   Tracker s;
   if (index + 1 >= period) {
-    s.settle(find<Side>(real.first(index + 1), scan_width(period)), index + 1);
+    s.settle(find<Side>(real.first(index + 1), kScans.width(period)), index + 1);
   } else if (Side::at_least(real[index], real[0])) {
     s.settle({index, real[index]}, index + 1);
   } else {
@@ -418,19 +406,14 @@ void cycle(std::span<const double> real, std::uint64_t period, std::uint64_t ind
 template <class Side>
 void cycle(std::span<const double> real, std::uint64_t period, std::uint64_t index, std::span<double> out,
            Tracker<Side>& state, std::size_t width) {
-  switch (width) {
-    case 1: return cycle<Side, 1>(real, period, index, out, state);
-    case 4: return cycle<Side, 4>(real, period, index, out, state);
-    case 8: return cycle<Side, 8>(real, period, index, out, state);
-  }
-  ORVIK_ASSERT(false, "rolling-extreme scan width must be 1, 4 or 8");
+  with_width(width, [&](auto W) { cycle<Side, decltype(W)::value>(real, period, index, out, state); });
 }
 
 template <class Side, std::size_t W>
 void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out,
          std::span<std::uint64_t> ages, Scratch& scratch) {
   const std::size_t n = out.size();
-  scratch.clean = n == 0;
+  scratch.gaps.clear();
   if (n == 0) return;
   ORVIK_ASSERT(span >= 1 && real.size() >= n + span - 1, "rolling-extreme run past the end of the series");
   ORVIK_ASSERT(ages.empty() || ages.size() >= n, "rolling-extreme ages shorter than the run");
@@ -451,6 +434,7 @@ void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state,
     // Fewer bars than the NaN search and a block's start would cost (a
     // streaming call of a few bars): the tracker's own steps.
     for (std::size_t k = 0; k < n; ++k) own_step(k);
+    if (scratch.wants_gaps) scratch.gaps.find(x, p, n);
     state = t;
     scratch.synced = false;
     return;
@@ -461,19 +445,20 @@ void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state,
   // it searched, before which every window is clean.
   constexpr std::size_t kStretch = 8192;
   std::size_t nan = 0;
-  bool found = false, clean = true;
+  bool found = false;
   const auto search = [&](std::size_t from) {
     const std::size_t bound = std::min(real.size(), from + p - 1 + kStretch);
     nan = next_nan(real.first(bound), from);
     found = nan < bound;
-    clean = clean && !found;
   };
   search(0);
   for (std::size_t k = 0; k < n;) {
     if (nan < k || (!found && nan < k + p)) search(k);
     if (found && nan < k + p) {
       // Windows k .. nan hold that NaN.
+      const std::size_t from = k;
       for (const std::size_t stop = std::min(n, nan + 1); k < stop; ++k) own_step(k);
+      scratch.gaps.add(from, k);
       synced = false;
       continue;
     }
@@ -503,7 +488,6 @@ void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state,
   }
   state = t;
   scratch.synced = synced;
-  scratch.clean = clean;
 }
 
 template <class Side, std::size_t W>
@@ -515,12 +499,7 @@ void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state,
 template <class Side>
 void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state, std::span<double> out,
          std::size_t width) {
-  switch (width) {
-    case 1: return run<Side, 1>(real, span, state, out);
-    case 4: return run<Side, 4>(real, span, state, out);
-    case 8: return run<Side, 8>(real, span, state, out);
-  }
-  ORVIK_ASSERT(false, "rolling-extreme scan width must be 1, 4 or 8");
+  with_width(width, [&](auto W) { run<Side, decltype(W)::value>(real, span, state, out); });
 }
 
 ORVIK_ROLLING_EXTREME_SIDE(, Highest)

@@ -29,10 +29,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "fault.hpp"
+#include "indicators/missing_bars.hpp"
 #include "json/json.hpp"
 
 namespace orvik::indicators::rolling_extreme {
@@ -128,16 +130,39 @@ Found find_blocks(std::span<const double> window);
 template <class Side>
 Found find_backward(std::span<const double> window, double newest);
 
-// The extreme of `older` (the values before the newest bar, oldest first, at
-// least one) and the newest value x, counted at position older.size():
-// `older` by blocks of 8, then x, which wins a tie. A NaN x, or a NaN oldest
-// value, makes x the result.
-template <class Side>
-Found find_with_newest(std::span<const double> older, double x);
+// Which scan rescans a window of `span` values: single values up to
+// `single`, blocks of 4 up to `fours`, blocks of 8 past it. The scans pick
+// different values from a window holding a NaN, so every path of an
+// indicator (the whole call, streaming, both lane forms) reads the one
+// constant its indicator declares, and they agree on such windows too.
+struct Scans {
+  std::uint64_t single = 0;
+  std::uint64_t fours = 0;
+  constexpr std::size_t width(std::uint64_t span) const { return span <= single ? 1 : span <= fours ? 4 : 8; }
+  // The scans of width w (1, 4 or 8) at every span.
+  static constexpr Scans only(std::size_t w) {
+    constexpr std::uint64_t kEvery = std::numeric_limits<std::uint64_t>::max();
+    return w == 1 ? Scans{kEvery, kEvery} : w == 4 ? Scans{0, kEvery} : Scans{0, 0};
+  }
+};
 
-// Which scan the one-series calculations use for a period: single values up
-// to 4, blocks of 4 up to 29, blocks of 8 from 30.
-constexpr std::size_t scan_width(std::uint64_t period) { return period <= 4 ? 1 : period <= 29 ? 4 : 8; }
+// The trackers' own scans, which max and min use (and every indicator that
+// declares them as its own): single values up to a span of 4, blocks of 4
+// up to 29, blocks of 8 from 30.
+inline constexpr Scans kScans{4, 29};
+
+// f(std::integral_constant<std::size_t, W>{}) for a scan width W of 1, 4
+// or 8: the one place a width chosen at run time picks the code of its scan.
+template <class F>
+decltype(auto) with_width(std::size_t width, F&& f) {
+  switch (width) {
+    case 1: return f(std::integral_constant<std::size_t, 1>{});
+    case 4: return f(std::integral_constant<std::size_t, 4>{});
+    default:
+      ORVIK_ASSERT(width == 8, "rolling-extreme scan width must be 1, 4 or 8");
+      return f(std::integral_constant<std::size_t, 8>{});
+  }
+}
 
 // The scan of width W: 1 for single values, 4 or 8 for blocks.
 template <class Side, std::size_t W>
@@ -336,14 +361,16 @@ void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state,
 // What a run keeps between the pieces of one long run (a caller cutting its
 // bars into chunks to keep its lines small): buffers, and whether the
 // tracker holds the newest extreme of a clean last window. Start each series
-// with a new one. And what the last piece met: `clean` when no value of its
-// windows was NaN, so that a caller blanking the outputs of windows with a
-// NaN (missing_bars.hpp) can skip its own pass over the same values.
+// with a new one. And what the last piece met: `gaps`, its windows holding a
+// NaN, which the run finds anyway, for a caller that blanks the outputs of
+// such windows (missing_bars.hpp) without looking again. A run of fewer bars
+// than its span looks for none unless `wants_gaps`.
 struct Scratch {
   std::vector<double> values;
   std::vector<std::size_t> at;
   bool synced = false;
-  bool clean = false;
+  bool wants_gaps = false;
+  missing_bars::Gaps gaps;
 };
 
 // The same, one piece of a longer run, with each bar's age (the tracker's
@@ -360,10 +387,9 @@ constexpr std::size_t piece_bars(std::uint64_t span) { return span < 256 ? 4096 
 // The same, but at most 32768 bars (4 spans for spans past 8192), for runs
 // whose passes over a piece's lines (input, both sides' extremes, output:
 // 256 KiB each at 32768 bars) would otherwise outgrow a core's second-level
-// cache beside the blocks' scratch: vhf and aroon at span 5000 ran 1.2 times
-// as fast with them. willr, stochrsi and chandelierexit keep the longer
-// pieces: theirs ran 3-7% slower, the more frequent piece starts costing
-// more than the cache saved.
+// cache beside the blocks' scratch (vhf, aroon). A run whose pieces carry
+// less beside the extremes (willr, stochrsi, chandelierexit) keeps the
+// longer pieces, whose fewer starts cost less than the cache saves.
 constexpr std::size_t cached_piece_bars(std::uint64_t span) {
   if (span <= 2048) return piece_bars(span);
   return span <= 8192 ? std::size_t{1} << 15 : 4 * span;
@@ -378,7 +404,6 @@ void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state,
   EXTERN template Found find_blocks<Side, 4>(std::span<const double>);                                         \
   EXTERN template Found find_blocks<Side, 8>(std::span<const double>);                                         \
   EXTERN template Found find_backward<Side>(std::span<const double>, double);                                  \
-  EXTERN template Found find_with_newest<Side>(std::span<const double>, double);                               \
   EXTERN template Found find<Side>(std::span<const double>, std::size_t);                                      \
   EXTERN template struct Tracker<Side>;                                                                        \
   EXTERN template void cycle<Side, 1>(std::span<const double>, std::uint64_t, std::uint64_t, std::span<double>, \

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <type_traits>
 
 #include "fault.hpp"
 
@@ -12,18 +11,6 @@ using indicator_types::Inputs;
 using types::IndicatorError;
 
 namespace {
-
-// Calls f(std::integral_constant<std::size_t, W>) with the rescan width the
-// one-series path uses for k_period: 1 up to 4, blocks of 4 up to 29, of 8
-// from 30 (the trackers' own choice).
-template <class F>
-void with_scan_width(std::uint64_t k_period, F&& f) {
-  switch (max::scan_width(k_period)) {
-    case 1: return f(std::integral_constant<std::size_t, 1>{});
-    case 4: return f(std::integral_constant<std::size_t, 4>{});
-    default: return f(std::integral_constant<std::size_t, 8>{});
-  }
-}
 
 // The window of `period` values ending at index `last` of `series`.
 std::span<const double> window(std::span<const double> series, std::size_t last, std::uint64_t period) {
@@ -76,7 +63,7 @@ State::Seeded State::init_state(const Inputs<kInputs>& inputs, const Periods& p,
   Seeded seeded{make(kp, kp, p.k_slow, p.d_period, low[0], high[0]), 0, end};
   State& s = seeded.state;
   const double k_multiplier = 1.0 / static_cast<double>(p.k_slow);
-  with_scan_width(kp, [&](auto width) {
+  rolling_extreme::with_width(kScans.width(kp), [&](auto width) {
     rolling_extreme::PairPass pass(kp, end > kp + 1 ? end - kp - 1 : 0);
     for (std::uint64_t t = kp + 1; t < end; ++t) {
       const std::span<const double> highs = window(high, t, kp), lows = window(low, t, kp);
@@ -196,14 +183,15 @@ void cycle(const Inputs<kInputs>& inputs, std::uint64_t k_period, std::uint64_t 
   const std::size_t bars = n - first;
   const std::size_t from = first + offset + 1 - k_period;
   rolling_extreme::Scratch lows, highs;
+  lows.wants_gaps = highs.wants_gaps = true;
   rolling_extreme::run<rolling_extreme::Lowest, W>(low.subspan(from), k_period, state.min_state,
                                                    stoch_k_out.first(bars), {}, lows);
   rolling_extreme::run<rolling_extreme::Highest, W>(high.subspan(from), k_period, state.max_state,
                                                     stoch_d_out.first(bars), {}, highs);
-  // A window holding a NaN gives a NaN raw %K: its lowest low NaN. The runs
-  // have looked for one over the same windows.
-  if (!highs.clean) missing_bars::blank(high.data() + from + k_period - 1, k_period, bars, stoch_k_out.data());
-  if (!lows.clean) missing_bars::blank(low.data() + from + k_period - 1, k_period, bars, stoch_k_out.data());
+  // A window holding a NaN gives a NaN raw %K: its lowest low NaN, where the
+  // runs found one.
+  highs.gaps.blank(stoch_k_out.data());
+  lows.gaps.blank(stoch_k_out.data());
   means(state, close.subspan(first, bars), stoch_k_out.first(bars), stoch_d_out.first(bars), multipliers);
 }
 
@@ -237,7 +225,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const Inpu
   const auto [k_len, d_len] = output_length(inputs[0].size(), p);
   indicator_types::Line stoch_k(k_len), stoch_d(d_len);
   State::Seeded seeded = State::init_state(inputs, p, stoch_k);
-  with_scan_width(p.k_period, [&](auto width) {
+  rolling_extreme::with_width(kScans.width(p.k_period), [&](auto width) {
     cycle<decltype(width)::value>(inputs, p.k_period, seeded.next_bar, seeded.state, std::span(stoch_k).subspan(seeded.written),
                    stoch_d, p.multipliers);
   });
@@ -257,7 +245,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const In
   low.insert(low.end(), inputs[1].begin(), inputs[1].end());
   indicator_types::Line stoch_k(m), stoch_d(m);
   // The k_period - 1 kept values complete the first new bars' windows.
-  with_scan_width(k_period, [&](auto width) {
+  rolling_extreme::with_width(kScans.width(k_period), [&](auto width) {
     cycle<decltype(width)::value>({high, low, inputs[2]}, k_period, 0, state, stoch_k, stoch_d, multipliers);
   });
   high.erase(high.begin(), high.begin() + static_cast<std::ptrdiff_t>(m));

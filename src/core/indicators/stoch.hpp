@@ -110,6 +110,9 @@ inline double average(Ring& ring, double& sum, double value, double multiplier) 
                  [&](std::uint64_t k) { return ring.vals[(ring.index + k) % ring.capacity]; });
 }
 
+// The rescans of every path by k_period: the trackers' own.
+inline constexpr rolling_extreme::Scans kScans = rolling_extreme::kScans;
+
 // The three options as counts, and the reciprocals the means multiply by.
 // The multi-option lanes carry one of these each.
 struct Periods {

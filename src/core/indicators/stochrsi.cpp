@@ -131,11 +131,8 @@ namespace {
 
 void cycle(std::uint64_t period, std::span<const double> x, const Multipliers& m, State& s, std::span<double> out,
            std::span<double> rsi_out) {
-  switch (scan_width(period)) {
-    case 1: return cycle_stochrsi<1>(x, m, s, out, rsi_out);
-    case 4: return cycle_stochrsi<4>(x, m, s, out, rsi_out);
-    default: return cycle_stochrsi<8>(x, m, s, out, rsi_out);
-  }
+  rolling_extreme::with_width(kScans.width(period),
+                              [&](auto w) { cycle_stochrsi<decltype(w)::value>(x, m, s, out, rsi_out); });
 }
 
 }  // namespace

@@ -48,20 +48,19 @@ inline double flat_range(std::uint64_t period) {
 // is rounding and not movement (an ordered test, so a NaN range gives the
 // quotient, NaN); otherwise the product with 100 is rounded before the
 // division, so the top of the range can give the double just above 100,
-// which is brought back to 100.
+// which is brought back to 100. Inlined into every loop: a call per four
+// bars would pass its lanes through memory.
 template <class T>
-inline T stochastic(const T& rsi, const T& min, const T& max, const T& flat) {
+[[gnu::always_inline]] inline T stochastic(const T& rsi, const T& min, const T& max, const T& flat) {
   using simd_indicators::select;
   const T range = max - min;
   return select(range <= flat, simd_indicators::splat<T>(0.0),
                 missing_bars::within(((rsi - min) * 100.0) / range, 0.0, 100.0));
 }
 
-// The rescan width of the one-series paths: single values up to period 5,
-// blocks of 4 up to 29, blocks of 8 from 30. Streaming uses the same rule as
-// the whole call, so pieces continue it bit for bit even on windows holding
-// NaN, where the scans may settle differently.
-constexpr std::size_t scan_width(std::uint64_t period) { return period <= 5 ? 1 : period <= 29 ? 4 : 8; }
+// The rescans of every path by the period: single values up to 5, blocks of
+// 4 up to 29, blocks of 8 from 30.
+inline constexpr rolling_extreme::Scans kScans{5, 29};
 
 struct State {
   Window buffer;  // the last p RSI values, mirror layout, capacity p

@@ -1,7 +1,6 @@
 #include "indicators/vhf.hpp"
 
 #include <cmath>
-#include <type_traits>
 #include <vector>
 
 #include "common.hpp"
@@ -13,15 +12,6 @@ namespace orvik::indicators::vhf {
 using types::IndicatorError;
 
 namespace {
-
-template <class F>
-void with_width(std::size_t width, F&& f) {
-  switch (width) {
-    case 1: return f(std::integral_constant<std::size_t, 1>{});
-    case 4: return f(std::integral_constant<std::size_t, 4>{});
-    default: return f(std::integral_constant<std::size_t, 8>{});
-  }
-}
 
 // Bars p + 1 .. of x, bar t writing out[t - p - 1].
 template <std::size_t W>
@@ -95,7 +85,7 @@ State init_state(std::span<const double> real, std::uint64_t p, std::span<double
   State s;
   for (std::size_t i = 1; i <= p; ++i) s.sum += std::abs(real[i] - real[i - 1]);
   const std::span<const double> window = real.subspan(1, p);
-  const std::size_t width = seed_width(p);
+  const std::size_t width = rolling_extreme::kScans.width(p);
   const auto [qn, mn] = min::find_min(window, width);
   const auto [qx, mx] = max::find_max(window, width);
   s.min_state = {mn, p - 1 - qn};
@@ -125,7 +115,8 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 
   indicator_types::Line out(x.size() - p);
   State state = init_state(x, p, out);
-  with_width(indicator_width(p), [&](auto w) { cycle<decltype(w)::value>(x, p, state, std::span(out).subspan(1)); });
+  rolling_extreme::with_width(kScans.width(p),
+                              [&](auto w) { cycle<decltype(w)::value>(x, p, state, std::span(out).subspan(1)); });
 
   indicator_types::Calculation<IndicatorState> result;
   result.state = IndicatorState::make(state, x, p);
@@ -139,7 +130,8 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   const std::size_t m = inputs[0].size();
   real.insert(real.end(), inputs[0].begin(), inputs[0].end());
   indicator_types::Line out(m);
-  with_width(indicator_width(period), [&](auto w) { cycle<decltype(w)::value>(real, period, state, out); });
+  rolling_extreme::with_width(kScans.width(period),
+                              [&](auto w) { cycle<decltype(w)::value>(real, period, state, out); });
   real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
   indicator_types::Outputs outputs;
   outputs.push_back(std::move(out));

@@ -66,12 +66,10 @@ inline T advance_sum(const T& sum, const T& x, const T& prev, const T& leaving) 
   return sum + (abs(x - prev) - abs(leaving));
 }
 
-// Rescan widths: every bar after the seeding, on every path (the whole call,
-// streaming, the lanes), picks single values up to 13, blocks of 4 up to 24
-// and of 8 from 25, so that they agree on windows holding a NaN too; the
-// seeding scans its window with the trackers' own choice (4 / 29).
-constexpr std::size_t indicator_width(std::uint64_t period) { return period <= 13 ? 1 : period <= 24 ? 4 : 8; }
-constexpr std::size_t seed_width(std::uint64_t period) { return min::scan_width(period); }
+// The rescans of every bar after the seeding, on every path, by the period:
+// single values up to 13, blocks of 4 up to 24, blocks of 8 from 25. The
+// seeding scans its window with the trackers' own (rolling_extreme::kScans).
+inline constexpr rolling_extreme::Scans kScans{13, 24};
 
 struct State {
   min::State min_state;

@@ -1,7 +1,7 @@
 #include "indicators/willr.hpp"
 
-#include <cstring>
-#include <type_traits>
+#include <algorithm>
+#include <vector>
 
 #include "fault.hpp"
 
@@ -11,24 +11,6 @@ using indicator_types::Inputs;
 using types::IndicatorError;
 
 namespace {
-
-#ifdef __AVX__
-// percent_of_range four bars to an instruction, the same operations in the
-// same order: the one-series run is bound by its divisions, which the
-// two-lane pairs of Lanes<4> do not make faster.
-typedef double Quad __attribute__((vector_size(32)));
-inline Quad load_quad(const double* at) {
-  Quad v;
-  std::memcpy(&v, at, sizeof v);
-  return v;
-}
-inline Quad percent_of_range(const Quad& close, const Quad& highest, const Quad& range) {
-  const Quad zero = Quad{}, hundred = Quad{} + 100.0;
-  Quad q = ((highest - close) * 100.0) / range;
-  q = q > hundred ? hundred : (q < zero ? zero : q);
-  return range == zero ? zero : q;
-}
-#endif
 
 // The bars first .. high.size() - 1 of the joined windows, close[j] being
 // bar first + j's close and cell j of each output its result. The optional
@@ -52,8 +34,8 @@ void cycle(std::span<const double> high, std::span<const double> low, std::span<
       if (!min_out.empty()) min_out[j] = state.min_state.min;
       if (!max_out.empty()) max_out[j] = state.max_state.max;
     }
-    missing_bars::blank(high.data() + first, period, n, willr.data());
-    missing_bars::blank(low.data() + first, period, n, willr.data());
+    missing_bars::blank(high.subspan(from), period, willr.first(n));
+    missing_bars::blank(low.subspan(from), period, willr.first(n));
     return;
   }
   // Piece by piece, each side's extremes over the piece into its optional
@@ -61,6 +43,7 @@ void cycle(std::span<const double> high, std::span<const double> low, std::span<
   const std::size_t piece = std::min(n, rolling_extreme::piece_bars(period));
   std::vector<double> scratch((min_out.empty() ? piece : 0) + (max_out.empty() ? piece : 0));
   rolling_extreme::Scratch lows, highs;
+  lows.wants_gaps = highs.wants_gaps = true;
   for (std::size_t at = 0; at < n; at += piece) {
     const std::size_t len = std::min(piece, n - at);
     const std::span<double> lowest =
@@ -73,37 +56,26 @@ void cycle(std::span<const double> high, std::span<const double> low, std::span<
                                                       highs);
     // Four bars at a time, every lane dividing: a select, where the
     // single-value form branches around its division.
+    using L = simd_indicators::Lanes<4>;
     const double* c = close.data() + at;
     double* r = willr.data() + at;
     std::size_t j = 0;
-#ifdef __AVX__
-    for (; j + 4 <= len; j += 4) {
-      const Quad hi = load_quad(&highest[j]);
-      const Quad v = percent_of_range(load_quad(c + j), hi, hi - load_quad(&lowest[j]));
-      std::memcpy(r + j, &v, sizeof v);
-    }
-#else
-    using L = simd_indicators::Lanes<4>;
     for (; j + 4 <= len; j += 4) {
       const L hi = L::load(&highest[j]);
       percent_of_range(L::load(c + j), hi, hi - L::load(&lowest[j])).store(r + j);
     }
-#endif
     for (; j < len; ++j) r[j] = percent_r(c[j], lowest[j], highest[j]);
-    // The runs have looked for a NaN over the same windows.
-    if (!highs.clean) missing_bars::blank(high.data() + first + at, period, len, r);
-    if (!lows.clean) missing_bars::blank(low.data() + first + at, period, len, r);
+    highs.gaps.blank(r);
+    lows.gaps.blank(r);
   }
 }
 
 void cycle(std::span<const double> high, std::span<const double> low, std::span<const double> close,
            std::uint64_t period, State& state, std::span<double> willr, std::span<double> min_out,
            std::span<double> max_out) {
-  switch (scan_width(period)) {
-    case 1: return cycle<1>(high, low, close, period, state, willr, min_out, max_out);
-    case 4: return cycle<4>(high, low, close, period, state, willr, min_out, max_out);
-    default: return cycle<8>(high, low, close, period, state, willr, min_out, max_out);
-  }
+  rolling_extreme::with_width(kScans.width(period), [&](auto w) {
+    cycle<decltype(w)::value>(high, low, close, period, state, willr, min_out, max_out);
+  });
 }
 
 indicator_types::Line optional_line(indicator_types::OptionalOutputs flags, std::size_t i, std::size_t length) {

@@ -44,10 +44,9 @@ inline double percent_r(double close, double lowest, double highest) {
   return percent_of_range(close, highest, highest - lowest);
 }
 
-// The rescan width for a period: single values up to 13, blocks of 4 up to
-// 24, blocks of 8 from 25. One choice for the whole call and for streaming,
-// so that pieces continue one whole call bit for bit even with NaN.
-constexpr std::size_t scan_width(std::uint64_t period) { return period <= 13 ? 1 : period <= 24 ? 4 : 8; }
+// The rescans of every path by the period: single values up to 13, blocks of
+// 4 up to 24, blocks of 8 from 25.
+inline constexpr rolling_extreme::Scans kScans{13, 24};
 
 // The period as a count; the shortest accepted series is one bar more,
 // saturating, so a huge period fails the length check.

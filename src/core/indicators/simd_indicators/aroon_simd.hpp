@@ -45,15 +45,13 @@ inline indicators::aroon::State state(const Lane<double>& l) {
 // period(j) + 1 bars reach back to the run's first bar's. L: the
 // indicator's lines. The trails come as rows of ages (extreme_rows.hpp),
 // the scores walking the lanes over them. Windows holding a NaN are
-// rescanned as the one-series calculation rescans them (max::scan_width of
-// the period): single values up to a window of 5 bars, blocks of 4 up to 30,
-// of 8 past it.
+// rescanned as the one-series calculation rescans them (aroon::kScans).
 template <class L, std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
   auto sides = extreme_rows::range_sweeps<K, true>(inputs, states, kLow, kHigh, period,
                                                    [&](std::size_t j) { return period(j) + 1; },
-                                                   extreme_lanes::Rescans{5, 30});
+                                                   indicators::aroon::kScans);
   const auto lines = lane_walk::lines_of<K, L::outputs>(outputs);
   extreme_rows::pieces(lane_walk::run_of<K>(outputs), sides.piece, [&](std::size_t c0, std::size_t n) {
     lane_walk::TapList<K, 2> taps;
@@ -63,9 +61,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
       return L::values(indicators::aroon::score(r.period, x[0], r.multiplier),
                        indicators::aroon::score(r.period, x[1], r.multiplier));
     });
-    for (std::size_t j = 0; j < K; ++j)
-      L::blank(cells[j], inputs[j][kHigh].data() + period(j) + c0, inputs[j][kLow].data() + period(j) + c0,
-               period(j) + 1, n);
+    for (std::size_t j = 0; j < K; ++j) L::blank(cells[j], sides.low.gaps(j), sides.high.gaps(j));
   }, sides.low, sides.high);
 }
 

@@ -5,7 +5,7 @@
 // true range and previous close, and its constants (t, a, step). A bar takes
 // the true range of tr::true_range and the one-series chandelierexit::exits,
 // and its windows holding a NaN are rescanned with the one-series widths
-// (chandelierexit::scan_width), so every lane equals the one-series
+// (chandelierexit::kScans), so every lane equals the one-series
 // calculation bit for bit, NaN and inverted bars included.
 #include <array>
 #include <cstddef>
@@ -70,7 +70,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     lines[j] = {all[j][0], all[j][1], all[j][2], all[j][3]};
     extremes[j] = {all[j][4], all[j][5]};
   }
-  auto sides = extreme_rows::range_sweeps<K>(inputs, states, kLow, kHigh, period, period, extreme_lanes::Rescans{10, 25}, extremes);
+  auto sides = extreme_rows::range_sweeps<K>(inputs, states, kLow, kHigh, period, period,
+                                             indicators::chandelierexit::kScans, extremes);
   extreme_rows::pieces(lane_walk::run_of<K>(outputs), sides.piece, [&](std::size_t c0, std::size_t n) {
     lane_walk::TapList<K, 5> taps;
     for (std::size_t j = 0; j < K; ++j) {
@@ -79,7 +80,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                  sides.low.row(j), sides.high.row(j)};
     }
     // The ATR's fused multiply-add an instruction wherever the processor
-    // has one: on the baseline a library call per lane spilled the pair.
+    // has one, not a library call per lane.
     fma_target::dispatch([&] {
       lane_walk::walk<K, Lane>(taps, extreme_rows::at(lines, c0), states, n, [](auto& r, const auto& x) {
         using T = std::remove_cvref_t<decltype(x[0])>;

@@ -12,13 +12,10 @@
 
 namespace orvik::indicators::simd_indicators::donchianchannel_simd {
 
-// The one-series rescans (donchianchannel::scan_width): single values up to
-// period 14, blocks of 4 up to 50, of 8 from 51.
-inline constexpr extreme_lanes::Rescans kRescans = extreme_lanes::Rescans{14, 50};
-
 // One run of a lane group: lane j's windows are span(j) bars (its input
 // windows [high, low] hold span(j) - 1 values before the run), its windows
-// holding a NaN rescanned as the one-series calculation rescans them. Lines
+// holding a NaN rescanned as the one-series calculation rescans them
+// (donchianchannel::kScans). Lines
 // [lower, middle, upper]: the extremes as rows (extreme_rows.hpp) straight
 // into lower and upper, the middle from them four bars at a time.
 template <std::size_t K, class Span>
@@ -28,8 +25,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   std::array<std::array<double*, 2>, K> extremes;
   for (std::size_t j = 0; j < K; ++j) extremes[j] = {lines[j][0], lines[j][2]};
   auto sides = extreme_rows::range_sweeps<K>(
-      inputs, states, 1, 0, [&](std::size_t j) { return span(j) - 1; }, span,
-      kRescans, extremes);
+      inputs, states, 1, 0, [&](std::size_t j) { return span(j) - 1; }, span, donchianchannel::kScans, extremes);
   extreme_rows::pieces(lane_walk::run_of<K>(outputs), sides.piece, [&](std::size_t c0, std::size_t n) {
     for (std::size_t j = 0; j < K; ++j) {
       if (lines[j][1] == nullptr) continue;

@@ -1,11 +1,12 @@
 #pragma once
-// The frame descriptions (frames.hpp) and drivers of `max` and `min` over
-// assets and over option sets. No lane is seeded on the one-series path:
-// each starts from {first value, trail = period - 1}, so its first bar
-// expires and its whole first window is rescanned; the primed extreme never
-// reaches an output. A lane is one tracker (extreme_lanes::Track) that the
-// drivers walk with extreme_simd::run and the one-series rescans, so every
-// lane is the one-series calculation bit for bit.
+// The checks of `max` and `min` over any lanes, and their frame
+// description (frames.hpp) over option sets. No lane is seeded on the
+// one-series path: each starts from {first value, trail = period - 1}, so
+// its first bar expires and its whole first window is rescanned; the primed
+// extreme never reaches an output. A lane is one tracker
+// (extreme_lanes::Track) that the driver walks with extreme_simd::run and
+// the one-series rescans, so every lane is the one-series calculation bit
+// for bit.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,61 +20,29 @@ namespace orvik::indicators::simd_indicators::extreme_frames {
 
 using indicator_types::Inputs;
 using indicator_types::OptionalOutputs;
-using rolling_extreme::Periods;
 using Lane = extreme_lanes::Track<double>;
 
 // The primed lane of a window of `span` values.
 inline Lane primed(const Inputs<1>& in, std::uint64_t span) { return {in[0][0], static_cast<double>(span - 1)}; }
 
-// CoreSide: max::Side or min::Side. Driver: built from the period.
-template <class CoreSide, class Driver>
-struct ByAssets {
-  static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
-  using LaneState = Lane;
-  using IndicatorState = rolling_extreme::IndicatorState<CoreSide>;
-  using Settings = Periods;
-
-  // Every asset's length before the period itself, so a period below 1
-  // (p = 0 fits every length) is InvalidOptions whatever the lengths;
-  // valid_period also turns NaN away, whose period - 1 would wrap.
-  template <std::size_t N>
-  static types::Result<Settings> check(const frames::Assets<1, N>& assets, const std::array<double, 1>& options,
-                                       OptionalOutputs) {
-    const std::uint64_t p = common::to_count(options[0]);
-    if (auto ok = frames::each_long_enough(assets, p); !ok) return types::fail(ok.error());
-    if (!common::valid_period(options[0])) return types::fail(types::IndicatorError::InvalidOptions);
-    return Settings{p, p - 1};
-  }
-
-  static frames::Layout<1> layout(const Settings& s, std::size_t length, OptionalOutputs) {
-    return {.warm_up = s.second, .lookback = s.second, .lengths = {length - s.second}};
-  }
-
-  static Lane seed(const Settings& s, const Inputs<1>& in, const frames::Lines<1>&) { return primed(in, s.first); }
-
-  static Driver driver(const Settings& s, OptionalOutputs) { return {s.first}; }
-
-  static IndicatorState state(const Settings& s, const Inputs<1>& in, Lane&& lane) {
-    return IndicatorState::make(in[0], extreme_lanes::tracker<extreme_lanes::SideOf<typename CoreSide::State>>(lane), s);
+// One option set's checks: the series against the period, then the period.
+// valid_period also turns NaN away, whose lookback would wrap and whose
+// output would be longer than the series.
+struct Checks {
+  static std::uint64_t min_length(const std::array<double, 1>& set) { return common::to_count(set[0]); }
+  static types::Result<void> check(const std::array<double, 1>& set) {
+    if (!common::valid_period(set[0])) return types::fail(types::IndicatorError::InvalidOptions);
+    return {};
   }
 };
 
 // A lane's parameter is its lookback, period - 1.
 template <class CoreSide, class Driver>
-struct ByOptions {
+struct ByOptions : Checks {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
   using LaneState = Lane;
   using IndicatorState = rolling_extreme::IndicatorState<CoreSide>;
   using Params = std::uint64_t;  // the lookback, period - 1
-
-  static std::uint64_t min_length(const std::array<double, 1>& set) { return common::to_count(set[0]); }
-
-  // valid_period also turns NaN away, whose lookback would wrap and whose
-  // output would be longer than the series.
-  static types::Result<void> check(const std::array<double, 1>& set) {
-    if (!common::valid_period(set[0])) return types::fail(types::IndicatorError::InvalidOptions);
-    return {};
-  }
 
   static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]) - 1; }
 

@@ -1,25 +1,22 @@
 #pragma once
-// The rolling-extreme lanes' records and rescans: a one-series tracker as a
-// lane record (`Track`, a window's two as a `Range`), and the scans a lane
-// makes of a window holding a NaN. The extremes themselves come a piece of
-// bars at a time as rows (extreme_rows.hpp), which keep the trackers' rules.
+// The rolling-extreme lanes' records: a one-series tracker as a lane record
+// (`Track`, a window's two as a `Range`). The extremes themselves come a
+// piece of bars at a time as rows (extreme_rows.hpp), which keep the
+// trackers' rules.
 //
 // A lane keeps the one-series tracker's rules (rolling_extreme_state.hpp): a
 // bar takes over the extreme when at least as extreme (a tie goes to the new
 // bar), and the window is rescanned on the bar its extreme leaves. On a
 // window without NaN every scan gives its newest extreme; on one holding a
-// NaN a lane scans as its indicator's one-series calculation does.
+// NaN a lane scans as its indicator's one-series calculation does, with the
+// scans its indicator declares (rolling_extreme::Scans).
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <tuple>
 
-#include "fault.hpp"
 #include "indicators/rolling_extreme_state.hpp"
 
 namespace orvik::indicators::simd_indicators::extreme_lanes {
-
-using rolling_extreme::Found;
 
 // ---- the lane record ------------------------------------------------------
 
@@ -82,36 +79,6 @@ void put_range(const Range<double>& r, S& s) {
 inline Range<double> primed(double low, double high, std::size_t span) {
   const double lookback = static_cast<double>(span - 1);
   return {{low, lookback}, {high, lookback}};
-}
-
-// ---- the scans of windows holding a NaN -------------------------------------
-
-// How a lane rescans a window holding a NaN: as the one-series calculation
-// of its indicator does, by single values in the side's direction
-// (find_single) or by blocks of 4 or 8 (find_blocks). A NaN decides each
-// scan differently, so a lane takes its indicator's one-series widths and
-// equals the one-series calculation on such windows too.
-enum class Scan : std::uint8_t { kSingle, kFours, kBlocks };
-
-// An indicator's one-series widths by window span: single values up to
-// `single`, blocks of 4 up to `fours`, of 8 past it.
-struct Rescans {
-  std::size_t single = 0;
-  std::size_t fours = 0;
-  constexpr Scan of(std::size_t span) const {
-    return span <= single ? Scan::kSingle : span <= fours ? Scan::kFours : Scan::kBlocks;
-  }
-};
-
-template <class Side>
-Found rescan(Scan scan, std::span<const double> w) {
-  switch (scan) {
-    case Scan::kSingle: return rolling_extreme::find_single<Side>(w);
-    case Scan::kFours: return rolling_extreme::find_blocks<Side, 4>(w);
-    case Scan::kBlocks: return rolling_extreme::find_blocks<Side, 8>(w);
-  }
-  ORVIK_ASSERT(false, "unknown rolling-extreme lane scan");
-  return {0, 0.0};
 }
 
 }  // namespace orvik::indicators::simd_indicators::extreme_lanes

@@ -43,7 +43,6 @@
 
 namespace orvik::indicators::simd_indicators::extreme_rows {
 
-using extreme_lanes::Scan;
 using extreme_lanes::Track;
 using rolling_extreme::Found;
 
@@ -323,11 +322,10 @@ void carried(const std::array<const double*, L>& src, std::size_t c0, const Vec<
 }
 
 // A sweep's working buffer, handed on to the next sweep on this thread
-// instead of freed: a sweep is made for every call, and its buffers, fresh
-// each time, were zeroed by their sizing and at some lengths faulted in
-// again (aroonosc over 16 assets x 4,000 bars: 160 faults and a seventh of
-// the call). A buffer's values are whatever a sweep left; every one is
-// written before it is read.
+// instead of freed: a sweep is made for every call, and buffers fresh each
+// time would be zeroed by their sizing and faulted in again, a cost of
+// every call that the kept ones pay once. A buffer's values are whatever a
+// sweep left; every one is written before it is read.
 template <class V>
 class Kept {
  public:
@@ -391,11 +389,11 @@ constexpr bool carries(std::size_t span) { return 3 * span > kPiece; }
 inline constexpr std::ptrdiff_t kNoBar = std::numeric_limits<std::ptrdiff_t>::min() / 4;
 
 // One lane of a sweep: its series (bar 0 of the run at src[0]), its span and
-// rescan, its tracker, and its rows for the current piece.
+// rescans' width, its tracker, and its rows for the current piece.
 struct Lane {
   const double* src = nullptr;
   std::size_t span = 1;
-  Scan scan = Scan::kSingle;
+  std::size_t width = 1;
   double extreme = 0.0;
   std::uint64_t trail = 0;
   std::size_t into = 0;  // of carried blocks: bars of the current block done
@@ -408,7 +406,9 @@ struct Lane {
   // where a NaN or the run's end needs it).
   std::ptrdiff_t uncounted = kNoBar;
   std::size_t owner = 0;  // the lane whose rows and tracker this one shares (itself when none)
-  rolling_extreme::Scratch scratch;  // of a lane alone: its one-series run's, from piece to piece
+  // Of a lane alone: its one-series run's, from piece to piece. Of every
+  // lane: the windows of the piece holding a NaN (`gaps`).
+  rolling_extreme::Scratch scratch;
   double* own = nullptr;   // room for its extremes, unless they go straight into an output line
   double* line = nullptr;  // that line, at the run's first cell
   double* row = nullptr;   // its extremes of the current piece
@@ -420,14 +420,11 @@ struct Lane {
 // The most lanes a sweep takes side by side unless its kernel says
 // otherwise. A sweep without ages keeps each lane alone, its rows written
 // straight by the lane's one-series run (Sweep::alone), which costs less
-// than interleaving the lanes and splitting their rows back, on every level
-// and at every length (16 assets over 4,000 bars, x86-64-v3: max 1.37 ->
-// 0.96 ns per lane-bar, willr 3.86 -> 2.93, donchianchannel 4.10 -> 2.73;
-// over 250,000 bars the same or better). A sweep with ages interleaves the
-// lanes of one period, whose positions a lone lane of the blocks here would
-// pick by branches (aroon's lanes ran 2-3 times slower so); a lane of an
-// aged sweep that no other lane's period matches runs alone too, where the
-// one-series run picks its positions without them.
+// than interleaving the lanes and splitting their rows back. A sweep with
+// ages interleaves the lanes of one period, whose positions a lone lane of
+// the blocks here would pick by branches; a lane of an aged sweep that no
+// other lane's period matches runs alone too, where the one-series run picks
+// its positions without them.
 template <bool Aged>
 inline constexpr std::size_t kDefaultWidth = Aged ? kWidest : 1;
 
@@ -437,7 +434,7 @@ template <class Side, std::size_t K, bool Aged = false, std::size_t Width = kDef
 class Sweep {
  public:
   Sweep(const std::array<const double*, K>& src, const std::array<std::size_t, K>& span,
-        const std::array<Scan, K>& scan, const std::array<Track<double>*, K>& tracks,
+        const std::array<std::size_t, K>& width, const std::array<Track<double>*, K>& tracks,
         const std::array<double*, K>& lines = {})
       : tracks_(tracks) {
     for (std::size_t j = 0; j < K; ++j) {
@@ -445,7 +442,8 @@ class Sweep {
       Lane& l = lanes_[j];
       l.src = src[j];
       l.span = span[j];
-      l.scan = scan[j];
+      l.width = width[j];
+      l.scratch.wants_gaps = true;
       l.extreme = tracks[j]->extreme;
       l.trail = static_cast<std::uint64_t>(tracks[j]->trail);
       l.owner = j;
@@ -454,7 +452,7 @@ class Sweep {
       // The same series, span, rescan and tracker make the same rows.
       for (std::size_t i = 0; i < j; ++i) {
         const Lane& o = lanes_[i];
-        if (o.owner == i && o.src == l.src && o.span == l.span && o.scan == l.scan && o.trail == l.trail &&
+        if (o.owner == i && o.src == l.src && o.span == l.span && o.width == l.width && o.trail == l.trail &&
             std::bit_cast<std::uint64_t>(o.extreme) == std::bit_cast<std::uint64_t>(l.extreme)) {
           l.owner = i;
           break;
@@ -474,6 +472,9 @@ class Sweep {
   // sharing rows share the change).
   double* row(std::size_t j) { return lanes_[j].row; }
   const double* ages(std::size_t j) const { return lanes_[j].ages; }
+  // Lane j's windows of the current piece that hold a NaN, by bar from its
+  // start.
+  const missing_bars::Gaps& gaps(std::size_t j) const { return lanes_[lanes_[j].owner].scratch.gaps; }
 
   // The rows of bars c0 .. c0 + n - 1.
   void fill(std::size_t c0, std::size_t n) {
@@ -552,16 +553,12 @@ class Sweep {
   }
 
   // A lane alone whose blocks start again at each piece: the one-series run
-  // itself (rolling_extreme::run, the lane's scan its width; it steps the
-  // tracker over windows holding a NaN and takes the blocks' values on the
-  // others), tracker and scratch carried from piece to piece, so a lane
-  // costs what a separate call does. Over option sets of different periods
-  // no lanes go side by side, and over assets a sweep without ages keeps
-  // its lanes alone; blocks of one lane and the lanes' own pass over their
-  // NaN windows cost more (16 option sets of periods 14 .. 44 over 2,000
-  // bars: max 1.2-1.45, aroon 1.5-1.8 times the separate calls). Its
-  // extremes go into its row (an aged lane's into its own room, its ages
-  // into its row of ages).
+  // itself (rolling_extreme::run with the lane's width; it steps the tracker
+  // over windows holding a NaN and takes the blocks' values on the others),
+  // tracker and scratch carried from piece to piece, so a lane costs what a
+  // separate call does: the blocks here of one lane and a pass of its own
+  // over its NaN windows would cost more. Its extremes go into its row (an
+  // aged lane's into its own room, its ages into its row of ages).
   void alone(Lane& l, std::size_t c0, std::size_t n) {
     const std::size_t p = l.span;
     double* const out = Aged ? l.own : l.row;
@@ -575,11 +572,8 @@ class Sweep {
       ages = std::span(ages_).first(n);
     }
     const std::span<double> line(out, n);
-    switch (l.scan) {
-      case Scan::kSingle: rolling_extreme::run<Side, 1>(real, p, t, line, ages, l.scratch); break;
-      case Scan::kFours: rolling_extreme::run<Side, 4>(real, p, t, line, ages, l.scratch); break;
-      case Scan::kBlocks: rolling_extreme::run<Side, 8>(real, p, t, line, ages, l.scratch); break;
-    }
+    rolling_extreme::with_width(
+        l.width, [&](auto w) { rolling_extreme::run<Side, decltype(w)::value>(real, p, t, line, ages, l.scratch); });
     l.extreme = t.extreme();
     l.trail = t.trail;
     if constexpr (Aged)
@@ -678,7 +672,8 @@ class Sweep {
   // step (with the lane's rescan) replaces the blocks' value; every window
   // without NaN keeps the blocks' value, its newest extreme, which is what
   // the one-series tracker holds there too, however the NaN before it was
-  // rescanned. The tracker after the piece.
+  // rescanned. The tracker after the piece, and the windows holding a NaN
+  // in its gaps.
   static void fix(Lane& l, std::size_t c0, std::size_t n) {
     const std::size_t p = l.span;
     const double* real = l.src + c0 + 1 - p;  // window k: real[k .. k + p - 1]
@@ -707,15 +702,17 @@ class Sweep {
       return q;
     };
     std::size_t nan = newest >= 0 ? static_cast<std::size_t>(newest) : seek(0);
+    l.scratch.gaps.clear();
     for (std::size_t k = 0; k < n;) {
       if (nan < k) nan = seek(k);
       if (nan < k + p) {
         // Windows k .. nan hold that NaN.
         trail = count(l, e, trail);
+        const std::size_t from = k;
         for (const std::size_t stop = std::min(n, nan + 1); k < stop; ++k) {
           const double x = real[k + p - 1];
           if (++trail >= p) {
-            const Found f = extreme_lanes::rescan<Side>(l.scan, std::span<const double>(real + k, p));
+            const Found f = rolling_extreme::find<Side>(std::span<const double>(real + k, p), l.width);
             e = f.second;
             trail = p - 1 - f.first;
           } else if (Side::at_least(x, e)) {
@@ -724,6 +721,7 @@ class Sweep {
           }
           put(k);
         }
+        l.scratch.gaps.add(from, k);
         continue;
       }
       // Windows k .. last hold no NaN: the blocks' values stand, and the
@@ -788,12 +786,10 @@ struct RangeSweeps {
 template <std::size_t K, bool Aged = false, std::size_t Width = kDefaultWidth<Aged>, class Lookback, class Span>
 RangeSweeps<K, Aged, Width> range_sweeps(road_train::LaneInputs<K> inputs,
                                   const std::array<extreme_lanes::Range<double>*, K>& ranges, std::size_t low,
-                                  std::size_t high, Lookback&& lookback, Span&& span,
-                                  extreme_lanes::Rescans rescans,
+                                  std::size_t high, Lookback&& lookback, Span&& span, rolling_extreme::Scans scans,
                                   const std::array<std::array<double*, 2>, K>& lines = {}) {
   std::array<const double*, K> lows, highs;
-  std::array<std::size_t, K> spans;
-  std::array<Scan, K> scans;
+  std::array<std::size_t, K> spans, widths;
   std::array<Track<double>*, K> low_tracks, high_tracks;
   std::array<double*, K> low_lines, high_lines;
   std::size_t longest = 1;
@@ -801,7 +797,7 @@ RangeSweeps<K, Aged, Width> range_sweeps(road_train::LaneInputs<K> inputs,
     lows[j] = inputs[j][low].data() + lookback(j);
     highs[j] = inputs[j][high].data() + lookback(j);
     spans[j] = span(j);
-    scans[j] = rescans.of(spans[j]);
+    widths[j] = scans.width(spans[j]);
     low_tracks[j] = &ranges[j]->low;
     high_tracks[j] = &ranges[j]->high;
     low_lines[j] = lines[j][0];
@@ -809,7 +805,7 @@ RangeSweeps<K, Aged, Width> range_sweeps(road_train::LaneInputs<K> inputs,
     longest = std::max(longest, spans[j]);
   }
   const std::size_t piece = piece_bars(longest);
-  return {{lows, spans, scans, low_tracks, low_lines}, {highs, spans, scans, high_tracks, high_lines}, piece};
+  return {{lows, spans, widths, low_tracks, low_lines}, {highs, spans, widths, high_tracks, high_lines}, piece};
 }
 
 // The same for lane states that are ranges.
@@ -838,15 +834,14 @@ struct WindowSweeps {
 };
 
 template <std::size_t K, class S, class Span>
-WindowSweeps<K> window_sweeps(road_train::LaneStates<S, K> states, Span&& span, extreme_lanes::Rescans rescans,
+WindowSweeps<K> window_sweeps(road_train::LaneStates<S, K> states, Span&& span, rolling_extreme::Scans scans,
                               const char* what) {
-  std::array<std::size_t, K> spans;
-  std::array<Scan, K> scans;
+  std::array<std::size_t, K> spans, widths;
   std::array<Track<double>*, K> lows, highs;
   std::size_t longest = 1;
   for (std::size_t j = 0; j < K; ++j) {
     spans[j] = span(j);
-    scans[j] = rescans.of(spans[j]);
+    widths[j] = scans.width(spans[j]);
     lows[j] = &states[j]->low;
     highs[j] = &states[j]->high;
     longest = std::max(longest, spans[j]);
@@ -867,7 +862,7 @@ WindowSweeps<K> window_sweeps(road_train::LaneStates<S, K> states, Span&& span, 
     now[j] = row + (spans[j] - 1);
     src[j] = now[j];
   }
-  return {{src, spans, scans, lows}, {src, spans, scans, highs}, piece, stride, std::move(rows), spans, now};
+  return {{src, spans, widths, lows}, {src, spans, widths, highs}, piece, stride, std::move(rows), spans, now};
 }
 
 // f(t, T) over bars 0 .. n - 1, four at a time (T = Lanes<4>), the rest

@@ -14,21 +14,16 @@
 
 namespace orvik::indicators::simd_indicators::extreme_simd {
 
-// The one-series rescans of max and min (rolling_extreme::scan_width):
-// single values up to period 4, blocks of 4 up to 29, of 8 from 30.
-inline constexpr extreme_lanes::Rescans kRescans = extreme_lanes::Rescans{4, 29};
-
 // One run of max or min: lane j's windows are `span(j)` values long (its
 // input windows hold span(j) - 1 values before the run), its extremes
 // written straight into its line as rows (extreme_rows.hpp). Lane j's
-// windows holding a NaN are rescanned as `rescans` says.
+// windows holding a NaN are rescanned as the one-series calculation rescans
+// them (rolling_extreme::kScans).
 template <class Policy, std::size_t K, class Span>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<extreme_lanes::Track<double>, K> states, Span&& span,
-         extreme_lanes::Rescans rescans) {
+         road_train::LaneStates<extreme_lanes::Track<double>, K> states, Span&& span) {
   std::array<const double*, K> src;
-  std::array<std::size_t, K> spans;
-  std::array<extreme_lanes::Scan, K> scans;
+  std::array<std::size_t, K> spans, widths;
   std::array<double*, K> lines;
   std::array<extreme_lanes::Track<double>*, K> tracks;
   std::size_t longest = 1;
@@ -36,11 +31,11 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     tracks[j] = states[j];
     spans[j] = span(j);
     src[j] = inputs[j][0].data() + (spans[j] - 1);
-    scans[j] = rescans.of(spans[j]);
+    widths[j] = rolling_extreme::kScans.width(spans[j]);
     lines[j] = outputs[j][0].data();
     longest = std::max(longest, spans[j]);
   }
-  extreme_rows::Sweep<Policy, K> sweep(src, spans, scans, tracks, lines);
+  extreme_rows::Sweep<Policy, K> sweep(src, spans, widths, tracks, lines);
   extreme_rows::pieces(lane_walk::run_of<K>(outputs), extreme_rows::piece_bars(longest), [](std::size_t, std::size_t) {}, sweep);
 }
 

@@ -115,20 +115,17 @@ void bars(const std::array<LaneState*, G>& st, const std::array<const double*, G
 
 }  // namespace detail
 
-// fisher::scan_width's rescans: single values up to period 4, blocks of 4 up
-// to 29, of 8 from 30.
-inline constexpr extreme_lanes::Rescans kRescans = extreme_lanes::Rescans{4, 29};
-
 // One run of a lane group: lane j's period is period(j), its input windows
 // [high, low] hold its bars from the run's first, its lines [fisher, signal]
 // one cell per bar. Windows holding a NaN are rescanned as the one-series
-// calculation rescans them: a NaN extreme there stays in val1 for good, so
-// any other scan would part a lane from it on every later bar.
+// calculation rescans them (fisher::kScans): a NaN extreme there stays in
+// val1 for good, so any other scan would part a lane from it on every later
+// bar.
 template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<LaneState, K> states, Period&& period) {
   const std::size_t bars = lane_walk::run_of<K>(outputs);
-  auto sw = extreme_rows::window_sweeps<K>(states, period, kRescans,
+  auto sw = extreme_rows::window_sweeps<K>(states, period, core::kScans,
                                            "Fisher lanes need full mirrored windows of their period");
   auto& [low, high, piece, stride, rows, spans, now] = sw;
   const auto lines = lane_walk::lines_of<K, 2>(outputs);

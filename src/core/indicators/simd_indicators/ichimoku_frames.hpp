@@ -1,8 +1,8 @@
 #pragma once
-// What the multi-asset and multi-option frames of ichimoku share
-// (frames.hpp): everything but the checks and the driver. A lane's setting
-// is its periods record; it is warmed up on the one-series path
-// (State::init_state over bars 0 .. 2L - 2, which writes the first
+// The checks of ichimoku over any lanes, and what its frame description
+// over option sets (frames.hpp) holds but for the driver and the params. A
+// lane's setting is its periods record; it is warmed up on the one-series
+// path (State::init_state over bars 0 .. 2L - 2, which writes the first
 // conversion and base cells), and the kernels start at bar 2L - 1, the first
 // cell of both leading spans.
 #include <algorithm>
@@ -21,7 +21,17 @@ using indicator_types::OptionalOutputs;
 
 enum Line : std::size_t { kConversion, kBase, kSpanA, kSpanB, kLagging };
 
-struct Lines {
+// One option set's checks: the series against the long period's 3L, then
+// the options.
+struct Checks {
+  static std::uint64_t min_length(const std::array<double, core::kOptions>& set) { return core::min_length(set[1]); }
+  static types::Result<void> check(const std::array<double, core::kOptions>& set) {
+    if (!core::valid_options(set[0], set[1])) return types::fail(types::IndicatorError::InvalidOptions);
+    return {};
+  }
+};
+
+struct Lines : Checks {
   static constexpr std::size_t inputs = core::kInputs, options = core::kOptions, outputs = core::kOutputs;
   using LaneState = ichimoku_simd::Lane<double>;
   using IndicatorState = core::IndicatorState;

@@ -6,13 +6,12 @@
 // so every lane rounds as the one-series path.
 //
 // Windows holding a NaN are rescanned as the one-series path rescans them
-// (kRescans below), so every lane equals the one-series calculation bit for
+// (kScans below), so every lane equals the one-series calculation bit for
 // bit. No rescan depends on the group size K or on a lane's partner.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <tuple>
 
 #include "indicators/ichimoku.hpp"
@@ -22,8 +21,6 @@
 #include "indicators/simd_indicators/road_train.hpp"
 
 namespace orvik::indicators::simd_indicators::ichimoku_simd {
-
-using extreme_lanes::Rescans;
 
 enum Input : std::size_t { kHigh = 0, kLow = 1 };
 // The windows of a lane, in the order of its record and of its lookbacks.
@@ -36,16 +33,11 @@ inline Lookbacks lookbacks_of(const ichimoku::Periods& p) {
   return {ichimoku::short_window(p).second, ichimoku::medium_window(p).second, ichimoku::long_window(p).second};
 }
 
-// The rescans of each window, by lookback + 1 values.
-using WindowRescans = std::array<Rescans, kWindows>;
-
-// The one-series rescans, so that every lane equals the one-series
-// calculation on windows holding a NaN too: short windows by single values,
-// medium ones by blocks of 4, long ones by blocks of 4 up to a lookback of
-// 39 and of 8 from 40 (ichimoku::long_scan_width).
-inline constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
-inline constexpr WindowRescans kRescans{Rescans{kAny, kAny}, Rescans{0, kAny},
-                                        Rescans{0, 40}};
+// Each window's rescans, by its span (lookback + 1 values): the one-series
+// ones (ichimoku::kShortWidth, kMediumWidth, kLongScans).
+inline constexpr std::array<rolling_extreme::Scans, kWindows> kScans{
+    rolling_extreme::Scans::only(ichimoku::kShortWidth), rolling_extreme::Scans::only(ichimoku::kMediumWidth),
+    ichimoku::kLongScans};
 
 template <class T>
 struct Lane {
@@ -83,13 +75,12 @@ inline ichimoku::State state(const Lane<double>& l) {
 // (extreme_rows.hpp), the lines from them four bars at a time.
 template <std::size_t K, class LookbacksOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<Lane<double>, K> states, LookbacksOf&& lookbacks, const WindowRescans& rescans) {
+         road_train::LaneStates<Lane<double>, K> states, LookbacksOf&& lookbacks) {
   const auto lines = lane_walk::lines_of<K, ichimoku::kMainOutputs>(outputs);
   // As on the one-series path, the short and medium extremes go straight
   // into the four lines' cells, which each bar reads before it writes them;
-  // only the long pair has rows of its own. Six rows apart from the lines
-  // cost one more pass through the cache per line (16 assets of 4,000 bars:
-  // 0.56 against 0.53 ms).
+  // only the long pair has rows of its own: six rows apart from the lines
+  // would cost one more pass through the cache per line.
   const auto sweeps = [&](std::size_t w) {
     std::array<extreme_lanes::Range<double>*, K> ranges;
     std::array<std::array<double*, 2>, K> into{};
@@ -99,7 +90,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     }
     return extreme_rows::range_sweeps<K>(
         inputs, ranges, kLow, kHigh, [&](std::size_t j) { return lookbacks(j)[kLong]; },
-        [&](std::size_t j) { return lookbacks(j)[w] + 1; }, rescans[w], into);
+        [&](std::size_t j) { return lookbacks(j)[w] + 1; }, kScans[w], into);
   };
   auto short_ = sweeps(kShort), medium = sweeps(kMedium), long_ = sweeps(kLong);
   extreme_rows::pieces(lane_walk::run_of<K>(outputs), std::max({short_.piece, medium.piece, long_.piece}), [&](std::size_t c0, std::size_t n) {

@@ -1,9 +1,10 @@
 #pragma once
-// What the multi-asset and multi-option frames of stoch share (frames.hpp
-// describes the contract): where a lane starts, its seeding on the one-series
-// warm-up, and its lines in the indicator's order (stoch_k, stoch_d). The
-// scheduler counts stoch_d's cells (its reference line): stoch_k is Dp cells
-// longer, its first Dp values written by the warm-up.
+// The checks of stoch over any lanes, and its frame description (frames.hpp
+// describes the contract) over option sets: where a lane starts, its seeding
+// on the one-series warm-up, and its lines in the indicator's order
+// (stoch_k, stoch_d). The scheduler counts stoch_d's cells (its reference
+// line): stoch_k is Dp cells longer, its first Dp values written by the
+// warm-up.
 #include <array>
 #include <cstddef>
 #include <utility>
@@ -20,12 +21,25 @@ namespace core = indicators::stoch;
 using core::Periods;
 using stoch_simd::LaneState;
 
-// The part of both frame descriptions that does not depend on how the
-// periods arrive (shared by all assets, or one set per lane).
-struct Description {
+// One option set's checks: the series against the options' sum, then the
+// options.
+struct Checks {
+  static std::uint64_t min_length(const std::array<double, 3>& set) { return core::min_data(set); }
+
+  static types::Result<void> check(const std::array<double, 3>& set) {
+    if (!core::valid_options(set)) return types::fail(types::IndicatorError::InvalidOptions);
+    return {};
+  }
+};
+
+template <class Driver>
+struct ByOptions : Checks {
   static constexpr std::size_t inputs = core::kInputs, options = core::kOptions, outputs = 2;
   using LaneState = stoch_simd::LaneState;
   using IndicatorState = core::IndicatorState;
+  using Params = Periods;
+
+  static Params params(const std::array<double, 3>& set) { return Periods::from(set); }
 
   // A lane's windows reach k_period bars back for its rescans; its lines
   // end at its last bar with the lengths of the one-series call.
@@ -45,37 +59,6 @@ struct Description {
   static IndicatorState state(const Periods& p, const indicator_types::Inputs<inputs>& in, LaneState&& lane) {
     return IndicatorState::make(stoch_simd::state(std::move(lane)), in[0], in[1], p.multipliers, p.k_period);
   }
-};
-
-// Every asset's lengths (in the caller's order) before the options.
-template <class Driver>
-struct ByAssets : Description {
-  using Settings = Periods;
-
-  template <std::size_t N>
-  static types::Result<Settings> check(const frames::Assets<3, N>& assets, const std::array<double, 3>& options,
-                                       indicator_types::OptionalOutputs) {
-    if (auto ok = frames::each_valid(assets, core::min_data(options)); !ok) return types::fail(ok.error());
-    if (!core::valid_options(options)) return types::fail(types::IndicatorError::InvalidOptions);
-    return Periods::from(options);
-  }
-
-  static Driver driver(const Settings& p, indicator_types::OptionalOutputs) { return {p.k_period}; }
-};
-
-// The series against the longest set, then each set's options.
-template <class Driver>
-struct ByOptions : Description {
-  using Params = Periods;
-
-  static std::uint64_t min_length(const std::array<double, 3>& set) { return core::min_data(set); }
-
-  static types::Result<void> check(const std::array<double, 3>& set) {
-    if (!core::valid_options(set)) return types::fail(types::IndicatorError::InvalidOptions);
-    return {};
-  }
-
-  static Params params(const std::array<double, 3>& set) { return Periods::from(set); }
 
   static Driver driver(indicator_types::OptionalOutputs) { return {}; }
 };

@@ -6,8 +6,8 @@
 // in the kernel (Rings). The per-bar arithmetic is the one-series step's
 // (stoch::raw_k, sma::step, its NaN rule and the recovery of a sum a NaN
 // spoilt), and windows holding a NaN are rescanned with the one-series
-// widths (max::scan_width of k_period), so every lane equals the one-series
-// calculation bit for bit.
+// scans (stoch::kScans), so every lane equals the one-series calculation bit
+// for bit.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -235,15 +235,14 @@ template <std::size_t K, class KPeriod>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<LaneState, K> states, KPeriod&& k_period) {
   auto sides = extreme_rows::range_sweeps<K>(inputs, states, kLow, kHigh, k_period, k_period,
-                                             extreme_lanes::Rescans{4, 29});
+                                             indicators::stoch::kScans);
   const auto lines = lane_walk::lines_of<K, 2>(outputs);
   constexpr std::size_t W = std::min(lane_walk::kPass, K);
   extreme_rows::pieces(lane_walk::run_of<K>(outputs), sides.piece, [&](std::size_t c0, std::size_t n) {
     // A window holding a NaN gives a NaN raw %K: its lowest low NaN.
     for (std::size_t j = 0; j < K; ++j) {
-      const std::size_t p = k_period(j);
-      missing_bars::blank(inputs[j][kHigh].data() + p + c0, p, n, sides.low.row(j));
-      missing_bars::blank(inputs[j][kLow].data() + p + c0, p, n, sides.low.row(j));
+      sides.high.gaps(j).blank(sides.low.row(j));
+      sides.low.gaps(j).blank(sides.low.row(j));
     }
     for (std::size_t j = 0; j < K; j += W) {
       std::array<LaneState*, W> st;

@@ -62,10 +62,6 @@ inline core::State state(LaneState&& l) {
   return s;
 }
 
-// stochrsi::scan_width's rescans: single values up to period 5, blocks of 4
-// up to 29, of 8 from 30.
-inline constexpr extreme_lanes::Rescans kRescans = extreme_lanes::Rescans{5, 29};
-
 // One run of a lane group: lane j's period is period(j), its input windows
 // hold its bars from the run's first, its lines [stochrsi, rsi] one cell per
 // bar (rsi null where not selected).
@@ -80,7 +76,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const std::size_t bars = lane_walk::run_of<K>(outputs);
   std::array<Lane<double>*, K> records;
   for (std::size_t j = 0; j < K; ++j) records[j] = states[j];
-  auto sw = extreme_rows::window_sweeps<K>(states, period, kRescans,
+  auto sw = extreme_rows::window_sweeps<K>(states, period, core::kScans,
                                            "stochastic RSI lanes need full windows of their period");
   auto& [low, high, piece, stride, rows, spans, now] = sw;
   const auto lines = lane_walk::lines_of<K, 2>(outputs);

@@ -4,8 +4,8 @@
 // extreme_rows.hpp (both sides over the lane's own series), with the
 // one-series arithmetic (vhf::advance_sum, vhf::value; a piece with a bar
 // the running sum cannot decide goes again through vhf::bars) and its
-// rescans of windows holding a NaN (vhf::indicator_width), so every lane is
-// the one-series calculation bit for bit.
+// rescans of windows holding a NaN (vhf::kScans), so every lane is the
+// one-series calculation bit for bit.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +43,7 @@ template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
   auto sides = extreme_rows::range_sweeps<K>(inputs, states, 0, 0, [&](std::size_t j) { return period(j) + 1; },
-                                             period, extreme_lanes::Rescans{13, 24});
+                                             period, indicators::vhf::kScans);
   const auto lines = lane_walk::lines_of<K, 1>(outputs);
   extreme_rows::pieces(lane_walk::run_of<K>(outputs), sides.piece, [&](std::size_t c0, std::size_t n) {
     lane_walk::TapList<K, 6> taps;

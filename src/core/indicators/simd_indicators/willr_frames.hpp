@@ -1,8 +1,9 @@
 #pragma once
-// What the multi-asset and multi-option frames of willr share (frames.hpp
-// describes the contract): a lane starts at the bar after its first window,
-// its seed is the one-series seed, and min and max keep their first cell
-// (the first window's extremes, which have no willr value) for the seeding.
+// The checks of willr over any lanes, and its frame description (frames.hpp
+// describes the contract) over option sets: a lane starts at the bar after
+// its first window, its seed is the one-series seed, and min and max keep
+// their first cell (the first window's extremes, which have no willr value)
+// for the seeding.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,10 +19,25 @@ namespace orvik::indicators::simd_indicators::willr_frames {
 namespace core = indicators::willr;
 using Lane = willr_simd::Lane<double>;
 
-struct Description {
+// One option set's checks: the series against period + 1 (one bar for a
+// period below 1 or NaN), then the period.
+struct Checks {
+  static std::uint64_t min_length(const std::array<double, 1>& set) { return core::min_length(core::period_of(set)); }
+
+  static types::Result<void> check(const std::array<double, 1>& set) {
+    if (!common::valid_period(set[0])) return types::fail(types::IndicatorError::InvalidOptions);
+    return {};
+  }
+};
+
+template <class Driver>
+struct ByOptions : Checks {
   static constexpr std::size_t inputs = core::kInputs, options = core::kOptions, outputs = 3;
   using LaneState = Lane;
   using IndicatorState = core::IndicatorState;
+  using Params = std::uint64_t;  // the period
+
+  static Params params(const std::array<double, 1>& set) { return core::period_of(set); }
 
   // A lane's windows reach `period` bars back: its rescans need the
   // period - 1 bars before each bar, and the engine counts from the bar.
@@ -42,40 +58,6 @@ struct Description {
   static IndicatorState state(std::uint64_t period, const indicator_types::Inputs<inputs>& in, Lane&& lane) {
     return IndicatorState::make(willr_simd::state(lane), in[willr_simd::kHigh], in[willr_simd::kLow], period);
   }
-};
-
-// Every asset's lengths (in the caller's order) before the period: a period
-// below 1 or NaN is InvalidOptions only when every asset holds period + 1
-// bars (one bar for NaN).
-template <class Driver>
-struct ByAssets : Description {
-  using Settings = std::uint64_t;  // the period
-
-  template <std::size_t N>
-  static types::Result<Settings> check(const frames::Assets<3, N>& assets, const std::array<double, 1>& options,
-                                       indicator_types::OptionalOutputs) {
-    const std::uint64_t p = core::period_of(options);
-    if (auto ok = frames::each_valid(assets, core::min_length(p)); !ok) return types::fail(ok.error());
-    if (!common::valid_period(options[0])) return types::fail(types::IndicatorError::InvalidOptions);
-    return p;
-  }
-
-  static Driver driver(const Settings& p, indicator_types::OptionalOutputs) { return {p}; }
-};
-
-// The series against the longest set's period + 1, then each set's period.
-template <class Driver>
-struct ByOptions : Description {
-  using Params = std::uint64_t;  // the period
-
-  static std::uint64_t min_length(const std::array<double, 1>& set) { return core::min_length(core::period_of(set)); }
-
-  static types::Result<void> check(const std::array<double, 1>& set) {
-    if (!common::valid_period(set[0])) return types::fail(types::IndicatorError::InvalidOptions);
-    return {};
-  }
-
-  static Params params(const std::array<double, 1>& set) { return core::period_of(set); }
 
   static Driver driver(indicator_types::OptionalOutputs) { return {}; }
 };

@@ -5,7 +5,7 @@
 //
 // The take-over, trail and tie rules, the formula and its NaN rule are the
 // one-series step's (willr.hpp), and windows holding a NaN are rescanned as
-// the one-series calculation rescans them (willr::scan_width), so every lane
+// the one-series calculation rescans them (willr::kScans), so every lane
 // equals the one-series calculation bit for bit.
 #include <array>
 #include <cstddef>
@@ -44,7 +44,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto lines = lane_walk::lines_of<K, 3>(outputs);
   std::array<std::array<double*, 2>, K> extremes;
   for (std::size_t j = 0; j < K; ++j) extremes[j] = {lines[j][kMin], lines[j][kMax]};
-  auto sides = extreme_rows::range_sweeps<K>(inputs, states, kLow, kHigh, period, period, extreme_lanes::Rescans{13, 24}, extremes);
+  auto sides =
+      extreme_rows::range_sweeps<K>(inputs, states, kLow, kHigh, period, period, indicators::willr::kScans, extremes);
   extreme_rows::pieces(lane_walk::run_of<K>(outputs), sides.piece, [&](std::size_t c0, std::size_t n) {
     for (std::size_t j = 0; j < K; ++j) {
       const double *lo = sides.low.row(j), *hi = sides.high.row(j), *close = inputs[j][kClose].data() + period(j) + c0;
@@ -54,8 +55,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
         const T h = load_as<T>(hi + t);
         extreme_rows::store_as(out + t, indicators::willr::percent_of_range(load_as<T>(close + t), h, h - load_as<T>(lo + t)));
       });
-      missing_bars::blank(inputs[j][kHigh].data() + period(j) + c0, period(j), n, out);
-      missing_bars::blank(inputs[j][kLow].data() + period(j) + c0, period(j), n, out);
+      sides.high.gaps(j).blank(out);
+      sides.low.gaps(j).blank(out);
     }
   }, sides.low, sides.high);
 }

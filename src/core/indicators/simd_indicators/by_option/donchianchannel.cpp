@@ -17,7 +17,6 @@ struct Driver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<std::uint64_t, K> params) const {
-    // Straight rescans up to period 14.
     donchianchannel_simd::run(in, out, states, [&](std::size_t j) { return *params[j]; });
   }
 };

@@ -19,19 +19,13 @@ struct IchimokuOptionsDriver {
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<ichimoku_simd::Lane<double>, K> states,
                 road_train::LaneParams<core::Periods, K> params) const {
-    ichimoku_simd::run<K>(in, out, states, [&](std::size_t j) { return ichimoku_simd::lookbacks_of(*params[j]); },
-                          ichimoku_simd::kRescans);
+    ichimoku_simd::run<K>(in, out, states, [&](std::size_t j) { return ichimoku_simd::lookbacks_of(*params[j]); });
   }
 };
 
 struct Frame : ichimoku_frames::Lines {
   using Params = core::Periods;
 
-  static std::uint64_t min_length(const std::array<double, options>& set) { return core::min_length(set[1]); }
-  static types::Result<void> check(const std::array<double, options>& set) {
-    if (!core::valid_options(set[0], set[1])) return types::fail(types::IndicatorError::InvalidOptions);
-    return {};
-  }
   static Params params(const std::array<double, options>& set) {
     return core::make_periods(common::to_count(set[0]), common::to_count(set[1]));
   }

@@ -13,13 +13,12 @@ using extreme_frames::Lane;
 namespace {
 
 // A period per lane, its parameter its lookback: lanes of one period share
-// their blocks.
+// their rows.
 struct Driver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<std::uint64_t, K> params) const {
-    extreme_simd::run<core::Policy>(in, out, states, [&](std::size_t j) { return *params[j] + 1; },
-                                       extreme_simd::kRescans);
+    extreme_simd::run<core::Policy>(in, out, states, [&](std::size_t j) { return *params[j] + 1; });
   }
 };
 
