@@ -330,7 +330,7 @@ TEST(WindowDifference, PeriodsRefusedInEveryForm) {
       0);
 }
 
-// mom and qstick run the core lane by lane: the core's order, the first
+// mom and qstick check lane by lane in the core's order, the first
 // failing lane in the caller's order deciding.
 TEST(WindowDifference, PerLaneFramesReportTheFirstFailingLane) {
   const Series x = walk(20, 1), four(4, 1.0);
@@ -353,12 +353,13 @@ TEST(WindowDifference, PerLaneFramesReportTheFirstFailingLane) {
 // ---- lanes against the one-series path -----------------------------------------
 
 // Assets of mixed lengths (the engine regroups lanes whenever one joins) with
-// NaN and infinities inside, and a series of exactly the minimum length.
+// NaN and infinities inside, and a series of exactly the minimum length;
+// every third asset `stride` longer than its neighbours.
 template <std::size_t N>
-std::array<Series, N> mixed_assets(std::size_t shortest) {
+std::array<Series, N> mixed_assets(std::size_t shortest, std::size_t stride = 0) {
   std::array<Series, N> a;
   for (std::size_t i = 0; i < N; ++i) {
-    a[i] = walk(i == N - 1 ? shortest : shortest + 1 + (i * 7) % 23, static_cast<unsigned>(i) + 11);
+    a[i] = walk(i == N - 1 ? shortest : shortest + 1 + (i * 7) % 23 + (i % 3) * stride, static_cast<unsigned>(i) + 11);
     if (i % 3 == 1) a[i][a[i].size() / 2] = NaN;
     if (i % 4 == 2) a[i][a[i].size() / 3] = (i % 8 == 2) ? Inf : -Inf;
     if (i % 5 == 3) a[i][1] = 0.0;
@@ -375,12 +376,14 @@ void expect_lanes_equal(const char* what, const Calc& one, const Batch& batch, s
   EXPECT_EQ(orvik::json::to_json(one->state), orvik::json::to_json(batch.states[lane])) << what << " lane " << lane;
 }
 
+// `longer` bars more in every series (and in every third asset `stride`
+// more again).
 template <std::size_t N, class One, class ByAssets, class ByOptions>
 void expect_lanes(const char* name, double period, std::uint64_t extra, One one, ByAssets by_assets,
-                  ByOptions by_options) {
+                  ByOptions by_options, std::size_t longer = 0, std::size_t stride = 0) {
   SCOPED_TRACE(name);
   for (OptionalOutputs flags : {OptionalOutputs{}, kFirst}) {
-    const auto data = mixed_assets<N>(static_cast<std::size_t>(period) + extra);
+    const auto data = mixed_assets<N>(longer + static_cast<std::size_t>(period) + extra, stride);
     std::array<Inputs<1>, N> assets;
     for (std::size_t i = 0; i < N; ++i) assets[i] = in(data[i]);
     auto r = by_assets(assets, std::array{period}, flags);
@@ -388,10 +391,10 @@ void expect_lanes(const char* name, double period, std::uint64_t extra, One one,
     for (std::size_t i = 0; i < N; ++i) expect_lanes_equal("assets", one(assets[i], std::array{period}, flags), *r, i);
 
     // Periods falling from N to 1, so the longest period starts last.
-    Series x = walk(N + 30, 5);
+    Series x = walk(longer + N + 30, 5);
     x[N / 2] = NaN;
-    x[N + 7] = -Inf;
-    x[N + 8] = 0.0;
+    x[longer + N + 7] = -Inf;
+    x[longer + N + 8] = 0.0;
     std::array<std::array<double, 1>, N> sets;
     for (std::size_t i = 0; i < N; ++i) sets[i] = {static_cast<double>(N - i) + 0.9};
     auto o = by_options(in(x), sets, flags);
@@ -429,6 +432,31 @@ TEST(WindowDifference, LanesEqualOneSeriesBitForBit) {
   expect_all_lanes<4>();
   expect_all_lanes<8>();
   expect_all_lanes<16>();
+}
+
+// Lanes long enough to take turns on stretches of their cells, some ending
+// thousands of cells before the others of their group.
+template <std::size_t N>
+void expect_long_lanes() {
+  constexpr std::size_t longer = 9000, stride = 3001;
+  expect_lanes<N>(
+      "roc", 3.0, 1, [](auto i, auto o, auto f) { return ind::roc::indicator(i, o, f); },
+      [](auto a, auto o, auto f) { return by_asset::roc::indicator_by_assets<N>(a, o, f); },
+      [](auto i, auto s, auto f) { return by_option::roc::indicator_by_options<N>(i, s, f); }, longer, stride);
+  expect_lanes<N>(
+      "rocr", 4.0, 0, [](auto i, auto o, auto f) { return ind::rocr::indicator(i, o, f); },
+      [](auto a, auto o, auto f) { return by_asset::rocr::indicator_by_assets<N>(a, o, f); },
+      [](auto i, auto s, auto f) { return by_option::rocr::indicator_by_options<N>(i, s, f); }, longer, stride);
+  expect_lanes<N>(
+      "mom", 2.0, 1, [](auto i, auto o, auto f) { return ind::mom::indicator(i, o, f); },
+      [](auto a, auto o, auto f) { return by_asset::mom::indicator_by_assets<N>(a, o, f); },
+      [](auto i, auto s, auto f) { return by_option::mom::indicator_by_options<N>(i, s, f); }, longer, stride);
+}
+
+TEST(WindowDifference, LongLanesEqualOneSeriesBitForBit) {
+  expect_long_lanes<2>();
+  expect_long_lanes<8>();
+  expect_long_lanes<16>();
 }
 
 // A returned lane state continues like the one-series state.

@@ -10,8 +10,10 @@
 //     template <class T> static std::array<T, outputs> step(T current, T base);
 //   };
 //
-// `step` is written over double and Lanes<K> alike, so the lane kernels
-// perform the one-series operations bit for bit.
+// `step` is written over double and Lanes<K> alike: the fill runs it on four
+// cells at a time and on the rest one by one, every lane rounding as the
+// scalar step does. A batch call fills each lane as its one-series call
+// does (each_lane): lanes would share no work but the reading of a series.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "json/json.hpp"
@@ -43,6 +46,15 @@ inline T eps_floor(const T& v) {
     const T zero = T::splat(0.0);
     return simd_indicators::select((v > zero) | (v != v), v, T::splat(kEps));
   }
+}
+
+// The options' tests, shared by the one-series call and the batch forms: a
+// NaN period is refused like one below 1, never counted as 0, and the
+// shortest series is the period's count plus the Rule's extra, saturating.
+inline bool valid_options(const std::array<double, 1>& options) { return common::valid_period(options[0]); }
+template <class Rule>
+std::uint64_t min_length(const std::array<double, 1>& options) {
+  return common::sat_add(common::to_count(options[0]), Rule::extra);
 }
 
 template <class Rule>

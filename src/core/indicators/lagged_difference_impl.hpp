@@ -1,7 +1,9 @@
 #pragma once
 // Definitions of the lagged_difference templates; included only by the .cpp
-// of each indicator, which instantiates them for its Rule.
+// of each indicator, which instantiates them for its Rule, and by its batch
+// forms.
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "common.hpp"
@@ -22,42 +24,88 @@ indicator_types::Outputs allocate(std::size_t cells, indicator_types::OptionalOu
   return out;
 }
 
-// Cell j of every allocated output compares current[j] with base[j]. No cell
-// depends on another, so four go at a time: the lane step rounds each lane
-// as the scalar step does, and a ratio's division, the whole cost of a cell,
-// then runs on vectors instead of one value after the other.
+// One lane of a fill: cell j of each line compares current[j] with
+// base[j]; a line not written is nullptr.
 template <class Rule>
-void fill(indicator_types::Outputs& out, const double* current, const double* base) {
-  using Four = simd_indicators::Lanes<4>;
-  const std::size_t cells = out[0].size();
+struct Track {
+  const double* current;
+  const double* base;
   std::array<double*, Rule::outputs> to;
-  for (std::size_t k = 0; k < Rule::outputs; ++k) to[k] = out[k].empty() ? nullptr : out[k].data();
-  // Whether any optional line is written is decided once: tested on every
-  // four cells, the optional values were kept (on the stack) for a store
-  // that mostly does not happen. What the loop reads goes by value, as
-  // parameters (a closure's captures live in memory).
-  const auto pass = []<bool Optional>(const double* current, const double* base,
-                                      const std::array<double*, Rule::outputs> to, const std::size_t cells) {
-    std::size_t j = 0;
-    for (; j + Four::size <= cells; j += Four::size) {
-      const auto v = Rule::step(Four::load(current + j), Four::load(base + j));
-      v[0].store(to[0] + j);
-      if constexpr (Optional)
-        for (std::size_t k = 1; k < Rule::outputs; ++k)
-          if (to[k] != nullptr) v[k].store(to[k] + j);
-    }
-    for (; j < cells; ++j) {
-      const std::array<double, Rule::outputs> v = Rule::step(current[j], base[j]);
-      to[0][j] = v[0];
-      if constexpr (Optional)
-        for (std::size_t k = 1; k < Rule::outputs; ++k)
-          if (to[k] != nullptr) to[k][j] = v[k];
+  std::size_t cells;
+};
+
+template <class Rule>
+Track<Rule> track(indicator_types::Outputs& out, const double* current, const double* base) {
+  Track<Rule> t{current, base, {}, out[0].size()};
+  for (std::size_t k = 0; k < Rule::outputs; ++k) t.to[k] = out[k].empty() ? nullptr : out[k].data();
+  return t;
+}
+
+// Cells [j, end) of one lane. No cell depends on another, so four go at a
+// time: the lane step rounds each lane as the scalar step does, and a
+// ratio's division, the whole cost of a cell, then runs on vectors instead
+// of one value after the other. What the loop reads goes by value, as
+// parameters (a closure's captures, like a struct behind a reference, live
+// in memory).
+template <class Rule, bool Optional>
+void cells(const double* current, const double* base, const std::array<double*, Rule::outputs> to, std::size_t j,
+           const std::size_t end) {
+  using Four = simd_indicators::Lanes<4>;
+  for (; j + Four::size <= end; j += Four::size) {
+    const auto v = Rule::step(Four::load(current + j), Four::load(base + j));
+    v[0].store(to[0] + j);
+    if constexpr (Optional)
+      for (std::size_t k = 1; k < Rule::outputs; ++k)
+        if (to[k] != nullptr) v[k].store(to[k] + j);
+  }
+  for (; j < end; ++j) {
+    const std::array<double, Rule::outputs> v = Rule::step(current[j], base[j]);
+    to[0][j] = v[0];
+    if constexpr (Optional)
+      for (std::size_t k = 1; k < Rule::outputs; ++k)
+        if (to[k] != nullptr) to[k][j] = v[k];
+  }
+}
+
+// Long lanes of a batch call take turns, a few at a time, on stretches of
+// their cells: one after the other they keep too few streams of memory in
+// flight, and the memory waits. Lanes that stay in the cache run one after
+// the other, each line written in one sweep. A stretch is a multiple of four
+// cells.
+inline constexpr std::size_t kGroup = 4;
+inline constexpr std::size_t kStretch = 64;
+inline constexpr std::size_t kLong = 8192;  // cells of a lane that takes turns
+
+// Every cell of every lane. Whether any optional line is written is decided
+// once (the lanes share their flags): tested on every four cells, the
+// optional values were kept (on the stack) for a store that mostly does not
+// happen.
+template <class Rule>
+void fill(std::span<const Track<Rule>> lanes) {
+  const auto pass = [lanes]<bool Optional>() {
+    for (std::size_t g = 0; g < lanes.size(); g += kGroup) {
+      const std::span<const Track<Rule>> group = lanes.subspan(g, std::min(kGroup, lanes.size() - g));
+      std::size_t longest = 0;
+      for (const Track<Rule>& t : group) longest = std::max(longest, t.cells);
+      const std::size_t stretch = group.size() == 1 || longest < kLong ? longest : kStretch;
+      for (std::size_t j = 0; j < longest; j += stretch)
+        for (const Track<Rule>& t : group)
+          if (j < t.cells) cells<Rule, Optional>(t.current, t.base, t.to, j, std::min(t.cells, j + stretch));
     }
   };
-  if (std::any_of(to.begin() + 1, to.end(), [](const double* p) { return p != nullptr; }))
-    pass.template operator()<true>(current, base, to, cells);
+  const bool optional = std::any_of(lanes.begin(), lanes.end(), [](const Track<Rule>& t) {
+    return std::any_of(t.to.begin() + 1, t.to.end(), [](const double* p) { return p != nullptr; });
+  });
+  if (optional)
+    pass.template operator()<true>();
   else
-    pass.template operator()<false>(current, base, to, cells);
+    pass.template operator()<false>();
+}
+
+template <class Rule>
+void fill(indicator_types::Outputs& out, const double* current, const double* base) {
+  const Track<Rule> t = track<Rule>(out, current, base);
+  fill<Rule>(std::span<const Track<Rule>>(&t, 1));
 }
 
 }  // namespace detail
@@ -74,11 +122,10 @@ template <class Rule>
 types::Result<indicator_types::Calculation<IndicatorState<Rule>>> indicator(const indicator_types::Inputs<1>& inputs,
                                                                           const std::array<double, 1>& options,
                                                                           indicator_types::OptionalOutputs flags) {
-  // valid_period also turns NaN away, which would otherwise count as 0.
-  if (!common::valid_period(options[0])) return types::fail(types::IndicatorError::InvalidOptions);
+  if (!valid_options(options)) return types::fail(types::IndicatorError::InvalidOptions);
   const std::uint64_t p = common::to_count(options[0]);
   const std::span<const double> x = inputs[0];
-  if (x.size() < common::sat_add(p, Rule::extra)) return types::fail(types::IndicatorError::NotEnoughData);
+  if (x.size() < min_length<Rule>(options)) return types::fail(types::IndicatorError::NotEnoughData);
 
   indicator_types::Calculation<IndicatorState<Rule>> result;
   result.outputs = detail::allocate<Rule>(x.size() - p, flags);
@@ -98,6 +145,27 @@ types::Result<indicator_types::Outputs> IndicatorState<Rule>::batch_indicator(co
   detail::fill<Rule>(out, real.data() + period, real.data());
   real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
   return out;
+}
+
+// N lanes in one call, lane i over series[i] under period periods[i], both
+// checked: each lane's values and state are its one-series calculation's.
+template <class Rule, std::size_t N>
+indicator_types::BatchCalculation<IndicatorState<Rule>> each_lane(
+    const std::array<std::span<const double>, N>& series, const std::array<std::uint64_t, N>& periods,
+    indicator_types::OptionalOutputs flags) {
+  indicator_types::BatchCalculation<IndicatorState<Rule>> result;
+  result.outputs.reserve(N);
+  result.states.reserve(N);
+  std::array<detail::Track<Rule>, N> lanes;
+  for (std::size_t i = 0; i < N; ++i) {
+    const std::span<const double> x = series[i];
+    const std::uint64_t p = periods[i];
+    result.outputs.push_back(detail::allocate<Rule>(x.size() - p, flags));
+    lanes[i] = detail::track<Rule>(result.outputs.back(), x.data() + p, x.data());
+    result.states.push_back(IndicatorState<Rule>::make(x, p));
+  }
+  detail::fill<Rule>(std::span<const detail::Track<Rule>>(lanes));
+  return result;
 }
 
 template <class Rule>

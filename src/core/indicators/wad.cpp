@@ -9,19 +9,11 @@ namespace orvik::indicators::wad {
 
 namespace {
 
-using One = simd_indicators::Lanes<1>;
-
-// Steps bars [from, n) into `s`, one output per bar. The step runs on a
-// one-lane vector, where its selects are masks and blends: on plain doubles
-// they branch, and rises and falls come at random.
+// Steps bars [from, n) into `s`, one output per bar.
 indicator_types::Line run(IndicatorState& s, const indicator_types::Inputs<3>& bars, std::size_t from) {
   const auto& [high, low, close] = bars;
   indicator_types::Line out(high.size() - from);
-  One p = One::splat(s.prev_close), w = One::splat(s.wad);
-  for (std::size_t i = 0; i < out.size(); ++i)
-    out[i] = step(p, w, One::splat(high[from + i]), One::splat(low[from + i]), One::splat(close[from + i]))[0];
-  s.prev_close = p[0];
-  s.wad = w[0];
+  walk<1>({Track{high.data(), low.data(), close.data(), out.data(), &s}}, from, high.size());
   return out;
 }
 

@@ -16,14 +16,14 @@
 
 namespace orvik::indicators::wad {
 
-// One bar, shared by the one-series path and the lanes. The low counts only
+// One bar, over doubles or lanes of them. The low counts only
 // on a rising bar and the high only on a falling one, and on those bars the
 // previous close is a number; so taking the low only when it lies below the
 // previous close (and the high only when above) gives the previous close for
 // a NaN low or high and the true-range bound otherwise. The term is never
 // −0.0 and is added on every bar, +0.0 included.
 template <class T>
-inline T step(T& prev_close, T& wad, const T& high, const T& low, const T& close) {
+[[gnu::always_inline]] inline T step(T& prev_close, T& wad, const T& high, const T& low, const T& close) {
   using simd_indicators::select;
   const T& p = prev_close;
   const T range_low = select(low < p, low, p);
@@ -46,6 +46,47 @@ struct IndicatorState {
   // (a NaN or an infinity read back carries on as it would have).
   ORVIK_JSON_RECORD(IndicatorState, prev_close, wad)
 };
+
+// One series as walk() sees it: bar i's high, low and close at high[i],
+// low[i], close[i], its output cell for bar i at out[i - from], and the
+// state it moves.
+struct Track {
+  const double* high;
+  const double* low;
+  const double* close;
+  double* out;
+  IndicatorState* state;
+};
+
+// Bars [from, to) of K series side by side, lane j on tracks[j], by the step
+// on Lanes<K>: the one-series run is K = 1, and the batch form walks its
+// assets a pair at a time, so that one running total, which adds bar after
+// bar, does not leave the processor waiting on each addition. The step runs
+// on vectors even for one lane, where its selects are masks and blends: on
+// plain doubles they branch, and rises and falls come at random.
+template <std::size_t K>
+void walk(const std::array<Track, K>& tracks, std::size_t from, std::size_t to) {
+  using L = simd_indicators::Lanes<K>;
+  std::array<const double*, K> high, low, close;
+  std::array<double*, K> out;
+  for (std::size_t j = 0; j < K; ++j) {
+    high[j] = tracks[j].high + from;
+    low[j] = tracks[j].low + from;
+    close[j] = tracks[j].close + from;
+    out[j] = tracks[j].out;
+  }
+  L p = L::gather([&](std::size_t j) { return tracks[j].state->prev_close; });
+  L w = L::gather([&](std::size_t j) { return tracks[j].state->wad; });
+  const auto at = [](const std::array<const double*, K>& series, std::size_t t) {
+    if constexpr (K == 1) return L::splat(series[0][t]);
+    else return L::gather([&](std::size_t j) { return series[j][t]; });
+  };
+  for (std::size_t t = 0; t < to - from; ++t) {
+    const L v = step(p, w, at(high, t), at(low, t), at(close, t));
+    for (std::size_t j = 0; j < K; ++j) out[j][t] = v[j];
+  }
+  for (std::size_t j = 0; j < K; ++j) *tracks[j].state = {.prev_close = p[j], .wad = w[j]};
+}
 
 constexpr std::size_t kInputs = 3;  // high, low, close
 constexpr std::size_t kOptions = 0;

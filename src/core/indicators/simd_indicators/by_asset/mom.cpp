@@ -1,10 +1,10 @@
 #include "indicators/mom.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 
-#include "indicators/simd_indicators/one_series_frames.hpp"
+#include "indicators/simd_indicators/lagged_difference_frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::mom {
 
-ORVIK_DEFINE_EACH_BY_ASSETS(indicators::mom)
+ORVIK_DEFINE_LAGGED_DIFFERENCE_BY_ASSETS(indicators::mom, each_lane)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::mom

@@ -5,6 +5,6 @@
 
 namespace orvik::indicators::simd_indicators::by_option::roc {
 
-ORVIK_DEFINE_BY_OPTIONS(indicators::roc, lagged_difference_frames::Frame<indicators::roc::Rule>)
+ORVIK_DEFINE_LAGGED_DIFFERENCE_BY_OPTIONS(indicators::roc, lengths_first)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::roc

@@ -5,6 +5,6 @@
 
 namespace orvik::indicators::simd_indicators::by_option::rocr {
 
-ORVIK_DEFINE_BY_OPTIONS(indicators::rocr, lagged_difference_frames::Frame<indicators::rocr::Rule>)
+ORVIK_DEFINE_LAGGED_DIFFERENCE_BY_OPTIONS(indicators::rocr, lengths_first)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::rocr
