@@ -1,5 +1,5 @@
 // Efficiency ratio, Kaufman's adaptive average and the variable index
-// dynamic average: worked values, the lanes' own order of the carried path,
+// dynamic average: worked values, the one order of the carried path,
 // the refusal of NaN and too-short periods in every form, the vidya lanes
 // bit for bit, and refused saved states.
 #include <gtest/gtest.h>
@@ -88,11 +88,12 @@ TEST(AdaptiveAverages, KamaRatioOnlyWhenFirstFlagIsTrue) {
   expect_same(k->outputs[1], e->outputs[0]);
 }
 
-// The one-series path adds the entering change first, the lanes form the
-// difference of the two changes first. Here the lanes' path ends an ulp below
-// the net move of 0.5: the ratio, 1.0000000000000002 from the quotient, is
-// held at 1, so both orders give the same ratio and average.
-TEST(AdaptiveAverages, LanesCarryThePathInTheirOwnOrder) {
+// Every path adds the entering change first and subtracts the leaving one
+// after. Here the other order, the difference of the two changes first,
+// ends the path an ulp below the net move of 0.5 (ratio 1); every lane gives
+// the one-series path 0.5 and ratio 0.9999999999999999, over assets and
+// option sets.
+TEST(AdaptiveAverages, LanesCarryThePathInTheOneSeriesOrder) {
   const Series x = {0.1, 0.1, 0.2, 0.7};
   const FlagList with_ef = {true};
   auto one = kama::indicator(in(x), {1}, with_ef);
@@ -100,21 +101,31 @@ TEST(AdaptiveAverages, LanesCarryThePathInTheirOwnOrder) {
   expect_same(one->outputs[0], {0.1, 0.14444444444444443, 0.3913580246913579});
   expect_same(one->outputs[1], {0, 1, 0.9999999999999999});
   EXPECT_EQ(one->state.state.sum, 0.5);
+  // The last bar's changes: the two orders part here.
+  const double path = 0.1, entering = std::fabs(0.7 - 0.2), leaving = std::fabs(0.2 - 0.1);
+  EXPECT_EQ((entering + path) - leaving, 0.5);
+  EXPECT_EQ(path + (entering - leaving), 0.4999999999999999);
 
   std::array<Inputs<1>, 4> assets;
   assets.fill(in(x));
   auto lanes = simd::by_asset::kama::indicator_by_assets<4>(assets, {1}, with_ef);
   auto ratio_lanes = simd::by_asset::ef::indicator_by_assets<4>(assets, {1});
   auto option_lanes = simd::by_option::kama::indicator_by_options<2>(in(x), {{{1}, {1}}}, with_ef);
-  ASSERT_TRUE(lanes && ratio_lanes && option_lanes);
+  auto ratio_options = simd::by_option::ef::indicator_by_options<2>(in(x), {{{1}, {1}}});
+  ASSERT_TRUE(lanes && ratio_lanes && option_lanes && ratio_options);
   for (std::size_t i = 0; i < 4; ++i) {
-    expect_same(lanes->outputs[i][0], {0.1, 0.14444444444444443, 0.3913580246913579});
-    expect_same(lanes->outputs[i][1], {0, 1, 1});
-    EXPECT_EQ(lanes->states[i].state.sum, 0.4999999999999999);
-    expect_same(ratio_lanes->outputs[i][0], {0, 1, 1});
-    EXPECT_EQ(ratio_lanes->states[i].sum, 0.4999999999999999);
+    expect_same(lanes->outputs[i][0], one->outputs[0]);
+    expect_same(lanes->outputs[i][1], one->outputs[1]);
+    EXPECT_EQ(lanes->states[i].state.sum, 0.5);
+    expect_same(ratio_lanes->outputs[i][0], one->outputs[1]);
+    EXPECT_EQ(ratio_lanes->states[i].sum, 0.5);
   }
-  expect_same(option_lanes->outputs[1][0], lanes->outputs[0][0]);
+  for (std::size_t i = 0; i < 2; ++i) {
+    expect_same(option_lanes->outputs[i][0], one->outputs[0]);
+    expect_same(option_lanes->outputs[i][1], one->outputs[1]);
+    expect_same(ratio_options->outputs[i][0], one->outputs[1]);
+    EXPECT_EQ(ratio_options->states[i].sum, 0.5);
+  }
 }
 
 // Options (2, 5) over one series: each lane reads its own lookback and equals

@@ -197,3 +197,50 @@ def test_efficiency_after_a_still_window_in_every_form(seed, period):
         form = np.asarray(form)
         assert np.all((form >= 0.0) & (form <= 1.0))
         assert np.all(form[still] == 0.0)
+
+
+def tick_grid(n=300, seed=0):
+    return np.round(100.0 + np.cumsum(np.random.default_rng(seed).choice([-0.01, 0.0, 0.0, 0.01], n)), 2)
+
+
+def gap(n=120, seed=0):
+    # A walk whose level halves at one bar: changes of two sizes in one path,
+    # whose sums round differently in any other order.
+    x = 100.0 * np.exp(np.cumsum(np.random.default_rng(seed).normal(0.0, 0.01, n)))
+    x[n // 2:] *= 0.5
+    return x
+
+
+LANE_DATA = {"walk": lambda: series(300, 5), "tick grid": tick_grid, "gap": gap}
+# Option sets side by side, short and long periods in one group.
+LANE_SETS = {
+    "ef": [[20.0], [2.0], [5.0], [14.0]],
+    "kama": [[20.0], [2.0], [5.0], [14.0]],
+    "vidya": [[2.0, 20.0, 0.2], [5.0, 14.0, 0.5]],
+}
+
+
+@pytest.mark.parametrize("data", list(LANE_DATA))
+@pytest.mark.parametrize("name", list(LANE_SETS))
+def test_lanes_give_the_one_series_bits(name, data):
+    # Every lane steps as the one-series path, operation for operation: its
+    # lines and saved state are the one-series call's, bit for bit, over
+    # option sets and over assets of other data and lengths beside it.
+    m = getattr(ind, name)
+    flags = [True] * len(m.info()["optional_outputs"]) or None
+    x = LANE_DATA[data]()
+    sets = LANE_SETS[name]
+    lanes, states = m.simd_by_options([x], sets, flags)
+    for options, lane, state in zip(sets, lanes, states):
+        one, one_state = m.indicator([x], options, flags)
+        for a, b in zip(lane, one):
+            np.testing.assert_array_equal(a, b)
+        assert state.__getstate__() == one_state.__getstate__()
+    assets = [x, x[: len(x) - 7]] + [f() for k, f in LANE_DATA.items() if k != data]
+    for options in sets[:2]:
+        lanes, states = m.simd_by_assets([[a] for a in assets], options, flags)
+        for a, lane, state in zip(assets, lanes, states):
+            one, one_state = m.indicator([a], options, flags)
+            for u, v in zip(lane, one):
+                np.testing.assert_array_equal(u, v)
+            assert state.__getstate__() == one_state.__getstate__()

@@ -22,9 +22,8 @@ double init(std::span<const double> series, std::uint64_t p, std::span<double> o
 double run(double path, std::span<const double> window, std::uint64_t p, std::span<double> out) {
   const std::size_t bars = window.size() - p - 1;
   for (std::size_t j = 0; j < bars; ++j) {
-    const double x = window[p + 1 + j];
-    path = carry(path, x, window[p + j], window[j + 1], window[j]);
-    if (!out.empty()) out[j] = ratio(x - window[j + 1], path);
+    const double r = step(path, window[p + 1 + j], window[p + j], window[j + 1], window[j]);
+    if (!out.empty()) out[j] = r;
   }
   return path;
 }

@@ -5,9 +5,9 @@
 // Kaufman's adaptive average drives its smoothing with the same ratio, so the
 // seeding, the carried sums and the zero test below serve both.
 //
-// The one-series path and streaming add the entering change first and then
-// subtract the leaving one; the lanes form the difference of the two changes
-// first. The two orders may differ in the last bits, which is by design.
+// Every path carries the path in one order, the entering change added first
+// and the leaving one subtracted after (the step below, over doubles and
+// lanes), so every lane gives the one-series bits.
 #include <array>
 #include <cstddef>
 #include <cmath>
@@ -48,16 +48,14 @@ inline T ratio(const T& net, const T& path) {
   return select(d != zero, a / d, zero);
 }
 
-// The carried path of the one-series path: (entering + path) - leaving.
-inline double carry(double path, double x, double prev, double far, double far_prev) {
-  return (std::fabs(x - prev) + path) - std::fabs(far - far_prev);
-}
-
-// The carried path of the lanes: path + (entering - leaving).
+// One bar on every path: the path carried to it, (entering + path) -
+// leaving, and its ratio. x is the bar's value, prev the one before it, far
+// the value `period` bars back and far_prev the one before that.
 template <class T>
-inline T lane_carry(const T& path, const T& x, const T& prev, const T& far, const T& far_prev) {
+inline T step(T& path, const T& x, const T& prev, const T& far, const T& far_prev) {
   using simd_indicators::abs;
-  return path + (abs(x - prev) - abs(far - far_prev));
+  path = (abs(x - prev) + path) - abs(far - far_prev);
+  return ratio(x - far, path);
 }
 
 // The path over values[0 .. p]: from -0.0, the changes added left to right.

@@ -21,8 +21,7 @@ void run(State& s, std::span<const double> window, std::uint64_t p, double span,
     double sum = r.sum, kama = r.kama;
     for (std::size_t j = 0; j < bars; ++j) {
       const double x = w[p + 1 + j];
-      sum = ef::carry(sum, x, w[p + j], w[j + 1], w[j]);
-      const double er = ef::ratio(x - w[j + 1], sum);
+      const double er = ef::step(sum, x, w[p + j], w[j + 1], w[j]);
       kama = smooth(kama, er, x, span, slow);
       out[j] = kama;
       if constexpr (Ratios) ratios[j] = er;

@@ -2,11 +2,8 @@
 // The efficiency ratio in lanes: a lane's carried path, and the taps and
 // step Kaufman's adaptive average shares. Lane j's window holds p_j + 1
 // values before its run, so lanes with different periods read different
-// positions at the same bar. The carried path is formed as
-// path + (entering - leaving), the lanes' order, which can differ in the last
-// bits from the one-series order (see indicators/ef.hpp); the zero test is a
-// mask and gives the one-series ratio. A lane's values never depend on the
-// size of its group.
+// positions at the same bar. A bar is the one-series step (ef::step), so
+// every lane gives the one-series bits, whatever the size of its group.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -38,8 +35,7 @@ lane_walk::TapList<K, 4> taps(road_train::LaneInputs<K> inputs, Period&& period)
 // One bar: the path carried to it and its ratio.
 template <class T>
 inline T advance(T& path, const std::array<T, 4>& x) {
-  path = ef::lane_carry(path, x[0], x[1], x[2], x[3]);
-  return ef::ratio(x[0] - x[2], path);
+  return ef::step(path, x[0], x[1], x[2], x[3]);
 }
 
 template <std::size_t K, class Period>

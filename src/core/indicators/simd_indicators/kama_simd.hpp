@@ -1,8 +1,8 @@
 #pragma once
 // Kaufman's adaptive average in lanes: a lane's average, its carried path and
 // its smoothing constants. The ratio and its path come from the efficiency
-// ratio's lanes (ef_simd.hpp), with the lanes' order of the path; the
-// smoothing is the core's template, its two fused multiply-adds lane by lane.
+// ratio's step (ef_simd.hpp), the smoothing from the core's template, so
+// every lane gives the one-series bits.
 #include <array>
 #include <cstddef>
 #include <cstdint>
