@@ -15,22 +15,13 @@ namespace orvik::indicators::marketfi {
 
 struct Member {
   static constexpr std::size_t kInputs = 3;  // high, low, volume
+  static constexpr bool kFourAtATime = true;
   // One division, not a product with a reciprocal; the range is not checked
-  // for sign. A template so that a lane kernel rounds each lane the same way.
+  // for sign.
   template <class T>
   static T value(const T& high, const T& low, const T& volume) {
     return (high - low) / epsilon_floor::floor_keeping_nan(volume);
   }
-#ifdef __AVX__
-  // Four bars to an instruction, value's operations (the one-series loop,
-  // price_transform.cpp): it is bound by the divisions, which pairs of lanes
-  // do not make faster.
-  typedef double Quad __attribute__((vector_size(32)));
-  static Quad four(const Quad& high, const Quad& low, const Quad& volume) {
-    const Quad eps = Quad{} + epsilon_floor::kEpsilon;
-    return (high - low) / (volume <= eps ? eps : volume);
-  }
-#endif
 };
 
 constexpr std::size_t kInputs = Member::kInputs;

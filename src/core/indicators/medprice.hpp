@@ -10,6 +10,7 @@ namespace orvik::indicators::medprice {
 
 struct Member {
   static constexpr std::size_t kInputs = 2;  // high, low
+  static constexpr bool kFourAtATime = true;
   // Each operation in the order written: nothing is reassociated. A
   // template so that vector steps (emv's two bars at a time) round each lane
   // the same way.

@@ -2,7 +2,6 @@
 #include "indicators/price_transform.hpp"
 
 #include <cstddef>
-#include <cstring>
 #include <utility>
 
 #include "indicators/avgprice.hpp"
@@ -24,28 +23,10 @@ types::Result<indicator_types::Outputs> process(const indicator_types::Inputs<Me
   const auto loop = [&] {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       std::size_t i = 0;
-#ifdef __AVX__
-      // A member with whole vectors of four bars takes them first: GCC leaves
-      // the loops below a bar at a time (the output might overlap an input).
-      if constexpr (requires { typename Member::Quad; }) {
-        using Quad = typename Member::Quad;
-        const auto load = [](const double* at) {
-          Quad v;
-          std::memcpy(&v, at, sizeof v);
-          return v;
-        };
-        for (; i + 4 <= n; i += 4) {
-          const Quad v = Member::four(load(inputs[I].data() + i)...);
-          std::memcpy(out.data() + i, &v, sizeof v);
-        }
-      }
-#endif
       // A member whose value is written over the number type takes four bars
       // at a time; each lane rounds as the bar alone. Not a fused one on a
       // level that chooses its FMA instructions at run time: there the
-      // lanes' fma is spelled lane by lane, and the FMA body made of it went
-      // through the stack (wcprice over 10,000 bars: 1.3-1.7 ns/bar against
-      // 0.8 for the scalar loop).
+      // lanes' fma is taken lane by lane, slower than the scalar loop.
       constexpr bool fused = requires { requires Member::kFused; };
       if constexpr (requires { requires Member::kFourAtATime; } &&
                     !(fused && simd_indicators::fma_target::kChooses)) {

@@ -12,6 +12,7 @@ namespace orvik::indicators::typprice {
 
 struct Member {
   static constexpr std::size_t kInputs = 3;  // high, low, close
+  static constexpr bool kFourAtATime = true;
   // Each operation in the order written: nothing is reassociated. A
   // template so that lane kernels (vwap's) round each lane the same way.
   template <class T>

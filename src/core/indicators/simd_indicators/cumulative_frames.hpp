@@ -1,6 +1,6 @@
 #pragma once
 // What the multi-asset forms of the running-total measures (obv, nvi, pvi,
-// vwap, wad, marketfi) share: a lane record of a few doubles, one step per
+// vwap, wad) share: a lane record of a few doubles, one step per
 // bar over the bar's own values (no window, no lookback), no options. Every
 // asset is checked with validate_inputs' rule in the caller's order, its lane
 // seeded on the scalar path from its first `warm_up` bars, and walked by the
