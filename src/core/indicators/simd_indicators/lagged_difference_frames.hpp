@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 
+#include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/lagged_difference_impl.hpp"
 #include "indicators/simd_indicators/each_lane.hpp"

@@ -1,6 +1,6 @@
 #pragma once
-// The period checks of the batch frames of single-period indicators (roc,
-// rocr, cmo, dpo). Both frames test lengths before periods: over assets every
+// The period checks of the batch frames of single-period indicators (cmo,
+// dpo). Both frames test lengths before periods: over assets every
 // asset's length comes first, over option sets the series' length for the
 // longest period. A NaN period is refused like one below 1, never counted as 0.
 #include <array>
