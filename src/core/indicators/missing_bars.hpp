@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -71,12 +72,21 @@ inline void blank(const double* x, std::size_t reach, std::size_t n, double* out
   }
 }
 
-// v brought within [lo, hi]; NaN stays NaN. On doubles or lanes.
+// v brought within [lo, hi] (lo <= hi); NaN stays NaN. On doubles or lanes.
+// v > hi ? hi : (v < lo ? lo : v) as the processor's max and then min, each
+// giving its second operand where either is NaN: the same bits, signed zeros
+// included, in two operations where the selects took a compare and a blend
+// each.
 template <class T>
 inline T within(const T& v, double lo, double hi) {
-  using simd_indicators::select;
   using simd_indicators::splat;
-  return select(v > splat<T>(hi), splat<T>(hi), select(v < splat<T>(lo), splat<T>(lo), v));
+  if constexpr (std::is_same_v<T, double>) {
+    return simd_indicators::min_sd(hi, simd_indicators::max_sd(lo, v));
+  } else {
+    using simd_indicators::max_of;
+    using simd_indicators::min_of;
+    return min_of(splat<T>(hi), max_of(splat<T>(lo), v));
+  }
 }
 
 }  // namespace orvik::indicators::missing_bars
