@@ -217,6 +217,43 @@ def every_path(x, period):
     return {"one": one, "assets": assets[0], "options": options[0], "streamed": streamed}
 
 
+def tick_walk(seed, n=60):
+    return np.round(100.0 + np.cumsum(np.random.default_rng(seed).choice([-0.01, 0.0, 0.0, 0.01], n)), 2)
+
+
+# A 0.01 grid on which adaptivemsw's lead read -1.0000000000000002 at bar 18:
+# a window's transform pointing at a multiple of 45 degrees, where the lead's
+# combination of sine and cosine rounds an ulp beyond the bound.
+TICKS = np.array([99.99, 99.98, 99.98, 99.99, 99.99, 99.99, 100, 100, 100, 100, 99.99, 100, 100.01, 100, 99.99]
+                 + [100.0] * 9 + [100.01, 100.01, 100.02, 100.01, 100.01, 100.01, 100.01, 100.0, 100.01, 100.01,
+                                  100.02] + [100.01] * 6)
+
+
+def adaptive_paths(x):
+    """adaptivemsw's sine and lead over x by one call, the asset lanes and streaming."""
+    one, _ = amsw.indicator([x], [])
+    assets, _ = amsw.simd_by_assets([[x], [series(len(x), 9)]], [], None)
+    head, state = amsw.indicator([x[:25]], [])
+    streamed = [np.concatenate([h, t]) for h, t in zip(head, state.batch_indicator([x[25:]]))]
+    return {"one": one, "assets": assets[0], "streamed": streamed}
+
+
+@pytest.mark.parametrize("name, x, period", [
+    ("adaptivemsw", TICKS, None),
+    ("msw", tick_walk(1), 4.0),
+    ("msw", tick_walk(2), 8.0),
+])
+def test_sines_stay_within_one_on_a_tick_grid(name, x, period):
+    paths = adaptive_paths(x) if name == "adaptivemsw" else every_path(x, period)
+    for path, lines in paths.items():
+        assert len(lines) == 2
+        for line in lines:
+            line = np.asarray(line)
+            assert np.isfinite(line).all() and (np.abs(line) <= 1.0).all(), (path, line[np.abs(line) > 1.0])
+    # The one-series lead meets the bound on each of these grids.
+    assert (np.abs(paths["one"][1]) == 1.0).any()
+
+
 def test_still_markets_hold_the_sine_on_every_path():
     # A still market flipped the sine between 1 and -1 with the rounding of
     # the sums (1, 1, 1, -1, -1, ... here), and the lanes gave the other

@@ -24,6 +24,7 @@ State State::init_state(std::span<const double> prices, const Lines& lines) {
   s.hd = hd::State::init_state(prices);
   for (std::size_t i = 0; i < hd::kWarmUp; ++i) s.price_buf.push(prices[i]);
   advance(s, prices[hd::kWarmUp], lines, 0);
+  msw::bound(lines[1].data(), 1);
   return s;
 }
 
@@ -36,7 +37,16 @@ std::optional<std::string> State::validate() const {
 }
 
 void cycle(std::span<const double> prices, State& s, const Lines& lines) {
-  for (std::size_t i = 0; i < prices.size(); ++i) advance(s, prices[i], lines, i);
+  // The leads bounded a block behind the bars, as msw::run bounds them.
+  double* const lead = lines[1].data();
+  std::size_t bounded = 0;
+  for (std::size_t i0 = 0; i0 < prices.size(); i0 += msw::kBandBars) {
+    const std::size_t m = std::min(msw::kBandBars, prices.size() - i0);
+    for (std::size_t i = i0; i < i0 + m; ++i) advance(s, prices[i], lines, i);
+    msw::bound(lead + bounded, i0 - bounded);
+    bounded = i0;
+  }
+  msw::bound(lead + bounded, prices.size() - bounded);
 }
 
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,

@@ -82,7 +82,8 @@ inline msw::Bar step(State& s, double x) {
   return sine_wave(s.price_buf, x, s.hd.smooth_period);
 }
 
-// Steps `s` over every price, writing cell i of every non-empty line.
+// Steps `s` over every price, writing cell i of every non-empty line, the
+// leads within their bounds (msw::bound).
 void cycle(std::span<const double> prices, State& s, const Lines& lines);
 
 struct IndicatorState {

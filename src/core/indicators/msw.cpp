@@ -113,6 +113,9 @@ void run(State& state, const double* x, std::uint64_t period, std::size_t n, con
     sine[t] = v.sine;
     lead[t] = v.lead;
   };
+  // The leads bounded a block behind the bars: cells just stored are still
+  // on their way to memory, and reading them back at once waits for them.
+  std::size_t bounded = 0;
   for (std::size_t t0 = 0; t0 < n; t0 += kBandBars) {
     const std::size_t m = std::min(kBandBars, n - t0);
     if (const std::optional<Bands> b = bands.uniform(t0, m)) {
@@ -120,7 +123,10 @@ void run(State& state, const double* x, std::uint64_t period, std::size_t n, con
     } else {
       bands.each(t0, m, [&](std::size_t k, const Bands& one) { bar(t0 + k, one); });
     }
+    bound(lead + bounded, t0 - bounded);
+    bounded = t0;
   }
+  bound(lead + bounded, n - bounded);
   state = s;
 }
 

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "indicator_types.hpp"
+#include "indicators/missing_bars.hpp"
 #include "indicators/price_level.hpp"
 #include "indicators/simd_indicators/lane_math.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
@@ -343,13 +344,29 @@ inline T phase(const T& rp, const T& ip, const T& flat, const T& zero, const Ata
   }
 }
 
-// Sine and lead sine of a phase on the one-series path.
+// Sine and lead sine of a phase on the one-series path, before their bounds
+// (bound below).
 struct Bar {
   double sine, lead;
 };
 inline Bar outputs(double phi) {
   const SinCos sc = sin_cos(phi);
   return {sc.sin, std::fma(sc.sin, kRootHalf, sc.cos * kRootHalf)};
+}
+
+// line[0 .. n − 1] brought within [−1, 1], a NaN staying NaN. Near a phase
+// of π/4 or 5π/4 the lead's combination rounds an ulp beyond ±1 (a 0.01 tick
+// grid reaches it). The C library's sine never leaves [−1, 1], so the
+// one-series paths bound their leads alone, a block of cells after writing
+// it: in the step the bound would lengthen each bar's chain. The lanes bound
+// both lines in their step: their polynomial sine has no such guarantee.
+// Out of line, as a pass called once a block leaves the loops around it as
+// they are.
+[[gnu::noinline]] inline void bound(double* line, std::size_t n) {
+  using L = simd_indicators::Lanes<4>;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) missing_bars::within(L::load(line + i), -1.0, 1.0).store(line + i);
+  for (; i < n; ++i) line[i] = missing_bars::within(line[i], -1.0, 1.0);
 }
 
 // Where the slid sums are not finite but the window ending at *newest is (a

@@ -59,8 +59,9 @@ struct SimdState {
 };
 
 // One run of a lane group: sine, lead_sine and (when `dc_period`) dc_period
-// of every bar into each lane's windows. The run length is lane 0's input
-// window. The homodyne lanes are walked in the homodyne kernel's groups.
+// of every bar into each lane's windows, the leads before their bounds
+// (bound_leads). The run length is lane 0's input window. The homodyne lanes
+// are walked in the homodyne kernel's groups.
 template <std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<State, K> states, bool dc_period) {
@@ -95,6 +96,14 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     }
   };
   homodynediscriminator_simd::each_group<SimdState, 3>(inputs, outputs, states, walk);
+}
+
+// The leads of a run that `run` wrote, bounded as on the one-series path
+// (msw::bound).
+template <std::size_t K>
+void bound_leads(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs) {
+  const std::size_t bars = inputs[0][0].size();
+  for (std::size_t j = 0; j < K; ++j) msw::bound(outputs[j][1].data(), bars);
 }
 
 }  // namespace orvik::indicators::simd_indicators::adaptivemsw_simd

@@ -91,6 +91,11 @@ struct Quad {
 
 inline Quad select(const QuadMask& m, const Quad& a, const Quad& b) { return {m.v ? a.v : b.v}; }
 
+// a > b ? a : b and a < b ? a : b lane by lane, b where either is NaN, as
+// max_of and min_of on Lanes<K>.
+inline Quad max_of(const Quad& a, const Quad& b) { return {__builtin_ia32_maxpd256(a.v, b.v)}; }
+inline Quad min_of(const Quad& a, const Quad& b) { return {__builtin_ia32_minpd256(a.v, b.v)}; }
+
 inline Quad fused(const Quad& a, const Quad& b, const Quad& c) {
 #ifdef __FMA__
   return {__builtin_ia32_vfmaddpd256(a.v, b.v, c.v)};

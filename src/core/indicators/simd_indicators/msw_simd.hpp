@@ -37,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "indicators/missing_bars.hpp"
 #include "indicators/msw.hpp"
 #include "indicators/simd_indicators/lane_math.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
@@ -138,10 +139,12 @@ std::array<msw::BandSource, G> sources(road_train::LaneInputs<K> inputs, std::si
   }(std::make_index_sequence<G>{});
 }
 
-// Sine and lead sine of a phase in the lanes.
+// Sine and lead sine of a phase in the lanes, each brought within [−1, 1]
+// where the polynomial rounds past it, as on the one-series path.
 template <class T>
 inline std::array<T, 2> outputs(const T& phi) {
-  return {lane_sin(phi), lane_sin(phi + splat<T>(msw::kQuarterPi))};
+  using missing_bars::within;
+  return {within(lane_sin(phi), -1.0, 1.0), within(lane_sin(phi + splat<T>(msw::kQuarterPi)), -1.0, 1.0)};
 }
 
 // The sine and lead sine of two bars of a lane pair (a quad): at once in a

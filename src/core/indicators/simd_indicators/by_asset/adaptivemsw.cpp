@@ -17,6 +17,7 @@ struct AdaptiveMswDriver {
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<core::State, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
     fma_target::dispatch([&] { adaptivemsw_simd::run<K>(in, out, states, dc_period); });
+    adaptivemsw_simd::bound_leads<K>(in, out);
   }
 };
 
