@@ -119,8 +119,13 @@ inline T within(const T& v, double lo, double hi) {
     return simd_indicators::min_sd(hi, floored ? simd_indicators::max_sd(lo, v) : v);
   else if constexpr (std::is_same_v<T, v2d>)
     return __builtin_ia32_minpd(v2d{hi, hi}, floored ? __builtin_ia32_maxpd(v2d{lo, lo}, v) : v);
-  else
-    return simd_indicators::min_of(splat<T>(hi), floored ? simd_indicators::max_of(splat<T>(lo), v) : v);
+  else {
+    // Unqualified, so that overloads declared after this header (Quad's)
+    // are found at instantiation.
+    using simd_indicators::max_of;
+    using simd_indicators::min_of;
+    return min_of(splat<T>(hi), floored ? max_of(splat<T>(lo), v) : v);
+  }
 }
 
 }  // namespace orvik::indicators::missing_bars
