@@ -10,6 +10,7 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "indicators/ao.hpp"
@@ -411,24 +412,35 @@ TEST(Ao, StreamingAndAssetsEqualOneCall) {
 }
 
 TEST(Ao, SixteenLanesOfDifferentLengthsEqualOneSeriesBitForBit) {
-  std::vector<Bars> data;
-  for (unsigned i = 0; i < 16; ++i) data.push_back(bars(35 + 9 * i, 10 + i));
-  data[3].high[50] = kNaN;  // stays in its own lane
-  std::array<std::array<Series, 2>, 16> assets;
-  for (std::size_t i = 0; i < 16; ++i) assets[i] = {Series(data[i].high), Series(data[i].low)};
-  for (const bool select : {false, true}) {
-    const bool sel[] = {select, true, select};
-    const orvik::indicator_types::OptionalOutputs flags = std::span<const bool>(sel);
-    auto r = by_asset::ao::indicator_by_assets<16>(assets, {}, flags);
-    ASSERT_TRUE(r);
-    for (std::size_t i = 0; i < 16; ++i) {
-      auto one = ind::ao::indicator(assets[i], {}, flags);
-      for (int k = 0; k < 4; ++k) expect_bits(r->outputs[i][k], one->outputs[k]);
-      EXPECT_EQ(orvik::json::to_json(r->states[i]), orvik::json::to_json(one->state));
+  // Assets go two by two, over the bars both have and then the longer alone:
+  // either of a pair the longer, runs past a block of bars, every selection,
+  // and series long enough for a pair with optional lines.
+  const std::pair<std::size_t, unsigned> shapes[] = {{35, 0}, {35, 1}, {4200, 0}, {4200, 1}};
+  for (const auto& [shortest, swap] : shapes) {
+    std::vector<Bars> data;
+    for (unsigned i = 0; i < 16; ++i) data.push_back(bars(shortest + 70 * (i ^ swap), 10 + i));
+    data[3].high[50] = kNaN;  // stays in its own lane
+    std::array<std::array<Series, 2>, 16> assets;
+    for (std::size_t i = 0; i < 16; ++i) assets[i] = {Series(data[i].high), Series(data[i].low)};
+    const bool selections[][3] = {{false, true, false}, {true, true, true}, {true, false, false}, {false, false, true}};
+    std::vector<orvik::indicator_types::OptionalOutputs> flags{std::nullopt};
+    for (const auto& sel : selections) flags.push_back(std::span<const bool>(sel));
+    for (const auto& f : flags) {
+      auto r = by_asset::ao::indicator_by_assets<16>(assets, {}, f);
+      ASSERT_TRUE(r);
+      for (std::size_t i = 0; i < 16; ++i) {
+        auto one = ind::ao::indicator(assets[i], {}, f);
+        for (int k = 0; k < 4; ++k) expect_bits(r->outputs[i][k], one->outputs[k]);
+        EXPECT_EQ(orvik::json::to_json(r->states[i]), orvik::json::to_json(one->state));
+      }
     }
   }
-  EXPECT_EQ(by_asset::ao::indicator_by_assets<2>({assets[0], {assets[1][0], assets[1][1].first(40)}}, {}).error(),
+  const Bars b = bars(60, 3);
+  const std::array<Series, 2> whole{Series(b.high), Series(b.low)};
+  EXPECT_EQ(by_asset::ao::indicator_by_assets<2>({whole, {whole[0], whole[1].first(40)}}, {}).error(),
             IndicatorError::InvalidInputs);
+  EXPECT_EQ(by_asset::ao::indicator_by_assets<2>({whole, {whole[0].first(34), whole[1].first(34)}}, {}).error(),
+            IndicatorError::NotEnoughData);
 }
 
 TEST(Ao, SavedStatesNeedTheirThirtyFourSlots) {

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "common.hpp"
 #include "fault.hpp"
 
 namespace orvik::indicators::ao {
-
-using types::IndicatorError;
 
 State State::init_state(std::span<const double> high, std::span<const double> low, std::span<double> medprice,
                         std::span<double> short_sma) {
@@ -31,16 +28,6 @@ State State::init_state(std::span<const double> high, std::span<const double> lo
   return s;
 }
 
-State State::after(std::span<const double> high, std::span<const double> low, double short_sum, double long_sum) {
-  ORVIK_ASSERT(high.size() >= kLong && low.size() == high.size(), "awesome oscillator state from fewer than 34 bars");
-  const std::size_t n = high.size();
-  State s{decltype(s.buffer)::new_ring(kLong), short_sum, long_sum};
-  // The seed fills the ring from slot 0 and every later bar moves it one slot.
-  s.buffer.index = n % kLong;
-  for (std::size_t i = n - kLong; i < n; ++i) s.buffer.push(median_price(high[i], low[i]));
-  return s;
-}
-
 namespace {
 
 // Four doubles to an operation (one AVX instruction, or two SSE2 ones on the
@@ -48,86 +35,301 @@ namespace {
 using v4d = double __attribute__((vector_size(32)));
 using v2d = double __attribute__((vector_size(16)));
 
-// The bars of one run, t = 0 .. n − 1, as step takes them. The medians go
-// into a block on the stack first, four at a time, and each bar reads its
-// median and the two leaving its windows from there instead of forming three
-// medians from their bars; the block's first 34 cells carry the 34 medians
-// before it (the ring's at the start, which the run leaves untouched until
-// its end). The two sums are the lanes of one pair in a register for the
-// run: GCC pairs them anyway, and as an aggregate it kept the pair in memory,
-// the chain through a store and a load on every bar.
+// A window's sum after a bar: the median `m` enters it and `old` leaves it.
+// The step of both loops below, on pairs: the two windows of one series, or
+// one window of two series.
+inline v2d slide(const v2d& sum, const v2d& m, const v2d& old) { return sum + (m - old); }
+
+// One series' lines for a run, each from the run's first bar; an optional
+// line that is null is not written.
+struct Lines {
+  double* ao;
+  double* short_sma;
+  double* long_sma;
+  double* medprice;
+
+  Lines from(std::size_t t) const {
+    const auto at = [t](double* line) { return line == nullptr ? nullptr : line + t; };
+    return {ao + t, at(short_sma), at(long_sma), at(medprice)};
+  }
+  bool any_extra() const { return short_sma != nullptr || long_sma != nullptr || medprice != nullptr; }
+};
+
+// One series' bars for a run, the state they continue and the lines they fill.
+struct Run {
+  const double* high;
+  const double* low;
+  std::size_t n;
+  State* state;
+  Lines lines;
+
+  Run first(std::size_t k) const { return {high, low, k, state, lines}; }
+  Run after(std::size_t k) const { return {high + k, low + k, n - k, state, lines.from(k)}; }
+};
+
+constexpr std::size_t kBlock = 512;
+// The shortest run two series with optional lines take side by side. Where
+// the level has AVX, the pair's shuffles cost more than going side by side
+// saves while every line is still in the cache; on the baseline the pair
+// gains at every length.
+#ifdef __AVX__
+constexpr std::size_t kPairedLinesFrom = 4096;
+#else
+constexpr std::size_t kPairedLinesFrom = 0;
+#endif
+
+// The 34 medians before a run, oldest first: ring slot (index + j) mod 34
+// holds the median of bar j − 34.
+void before(const State& s, double* m) {
+  for (std::size_t j = 0; j < kLong; ++j) m[j] = s.buffer.vals[(s.buffer.index + j) % kLong];
+}
+
+// The ring where pushing every median of the run would have left it.
+void advance_ring(const Run& r) {
+  auto& b = r.state->buffer;
+  const std::uint64_t index = b.index;
+  for (std::size_t t = r.n - std::min<std::size_t>(r.n, kLong); t < r.n; ++t)
+    b.vals[(index + t) % kLong] = median_price(r.high[t], r.low[t]);
+  b.prev_idx = (index + r.n - 1) % kLong;
+  b.index = (index + r.n) % kLong;
+}
+
+// Two bars' values of one line, a lane each, stored at once.
+inline void store(double* at, const v2d& two) { std::memcpy(at, &two, sizeof two); }
+
+// One block of one series: `m` holds the block's medians with the 34 before
+// them below it, and `sums` the pair of window sums before its first bar.
+// Each average is its sum times its window's multiplier. Two bars at a time,
+// so that each line takes both in one store. Out of line, so that the pair
+// stays in a register through the block rather than in the run's frame.
 template <bool AnyExtra>
-Sums run(const double* high, const double* low, std::size_t n, const double* ring, std::uint64_t index, const Sums& sums,
-         double* ao, double short_multiplier, double long_multiplier, const Extras& extras) {
-  constexpr std::size_t kBlock = 512;
+[[gnu::noinline]] v2d block(v2d sums, v2d multiplier, const double* m, std::size_t len, const Lines out) {
+  const double* const short_out = m - kShort;
+  const double* const long_out = m - kLong;
+  const auto bar = [&](std::size_t i) {  // the averages of bar i, short and long
+    sums = slide(sums, v2d{m[i], m[i]}, v2d{short_out[i], long_out[i]});
+    return multiplier * sums;
+  };
+  std::size_t i = 0;
+  for (; i + 2 <= len; i += 2) {
+    const v2d first = bar(i);
+    const v2d second = bar(i + 1);
+    const v2d short_avg = __builtin_shufflevector(first, second, 0, 2);
+    const v2d long_avg = __builtin_shufflevector(first, second, 1, 3);
+    store(out.ao + i, short_avg - long_avg);
+    if constexpr (AnyExtra) {
+      if (out.short_sma != nullptr) store(out.short_sma + i, short_avg);
+      if (out.long_sma != nullptr) store(out.long_sma + i, long_avg);
+    }
+  }
+  if (i < len) {
+    const v2d avg = bar(i);
+    out.ao[i] = avg[0] - avg[1];
+    if constexpr (AnyExtra) {
+      if (out.short_sma != nullptr) out.short_sma[i] = avg[0];
+      if (out.long_sma != nullptr) out.long_sma[i] = avg[1];
+    }
+  }
+  return sums;
+}
+
+// The bars of one run, a block at a time. The medians go into a block on the
+// stack first, four at a time, and each bar reads its median and the two
+// leaving its windows from there instead of forming three medians from their
+// bars; the block's first 34 cells carry the 34 medians before it (the
+// ring's at the start, which the run leaves untouched until its end).
+template <bool AnyExtra>
+void run(const Run& r, v2d multiplier) {
   double med[kLong + kBlock];
-  static_assert(sizeof(Sums) == sizeof(v2d));
-  v2d acc;
-  std::memcpy(&acc, &sums, sizeof acc);
-  const v2d multiplier{short_multiplier, long_multiplier};
-  // Slot (index + j) mod 34 holds the median of bar j − 34.
-  for (std::size_t j = 0; j < kLong; ++j) med[j] = ring[(index + j) % kLong];
-  for (std::size_t t0 = 0; t0 < n; t0 += kBlock) {
-    const std::size_t len = std::min(kBlock, n - t0);
-    double* const m = med + kLong;
-    const double* const short_out = m - kShort;
-    const double* const long_out = med;
+  double* const m = med + kLong;
+  before(*r.state, med);
+  v2d sums{r.state->short_sum, r.state->long_sum};
+  for (std::size_t t0 = 0; t0 < r.n; t0 += kBlock) {
+    const std::size_t len = std::min(kBlock, r.n - t0);
+    const double* const high = r.high + t0;
+    const double* const low = r.low + t0;
     std::size_t k = 0;
     for (; k + 4 <= len; k += 4) {
       v4d h, l;
-      std::memcpy(&h, high + t0 + k, sizeof h);
-      std::memcpy(&l, low + t0 + k, sizeof l);
-      const v4d mid = (h + l) * 0.5;  // median_price, four at a time
+      std::memcpy(&h, high + k, sizeof h);
+      std::memcpy(&l, low + k, sizeof l);
+      // median_price's expression, not a call: a function returning a 256-bit
+      // vector would change the calling convention on the baseline level.
+      const v4d mid = (h + l) * 0.5;
       std::memcpy(m + k, &mid, sizeof mid);
     }
-    for (; k < len; ++k) m[k] = median_price(high[t0 + k], low[t0 + k]);
-    for (std::size_t i = 0; i < len; ++i) {
-      acc = acc + (v2d{m[i], m[i]} - v2d{short_out[i], long_out[i]});
-      const v2d avg = multiplier * acc;
-      ao[t0 + i] = avg[0] - avg[1];
-      if constexpr (AnyExtra) {
-        if (!extras.short_sma.empty()) extras.short_sma[t0 + i] = avg[0];
-        if (!extras.long_sma.empty()) extras.long_sma[t0 + i] = avg[1];
-        if (!extras.medprice.empty()) extras.medprice[t0 + i] = m[i];
-      }
-    }
+    for (; k < len; ++k) m[k] = median_price(high[k], low[k]);
+    const Lines out = r.lines.from(t0);
+    sums = block<AnyExtra>(sums, multiplier, m, len, out);
+    if (AnyExtra && out.medprice != nullptr) std::copy(m, m + len, out.medprice);
     // The last 34 medians lead the next block (only a full block has one).
     if (len == kBlock) std::copy(med + kBlock, med + kBlock + kLong, med);
   }
-  Sums after;
-  std::memcpy(&after, &acc, sizeof acc);
-  return after;
+  r.state->short_sum = sums[0];
+  r.state->long_sum = sums[1];
 }
 
-}  // namespace
+// One block of two series side by side: pair i of `m` holds both medians of
+// bar i, with the 34 pairs before them below it; lane j of each sum belongs
+// to series j. Two bars at a time, as block().
+template <bool AnyExtra>
+[[gnu::noinline]] void pair_block(v2d& short_sums, v2d& long_sums, const double* m, std::size_t len, const Lines a,
+                                  const Lines b) {
+  const v2d short_multiplier{kShortMultiplier, kShortMultiplier};
+  const v2d long_multiplier{kLongMultiplier, kLongMultiplier};
+  const double* const short_out = m - 2 * kShort;
+  const double* const long_out = m - 2 * kLong;
+  v2d s = short_sums;
+  v2d l = long_sums;
+  struct Averages {
+    v2d short_avg;
+    v2d long_avg;
+  };
+  const auto bar = [&](std::size_t i) {  // both series' averages of bar i
+    v2d mid, short_old, long_old;
+    std::memcpy(&mid, m + 2 * i, sizeof mid);
+    std::memcpy(&short_old, short_out + 2 * i, sizeof short_old);
+    std::memcpy(&long_old, long_out + 2 * i, sizeof long_old);
+    s = slide(s, mid, short_old);
+    l = slide(l, mid, long_old);
+    return Averages{short_multiplier * s, long_multiplier * l};
+  };
+  // Bars i and i + 1 of one line: each series' two values in one store.
+  const auto put = [](double* line_a, double* line_b, const v2d& first, const v2d& second) {
+    store(line_a, __builtin_shufflevector(first, second, 0, 2));
+    store(line_b, __builtin_shufflevector(first, second, 1, 3));
+  };
+  std::size_t i = 0;
+  for (; i + 2 <= len; i += 2) {
+    const Averages first = bar(i);
+    const Averages second = bar(i + 1);
+    put(a.ao + i, b.ao + i, first.short_avg - first.long_avg, second.short_avg - second.long_avg);
+    if constexpr (AnyExtra) {
+      if (a.short_sma != nullptr) put(a.short_sma + i, b.short_sma + i, first.short_avg, second.short_avg);
+      if (a.long_sma != nullptr) put(a.long_sma + i, b.long_sma + i, first.long_avg, second.long_avg);
+    }
+  }
+  if (i < len) {
+    const Averages last = bar(i);
+    const v2d ao = last.short_avg - last.long_avg;
+    a.ao[i] = ao[0];
+    b.ao[i] = ao[1];
+    if constexpr (AnyExtra) {
+      if (a.short_sma != nullptr) a.short_sma[i] = last.short_avg[0], b.short_sma[i] = last.short_avg[1];
+      if (a.long_sma != nullptr) a.long_sma[i] = last.long_avg[0], b.long_sma[i] = last.long_avg[1];
+    }
+  }
+  short_sums = s;
+  long_sums = l;
+}
 
-void cycle_ao(std::span<const double> high, std::span<const double> low, State& s, std::span<double> ao,
-              double short_multiplier, double long_multiplier, const Extras& extras) {
-  auto& b = s.buffer;
+// Two runs of the same length side by side, with the constant multipliers
+// and the same lines selected; as run() with the medians of both bars
+// interleaved.
+template <bool AnyExtra>
+void run_pair(const Run& a, const Run& b) {
+  double med[2 * (kLong + kBlock)];
+  double* const m = med + 2 * kLong;
+  {
+    double leading[2][kLong];
+    before(*a.state, leading[0]);
+    before(*b.state, leading[1]);
+    for (std::size_t j = 0; j < kLong; ++j) med[2 * j] = leading[0][j], med[2 * j + 1] = leading[1][j];
+  }
+  v2d short_sums{a.state->short_sum, b.state->short_sum};
+  v2d long_sums{a.state->long_sum, b.state->long_sum};
+  for (std::size_t t0 = 0; t0 < a.n; t0 += kBlock) {
+    const std::size_t len = std::min(kBlock, a.n - t0);
+    const Lines out_a = a.lines.from(t0);
+    const Lines out_b = b.lines.from(t0);
+    std::size_t k = 0;
+    for (; k + 4 <= len; k += 4) {
+      v4d ha, la, hb, lb;
+      std::memcpy(&ha, a.high + t0 + k, sizeof ha);
+      std::memcpy(&la, a.low + t0 + k, sizeof la);
+      std::memcpy(&hb, b.high + t0 + k, sizeof hb);
+      std::memcpy(&lb, b.low + t0 + k, sizeof lb);
+      // median_price's expression, as in run().
+      const v4d ma = (ha + la) * 0.5;
+      const v4d mb = (hb + lb) * 0.5;
+      const v2d ma0 = __builtin_shufflevector(ma, ma, 0, 1), ma1 = __builtin_shufflevector(ma, ma, 2, 3);
+      const v2d mb0 = __builtin_shufflevector(mb, mb, 0, 1), mb1 = __builtin_shufflevector(mb, mb, 2, 3);
+      store(m + 2 * k, __builtin_shufflevector(ma0, mb0, 0, 2));
+      store(m + 2 * k + 2, __builtin_shufflevector(ma0, mb0, 1, 3));
+      store(m + 2 * k + 4, __builtin_shufflevector(ma1, mb1, 0, 2));
+      store(m + 2 * k + 6, __builtin_shufflevector(ma1, mb1, 1, 3));
+      if (AnyExtra && out_a.medprice != nullptr) {
+        std::memcpy(out_a.medprice + k, &ma, sizeof ma);
+        std::memcpy(out_b.medprice + k, &mb, sizeof mb);
+      }
+    }
+    for (; k < len; ++k) {
+      m[2 * k] = median_price(a.high[t0 + k], a.low[t0 + k]);
+      m[2 * k + 1] = median_price(b.high[t0 + k], b.low[t0 + k]);
+      if (AnyExtra && out_a.medprice != nullptr) out_a.medprice[k] = m[2 * k], out_b.medprice[k] = m[2 * k + 1];
+    }
+    pair_block<AnyExtra>(short_sums, long_sums, m, len, out_a, out_b);
+    if (len == kBlock) std::copy(med + 2 * kBlock, med + 2 * (kBlock + kLong), med);
+  }
+  a.state->short_sum = short_sums[0];
+  b.state->short_sum = short_sums[1];
+  a.state->long_sum = long_sums[0];
+  b.state->long_sum = long_sums[1];
+}
+
+void check_ring(const State& s) {
+  const auto& b = s.buffer;
   ORVIK_ASSERT(b.capacity == kLong && b.vals.size() == kLong && b.index < kLong,
                "awesome oscillator ring of other than 34 slots");
-  const std::size_t n = high.size();
-  if (n == 0) return;
-  const Sums before{s.short_sum, s.long_sum};
-  const bool any_extra = !extras.short_sma.empty() || !extras.long_sma.empty() || !extras.medprice.empty();
-  const Sums sums = any_extra ? run<true>(high.data(), low.data(), n, b.vals.data(), b.index, before, ao.data(),
-                                          short_multiplier, long_multiplier, extras)
-                              : run<false>(high.data(), low.data(), n, b.vals.data(), b.index, before, ao.data(),
-                                           short_multiplier, long_multiplier, extras);
-  s.short_sum = sums.short_sum;
-  s.long_sum = sums.long_sum;
-  // The ring where pushing every median of the run would have left it.
-  const std::uint64_t index = b.index;
-  for (std::size_t t = n - std::min<std::size_t>(n, kLong); t < n; ++t)
-    b.vals[(index + t) % kLong] = median_price(high[t], low[t]);
-  b.prev_idx = (index + n - 1) % kLong;
-  b.index = (index + n) % kLong;
 }
 
-namespace {
+// Every bar of a run on a full ring.
+void cycle(const Run& r, double short_multiplier, double long_multiplier) {
+  check_ring(*r.state);
+  if (r.n == 0) return;
+  const v2d multiplier{short_multiplier, long_multiplier};
+  if (r.lines.any_extra()) run<true>(r, multiplier);
+  else run<false>(r, multiplier);
+  advance_ring(r);
+}
 
-std::span<double> from(indicator_types::Line& v, std::size_t at) {
-  return v.empty() ? std::span<double>{} : std::span<double>(v).subspan(at);
+// Every bar of two runs of the same length with the same lines selected, with
+// the constant multipliers.
+void cycle_pair(const Run& a, const Run& b) {
+  check_ring(*a.state);
+  check_ring(*b.state);
+  if (a.n == 0) return;
+  if (a.lines.any_extra()) run_pair<true>(a, b);
+  else run_pair<false>(a, b);
+  advance_ring(a);
+  advance_ring(b);
+}
+
+double* data_or_null(indicator_types::Line& v, std::size_t at) { return v.empty() ? nullptr : v.data() + at; }
+
+// The lines of an n-bar call and its state seeded over the first 34 bars.
+indicator_types::Calculation<IndicatorState> start(const indicator_types::Inputs<kInputs>& inputs,
+                                                   indicator_types::OptionalOutputs flags) {
+  const auto [high, low] = inputs;
+  const std::size_t n = high.size();
+  indicator_types::Calculation<IndicatorState> c;
+  c.outputs.reserve(4);
+  c.outputs.emplace_back(n - kLong);
+  c.outputs.emplace_back(indicator_types::selected(flags, 0) ? n - kShort : 0);
+  c.outputs.emplace_back(indicator_types::selected(flags, 1) ? n - kLong : 0);
+  c.outputs.emplace_back(indicator_types::selected(flags, 2) ? n : 0);
+  c.state = IndicatorState{State::init_state(high, low, c.outputs[3], c.outputs[1]), {kShortMultiplier, kLongMultiplier}};
+  return c;
+}
+
+// The run of a started call: its bars after the first 34.
+Run run_of(const indicator_types::Inputs<kInputs>& inputs, indicator_types::Calculation<IndicatorState>& c) {
+  auto& o = c.outputs;
+  return {inputs[0].data() + kLong,
+          inputs[1].data() + kLong,
+          inputs[0].size() - kLong,
+          &c.state.state,
+          {o[0].data(), data_or_null(o[1], kLong - kShort), data_or_null(o[2], 0), data_or_null(o[3], kLong)}};
 }
 
 }  // namespace
@@ -137,41 +339,36 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
                                                                       indicator_types::OptionalOutputs flags) {
   if (auto ok = common::validate_inputs(std::span<const std::span<const double>>(inputs), min_data()); !ok)
     return types::fail(ok.error());
-  const auto [high, low] = inputs;
-  const std::size_t n = high.size();
-  indicator_types::Line ao(n - kLong);
-  indicator_types::Line short_sma(indicator_types::selected(flags, 0) ? n - kShort : 0);
-  indicator_types::Line long_sma(indicator_types::selected(flags, 1) ? n - kLong : 0);
-  indicator_types::Line medprice(indicator_types::selected(flags, 2) ? n : 0);
+  auto c = start(inputs, flags);
+  cycle(run_of(inputs, c), kShortMultiplier, kLongMultiplier);
+  return c;
+}
 
-  State s = State::init_state(high, low, medprice, short_sma);
-  cycle_ao(high.subspan(kLong), low.subspan(kLong), s, ao, kShortMultiplier, kLongMultiplier,
-           {from(short_sma, kLong - kShort), from(long_sma, 0), from(medprice, kLong)});
-
-  indicator_types::Calculation<IndicatorState> result;
-  result.outputs.push_back(std::move(ao));
-  result.outputs.push_back(std::move(short_sma));
-  result.outputs.push_back(std::move(long_sma));
-  result.outputs.push_back(std::move(medprice));
-  result.state = IndicatorState{std::move(s), {kShortMultiplier, kLongMultiplier}};
-  return result;
+std::array<indicator_types::Calculation<IndicatorState>, 2> indicator_pair(const indicator_types::Inputs<kInputs>& a,
+                                                                           const indicator_types::Inputs<kInputs>& b,
+                                                                           indicator_types::OptionalOutputs flags) {
+  std::array<indicator_types::Calculation<IndicatorState>, 2> c{start(a, flags), start(b, flags)};
+  const Run ra = run_of(a, c[0]);
+  const Run rb = run_of(b, c[1]);
+  const std::size_t common = std::min(ra.n, rb.n);
+  const std::size_t both = ra.lines.any_extra() && common < kPairedLinesFrom ? 0 : common;
+  cycle_pair(ra.first(both), rb.first(both));
+  cycle(ra.after(both), kShortMultiplier, kLongMultiplier);
+  cycle(rb.after(both), kShortMultiplier, kLongMultiplier);
+  return c;
 }
 
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<kInputs>& inputs,
                                                                         indicator_types::OptionalOutputs flags) {
   if (auto ok = indicator_types::check_batch<kInputs>(inputs); !ok) return types::fail(ok.error());
   const std::size_t m = inputs[0].size();
-  indicator_types::Line ao(m);
-  indicator_types::Line short_sma(indicator_types::selected(flags, 0) ? m : 0);
-  indicator_types::Line long_sma(indicator_types::selected(flags, 1) ? m : 0);
-  indicator_types::Line medprice(indicator_types::selected(flags, 2) ? m : 0);
-  cycle_ao(inputs[0], inputs[1], state, ao, multipliers.first, multipliers.second, {short_sma, long_sma, medprice});
   indicator_types::Outputs outputs;
   outputs.reserve(4);
-  outputs.push_back(std::move(ao));
-  outputs.push_back(std::move(short_sma));
-  outputs.push_back(std::move(long_sma));
-  outputs.push_back(std::move(medprice));
+  outputs.emplace_back(m);
+  for (std::size_t i = 0; i < 3; ++i) outputs.emplace_back(indicator_types::selected(flags, i) ? m : 0);
+  cycle({inputs[0].data(), inputs[1].data(), m, &state,
+         {outputs[0].data(), data_or_null(outputs[1], 0), data_or_null(outputs[2], 0), data_or_null(outputs[3], 0)}},
+        multipliers.first, multipliers.second);
   return outputs;
 }
 
