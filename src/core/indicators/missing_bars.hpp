@@ -71,12 +71,18 @@ inline void blank(const double* x, std::size_t reach, std::size_t n, double* out
   }
 }
 
-// v brought within [lo, hi]; NaN stays NaN. On doubles or lanes.
-template <class T>
-inline T within(const T& v, double lo, double hi) {
-  using simd_indicators::select;
-  using simd_indicators::splat;
-  return select(v > splat<T>(hi), splat<T>(hi), select(v < splat<T>(lo), splat<T>(lo), v));
+// v brought within [lo, hi]; NaN stays NaN. On doubles or lanes: a max
+// and a min (on doubles GCC makes them those or a branch; in lanes the
+// processor's, which give their second operand where either is NaN, so a
+// NaN v passes both), where selects took a compare and a blend each.
+inline double within(double v, double lo, double hi) {
+  const double floored = lo > v ? lo : v;
+  return hi < floored ? hi : floored;
+}
+template <std::size_t K>
+inline simd_indicators::Lanes<K> within(const simd_indicators::Lanes<K>& v, double lo, double hi) {
+  using simd_indicators::Lanes;
+  return simd_indicators::min_of(Lanes<K>::splat(hi), simd_indicators::max_of(Lanes<K>::splat(lo), v));
 }
 
 }  // namespace orvik::indicators::missing_bars
