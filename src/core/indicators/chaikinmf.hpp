@@ -42,9 +42,11 @@ inline Pair make_pair(double money_flow_volume, double volume) {
 
 // A bar's volume weighted by where its close lies in its range, evaluated as
 // ((close − low) − (high − close)) / range × volume, each step rounded, no
-// fused operation. The range is floored at the epsilon (strictly greater
-// passes), so a flat, inverted or NaN range divides by the epsilon: a flat bar
-// gives 0 and still counts its volume.
+// fused operation. A range at most the epsilon (a flat bar, or a high below
+// its low: a bad tick) divides by infinity, so the bar carries no money flow
+// (±0) and still counts its volume, as the line of `ad` skips it; a NaN range
+// keeps the NaN of its difference. Divided by the epsilon, an inverted bar
+// put 1e14 × volume into the running sums, whose residue outlived the bar.
 template <class T>
 inline T money_flow_volume(const T& high, const T& low, const T& close, const T& volume) {
   using simd_indicators::splat;
@@ -52,7 +54,8 @@ inline T money_flow_volume(const T& high, const T& low, const T& close, const T&
   const T b = high - close;
   const T t = a - b;
   const T range = high - low;
-  const T divisor = simd_indicators::blend(range > splat<T>(ad::kEps), range, splat<T>(ad::kEps));
+  const T divisor =
+      simd_indicators::blend(range > splat<T>(ad::kEps), range, splat<T>(std::numeric_limits<double>::infinity()));
   return t / divisor * volume;
 }
 
@@ -66,9 +69,8 @@ inline T move_sum(const T& sum, const T& entering, const T& leaving) {
 // bar whose close lies within its range keeps |money-flow volume| ≤ volume
 // exactly (|t| ≤ range after rounding, so the multiplier is at most 1), so
 // the running sums' quotient leaves them only by their residue
-// (−1.0000000000000002 on a tick grid); bars that do not (a close outside
-// the range, a high below the low divided by the epsilon, a negative
-// volume) would give values of no meaning up to 1e15. A NaN stays NaN.
+// (−1.0000000000000002 on a tick grid); a close outside the range or a
+// negative volume would give values of no meaning. A NaN stays NaN.
 template <class T>
 inline T value(const T& mfv_sum, const T& volume_sum) {
   return missing_bars::within(mfv_sum / volume_sum, -1.0, 1.0);
