@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "indicators/ad.hpp"
@@ -474,16 +475,22 @@ TEST(ChaikinMf, WorkedExampleFlatAndInvertedBars) {
   ASSERT_TRUE(flat);
   expect_same(flat->outputs[0], Vec{0.16666666666666666});
 
-  // High below low divides by the epsilon: t = (−0.25) − (−0.75) = 0.5.
-  EXPECT_EQ(cmf::money_flow_volume(9.0, 10.0, 9.75, 1.0), 2251799813685248.0);
+  // A range at most the epsilon divides by infinity: no money flow, its
+  // sign kept (t = (−0.25) − (−0.75) = 0.5 for a high below its low, where
+  // the epsilon gave 2.25e15; 1 for a close above a flat bar); a NaN stays.
+  EXPECT_TRUE(same_bits(cmf::money_flow_volume(9.0, 10.0, 9.75, 1.0), 0.0));
+  EXPECT_TRUE(same_bits(cmf::money_flow_volume(9.0, 10.0, 9.25, 1.0), -0.0));
+  EXPECT_TRUE(same_bits(cmf::money_flow_volume(10.0, 10.0, 10.5, 2.0), 0.0));
   EXPECT_TRUE(std::isnan(cmf::money_flow_volume(NaN, 10.0, 9.75, 1.0)));
+  EXPECT_TRUE(std::isnan(cmf::money_flow_volume(9.0, 10.0, 9.75, NaN)));
 }
 
 // Where the running sums' residue would decide, the window does: a window
 // without a traded bar is 0 / 0 (NaN). The quotient stays within [−1, 1],
 // where residue pushed it past the bound and a bar whose high is below its
-// low (divided by the epsilon) made it 2e15. Every form agrees, a state read
-// back included (the window's age is not saved).
+// low (divided by the epsilon) made it 2e15; such a bar now has no flow.
+// Every form agrees, a state read back included (the window's age is not
+// saved).
 TEST(ChaikinMf, UntradedWindowsAndTheBounds) {
   // Traded bars, then none: the residue alone made this 2.0.
   const Bars untraded = hlcv_bars({10.600000000000001, 11, 9.799999999999999, 10},
@@ -503,11 +510,11 @@ TEST(ChaikinMf, UntradedWindowsAndTheBounds) {
   EXPECT_TRUE(same_bits(at_low->outputs[0][2], -1.0));
   EXPECT_NE(at_low->state.sums[0], -at_low->state.sums[1]);
 
-  // A bar whose high is below its low, or a close outside the range: held
-  // at the bound, a NaN kept.
+  // A bar whose high is below its low: no flow; a close outside the range:
+  // held at the bound; a NaN kept.
   auto inverted = cmf::indicator(hlcv_bars({10, 9, 10, 10}, {8, 10, 8, 8}, {9, 9.75, 7, NaN}, {1, 1, 1, 1}).hlcv(), {1});
   ASSERT_TRUE(inverted);
-  expect_same(inverted->outputs[0], Vec{1.0, -1.0, NaN});
+  expect_same(inverted->outputs[0], Vec{0.0, -1.0, NaN});
 
   // A moving market with an untraded stretch: lanes, and a state saved and
   // read back inside the stretch, give the one-series values.
@@ -641,6 +648,7 @@ TEST(ChaikinMfLanes, AssetsEqualTheOneSeriesCallBitForBitSavedRingsIncluded) {
                                 make_bars(50, 33)};
     bars[1].volume[12] = 0.0;
     bars[3].high[40] = bars[3].low[40] = bars[3].close[40];  // a flat bar
+    std::swap(bars[2].high[25], bars[2].low[25]);            // a bad tick
     std::array<In4, 4> assets;
     for (std::size_t i = 0; i < 4; ++i) assets[i] = bars[i].hlcv();
     auto r = ia::chaikinmf::indicator_by_assets<4>(assets, {period});
@@ -670,6 +678,7 @@ TEST(ChaikinMfLanes, OptionSetsEqualTheOneSeriesCallBitForBitSavedRingsIncluded)
   // Long enough for several blocks of the shared history.
   Bars b = make_bars(2600, 40, 0.25);
   b.high[700] = b.low[700] = b.close[700];
+  std::swap(b.high[900], b.low[900]);
   const std::array<std::array<double, 1>, 16> sets = {{{3}, {7}, {1}, {14}, {3}, {20.5}, {2}, {1500},
                                                        {5}, {9}, {30}, {11}, {4}, {1200}, {6}, {8}}};
   auto r = io::chaikinmf::indicator_by_options<16>(b.hlcv(), sets);

@@ -484,6 +484,24 @@ TEST(MfiLanes, EveryLaneIsTheOneSeriesCall) {
   for (const auto& options : {std::array{14.0}, std::array{1.0}, std::array{5.0}})
     expect_lanes_equal_one_series<MfiCore>(assets, options, sets, ia::mfi::indicator_by_assets<4>,
                                            io::mfi::indicator_by_options<8>, "mfi " + std::to_string(options[0]));
+
+  // Walks around 0: a money-flow sum below 0 gives NaN, never a value
+  // outside [0, 100], alike on every path.
+  const std::array<Bars, 4> around = {make_bars(90, 13, 0.0, 0.0), make_bars(61, 14, 0.0, 0.0),
+                                      make_bars(40, 15, 0.0, 0.0), make_bars(90, 16, 0.0, 0.0)};
+  for (std::size_t i = 0; i < 4; ++i) assets[i] = around[i].hlcv();
+  for (const auto& options : {std::array{14.0}, std::array{3.0}})
+    expect_lanes_equal_one_series<MfiCore>(assets, options, sets, ia::mfi::indicator_by_assets<4>,
+                                           io::mfi::indicator_by_options<8>, "around 0, mfi " + std::to_string(options[0]));
+  auto r = mfi::indicator(assets[0], {3});
+  ASSERT_TRUE(r);
+  std::size_t nan = 0;
+  for (double v : r->outputs[0]) {
+    nan += std::isnan(v) ? 1 : 0;
+    EXPECT_TRUE(std::isnan(v) || (v >= 0.0 && v <= 100.0)) << v;
+  }
+  EXPECT_GT(nan, 0u);
+  EXPECT_LT(nan, r->outputs[0].size());
 }
 
 // ---- vosc -----------------------------------------------------------------

@@ -17,6 +17,22 @@ def make_series(names, n, seed=0):
     return [np.ascontiguousarray(pool.get(name, close)) for name in names]
 
 
+def every_path(module, data, period, other):
+    """An indicator of one period on `data` by every path: one series,
+    streamed in pieces of 7 bars, an asset lane (beside `other`) and an
+    option-set lane (beside other periods); each a list of outputs."""
+    whole = module.indicator(data, [period])[0]
+    first = period + 3
+    outs, state = module.indicator([x[:first] for x in data], [period])
+    pieces = [list(o) for o in outs]
+    for at in range(first, len(data[0]), 7):
+        for acc, o in zip(pieces, state.batch_indicator([x[at:at + 7] for x in data])):
+            acc.extend(o)
+    assets = module.simd_by_assets([other, data], [period])[0][1]
+    sets = module.simd_by_options(data, [[1], [period]])[0][1]
+    return {"one": whole, "streamed": [np.array(p) for p in pieces], "assets": assets, "options": sets}
+
+
 @pytest.fixture
 def series():
     return make_series

@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import every_path
 
 ind = orvik.indicators
 
@@ -189,10 +190,33 @@ def test_chaikinmf_untraded_windows_and_its_bounds():
                                  [100.0, 99.8, 99.9, 99.6, 99.5], [0.7, 0.7, 3.0, 0.2, 1.0])]
     assert ind.chaikinmf.indicator(low, [2.0])[0][0][2] == -1.0
     assert ind.chaikinmf.simd_by_options(low, [[2.0], [1.0]])[0][0][0][2] == -1.0
-    # A close outside its range (3.0 before) or a high below its low (2e15)
-    # is held at the bound.
+    # A close outside its range (3.0 before) is held at the bound; a high
+    # below its low (2e15 before) carries no money flow.
     outside = [np.array(v) for v in ([10.0, 10.0, 9.0], [8.0, 8.0, 10.0], [9.0, 12.0, 9.75], [1.0, 1.0, 1.0])]
-    assert ind.chaikinmf.indicator(outside, [1.0])[0][0].tolist() == [1.0, 1.0]
+    assert ind.chaikinmf.indicator(outside, [1.0])[0][0].tolist() == [1.0, 0.0]
+
+
+# A bad tick (a bar whose high is below its low) at the walk's price level
+# and at every price times 2^30: long after it left the window, the last
+# value read 0.0853 and -0.062 where the window's own bars give 0.1314.
+@pytest.mark.parametrize("scale", [1.0, 2.0 ** 30])
+def test_chaikinmf_an_inverted_bar_leaves_nothing_behind(scale):
+    rng = np.random.default_rng(3)
+    n, p = 200, 5
+    c = 100 + np.cumsum(rng.normal(0, 1, n))
+    h = c + rng.random(n) + .1
+    l = c - rng.random(n) - .1
+    v = 1000 + rng.random(n) * 100
+    h[10], l[10] = l[10], h[10]
+    data = [h * scale, l * scale, c * scale, v]
+    # Each window's own money flow, the inverted bar counting its volume only.
+    mfv = np.where(h > l, ((c - l) - (h - c)) / (h - l), 0.0) * v
+    own = np.array([mfv[i - p + 1:i + 1].sum() / v[i - p + 1:i + 1].sum() for i in range(p, n)])
+    for path, outs in every_path(ind.chaikinmf, data, p, bars(n, 4)).items():
+        out = np.asarray(outs[0])
+        assert ((out >= -1) & (out <= 1)).all(), path
+        np.testing.assert_allclose(out, own, rtol=0, atol=1e-12, err_msg=path)
+    assert (ind.chaikinmf.indicator(data, [p])[0][0] == ind.chaikinmf.indicator([h, l, c, v], [p])[0][0]).all()
 
 
 def test_info_and_docstrings():

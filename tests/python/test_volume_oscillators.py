@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import every_path
 
 ind = orvik.indicators
 
@@ -75,6 +76,37 @@ def test_mfi_windows_without_flow():
     out = ind.mfi.indicator([falling, falling - 2, falling - 1, np.array([10.0, 10, 10, 10, np.nan, 10, 10])],
                             [3.0])[0][0]
     assert out[0] == 70 / 90 * 100 and np.isnan(out[1:]).all()
+
+
+def test_mfi_money_flow_sums_below_zero_give_nan():
+    # Typical prices at or below 0 (spreads, detrended series): a money-flow
+    # sum below 0 has no meaning. These read 6.8e19, 4.5e19, 4.5e19.
+    h = np.array([1, 2, -1, 0.5, 1.5, -0.5])
+    for path, outs in every_path(ind.mfi, [h, h - 1, h - 0.5, np.full(6, 100.0)], 3, bars(6, 1)).items():
+        assert np.isnan(outs[0]).all(), path
+    # A walk around 0 (values between -5e21 and 2e20 before): NaN where a
+    # window's sum is below 0, the index of the sums where none is, on every
+    # path bit for bit.
+    rng = np.random.default_rng(9)
+    n, p = 400, 14
+    c = np.cumsum(rng.normal(0, 1, n))
+    c -= c.mean()
+    data = [c + rng.random(n), c - rng.random(n), c, rng.uniform(1e3, 1e4, n)]
+    tp = (data[0] + data[1] + data[2]) / 3
+    move = np.diff(tp, prepend=tp[0])
+    flow = tp * data[3]
+    pos = np.convolve(np.where(move > 0, flow, 0.0), np.ones(p))[p:n]
+    neg = np.convolve(np.where(move < 0, flow, 0.0), np.ones(p))[p:n]
+    paths = every_path(ind.mfi, data, p, bars(n, 1))
+    out = paths.pop("one")[0]
+    for path, outs in paths.items():
+        assert np.array_equal(outs[0], out, equal_nan=True), path
+    assert ((out >= 0) & (out <= 100) | np.isnan(out)).all()
+    below = (pos < -1e-6) | (neg < -1e-6)
+    above = (pos > 1e-6) & (neg > 1e-6)
+    assert below.sum() > 50 and above.sum() > 50
+    assert np.isnan(out[below]).all()
+    np.testing.assert_allclose(out[above], (pos / (pos + neg) * 100)[above], rtol=1e-9)
 
 
 def test_vosc_windows_without_volume():

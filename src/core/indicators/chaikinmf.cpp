@@ -11,12 +11,10 @@ namespace {
 // out[i] = the money flow after bar i of `bars`.
 //
 // Only a bar without volume ends a window without a traded bar, and
-// ordinary data has none. A run at least as long as the window takes the
-// plain quotient, keeping the least volume it met (one instruction a bar,
-// where a look at the volumes before the run cost a pass over them); a run
-// that met a zero is taken again from its start, from a copy of the ring
-// (no longer than the run). A shorter run follows the newest traded bar as
-// it goes.
+// ordinary data has none: a run at least as long as the window takes the
+// plain quotient and, where it met a zero, is taken again from its start,
+// from a copy of the ring (no longer than the run; window_age.hpp). A
+// shorter run follows the newest traded bar as it goes.
 void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<double> out) {
   const auto& [high, low, close, volume] = bars;
   // Moved into a local for the run (the ring moves, nothing is copied), so
@@ -40,18 +38,22 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
   const Ring ring = s.buffer;
   const Pair sums = s.sums;
   IndicatorState r = std::move(s);
-  double least = 1.0;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    least = window_age::least_of(least, volume[i]);
-    out[i] = r.step(high[i], low[i], close[i], volume[i], true);
-  }
-  if (least > 0.0) {
-    r.traded_age = 0.0;
-  } else {
-    r.buffer = ring;
-    r.sums = sums;
-    careful(r);
-  }
+  window_age::plain_or_exact(
+      out.size(),
+      [&] {
+        double least = 1.0;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+          least = window_age::least_of(least, volume[i]);
+          out[i] = r.step(high[i], low[i], close[i], volume[i], true);
+        }
+        return least;
+      },
+      [&] { r.traded_age = 0.0; },
+      [&] {
+        r.buffer = ring;
+        r.sums = sums;
+        careful(r);
+      });
   s = std::move(r);
 }
 

@@ -20,6 +20,7 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/ad.hpp"
+#include "indicators/missing_bars.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/window_age.hpp"
 #include "json/json.hpp"
@@ -41,18 +42,20 @@ inline Pair make_pair(double money_flow_volume, double volume) {
 
 // A bar's volume weighted by where its close lies in its range, evaluated as
 // ((close − low) − (high − close)) / range × volume, each step rounded, no
-// fused operation. The range is floored at the epsilon (strictly greater
-// passes), so a flat, inverted or NaN range divides by the epsilon: a flat bar
-// gives 0 and still counts its volume.
+// fused operation. A range at most the epsilon (a flat bar, or a high below
+// its low: a bad tick) divides by infinity, so the bar carries no money flow
+// (±0) and still counts its volume, as the line of `ad` skips it; a NaN range
+// keeps the NaN of its difference. Divided by the epsilon, an inverted bar
+// put 1e14 × volume into the running sums, whose residue outlived the bar.
 template <class T>
 inline T money_flow_volume(const T& high, const T& low, const T& close, const T& volume) {
-  using simd_indicators::select;
   using simd_indicators::splat;
   const T a = close - low;
   const T b = high - close;
   const T t = a - b;
   const T range = high - low;
-  const T divisor = simd_indicators::blend(range > splat<T>(ad::kEps), range, splat<T>(ad::kEps));
+  const T divisor =
+      simd_indicators::blend(range > splat<T>(ad::kEps), range, splat<T>(std::numeric_limits<double>::infinity()));
   return t / divisor * volume;
 }
 
@@ -66,31 +69,11 @@ inline T move_sum(const T& sum, const T& entering, const T& leaving) {
 // bar whose close lies within its range keeps |money-flow volume| ≤ volume
 // exactly (|t| ≤ range after rounding, so the multiplier is at most 1), so
 // the running sums' quotient leaves them only by their residue
-// (−1.0000000000000002 on a tick grid); bars that do not (a close outside
-// the range, a high below the low divided by the epsilon, a negative
-// volume) would give values of no meaning up to 1e15. A NaN stays NaN.
-// The quotient held within [−1, 1]; a NaN stays NaN.
-inline double held(double q) {
-  const double floored = -1.0 > q ? -1.0 : q;  // NaN stays: the comparisons fail
-  return 1.0 < floored ? 1.0 : floored;
-}
-template <std::size_t K>
-inline simd_indicators::Lanes<K> held(const simd_indicators::Lanes<K>& q) {
-  simd_indicators::Lanes<K> r;
-#ifdef __SSE2__
-  // The same selections: SSE2's max and min give their second operand where
-  // either is NaN, one instruction each where a compare and a blend take two.
-  const simd_indicators::v2d one = {1.0, 1.0}, minus_one = {-1.0, -1.0};
-  for (std::size_t i = 0; i < simd_indicators::Lanes<K>::P; ++i)
-    r.p[i] = __builtin_ia32_minpd(one, __builtin_ia32_maxpd(minus_one, q.p[i]));
-#else
-  for (std::size_t j = 0; j < K; ++j) r.set(j, held(q[j]));
-#endif
-  return r;
-}
+// (−1.0000000000000002 on a tick grid); a close outside the range or a
+// negative volume would give values of no meaning. A NaN stays NaN.
 template <class T>
 inline T value(const T& mfv_sum, const T& volume_sum) {
-  return held(mfv_sum / volume_sum);
+  return missing_bars::within(mfv_sum / volume_sum, -1.0, 1.0);
 }
 
 // The same where the window may hold no traded bar (`traded` false): both

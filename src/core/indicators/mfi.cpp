@@ -1,5 +1,7 @@
 #include "indicators/mfi.hpp"
 
+#include <bit>
+#include <limits>
 #include <vector>
 
 namespace orvik::indicators::mfi {
@@ -11,12 +13,14 @@ namespace {
 // out[i] = the index after bar i of `bars`; its typical price into tp[i]
 // when tp is not empty.
 //
-// Beside the one-series arithmetic the step follows, for both sides at once
-// in a pair of integer lanes, the age of the newest flow (window_age.hpp): a
-// side whose window holds none counts as exactly 0. Integer lanes and masks,
-// not branches: which side a bar's flow took is a coin toss, and the flows'
-// own arithmetic keeps the floating-point units busy. Ordinary windows hold
-// both sides, so the exact index is taken behind a branch not taken.
+// Both sides of a bar in one pair of lanes: its flows (flows()' values,
+// the money flow kept where {d, −d} > 0 for d the move of the typical
+// price), the sums (move_sum), and the ages of the newest flow on each side
+// (window_age.hpp) in integer lanes and masks, not branches, for which side
+// a bar's flow took is a coin toss. One test of the pair's masks tells an
+// ordinary window (both sides hold a flow, neither sum has its sign bit set)
+// from one that takes the exact value.
+// Not the asset lanes' loop: their pairs hold two assets; the pair of sides keeps this one's speed.
 void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<double> out, std::span<double> tp) {
   using simd_indicators::v2d;
   using simd_indicators::v2m;
@@ -26,23 +30,28 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
   double* const positive = s.buffer.vals[0].data();
   double* const negative = s.buffer.vals[1].data();
   const std::uint64_t p = s.buffer.capacity;
-  double pos_sum = s.pos_sum, neg_sum = s.neg_sum, prev_tp = s.typprice;
+  v2d sums = {s.pos_sum, s.neg_sum};
+  double prev_tp = s.typprice;
   const std::int64_t w = static_cast<std::int64_t>(p);
+  v2m ages = {static_cast<std::int64_t>(s.pos_age), static_cast<std::int64_t>(s.neg_age)};
   const v2m window = {w, w}, one = {1, 1};
   const v2d zero = {0.0, 0.0};
-  v2m ages = {static_cast<std::int64_t>(s.pos_age), static_cast<std::int64_t>(s.neg_age)};
+  const v2m negate_second = {0, std::numeric_limits<std::int64_t>::min()};
   std::uint64_t i = s.buffer.index;
   for (std::size_t t = 0; t < out.size(); ++t) {
     const double price = typprice::Member::value(high[t], low[t], close[t]);
-    const Flows<double> f = flows(price, prev_tp, volume[t]);
-    pos_sum = move_sum(pos_sum, f.positive, positive[i]);
-    neg_sum = move_sum(neg_sum, f.negative, negative[i]);
-    positive[i] = f.positive;
-    negative[i] = f.negative;
-    ages = (ages + one) & ~(v2d{f.positive, f.negative} != zero);
-    // One bit per side: its window holds a flow.
-    const int in = window_age::bits(ages < window);
-    out[t] = in == 3 ? value(pos_sum, neg_sum) : value(pos_sum, neg_sum, (in & 1) != 0, (in & 2) != 0);
+    const double flow = volume[t] * price;
+    const double d = price - prev_tp;
+    const v2d moves = std::bit_cast<v2d>(std::bit_cast<v2m>(v2d{d, d}) ^ negate_second);
+    const v2d f = std::bit_cast<v2d>(std::bit_cast<v2m>(v2d{flow, flow}) & (moves > zero));
+    sums = move_sum(sums, f, v2d{positive[i], negative[i]});
+    positive[i] = f[0];
+    negative[i] = f[1];
+    ages = (ages + one) & ~(f != zero);
+    const v2m in = ages < window;  // per side: its window holds a flow
+    out[t] = window_age::bits(in & ~std::bit_cast<v2m>(sums)) == 3
+                 ? index(sums[0], sums[1])
+                 : value(sums[0], sums[1], in[0] != 0, in[1] != 0);
     if (!tp.empty()) tp[t] = price;
     prev_tp = price;
     i = i + 1 == p ? 0 : i + 1;
@@ -52,8 +61,8 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
     s.buffer.prev_idx = i == 0 ? p - 1 : i - 1;
     s.typprice = prev_tp;
   }
-  s.pos_sum = pos_sum;
-  s.neg_sum = neg_sum;
+  s.pos_sum = sums[0];
+  s.neg_sum = sums[1];
   s.pos_age = static_cast<double>(ages[0]);
   s.neg_age = static_cast<double>(ages[1]);
 }

@@ -14,8 +14,10 @@
 // A bar's flows read only the series, never the period: option sets over
 // one series share them, which the option-set lanes use.
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,14 +63,43 @@ inline T move_sum(const T& sum, const T& entering, const T& leaving) {
   return sum + (entering - leaving);
 }
 
-// The index of the sums. A denominator not above kEps is kEps, so a window
-// without any flow gives 0; a NaN one gives NaN.
+// d, or kEps where d is below it (a NaN stays): the processor's max, which
+// GCC finds itself on doubles but not in lanes, where a select is a blend.
+inline double at_least_eps(double d) { return d < kEps ? kEps : d; }
+template <std::size_t K>
+inline simd_indicators::Lanes<K> at_least_eps(const simd_indicators::Lanes<K>& d) {
+  return simd_indicators::max_of(simd_indicators::Lanes<K>::splat(kEps), d);
+}
+
+// The index of sums neither below 0. A denominator not above kEps is kEps,
+// so a window without any flow gives 0; a NaN one gives NaN. Within
+// [0, 100]: pos is at most the rounded sum, and below the floor pos / kEps
+// is below 1.
+template <class T>
+inline T index(const T& pos, const T& neg) {
+  return (pos / at_least_eps(neg + pos)) * simd_indicators::splat<T>(100.0);
+}
+
+// The index of any sums: NaN where one is below 0 (typical prices at or
+// below 0: spreads, detrended series; or a running sum's residue), for a
+// share of flows of either sign has no meaning: the quotient read 6.8e19 or
+// -5e21.
 template <class T>
 inline T value(const T& pos, const T& neg) {
-  using simd_indicators::select;
   using simd_indicators::splat;
-  const T d = neg + pos;
-  return (pos / select(d < splat<T>(kEps), splat<T>(kEps), d)) * splat<T>(100.0);
+  return simd_indicators::select(simd_indicators::min_of(pos, neg) < splat<T>(0.0),
+                                 splat<T>(std::numeric_limits<double>::quiet_NaN()), index(pos, neg));
+}
+
+// Whether no lane of either sum has its sign bit set (each at least +0, or
+// a NaN without a sign), where value() is index(): the test of ordinary
+// windows.
+template <std::size_t K>
+inline bool signs_clear(const simd_indicators::Lanes<K>& pos, const simd_indicators::Lanes<K>& neg) {
+  simd_indicators::v2m m = {0, 0};
+  for (std::size_t i = 0; i < simd_indicators::Lanes<K>::P; ++i)
+    m |= std::bit_cast<simd_indicators::v2m>(pos.p[i]) | std::bit_cast<simd_indicators::v2m>(neg.p[i]);
+  return window_age::bits(m) == 0;
 }
 
 // The same where a side's window may hold no flow (`pos_in`, `neg_in`

@@ -8,7 +8,8 @@
 //
 // A kind that ordinary data always shows (a traded bar) need not be
 // followed bar by bar: a run that meets no bar without it (least_of) ends
-// with the age 0, and only a run that does is stepped with the age.
+// with the age 0, and only a run that does is stepped with the age
+// (plain_or_exact, the one spelling of that rule).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -77,11 +78,33 @@ inline simd_indicators::Lanes<K> least_of(const simd_indicators::Lanes<K>& least
   return r;
 }
 
-// A run of K lanes whose states hold `least` and `age`: `plain()` takes the
-// run with the plain step, keeping in `least` the least volume each lane
-// met; where no lane met a zero every window ends holding a traded bar (age
-// 0), and where one did the states are put back and `exact()` takes the run
-// again from its start, following the ages.
+// Whether a run whose least volume (least_of from 1, over one series or
+// every lane) is `least` met only traded bars: then every window it ended
+// holds one, the newest bar.
+inline bool all_traded(double least) { return least > 0.0; }
+template <std::size_t K>
+inline bool all_traded(const simd_indicators::Lanes<K>& least) {
+  return (least > simd_indicators::Lanes<K>::zero()).all();
+}
+
+// The run of every form, one series or lanes: `plain()` takes it with the
+// plain step and returns the least volume it met. Where that says every bar
+// was traded, `settle()` sets the ages to 0 (a run without bars leaves them);
+// elsewhere `exact()` takes the run again from its start, following the
+// ages, after putting back what the run began with. Inlined, so the run's
+// running values stay the caller's locals.
+template <class Plain, class Settle, class Exact>
+[[gnu::always_inline]] inline void plain_or_exact(std::size_t bars, Plain&& plain, Settle&& settle, Exact&& exact) {
+  if (all_traded(plain())) {
+    if (bars > 0) settle();
+  } else {
+    exact();
+  }
+}
+
+// The same for K lanes whose states hold `least` and `age`: `plain()` keeps
+// in each `least` the least volume its lane met, and the states are put back
+// before `exact()`.
 template <class State, std::size_t K, class Plain, class Exact>
 void plain_or_exact(std::span<State* const, K> states, std::size_t bars, Plain&& plain, Exact&& exact) {
   std::array<State, K> before;
@@ -89,16 +112,21 @@ void plain_or_exact(std::span<State* const, K> states, std::size_t bars, Plain&&
     states[j]->least = 1.0;
     before[j] = *states[j];
   }
-  plain();
-  bool again = false;
-  for (std::size_t j = 0; j < K; ++j) again = again || !(states[j]->least > 0.0);
-  if (!again) {
-    if (bars > 0)
-      for (std::size_t j = 0; j < K; ++j) states[j]->age = 0.0;
-    return;
-  }
-  for (std::size_t j = 0; j < K; ++j) *states[j] = before[j];
-  exact();
+  plain_or_exact(
+      bars,
+      [&] {
+        plain();
+        double least = 1.0;
+        for (std::size_t j = 0; j < K; ++j) least = least_of(least, states[j]->least);
+        return least;
+      },
+      [&] {
+        for (std::size_t j = 0; j < K; ++j) states[j]->age = 0.0;
+      },
+      [&] {
+        for (std::size_t j = 0; j < K; ++j) *states[j] = before[j];
+        exact();
+      });
 }
 
 }  // namespace orvik::indicators::window_age

@@ -73,11 +73,10 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
         window_age::newest(p, [&](std::uint64_t k) { return w.volume[p - 1 - k][j] != 0.0; }));
 
   // Only a bar without volume ends a window without a traded bar, and
-  // ordinary data has none: the pass takes the plain quotient, keeping the
-  // least volume each lane met (one instruction a bar, where a look at the
-  // volumes before the pass cost a pass over them); a pass that met a zero is
-  // taken again from its start (the states still hold the rings and sums it
-  // began with), following each window's newest traded bar.
+  // ordinary data has none: the pass takes the plain quotient and, where a
+  // lane met a zero, is taken again from its start (the states still hold
+  // the rings and sums it began with), following each window's newest
+  // traded bar (window_age.hpp).
   Lanes<G> mfv_sums, volume_sums, traded_ages = ad_simd::load<G>(traded_age);
   std::uint64_t s = 0;
   const Lanes<G> period = Lanes<G>::splat(static_cast<double>(p)), zero = Lanes<G>::zero();
@@ -104,14 +103,16 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
       }
       if (++s == p) s = 0;
     }
-    return !(least > zero).all();
+    return least;
   };
-  if (!pass.template operator()<false>()) {
-    if (run > 0) traded_ages = zero;
-  } else {
-    gather(w);
-    pass.template operator()<true>();
-  }
+  // Every step inlined, so the sums stay in registers.
+  window_age::plain_or_exact(
+      run, [&] [[gnu::always_inline]] { return pass.template operator()<false>(); },
+      [&] [[gnu::always_inline]] { traded_ages = zero; },
+      [&] [[gnu::always_inline]] {
+        gather(w);
+        pass.template operator()<true>();
+      });
 
   // Scatter: the window's oldest pair is now at position s.
   ad_simd::store<G>(traded_ages, traded_age);

@@ -4,10 +4,12 @@
 // p) oldest first into two windows of p lane vectors that share one
 // position, runs the one-series arithmetic lane-wise (typical price, flows,
 // the sums moved by the difference, the ages of the newest flows, the
-// floored quotient), and scatters the windows back. Every lane rounds as the one-series step, so outputs, sums
-// and saved rings are bit for bit those of the one-series call.
+// floored quotient), and scatters the windows back. Every lane rounds as the
+// one-series step, so outputs, sums and saved rings are bit for bit those of
+// the one-series call.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -87,7 +89,8 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
   Lanes<G> pos = ad_simd::load<G>(pos_sum), neg = ad_simd::load<G>(neg_sum), prev_tp = ad_simd::load<G>(last_tp);
   // The ages in integer lanes, as the one-series step keeps them: the flows'
   // arithmetic keeps the floating-point units busy. Ordinary windows hold
-  // both sides, so the exact index is taken behind a branch not taken.
+  // both sides and neither sum has its sign bit set, so the exact index is
+  // taken behind a branch not taken.
   const std::int64_t window = static_cast<std::int64_t>(p);
   const v2m one = {1, 1}, period = {window, window};
   v2m pos_ages = {static_cast<std::int64_t>(pos_age[0]), static_cast<std::int64_t>(pos_age[G - 1])};
@@ -107,9 +110,14 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     Mask<G> pos_in, neg_in;
     pos_in.p[0] = pos_ages < period;
     neg_in.p[0] = neg_ages < period;
-    // Both halves of the pair hold both sides (a lone lane fills both halves).
-    const bool both = window_age::bits(pos_in.p[0] & neg_in.p[0]) == 3;
-    ad_simd::put<G>(both ? mfi::value(pos, neg) : mfi::value(pos, neg, pos_in, neg_in), out, t);
+    // Both halves of the pair at once (a lone lane fills both); where a sum
+    // is below 0 but both sides hold a flow, the checked index alone.
+    const v2m both = pos_in.p[0] & neg_in.p[0];
+    const v2m signs = std::bit_cast<v2m>(pos.p[0]) | std::bit_cast<v2m>(neg.p[0]);
+    ad_simd::put<G>(window_age::bits(both & ~signs) == 3 ? mfi::index(pos, neg)
+                    : window_age::bits(both) == 3       ? mfi::value(pos, neg)
+                                                        : mfi::value(pos, neg, pos_in, neg_in),
+                    out, t);
     if (emit_tp) ad_simd::put<G>(tp, tp_out, t);
     prev_tp = tp;
     if (++s == p) s = 0;

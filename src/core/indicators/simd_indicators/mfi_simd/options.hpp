@@ -50,9 +50,11 @@ struct Flow {
   static T move(const T& sum, const T& entering, const T& leaving) {
     return mfi::move_sum(sum, entering, leaving);
   }
+  // Sums without a sign bit, as ordinary ones, take the index behind a
+  // branch not taken.
   template <class T>
   static T value(const T& pos_sum, const T& neg_sum) {
-    return mfi::value(pos_sum, neg_sum);
+    return mfi::signs_clear(pos_sum, neg_sum) ? mfi::index(pos_sum, neg_sum) : mfi::value(pos_sum, neg_sum);
   }
   template <class T, class M>
   static T value(const T& pos_sum, const T& neg_sum, const std::array<M, 2>& in) {
