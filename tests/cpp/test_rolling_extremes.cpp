@@ -439,7 +439,8 @@ TEST(Passes, EqualTheTrackerSteppingAlone) {
 // ---------------------------------------------------------------------------
 // Runs: a tracker's whole run, cut into pieces of any length that share one
 // Scratch, gives bar by bar the value and age of the tracker stepping alone,
-// and leaves the same tracker, on any data and from any record.
+// and leaves the same tracker, on any data and from any record; and hands
+// back, piece by piece, exactly the windows holding a NaN.
 
 namespace {
 
@@ -456,10 +457,18 @@ void run_matches_steps(const Window& s, std::uint64_t span, const re::Tracker<Si
     want_age[k] = alone.trail;
   }
   re::Scratch scratch;
+  scratch.wants_gaps = true;
   for (std::size_t at = 0; at < bars; at += cut) {
     const std::size_t len = std::min(cut, bars - at);
     re::run<Side, W>(std::span<const double>(s).subspan(at), span, ran, std::span(got).subspan(at, len),
                      std::span(got_age).subspan(at, len), scratch);
+    std::vector<double> blanked(len, 0.0);
+    scratch.gaps.blank(blanked.data());
+    for (std::size_t k = 0; k < len; ++k) {
+      const auto window = std::span<const double>(s).subspan(at + k, span);
+      const bool held = std::any_of(window.begin(), window.end(), [](double x) { return std::isnan(x); });
+      ASSERT_EQ(std::isnan(blanked[k]), held) << what << " gaps, bar " << at + k;
+    }
   }
   re::run<Side, W>(s, span, plain, got_plain);
   for (std::size_t k = 0; k < bars; ++k) {

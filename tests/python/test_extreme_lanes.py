@@ -22,10 +22,13 @@ import orvik
 from conftest import make_series
 
 PERIODS = [1.0, 2.0, 4.0, 5.0, 7.0, 10.0, 13.0, 14.0, 15.0, 16.0, 22.0, 24.0, 25.0, 29.0, 30.0, 40.0]
-# The periods of one call's 16 option sets: all distinct, or each twice.
+# The series (bars, missing stretches in each input) and the periods of one
+# call's option sets: all distinct, or each twice; and windows longer than a
+# third of the lanes' pieces, whose blocks the lanes carry from piece to piece.
 OPTION_PERIODS = {
-    "distinct": [PERIODS],
-    "shared": [[p for p in PERIODS[k::2] for _ in range(2)] for k in range(2)],
+    "distinct": ((700, None), [PERIODS]),
+    "shared": ((700, None), [[p for p in PERIODS[k::2] for _ in range(2)] for k in range(2)]),
+    "long shared": ((5000, 4), [[700.0, 700.0, 760.0, 760.0]]),
 }
 ASSET_PERIODS = [4.0, 5.0, 11.0, 13.0, 14.0, 15.0, 22.0, 24.0, 25.0, 29.0, 30.0]
 
@@ -61,13 +64,13 @@ def flags(name):
     return [True] * len(module(name).info()["optional_outputs"])
 
 
-def with_missing_bars(name, n, seed):
+def with_missing_bars(name, n, seed, gaps=None):
     """Consistent bars with NaN in every input: single bars, and runs of two
-    to five, each input its own."""
+    to five, each input its own; `gaps` of them (n // 40 by default)."""
     data = make_series(module(name).info()["inputs"], n, seed)
     rng = np.random.default_rng(seed + 100)
     for x in data:
-        for at in rng.choice(n, n // 40, replace=False):
+        for at in rng.choice(n, n // 40 if gaps is None else gaps, replace=False):
             x[at:at + int(rng.choice([1, 1, 1, 2, 5]))] = np.nan
     return data
 
@@ -110,9 +113,10 @@ def test_option_lanes_equal_one_call(name, periods):
     make_options, _, rtol = FAMILY[name]
     m = module(name)
     compared = 0
+    (bars, gaps), groups = OPTION_PERIODS[periods]
     for seed in range(3):
-        data = with_missing_bars(name, 700, seed)
-        for group in OPTION_PERIODS[periods]:
+        data = with_missing_bars(name, bars, seed, gaps)
+        for group in groups:
             sets = [make_options(p) for p in group]
             lanes = m.simd_by_options(data, sets, flags(name))[0]
             for options, lane in zip(sets, lanes):

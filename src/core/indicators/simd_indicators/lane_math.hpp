@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 #if defined(__FMA__) || defined(__SSE4_1__) || defined(__AVX__)
@@ -77,12 +78,20 @@ struct QuadMask {
 struct Quad {
   v4d v;
   static Quad splat(double x) { return {v4d{x, x, x, x}}; }
+  static Quad load(const double* p) {
+    Quad q;
+    std::memcpy(&q.v, p, sizeof q.v);
+    return q;
+  }
+  void store(double* p) const { std::memcpy(p, &v, sizeof v); }
   double operator[](std::size_t j) const { return v[j]; }
   friend Quad operator+(const Quad& a, const Quad& b) { return {a.v + b.v}; }
   friend Quad operator-(const Quad& a, const Quad& b) { return {a.v - b.v}; }
   friend Quad operator*(const Quad& a, const Quad& b) { return {a.v * b.v}; }
+  friend Quad operator*(const Quad& a, double b) { return {a.v * b}; }
   friend Quad operator/(const Quad& a, const Quad& b) { return {a.v / b.v}; }
   friend Quad operator-(const Quad& a) { return {-a.v}; }
+  friend QuadMask operator==(const Quad& a, const Quad& b) { return {a.v == b.v}; }
   friend QuadMask operator<(const Quad& a, const Quad& b) { return {a.v < b.v}; }
   friend QuadMask operator<=(const Quad& a, const Quad& b) { return {a.v <= b.v}; }
   friend QuadMask operator>(const Quad& a, const Quad& b) { return {a.v > b.v}; }
