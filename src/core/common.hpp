@@ -13,6 +13,10 @@ namespace orvik::common {
 
 using Series = std::span<const double>;
 
+// The machine epsilon of doubles (2^-52): the one guard value, a floor under
+// a divisor or a zero test where an indicator's definition puts one.
+inline constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+
 // NotEnoughData when the first series is shorter than `min_len`, then
 // InvalidInputs at the first later series whose length differs. Only lengths
 // are read.

@@ -48,7 +48,7 @@ const std::array<bool, 3> kAll = {true, true, true};
 double unfused(double ad, double high, double low, double close, double volume) {
   const double range = high - low;
   const double candidate = adc::multiplier(high, low, close, range) * volume + ad;
-  return range <= adc::kEps ? ad : candidate;
+  return range <= adc::kEpsilon ? ad : candidate;
 }
 
 // The line as the lanes take it, from 0.0.

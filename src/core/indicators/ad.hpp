@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "json/json.hpp"
@@ -18,7 +19,7 @@ namespace orvik::indicators::ad {
 
 // The machine epsilon of doubles, 2^−52: a bar whose range is not above it
 // carries no position of the close.
-inline constexpr double kEps = 2.220446049250313e-16;
+using common::kEpsilon;
 
 // ((close − low) − high) + close over the range, rounded step by step in this
 // order (not as 2·close − low − high, nor as two differences).
@@ -36,7 +37,7 @@ inline T multiplier(const T& high, const T& low, const T& close, const T& range)
 // and the volume into the line, one rounding.
 inline double accumulate(double ad, double high, double low, double close, double volume) {
   const double range = high - low;
-  if (range <= kEps) return ad;
+  if (range <= kEpsilon) return ad;
   return std::fma(multiplier(high, low, close, range), volume, ad);
 }
 
@@ -55,7 +56,7 @@ inline T increment(const T& high, const T& low, const T& close, const T& volume)
   using simd_indicators::select;
   using simd_indicators::splat;
   const T range = high - low;
-  return select(range <= splat<T>(kEps), splat<T>(-0.0), multiplier(high, low, close, range) * volume);
+  return select(range <= splat<T>(kEpsilon), splat<T>(-0.0), multiplier(high, low, close, range) * volume);
 }
 
 struct IndicatorState {

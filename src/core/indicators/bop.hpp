@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 
+#include "common.hpp"
 #include "indicators/price_transform.hpp"
 
 namespace orvik::indicators::bop {
@@ -15,9 +16,8 @@ struct Member {
   // A zero or negative range falls back to the epsilon; a NaN range (a
   // missing high or low) stays NaN rather than dividing by the epsilon.
   static double value(double open, double high, double low, double close) {
-    constexpr double kEps = 2.220446049250313e-16;
     const double range = high - low;
-    return (close - open) / (range <= kEps ? kEps : range);
+    return (close - open) / (range <= common::kEpsilon ? common::kEpsilon : range);
   }
 };
 

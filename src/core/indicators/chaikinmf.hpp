@@ -55,7 +55,7 @@ inline T money_flow_volume(const T& high, const T& low, const T& close, const T&
   const T t = a - b;
   const T range = high - low;
   const T divisor =
-      simd_indicators::blend(range > splat<T>(ad::kEps), range, splat<T>(std::numeric_limits<double>::infinity()));
+      simd_indicators::blend(range > splat<T>(ad::kEpsilon), range, splat<T>(std::numeric_limits<double>::infinity()));
   return t / divisor * volume;
 }
 

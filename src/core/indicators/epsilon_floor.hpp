@@ -5,11 +5,12 @@
 // operand of `<=`, so zero, negative and −∞ values give the epsilon, +∞
 // stays, and a NaN (a missing bar, not a bar without volume) fails the test
 // and stays NaN instead of becoming a huge finite quotient.
+#include "common.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 
 namespace orvik::indicators::epsilon_floor {
 
-inline constexpr double kEpsilon = 2.220446049250313e-16;
+using common::kEpsilon;
 
 template <class T>
 inline T floor_keeping_nan(const T& x) {

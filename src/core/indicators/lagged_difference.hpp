@@ -31,7 +31,7 @@
 
 namespace orvik::indicators::lagged_difference {
 
-inline constexpr double kEps = 2.220446049250313e-16;
+using common::kEpsilon;
 
 // The base a ratio divides by: v where v > 0, else EPS, so a zero or
 // negative base divides by EPS instead of flipping the sign. A positive base
@@ -41,10 +41,10 @@ inline constexpr double kEps = 2.220446049250313e-16;
 template <class T>
 inline T eps_floor(const T& v) {
   if constexpr (std::is_same_v<T, double>) {
-    return v > 0.0 || v != v ? v : kEps;
+    return v > 0.0 || v != v ? v : kEpsilon;
   } else {
     const T zero = T::splat(0.0);
-    return simd_indicators::select((v > zero) | (v != v), v, T::splat(kEps));
+    return simd_indicators::select((v > zero) | (v != v), v, T::splat(kEpsilon));
   }
 }
 

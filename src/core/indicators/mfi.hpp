@@ -37,7 +37,7 @@ namespace orvik::indicators::mfi {
 using Buffer = ring_buffer::multi_buffer::multi_buffer::MultiBuffer<double, 2>;
 
 // The floor of the denominator.
-inline constexpr double kEps = 2.220446049250313e-16;
+using common::kEpsilon;
 
 template <class T>
 struct Flows {
@@ -63,17 +63,17 @@ inline T move_sum(const T& sum, const T& entering, const T& leaving) {
   return sum + (entering - leaving);
 }
 
-// d, or kEps where d is below it (a NaN stays): the processor's max, which
+// d, or kEpsilon where d is below it (a NaN stays): the processor's max, which
 // GCC finds itself on doubles but not in lanes, where a select is a blend.
-inline double at_least_eps(double d) { return d < kEps ? kEps : d; }
+inline double at_least_eps(double d) { return d < kEpsilon ? kEpsilon : d; }
 template <std::size_t K>
 inline simd_indicators::Lanes<K> at_least_eps(const simd_indicators::Lanes<K>& d) {
-  return simd_indicators::max_of(simd_indicators::Lanes<K>::splat(kEps), d);
+  return simd_indicators::max_of(simd_indicators::Lanes<K>::splat(kEpsilon), d);
 }
 
-// The index of sums neither below 0. A denominator not above kEps is kEps,
+// The index of sums neither below 0. A denominator not above kEpsilon is kEpsilon,
 // so a window without any flow gives 0; a NaN one gives NaN. Within
-// [0, 100]: pos is at most the rounded sum, and below the floor pos / kEps
+// [0, 100]: pos is at most the rounded sum, and below the floor pos / kEpsilon
 // is below 1.
 template <class T>
 inline T index(const T& pos, const T& neg) {

@@ -18,7 +18,7 @@
 
 namespace orvik::indicators::ppo {
 
-constexpr double kEpsilon = 2.220446049250313e-16;
+using common::kEpsilon;
 
 struct Percentage {
   static constexpr std::uint64_t first_bar(std::uint64_t long_count) { return long_count; }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <span>
 
+#include "common.hpp"
 #include "candle_indicators/registry.hpp"
 #include "fault.hpp"
 
@@ -49,7 +50,7 @@ inline bool Out(const Bars& b, double x, std::size_t i, double r) {
 // at the top). A flat body gives 50 for a price equal to it and measures
 // other prices relative to the open.
 inline double P(const Bars& b, double x, std::size_t i) {
-  constexpr double eps = 2.220446049250313e-16;
+  constexpr double eps = common::kEpsilon;
   const double oi = b.o(i);
   const double a = std::fmin(oi, b.c(i)), top = std::fmax(oi, b.c(i));
   const double w = top - a;
