@@ -5,7 +5,7 @@
 
 #include "bulk_register.hpp"
 #include "frame.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 
 namespace orvik::python {
 
@@ -148,7 +148,7 @@ PyMethodDef kListIndicatorsDef = {
 // names it, _fma_body("library") takes the one without the FMA instructions
 // for the rest of the process. Hidden: for the loader and the tests.
 PyObject* fma_body(PyObject*, PyObject* args) {
-  namespace fma_target = indicators::simd_indicators::fma_target;
+  namespace fma_target = numeric::fma_target;
   const char* choice = nullptr;
   if (!PyArg_ParseTuple(args, "|s:_fma_body", &choice)) return nullptr;
   if (choice != nullptr) {

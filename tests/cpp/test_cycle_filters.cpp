@@ -22,7 +22,7 @@
 #include "indicators/simd_indicators/cycle_walk.hpp"
 #include "indicators/simd_indicators/filter_frames.hpp"
 #include "indicators/simd_indicators/highpass_simd.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/simd_indicators/roofingfilter_simd.hpp"
 #include "indicators/simd_indicators/supersmoother_simd.hpp"

@@ -79,8 +79,8 @@ TEST(Directional, MovementRuleClearsTheSmallerMoveAndKeepsNaN) {
     EXPECT_TRUE(same_bits(up, c.kept_up)) << c.up << "," << c.down;
     EXPECT_TRUE(same_bits(down, c.kept_down)) << c.up << "," << c.down;
     // The lanes clear exactly as the one-series rule.
-    indicators::simd_indicators::Lanes<2> lu = indicators::simd_indicators::Lanes<2>::splat(c.up);
-    indicators::simd_indicators::Lanes<2> ld = indicators::simd_indicators::Lanes<2>::splat(c.down);
+    numeric::Lanes<2> lu = numeric::Lanes<2>::splat(c.up);
+    numeric::Lanes<2> ld = numeric::Lanes<2>::splat(c.down);
     dm::movement(lu, ld);
     EXPECT_TRUE(same_bits(lu[1], c.kept_up));
     EXPECT_TRUE(same_bits(ld[1], c.kept_down));

@@ -21,9 +21,9 @@
 #include "indicators/fisher.hpp"
 #include "indicators/homodynediscriminator.hpp"
 #include "indicators/simd_indicators/batch.hpp"
-#include "indicators/simd_indicators/lane_ln.hpp"
-#include "indicators/simd_indicators/lane_math.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lane_ln.hpp"
+#include "numeric/lane_math.hpp"
+#include "numeric/lanes.hpp"
 #include "indicators/trendmode.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
@@ -38,7 +38,7 @@ namespace ccf = orvik::indicators::ccfisher;
 namespace hd = orvik::indicators::homodynediscriminator;
 namespace cc = orvik::indicators::cybercycle;
 namespace tm = orvik::indicators::trendmode;
-namespace simd = orvik::indicators::simd_indicators;
+namespace simd = orvik::numeric;
 using orvik::indicator_types::Inputs;
 using orvik::test::expect_same;
 using orvik::test::NaN;

@@ -20,7 +20,7 @@
 #include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/homodynediscriminator_simd.hpp"
 #include "indicators/simd_indicators/instantaneoustrendline_simd.hpp"
-#include "indicators/simd_indicators/lane_math.hpp"
+#include "numeric/lane_math.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
 #include "worked_values.hpp"

@@ -58,7 +58,7 @@ struct Nested {
   State inner;
   std::array<double, 2> pair;
   std::tuple<double, std::uint64_t, std::pair<double, double>> tup;
-  std::vector<indicators::simd_indicators::Lanes<2>> lanes;
+  std::vector<numeric::Lanes<2>> lanes;
   IndicatorState unit;
   ORVIK_JSON_RECORD(Nested, inner, pair, tup, lanes, unit)
 };
@@ -171,7 +171,7 @@ TEST(JsonWriter, RecordsAndFieldKinds) {
   n.inner = {1.0, -0.0};
   n.pair = {0.5, 1e20};
   n.tup = {3.0, 4, {5.0, 6.0}};
-  auto lane = indicators::simd_indicators::Lanes<2>::zero();
+  auto lane = numeric::Lanes<2>::zero();
   lane.set(0, 1.0);
   lane.set(1, -1.0);
   n.lanes = {lane, lane};
@@ -484,7 +484,7 @@ TEST(JsonReader, DamagedTextsFailCleanly) {
   n.inner = {1.5, -2.25e-7};
   n.pair = {3.0, 1e300};
   n.tup = {1.0, 42, {0.5, -0.5}};
-  n.lanes.resize(3, indicators::simd_indicators::Lanes<2>::splat(7.0));
+  n.lanes.resize(3, numeric::Lanes<2>::splat(7.0));
   const std::string base = to_json(n) + R"( {"\u00e9\"":[true,false,null,"x"]})";
   static constexpr char kBytes[] = "{}[]:,\"\\u0123456789-+.eEnulltruefalse \n\x01\xff";
   std::mt19937_64 rng(7);
@@ -525,7 +525,7 @@ TEST(JsonRoundTrip, NonFiniteNumbersReadBackAsTheyWere) {
     EXPECT_EQ(std::isnan(r->prev_close), std::isnan(s.prev_close)) << text;
   }
   EXPECT_EQ(to_json(State{-inf, std::nan("")}), R"({"atr":-1e999,"prev_close":null})");
-  const auto lanes = from_json<indicators::simd_indicators::Lanes<2>>("[1,null]");
+  const auto lanes = from_json<numeric::Lanes<2>>("[1,null]");
   ASSERT_TRUE(lanes);
   EXPECT_TRUE(std::isnan((*lanes)[1]));
 }
@@ -543,7 +543,7 @@ TEST(JsonReader, FieldKindMessages) {
       {error_of<Tup>("[1,2]"), "invalid length 2, expected a tuple of size 3 at line 1 column 5"},
       {error_of<Tup>("[1,2,3,4]"), "trailing characters at line 1 column 8"},
       {error_of<std::pair<double, double>>("1"), "invalid type: integer `1`, expected a tuple of size 2 at line 1 column 1"},
-      {error_of<indicators::simd_indicators::Lanes<2>>("[1]"),
+      {error_of<numeric::Lanes<2>>("[1]"),
        "invalid length 1, expected an array of length 2 at line 1 column 3"},
       {error_of<bool>("1"), "invalid type: integer `1`, expected a boolean at line 1 column 1"},
       {error_of<bool>("tru"), "EOF while parsing a value at line 1 column 3"},
@@ -602,7 +602,7 @@ TEST(JsonReader, HandWrittenPrimitives) {
   ASSERT_TRUE(k);
   EXPECT_EQ(*k, "vals");
   EXPECT_EQ(r.peek_kind(), Kind::Array);
-  const auto vals = r.read<std::vector<indicators::simd_indicators::Lanes<2>>>();
+  const auto vals = r.read<std::vector<numeric::Lanes<2>>>();
   ASSERT_EQ(vals.size(), 2u);
   EXPECT_EQ(vals[1][0], 3.0);
   k = r.next_key();

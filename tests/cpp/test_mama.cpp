@@ -18,7 +18,7 @@
 #include "indicators/homodynediscriminator.hpp"
 #include "indicators/mama.hpp"
 #include "indicators/simd_indicators/batch.hpp"
-#include "indicators/simd_indicators/lane_math.hpp"
+#include "numeric/lane_math.hpp"
 #include "indicators/simd_indicators/mama_simd.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"

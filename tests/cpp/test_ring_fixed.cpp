@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/fixed_single_buffer/mirror_buffer.hpp"
 #include "ring_buffer/fixed_single_buffer/simd_buffer.hpp"
@@ -17,7 +17,7 @@
 
 using namespace orvik::ring_buffer::fixed_single_buffer;
 using mirror_buffer::FixedMirrorBuffer;
-using orvik::indicators::simd_indicators::Lanes;
+using orvik::numeric::Lanes;
 using single_buffer::FixedRingBuffer;
 using V = std::vector<double>;
 

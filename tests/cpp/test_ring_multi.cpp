@@ -16,7 +16,7 @@
 #include "ring_buffer/unsync_multi_buffer/multi_buffer.hpp"
 
 using namespace orvik;
-using indicators::simd_indicators::Lanes;
+using numeric::Lanes;
 using ring_buffer::multi_buffer::mirror_buffer::MirrorBuffer;
 using ring_buffer::multi_buffer::multi_buffer::MultiBuffer;
 using ring_buffer::multi_buffer::ring_buffer::RingBuffer;

@@ -5,12 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/multi_type_buffer/layout.hpp"
 #include "ring_buffer/multi_type_buffer/multi_type_buffer.hpp"
 
-using orvik::indicators::simd_indicators::Lanes;
+using orvik::numeric::Lanes;
 using orvik::ring_buffer::multi_type_buffer::multi_type_buffer::MultiTypeBuffer;
 using Buf = MultiTypeBuffer<double, Lanes<2>>;
 using V = std::vector<double>;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/buffer.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
@@ -17,7 +17,7 @@
 
 using namespace orvik::ring_buffer::single_buffer;
 using generic_buffer::Buffer;
-using orvik::indicators::simd_indicators::Lanes;
+using orvik::numeric::Lanes;
 using V = std::vector<double>;
 
 namespace {

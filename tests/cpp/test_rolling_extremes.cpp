@@ -22,8 +22,8 @@
 #include "ring_buffer/unsync_multi_buffer/multi_buffer.hpp"
 
 using namespace orvik;
-using indicators::simd_indicators::Counts;
-using indicators::simd_indicators::Lanes;
+using numeric::Counts;
+using numeric::Lanes;
 using Found = std::pair<std::size_t, double>;
 using Window = std::vector<double>;
 

@@ -20,7 +20,7 @@
 #include "indicators/msw.hpp"
 #include "indicators/simd_indicators/adaptivemsw_simd.hpp"
 #include "indicators/simd_indicators/batch.hpp"
-#include "indicators/simd_indicators/lane_math.hpp"
+#include "numeric/lane_math.hpp"
 #include "indicators/simd_indicators/msw_simd.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"

@@ -21,7 +21,7 @@
 #include "indicators/cybercycle.hpp"
 #include "indicators/homodynediscriminator.hpp"
 #include "indicators/simd_indicators/batch.hpp"
-#include "indicators/simd_indicators/lane_math.hpp"
+#include "numeric/lane_math.hpp"
 #include "indicators/simd_indicators/trendmode_simd.hpp"
 #include "indicators/trendmode.hpp"
 #include "json/json.hpp"

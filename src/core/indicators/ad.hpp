@@ -11,7 +11,7 @@
 
 #include "common.hpp"
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -53,8 +53,8 @@ inline double accumulate(double ad, double high, double low, double close, doubl
 // dependency to one addition per bar, and lets option sets share it.
 template <class T>
 inline T increment(const T& high, const T& low, const T& close, const T& volume) {
-  using simd_indicators::select;
-  using simd_indicators::splat;
+  using numeric::select;
+  using numeric::splat;
   const T range = high - low;
   return select(range <= splat<T>(kEpsilon), splat<T>(-0.0), multiplier(high, low, close, range) * volume);
 }

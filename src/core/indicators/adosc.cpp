@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "indicators/output_lines.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::adosc {
 
@@ -35,7 +35,7 @@ void run(State& s, const Multipliers& m, const indicator_types::Inputs<4>& bars,
   };
   // With the instructions in the build there is nothing to choose, and the
   // loop runs as written (through the dispatch it ran slower).
-  if constexpr (simd_indicators::fma_target::kChooses) simd_indicators::fma_target::dispatch(body);
+  if constexpr (numeric::fma_target::kChooses) numeric::fma_target::dispatch(body);
   else body();
 }
 

@@ -11,7 +11,7 @@
 #include "indicator_types.hpp"
 #include "indicators/di.hpp"
 #include "indicators/dx.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -46,7 +46,7 @@ struct Sums {
 
   // The bar's DX from the updated sums, smoothed into the average.
   [[gnu::always_inline]] Bar<T> average(const T& tr, const T& t, const T& m1) {
-    using simd_indicators::fma;
+    using numeric::fma;
     const T x = dx::index(dx);
     adx = fma(adx, t, m1 * x);
     return {adx, x, m1 * dx.atr, tr};

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "indicators/apo.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::apo {
 
@@ -28,7 +28,7 @@ void PairState<Osc>::run(const Multipliers& m, std::span<const double> x, const 
   // baseline level each std::fma is otherwise a call, around which every
   // stage is stored and reloaded. The stages are the body's own locals, kept
   // in registers.
-  simd_indicators::fma_target::dispatch([&] {
+  numeric::fma_target::dispatch([&] {
     const Factors<double> f = factors(m);
     double s = short_ema, l = long_ema;
     each_bar<3>(x, lines, [&](double v) {

@@ -2,7 +2,7 @@
 
 #include "common.hpp"
 #include "fault.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::bbands {
 
@@ -22,7 +22,7 @@ void run(stddev::State& state, std::span<const double> window, std::uint64_t per
   const auto pass = [](stddev::State s, stillness::Count still, const double* newest, const double* oldest,
                        double* lower, double* middle, double* upper, const std::uint64_t p, const double f,
                        const double width, const std::size_t bars) {
-    using Two = simd_indicators::Lanes<2>;
+    using Two = numeric::Lanes<2>;
     const Two f2 = Two::splat(f), width2 = Two::splat(width);
     std::size_t i = 0;
     for (; i + 2 <= bars; i += 2) {
@@ -42,7 +42,7 @@ void run(stddev::State& state, std::span<const double> window, std::uint64_t per
   const stillness::Count still = stillness::Count::of(window.first(period));
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level each std::fma is otherwise a call into the maths library.
-  simd_indicators::fma_target::dispatch([&] {
+  numeric::fma_target::dispatch([&] {
     state = pass(state, still, window.data() + period, window.data(), out[0].data(), out[1].data(), out[2].data(),
                  period, multiplier, std_dev, out[0].size());
   });

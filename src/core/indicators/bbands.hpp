@@ -29,7 +29,7 @@ struct Bands {
 // Each band as one fused multiply-add around the rounded mean.
 template <class T>
 inline Bands<T> bands(const stddev::Moments<T>& m, const T& std_dev) {
-  using simd_indicators::fma;
+  using numeric::fma;
   return {fma(-std_dev, m.deviation, m.mean), m.mean, fma(std_dev, m.deviation, m.mean)};
 }
 

@@ -26,9 +26,9 @@
 #include "indicator_types.hpp"
 #include "indicators/cybercycle.hpp"
 #include "indicators/homodynediscriminator.hpp"
-#include "indicators/simd_indicators/lane_ln.hpp"
-#include "indicators/simd_indicators/lane_math.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lane_ln.hpp"
+#include "numeric/lane_math.hpp"
+#include "numeric/lanes.hpp"
 #include "indicators/trendmode.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
@@ -61,18 +61,18 @@ struct OneSeries {
 struct LaneMath {
   template <class T>
   static T smooth(const T& q, const T& val1) {
-    return simd_indicators::fused(q, simd_indicators::splat<T>(0.35), val1 * 0.65);
+    return numeric::fused(q, numeric::splat<T>(0.35), val1 * 0.65);
   }
   template <class T>
   static T ln(const T& x) {
-    return simd_indicators::lane_ln(x);
+    return numeric::lane_ln(x);
   }
 };
 
 // Whether a test held in any lane (a double's test is a bool).
 inline bool any_lane(bool m) { return m; }
 template <std::size_t K>
-inline bool any_lane(const simd_indicators::Mask<K>& m) {
+inline bool any_lane(const numeric::Mask<K>& m) {
   return m.any();
 }
 
@@ -89,8 +89,8 @@ struct Bar {
 // 0.999 made 0.999; the Fisher value; the previous one as the signal.
 template <class T, class Math>
 [[gnu::always_inline]] inline Bar<T> fisher_of(const tm::Bar<T>& b, T& val1, T& fish) {
-  using simd_indicators::select;
-  const auto c = [](double v) { return simd_indicators::splat<T>(v); };
+  using numeric::select;
+  const auto c = [](double v) { return numeric::splat<T>(v); };
   const T q = select(b.peak <= c(0.0), c(0.0), b.cycle / b.peak);
   T v = Math::smooth(q, val1);
   // Both tests are false for NaN: a NaN stays NaN. Rarely taken: behind a

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common.hpp"
-#include "indicators/simd_indicators/cci_deviation.hpp"
+#include "numeric/mean_deviation.hpp"
 
 namespace orvik::indicators::cci {
 
@@ -42,10 +42,10 @@ constexpr std::size_t kGroup = 8;
 // cci and extras take bar j at index j.
 std::size_t groups(State& s, const indicator_types::Inputs<kInputs>& bars, double multiplier, bool eight_way,
                    std::span<double> cci, const Extras& extras) {
-  using T = simd_indicators::Lanes<kGroup>;
-  using Q = simd_indicators::Lanes<4>;
-  using M = simd_indicators::Mask<kGroup>;
-  namespace detail = simd_indicators::cci_simd::detail;
+  using T = numeric::Lanes<kGroup>;
+  using Q = numeric::Lanes<4>;
+  using M = numeric::Mask<kGroup>;
+  namespace detail = numeric::mean_deviation;
   const std::size_t m = bars[0].size() / kGroup * kGroup;
   if (m == 0) return 0;
   auto& b = s.buffer;
@@ -78,7 +78,7 @@ std::size_t groups(State& s, const indicator_types::Inputs<kInputs>& bars, doubl
     const T md = detail::wide_deviation<kGroup>(w.data(), blocks, n, mean) * multiplier;
     for (std::size_t q = 0; q < kGroup / 4; ++q) {
       const Q tp_q = detail::quarter(tp, q);
-      const Point<Q> v = point(tp_q, detail::quarter(mean, q), detail::quarter(md, q), [&](simd_indicators::Mask<4> open) {
+      const Point<Q> v = point(tp_q, detail::quarter(mean, q), detail::quarter(md, q), [&](numeric::Mask<4> open) {
         return flat_window(n, tp_q, open, [&](std::uint64_t j) { return detail::quarter(w[j], q); });
       });
       const std::size_t at = t + 4 * q;

@@ -11,7 +11,7 @@
 
 #include "common.hpp"
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
 #include "types.hpp"
@@ -56,10 +56,10 @@ constexpr std::uint64_t blocks_of(std::uint64_t n, bool eight_way) { return eigh
 // line (GCC's -O2 limits) a pass of four lanes took a fifth longer.
 template <class T, class Term>
 [[gnu::always_inline]] inline T deviation(std::uint64_t blocks, std::uint64_t tail_from, std::uint64_t n, Term&& term) {
-  T dev = simd_indicators::splat<T>(-0.0);
+  T dev = numeric::splat<T>(-0.0);
   if (blocks > 0) {
     T s[8];
-    for (T& x : s) x = simd_indicators::splat<T>(0.0);
+    for (T& x : s) x = numeric::splat<T>(0.0);
     for (std::uint64_t j = 0; j < blocks; j += 8)
       for (std::size_t k = 0; k < 8; ++k) s[k] = s[k] + term(j + k, true);
     dev = ((((((s[0] + s[1]) + s[2]) + s[3]) + s[4]) + s[5]) + s[6]) + s[7];
@@ -103,14 +103,14 @@ struct Point {
 template <class T, class Flat>
 [[gnu::always_inline]] inline Point<T> point(const T& tp, const T& mean, const T& md, Flat&& flat) {
   using M = decltype(md == md);
-  const T zero = simd_indicators::splat<T>(0.0);
+  const T zero = numeric::splat<T>(0.0);
   M still = md == zero;
   const M open = (!still) & (md == md);
   bool ask;
   if constexpr (std::is_same_v<M, bool>) ask = open;
   else ask = open.any();
   if (ask) still = still | flat(open);
-  return {simd_indicators::select(still, zero, (tp - mean) / (md * 0.015)), mean, md};
+  return {numeric::select(still, zero, (tp - mean) / (md * 0.015)), mean, md};
 }
 
 // The optional outputs in their fixed order; an empty span is not written.

@@ -21,7 +21,7 @@
 #include "indicator_types.hpp"
 #include "indicators/ad.hpp"
 #include "indicators/missing_bars.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "indicators/window_age.hpp"
 #include "json/json.hpp"
 #include "json/lanes.hpp"
@@ -31,12 +31,12 @@
 namespace orvik::indicators::chaikinmf {
 
 // (money-flow volume, volume) of one bar, or the two window sums.
-using Pair = simd_indicators::Lanes<2>;
+using Pair = numeric::Lanes<2>;
 using Ring = ring_buffer::single_buffer::generic_buffer::Buffer<Pair>;
 
 inline Pair make_pair(double money_flow_volume, double volume) {
   Pair p;
-  p.p[0] = simd_indicators::v2d{money_flow_volume, volume};
+  p.p[0] = numeric::v2d{money_flow_volume, volume};
   return p;
 }
 
@@ -49,13 +49,13 @@ inline Pair make_pair(double money_flow_volume, double volume) {
 // put 1e14 × volume into the running sums, whose residue outlived the bar.
 template <class T>
 inline T money_flow_volume(const T& high, const T& low, const T& close, const T& volume) {
-  using simd_indicators::splat;
+  using numeric::splat;
   const T a = close - low;
   const T b = high - close;
   const T t = a - b;
   const T range = high - low;
   const T divisor =
-      simd_indicators::blend(range > splat<T>(ad::kEpsilon), range, splat<T>(std::numeric_limits<double>::infinity()));
+      numeric::blend(range > splat<T>(ad::kEpsilon), range, splat<T>(std::numeric_limits<double>::infinity()));
   return t / divisor * volume;
 }
 
@@ -81,8 +81,8 @@ inline T value(const T& mfv_sum, const T& volume_sum) {
 // running sums carry. Only a bar without volume ends such a window.
 template <class T, class M>
 inline T value(const T& mfv_sum, const T& volume_sum, const M& traded) {
-  return simd_indicators::select(traded, value(mfv_sum, volume_sum),
-                                 simd_indicators::splat<T>(std::numeric_limits<double>::quiet_NaN()));
+  return numeric::select(traded, value(mfv_sum, volume_sum),
+                                 numeric::splat<T>(std::numeric_limits<double>::quiet_NaN()));
 }
 
 struct IndicatorState {

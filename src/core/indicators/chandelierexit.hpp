@@ -21,7 +21,7 @@
 #include "indicators/ema.hpp"
 #include "indicators/max_state.hpp"
 #include "indicators/min_state.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -42,7 +42,7 @@ using Multipliers = std::pair<double, atr::Multipliers>;
 template <class T>
 inline std::array<T, 2> exits(T& atr, const T& tr, const T& t, const T& a, const T& step, const T& highest,
                               const T& lowest) {
-  using simd_indicators::fma;
+  using numeric::fma;
   atr = ema::smooth(atr, t, tr, a);
   return {fma(atr, -step, highest), fma(atr, step, lowest)};
 }

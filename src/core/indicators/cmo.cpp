@@ -15,7 +15,7 @@ namespace {
 void advance(double& up_sum, double& down_sum, const double* w, std::uint64_t period, std::span<double> out) {
   // The sums stay in registers: through the references they would be stored
   // and reloaded around every output written.
-  simd_indicators::v2d sums = {up_sum, down_sum};
+  numeric::v2d sums = {up_sum, down_sum};
   auto still = stillness::Changes<std::uint64_t>::of(w, period);
   for (std::size_t j = 0; j < out.size(); ++j)
     out[j] = PairStep::step(sums, w[period + j + 1] - w[period + j], w[j + 1] - w[j], still);

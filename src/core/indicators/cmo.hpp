@@ -15,7 +15,7 @@
 
 #include "indicator_types.hpp"
 #include "indicators/missing_bars.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "indicators/stillness.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
@@ -28,13 +28,13 @@ inline T rise(const T& v) {
   if constexpr (std::is_same_v<T, double>) {
     // As a vector select, so that nothing branches on the sign of the
     // change, which a random walk flips on every other bar.
-    using simd_indicators::v2d, simd_indicators::v2m;
+    using numeric::v2d, numeric::v2m;
     const v2d x = {v, 0.0};
     const v2m keep = x > v2d{0.0, 0.0};
     return std::bit_cast<v2d>(std::bit_cast<v2m>(x) & keep)[0];
   } else {
     const T zero = T::zero();
-    return simd_indicators::select(v > zero, v, zero);
+    return numeric::select(v > zero, v, zero);
   }
 }
 
@@ -67,9 +67,9 @@ inline T step(T& up_sum, T& down_sum, const T& entering, const T& leaving, S& st
   const auto flat = still.next(entering);
   if constexpr (std::is_same_v<T, double>) {
     if (flat) [[unlikely]] up_sum = down_sum = 0.0;
-  } else if (simd_indicators::any_set(flat)) [[unlikely]] {
-    up_sum = simd_indicators::cleared(up_sum, flat);
-    down_sum = simd_indicators::cleared(down_sum, flat);
+  } else if (numeric::any_set(flat)) [[unlikely]] {
+    up_sum = numeric::cleared(up_sum, flat);
+    down_sum = numeric::cleared(down_sum, flat);
   }
   return missing_bars::within(((up_sum - down_sum) * 100.0) / (up_sum + down_sum), -100.0, 100.0);
 }
@@ -82,8 +82,8 @@ inline T step(T& up_sum, T& down_sum, const T& entering, const T& leaving, S& st
 // step's. It restates step rather than calling it: step carries the two sums
 // as two values, and two scalar chains cost more instructions a bar.
 struct PairStep {
-  using v2d = simd_indicators::v2d;
-  using v2m = simd_indicators::v2m;
+  using v2d = numeric::v2d;
+  using v2m = numeric::v2m;
 
   // {max(v, 0), max(-v, 0)}, +0 for a NaN or signed zero, as rise gives each.
   static v2d rise_fall(double v) {

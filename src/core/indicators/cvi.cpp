@@ -5,7 +5,7 @@
 
 #include "fault.hpp"
 #include "indicators/output_lines.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::cvi {
 
@@ -31,7 +31,7 @@ void cycle(std::span<const double> high, std::span<const double> low, std::span<
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level each std::fma is otherwise a call, around which the
   // loop's values are stored and reloaded. Both give the same bits.
-  simd_indicators::fma_target::dispatch([&] {
+  numeric::fma_target::dispatch([&] {
     const auto [alpha, beta] = m;
     double* vals = ring.vals.data();
     const std::uint64_t cap = ring.capacity;

@@ -14,7 +14,7 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/ema.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
 #include "types.hpp"
@@ -34,15 +34,15 @@ constexpr std::size_t kOptions = 1;  // period
 template <class T>
 inline T range(const T& high, const T& low) {
   const T r = high - low;
-  if constexpr (std::is_same_v<T, double>) return simd_indicators::max_sd(0.0, r);
-  else return simd_indicators::max_of(simd_indicators::splat<T>(0.0), r);
+  if constexpr (std::is_same_v<T, double>) return numeric::max_sd(0.0, r);
+  else return numeric::max_of(numeric::splat<T>(0.0), r);
 }
 
 // The rounding unit of a price level, |level| × 2^-52: an average range at or
 // below it is no range at that level. Exact, so it scales with the prices.
 template <class T>
 inline T price_unit(const T& level) {
-  return simd_indicators::abs(level) * 0x1p-52;
+  return numeric::abs(level) * 0x1p-52;
 }
 
 // The change of `e` against `old` in percent: subtract, divide, scale, each
@@ -61,11 +61,11 @@ inline T change(const T& e, const T& old, const T& unit) {
     return ((e - old) / old) * 100.0;
   } else {
     // In the lanes too a branch, taken where any lane had no range before.
-    using simd_indicators::select;
+    using numeric::select;
     const auto none = old <= unit;
     const T v = ((e - old) / old) * 100.0;
-    if (!simd_indicators::any_set(none)) [[likely]] return v;
-    const T zero = simd_indicators::splat<T>(0.0);
+    if (!numeric::any_set(none)) [[likely]] return v;
+    const T zero = numeric::splat<T>(0.0);
     const T from_none = select(e <= unit, zero, e * inf);
     return select(none, from_none, v);
   }

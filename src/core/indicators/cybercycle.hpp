@@ -17,7 +17,7 @@
 #include <tuple>
 
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/fixed_single_buffer/aged_window.hpp"
 #include "ring_buffer/fixed_single_buffer/single_buffer.hpp"
@@ -60,8 +60,8 @@ inline Weights<double> weights(const Multipliers& m) {
 // before.
 template <class S, class T>
 [[gnu::always_inline]] inline T difference(S& s, const T& x) {
-  using simd_indicators::fma;
-  using simd_indicators::splat;
+  using numeric::fma;
+  using numeric::splat;
   s.price_buf.push(x);
   const T& p1 = s.price_buf.ago(2);
   const T& p2 = s.price_buf.ago(3);
@@ -73,7 +73,7 @@ template <class S, class T>
 
 template <class S, class T>
 [[gnu::always_inline]] inline T cycle(S& s, const T& d, const Weights<T>& w, T& trigger) {
-  using simd_indicators::fma;
+  using numeric::fma;
   const T c = fma(w.k0, d, fma(w.k1, s.cycle_prev, s.cycle_prev2 * w.neg_k2));
   trigger = s.cycle_prev;
   s.cycle_prev2 = s.cycle_prev;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::dema {
 
@@ -36,7 +36,7 @@ void State::run(const ema::Multipliers& m, std::span<const double> x, std::span<
   // baseline level each std::fma is otherwise a call, around which every
   // stage is stored and reloaded. The stages are the body's own locals, kept
   // in registers.
-  simd_indicators::fma_target::dispatch([&] {
+  numeric::fma_target::dispatch([&] {
     double e1 = ema1, e2 = ema2;
     for (std::size_t i = 0; i < x.size(); ++i) {
       dema_out[i] = step(e1, e2, x[i], m.first, m.second);

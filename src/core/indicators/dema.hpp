@@ -58,10 +58,10 @@ types::Result<indicator_types::Outputs> stream(const indicator_types::Inputs<1>&
 // One bar of both stages; returns the DEMA value.
 template <class T>
 inline T step(T& ema1, T& ema2, const T& x, const T& alpha, const T& decay) {
-  using simd_indicators::fma;
+  using numeric::fma;
   ema1 = ema::smooth(ema1, decay, x, alpha);
   ema2 = ema::smooth(ema2, decay, ema1, alpha);
-  return fma(ema1, simd_indicators::splat<T>(2.0), -ema2);
+  return fma(ema1, numeric::splat<T>(2.0), -ema2);
 }
 
 struct State {

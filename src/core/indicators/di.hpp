@@ -19,7 +19,7 @@
 #include "indicators/atr.hpp"
 #include "indicators/dm.hpp"
 #include "indicators/missing_bars.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "indicators/tr.hpp"
 #include "indicators/wilders.hpp"
 #include "json/json.hpp"
@@ -41,7 +41,7 @@ struct Sums {
   // option sets these depend on the bars alone, so lanes on one series take
   // them once for all.
   void smooth(const T& tr, const T& up, const T& down, const T& t) {
-    using simd_indicators::fma;
+    using numeric::fma;
     atr = fma(atr, t, tr);
     dm.smooth(up, down, t);
   }
@@ -93,12 +93,12 @@ template <class Each>
 // floor: a negative sum, which only a saved state can hold, passes as it is.
 template <class T>
 inline std::array<T, 2> indices(const Sums<T>& s) {
-  const T q = simd_indicators::splat<T>(100.0) / s.atr;
+  const T q = numeric::splat<T>(100.0) / s.atr;
   const T plus = q * s.dm.dmup, minus = q * s.dm.dmdown;
   using missing_bars::within;
-  using simd_indicators::cleared;
+  using numeric::cleared;
   constexpr double kNoFloor = -std::numeric_limits<double>::infinity();
-  const auto still = s.atr == simd_indicators::splat<T>(0.0);
+  const auto still = s.atr == numeric::splat<T>(0.0);
   return {cleared(within(plus, kNoFloor, 100.0), still), cleared(within(minus, kNoFloor, 100.0), still)};
 }
 

@@ -14,7 +14,7 @@
 
 #include "common.hpp"
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "indicators/wilders.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
@@ -27,8 +27,8 @@ namespace orvik::indicators::dm {
 template <class T>
 inline void movement(T& up, T& down) {
   // Which move is kept flips from bar to bar at random: blends, not branches.
-  using simd_indicators::blend;
-  const T zero = simd_indicators::splat<T>(0.0);
+  using numeric::blend;
+  const T zero = numeric::splat<T>(0.0);
   const auto up_negative = up < zero;
   up = blend(up_negative, zero, up);
   down = blend((!up_negative) & (up > down), zero, down);
@@ -54,7 +54,7 @@ struct Sums {
 
   // A bar's kept moves smoothed in with fma(sum, t, move).
   void smooth(const T& up, const T& down, const T& t) {
-    using simd_indicators::fma;
+    using numeric::fma;
     dmup = fma(dmup, t, up);
     dmdown = fma(dmdown, t, down);
   }
@@ -72,7 +72,7 @@ struct Sums {
 // the smoothing runs bar after bar; the moves round as the bar-by-bar step's.
 inline void moves_of(Sums<double>& s, const double* high, const double* low, std::size_t m, double* up,
                      double* down) {
-  using Four = simd_indicators::Lanes<4>;
+  using Four = numeric::Lanes<4>;
   if (m == 0) return;
   std::tie(up[0], down[0]) = s.moves(high[0], low[0]);
   std::size_t j = 1;

@@ -11,7 +11,7 @@
 #include "indicator_types.hpp"
 #include "indicators/di.hpp"
 #include "indicators/missing_bars.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -25,11 +25,11 @@ namespace orvik::indicators::dx {
 // is.
 template <class T>
 inline T index(const di::Sums<T>& s) {
-  using simd_indicators::abs;
+  using numeric::abs;
   const T both = s.dm.dmdown + s.dm.dmup;
-  const T x = (abs(s.dm.dmup - s.dm.dmdown) * simd_indicators::splat<T>(100.0)) / both;
+  const T x = (abs(s.dm.dmup - s.dm.dmdown) * numeric::splat<T>(100.0)) / both;
   constexpr double kNoFloor = -std::numeric_limits<double>::infinity();
-  return simd_indicators::cleared(missing_bars::within(x, kNoFloor, 100.0), both == simd_indicators::splat<T>(0.0));
+  return numeric::cleared(missing_bars::within(x, kNoFloor, 100.0), both == numeric::splat<T>(0.0));
 }
 
 struct IndicatorState {

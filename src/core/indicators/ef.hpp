@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -35,16 +35,16 @@ namespace orvik::indicators::ef {
 // still window's net move is exactly 0, and so is its ratio, on every path.
 template <class T>
 inline T ratio(const T& net, const T& path) {
-  using simd_indicators::abs;
-  using simd_indicators::select;
-  const T zero = simd_indicators::splat<T>(0.0);
+  using numeric::abs;
+  using numeric::select;
+  const T zero = numeric::splat<T>(0.0);
   const T a = abs(net);
   // a > path ? a : path, a NaN path kept. On plain doubles the one maxsd:
   // max_of's operands each clear their upper lane first, two more moves in
   // a loop whose carried path already takes most of a bar.
   T d;
-  if constexpr (std::is_same_v<T, double>) d = simd_indicators::max_sd(a, path);
-  else d = simd_indicators::max_of(a, path);
+  if constexpr (std::is_same_v<T, double>) d = numeric::max_sd(a, path);
+  else d = numeric::max_of(a, path);
   return select(d != zero, a / d, zero);
 }
 
@@ -53,7 +53,7 @@ inline T ratio(const T& net, const T& path) {
 // the value `period` bars back and far_prev the one before that.
 template <class T>
 inline T step(T& path, const T& x, const T& prev, const T& far, const T& far_prev) {
-  using simd_indicators::abs;
+  using numeric::abs;
   path = (abs(x - prev) + path) - abs(far - far_prev);
   return ratio(x - far, path);
 }

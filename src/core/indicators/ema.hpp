@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -31,7 +31,7 @@ inline Multipliers multipliers(std::uint64_t n) {
 // fma(prev, carry, x * weight), the product rounded first.
 template <class T>
 inline T smooth(const T& prev, const T& carry, const T& x, const T& weight) {
-  using simd_indicators::fma;
+  using numeric::fma;
   return fma(prev, carry, x * weight);
 }
 

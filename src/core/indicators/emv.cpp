@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "common.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 
 namespace orvik::indicators::emv {
 
 namespace {
 
-using simd_indicators::Lanes;
-using simd_indicators::v2d;
+using numeric::Lanes;
+using numeric::v2d;
 
 // out[i] = the value of bar i of the spans, whose previous mid-point is
 // `prev` for the first bar and bar i − 1's after it; mids[i] = bar i's

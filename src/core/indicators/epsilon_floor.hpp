@@ -6,7 +6,7 @@
 // stays, and a NaN (a missing bar, not a bar without volume) fails the test
 // and stays NaN instead of becoming a huge finite quotient.
 #include "common.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 
 namespace orvik::indicators::epsilon_floor {
 
@@ -14,8 +14,8 @@ using common::kEpsilon;
 
 template <class T>
 inline T floor_keeping_nan(const T& x) {
-  const T eps = simd_indicators::splat<T>(kEpsilon);
-  return simd_indicators::select(x <= eps, eps, x);
+  const T eps = numeric::splat<T>(kEpsilon);
+  return numeric::select(x <= eps, eps, x);
 }
 
 }  // namespace orvik::indicators::epsilon_floor

@@ -27,8 +27,8 @@
 #include "indicators/max_state.hpp"
 #include "indicators/min_state.hpp"
 #include "indicators/price_level.hpp"
-#include "indicators/simd_indicators/lane_ln.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lane_ln.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
 #include "types.hpp"
@@ -46,14 +46,14 @@ struct LibmLog {
 struct LaneLog {
   template <class T>
   T operator()(const T& x) const {
-    return simd_indicators::lane_ln(x);
+    return numeric::lane_ln(x);
   }
 };
 
 // Whether a test held in any lane (a double's test is a bool).
 inline bool any_lane(bool m) { return m; }
 template <std::size_t K>
-inline bool any_lane(const simd_indicators::Mask<K>& m) {
+inline bool any_lane(const numeric::Mask<K>& m) {
   return m.any();
 }
 
@@ -70,13 +70,13 @@ inline T mid_of(const T& high, const T& low) {
 // above 0.99 it becomes 0.999, below −0.99 −0.999 (NaN passes both).
 template <class T>
 [[gnu::always_inline]] inline T smoothed(const T& mid, const T& lo, const T& hi, const T& val1) {
-  using simd_indicators::select;
-  const auto c = [](double v) { return simd_indicators::splat<T>(v); };
+  using numeric::select;
+  const auto c = [](double v) { return numeric::splat<T>(v); };
   const T flat = price_level::flat_threshold(lo, hi);
   T range = hi - lo;
   range = select(range < flat, flat, range);
   const T x = (mid - lo) / range - 0.5;
-  T v = simd_indicators::fma(x, c(0.66), val1 * 0.67);
+  T v = numeric::fma(x, c(0.66), val1 * 0.67);
   const auto up = v > c(0.99);
   const auto down = v < c(-0.99);
   // Rarely taken: behind a branch the tests stay off the chain that carries
@@ -89,7 +89,7 @@ template <class T>
 // The fisher of a bar from its val1 and the last fisher.
 template <class T, class Ln>
 [[gnu::always_inline]] inline T fisher_of(const T& val1, const T& prev, const Ln& ln) {
-  const auto c = [](double v) { return simd_indicators::splat<T>(v); };
+  const auto c = [](double v) { return numeric::splat<T>(v); };
   return (ln((c(1.0) + val1) / (c(1.0) - val1)) + prev) * 0.5;
 }
 

@@ -45,7 +45,7 @@ struct FoscLines {
 
   template <bool Fused, class S, class T>
   static std::array<T, outputs> bar(S& s, const T& y, const T& oldest, const T& w, const T& w1) {
-    using simd_indicators::fma;
+    using numeric::fma;
     const T oscillator = ((y - s.tsf) * 100.0) / y;
     const linreg::Line<T> l = linreg::enter<Fused>(s.linreg_state, y, w);
     linreg::slide(s.linreg_state, oldest);
@@ -61,15 +61,15 @@ struct FoscLines {
   // to bar.
   static std::array<std::array<double, outputs>, 2> two_bars(State& s, const double* y, const double* oldest,
                                                               const double w, const double w1) {
-    using simd_indicators::fma;
+    using numeric::fma;
     const linreg::Line<double> a = linreg::enter_undivided<false>(s.linreg_state, y[0], w);
     linreg::slide(s.linreg_state, oldest[0]);
     const linreg::Line<double> b = linreg::enter_undivided<false>(s.linreg_state, y[1], w);
     linreg::slide(s.linreg_state, oldest[1]);
-    const auto intercepts = simd_indicators::divide_pair(a.intercept, w, b.intercept, w);
+    const auto intercepts = numeric::divide_pair(a.intercept, w, b.intercept, w);
     const double tsf_a = fma(a.slope, w1, intercepts.first);
     const double tsf_b = fma(b.slope, w1, intercepts.second);
-    const auto oscillators = simd_indicators::divide_pair((y[0] - s.tsf) * 100.0, y[0], (y[1] - tsf_a) * 100.0, y[1]);
+    const auto oscillators = numeric::divide_pair((y[0] - s.tsf) * 100.0, y[0], (y[1] - tsf_a) * 100.0, y[1]);
     s.tsf = tsf_b;
     return {{{oscillators.first, tsf_a, a.slope * w + intercepts.first, a.slope, intercepts.first},
              {oscillators.second, tsf_b, b.slope * w + intercepts.second, b.slope, intercepts.second}}};

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -28,7 +28,7 @@ Multipliers multipliers(std::uint64_t n);
 // difference and its gain each rounded, then one fused multiply-add.
 template <class T>
 inline T step(T& y1, T& prev_real, const T& x, const T& a1, const T& g) {
-  using simd_indicators::fma;
+  using numeric::fma;
   const T hp = fma(a1, y1, (x - prev_real) * g);
   y1 = hp;
   prev_real = x;

@@ -15,7 +15,7 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/roofingfilter.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/fixed_single_buffer/aged_window.hpp"
 #include "ring_buffer/fixed_single_buffer/single_buffer.hpp"
@@ -41,8 +41,8 @@ struct Components {
 // before. `roofing` and `highpass` receive the bar's filter values.
 template <class S, class T>
 [[gnu::always_inline]] inline Components<T> step(S& s, const T& x, const Coefficients<T>& c, T& roofing, T& highpass) {
-  using simd_indicators::fma;
-  using simd_indicators::splat;
+  using numeric::fma;
+  using numeric::splat;
   roofing = roofingfilter::step(s.rf_state.ss_state, s.rf_state.hp_state, x, c, highpass);
   s.buffer.push(roofing);
   const T a = fma(roofing, splat<T>(0.0962), s.buffer.ago(3) * splat<T>(0.5769));

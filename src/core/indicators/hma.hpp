@@ -18,7 +18,7 @@
 
 #include "common.hpp"
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "indicators/wma.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
@@ -65,12 +65,12 @@ struct Constants {
 
   static Constants from(const Multipliers& m) {
     const auto& [s, ds, full, half] = m;
-    return {simd_indicators::splat<T>(s),
-            simd_indicators::splat<T>(ds),
-            simd_indicators::splat<T>(std::get<1>(full)),
-            simd_indicators::splat<T>(std::get<2>(full)),
-            simd_indicators::splat<T>(std::get<1>(half)),
-            simd_indicators::splat<T>(std::get<2>(half))};
+    return {numeric::splat<T>(s),
+            numeric::splat<T>(ds),
+            numeric::splat<T>(std::get<1>(full)),
+            numeric::splat<T>(std::get<2>(full)),
+            numeric::splat<T>(std::get<1>(half)),
+            numeric::splat<T>(std::get<2>(half))};
   }
 };
 
@@ -94,14 +94,14 @@ struct Hull {
 template <bool Fused, class W, class T>
 inline Hull<T> hull_enter(W& state1, W& state2, T& wss, T& ss, const T& y, const T& y_p, const T& y_p2,
                           const Constants<T>& c) {
-  using simd_indicators::fma;
+  using numeric::fma;
   // Both averages' divisions at once: three divisions a bar bound the
   // one-series loop by the divider.
-  const auto [a1, a2] = simd_indicators::divide_pair(wma::cycle_sums(state1, y, y_p, c.weight1), c.divisor1,
+  const auto [a1, a2] = numeric::divide_pair(wma::cycle_sums(state1, y, y_p, c.weight1), c.divisor1,
                                                      wma::cycle_sums(state2, y, y_p2, c.weight2), c.divisor2);
   T d;
   if constexpr (Fused) {
-    d = fma(a2, simd_indicators::splat<T>(2.0), -a1);
+    d = fma(a2, numeric::splat<T>(2.0), -a1);
     wss = fma(d, c.s, wss);
   } else {
     d = (a2 + a2) - a1;

@@ -28,7 +28,7 @@ State State::init_state(std::span<const double> prices) {
     const double q1 = hilbert_of<double>(s.detrender_buf, k);
     const double i1 = tap(s.detrender_buf, 3);
     Pair iq;
-    iq.p[0] = simd_indicators::v2d{i1, q1};
+    iq.p[0] = numeric::v2d{i1, q1};
     s.iq1_buf.push(iq);
     if (s.iq1_buf.count < 7) continue;
     measure<double>(s, i1, q1, k, s.period, LibmAtan{});

@@ -22,15 +22,15 @@
 #include <type_traits>
 
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lane_math.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lane_math.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/fixed_single_buffer/single_buffer.hpp"
 #include "types.hpp"
 
 namespace orvik::indicators::homodynediscriminator {
 
-using Pair = simd_indicators::Lanes<2>;
+using Pair = numeric::Lanes<2>;
 template <class T, std::size_t N>
 using Ring = ring_buffer::fixed_single_buffer::single_buffer::FixedRingBuffer<T, N>;
 
@@ -89,13 +89,13 @@ inline const auto& tap(const R& r, std::size_t j) {
 
 template <class T>
 inline T constant(double v) {
-  return simd_indicators::splat<T>(v);
+  return numeric::splat<T>(v);
 }
 
 // The four-tap Hilbert filter over taps 0, 2, 4 and 6, times the gain.
 template <class T>
 inline T hilbert(const T& a0, const T& a2, const T& a4, const T& a6, const T& k) {
-  using simd_indicators::fused;
+  using numeric::fused;
   return (fused(a0, constant<T>(0.0962), a2 * 0.5769) + fused(a4, constant<T>(-0.5769), a6 * -0.0962)) * k;
 }
 
@@ -115,7 +115,7 @@ inline T candidate(const T& im, const T& re, const T& p, const Atan& atan) {
   } else {
     const T a = atan(im / re);
     const T zero = constant<T>(0.0);
-    return simd_indicators::select((im != zero) & (re != zero), constant<T>(kTwoPi) / a, p);
+    return numeric::select((im != zero) & (re != zero), constant<T>(kTwoPi) / a, p);
   }
 }
 
@@ -124,8 +124,8 @@ inline T candidate(const T& im, const T& re, const T& p, const Atan& atan) {
 // smoothings. k and P are the gain and the period before the step.
 template <class T, class S, class Atan>
 inline void measure(S& s, const T& i1, const T& q1, const T& k, const T& p, const Atan& atan) {
-  using simd_indicators::fused;
-  using simd_indicators::select;
+  using numeric::fused;
+  using numeric::select;
   T ji, jq;
   if constexpr (requires { s.iq1_buf; }) {
     const Pair j = hilbert_of<Pair>(s.iq1_buf, Pair::splat(k));
@@ -164,7 +164,7 @@ inline void measure(S& s, const T& i1, const T& q1, const T& k, const T& p, cons
 // holds this bar's pair and `period`, `smooth_period` this bar's values.
 template <class T, class S, class Atan>
 inline void step(S& s, const T& x, const Atan& atan) {
-  using simd_indicators::fused;
+  using numeric::fused;
   const T p = s.period;
   put(s.price_buf, x);
   const T smooth = (fused(x, constant<T>(4.0), tap(s.price_buf, 1) * 3.0) +
@@ -178,7 +178,7 @@ inline void step(S& s, const T& x, const Atan& atan) {
   const T i1 = tap(s.detrender_buf, 3);
   if constexpr (requires { s.iq1_buf; }) {
     Pair iq;
-    iq.p[0] = simd_indicators::v2d{i1, q1};
+    iq.p[0] = numeric::v2d{i1, q1};
     put(s.iq1_buf, iq);
   } else {
     put(s.i1_buf, i1);

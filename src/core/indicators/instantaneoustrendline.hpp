@@ -11,7 +11,7 @@
 
 #include "indicator_types.hpp"
 #include "indicators/homodynediscriminator.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -49,8 +49,8 @@ struct Bar {
 // with `hd`, `it_prev`, `it_prev2` and `alpha` of type T.
 template <class T, class S, class Atan>
 inline Bar<T> step(S& s, const T& x, const Atan& atan) {
-  using simd_indicators::fused;
-  const auto c = [](double v) { return simd_indicators::splat<T>(v); };
+  using numeric::fused;
+  const auto c = [](double v) { return numeric::splat<T>(v); };
   hd::step<T>(s.hd, x, atan);
   const T a = c(2.0) / (s.hd.smooth_period + 1.0);
   const T q = a * a;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "indicators/running_window.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::kama {
 
@@ -32,7 +32,7 @@ void run(State& s, std::span<const double> window, std::uint64_t p, double span,
   };
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level each std::fma is otherwise a call into the maths library.
-  simd_indicators::fma_target::dispatch([&] {
+  numeric::fma_target::dispatch([&] {
     if (ef_out.empty())
       s = pass.template operator()<false>(s, window.data(), kama_out.data(), nullptr, span, slow, p, kama_out.size());
     else

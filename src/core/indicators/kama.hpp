@@ -15,7 +15,7 @@
 
 #include "indicator_types.hpp"
 #include "indicators/ef.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -30,10 +30,10 @@ inline constexpr double kSpan = 0.6021505376344085;
 // average fused once with 1 - sc and sc * x rounded first.
 template <class T>
 inline T smooth(const T& kama, const T& ratio, const T& x, const T& span, const T& slow) {
-  using simd_indicators::fma;
+  using numeric::fma;
   const T c = fma(span, ratio, slow);
   const T sc = c * c;
-  return fma(kama, simd_indicators::splat<T>(1.0) - sc, sc * x);
+  return fma(kama, numeric::splat<T>(1.0) - sc, sc * x);
 }
 
 struct State {

@@ -20,7 +20,7 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/ema.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -38,11 +38,11 @@ namespace detail {
 // |x| in the kernel's number type: the sign bit cleared, lane-wise.
 inline double magnitude(double x) { return std::fabs(x); }
 template <std::size_t K>
-inline simd_indicators::Lanes<K> magnitude(const simd_indicators::Lanes<K>& x) {
-  simd_indicators::Lanes<K> r;
-  const simd_indicators::v2m keep = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
-  for (std::size_t i = 0; i < simd_indicators::Lanes<K>::P; ++i)
-    r.p[i] = reinterpret_cast<simd_indicators::v2d>(reinterpret_cast<simd_indicators::v2m>(x.p[i]) & keep);
+inline numeric::Lanes<K> magnitude(const numeric::Lanes<K>& x) {
+  numeric::Lanes<K> r;
+  const numeric::v2m keep = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+  for (std::size_t i = 0; i < numeric::Lanes<K>::P; ++i)
+    r.p[i] = reinterpret_cast<numeric::v2d>(reinterpret_cast<numeric::v2m>(x.p[i]) & keep);
   return r;
 }
 
@@ -65,10 +65,10 @@ inline simd_indicators::Lanes<K> magnitude(const simd_indicators::Lanes<K>& x) {
 template <class T>
 inline T force(T& cm, T& trend, T& prev_hlc, T& prev_high, T& prev_low, const T& high, const T& low, const T& close,
                const T& volume) {
-  using simd_indicators::fma;
-  using simd_indicators::blend;
-  using simd_indicators::select;
-  using simd_indicators::splat;
+  using numeric::fma;
+  using numeric::blend;
+  using numeric::select;
+  using numeric::splat;
   const T one = splat<T>(1.0), minus_one = splat<T>(-1.0);
   const T hlc = (high + low) + close;
   const auto up = (trend != one) & (hlc > prev_hlc);

@@ -25,7 +25,7 @@
 
 #include "common.hpp"
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -44,7 +44,7 @@ inline T eps_floor(const T& v) {
     return v > 0.0 || v != v ? v : kEpsilon;
   } else {
     const T zero = T::splat(0.0);
-    return simd_indicators::select((v > zero) | (v != v), v, T::splat(kEpsilon));
+    return numeric::select((v > zero) | (v != v), v, T::splat(kEpsilon));
   }
 }
 

@@ -50,7 +50,7 @@ Track<Rule> track(indicator_types::Outputs& out, const double* current, const do
 template <class Rule, bool Optional>
 void cells(const double* current, const double* base, const std::array<double*, Rule::outputs> to, std::size_t j,
            const std::size_t end) {
-  using Four = simd_indicators::Lanes<4>;
+  using Four = numeric::Lanes<4>;
   for (; j + Four::size <= end; j += Four::size) {
     const auto v = Rule::step(Four::load(current + j), Four::load(base + j));
     v[0].store(to[0] + j);

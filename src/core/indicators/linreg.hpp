@@ -18,8 +18,8 @@
 #include "common.hpp"
 #include "fault.hpp"
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/fma_target.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -48,7 +48,7 @@ State seed(std::span<const double> series, std::uint64_t period);
 template <bool Fused, class T>
 inline T mul_add(const T& a, const T& b, const T& c) {
   if constexpr (Fused) {
-    using simd_indicators::fma;
+    using numeric::fma;
     return fma(a, b, c);
   } else {
     return a * b + c;
@@ -193,7 +193,7 @@ void cycle_tested(typename L::RunningState& s, const double* newest, const doubl
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level the forecast's std::fma is otherwise a call into the
   // maths library on every bar.
-  simd_indicators::fma_target::dispatch([&] {
+  numeric::fma_target::dispatch([&] {
     if (std::ranges::none_of(out, [](const double* o) { return o == nullptr; }))
       s = pass.template operator()<true>(s, newest, oldest, out, w, w1, bars);
     else
@@ -224,7 +224,7 @@ void cycle_main(typename L::RunningState& s, const double* newest, const double*
     return r;
   };
   // As in cycle_tested, compiled for the FMA instructions too.
-  simd_indicators::fma_target::dispatch([&] { s = pass(s, newest, oldest, main, w, w1, bars); });
+  numeric::fma_target::dispatch([&] { s = pass(s, newest, oldest, main, w, w1, bars); });
 }
 
 // The one-series loop: one bar per value from values[p − 1] on, the bar at

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "fault.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::mama {
 
@@ -51,7 +51,7 @@ void cycle(std::span<const double> prices, State& s, const Lines& lines, double 
   // baseline level each of the step's fused multiply-adds is otherwise a call
   // into the maths library. The state is the body's local for the run, so
   // that the line stores cannot alias it.
-  simd_indicators::fma_target::dispatch([&] {
+  numeric::fma_target::dispatch([&] {
     State r = s;
     for (std::size_t i = 0; i < prices.size(); ++i)
       write(lines, i, mama::step<double>(r, prices[i], fast_limit, slow_limit, hd::LibmAtan{}));

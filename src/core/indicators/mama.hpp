@@ -20,8 +20,8 @@
 
 #include "indicator_types.hpp"
 #include "indicators/homodynediscriminator.hpp"
-#include "indicators/simd_indicators/lane_math.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lane_math.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -70,8 +70,8 @@ struct Bar {
 // `slow` are the limits.
 template <class T, class S, class Atan>
 inline Bar<T> step(S& s, const T& x, const T& fast, const T& slow, const Atan& atan) {
-  using simd_indicators::fused;
-  const auto c = [](double v) { return simd_indicators::splat<T>(v); };
+  using numeric::fused;
+  const auto c = [](double v) { return numeric::splat<T>(v); };
   constexpr double kDegrees = 57.29577951308232;
   hd::step<T>(s.hd, x, atan);
   T i1, q1;
@@ -91,10 +91,10 @@ inline Bar<T> step(S& s, const T& x, const T& fast, const T& slow, const Atan& a
     phase = i1 != 0.0 ? atan(q1 / i1) * kDegrees : 0.0;
   } else {
     const T a = atan(q1 / i1);
-    phase = simd_indicators::select(i1 != c(0.0), a * kDegrees, c(0.0));
+    phase = numeric::select(i1 != c(0.0), a * kDegrees, c(0.0));
   }
   T delta = s.prev_phase - phase;
-  delta = simd_indicators::select(delta < c(1.0), c(1.0), delta);  // a NaN stays NaN
+  delta = numeric::select(delta < c(1.0), c(1.0), delta);  // a NaN stays NaN
   s.prev_phase = phase;
   const T raw = fast / delta;
   // The same double for valid limits, where raw never exceeds fast: one
@@ -106,8 +106,8 @@ inline Bar<T> step(S& s, const T& x, const T& fast, const T& slow, const Atan& a
   if constexpr (std::is_same_v<T, double>) {
     alpha = delta != delta ? delta : std::min(fast, std::max(slow, raw));
   } else {
-    alpha = simd_indicators::select(delta != delta, delta,
-                                    simd_indicators::max_num(simd_indicators::min_num(raw, fast), slow));
+    alpha = numeric::select(delta != delta, delta,
+                                    numeric::max_num(numeric::min_num(raw, fast), slow));
   }
   s.mama = fused(alpha, x, (c(1.0) - alpha) * s.mama);
   const T h = alpha * 0.5;

@@ -4,7 +4,7 @@
 
 #include "fault.hpp"
 #include "indicators/output_lines.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::mass {
 
@@ -43,7 +43,7 @@ State State::init_state(std::span<const double> high, std::span<const double> lo
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level each std::fma is otherwise a call, around which the
   // loop's values are stored and reloaded. Both give the same bits.
-  simd_indicators::fma_target::dispatch([&] {
+  numeric::fma_target::dispatch([&] {
     const auto [w_new, w_old] = w;
     double* vals = s.buffer.vals.data();
     const std::uint64_t cap = s.buffer.capacity;

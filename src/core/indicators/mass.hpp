@@ -16,7 +16,7 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/ema.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
 #include "types.hpp"
@@ -42,7 +42,7 @@ inline constexpr std::uint64_t kFirstRatio = 16;
 // A NaN average (a NaN range went in) gives NaN.
 template <class T>
 inline T ratio(T& ema, T& signal, const T& r, const T& w_new, const T& w_old) {
-  using simd_indicators::splat;
+  using numeric::splat;
   ema = ema::smooth(ema, w_old, r, w_new);
   signal = ema::smooth(signal, w_old, ema, w_new);
   const T q = ema / signal;
@@ -52,9 +52,9 @@ inline T ratio(T& ema, T& signal, const T& r, const T& w_new, const T& w_old) {
   // infinite (−∞ takes the max's 0), so only those look at the signal.
   if constexpr (std::is_same_v<T, double>) {
     if (!(q < std::numeric_limits<double>::infinity())) [[unlikely]] return signal == 0.0 ? 0.0 : q;
-    return simd_indicators::max_sd(0.0, q);
+    return numeric::max_sd(0.0, q);
   } else {
-    return simd_indicators::cleared(simd_indicators::max_of(zero, q), signal == zero);
+    return numeric::cleared(numeric::max_of(zero, q), signal == zero);
   }
 }
 
@@ -66,8 +66,8 @@ template <class T>
 inline T range(const T& high, const T& low) {
   // 0 > r ? 0 : r, the processor's max: one instruction, a NaN and −0.0 kept.
   const T r = high - low;
-  if constexpr (std::is_same_v<T, double>) return simd_indicators::max_sd(0.0, r);
-  else return simd_indicators::max_of(simd_indicators::splat<T>(0.0), r);
+  if constexpr (std::is_same_v<T, double>) return numeric::max_sd(0.0, r);
+  else return numeric::max_of(numeric::splat<T>(0.0), r);
 }
 
 // One running bar (after the warm-up) from its floored range `r`: both

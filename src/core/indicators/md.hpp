@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "indicators/sma.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
@@ -52,11 +52,11 @@ constexpr std::size_t width(std::uint64_t period) { return period <= 4 ? 1 : per
 // |x| by clearing the sign bit, lane by lane for Lanes<K>.
 inline double magnitude(double x) { return __builtin_fabs(x); }
 template <std::size_t K>
-inline simd_indicators::Lanes<K> magnitude(const simd_indicators::Lanes<K>& x) {
-  simd_indicators::Lanes<K> r;
-  for (std::size_t i = 0; i < simd_indicators::Lanes<K>::P; ++i)
-    r.p[i] = reinterpret_cast<simd_indicators::v2d>(reinterpret_cast<simd_indicators::v2m>(x.p[i]) &
-                                                    simd_indicators::v2m{INT64_MAX, INT64_MAX});
+inline numeric::Lanes<K> magnitude(const numeric::Lanes<K>& x) {
+  numeric::Lanes<K> r;
+  for (std::size_t i = 0; i < numeric::Lanes<K>::P; ++i)
+    r.p[i] = reinterpret_cast<numeric::v2d>(reinterpret_cast<numeric::v2m>(x.p[i]) &
+                                                    numeric::v2m{INT64_MAX, INT64_MAX});
   return r;
 }
 
@@ -72,7 +72,7 @@ inline T deviation_total(At&& at, std::uint64_t p, const T& mean) {
     return total;
   } else {
     std::array<T, W> s;
-    s.fill(simd_indicators::splat<T>(0.0));
+    s.fill(numeric::splat<T>(0.0));
     const std::uint64_t whole = p / W * W;
     // Unrolled, the partial sums stay in registers.
     for (std::uint64_t b = 0; b < whole; b += W) {

@@ -22,8 +22,8 @@ namespace {
 // from one that takes the exact value.
 // Not the asset lanes' loop: their pairs hold two assets; the pair of sides keeps this one's speed.
 void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<double> out, std::span<double> tp) {
-  using simd_indicators::v2d;
-  using simd_indicators::v2m;
+  using numeric::v2d;
+  using numeric::v2m;
   const auto& [high, low, close, volume] = bars;
   s.find_ages();
   // The rings stay where they are; the running values live in registers.

@@ -24,7 +24,7 @@
 
 #include "common.hpp"
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "indicators/typprice.hpp"
 #include "indicators/window_age.hpp"
 #include "json/json.hpp"
@@ -50,8 +50,8 @@ struct Flows {
 // side when it stayed or when the difference is NaN.
 template <class T>
 inline Flows<T> flows(const T& tp, const T& prev_tp, const T& volume) {
-  using simd_indicators::select;
-  const T zero = simd_indicators::splat<T>(0.0);
+  using numeric::select;
+  const T zero = numeric::splat<T>(0.0);
   const T flow = volume * tp;
   const T d = tp - prev_tp;
   return {select(d > zero, flow, zero), select(d < zero, flow, zero)};
@@ -67,8 +67,8 @@ inline T move_sum(const T& sum, const T& entering, const T& leaving) {
 // GCC finds itself on doubles but not in lanes, where a select is a blend.
 inline double at_least_eps(double d) { return d < kEpsilon ? kEpsilon : d; }
 template <std::size_t K>
-inline simd_indicators::Lanes<K> at_least_eps(const simd_indicators::Lanes<K>& d) {
-  return simd_indicators::max_of(simd_indicators::Lanes<K>::splat(kEpsilon), d);
+inline numeric::Lanes<K> at_least_eps(const numeric::Lanes<K>& d) {
+  return numeric::max_of(numeric::Lanes<K>::splat(kEpsilon), d);
 }
 
 // The index of sums neither below 0. A denominator not above kEpsilon is kEpsilon,
@@ -77,7 +77,7 @@ inline simd_indicators::Lanes<K> at_least_eps(const simd_indicators::Lanes<K>& d
 // is below 1.
 template <class T>
 inline T index(const T& pos, const T& neg) {
-  return (pos / at_least_eps(neg + pos)) * simd_indicators::splat<T>(100.0);
+  return (pos / at_least_eps(neg + pos)) * numeric::splat<T>(100.0);
 }
 
 // The index of any sums: NaN where one is below 0 (typical prices at or
@@ -86,8 +86,8 @@ inline T index(const T& pos, const T& neg) {
 // -5e21.
 template <class T>
 inline T value(const T& pos, const T& neg) {
-  using simd_indicators::splat;
-  return simd_indicators::select(simd_indicators::min_of(pos, neg) < splat<T>(0.0),
+  using numeric::splat;
+  return numeric::select(numeric::min_of(pos, neg) < splat<T>(0.0),
                                  splat<T>(std::numeric_limits<double>::quiet_NaN()), index(pos, neg));
 }
 
@@ -95,10 +95,10 @@ inline T value(const T& pos, const T& neg) {
 // a NaN without a sign), where value() is index(): the test of ordinary
 // windows.
 template <std::size_t K>
-inline bool signs_clear(const simd_indicators::Lanes<K>& pos, const simd_indicators::Lanes<K>& neg) {
-  simd_indicators::v2m m = {0, 0};
-  for (std::size_t i = 0; i < simd_indicators::Lanes<K>::P; ++i)
-    m |= std::bit_cast<simd_indicators::v2m>(pos.p[i]) | std::bit_cast<simd_indicators::v2m>(neg.p[i]);
+inline bool signs_clear(const numeric::Lanes<K>& pos, const numeric::Lanes<K>& neg) {
+  numeric::v2m m = {0, 0};
+  for (std::size_t i = 0; i < numeric::Lanes<K>::P; ++i)
+    m |= std::bit_cast<numeric::v2m>(pos.p[i]) | std::bit_cast<numeric::v2m>(neg.p[i]);
   return window_age::bits(m) == 0;
 }
 
@@ -107,7 +107,7 @@ inline bool signs_clear(const simd_indicators::Lanes<K>& pos, const simd_indicat
 // flow stays in the running sum for good).
 template <class T, class M>
 inline T value(const T& pos_sum, const T& neg_sum, const M& pos_in, const M& neg_in) {
-  using simd_indicators::select;
+  using numeric::select;
   return value(select(pos_in, pos_sum, pos_sum - pos_sum), select(neg_in, neg_sum, neg_sum - neg_sum));
 }
 

@@ -26,7 +26,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 
 namespace orvik::indicators::missing_bars {
 
@@ -112,18 +112,18 @@ inline void blank(std::span<const double> real, std::size_t reach, std::span<dou
 // branches on v. A floor of −∞ takes no max: nothing lies below it.
 template <class T>
 inline T within(const T& v, double lo, double hi) {
-  using simd_indicators::splat;
-  using simd_indicators::v2d;
+  using numeric::splat;
+  using numeric::v2d;
   const bool floored = lo != -std::numeric_limits<double>::infinity();
   if constexpr (std::is_same_v<T, double>)
-    return simd_indicators::min_sd(hi, floored ? simd_indicators::max_sd(lo, v) : v);
+    return numeric::min_sd(hi, floored ? numeric::max_sd(lo, v) : v);
   else if constexpr (std::is_same_v<T, v2d>)
     return __builtin_ia32_minpd(v2d{hi, hi}, floored ? __builtin_ia32_maxpd(v2d{lo, lo}, v) : v);
   else {
     // Unqualified, so that overloads declared after this header (Quad's)
     // are found at instantiation.
-    using simd_indicators::max_of;
-    using simd_indicators::min_of;
+    using numeric::max_of;
+    using numeric::min_of;
     return min_of(splat<T>(hi), floored ? max_of(splat<T>(lo), v) : v);
   }
 }

@@ -78,8 +78,8 @@ Watch Watch::over(const double* w, std::uint64_t period) {
 
 std::optional<Bands> BandSource::uniform_span(const double* span, std::size_t m) {
   // Two prices a step in 128-bit vectors, the operations every level has.
-  using simd_indicators::v2d;
-  using simd_indicators::v2u;
+  using numeric::v2d;
+  using numeric::v2u;
   constexpr std::uint64_t e = price_level::kExponentBits;
   const std::uint64_t o = std::bit_cast<std::uint64_t>(span[0]) & e;
   if (o == e) return std::nullopt;  // NaN or infinite

@@ -33,8 +33,8 @@
 #include "indicator_types.hpp"
 #include "indicators/missing_bars.hpp"
 #include "indicators/price_level.hpp"
-#include "indicators/simd_indicators/lane_math.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lane_math.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -107,8 +107,8 @@ struct Sums {
 // independent chains, held as four lane pairs per part; their grouping and
 // the order of the reduction decide the last bits.
 inline Sums blocked_sums(const double* cos, const double* sin, const double* x, std::size_t w) {
-  using L = simd_indicators::Lanes<2>;  // partials 2q and 2q + 1
-  using simd_indicators::fused;
+  using L = numeric::Lanes<2>;  // partials 2q and 2q + 1
+  using numeric::fused;
   double re = 0.0, im = 0.0;
   const std::size_t blocks = w / 8;
   if (blocks > 0) {
@@ -318,9 +318,9 @@ inline void slide(State& s, double entering, double leaving) {
 // compute it everywhere and keep it by mask.
 template <class T, class Atan>
 inline T phase(const T& rp, const T& ip, const T& flat, const T& zero, const Atan& atan) {
-  namespace d = simd_indicators::lane_math_detail;
-  using simd_indicators::select;
-  const auto c = [](double v) { return simd_indicators::splat<T>(v); };
+  namespace d = numeric::lane_math_detail;
+  using numeric::select;
+  const auto c = [](double v) { return numeric::splat<T>(v); };
   T a;
   if constexpr (std::is_same_v<T, double>) {
     if (!(std::isfinite(rp) && std::isfinite(ip))) [[unlikely]]
@@ -363,7 +363,7 @@ inline Bar outputs(double phi) {
 // Out of line, as a pass called once a block leaves the loops around it as
 // they are.
 [[gnu::noinline]] inline void bound(double* line, std::size_t n) {
-  using L = simd_indicators::Lanes<4>;
+  using L = numeric::Lanes<4>;
   std::size_t i = 0;
   for (; i + 4 <= n; i += 4) missing_bars::within(L::load(line + i), -1.0, 1.0).store(line + i);
   for (; i < n; ++i) line[i] = missing_bars::within(line[i], -1.0, 1.0);

@@ -9,7 +9,7 @@ namespace orvik::indicators::obv {
 
 namespace {
 
-using One = simd_indicators::Lanes<1>;
+using One = numeric::Lanes<1>;
 
 // Steps every bar of `close`/`volume` into `s`, one output per bar. The step
 // runs on a one-lane vector, where its selects are a mask and a blend: on

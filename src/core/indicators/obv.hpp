@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -22,9 +22,9 @@ namespace orvik::indicators::obv {
 // falling bar enters the total with its sign flipped.
 template <class T>
 inline T step(T& obv, T& prev_close, const T& close, const T& volume) {
-  using simd_indicators::select;
+  using numeric::select;
   const T signed_volume =
-      select(close > prev_close, volume, select(close < prev_close, -volume, simd_indicators::splat<T>(-0.0)));
+      select(close > prev_close, volume, select(close < prev_close, -volume, numeric::splat<T>(-0.0)));
   obv = obv + signed_volume;
   prev_close = close;
   return obv;

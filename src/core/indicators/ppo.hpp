@@ -13,7 +13,7 @@
 #include "indicator_types.hpp"
 #include "indicators/apo.hpp"
 #include "indicators/ema.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "types.hpp"
 
 namespace orvik::indicators::ppo {
@@ -35,8 +35,8 @@ struct Percentage {
       if (long_ema > 0.0) [[likely]] return ((short_ema - long_ema) * 100.0) / long_ema;
       return ((short_ema - long_ema) * 100.0) / kEpsilon;
     } else {
-      using simd_indicators::select;
-      const T eps = simd_indicators::splat<T>(kEpsilon), zero = simd_indicators::splat<T>(0.0);
+      using numeric::select;
+      const T eps = numeric::splat<T>(kEpsilon), zero = numeric::splat<T>(0.0);
       return ((short_ema - long_ema) * 100.0) / select(long_ema > zero, long_ema, eps);
     }
   }

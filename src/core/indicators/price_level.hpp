@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 
 namespace orvik::indicators::price_level {
 
@@ -27,11 +27,11 @@ inline constexpr std::uint64_t kExponentBits = 0x7ff0000000000000ULL;
 inline double octave(double x) { return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & kExponentBits); }
 
 template <std::size_t K>
-inline simd_indicators::Lanes<K> octave(const simd_indicators::Lanes<K>& x) {
-  using simd_indicators::v2d;
-  using simd_indicators::v2u;
-  simd_indicators::Lanes<K> r;
-  for (std::size_t i = 0; i < simd_indicators::Lanes<K>::P; ++i)
+inline numeric::Lanes<K> octave(const numeric::Lanes<K>& x) {
+  using numeric::v2d;
+  using numeric::v2u;
+  numeric::Lanes<K> r;
+  for (std::size_t i = 0; i < numeric::Lanes<K>::P; ++i)
     r.p[i] = std::bit_cast<v2d>(std::bit_cast<v2u>(x.p[i]) & v2u{kExponentBits, kExponentBits});
   return r;
 }
@@ -49,9 +49,9 @@ inline constexpr double kLeastOctave = 0x1p-1022;
 inline double flat_threshold(double o) { return (o > kLeastOctave ? o : kLeastOctave) * kFlatPerOctave; }
 
 template <std::size_t K>
-inline simd_indicators::Lanes<K> flat_threshold(const simd_indicators::Lanes<K>& o) {
-  const auto least = simd_indicators::Lanes<K>::splat(kLeastOctave);
-  return simd_indicators::select(o > least, o, least) * kFlatPerOctave;
+inline numeric::Lanes<K> flat_threshold(const numeric::Lanes<K>& o) {
+  const auto least = numeric::Lanes<K>::splat(kLeastOctave);
+  return numeric::select(o > least, o, least) * kFlatPerOctave;
 }
 
 // The flat threshold of the window whose extremes are lo and hi: its
@@ -62,10 +62,10 @@ inline double flat_threshold(double lo, double hi) {
 }
 
 template <std::size_t K>
-inline simd_indicators::Lanes<K> flat_threshold(const simd_indicators::Lanes<K>& lo,
-                                                const simd_indicators::Lanes<K>& hi) {
-  const simd_indicators::Lanes<K> a = octave(lo), b = octave(hi);
-  return flat_threshold(simd_indicators::select(a > b, a, b));
+inline numeric::Lanes<K> flat_threshold(const numeric::Lanes<K>& lo,
+                                                const numeric::Lanes<K>& hi) {
+  const numeric::Lanes<K> a = octave(lo), b = octave(hi);
+  return flat_threshold(numeric::select(a > b, a, b));
 }
 
 }  // namespace orvik::indicators::price_level

@@ -7,8 +7,8 @@
 #include "indicators/avgprice.hpp"
 #include "indicators/bop.hpp"
 #include "indicators/marketfi.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/fma_target.hpp"
+#include "numeric/lanes.hpp"
 #include "indicators/medprice.hpp"
 #include "indicators/typprice.hpp"
 #include "indicators/wcprice.hpp"
@@ -29,8 +29,8 @@ types::Result<indicator_types::Outputs> process(const indicator_types::Inputs<Me
       // lanes' fma is taken lane by lane, slower than the scalar loop.
       constexpr bool fused = requires { requires Member::kFused; };
       if constexpr (requires { requires Member::kFourAtATime; } &&
-                    !(fused && simd_indicators::fma_target::kChooses)) {
-        using Four = simd_indicators::Lanes<4>;
+                    !(fused && numeric::fma_target::kChooses)) {
+        using Four = numeric::Lanes<4>;
         for (; i + Four::size <= n; i += Four::size)
           Member::value(Four::load(inputs[I].data() + i)...).store(out.data() + i);
       }
@@ -40,7 +40,7 @@ types::Result<indicator_types::Outputs> process(const indicator_types::Inputs<Me
   // A member whose value is a fused multiply-add runs the loop compiled for
   // the FMA instructions too, chosen at run time: on the baseline level its
   // std::fma is otherwise a call into the maths library on every bar.
-  if constexpr (requires { requires Member::kFused; }) simd_indicators::fma_target::dispatch(loop);
+  if constexpr (requires { requires Member::kFused; }) numeric::fma_target::dispatch(loop);
   else loop();
   indicator_types::Outputs outputs;
   outputs.push_back(std::move(out));

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::psar {
 
@@ -20,7 +20,7 @@ void cycle(std::span<const double> high, std::span<const double> low, std::size_
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level the step's std::fma is otherwise a call into the maths
   // library on every bar.
-  simd_indicators::fma_target::dispatch([&] {
+  numeric::fma_target::dispatch([&] {
     Running<double, bool> r = s.running();
     const auto [af, max_af] = options;
     for (std::size_t t = from; t < high.size(); ++t)

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -54,8 +54,8 @@ struct Running {
 
  private:
   // x when it compares below (above) y, else y: ties and NaN give y.
-  static T lo(const T& x, const T& y) { return simd_indicators::select(x < y, x, y); }
-  static T hi(const T& x, const T& y) { return simd_indicators::select(x > y, x, y); }
+  static T lo(const T& x, const T& y) { return numeric::select(x < y, x, y); }
+  static T hi(const T& x, const T& y) { return numeric::select(x > y, x, y); }
 
   // a on the up side, b on the down side: `up` is a side known at compile
   // time (std::bool_constant) or each lane's trend.
@@ -64,7 +64,7 @@ struct Running {
     if constexpr (std::is_same_v<Up, std::true_type>) return a;
     else if constexpr (std::is_same_v<Up, std::false_type>) return b;
     else if constexpr (std::is_same_v<A, M>) return (up & a) | ((!up) & b);
-    else return simd_indicators::select(up, a, b);
+    else return numeric::select(up, a, b);
   }
 
   // The candidate held back by the two bars before: lo(prev, lo(prev2, c)),
@@ -86,9 +86,9 @@ struct Running {
   [[gnu::always_inline]] Running advance(const Up& up, const T& high, const T& low, const T& prev_high,
                                          const T& prev_low, const T& prev2_high, const T& prev2_low, const T& af,
                                          const T& max_af) const {
-    using simd_indicators::select;
+    using numeric::select;
     // The difference is rounded first, then fused with the stop.
-    const T candidate = simd_indicators::fma(accel, extream - psar, psar);
+    const T candidate = numeric::fma(accel, extream - psar, psar);
     const T stop = side(up, held<true>(prev_low, prev2_low, candidate), held<false>(prev_high, prev2_high, candidate));
     const T extreme = side(up, hi(high, extream), lo(low, extream));
     const M turns = side<Up, M>(up, stop > low, high > stop);
@@ -98,7 +98,7 @@ struct Running {
     const T capped = select((sum < max_af) | (max_af != max_af), sum, max_af);
     // Whether a bar makes a new extreme changes at random from bar to bar:
     // blended, not branched on.
-    const T carried = simd_indicators::blend(grows, capped, accel);
+    const T carried = numeric::blend(grows, capped, accel);
     // A turn starts the other side: the stop at the old extreme, the
     // extreme at this bar's far side, the factor back at af.
     return {select(turns, extreme, stop), select(turns, side(up, low, high), extreme), select(turns, af, carried),

@@ -8,11 +8,11 @@
 
 #include "fault.hpp"
 #include "indicators/missing_bars.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 
 namespace orvik::indicators::rolling_extreme {
 
-using simd_indicators::Lanes;
+using numeric::Lanes;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::rsi {
 
@@ -26,7 +26,7 @@ State State::init_state(std::span<const double> real, std::uint64_t period) {
   };
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level each std::fma is otherwise a call into the maths library.
-  simd_indicators::fma_target::dispatch([&] { s = pass(s, m, x.data(), out.data(), x.size()); });
+  numeric::fma_target::dispatch([&] { s = pass(s, m, x.data(), out.data(), x.size()); });
 }
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,

@@ -11,7 +11,7 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/ema.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "indicators/wilders.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
@@ -27,14 +27,14 @@ inline Multipliers multipliers(std::uint64_t period) { return wilders::multiplie
 // The gain and the loss of one change d; a NaN change is neither.
 template <class T>
 inline T gain(const T& d) {
-  using simd_indicators::select;
-  const T zero = simd_indicators::splat<T>(0.0);
+  using numeric::select;
+  const T zero = numeric::splat<T>(0.0);
   return select(d > zero, d, zero);
 }
 template <class T>
 inline T loss(const T& d) {
-  using simd_indicators::select;
-  const T zero = simd_indicators::splat<T>(0.0);
+  using numeric::select;
+  const T zero = numeric::splat<T>(0.0);
   const T m = -d;
   return select(m > zero, m, zero);
 }
@@ -44,7 +44,7 @@ inline T loss(const T& d) {
 // gives bar j in the number type of the step (double, or one bar per lane).
 template <class T, class Bar>
 inline void seed(T& up_sum, T& down_sum, T& prev_real, std::uint64_t period, Bar&& bar) {
-  T gains = simd_indicators::splat<T>(0.0), losses = simd_indicators::splat<T>(0.0);
+  T gains = numeric::splat<T>(0.0), losses = numeric::splat<T>(0.0);
   T before = bar(0);
   for (std::uint64_t j = 1; j <= period; ++j) {
     const T now = bar(j);

@@ -4,7 +4,7 @@
 
 #include "common.hpp"
 #include "fault.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 #include "indicators/window_series.hpp"
 
 namespace orvik::indicators::stddev {
@@ -40,7 +40,7 @@ void run(State& state, std::span<const double> window, std::uint64_t period, dou
   const auto pass = []<bool Mean>(State s, stillness::Count still, const double* newest, const double* oldest,
                                   double* dev, double* avg, const std::uint64_t p, const double f,
                                   const std::size_t bars) {
-    using Two = simd_indicators::Lanes<2>;
+    using Two = numeric::Lanes<2>;
     const Two f2 = Two::splat(f);
     std::size_t i = 0;
     for (; i + 2 <= bars; i += 2) {
@@ -59,7 +59,7 @@ void run(State& state, std::span<const double> window, std::uint64_t period, dou
   const double* const newest = window.data() + period;
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level each std::fma is otherwise a call into the maths library.
-  simd_indicators::fma_target::dispatch([&] {
+  numeric::fma_target::dispatch([&] {
     if (mean.empty())
       state = pass.template operator()<false>(state, still, newest, window.data(), deviation.data(), nullptr, period,
                                                multiplier, deviation.size());

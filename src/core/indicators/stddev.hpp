@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lane_pairs.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lane_pairs.hpp"
+#include "numeric/lanes.hpp"
 #include "indicators/stillness.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
@@ -61,8 +61,8 @@ struct Moments {
 // infinity has entered the sums) stays NaN.
 template <class T, class M>
 [[gnu::always_inline]] inline T deviation_of(const T& variance, const M& still) {
-  const T zero = simd_indicators::splat<T>(0.0);
-  return simd_indicators::cleared(simd_indicators::sqrt(variance), still | (variance <= zero));
+  const T zero = numeric::splat<T>(0.0);
+  return numeric::cleared(numeric::sqrt(variance), still | (variance <= zero));
 }
 
 // The sums of anything holding `sum` and `sum_sq` (a State, or the lanes of
@@ -72,7 +72,7 @@ template <class T, class M>
 // difference.
 template <class S, class T>
 [[gnu::always_inline]] inline void slide(S& s, const T& newest, const T& oldest) {
-  using simd_indicators::fma;
+  using numeric::fma;
   s.sum = s.sum + (newest - oldest);
   s.sum_sq = s.sum_sq + fma(newest, newest, -(oldest * oldest));
 }
@@ -81,7 +81,7 @@ template <class S, class T>
 // its root.
 template <class T>
 [[gnu::always_inline]] inline Moments<T> variance_of(const T& sum, const T& sum_sq, const T& multiplier) {
-  using simd_indicators::fma;
+  using numeric::fma;
   const T mean = multiplier * sum;
   return {mean, fma(sum_sq, multiplier, -(mean * mean))};
 }
@@ -109,9 +109,9 @@ template <class T, class M>
                                                              const M& second_still) {
 #ifdef __SSE2__
   if constexpr (std::is_same_v<T, double>) {
-    const simd_indicators::v2d roots = __builtin_ia32_sqrtpd(simd_indicators::v2d{first, second});
-    return {simd_indicators::cleared(roots[0], first_still | (first <= 0.0)),
-            simd_indicators::cleared(roots[1], second_still | (second <= 0.0))};
+    const numeric::v2d roots = __builtin_ia32_sqrtpd(numeric::v2d{first, second});
+    return {numeric::cleared(roots[0], first_still | (first <= 0.0)),
+            numeric::cleared(roots[1], second_still | (second <= 0.0))};
   }
 #endif
   return {deviation_of(first, first_still), deviation_of(second, second_still)};
@@ -121,17 +121,17 @@ template <class T, class M>
 // as one pair of lanes, each lane rounded as its bar alone, the deviation 0
 // where `still` finds the window still.
 template <class S>
-[[gnu::always_inline]] inline Moments<simd_indicators::Lanes<2>> two_bars(S& s, stillness::Count& still,
+[[gnu::always_inline]] inline Moments<numeric::Lanes<2>> two_bars(S& s, stillness::Count& still,
                                                                           const double* newest, const double* oldest,
                                                                           std::uint64_t p,
-                                                                          const simd_indicators::Lanes<2>& multiplier) {
-  using Two = simd_indicators::Lanes<2>;
+                                                                          const numeric::Lanes<2>& multiplier) {
+  using Two = numeric::Lanes<2>;
   slide(s, newest[0], oldest[0]);
   const double sum = s.sum, sum_sq = s.sum_sq;
   const bool still_first = still.next(newest[0], p);
   slide(s, newest[1], oldest[1]);
   const bool still_second = still.next(newest[1], p);
-  namespace pairs = simd_indicators::lane_pairs;
+  namespace pairs = numeric::lane_pairs;
   const Moments<Two> m = variance_of(pairs::pair<2>(sum, s.sum), pairs::pair<2>(sum_sq, s.sum_sq), multiplier);
   return {m.mean, deviation_of(m.deviation, pairs::mask<2>(still_first, still_second))};
 }

@@ -15,7 +15,7 @@
 #include <span>
 #include <type_traits>
 
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 
 namespace orvik::indicators::stillness {
 
@@ -24,7 +24,7 @@ namespace orvik::indicators::stillness {
 template <class N, class M>
 [[gnu::always_inline]] inline auto hold(N& same, const M& held, const N& n) {
   if constexpr (std::is_integral_v<N>) same = (same & (N{0} - static_cast<N>(held))) + 1;
-  else same = simd_indicators::cleared(same, !held) + 1.0;
+  else same = numeric::cleared(same, !held) + 1.0;
   return same >= n;
 }
 
@@ -83,7 +83,7 @@ struct Changes {
   // Takes the entering change: whether the window's changes are all 0.
   template <class C>
   auto next(const C& change) {
-    return hold(same, change == simd_indicators::splat<C>(0.0), values);
+    return hold(same, change == numeric::splat<C>(0.0), values);
   }
 };
 

@@ -142,7 +142,7 @@ void means(State& state, std::span<const double> close, std::span<double> k, std
   double k_sum = state.k_sum, d_sum = state.d_sum;
   for (std::size_t at = 0; at < bars; at += piece) {
     const std::size_t len = std::min(piece, bars - at);
-    using L = simd_indicators::Lanes<4>;
+    using L = numeric::Lanes<4>;
     std::size_t j = 0;
     for (; j + 4 <= len; j += 4)
       raw_k(L::load(close.data() + at + j), L::load(k.data() + at + j), L::load(d.data() + at + j))

@@ -28,7 +28,7 @@
 #include "indicators/max_state.hpp"
 #include "indicators/min_state.hpp"
 #include "indicators/missing_bars.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "indicators/sma.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
@@ -48,9 +48,9 @@ constexpr std::size_t kOptions = 3;
 // within [0, 100], 0 where the window is flat (its range exactly 0).
 template <class T>
 inline T raw_k(const T& close, const T& lowest, const T& highest) {
-  using simd_indicators::select;
+  using numeric::select;
   const T range = highest - lowest;
-  const T zero = simd_indicators::splat<T>(0.0);
+  const T zero = numeric::splat<T>(0.0);
   return select(range == zero, zero, missing_bars::within(((close - lowest) * 100.0) / range, 0.0, 100.0));
 }
 

@@ -70,7 +70,7 @@ void cycle_stochrsi(std::span<const double> x, const Multipliers& m, State& s, s
   // RSI four bars at a time after the window's p - 1 newest values in one
   // line, each pushed into the window as the step does; then each side's
   // extremes over that line's windows, then the values four bars at a time.
-  using L = simd_indicators::Lanes<4>;
+  using L = numeric::Lanes<4>;
   const std::size_t piece = std::min(n, rolling_extreme::piece_bars(p));
   std::vector<double> line(p - 1 + piece), lowest(piece), highest(piece);
   // The averages wait in the extremes' lines, read before the runs fill them.

@@ -18,7 +18,7 @@
 #include "indicators/min_state.hpp"
 #include "indicators/missing_bars.hpp"
 #include "indicators/rsi.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
 #include "types.hpp"
@@ -52,9 +52,9 @@ inline double flat_range(std::uint64_t period) {
 // bars would pass its lanes through memory.
 template <class T>
 [[gnu::always_inline]] inline T stochastic(const T& rsi, const T& min, const T& max, const T& flat) {
-  using simd_indicators::select;
+  using numeric::select;
   const T range = max - min;
-  return select(range <= flat, simd_indicators::splat<T>(0.0),
+  return select(range <= flat, numeric::splat<T>(0.0),
                 missing_bars::within(((rsi - min) * 100.0) / range, 0.0, 100.0));
 }
 

@@ -11,7 +11,7 @@
 #include <tuple>
 
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -33,7 +33,7 @@ inline double input_weight(const Multipliers& m) { return std::get<2>(m) * 0.5; 
 // f = fma(h, prev + x, fma(c2, y1, y2 × c3)).
 template <class T>
 inline T step(T& y1, T& y2, T& prev_real, const T& x, const T& c2, const T& c3, const T& h) {
-  using simd_indicators::fma;
+  using numeric::fma;
   const T t = y2 * c3;
   const T inner = fma(c2, y1, t);
   const T f = fma(h, prev_real + x, inner);

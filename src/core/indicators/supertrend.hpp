@@ -13,7 +13,7 @@
 
 #include "indicator_types.hpp"
 #include "indicators/atr.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -36,8 +36,8 @@ struct Running {
   // One bar; returns its [supertrend, atr, tr, medprice].
   std::array<T, kOutputs> step(const T& high, const T& low, const T& close, const T& t, const T& a,
                                const T& width) {
-    using simd_indicators::blend;
-    using simd_indicators::select;
+    using numeric::blend;
+    using numeric::select;
     const T tr = atr::step(atr, prev_close, high, low, close, t, a);
     const T off = width * atr;
     const T mid = (high + low) * 0.5;

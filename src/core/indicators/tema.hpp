@@ -22,10 +22,10 @@ namespace orvik::indicators::tema {
 // value of the bar in `dema`.
 template <class T>
 inline T step(T& ema1, T& ema2, T& ema3, const T& x, const T& alpha, const T& decay, T& dema) {
-  using simd_indicators::fma;
+  using numeric::fma;
   dema = dema::step(ema1, ema2, x, alpha, decay);
   ema3 = ema::smooth(ema3, decay, ema2, alpha);
-  return fma(ema1, simd_indicators::splat<T>(3.0), fma(ema2, simd_indicators::splat<T>(-3.0), ema3));
+  return fma(ema1, numeric::splat<T>(3.0), fma(ema2, numeric::splat<T>(-3.0), ema3));
 }
 
 // The optional lines a seeding or a run writes: (dema, ema), each empty when

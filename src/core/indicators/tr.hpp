@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -22,8 +22,8 @@ namespace orvik::indicators::tr {
 // every operand passed through memory.
 template <class T>
 [[gnu::always_inline]] inline T true_range(const T& high, const T& low, const T& prev_close) {
-  using simd_indicators::abs;
-  using simd_indicators::select;
+  using numeric::abs;
+  using numeric::select;
   const T from_high = abs(high - prev_close);
   const T range = high - low;
   const T m = select(from_high > range, from_high, range);
@@ -36,7 +36,7 @@ template <class T>
 // rounds as the bar-by-bar one.
 inline void true_ranges(const double* high, const double* low, const double* close, double prev_close,
                         std::size_t m, double* out) {
-  using Four = simd_indicators::Lanes<4>;
+  using Four = numeric::Lanes<4>;
   if (m == 0) return;
   out[0] = true_range(high[0], low[0], prev_close);
   std::size_t j = 1;

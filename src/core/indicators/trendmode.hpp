@@ -19,8 +19,8 @@
 #include "indicator_types.hpp"
 #include "indicators/cybercycle.hpp"
 #include "indicators/homodynediscriminator.hpp"
-#include "indicators/simd_indicators/lane_math.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lane_math.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -64,9 +64,9 @@ struct Bar {
 // a price that was not finite) stays NaN.
 template <class T>
 [[gnu::always_inline]] inline T adaptive_factor(const T& smooth_period) {
-  using simd_indicators::splat;
+  using numeric::splat;
   const T three = splat<T>(3.0);
-  return splat<T>(2.0) / (simd_indicators::select(smooth_period < three, three, smooth_period) + splat<T>(1.0));
+  return splat<T>(2.0) / (numeric::select(smooth_period < three, three, smooth_period) + splat<T>(1.0));
 }
 
 // The cycle's weights from a factor a, plain operations: h = a × (−0.5) + 1,
@@ -74,7 +74,7 @@ template <class T>
 // triple (1 + α × (−1) rounds as 1 − α, 2·c as c + c).
 template <class T>
 [[gnu::always_inline]] inline cc::Weights<T> weights_of(const T& a) {
-  using simd_indicators::splat;
+  using numeric::splat;
   const T h = a * splat<T>(-0.5) + splat<T>(1.0);
   const T c = splat<T>(1.0) - a;
   return {h * h, c + c, -(c * c)};
@@ -102,13 +102,13 @@ struct AdaptiveWeights {
 // nor cycling on what is not there.
 template <class T>
 [[gnu::always_inline]] inline Bar<T> settle_peak(T& pk, const T& cycle) {
-  using simd_indicators::splat;
+  using numeric::splat;
   const T d = pk * splat<T>(0.991);
-  const T g = simd_indicators::lane_math_detail::magnitude(cycle);
-  pk = simd_indicators::select(d != d, d, simd_indicators::select(d > g, d, g));
+  const T g = numeric::lane_math_detail::magnitude(cycle);
+  pk = numeric::select(d != d, d, numeric::select(d > g, d, g));
   const auto trending = (pk > splat<T>(0.0)) & (g < pk * splat<T>(0.2));
-  const T flag = simd_indicators::select(trending, splat<T>(1.0), splat<T>(0.0));
-  return {simd_indicators::select(pk != pk, pk, flag), cycle, pk};
+  const T flag = numeric::select(trending, splat<T>(1.0), splat<T>(0.0));
+  return {numeric::select(pk != pk, pk, flag), cycle, pk};
 }
 
 // The full cyber-cycle step on `c`: the State or its running form (the step

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -67,9 +67,9 @@ inline T step(S& s, const T& y, const T& lead_leaving, const T& trail_entering, 
 // carries rounding from bar to bar. `two` holds where p is 2.
 template <class S, class T, class M>
 inline T short_step(S& s, const T& y, const T& f, const M& two) {
-  using simd_indicators::select;
+  using numeric::select;
   const T out = f * (s.weight_sum + y);
-  const T zero = simd_indicators::splat<T>(0.0);
+  const T zero = numeric::splat<T>(0.0);
   const T seed = zero + y;
   s.weight_sum = select(two, seed, zero);
   s.trail_sum = select(two, seed, zero);

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::trix {
 
@@ -20,7 +20,7 @@ void run(tema::State& s, const ema::Multipliers& m, std::span<const double> x, s
   // baseline level each std::fma is otherwise a call, around which every
   // stage is stored and reloaded. The stages are the body's own locals, kept
   // in registers.
-  simd_indicators::fma_target::dispatch([&] {
+  numeric::fma_target::dispatch([&] {
     double e1 = s.dema_state.ema1, e2 = s.dema_state.ema2, e3 = s.ema3;
     for (std::size_t i = 0; i < x.size(); ++i) {
       double t = 0.0, d = 0.0;

@@ -26,7 +26,7 @@ template <class T>
 inline T step(T& ema1, T& ema2, T& ema3, const T& x, const T& alpha, const T& decay, T& tema_v, T& dema_v) {
   const T before = ema3;
   tema_v = tema::step(ema1, ema2, ema3, x, alpha, decay, dema_v);
-  return (ema3 - before) * simd_indicators::splat<T>(100.0) / ema3;
+  return (ema3 - before) * numeric::splat<T>(100.0) / ema3;
 }
 
 // The optional lines [tema, dema, ema], each at its full length or empty.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fault.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::trvi {
 
@@ -83,7 +83,7 @@ void cycle(const indicator_types::Inputs<kInputs>& in, State& s, const ema::Mult
   // and reloaded. Both give the same bits.
   // The running values and the series are the body's own locals: reached
   // through the captures they were stored and reloaded around every output.
-  simd_indicators::fma_target::dispatch([&] {
+  numeric::fma_target::dispatch([&] {
     const indicator_types::Inputs<kInputs> x = in;
     Running q = r;
     bars<false, false>(x, q, a, b, 0, first, out, t, tr_from, e, ema_from);

@@ -29,7 +29,7 @@ struct TsfLines {
 
   template <bool Fused, class S, class T>
   static std::array<T, outputs> bar(S& s, const T& y, const T& oldest, const T& w, const T& w1) {
-    using simd_indicators::fma;
+    using numeric::fma;
     const linreg::Line<T> l = linreg::enter<Fused>(s, y, w);
     linreg::slide(s, oldest);
     return {fma(l.slope, w1, l.intercept), linreg::mul_add<Fused>(l.slope, w, l.intercept), l.slope, l.intercept};

@@ -15,7 +15,7 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/missing_bars.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "json/lanes.hpp"
 #include "ring_buffer/multi_buffer/multi_buffer.hpp"
@@ -23,7 +23,7 @@
 
 namespace orvik::indicators::ultosc {
 
-using simd_indicators::Lanes;
+using numeric::Lanes;
 
 constexpr std::size_t kInputs = 3;   // high, low, close
 constexpr std::size_t kOptions = 3;  // short, medium, long period
@@ -75,14 +75,14 @@ template <class T>
 inline Pressure<T> pressure(const T& high, const T& low, const T& close, const T& prev_close) {
   T true_low, true_high;
   if constexpr (std::is_same_v<T, double>) {
-    using v2d = simd_indicators::v2d;
+    using v2d = numeric::v2d;
     const v2d bar{low, -high};
     const v2d prev{prev_close, -prev_close};
     const v2d bound = bar >= prev ? prev : bar;
     true_low = bound[0];
     true_high = -bound[1];
   } else {
-    using simd_indicators::blend;
+    using numeric::blend;
     const auto no_prev = prev_close != prev_close;
     true_low = blend((!(low >= prev_close)) | no_prev, low, prev_close);
     true_high = blend((!(high <= prev_close)) | no_prev, high, prev_close);
@@ -119,7 +119,7 @@ struct Sums {
     // The medium and short ratios go through the divider as one pair, each
     // rounded as on its own.
     const auto [medium, short_ratio] =
-        simd_indicators::divide_pair(2.0 * bp_medium, tr_medium, 4.0 * bp_short, tr_short);
+        numeric::divide_pair(2.0 * bp_medium, tr_medium, 4.0 * bp_short, tr_short);
     return missing_bars::within((bp_long / tr_long + (medium + short_ratio)) * 14.285714285714286, 0.0, 100.0);
   }
 

@@ -23,7 +23,7 @@
 #include "indicator_types.hpp"
 #include "indicators/max_state.hpp"
 #include "indicators/min_state.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -39,9 +39,9 @@ constexpr std::size_t kOptions = 1;
 // choice.
 template <class T>
 inline T value(const T& highest, const T& lowest, const T& sum) {
-  using simd_indicators::splat;
+  using numeric::splat;
   const T q = (highest - lowest) / sum;
-  return simd_indicators::select((sum > splat<T>(0.0)) & (q <= splat<T>(1.0)), q,
+  return numeric::select((sum > splat<T>(0.0)) & (q <= splat<T>(1.0)), q,
                                  splat<T>(std::numeric_limits<double>::quiet_NaN()));
 }
 
@@ -62,7 +62,7 @@ void bars(const double* x, std::uint64_t period, std::size_t n, const double* hi
 // added.
 template <class T>
 inline T advance_sum(const T& sum, const T& x, const T& prev, const T& leaving) {
-  using simd_indicators::abs;
+  using numeric::abs;
   return sum + (abs(x - prev) - abs(leaving));
 }
 

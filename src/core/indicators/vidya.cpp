@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "common.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::vidya {
 
@@ -96,10 +96,10 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
     // taken as a pair of lanes, each lane rounded as the bar alone, and the
     // average carried through both. It restates `step` from its parts rather
     // than calling it: step takes one bar's roots and factor on their own.
-    using Two = simd_indicators::Lanes<2>;
+    using Two = numeric::Lanes<2>;
     const Two short_f = Two::splat(m_s), long_f = Two::splat(m_l), alpha2 = Two::splat(alpha),
               most2 = Two::splat(most);
-    namespace pairs = simd_indicators::lane_pairs;
+    namespace pairs = numeric::lane_pairs;
     std::size_t i = 0;
     for (; i + 2 <= bars; i += 2) {
       const double v0 = x[l + i], v1 = x[l + i + 1];
@@ -120,9 +120,9 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
       const auto [short_dev, long_dev] = stddev::deviations_of(
           sh.deviation, pairs::mask<2>(short_flat0, short_flat1), lo.deviation, pairs::mask<2>(flat0, flat1));
       const Two k = factor(short_dev, long_dev, alpha2, most2);
-      r.prev_vidya = simd_indicators::fma(v0 - r.prev_vidya, k[0], r.prev_vidya);
+      r.prev_vidya = numeric::fma(v0 - r.prev_vidya, k[0], r.prev_vidya);
       vidya[i] = r.prev_vidya;
-      r.prev_vidya = simd_indicators::fma(v1 - r.prev_vidya, k[1], r.prev_vidya);
+      r.prev_vidya = numeric::fma(v1 - r.prev_vidya, k[1], r.prev_vidya);
       vidya[i + 1] = r.prev_vidya;
       if constexpr (Optional) {
         if (short_mean != nullptr) sh.mean.store(short_mean + i);
@@ -151,7 +151,7 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
   const bool optional = !out[1].empty() || !out[2].empty() || !out[3].empty() || !out[4].empty();
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level each std::fma is otherwise a call into the maths library.
-  simd_indicators::fma_target::dispatch([&] {
+  numeric::fma_target::dispatch([&] {
     if (optional)
       st = pass.template operator()<true>(st, still, window.data(), out, s, l, m_s, m_l, alpha, most, bars);
     else

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "indicators/stddev.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
@@ -60,9 +60,9 @@ inline double ratio_bound(std::uint64_t short_period, std::uint64_t long_period)
 // ratio, the ratio at most `most`; alpha itself where both are 0.
 template <class T>
 [[gnu::always_inline]] inline T factor(const T& short_dev, const T& long_dev, const T& alpha, const T& most) {
-  using simd_indicators::select;
+  using numeric::select;
   const T ratio = short_dev / long_dev;
-  const T zero = simd_indicators::splat<T>(0.0);
+  const T zero = numeric::splat<T>(0.0);
   return select((short_dev == zero) & (long_dev == zero), alpha, select(ratio > most, most, ratio) * alpha);
 }
 
@@ -74,8 +74,8 @@ template <class T>
 template <class S, class T, class M>
 [[gnu::always_inline]] inline Bar<T> step(S& s, const T& x, const T& o_s, const T& o_l, const T& m_s, const T& m_l,
                                           const T& alpha, const T& most, const M& short_flat, const M& flat) {
-  using simd_indicators::fma;
-  using simd_indicators::select;
+  using numeric::fma;
+  using numeric::select;
   if constexpr (std::is_same_v<T, double>) {
     // Both roots as one pair (stddev::deviations_of).
     const stddev::Moments<T> sh = stddev::advance(s.short_state, x, o_s, m_s);

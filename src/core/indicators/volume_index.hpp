@@ -10,7 +10,7 @@
 
 #include "common.hpp"
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "types.hpp"
 
 namespace orvik::indicators::volume_index {
@@ -30,12 +30,12 @@ enum class Moves { OnFallingVolume, OnRisingVolume };
 // is one multiplication.
 template <Moves M, class T>
 inline T step(T& index, T& prev_close, T& prev_volume, const T& close, const T& volume) {
-  using simd_indicators::select;
+  using numeric::select;
   const auto moves = [&] {
     if constexpr (M == Moves::OnFallingVolume) return volume < prev_volume;
     else return volume > prev_volume;
   }();
-  index = index * select(moves, close / prev_close, simd_indicators::splat<T>(1.0));
+  index = index * select(moves, close / prev_close, numeric::splat<T>(1.0));
   prev_close = close;
   prev_volume = volume;
   return index;
@@ -46,7 +46,7 @@ inline T step(T& index, T& prev_close, T& prev_volume, const T& close, const T& 
 // plain doubles it branches, and volumes rise and fall at random.
 template <Moves M, auto Index, class S>
 void run(S& s, std::span<const double> close, std::span<const double> volume, std::span<double> out) {
-  using One = simd_indicators::Lanes<1>;
+  using One = numeric::Lanes<1>;
   One x = One::splat(s.*Index), pc = One::splat(s.close), pv = One::splat(s.volume);
   for (std::size_t i = 0; i < out.size(); ++i)
     out[i] = step<M>(x, pc, pv, One::splat(close[i]), One::splat(volume[i]))[0];

@@ -14,7 +14,7 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/tr.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "json/lanes.hpp"
 #include "ring_buffer/multi_type_buffer/multi_type_buffer.hpp"
@@ -22,7 +22,7 @@
 
 namespace orvik::indicators::vortex {
 
-using Pair = simd_indicators::Lanes<2>;
+using Pair = numeric::Lanes<2>;
 using Ring = ring_buffer::multi_type_buffer::multi_type_buffer::MultiTypeBuffer<double, Pair>;
 
 // One bar's outputs.
@@ -44,7 +44,7 @@ struct Movement {
 template <class T>
 inline Movement<T> movement(const T& high, const T& low, const T& prev_close, const T& prev_low,
                             const T& prev_high) {
-  using simd_indicators::abs;
+  using numeric::abs;
   return {tr::true_range(high, low, prev_close), abs(high - prev_low), abs(low - prev_high)};
 }
 

@@ -15,7 +15,7 @@
 
 #include "common.hpp"
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "indicators/sma.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
@@ -26,9 +26,9 @@ namespace orvik::indicators::vosc {
 // (either sign) gives +0.0, a NaN one NaN. No epsilon.
 template <class T>
 inline T value(const T& short_avg, const T& long_avg) {
-  const T zero = simd_indicators::splat<T>(0.0);
-  const T q = ((short_avg - long_avg) * simd_indicators::splat<T>(100.0)) / long_avg;
-  return simd_indicators::select(long_avg == zero, zero, q);
+  const T zero = numeric::splat<T>(0.0);
+  const T q = ((short_avg - long_avg) * numeric::splat<T>(100.0)) / long_avg;
+  return numeric::select(long_avg == zero, zero, q);
 }
 
 // An average over a window without a nonzero volume (`traded` false; each
@@ -36,7 +36,7 @@ inline T value(const T& short_avg, const T& long_avg) {
 // running sum kept from the volumes that left; a NaN stays NaN.
 template <class T, class M>
 inline T exact_average(const T& average, const M& traded) {
-  return simd_indicators::select(traded, average, average - average);
+  return numeric::select(traded, average, average - average);
 }
 
 // One bar: both sums take the entering volume and give up their leaving

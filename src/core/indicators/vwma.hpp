@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -44,8 +44,8 @@ inline void move(S& s, const T& close_in, const T& volume_in, const T& close_out
 template <class S>
 inline auto average(const S& s) {
   using T = std::remove_cvref_t<decltype(s.sum)>;
-  const T zero = simd_indicators::splat<T>(0.0);
-  return simd_indicators::select(s.vol_sum == zero, zero, s.sum / s.vol_sum);
+  const T zero = numeric::splat<T>(0.0);
+  return numeric::select(s.vol_sum == zero, zero, s.sum / s.vol_sum);
 }
 
 // The same where the window may hold no traded bar (`traded` false; each
@@ -56,8 +56,8 @@ inline auto average(const S& s) {
 template <class S, class M>
 inline auto average(const S& s, const M& traded) {
   using T = std::remove_cvref_t<decltype(s.sum)>;
-  using simd_indicators::select;
-  const T zero = simd_indicators::splat<T>(0.0);
+  using numeric::select;
+  const T zero = numeric::splat<T>(0.0);
   const T vol_sum = select(traded, s.vol_sum, s.vol_sum - s.vol_sum);
   return select(vol_sum == zero, zero, s.sum / vol_sum);
 }

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -24,12 +24,12 @@ namespace orvik::indicators::wad {
 // −0.0 and is added on every bar, +0.0 included.
 template <class T>
 [[gnu::always_inline]] inline T step(T& prev_close, T& wad, const T& high, const T& low, const T& close) {
-  using simd_indicators::select;
+  using numeric::select;
   const T& p = prev_close;
   const T range_low = select(low < p, low, p);
   const T range_high = select(high > p, high, p);
   const T term = select(close > p, close - range_low,
-                        select(close < p, close - range_high, simd_indicators::splat<T>(0.0)));
+                        select(close < p, close - range_high, numeric::splat<T>(0.0)));
   wad = wad + term;
   prev_close = close;
   return wad;
@@ -66,7 +66,7 @@ struct Track {
 // plain doubles they branch, and rises and falls come at random.
 template <std::size_t K>
 void walk(const std::array<Track, K>& tracks, std::size_t from, std::size_t to) {
-  using L = simd_indicators::Lanes<K>;
+  using L = numeric::Lanes<K>;
   std::array<const double*, K> high, low, close;
   std::array<double*, K> out;
   for (std::size_t j = 0; j < K; ++j) {

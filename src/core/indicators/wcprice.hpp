@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "indicators/price_transform.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 
 namespace orvik::indicators::wcprice {
 
@@ -19,7 +19,7 @@ struct Member {
   // Each operation in the order written: nothing is reassociated.
   template <class T>
   static T value(const T& high, const T& low, const T& close) {
-    return simd_indicators::fma(close, simd_indicators::splat<T>(2.0), high + low) * 0.25;
+    return numeric::fma(close, numeric::splat<T>(2.0), high + low) * 0.25;
   }
 };
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fault.hpp"
-#include "indicators/simd_indicators/lane_math.hpp"
+#include "numeric/lane_math.hpp"
 
 namespace orvik::indicators::willr {
 
@@ -58,7 +58,7 @@ void cycle(std::span<const double> high, std::span<const double> low, std::span<
     // Four bars at a time, every lane dividing: a select, where the
     // single-value form branches around its division. A Quad is one 256-bit
     // value where the build has them: the run is bound by its divisions.
-    using L = simd_indicators::Quad;
+    using L = numeric::Quad;
     const double* c = close.data() + at;
     double* r = willr.data() + at;
     std::size_t j = 0;

@@ -18,7 +18,7 @@
 #include "indicators/max_state.hpp"
 #include "indicators/min_state.hpp"
 #include "indicators/missing_bars.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -35,8 +35,8 @@ constexpr std::size_t kOptions = 1;
 // NaN close.
 template <class T>
 [[gnu::always_inline]] inline T percent_of_range(const T& close, const T& highest, const T& range) {
-  using simd_indicators::select;
-  const T zero = simd_indicators::splat<T>(0.0);
+  using numeric::select;
+  const T zero = numeric::splat<T>(0.0);
   return select(range == zero, zero, missing_bars::within(((highest - close) * 100.0) / range, 0.0, 100.0));
 }
 

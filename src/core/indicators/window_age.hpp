@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <span>
 
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 
 namespace orvik::indicators::window_age {
 
@@ -28,7 +28,7 @@ inline bool unknown(double age) { return age < 0.0; }
 // 2^53 bars): 0 where the entering bar is of the kind.
 template <class T, class M>
 inline T next(const T& age, const M& marked) {
-  return simd_indicators::select(marked, simd_indicators::splat<T>(0.0), age + simd_indicators::splat<T>(1.0));
+  return numeric::select(marked, numeric::splat<T>(0.0), age + numeric::splat<T>(1.0));
 }
 
 // The same as a count, on the one-series path.
@@ -44,9 +44,9 @@ inline std::uint64_t newest(std::uint64_t p, Marked&& marked) {
 }
 
 // The two lanes of an integer mask as the bits 1 and 2 (movmskpd).
-inline int bits(simd_indicators::v2m m) {
+inline int bits(numeric::v2m m) {
 #ifdef __SSE2__
-  return __builtin_ia32_movmskpd(reinterpret_cast<simd_indicators::v2d>(m));
+  return __builtin_ia32_movmskpd(reinterpret_cast<numeric::v2d>(m));
 #else
   return (m[0] != 0 ? 1 : 0) | (m[1] != 0 ? 2 : 0);
 #endif
@@ -68,10 +68,10 @@ inline std::uint64_t newest_nonzero(const double* values, std::size_t n) {
 // bar without volume (or a negative one): one instruction a bar.
 inline double least_of(double least, double x) { return x < least ? x : least; }
 template <std::size_t K>
-inline simd_indicators::Lanes<K> least_of(const simd_indicators::Lanes<K>& least, const simd_indicators::Lanes<K>& x) {
-  simd_indicators::Lanes<K> r;
+inline numeric::Lanes<K> least_of(const numeric::Lanes<K>& least, const numeric::Lanes<K>& x) {
+  numeric::Lanes<K> r;
 #ifdef __SSE2__
-  for (std::size_t i = 0; i < simd_indicators::Lanes<K>::P; ++i) r.p[i] = __builtin_ia32_minpd(x.p[i], least.p[i]);
+  for (std::size_t i = 0; i < numeric::Lanes<K>::P; ++i) r.p[i] = __builtin_ia32_minpd(x.p[i], least.p[i]);
 #else
   for (std::size_t j = 0; j < K; ++j) r.set(j, least_of(least[j], x[j]));
 #endif
@@ -83,8 +83,8 @@ inline simd_indicators::Lanes<K> least_of(const simd_indicators::Lanes<K>& least
 // holds one, the newest bar.
 inline bool all_traded(double least) { return least > 0.0; }
 template <std::size_t K>
-inline bool all_traded(const simd_indicators::Lanes<K>& least) {
-  return (least > simd_indicators::Lanes<K>::zero()).all();
+inline bool all_traded(const numeric::Lanes<K>& least) {
+  return (least > numeric::Lanes<K>::zero()).all();
 }
 
 // The run of every form, one series or lanes: `plain()` takes it with the

@@ -1,7 +1,7 @@
 #include "indicators/zlema.hpp"
 
 #include "indicators/running_window.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::zlema {
 
@@ -16,7 +16,7 @@ void run(State& state, std::span<const double> window, std::uint64_t lookback, s
   // baseline level std::fma is otherwise a call), on a local copy: through
   // the reference, every bar would store the average and read it back around
   // the output's store, which may alias it.
-  simd_indicators::fma_target::dispatch([&] {
+  numeric::fma_target::dispatch([&] {
     State s = state;
     const std::span<const double> newest = window.subspan(lookback);
     for (std::size_t j = 0; j < out.size(); ++j) out[j] = step(s, newest[j], window[j]);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "indicator_types.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -41,7 +41,7 @@ constexpr std::uint64_t lookback(std::uint64_t period) { return std::max<std::ui
 // is rounded first, then fused into the average with one std::fma.
 template <class S, class T>
 inline T step(S& s, const T& x, const T& x_back) {
-  using simd_indicators::fma;
+  using numeric::fma;
   s.zlema = fma(s.zlema, s.per, ((x - x_back) + x) * s.multiplier);
   return s.zlema;
 }

@@ -2,15 +2,15 @@
 // The saved form of a lane pair, for the records that keep one: kept apart
 // from json.hpp so that the JSON machinery every state includes does not
 // pull in the lane types, and lane code changes rebuild only their users.
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 
 namespace orvik::json {
 
 // A lane pair is the two-number array [lane 0, lane 1].
 template <>
-struct Serde<indicators::simd_indicators::Lanes<2>> {
-  using L2 = indicators::simd_indicators::Lanes<2>;
+struct Serde<numeric::Lanes<2>> {
+  using L2 = numeric::Lanes<2>;
   static void write(Writer& w, const L2& v) {
     w.begin_array();
     w.f64(v[0]);

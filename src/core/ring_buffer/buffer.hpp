@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 
 namespace orvik::ring_buffer::buffer {
@@ -21,8 +21,8 @@ struct SerdeElement<double> {
 };
 
 template <>
-struct SerdeElement<indicators::simd_indicators::Lanes<2>> {
-  using Element = indicators::simd_indicators::Lanes<2>;
+struct SerdeElement<numeric::Lanes<2>> {
+  using Element = numeric::Lanes<2>;
   using Repr = std::array<double, 2>;
   static Element from_repr(const Repr& r) {
     Element e;

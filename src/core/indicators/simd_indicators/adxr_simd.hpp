@@ -10,7 +10,7 @@
 #include "indicators/adxr.hpp"
 #include "indicators/simd_indicators/adx_simd.hpp"
 #include "indicators/simd_indicators/directional_bars.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/ring_pass.hpp"
 #include "indicators/simd_indicators/road_train.hpp"

@@ -27,8 +27,8 @@
 #include "indicators/ccfisher.hpp"
 #include "indicators/simd_indicators/cybercycle_simd.hpp"
 #include "indicators/simd_indicators/homodynediscriminator_simd.hpp"
-#include "indicators/simd_indicators/lane_math.hpp"
-#include "indicators/simd_indicators/lane_pairs.hpp"
+#include "numeric/lane_math.hpp"
+#include "numeric/lane_pairs.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 

@@ -37,7 +37,7 @@
 
 #include "fault.hpp"
 #include "indicators/cci.hpp"
-#include "indicators/simd_indicators/cci_deviation.hpp"
+#include "numeric/mean_deviation.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
@@ -59,6 +59,7 @@ struct Lane {
 };
 
 namespace detail {
+using namespace numeric::mean_deviation;
 
 // A block's values of one line, bar after bar (G lanes a bar), to each
 // lane's line from cell `from`, where the lane has the line. A bar's values

@@ -16,7 +16,7 @@
 #include "indicators/chandelierexit.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/tr.hpp"

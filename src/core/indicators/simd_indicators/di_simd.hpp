@@ -15,7 +15,7 @@
 #include "indicators/simd_indicators/atr_simd.hpp"
 #include "indicators/simd_indicators/directional_bars.hpp"
 #include "indicators/simd_indicators/dm_simd.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"

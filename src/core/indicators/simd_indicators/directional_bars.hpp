@@ -14,7 +14,7 @@
 #include "indicator_types.hpp"
 #include "indicators/di.hpp"
 #include "indicators/dm.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/tr.hpp"

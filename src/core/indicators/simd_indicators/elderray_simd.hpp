@@ -13,7 +13,7 @@
 
 #include "indicators/elderray.hpp"
 #include "indicators/simd_indicators/ema_simd.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/main_lines.hpp"

@@ -18,7 +18,7 @@
 #include "common.hpp"
 #include "indicators/hma.hpp"
 #include "indicators/simd_indicators/frames.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/ring_pass.hpp"
 
 namespace orvik::indicators::simd_indicators::hma_simd {

@@ -17,7 +17,7 @@
 
 #include "fault.hpp"
 #include "indicators/homodynediscriminator.hpp"
-#include "indicators/simd_indicators/lane_math.hpp"
+#include "numeric/lane_math.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 

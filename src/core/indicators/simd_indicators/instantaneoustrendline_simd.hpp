@@ -12,7 +12,7 @@
 #include "fault.hpp"
 #include "indicators/instantaneoustrendline.hpp"
 #include "indicators/simd_indicators/homodynediscriminator_simd.hpp"
-#include "indicators/simd_indicators/lane_math.hpp"
+#include "numeric/lane_math.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 

@@ -10,7 +10,7 @@
 
 #include "indicators/kama.hpp"
 #include "indicators/simd_indicators/ef_simd.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::simd_indicators::kama_simd {
 

@@ -21,7 +21,7 @@
 #include "fault.hpp"
 #include "indicators/kvo.hpp"
 #include "indicators/simd_indicators/ad_simd.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"

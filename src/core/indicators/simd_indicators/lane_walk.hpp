@@ -28,7 +28,7 @@
 #include <utility>
 
 #include "fault.hpp"
-#include "indicators/simd_indicators/lane_pairs.hpp"
+#include "numeric/lane_pairs.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 

@@ -12,7 +12,7 @@
 
 #include "indicators/fosc.hpp"
 #include "indicators/linreg.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 
 namespace orvik::indicators::simd_indicators::linreg_simd {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "indicators/mass.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/ring_pass.hpp"
 

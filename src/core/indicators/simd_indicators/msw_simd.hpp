@@ -39,7 +39,7 @@
 
 #include "indicators/missing_bars.hpp"
 #include "indicators/msw.hpp"
-#include "indicators/simd_indicators/lane_math.hpp"
+#include "numeric/lane_math.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"

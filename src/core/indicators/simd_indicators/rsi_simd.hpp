@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "indicators/rsi.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/relative_strength_frames.hpp"

@@ -20,7 +20,7 @@
 #include "indicators/missing_bars.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
-#include "indicators/simd_indicators/lane_pairs.hpp"
+#include "numeric/lane_pairs.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/sma.hpp"

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "indicators/keltnerchannel.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/keltnerchannel_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/main_lines.hpp"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "indicators/ema.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/ring_pass.hpp"
 #include "indicators/tr.hpp"

@@ -11,7 +11,7 @@
 #include <type_traits>
 
 #include "common.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/main_lines.hpp"

@@ -6,12 +6,12 @@
 #include <span>
 
 #include "fault.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "ring_buffer/fixed_single_buffer/single_buffer.hpp"
 
 namespace orvik::ring_buffer::fixed_single_buffer::simd_buffer {
 
-using indicators::simd_indicators::Lanes;
+using numeric::Lanes;
 using single_buffer::FixedRingBuffer;
 
 // Slot j holds every lane's j-th oldest value (0.0 past the end of a shorter

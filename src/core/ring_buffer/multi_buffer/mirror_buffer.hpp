@@ -11,15 +11,15 @@
 
 #include "indicators/max_state.hpp"
 #include "indicators/min_state.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "ring_buffer/multi_buffer/multi_buffer.hpp"
 #include "ring_buffer/multi_buffer/ring_buffer.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
 
 namespace orvik::ring_buffer::multi_buffer::mirror_buffer {
 
-using indicators::simd_indicators::Counts;
-using indicators::simd_indicators::Lanes;
+using numeric::Counts;
+using numeric::Lanes;
 using multi_buffer::MultiBuffer;
 using single_buffer::generic_buffer::Buffer;
 

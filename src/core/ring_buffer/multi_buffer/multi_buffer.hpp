@@ -21,7 +21,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 
 namespace orvik::ring_buffer::multi_buffer::multi_buffer {
@@ -60,7 +60,7 @@ struct MultiBuffer {
   // The lane kernels hold one value per asset in a lane vector.
   template <std::size_t M>
     requires(M == N && std::is_same_v<T, double>)
-  void push_mirrored(const indicators::simd_indicators::Lanes<M>& x) {
+  void push_mirrored(const numeric::Lanes<M>& x) {
     for (std::size_t i = 0; i < N; ++i) {
       vals[i][index] = x[i];
       vals[i][index + capacity] = x[i];

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "fault.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "ring_buffer/multi_buffer/multi_buffer.hpp"
 #include "ring_buffer/multi_buffer/ring_buffer.hpp"
 
 namespace orvik::ring_buffer::multi_buffer::simd_buffer {
 
-using indicators::simd_indicators::Lanes;
+using numeric::Lanes;
 using multi_buffer::MultiBuffer;
 
 struct SimdRingBuffer {

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "fault.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
 
 namespace orvik::ring_buffer::single_buffer::simd_buffer {
 
 using generic_buffer::Buffer;
-using indicators::simd_indicators::Lanes;
+using numeric::Lanes;
 
 // K single-lane buffers holding lane j of every slot, in slot order (not
 // rotated), each with the packed buffer's positions.

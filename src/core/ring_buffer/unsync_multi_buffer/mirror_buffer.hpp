@@ -17,13 +17,13 @@
 
 #include "indicators/max_state.hpp"
 #include "indicators/min_state.hpp"
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 #include "ring_buffer/unsync_multi_buffer/multi_buffer.hpp"
 
 namespace orvik::ring_buffer::unsync_multi_buffer::mirror_buffer {
 
-using indicators::simd_indicators::Counts;
-using indicators::simd_indicators::Lanes;
+using numeric::Counts;
+using numeric::Lanes;
 using multi_buffer::UnsyncBuffer;
 
 // The lanes' extremes, then their trails (bars since each extreme's bar).

@@ -2,7 +2,7 @@
 #include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/adaptivemsw_simd.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::adaptivemsw {

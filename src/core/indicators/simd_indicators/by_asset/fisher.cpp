@@ -3,7 +3,7 @@
 
 #include "common.hpp"
 #include "indicators/simd_indicators/fisher_simd.hpp"
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::fisher {

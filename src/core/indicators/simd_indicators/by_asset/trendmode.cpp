@@ -1,7 +1,7 @@
 #include "indicators/simd_indicators/batch.hpp"
 #include "indicators/trendmode.hpp"
 
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/trendmode_simd.hpp"
 

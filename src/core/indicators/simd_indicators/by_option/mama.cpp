@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/mama_simd.hpp"
 

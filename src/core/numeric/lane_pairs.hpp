@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <utility>
 
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 
-namespace orvik::indicators::simd_indicators::lane_pairs {
+namespace orvik::numeric::lane_pairs {
 
 // Lanes a and b (the same for a lone lane) of a pair, from two doubles.
 template <std::size_t G>
@@ -45,4 +45,4 @@ template <std::size_t G>
   }(std::make_index_sequence<G>{});
 }
 
-}  // namespace orvik::indicators::simd_indicators::lane_pairs
+}  // namespace orvik::numeric::lane_pairs

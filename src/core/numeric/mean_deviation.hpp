@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 
-namespace orvik::indicators::simd_indicators::cci_simd::detail {
+namespace orvik::numeric::mean_deviation {
 
 // Lanes 4q .. 4q + 3 of x.
 template <std::size_t G>
@@ -85,4 +85,4 @@ template <std::size_t G>
   return r;
 }
 
-}  // namespace orvik::indicators::simd_indicators::cci_simd::detail
+}  // namespace orvik::numeric::mean_deviation

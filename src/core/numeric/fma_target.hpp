@@ -19,7 +19,7 @@
 #include <atomic>
 #include <utility>
 
-namespace orvik::indicators::simd_indicators::fma_target {
+namespace orvik::numeric::fma_target {
 
 // Everything `body` calls is inlined into these, so its fused multiply-adds
 // are compiled for the target of the function they end up in.
@@ -75,4 +75,4 @@ inline void dispatch(Body&& body) {
   else baseline(body);
 }
 
-}  // namespace orvik::indicators::simd_indicators::fma_target
+}  // namespace orvik::numeric::fma_target

@@ -35,9 +35,9 @@
 #include <immintrin.h>
 #endif
 
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 
-namespace orvik::indicators::simd_indicators {
+namespace orvik::numeric {
 
 // a·b + c with one rounding in every lane: the lanes' fma under the name
 // the cycle kernels use. Without the instruction a pair at a time, unrolled
@@ -389,4 +389,4 @@ inline T lane_sin(const T& x) {
   return d::flip_by(d::flip_by(v, d::half_turn_sign(k)), d::sign_of(x));
 }
 
-}  // namespace orvik::indicators::simd_indicators
+}  // namespace orvik::numeric

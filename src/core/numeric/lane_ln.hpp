@@ -23,9 +23,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "indicators/simd_indicators/lanes.hpp"
+#include "numeric/lanes.hpp"
 
-namespace orvik::indicators::simd_indicators {
+namespace orvik::numeric {
 
 namespace lane_ln_detail {
 
@@ -110,4 +110,4 @@ inline T lane_ln(const T& x) {
   return select(x != x, x, r);
 }
 
-}  // namespace orvik::indicators::simd_indicators
+}  // namespace orvik::numeric

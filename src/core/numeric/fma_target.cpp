@@ -1,6 +1,6 @@
-#include "indicators/simd_indicators/fma_target.hpp"
+#include "numeric/fma_target.hpp"
 
-namespace orvik::indicators::simd_indicators::fma_target {
+namespace orvik::numeric::fma_target {
 
 #if defined(__x86_64__) && !defined(__FMA__)
 std::atomic<bool> g_library_fma{false};
@@ -21,4 +21,4 @@ const char* body_in_use() {
 #endif
 }
 
-}  // namespace orvik::indicators::simd_indicators::fma_target
+}  // namespace orvik::numeric::fma_target
