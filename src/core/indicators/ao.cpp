@@ -5,6 +5,7 @@
 
 #include "common.hpp"
 #include "fault.hpp"
+#include "numeric/lanes.hpp"
 
 namespace orvik::indicators::ao {
 
@@ -30,10 +31,8 @@ State State::init_state(std::span<const double> high, std::span<const double> lo
 
 namespace {
 
-// Four doubles to an operation (one AVX instruction, or two SSE2 ones on the
-// baseline) and a pair, each lane rounding as the scalar expression.
-using v4d = double __attribute__((vector_size(32)));
-using v2d = double __attribute__((vector_size(16)));
+using numeric::v2d;
+using numeric::v4d;
 
 // A window's sum after a bar: the median `m` enters it and `old` leaves it.
 // The step of both loops below, on pairs: the two windows of one series, or

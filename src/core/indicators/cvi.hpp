@@ -34,8 +34,7 @@ constexpr std::size_t kOptions = 1;  // period
 template <class T>
 inline T range(const T& high, const T& low) {
   const T r = high - low;
-  if constexpr (std::is_same_v<T, double>) return numeric::max_sd(0.0, r);
-  else return numeric::max_of(numeric::splat<T>(0.0), r);
+  return numeric::max_or_second(numeric::splat<T>(0.0), r);
 }
 
 // The rounding unit of a price level, |level| × 2^-52: an average range at or

@@ -39,12 +39,8 @@ inline T ratio(const T& net, const T& path) {
   using numeric::select;
   const T zero = numeric::splat<T>(0.0);
   const T a = abs(net);
-  // a > path ? a : path, a NaN path kept. On plain doubles the one maxsd:
-  // max_of's operands each clear their upper lane first, two more moves in
-  // a loop whose carried path already takes most of a bar.
-  T d;
-  if constexpr (std::is_same_v<T, double>) d = numeric::max_sd(a, path);
-  else d = numeric::max_of(a, path);
+  // a > path ? a : path, a NaN path kept.
+  const T d = numeric::max_or_second(a, path);
   return select(d != zero, a / d, zero);
 }
 

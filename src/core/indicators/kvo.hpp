@@ -33,20 +33,6 @@ inline Multipliers multipliers(std::uint64_t short_count, std::uint64_t long_cou
   return {ema::multipliers(short_count), ema::multipliers(long_count)};
 }
 
-namespace detail {
-
-// |x| in the kernel's number type: the sign bit cleared, lane-wise.
-inline double magnitude(double x) { return std::fabs(x); }
-template <std::size_t K>
-inline numeric::Lanes<K> magnitude(const numeric::Lanes<K>& x) {
-  numeric::Lanes<K> r;
-  const numeric::v2m keep = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
-  for (std::size_t i = 0; i < numeric::Lanes<K>::P; ++i)
-    r.p[i] = reinterpret_cast<numeric::v2d>(reinterpret_cast<numeric::v2m>(x.p[i]) & keep);
-  return r;
-}
-
-}  // namespace detail
 
 // The volume force of one bar, moving the recurrence it reads (trend, the
 // accumulated range `cm` and the previous bar). Written once over the number
@@ -96,7 +82,7 @@ inline T force(T& cm, T& trend, T& prev_hlc, T& prev_high, T& prev_low, const T&
   prev_hlc = hlc;
   prev_high = high;
   prev_low = low;
-  return ((volume * detail::magnitude(x)) * splat<T>(100.0)) * trend;
+  return ((volume * numeric::abs(x)) * splat<T>(100.0)) * trend;
 }
 
 // Both averages take the force; returns the oscillator.

@@ -107,7 +107,7 @@ inline Bar<T> step(S& s, const T& x, const T& fast, const T& slow, const Atan& a
     alpha = delta != delta ? delta : std::min(fast, std::max(slow, raw));
   } else {
     alpha = numeric::select(delta != delta, delta,
-                                    numeric::max_num(numeric::min_num(raw, fast), slow));
+                                    numeric::max_ignoring_nan(numeric::min_ignoring_nan(raw, fast), slow));
   }
   s.mama = fused(alpha, x, (c(1.0) - alpha) * s.mama);
   const T h = alpha * 0.5;

@@ -52,9 +52,9 @@ inline T ratio(T& ema, T& signal, const T& r, const T& w_new, const T& w_old) {
   // infinite (−∞ takes the max's 0), so only those look at the signal.
   if constexpr (std::is_same_v<T, double>) {
     if (!(q < std::numeric_limits<double>::infinity())) [[unlikely]] return signal == 0.0 ? 0.0 : q;
-    return numeric::max_sd(0.0, q);
+    return numeric::max_or_second(0.0, q);
   } else {
-    return numeric::cleared(numeric::max_of(zero, q), signal == zero);
+    return numeric::cleared(numeric::max_or_second(zero, q), signal == zero);
   }
 }
 
@@ -66,8 +66,7 @@ template <class T>
 inline T range(const T& high, const T& low) {
   // 0 > r ? 0 : r, the processor's max: one instruction, a NaN and −0.0 kept.
   const T r = high - low;
-  if constexpr (std::is_same_v<T, double>) return numeric::max_sd(0.0, r);
-  else return numeric::max_of(numeric::splat<T>(0.0), r);
+  return numeric::max_or_second(numeric::splat<T>(0.0), r);
 }
 
 // One running bar (after the warm-up) from its floored range `r`: both

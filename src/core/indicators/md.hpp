@@ -49,17 +49,6 @@ struct IndicatorState {
 // 200, 8 beyond.
 constexpr std::size_t width(std::uint64_t period) { return period <= 4 ? 1 : period <= 200 ? 4 : 8; }
 
-// |x| by clearing the sign bit, lane by lane for Lanes<K>.
-inline double magnitude(double x) { return __builtin_fabs(x); }
-template <std::size_t K>
-inline numeric::Lanes<K> magnitude(const numeric::Lanes<K>& x) {
-  numeric::Lanes<K> r;
-  for (std::size_t i = 0; i < numeric::Lanes<K>::P; ++i)
-    r.p[i] = reinterpret_cast<numeric::v2d>(reinterpret_cast<numeric::v2m>(x.p[i]) &
-                                                    numeric::v2m{INT64_MAX, INT64_MAX});
-  return r;
-}
-
 // The sum of |v(k) − mean| over the window v(0) … v(p − 1) (`at(k)` gives
 // v(k)), p >= 1. Width 1 adds left to right. Width W keeps W partial sums
 // over the whole blocks, s(j) taking v(W·b + j), then adds s(0) + s(1), the
@@ -67,8 +56,8 @@ inline numeric::Lanes<K> magnitude(const numeric::Lanes<K>& x) {
 template <std::size_t W, class T, class At>
 inline T deviation_total(At&& at, std::uint64_t p, const T& mean) {
   if constexpr (W == 1) {
-    T total = magnitude(at(0) - mean);
-    for (std::uint64_t k = 1; k < p; ++k) total = total + magnitude(at(k) - mean);
+    T total = numeric::abs(at(0) - mean);
+    for (std::uint64_t k = 1; k < p; ++k) total = total + numeric::abs(at(k) - mean);
     return total;
   } else {
     std::array<T, W> s;
@@ -77,12 +66,12 @@ inline T deviation_total(At&& at, std::uint64_t p, const T& mean) {
     // Unrolled, the partial sums stay in registers.
     for (std::uint64_t b = 0; b < whole; b += W) {
 #pragma GCC unroll 8
-      for (std::size_t j = 0; j < W; ++j) s[j] = s[j] + magnitude(at(b + j) - mean);
+      for (std::size_t j = 0; j < W; ++j) s[j] = s[j] + numeric::abs(at(b + j) - mean);
     }
     T total = s[0] + s[1];
 #pragma GCC unroll 8
     for (std::size_t j = 2; j < W; ++j) total = total + s[j];
-    for (std::uint64_t k = whole; k < p; ++k) total = total + magnitude(at(k) - mean);
+    for (std::uint64_t k = whole; k < p; ++k) total = total + numeric::abs(at(k) - mean);
     return total;
   }
 }

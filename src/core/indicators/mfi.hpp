@@ -63,12 +63,11 @@ inline T move_sum(const T& sum, const T& entering, const T& leaving) {
   return sum + (entering - leaving);
 }
 
-// d, or kEpsilon where d is below it (a NaN stays): the processor's max, which
-// GCC finds itself on doubles but not in lanes, where a select is a blend.
-inline double at_least_eps(double d) { return d < kEpsilon ? kEpsilon : d; }
-template <std::size_t K>
-inline numeric::Lanes<K> at_least_eps(const numeric::Lanes<K>& d) {
-  return numeric::max_of(numeric::Lanes<K>::splat(kEpsilon), d);
+// d, or kEpsilon where d is below it (a NaN stays): the processor's max,
+// where a select in lanes is a blend.
+template <class T>
+inline T at_least_eps(const T& d) {
+  return numeric::max_or_second(numeric::splat<T>(kEpsilon), d);
 }
 
 // The index of sums neither below 0. A denominator not above kEpsilon is kEpsilon,
@@ -87,7 +86,7 @@ inline T index(const T& pos, const T& neg) {
 template <class T>
 inline T value(const T& pos, const T& neg) {
   using numeric::splat;
-  return numeric::select(numeric::min_of(pos, neg) < splat<T>(0.0),
+  return numeric::select(numeric::min_or_second(pos, neg) < splat<T>(0.0),
                                  splat<T>(std::numeric_limits<double>::quiet_NaN()), index(pos, neg));
 }
 

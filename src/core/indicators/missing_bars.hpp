@@ -36,8 +36,8 @@ namespace orvik::indicators::missing_bars {
 inline std::ptrdiff_t next_nan(const double* x, std::ptrdiff_t from, std::ptrdiff_t to) {
   std::ptrdiff_t i = from;
 #if defined(__AVX__)
-  using v4d = double __attribute__((vector_size(32)));
-  using v4m = std::int64_t __attribute__((vector_size(32)));
+  using numeric::v4d;
+  using numeric::v4m;
   for (; i + 16 <= to; i += 16) {
     v4d a, b, c, d;
     std::memcpy(&a, x + i, sizeof a);
@@ -115,17 +115,10 @@ inline T within(const T& v, double lo, double hi) {
   using numeric::splat;
   using numeric::v2d;
   const bool floored = lo != -std::numeric_limits<double>::infinity();
-  if constexpr (std::is_same_v<T, double>)
-    return numeric::min_sd(hi, floored ? numeric::max_sd(lo, v) : v);
-  else if constexpr (std::is_same_v<T, v2d>)
+  if constexpr (std::is_same_v<T, v2d>)
     return __builtin_ia32_minpd(v2d{hi, hi}, floored ? __builtin_ia32_maxpd(v2d{lo, lo}, v) : v);
-  else {
-    // Unqualified, so that overloads declared after this header (Quad's)
-    // are found at instantiation.
-    using numeric::max_of;
-    using numeric::min_of;
-    return min_of(splat<T>(hi), floored ? max_of(splat<T>(lo), v) : v);
-  }
+  else
+    return numeric::min_or_second(splat<T>(hi), floored ? numeric::max_or_second(splat<T>(lo), v) : v);
 }
 
 }  // namespace orvik::indicators::missing_bars

@@ -328,7 +328,7 @@ inline T phase(const T& rp, const T& ip, const T& flat, const T& zero, const Ata
     a = std::fabs(rp) > flat ? atan(ip / rp) : (ip < 0.0 ? -kPi : kPi);
   } else {
     const T q = atan(ip / rp);
-    a = select(d::magnitude(rp) > flat, q, select(ip < c(0.0), c(-kPi), c(kPi)));
+    a = select(numeric::abs(rp) > flat, q, select(ip < c(0.0), c(-kPi), c(kPi)));
   }
   // Below −zero is below 0 outside the zero band (zero <= flat: inside it
   // the angle is the half turn).

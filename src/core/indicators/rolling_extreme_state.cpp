@@ -167,7 +167,7 @@ constexpr std::size_t kDoublingUpTo = 32;
 // whole piece, where the blocks' chains go a value at a time.
 template <class Side>
 void doubling_extremes(const double* x, std::size_t p, std::size_t end, std::size_t count, double* out) {
-  typedef double vec __attribute__((vector_size(32)));
+  using vec = numeric::v4d;
   const auto newest_of = [](const vec& older, const vec& newer) -> vec {
     return Side::beyond(older, newer) ? older : newer;
   };

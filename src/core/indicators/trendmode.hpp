@@ -104,7 +104,7 @@ template <class T>
 [[gnu::always_inline]] inline Bar<T> settle_peak(T& pk, const T& cycle) {
   using numeric::splat;
   const T d = pk * splat<T>(0.991);
-  const T g = numeric::lane_math_detail::magnitude(cycle);
+  const T g = numeric::abs(cycle);
   pk = numeric::select(d != d, d, numeric::select(d > g, d, g));
   const auto trending = (pk > splat<T>(0.0)) & (g < pk * splat<T>(0.2));
   const T flag = numeric::select(trending, splat<T>(1.0), splat<T>(0.0));

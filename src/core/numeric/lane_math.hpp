@@ -59,52 +59,7 @@ template <std::size_t K>
   return fma(a, b, c);
 }
 
-// Four lanes in one value, for the sine wave's phases and sines: two bars
-// of a lane pair side by side. Where the build has AVX (x86-64-v3) one
-// 256-bit value, a step one instruction where Lanes<4> takes two; elsewhere
-// Lanes<4> itself. Every operation is the IEEE operation lane by lane, as on
-// double and Lanes<K>, so a value's bits do not depend on the type it was
-// computed in.
 #ifdef __AVX__
-using v4d = double __attribute__((vector_size(32)));
-using v4m = std::int64_t __attribute__((vector_size(32)));
-using v4u = std::uint64_t __attribute__((vector_size(32)));
-
-struct QuadMask {
-  v4m v;
-  friend QuadMask operator&(const QuadMask& a, const QuadMask& b) { return {a.v & b.v}; }
-};
-
-struct Quad {
-  v4d v;
-  static Quad splat(double x) { return {v4d{x, x, x, x}}; }
-  static Quad load(const double* p) {
-    Quad q;
-    std::memcpy(&q.v, p, sizeof q.v);
-    return q;
-  }
-  void store(double* p) const { std::memcpy(p, &v, sizeof v); }
-  double operator[](std::size_t j) const { return v[j]; }
-  friend Quad operator+(const Quad& a, const Quad& b) { return {a.v + b.v}; }
-  friend Quad operator-(const Quad& a, const Quad& b) { return {a.v - b.v}; }
-  friend Quad operator*(const Quad& a, const Quad& b) { return {a.v * b.v}; }
-  friend Quad operator*(const Quad& a, double b) { return {a.v * b}; }
-  friend Quad operator/(const Quad& a, const Quad& b) { return {a.v / b.v}; }
-  friend Quad operator-(const Quad& a) { return {-a.v}; }
-  friend QuadMask operator==(const Quad& a, const Quad& b) { return {a.v == b.v}; }
-  friend QuadMask operator<(const Quad& a, const Quad& b) { return {a.v < b.v}; }
-  friend QuadMask operator<=(const Quad& a, const Quad& b) { return {a.v <= b.v}; }
-  friend QuadMask operator>(const Quad& a, const Quad& b) { return {a.v > b.v}; }
-  friend QuadMask operator>=(const Quad& a, const Quad& b) { return {a.v >= b.v}; }
-};
-
-inline Quad select(const QuadMask& m, const Quad& a, const Quad& b) { return {m.v ? a.v : b.v}; }
-
-// a > b ? a : b and a < b ? a : b lane by lane, b where either is NaN, as
-// max_of and min_of on Lanes<K>.
-inline Quad max_of(const Quad& a, const Quad& b) { return {__builtin_ia32_maxpd256(a.v, b.v)}; }
-inline Quad min_of(const Quad& a, const Quad& b) { return {__builtin_ia32_minpd256(a.v, b.v)}; }
-
 inline Quad fused(const Quad& a, const Quad& b, const Quad& c) {
 #ifdef __FMA__
   return {__builtin_ia32_vfmaddpd256(a.v, b.v, c.v)};
@@ -113,33 +68,19 @@ inline Quad fused(const Quad& a, const Quad& b, const Quad& c) {
               std::fma(a.v[3], b.v[3], c.v[3])}};
 #endif
 }
-#else
-using Quad = Lanes<4>;
 #endif
-
-// The pairs of a and b side by side: a's two lanes, then b's (a lone lane
-// brings its idle partner).
-template <std::size_t G>
-  requires(G <= 2)
-inline Quad quad_of(const Lanes<G>& a, const Lanes<G>& b) {
-#ifdef __AVX__
-  return {__builtin_shufflevector(a.p[0], b.p[0], 0, 1, 2, 3)};
-#else
-  return Quad{{a.p[0], b.p[0]}};
-#endif
-}
 
 // The smaller and the larger of a and b where a NaN operand gives way to the
 // other (IEEE minNum and maxNum, as fmin and fmax), branch-free: a blend, and
 // a second one that puts a back where the first gave a NaN. Only the sign of
 // a zero result may differ from the C library's fmin and fmax.
 template <class T>
-inline T min_num(const T& a, const T& b) {
+inline T min_ignoring_nan(const T& a, const T& b) {
   const T r = select(a < b, a, b);
   return select(r != r, a, r);
 }
 template <class T>
-inline T max_num(const T& a, const T& b) {
+inline T max_ignoring_nan(const T& a, const T& b) {
   const T r = select(a > b, a, b);
   return select(r != r, a, r);
 }
@@ -148,9 +89,8 @@ namespace lane_math_detail {
 
 inline constexpr std::uint64_t kSignBit = 0x8000000000000000ULL;
 
-// The sign bit of x alone, and x with it cleared (also for NaN and −0.0).
+// The sign bit of x alone (also for NaN and −0.0); abs clears it.
 inline double sign_of(double x) { return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & kSignBit); }
-inline double magnitude(double x) { return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & ~kSignBit); }
 // y with its sign bit exclusive-ored with the sign bit of `sign`.
 inline double flip_by(double y, double sign) {
   return std::bit_cast<double>(std::bit_cast<std::uint64_t>(y) ^ std::bit_cast<std::uint64_t>(sign));
@@ -161,13 +101,6 @@ Lanes<K> sign_of(const Lanes<K>& x) {
   Lanes<K> r;
   for (std::size_t i = 0; i < Lanes<K>::P; ++i)
     r.p[i] = std::bit_cast<v2d>(std::bit_cast<v2u>(x.p[i]) & v2u{kSignBit, kSignBit});
-  return r;
-}
-template <std::size_t K>
-Lanes<K> magnitude(const Lanes<K>& x) {
-  Lanes<K> r;
-  for (std::size_t i = 0; i < Lanes<K>::P; ++i)
-    r.p[i] = std::bit_cast<v2d>(std::bit_cast<v2u>(x.p[i]) & ~v2u{kSignBit, kSignBit});
   return r;
 }
 template <std::size_t K>
@@ -252,7 +185,6 @@ Lanes<K> half_turn_sign(const Quadrants<K>& k) {
 
 #ifdef __AVX__
 inline Quad sign_of(const Quad& x) { return {std::bit_cast<v4d>(std::bit_cast<v4u>(x.v) & kSignBit)}; }
-inline Quad magnitude(const Quad& x) { return {std::bit_cast<v4d>(std::bit_cast<v4u>(x.v) & ~kSignBit)}; }
 inline Quad flip_by(const Quad& y, const Quad& sign) {
   return {std::bit_cast<v4d>(std::bit_cast<v4u>(y.v) ^ std::bit_cast<v4u>(sign.v))};
 }
@@ -298,7 +230,7 @@ inline T lane_atan(const T& x) {
   constexpr double kPiBy4 = 0.7853981633974483, kPiBy4Low = 3.061616997868383e-17;
 
   const T sign = d::sign_of(x);
-  const T t = d::magnitude(x);
+  const T t = numeric::abs(x);
   // Ordered comparisons: a NaN is in neither, and becomes 0/0 below.
   const auto notbig = t <= c(kTan3PiBy8);
   const auto notsmall = t >= c(kLower);
@@ -357,7 +289,7 @@ inline T lane_sin(const T& x) {
                    kC3 = 2.4801587288851704e-05, kC4 = -0.0013888888888873056, kC5 = 0.041666666666666595;
   constexpr std::int64_t kGuard = std::int64_t{1} << 55;
 
-  const T a = d::magnitude(x);
+  const T a = numeric::abs(x);
   const T y = a * c(kTwoByPi);
   // Halves away from zero: the addend takes the sign of y, then truncation.
   const T n = d::trunc(y + d::flip_by(c(kBelowHalf), d::sign_of(y)));

@@ -14,6 +14,12 @@ namespace orvik::numeric {
 
 using v2d = double __attribute__((vector_size(16)));
 using v2m = std::int64_t __attribute__((vector_size(16)));
+using v2u = std::uint64_t __attribute__((vector_size(16)));
+// Four doubles to an operation: one instruction where the build has AVX
+// (x86-64-v3), two SSE2 ones on the baseline.
+using v4d = double __attribute__((vector_size(32)));
+using v4m = std::int64_t __attribute__((vector_size(32)));
+using v4u = std::uint64_t __attribute__((vector_size(32)));
 
 template <std::size_t K>
 concept LaneCount = (K == 1 || K == 2 || K == 4 || K == 8 || K == 16);
@@ -138,7 +144,6 @@ struct Lanes {
 
 // K unsigned 64-bit counts side by side (the trails of rolling extremes),
 // two per 128-bit operation like Lanes<K>. Addition wraps as uint64_t does.
-using v2u = std::uint64_t __attribute__((vector_size(16)));
 
 template <std::size_t K>
   requires LaneCount<K>
@@ -191,16 +196,19 @@ inline Lanes<K> cleared(const Lanes<K>& x, const Mask<K>& m) {
   return r;
 }
 
-// a > b ? a : b and a < b ? a : b lane by lane, b where either is NaN: the
-// processor's max and min, so a clamp needs no blend.
+// a > b ? a : b and a < b ? a : b lane by lane, so the second operand where
+// either is NaN (or both are zeros): the processor's max and min, so a clamp
+// needs no blend. A NaN in b comes through, a NaN in a gives way; the names
+// say so. max_ignoring_nan and min_ignoring_nan (lane_math.hpp) let a NaN in
+// either give way.
 template <std::size_t K>
-inline Lanes<K> max_of(const Lanes<K>& a, const Lanes<K>& b) {
+inline Lanes<K> max_or_second(const Lanes<K>& a, const Lanes<K>& b) {
   Lanes<K> r;
   for (std::size_t i = 0; i < Lanes<K>::P; ++i) r.p[i] = __builtin_ia32_maxpd(a.p[i], b.p[i]);
   return r;
 }
 template <std::size_t K>
-inline Lanes<K> min_of(const Lanes<K>& a, const Lanes<K>& b) {
+inline Lanes<K> min_or_second(const Lanes<K>& a, const Lanes<K>& b) {
   Lanes<K> r;
   for (std::size_t i = 0; i < Lanes<K>::P; ++i) r.p[i] = __builtin_ia32_minpd(a.p[i], b.p[i]);
   return r;
@@ -272,28 +280,24 @@ inline T splat(double x) {
 inline double cleared(double x, bool m) { return m ? 0.0 : x; }
 // The instructions themselves: written as a > b ? a : b, GCC makes some of
 // them a branch, which in a loop after a division cost more than the max.
-inline double max_of(double a, double b) { return __builtin_ia32_maxsd(v2d{a, 0.0}, v2d{b, 0.0})[0]; }
-inline double min_of(double a, double b) { return __builtin_ia32_minsd(v2d{a, 0.0}, v2d{b, 0.0})[0]; }
-// max_of as the one instruction: the builtin's operands clear their upper
-// lane first (a vmovq each), and a > b ? a : b became a compare and a blend.
-// Where the AVX encoding is the build's own; elsewhere max_of.
-inline double max_sd(double a, double b) {
+// Where the AVX encoding is the build's own, the one instruction written
+// out: the builtin's operands clear their upper lane first (a vmovq each).
+inline double max_or_second(double a, double b) {
 #if defined(__AVX__)
   double r;
   asm("vmaxsd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
   return r;
 #else
-  return max_of(a, b);
+  return __builtin_ia32_maxsd(v2d{a, 0.0}, v2d{b, 0.0})[0];
 #endif
 }
-// min_of as the one instruction, as max_sd.
-inline double min_sd(double a, double b) {
+inline double min_or_second(double a, double b) {
 #if defined(__AVX__)
   double r;
   asm("vminsd %2, %1, %0" : "=x"(r) : "x"(a), "x"(b));
   return r;
 #else
-  return min_of(a, b);
+  return __builtin_ia32_minsd(v2d{a, 0.0}, v2d{b, 0.0})[0];
 #endif
 }
 inline double fma(double a, double b, double c) { return std::fma(a, b, c); }
@@ -318,5 +322,65 @@ inline Quotients<Lanes<K>> divide_pair(const Lanes<K>& a, const Lanes<K>& b, con
   return {a / b, c / d};
 }
 inline double abs(double a) { return std::fabs(a); }
+
+// Four lanes in one value (the sine wave's phases and sines, two bars of a
+// lane pair side by side; the mean deviation's four lanes; willr's four
+// bars). Where the build has AVX (x86-64-v3) one 256-bit value, a step one
+// instruction where Lanes<4> takes two; elsewhere Lanes<4> itself. Every
+// operation is the IEEE operation lane by lane, as on double and Lanes<K>,
+// so a value's bits do not depend on the type it was computed in.
+#ifdef __AVX__
+struct QuadMask {
+  v4m v;
+  friend QuadMask operator&(const QuadMask& a, const QuadMask& b) { return {a.v & b.v}; }
+};
+
+struct Quad {
+  v4d v;
+  static Quad splat(double x) { return {v4d{x, x, x, x}}; }
+  static Quad load(const double* p) {
+    Quad q;
+    std::memcpy(&q.v, p, sizeof q.v);
+    return q;
+  }
+  void store(double* p) const { std::memcpy(p, &v, sizeof v); }
+  double operator[](std::size_t j) const { return v[j]; }
+  friend Quad operator+(const Quad& a, const Quad& b) { return {a.v + b.v}; }
+  friend Quad operator-(const Quad& a, const Quad& b) { return {a.v - b.v}; }
+  friend Quad operator*(const Quad& a, const Quad& b) { return {a.v * b.v}; }
+  friend Quad operator*(const Quad& a, double b) { return {a.v * b}; }
+  friend Quad operator/(const Quad& a, const Quad& b) { return {a.v / b.v}; }
+  friend Quad operator-(const Quad& a) { return {-a.v}; }
+  friend QuadMask operator==(const Quad& a, const Quad& b) { return {a.v == b.v}; }
+  friend QuadMask operator<(const Quad& a, const Quad& b) { return {a.v < b.v}; }
+  friend QuadMask operator<=(const Quad& a, const Quad& b) { return {a.v <= b.v}; }
+  friend QuadMask operator>(const Quad& a, const Quad& b) { return {a.v > b.v}; }
+  friend QuadMask operator>=(const Quad& a, const Quad& b) { return {a.v >= b.v}; }
+};
+
+inline Quad select(const QuadMask& m, const Quad& a, const Quad& b) { return {m.v ? a.v : b.v}; }
+
+inline Quad max_or_second(const Quad& a, const Quad& b) { return {__builtin_ia32_maxpd256(a.v, b.v)}; }
+inline Quad min_or_second(const Quad& a, const Quad& b) { return {__builtin_ia32_minpd256(a.v, b.v)}; }
+inline Quad abs(const Quad& a) {
+  constexpr std::uint64_t m = 0x7fffffffffffffffULL;
+  return {std::bit_cast<v4d>(std::bit_cast<v4u>(a.v) & v4u{m, m, m, m})};
+}
+
+#else
+using Quad = Lanes<4>;
+#endif
+
+// The pairs of a and b side by side: a's two lanes, then b's (a lone lane
+// brings its idle partner).
+template <std::size_t G>
+  requires(G <= 2)
+inline Quad quad_of(const Lanes<G>& a, const Lanes<G>& b) {
+#ifdef __AVX__
+  return {__builtin_shufflevector(a.p[0], b.p[0], 0, 1, 2, 3)};
+#else
+  return Quad{{a.p[0], b.p[0]}};
+#endif
+}
 
 }  // namespace orvik::numeric

@@ -18,8 +18,8 @@ template <std::size_t G>
 // Four lanes to a vector where the registers hold 32 bytes, a pair where
 // they hold 16 (GCC keeps wider vectors in memory there).
 #ifdef __AVX__
-typedef double wide_v __attribute__((vector_size(32)));
-typedef std::uint64_t wide_u __attribute__((vector_size(32)));
+using wide_v = v4d;
+using wide_u = v4u;
 inline constexpr std::size_t kWide = 4;
 template <std::size_t G>
 [[gnu::always_inline]] inline wide_v part(const Lanes<G>& x, std::size_t i) {
@@ -31,8 +31,8 @@ template <std::size_t G>
   x.p[2 * i + 1] = __builtin_shufflevector(v, v, 2, 3);
 }
 #else
-typedef v2d wide_v;
-typedef v2u wide_u;
+using wide_v = v2d;
+using wide_u = v2u;
 inline constexpr std::size_t kWide = 2;
 template <std::size_t G>
 [[gnu::always_inline]] inline wide_v part(const Lanes<G>& x, std::size_t i) {

@@ -55,12 +55,12 @@ struct VecOf<1> {
 };
 template <>
 struct VecOf<2> {
-  using type = double __attribute__((vector_size(16)));
+  using type = v2d;
 };
 #if defined(__AVX__)
 template <>
 struct VecOf<4> {
-  using type = double __attribute__((vector_size(32)));
+  using type = v4d;
 };
 // The most lanes side by side: four in one register where there are
 // 32-byte registers, else two.

@@ -41,33 +41,10 @@ inline constexpr std::size_t kWidest = 4;
 inline constexpr std::size_t kWidest = 2;
 #endif
 
-// Four lanes in one 32-byte vector.
-struct Quad {
-  using v4d = double __attribute__((vector_size(32)));
-  using v4m = std::int64_t __attribute__((vector_size(32)));
-  v4d v;
-
-  static Quad splat(double x) { return {v4d{x, x, x, x}}; }
-  static Quad load(const double* src) {
-    Quad q;
-    std::memcpy(&q.v, src, sizeof(q.v));
-    return q;
-  }
-  friend Quad operator+(const Quad& a, const Quad& b) { return {a.v + b.v}; }
-  friend Quad operator-(const Quad& a, const Quad& b) { return {a.v - b.v}; }
-  friend Quad operator*(const Quad& a, const Quad& b) { return {a.v * b.v}; }
-};
-
-// |x| by clearing the sign bits (found by md::step through the argument's type).
-inline Quad magnitude(const Quad& x) {
-  constexpr std::int64_t m = INT64_MAX;
-  return {reinterpret_cast<Quad::v4d>(reinterpret_cast<Quad::v4m>(x.v) & Quad::v4m{m, m, m, m})};
-}
-
 namespace detail {
 
 inline double lane(const Lanes<2>& x, std::size_t g) { return x.p[0][g]; }
-inline double lane(const Quad& x, std::size_t g) { return x.v[g]; }
+inline double lane(const Quad& x, std::size_t g) { return x[g]; }
 
 // The G lanes of one pack over the run: rows[G·t + g] is value t of lane g's
 // window; `sum` and `multiplier` hold the lanes' record fields.
@@ -131,13 +108,10 @@ void pack(road_train::LaneInputs<K> inputs, const lane_walk::LineList<K, 2>& lin
     stretches(low.sum, low.multiplier);
   } else {
     Lane<Lanes<2>> high = lane_walk::gather<2, Lane>(states.data() + j + 2);
-    const auto quad = [](const Lanes<2>& a, const Lanes<2>& b) {
-      return Quad{{a.p[0][0], a.p[0][1], b.p[0][0], b.p[0][1]}};
-    };
-    Quad sum = quad(low.sum, high.sum);
-    stretches(sum, quad(low.multiplier, high.multiplier));
-    low.sum.p[0] = v2d{sum.v[0], sum.v[1]};
-    high.sum.p[0] = v2d{sum.v[2], sum.v[3]};
+    Quad sum = quad_of<2>(low.sum, high.sum);
+    stretches(sum, quad_of<2>(low.multiplier, high.multiplier));
+    low.sum.p[0] = v2d{sum[0], sum[1]};
+    high.sum.p[0] = v2d{sum[2], sum[3]};
     lane_walk::scatter<2, Lane>(high, states.data() + j + 2);
   }
   lane_walk::scatter<2, Lane>(low, states.data() + j);
