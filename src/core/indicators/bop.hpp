@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "common.hpp"
+#include "indicators/epsilon_floor.hpp"
 #include "indicators/price_transform.hpp"
 
 namespace orvik::indicators::bop {
@@ -17,7 +18,7 @@ struct Member {
   // missing high or low) stays NaN rather than dividing by the epsilon.
   static double value(double open, double high, double low, double close) {
     const double range = high - low;
-    return (close - open) / (range <= common::kEpsilon ? common::kEpsilon : range);
+    return (close - open) / epsilon_floor::floor_keeping_nan(range);
   }
 };
 

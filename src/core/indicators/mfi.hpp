@@ -24,6 +24,7 @@
 
 #include "common.hpp"
 #include "indicator_types.hpp"
+#include "indicators/epsilon_floor.hpp"
 #include "numeric/lanes.hpp"
 #include "indicators/typprice.hpp"
 #include "indicators/window_age.hpp"
@@ -63,20 +64,13 @@ inline T move_sum(const T& sum, const T& entering, const T& leaving) {
   return sum + (entering - leaving);
 }
 
-// d, or kEpsilon where d is below it (a NaN stays): the processor's max,
-// where a select in lanes is a blend.
-template <class T>
-inline T at_least_eps(const T& d) {
-  return numeric::max_or_second(numeric::splat<T>(kEpsilon), d);
-}
-
 // The index of sums neither below 0. A denominator not above kEpsilon is kEpsilon,
 // so a window without any flow gives 0; a NaN one gives NaN. Within
 // [0, 100]: pos is at most the rounded sum, and below the floor pos / kEpsilon
 // is below 1.
 template <class T>
 inline T index(const T& pos, const T& neg) {
-  return (pos / at_least_eps(neg + pos)) * numeric::splat<T>(100.0);
+  return (pos / epsilon_floor::floor_keeping_nan(neg + pos)) * numeric::splat<T>(100.0);
 }
 
 // The index of any sums: NaN where one is below 0 (typical prices at or

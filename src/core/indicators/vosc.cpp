@@ -1,6 +1,5 @@
 #include "indicators/vosc.hpp"
 
-
 #include "indicators/output_lines.hpp"
 #include "indicators/window_age.hpp"
 
@@ -33,36 +32,38 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
            std::span<double> long_sma) {
   if (volume.size() <= long_count) return;
   double short_sum = state.short_sum, long_sum = state.long_sum;
-  // Only a bar without volume ends a window without one, and ordinary data
-  // has none: the run takes the plain step, keeping the least volume it met
-  // (one instruction a bar, where a look at the volumes before the run cost a
-  // pass over them); a run that met a zero is taken again from its start.
-  double least = 1.0;
-  for (std::size_t i = long_count; i < volume.size(); ++i) {
-    const std::size_t k = i - long_count;
-    least = window_age::least_of(least, volume[i]);
-    const auto [v, short_avg, long_avg] =
-        step(short_sum, long_sum, volume[i], volume[i - short_count], volume[i - long_count], inv_short, inv_long);
-    vosc[k] = v;
-    if (!short_sma.empty()) short_sma[k] = short_avg;
-    if (!long_sma.empty()) long_sma[k] = long_avg;
-  }
-  if (!(least > 0.0)) {
-    short_sum = state.short_sum;
-    long_sum = state.long_sum;
-    // Bars since the newest nonzero volume, found from the window every call holds.
-    std::uint64_t age = window_age::newest_nonzero(volume.data(), long_count);
-    for (std::size_t i = long_count; i < volume.size(); ++i) {
-      const std::size_t k = i - long_count;
-      age = window_age::next_count(age, volume[i] != 0.0);
-      const auto [v, short_avg, long_avg] = step(short_sum, long_sum, volume[i], volume[i - short_count],
-                                                 volume[i - long_count], inv_short, inv_long, age < short_count,
-                                                 age < long_count);
-      vosc[k] = v;
-      if (!short_sma.empty()) short_sma[k] = short_avg;
-      if (!long_sma.empty()) long_sma[k] = long_avg;
-    }
-  }
+  window_age::plain_or_exact(
+      volume.size() - long_count,
+      [&] {
+        double least = 1.0;
+        for (std::size_t i = long_count; i < volume.size(); ++i) {
+          const std::size_t k = i - long_count;
+          least = window_age::least_of(least, volume[i]);
+          const auto [v, short_avg, long_avg] = step(short_sum, long_sum, volume[i], volume[i - short_count],
+                                                     volume[i - long_count], inv_short, inv_long);
+          vosc[k] = v;
+          if (!short_sma.empty()) short_sma[k] = short_avg;
+          if (!long_sma.empty()) long_sma[k] = long_avg;
+        }
+        return least;
+      },
+      [] {},
+      [&] {
+        short_sum = state.short_sum;
+        long_sum = state.long_sum;
+        // The age is found from the window every call holds.
+        std::uint64_t age = window_age::newest_nonzero(volume.data(), long_count);
+        for (std::size_t i = long_count; i < volume.size(); ++i) {
+          const std::size_t k = i - long_count;
+          age = window_age::next_count(age, volume[i] != 0.0);
+          const auto [v, short_avg, long_avg] = step(short_sum, long_sum, volume[i], volume[i - short_count],
+                                                     volume[i - long_count], inv_short, inv_long, age < short_count,
+                                                     age < long_count);
+          vosc[k] = v;
+          if (!short_sma.empty()) short_sma[k] = short_avg;
+          if (!long_sma.empty()) long_sma[k] = long_avg;
+        }
+      });
   state = {short_sum, long_sum};
 }
 

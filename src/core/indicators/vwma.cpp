@@ -21,27 +21,28 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
          std::span<double> out) {
   const std::span<const double> close_in = close.subspan(period), volume_in = volume.subspan(period);
   State s = state;  // in registers, not stored and reloaded around every output
-  // Only a bar without volume ends a window without one, and ordinary data
-  // has none: the run takes the plain average, keeping the least volume it
-  // met (one instruction a bar, where a look at the volumes before the run
-  // cost a pass over them); a run that met a zero is taken again from its
-  // start.
-  double least = 1.0;
-  for (std::size_t j = 0; j < out.size(); ++j) {
-    move(s, close_in[j], volume_in[j], close[j], volume[j]);
-    least = window_age::least_of(least, volume_in[j]);
-    out[j] = average(s);
-  }
-  if (!(least > 0.0)) {
-    s = state;
-    // Bars since the newest traded one, found from the window every call holds.
-    std::uint64_t age = window_age::newest_nonzero(volume.data(), period);
-    for (std::size_t j = 0; j < out.size(); ++j) {
-      move(s, close_in[j], volume_in[j], close[j], volume[j]);
-      age = window_age::next_count(age, volume_in[j] != 0.0);
-      out[j] = average(s, age < period);
-    }
-  }
+  window_age::plain_or_exact(
+      out.size(),
+      [&] {
+        double least = 1.0;
+        for (std::size_t j = 0; j < out.size(); ++j) {
+          move(s, close_in[j], volume_in[j], close[j], volume[j]);
+          least = window_age::least_of(least, volume_in[j]);
+          out[j] = average(s);
+        }
+        return least;
+      },
+      [] {},
+      [&] {
+        s = state;
+        // The age is found from the window every call holds.
+        std::uint64_t age = window_age::newest_nonzero(volume.data(), period);
+        for (std::size_t j = 0; j < out.size(); ++j) {
+          move(s, close_in[j], volume_in[j], close[j], volume[j]);
+          age = window_age::next_count(age, volume_in[j] != 0.0);
+          out[j] = average(s, age < period);
+        }
+      });
   state = s;
 }
 
