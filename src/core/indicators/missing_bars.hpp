@@ -18,7 +18,6 @@
 #include <cstring>
 #include <limits>
 #include <span>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -107,18 +106,14 @@ inline void blank(std::span<const double> real, std::size_t reach, std::span<dou
 }
 
 // v brought within [lo, hi]; NaN stays NaN. On doubles, pairs of doubles
-// (v2d) or lanes, as the processor's max and min (lo > v ? lo : v, then
+// (v2d), lanes or Quad, as the processor's max and min (lo > v ? lo : v, then
 // hi < v ? hi : v, each handing back v where it is NaN), so that nothing
 // branches on v. A floor of −∞ takes no max: nothing lies below it.
 template <class T>
 inline T within(const T& v, double lo, double hi) {
   using numeric::splat;
-  using numeric::v2d;
   const bool floored = lo != -std::numeric_limits<double>::infinity();
-  if constexpr (std::is_same_v<T, v2d>)
-    return __builtin_ia32_minpd(v2d{hi, hi}, floored ? __builtin_ia32_maxpd(v2d{lo, lo}, v) : v);
-  else
-    return numeric::min_or_second(splat<T>(hi), floored ? numeric::max_or_second(splat<T>(lo), v) : v);
+  return numeric::min_or_second(splat<T>(hi), floored ? numeric::max_or_second(splat<T>(lo), v) : v);
 }
 
 }  // namespace orvik::indicators::missing_bars

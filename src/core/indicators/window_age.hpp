@@ -65,17 +65,14 @@ inline std::uint64_t newest_nonzero(const double* values, std::size_t n) {
 
 // The least of `least` and x; a NaN x leaves `least` (a missing volume is
 // not a zero one). Kept over a run's volumes, it tells whether the run met a
-// bar without volume (or a negative one): one instruction a bar.
+// bar without volume (or a negative one): one instruction a bar, the
+// processor's min with x first. On doubles the comparison as written, which
+// GCC schedules beside the running sums; the min's instruction spelled out
+// made vosc's and vwma's runs a third slower.
 inline double least_of(double least, double x) { return x < least ? x : least; }
 template <std::size_t K>
 inline numeric::Lanes<K> least_of(const numeric::Lanes<K>& least, const numeric::Lanes<K>& x) {
-  numeric::Lanes<K> r;
-#ifdef __SSE2__
-  for (std::size_t i = 0; i < numeric::Lanes<K>::P; ++i) r.p[i] = __builtin_ia32_minpd(x.p[i], least.p[i]);
-#else
-  for (std::size_t j = 0; j < K; ++j) r.set(j, least_of(least[j], x[j]));
-#endif
-  return r;
+  return numeric::min_or_second(x, least);
 }
 
 // Whether a run whose least volume (least_of from 1, over one series or

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace orvik::numeric {
 
@@ -144,7 +145,6 @@ struct Lanes {
 
 // K unsigned 64-bit counts side by side (the trails of rolling extremes),
 // two per 128-bit operation like Lanes<K>. Addition wraps as uint64_t does.
-
 template <std::size_t K>
   requires LaneCount<K>
 struct Counts {
@@ -201,16 +201,18 @@ inline Lanes<K> cleared(const Lanes<K>& x, const Mask<K>& m) {
 // needs no blend. A NaN in b comes through, a NaN in a gives way; the names
 // say so. max_ignoring_nan and min_ignoring_nan (lane_math.hpp) let a NaN in
 // either give way.
+inline v2d max_or_second(const v2d& a, const v2d& b) { return __builtin_ia32_maxpd(a, b); }
+inline v2d min_or_second(const v2d& a, const v2d& b) { return __builtin_ia32_minpd(a, b); }
 template <std::size_t K>
 inline Lanes<K> max_or_second(const Lanes<K>& a, const Lanes<K>& b) {
   Lanes<K> r;
-  for (std::size_t i = 0; i < Lanes<K>::P; ++i) r.p[i] = __builtin_ia32_maxpd(a.p[i], b.p[i]);
+  for (std::size_t i = 0; i < Lanes<K>::P; ++i) r.p[i] = max_or_second(a.p[i], b.p[i]);
   return r;
 }
 template <std::size_t K>
 inline Lanes<K> min_or_second(const Lanes<K>& a, const Lanes<K>& b) {
   Lanes<K> r;
-  for (std::size_t i = 0; i < Lanes<K>::P; ++i) r.p[i] = __builtin_ia32_minpd(a.p[i], b.p[i]);
+  for (std::size_t i = 0; i < Lanes<K>::P; ++i) r.p[i] = min_or_second(a.p[i], b.p[i]);
   return r;
 }
 
@@ -275,6 +277,7 @@ inline Lanes<K> blend(const Mask<K>& m, const Lanes<K>& a, const Lanes<K>& b) {
 template <class T>
 inline T splat(double x) {
   if constexpr (requires { T::splat(x); }) return T::splat(x);
+  else if constexpr (std::is_same_v<T, v2d>) return v2d{x, x};
   else return x;
 }
 inline double cleared(double x, bool m) { return m ? 0.0 : x; }
