@@ -27,7 +27,7 @@ void walk(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, 
   }
   lane_walk::LineList<K, Main> main;
   for (std::size_t j = 0; j < K; ++j) std::copy_n(lines[j].begin(), Main, main[j].begin());
-  lane_walk::walk<K, R>(taps, main, states, run, [&step] [[gnu::always_inline]] (auto& s, const auto& x) {
+  lane_walk::walk<K, R>(taps, main, states, run, [&step](auto& s, const auto& x) {
     const auto all = step(s, x);
     std::array<std::remove_cvref_t<decltype(all[0])>, Main> v;
     std::copy_n(all.begin(), Main, v.begin());
