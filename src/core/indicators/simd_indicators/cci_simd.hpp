@@ -337,11 +337,13 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
     constexpr std::size_t G = std::min(K, kPass);
     // Passes of lanes in the order of their periods: a pass runs over its
     // longest window, and lanes of one period (which stand at one ring
-    // position) make a pass that sums without masks.
+    // position) make a pass that sums without masks. Lanes of one period keep
+    // their order (the index breaks the tie, as a stable sort would).
     std::array<std::size_t, K> order;
     for (std::size_t j = 0; j < K; ++j) order[j] = j;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return lanes[a].period < lanes[b].period; });
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return lanes[a].period != lanes[b].period ? lanes[a].period < lanes[b].period : a < b;
+    });
     std::array<State*, K> by_period;
     std::array<Lane, K> lane_of;
     std::array<std::array<double*, kLines>, K> lines_of;
