@@ -116,11 +116,8 @@ using Scratch = std::vector<v2d>;
 
 namespace detail {
 
-// A double-typed unaligned 16-byte access: unlike a memcpy it cannot alias
-// the pointers and constants a loop keeps, so they stay in registers. A
-// typedef: clang ignores the alignment in an alias declaration's attributes.
-typedef double v2du __attribute__((vector_size(16), aligned(8)));
-
+// A double-typed unaligned 16-byte access (v2du): unlike a memcpy it cannot
+// alias the pointers and constants a loop keeps, so they stay in registers.
 inline v2d load2(const double* at) { return *reinterpret_cast<const v2du*>(at); }
 inline void store2(double* at, v2d v) { *reinterpret_cast<v2du*>(at) = v; }
 
