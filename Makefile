@@ -20,15 +20,17 @@ $(VENV)/.ready:
 system:
 	bash scripts/setup-system.sh
 
-# The C++ tests are built in the same CMake tree as the extension, so the
-# core is compiled once. A compiler warning is an error: pip's -q hides the
+# The C++ tests (and the benchmarks, so that they keep compiling) are built
+# in the same CMake tree as the extension, so the core is compiled once. A compiler warning is an error: pip's -q hides the
 # compiler's output unless the build fails, and the build is kept free of
 # warnings (`make test` in CI fails on the first one, showing it).
 install: venv
-	$(VPY) -m pip install -q --no-build-isolation -C cmake.define.ORVIK_BUILD_TESTS=OFF -C cmake.define.ORVIK_WERROR=ON .
+	$(VPY) -m pip install -q --no-build-isolation -C cmake.define.ORVIK_BUILD_TESTS=OFF -C cmake.define.ORVIK_BUILD_BENCH=OFF \
+	  -C cmake.define.ORVIK_WERROR=ON .
 
 install-with-tests: venv system
-	$(VPY) -m pip install -q --no-build-isolation -C cmake.define.ORVIK_BUILD_TESTS=ON -C cmake.define.ORVIK_WERROR=ON .
+	$(VPY) -m pip install -q --no-build-isolation -C cmake.define.ORVIK_BUILD_TESTS=ON -C cmake.define.ORVIK_BUILD_BENCH=ON \
+	  -C cmake.define.ORVIK_WERROR=ON .
 
 demo: install
 	$(VPY) examples/demo.py

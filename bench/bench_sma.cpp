@@ -1,5 +1,6 @@
 // SMA over 16 lanes against 16 one-series calls, beside a memcpy of the same
-// data: the ratios, not the absolute times, are what to read.
+// data: the ratios, not the absolute times, are what to read. A failed call
+// ends the program (bad_expected_access), so a short run is a smoke test.
 //   bench_sma [bars] [repeats]
 #include <algorithm>
 #include <array>
@@ -11,9 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "indicators/simd_indicators/by_asset/sma.hpp"
-#include "indicators/simd_indicators/by_option/sma.hpp"
+#include "indicators/simd_indicators/batch.hpp"
 #include "indicators/sma.hpp"
+
+ORVIK_BATCH_FORMS(sma)
 
 namespace {
 
@@ -88,14 +90,14 @@ int main(int argc, char** argv) {
   // would; freeing each before the next call would reuse hot memory.
   const double scalar_assets = best_ns(repeats, [&] {
     std::vector<orvik::indicator_types::Calculation<sma::IndicatorState>> kept;
-    for (std::size_t i = 0; i < kLanes; ++i) kept.push_back(*sma::indicator(assets[i], {period}));
+    for (std::size_t i = 0; i < kLanes; ++i) kept.push_back(sma::indicator(assets[i], {period}).value());
     g_sink = g_sink + kept.back().outputs[0].back();
   });
   report("sma: 16 one-series calls (assets)", scalar_assets, cells, copy_per);
 
   const double lanes_assets = best_ns(repeats, [&] {
-    auto r = by_asset::indicator_by_assets<kLanes>(assets, {period});
-    g_sink = g_sink + r->outputs[kLanes - 1][0].back();
+    const auto r = by_asset::indicator_by_assets<kLanes>(assets, {period}).value();
+    g_sink = g_sink + r.outputs[kLanes - 1][0].back();
   });
   report("sma by assets, 16 lanes", lanes_assets, cells, copy_per);
 
@@ -105,14 +107,14 @@ int main(int argc, char** argv) {
 
   const double scalar_options = best_ns(repeats, [&] {
     std::vector<orvik::indicator_types::Calculation<sma::IndicatorState>> kept;
-    for (std::size_t i = 0; i < kLanes; ++i) kept.push_back(*sma::indicator(one, sets[i]));
+    for (std::size_t i = 0; i < kLanes; ++i) kept.push_back(sma::indicator(one, sets[i]).value());
     g_sink = g_sink + kept.back().outputs[0].back();
   });
   report("sma: 16 one-series calls (periods)", scalar_options, cells, copy_per);
 
   const double lanes_options = best_ns(repeats, [&] {
-    auto r = by_option::indicator_by_options<kLanes>(one, sets);
-    g_sink = g_sink + r->outputs[kLanes - 1][0].back();
+    const auto r = by_option::indicator_by_options<kLanes>(one, sets).value();
+    g_sink = g_sink + r.outputs[kLanes - 1][0].back();
   });
   report("sma by options, 16 lanes", lanes_options, cells, copy_per);
   return 0;

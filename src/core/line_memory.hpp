@@ -3,8 +3,7 @@
 //
 // A call over long series hands back fresh lines, and faulting fresh pages in
 // one 4 KiB page at a time (the kernel zeroes each) cost more than computing
-// most indicators: 2.5 ns per bar and line against 1–3 ns for the
-// calculation. Lines of 1 MiB and more are therefore mapped on their own,
+// most indicators. Lines of 1 MiB and more are therefore mapped on their own,
 // aligned for the kernel's 2 MiB pages, and freed mappings are kept for the
 // next call of the same size, as the C library's allocator keeps its freed top
 // of heap; kept pages are marked free to the kernel, which takes them back

@@ -40,8 +40,8 @@ Ret boundary(Ret on_error, F&& body) noexcept {
 // (GCC leaves out the vzeroupper before a return that follows a call to a
 // function that does not touch them), and until some vzeroupper runs, every
 // switch between that code and the SSE code of the interpreter, NumPy and
-// this layer costs the processor a save or a restore of those halves: trix's
-// one-bar call 0.25 -> 0.42 µs. A no-op without AVX.
+// this layer costs the processor a save or a restore of those halves, which
+// slows a short call markedly. A no-op without AVX.
 extern const bool g_clears_vector_state;
 void clear_vector_state() noexcept;
 inline void settle_vector_state() noexcept {

@@ -216,7 +216,10 @@ def test_chaikinmf_an_inverted_bar_leaves_nothing_behind(scale):
         out = np.asarray(outs[0])
         assert ((out >= -1) & (out <= 1)).all(), path
         np.testing.assert_allclose(out, own, rtol=0, atol=1e-12, err_msg=path)
-    assert (ind.chaikinmf.indicator(data, [p])[0][0] == ind.chaikinmf.indicator([h, l, c, v], [p])[0][0]).all()
+    # The same bars at a power-of-two price level that neither case uses give
+    # the same bits.
+    eighth = [h / 8, l / 8, c / 8, v]
+    assert np.array_equal(ind.chaikinmf.indicator(data, [p])[0][0], ind.chaikinmf.indicator(eighth, [p])[0][0])
 
 
 def test_info_and_docstrings():

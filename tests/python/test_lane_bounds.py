@@ -1,7 +1,7 @@
 """The lanes that round differently from the one-series path, on purpose, stay
-within the bounds the README states for them, on random walks and on prices
-that move on a 0.01 tick grid (where a window's deviation is small beside its
-mean, so the differences are largest).
+within the bounds the README states for them, on random walks, on geometric
+walks and on prices that move on a 0.01 tick grid (where a window's deviation
+is small beside its mean, so the differences are largest).
 
 The measure is the README's: for each lane and line, the largest difference
 from the one-series call over the values both give, relative to the largest
@@ -35,9 +35,23 @@ def tick_grid(names, n, seed):
     return [np.ascontiguousarray(pool[name]) for name in names]
 
 
-DATA = {"walk": walk, "tick grid": tick_grid}
+def geometric_walk(names, n, seed):
+    # Steps of 1% in the log: two neighbouring closes come arbitrarily near,
+    # where a window of two has a deviation far below its mean.
+    rng = np.random.default_rng(seed)
+    close = 100 * np.exp(np.cumsum(rng.normal(0, .01, n)))
+    open_ = close * np.exp(rng.normal(0, .005, n))
+    high = np.maximum(open_, close) * np.exp(rng.uniform(0, .01, n))
+    low = np.minimum(open_, close) * np.exp(-rng.uniform(0, .01, n))
+    volume = rng.uniform(1e3, 1e4, n)
+    pool = {"open": open_, "high": high, "low": low, "close": close, "volume": volume, "real": close}
+    return [np.ascontiguousarray(pool[name]) for name in names]
+
+
+# kind -> (generator, seeds). The geometric walks of seeds 14 and 20 hold the
+# nearest neighbouring closes of the first forty seeds.
+DATA = {"walk": (walk, (0, 1, 2)), "tick grid": (tick_grid, (0, 1, 2)), "geometric walk": (geometric_walk, (0, 14, 20))}
 SIZES = (300, 2000)
-SEEDS = (0, 1, 2)
 
 PERIODS = [1.0, 2.0, 3.0, 4.0, 5.0, 9.0, 14.0, 30.0]
 ALPHAS = [0.0, 0.07, 0.5]
@@ -46,9 +60,24 @@ ALPHAS = [0.0, 0.07, 0.5]
 def period(p):
     return [p]
 
+
+# adosc's short and long periods: the lanes' difference, relative to the
+# oscillator, grows as the two periods close in on each other and as they grow.
+ADOSC_PAIRS = [(1.0, 10.0), (2.0, 10.0), (3.0, 10.0), (5.0, 10.0), (10.0, 11.0), (27.0, 30.0), (46.0, 50.0),
+               (82.0, 83.0), (95.0, 100.0), (96.0, 100.0), (97.0, 100.0), (98.0, 100.0), (99.0, 100.0)]
+
+
+def pair(v):
+    return list(v)
+
+
+def long_minus_short(v):
+    return v[1] - v[0]
+
 # indicator -> (options from the varied value (None: no options), values tried,
 # {form: [(from value, bound), ...]}): each bound holds from its value up to the
-# next row's. These are the README's bounds; a row is changed only with it.
+# next row's (the value read through ROW_KEY where it names a function). These
+# are the README's bounds; a row is changed only with it.
 BOUNDS = {
     "homodynediscriminator": (None, [None], {"assets": [(None, 1e-14)]}),
     "adaptivemsw": (None, [None], {"assets": [(None, 1e-14)]}),
@@ -63,12 +92,15 @@ BOUNDS = {
     "fosc": (period, PERIODS, {"assets": [(1.0, 1e-9)], "options": [(1.0, 1e-9)]}),
     "hma": (period, PERIODS[1:], {"assets": [(2.0, 1e-13)], "options": [(2.0, 1e-13)]}),
     "ad": (None, [None], {"assets": [(None, 1e-14)]}),
-    "adosc": (lambda short: [short, 10.0], [1.0, 2.0, 3.0, 5.0], {"assets": [(1.0, 1e-13)], "options": [(1.0, 1e-13)]}),
+    "adosc": (pair, ADOSC_PAIRS, {"assets": [(1.0, 1e-12), (5.0, 1e-13)], "options": [(1.0, 1e-12), (5.0, 1e-13)]}),
     "stddev": (period, PERIODS, {"assets": [(1.0, 0.0), (2.0, 1e-6), (3.0, 1e-7)], "options": [(1.0, 0.0)]}),
     "bbands": (lambda p: [p, 2.0], PERIODS,
-               {"assets": [(1.0, 0.0)], "options": [(1.0, 0.0), (2.0, 1e-9), (3.0, 1e-10)]}),
+               {"assets": [(1.0, 0.0)], "options": [(1.0, 0.0), (2.0, 1e-7), (3.0, 1e-10)]}),
     "volatility": (period, PERIODS, {"assets": [(1.0, 0.0)], "options": [(1.0, 0.0), (2.0, 1e-7)]}),
 }
+
+
+ROW_KEY = {"adosc": long_minus_short}
 
 
 def bound(rows, value):
@@ -113,12 +145,13 @@ def test_lanes_stay_within_the_stated_bounds(name, form, kind):
     m = getattr(orvik.indicators, name)
     make_options, values, forms = BOUNDS[name]
     rows = forms[form]
+    key = ROW_KEY.get(name, lambda v: v)
     options = (lambda v: []) if make_options is None else make_options
     inputs = m.info()["inputs"]
-    generate = DATA[kind]
+    generate, seeds = DATA[kind]
     worst = {}
     for n in SIZES:
-        for seed in SEEDS:
+        for seed in seeds:
             if form == "assets":
                 assets = [generate(inputs, n - 7 * i, 1000 * seed + i) for i in range(16)]
                 for v in values:
@@ -136,5 +169,5 @@ def test_lanes_stay_within_the_stated_bounds(name, form, kind):
                     single, _ = m.indicator(data, options(v), flags(m))
                     r = relative_difference(outs[i], single, (n, seed, v, i))
                     worst[v] = max(worst.get(v, 0.0), r)
-    over = {v: (r, bound(rows, v)) for v, r in worst.items() if r > bound(rows, v)}
+    over = {v: (r, bound(rows, key(v))) for v, r in worst.items() if r > bound(rows, key(v))}
     assert not over, f"{name} {form} on {kind}: value -> (difference, stated bound): {over}"

@@ -2,9 +2,11 @@
 
 A walk of 400 bars with every input NaN at bar 100, the property table's
 options, every line. The indicators of RECOVERING give finite values again once
-the bar has left their window; every other indicator carries the NaN in a
-running sum or a recursive filter and stays NaN for good (a user fills or
-drops gaps before calling them).
+the bar has left their window; supertrend keeps its last stop until a close
+crosses it; every other indicator carries the NaN in a running sum or a
+recursive filter and its main line stays NaN for good (a user fills or drops
+gaps before calling them). The lanes place their NaN as the one-series path
+does (test_market_data.py), so the one-series call stands for every path.
 """
 import numpy as np
 import pytest
@@ -32,20 +34,73 @@ RECOVERING = {
     "ichimoku": 77,
 }
 
+# The main line of the others is NaN from the missing bar on, for good, but
+# for a line that is a value of some bars before: hilberttransform's in-phase
+# line is the roofing value three bars back.
+LAG = {"hilberttransform": 3}
 
-@pytest.mark.parametrize("name", REGISTERED)
-def test_a_missing_bar_is_left_behind_only_by_the_listed_indicators(name):
-    m = getattr(orvik.indicators, name)
-    data = make_series(m.info()["inputs"], N, seed=0)
+# Where a period turns a running sum into a window summed afresh, or into no
+# spread at all: (name, options) -> "recovers" (every line finite again from
+# the bar after the window) or "zero" (the main line 0 on every bar, the
+# missing one too).
+AT_SHORT_PERIODS = {
+    ("trima", (1.0,)): "recovers",
+    ("trima", (2.0,)): "recovers",
+    ("stddev", (1.0,)): "zero",
+    ("volatility", (1.0,)): "zero",
+}
+
+
+def with_gap(name, n=N, seed=0):
+    data = make_series(getattr(orvik.indicators, name).info()["inputs"], n, seed=seed)
     for x in data:
         x[GAP] = np.nan
-    outs, _ = m.indicator(data, CASES[name]["options"], [True] * len(m.info()["optional_outputs"]) or None)
-    lines = [np.asarray(o) for o in outs if len(o)]
+    return data
+
+
+def lines_of(name, data, options):
+    m = getattr(orvik.indicators, name)
+    outs, _ = m.indicator(data, options, [True] * len(m.info()["optional_outputs"]) or None)
+    return [np.asarray(o) for o in outs if len(o)]
+
+
+def from_bar(line, bar, n=N):
+    """The cells of a line aligned to the series' end, from `bar` on."""
+    return line[max(0, bar - (n - len(line))):]
+
+
+@pytest.mark.parametrize("name", [n for n in REGISTERED if n != "supertrend"])
+def test_a_missing_bar_is_left_behind_only_by_the_listed_indicators(name):
+    lines = lines_of(name, with_gap(name), CASES[name]["options"])
     if name in RECOVERING:
         after = GAP + RECOVERING[name] + 1
         for k, line in enumerate(lines):
-            tail = line[max(0, after - (N - len(line))):]
-            assert np.isfinite(tail).all(), f"{name} line {k}: not finite from bar {after} on"
+            assert np.isfinite(from_bar(line, after)).all(), f"{name} line {k}: not finite from bar {after} on"
     else:
         # The main line; a line of each bar's own (tr, typprice, ...) beside it comes back.
-        assert np.isnan(lines[0][-1]), f"{name} recovers: list it in RECOVERING and the README"
+        tail = from_bar(lines[0], GAP + LAG.get(name, 0))
+        assert np.isnan(tail).all(), f"{name} recovers: list it in RECOVERING and the README"
+
+
+@pytest.mark.parametrize("seed", range(4))
+def test_supertrend_keeps_its_stop_until_a_close_crosses_it(seed):
+    data = with_gap("supertrend", seed=seed)
+    close = data[2]
+    stop = lines_of("supertrend", data, CASES["supertrend"]["options"])[0]
+    full = np.full(N, np.nan)
+    full[N - len(stop):] = stop
+    kept = full[GAP - 1]
+    above = close[GAP - 1] > full[GAP - 2]  # the trend of bar GAP - 1: up where its close rose past the stop
+    turn = next((t for t in range(GAP + 1, N) if (close[t] < kept if above else close[t] > kept)), N)
+    assert (full[GAP:turn] == kept).all()
+    assert np.isnan(full[turn:]).all()
+
+
+@pytest.mark.parametrize("name, options", list(AT_SHORT_PERIODS))
+def test_short_periods_that_leave_a_missing_bar_behind(name, options):
+    line = lines_of(name, with_gap(name), list(options))[0]
+    if AT_SHORT_PERIODS[name, options] == "zero":
+        assert (from_bar(line, 0) == 0.0).all()
+    else:
+        assert np.isnan(from_bar(line, GAP)[0])
+        assert np.isfinite(from_bar(line, GAP + int(options[0]))).all()

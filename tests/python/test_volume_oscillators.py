@@ -263,11 +263,13 @@ def test_info_and_docstrings():
     assert vosc_doc.startswith("Calculate Volume Oscillator for multiple assets using SIMD operations\n\n")
     assert len(vosc_doc.split("\n")) == 50 and not vosc_doc.endswith("\n")
     assert "options = [12.0, 26.0]  # short=12, long=26\n" in vosc_doc
-    # mfi's docstrings, as written, deny the typprice output the functions give.
+    # mfi's docstrings name its optional output, as info() does.
     assert ind.mfi.indicator.__doc__.startswith("Calculate MFI (Money Flow Index)\n\n")
     assert ind.mfi.indicator.__doc__.endswith(
-        "- optional_outputs: Optional list of booleans for additional outputs (none available)\n\n"
-        "Returns:\n- Tuple of (outputs, state) where outputs is [mfi]")
+        "- optional_outputs: Optional list of booleans for additional outputs [typprice]\n\n"
+        "Returns:\n- Tuple of (outputs, state) where outputs is [mfi] + selected optional outputs")
+    assert "- optional_outputs: Optional list of booleans for additional outputs [typprice]\n" in (
+        ind.mfi.simd_by_assets.__doc__)
     assert ind.mfi.info.__doc__ == "Get MFI indicator information"
     assert ind.mfi.min_data.__doc__ == "Get minimum data length required for MFI calculation"
     assert ind.mfi.simd_by_assets.__doc__.endswith(
@@ -282,7 +284,8 @@ def test_state_classes():
     cls = type(mfi_state)
     assert cls.__doc__ == "MFI State wrapper for Python"
     assert mfi_state.get_info() == "MFI State - internal state for Money Flow Index"
-    assert cls.batch_indicator.__doc__.endswith("List of output arrays (for MFI: [mfi])")
+    assert cls.batch_indicator.__doc__.endswith(
+        "List of output arrays (for MFI: [mfi] or [mfi, typprice] if optional outputs enabled)")
     assert cls.__setstate__.__doc__ == (
         "Implement Python's pickle protocol - restores state from Python dict/primitives")
     for state in (kvo_state, vosc_state):

@@ -62,8 +62,8 @@ template <class Emit>
   di::smooth_run(s.dx, high, low, close, n, t, [&](std::size_t i, double tr) { emit(i, s.average(tr, t, m1)); });
 #else
   // Without the fused instruction each of a bar's four smoothings calls the
-  // C library, and the moves taken ahead then cost more than they save
-  // (adx 7.8 -> 9.4 ns/bar): bar by bar, with the same values.
+  // C library, and the moves taken ahead then cost more than they save: bar
+  // by bar, with the same values.
   for (std::size_t i = 0; i < n; ++i) emit(i, s.step(high[i], low[i], close[i], t, m1));
 #endif
 }

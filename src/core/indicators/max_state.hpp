@@ -15,13 +15,6 @@ using Policy = rolling_extreme::Highest;
 using State = rolling_extreme::Tracker<Policy>;
 
 inline Found find_max_single(std::span<const double> window) { return rolling_extreme::find_single<Policy>(window); }
-template <std::size_t B>
-Found find_max_simd(std::span<const double> window) {
-  return rolling_extreme::find_blocks<Policy, B>(window);
-}
-inline Found find_max_backward(std::span<const double> window, double newest) {
-  return rolling_extreme::find_backward<Policy>(window, newest);
-}
 template <std::size_t W>
 Found find_max(std::span<const double> window) {
   return rolling_extreme::find<Policy, W>(window);

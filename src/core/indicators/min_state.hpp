@@ -15,13 +15,6 @@ using Policy = rolling_extreme::Lowest;
 using State = rolling_extreme::Tracker<Policy>;
 
 inline Found find_min_single(std::span<const double> window) { return rolling_extreme::find_single<Policy>(window); }
-template <std::size_t B>
-Found find_min_simd(std::span<const double> window) {
-  return rolling_extreme::find_blocks<Policy, B>(window);
-}
-inline Found find_min_backward(std::span<const double> window, double newest) {
-  return rolling_extreme::find_backward<Policy>(window, newest);
-}
 template <std::size_t W>
 Found find_min(std::span<const double> window) {
   return rolling_extreme::find<Policy, W>(window);

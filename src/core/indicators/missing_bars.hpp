@@ -67,7 +67,6 @@ inline std::ptrdiff_t next_nan(const double* x, std::ptrdiff_t from, std::ptrdif
 class Gaps {
  public:
   void clear() { stretches_.clear(); }
-  bool empty() const { return stretches_.empty(); }
 
   // Windows from .. to - 1 hold a NaN; none before the last added.
   void add(std::size_t from, std::size_t to) {

@@ -42,11 +42,6 @@ Found run(std::span<const double> w, std::size_t from, std::size_t to) {
   }
 }
 
-inline std::size_t pick(bool c, std::size_t a, std::size_t b) {
-  const std::size_t m = -static_cast<std::size_t>(c);
-  return (a & m) | (b & ~m);
-}
-
 inline bool same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // The newer of two values' extreme, the newer winning a tie: one maximum or

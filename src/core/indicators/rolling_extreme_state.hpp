@@ -123,10 +123,11 @@ Found find_single(std::span<const double> window);
 template <class Side, std::size_t B>
 Found find_blocks(std::span<const double> window);
 
-// The lane kernels' scan by single values: from the newest value back to the
-// oldest, replacing only on a strictly more extreme value, so ties keep the
-// newer position and no NaN is ever chosen over a number. The newest position
-// is taken as `newest` (the value just pushed), not read from the window.
+// The scan by single values from the newest value back to the oldest,
+// replacing only on a strictly more extreme value, so ties keep the newer
+// position and no NaN is ever chosen over a number. The newest position is
+// taken as `newest`, not read from the window. A run looks with it whether
+// its tracker already holds a clean window's newest extreme.
 template <class Side>
 Found find_backward(std::span<const double> window, double newest);
 

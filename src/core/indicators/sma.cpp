@@ -29,8 +29,7 @@ namespace {
 
 // The running sum stays in a register only when the loop is a function of its
 // own: inlined into indicator() beside the growth of the output vectors, GCC
-// kept it in memory and every bar waited on a store and a reload (2.3 instead
-// of 0.57 ns per bar).
+// kept it in memory and every bar waited on a store and a reload.
 [[gnu::noinline]] double run(std::span<const double> x, std::uint64_t p, double sum, double multiplier,
                              std::span<double> out) {
   for (std::size_t j = 0; j < out.size(); ++j) out[j] = step(sum, x[j + p], x[j], multiplier);

@@ -106,7 +106,8 @@ template <class T>
   const T d = pk * splat<T>(0.991);
   const T g = numeric::abs(cycle);
   pk = numeric::select(d != d, d, numeric::select(d > g, d, g));
-  const auto trending = (pk > splat<T>(0.0)) & (g < pk * splat<T>(0.2));
+  const T zero = splat<T>(0.0), fifth = splat<T>(0.2);
+  const auto trending = (pk > zero) & (g < pk * fifth);
   const T flag = numeric::select(trending, splat<T>(1.0), splat<T>(0.0));
   return {numeric::select(pk != pk, pk, flag), cycle, pk};
 }

@@ -40,9 +40,10 @@ constexpr std::size_t kOptions = 1;
 template <class T>
 inline T value(const T& highest, const T& lowest, const T& sum) {
   using numeric::splat;
+  const T zero = splat<T>(0.0), one = splat<T>(1.0);
   const T q = (highest - lowest) / sum;
-  return numeric::select((sum > splat<T>(0.0)) & (q <= splat<T>(1.0)), q,
-                                 splat<T>(std::numeric_limits<double>::quiet_NaN()));
+  // `&`, not `&&`: masks on lanes, and on doubles both tests without a branch.
+  return numeric::select((sum > zero) & (q <= one), q, splat<T>(std::numeric_limits<double>::quiet_NaN()));
 }
 
 // The bar whose `value` was NaN, x at its value (x[-period] readable): NaN

@@ -68,7 +68,8 @@ inline std::uint64_t newest_nonzero(const double* values, std::size_t n) {
 // bar without volume (or a negative one): one instruction a bar, the
 // processor's min with x first. On doubles the comparison as written, which
 // GCC schedules beside the running sums; the min's instruction spelled out
-// made vosc's and vwma's runs a third slower.
+// (min_or_second) stands apart from them and made vosc's and vwma's runs
+// slower.
 inline double least_of(double least, double x) { return x < least ? x : least; }
 template <std::size_t K>
 inline numeric::Lanes<K> least_of(const numeric::Lanes<K>& least, const numeric::Lanes<K>& x) {

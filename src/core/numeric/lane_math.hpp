@@ -314,7 +314,8 @@ inline T lane_sin(const T& x) {
   g = fused(w, g, c(kC5));
   T cr = fused(w * w, g, fused(-w, c(0.5), c(1.0)));
 
-  const auto lost = d::above(k, kGuard) & (a < c(std::numeric_limits<double>::infinity()));
+  const T inf = c(std::numeric_limits<double>::infinity());
+  const auto lost = d::above(k, kGuard) & (a < inf);
   sr = select(lost, c(0.0), sr);
   cr = select(lost, c(1.0), cr);
   const T v = select(d::odd(k), cr, sr);

@@ -16,6 +16,9 @@ namespace orvik::numeric {
 using v2d = double __attribute__((vector_size(16)));
 using v2m = std::int64_t __attribute__((vector_size(16)));
 using v2u = std::uint64_t __attribute__((vector_size(16)));
+// A pair at any double (8-byte aligned), for 16-byte loads and stores; a
+// typedef, as clang ignores the alignment in an alias declaration.
+typedef double v2du __attribute__((vector_size(16), aligned(8)));
 // Four doubles to an operation: one instruction where the build has AVX
 // (x86-64-v3), two SSE2 ones on the baseline.
 using v4d = double __attribute__((vector_size(32)));

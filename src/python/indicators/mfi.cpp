@@ -18,8 +18,7 @@ ORVIK_PY_CORE(mfi, 4, 1);
 
 // No option value is checked in Python: the core refuses a period below 1 or
 // NaN. min_data answers the period's count plus one, exactly, past the
-// largest count too. The docstrings deny the typprice output, which the
-// functions nevertheless give when its flag is set.
+// largest count too.
 const Descriptor kDescriptor = glue::oscillator<metadata::mfi, Core>({
     .label = "MFI",
     .min_data = glue::min_data_of_period<std::identity{}>,
@@ -31,8 +30,8 @@ const Descriptor kDescriptor = glue::oscillator<metadata::mfi, Core>({
             "to identify overbought or oversold conditions in a security.",
         .inputs = "List of numpy arrays [high, low, close, volume]",
         .options = "List containing [period]",
-        .optional_outputs = "Optional list of booleans for additional outputs (none available)",
-        .returns = "Tuple of (outputs, state) where outputs is [mfi]",
+        .optional_outputs = "Optional list of booleans for additional outputs [typprice]",
+        .returns = "Tuple of (outputs, state) where outputs is [mfi] + selected optional outputs",
     }),
     .doc_by_assets = docs::by_assets(metadata::mfi, {
         .title = "MFI (Money Flow Index)",
@@ -40,12 +39,12 @@ const Descriptor kDescriptor = glue::oscillator<metadata::mfi, Core>({
             "The Money Flow Index is a momentum indicator that uses both price and volume\n"
             "to identify overbought or oversold conditions.",
         .options = "Vector containing [period] for the MFI calculation",
-        .optional_outputs = "Optional list of booleans for additional outputs (none available for MFI)",
-        .outputs = "Vector of MFI results for each asset",
+        .optional_outputs = "Optional list of booleans for additional outputs [typprice]",
+        .outputs = "Vector of MFI results for each asset ([mfi] + selected optional outputs)",
         .layout = docs::Layout::None,
         .note = docs::Note::LanesOnly,
     }),
-    .doc_batch = docs::batch(metadata::mfi, "(for MFI: [mfi])"),
+    .doc_batch = docs::batch(metadata::mfi, "(for MFI: [mfi] or [mfi, typprice] if optional outputs enabled)"),
 });
 
 int register_mfi_module(PyObject* parent) { return register_module(parent, kDescriptor); }

@@ -7,6 +7,8 @@ CASES = {
     "bbands": dict(options=[5.0, 2.0], option_sets=[[2.0, 1.5], [5.0, 2.0], [3.0, 2.5], [14.0, 1.0]],
                    lane_rtol=1e-9),
     # An option lane narrower than a later-joining lane of its group lets the
-    # wider lane's seeded returns leave its window: last-bit differences.
-    "volatility": dict(options=[5.0], option_sets=[[2.0], [5.0], [3.0], [14.0]], lane_rtol=1e-9),
+    # wider lane's seeded returns leave its window: last-bit differences. Both
+    # forms leave the ring of returns in another rotation.
+    "volatility": dict(options=[5.0], option_sets=[[2.0], [5.0], [3.0], [14.0]], lane_rtol=1e-9,
+                       batch_rings_rotated=True),
 }

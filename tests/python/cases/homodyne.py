@@ -9,6 +9,6 @@ last run).
 """
 
 CASES = {
-    "homodynediscriminator": dict(options=[], option_sets=None, lane_rtol=1e-10),
-    "instantaneoustrendline": dict(options=[], option_sets=None, lane_rtol=1e-10),
+    "homodynediscriminator": dict(options=[], option_sets=None, lane_rtol=1e-10, batch_rings_rotated=True),
+    "instantaneoustrendline": dict(options=[], option_sets=None, lane_rtol=1e-10, batch_rings_rotated=True),
 }

@@ -9,5 +9,5 @@ last run).
 
 CASES = {
     "mama": dict(options=[0.5, 0.05], option_sets=[[0.5, 0.05], [0.3, 0.1], [1.0, 0.999], [0.8, 0.01]],
-                 lane_rtol=1e-10),
+                 lane_rtol=1e-10, batch_rings_rotated=True),
 }

@@ -11,5 +11,5 @@ continuation, not by its saved form.
 
 CASES = {
     "msw": dict(options=[14.0], option_sets=[[10.0], [14.0], [25.0], [40.0]], lane_rtol=1e-9),
-    "adaptivemsw": dict(options=[], option_sets=None, lane_rtol=1e-10),
+    "adaptivemsw": dict(options=[], option_sets=None, lane_rtol=1e-10, batch_rings_rotated=True),
 }

@@ -1,14 +1,14 @@
 #pragma once
 // K adaptive sine wave states side by side, and their lane kernel. Only the
-// homodyne step runs in lanes (its windows have fixed sizes), with
-// lane_atan for the period's arctangent; the rest of a bar depends on each
-// lane's own dominant cycle (its window length, window and table row), so it
-// runs lane by lane with the one-series steps, the C library's atan and
-// sine-cosine included (a third of the lanes' time on x86-64-v3, which
-// holds them near 0.7 of the one-series calls). A lane therefore differs from the one-series path
-// only where lane_atan differs from atan in the last bits: the period, the
-// smoothed period and what follows from them; such a difference changes the
-// window outright only where sp + 0.5 lies within it of a whole number.
+// homodyne step runs in lanes (its windows have fixed sizes), with lane_atan
+// for the period's arctangent; the rest of a bar depends on each lane's own
+// dominant cycle (its window length, window and table row), so it runs lane
+// by lane with the one-series steps, the C library's atan and sine-cosine
+// included, and that part gains nothing from the lanes. A lane therefore
+// differs from the one-series path only where lane_atan differs from atan in
+// the last bits: the period, the smoothed period and what follows from them;
+// such a difference changes the window outright only where sp + 0.5 lies
+// within it of a whole number.
 #include <algorithm>
 #include <array>
 #include <cstddef>

@@ -9,16 +9,16 @@
 //
 // The deviation is a chain of P dependent additions per lane and bar (eight
 // interleaved chains from P = 51 on), so a pass is four lanes wide or more,
-// not the pair of lane_walk. Assets at one ring position take one pass of
-// all their lanes (`wide`): the step four lanes at a time around a single
+// not the pair of lane_walk. Assets at one ring position take one pass of all
+// their lanes (`wide`): the step four lanes at a time around a single
 // deviation loop that carries every lane's chains in vectors of four lanes,
-// or of two on the baseline level (detail::wide_deviation; 16 assets,
-// P = 20: some 0.65 of the time of passes of four over Lanes<4>); a pass of
-// four whose windows sum eight ways takes the same loop for its deviation,
-// the eight partial sums in registers. The typical prices of a block of bars
-// are taken first, lane by lane, so the bar loop reads one lane vector per
-// bar instead of every lane's three series; the block's lines are staged
-// and sent after it (detail::send).
+// or of two on the baseline level (detail::wide_deviation), which costs less
+// than passes of four over Lanes<4>; a pass of four whose windows sum eight
+// ways takes the same loop for its deviation, the eight partial sums in
+// registers. The typical prices of a block of bars are taken first, lane by
+// lane, so the bar loop reads one lane vector per bar instead of every lane's
+// three series; the block's lines are staged and sent after it
+// (detail::send).
 //
 // Lanes of one pass may have windows of different lengths (option sets of
 // other periods): the pass then runs over the longest window, and a slot
@@ -337,11 +337,13 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
     constexpr std::size_t G = std::min(K, kPass);
     // Passes of lanes in the order of their periods: a pass runs over its
     // longest window, and lanes of one period (which stand at one ring
-    // position) make a pass that sums without masks.
+    // position) make a pass that sums without masks. Lanes of one period keep
+    // their order (the index breaks the tie, as a stable sort would).
     std::array<std::size_t, K> order;
     for (std::size_t j = 0; j < K; ++j) order[j] = j;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return lanes[a].period < lanes[b].period; });
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return lanes[a].period != lanes[b].period ? lanes[a].period < lanes[b].period : a < b;
+    });
     std::array<State*, K> by_period;
     std::array<Lane, K> lane_of;
     std::array<std::array<double*, kLines>, K> lines_of;

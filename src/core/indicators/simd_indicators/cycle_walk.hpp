@@ -3,21 +3,18 @@
 // roofingfilter, cybercycle, hilberttransform). Their steps are recurrences
 // in which every bar waits for the bar before through one to three fused
 // multiply-adds and does little else, so a lone pair of lanes leaves the
-// processor idle for most of each bar: the walk here steps several pairs
-// side by side (G lanes over Lanes<G>), their chains overlapping. Measured at
-// 16 lanes of 20,000 bars on the x86-64-v3 level, two pairs took 0.65 to 0.85
-// of the time of one pair at a time (highpass, supersmoother, roofingfilter);
-// four pairs spilled the roofing filter's record and were slower. The cyber
-// cycle's and the Hilbert transform's records hold their rings and stay a
-// pair.
+// processor idle for most of each bar: the walk here steps several pairs side
+// by side (G lanes over Lanes<G>), their chains overlapping: two pairs fill
+// the wait that one leaves, and four spilled the roofing filter's record and
+// lost it again. The cyber cycle's and the Hilbert transform's records hold
+// their rings and stay a pair.
 //
 // The walks need the fused multiply-add as an instruction: a call into the
 // maths library clobbers every vector register, spilling the pairs' state
 // around each one. The baseline build compiles them a second time for
 // processors with the instruction (fma_target) and takes that where the
 // processor has it; elsewhere it steps each lane alone over double (the
-// one-series loop), measured at 0.64 to 1.06 of the one-series loop's time
-// per lane-bar where pairs of library calls took 0.98 to 1.15.
+// one-series loop), which pairs of library calls do not beat.
 //
 // As in lane_walk, bars are taken two at a time: one 16-byte load holds two
 // bars of a lane, two shuffles turn two lanes' loads into a pair per bar,

@@ -126,12 +126,11 @@ inline void step(SimdState<K>& s, const Lanes<K>& x) {
 }
 
 // The lanes of a group walked together over a whole run: two pairs (fewer in
-// a smaller group). A bar of one lane is a chain of some 150 cycles of
-// dependent operations (the period feeds the next bar's gain, and the
-// arctangent, two divisions and the limits lie on the chain), so a lone pair
-// leaves the processor waiting; two independent pairs fill that time
-// (measured at x86-64-v3: 36 ns per lane and bar with one pair, 23 with two;
-// four pairs spill registers and were slower). Every operation still works
+// a smaller group). A bar of one lane is a long chain of dependent
+// operations (the period feeds the next bar's gain, and the arctangent, two
+// divisions and the limits lie on the chain), so a lone pair leaves the
+// processor waiting; two independent pairs fill that time, where four spill
+// registers and lose it again. Every operation still works
 // on 128-bit pairs, and a lane's bits do not depend on its companions.
 template <std::size_t K>
 inline constexpr std::size_t kWalk = K < 4 ? K : 4;

@@ -23,9 +23,8 @@
 //
 // Phases and sines are taken two bars of a lane pair at a time (a Quad,
 // lane_math.hpp): on x86-64-v3 one 256-bit step for four values where pairs
-// took two, measured at 16 lanes from 0.61–0.77 of 16 one-series calls to
-// about 0.5 over assets and from 0.62–0.70 to about 0.48 over option sets;
-// the assets' window sums load two bars of the pair at once the same way.
+// took two; the assets' window sums load two bars of the pair at once the
+// same way.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -231,10 +230,10 @@ struct Reopen {
 
 // Bars slid at a time: their rotations first (a short chain from bar to
 // bar), then their phases and sines, which depend on nothing else and run
-// side by side. A bar's phase and sines are a chain of some 150 cycles (three
-// divisions, two polynomials after each other); stepped bar by bar through
-// lane_walk the 16 option lanes took 0.84 of 16 one-series calls, four bars
-// at a time 0.7 (x86-64-v3; eight were no faster).
+// side by side. A bar's phase and sines are a long chain of dependent
+// operations (three divisions, two polynomials after each other), so a lane
+// stepped bar by bar keeps the processor waiting; four bars at a time fill
+// that wait, and more gained nothing.
 inline constexpr std::size_t kSlideBars = 4;
 
 // One run of an option-set group; lane j's input window holds period(j)

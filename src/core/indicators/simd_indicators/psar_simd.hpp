@@ -29,8 +29,7 @@ struct Lane : core::Running<T, lane_walk::MaskOf<T>> {
 
 // The step carries its stop, extreme and factor through a chain of
 // compares and blends each bar, which a lone pair waits on: two pairs are
-// stepped at once (ema_simd::walk; 16 assets: 0.44 of sixteen one-series
-// calls against 0.57 by single pairs; four pairs ran out of registers).
+// stepped at once (ema_simd::walk), where four ran out of registers.
 inline constexpr std::size_t kPairs = 4;
 
 // Lane j's windows hold the two bars before its run: its taps are the bar's

@@ -6,9 +6,7 @@
 // 128-bit pair of lanes at a time over the whole run (a lone lane as plain
 // doubles), taps read and lines written two bars per 16-byte access, the
 // state carried in registers, and a step written once over the number type,
-// the one-series step. Measured against 16 one-series calls (cache-resident
-// runs, x86-64-v3): about 0.7 of their time over assets, under 0.5 over
-// option sets.
+// the one-series step.
 //
 // The ring is not packed: each lane's ring is laid out straight for the run
 // (Rings below) and put back at the end at the slots and positions the
@@ -116,11 +114,8 @@ using Scratch = std::vector<v2d>;
 
 namespace detail {
 
-// A double-typed unaligned 16-byte access: unlike a memcpy it cannot alias
-// the pointers and constants a loop keeps, so they stay in registers. A
-// typedef: clang ignores the alignment in an alias declaration's attributes.
-typedef double v2du __attribute__((vector_size(16), aligned(8)));
-
+// A double-typed unaligned 16-byte access (v2du): unlike a memcpy it cannot
+// alias the pointers and constants a loop keeps, so they stay in registers.
 inline v2d load2(const double* at) { return *reinterpret_cast<const v2du*>(at); }
 inline void store2(double* at, v2d v) { *reinterpret_cast<v2du*>(at) = v; }
 

@@ -40,9 +40,12 @@ void Schedule::align() {
   for (LaneShape& a : items_) a.start = max_len - a.length + a.input_pos;
   order_.resize(items_.size());
   std::iota(order_.begin(), order_.end(), std::size_t{0});
-  // Stable, so equal starts keep the caller's order, which is the order of adding.
-  std::stable_sort(order_.begin(), order_.end(),
-                   [&](std::size_t a, std::size_t b) { return items_[a].start < items_[b].start; });
+  // Equal starts keep the caller's order, which is the order of adding: the
+  // index breaks the tie. (The stable order without std::stable_sort, whose
+  // libstdc++ 12 body clang flags as deprecated.)
+  std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+    return items_[a].start != items_[b].start ? items_[a].start < items_[b].start : a < b;
+  });
   position_ = items_[order_.front()].start;
   max_len_ = max_len;
 }
@@ -99,7 +102,8 @@ bool Schedule::next(std::vector<Cut>& cuts, std::vector<std::size_t>& group_size
 std::vector<std::size_t> order_by(std::span<const std::uint64_t> keys) {
   std::vector<std::size_t> order(keys.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return keys[a] != keys[b] ? keys[a] < keys[b] : a < b; });
   return order;
 }
 

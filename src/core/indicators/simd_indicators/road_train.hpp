@@ -52,8 +52,8 @@ using LaneParams = std::span<const P* const, K>;
 inline constexpr std::size_t kMaxWindows = 8;
 
 // One lane's windows, held in place: as vectors they were four small
-// allocations a lane, and the allocator took a third of a 16-asset call
-// over 250 bars.
+// allocations a lane, and on short series the allocator took a large share
+// of a call.
 template <class W>
 class WindowList {
  public:
