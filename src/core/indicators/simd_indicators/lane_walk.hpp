@@ -3,8 +3,9 @@
 // so the walk advances it one 128-bit pair of lanes at a time over the whole
 // run: each pass streams a few series, which the prefetchers follow, where
 // stepping all K lanes bar by bar streams K times as many and rebuilds
-// K-wide vectors from K scattered loads every bar (measured two to three
-// times slower at K = 16; passes of 4 lanes were no faster than 2).
+// K-wide vectors from K scattered loads every bar. Kernels whose step is a
+// chain that one pair would wait on step several pairs at once instead
+// (ema_simd::walk).
 //
 // A kernel supplies
 //   - a lane record: a struct template over the number type T whose
