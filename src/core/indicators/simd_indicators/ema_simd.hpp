@@ -60,7 +60,7 @@ namespace detail {
 // stores). Each pair keeps its own record over Lanes<2>, so every operation
 // stays one instruction on one register.
 template <std::size_t Q, template <class> class R, std::size_t Taps, std::size_t Lines, bool Every, class Step>
-[[gnu::always_inline, gnu::flatten]] inline void walk_pairs(std::array<R<Lanes<2>>, Q>& rec,
+[[gnu::always_inline]] inline void walk_pairs(std::array<R<Lanes<2>>, Q>& rec,
                                               const std::array<std::array<const double*, 2 * Q>, Taps>& src,
                                               const std::array<std::array<double*, 2 * Q>, Lines>& dst,
                                               std::size_t run, Step& step) {

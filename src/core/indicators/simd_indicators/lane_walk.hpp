@@ -161,9 +161,12 @@ struct SideBySide {
 // much code the rest of its unity batch holds, so an edit anywhere in a batch
 // could turn a kernel's step into a call per bar, its record spilled and
 // reloaded around each. Every walk of the engine (walk_each here,
-// ema_simd's pairs, ring_pass's stretches, window_history's passes,
-// cycle_walk) flattens its bar loop for the same reason, so the steps handed
-// to them need no inlining attribute of their own.
+// ring_pass's stretches, window_history's passes, cycle_walk, and
+// ema_simd's pairs through fma_target's dispatch) flattens its bar loop for
+// the same reason, so the steps handed to them need no inlining attribute
+// of their own. A flattened loop must be a function of its own: flatten
+// does nothing for a function inlined into another, always_inline ones
+// included.
 template <std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
           std::span<R<double>* const, K> states, std::size_t run, Step&& step) {

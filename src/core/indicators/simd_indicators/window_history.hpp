@@ -74,10 +74,10 @@ inline std::uint64_t after(std::uint64_t index, std::uint64_t run, std::uint64_t
 // record is passed by value and returned: held by reference it would live in
 // memory, and every store into a history of lane vectors would force it to
 // be reloaded. The loops over series are unrolled (left as loops they keep
-// every bar's values in memory), and the whole loop must be inlined with its
-// step for the same reason.
+// every bar's values in memory), and the loop is flattened, its step
+// inlined into it, for the same reason.
 template <std::size_t G, std::size_t I, std::size_t O, class R, class Step>
-[[gnu::always_inline, gnu::flatten]] inline R pass_bars(R r, const std::array<std::array<const double*, G>, I>& in,
+[[gnu::flatten]] inline R pass_bars(R r, const std::array<std::array<const double*, G>, I>& in,
                    const std::array<std::array<double*, G>, O>& out, std::size_t from, std::size_t n, Step&& step) {
   using T = Lanes<G>;
   std::array<bool, O> on;
