@@ -39,7 +39,7 @@ def best(fn, repeat=5):
     return best_of(fn, repeat=repeat)[0]
 
 
-def best_of(*fns, repeat=5):
+def best_of(*fns, repeat=7):
     """The best time of each of `fns`, taken in turns, so that a slow spell
     of the machine falls on every one of them alike."""
     times = [float("inf")] * len(fns)
@@ -155,9 +155,16 @@ def main():
     summarize(ratios)
 
 
+def above(ratio):
+    """Whether a lane form costs more than its separate calls, at the two
+    decimals the table shows: a form that runs each lane's one-series
+    calculation does what they do and sits at 1.00."""
+    return round(ratio, 2) > 1.0
+
+
 def flag(ratio):
     """A mark beside a lane form that costs more than its separate calls."""
-    return "!" if ratio > 1.0 else " "
+    return "!" if above(ratio) else " "
 
 
 def spread_set(name, options, period):
@@ -183,7 +190,7 @@ def summarize(ratios):
               f"{len(cpu)} compute-bound; highest {top[0]} {top[1]:.2f}")
         if cpu:
             print("  compute-bound (ratio/mem): " + ", ".join(f"{n} {r:.2f}/{m:.2f}" for n, r, m in cpu))
-        slower = [r for r in rows if r[1] > 1.0]
+        slower = [r for r in rows if above(r[1])]
         if slower:
             print("  ! above 1.0 of the separate calls: " + ", ".join(f"{n} {r:.2f}" for n, r, _ in slower))
 
