@@ -41,12 +41,14 @@ def best(fn, repeat=5):
 
 def best_of(*fns, repeat=7):
     """The best time of each of `fns`, taken in turns, so that a slow spell
-    of the machine falls on every one of them alike."""
+    of the machine falls on every one of them alike; every other round in
+    the reverse order, so that none always runs in what another leaves
+    behind (its freed lines, its writes still in the cache)."""
     times = [float("inf")] * len(fns)
-    for _ in range(repeat):
-        for k, fn in enumerate(fns):
+    for r in range(repeat):
+        for k in (range(len(fns)) if r % 2 == 0 else reversed(range(len(fns)))):
             t0 = time.perf_counter()
-            fn()
+            fns[k]()
             times[k] = min(times[k], time.perf_counter() - t0)
     return times
 
