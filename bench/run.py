@@ -39,17 +39,24 @@ def best(fn, repeat=5):
     return best_of(fn, repeat=repeat)[0]
 
 
-def best_of(*fns, repeat=7):
+def best_of(*fns, repeat=7, budget=0.5):
     """The best time of each of `fns`, taken in turns, so that a slow spell
     of the machine falls on every one of them alike; every other round in
     the reverse order, so that none always runs in what another leaves
-    behind (its freed lines, its writes still in the cache)."""
+    behind (its freed lines, its writes still in the cache). Short calls
+    take as many rounds as fit in `budget` seconds: the best of a few
+    rounds of a call of microseconds differs by some hundredths from run to
+    run, which would decide a comparison of two equal forms."""
     times = [float("inf")] * len(fns)
-    for r in range(repeat):
+    r = 0
+    while r < repeat:
         for k in (range(len(fns)) if r % 2 == 0 else reversed(range(len(fns)))):
             t0 = time.perf_counter()
             fns[k]()
             times[k] = min(times[k], time.perf_counter() - t0)
+        if r == 0:
+            repeat = max(repeat, min(2000, int(budget / sum(times))))
+        r += 1
     return times
 
 
