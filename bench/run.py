@@ -14,9 +14,13 @@ calls, how many more are bound by memory, and which are compute-bound.
 stoch's k_period), in the one-series call and in every option set.
 
 --spread gives the 16 option sets the first options 14, 16, ..., 44 (an
-ichimoku set the long periods, its short one kept), and holds simd_by_options
-against the 16 separate calls of those sets on the same series, not against
-16 calls of one option set over 16 assets.
+ichimoku set the long periods, its short one kept) in place of the
+indicator's four test sets, each four times.
+
+Each batch form is held against what it replaces: simd_by_assets against 16
+one-series calls over the 16 assets, simd_by_options against the 16 calls of
+its option sets over the series, each pair timed in turns. A form that costs
+more than those calls is marked `!` and listed at the end.
 """
 import argparse
 import sys
@@ -32,12 +36,28 @@ from cases import CASES  # noqa: E402
 
 
 def best(fn, repeat=5):
-    times = []
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t0)
-    return min(times)
+    return best_of(fn, repeat=repeat)[0]
+
+
+def best_of(*fns, repeat=7, budget=0.5):
+    """The best time of each of `fns`, taken in turns, so that a slow spell
+    of the machine falls on every one of them alike; every other round in
+    the reverse order, so that none always runs in what another leaves
+    behind (its freed lines, its writes still in the cache). Short calls
+    take as many rounds as fit in `budget` seconds: the best of a few
+    rounds of a call of microseconds differs by some hundredths from run to
+    run, which would decide a comparison of two equal forms."""
+    times = [float("inf")] * len(fns)
+    r = 0
+    while r < repeat:
+        for k in (range(len(fns)) if r % 2 == 0 else reversed(range(len(fns)))):
+            t0 = time.perf_counter()
+            fns[k]()
+            times[k] = min(times[k], time.perf_counter() - t0)
+        if r == 0:
+            repeat = max(repeat, min(2000, int(budget / sum(times))))
+        r += 1
+    return times
 
 
 def traffic(series, lengths):
@@ -86,8 +106,8 @@ def main():
     print(f"bars={n}; numpy copy: {copy_ns:.3f} ns/bar" + (f"; period {args.period:g}" if args.period else "")
           + ("; option sets of periods 14, 16, ..., 44 against their own 16 calls" if args.spread else ""))
     # floor: copying this indicator's inputs, ns/bar; assets and options:
-    # ns per lane-bar of 16 lanes, the same divided by 16 one-series calls,
-    # and the memory traffic every form pays (reading the lanes' inputs and
+    # ns per lane-bar of 16 lanes, the same divided by the 16 one-series calls
+    # it replaces, and the memory traffic every form pays (reading the lanes' inputs and
     # writing their output lines, done by NumPy) divided by the same. A lane
     # form whose ratio is near its `mem` or below it is bound by memory: its
     # arithmetic is not what it waits for, and the separate calls move the
@@ -113,16 +133,18 @@ def main():
         lengths = [len(x) for x in m.indicator(data, case["options"], flags)[0] if len(x)]
         if hasattr(m, "simd_by_assets"):
             assets = [make_series(m.info()["inputs"], n, seed=i) for i in range(16)]
-            sixteen = best(lambda: [m.indicator(a, case["options"], flags) for a in assets]) / (16 * n) * 1e9
-            assets16 = best(lambda: m.simd_by_assets(assets, case["options"], flags)) / (16 * n) * 1e9
+            sixteen, assets16 = (t / (16 * n) * 1e9 for t in best_of(
+                lambda: [m.indicator(a, case["options"], flags) for a in assets],
+                lambda: m.simd_by_assets(assets, case["options"], flags)))
             assets_mem = best(traffic(assets, lengths)) / (16 * n) * 1e9
         options_sixteen = sixteen
         if hasattr(m, "simd_by_options"):
             sets = (case["option_sets"] * 4)[:16]
             if args.spread and case["options"]:
                 sets = [spread_set(name, case["options"], 14.0 + 2.0 * i) for i in range(16)]
-                options_sixteen = best(lambda: [m.indicator(data, s, flags) for s in sets]) / (16 * n) * 1e9
-            options16 = best(lambda: m.simd_by_options(data, sets, flags)) / (16 * n) * 1e9
+            options_sixteen, options16 = (t / (16 * n) * 1e9 for t in best_of(
+                lambda: [m.indicator(data, s, flags) for s in sets],
+                lambda: m.simd_by_options(data, sets, flags)))
             options_mem = best(traffic([data] * 16, lengths)) / (16 * n) * 1e9
         # stochrsi, the longest warm-up, needs 2p + 1 bars
         seed = max(1000, 2 * int(case["options"][0]) + 1 if case["options"] else 0)
@@ -133,12 +155,25 @@ def main():
         reps = max(1, min(20000, n - seed))
         ones = [[x[seed + i:seed + i + 1] for x in data] for i in range(reps)]
         stream = best(lambda: [state.batch_indicator(one, flags) for one in ones], 3) / reps * 1e6
-        print(f"{name:<24}{scalar:>14.3f}{floor:>7.2f}{sixteen:>12.3f}{assets16:>14.3f}{assets16 / sixteen:>6.2f}"
-              f"{assets_mem / sixteen:>6.2f}{options16:>15.3f}{options16 / options_sixteen:>6.2f}"
-              f"{options_mem / options_sixteen:>6.2f}{stream:>11.3f}")
+        a_ratio, o_ratio = assets16 / sixteen, options16 / options_sixteen
+        print(f"{name:<24}{scalar:>14.3f}{floor:>7.2f}{sixteen:>12.3f}{assets16:>14.3f}{a_ratio:>6.2f}{flag(a_ratio)}"
+              f"{assets_mem / sixteen:>5.2f}{options16:>15.3f}{o_ratio:>6.2f}{flag(o_ratio)}"
+              f"{options_mem / options_sixteen:>5.2f}{stream:>11.3f}")
         ratios["assets"].append((name, assets16 / sixteen, assets_mem / sixteen))
         ratios["options"].append((name, options16 / options_sixteen, options_mem / options_sixteen))
     summarize(ratios)
+
+
+def above(ratio):
+    """Whether a lane form costs more than its separate calls, at the two
+    decimals the table shows: a form that runs each lane's one-series
+    calculation does what they do and sits at 1.00."""
+    return round(ratio, 2) > 1.0
+
+
+def flag(ratio):
+    """A mark beside a lane form that costs more than its separate calls."""
+    return "!" if above(ratio) else " "
 
 
 def spread_set(name, options, period):
@@ -164,6 +199,9 @@ def summarize(ratios):
               f"{len(cpu)} compute-bound; highest {top[0]} {top[1]:.2f}")
         if cpu:
             print("  compute-bound (ratio/mem): " + ", ".join(f"{n} {r:.2f}/{m:.2f}" for n, r, m in cpu))
+        slower = [r for r in rows if above(r[1])]
+        if slower:
+            print("  ! above 1.0 of the separate calls: " + ", ".join(f"{n} {r:.2f}" for n, r, _ in slower))
 
 
 if __name__ == "__main__":

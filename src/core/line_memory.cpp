@@ -32,7 +32,6 @@ constexpr std::size_t kKeptLine = 4096;                // heap lines this long a
 // reuses. The cost: a 16-lane call over 1,000,000 bars (16 x 8 MB a line)
 // maps and faults most of its lines in on every call, and so does a
 // one-series call over 10,000,000 bars.
-constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
 // Kept heap lines are taken back by a request of the same size rounded up
 // to this, wasting at most an eighth of a line.
 constexpr std::size_t kHeapGrain = 512;

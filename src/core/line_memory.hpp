@@ -16,6 +16,11 @@
 
 namespace orvik::line_memory {
 
+// Freed lines kept for the next call, at most (line_memory.cpp says why
+// this much): a call whose lines take more than this faults most of them
+// in fresh.
+inline constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
+
 // Throws std::bad_alloc when the system has no memory to give.
 void* allocate(std::size_t bytes);
 // `bytes` is the size given to allocate.

@@ -132,14 +132,14 @@ def v3_extension(lib):
     return found[0] if found else None
 
 
-def disassembly(path):
+def disassembly(path, demangle=False):
     objdump = shutil.which("objdump")
     if objdump is None:
         if os.environ.get("CI"):
             pytest.fail("objdump is missing: the x86-64-v3 extension cannot be checked")
         pytest.skip("objdump is missing")
-    done = subprocess.run([objdump, "-d", "--no-show-raw-insn", str(path)], capture_output=True, text=True,
-                          check=True)
+    done = subprocess.run([objdump, "-d", "--no-show-raw-insn"] + (["-C"] if demangle else []) + [str(path)],
+                          capture_output=True, text=True, check=True)
     return done.stdout
 
 
@@ -174,3 +174,31 @@ def test_the_x86_64_v3_extension_has_no_baseline_arithmetic_outside_the_python_l
         elif function and BASELINE_ARITHMETIC.search(line) and not re.match(r"_ZZ?N5orvik6python", function):
             found.add(function)
     assert sorted(found) == []
+
+
+# The lane engine's bar loops, by their demangled names (the function, or a
+# lambda inside it).
+WALKS = re.compile(r"^(?:[\w:<>, ]*?\s)?orvik::indicators::simd_indicators::(?:lane_walk::walk(?:_each)?"
+                   r"|ring_pass::[\w:<>, ]*?stretch|cycle_walk::walk|window_history::pass_bars)<")
+
+
+@pytest.mark.parametrize("level", ["baseline", "x86_64_v3"])
+def test_lane_steps_are_inlined_into_their_walks(level):
+    # A step the compiler left out of line is a call per bar and lane pair,
+    # the record spilled around it: the walks flatten their loops so that
+    # no edit elsewhere in a unity batch can make one. A walk calls the
+    # library (and our fault report) and its own parts, never a lambda it
+    # was handed.
+    found = sorted((HERE.parent.parent / "build" / "wheel" / "orvik_lib").glob(f"{level}.*.so"))
+    if not found:
+        pytest.skip(f"no {level} extension in the build tree")
+    calls, function = set(), None
+    for line in disassembly(found[0], demangle=True).splitlines():
+        head = re.match(r"^[0-9a-f]+ <(.+)>:$", line)
+        if head:
+            function = head.group(1) if WALKS.match(head.group(1)) else None
+            continue
+        call = re.search(r"\scall\s+[0-9a-f]+ <(.+)>$", line) if function else None
+        if call and "{lambda(" in call.group(1) and not WALKS.match(call.group(1)):
+            calls.add((function[:160], call.group(1)[:160]))
+    assert sorted(calls) == []

@@ -9,6 +9,7 @@
 #include "common.hpp"
 #include "indicators/lagged_difference.hpp"
 #include "indicators/window_series.hpp"
+#include "line_memory.hpp"
 
 namespace orvik::indicators::lagged_difference {
 
@@ -69,9 +70,14 @@ void cells(const double* current, const double* base, const std::array<double*, 
 
 // Long lanes of a batch call take turns, a few at a time, on stretches of
 // their cells: one after the other they keep too few streams of memory in
-// flight, and the memory waits. Lanes that stay in the cache run one after
-// the other, each line written in one sweep. A stretch is a multiple of four
-// cells.
+// flight, and the memory waits; lanes of one series (option sets) read each
+// stretch of it once for all. Lanes that stay in the cache run one after the
+// other, each line written in one sweep, and so do lanes of different series
+// in a call whose lines are more than the kept lines can give (line_memory):
+// those are mostly faulted in fresh, a huge page at a time, and a lane that
+// fills each page right after the system cleared it finds it in the cache,
+// where lanes taking turns clear several pages before they fill one. A
+// stretch is a multiple of four cells.
 inline constexpr std::size_t kGroup = 4;
 inline constexpr std::size_t kStretch = 64;
 inline constexpr std::size_t kLong = 8192;  // cells of a lane that takes turns
@@ -82,12 +88,19 @@ inline constexpr std::size_t kLong = 8192;  // cells of a lane that takes turns
 // happen.
 template <class Rule>
 void fill(std::span<const Track<Rule>> lanes) {
-  const auto pass = [lanes]<bool Optional>() {
+  std::size_t written = 0;
+  for (const Track<Rule>& t : lanes)
+    for (const double* line : t.to) written += line != nullptr ? t.cells * sizeof(double) : 0;
+  const bool fresh = written > line_memory::kKeptBytes;
+  const auto pass = [lanes, fresh]<bool Optional>() {
     for (std::size_t g = 0; g < lanes.size(); g += kGroup) {
       const std::span<const Track<Rule>> group = lanes.subspan(g, std::min(kGroup, lanes.size() - g));
       std::size_t longest = 0;
       for (const Track<Rule>& t : group) longest = std::max(longest, t.cells);
-      const std::size_t stretch = group.size() == 1 || longest < kLong ? longest : kStretch;
+      const bool one_series = std::all_of(group.begin(), group.end(),
+                                          [&](const Track<Rule>& t) { return t.base == group[0].base; });
+      const bool turns = group.size() > 1 && longest >= kLong && (one_series || !fresh);
+      const std::size_t stretch = turns ? kStretch : longest;
       for (std::size_t j = 0; j < longest; j += stretch)
         for (const Track<Rule>& t : group)
           if (j < t.cells) cells<Rule, Optional>(t.current, t.base, t.to, j, std::min(t.cells, j + stretch));

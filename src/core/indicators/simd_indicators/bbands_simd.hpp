@@ -42,7 +42,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
   stddev_simd::still_before<K>(inputs, states, period);
   stddev_simd::walk<K, Lane>(stddev_simd::window_taps<K>(inputs, period), lane_walk::lines_of<K, 3>(outputs), states,
-                             lane_walk::run_of<K>(outputs), [] [[gnu::always_inline]] (auto& s, const auto& x) {
+                             lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
                                const auto b = bbands::bands(stddev_simd::step(s, x[0], x[1]), s.std_dev);
                                return line_values<std::remove_cvref_t<decltype(x[0])>>(b.lower, b.middle, b.upper);
                              });

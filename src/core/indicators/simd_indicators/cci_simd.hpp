@@ -51,6 +51,9 @@ inline constexpr std::size_t kLines = 4;   // cci, sma, md, typprice
 inline constexpr std::size_t kPass = 4;
 inline constexpr std::size_t kWidePass = 16;  // assets at one position
 inline constexpr std::size_t kBlock = 512;  // bars whose typical prices are taken at once
+// Lines of more bytes than this, a run's over all its lanes, go around the
+// cache (detail::send): about what a core's own caches hold.
+inline constexpr std::size_t kAroundCache = std::size_t{4} << 20;
 
 // A lane's period and 1 / period.
 struct Lane {
@@ -66,10 +69,13 @@ using namespace numeric::mean_deviation;
 // are staged side by side and sent after a block: stored bar by bar, every
 // lane's cell of every line would be written at once, and the lines, each
 // mapped on its own at one alignment, would fight for the same cache sets.
-// The stores go around the cache (nothing reads a line back during the
-// call), two bars to a 16-byte store, one line after the other.
+// Where the run's lines outgrow the caches (`around`), the stores go around
+// the cache (nothing reads a line back during the call), two bars to a
+// 16-byte store, one line after the other; lines that fit stay in the cache,
+// where the caller reads them next.
 template <std::size_t G>
-inline void send(const double* v, std::size_t count, const std::array<double*, G>& line, std::size_t from) {
+inline void send(const double* v, std::size_t count, const std::array<double*, G>& line, std::size_t from,
+                 bool around) {
   const auto one = [](double* at, double x) {
     _mm_stream_si64(reinterpret_cast<long long*>(at), std::bit_cast<long long>(x));
   };
@@ -77,6 +83,10 @@ inline void send(const double* v, std::size_t count, const std::array<double*, G
     if (line[g] == nullptr || count == 0) continue;
     double* const out = line[g] + from;
     const double* x = v + g;
+    if (!around) {
+      for (std::size_t t = 0; t < count; ++t) out[t] = x[t * G];
+      continue;
+    }
     std::size_t t = 0;
     if (reinterpret_cast<std::uintptr_t>(out) % 16 != 0) one(out, x[0]), t = 1;
     for (; t + 2 <= count; t += 2) _mm_stream_pd(out + t, _mm_set_pd(x[(t + 1) * G], x[t * G]));
@@ -103,7 +113,8 @@ class Pass {
   using T = Lanes<G>;
   using M = Mask<G>;
 
-  Pass(State* const* states, const Lane* lanes, const std::array<double*, kLines>* lines) : states_(states) {
+  Pass(State* const* states, const Lane* lanes, const std::array<double*, kLines>* lines, bool around)
+      : states_(states), around_(around) {
     for (std::size_t g = 0; g < G; ++g) {
       const auto& ring = states[g]->buffer;
       ORVIK_ASSERT(ring.is_valid_ring() && ring.capacity == lanes[g].period,
@@ -161,8 +172,9 @@ class Pass {
     } else {
       bars<false, false>(count, tp);
     }
-    for (std::size_t k = 0; k < kLines; ++k) detail::send<G>(stage_.data() + k * count * G, count, out_[k], from);
-    _mm_sfence();
+    for (std::size_t k = 0; k < kLines; ++k)
+      detail::send<G>(stage_.data() + k * count * G, count, out_[k], from, around_);
+    if (around_) _mm_sfence();
   }
 
   // The lanes' rings, positions and sums back into their states.
@@ -263,6 +275,7 @@ class Pass {
   }
 
   State* const* states_;
+  bool around_;
   std::array<std::uint64_t, G> n_{}, blocks_{}, index_{};
   std::uint64_t longest_ = 0, fewest_blocks_ = ~std::uint64_t{0}, most_blocks_ = 0;
   bool uniform_ = true, together_ = true;
@@ -285,6 +298,15 @@ void alone(State& s, const Lane& lane, const std::array<double*, kLines>& lines,
               {cell(lines[1], i), cell(lines[2], i), cell(lines[3], i)}, 0);
 }
 
+// Whether a run's lines outgrow the caches (send).
+template <std::size_t K>
+bool around_cache(const lane_walk::LineList<K, kLines>& lines, std::size_t run) {
+  std::size_t written = 0;
+  for (const auto& lane : lines)
+    for (const double* line : lane) written += line != nullptr ? 1 : 0;
+  return written * run * sizeof(double) > kAroundCache;
+}
+
 // Over assets: every lane reads its own bars; passes of up to kPass lanes.
 template <std::size_t K>
 void assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
@@ -298,12 +320,13 @@ void assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs
     alone(*states[0], lane, lines[0], run,
           [&](std::size_t i) { return cci::typical_price(bars[0][0][i], bars[0][1][i], bars[0][2][i]); });
   } else {
+    const bool around = around_cache<K>(lines, run);
     const auto passes = [&]<std::size_t G>() {
       std::array<Lane, G> same;
       same.fill(lane);
       std::vector<double> block(std::min(run, kBlock) * G);
       for (std::size_t j = 0; j < K; j += G) {
-        Pass<G> pass(states.data() + j, same.data(), lines.data() + j);
+        Pass<G> pass(states.data() + j, same.data(), lines.data() + j, around);
         for (std::size_t from = 0; from < run; from += kBlock) {
           const std::size_t count = std::min(kBlock, run - from);
           for (std::size_t g = 0; g < G; ++g) detail::typical_prices(bars[j + g], from, count, G, block.data() + g);
@@ -335,6 +358,7 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
           [&](std::size_t i) { return cci::typical_price(bars[0][i], bars[1][i], bars[2][i]); });
   } else {
     constexpr std::size_t G = std::min(K, kPass);
+    const bool around = around_cache<K>(lines, run);
     // Passes of lanes in the order of their periods: a pass runs over its
     // longest window, and lanes of one period (which stand at one ring
     // position) make a pass that sums without masks. Lanes of one period keep
@@ -355,7 +379,7 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
     std::vector<Pass<G>> passes;
     passes.reserve(K / G);
     for (std::size_t j = 0; j < K; j += G)
-      passes.emplace_back(by_period.data() + j, lane_of.data() + j, lines_of.data() + j);
+      passes.emplace_back(by_period.data() + j, lane_of.data() + j, lines_of.data() + j, around);
     std::vector<double> tp(std::min(run, kBlock));
     for (std::size_t from = 0; from < run; from += kBlock) {
       const std::size_t count = std::min(kBlock, run - from);

@@ -13,6 +13,7 @@
 #include "indicators/dpo.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/simd_indicators/period_checks.hpp"
 
 namespace orvik::indicators::simd_indicators::dpo_simd {
@@ -42,12 +43,12 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     const std::size_t at[3] = {p.period, 0, p.period - p.dpo_period};  // entering, leaving, lagged
     return in[0].data() + at[i];
   });
-  lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs),
-                           [](auto& s, const auto& x) {
-                             auto average = x[0];
-                             const auto d = dpo::step(s.sum, x[0], x[1], x[2], s.multiplier, average);
-                             return std::array{d, average};
-                           });
+  main_lines::walk<1, K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs),
+                               [](auto& s, const auto& x) {
+                                 auto average = x[0];
+                                 const auto d = dpo::step(s.sum, x[0], x[1], x[2], s.multiplier, average);
+                                 return std::array{d, average};
+                               });
 }
 
 // Both batch forms (frames.hpp). Over assets the lengths are checked before

@@ -28,7 +28,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = lane_walk::taps_of<K, 3>(inputs, [](std::size_t, std::size_t i, road_train::InList in) {
     return in[i].data();
   });
-  const auto step = [] [[gnu::always_inline]] (auto& s, const auto& x) {
+  const auto step = [](auto& s, const auto& x) {
     return elderray::step(s.value, x[0], x[1], x[2], s.weight, s.carry);
   };
   const auto lines = lane_walk::lines_of<K, 3>(outputs);

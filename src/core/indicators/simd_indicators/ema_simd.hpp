@@ -48,12 +48,10 @@ struct Stage {
 // as there is no vector fma on baseline x86-64 (and a call into the maths
 // library per lane would spill every pair).
 //
-// Keep W small: W lanes write W times their lines at once, and long lines
-// are mapped from huge-page boundaries, so lanes at the same bar store to the
-// same cache sets. Past a dozen streams they evict each other's lines before
-// these are full: macd's five lines over four lanes ran at half the speed of
-// two. Two lanes (one pair) suit a step of several lines or stages, whose
-// fmas overlap within the pair; four a single stage of one line.
+// Keep W small: W lanes write W times their lines at once, each a stream of
+// memory. Two lanes (one pair) suit a step of several stages whose fmas
+// overlap within the pair; four a step whose chain one pair would wait on,
+// a single stage or macd's signal behind its averages.
 
 namespace detail {
 

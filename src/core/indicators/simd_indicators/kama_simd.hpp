@@ -10,6 +10,7 @@
 
 #include "indicators/kama.hpp"
 #include "indicators/simd_indicators/ef_simd.hpp"
+#include "indicators/simd_indicators/main_lines.hpp"
 #include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::simd_indicators::kama_simd {
@@ -33,12 +34,12 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   // Two fused multiply-adds a bar: instructions wherever the processor has
   // them, not two library calls per lane around which the pair is spilled.
   fma_target::dispatch([&] {
-    lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs),
-                             [](auto& s, const auto& x) {
-                               const auto ratio = ef_simd::advance(s.sum, x);
-                               s.kama = core::smooth(s.kama, ratio, x[0], s.span, s.slow);
-                               return std::array{s.kama, ratio};
-                             });
+    main_lines::walk<1, K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs),
+                                 [](auto& s, const auto& x) {
+                                   const auto ratio = ef_simd::advance(s.sum, x);
+                                   s.kama = core::smooth(s.kama, ratio, x[0], s.span, s.slow);
+                                   return std::array{s.kama, ratio};
+                                 });
   });
 }
 

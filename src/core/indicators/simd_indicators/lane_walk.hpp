@@ -3,8 +3,9 @@
 // so the walk advances it one 128-bit pair of lanes at a time over the whole
 // run: each pass streams a few series, which the prefetchers follow, where
 // stepping all K lanes bar by bar streams K times as many and rebuilds
-// K-wide vectors from K scattered loads every bar (measured two to three
-// times slower at K = 16; passes of 4 lanes were no faster than 2).
+// K-wide vectors from K scattered loads every bar. Kernels whose step is a
+// chain that one pair would wait on step several pairs at once instead
+// (ema_simd::walk).
 //
 // A kernel supplies
 //   - a lane record: a struct template over the number type T whose
@@ -152,10 +153,20 @@ struct SideBySide {
 // unrolled (left as loops they keep every bar's values in memory), the test
 // for absent lines is made once per run, and bars are taken two at a time,
 // one 16-byte load holding a lane's two bars and two shuffles turning two
-// lanes' loads into a pair per bar (and back for the stores). Measured on 16
-// assets of 1000 bars against 16 one-series calls: bar by bar, vwap's lanes
-// took 1.5 times as long and marketfi's 1.3 times; two bars at a time, 0.95
-// and 0.77.
+// lanes' loads into a pair per bar (and back for the stores), which costs
+// less than a load per lane and bar wherever a step is that short.
+//
+// The bar loop is flattened: the step, and all it calls, is inlined into it.
+// Left to the compiler's heuristics, whether a step is inlined depends on how
+// much code the rest of its unity batch holds, so an edit anywhere in a batch
+// could turn a kernel's step into a call per bar, its record spilled and
+// reloaded around each. Every walk of the engine (walk_each here,
+// ring_pass's stretches, window_history's passes, cycle_walk, and
+// ema_simd's pairs through fma_target's dispatch) flattens its bar loop for
+// the same reason, so the steps handed to them need no inlining attribute
+// of their own. A flattened loop must be a function of its own: flatten
+// does nothing for a function inlined into another, always_inline ones
+// included.
 template <std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
           std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
@@ -176,7 +187,7 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
     // The record, the pointers and the run are passed by value: by reference
     // they would live in memory, every store of an output forcing them to be
     // reloaded (a double store may alias a vector of doubles).
-    auto bars = [run, &step]<bool Every>(R<T> r, const auto src, const auto dst) {
+    auto bars = [run, &step]<bool Every>(R<T> r, const auto src, const auto dst) __attribute__((flatten)) {
       std::size_t t = 0;
       if constexpr (G == 2) {
         for (; t + 2 <= run; t += 2) {
@@ -230,7 +241,7 @@ void walk_each(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, st
     const std::array<const double*, Taps> in = taps[j];
     const std::array<double*, Lines> out = lines[j];
     // The store of every line, or a null test per line and bar: decided once.
-    const auto pass = [&]<bool Every>() {
+    const auto pass = [&]<bool Every>() __attribute__((flatten)) {
       for (std::size_t t = 0; t < run; ++t) {
         std::array<double, Taps> x;
 #pragma GCC unroll 16

@@ -42,7 +42,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   });
   const auto lines = lane_walk::lines_of<K, 1>(outputs);
   const std::size_t bars = lane_walk::run_of<K>(outputs);
-  ema_simd::walk<kPairs, K, Lane>(taps, lines, states, bars, [] [[gnu::always_inline]] (auto& s, const auto& x) {
+  ema_simd::walk<kPairs, K, Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
     return std::array{s.step(x[0], x[1], x[2], x[3], x[4], x[5], s.af, s.max_af)};
   });
 }

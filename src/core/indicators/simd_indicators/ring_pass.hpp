@@ -223,8 +223,8 @@ class Rings {
   // are passed by value: by reference they would live in memory, and every
   // store of an output would force them to be reloaded.
   template <bool Every, bool Same, class State, std::size_t NT, std::size_t NL, class Step>
-  State stretch(std::size_t t, std::size_t len, State state, const Taps<G, NT> src, const Lines<G, NL> dst,
-                Step& step) {
+  [[gnu::flatten]] State stretch(std::size_t t, std::size_t len, State state, const Taps<G, NT> src,
+                                 const Lines<G, NL> dst, Step& step) {
     std::size_t s = 0;
     if constexpr (G == 2) {
       // Two bars per access: one 16-byte load holds a lane's two bars, two

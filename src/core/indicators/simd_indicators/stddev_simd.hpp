@@ -16,6 +16,7 @@
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_values.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/simd_indicators/period_checks.hpp"
 #include "indicators/stddev.hpp"
 
@@ -96,11 +97,15 @@ template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
   still_before<K>(inputs, states, period);
-  walk<K, Lane>(window_taps<K>(inputs, period), lane_walk::lines_of<K, 2>(outputs), states,
-                lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
-                  const auto m = stddev_simd::step(s, x[0], x[1]);
-                  return line_values<std::remove_cvref_t<decltype(x[0])>>(m.deviation, m.mean);
-                });
+  const auto taps = window_taps<K>(inputs, period);
+  const std::size_t run = lane_walk::run_of<K>(outputs);
+  const auto step = [](auto& s, const auto& x) {
+    const auto m = stddev_simd::step(s, x[0], x[1]);
+    return line_values<std::remove_cvref_t<decltype(x[0])>>(m.deviation, m.mean);
+  };
+  main_lines::choose<1>(lane_walk::lines_of<K, 2>(outputs), step, [&](const auto& lines, auto&& selected) {
+    walk<K, Lane>(taps, lines, states, run, selected);
+  });
 }
 
 // Both batch forms (frames.hpp), every length checked before the period

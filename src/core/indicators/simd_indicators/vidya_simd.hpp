@@ -83,7 +83,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const std::size_t bars = lane_walk::run_of<K>(outputs);
   // Five fused multiply-adds a bar: instructions wherever the processor has them.
   fma_target::dispatch([&] {
-    main_lines::walk<1, K, Lane>(taps, lines, states, bars, [] [[gnu::always_inline]] (auto& s, const auto& x) {
+    main_lines::walk<1, K, Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
       core::Stillness<std::remove_cvref_t<decltype(x[0])>> still{s.still_last, s.still_same};
       const auto flat = still.next(x[0], s.long_count);
       s.still_last = still.last;

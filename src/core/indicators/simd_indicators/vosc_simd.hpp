@@ -91,13 +91,13 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   window_age::plain_or_exact(
       states, bars,
       [&] {
-        main_lines::walk<1, K, Lane>(taps, lines, states, bars, [] [[gnu::always_inline]] (auto& s, const auto& x) {
+        main_lines::walk<1, K, Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
           s.least = window_age::least_of(s.least, x[0]);
           return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long);
         });
       },
       [&] {
-        main_lines::walk<1, K, Lane>(taps, lines, states, bars, [] [[gnu::always_inline]] (auto& s, const auto& x) {
+        main_lines::walk<1, K, Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
           using T = std::remove_cvref_t<decltype(s.age)>;
           s.age = window_age::next(s.age, x[0] != simd_indicators::splat<T>(0.0));
           return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long, s.age < s.short_window,

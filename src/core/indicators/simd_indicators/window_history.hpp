@@ -74,10 +74,10 @@ inline std::uint64_t after(std::uint64_t index, std::uint64_t run, std::uint64_t
 // record is passed by value and returned: held by reference it would live in
 // memory, and every store into a history of lane vectors would force it to
 // be reloaded. The loops over series are unrolled (left as loops they keep
-// every bar's values in memory), and the whole loop must be inlined with its
-// step for the same reason.
+// every bar's values in memory), and the loop is flattened, its step
+// inlined into it, for the same reason.
 template <std::size_t G, std::size_t I, std::size_t O, class R, class Step>
-[[gnu::always_inline]] inline R pass_bars(R r, const std::array<std::array<const double*, G>, I>& in,
+[[gnu::flatten]] inline R pass_bars(R r, const std::array<std::array<const double*, G>, I>& in,
                    const std::array<std::array<double*, G>, O>& out, std::size_t from, std::size_t n, Step&& step) {
   using T = Lanes<G>;
   std::array<bool, O> on;
@@ -219,8 +219,7 @@ void assets_pass(typename W::State* const* states, const std::array<const double
     std::array<T*, H> at;
     for (std::size_t i = 0; i < H; ++i) at[i] = h.block_of(i);
     r = pass_bars<G>(r, in, out, from, n,
-                     [at, backs](detail::Running<W, T>& x, std::size_t t, const std::array<T, W::inputs>& bar)
-                         __attribute__((always_inline)) {
+                     [at, backs](detail::Running<W, T>& x, std::size_t t, const std::array<T, W::inputs>& bar) {
                            const std::array<T, H> e = W::enter(x.prev, bar);
                            std::array<std::array<T, H>, W::backs> leaving;
 #pragma GCC unroll 8

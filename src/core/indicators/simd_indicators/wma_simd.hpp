@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/wma.hpp"
 
 namespace orvik::indicators::simd_indicators::wma_simd {
@@ -36,11 +37,11 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = lane_walk::taps_of<K, 2>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
     return in[0].data() + (i == 0 ? period(j) : 0);  // entering, leaving
   });
-  lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs),
-                           [](auto& s, const auto& x) {
-                             const auto average = wma::cycle_wma(s, x[0], x[1], s.divisor, s.weight);
-                             return std::array{average, s.inv * s.sum};
-                           });
+  main_lines::walk<1, K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs),
+                               [](auto& s, const auto& x) {
+                                 const auto average = wma::cycle_wma(s, x[0], x[1], s.divisor, s.weight);
+                                 return std::array{average, s.inv * s.sum};
+                               });
 }
 
 // What the shared frames use (period_window_frames.hpp).
