@@ -22,7 +22,6 @@
 #include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
-#include "indicators/simd_indicators/main_lines.hpp"
 
 namespace orvik::indicators::simd_indicators::adosc_simd {
 
@@ -63,9 +62,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     const auto step = [](auto& s, const auto& x) {
       return smooth(s, indicators::ad::increment(x[0], x[1], x[2], x[3]));
     };
-    main_lines::choose<1>(lines, step, [&](const auto& selected, auto&& selected_step) {
-      ema_simd::walk<kWidth, K, Lane>(taps, selected, states, run, selected_step);
-    });
+    ema_simd::walk_main<1, kWidth, K, Lane>(taps, lines, states, run, step);
   } else {
     const double *high = inputs[0][0].data(), *low = inputs[0][1].data(), *close = inputs[0][2].data(),
                  *volume = inputs[0][3].data();
@@ -76,10 +73,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
       const std::size_t bars = std::min(kBlock, run - from);
       for (std::size_t t = 0; t < bars; ++t)
         inc[t] = indicators::ad::increment(high[from + t], low[from + t], close[from + t], volume[from + t]);
-      main_lines::choose<1>(lines, [](auto& s, const auto& x) { return smooth(s, x[0]); },
-                            [&](const auto& selected, auto&& selected_step) {
-                              ema_simd::walk<kWidth, K, Lane>(taps, selected, states, bars, selected_step);
-                            });
+      ema_simd::walk_main<1, kWidth, K, Lane>(taps, lines, states, bars,
+                                              [](auto& s, const auto& x) { return smooth(s, x[0]); });
       for (auto& lane : lines)
         for (double*& cell : lane)
           if (cell != nullptr) cell += bars;

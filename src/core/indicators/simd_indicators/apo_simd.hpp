@@ -11,7 +11,6 @@
 #include "indicators/apo.hpp"
 #include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
-#include "indicators/simd_indicators/main_lines.hpp"
 
 namespace orvik::indicators::simd_indicators::apo_simd {
 
@@ -43,14 +42,11 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = lane_walk::taps_of<K, 1>(inputs, [](std::size_t, std::size_t, road_train::InList in) {
     return in[0].data();
   });
-  const std::size_t run = lane_walk::run_of<K>(outputs);
-  const auto step = [](auto& s, const auto& x) {
-    apo::advance(s.short_ema, s.long_ema, x[0], s.factors());
-    return std::array{Osc::value(s.short_ema, s.long_ema), s.short_ema, s.long_ema};
-  };
-  main_lines::choose<1>(lane_walk::lines_of<K, 3>(outputs), step, [&](const auto& lines, auto&& selected) {
-    ema_simd::walk<2, K, Lane>(taps, lines, states, run, selected);
-  });
+  ema_simd::walk_main<1, 2, K, Lane>(taps, lane_walk::lines_of<K, 3>(outputs), states,
+                                    lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+                                      apo::advance(s.short_ema, s.long_ema, x[0], s.factors());
+                                      return std::array{Osc::value(s.short_ema, s.long_ema), s.short_ema, s.long_ema};
+                                    });
 }
 
 // One option set, precomputed once per call: its counts and the factors that

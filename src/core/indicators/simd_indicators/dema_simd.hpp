@@ -9,7 +9,6 @@
 #include "indicators/dema.hpp"
 #include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
-#include "indicators/simd_indicators/main_lines.hpp"
 
 namespace orvik::indicators::simd_indicators::dema_simd {
 
@@ -34,14 +33,11 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = lane_walk::taps_of<K, 1>(inputs, [](std::size_t, std::size_t, road_train::InList in) {
     return in[0].data();
   });
-  const std::size_t run = lane_walk::run_of<K>(outputs);
-  const auto step = [](auto& s, const auto& x) {
-    const auto d = dema::step(s.ema1, s.ema2, x[0], s.alpha, s.decay);
-    return std::array{d, s.ema1};
-  };
-  main_lines::choose<1>(lane_walk::lines_of<K, 2>(outputs), step, [&](const auto& lines, auto&& selected) {
-    ema_simd::walk<2, K, Lane>(taps, lines, states, run, selected);
-  });
+  ema_simd::walk_main<1, 2, K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states,
+                                    lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+                                      const auto d = dema::step(s.ema1, s.ema2, x[0], s.alpha, s.decay);
+                                      return std::array{d, s.ema1};
+                                    });
 }
 
 }  // namespace orvik::indicators::simd_indicators::dema_simd

@@ -16,6 +16,7 @@
 #include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
 namespace orvik::indicators::simd_indicators::ema_simd {
@@ -136,6 +137,17 @@ void walk(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, 
       }
     });
   }
+}
+
+// `walk` over the lines a call selected (main_lines::choose): where no lane
+// writes a line past the first Main, the step's other lines cost nothing.
+template <std::size_t Main, std::size_t W, std::size_t K, template <class> class R, std::size_t Taps,
+          std::size_t Lines, class Step>
+void walk_main(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, Lines>& lines,
+               std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
+  main_lines::choose<Main>(lines, step, [&](const auto& selected, auto&& selected_step) {
+    ema_simd::walk<W, K, R>(taps, selected, states, run, selected_step);
+  });
 }
 
 // One run of a group of single stages, the one-series step on every lane:

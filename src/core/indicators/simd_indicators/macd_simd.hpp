@@ -9,7 +9,6 @@
 #include "indicators/macd.hpp"
 #include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
-#include "indicators/simd_indicators/main_lines.hpp"
 
 namespace orvik::indicators::simd_indicators::macd_simd {
 
@@ -52,14 +51,11 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = lane_walk::taps_of<K, 1>(inputs, [](std::size_t, std::size_t, road_train::InList in) {
     return in[0].data();
   });
-  const std::size_t run = lane_walk::run_of<K>(outputs);
-  const auto step = [](auto& s, const auto& x) {
-    const auto v = macd::step(s.short_ema, s.long_ema, s.signal, x[0], s.factors());
-    return std::array{v[0], v[1], v[2], s.short_ema, s.long_ema};
-  };
-  main_lines::choose<3>(lane_walk::lines_of<K, 5>(outputs), step, [&](const auto& lines, auto&& selected) {
-    ema_simd::walk<4, K, Lane>(taps, lines, states, run, selected);
-  });
+  ema_simd::walk_main<3, 4, K, Lane>(taps, lane_walk::lines_of<K, 5>(outputs), states,
+                                    lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+                                      const auto v = macd::step(s.short_ema, s.long_ema, s.signal, x[0], s.factors());
+                                      return std::array{v[0], v[1], v[2], s.short_ema, s.long_ema};
+                                    });
 }
 
 // One option set, precomputed once per call.

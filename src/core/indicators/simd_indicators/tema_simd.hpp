@@ -8,7 +8,6 @@
 
 #include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
-#include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/tema.hpp"
 
 namespace orvik::indicators::simd_indicators::tema_simd {
@@ -35,11 +34,8 @@ void walk(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = lane_walk::taps_of<K, 1>(inputs, [](std::size_t, std::size_t, road_train::InList in) {
     return in[0].data();
   });
-  const std::size_t run = lane_walk::run_of<K>(outputs);
-  main_lines::choose<1>(lane_walk::lines_of<K, Lines>(outputs), [&](auto& s, const auto& x) { return step(s, x[0]); },
-                        [&](const auto& lines, auto&& selected) {
-                          ema_simd::walk<2, K, Lane>(taps, lines, states, run, selected);
-                        });
+  ema_simd::walk_main<1, 2, K, Lane>(taps, lane_walk::lines_of<K, Lines>(outputs), states,
+                                     lane_walk::run_of<K>(outputs), [&](auto& s, const auto& x) { return step(s, x[0]); });
 }
 
 // One run of a group: output lines [tema, dema, ema] per lane.
