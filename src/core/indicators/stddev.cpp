@@ -43,15 +43,30 @@ void run(State& state, std::span<const double> window, std::uint64_t period, dou
     using Two = numeric::Lanes<2>;
     const Two f2 = Two::splat(f);
     std::size_t i = 0;
+    const auto one = [&](std::size_t k, const Moments<double>& m) {
+      dev[k] = m.deviation;
+      if constexpr (Mean) avg[k] = m.mean;
+    };
+    const auto careful = [&](std::size_t k) {
+      one(k, step_or_refresh(s, newest + k, oldest + k, p, f, still.next(newest[k], p), State::init_state));
+    };
     for (; i + 2 <= bars; i += 2) {
+      if (window_refresh::suspect(oldest[i], newest[i]) | window_refresh::suspect(oldest[i + 1], newest[i + 1]))
+          [[unlikely]] {
+        careful(i);
+        careful(i + 1);
+        continue;
+      }
       const Moments<Two> m = two_bars(s, still, newest + i, oldest + i, p, f2);
       m.deviation.store(dev + i);
       if constexpr (Mean) m.mean.store(avg + i);
     }
     for (; i < bars; ++i) {
-      const Moments<double> m = step(s, newest[i], oldest[i], f, still.next(newest[i], p));
-      dev[i] = m.deviation;
-      if constexpr (Mean) avg[i] = m.mean;
+      if (window_refresh::suspect(oldest[i], newest[i])) [[unlikely]] {
+        careful(i);
+        continue;
+      }
+      one(i, step(s, newest[i], oldest[i], f, still.next(newest[i], p)));
     }
     return s;
   };

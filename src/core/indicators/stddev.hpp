@@ -1,8 +1,9 @@
 #pragma once
 // Population standard deviation of a rolling window, with the window mean as
 // its optional output. The window is carried by two running sums, `sum` and
-// `sum_sq`, each updated by one entering and one leaving value per bar and
-// never recomputed from the window. Bollinger Bands, volatility, VIDYA and
+// `sum_sq`, each updated by one entering and one leaving value per bar, and
+// taken afresh from the window only at a bar where a value far larger than
+// the rest leaves it (window_refresh.hpp). Bollinger Bands, volatility, VIDYA and
 // every lane kernel of the family hold a `State` and advance it with `step`
 // below, so all of them round each bar alike; they differ only in how the
 // sums are seeded (`init_state` fuses each square into the sum,
@@ -21,6 +22,7 @@
 #include "numeric/lane_pairs.hpp"
 #include "numeric/lanes.hpp"
 #include "indicators/stillness.hpp"
+#include "indicators/window_refresh.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -134,6 +136,21 @@ template <class S>
   namespace pairs = numeric::lane_pairs;
   const Moments<Two> m = variance_of(pairs::pair<2>(sum, s.sum), pairs::pair<2>(sum_sq, s.sum_sq), multiplier);
   return {m.mean, deviation_of(m.deviation, pairs::mask<2>(still_first, still_second))};
+}
+
+// One bar of `step` where the value leaving, *oldest, may be large beside
+// its window (window_refresh::suspect held): the sums are taken afresh from
+// the window after the bar, oldest[1 .. p], by `fresh` where that value
+// leaves it (window_refresh::leaves) and the sums before the bar are finite,
+// else slid as `step` slides them.
+template <class Fresh>
+inline Moments<double> step_or_refresh(State& s, const double* newest, const double* oldest, std::uint64_t p,
+                                       double multiplier, bool still, Fresh&& fresh) {
+  const std::span<const double> window(oldest + 1, p);
+  if (window_refresh::finite(s.sum, s.sum_sq) && window_refresh::leaves(*oldest, window)) s = fresh(window);
+  else slide(s, *newest, *oldest);
+  const Moments<double> m = variance_of(s.sum, s.sum_sq, multiplier);
+  return {m.mean, deviation_of(m.deviation, still)};
 }
 
 struct IndicatorState {

@@ -14,11 +14,13 @@
 #include "common.hpp"
 #include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_values.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/simd_indicators/period_checks.hpp"
 #include "indicators/stddev.hpp"
+#include "indicators/window_refresh.hpp"
 
 namespace orvik::indicators::simd_indicators::stddev_simd {
 
@@ -30,7 +32,8 @@ struct Lane {
   T count{};       // the period as a number
   T still_last{};  // the newest value, and how many of the newest values equal it
   T still_same{};
-  auto fields() { return std::tie(sum, sum_sq, multiplier, count, still_last, still_same); }
+  lane_walk::MaskOf<T> alarm{};  // a value large beside the newest has left (lane_refresh.hpp)
+  auto fields() { return std::tie(sum, sum_sq, multiplier, count, still_last, still_same, alarm); }
 };
 
 // A window's length and 1 / length: the driver value of the multi-asset
@@ -69,11 +72,37 @@ void still_before(road_train::LaneInputs<K> inputs, road_train::LaneStates<R, K>
 // the window step with the stillness of the window after `newest` entered.
 template <class R, class T>
 [[gnu::always_inline]] inline stddev::Moments<T> step(R& s, const T& newest, const T& oldest) {
+  if constexpr (requires { s.alarm; }) s.alarm = s.alarm | window_refresh::suspect(oldest, newest);
   stddev::Stillness<T> still{s.still_last, s.still_same};
   const auto flat = still.next(newest, s.count);
   s.still_last = still.last;
   s.still_same = still.same;
   return stddev::step(s, newest, oldest, s.multiplier, flat);
+}
+
+// Whether a window lane of `count` values takes its sums afresh at bar t
+// (lane_refresh.hpp), w[t] leaving it.
+template <class R>
+bool leaves(const R& s, std::span<const double> w, std::size_t t) {
+  const auto p = static_cast<std::size_t>(s.count);
+  return window_refresh::suspect(w[t], w[t + p]) && window_refresh::leaves(w[t], w.subspan(t + 1, p));
+}
+
+// Bar t of a window lane over w, its sums taken afresh by `fresh` where the
+// one-series step takes them: the stillness and the moments of the bar.
+template <class R, class Fresh>
+stddev::Moments<double> refresh(R& s, std::span<const double> w, std::size_t t, Fresh&& fresh) {
+  stddev::Stillness<double> still{s.still_last, s.still_same};
+  const bool flat = still.next(w[t + static_cast<std::size_t>(s.count)], s.count);
+  s.still_last = still.last;
+  s.still_same = still.same;
+  stddev::State sums{s.sum, s.sum_sq};
+  const stddev::Moments<double> m = stddev::step_or_refresh(sums, w.data() + t + static_cast<std::size_t>(s.count),
+                                                            w.data() + t, static_cast<std::uint64_t>(s.count),
+                                                            s.multiplier, flat, fresh);
+  s.sum = sums.sum;
+  s.sum_sq = sums.sum_sq;
+  return m;
 }
 
 // lane_walk::walk where the processor has a fused multiply-add instruction
@@ -143,6 +172,15 @@ struct Frame {
   static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                   road_train::LaneStates<Lane<double>, K> states, Period&& period) {
     stddev_simd::run<K>(in, out, states, period);
+  }
+  static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
+    return stddev_simd::leaves(s, in[0], t);
+  }
+  static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
+    const stddev::Moments<double> m = stddev_simd::refresh(s, in[0], t, [](std::span<const double> w) {
+      return Rounded ? stddev::State::init_rounded(w) : stddev::State::init_state(w);
+    });
+    lane_refresh::write(out, t, m.deviation, m.mean);
   }
   static frames::PeriodDriver<Frame> driver(const Window& w, indicator_types::OptionalOutputs) { return {w.period}; }
   static frames::PeriodDriver<Frame> driver(indicator_types::OptionalOutputs) { return {}; }
