@@ -70,14 +70,23 @@ void still_before(road_train::LaneInputs<K> inputs, road_train::LaneStates<R, K>
 
 // One bar of a lane record holding `count`, `still_last` and `still_same`:
 // the window step with the stillness of the window after `newest` entered.
+// No alarm: for a record whose alarm tests other values than the window's
+// (volatility's, the prices behind its returns).
 template <class R, class T>
-[[gnu::always_inline]] inline stddev::Moments<T> step(R& s, const T& newest, const T& oldest) {
-  if constexpr (requires { s.alarm; }) s.alarm = s.alarm | window_refresh::suspect(oldest, newest);
+[[gnu::always_inline]] inline stddev::Moments<T> moments(R& s, const T& newest, const T& oldest) {
   stddev::Stillness<T> still{s.still_last, s.still_same};
   const auto flat = still.next(newest, s.count);
   s.still_last = still.last;
   s.still_same = still.same;
   return stddev::step(s, newest, oldest, s.multiplier, flat);
+}
+
+// `moments`, raising the record's alarm (where it has one) where the value
+// leaving is large beside the newest.
+template <class R, class T>
+[[gnu::always_inline]] inline stddev::Moments<T> step(R& s, const T& newest, const T& oldest) {
+  if constexpr (requires { s.alarm; }) s.alarm = s.alarm | window_refresh::suspect(oldest, newest);
+  return moments(s, newest, oldest);
 }
 
 // Whether a window lane of `count` values takes its sums afresh at bar t
@@ -89,10 +98,13 @@ bool leaves(const R& s, std::span<const double> w, std::size_t t) {
 }
 
 // Bar t of a window lane over w, its sums taken afresh by `fresh` where the
-// one-series step takes them: the stillness and the moments of the bar.
+// one-series step takes them: the stillness and the moments of the bar. The
+// stillness is counted from the window before the bar, as a run counts it
+// before its first bar (still_before): at the first bar of a lane's first
+// run the record holds the seed's, not the window's.
 template <class R, class Fresh>
 stddev::Moments<double> refresh(R& s, std::span<const double> w, std::size_t t, Fresh&& fresh) {
-  stddev::Stillness<double> still{s.still_last, s.still_same};
+  auto still = stddev::Stillness<double>::of(w.subspan(t, static_cast<std::size_t>(s.count)));
   const bool flat = still.next(w[t + static_cast<std::size_t>(s.count)], s.count);
   s.still_last = still.last;
   s.still_same = still.same;
