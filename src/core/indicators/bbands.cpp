@@ -2,6 +2,7 @@
 
 #include "common.hpp"
 #include "fault.hpp"
+#include "indicators/window_refresh.hpp"
 #include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::bbands {
@@ -16,7 +17,10 @@ namespace {
 // live in memory): through references every band stored might alias them,
 // and the sums would make a round trip through memory on every bar. The sums
 // run bar by bar; two bars' bands, roots and stores are then taken as a pair
-// of lanes, each lane rounded as the bar alone.
+// of lanes, each lane rounded as the bar alone. A bar where a value far
+// larger than the rest of its window may leave it (window_refresh.hpp) goes
+// alone through stddev::step_or_refresh, the sums taken afresh as the seed
+// takes them.
 void run(stddev::State& state, std::span<const double> window, std::uint64_t period, double multiplier,
          double std_dev, indicator_types::Outputs& out) {
   const auto pass = [](stddev::State s, stillness::Count still, const double* newest, const double* oldest,
@@ -25,17 +29,34 @@ void run(stddev::State& state, std::span<const double> window, std::uint64_t per
     using Two = numeric::Lanes<2>;
     const Two f2 = Two::splat(f), width2 = Two::splat(width);
     std::size_t i = 0;
+    const auto one = [&](std::size_t k, const Bands<double>& b) {
+      lower[k] = b.lower;
+      middle[k] = b.middle;
+      upper[k] = b.upper;
+    };
+    const auto careful = [&](std::size_t k) {
+      const auto fresh = [](std::span<const double> w) { return stddev::State::init_rounded(w, -0.0); };
+      one(k, bands(stddev::step_or_refresh(s, newest + k, oldest + k, p, f, still.next(newest[k], p), fresh),
+                   width));
+    };
     for (; i + 2 <= bars; i += 2) {
+      if (window_refresh::suspect(oldest[i], newest[i]) | window_refresh::suspect(oldest[i + 1], newest[i + 1]))
+          [[unlikely]] {
+        careful(i);
+        careful(i + 1);
+        continue;
+      }
       const Bands<Two> b = bands(stddev::two_bars(s, still, newest + i, oldest + i, p, f2), width2);
       b.lower.store(lower + i);
       b.middle.store(middle + i);
       b.upper.store(upper + i);
     }
     for (; i < bars; ++i) {
-      const Bands<double> b = step(s, newest[i], oldest[i], f, width, still.next(newest[i], p));
-      lower[i] = b.lower;
-      middle[i] = b.middle;
-      upper[i] = b.upper;
+      if (window_refresh::suspect(oldest[i], newest[i])) [[unlikely]] {
+        careful(i);
+        continue;
+      }
+      one(i, step(s, newest[i], oldest[i], f, width, still.next(newest[i], p)));
     }
     return s;
   };

@@ -4,10 +4,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <tuple>
 #include <type_traits>
 
 #include "indicators/bbands.hpp"
+#include "indicators/simd_indicators/lane_refresh.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/stddev_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::bbands_simd {
@@ -21,7 +24,8 @@ struct Lane {
   T count{};       // the period as a number
   T still_last{};  // the newest value, and how many of the newest values equal it
   T still_same{};
-  auto fields() { return std::tie(sum, sum_sq, multiplier, std_dev, count, still_last, still_same); }
+  lane_walk::MaskOf<T> alarm{};  // a value large beside the newest has left (lane_refresh.hpp)
+  auto fields() { return std::tie(sum, sum_sq, multiplier, std_dev, count, still_last, still_same, alarm); }
 };
 
 // One option set, precomputed: the multi-asset driver value, and one lane's
@@ -33,7 +37,7 @@ struct Params {
 };
 
 inline Lane<double> lane(const stddev::State& s, const Params& p) {
-  return {s.sum, s.sum_sq, p.multiplier, p.std_dev, static_cast<double>(p.period), 0.0, 0.0};
+  return {s.sum, s.sum_sq, p.multiplier, p.std_dev, static_cast<double>(p.period), 0.0, 0.0, false};
 }
 
 // Lines [lower, middle, upper] per lane.
@@ -47,5 +51,22 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                                return line_values<std::remove_cvref_t<decltype(x[0])>>(b.lower, b.middle, b.upper);
                              });
 }
+
+// What both frames hand lane_refresh: a lane's window confirmed as stddev's,
+// and its bar with the sums taken afresh as the frame seeds them, each
+// square rounded (`Rounded`, over assets) or fused (over option sets).
+template <bool Rounded>
+struct Refresh {
+  static bool leaves(const Lane<double>& s, road_train::InList in, std::size_t t) {
+    return stddev_simd::leaves(s, in[0], t);
+  }
+  static void refresh(Lane<double>& s, road_train::InList in, road_train::OutList out, std::size_t t) {
+    const stddev::Moments<double> m = stddev_simd::refresh(s, in[0], t, [](std::span<const double> w) {
+      return Rounded ? stddev::State::init_rounded(w) : stddev::State::init_state(w);
+    });
+    const bbands::Bands<double> b = bbands::bands(m, s.std_dev);
+    lane_refresh::write(out, t, b.lower, b.middle, b.upper);
+  }
+};
 
 }  // namespace orvik::indicators::simd_indicators::bbands_simd

@@ -21,7 +21,7 @@ struct Driver {
   }
 };
 
-struct Frame {
+struct Frame : bbands_simd::Refresh<true> {
   static constexpr std::size_t inputs = 1, options = 2, outputs = 3;
   using LaneState = Lane;
   using IndicatorState = core::IndicatorState;
