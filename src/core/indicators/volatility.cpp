@@ -1,7 +1,10 @@
 #include "indicators/volatility.hpp"
 
+#include <vector>
+
 #include "common.hpp"
 #include "fault.hpp"
+#include "indicators/window_refresh.hpp"
 
 namespace orvik::indicators::volatility {
 
@@ -26,13 +29,57 @@ std::optional<std::string> State::validate() const {
   return std::nullopt;
 }
 
+bool leaves(double leaving, std::span<const double> returns) {
+  // From the newest price back, each over the newest: the one before a bar
+  // is the bar's over 1 + its return.
+  std::vector<double> prices(returns.size() + 1);
+  double price = 1.0;
+  prices.back() = price;
+  for (std::size_t k = returns.size(); k-- > 0;) {
+    price = price / (1.0 + returns[k]);
+    prices[k] = price;
+  }
+  return window_refresh::leaves(price / (1.0 + leaving), prices);
+}
+
+stddev::State sums_of(const Buffer<double>& ring) {
+  stddev::State sums;
+  std::uint64_t at = ring.index;
+  for (std::uint64_t k = 0; k < ring.capacity; ++k) {
+    const double r = ring.vals[at];
+    sums.sum = sums.sum + r;
+    sums.sum_sq = sums.sum_sq + r * r;
+    if (++at == ring.capacity) at = 0;
+  }
+  return sums;
+}
+
+double advance_or_refresh(State& s, stillness::Count& still, double x, double multiplier) {
+  Buffer<double>& ring = s.buffer;
+  const double r = bar_return(x, s.prev_real);
+  const double leaving = ring.vals[ring.index];
+  const bool finite = window_refresh::finite(s.stddev_state.sum, s.stddev_state.sum_sq);
+  ring.push(r);
+  s.prev_real = x;
+  const bool flat = still.next(r, ring.capacity);
+  if (suspect(leaving) && finite && leaves(leaving, ring.to_ordered_vec())) s.stddev_state = sums_of(ring);
+  else stddev::slide(s.stddev_state, r, leaving);
+  const stddev::Moments<double> m = stddev::variance_of(s.stddev_state.sum, s.stddev_state.sum_sq, multiplier);
+  return stddev::deviation_of(m.deviation, flat) * kAnnualise;
+}
+
 namespace {
 
 void run(State& s, double multiplier, std::span<const double> x, std::span<double> out) {
   const stddev::Stillness<double> before = still_returns(s.buffer);
   stillness::Count still{before.last, static_cast<std::uint64_t>(before.same)};
-  for (std::size_t i = 0; i < x.size(); ++i)
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (suspect(s.buffer.vals[s.buffer.index])) [[unlikely]] {
+      out[i] = advance_or_refresh(s, still, x[i], multiplier);
+      continue;
+    }
     out[i] = advance(s.buffer, s.stddev_state, s.prev_real, still, x[i], multiplier, s.buffer.capacity);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // Annualised volatility: the population deviation of the last `period`
 // bar-to-bar returns, times the square root of 252. The returns wait in a
-// ring to leave the window; their sums are a standard-deviation State.
+// ring to leave the window; their sums are a standard-deviation State, taken
+// afresh from the ring at a bar where a price far larger than every one the
+// returns still cover leaves (window_refresh.hpp; `suspect` and `leaves`).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +13,10 @@
 
 #include "indicator_types.hpp"
 #include "indicators/stddev.hpp"
+#include "indicators/stillness.hpp"
+#include "indicators/window_refresh.hpp"
 #include "json/json.hpp"
+#include "numeric/lanes.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
 #include "types.hpp"
 
@@ -77,6 +82,42 @@ struct State {
 
   ORVIK_JSON_RECORD(State, buffer, stddev_state, prev_real)
 };
+
+// A price a million times its level enters the sums through two returns, the
+// jump to it and the fall back, and the window that holds it is the window of
+// bars its returns cover: one longer than the period, its first bar the one
+// the oldest return is taken over. At a bar, the bar leaving that window is
+// the one the return leaving was taken over, and the sums are taken afresh
+// where its price is far larger than every price of the window
+// (window_refresh::leaves). The state keeps returns, not prices, so every
+// path takes the prices relative to one another from the returns, a bar's
+// price over the one before being 1 + its return: so they decide alike, and
+// a price crossing 0 (a return of any size) decides nothing by itself.
+
+// The test of every bar, over doubles or lanes: whether the price leaving is
+// large beside the window's first, 1 + `leaving` (the return leaving) near 0.
+// Every window that `leaves` takes passes it. A NaN gives false.
+template <class T>
+[[gnu::always_inline]] inline auto suspect(const T& leaving) {
+  const T one = numeric::splat<T>(1.0);
+  return window_refresh::suspect(one, one + leaving);
+}
+
+// Whether the price leaving is more than window_refresh::kLarge times every
+// price of the window, `leaving` the return leaving and `returns` the
+// window's returns after it, oldest first: the prices relative to the newest.
+bool leaves(double leaving, std::span<const double> returns);
+
+// The sums of a full ring's returns taken afresh, oldest first, as the seed
+// takes them: plain additions from +0.
+stddev::State sums_of(const Buffer<double>& ring);
+
+// One bar of `advance` where the price leaving may be large beside the
+// window (`suspect` held): the sums are taken afresh from the ring after the
+// bar (`sums_of`) where that price leaves the window (`leaves`) and the sums
+// before the bar are finite, else slid as `advance` slides them. `still`
+// counts the still returns against the ring's capacity.
+double advance_or_refresh(State& s, stillness::Count& still, double x, double multiplier);
 
 struct IndicatorState {
   State state;

@@ -12,27 +12,40 @@
 // return once into one history, that of its widest lane, which holds every
 // other lane's window too; each lane reads the return leaving its window
 // `period` entries back and is walked by lane_walk::walk.
+//
+// Both raise a lane's alarm where volatility::suspect holds, and the frame
+// confirms it and takes that bar as the one-series step does
+// (lane_refresh.hpp).
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 #include "fault.hpp"
 #include "indicators/simd_indicators/deviation_frames.hpp"
+#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/ring_pass.hpp"
 #include "indicators/simd_indicators/stddev_simd.hpp"
 #include "indicators/simd_indicators/window_history.hpp"
+#include "indicators/stillness.hpp"
 #include "indicators/volatility.hpp"
 
 namespace orvik::indicators::simd_indicators::volatility_simd {
 
 using Ring = ring_buffer::single_buffer::generic_buffer::Buffer<double>;
 
-// A pass of asset lanes: the return sums, the latest price, and how long the
-// returns have stood still.
+// A lane: the one-series state, and whether a return large beside the bar's
+// has left its window in the last run (lane_refresh.hpp).
+struct LaneState : volatility::State {
+  bool alarm = false;
+};
+
+// A pass of asset lanes: the return sums, the latest price, how long the
+// returns have stood still, and the alarm.
 template <class T>
 struct Returns {
   T sum;
@@ -40,12 +53,13 @@ struct Returns {
   T prev;
   T still_last;
   T still_same;
+  lane_walk::MaskOf<T> alarm;
 };
 
 // K assets under one period (1 / period is `multiplier`).
 template <std::size_t K>
 void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                road_train::LaneStates<volatility::State, K> states, double multiplier) {
+                road_train::LaneStates<LaneState, K> states, double multiplier) {
   const std::size_t run = lane_walk::run_of<K>(outputs);
   ring_pass::Scratch scratch;
   const auto pass = [&]<std::size_t G>(std::size_t j) {
@@ -65,13 +79,15 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
                  ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->stddev_state.sum_sq; }),
                  ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->prev_real; }),
                  ring_pass::gather<G>(j, [&](std::size_t l) { return before[l - j].last; }),
-                 ring_pass::gather<G>(j, [&](std::size_t l) { return before[l - j].same; })};
+                 ring_pass::gather<G>(j, [&](std::size_t l) { return before[l - j].same; }),
+                 lane_walk::MaskOf<T>{}};
     const T m = splat<T>(multiplier);
     const T count = splat<T>(static_cast<double>(states[j]->buffer.capacity));
     s = rings.walk(s, ring_pass::Taps<G, 1>{ring_pass::tap<G>(inputs, j, 0)},
                    ring_pass::Lines<G, 1>{ring_pass::line<G>(outputs, j, 0)},
                    [m, count](Returns<T>& r, const std::array<T, 1>& x, const T& leaving) -> ring_pass::Out<T, 1> {
                      const T ret = volatility::bar_return(x[0], r.prev);
+                     r.alarm = r.alarm | volatility::suspect(leaving);
                      r.prev = x[0];
                      stddev::Stillness<T> still{r.still_last, r.still_same};
                      const auto flat = still.next(ret, count);
@@ -80,9 +96,11 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
                      return {ret, {volatility::annualised(r, ret, leaving, m, flat)}};
                    });
     for (std::size_t g = 0; g < G; ++g) {
-      volatility::State& v = *states[j + g];
+      LaneState& v = *states[j + g];
       v.stddev_state = {ring_pass::lane<G>(s.sum, g), ring_pass::lane<G>(s.sum_sq, g)};
       v.prev_real = ring_pass::lane<G>(s.prev, g);
+      if constexpr (G == 1) v.alarm = s.alarm;
+      else v.alarm = s.alarm.lane(g);
     }
   };
   // Pairs where the build has a fused multiply-add instruction, else lane by
@@ -98,7 +116,7 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
 // K periods over one series (params: each lane's period and 1 / period).
 template <std::size_t K>
 void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-                 road_train::LaneStates<volatility::State, K> states,
+                 road_train::LaneStates<LaneState, K> states,
                  road_train::LaneParams<stddev_simd::Window, K> params) {
   const std::size_t run = lane_walk::run_of<K>(outputs);
   std::size_t widest = 0;
@@ -139,7 +157,8 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
     }
     stddev_simd::walk<K, stddev_simd::Lane>(taps, at, std::span<stddev_simd::Lane<double>* const, K>(records), len,
                                             [](auto& s, const auto& r) {
-                                              return std::array{stddev_simd::step(s, r[0], r[1]).deviation *
+                                              s.alarm = s.alarm | volatility::suspect(r[1]);
+                                              return std::array{stddev_simd::moments(s, r[0], r[1]).deviation *
                                                                 volatility::kAnnualise};
                                             });
     history.slide(len);
@@ -154,7 +173,43 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
     b.prev_idx = p - 1;
     states[k]->prev_real = prev;
     states[k]->stddev_state = stddev_simd::state(lanes[k]);
+    states[k]->alarm = lanes[k].alarm;
   }
+}
+
+// Whether a lane takes its sums afresh at bar t of a run (lane_refresh.hpp;
+// volatility::suspect and volatility::leaves), `s` its record before the
+// run: the returns are those its ring kept and those of the run's prices,
+// each as the run computes it.
+inline bool leaves(const LaneState& s, std::span<const double> x, std::size_t t) {
+  const Ring& ring = s.buffer;
+  const auto p = static_cast<std::ptrdiff_t>(ring.capacity);
+  // The return of bar b of the run; b < 0 counts back into the ring, whose
+  // oldest return (b = -p) is at `index`.
+  const auto at = [&](std::ptrdiff_t b) {
+    if (b >= 0) {
+      const auto i = static_cast<std::size_t>(b);
+      return volatility::bar_return(x[i], i == 0 ? s.prev_real : x[i - 1]);
+    }
+    std::ptrdiff_t slot = static_cast<std::ptrdiff_t>(ring.index) + p + b;
+    if (slot >= p) slot -= p;
+    return ring.vals[static_cast<std::size_t>(slot)];
+  };
+  const auto bar = static_cast<std::ptrdiff_t>(t);
+  const double leaving = at(bar - p);
+  if (!volatility::suspect(leaving)) return false;
+  std::vector<double> returns(static_cast<std::size_t>(p));
+  for (std::ptrdiff_t k = 0; k < p; ++k) returns[static_cast<std::size_t>(k)] = at(bar - p + 1 + k);
+  return volatility::leaves(leaving, returns);
+}
+
+// Bar t of a lane as the one-series step takes it where it may take the sums
+// afresh, the still returns counted from the ring as a run counts them.
+inline void refresh(LaneState& s, std::span<const double> x, road_train::OutList out, std::size_t t) {
+  const stddev::Stillness<double> before = volatility::still_returns(s.buffer);
+  stillness::Count still{before.last, static_cast<std::uint64_t>(before.same)};
+  const double multiplier = deviation_frames::window(s.buffer.capacity).multiplier;
+  lane_refresh::write(out, t, volatility::advance_or_refresh(s, still, x[t], multiplier));
 }
 
 // Both batch forms (frames.hpp): every length, then the period (a NaN one,
@@ -162,7 +217,7 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
 // has the driver's window, over option sets its own.
 struct Frame : deviation_frames::PeriodSets<2> {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
-  using LaneState = volatility::State;
+  using LaneState = volatility_simd::LaneState;
   using IndicatorState = volatility::IndicatorState;
   using Settings = Params;
 
@@ -170,16 +225,22 @@ struct Frame : deviation_frames::PeriodSets<2> {
     return deviation_frames::returns_layout(p.period, length);
   }
   static LaneState seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
-    return LaneState::init_state(in[0], p.period);
+    return {volatility::State::init_state(in[0], p.period)};
   }
   static IndicatorState state(const Params& p, const indicator_types::Inputs<1>&, LaneState&& final) {
-    return {std::move(final), p.multiplier};
+    return {static_cast<volatility::State&&>(final), p.multiplier};
+  }
+  static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
+    return volatility_simd::leaves(s, in[0], t);
+  }
+  static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
+    volatility_simd::refresh(s, in[0], out, t);
   }
   struct Driver {
     double multiplier = 0.0;  // over assets: 1 / period
     template <std::size_t K, class P>
     void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
-                  road_train::LaneStates<volatility::State, K> states, road_train::LaneParams<P, K> params) const {
+                  road_train::LaneStates<LaneState, K> states, road_train::LaneParams<P, K> params) const {
       if constexpr (road_train::kAssetLanes<P>) run_assets<K>(in, out, states, multiplier);
       else run_options<K>(in, out, states, params);
     }
