@@ -37,12 +37,14 @@ REMEMBERING = {
     "ccfisher", "cybercycle", "highpass", "trendmode",
 }
 
-# Windows of 14 bars where the property table's options are shorter: at
-# periods of 1 or 2 a running sum's own rounding over the clean walk (a
-# deviation of two prices can come arbitrarily near 0) is already above the
-# tolerance, with or without the bad bar.
+# Windows of 14 bars where the property table's options are shorter, and
+# short windows of more than 2 bars: at periods of 1 or 2 a running sum's own
+# rounding over the clean walk (a deviation of two prices can come
+# arbitrarily near 0) is already above the tolerance, with or without the
+# bad bar.
 OPTIONS = {
     "stddev": ([14.0], [[14.0], [10.0], [20.0], [30.0]]),
+    "vidya": ([3.0, 10.0, 0.2], [[5.0, 14.0, 0.2], [3.0, 10.0, 0.2], [5.0, 20.0, 0.5], [4.9, 10.5, 0.7]]),
 }
 
 CHECKED = sorted(set(REGISTERED) - REMEMBERING)

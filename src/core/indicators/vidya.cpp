@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common.hpp"
+#include "indicators/window_refresh.hpp"
 #include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::vidya {
@@ -101,7 +102,30 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
               most2 = Two::splat(most);
     namespace pairs = numeric::lane_pairs;
     std::size_t i = 0;
+    const auto one = [&](std::size_t k, const Bar<double>& b) {
+      vidya[k] = b.vidya;
+      if constexpr (Optional) {
+        if (short_mean != nullptr) short_mean[k] = b.short_mean;
+        if (long_mean != nullptr) long_mean[k] = b.long_mean;
+        if (short_dev_line != nullptr) short_dev_line[k] = b.short_dev;
+        if (long_dev_line != nullptr) long_dev_line[k] = b.long_dev;
+      }
+    };
+    // A bar where a value large beside it may leave either window
+    // (window_refresh.hpp) goes alone through step_or_refresh.
+    const auto suspect = [x, s, l](std::size_t k) {
+      return window_refresh::suspect(x[l + k - s], x[l + k]) | window_refresh::suspect(x[k], x[l + k]);
+    };
+    const auto careful = [&](std::size_t k) {
+      const bool flat = still.next(x[l + k], l);
+      one(k, step_or_refresh(r, x + k, s, l, m_s, m_l, alpha, most, still.same >= s, flat));
+    };
     for (; i + 2 <= bars; i += 2) {
+      if (suspect(i) | suspect(i + 1)) [[unlikely]] {
+        careful(i);
+        careful(i + 1);
+        continue;
+      }
       const double v0 = x[l + i], v1 = x[l + i + 1];
       stddev::slide(r.short_state, v0, x[l + i - s]);
       stddev::slide(r.long_state, v0, x[i]);
@@ -132,16 +156,13 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
       }
     }
     for (; i < bars; ++i) {
+      if (suspect(i)) [[unlikely]] {
+        careful(i);
+        continue;
+      }
       const double v = x[l + i];
       const bool flat = still.next(v, l);
-      const Bar<double> b = step(r, v, x[l + i - s], x[i], m_s, m_l, alpha, most, still.same >= s, flat);
-      vidya[i] = b.vidya;
-      if constexpr (Optional) {
-        if (short_mean != nullptr) short_mean[i] = b.short_mean;
-        if (long_mean != nullptr) long_mean[i] = b.long_mean;
-        if (short_dev_line != nullptr) short_dev_line[i] = b.short_dev;
-        if (long_dev_line != nullptr) long_dev_line[i] = b.long_dev;
-      }
+      one(i, step(r, v, x[l + i - s], x[i], m_s, m_l, alpha, most, still.same >= s, flat));
     }
     return r;
   };

@@ -20,6 +20,7 @@
 #include "indicator_types.hpp"
 #include "numeric/lanes.hpp"
 #include "indicators/stddev.hpp"
+#include "indicators/window_refresh.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -112,6 +113,33 @@ struct State {
 
   ORVIK_JSON_RECORD(State, short_state, long_state, prev_vidya)
 };
+
+// One bar of `step` on doubles where a value leaving either window may be
+// large beside the bar's (window_refresh::suspect held for one of them):
+// each window's sums are taken afresh from it after the bar, as the seed
+// takes them (plain additions from +0), where its value leaving leaves it
+// (window_refresh::leaves) and its sums before the bar are finite, else slid
+// as `step` slides them. w[0 .. l - 1] is the long window before the bar,
+// w[l] the bar's value.
+inline Bar<double> step_or_refresh(State& st, const double* w, std::uint64_t s, std::uint64_t l, double m_s,
+                                   double m_l, double alpha, double most, bool short_flat, bool flat) {
+  const double x = w[l];
+  const auto window = [&](stddev::State& sums, std::uint64_t p) {
+    const double oldest = w[l - p];
+    const std::span<const double> kept(w + (l - p) + 1, p);
+    if (window_refresh::suspect(oldest, x) && window_refresh::finite(sums.sum, sums.sum_sq) &&
+        window_refresh::leaves(oldest, kept))
+      sums = stddev::State::init_rounded(kept);
+    else stddev::slide(sums, x, oldest);
+  };
+  window(st.short_state, s);
+  window(st.long_state, l);
+  const stddev::Moments<double> sh = stddev::variance_of(st.short_state.sum, st.short_state.sum_sq, m_s);
+  const stddev::Moments<double> lo = stddev::variance_of(st.long_state.sum, st.long_state.sum_sq, m_l);
+  const auto [short_dev, long_dev] = stddev::deviations_of(sh.deviation, short_flat, lo.deviation, flat);
+  st.prev_vidya = numeric::fma(x - st.prev_vidya, factor(short_dev, long_dev, alpha, most), st.prev_vidya);
+  return {st.prev_vidya, sh.mean, lo.mean, short_dev, long_dev};
+}
 
 struct IndicatorState {
   State state;

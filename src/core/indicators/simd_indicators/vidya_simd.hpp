@@ -7,15 +7,18 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <tuple>
 #include <type_traits>
 
 #include "common.hpp"
 #include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/vidya.hpp"
+#include "indicators/window_refresh.hpp"
 
 namespace orvik::indicators::simd_indicators::vidya_simd {
 
@@ -42,10 +45,11 @@ struct Lane {
   T long_count{};   // the long period as a number
   T still_last{};  // the newest value, and how many of the newest values equal it
   T still_same{};
+  lane_walk::MaskOf<T> alarm{};  // a value large beside the newest has left a window (lane_refresh.hpp)
   auto fields() {
     return std::tuple_cat(short_state.fields(), long_state.fields(),
                           std::tie(prev_vidya, short_multiplier, long_multiplier, alpha, most, short_count, long_count,
-                                   still_last, still_same));
+                                   still_last, still_same, alarm));
   }
 };
 
@@ -84,6 +88,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   // Five fused multiply-adds a bar: instructions wherever the processor has them.
   fma_target::dispatch([&] {
     main_lines::walk<1, K, Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
+      s.alarm = s.alarm | window_refresh::suspect(x[1], x[0]) | window_refresh::suspect(x[2], x[0]);
       core::Stillness<std::remove_cvref_t<decltype(x[0])>> still{s.still_last, s.still_same};
       const auto flat = still.next(x[0], s.long_count);
       s.still_last = still.last;
@@ -133,13 +138,42 @@ struct Lines {
             static_cast<double>(p.periods.first),
             static_cast<double>(p.periods.second),
             0.0,
-            0.0};
+            0.0,
+            false};
   }
   static IndicatorState state(const Params& p, const indicator_types::Inputs<1>& in, LaneState&& s) {
     const core::State final{{s.short_state.sum, s.short_state.sum_sq}, {s.long_state.sum, s.long_state.sum_sq},
                             s.prev_vidya};
     return IndicatorState::make(in[0], final, p.periods.first, p.periods.second, p.multipliers.first,
                                 p.multipliers.second, p.alpha);
+  }
+
+  // lane_refresh.hpp: whether bar t's value leaving either window leaves it
+  // (in[0][t] leaving the long window, as the lookback is that window).
+  static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
+    const auto l = static_cast<std::size_t>(s.long_count);
+    const std::span<const double> w = in[0].subspan(t, l + 1);
+    const auto fires = [&](std::size_t p) {
+      return window_refresh::suspect(w[l - p], w[l]) && window_refresh::leaves(w[l - p], w.subspan(l - p + 1, p));
+    };
+    return fires(static_cast<std::size_t>(s.short_count)) || fires(l);
+  }
+  // Bar t through core::step_or_refresh, the stillness counted from the
+  // window before the bar as a run counts it.
+  static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
+    const auto sp = static_cast<std::uint64_t>(s.short_count), l = static_cast<std::uint64_t>(s.long_count);
+    const double* w = in[0].data() + t;
+    auto still = core::Stillness<double>::of({w, l});
+    const bool flat = still.next(w[l], s.long_count);
+    s.still_last = still.last;
+    s.still_same = still.same;
+    core::State st{{s.short_state.sum, s.short_state.sum_sq}, {s.long_state.sum, s.long_state.sum_sq}, s.prev_vidya};
+    const core::Bar<double> b = core::step_or_refresh(st, w, sp, l, s.short_multiplier, s.long_multiplier, s.alpha,
+                                                      s.most, still.same >= s.short_count, flat);
+    s.short_state = {st.short_state.sum, st.short_state.sum_sq};
+    s.long_state = {st.long_state.sum, st.long_state.sum_sq};
+    s.prev_vidya = st.prev_vidya;
+    lane_refresh::write(out, t, b.vidya, b.short_mean, b.long_mean, b.short_dev, b.long_dev);
   }
 };
 
