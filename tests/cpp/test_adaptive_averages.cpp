@@ -1,11 +1,13 @@
 // Efficiency ratio, Kaufman's adaptive average and the variable index
 // dynamic average: worked values, the one order of the carried path,
 // the refusal of NaN and too-short periods in every form, the vidya lanes
-// bit for bit, and refused saved states.
+// bit for bit, a value far larger than the rest of vidya's windows leaving
+// them, and refused saved states.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -14,6 +16,7 @@
 #include "indicators/ef.hpp"
 #include "indicators/kama.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/stddev.hpp"
 #include "indicators/vidya.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
@@ -285,6 +288,53 @@ TEST(AdaptiveAverages, VidyaLanesEqualTheOneSeriesPath) {
     ASSERT_TRUE(one);
     for (std::size_t k = 0; k < 5; ++k) expect_same(by_asset->outputs[i][k], one->outputs[k]);
   }
+}
+
+TEST(AdaptiveAverages, VidyaForgetsALargeValueAsItLeavesEachWindow) {
+  // Bar 20, a million times its level, leaves the short window of 3 at bar
+  // 23 and the long window of 10 at bar 30: there each window's sums are
+  // taken afresh as the seed takes them, plain additions of its values.
+  Series x = walk(60, 21);
+  x[20] *= 1e6;
+  const std::array<double, 3> options = {3, 10, 0.2};
+  const auto sums_through = [&](std::size_t bar) {
+    auto head = vidya::indicator(in(Series(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(bar) + 1)), options);
+    EXPECT_TRUE(head);
+    return head->state.state;
+  };
+  const auto seed = [&](std::size_t first, std::size_t n) {
+    const std::span<const double> window = std::span<const double>(x).subspan(first, n);
+    return orvik::json::to_json(orvik::indicators::stddev::State::init_rounded(window));
+  };
+  EXPECT_EQ(orvik::json::to_json(sums_through(23).short_state), seed(21, 3));
+  EXPECT_EQ(orvik::json::to_json(sums_through(30).long_state), seed(21, 10));
+
+  // Saved at bar 21 with the value in both windows, read back and continued:
+  // the whole call. Every lane, bit for bit.
+  auto whole = vidya::indicator(in(x), options, kAll);
+  auto head = vidya::indicator(in(Series(x.begin(), x.begin() + 22)), options, kAll);
+  ASSERT_TRUE(whole && head);
+  auto restored = orvik::json::from_json<vidya::IndicatorState>(orvik::json::to_json(head->state));
+  ASSERT_TRUE(restored);
+  auto more = restored->batch_indicator(in(Series(x.begin() + 22, x.end())), kAll);
+  ASSERT_TRUE(more);
+  for (std::size_t k = 0; k < 5; ++k) {
+    Series joined = orvik::test::vec(head->outputs[k]);
+    joined.insert(joined.end(), (*more)[k].begin(), (*more)[k].end());
+    expect_same(joined, whole->outputs[k]);
+  }
+  EXPECT_EQ(orvik::json::to_json(*restored), orvik::json::to_json(whole->state));
+  const Series other = walk(50, 22);
+  auto assets = simd::by_asset::vidya::indicator_by_assets<2>({in(other), in(x)}, options, kAll);
+  auto sets = simd::by_option::vidya::indicator_by_options<2>(in(x), {std::array<double, 3>{2, 5, 0.5}, options},
+                                                              kAll);
+  ASSERT_TRUE(assets && sets);
+  for (std::size_t k = 0; k < 5; ++k) {
+    expect_same(assets->outputs[1][k], whole->outputs[k]);
+    expect_same(sets->outputs[1][k], whole->outputs[k]);
+  }
+  EXPECT_EQ(orvik::json::to_json(assets->states[1]), orvik::json::to_json(whole->state));
+  EXPECT_EQ(orvik::json::to_json(sets->states[1]), orvik::json::to_json(whole->state));
 }
 
 // ---- saved states -----------------------------------------------------------

@@ -1,12 +1,15 @@
 // Standard deviation, Bollinger Bands and volatility: worked values, the two
 // seedings and where the lanes may differ from the one-series path because of
-// them, the shared return ring of the volatility option lanes, refused
-// periods (NaN included) and refused saved states.
+// them, the shared return ring of the volatility option lanes, a value far
+// larger than the rest of its window leaving it, refused periods (NaN
+// included) and refused saved states.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,7 +19,9 @@
 #include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/stddev_simd.hpp"
 #include "indicators/stddev.hpp"
+#include "indicators/stillness.hpp"
 #include "indicators/volatility.hpp"
+#include "indicators/window_refresh.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
 
@@ -619,6 +624,157 @@ TEST(VolatilityLanes, OptionFrameChecks) {
   ASSERT_TRUE(unit);
   EXPECT_EQ(unit->states[0].multiplier, 1.0);
   EXPECT_EQ(unit->outputs[1][0].size(), 1u);
+}
+
+// ---- a value far larger than the rest of its window ------------------------
+
+// One call over x, and the same in two pieces split at `at`, the state saved
+// as text and read back between them: the same lines and the same state.
+template <class State, class Call>
+void expect_restored_continues(const Series& x, std::size_t at, Call&& call, OptionalOutputs flags = {}) {
+  auto whole = call(x);
+  auto head = call(Series(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(at)));
+  ASSERT_TRUE(whole && head);
+  auto restored = orvik::json::from_json<State>(json_of(head->state));
+  ASSERT_TRUE(restored);
+  auto more = restored->batch_indicator(in(Series(x.begin() + static_cast<std::ptrdiff_t>(at), x.end())), flags);
+  ASSERT_TRUE(more);
+  for (std::size_t k = 0; k < whole->outputs.size(); ++k) {
+    Series joined = orvik::test::vec(head->outputs[k]);
+    joined.insert(joined.end(), (*more)[k].begin(), (*more)[k].end());
+    EXPECT_EQ(joined, whole->outputs[k]) << "line " << k;
+  }
+  EXPECT_EQ(json_of(*restored), json_of(whole->state));
+}
+
+// A walk whose bar `at` is a million times its level.
+Series slipped(std::size_t n, unsigned seed, std::size_t at) {
+  Series x = walk(n, seed);
+  x[at] *= 1e6;
+  return x;
+}
+
+TEST(LargeValues, FromTheBarItLeavesTheSumsAreTheSeedOfTheWindow) {
+  // Bar 10 leaves the window of 4 at bar 14, where the sums are taken afresh
+  // as the seed takes them: from bar 15 on every line is that of a call
+  // starting at bar 11, which never saw it, and so is the final state.
+  const Series x = slipped(40, 11, 10), after(x.begin() + 11, x.end());
+  auto sd = stddev::indicator(in(x), {4.0}, kWithSma), sd_after = stddev::indicator(in(after), {4.0}, kWithSma);
+  auto bb = bbands::indicator(in(x), {4.0, 2.0}), bb_after = bbands::indicator(in(after), {4.0, 2.0});
+  ASSERT_TRUE(sd && sd_after && bb && bb_after);
+  for (std::size_t k = 0; k < 2; ++k)
+    EXPECT_EQ(Series(sd->outputs[k].begin() + 11, sd->outputs[k].end()), orvik::test::vec(sd_after->outputs[k]));
+  for (std::size_t k = 0; k < 3; ++k)
+    EXPECT_EQ(Series(bb->outputs[k].begin() + 11, bb->outputs[k].end()), orvik::test::vec(bb_after->outputs[k]));
+  EXPECT_EQ(json_of(sd->state), json_of(sd_after->state));
+  EXPECT_EQ(json_of(bb->state), json_of(bb_after->state));
+
+  // A window of one value: the middle band is the price again once the
+  // large one has left, where the slid sum kept a residue of it.
+  auto one = bbands::indicator(in(Series{100.1, 1e8 * std::numbers::pi, 100.2, 100.3, 100.4}), {1.0, 2.0});
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->outputs[1], (Series{1e8 * std::numbers::pi, 100.2, 100.3, 100.4}));
+}
+
+TEST(LargeValues, EveryPathTakesTheSumsAfreshAtTheSameBar) {
+  // Bar 20 leaves at bar 24 (bar 25 for volatility, whose returns cover one
+  // bar more); the state is saved at bar 21 with it in the window.
+  const Series x = slipped(60, 12, 20), other = walk(70, 13);
+  expect_restored_continues<stddev::IndicatorState>(
+      x, 22, [](const Series& s) { return stddev::indicator(in(s), {4.0}, kWithSma); }, kWithSma);
+  expect_restored_continues<bbands::IndicatorState>(
+      x, 22, [](const Series& s) { return bbands::indicator(in(s), {4.0, 2.0}); });
+  expect_restored_continues<volatility::IndicatorState>(
+      x, 22, [](const Series& s) { return volatility::indicator(in(s), {4.0}); });
+
+  // The lanes that round as the one-series path does, beside a lane without
+  // it: stddev's option sets, bbands' assets, volatility's assets and its
+  // widest option set.
+  auto sd = stddev::indicator(in(x), {4.0}, kWithSma);
+  auto sd_sets = simd::by_option::stddev::indicator_by_options<2>(in(x), {{{6.0}, {4.0}}}, kWithSma);
+  auto bb = bbands::indicator(in(x), {4.0, 2.0});
+  auto bb_assets = simd::by_asset::bbands::indicator_by_assets<2>({in(other), in(x)}, {4.0, 2.0});
+  auto vol = volatility::indicator(in(x), {4.0});
+  auto vol_assets = simd::by_asset::volatility::indicator_by_assets<2>({in(other), in(x)}, {4.0});
+  auto vol_sets = simd::by_option::volatility::indicator_by_options<2>(in(x), {{{3.0}, {4.0}}});
+  ASSERT_TRUE(sd && sd_sets && bb && bb_assets && vol && vol_assets && vol_sets);
+  EXPECT_EQ(sd_sets->outputs[1], sd->outputs);
+  EXPECT_EQ(bb_assets->outputs[1], bb->outputs);
+  EXPECT_EQ(vol_assets->outputs[1], vol->outputs);
+  EXPECT_EQ(vol_sets->outputs[1], vol->outputs);
+  EXPECT_EQ(json_of(sd_sets->states[1]), json_of(sd->state));
+  EXPECT_EQ(json_of(bb_assets->states[1]), json_of(bb->state));
+  // The assets' ring holds the same returns in another rotation.
+  EXPECT_EQ(json_of(vol_assets->states[1].state.stddev_state), json_of(vol->state.state.stddev_state));
+  EXPECT_EQ(vol_assets->states[1].state.buffer.to_ordered_vec(), vol->state.state.buffer.to_ordered_vec());
+
+  // Leaving at the first bar of a lane's first run, into a still window: the
+  // deviation 0 of a still window there too (the seed holds no count of it).
+  const Series first = {1e6, 3, 3, 3, 3, 3, 4, 5, 6};
+  auto sd_first = stddev::indicator(in(first), {5.0}, kWithSma);
+  auto bb_first = bbands::indicator(in(first), {5.0, 2.0});
+  ASSERT_TRUE(sd_first && bb_first);
+  EXPECT_EQ(sd_first->outputs[0][0], 0.0);
+  EXPECT_EQ(bb_first->outputs[0][0], bb_first->outputs[1][0]);
+  auto sd_first_assets = simd::by_asset::stddev::indicator_by_assets<2>({in(first), in(other)}, {5.0}, kWithSma);
+  auto sd_first_sets = simd::by_option::stddev::indicator_by_options<2>(in(first), {{{5.0}, {2.0}}}, kWithSma);
+  auto bb_first_assets = simd::by_asset::bbands::indicator_by_assets<2>({in(first), in(other)}, {5.0, 2.0});
+  auto bb_first_sets = simd::by_option::bbands::indicator_by_options<2>(in(first), {{{5.0, 2.0}, {2.0, 2.0}}});
+  ASSERT_TRUE(sd_first_assets && sd_first_sets && bb_first_assets && bb_first_sets);
+  EXPECT_EQ(sd_first_assets->outputs[0], sd_first->outputs);
+  EXPECT_EQ(sd_first_sets->outputs[0], sd_first->outputs);
+  EXPECT_EQ(bb_first_assets->outputs[0], bb_first->outputs);
+  EXPECT_EQ(bb_first_sets->outputs[0], bb_first->outputs);
+}
+
+TEST(LargeValues, WhatTheSumsKeepAsBefore) {
+  // A value leaving a window of zeros: nothing the window keeps to compare
+  // with, so the sums slide, and the mean keeps the residue of the slide.
+  const Series zeros = {0.7, 0.9, 7621621.4, 0, 0, 0};
+  stddev::State slid = stddev::State::init_state(std::span<const double>(zeros).first(2));
+  for (std::size_t t = 2; t < 5; ++t) stddev::slide(slid, zeros[t], zeros[t - 2]);
+  ASSERT_NE(slid.sum, 0.0);
+  auto kept = stddev::indicator(in(zeros), {2.0}, kWithSma);
+  auto kept_sets = simd::by_option::stddev::indicator_by_options<2>(in(zeros), {{{2.0}, {3.0}}}, kWithSma);
+  ASSERT_TRUE(kept && kept_sets);
+  EXPECT_EQ(kept->outputs[1][2], 0.5 * slid.sum);
+  EXPECT_EQ(kept->outputs[0][2], 0.0);  // a still window
+  EXPECT_EQ(kept_sets->outputs[0], kept->outputs);
+
+  // Sums a NaN has entered keep it, the large value's leaving included.
+  Series gap = slipped(30, 14, 8);
+  gap[5] = NaN;
+  auto broken = stddev::indicator(in(gap), {3.0}, kWithSma);
+  auto broken_assets = simd::by_asset::bbands::indicator_by_assets<2>({in(gap), in(walk(30, 15))}, {3.0, 2.0});
+  ASSERT_TRUE(broken && broken_assets);
+  for (std::size_t i = 2; i < broken->outputs[0].size(); ++i) {
+    EXPECT_TRUE(std::isnan(broken->outputs[0][i])) << i;
+    EXPECT_TRUE(std::isnan(broken_assets->outputs[0][1][i])) << i;
+  }
+
+  // A price crossing 0 gives returns of any size; one of -10001 leaving
+  // returns of at most 1 decides nothing by itself, as the price it was taken
+  // over (1e-4) is no larger than the window's, and nor does the price of 1
+  // before it, whose fall to 1e-4 is followed by prices up to 3 in size.
+  // Every bar slides, as the step always did.
+  const Series zero_crossing = {5, 4, 3, 2, 1, 1e-4, -1, -2, -3, -2, -1.5, -1, -2, -3, -2.5};
+  Series returns;
+  for (std::size_t t = 1; t < zero_crossing.size(); ++t)
+    returns.push_back(volatility::bar_return(zero_crossing[t], zero_crossing[t - 1]));
+  ASSERT_TRUE(orvik::indicators::window_refresh::leaves(returns[5], std::span<const double>(returns).subspan(6, 3)));
+  volatility::State s = volatility::State::init_state(zero_crossing, 3);
+  const auto before = volatility::still_returns(s.buffer);
+  orvik::indicators::stillness::Count still{before.last, static_cast<std::uint64_t>(before.same)};
+  Series plain;
+  for (std::size_t t = 4; t < zero_crossing.size(); ++t)
+    plain.push_back(volatility::advance(s.buffer, s.stddev_state, s.prev_real, still, zero_crossing[t], 1.0 / 3.0,
+                                        s.buffer.capacity));
+  auto crossing = volatility::indicator(in(zero_crossing), {3.0});
+  auto crossing_assets = simd::by_asset::volatility::indicator_by_assets<2>({in(zero_crossing), in(walk(30, 16))},
+                                                                           {3.0});
+  ASSERT_TRUE(crossing && crossing_assets);
+  EXPECT_EQ(crossing->outputs[0], plain);
+  EXPECT_EQ(crossing_assets->outputs[0][0], plain);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "fault.hpp"
@@ -38,8 +39,8 @@ namespace orvik::indicators::simd_indicators::volatility_simd {
 
 using Ring = ring_buffer::single_buffer::generic_buffer::Buffer<double>;
 
-// A lane: the one-series state, and whether a return large beside the bar's
-// has left its window in the last run (lane_refresh.hpp).
+// A lane: the one-series state, and whether volatility::suspect held at a bar
+// of the last run (lane_refresh.hpp).
 struct LaneState : volatility::State {
   bool alarm = false;
 };
@@ -228,7 +229,7 @@ struct Frame : deviation_frames::PeriodSets<2> {
     return {volatility::State::init_state(in[0], p.period)};
   }
   static IndicatorState state(const Params& p, const indicator_types::Inputs<1>&, LaneState&& final) {
-    return {static_cast<volatility::State&&>(final), p.multiplier};
+    return {std::move(final), p.multiplier};
   }
   static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
     return volatility_simd::leaves(s, in[0], t);
