@@ -127,7 +127,9 @@ Found find_blocks(std::span<const double> window);
 // replacing only on a strictly more extreme value, so ties keep the newer
 // position and no NaN is ever chosen over a number. The newest position is
 // taken as `newest`, not read from the window. A run looks with it whether
-// its tracker already holds a clean window's newest extreme.
+// its tracker already holds a clean window's newest extreme; the lane
+// windows' rolling extremes (ring_buffer/*/mirror_buffer.hpp) rescan with it,
+// `newest` being the value just pushed.
 template <class Side>
 Found find_backward(std::span<const double> window, double newest);
 
