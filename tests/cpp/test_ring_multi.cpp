@@ -1,5 +1,5 @@
 // Lock-step multi-lane buffer (ring and mirror layouts, lane packing, saved
-// form).
+// form) and the per-lane UnsyncBuffer's conversions.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,6 +13,7 @@
 #include "ring_buffer/multi_buffer/multi_buffer.hpp"
 #include "ring_buffer/multi_buffer/ring_buffer.hpp"
 #include "ring_buffer/multi_buffer/simd_buffer.hpp"
+#include "ring_buffer/unsync_multi_buffer/multi_buffer.hpp"
 
 using namespace orvik;
 using numeric::Lanes;
@@ -20,6 +21,7 @@ using ring_buffer::multi_buffer::mirror_buffer::MirrorBuffer;
 using ring_buffer::multi_buffer::multi_buffer::MultiBuffer;
 using ring_buffer::multi_buffer::ring_buffer::RingBuffer;
 using ring_buffer::multi_buffer::simd_buffer::SimdRingBuffer;
+using ring_buffer::single_buffer::generic_buffer::Buffer;
 using V = std::vector<double>;
 using S = std::span<const double>;
 
@@ -202,6 +204,38 @@ TEST(MultiBufferLanes, MirrorToSingleBuffers) {
   EXPECT_EQ(singles[1].prev_idx, 0u);
   EXPECT_TRUE(singles[0].is_valid_mirror());
   EXPECT_EQ(singles[0].to_ordered_vec(), (V{2, 3, 7}));
+}
+
+TEST(UnsyncBufferLanes, GatherAndSplitKeepEachLane) {
+  auto ring = Buffer<double>::new_ring(3);
+  for (double v : {1.0, 2.0, 3.0, 4.0}) ring.push(v);
+  auto mirror = Buffer<double>::new_mirror(5);
+  for (double v : {9.0, 8.0}) mirror.push_mirrored(v);
+  const std::array<const Buffer<double>*, 2> refs{&ring, &mirror};
+  auto u = ring_buffer::unsync_multi_buffer::multi_buffer::UnsyncBuffer<2>::from_buffers(refs);
+  EXPECT_EQ(u.capacity[0], 3u);
+  EXPECT_EQ(u.capacity[1], 5u);
+  const auto back = u.to_f64_buffers();
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Buffer<double>& want = i == 0 ? ring : mirror;
+    EXPECT_EQ(back[i].vals, want.vals);
+    EXPECT_EQ(back[i].index, want.index);
+    EXPECT_EQ(back[i].capacity, want.capacity);
+    EXPECT_EQ(back[i].count, want.count);
+    EXPECT_EQ(back[i].prev_idx, want.prev_idx);
+  }
+  // Pushes move each lane by its own capacity; count stays.
+  u.push(0, 5);
+  u.push_mirrored(1, 7);
+  EXPECT_EQ(u.index[0], 2u);
+  EXPECT_EQ(u.prev_idx[0], 1u);
+  EXPECT_EQ(u.to_f64_buffers()[0].to_ordered_vec(), (V{3, 4, 5}));
+  EXPECT_EQ(u.vals[1][2], 7.0);
+  EXPECT_EQ(u.vals[1][7], 7.0);
+  EXPECT_EQ(u.count[1], 2u);
+
+  auto one = ring_buffer::unsync_multi_buffer::multi_buffer::UnsyncBuffer<1>::from_buffers(std::vector<Buffer<double>>{mirror});
+  EXPECT_EQ(one.to_f64_buffers()[0].vals, mirror.vals);
 }
 
 // ---------------------------------------------------------------------------

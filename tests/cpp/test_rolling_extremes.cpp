@@ -1,5 +1,5 @@
 // Rolling extremes: the window scans and trackers of max/min, and the per-lane
-// extremes over lock-step (MultiBuffer) windows.
+// extremes over lock-step (MultiBuffer) and per-lane (UnsyncBuffer) windows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,8 @@
 #include "indicators/min_state.hpp"
 #include "ring_buffer/lane_window_extremes.hpp"
 #include "ring_buffer/multi_buffer/mirror_buffer.hpp"
+#include "ring_buffer/unsync_multi_buffer/mirror_buffer.hpp"
+#include "ring_buffer/unsync_multi_buffer/multi_buffer.hpp"
 
 using namespace orvik;
 using numeric::Counts;
@@ -692,4 +694,123 @@ TEST(LockStepExtremes, NaNRules) {
   EXPECT_TRUE(std::isnan(i1.first[0]));
   EXPECT_EQ(i8.first[0], 2.0);  // the tail's 1 is passed over
   EXPECT_EQ(i8.second[0], 7u);
+}
+
+// ---------------------------------------------------------------------------
+// Per-lane windows (UnsyncBuffer)
+
+namespace {
+
+namespace ub = ring_buffer::unsync_multi_buffer;
+using ring_buffer::single_buffer::generic_buffer::Buffer;
+
+template <std::size_t N>
+void unsync_matches_brute_force(const std::array<std::uint64_t, N>& periods, std::uint64_t seed, int nbars) {
+  std::mt19937_64 rng(seed);
+  std::uniform_int_distribution<int> value(0, 6);
+  std::array<Window, N> hist;
+  std::vector<Buffer<double>> bufs;
+  Counts<N> per = Counts<N>::zero();
+  ub::mirror_buffer::ExtremePair<N> mx{Lanes<N>::zero(), Counts<N>::zero()}, mn = mx;
+  for (std::size_t i = 0; i < N; ++i) {
+    // Each option set's warm-up has filled its window; some extra bars set
+    // a different index per lane.
+    auto b = Buffer<double>::new_mirror(periods[i]);
+    const std::size_t fill = periods[i] + i * 3;
+    for (std::size_t k = 0; k < fill; ++k) {
+      hist[i].push_back(value(rng));
+      b.push_mirrored(hist[i].back());
+    }
+    bufs.push_back(b);
+    per.set(i, periods[i]);
+    set_lane(mx, mn, i, std::span<const double>(hist[i]).last(periods[i]));
+  }
+  auto u = ub::multi_buffer::UnsyncBuffer<N>::from_buffers(bufs);
+  for (int bar = 0; bar < nbars; ++bar) {
+    Lanes<N> x;
+    for (std::size_t i = 0; i < N; ++i) {
+      x.set(i, value(rng));
+      hist[i].push_back(x[i]);
+      u.push_mirrored(i, x[i]);
+    }
+    ub::mirror_buffer::MinMaxBuffer::min(u, mn, x, per);
+    ub::mirror_buffer::MinMaxBuffer::max(u, mx, x, per);
+    for (std::size_t i = 0; i < N; ++i) {
+      ASSERT_TRUE(lane_holds(mx, mn, i, std::span<const double>(hist[i]).last(periods[i])))
+          << "period " << periods[i] << " bar " << bar;
+    }
+  }
+  // The windows come back out as Buffers holding the same history.
+  const auto out = u.to_f64_buffers();
+  for (std::size_t i = 0; i < N; ++i) {
+    const auto w = std::span<const double>(out[i].vals).subspan(out[i].index, out[i].capacity);
+    EXPECT_TRUE(std::equal(w.begin(), w.end(), hist[i].end() - periods[i]));
+  }
+}
+
+}  // namespace
+
+TEST(PerLaneExtremes, MatchBruteForceWithOwnPeriods) {
+  unsync_matches_brute_force<1>({14}, 11, 120);
+  unsync_matches_brute_force<2>({4, 20}, 12, 120);
+  unsync_matches_brute_force<4>({5, 13, 14, 100}, 13, 300);
+  unsync_matches_brute_force<8>({1, 2, 3, 13, 14, 15, 22, 9}, 14, 150);
+  std::array<std::uint64_t, 16> p16{};
+  for (std::size_t i = 0; i < 16; ++i) p16[i] = 1 + (i * 7) % 31;
+  unsync_matches_brute_force<16>(p16, 15, 150);
+}
+
+TEST(PerLaneExtremes, RescanOnlyLanesWhoseOwnPeriodExpires) {
+  // Lane 0: period 4, window 3, 7, 7, 5 after the push, trail + 1 = 4.
+  // Lane 1: period 20, trail + 1 = 6: keeps the update step's result.
+  auto b0 = Buffer<double>::new_mirror(4);
+  for (double v : {9, 3, 7, 7}) b0.push_mirrored(v);
+  auto b1 = Buffer<double>::new_mirror(20);
+  for (int k = 0; k < 20; ++k) b1.push_mirrored(k);
+  auto u = ub::multi_buffer::UnsyncBuffer<2>::from_buffers(std::vector<Buffer<double>>{b0, b1});
+  Lanes<2> x;
+  x.set(0, 5);
+  x.set(1, 1);
+  u.push_mirrored(0, 5);
+  u.push_mirrored(1, 1);
+  Counts<2> per;
+  per.set(0, 4);
+  per.set(1, 20);
+  ub::mirror_buffer::ExtremePair<2> mx{Lanes<2>::splat(99), Counts<2>::splat(3)}, mn{Lanes<2>::splat(-99), Counts<2>::splat(3)};
+  mx.second.set(1, 5);
+  mn.second.set(1, 5);
+  ub::mirror_buffer::MinMaxBuffer::min(u, mn, x, per);
+  ub::mirror_buffer::MinMaxBuffer::max(u, mx, x, per);
+  EXPECT_EQ(mx.first[0], 7.0);
+  EXPECT_EQ(mx.second[0], 1u);
+  EXPECT_EQ(mn.first[0], 3.0);
+  EXPECT_EQ(mn.second[0], 3u);
+  EXPECT_EQ(mx.first[1], 99.0);
+  EXPECT_EQ(mx.second[1], 6u);
+  EXPECT_EQ(mn.first[1], -99.0);
+  EXPECT_EQ(mn.second[1], 6u);
+}
+
+TEST(PerLaneExtremes, ScanChosenByEachLanesPeriod) {
+  // After the push both lanes' windows start with a NaN: period 13 scans by
+  // values (the NaN never wins), period 14 by blocks (the NaN oldest stays).
+  const Window w{0, NaN, 1, 2, 8, 3, 4, 5, 6, 7, 0, 1, 2, 3};
+  auto b13 = Buffer<double>::new_mirror(13), b14 = Buffer<double>::new_mirror(14);
+  for (std::size_t k = 0; k < 13; ++k) b13.push_mirrored(w[k]);
+  for (double v : w) b14.push_mirrored(v);
+  auto u = ub::multi_buffer::UnsyncBuffer<2>::from_buffers(std::vector<Buffer<double>>{b13, b14});
+  const Lanes<2> x = Lanes<2>::splat(4);
+  u.push_mirrored(0, 4);
+  u.push_mirrored(1, 4);
+  Counts<2> per;
+  per.set(0, 13);
+  per.set(1, 14);
+  ub::mirror_buffer::ExtremePair<2> mx{Lanes<2>::splat(0), Counts<2>::zero()};
+  mx.second.set(0, 12);
+  mx.second.set(1, 13);
+  ub::mirror_buffer::MinMaxBuffer::max(u, mx, x, per);
+  EXPECT_EQ(mx.first[0], 8.0);  // window NaN, 1, 2, 8, 3, 4, 5, 6, 7, 0, 1, 2, 4
+  EXPECT_EQ(mx.second[0], 9u);
+  EXPECT_TRUE(std::isnan(mx.first[1]));
+  EXPECT_EQ(mx.second[1], 13u);
 }
