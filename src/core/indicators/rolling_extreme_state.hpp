@@ -133,6 +133,13 @@ Found find_blocks(std::span<const double> window);
 template <class Side>
 Found find_backward(std::span<const double> window, double newest);
 
+// The extreme of `older` (the values before the newest bar, oldest first, at
+// least one) and the newest value x, counted at position older.size():
+// `older` by blocks of 8, then x, which wins a tie. A NaN x, or a NaN oldest
+// value, makes x the result.
+template <class Side>
+Found find_with_newest(std::span<const double> older, double x);
+
 // Which scan rescans a window of `span` values: single values up to
 // `single`, blocks of 4 up to `fours`, blocks of 8 past it. The scans pick
 // different values from a window holding a NaN, so every path of an
@@ -407,6 +414,7 @@ void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state,
   EXTERN template Found find_blocks<Side, 4>(std::span<const double>);                                         \
   EXTERN template Found find_blocks<Side, 8>(std::span<const double>);                                         \
   EXTERN template Found find_backward<Side>(std::span<const double>, double);                                  \
+  EXTERN template Found find_with_newest<Side>(std::span<const double>, double);                               \
   EXTERN template Found find<Side>(std::span<const double>, std::size_t);                                      \
   EXTERN template struct Tracker<Side>;                                                                        \
   EXTERN template void cycle<Side, 1>(std::span<const double>, std::uint64_t, std::uint64_t, std::span<double>, \
