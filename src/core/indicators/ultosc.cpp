@@ -1,6 +1,10 @@
 #include "indicators/ultosc.hpp"
 
+#include <span>
+#include <vector>
+
 #include "common.hpp"
+#include "indicators/window_refresh.hpp"
 
 namespace orvik::indicators::ultosc {
 
@@ -11,6 +15,42 @@ namespace {
 // The slot written `p` bars before slot `s` (p < capacity), without wrapping.
 std::uint64_t back(std::uint64_t s, std::uint64_t p, std::uint64_t capacity) {
   return s >= p ? s - p : s + (capacity - p);
+}
+
+// Whether a window's leaving values are large beside the entering bar's, one
+// series or the other: where neither is, window_refresh::leaves cannot hold.
+inline bool suspect(const Pressure<double>& out, const Pressure<double>& in) {
+  return window_refresh::suspect(out.bp, in.bp) | window_refresh::suspect(out.tr, in.tr);
+}
+
+// The bar just written at `slot`, where the values leaving some window,
+// out[k] for the window of periods[k], are suspect: the sums of each such
+// window go back to `before` (the sums before the bar) and are taken afresh
+// from the window's newest periods[k] slots where window_refresh::refresh
+// takes them; `sums` holds the bar slid. Returns whether any was.
+bool refresh(Sums<double>& sums, Sums<double> before, const double* ring_bp, const double* ring_tr, std::uint64_t slot,
+             std::uint64_t cap, const Pressure<double>& in, const std::array<Pressure<double>, 3>& out,
+             const std::array<std::uint64_t, 3>& periods) {
+  bool fresh = false;
+  std::vector<double> bp, tr;
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (!suspect(out[k], in)) continue;
+    bp.clear();
+    tr.clear();
+    for (std::uint64_t b = periods[k]; b-- > 0;) {
+      const std::uint64_t at = back(slot, b, cap);
+      bp.push_back(ring_bp[at]);
+      tr.push_back(ring_tr[at]);
+    }
+    double* const to[2] = {&before.sum(0, k), &before.sum(1, k)};
+    if (!window_refresh::refresh<2>({out[k].bp, out[k].tr}, {std::span<const double>(bp), std::span<const double>(tr)},
+                                    {to[0], to[1]}))
+      continue;
+    sums.sum(0, k) = *to[0];
+    sums.sum(1, k) = *to[1];
+    fresh = true;
+  }
+  return fresh;
 }
 
 // m bars on the running state: osc[i], tr[i] and bp[i], each unless null,
@@ -39,7 +79,15 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
       const std::uint64_t at = back(slot, p, cap);
       return Pressure<double>{ring_bp[at], ring_tr[at]};
     };
-    sums.move(in, leaving(short_period), leaving(medium_period), replaced);
+    const Pressure<double> short_out = leaving(short_period), medium_out = leaving(medium_period);
+    if (suspect(short_out, in) | suspect(medium_out, in) | suspect(replaced, in)) [[unlikely]] {
+      const Sums<double> before = sums;
+      sums.move(in, short_out, medium_out, replaced);
+      refresh(sums, before, ring_bp, ring_tr, slot, cap, in, {short_out, medium_out, replaced},
+              {short_period, medium_period, cap});
+    } else {
+      sums.move(in, short_out, medium_out, replaced);
+    }
     if (osc != nullptr) osc[i] = sums.value();
     if (tr != nullptr) tr[i] = in.tr;
     if (bp != nullptr) bp[i] = in.bp;

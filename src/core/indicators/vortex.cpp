@@ -1,8 +1,10 @@
 #include "indicators/vortex.hpp"
 
+#include <array>
 #include <vector>
 
 #include "common.hpp"
+#include "indicators/window_refresh.hpp"
 
 namespace orvik::indicators::vortex {
 
@@ -50,6 +52,28 @@ IndicatorState IndicatorState::init_state(std::span<const double> high, std::spa
 
 namespace {
 
+// The sums after the bar just written at `slot` whose leaving values `out`
+// may be large beside it (window_refresh::suspect held on a series): each
+// series' window, the ring from its oldest slot on, summed afresh where
+// window_refresh::refresh takes it, else `s` moved.
+Sums<double> move_or_refresh(const Ring& buffer, std::uint64_t slot, Sums<double> s, const Movement<double>& in,
+                             const Movement<double>& out) {
+  const std::uint64_t cap = buffer.capacity;
+  std::array<std::vector<double>, 3> window;
+  for (std::uint64_t k = 1; k <= cap; ++k) {
+    const std::uint64_t at = slot + k < cap ? slot + k : slot + k - cap;
+    window[0].push_back(buffer.vecs.first[at]);
+    window[1].push_back(buffer.vecs.second[at][0]);
+    window[2].push_back(buffer.vecs.second[at][1]);
+  }
+  Sums<double> fresh = s;
+  if (window_refresh::refresh<3>({out.tr, out.up, out.down}, {window[0], window[1], window[2]},
+                                 {&fresh.tr, &fresh.up, &fresh.down}))
+    return fresh;
+  s.move(in, out);
+  return s;
+}
+
 // Takes bars 0 .. n − 1 into a warmed-up window; each(j, bar) receives bar
 // j's outputs. The window sums and the previous bar stay in locals for the
 // whole run: stepped through the state, they went to memory and back on every
@@ -69,7 +93,11 @@ void run(IndicatorState& st, std::span<const double> high, std::span<const doubl
     const Movement<double> out{buffer.vecs.first[slot], old_vm[0], old_vm[1]};
     buffer.vecs.first[slot] = in.tr;
     buffer.vecs.second[slot] = pair(in.up, in.down);
-    s.move(in, out);
+    if (window_refresh::suspect(out.tr, in.tr) | window_refresh::suspect(out.up, in.up) |
+        window_refresh::suspect(out.down, in.down)) [[unlikely]]
+      s = move_or_refresh(buffer, slot, s, in, out);
+    else
+      s.move(in, out);
     if (++slot == buffer.capacity) slot = 0;
     prev_low = low[j];
     prev_high = high[j];

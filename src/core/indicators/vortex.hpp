@@ -2,7 +2,9 @@
 // Vortex indicator: the window sums of the upward and downward vortex
 // movements (|high − previous low|, |low − previous high|), each divided by
 // the window sum of the true range. The sums follow the window by adding the
-// difference of the entering and the leaving bar and are never recomputed,
+// difference of the entering and the leaving bar, and are taken afresh from
+// the ring only at a bar where a value far larger than the rest leaves it
+// (window_refresh.hpp, deciding on the ranges and movements the ring keeps),
 // so every path that replays the same bars in the same order agrees bit for
 // bit.
 #include <array>
@@ -60,6 +62,12 @@ struct Sums {
     up = up + (in.up - out.up);
     down = down + (in.down - out.down);
   }
+  // The sum of series `series`: 0 the true range, 1 and 2 the movements.
+  T& sum(std::size_t series) {
+    T* const all[3] = {&tr, &up, &down};
+    return *all[series];
+  }
+
   T vi_up() const { return up / tr; }
   T vi_down() const { return down / tr; }
 

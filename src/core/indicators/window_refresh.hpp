@@ -79,4 +79,27 @@ bool finite(const V&... v) {
   return (std::isfinite(v) && ...);
 }
 
+// A window's values added from +0, oldest first: how a running sum that
+// starts empty and takes each value as it enters (its slot not yet holding
+// one to give back) is seeded.
+inline double sum(std::span<const double> window) {
+  double s = 0.0;
+  for (const double x : window) s = s + x;
+  return s;
+}
+
+// For sums that run over values a path keeps (a ring of true ranges and
+// movements, one series per sum): where the bar `leaving` leaves `window`
+// and every sum of it is finite, each sum becomes its series' window summed
+// afresh (`sum`). Returns whether it did.
+template <std::size_t N>
+bool refresh(const std::array<double, N>& leaving, const std::array<std::span<const double>, N>& window,
+             const std::array<double*, N>& sums) {
+  for (const double* s : sums)
+    if (!std::isfinite(*s)) return false;
+  if (!leaves(leaving, window)) return false;
+  for (std::size_t i = 0; i < N; ++i) *sums[i] = sum(window[i]);
+  return true;
+}
+
 }  // namespace orvik::indicators::window_refresh
