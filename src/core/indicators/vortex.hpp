@@ -27,13 +27,6 @@ namespace orvik::indicators::vortex {
 using Pair = numeric::Lanes<2>;
 using Ring = ring_buffer::multi_type_buffer::multi_type_buffer::MultiTypeBuffer<double, Pair>;
 
-// One bar's outputs.
-struct Bar {
-  double vi_up;
-  double vi_down;
-  double tr;
-};
-
 // The step, written once over the number type T (double, or Lanes<K> in the
 // batch kernels), so that every lane rounds as the one-series path.
 

@@ -40,6 +40,23 @@ template <class T>
   return abs(leaving) > kLarge * abs(newest);
 }
 
+// `suspect` for a bar of several series, its values one a series: whether
+// the largest magnitude of the bar leaving is large beside the largest of
+// the newest bar. Every window the multi-series `leaves` takes passes it;
+// a value that is small beside its bar (a buying pressure of 0, a movement
+// that nearly cancels) does not make its bar suspect. Where a value is NaN
+// the test may pass or fail: `leaves` decides no there.
+template <class T, std::size_t N>
+[[gnu::always_inline]] inline auto suspect(const std::array<T, N>& leaving, const std::array<T, N>& newest) {
+  using numeric::abs;
+  T out = abs(leaving[0]), in = abs(newest[0]);
+  for (std::size_t i = 1; i < N; ++i) {
+    out = numeric::max_or_second(out, abs(leaving[i]));
+    in = numeric::max_or_second(in, abs(newest[i]));
+  }
+  return out > kLarge * in;
+}
+
 // The largest magnitude among the bars of `window`, each bar's magnitude the
 // largest of its series' values there (the series share their bars: high,
 // low and close, or one series alone); NaN where any value is NaN.

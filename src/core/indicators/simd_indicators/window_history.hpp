@@ -148,7 +148,7 @@ template <std::size_t G, std::size_t I, std::size_t O, class R, class Step>
 // A window whose leaving entry is far larger than the rest of it takes its
 // sums afresh at that bar, as the one-series step does (window_refresh.hpp,
 // deciding on the entries the sums hold): every bar raises the lanes' alarm
-// where an entry leaving is large beside the entering one of its series, and
+// where the entries leaving a window are large beside the entering ones, and
 // a block after which a lane's alarm is up goes again for that lane alone
 // (detail::again), from its sums before the block.
 template <class W>
@@ -197,18 +197,6 @@ struct Watched {
   };
 };
 
-// Whether an entry leaving (one per series) is large beside the entering
-// one of its series, on doubles or lanes: where no series' is, the entries
-// leaving are not more than window_refresh::kLarge times the entering bar's
-// largest, and window_refresh::leaves cannot hold.
-template <class T, std::size_t H>
-[[gnu::always_inline]] inline auto suspect(const std::array<T, H>& leaving, const std::array<T, H>& entering) {
-  auto any = window_refresh::suspect(leaving[0], entering[0]);
-#pragma GCC unroll 8
-  for (std::size_t i = 1; i < H; ++i) any = any | window_refresh::suspect(leaving[i], entering[i]);
-  return any;
-}
-
 // Bars [0, n) of a block again for one lane alone, its sums before the block
 // in `sums`: entry(i, t) is the lane's entry of series i at bar t of the
 // block (back to -capacity), out[k] the cell of line k at bar 0 (null where
@@ -233,7 +221,7 @@ void again(typename W::template Sums<double>& sums, Entry&& entry, const Backs<W
     std::array<double, W::lines> v = W::move(sums, e, leaving);
     bool fresh = false;
     for (std::size_t k = 0; k < B; ++k) {
-      if (!suspect(leaving[k], e)) continue;
+      if (!window_refresh::suspect(leaving[k], e)) continue;
       std::array<std::span<const double>, H> window;
       std::array<double, H> f;
       std::array<double*, H> to;
@@ -309,7 +297,8 @@ void assets_pass(typename W::State* const* states, const std::array<const double
                              for (std::size_t k = 0; k < W::backs; ++k) leaving[k][i] = at[i][t - backs[k]];
                            }
 #pragma GCC unroll 8
-                           for (std::size_t k = 0; k < W::backs; ++k) x.alarm = x.alarm | detail::suspect(leaving[k], e);
+                           for (std::size_t k = 0; k < W::backs; ++k)
+                             x.alarm = x.alarm | window_refresh::suspect(leaving[k], e);
                            return W::move(x.sums, e, leaving);
                          });
     if (numeric::any_set(r.alarm)) [[unlikely]] {
@@ -424,7 +413,7 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
             for (std::size_t k = 0; k < B; ++k) leaving[k][i] = x[H * (k + 1) + i];
           }
 #pragma GCC unroll 8
-          for (std::size_t k = 0; k < B; ++k) s.alarm = s.alarm | detail::suspect(leaving[k], e);
+          for (std::size_t k = 0; k < B; ++k) s.alarm = s.alarm | window_refresh::suspect(leaving[k], e);
           return W::move(s, e, leaving);
         });
     // A lane whose alarm is up takes the block again alone, from its sums
