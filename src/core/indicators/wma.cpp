@@ -30,15 +30,22 @@ void run(State& state, std::span<const double> window, std::uint64_t period, con
   double* average = wma.data();
   double* mean = sma.empty() ? nullptr : sma.data();
   // The sums in a local: through the reference every output store might alias
-  // them, and they would make a round trip through memory on every bar.
+  // them, and they would make a round trip through memory on every bar. A bar
+  // whose leaving value is large beside the newest goes through
+  // wma_or_refresh.
   State s = state;
+  const auto average_of = [&](std::size_t i) {
+    if (window_refresh::suspect(oldest[i], newest[i])) [[unlikely]]
+      return wma_or_refresh(s, newest + i, oldest + i, period, divisor, weight);
+    return cycle_wma(s, newest[i], oldest[i], divisor, weight);
+  };
   if (mean != nullptr) {
     for (std::size_t i = 0; i < wma.size(); ++i) {
-      average[i] = cycle_wma(s, newest[i], oldest[i], divisor, weight);
+      average[i] = average_of(i);
       mean[i] = inv * s.sum;
     }
   } else {
-    for (std::size_t i = 0; i < wma.size(); ++i) average[i] = cycle_wma(s, newest[i], oldest[i], divisor, weight);
+    for (std::size_t i = 0; i < wma.size(); ++i) average[i] = average_of(i);
   }
   state = s;
 }
