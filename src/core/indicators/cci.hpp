@@ -1,7 +1,9 @@
 #pragma once
 // Commodity channel index: how far a bar's typical price lies from the mean of
 // the last P typical prices, in units of 0.015 mean absolute deviations. The
-// window's sum runs; the deviation is summed over the whole ring every bar.
+// window's sum runs, taken afresh from the ring only where a typical price far
+// larger than the rest leaves it (window_refresh.hpp); the deviation is summed
+// over the whole ring every bar.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -131,6 +133,13 @@ struct State {
 
   ORVIK_JSON_RECORD(State, buffer, sum)
 };
+
+// The running sum after `tp` replaced `leaving` at `slot` of the ring `vals`
+// of n slots (tp already written there), where window_refresh::suspect holds
+// for them: taken afresh from the ring, oldest slot first, as the warm-up
+// adds it, where window_refresh decides so, else moved as move_sum moves it.
+double sum_or_refresh(double sum, double tp, double leaving, const double* vals, std::uint64_t slot,
+                      std::uint64_t n);
 
 // One bar on a full ring; `eight_way` picks the deviation summation order.
 // Writes the bar's cci (0 where every slot holds the same value, or the mean
