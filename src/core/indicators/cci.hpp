@@ -93,8 +93,9 @@ struct Point {
 // The bar's point from its typical price, the mean and the mean deviation.
 // The cci is 0 where the mean deviation is 0, or where every slot of the
 // window holds tp: the window has not moved, so its mean deviation is 0
-// whatever the running sum says. The sum is never recomputed, so after a long
-// history it can miss the window's true sum by more rounding steps than any
+// whatever the running sum says. The sum is recomputed only where a typical
+// price far larger than the rest leaves the ring (sum_or_refresh), so after a
+// long history it can miss the window's true sum by more rounding steps than any
 // fixed count of ulps (some 40 ulps of the price after 200,000 random bars);
 // a flat window's mean and deviation then carry that residue, and their
 // quotient reads +-66.67 instead of 0. The test is exact, so a window that

@@ -43,12 +43,13 @@ void run(State& state, std::span<const double> window, std::uint64_t period, std
     // again, by hull_or_refresh.
     if (window_refresh::suspect(y_p, y) | window_refresh::suspect(y_p2, y) |
         window_refresh::suspect(vals[index], h.difference)) [[unlikely]] {
-      full = full_before;
-      half = half_before;
-      wss = wss_before;
-      ss = ss_before;
-      out[j] = hull_or_refresh<false>(full, half, wss, ss, vals, capacity, index, window.data() + j, period,
-                                      period2, c);
+      const Hulled r = hull_or_refresh<false>({full_before, half_before, wss_before, ss_before}, vals, capacity,
+                                              index, window.data() + j, period, period2, c);
+      full = r.sums.full;
+      half = r.sums.half;
+      wss = r.sums.wss;
+      ss = r.sums.ss;
+      out[j] = r.output;
       advance();
       continue;
     }

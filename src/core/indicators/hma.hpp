@@ -150,30 +150,44 @@ inline double outer_afresh(const double* vals, std::uint64_t s, std::uint64_t ol
 // own test to find at the bar the last of them leaves, while the sums carry
 // the rounding of the differences that held it at full weight, which every
 // later bar would pass on through `wss - ss`. Their sums before the bar must
-// be finite. Fused as in hull_enter.
+// be finite. Fused as in hull_enter. The sums go in and out by value, and
+// the bar is forced inline: a loop whose sums reached a call, by reference or
+// as a whole, would keep them in memory on every bar.
+struct Sums {
+  wma::State full, half;
+  double wss, ss;
+};
+struct Hulled {
+  Sums sums;
+  double output;
+};
 template <bool Fused>
-inline double hull_or_refresh(wma::State& full, wma::State& half, double& wss, double& ss, double* vals,
-                              std::uint64_t s, std::uint64_t at, const double* x, std::uint64_t p, std::uint64_t p2,
-                              const Constants<double>& c) {
-  const bool full_afresh = wma::refreshes(full, x + p, x, p);
-  const auto [a1, a2] = numeric::divide_pair(wma::sums_or_refresh(full, x + p, x, p, c.weight1), c.divisor1,
-                                             wma::sums_or_refresh(half, x + p, x + (p - p2), p2, c.weight2),
-                                             c.divisor2);
+[[gnu::always_inline]] inline Hulled hull_or_refresh(Sums m, double* vals, std::uint64_t s, std::uint64_t at,
+                                                     const double* x, std::uint64_t p, std::uint64_t p2,
+                                                     const Constants<double>& c) {
+  const bool full_afresh = wma::refreshes(m.full, x + p, x, p);
+  const wma::Moved full = wma::sums_or_refresh(m.full, x + p, x, p, c.weight1);
+  const wma::Moved half = wma::sums_or_refresh(m.half, x + p, x + (p - p2), p2, c.weight2);
+  m.full = full.sums;
+  m.half = half.sums;
+  const auto [a1, a2] = numeric::divide_pair(full.weighted, c.divisor1, half.weighted, c.divisor2);
   const double d = Fused ? std::fma(a2, 2.0, -a1) : (a2 + a2) - a1;
   const double leaving = vals[at];
   vals[at] = d;
   const std::uint64_t next = at + 1 == s ? 0 : at + 1;
   if ((full_afresh || (window_refresh::suspect(leaving, d) &&
                        window_refresh::leaves(leaving, std::span<const double>(vals, s)))) &&
-      window_refresh::finite(wss, ss))
-    return outer_afresh(vals, s, next, c, wss, ss);
-  if constexpr (Fused) wss = std::fma(d, c.s, wss);
-  else wss = wss + d * c.s;
-  ss = ss + d;
-  const double output = wss / c.ds;
-  wss = wss - ss;
-  ss = ss - vals[next];
-  return output;
+      window_refresh::finite(m.wss, m.ss)) {
+    const double output = outer_afresh(vals, s, next, c, m.wss, m.ss);
+    return {m, output};
+  }
+  if constexpr (Fused) m.wss = std::fma(d, c.s, m.wss);
+  else m.wss = m.wss + d * c.s;
+  m.ss = m.ss + d;
+  const double output = m.wss / c.ds;
+  m.wss = m.wss - m.ss;
+  m.ss = m.ss - vals[next];
+  return {m, output};
 }
 
 struct IndicatorState {

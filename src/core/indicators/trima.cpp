@@ -39,7 +39,9 @@ void run(State& state, std::span<const double> window, const Weights& w, std::sp
     const double* trail = x + w.trail_len;
     for (std::size_t j = 0; j < out.size(); ++j) {
       if (window_refresh::suspect(x[j], y[j])) [[unlikely]] {
-        out[j] = step_or_refresh(s, x + j, w);
+        const Stepped b = step_or_refresh(s, x + j, w);
+        s = b.sums;
+        out[j] = b.average;
         continue;
       }
       out[j] = step(s, y[j], lead[j], trail[j], x[j], w.multiplier);

@@ -78,20 +78,26 @@ inline T short_step(S& s, const T& y, const T& f, const M& two) {
   return out;
 }
 
+// The sums after a bar and the bar's average. The sums go in and out by
+// value, and the step below is forced inline: a loop whose sums reached a
+// call, by reference or as a whole, would keep them in memory on every bar.
+struct Stepped {
+  State sums;
+  double average;
+};
+
 // One bar of `step` over the window x[0 .. p - 1] (p >= 3) whose leaving
 // value, x[0], may be large beside its window (window_refresh::suspect held):
 // the bar's average as `step` gives it, then the sums taken afresh from the
 // values they keep, x[1 .. p - 1], as the warm-up takes them, where
 // window_refresh decides so, else moved as `step` moves them.
-inline double step_or_refresh(State& s, const double* x, const Weights& w) {
+[[gnu::always_inline]] inline Stepped step_or_refresh(State s, const double* x, const Weights& w) {
   const double* y = x + (w.period - 1);
   const std::span<const double> kept(x + 1, w.period - 1);
-  if (window_refresh::finite(s.weight_sum, s.lead_sum, s.trail_sum) && window_refresh::leaves(x[0], kept)) {
-    const double out = w.multiplier * (s.weight_sum + *y);
-    s = State::init_state(kept, w.period);
-    return out;
-  }
-  return step(s, *y, x[w.lead_start], x[w.trail_len], x[0], w.multiplier);
+  if (window_refresh::finite(s.weight_sum, s.lead_sum, s.trail_sum) && window_refresh::leaves(x[0], kept))
+    return {State::init_state(kept, w.period), w.multiplier * (s.weight_sum + *y)};
+  const double average = step(s, *y, x[w.lead_start], x[w.trail_len], x[0], w.multiplier);
+  return {s, average};
 }
 
 struct IndicatorState {

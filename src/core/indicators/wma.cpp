@@ -32,20 +32,31 @@ void run(State& state, std::span<const double> window, std::uint64_t period, con
   // The sums in a local: through the reference every output store might alias
   // them, and they would make a round trip through memory on every bar. A bar
   // whose leaving value is large beside the newest goes through
-  // wma_or_refresh.
+  // sums_or_refresh.
   State s = state;
-  const auto average_of = [&](std::size_t i) {
-    if (window_refresh::suspect(oldest[i], newest[i])) [[unlikely]]
-      return wma_or_refresh(s, newest + i, oldest + i, period, divisor, weight);
-    return cycle_wma(s, newest[i], oldest[i], divisor, weight);
-  };
   if (mean != nullptr) {
     for (std::size_t i = 0; i < wma.size(); ++i) {
-      average[i] = average_of(i);
+      if (window_refresh::suspect(oldest[i], newest[i])) [[unlikely]] {
+        const Moved m = sums_or_refresh({s.sum, s.weighted_sum}, newest + i, oldest + i, period, weight);
+        s.sum = m.sums.sum;
+        s.weighted_sum = m.sums.weighted_sum;
+        average[i] = m.weighted / divisor;
+      } else {
+        average[i] = cycle_wma(s, newest[i], oldest[i], divisor, weight);
+      }
       mean[i] = inv * s.sum;
     }
   } else {
-    for (std::size_t i = 0; i < wma.size(); ++i) average[i] = average_of(i);
+    for (std::size_t i = 0; i < wma.size(); ++i) {
+      if (window_refresh::suspect(oldest[i], newest[i])) [[unlikely]] {
+        const Moved m = sums_or_refresh({s.sum, s.weighted_sum}, newest + i, oldest + i, period, weight);
+        s.sum = m.sums.sum;
+        s.weighted_sum = m.sums.weighted_sum;
+        average[i] = m.weighted / divisor;
+      } else {
+        average[i] = cycle_wma(s, newest[i], oldest[i], divisor, weight);
+      }
+    }
   }
   state = s;
 }

@@ -63,28 +63,31 @@ inline T cycle_wma(S& s, const T& newest, const T& oldest, const T& divisor, con
 // and whose window after the bar is oldest[1 .. p]: window_refresh decides so
 // (the value leaving passes `suspect` and `leaves`, the sums before the bar
 // are finite).
-inline bool refreshes(const State& s, const double* newest, const double* oldest, std::uint64_t p) {
+[[gnu::always_inline]] inline bool refreshes(const State& s, const double* newest, const double* oldest,
+                                             std::uint64_t p) {
   return window_refresh::suspect(*oldest, *newest) && window_refresh::finite(s.sum, s.weighted_sum) &&
          window_refresh::leaves(*oldest, std::span<const double>(oldest + 1, p));
 }
 
+// The sums after a bar and the new weighted sum. The sums go in and out by
+// value, and the steps below are forced inline: a loop whose sums reached a
+// call, by reference or as a whole, would keep them in memory on every bar.
+struct Moved {
+  State sums;
+  double weighted;
+};
+
 // cycle_sums for a bar whose value leaving, *oldest, may be large beside its
 // window: the sums are taken afresh from the window after the bar where
-// `refreshes` holds, else moved as cycle_sums moves them. Returns the new
-// weighted sum.
-inline double sums_or_refresh(State& s, const double* newest, const double* oldest, std::uint64_t p,
-                              double weight) {
+// `refreshes` holds, else moved as cycle_sums moves them.
+[[gnu::always_inline]] inline Moved sums_or_refresh(State s, const double* newest, const double* oldest,
+                                                    std::uint64_t p, double weight) {
   if (refreshes(s, newest, oldest, p)) {
     s = State::init_state(std::span<const double>(oldest + 1, p));
-    return s.weighted_sum;
+    return {s, s.weighted_sum};
   }
-  return cycle_sums(s, *newest, *oldest, weight);
-}
-
-// cycle_wma by way of sums_or_refresh.
-inline double wma_or_refresh(State& s, const double* newest, const double* oldest, std::uint64_t p, double divisor,
-                             double weight) {
-  return sums_or_refresh(s, newest, oldest, p, weight) / divisor;
+  const double weighted = cycle_sums(s, *newest, *oldest, weight);
+  return {s, weighted};
 }
 
 struct IndicatorState {

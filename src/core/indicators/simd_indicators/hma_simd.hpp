@@ -129,8 +129,14 @@ struct Refresh {
   static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
     const auto c = hma::Constants<double>::from(hma::multipliers(s.period));
     auto& ring = s.prev_diff;
-    out[0][t] = hma::hull_or_refresh<true>(s.state1, s.state2, s.weighted_sumsqrt, s.sumsqrt, ring.vals.data(),
-                                           ring.capacity, ring.index, in[0].data() + t, s.period, s.period >> 1, c);
+    const hma::Hulled r = hma::hull_or_refresh<true>({s.state1, s.state2, s.weighted_sumsqrt, s.sumsqrt},
+                                                     ring.vals.data(), ring.capacity, ring.index, in[0].data() + t,
+                                                     s.period, s.period >> 1, c);
+    s.state1 = r.sums.full;
+    s.state2 = r.sums.half;
+    s.weighted_sumsqrt = r.sums.wss;
+    s.sumsqrt = r.sums.ss;
+    out[0][t] = r.output;
     ring.prev_idx = ring.index;
     if (++ring.index == ring.capacity) ring.index = 0;
   }

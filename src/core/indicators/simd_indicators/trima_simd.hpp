@@ -104,15 +104,15 @@ struct Lines {
   }
   static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
     const core::Weights w = core::Weights::of(static_cast<std::uint64_t>(s.count));
-    core::State sums{s.weight_sum, s.lead_sum, s.trail_sum};
-    const double average = core::step_or_refresh(sums, in[0].data() + t, {.lead_start = w.lead_start,
-                                                                            .trail_len = w.trail_len,
-                                                                            .multiplier = s.multiplier,
-                                                                            .period = w.period});
-    s.weight_sum = sums.weight_sum;
-    s.lead_sum = sums.lead_sum;
-    s.trail_sum = sums.trail_sum;
-    lane_refresh::write(out, t, average);
+    const core::Stepped b = core::step_or_refresh({s.weight_sum, s.lead_sum, s.trail_sum}, in[0].data() + t,
+                                                  {.lead_start = w.lead_start,
+                                                   .trail_len = w.trail_len,
+                                                   .multiplier = s.multiplier,
+                                                   .period = w.period});
+    s.weight_sum = b.sums.weight_sum;
+    s.lead_sum = b.sums.lead_sum;
+    s.trail_sum = b.sums.trail_sum;
+    lane_refresh::write(out, t, b.average);
   }
 };
 

@@ -78,11 +78,10 @@ struct Frames {
   static void refresh(Lane<double>& s, road_train::InList in, road_train::OutList out, std::size_t t) {
     const auto p = static_cast<std::uint64_t>(s.weight);
     const double* oldest = in[0].data() + t;
-    wma::State sums = wma_simd::state(s);
-    const double average = wma::wma_or_refresh(sums, oldest + p, oldest, p, s.divisor, s.weight);
-    s.sum = sums.sum;
-    s.weighted_sum = sums.weighted_sum;
-    lane_refresh::write(out, t, average, s.inv * s.sum);
+    const wma::Moved m = wma::sums_or_refresh(wma_simd::state(s), oldest + p, oldest, p, s.weight);
+    s.sum = m.sums.sum;
+    s.weighted_sum = m.sums.weighted_sum;
+    lane_refresh::write(out, t, m.weighted / s.divisor, s.inv * s.sum);
   }
 };
 
