@@ -73,8 +73,10 @@ TEST(Wma, PeriodRulesAndLengths) {
   const Series x{1.0, 1e-17};
   auto one = wma::indicator(in(x), {1.0}, kWithSma);
   ASSERT_TRUE(one);
-  EXPECT_EQ(one->outputs[0], (Series{1e-17}));  // weighted and plain round differently
-  EXPECT_EQ(one->outputs[1], (Series{0.0}));
+  // 1.0 leaving is far larger than the 1e-17 kept: the sums are taken afresh,
+  // and both lines give the window's own value, where the slid mean read 0.
+  EXPECT_EQ(one->outputs[0], (Series{1e-17}));
+  EXPECT_EQ(one->outputs[1], (Series{1e-17}));
 
   auto truncated = wma::indicator(in(line(1, 5)), {3.7});
   ASSERT_TRUE(truncated);
