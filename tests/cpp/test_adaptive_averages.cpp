@@ -54,10 +54,13 @@ TEST(AdaptiveAverages, KamaAndRatioWorkedValues) {
       {{1, 2, 3, 4}, 2, {2.4444444444444446, 3.1358024691358026}, {1, 1}, 2},
       {{1, 3, 2, 4, 3, 5}, 3, {2.3626222684703433, 2.365275245500644, 2.842980179136406}, {0.6, 0, 0.6}, 5},
       {{5, 5, 5, 5}, 2, {5, 5}, {0, 0}, 0},
-      // The carried path (1e-20 + 1) - 1 rounds to exactly 0, shorter than the
-      // net move 1e-20: the divisor is the move, ratio 1 (a one-bar window
+      // The carried path (4 + 2^-52) - 4 rounds to exactly 0, shorter than the
+      // net move 2^-52: the divisor is the move, ratio 1 (a one-bar window
       // that moved), not the 0 of a path read as no move.
-      {{-1, 0, 1e-20}, 1, {-0.5555555555555558, -0.30864197530864224}, {1, 1}, 0},
+      {{-3, 1, 1 + 0x1p-52}, 1, {-1.2222222222222232, -0.23456790123456883}, {1, 1}, 0},
+      // The same where the price leaving (-1) is far larger than those the
+      // window keeps (0, 1e-20): the path is taken afresh, 1e-20, not carried.
+      {{-1, 0, 1e-20}, 1, {-0.5555555555555558, -0.30864197530864224}, {1, 1}, 1e-20},
       {{1, 2, 3, 4}, 2.9, {2.4444444444444446, 3.1358024691358026}, {1, 1}, 2},
   };
   const FlagList with_ef = {true};

@@ -21,6 +21,7 @@
 #include "indicators/simd_indicators/by_asset/typprice.hpp"
 #include "indicators/simd_indicators/by_asset/wcprice.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
+#include "indicators/simd_indicators/min_simd.hpp"
 #include "indicators/typprice.hpp"
 #include "indicators/wcprice.hpp"
 #include "json/json.hpp"
@@ -467,6 +468,67 @@ TEST(RollingExtremes, SavedStateIsChecked) {
   EXPECT_EQ(read_error<mn::IndicatorState>(R"({"real":[1.0],"state":{"min":1.0,"trail":2},"periods":[2,1]})")
                 .rfind("invalid state: ", 0),
             0u);
+}
+
+namespace {
+
+// A window of `n` values whose minimum 0 stands at 0 and 7 (and 14 when n
+// reaches 15).
+Vec zeros_at_sevens(std::size_t n) {
+  Vec w(n);
+  for (std::size_t j = 0; j < n; ++j) w[j] = double((j * 5) % 7);
+  return w;
+}
+
+Vec with(Vec w, std::size_t at, double v) {
+  w[at] = v;
+  return w;
+}
+
+}  // namespace
+
+// The minimum of the values before the newest bar and the newest value x,
+// counted after them at position L. Fourteen values (a window of period 15)
+// are w[0], one block w[1..8] and a tail w[9..13]; seventeen are w[0] and
+// two blocks.
+TEST(RollingExtremes, MinSimdWithNewValueLast) {
+  const Vec w14 = zeros_at_sevens(14);
+  struct Case {
+    const char* what;
+    Vec w;
+    double x;
+    Found want;
+  };
+  const std::vector<Case> cases = {
+      {"x equal to the minimum is the newest", w14, 0.0, {14, 0.0}},
+      {"x larger: the newest occurrence inside", w14, 3.0, {7, 0.0}},
+      {"x smaller", w14, -1.0, {14, -1.0}},
+      {"a tail value below the blocks", with(w14, 11, -1.0), 3.0, {11, -1.0}},
+      {"a tail value tying the blocks wins", with(w14, 12, 0.0), 3.0, {12, 0.0}},
+      {"two blocks, no tail", zeros_at_sevens(17), 1.0, {14, 0.0}},
+      {"one value, x larger", {2.0}, 3.0, {0, 2.0}},
+      {"one value, x equal", {2.0}, 2.0, {1, 2.0}},
+      {"a NaN x is the result", w14, NaN, {14, NaN}},
+      {"a NaN oldest value leaves x", with(w14, 0, NaN), 3.0, {14, 3.0}},
+      // w[13] starts the tail from the newest end: the tail's -1 is lost.
+      {"a NaN newest window value loses the tail", with(with(w14, 13, NaN), 10, -1.0), 3.0, {7, 0.0}},
+      {"a NaN in a block is passed over", with(with(w14, 7, NaN), 4, -1.0), 3.0, {4, -1.0}},
+  };
+  for (const Case& c : cases) {
+    const Found got = indicators::simd_indicators::min_simd::find_min_simd(c.w, c.x);
+    EXPECT_TRUE(got.first == c.want.first && same_bits(got.second, c.want.second))
+        << c.what << ": got (" << got.first << ", " << got.second << ")";
+  }
+  // Without NaN: the scan by single values over all L + 1 values.
+  std::mt19937_64 rng(3);
+  for (std::size_t len : {14, 17, 21, 40}) {
+    for (int k = 0; k < 50; ++k) {
+      const Vec all = random_series(rng, len + 1, 0.0);
+      const Found got = indicators::simd_indicators::min_simd::find_min_simd(Vec(all.begin(), all.end() - 1), all.back());
+      const Found want = mn::find_min_single(all);
+      EXPECT_TRUE(got.first == want.first && same_bits(got.second, want.second)) << len;
+    }
+  }
 }
 
 // ===========================================================================

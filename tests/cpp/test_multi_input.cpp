@@ -1,7 +1,8 @@
 // Multi-input oscillators (ultosc, cci, ao, bop): worked values, the option
 // and length checks with their order, NaN and saturated periods refused in
 // every form, streaming equal to one call, the two deviation summation orders
-// of cci, and saved states that would index outside their rings refused.
+// of cci, a typical price far larger than the rest leaving cci's ring, and
+// saved states that would index outside their rings refused.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -334,6 +335,53 @@ TEST(Cci, EightWaySumDiffersOnlyInRounding) {
   for (double v : r->state.state.buffer.vals) seq = seq + std::abs(v - mean);
   EXPECT_NEAR(r->outputs[2].back(), seq * r->state.multiplier, 1e-12);
   EXPECT_EQ(tp.size(), 200u);
+}
+
+TEST(Cci, ALargeTypicalPriceLeavingTheRingIsForgottenAlikeOnEveryPath) {
+  // Where a typical price far larger than the rest leaves the ring, the sum
+  // is taken afresh from the ring: a state cut while the price is in the
+  // ring (read back from its text) continues as the one call, and every lane
+  // (a wide pass over assets, a pass of mixed periods over option sets) gives
+  // its bits. At period 1 the sum is then the price itself: a mean equal to
+  // it and a cci of 0.
+  constexpr std::size_t n = 260, at = 130;
+  const Bars clean = bars(n, 5), other = bars(n, 6);
+  for (double factor : {1e4, 1e6}) {
+    Bars b = clean;
+    for (auto* v : {&b.high, &b.low, &b.close}) (*v)[at] *= factor;
+    for (double period : {1.0, 2.0, 5.0, 20.0, 51.0}) {
+      const std::string what = "factor " + std::to_string(factor) + " period " + std::to_string(period);
+      const auto p = static_cast<std::size_t>(period);
+      auto whole = ind::cci::indicator(hlc(b), {period}, kAll);
+      ASSERT_TRUE(whole) << what;
+      for (std::size_t cut : {at + 1, at + p / 2 + 1}) {
+        auto head = ind::cci::indicator(hlc(b, 0, cut), {period}, kAll);
+        ASSERT_TRUE(head) << what;
+        auto state = orvik::json::from_json<ind::cci::IndicatorState>(orvik::json::to_json(head->state));
+        ASSERT_TRUE(state) << what;
+        auto more = state->batch_indicator(hlc(b, cut, n), kAll);
+        ASSERT_TRUE(more) << what;
+        for (std::size_t k = 0; k < 4; ++k)
+          expect_bits(Series(whole->outputs[k]).last(n - cut), (*more)[k]);
+        EXPECT_EQ(orvik::json::to_json(*state), orvik::json::to_json(whole->state)) << what;
+      }
+      auto assets = by_asset::cci::indicator_by_assets<8>(
+          {hlc(other), hlc(other), hlc(other), hlc(b), hlc(other), hlc(other), hlc(other), hlc(other)}, {period},
+          kAll);
+      auto sets = by_option::cci::indicator_by_options<4>(hlc(b), {{{3.0}, {period}, {60.0}, {period}}}, kAll);
+      ASSERT_TRUE(assets && sets) << what;
+      for (const auto& [lines, lane_state] : {std::pair{&assets->outputs[3], &assets->states[3]},
+                                              std::pair{&sets->outputs[1], &sets->states[1]},
+                                              std::pair{&sets->outputs[3], &sets->states[3]}}) {
+        for (std::size_t k = 0; k < 4; ++k) expect_bits((*lines)[k], whole->outputs[k]);
+        EXPECT_EQ(orvik::json::to_json(*lane_state), orvik::json::to_json(whole->state)) << what;
+      }
+      if (p == 1) {
+        EXPECT_EQ(whole->outputs[0][at + 1], 0.0);
+        EXPECT_EQ(whole->outputs[1][at], whole->outputs[3][at + 1]);
+      }
+    }
+  }
 }
 
 TEST(Cci, PeriodsRefusedInEveryForm) {

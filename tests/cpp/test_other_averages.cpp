@@ -1,6 +1,7 @@
 // Triangular, volume-weighted and zero-lag averages: worked values, the short
 // triangular periods that restart their sums, lanes that mix short and long
-// periods in one group, the zero-volume window, the zero-lag average's one
+// periods in one group, a value far larger than the rest leaving the
+// triangular window, the zero-volume window, the zero-lag average's one
 // fused multiply-add, refused periods in every form and refused saved states.
 #include <gtest/gtest.h>
 
@@ -354,6 +355,45 @@ TEST(OtherAverages, BrokenSavedStatesAreRefused) {
   auto out = empty->batch_indicator(in(Series{2, 3}, Series{1, 1}));
   ASSERT_TRUE(out);
   EXPECT_EQ((*out)[0], (Series{0, 0}));
+}
+
+TEST(Trima, OnceALargeValueLeavesEveryPathGivesTheCallBegunAfterIt) {
+  // Where a value far larger than the rest leaves the window, the sums are
+  // taken afresh as the warm-up takes them: from the next bar on, the one
+  // call, a state cut while the value was in the window and read back, and
+  // the lanes give what a call begun just after the value gives, bit for bit.
+  constexpr std::size_t at = 25;
+  for (double factor : {1e4, 1e6}) {
+    Series x = walk(90, 7);
+    x[at] *= factor;
+    const Series after(x.begin() + at + 1, x.end());
+    const Series other = walk(90, 8);
+    for (double period : {1.0, 2.0, 3.0, 4.0, 5.0, 8.0, 9.0}) {
+      const std::string what = "factor " + std::to_string(factor) + " period " + std::to_string(period);
+      auto fresh = trima::indicator(in(after), {period});
+      auto whole = trima::indicator(in(x), {period});
+      auto assets = simd::by_asset::trima::indicator_by_assets<2>({in(other), in(x)}, {period});
+      auto sets = simd::by_option::trima::indicator_by_options<2>(in(x), {{{5.0}, {period}}});
+      const std::size_t cut = at + 3;
+      auto head = trima::indicator(in(Series(x.begin(), x.begin() + cut)), {period});
+      ASSERT_TRUE(fresh && whole && assets && sets && head) << what;
+      auto restored = orvik::json::from_json<trima::IndicatorState>(orvik::json::to_json(head->state));
+      ASSERT_TRUE(restored) << what;
+      auto rest = restored->batch_indicator(in(Series(x.begin() + cut, x.end())));
+      ASSERT_TRUE(rest) << what;
+      // Output i is the window of bars i .. i + period - 1.
+      EXPECT_TRUE(identical_bits(std::span<const double>(whole->outputs[0]).subspan(at + 1), fresh->outputs[0]))
+          << what;
+      EXPECT_TRUE(identical_bits(std::span<const double>(whole->outputs[0]).last(x.size() - cut), (*rest)[0]))
+          << what;
+      EXPECT_TRUE(identical_bits(assets->outputs[1][0], whole->outputs[0])) << what;
+      EXPECT_TRUE(identical_bits(sets->outputs[1][0], whole->outputs[0])) << what;
+      const std::string state = orvik::json::to_json(fresh->state);
+      for (const std::string& s : {orvik::json::to_json(whole->state), orvik::json::to_json(*restored),
+                                   orvik::json::to_json(assets->states[1]), orvik::json::to_json(sets->states[1])})
+        EXPECT_EQ(s, state) << what;
+    }
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Lock-step multi-lane buffer (ring layout, lane packing, saved form).
+// Lock-step multi-lane buffer (ring and mirror layouts, lane packing, saved
+// form) and the per-lane UnsyncBuffer's conversions.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,15 +9,19 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "ring_buffer/multi_buffer/mirror_buffer.hpp"
 #include "ring_buffer/multi_buffer/multi_buffer.hpp"
 #include "ring_buffer/multi_buffer/ring_buffer.hpp"
 #include "ring_buffer/multi_buffer/simd_buffer.hpp"
+#include "ring_buffer/unsync_multi_buffer/multi_buffer.hpp"
 
 using namespace orvik;
 using numeric::Lanes;
+using ring_buffer::multi_buffer::mirror_buffer::MirrorBuffer;
 using ring_buffer::multi_buffer::multi_buffer::MultiBuffer;
 using ring_buffer::multi_buffer::ring_buffer::RingBuffer;
 using ring_buffer::multi_buffer::simd_buffer::SimdRingBuffer;
+using ring_buffer::single_buffer::generic_buffer::Buffer;
 using V = std::vector<double>;
 using S = std::span<const double>;
 
@@ -30,6 +35,12 @@ void expect_positions(const MultiBuffer<double, N>& b, std::uint64_t index, std:
   EXPECT_EQ(b.prev_idx, prev_idx);
 }
 
+template <std::size_t N>
+V window(const MultiBuffer<double, N>& b, std::size_t lane) {
+  const auto w = b.mirror_window(lane);
+  return V(w.begin(), w.end());
+}
+
 }  // namespace
 
 TEST(MultiBufferLayouts, FromSlice) {
@@ -40,25 +51,59 @@ TEST(MultiBufferLayouts, FromSlice) {
   EXPECT_TRUE(r.is_valid_ring());
   EXPECT_FALSE(r.is_valid_mirror());
 
+  auto m = MirrorBuffer::from_slice<1>({S(a)}, 5);
+  EXPECT_EQ(m.vals[0], (V{1, 2, 3, 0, 0, 1, 2, 3, 0, 0}));
+  expect_positions(m, 3, 3, 2);
+  EXPECT_EQ(window(m, 0), a);
+  EXPECT_TRUE(m.is_valid_mirror());
+  EXPECT_FALSE(m.is_valid_ring());
+
   const V four{1, 2, 3, 4};
-  auto full = RingBuffer::from_slice<double, 2>({S(four), S(four)}, 4);
-  EXPECT_EQ(full.vals[1], four);
+  auto full_ring = RingBuffer::from_slice<double, 2>({S(four), S(four)}, 4);
+  EXPECT_EQ(full_ring.vals[1], four);
+  expect_positions(full_ring, 0, 4, 3);
+  auto full = MirrorBuffer::from_slice<2>({S(four), S(four)}, 4);
+  EXPECT_EQ(full.vals[1], (V{1, 2, 3, 4, 1, 2, 3, 4}));
   expect_positions(full, 0, 4, 3);
+  EXPECT_EQ(window(full, 0), four);
+  const V six{1, 2, 3, 4, 5, 6};
+  expect_positions(MirrorBuffer::from_slice<1>({S(six)}, 6), 0, 6, 5);
 
   auto empty_ring = RingBuffer::from_slice<double, 2>({S(), S()}, 4);
+  auto empty_mirror = MirrorBuffer::from_slice<2>({S(), S()}, 4);
   EXPECT_EQ(empty_ring.vals[0], V(4, 0.0));
+  EXPECT_EQ(empty_mirror.vals[1], V(8, 0.0));
   expect_positions(empty_ring, 0, 0, 3);
+  expect_positions(empty_mirror, 0, 0, 3);
+  EXPECT_TRUE(window(empty_mirror, 0).empty());
 
   // Views longer than the capacity leave their newest values, as pushing
-  // them would.
-  const V six{1, 2, 3, 4, 5, 6};
+  // them would, and the layout stays intact.
   auto longer_ring = RingBuffer::from_slice<double, 1>({S(six)}, 4);
   EXPECT_EQ(longer_ring.vals[0], (V{3, 4, 5, 6}));
   expect_positions(longer_ring, 0, 4, 3);
   EXPECT_EQ(RingBuffer::to_ordered_vec(longer_ring)[0], (V{3, 4, 5, 6}));
+  auto longer = MirrorBuffer::from_slice<1>({S(six)}, 4);
+  EXPECT_EQ(longer.vals[0], (V{3, 4, 5, 6, 3, 4, 5, 6}));
+  expect_positions(longer, 0, 4, 3);
 }
 
 TEST(MultiBufferLayouts, PushAndWrap) {
+  const V four{1, 2, 3, 4};
+  auto m = MirrorBuffer::from_slice<2>({S(four), S(four)}, 4);
+  m.push_mirrored(std::array<double, 2>{5, 5});
+  EXPECT_EQ(m.vals[0][0], 5.0);
+  EXPECT_EQ(m.vals[0][4], 5.0);
+  expect_positions(m, 1, 4, 0);
+  EXPECT_EQ(window(m, 0), (V{2, 3, 4, 5}));
+  // Pushing a lane vector writes lane j into lane j's storage.
+  Lanes<2> x;
+  x.set(0, 6);
+  x.set(1, 7);
+  m.push_mirrored(x);
+  EXPECT_EQ(window(m, 0), (V{3, 4, 5, 6}));
+  EXPECT_EQ(window(m, 1), (V{3, 4, 5, 7}));
+
   auto r = MultiBuffer<double, 2>::new_ring(3);
   for (double v : {1.0, 2.0, 3.0}) r.push({v, -v});
   expect_positions(r, 0, 3, 2);
@@ -146,6 +191,51 @@ TEST(MultiBufferLanes, PackAndSplitRoundTrip) {
   EXPECT_EQ(p16.vals[1][1][13], -13.5);
   const auto split = ring_buffer::multi_buffer::simd_buffer::to_f64_buffers<16>(p16);
   for (std::size_t j = 0; j < 16; ++j) EXPECT_EQ(split[j].vals, many[j].vals);
+}
+
+TEST(MultiBufferLanes, MirrorToSingleBuffers) {
+  const V a{1, 2, 3}, b{4, 5, 6};
+  auto m = MirrorBuffer::from_slice<2>({S(a), S(b)}, 3);
+  m.push_mirrored(std::array<double, 2>{7, 8});
+  const auto singles = MirrorBuffer::to_single_buffers(m);
+  ASSERT_EQ(singles.size(), 2u);
+  EXPECT_EQ(singles[1].vals, (V{8, 5, 6, 8, 5, 6}));
+  EXPECT_EQ(singles[1].index, 1u);
+  EXPECT_EQ(singles[1].prev_idx, 0u);
+  EXPECT_TRUE(singles[0].is_valid_mirror());
+  EXPECT_EQ(singles[0].to_ordered_vec(), (V{2, 3, 7}));
+}
+
+TEST(UnsyncBufferLanes, GatherAndSplitKeepEachLane) {
+  auto ring = Buffer<double>::new_ring(3);
+  for (double v : {1.0, 2.0, 3.0, 4.0}) ring.push(v);
+  auto mirror = Buffer<double>::new_mirror(5);
+  for (double v : {9.0, 8.0}) mirror.push_mirrored(v);
+  const std::array<const Buffer<double>*, 2> refs{&ring, &mirror};
+  auto u = ring_buffer::unsync_multi_buffer::multi_buffer::UnsyncBuffer<2>::from_buffers(refs);
+  EXPECT_EQ(u.capacity[0], 3u);
+  EXPECT_EQ(u.capacity[1], 5u);
+  const auto back = u.to_f64_buffers();
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Buffer<double>& want = i == 0 ? ring : mirror;
+    EXPECT_EQ(back[i].vals, want.vals);
+    EXPECT_EQ(back[i].index, want.index);
+    EXPECT_EQ(back[i].capacity, want.capacity);
+    EXPECT_EQ(back[i].count, want.count);
+    EXPECT_EQ(back[i].prev_idx, want.prev_idx);
+  }
+  // Pushes move each lane by its own capacity; count stays.
+  u.push(0, 5);
+  u.push_mirrored(1, 7);
+  EXPECT_EQ(u.index[0], 2u);
+  EXPECT_EQ(u.prev_idx[0], 1u);
+  EXPECT_EQ(u.to_f64_buffers()[0].to_ordered_vec(), (V{3, 4, 5}));
+  EXPECT_EQ(u.vals[1][2], 7.0);
+  EXPECT_EQ(u.vals[1][7], 7.0);
+  EXPECT_EQ(u.count[1], 2u);
+
+  auto one = ring_buffer::unsync_multi_buffer::multi_buffer::UnsyncBuffer<1>::from_buffers(std::vector<Buffer<double>>{mirror});
+  EXPECT_EQ(one.to_f64_buffers()[0].vals, mirror.vals);
 }
 
 // ---------------------------------------------------------------------------

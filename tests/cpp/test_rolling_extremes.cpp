@@ -1,7 +1,9 @@
-// Rolling extremes: the window scans and trackers of max/min.
+// Rolling extremes: the window scans and trackers of max/min, and the per-lane
+// extremes over lock-step (MultiBuffer) and per-lane (UnsyncBuffer) windows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -15,8 +17,14 @@
 #include "indicators/max_state.hpp"
 #include "json/json.hpp"
 #include "indicators/min_state.hpp"
+#include "ring_buffer/lane_window_extremes.hpp"
+#include "ring_buffer/multi_buffer/mirror_buffer.hpp"
+#include "ring_buffer/unsync_multi_buffer/mirror_buffer.hpp"
+#include "ring_buffer/unsync_multi_buffer/multi_buffer.hpp"
 
 using namespace orvik;
+using numeric::Counts;
+using numeric::Lanes;
 using Found = std::pair<std::size_t, double>;
 using Window = std::vector<double>;
 
@@ -114,6 +122,11 @@ Found min_scan(const Window& w, int kind) {
     default: return indicators::min::find_min<8>(w);
   }
 }
+// The block scans under the names their C++ callers know.
+Found block_search(const Window& w, int kind, bool is_max) {
+  if (kind == 4) return is_max ? indicators::max::find_max_simd<4>(w) : indicators::min::find_min_simd<4>(w);
+  return is_max ? indicators::max::find_max_simd<8>(w) : indicators::min::find_min_simd<8>(w);
+}
 
 Found max_backward(const Window& w, double x) {
   return indicators::rolling_extreme::find_backward<indicators::rolling_extreme::Highest>(w, x);
@@ -159,6 +172,9 @@ TEST(WindowScans, HandMadeCases) {
   for (const Case& c : cases) {
     EXPECT_TRUE(same_found(max_scan(c.w, c.kind), c.max)) << c.what << " (max, width " << c.kind << ")";
     EXPECT_TRUE(same_found(min_scan(c.w, c.kind), c.min)) << c.what << " (min, width " << c.kind << ")";
+    if (c.kind == 1) continue;
+    EXPECT_TRUE(same_found(block_search(c.w, c.kind, true), c.max)) << c.what << " (find_max_simd<" << c.kind << ">)";
+    EXPECT_TRUE(same_found(block_search(c.w, c.kind, false), c.min)) << c.what << " (find_min_simd<" << c.kind << ">)";
   }
 }
 
@@ -189,6 +205,9 @@ TEST(WindowScans, MatchReferenceOnRandomWindowsWithTiesAndNaN) {
         const Found got = is_max ? max_scan(w, kind) : min_scan(w, kind);
         ASSERT_TRUE(same_found(got, want)) << which << " width " << kind << " over " << show(w);
       }
+      for (int kind : {4, 8})
+        ASSERT_TRUE(same_found(block_search(w, kind, is_max), ref_blocks(w, kind, is_max)))
+            << which << " find_" << which << "_simd<" << kind << "> over " << show(w);
       const Found got = is_max ? max_backward(w, x) : min_backward(w, x);
       ASSERT_TRUE(same_found(got, ref_backward(w, x, is_max))) << which << " backward, x " << x << " over " << show(w);
       if (nan_pct == 0) {
@@ -510,4 +529,288 @@ TEST(Runs, EqualTheTrackerSteppingAlone) {
       }
     }
   }
+}
+
+// ---------------------------------------------------------------------------
+// Lock-step lanes (MultiBuffer, mirror layout)
+
+namespace {
+
+namespace mb = ring_buffer::multi_buffer;
+namespace lw = ring_buffer::lane_window_extremes;
+
+// Lane j of the maximum's and the minimum's pairs set to the extremes of
+// `win` (oldest first, the newest last) and their trails, by brute force.
+template <std::size_t N>
+void set_lane(lw::ExtremePair<N>& mx, lw::ExtremePair<N>& mn, std::size_t j, std::span<const double> win) {
+  const Found a = brute(win, true), b = brute(win, false);
+  mx.first.set(j, a.second);
+  mx.second.set(j, win.size() - 1 - a.first);
+  mn.first.set(j, b.second);
+  mn.second.set(j, win.size() - 1 - b.first);
+}
+
+// Whether lane j of both pairs holds the extremes of `win` and their trails.
+template <std::size_t N>
+::testing::AssertionResult lane_holds(const lw::ExtremePair<N>& mx, const lw::ExtremePair<N>& mn, std::size_t j,
+                                      std::span<const double> win) {
+  lw::ExtremePair<N> want_mx = mx, want_mn = mn;
+  set_lane(want_mx, want_mn, j, win);
+  if (mx.first[j] == want_mx.first[j] && mx.second[j] == want_mx.second[j] && mn.first[j] == want_mn.first[j] &&
+      mn.second[j] == want_mn.second[j])
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "lane " << j << ": max (" << mx.first[j] << ", trail " << mx.second[j]
+                                       << "), want (" << want_mx.first[j] << ", " << want_mx.second[j] << "); min ("
+                                       << mn.first[j] << ", trail " << mn.second[j] << "), want ("
+                                       << want_mn.first[j] << ", " << want_mn.second[j] << ") over "
+                                       << show(Window(win.begin(), win.end()));
+}
+
+template <std::size_t K, std::size_t N>
+void lockstep_matches_brute_force(std::uint64_t p, std::uint64_t seed, int nbars) {
+  std::mt19937_64 rng(seed);
+  std::uniform_int_distribution<int> value(0, 6);
+  std::array<Window, N> hist;
+  // Start from a partial window, as a caller gathering freshly seeded assets.
+  const std::size_t pre = p / 2;
+  for (auto& h : hist)
+    for (std::size_t i = 0; i < pre; ++i) h.push_back(value(rng));
+  std::array<std::span<const double>, N> views;
+  for (std::size_t j = 0; j < N; ++j) views[j] = hist[j];
+  auto buf = mb::mirror_buffer::MirrorBuffer::from_slice<N>(views, p);
+  mb::mirror_buffer::ExtremePair<N> mx{Lanes<N>::zero(), Counts<N>::zero()}, mn = mx;
+  for (std::size_t j = 0; j < N; ++j) {
+    if (pre == 0) {  // primed: the first bar rescans
+      mx.second.set(j, p - 1);
+      mn.second.set(j, p - 1);
+      continue;
+    }
+    set_lane(mx, mn, j, hist[j]);
+  }
+  for (int bar = 0; bar < nbars; ++bar) {
+    Lanes<N> x;
+    for (std::size_t j = 0; j < N; ++j) {
+      x.set(j, value(rng));
+      hist[j].push_back(x[j]);
+    }
+    buf.push_mirrored(x);
+    const auto rmin = mb::mirror_buffer::MinMaxBuffer::min<K>(buf, mn, x, p);
+    const auto rmax = mb::mirror_buffer::MinMaxBuffer::max<K>(buf, mx, x, p);
+    for (std::size_t j = 0; j < N; ++j) {
+      const std::size_t len = hist[j].size() < p ? hist[j].size() : p;
+      ASSERT_TRUE(lane_holds(mx, mn, j, std::span<const double>(hist[j]).last(len)))
+          << "K " << K << " N " << N << " p " << p << " bar " << bar;
+      ASSERT_EQ(rmax.first[j], mx.first[j]);
+      ASSERT_EQ(rmin.second[j], mn.second[j]);
+    }
+  }
+}
+
+}  // namespace
+
+TEST(LockStepExtremes, MatchBruteForcePerLane) {
+  std::uint64_t seed = 1;
+  for (std::uint64_t p : {1, 2, 4, 9, 14, 15, 17, 24, 33}) {
+    lockstep_matches_brute_force<1, 2>(p, ++seed, 150);
+    lockstep_matches_brute_force<8, 2>(p, ++seed, 150);
+    lockstep_matches_brute_force<1, 4>(p, ++seed, 150);
+    lockstep_matches_brute_force<8, 8>(p, ++seed, 150);
+    lockstep_matches_brute_force<1, 16>(p, ++seed, 150);
+    lockstep_matches_brute_force<8, 16>(p, ++seed, 150);
+  }
+}
+
+TEST(LockStepExtremes, ScanWidthByPeriod) {
+  for (const auto& [period, width] : std::vector<std::pair<std::uint64_t, std::size_t>>{
+           {1, 1}, {2, 1}, {14, 1}, {15, 8}, {16, 8}, {std::uint64_t{1} << 40, 8}})
+    EXPECT_EQ(mb::mirror_buffer::MinMaxBuffer::scan_width(period), width) << period;
+}
+
+TEST(LockStepExtremes, RescanRules) {
+  // Lanes 0/1 hold 3, 7, 7 then 5 is pushed; lane 0's extremes expire this
+  // bar, lane 1's do not and keep the update step's result.
+  const Window a{3, 7, 7}, b{3, 7, 7};
+  auto buf = mb::mirror_buffer::MirrorBuffer::from_slice<2>({std::span<const double>(a), std::span<const double>(b)}, 4);
+  Lanes<2> x = Lanes<2>::splat(5);
+  buf.push_mirrored(x);
+  for (int k : {1, 8}) {
+    mb::mirror_buffer::ExtremePair<2> mx{Lanes<2>::splat(9), Counts<2>::zero()}, mn{Lanes<2>::splat(-1), Counts<2>::zero()};
+    mx.second.set(0, 3);
+    mx.second.set(1, 1);
+    mn.second.set(0, 3);
+    mn.second.set(1, 1);
+    if (k == 1) {
+      mb::mirror_buffer::MinMaxBuffer::max<1>(buf, mx, x, 4);
+      mb::mirror_buffer::MinMaxBuffer::min<1>(buf, mn, x, 4);
+    } else {
+      mb::mirror_buffer::MinMaxBuffer::max<8>(buf, mx, x, 4);
+      mb::mirror_buffer::MinMaxBuffer::min<8>(buf, mn, x, 4);
+    }
+    EXPECT_EQ(mx.first[0], 7.0);
+    EXPECT_EQ(mx.second[0], 1u);
+    EXPECT_EQ(mn.first[0], 3.0);
+    EXPECT_EQ(mn.second[0], 3u);
+    EXPECT_EQ(mx.first[1], 9.0);  // kept, one bar older
+    EXPECT_EQ(mx.second[1], 2u);
+    EXPECT_EQ(mn.first[1], -1.0);
+    EXPECT_EQ(mn.second[1], 2u);
+  }
+  // A new value equal to the extreme takes over with trail 0.
+  mb::mirror_buffer::ExtremePair<2> eq{Lanes<2>::splat(5), Counts<2>::splat(1)};
+  mb::mirror_buffer::MinMaxBuffer::max<1>(buf, eq, x, 4);
+  EXPECT_EQ(eq.second[0], 0u);
+  EXPECT_EQ(eq.second[1], 0u);
+}
+
+TEST(LockStepExtremes, NaNRules) {
+  // Ten values (one block of 8 and a tail of one) with a NaN at the oldest position.
+  Window w{NaN, 1, 2, 8, 3, 4, 5, 6, 7, 0};
+  auto buf = mb::mirror_buffer::MirrorBuffer::from_slice<2>({std::span<const double>(w).first(9), std::span<const double>(w).first(9)}, 10);
+  const Lanes<2> x = Lanes<2>::splat(0);
+  buf.push_mirrored(x);
+  mb::mirror_buffer::ExtremePair<2> m8{Lanes<2>::splat(-5), Counts<2>::splat(9)}, m1 = m8;
+  mb::mirror_buffer::MinMaxBuffer::max<8>(buf, m8, x, 10);
+  mb::mirror_buffer::MinMaxBuffer::max<1>(buf, m1, x, 10);
+  EXPECT_TRUE(std::isnan(m8.first[0]));
+  EXPECT_EQ(m8.second[0], 9u);  // count - 1
+  EXPECT_EQ(m1.first[0], 8.0);
+  EXPECT_EQ(m1.second[0], 6u);
+
+  // A NaN new value on a rescan bar: width 1 keeps it; width 8 ignores it for
+  // max, and for min with a non-empty tail the whole tail is passed over.
+  Window v{4, 3, 9, 2, 5, 6, 7, 8, 9, 1};  // 1 sits in the tail with the new NaN
+  auto b2 = mb::mirror_buffer::MirrorBuffer::from_slice<2>({std::span<const double>(v), std::span<const double>(v)}, 11);
+  const Lanes<2> nan = Lanes<2>::splat(NaN);
+  b2.push_mirrored(nan);  // 11 values: block w[1..8], tail w[9], w[10]
+  mb::mirror_buffer::ExtremePair<2> a1{Lanes<2>::splat(0), Counts<2>::splat(10)}, a8 = a1, i1 = a1, i8 = a1;
+  mb::mirror_buffer::MinMaxBuffer::max<1>(b2, a1, nan, 11);
+  mb::mirror_buffer::MinMaxBuffer::max<8>(b2, a8, nan, 11);
+  mb::mirror_buffer::MinMaxBuffer::min<1>(b2, i1, nan, 11);
+  mb::mirror_buffer::MinMaxBuffer::min<8>(b2, i8, nan, 11);
+  EXPECT_TRUE(std::isnan(a1.first[0]));
+  EXPECT_EQ(a1.second[0], 0u);
+  EXPECT_EQ(a8.first[0], 9.0);
+  EXPECT_EQ(a8.second[0], 2u);
+  EXPECT_TRUE(std::isnan(i1.first[0]));
+  EXPECT_EQ(i8.first[0], 2.0);  // the tail's 1 is passed over
+  EXPECT_EQ(i8.second[0], 7u);
+}
+
+// ---------------------------------------------------------------------------
+// Per-lane windows (UnsyncBuffer)
+
+namespace {
+
+namespace ub = ring_buffer::unsync_multi_buffer;
+using ring_buffer::single_buffer::generic_buffer::Buffer;
+
+template <std::size_t N>
+void unsync_matches_brute_force(const std::array<std::uint64_t, N>& periods, std::uint64_t seed, int nbars) {
+  std::mt19937_64 rng(seed);
+  std::uniform_int_distribution<int> value(0, 6);
+  std::array<Window, N> hist;
+  std::vector<Buffer<double>> bufs;
+  Counts<N> per = Counts<N>::zero();
+  ub::mirror_buffer::ExtremePair<N> mx{Lanes<N>::zero(), Counts<N>::zero()}, mn = mx;
+  for (std::size_t i = 0; i < N; ++i) {
+    // Each option set's warm-up has filled its window; some extra bars set
+    // a different index per lane.
+    auto b = Buffer<double>::new_mirror(periods[i]);
+    const std::size_t fill = periods[i] + i * 3;
+    for (std::size_t k = 0; k < fill; ++k) {
+      hist[i].push_back(value(rng));
+      b.push_mirrored(hist[i].back());
+    }
+    bufs.push_back(b);
+    per.set(i, periods[i]);
+    set_lane(mx, mn, i, std::span<const double>(hist[i]).last(periods[i]));
+  }
+  auto u = ub::multi_buffer::UnsyncBuffer<N>::from_buffers(bufs);
+  for (int bar = 0; bar < nbars; ++bar) {
+    Lanes<N> x;
+    for (std::size_t i = 0; i < N; ++i) {
+      x.set(i, value(rng));
+      hist[i].push_back(x[i]);
+      u.push_mirrored(i, x[i]);
+    }
+    ub::mirror_buffer::MinMaxBuffer::min(u, mn, x, per);
+    ub::mirror_buffer::MinMaxBuffer::max(u, mx, x, per);
+    for (std::size_t i = 0; i < N; ++i) {
+      ASSERT_TRUE(lane_holds(mx, mn, i, std::span<const double>(hist[i]).last(periods[i])))
+          << "period " << periods[i] << " bar " << bar;
+    }
+  }
+  // The windows come back out as Buffers holding the same history.
+  const auto out = u.to_f64_buffers();
+  for (std::size_t i = 0; i < N; ++i) {
+    const auto w = std::span<const double>(out[i].vals).subspan(out[i].index, out[i].capacity);
+    EXPECT_TRUE(std::equal(w.begin(), w.end(), hist[i].end() - periods[i]));
+  }
+}
+
+}  // namespace
+
+TEST(PerLaneExtremes, MatchBruteForceWithOwnPeriods) {
+  unsync_matches_brute_force<1>({14}, 11, 120);
+  unsync_matches_brute_force<2>({4, 20}, 12, 120);
+  unsync_matches_brute_force<4>({5, 13, 14, 100}, 13, 300);
+  unsync_matches_brute_force<8>({1, 2, 3, 13, 14, 15, 22, 9}, 14, 150);
+  std::array<std::uint64_t, 16> p16{};
+  for (std::size_t i = 0; i < 16; ++i) p16[i] = 1 + (i * 7) % 31;
+  unsync_matches_brute_force<16>(p16, 15, 150);
+}
+
+TEST(PerLaneExtremes, RescanOnlyLanesWhoseOwnPeriodExpires) {
+  // Lane 0: period 4, window 3, 7, 7, 5 after the push, trail + 1 = 4.
+  // Lane 1: period 20, trail + 1 = 6: keeps the update step's result.
+  auto b0 = Buffer<double>::new_mirror(4);
+  for (double v : {9, 3, 7, 7}) b0.push_mirrored(v);
+  auto b1 = Buffer<double>::new_mirror(20);
+  for (int k = 0; k < 20; ++k) b1.push_mirrored(k);
+  auto u = ub::multi_buffer::UnsyncBuffer<2>::from_buffers(std::vector<Buffer<double>>{b0, b1});
+  Lanes<2> x;
+  x.set(0, 5);
+  x.set(1, 1);
+  u.push_mirrored(0, 5);
+  u.push_mirrored(1, 1);
+  Counts<2> per;
+  per.set(0, 4);
+  per.set(1, 20);
+  ub::mirror_buffer::ExtremePair<2> mx{Lanes<2>::splat(99), Counts<2>::splat(3)}, mn{Lanes<2>::splat(-99), Counts<2>::splat(3)};
+  mx.second.set(1, 5);
+  mn.second.set(1, 5);
+  ub::mirror_buffer::MinMaxBuffer::min(u, mn, x, per);
+  ub::mirror_buffer::MinMaxBuffer::max(u, mx, x, per);
+  EXPECT_EQ(mx.first[0], 7.0);
+  EXPECT_EQ(mx.second[0], 1u);
+  EXPECT_EQ(mn.first[0], 3.0);
+  EXPECT_EQ(mn.second[0], 3u);
+  EXPECT_EQ(mx.first[1], 99.0);
+  EXPECT_EQ(mx.second[1], 6u);
+  EXPECT_EQ(mn.first[1], -99.0);
+  EXPECT_EQ(mn.second[1], 6u);
+}
+
+TEST(PerLaneExtremes, ScanChosenByEachLanesPeriod) {
+  // After the push both lanes' windows start with a NaN: period 13 scans by
+  // values (the NaN never wins), period 14 by blocks (the NaN oldest stays).
+  const Window w{0, NaN, 1, 2, 8, 3, 4, 5, 6, 7, 0, 1, 2, 3};
+  auto b13 = Buffer<double>::new_mirror(13), b14 = Buffer<double>::new_mirror(14);
+  for (std::size_t k = 0; k < 13; ++k) b13.push_mirrored(w[k]);
+  for (double v : w) b14.push_mirrored(v);
+  auto u = ub::multi_buffer::UnsyncBuffer<2>::from_buffers(std::vector<Buffer<double>>{b13, b14});
+  const Lanes<2> x = Lanes<2>::splat(4);
+  u.push_mirrored(0, 4);
+  u.push_mirrored(1, 4);
+  Counts<2> per;
+  per.set(0, 13);
+  per.set(1, 14);
+  ub::mirror_buffer::ExtremePair<2> mx{Lanes<2>::splat(0), Counts<2>::zero()};
+  mx.second.set(0, 12);
+  mx.second.set(1, 13);
+  ub::mirror_buffer::MinMaxBuffer::max(u, mx, x, per);
+  EXPECT_EQ(mx.first[0], 8.0);  // window NaN, 1, 2, 8, 3, 4, 5, 6, 7, 0, 1, 2, 4
+  EXPECT_EQ(mx.second[0], 9u);
+  EXPECT_TRUE(std::isnan(mx.first[1]));
+  EXPECT_EQ(mx.second[1], 13u);
 }

@@ -1,7 +1,8 @@
 // Weighted and Hull moving averages: worked values, the lanes against the
 // one-series path (with the Hull lanes' documented rounding), 16 lanes
 // seeded over non-finite values, the Hull nested windows and ring packing,
-// refused periods and refused saved states.
+// a value far larger than the rest leaving the windows, refused periods and
+// refused saved states.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,6 +11,8 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "indicators/hma.hpp"
@@ -30,6 +33,7 @@ using orvik::indicator_types::Inputs;
 using orvik::indicator_types::OptionalOutputs;
 using orvik::types::IndicatorError;
 using orvik::test::identical_bits;
+using orvik::test::NaN;
 using orvik::test::in;
 using orvik::test::walk;
 
@@ -69,8 +73,10 @@ TEST(Wma, PeriodRulesAndLengths) {
   const Series x{1.0, 1e-17};
   auto one = wma::indicator(in(x), {1.0}, kWithSma);
   ASSERT_TRUE(one);
-  EXPECT_EQ(one->outputs[0], (Series{1e-17}));  // weighted and plain round differently
-  EXPECT_EQ(one->outputs[1], (Series{0.0}));
+  // 1.0 leaving is far larger than the 1e-17 kept: the sums are taken afresh,
+  // and both lines give the window's own value, where the slid mean read 0.
+  EXPECT_EQ(one->outputs[0], (Series{1e-17}));
+  EXPECT_EQ(one->outputs[1], (Series{1e-17}));
 
   auto truncated = wma::indicator(in(line(1, 5)), {3.7});
   ASSERT_TRUE(truncated);
@@ -413,6 +419,95 @@ TEST(SavedState, EmptyBatchLeavesStatesUntouched) {
   EXPECT_EQ(rh.error(), IndicatorError::NotEnoughData);
   EXPECT_EQ(orvik::json::to_json(w->state), w_before);
   EXPECT_EQ(orvik::json::to_json(h->state), h_before);
+}
+
+// ---- a value far larger than the rest of its window -------------------------
+
+// A walk with the value of bar `at` multiplied by `factor`.
+Series spiked(std::size_t n, unsigned seed, std::size_t at, double factor) {
+  Series x = walk(n, seed);
+  x[at] *= factor;
+  return x;
+}
+
+TEST(LargeValue, WmaOnceItLeavesGivesTheCallBegunAfterIt) {
+  // Where the value leaves, the sums are taken afresh from the window as the
+  // seed takes them: from the next bar on, every path gives what a call begun
+  // just after the value gives, bit for bit, state included.
+  constexpr std::size_t at = 20;
+  for (double factor : {1e4, 1e6}) {
+    const Series x = spiked(90, 3, at, factor);
+    const Series after(x.begin() + at + 1, x.end());
+    const Series other = walk(90, 4);
+    for (double period : {1.0, 2.0, 5.0, 9.0}) {
+      const std::string what = "factor " + std::to_string(factor) + " period " + std::to_string(period);
+      auto fresh = wma::indicator(in(after), {period}, kWithSma);
+      auto whole = wma::indicator(in(x), {period}, kWithSma);
+      auto assets = simd::by_asset::wma::indicator_by_assets<2>({in(other), in(x)}, {period}, kWithSma);
+      auto sets = simd::by_option::wma::indicator_by_options<2>(in(x), {{{3.0}, {period}}}, kWithSma);
+      ASSERT_TRUE(fresh && whole && assets && sets) << what;
+      for (const auto& [lines, state] : {std::pair{&whole->outputs, &whole->state},
+                                         std::pair{&assets->outputs[1], &assets->states[1]},
+                                         std::pair{&sets->outputs[1], &sets->states[1]}}) {
+        // Output i is bar i + period: the fresh call's first is bar at + 1 + period.
+        for (std::size_t k = 0; k < 2; ++k)
+          EXPECT_TRUE(identical_bits(std::span<const double>((*lines)[k]).subspan(at + 1), fresh->outputs[k]))
+              << what << " line " << k;
+        EXPECT_EQ(orvik::json::to_json(*state), orvik::json::to_json(fresh->state)) << what;
+      }
+    }
+  }
+}
+
+TEST(LargeValue, SavedStatesHoldingItContinueAsOneCall) {
+  // Cut while the value is in one window or another (the Hull average's
+  // differences hold it for p + s - 1 bars), saved as text and read back.
+  const Series x = spiked(70, 5, 30, 1e6);
+  for (std::size_t cut : {31u, 33u, 36u, 40u, 44u}) {
+    const Series head(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(cut));
+    const Series rest(x.begin() + static_cast<std::ptrdiff_t>(cut), x.end());
+    for (double period : {2.0, 4.0, 9.0}) {
+      const std::string what = "cut " + std::to_string(cut) + " period " + std::to_string(period);
+      const auto continues = [&](auto whole, auto first, auto flags) {
+        ASSERT_TRUE(whole && first) << what;
+        using State = std::remove_cvref_t<decltype(first->state)>;
+        auto restored = orvik::json::from_json<State>(orvik::json::to_json(first->state));
+        ASSERT_TRUE(restored) << what;
+        auto more = restored->batch_indicator(in(rest), flags);
+        ASSERT_TRUE(more) << what;
+        for (std::size_t k = 0; k < more->size(); ++k)
+          EXPECT_TRUE(identical_bits(std::span<const double>(whole->outputs[k]).last(rest.size()), (*more)[k]))
+              << what << " line " << k;
+        EXPECT_EQ(orvik::json::to_json(*restored), orvik::json::to_json(whole->state)) << what;
+      };
+      continues(wma::indicator(in(x), {period}, kWithSma), wma::indicator(in(head), {period}, kWithSma), kWithSma);
+      continues(hma::indicator(in(x), {period}), hma::indicator(in(head), {period}), std::nullopt);
+    }
+  }
+}
+
+TEST(LargeValue, SumsANanEnteredOrAWindowOfZerosAreKept) {
+  // A NaN in the sums stays there, large value leaving or not; a value
+  // leaving a window of zeros has nothing to be large beside, and the sums
+  // slide as the plain step slides them.
+  Series with_nan = spiked(40, 6, 20, 1e6);
+  with_nan[10] = NaN;
+  for (double period : {3.0, 4.0}) {
+    auto w = wma::indicator(in(with_nan), {period});
+    auto h = hma::indicator(in(with_nan), {period});
+    ASSERT_TRUE(w && h);
+    for (std::size_t i = 10 - static_cast<std::size_t>(period); i < w->outputs[0].size(); ++i)
+      EXPECT_TRUE(std::isnan(w->outputs[0][i])) << "wma cell " << i;
+    for (double v : std::span<const double>(h->outputs[0]).last(20)) EXPECT_TRUE(std::isnan(v));
+  }
+  const Series zeros{0.3, 0.7, 1.9e9, 0.0, 0.0, 0.0, 0.0, 0.0};
+  auto w = wma::indicator(in(zeros), {3.0});
+  ASSERT_TRUE(w);
+  wma::State s = wma::State::init_state(std::span<const double>(zeros).first(3));
+  const auto [inv, divisor, weight] = wma::multipliers(3);
+  for (std::size_t i = 3; i < zeros.size(); ++i)
+    EXPECT_TRUE(identical_bits(w->outputs[0][i - 3], wma::cycle_wma(s, zeros[i], zeros[i - 3], divisor, weight)))
+        << "bar " << i;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common.hpp"
+#include "indicators/window_refresh.hpp"
 #include "numeric/mean_deviation.hpp"
 
 namespace orvik::indicators::cci {
@@ -66,6 +67,24 @@ std::size_t groups(State& s, const indicator_types::Inputs<kInputs>& bars, doubl
     alignas(64) double tps[kGroup], sums[kGroup];
     tp.store(tps);
     const std::uint64_t first = slot;
+    // A group where a typical price large beside the newest leaves the ring
+    // goes bar by bar through `step`, which may take the sum afresh; a ring
+    // shorter than the group sees the group's own prices leave.
+    bool suspect = false;
+    for (std::size_t k = 0, j = first; k < kGroup; ++k, j = j + 1 == n ? 0 : j + 1)
+      suspect = suspect | window_refresh::suspect(k < n ? vals[j] : tps[k - n], tps[k]);
+    if (suspect) [[unlikely]] {
+      s.sum = sum;
+      b.index = slot;
+      b.prev_idx = last;
+      for (std::size_t k = 0; k < kGroup; ++k)
+        step(s, tps[k], multiplier, eight_way, cci[t + k], extras, t + k);
+      sum = s.sum;
+      slot = b.index;
+      last = b.prev_idx;
+      for (std::uint64_t k = 0, j = first; k < kGroup; ++k, j = j + 1 == n ? 0 : j + 1) w[j] = T::splat(vals[j]);
+      continue;
+    }
     for (std::size_t k = 0; k < kGroup; ++k) {
       sum = move_sum(sum, tps[k], vals[slot]);
       vals[slot] = tps[k];
@@ -111,14 +130,28 @@ void run(State& s, const indicator_types::Inputs<kInputs>& bars, double multipli
 
 }  // namespace
 
+double sum_or_refresh(double sum, double tp, double leaving, const double* vals, std::uint64_t slot,
+                      std::uint64_t n) {
+  if (window_refresh::finite(sum) && window_refresh::leaves(leaving, std::span<const double>(vals, n))) {
+    double fresh = 0.0;
+    for (std::uint64_t k = 1, j = slot + 1; k <= n; ++k, ++j) fresh = fresh + vals[j < n ? j : j - n];
+    return fresh;
+  }
+  return move_sum(sum, tp, leaving);
+}
+
 void step(State& s, double tp, double multiplier, bool eight_way, double& cci, const Extras& extras,
           std::size_t at) {
   auto& b = s.buffer;
   const std::uint64_t slot = b.index;
-  s.sum = move_sum(s.sum, tp, b.vals[slot]);
-  b.vals[slot] = tp;
-  const double* vals = b.vals.data();
+  const double leaving = b.vals[slot];
   const std::uint64_t n = b.vals.size();
+  b.vals[slot] = tp;
+  if (window_refresh::suspect(leaving, tp)) [[unlikely]]
+    s.sum = sum_or_refresh(s.sum, tp, leaving, b.vals.data(), slot, n);
+  else
+    s.sum = move_sum(s.sum, tp, leaving);
+  const double* vals = b.vals.data();
   const double mean = multiplier * s.sum;
   const std::uint64_t blocks = blocks_of(n, eight_way);
   const double dev =

@@ -1,7 +1,9 @@
 #pragma once
 // Commodity channel index: how far a bar's typical price lies from the mean of
 // the last P typical prices, in units of 0.015 mean absolute deviations. The
-// window's sum runs; the deviation is summed over the whole ring every bar.
+// window's sum runs, taken afresh from the ring only where a typical price far
+// larger than the rest leaves it (window_refresh.hpp); the deviation is summed
+// over the whole ring every bar.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -91,8 +93,9 @@ struct Point {
 // The bar's point from its typical price, the mean and the mean deviation.
 // The cci is 0 where the mean deviation is 0, or where every slot of the
 // window holds tp: the window has not moved, so its mean deviation is 0
-// whatever the running sum says. The sum is never recomputed, so after a long
-// history it can miss the window's true sum by more rounding steps than any
+// whatever the running sum says. The sum is recomputed only where a typical
+// price far larger than the rest leaves the ring (sum_or_refresh), so after a
+// long history it can miss the window's true sum by more rounding steps than any
 // fixed count of ulps (some 40 ulps of the price after 200,000 random bars);
 // a flat window's mean and deviation then carry that residue, and their
 // quotient reads +-66.67 instead of 0. The test is exact, so a window that
@@ -131,6 +134,13 @@ struct State {
 
   ORVIK_JSON_RECORD(State, buffer, sum)
 };
+
+// The running sum after `tp` replaced `leaving` at `slot` of the ring `vals`
+// of n slots (tp already written there), where window_refresh::suspect holds
+// for them: taken afresh from the ring, oldest slot first, as the warm-up
+// adds it, where window_refresh decides so, else moved as move_sum moves it.
+double sum_or_refresh(double sum, double tp, double leaving, const double* vals, std::uint64_t slot,
+                      std::uint64_t n);
 
 // One bar on a full ring; `eight_way` picks the deviation summation order.
 // Writes the bar's cci (0 where every slot holds the same value, or the mean

@@ -17,8 +17,15 @@ void advance(double& up_sum, double& down_sum, const double* w, std::uint64_t pe
   // and reloaded around every output written.
   numeric::v2d sums = {up_sum, down_sum};
   auto still = stillness::Changes<std::uint64_t>::of(w, period);
-  for (std::size_t j = 0; j < out.size(); ++j)
+  for (std::size_t j = 0; j < out.size(); ++j) {
+    if (window_refresh::suspect(w[j], w[period + j + 1])) [[unlikely]] {
+      double up = sums[0], down = sums[1];
+      out[j] = step_or_refresh(up, down, w + j, period, still);
+      sums = numeric::v2d{up, down};
+      continue;
+    }
     out[j] = PairStep::step(sums, w[period + j + 1] - w[period + j], w[j + 1] - w[j], still);
+  }
   up_sum = sums[0];
   down_sum = sums[1];
 }

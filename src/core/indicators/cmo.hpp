@@ -1,8 +1,9 @@
 #pragma once
 // Chande momentum oscillator: over the last `period` bar-to-bar changes, the
 // sum of the rises less the sum of the falls, as a percentage of their total.
-// The two sums run from bar to bar (never recomputed from the window), so a
-// continued state returns the bits of one call over the whole series.
+// The two sums run from bar to bar, taken afresh from the window only at a
+// bar where a value far larger than the rest leaves it (window_refresh.hpp),
+// so a continued state returns the bits of one call over the whole series.
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include "indicators/missing_bars.hpp"
 #include "numeric/lanes.hpp"
 #include "indicators/stillness.hpp"
+#include "indicators/window_refresh.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -45,6 +47,23 @@ inline void seed_change(T& up_sum, T& down_sum, const T& change) {
   down_sum = down_sum + rise(-change);
 }
 
+// The bar's value from its sums, once `entering` has joined them: the still
+// count takes the change, then the quotient.
+template <class T, class S>
+inline T value(T& up_sum, T& down_sum, const T& entering, S& still) {
+  // A still window is rare, and the same for a run of bars where it comes: a
+  // branch that goes one way keeps the reset off the sums' chain from bar to
+  // bar (the lanes test every lane at once).
+  const auto flat = still.next(entering);
+  if constexpr (std::is_same_v<T, double>) {
+    if (flat) [[unlikely]] up_sum = down_sum = 0.0;
+  } else if (numeric::any_set(flat)) [[unlikely]] {
+    up_sum = numeric::cleared(up_sum, flat);
+    down_sum = numeric::cleared(down_sum, flat);
+  }
+  return missing_bars::within(((up_sum - down_sum) * 100.0) / (up_sum + down_sum), -100.0, 100.0);
+}
+
 // One bar: the change `entering` joins the window, `leaving` drops out; the
 // parts of the two changes are differenced before they reach the sums.
 //
@@ -61,17 +80,7 @@ template <class T, class S>
 inline T step(T& up_sum, T& down_sum, const T& entering, const T& leaving, S& still) {
   up_sum = up_sum + (rise(entering) - rise(leaving));
   down_sum = down_sum + (rise(-entering) - rise(-leaving));
-  // A still window is rare, and the same for a run of bars where it comes: a
-  // branch that goes one way keeps the reset off the sums' chain from bar to
-  // bar (the lanes test every lane at once).
-  const auto flat = still.next(entering);
-  if constexpr (std::is_same_v<T, double>) {
-    if (flat) [[unlikely]] up_sum = down_sum = 0.0;
-  } else if (numeric::any_set(flat)) [[unlikely]] {
-    up_sum = numeric::cleared(up_sum, flat);
-    down_sum = numeric::cleared(down_sum, flat);
-  }
-  return missing_bars::within(((up_sum - down_sum) * 100.0) / (up_sum + down_sum), -100.0, 100.0);
+  return value(up_sum, down_sum, entering, still);
 }
 
 // The one-series step with the two sums as one pair {up, down}: a change's
@@ -95,6 +104,11 @@ struct PairStep {
   // `sums` is {up, down}; returns the bar's value as step does.
   static double step(v2d& sums, double entering, double leaving, stillness::Changes<std::uint64_t>& still) {
     sums = sums + (rise_fall(entering) - rise_fall(leaving));
+    return value(sums, entering, still);
+  }
+
+  // The bar's value from sums `entering` has joined, as step gives it.
+  static double value(v2d& sums, double entering, stillness::Changes<std::uint64_t>& still) {
     if (still.next(entering)) [[unlikely]] sums = v2d{0.0, 0.0};
     const v2d swapped = __builtin_shufflevector(sums, sums, 1, 0);
     const v2d q = ((sums - swapped) * 100.0) / (sums + swapped);
@@ -112,6 +126,24 @@ struct State {
 
   ORVIK_JSON_RECORD(State, up_sum, down_sum)
 };
+
+// One bar of `step` over a window w where the value leaving, w[0], may be
+// large beside it (window_refresh::suspect held): the change from w[p] to
+// w[p + 1] enters and the one from w[0] to w[1] leaves. Where w[0] leaves
+// the bars the sums cover, w[1 .. p + 1], and the sums before the bar are
+// finite, they are taken afresh from those bars (init_state), else slid as
+// `step` slides them.
+template <class S>
+inline double step_or_refresh(double& up_sum, double& down_sum, const double* w, std::uint64_t p, S& still) {
+  const double entering = w[p + 1] - w[p];
+  const std::span<const double> window(w + 1, p + 1);
+  if (!(window_refresh::finite(up_sum, down_sum) && window_refresh::leaves(w[0], window)))
+    return step(up_sum, down_sum, entering, w[1] - w[0], still);
+  const State fresh = State::init_state(window, p);
+  up_sum = fresh.up_sum;
+  down_sum = fresh.down_sum;
+  return value(up_sum, down_sum, entering, still);
+}
 
 struct IndicatorState {
   std::vector<double> real;  // the last period + 1 inputs, oldest first: the last `period` changes

@@ -22,7 +22,11 @@ double init(std::span<const double> series, std::uint64_t p, std::span<double> o
 double run(double path, std::span<const double> window, std::uint64_t p, std::span<double> out) {
   const std::size_t bars = window.size() - p - 1;
   for (std::size_t j = 0; j < bars; ++j) {
-    const double r = step(path, window[p + 1 + j], window[p + j], window[j + 1], window[j]);
+    double r;
+    if (window_refresh::suspect(window[j], window[p + 1 + j])) [[unlikely]]
+      r = step_or_refresh(path, window.data() + j, p);
+    else
+      r = step(path, window[p + 1 + j], window[p + j], window[j + 1], window[j]);
     if (!out.empty()) out[j] = r;
   }
   return path;

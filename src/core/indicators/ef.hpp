@@ -1,7 +1,9 @@
 #pragma once
 // Efficiency ratio: the net change over the last `period` bars divided by the
 // path travelled (the sum of the absolute one-bar changes) over them. The
-// path is a sum carried from bar to bar, never recomputed from the window.
+// path is a sum carried from bar to bar, taken afresh from the window only
+// at a bar where a value far larger than the rest leaves it
+// (window_refresh.hpp).
 // Kaufman's adaptive average drives its smoothing with the same ratio, so the
 // seeding, the carried sums and the zero test below serve both.
 //
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "indicator_types.hpp"
+#include "indicators/window_refresh.hpp"
 #include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
@@ -56,6 +59,19 @@ inline T step(T& path, const T& x, const T& prev, const T& far, const T& far_pre
 
 // The path over values[0 .. p]: from -0.0, the changes added left to right.
 double seed_path(std::span<const double> values, std::uint64_t p);
+
+// One bar of `step` over a window w where the value leaving, w[0], may be
+// large beside it (window_refresh::suspect held): x is w[p + 1], the value
+// `period` bars back w[1]. Where w[0] leaves the bars the path covers,
+// w[1 .. p + 1], and the path before the bar is finite, the path is taken
+// afresh from those bars (seed_path), else carried as `step` carries it.
+inline double step_or_refresh(double& path, const double* w, std::uint64_t p) {
+  const std::span<const double> window(w + 1, p + 1);
+  if (!(window_refresh::finite(path) && window_refresh::leaves(w[0], window)))
+    return step(path, w[p + 1], w[p], w[1], w[0]);
+  path = seed_path(window, p);
+  return ratio(w[p + 1] - w[1], path);
+}
 
 // Seeds over bars 0 .. p: writes the ratio of bar p into out[0] and returns
 // the path. The caller guarantees 1 <= p, p + 1 values and one cell.

@@ -20,18 +20,42 @@ void run(State& state, std::span<const double> window, std::uint64_t period, std
   double* const vals = ring.vals.data();
   const std::uint64_t capacity = ring.capacity;
   std::uint64_t index = ring.index, prev_idx = ring.prev_idx, count = ring.count;
-  const auto push = [&](double d) {
-    vals[index] = d;
+  const auto advance = [&] {
     prev_idx = index;
     if (++index == capacity) index = 0;
     if (count < capacity) ++count;
+  };
+  const auto push = [&](double d) {
+    vals[index] = d;
+    advance();
     return vals[index];
   };
   wma::State full = state.state1, half = state.state2;
   double wss = state.weighted_sumsqrt, ss = state.sumsqrt;
   const std::uint64_t half_back = period - period2;
-  for (std::size_t j = 0; j < out.size(); ++j)
-    out[j] = hull_step<false>(full, half, wss, ss, window[period + j], window[j], window[half_back + j], c, push);
+  for (std::size_t j = 0; j < out.size(); ++j) {
+    const double y = window[period + j], y_p = window[j], y_p2 = window[half_back + j];
+    const wma::State full_before = full, half_before = half;
+    const double wss_before = wss, ss_before = ss;
+    const Hull<double> h = hull_enter<false>(full, half, wss, ss, y, y_p, y_p2, c);
+    // A value large beside the newest leaving the full or the half window,
+    // or a difference large beside the new one leaving the ring: the bar
+    // again, by hull_or_refresh.
+    if (window_refresh::suspect(y_p, y) | window_refresh::suspect(y_p2, y) |
+        window_refresh::suspect(vals[index], h.difference)) [[unlikely]] {
+      const Hulled r = hull_or_refresh<false>({full_before, half_before, wss_before, ss_before}, vals, capacity,
+                                              index, window.data() + j, period, period2, c);
+      full = r.sums.full;
+      half = r.sums.half;
+      wss = r.sums.wss;
+      ss = r.sums.ss;
+      out[j] = r.output;
+      advance();
+      continue;
+    }
+    ss = ss - push(h.difference);
+    out[j] = h.output;
+  }
   state.state1 = full;
   state.state2 = half;
   state.weighted_sumsqrt = wss;

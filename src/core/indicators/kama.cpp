@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "indicators/running_window.hpp"
+#include "indicators/window_refresh.hpp"
 #include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::kama {
@@ -21,7 +22,11 @@ void run(State& s, std::span<const double> window, std::uint64_t p, double span,
     double sum = r.sum, kama = r.kama;
     for (std::size_t j = 0; j < bars; ++j) {
       const double x = w[p + 1 + j];
-      const double er = ef::step(sum, x, w[p + j], w[j + 1], w[j]);
+      double er;
+      if (window_refresh::suspect(w[j], x)) [[unlikely]]
+        er = ef::step_or_refresh(sum, w + j, p);
+      else
+        er = ef::step(sum, x, w[p + j], w[j + 1], w[j]);
       kama = smooth(kama, er, x, span, slow);
       out[j] = kama;
       if constexpr (Ratios) ratios[j] = er;

@@ -15,6 +15,13 @@ using Policy = rolling_extreme::Lowest;
 using State = rolling_extreme::Tracker<Policy>;
 
 inline Found find_min_single(std::span<const double> window) { return rolling_extreme::find_single<Policy>(window); }
+// The scan by blocks of B, 4 or 8 (rolling_extreme::find_blocks); the lane
+// windows' rolling minimum (ring_buffer/*/mirror_buffer.hpp) rescans with 8.
+template <std::size_t B>
+Found find_min_simd(std::span<const double> window) {
+  static_assert(B == 4 || B == 8, "the block scans come in widths 4 and 8");
+  return rolling_extreme::find_blocks<Policy, B>(window);
+}
 template <std::size_t W>
 Found find_min(std::span<const double> window) {
   return rolling_extreme::find<Policy, W>(window);

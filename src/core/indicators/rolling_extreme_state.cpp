@@ -318,6 +318,12 @@ Found find_backward(std::span<const double> w, double newest) {
 }
 
 template <class Side>
+Found find_with_newest(std::span<const double> older, double x) {
+  const Found f = find_blocks<Side, 8>(older);
+  return Side::beyond(f.second, x) ? f : Found{older.size(), x};
+}
+
+template <class Side>
 Found find(std::span<const double> w, std::size_t width) {
   return with_width(width, [&](auto W) { return find<Side, decltype(W)::value>(w); });
 }

@@ -127,9 +127,18 @@ Found find_blocks(std::span<const double> window);
 // replacing only on a strictly more extreme value, so ties keep the newer
 // position and no NaN is ever chosen over a number. The newest position is
 // taken as `newest`, not read from the window. A run looks with it whether
-// its tracker already holds a clean window's newest extreme.
+// its tracker already holds a clean window's newest extreme; the lane
+// windows' rolling extremes (ring_buffer/*/mirror_buffer.hpp) rescan with it,
+// `newest` being the value just pushed.
 template <class Side>
 Found find_backward(std::span<const double> window, double newest);
+
+// The extreme of `older` (the values before the newest bar, oldest first, at
+// least one) and the newest value x, counted at position older.size():
+// `older` by blocks of 8, then x, which wins a tie. A NaN x, or a NaN oldest
+// value, makes x the result.
+template <class Side>
+Found find_with_newest(std::span<const double> older, double x);
 
 // Which scan rescans a window of `span` values: single values up to
 // `single`, blocks of 4 up to `fours`, blocks of 8 past it. The scans pick
@@ -405,6 +414,7 @@ void run(std::span<const double> real, std::uint64_t span, Tracker<Side>& state,
   EXTERN template Found find_blocks<Side, 4>(std::span<const double>);                                         \
   EXTERN template Found find_blocks<Side, 8>(std::span<const double>);                                         \
   EXTERN template Found find_backward<Side>(std::span<const double>, double);                                  \
+  EXTERN template Found find_with_newest<Side>(std::span<const double>, double);                               \
   EXTERN template Found find<Side>(std::span<const double>, std::size_t);                                      \
   EXTERN template struct Tracker<Side>;                                                                        \
   EXTERN template void cycle<Side, 1>(std::span<const double>, std::uint64_t, std::uint64_t, std::span<double>, \

@@ -37,7 +37,15 @@ void run(State& state, std::span<const double> window, const Weights& w, std::sp
   if (w.period >= 3) {
     const double* lead = x + w.lead_start;
     const double* trail = x + w.trail_len;
-    for (std::size_t j = 0; j < out.size(); ++j) out[j] = step(s, y[j], lead[j], trail[j], x[j], w.multiplier);
+    for (std::size_t j = 0; j < out.size(); ++j) {
+      if (window_refresh::suspect(x[j], y[j])) [[unlikely]] {
+        const Stepped b = step_or_refresh(s, x + j, w);
+        s = b.sums;
+        out[j] = b.average;
+        continue;
+      }
+      out[j] = step(s, y[j], lead[j], trail[j], x[j], w.multiplier);
+    }
   } else {
     const bool two = w.period == 2;
     for (std::size_t j = 0; j < out.size(); ++j) out[j] = short_step(s, y[j], w.multiplier, two);

@@ -4,9 +4,10 @@
 // the window, so a bar costs a handful of additions whatever the period: the
 // weighted sum, the sum of the values whose weight rises when the window moves
 // on (the lead part) and the sum of those whose weight falls (the trail part).
-// The sums are never recomputed from the window; the one-series path,
-// streaming and every lane go through the same step templates, so they carry
-// the same doubles.
+// The sums are recomputed from the window only where a value far larger than
+// the rest leaves it (window_refresh.hpp); the one-series path, streaming and
+// every lane go through the same step templates, so they carry the same
+// doubles.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@
 
 #include "indicator_types.hpp"
 #include "numeric/lanes.hpp"
+#include "indicators/window_refresh.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -74,6 +76,28 @@ inline T short_step(S& s, const T& y, const T& f, const M& two) {
   s.weight_sum = select(two, seed, zero);
   s.trail_sum = select(two, seed, zero);
   return out;
+}
+
+// The sums after a bar and the bar's average. The sums go in and out by
+// value, and the step below is forced inline: a loop whose sums reached a
+// call, by reference or as a whole, would keep them in memory on every bar.
+struct Stepped {
+  State sums;
+  double average;
+};
+
+// One bar of `step` over the window x[0 .. p - 1] (p >= 3) whose leaving
+// value, x[0], may be large beside its window (window_refresh::suspect held):
+// the bar's average as `step` gives it, then the sums taken afresh from the
+// values they keep, x[1 .. p - 1], as the warm-up takes them, where
+// window_refresh decides so, else moved as `step` moves them.
+[[gnu::always_inline]] inline Stepped step_or_refresh(State s, const double* x, const Weights& w) {
+  const double* y = x + (w.period - 1);
+  const std::span<const double> kept(x + 1, w.period - 1);
+  if (window_refresh::finite(s.weight_sum, s.lead_sum, s.trail_sum) && window_refresh::leaves(x[0], kept))
+    return {State::init_state(kept, w.period), w.multiplier * (s.weight_sum + *y)};
+  const double average = step(s, *y, x[w.lead_start], x[w.trail_len], x[0], w.multiplier);
+  return {s, average};
 }
 
 struct IndicatorState {

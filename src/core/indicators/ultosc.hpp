@@ -2,7 +2,9 @@
 // Ultimate oscillator: buying pressure over true range in a short, a medium
 // and a long window, weighted 4:2:1. One ring of `long` slots per series
 // serves all three windows; the short and medium windows look back into it,
-// and all six sums run, never recomputed from the ring.
+// and all six sums run, taken afresh from the ring only at a bar where a
+// value far larger than the rest of a window leaves it (window_refresh.hpp,
+// deciding on the pressures and ranges the window keeps).
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -121,6 +123,13 @@ struct Sums {
     const auto [medium, short_ratio] =
         numeric::divide_pair(2.0 * bp_medium, tr_medium, 4.0 * bp_short, tr_short);
     return missing_bars::within((bp_long / tr_long + (medium + short_ratio)) * 14.285714285714286, 0.0, 100.0);
+  }
+
+  // The sum of series `series` (0 the buying pressure, 1 the true range)
+  // over window `window` (0 short, 1 medium, 2 long).
+  T& sum(std::size_t series, std::size_t window) {
+    T* const all[2][3] = {{&bp_short, &bp_medium, &bp_long}, {&tr_short, &tr_medium, &tr_long}};
+    return *all[series][window];
   }
 
   auto fields() { return std::tie(bp_short, bp_medium, bp_long, tr_short, tr_medium, tr_long); }

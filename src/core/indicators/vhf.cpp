@@ -6,6 +6,7 @@
 #include "common.hpp"
 #include "fault.hpp"
 #include "indicators/missing_bars.hpp"
+#include "indicators/window_refresh.hpp"
 
 namespace orvik::indicators::vhf {
 
@@ -50,12 +51,24 @@ void cycle(std::span<const double> x, std::uint64_t p, State& state, std::span<d
 
 }  // namespace
 
+double changes(const double* x, std::uint64_t period) {
+  const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(period);
+  double fresh = 0.0;
+  for (std::ptrdiff_t i = 1 - p; i <= 0; ++i) fresh += std::abs(x[i] - x[i - 1]);
+  return fresh;
+}
+
+double advance_or_refresh(const double* x, std::uint64_t period, double sum) {
+  const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(period);
+  if (window_refresh::finite(sum) && window_refresh::leaves(x[-p - 1], {x - p, period + 1}))
+    return changes(x, period);
+  return advance_sum(sum, x[0], x[-1], x[-p] - x[-p - 1]);
+}
+
 double settle(const double* x, std::uint64_t period, double highest, double lowest, double& sum) {
   const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(period);
   if (missing_bars::next_nan(x, -p, 1) < 1) return std::numeric_limits<double>::quiet_NaN();
-  // The changes of the window in the order the seeding sums them.
-  double fresh = 0.0;
-  for (std::ptrdiff_t i = 1 - p; i <= 0; ++i) fresh += std::abs(x[i] - x[i - 1]);
+  const double fresh = changes(x, period);
   if (std::isnan(sum)) sum = fresh;
   const double range = highest - lowest;
   // A window that did not move has no change and no range.
@@ -71,7 +84,10 @@ void bars(const double* x, std::uint64_t period, std::size_t n, const double* hi
   for (std::size_t k = 0; k < n; ++k) {
     const double* const at = x + k;
     const double h = highest[k], l = lowest[k];
-    s = advance_sum(s, at[0], at[-1], at[-p] - at[-p - 1]);
+    if (window_refresh::suspect(at[-p - 1], at[0])) [[unlikely]]
+      s = advance_or_refresh(at, period, s);
+    else
+      s = advance_sum(s, at[0], at[-1], at[-p] - at[-p - 1]);
     // value()'s test as a branch, which goes one way on moving data.
     double v = (h - l) / s;
     if (!(s > 0.0 && v <= 1.0)) [[unlikely]] v = settle(at, period, h, l, s);
@@ -83,7 +99,7 @@ void bars(const double* x, std::uint64_t period, std::size_t n, const double* hi
 State init_state(std::span<const double> real, std::uint64_t p, std::span<double> output) {
   ORVIK_ASSERT(p >= 1 && real.size() > p && !output.empty(), "vhf seeding without p + 1 values");
   State s;
-  for (std::size_t i = 1; i <= p; ++i) s.sum += std::abs(real[i] - real[i - 1]);
+  s.sum = changes(real.data() + p, p);
   const std::span<const double> window = real.subspan(1, p);
   const std::size_t width = rolling_extreme::kScans.width(p);
   const auto [qn, mn] = min::find_min(window, width);

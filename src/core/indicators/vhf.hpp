@@ -10,7 +10,9 @@
 // sums its changes afresh, which the running sum then continues from; and
 // where the sum is not above 0, or the quotient above 1, the residue of
 // earlier bars would decide, so the window's changes summed afresh do, the
-// quotient brought down to 1 where rounding carried it past.
+// quotient brought down to 1 where rounding carried it past. At a bar where
+// a value far larger than the rest of the window leaves it, the running sum
+// is taken afresh (window_refresh.hpp), and continued from there.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +47,16 @@ inline T value(const T& highest, const T& lowest, const T& sum) {
   // `&`, not `&&`: masks on lanes, and on doubles both tests without a branch.
   return numeric::select((sum > zero) & (q <= one), q, splat<T>(std::numeric_limits<double>::quiet_NaN()));
 }
+
+// The changes of the window x[-period .. 0] summed from +0, oldest first,
+// as the seeding sums them.
+double changes(const double* x, std::uint64_t period);
+
+// The running sum after the bar at x where its leaving value, x[-period - 1],
+// may be large beside the window (window_refresh::suspect held): `changes`
+// where that value leaves the window and `sum` is finite, else
+// advance_sum's.
+double advance_or_refresh(const double* x, std::uint64_t period, double sum);
 
 // The bar whose `value` was NaN, x at its value (x[-period] readable): NaN
 // where its window of period + 1 values holds a NaN; otherwise the quotient

@@ -2,7 +2,9 @@
 // Vortex indicator: the window sums of the upward and downward vortex
 // movements (|high − previous low|, |low − previous high|), each divided by
 // the window sum of the true range. The sums follow the window by adding the
-// difference of the entering and the leaving bar and are never recomputed,
+// difference of the entering and the leaving bar, and are taken afresh from
+// the ring only at a bar where a value far larger than the rest leaves it
+// (window_refresh.hpp, deciding on the ranges and movements the ring keeps),
 // so every path that replays the same bars in the same order agrees bit for
 // bit.
 #include <array>
@@ -24,13 +26,6 @@ namespace orvik::indicators::vortex {
 
 using Pair = numeric::Lanes<2>;
 using Ring = ring_buffer::multi_type_buffer::multi_type_buffer::MultiTypeBuffer<double, Pair>;
-
-// One bar's outputs.
-struct Bar {
-  double vi_up;
-  double vi_down;
-  double tr;
-};
 
 // The step, written once over the number type T (double, or Lanes<K> in the
 // batch kernels), so that every lane rounds as the one-series path.
@@ -60,6 +55,12 @@ struct Sums {
     up = up + (in.up - out.up);
     down = down + (in.down - out.down);
   }
+  // The sum of series `series`: 0 the true range, 1 and 2 the movements.
+  T& sum(std::size_t series) {
+    T* const all[3] = {&tr, &up, &down};
+    return *all[series];
+  }
+
   T vi_up() const { return up / tr; }
   T vi_down() const { return down / tr; }
 

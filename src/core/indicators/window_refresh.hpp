@@ -40,6 +40,23 @@ template <class T>
   return abs(leaving) > kLarge * abs(newest);
 }
 
+// `suspect` for a bar of several series, its values one a series: whether
+// the largest magnitude of the bar leaving is large beside the largest of
+// the newest bar. Every window the multi-series `leaves` takes passes it;
+// a value that is small beside its bar (a buying pressure of 0, a movement
+// that nearly cancels) does not make its bar suspect. Where a value is NaN
+// the test may pass or fail: `leaves` decides no there.
+template <class T, std::size_t N>
+[[gnu::always_inline]] inline auto suspect(const std::array<T, N>& leaving, const std::array<T, N>& newest) {
+  using numeric::abs;
+  T out = abs(leaving[0]), in = abs(newest[0]);
+  for (std::size_t i = 1; i < N; ++i) {
+    out = numeric::max_or_second(out, abs(leaving[i]));
+    in = numeric::max_or_second(in, abs(newest[i]));
+  }
+  return out > kLarge * in;
+}
+
 // The largest magnitude among the bars of `window`, each bar's magnitude the
 // largest of its series' values there (the series share their bars: high,
 // low and close, or one series alone); NaN where any value is NaN.
@@ -77,6 +94,29 @@ inline bool leaves(double leaving, std::span<const double> window) {
 template <class... V>
 bool finite(const V&... v) {
   return (std::isfinite(v) && ...);
+}
+
+// A window's values added from +0, oldest first: how a running sum that
+// starts empty and takes each value as it enters (its slot not yet holding
+// one to give back) is seeded.
+inline double sum(std::span<const double> window) {
+  double s = 0.0;
+  for (const double x : window) s = s + x;
+  return s;
+}
+
+// For sums that run over values a path keeps (a ring of true ranges and
+// movements, one series per sum): where the bar `leaving` leaves `window`
+// and every sum of it is finite, each sum becomes its series' window summed
+// afresh (`sum`). Returns whether it did.
+template <std::size_t N>
+bool refresh(const std::array<double, N>& leaving, const std::array<std::span<const double>, N>& window,
+             const std::array<double*, N>& sums) {
+  for (const double* s : sums)
+    if (!std::isfinite(*s)) return false;
+  if (!leaves(leaving, window)) return false;
+  for (std::size_t i = 0; i < N; ++i) *sums[i] = sum(window[i]);
+  return true;
 }
 
 }  // namespace orvik::indicators::window_refresh

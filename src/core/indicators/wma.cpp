@@ -30,15 +30,33 @@ void run(State& state, std::span<const double> window, std::uint64_t period, con
   double* average = wma.data();
   double* mean = sma.empty() ? nullptr : sma.data();
   // The sums in a local: through the reference every output store might alias
-  // them, and they would make a round trip through memory on every bar.
+  // them, and they would make a round trip through memory on every bar. A bar
+  // whose leaving value is large beside the newest goes through
+  // sums_or_refresh.
   State s = state;
   if (mean != nullptr) {
     for (std::size_t i = 0; i < wma.size(); ++i) {
-      average[i] = cycle_wma(s, newest[i], oldest[i], divisor, weight);
+      if (window_refresh::suspect(oldest[i], newest[i])) [[unlikely]] {
+        const Moved m = sums_or_refresh({s.sum, s.weighted_sum}, newest + i, oldest + i, period, weight);
+        s.sum = m.sums.sum;
+        s.weighted_sum = m.sums.weighted_sum;
+        average[i] = m.weighted / divisor;
+      } else {
+        average[i] = cycle_wma(s, newest[i], oldest[i], divisor, weight);
+      }
       mean[i] = inv * s.sum;
     }
   } else {
-    for (std::size_t i = 0; i < wma.size(); ++i) average[i] = cycle_wma(s, newest[i], oldest[i], divisor, weight);
+    for (std::size_t i = 0; i < wma.size(); ++i) {
+      if (window_refresh::suspect(oldest[i], newest[i])) [[unlikely]] {
+        const Moved m = sums_or_refresh({s.sum, s.weighted_sum}, newest + i, oldest + i, period, weight);
+        s.sum = m.sums.sum;
+        s.weighted_sum = m.sums.weighted_sum;
+        average[i] = m.weighted / divisor;
+      } else {
+        average[i] = cycle_wma(s, newest[i], oldest[i], divisor, weight);
+      }
+    }
   }
   state = s;
 }

@@ -2,9 +2,10 @@
 // Linearly weighted moving average (weights 1 for the oldest value of the
 // window up to p for the newest), with the simple mean of the same window as
 // its optional output. Two running sums carry the window; each bar updates
-// them with a fixed number of operations and the window is summed only once,
-// at the seed. The Hull average and every lane kernel reuse the seed and the
-// per-bar step below, so all paths carry the same doubles.
+// them with a fixed number of operations and the window is summed afresh only
+// at the seed and where a value far larger than the rest leaves it
+// (window_refresh.hpp). The Hull average and every lane kernel reuse the seed
+// and the per-bar steps below, so all paths carry the same doubles.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 #include "common.hpp"
 #include "indicator_types.hpp"
+#include "indicators/window_refresh.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -55,6 +57,37 @@ inline T cycle_sums(S& s, const T& newest, const T& oldest, const T& weight) {
 template <class S, class T>
 inline T cycle_wma(S& s, const T& newest, const T& oldest, const T& divisor, const T& weight) {
   return cycle_sums(s, newest, oldest, weight) / divisor;
+}
+
+// Whether the sums are taken afresh at a bar whose value leaving is *oldest
+// and whose window after the bar is oldest[1 .. p]: window_refresh decides so
+// (the value leaving passes `suspect` and `leaves`, the sums before the bar
+// are finite).
+[[gnu::always_inline]] inline bool refreshes(const State& s, const double* newest, const double* oldest,
+                                             std::uint64_t p) {
+  return window_refresh::suspect(*oldest, *newest) && window_refresh::finite(s.sum, s.weighted_sum) &&
+         window_refresh::leaves(*oldest, std::span<const double>(oldest + 1, p));
+}
+
+// The sums after a bar and the new weighted sum. The sums go in and out by
+// value, and the steps below are forced inline: a loop whose sums reached a
+// call, by reference or as a whole, would keep them in memory on every bar.
+struct Moved {
+  State sums;
+  double weighted;
+};
+
+// cycle_sums for a bar whose value leaving, *oldest, may be large beside its
+// window: the sums are taken afresh from the window after the bar where
+// `refreshes` holds, else moved as cycle_sums moves them.
+[[gnu::always_inline]] inline Moved sums_or_refresh(State s, const double* newest, const double* oldest,
+                                                    std::uint64_t p, double weight) {
+  if (refreshes(s, newest, oldest, p)) {
+    s = State::init_state(std::span<const double>(oldest + 1, p));
+    return {s, s.weighted_sum};
+  }
+  const double weighted = cycle_sums(s, *newest, *oldest, weight);
+  return {s, weighted};
 }
 
 struct IndicatorState {

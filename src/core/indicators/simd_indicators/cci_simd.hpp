@@ -24,6 +24,11 @@
 // other periods): the pass then runs over the longest window, and a slot
 // past a lane's own window, or outside the part of the sum it belongs to in
 // that lane, contributes +0.0, which changes no sum (see cci::deviation).
+//
+// A lane whose leaving typical price is large beside the newest raises its
+// alarm, and runs again alone through the one-series step where the ring
+// confirms it (lane_refresh.hpp), so its sum is taken afresh where the
+// one-series path takes it.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -39,12 +44,19 @@
 #include "indicators/cci.hpp"
 #include "numeric/mean_deviation.hpp"
 #include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/window_refresh.hpp"
 
 namespace orvik::indicators::simd_indicators::cci_simd {
 
 using State = cci::State;
+
+// A lane's state: the one-series state and its alarm (lane_refresh.hpp).
+struct LaneState : State {
+  bool alarm = false;
+};
 
 inline constexpr std::size_t kInputs = 3;  // high, low, close
 inline constexpr std::size_t kLines = 4;   // cci, sma, md, typprice
@@ -113,7 +125,7 @@ class Pass {
   using T = Lanes<G>;
   using M = Mask<G>;
 
-  Pass(State* const* states, const Lane* lanes, const std::array<double*, kLines>* lines, bool around)
+  Pass(LaneState* const* states, const Lane* lanes, const std::array<double*, kLines>* lines, bool around)
       : states_(states), around_(around) {
     for (std::size_t g = 0; g < G; ++g) {
       const auto& ring = states[g]->buffer;
@@ -177,10 +189,11 @@ class Pass {
     if (around_) _mm_sfence();
   }
 
-  // The lanes' rings, positions and sums back into their states.
+  // The lanes' rings, positions, sums and alarms back into their states.
   void finish() {
     for (std::size_t g = 0; g < G; ++g) {
-      State& s = *states_[g];
+      LaneState& s = *states_[g];
+      s.alarm = alarm_.lane(g);
       for (std::uint64_t j = 0; j < n_[g]; ++j) s.buffer.vals[j] = w_[j][g];
       s.buffer.index = index_[g];
       s.buffer.prev_idx = index_[g] == 0 ? n_[g] - 1 : index_[g] - 1;
@@ -205,6 +218,7 @@ class Pass {
         old = T::gather([&](std::size_t g) { return w[index_[g]][g]; });
         for (std::size_t g = 0; g < G; ++g) w[index_[g]].set(g, tp[g]);
       }
+      alarm_ = alarm_ | window_refresh::suspect(old, tp);
       sum_ = cci::move_sum(sum_, tp, old);
       const T mean = multiplier_ * sum_;
       T dev;
@@ -250,8 +264,10 @@ class Pass {
     const std::uint64_t n = n_[0];
     std::uint64_t index = index_[0];
     T sum = sum_;
+    M alarm = alarm_;
     for (std::size_t t = 0; t < count; ++t) {
       const T tp = tp_of(t);
+      alarm = alarm | window_refresh::suspect(w[index], tp);
       sum = cci::move_sum(sum, tp, w[index]);
       w[index] = tp;
       const T mean = multiplier_ * sum;
@@ -271,10 +287,11 @@ class Pass {
       index = index + 1 == n ? 0 : index + 1;
     }
     sum_ = sum;
+    alarm_ = alarm;
     index_.fill(index);
   }
 
-  State* const* states_;
+  LaneState* const* states_;
   bool around_;
   std::array<std::uint64_t, G> n_{}, blocks_{}, index_{};
   std::uint64_t longest_ = 0, fewest_blocks_ = ~std::uint64_t{0}, most_blocks_ = 0;
@@ -282,6 +299,7 @@ class Pass {
   std::array<std::array<double*, G>, kLines> out_{};
   std::vector<T> w_;
   T sum_, multiplier_;
+  M alarm_{};
   std::vector<M> in_window_, in_blocks_, in_tail_;
   std::vector<double> stage_;
 };
@@ -310,7 +328,7 @@ bool around_cache(const lane_walk::LineList<K, kLines>& lines, std::size_t run) 
 // Over assets: every lane reads its own bars; passes of up to kPass lanes.
 template <std::size_t K>
 void assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-            road_train::LaneStates<State, K> states, const Lane& lane) {
+            road_train::LaneStates<LaneState, K> states, const Lane& lane) {
   const std::size_t run = lane_walk::run_of<K>(outputs);
   if (run == 0) return;
   const auto bars = lane_walk::taps_of<K, kInputs>(
@@ -348,7 +366,7 @@ void assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs
 // a bar's typical price is taken once for the group, and every pass reads it.
 template <std::size_t K>
 void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-             road_train::LaneStates<State, K> states, const std::array<Lane, K>& lanes) {
+             road_train::LaneStates<LaneState, K> states, const std::array<Lane, K>& lanes) {
   const std::size_t run = lane_walk::run_of<K>(outputs);
   if (run == 0) return;
   const std::array<const double*, kInputs> bars = {inputs[0][0].data(), inputs[0][1].data(), inputs[0][2].data()};
@@ -368,7 +386,7 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
       return lanes[a].period != lanes[b].period ? lanes[a].period < lanes[b].period : a < b;
     });
-    std::array<State*, K> by_period;
+    std::array<LaneState*, K> by_period;
     std::array<Lane, K> lane_of;
     std::array<std::array<double*, kLines>, K> lines_of;
     for (std::size_t j = 0; j < K; ++j) {
@@ -394,7 +412,7 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
 // bars 0 .. P − 1 and rolls it to bar 2P − 3) and the final state.
 struct Lines {
   static constexpr std::size_t inputs = kInputs, options = cci::kOptions, outputs = kLines;
-  using LaneState = State;
+  using LaneState = cci_simd::LaneState;
   using IndicatorState = cci::IndicatorState;
 
   static frames::Layout<kLines> layout(const Lane& s, std::size_t n, indicator_types::OptionalOutputs flags) {
@@ -406,10 +424,35 @@ struct Lines {
                         selected(flags, 2) ? n : 0}};
   }
   static LaneState seed(const Lane& s, const indicator_types::Inputs<kInputs>& in, const frames::Lines<kLines>& l) {
-    return State::init_state(in[0], in[1], in[2], s.period, {l[1], l[2], l[3]});
+    return {State::init_state(in[0], in[1], in[2], s.period, {l[1], l[2], l[3]})};
   }
   static IndicatorState state(const Lane& s, const indicator_types::Inputs<kInputs>&, LaneState&& state) {
     return IndicatorState{std::move(state), s.multiplier, s.period};
+  }
+  // Bar t of a run whose lane stood at `before` (lane_refresh.hpp): the ring
+  // holds the typical prices of the P bars before the run, the inputs those
+  // from the run's first bar on.
+  static bool leaves(const LaneState& before, road_train::InList in, std::size_t t) {
+    const auto& ring = before.buffer;
+    const std::uint64_t n = ring.capacity;
+    // The typical price of bar t - n + k, k = 0 .. n.
+    const auto tp = [&](std::uint64_t k) {
+      if (t + k < n) return ring.vals[(ring.index + t + k) % n];
+      const std::size_t u = t + k - n;
+      return cci::typical_price(in[0][u], in[1][u], in[2][u]);
+    };
+    const double leaving = tp(0);
+    if (!window_refresh::suspect(leaving, tp(n))) return false;
+    std::vector<double> kept(n);
+    for (std::uint64_t k = 1; k <= n; ++k) kept[k - 1] = tp(k);
+    return window_refresh::leaves(leaving, kept);
+  }
+  // The one-series step, which takes the sum afresh where `leaves` holds.
+  static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
+    const std::uint64_t n = s.buffer.capacity;
+    const auto cell = [&](std::size_t k) { return out[k].empty() ? out[k] : out[k].subspan(t, 1); };
+    cci::step(s, cci::typical_price(in[0][t], in[1][t], in[2][t]), 1.0 / static_cast<double>(n),
+              n > cci::kSequentialUpTo, out[0][t], {cell(1), cell(2), cell(3)}, 0);
   }
 };
 
@@ -417,16 +460,16 @@ struct Lines {
 struct AssetsDriver {
   Lane lane;
   template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<State, K> states,
-                road_train::LaneParams<road_train::NoParams, K>) const {
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                road_train::LaneStates<LaneState, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
     assets<K>(in, out, states, lane);
   }
 };
 
 struct OptionsDriver {
   template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<State, K> states,
-                road_train::LaneParams<Lane, K> params) const {
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                road_train::LaneStates<LaneState, K> states, road_train::LaneParams<Lane, K> params) const {
     std::array<Lane, K> lanes;
     for (std::size_t j = 0; j < K; ++j) {
       ORVIK_ASSERT(params[j] != nullptr, "cci lane without its option set");

@@ -8,13 +8,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <tuple>
 
 #include "indicators/cmo.hpp"
 #include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/period_checks.hpp"
 #include "indicators/stillness.hpp"
+#include "indicators/window_refresh.hpp"
 
 namespace orvik::indicators::simd_indicators::cmo_simd {
 
@@ -23,7 +26,8 @@ struct Lane {
   T up_sum{};
   T down_sum{};
   stillness::Changes<T> still{};  // the still-window count of the changes
-  auto fields() { return std::tie(up_sum, down_sum, still.same, still.values); }
+  lane_walk::MaskOf<T> alarm{};    // a value large beside the newest has left (lane_refresh.hpp)
+  auto fields() { return std::tie(up_sum, down_sum, still.same, still.values, alarm); }
 };
 
 // One run of K lanes. Cell k of lane j: the change ending at window value
@@ -40,6 +44,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     states[j]->still = stillness::Changes<double>::of(inputs[j][0].data(), period(j));
   lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
                            [](auto& s, const auto& x) {
+                             s.alarm = s.alarm | window_refresh::suspect(x[3], x[0]);
                              return std::array{cmo::step(s.up_sum, s.down_sum, x[0] - x[1], x[2] - x[3], s.still)};
                            });
 }
@@ -75,6 +80,16 @@ struct Frame {
   static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                   road_train::LaneStates<Lane<double>, K> states, Period&& period) {
     cmo_simd::run<K>(in, out, states, period);
+  }
+  // Bar t reads w[t .. t + period + 1] of its window w (lane_refresh.hpp).
+  static std::uint64_t period_of(const LaneState& s) { return static_cast<std::uint64_t>(s.still.values) - 1; }
+  static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
+    const std::span<const double> w = in[0];
+    const std::uint64_t p = period_of(s);
+    return window_refresh::suspect(w[t], w[t + p + 1]) && window_refresh::leaves(w[t], w.subspan(t + 1, p + 1));
+  }
+  static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
+    lane_refresh::write(out, t, cmo::step_or_refresh(s.up_sum, s.down_sum, in[0].data() + t, period_of(s), s.still));
   }
   static frames::PeriodDriver<Frame> driver(std::uint64_t period, indicator_types::OptionalOutputs) { return {period}; }
   static frames::PeriodDriver<Frame> driver(indicator_types::OptionalOutputs) { return {}; }

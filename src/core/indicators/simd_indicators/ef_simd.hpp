@@ -7,18 +7,23 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <tuple>
 
 #include "indicators/ef.hpp"
 #include "indicators/simd_indicators/adaptive_frames.hpp"
+#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/window_refresh.hpp"
 
 namespace orvik::indicators::simd_indicators::ef_simd {
 
 template <class T>
 struct Lane {
   T path{};
-  auto fields() { return std::tie(path); }
+  lane_walk::MaskOf<T> alarm{};  // a value large beside the newest has left (lane_refresh.hpp)
+  std::uint64_t period = 0;      // not walked: read by the hooks of lane_refresh.hpp alone
+  auto fields() { return std::tie(path, alarm); }
 };
 
 // Bar t of lane j reads its window at p_j + 1 + t (x), p_j + t (its
@@ -32,9 +37,11 @@ lane_walk::TapList<K, 4> taps(road_train::LaneInputs<K> inputs, Period&& period)
   });
 }
 
-// One bar: the path carried to it and its ratio.
+// One bar: the path carried to it and its ratio, the lane's alarm raised
+// where the value leaving, x[3], is large beside the bar's.
 template <class T>
-inline T advance(T& path, const std::array<T, 4>& x) {
+inline T advance(T& path, lane_walk::MaskOf<T>& alarm, const std::array<T, 4>& x) {
+  alarm = alarm | window_refresh::suspect(x[3], x[0]);
   return ef::step(path, x[0], x[1], x[2], x[3]);
 }
 
@@ -43,7 +50,13 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
   lane_walk::walk<K, Lane>(taps<K>(inputs, period), lane_walk::lines_of<K, 1>(outputs), states,
                            lane_walk::run_of<K>(outputs),
-                           [](auto& s, const auto& x) { return std::array{advance(s.path, x)}; });
+                           [](auto& s, const auto& x) { return std::array{advance(s.path, s.alarm, x)}; });
+}
+
+// Whether a lane of `period` p takes its path afresh at bar t of its window
+// w, w[t] leaving (lane_refresh.hpp).
+inline bool leaves(std::uint64_t p, std::span<const double> w, std::size_t t) {
+  return window_refresh::suspect(w[t], w[t + p + 1]) && window_refresh::leaves(w[t], w.subspan(t + 1, p + 1));
 }
 
 // What the two frames share once a lane's period count is known.
@@ -56,7 +69,7 @@ struct Lines {
     return adaptive_frames::ratio_layout<1>(p, length, {true});
   }
   static LaneState seed(std::uint64_t p, const indicator_types::Inputs<1>& in, const frames::Lines<1>& lines) {
-    return {ef::init(in[0], p, lines[0])};
+    return {.path = ef::init(in[0], p, lines[0]), .period = p};
   }
   static IndicatorState state(std::uint64_t p, const indicator_types::Inputs<1>& in, LaneState&& s) {
     return IndicatorState::make(in[0], p, s.path);
@@ -66,6 +79,12 @@ struct Lines {
   static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                   road_train::LaneStates<LaneState, K> states, Period&& period) {
     ef_simd::run<K>(in, out, states, period);
+  }
+  static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
+    return ef_simd::leaves(s.period, in[0], t);
+  }
+  static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
+    lane_refresh::write(out, t, ef::step_or_refresh(s.path, in[0].data() + t, s.period));
   }
 };
 

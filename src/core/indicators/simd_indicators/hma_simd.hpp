@@ -10,6 +10,10 @@
 // push): that subtraction is made at the start of the next bar, whose value
 // `s` bars back it is, and after the run from the ring's oldest. Same
 // operands, same order, same bits.
+//
+// A lane raises its alarm where a value leaving either weighted window, or
+// a difference leaving the ring, is large beside the newest one, and then
+// takes the run again alone (Refresh below, lane_refresh.hpp).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,10 +22,20 @@
 #include "common.hpp"
 #include "indicators/hma.hpp"
 #include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/lane_refresh.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/ring_pass.hpp"
+#include "indicators/window_refresh.hpp"
 
 namespace orvik::indicators::simd_indicators::hma_simd {
+
+// A lane's state: the one-series state, its period and its alarm
+// (lane_refresh.hpp).
+struct LaneState : hma::State {
+  std::uint64_t period = 0;
+  bool alarm = false;
+};
 
 template <class T>
 struct Window {
@@ -35,6 +49,7 @@ struct Pass {
   T wss, ss;
   hma::Constants<T> c;
   bool first;  // no subtraction is owed at a run's first bar
+  lane_walk::MaskOf<T> alarm;
 };
 
 // One run of K lanes. Lane j's input window holds period(j) values before its
@@ -43,7 +58,7 @@ struct Pass {
 // stand.
 template <std::size_t K, class Period, class ConstantsOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<hma::State, K> states, Period&& period, ConstantsOf&& constants) {
+         road_train::LaneStates<LaneState, K> states, Period&& period, ConstantsOf&& constants) {
   const std::size_t bars = outputs[0][0].size();
   if (bars == 0) return;
   ring_pass::Scratch scratch;
@@ -61,7 +76,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
               of([&](std::size_t k) { return states[k]->weighted_sumsqrt; }),
               of([&](std::size_t k) { return states[k]->sumsqrt; }),
               {c(&C::s), c(&C::ds), c(&C::divisor1), c(&C::weight1), c(&C::divisor2), c(&C::weight2)},
-              true};
+              true,
+              {}};
     ring_pass::Taps<G, 3> taps;  // newest, leaving the full window, leaving the half window
     for (std::size_t g = 0; g < G; ++g) {
       const double* in = inputs[j + g][0].data();
@@ -76,11 +92,15 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                      if (!l.first) l.ss = l.ss - back;
                      l.first = false;
                      const hma::Hull<T> h = hma::hull_enter<true>(l.full, l.half, l.wss, l.ss, x[0], x[1], x[2], l.c);
+                     l.alarm = l.alarm | window_refresh::suspect(x[1], x[0]) | window_refresh::suspect(x[2], x[0]) |
+                               window_refresh::suspect(back, h.difference);
                      return ring_pass::Out<T, 1>{h.difference, {h.output}};
                    });
     s.ss = s.ss - of([&](std::size_t k) { return states[k]->prev_diff.vals[states[k]->prev_diff.index]; });
     for (std::size_t g = 0; g < G; ++g) {
-      hma::State& r = *states[j + g];
+      LaneState& r = *states[j + g];
+      if constexpr (G == 1) r.alarm = s.alarm;
+      else r.alarm = s.alarm.lane(g);
       r.state1 = {ring_pass::lane<G>(s.full.sum, g), ring_pass::lane<G>(s.full.weighted_sum, g)};
       r.state2 = {ring_pass::lane<G>(s.half.sum, g), ring_pass::lane<G>(s.half.weighted_sum, g)};
       r.weighted_sumsqrt = ring_pass::lane<G>(s.wss, g);
@@ -99,11 +119,34 @@ struct Params {
   std::uint64_t period2;  // period >> 1, kept in the saved state
 };
 
+// A lane whose alarm rang, again (lane_refresh.hpp). Whether a difference
+// leaving the ring is large beside the ring depends on the differences the
+// lane computes, not on its series alone, so every bar of its run is taken
+// again, alone, by hma::hull_or_refresh with the lanes' rounding: a bar where
+// nothing is taken afresh gives the bits of the pass.
+struct Refresh {
+  static bool leaves(const LaneState&, road_train::InList, std::size_t) { return true; }
+  static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
+    const auto c = hma::Constants<double>::from(hma::multipliers(s.period));
+    auto& ring = s.prev_diff;
+    const hma::Hulled r = hma::hull_or_refresh<true>({s.state1, s.state2, s.weighted_sumsqrt, s.sumsqrt},
+                                                     ring.vals.data(), ring.capacity, ring.index, in[0].data() + t,
+                                                     s.period, s.period >> 1, c);
+    s.state1 = r.sums.full;
+    s.state2 = r.sums.half;
+    s.weighted_sumsqrt = r.sums.wss;
+    s.sumsqrt = r.sums.ss;
+    out[0][t] = r.output;
+    ring.prev_idx = ring.index;
+    if (++ring.index == ring.capacity) ring.index = 0;
+  }
+};
+
 // Both batch forms (frames.hpp): every length (for the warm-up), then the
 // period.
 struct Frame {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
-  using LaneState = hma::State;
+  using LaneState = hma_simd::LaneState;
   using IndicatorState = hma::IndicatorState;
   using Settings = hma_simd::Params;
   using Params = hma_simd::Params;
@@ -122,26 +165,18 @@ struct Frame {
     return {.warm_up = warm_up, .lookback = p.period, .lengths = {length - warm_up}};
   }
   static LaneState seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
-    return hma::State::init_state(in[0], p.period).second;
+    return {hma::State::init_state(in[0], p.period).second, p.period};
   }
   static IndicatorState state(const Params& p, const indicator_types::Inputs<1>& in, LaneState&& final) {
     return IndicatorState::make(in[0], std::move(final), p.period, p.period2, p.multipliers);
   }
 
-  struct Driver {
+  struct Kernel {
     Params shared{};  // over assets, every lane's
     template <std::size_t K, class P>
-    void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<hma::State, K> states,
-                  road_train::LaneParams<P, K> params) const {
+    void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<LaneState, K> states, road_train::LaneParams<P, K> params) const {
       if constexpr (road_train::kAssetLanes<P>) {
-        // Each run starts the assets' rings from their oldest difference in
-        // slot 0, as their saved states have always had them.
-        for (hma::State* s : states) {
-          auto& ring = s->prev_diff;
-          ring.vals = ring.to_ordered_vec();
-          ring.index = 0;
-          ring.prev_idx = ring.capacity - 1;
-        }
         const auto c = hma::Constants<double>::from(shared.multipliers);
         run<K>(in, out, states, [&](std::size_t) { return shared.period; }, [&](std::size_t) { return c; });
       } else {
@@ -149,6 +184,26 @@ struct Frame {
             in, out, states, [&](std::size_t k) { return params[k]->period; },
             [&](std::size_t k) { return hma::Constants<double>::from(params[k]->multipliers); });
       }
+    }
+  };
+  // The kernel, wrapped by lane_refresh inside the rotation of the assets'
+  // rings, so that a lane taken again starts where the pass started.
+  struct Driver {
+    Params shared{};  // over assets, every lane's
+    template <std::size_t K, class P>
+    void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<LaneState, K> states, road_train::LaneParams<P, K> params) const {
+      if constexpr (road_train::kAssetLanes<P>) {
+        // Each run starts the assets' rings from their oldest difference in
+        // slot 0, as their saved states have always had them.
+        for (LaneState* s : states) {
+          auto& ring = s->prev_diff;
+          ring.vals = ring.to_ordered_vec();
+          ring.index = 0;
+          ring.prev_idx = ring.capacity - 1;
+        }
+      }
+      lane_refresh::Driver<Refresh, Kernel>{Kernel{shared}}.template next_run<K>(in, out, states, params);
     }
   };
   static Driver driver(const Params& p, indicator_types::OptionalOutputs) { return {p}; }

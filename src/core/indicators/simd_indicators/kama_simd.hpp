@@ -23,7 +23,9 @@ struct Lane {
   T sum{};   // the carried path
   T span{};  // fast - slow, one rounded subtraction
   T slow{};
-  auto fields() { return std::tie(kama, sum, span, slow); }
+  lane_walk::MaskOf<T> alarm{};  // a value large beside the newest has left (lane_refresh.hpp)
+  std::uint64_t period = 0;      // not walked: read by the hooks of lane_refresh.hpp alone
+  auto fields() { return std::tie(kama, sum, span, slow, alarm); }
 };
 
 // Lines [kama, ef] per lane.
@@ -36,7 +38,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   fma_target::dispatch([&] {
     main_lines::walk<1, K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs),
                                  [](auto& s, const auto& x) {
-                                   const auto ratio = ef_simd::advance(s.sum, x);
+                                   const auto ratio = ef_simd::advance(s.sum, s.alarm, x);
                                    s.kama = core::smooth(s.kama, ratio, x[0], s.span, s.slow);
                                    return std::array{s.kama, ratio};
                                  });
@@ -54,7 +56,7 @@ struct Lines {
   }
   static LaneState seed(std::uint64_t p, const indicator_types::Inputs<1>& in, const frames::Lines<2>& lines) {
     const core::State s = core::State::init_state(in[0], p, lines[0], lines[1]);
-    return {s.kama, s.sum, core::kFast - core::kSlow, core::kSlow};
+    return {.kama = s.kama, .sum = s.sum, .span = core::kFast - core::kSlow, .slow = core::kSlow, .period = p};
   }
   static IndicatorState state(std::uint64_t p, const indicator_types::Inputs<1>& in, LaneState&& s) {
     return IndicatorState::make(in[0], p, {core::kFast, core::kSlow}, {s.kama, s.sum});
@@ -64,6 +66,14 @@ struct Lines {
   static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                   road_train::LaneStates<LaneState, K> states, Period&& period) {
     kama_simd::run<K>(in, out, states, period);
+  }
+  static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
+    return ef_simd::leaves(s.period, in[0], t);
+  }
+  static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
+    const double ratio = ef::step_or_refresh(s.sum, in[0].data() + t, s.period);
+    s.kama = core::smooth(s.kama, ratio, in[0][t + s.period + 1], s.span, s.slow);
+    lane_refresh::write(out, t, s.kama, ratio);
   }
 };
 

@@ -14,7 +14,8 @@
 //   static bool leaves(const S&, road_train::InList in, std::size_t t);
 //     whether its sums are taken afresh at bar t of the run, t counted from
 //     the run's first bar, in[i][t] being the oldest value window i holds
-//     before that bar when the lookback is the window;
+//     before that bar when the lookback is the window, the record being the
+//     lane's before the run (where the window is a ring the record keeps);
 //   static void refresh(S&, road_train::InList in, road_train::OutList out, std::size_t t);
 //     bar t with the sums taken afresh: the record past bar t and the bar's
 //     cells out[k][t] of every line that is not empty.
@@ -60,7 +61,8 @@ struct Driver {
   void again(road_train::InList in, road_train::OutList out, S* state, S& from, const P* param) const {
     std::size_t run = 0;
     for (const road_train::OutWindow& line : out) run = std::max(run, line.size());
-    const auto fires = [&](std::size_t t) { return D::leaves(from, in, t); };
+    const S first = from;
+    const auto fires = [&](std::size_t t) { return D::leaves(first, in, t); };
     std::size_t t = 0;
     while (t < run && !fires(t)) ++t;
     if (t == run) return;  // the alarm was the test's alone: the run stands

@@ -8,7 +8,9 @@
 //   static seed(inputs, p) -> Lane<double>: the lane after the warm-up;
 //   static state(inputs, p, Lane<double>&&) -> IndicatorState;
 //   template <K> static run(in, out, states, period_of): the lane kernel,
-//   lane j's windows holding period_of(j) values before its run.
+//   lane j's windows holding period_of(j) values before its run;
+// and, where its lanes forget a large value leaving the window, `leaves` and
+// `refresh` as lane_refresh.hpp describes them.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +62,17 @@ struct Common {
   }
   static IndicatorState state(std::uint64_t p, const indicator_types::Inputs<1>& in, LaneState&& s) {
     return X::state(in, p, std::move(s));
+  }
+  // Where X forgets a large value leaving its window (lane_refresh.hpp).
+  static bool leaves(const LaneState& s, road_train::InList in, std::size_t t)
+    requires requires { X::leaves(s, in, t); }
+  {
+    return X::leaves(s, in, t);
+  }
+  static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t)
+    requires requires { X::refresh(s, in, out, t); }
+  {
+    X::refresh(s, in, out, t);
   }
 };
 

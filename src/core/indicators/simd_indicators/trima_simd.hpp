@@ -2,15 +2,21 @@
 // The TRIMA lanes: a lane's three running sums and its period's constants,
 // and the frame pieces both batch forms share. Every lane goes through the
 // core's step templates, so its values are bit for bit those of the
-// one-series calculation.
+// one-series calculation; a lane meeting a large value leaving its window
+// raises its alarm and takes its sums afresh where the one-series path does
+// (lane_refresh.hpp).
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <tuple>
 
 #include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/trima.hpp"
+#include "indicators/window_refresh.hpp"
 
 namespace orvik::indicators::simd_indicators::trima_simd {
 
@@ -24,7 +30,9 @@ struct Lane {
   T multiplier{};
   T long_period{};  // 1 where p >= 3, else 0
   T two{};          // 1 where p == 2, else 0
-  auto fields() { return std::tie(weight_sum, lead_sum, trail_sum, multiplier, long_period, two); }
+  T count{};        // the period as a number
+  lane_walk::MaskOf<T> alarm{};  // a value large beside the newest has left (lane_refresh.hpp)
+  auto fields() { return std::tie(weight_sum, lead_sum, trail_sum, multiplier, long_period, two, count, alarm); }
 };
 
 // A run of a group. Lane j reads its window (p - 1 values before the run,
@@ -33,7 +41,8 @@ struct Lane {
 // run and each lane keeps its own, the short lane's other taps pointing at its
 // newest value so that nothing outside its window is read. The weighted sum
 // waits on two additions a bar: two pairs stepped together (ema_simd::walk)
-// overlap them.
+// overlap them. A short lane's taps all read its newest value, so its alarm
+// stays down.
 template <std::size_t K, class WeightsOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, WeightsOf&& weights) {
@@ -47,6 +56,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   });
   ema_simd::walk<4, K, Lane>(
       taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+        s.alarm = s.alarm | window_refresh::suspect(x[3], x[0]);
         const auto one = decltype(s.two)::splat(1.0);
         const auto long_mask = s.long_period == one;
         if (long_mask.all()) return std::array{core::step(s, x[0], x[1], x[2], x[3], s.multiplier)};
@@ -78,10 +88,31 @@ struct Lines {
             s.trail_sum,
             w.multiplier,
             w.period >= 3 ? 1.0 : 0.0,
-            w.period == 2 ? 1.0 : 0.0};
+            w.period == 2 ? 1.0 : 0.0,
+            static_cast<double>(w.period),
+            false};
   }
   static IndicatorState state(const core::Weights& w, const indicator_types::Inputs<1>& in, LaneState&& s) {
     return IndicatorState::make(in[0], {s.weight_sum, s.lead_sum, s.trail_sum}, w.period, w.multiplier);
+  }
+  // Bar t of a lane of p >= 3 (the only lanes that raise an alarm) over the
+  // window in[0][t .. t + p - 1] (lane_refresh.hpp).
+  static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
+    const auto p = static_cast<std::size_t>(s.count);
+    const std::span<const double> x = in[0];
+    return window_refresh::suspect(x[t], x[t + p - 1]) && window_refresh::leaves(x[t], x.subspan(t + 1, p - 1));
+  }
+  static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
+    const core::Weights w = core::Weights::of(static_cast<std::uint64_t>(s.count));
+    const core::Stepped b = core::step_or_refresh({s.weight_sum, s.lead_sum, s.trail_sum}, in[0].data() + t,
+                                                  {.lead_start = w.lead_start,
+                                                   .trail_len = w.trail_len,
+                                                   .multiplier = s.multiplier,
+                                                   .period = w.period});
+    s.weight_sum = b.sums.weight_sum;
+    s.lead_sum = b.sums.lead_sum;
+    s.trail_sum = b.sums.trail_sum;
+    lane_refresh::write(out, t, b.average);
   }
 };
 

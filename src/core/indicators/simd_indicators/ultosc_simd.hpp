@@ -53,8 +53,13 @@ struct Walk {
   template <class T>
   static std::array<T, 3> move(Sums<T>& s, const std::array<T, 2>& in, const std::array<std::array<T, 2>, 3>& out) {
     s.move({in[0], in[1]}, {out[0][0], out[0][1]}, {out[1][0], out[1][1]}, {out[2][0], out[2][1]});
+    return lines_of(s, in);
+  }
+  template <class T>
+  static std::array<T, 3> lines_of(const Sums<T>& s, const std::array<T, 2>& in) {
     return {s.value(), in[1], in[0]};
   }
+  static double& sum(Sums<double>& s, std::size_t series, std::size_t back) { return s.sum(series, back); }
 };
 
 // Both batch forms (frames.hpp): assets are checked in the standard order.

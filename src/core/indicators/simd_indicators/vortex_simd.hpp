@@ -57,8 +57,13 @@ struct Walk {
   template <class T>
   static std::array<T, 3> move(Sums<T>& s, const std::array<T, 3>& in, const std::array<std::array<T, 3>, 1>& out) {
     s.move({in[0], in[1], in[2]}, {out[0][0], out[0][1], out[0][2]});
+    return lines_of(s, in);
+  }
+  template <class T>
+  static std::array<T, 3> lines_of(const Sums<T>& s, const std::array<T, 3>& in) {
     return {s.vi_up(), s.vi_down(), in[0]};
   }
+  static double& sum(Sums<double>& s, std::size_t series, std::size_t) { return s.sum(series); }
 };
 
 // Both batch forms (frames.hpp): assets are checked in the standard order.

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
+#include "indicators/window_refresh.hpp"
 
 namespace orvik::indicators::simd_indicators::window_history {
 
@@ -137,9 +139,18 @@ template <std::size_t G, std::size_t I, std::size_t O, class R, class Step>
 //   template <class T> static std::array<T, series> enter(Prev<T>&, const std::array<T, inputs>& bar);
 //   template <class T> static std::array<T, lines> move(Sums<T>&, const std::array<T, series>& entering,
 //                                                       const std::array<std::array<T, series>, backs>& leaving);
-// enter and move are the one-series step's templates, so every lane rounds as
-// that step; each ring goes back in the one-series layout, its phase moved on
-// by the run.
+//   template <class T> static std::array<T, lines> lines_of(const Sums<T>&, const std::array<T, series>& entering);
+//   static double& sum(Sums<double>&, std::size_t series, std::size_t back);  // that window's sum of that series
+// enter and move (the sums moved, then lines_of them) are the one-series
+// step's templates, so every lane rounds as that step; each ring goes back in
+// the one-series layout, its phase moved on by the run.
+//
+// A window whose leaving entry is far larger than the rest of it takes its
+// sums afresh at that bar, as the one-series step does (window_refresh.hpp,
+// deciding on the entries the sums hold): every bar raises the lanes' alarm
+// where the entries leaving a window are large beside the entering ones, and
+// a block after which a lane's alarm is up goes again for that lane alone
+// (detail::again), from its sums before the block.
 template <class W>
 using Backs = std::array<std::uint64_t, W::backs>;  // ascending; the last is the ring's capacity
 
@@ -173,7 +184,63 @@ template <class W, class T>
 struct Running {
   typename W::template Sums<T> sums;
   typename W::template Prev<T> prev;
+  lane_walk::MaskOf<T> alarm{};  // an entry large beside the entering one has left a window
 };
+
+// The sums and the alarm, the option-set walk's lane record.
+template <class W>
+struct Watched {
+  template <class T>
+  struct Sums : W::template Sums<T> {
+    lane_walk::MaskOf<T> alarm{};
+    auto fields() { return std::tuple_cat(W::template Sums<T>::fields(), std::tie(alarm)); }
+  };
+};
+
+// Bars [0, n) of a block again for one lane alone, its sums before the block
+// in `sums`: entry(i, t) is the lane's entry of series i at bar t of the
+// block (back to -capacity), out[k] the cell of line k at bar 0 (null where
+// not selected). Each bar is the lanes' step where no window's entry leaving
+// is suspect; where one is, that window's sums are taken afresh by
+// window_refresh::refresh, from the entries the window keeps, as the
+// one-series step takes them.
+template <class W, class Entry>
+void again(typename W::template Sums<double>& sums, Entry&& entry, const Backs<W>& backs,
+           const std::array<double*, W::lines>& out, std::size_t n) {
+  constexpr std::size_t H = W::series, B = W::backs;
+  std::array<std::vector<double>, H> kept;
+  for (std::size_t t = 0; t < n; ++t) {
+    const auto at = static_cast<std::ptrdiff_t>(t);
+    std::array<double, H> e;
+    std::array<std::array<double, H>, B> leaving;
+    for (std::size_t i = 0; i < H; ++i) {
+      e[i] = entry(i, at);
+      for (std::size_t k = 0; k < B; ++k) leaving[k][i] = entry(i, at - static_cast<std::ptrdiff_t>(backs[k]));
+    }
+    typename W::template Sums<double> before = sums;
+    std::array<double, W::lines> v = W::move(sums, e, leaving);
+    bool fresh = false;
+    for (std::size_t k = 0; k < B; ++k) {
+      if (!window_refresh::suspect(leaving[k], e)) continue;
+      std::array<std::span<const double>, H> window;
+      std::array<double, H> f;
+      std::array<double*, H> to;
+      for (std::size_t i = 0; i < H; ++i) {
+        kept[i].clear();
+        for (std::uint64_t b = backs[k]; b-- > 0;) kept[i].push_back(entry(i, at - static_cast<std::ptrdiff_t>(b)));
+        window[i] = kept[i];
+        f[i] = W::sum(before, i, k);
+        to[i] = &f[i];
+      }
+      if (!window_refresh::refresh(leaving[k], window, to)) continue;
+      for (std::size_t i = 0; i < H; ++i) W::sum(sums, i, k) = f[i];
+      fresh = true;
+    }
+    if (fresh) v = W::lines_of(sums, e);
+    for (std::size_t k = 0; k < W::lines; ++k)
+      if (out[k] != nullptr) out[k][t] = v[k];
+  }
+}
 
 }  // namespace detail
 
@@ -218,6 +285,7 @@ void assets_pass(typename W::State* const* states, const std::array<const double
     const std::size_t n = std::min(h.block, run - from);
     std::array<T*, H> at;
     for (std::size_t i = 0; i < H; ++i) at[i] = h.block_of(i);
+    const typename W::template Sums<T> start = r.sums;
     r = pass_bars<G>(r, in, out, from, n,
                      [at, backs](detail::Running<W, T>& x, std::size_t t, const std::array<T, W::inputs>& bar) {
                            const std::array<T, H> e = W::enter(x.prev, bar);
@@ -228,8 +296,30 @@ void assets_pass(typename W::State* const* states, const std::array<const double
 #pragma GCC unroll 8
                              for (std::size_t k = 0; k < W::backs; ++k) leaving[k][i] = at[i][t - backs[k]];
                            }
+#pragma GCC unroll 8
+                           for (std::size_t k = 0; k < W::backs; ++k)
+                             x.alarm = x.alarm | window_refresh::suspect(leaving[k], e);
                            return W::move(x.sums, e, leaving);
                          });
+    if (numeric::any_set(r.alarm)) [[unlikely]] {
+      // The lanes whose alarm is up take the block again alone, from their
+      // sums before it.
+      std::array<typename W::template Sums<double>, G> before;
+      std::array<typename W::template Sums<double>*, G> before_ptrs;
+      for (std::size_t g = 0; g < G; ++g) before_ptrs[g] = &before[g];
+      auto first = start;
+      lane_walk::scatter<G, W::template Sums>(first, before_ptrs.data());
+      lane_walk::scatter<G, W::template Sums>(r.sums, sum_ptrs.data());
+      for (std::size_t g = 0; g < G; ++g) {
+        if (!r.alarm.lane(g)) continue;
+        sums[g] = before[g];
+        std::array<double*, W::lines> cells;
+        for (std::size_t k = 0; k < W::lines; ++k) cells[k] = out[k][g] == nullptr ? nullptr : out[k][g] + from;
+        detail::again<W>(sums[g], [&](std::size_t i, std::ptrdiff_t t) { return at[i][t][g]; }, backs, cells, n);
+      }
+      r.sums = lane_walk::gather<G, W::template Sums>(sum_ptrs.data());
+      r.alarm = {};
+    }
     h.slide(n);
   }
 
@@ -280,11 +370,12 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
   }
   typename W::template Prev<double> prev = W::prev(src);
 
-  // The walk's lane records: each lane's sums.
-  std::array<typename W::template Sums<double>, K> sums;
-  std::array<typename W::template Sums<double>*, K> sum_ptrs;
+  // The walk's lane records: each lane's sums and its alarm.
+  using Record = typename detail::Watched<W>::template Sums<double>;
+  std::array<Record, K> sums;
+  std::array<Record*, K> sum_ptrs;
   for (std::size_t j = 0; j < K; ++j) {
-    sums[j] = W::sums(*states[j]);
+    sums[j] = {W::sums(*states[j])};
     sum_ptrs[j] = &sums[j];
   }
   const auto all_lines = lane_walk::lines_of<K, W::lines>(outputs);
@@ -309,8 +400,9 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
       }
       for (std::size_t k = 0; k < W::lines; ++k) lines[j][k] = all_lines[j][k] ? all_lines[j][k] + from : nullptr;
     }
-    lane_walk::walk<K, W::template Sums>(
-        taps, lines, std::span<typename W::template Sums<double>* const, K>(sum_ptrs), n,
+    const std::array<Record, K> start = sums;
+    lane_walk::walk<K, detail::Watched<W>::template Sums>(
+        taps, lines, std::span<Record* const, K>(sum_ptrs), n,
         [](auto& s, const auto& x) {
           using T = std::remove_cvref_t<decltype(x[0])>;
           std::array<T, H> e;
@@ -320,8 +412,18 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
             e[i] = x[i];
             for (std::size_t k = 0; k < B; ++k) leaving[k][i] = x[H * (k + 1) + i];
           }
+#pragma GCC unroll 8
+          for (std::size_t k = 0; k < B; ++k) s.alarm = s.alarm | window_refresh::suspect(leaving[k], e);
           return W::move(s, e, leaving);
         });
+    // A lane whose alarm is up takes the block again alone, from its sums
+    // before it.
+    for (std::size_t j = 0; j < K; ++j) {
+      if (!sums[j].alarm) [[likely]] continue;
+      sums[j] = start[j];
+      detail::again<W>(sums[j], [&](std::size_t i, std::ptrdiff_t t) { return at[i][t]; }, backs[j], lines[j], n);
+      sums[j].alarm = false;
+    }
     h.slide(n);
   }
 

@@ -2,14 +2,19 @@
 // The WMA lanes: a lane's running sums and its period's multipliers, moved by
 // the value entering and the value `period` bars before it with the
 // one-series step, so every lane's values are bit for bit those of the
-// one-series calculation.
+// one-series calculation; a lane meeting a large value leaving its window
+// raises its alarm and takes its sums afresh where the one-series path does
+// (lane_refresh.hpp).
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <tuple>
 
+#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/main_lines.hpp"
+#include "indicators/window_refresh.hpp"
 #include "indicators/wma.hpp"
 
 namespace orvik::indicators::simd_indicators::wma_simd {
@@ -21,11 +26,12 @@ struct Lane {
   T inv{};      // 1 / p, for the simple mean
   T divisor{};  // the weight sum
   T weight{};   // p, the newest value's weight
-  auto fields() { return std::tie(sum, weighted_sum, inv, divisor, weight); }
+  lane_walk::MaskOf<T> alarm{};  // a value large beside the newest has left (lane_refresh.hpp)
+  auto fields() { return std::tie(sum, weighted_sum, inv, divisor, weight, alarm); }
 };
 
 inline Lane<double> lane(const wma::State& s, const wma::Multipliers& m) {
-  return {s.sum, s.weighted_sum, std::get<0>(m), std::get<1>(m), std::get<2>(m)};
+  return {s.sum, s.weighted_sum, std::get<0>(m), std::get<1>(m), std::get<2>(m), false};
 }
 inline wma::State state(const Lane<double>& l) { return {l.sum, l.weighted_sum}; }
 
@@ -39,6 +45,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   });
   main_lines::walk<1, K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs),
                                [](auto& s, const auto& x) {
+                                 s.alarm = s.alarm | window_refresh::suspect(x[1], x[0]);
                                  const auto average = wma::cycle_wma(s, x[0], x[1], s.divisor, s.weight);
                                  return std::array{average, s.inv * s.sum};
                                });
@@ -60,6 +67,21 @@ struct Frames {
   static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                   road_train::LaneStates<Lane<double>, K> states, Period&& period) {
     wma_simd::run<K>(in, out, states, period);
+  }
+  // Bar t leaves the window with in[0][t] (lane_refresh.hpp); the weight is
+  // the period.
+  static bool leaves(const Lane<double>& s, road_train::InList in, std::size_t t) {
+    const auto p = static_cast<std::size_t>(s.weight);
+    const std::span<const double> w = in[0];
+    return window_refresh::suspect(w[t], w[t + p]) && window_refresh::leaves(w[t], w.subspan(t + 1, p));
+  }
+  static void refresh(Lane<double>& s, road_train::InList in, road_train::OutList out, std::size_t t) {
+    const auto p = static_cast<std::uint64_t>(s.weight);
+    const double* oldest = in[0].data() + t;
+    const wma::Moved m = wma::sums_or_refresh(wma_simd::state(s), oldest + p, oldest, p, s.weight);
+    s.sum = m.sums.sum;
+    s.weighted_sum = m.sums.weighted_sum;
+    lane_refresh::write(out, t, m.weighted / s.divisor, s.inv * s.sum);
   }
 };
 

@@ -5,9 +5,11 @@
 //
 // Two layouts share the type, and the buffer does not record which one it
 // holds. Ring: each lane holds `capacity` slots. Mirror: each lane holds
-// 2 x `capacity` slots, every value stored at s and s + capacity. Its users
-// keep the ring; a saved buffer in either layout reads back, and its owner
-// insists on its own.
+// 2 x `capacity` slots, every value stored at s and s + capacity, so a full
+// lane's window is the contiguous run [index, index + capacity). The
+// indicators keep the ring; the lane windows of mirror_buffer.hpp, for C++
+// callers, keep the mirror. A saved buffer in either layout reads back, and
+// its owner insists on its own.
 //
 // Storage is indexed without range checks; the steps below keep the
 // positions in range, and a buffer read from a saved state is checked on
@@ -16,9 +18,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "numeric/lanes.hpp"
 #include "json/json.hpp"
 
 namespace orvik::ring_buffer::multi_buffer::multi_buffer {
@@ -46,7 +51,22 @@ struct MultiBuffer {
     advance();
   }
 
+  // One step in the mirror layout: both copies of the slot.
+  void push_mirrored(const std::array<T, N>& x) { write_mirrored(x); }
+  // The same from a lane vector holding one value per lane.
+  template <std::size_t M>
+    requires(M == N && std::is_same_v<T, double>)
+  void push_mirrored(const numeric::Lanes<M>& x) {
+    write_mirrored(x);
+  }
+
   bool is_full() const { return count == capacity; }
+
+  // A lane's window in the mirror layout, oldest first.
+  std::span<const T> mirror_window(std::size_t lane) const {
+    const std::uint64_t start = count == capacity ? index : 0;
+    return std::span<const T>(vals[lane].data() + start, count);
+  }
 
   // What every operation indexes with: capacity >= 1, index and prev_idx
   // below it, count at most it. The storage length is the layout's business.
@@ -89,6 +109,14 @@ struct MultiBuffer {
   }
 
  private:
+  template <class X>
+  void write_mirrored(const X& x) {
+    for (std::size_t i = 0; i < N; ++i) {
+      vals[i][index] = x[i];
+      vals[i][index + capacity] = x[i];
+    }
+    advance();
+  }
   void advance() {
     if (count < capacity) ++count;
     prev_idx = index;

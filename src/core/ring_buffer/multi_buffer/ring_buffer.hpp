@@ -12,6 +12,37 @@
 
 namespace orvik::ring_buffer::multi_buffer {
 
+namespace detail {
+
+// One lane per view, the views' values oldest first, in `copies` copies of
+// `capacity` slots each (1 for the ring layout, 2 for the mirror layout).
+// Views longer than the capacity leave their newest `capacity` values, as
+// pushing them one by one would.
+template <class T, std::size_t N>
+multi_buffer::MultiBuffer<T, N> from_slice(const std::array<std::span<const T>, N>& lanes, std::uint64_t capacity,
+                                           std::size_t copies) {
+  ORVIK_ASSERT(capacity >= 1, "multi buffer built with capacity 0");
+  const std::size_t len = N == 0 ? 0 : lanes[0].size();
+  for (const auto& lane : lanes) ORVIK_ASSERT(lane.size() == len, "multi buffer lanes built from views of unequal length");
+  const std::uint64_t kept = len < capacity ? len : capacity;
+  const std::size_t first = len - kept;
+
+  multi_buffer::MultiBuffer<T, N> b;
+  for (std::size_t i = 0; i < N; ++i) {
+    auto& v = b.vals[i];
+    v.assign(capacity * copies, T{});
+    for (std::size_t c = 0; c < copies; ++c)
+      for (std::uint64_t j = 0; j < kept; ++j) v[c * capacity + j] = lanes[i][first + j];
+  }
+  b.capacity = capacity;
+  b.count = kept;
+  b.index = kept == capacity ? 0 : kept;
+  b.prev_idx = b.index == 0 ? capacity - 1 : b.index - 1;
+  return b;
+}
+
+}  // namespace detail
+
 namespace ring_buffer {
 
 using multi_buffer::MultiBuffer;
@@ -24,23 +55,7 @@ struct RingBuffer {
   // pushing them one by one would.
   template <class T, std::size_t N>
   static MultiBuffer<T, N> from_slice(const std::array<std::span<const T>, N>& lanes, std::uint64_t capacity) {
-    ORVIK_ASSERT(capacity >= 1, "multi buffer built with capacity 0");
-    const std::size_t len = N == 0 ? 0 : lanes[0].size();
-    for (const auto& lane : lanes) ORVIK_ASSERT(lane.size() == len, "multi buffer lanes built from views of unequal length");
-    const std::uint64_t kept = len < capacity ? len : capacity;
-    const std::size_t first = len - kept;
-
-    MultiBuffer<T, N> b;
-    for (std::size_t i = 0; i < N; ++i) {
-      auto& v = b.vals[i];
-      v.assign(capacity, T{});
-      for (std::uint64_t j = 0; j < kept; ++j) v[j] = lanes[i][first + j];
-    }
-    b.capacity = capacity;
-    b.count = kept;
-    b.index = kept == capacity ? 0 : kept;
-    b.prev_idx = b.index == 0 ? capacity - 1 : b.index - 1;
-    return b;
+    return detail::from_slice<T, N>(lanes, capacity, 1);
   }
 
   // Each lane's window, oldest first.

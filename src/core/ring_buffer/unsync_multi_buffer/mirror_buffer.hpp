@@ -1,0 +1,62 @@
+#pragma once
+// Rolling maximum and minimum of every lane of an UnsyncBuffer, each lane over
+// its own period: lane windows of the ring-buffer family for C++ callers that
+// run one series under several option sets side by side. The Python-facing
+// lanes of stochrsi, fisher and the other rolling extremes do not use them:
+// they take their extremes from extreme_rows.hpp (rows of van Herk /
+// Gil-Werman blocks) with the one-series values, and keep their own rings.
+// The caller pushes each lane's new value first and then calls min and max
+// with those values.
+//
+// A lane is rescanned only on the bar its extreme's trail reaches its period.
+// The scan is chosen lane by lane from that lane's period: below 14 from the
+// new value back to the oldest, from 14 on the block scan of 8 over the
+// lane's window. On windows without NaN both give the same extreme and trail.
+//
+// Preconditions: every lane is in the mirror form, x[i] is the value just
+// pushed into lane i, and a lane that is rescanned holds at least one value.
+#include <cstddef>
+#include <cstdint>
+
+#include "indicators/rolling_extreme_state.hpp"
+#include "numeric/lanes.hpp"
+#include "ring_buffer/lane_window_extremes.hpp"
+#include "ring_buffer/unsync_multi_buffer/multi_buffer.hpp"
+
+namespace orvik::ring_buffer::unsync_multi_buffer::mirror_buffer {
+
+using numeric::Counts;
+using numeric::Lanes;
+using multi_buffer::UnsyncBuffer;
+using lane_window_extremes::ExtremePair;
+
+struct MinMaxBuffer {
+  // Periods from this one on are rescanned in blocks of 8.
+  static constexpr std::uint64_t block_scan_from = 14;
+
+  template <std::size_t N>
+  static ExtremePair<N> max(const UnsyncBuffer<N>& b, ExtremePair<N>& st, const Lanes<N>& x,
+                            const Counts<N>& period) {
+    return update<indicators::rolling_extreme::Highest>(b, st, x, period);
+  }
+
+  template <std::size_t N>
+  static ExtremePair<N> min(const UnsyncBuffer<N>& b, ExtremePair<N>& st, const Lanes<N>& x,
+                            const Counts<N>& period) {
+    return update<indicators::rolling_extreme::Lowest>(b, st, x, period);
+  }
+
+ private:
+  template <class Side, std::size_t N>
+  static ExtremePair<N> update(const UnsyncBuffer<N>& b, ExtremePair<N>& st, const Lanes<N>& x,
+                               const Counts<N>& period) {
+    const auto rescan = lane_window_extremes::step<Side>(st, x, period);
+    if (rescan.any())
+      for (std::size_t i = 0; i < N; ++i)
+        if (rescan.lane(i))
+          lane_window_extremes::rescan<Side>(st, i, b.mirror_window(i), x[i], period[i] >= block_scan_from);
+    return st;
+  }
+};
+
+}  // namespace orvik::ring_buffer::unsync_multi_buffer::mirror_buffer
