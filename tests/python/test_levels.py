@@ -5,10 +5,12 @@ property table in each level (a fresh interpreter per level, chosen with
 ORVIK_TARGET) and compares outputs and saved states bit for bit. The
 baseline runs twice: as loaded, where the loops chosen at run time take the
 FMA instructions on a processor that has them, and as baseline_nofma, where
-they take the body without them. The x86-64-v3 extension is also read back:
-the Python layer is compiled once, for the baseline, and numeric code it
-instantiated would run there as baseline code.
+they take the body without them. The extensions are also read back: the
+Python layer is compiled once, for the baseline, and numeric code it
+instantiated would run on the x86-64-v3 level as baseline code; and the
+lane engine's walks must have inlined the steps handed to them.
 """
+import functools
 import os
 import pickle
 import re
@@ -132,14 +134,18 @@ def v3_extension(lib):
     return found[0] if found else None
 
 
-def disassembly(path, demangle=False):
-    objdump = shutil.which("objdump")
-    if objdump is None:
+def tool(name):
+    found = shutil.which(name)
+    if found is None:
         if os.environ.get("CI"):
-            pytest.fail("objdump is missing: the x86-64-v3 extension cannot be checked")
-        pytest.skip("objdump is missing")
-    done = subprocess.run([objdump, "-d", "--no-show-raw-insn"] + (["-C"] if demangle else []) + [str(path)],
-                          capture_output=True, text=True, check=True)
+            pytest.fail(f"{name} is missing: the extensions cannot be read back")
+        pytest.skip(f"{name} is missing")
+    return found
+
+
+def disassembly(path):
+    done = subprocess.run([tool("objdump"), "-d", "--no-show-raw-insn", str(path)], capture_output=True, text=True,
+                          check=True)
     return done.stdout
 
 
@@ -153,33 +159,187 @@ def test_the_x86_64_v3_extension_calls_no_library_fma():
     assert calls == []
 
 
+# ---- the extensions read back by function -----------------------------------
+
+def elf_facts(path):
+    """The build id of an ELF file, whether it keeps its symbol table, and
+    whether clang compiled it."""
+    text = subprocess.run([tool("readelf"), "-W", "-n", "-S", "-p", ".comment", str(path)],
+                          capture_output=True, text=True, check=True).stdout
+    build_id = re.search(r"Build ID: ([0-9a-f]+)", text)
+    return (build_id.group(1) if build_id else None, re.search(r"\]\s+\.symtab\s", text) is not None,
+            "clang version" in text)
+
+
+def extension_read_back(level):
+    """The extension of `level` beside the one `import orvik` loaded, where it
+    keeps its symbols; an installed one is stripped, so then the build tree's
+    copy (make's build/wheel), provided it is the same build."""
+    loaded = sorted(Path(orvik.__file__).parent.glob(f"{level}.*.so"))
+    if not loaded:
+        pytest.skip(f"no {level} extension is built here")
+    build_id, symbols, clang = elf_facts(loaded[0])
+    if clang:
+        pytest.skip(f"{loaded[0]} was compiled by clang; what is inlined where is read for GCC's builds")
+    if symbols:
+        return loaded[0]
+    tree = HERE.parent.parent / "build" / "wheel" / "orvik_lib" / loaded[0].name
+    if not tree.exists():
+        pytest.skip(f"{loaded[0]} is stripped and the build tree holds no {tree.name}")
+    tree_id, tree_symbols, _ = elf_facts(tree)
+    if build_id is None or tree_id != build_id:
+        pytest.skip(f"{loaded[0]} is stripped and {tree} is another build (build id {tree_id}, loaded {build_id})")
+    if not tree_symbols:
+        pytest.skip(f"{loaded[0]} is stripped and so is {tree}")
+    return tree
+
+
 # Double arithmetic without the VEX prefix: baseline code.
-BASELINE_ARITHMETIC = re.compile(r"\t(add|sub|mul|div|sqrt|min|max)[sp]d\s")
+BASELINE_ARITHMETIC = {op + kind for op in ("add", "sub", "mul", "div", "sqrt", "min", "max") for kind in ("sd", "pd")}
+
+
+class Function:
+    def __init__(self, mangled):
+        self.mangled = mangled
+        self.names = []
+        self.calls = []  # (address, the target as objdump names it)
+        self.baseline_arithmetic = False
+
+
+@functools.cache
+def functions_of(path):
+    """Every function of an extension that keeps its symbols, by address:
+    its demangled names (nm), the direct calls it makes and whether it holds
+    baseline arithmetic (objdump, demangled through the addresses, which is
+    what makes reading a whole extension take seconds)."""
+    found, function = {}, None
+    head = re.compile(r"^([0-9a-f]+) <(.+)>:$")
+    call = re.compile(r"^([0-9a-f]+) <(.+)>$")
+    with subprocess.Popen([tool("objdump"), "-d", "--no-show-raw-insn", str(path)], stdout=subprocess.PIPE,
+                          text=True) as dump:
+        for line in dump.stdout:
+            if line.endswith(">:\n"):
+                m = head.match(line)
+                if m:
+                    function = found.setdefault(int(m.group(1), 16), Function(m.group(2)))
+                continue
+            instruction = line.partition("\t")[2]
+            if function is None or not instruction:
+                continue
+            mnemonic, _, operands = instruction.partition(" ")
+            if mnemonic == "call":
+                m = call.match(operands.strip())
+                if m:
+                    function.calls.append((int(m.group(1), 16), m.group(2)))
+            elif mnemonic in BASELINE_ARITHMETIC:
+                function.baseline_arithmetic = True
+    assert dump.returncode == 0
+    symbols = subprocess.run([tool("nm"), "--defined-only", "-C", str(path)], capture_output=True, text=True,
+                             check=True).stdout
+    for line in symbols.splitlines():
+        address, kind, name = line.split(" ", 2)
+        if kind in "tTwWi" and int(address, 16) in found:
+            found[int(address, 16)].names.append(name)
+    for f in found.values():
+        f.names = f.names or [f.mangled]
+    return found
 
 
 def test_the_x86_64_v3_extension_has_no_baseline_arithmetic_outside_the_python_layer():
-    # The installed extension is stripped; the build tree's copy (make's
-    # build/wheel) names its functions. The layer's own functions (min_data
-    # rules: a period's conversion to a count) may be baseline code; any other
-    # function with baseline arithmetic is core code the layer instantiated,
-    # which the linker may have chosen over the core's v3 copy.
-    v3 = v3_extension(HERE.parent.parent / "build" / "wheel" / "orvik_lib")
-    if v3 is None:
-        pytest.skip("no x86-64-v3 extension in the build tree")
-    found, function = set(), None
-    for line in disassembly(v3).splitlines():
-        head = re.match(r"^[0-9a-f]+ <(.+)>:$", line)
-        if head:
-            function = head.group(1)
-        elif function and BASELINE_ARITHMETIC.search(line) and not re.match(r"_ZZ?N5orvik6python", function):
-            found.add(function)
+    # The layer's own functions (min_data rules: a period's conversion to a
+    # count) may be baseline code; any other function with baseline
+    # arithmetic is core code the layer instantiated, which the linker may
+    # have chosen over the core's v3 copy.
+    v3 = extension_read_back("x86_64_v3")
+    found = {f.mangled for f in functions_of(v3).values()
+             if f.baseline_arithmetic and not re.match(r"_ZZ?N5orvik6python", f.mangled)}
     assert sorted(found) == []
 
 
-# The lane engine's bar loops, by their demangled names (the function, or a
-# lambda inside it).
-WALKS = re.compile(r"^(?:[\w:<>, ]*?\s)?orvik::indicators::simd_indicators::(?:lane_walk::walk(?:_each)?"
-                   r"|ring_pass::[\w:<>, ]*?stretch|cycle_walk::walk|window_history::pass_bars)<")
+# Operators whose names hold brackets, kept whole while the lists are emptied.
+OPERATORS = ["operator()", "operator<=>", "operator<<=", "operator>>=", "operator<<", "operator>>", "operator<=",
+             "operator>=", "operator->*", "operator->", "operator<", "operator>"]
+
+
+def outline(name):
+    """A demangled name with its template argument and parameter lists
+    emptied: `void ns::walk<>()`, `auto ns::walk<>()::{lambda()#1}::operator()<>() const`."""
+    name = name.replace("(anonymous namespace)", "{anonymous}")
+    for i, op in enumerate(OPERATORS):
+        name = name.replace(op, f"\0{i}\1")
+    out, depth = [], 0
+    for c in name:
+        depth -= c in ">)"
+        if depth == 0:
+            out.append(c)
+        depth += c in "<("
+    return re.sub("\0(\\d+)\1", lambda m: OPERATORS[int(m.group(1))], "".join(out))
+
+
+DISPATCHED_BODY = re.compile(r"^void orvik::numeric::fma_target::(?:native|baseline|dispatch)<")
+
+
+def place(name):
+    """Where a function stands: its outline, and for a body chosen at run
+    time (fma_target) what it runs, the outline of the lambda it was handed."""
+    m = DISPATCHED_BODY.match(name)
+    if not m:
+        return outline(name)
+    depth, end = 1, m.end()
+    while depth:
+        depth += {"<": 1, ">": -1}.get(name[end], 0)
+        end += 1
+    return f"{outline(name)} running {outline(name[m.end():end - 1])}"
+
+
+SIMD = r"(?:^|\s)orvik::indicators::simd_indicators::"
+RUNNING = r" running orvik::indicators::simd_indicators::"
+
+# Where the bar loop of each of the lane engine's walks lands in GCC's
+# builds, as a pattern on `place`, and the fewest functions it must be found
+# in on each level (0 where it does not land there on that level). A walk
+# flattens its loop, so that its steps are inlined; one reached through
+# fma_target::dispatch lands in the body chosen at run time, flattened with
+# it. The compiler may still inline a walk into its caller, and a body into
+# its caller: such a loop is found only where the caller is in the table.
+WALKS = {
+    # The walk (where it took its bar lambda in) and its bar lambda.
+    "lane_walk::walk": (SIMD + r"lane_walk::walk<>\(\)", {"baseline": 40, "x86_64_v3": 40}),
+    # A lane alone over double: the baseline level's only.
+    "lane_walk::walk_each": (SIMD + r"lane_walk::walk_each<>\(\)", {"baseline": 10, "x86_64_v3": 0}),
+    # The stretches (on the baseline level inlined into the walk), and the
+    # bodies chosen at run time of the kernels that walk rings. (Not
+    # lane_refresh::Driver's stretch: it calls its driver, it walks nothing.)
+    "ring_pass::Rings::walk": (SIMD + r"ring_pass::Rings<>::(?:walk|stretch)<>\(\)"
+                               "|" + RUNNING + r"(?:cvi|trvi|mass|hma|adxr)_simd::",
+                               {"baseline": 10, "x86_64_v3": 10}),
+    "window_history::pass_bars": (SIMD + r"window_history::pass_bars<>\(\)", {"baseline": 2, "x86_64_v3": 2}),
+    # The walk, the bodies chosen at run time of the kernels that take it
+    # (the pairs where the processor has the FMA instructions), and on the
+    # x86-64-v3 level the cyber cycle's and the Hilbert transform's pairs,
+    # which pairs_or_each calls itself (on the baseline level the pattern
+    # also finds the cyber cycle's lane by lane loop, which walks nothing).
+    "cycle_walk::walk": (SIMD + r"cycle_walk::walk<>\(\)"
+                         "|" + RUNNING + r"(?:cycle_walk::run|cybercycle_simd::(?:detail::run_shared|run)"
+                         r"|hilberttransform_simd::run)<>\(\)::\{lambda\(\)#\d+\}"
+                         "|" + SIMD + r"(?:cybercycle|hilberttransform)_simd::run<>\(\)::\{lambda\(\)#\d+\}"
+                         r"::operator\(\)",
+                         {"baseline": 20, "x86_64_v3": 15}),
+    # The exponential family's pairs.
+    "ema_simd::walk": (RUNNING + r"ema_simd::walk<>\(\)::\{lambda\(\)#\d+\}", {"baseline": 100, "x86_64_v3": 50}),
+    # ccfisher's and trendmode's walks: their drivers' bodies.
+    "ccfisher_simd walks": (RUNNING + r"by_(?:asset|option)::ccfisher::", {"baseline": 4, "x86_64_v3": 2}),
+    "trendmode_simd walks": (RUNNING + r"by_(?:asset|option)::trendmode::", {"baseline": 4, "x86_64_v3": 2}),
+    "kvo_simd passes": (RUNNING + r"kvo_simd::run_(?:assets|options)<>\(\)::\{lambda", {"baseline": 4, "x86_64_v3": 2}),
+    # Every body chosen at run time: lane kernels and one-series loops.
+    "fma_target bodies": (r"(?:^|\s)orvik::numeric::fma_target::(?:native|baseline|dispatch)<>\(\)",
+                          {"baseline": 300, "x86_64_v3": 150}),
+}
+WALK_PLACES = re.compile("|".join(f"(?:{pattern})" for pattern, _ in WALKS.values()))
+
+# Called with a lambda, but once a pass: a ring pass's rings, each taken
+# through the kernel's lambda.
+ONCE_A_PASS = re.compile(SIMD + r"ring_pass::Rings<>::Rings<>\(\)")
 
 
 @pytest.mark.parametrize("level", ["baseline", "x86_64_v3"])
@@ -188,17 +348,23 @@ def test_lane_steps_are_inlined_into_their_walks(level):
     # the record spilled around it: the walks flatten their loops so that
     # no edit elsewhere in a unity batch can make one. A walk calls the
     # library (and our fault report) and its own parts, never a lambda it
-    # was handed.
-    found = sorted((HERE.parent.parent / "build" / "wheel" / "orvik_lib").glob(f"{level}.*.so"))
-    if not found:
-        pytest.skip(f"no {level} extension in the build tree")
-    calls, function = set(), None
-    for line in disassembly(found[0], demangle=True).splitlines():
-        head = re.match(r"^[0-9a-f]+ <(.+)>:$", line)
-        if head:
-            function = head.group(1) if WALKS.match(head.group(1)) else None
-            continue
-        call = re.search(r"\scall\s+[0-9a-f]+ <(.+)>$", line) if function else None
-        if call and "{lambda(" in call.group(1) and not WALKS.match(call.group(1)):
-            calls.add((function[:160], call.group(1)[:160]))
+    # was handed. The table is the control: a walk renamed, or inlined
+    # into a caller the table does not name, is not found and fails here.
+    functions = functions_of(extension_read_back(level))
+    places = {address: [place(name) for name in f.names] for address, f in functions.items()}
+    walks = {address for address, where in places.items() if any(WALK_PLACES.search(p) for p in where)}
+    found = {}
+    for walk, (pattern, least) in WALKS.items():
+        matching = re.compile(pattern)
+        found[walk] = sum(1 for address in walks
+                          if any(matching.search(p) and "[clone .cold]" not in p for p in places[address]))
+    fewer = {walk: n for walk, n in found.items() if n < WALKS[walk][1][level]}
+    assert fewer == {}, f"walks found in fewer functions than the table says: {fewer} (all found: {found})"
+    calls = set()
+    for address in walks:
+        for target, _ in functions[address].calls:
+            callee = functions.get(target)
+            if (callee is not None and target not in walks and any("{lambda(" in name for name in callee.names)
+                    and not any(ONCE_A_PASS.search(p) for p in places[target])):
+                calls.add((functions[address].names[0][:160], callee.names[0][:160]))
     assert sorted(calls) == []

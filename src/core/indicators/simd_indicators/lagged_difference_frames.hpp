@@ -1,9 +1,9 @@
 #pragma once
 // The batch forms of momentum, rate of change and its ratio. Their lanes
 // would share no work but the reading of a series, so each lane is its
-// one-series calculation, the lanes' fills side by side
-// (lagged_difference::each_lane): outputs and saved states are the
-// one-series call's bit for bit.
+// one-series calculation (lagged_difference::each_lane, whose fill says
+// which lanes take turns and which fill one after the other): outputs and
+// saved states are the one-series call's bit for bit.
 #include <algorithm>
 #include <array>
 #include <cstddef>

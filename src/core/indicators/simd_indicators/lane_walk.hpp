@@ -156,17 +156,19 @@ struct SideBySide {
 // lanes' loads into a pair per bar (and back for the stores), which costs
 // less than a load per lane and bar wherever a step is that short.
 //
-// The bar loop is flattened: the step, and all it calls, is inlined into it.
-// Left to the compiler's heuristics, whether a step is inlined depends on how
-// much code the rest of its unity batch holds, so an edit anywhere in a batch
-// could turn a kernel's step into a call per bar, its record spilled and
-// reloaded around each. Every walk of the engine (walk_each here,
-// ring_pass's stretches, window_history's passes, cycle_walk, and
-// ema_simd's pairs through fma_target's dispatch) flattens its bar loop for
-// the same reason, so the steps handed to them need no inlining attribute
-// of their own. A flattened loop must be a function of its own: flatten
-// does nothing for a function inlined into another, always_inline ones
-// included.
+// The bar loop is flattened: the step, and all it calls, is inlined into it
+// (under GCC; clang's flatten inlines only the direct callees). Left to the
+// compiler's heuristics, whether a step is inlined depends on how much code
+// the rest of its unity batch holds, so an edit anywhere in a batch could
+// turn a kernel's step into a call per bar, its record spilled and reloaded
+// around each. Every walk of the engine (walk_each here, ring_pass's
+// stretches, window_history's passes, cycle_walk, and ema_simd's pairs
+// through fma_target's dispatch) flattens its bar loop for the same reason,
+// so the steps handed to them need no inlining attribute of their own where
+// the loop stays a function of its own: flatten does nothing for a function
+// inlined into another, always_inline ones included, and the compiler may
+// inline a flattened one (`bars` below into the walk, for some kernels).
+// tests/python/test_levels.py reads back where the walks' loops land.
 template <std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
           std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
