@@ -21,15 +21,16 @@ system:
 	bash scripts/setup-system.sh
 
 # The C++ tests (and the benchmarks, so that they keep compiling) are built
-# in the same CMake tree as the extension, so the core is compiled once. A compiler warning is an error: pip's -q hides the
-# compiler's output unless the build fails, and the build is kept free of
+# in the same CMake tree as the extension, so the core is compiled once. A
+# compiler warning is an error: scripts/build.py shows only the count of
+# compile steps unless the build fails, and the build is kept free of
 # warnings (`make test` in CI fails on the first one, showing it).
 install: venv
-	$(VPY) -m pip install -q --no-build-isolation -C cmake.define.ORVIK_BUILD_TESTS=OFF -C cmake.define.ORVIK_BUILD_BENCH=OFF \
+	$(VPY) scripts/build.py --no-build-isolation -C cmake.define.ORVIK_BUILD_TESTS=OFF -C cmake.define.ORVIK_BUILD_BENCH=OFF \
 	  -C cmake.define.ORVIK_WERROR=ON .
 
 install-with-tests: venv system
-	$(VPY) -m pip install -q --no-build-isolation -C cmake.define.ORVIK_BUILD_TESTS=ON -C cmake.define.ORVIK_BUILD_BENCH=ON \
+	$(VPY) scripts/build.py --no-build-isolation -C cmake.define.ORVIK_BUILD_TESTS=ON -C cmake.define.ORVIK_BUILD_BENCH=ON \
 	  -C cmake.define.ORVIK_WERROR=ON .
 
 demo: install
@@ -55,8 +56,12 @@ asan: venv system
 	LD_PRELOAD="$(SAN_PRELOAD)" ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  PYTHONPATH=$(ASAN_BUILD) $(VPY) -m pytest -q -p no:cacheprovider tests/python
 
+# make bench BARS=2000 times short series (the default is 1,000,000 bars);
+# BENCH takes bench/run.py's other arguments (indicator names, --spread).
+BARS ?= 1000000
+BENCH ?=
 bench: install
-	$(VPY) bench/run.py
+	$(VPY) bench/run.py --bars $(BARS) $(BENCH)
 
 clean:
 	rm -rf build $(VENV)

@@ -24,14 +24,6 @@ constexpr std::size_t kKeptLine = static_cast<std::size_t>(-1);
 constexpr std::size_t kMapped = std::size_t{1} << 20;  // lines this long and longer are mapped
 constexpr std::size_t kKeptLine = 4096;                // heap lines this long and longer are kept
 #endif
-// Freed lines kept, mapped and heap lines together: the lines of a one-series
-// call over 1,000,000 bars (eight lines of 8 MB). A process that has freed
-// its arrays keeps that much resident: kept mappings are marked free to the
-// kernel, which takes them back first when memory runs short, but until then
-// they count in the process's size, so the pool is held to what a usual call
-// reuses. The cost: a 16-lane call over 1,000,000 bars (16 x 8 MB a line)
-// maps and faults most of its lines in on every call, and so does a
-// one-series call over 10,000,000 bars.
 // Kept heap lines are taken back by a request of the same size rounded up
 // to this, wasting at most an eighth of a line.
 constexpr std::size_t kHeapGrain = 512;

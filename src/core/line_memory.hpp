@@ -16,9 +16,15 @@
 
 namespace orvik::line_memory {
 
-// Freed lines kept for the next call, at most (line_memory.cpp says why
-// this much): a call whose lines take more than this faults most of them
-// in fresh.
+// Freed lines kept for the next call, at most, mapped and heap lines
+// together: the lines of a one-series call over 1,000,000 bars (eight lines
+// of 8 MB). A process that has freed its arrays keeps that much resident:
+// kept mappings are marked free to the kernel, which takes them back first
+// when memory runs short, but until then they count in the process's size,
+// so the pool is held to what a usual call reuses. A call whose lines take
+// more than this (a 16-lane call over 1,000,000 bars, 16 x 8 MB a line; a
+// one-series call over 10,000,000 bars) maps and faults most of them in
+// fresh on every call.
 inline constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
 
 // Throws std::bad_alloc when the system has no memory to give.

@@ -82,7 +82,9 @@ def test_a_missing_bar_is_left_behind_only_by_the_listed_indicators(name):
         assert np.isnan(tail).all(), f"{name} recovers: list it in RECOVERING and the README"
 
 
-@pytest.mark.parametrize("seed", range(4))
+# Walks whose close crosses the kept stop after the gap, so that each case
+# checks both the stop kept and the NaN from the crossing on.
+@pytest.mark.parametrize("seed", [0, 2, 3, 5])
 def test_supertrend_keeps_its_stop_until_a_close_crosses_it(seed):
     data = with_gap("supertrend", seed=seed)
     close = data[2]
@@ -92,6 +94,7 @@ def test_supertrend_keeps_its_stop_until_a_close_crosses_it(seed):
     kept = full[GAP - 1]
     above = close[GAP - 1] > full[GAP - 2]  # the trend of bar GAP - 1: up where its close rose past the stop
     turn = next((t for t in range(GAP + 1, N) if (close[t] < kept if above else close[t] > kept)), N)
+    assert turn < N, "the close never crosses the kept stop: this walk checks nothing after it"
     assert (full[GAP:turn] == kept).all()
     assert np.isnan(full[turn:]).all()
 

@@ -38,7 +38,7 @@ const Descriptor kDescriptor = glue::oscillator<metadata::adx, Core>({
         .outputs = "[adx] plus the selected optional outputs for each asset",
         .states = docs::States::PerAsset,
         .example =
-            "high = np.linspace(10.0, 12.0, 20)\n"
+            "high = np.linspace(10.0, 12.0, 40)  # adx(14) needs min_data([14.0]) = 28 bars\n"
             "low = high - 1.0\n"
             "close = high - 0.5\n"
             "assets = [[high, low, close]] * 4\n"

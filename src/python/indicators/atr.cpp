@@ -29,12 +29,14 @@ const Descriptor kDescriptor = glue::labelled<metadata::atr, Core>({
         .optional_outputs = "Optional array of booleans for additional outputs ([True] adds tr; None for atr alone)",
         .outputs = "List of arrays (ATR has 1-2 outputs: [atr] or [atr, tr])",
         .example =
-            "    >>> high = np.array([10.5, 11.0, 11.2, 10.9, 11.4])\n"
-            "    >>> low = np.array([9.8, 10.1, 10.4, 10.2, 10.6])\n"
-            "    >>> close = np.array([10.2, 10.8, 10.6, 10.7, 11.1])\n"
+            "    >>> high = np.array([10.5, 11.0, 11.2, 10.9, 11.4, 11.6, 11.3, 11.8, 12.0, 11.7,\n"
+            "    ...                  12.1, 12.4, 12.2, 12.6, 12.9, 12.7])\n"
+            "    >>> low = high - 0.7\n"
+            "    >>> close = high - 0.3\n"
             "    >>> inputs = [high, low, close]  # ATR takes 3 input arrays\n"
-            "    >>> options = [14.0]  # period = 14\n"
-            "    >>> outputs, state = indicator(inputs, options, None)\n",
+            "    >>> options = [14.0]  # period = 14: min_data([14.0]) is 15 bars\n"
+            "    >>> outputs, state = indicator(inputs, options, None)\n"
+            "    >>> print(outputs[0])  # one value for each bar from the 15th\n",
     }),
     .doc_by_assets = docs::by_assets(metadata::atr, {
         .title = "ATR",

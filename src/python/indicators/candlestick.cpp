@@ -520,8 +520,8 @@ PyMethodDef functions[] = {
      "    CandlestickState.\n"
      "\n"
      "Example:\n"
-     "    >>> from orvik.indicators.candlestick import candlestick, ForecastType\n"
-     "    >>> patterns, state = candlestick(o, h, l, c, forecast_type=ForecastType.BullishReversal)"},
+     "    >>> cs = orvik.indicators.candlestick  # o, h, l, c: float64 arrays of one length\n"
+     "    >>> patterns, state = cs.candlestick(o, h, l, c, forecast_type=cs.ForecastType.BullishReversal)"},
     {"min_data", as_cfunction(fn_min_data), kFast,
      "min_data(options=None)\n--\n\n"
      "Return the minimum number of bars required before any output is produced."},

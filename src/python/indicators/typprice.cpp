@@ -20,10 +20,7 @@ const char* const kDocByAssets = docs::by_assets(metadata::typprice, {
         "low1 = np.array([9.8, 10.1, 10.0, 10.5, 10.7, 10.6, 10.9, 10.9, 11.2, 11.5], dtype=np.float64)\n"
         "close1 = np.array([10.4, 10.3, 10.7, 11.0, 10.9, 11.2, 11.0, 11.5, 11.7, 11.9], dtype=np.float64)\n"
         "\n"
-        "inputs = [\n"
-        "    [high1, low1, close1],\n"
-        "    # ... three more assets of the same form\n"
-        "]\n"
+        "inputs = [[high1, low1, close1]] * 4  # four assets (here the same one)\n"
         "options = []\n"
         "outputs, states = ov.indicators.typprice.simd_by_assets(inputs, options, None)\n"
         "# outputs[0] and states[0] belong to the first asset, outputs[1] and states[1] to the second, and so on\n",

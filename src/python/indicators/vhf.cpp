@@ -29,8 +29,7 @@ const Descriptor kDescriptor = glue::descriptor<metadata::vhf, Core>({
         .outputs = "Vector of VHF results for each asset",
         .layout = docs::Layout::Named,
         .example =
-            "real1 = np.array([...], dtype=np.float64)  # Asset 1 data\n"
-            "# Similar for assets 2,3,4...\n"
+            "# real1 ... real4: each asset's series, a float64 array\n"
             "inputs = [[real1], [real2], [real3], [real4]]\n"
             "options = [14.0]  # period=14\n"
             "\n"

@@ -27,6 +27,7 @@ Descriptor make_descriptor() {
       .layout = docs::Layout::Named,
       .example =
           "inputs = [[real1], [real2], [real3], [real4]]\n"
+          "options = [5.0, 20.0, 0.2]  # short period, long period, alpha\n"
           "\n"
           "# Calculate VIDYA for all assets using SIMD\n"
           "outputs, states = ov.indicators.vidya.simd_by_assets(inputs, options, None)\n"

@@ -44,7 +44,7 @@ inline const char* directional_by_assets(const TableRow& row, const char* label,
   const std::string title = std::string(label) + " (" + full_name + ")";
   const std::string options = "Vector containing [period] for the " + std::string(label) + " calculation";
   const std::string listed = "[" + std::string(lines) + "]", outputs = listed + " for each asset";
-  const std::string example = "high = np.linspace(10.0, 12.0, 20)\nlow = high - 1.0\nclose = high - 0.5\n"
+  const std::string example = "high = np.linspace(10.0, 12.0, 60)\nlow = high - 1.0\nclose = high - 0.5\n"
                               "assets = [[" + std::string(row.inputs) + "]] * 4\n"
                               "outputs, states = ov.indicators." + row.name + ".simd_by_assets(assets, [14.0], None)\n"
                               "# outputs[i]: " + listed + " of asset i\n"

@@ -14,10 +14,9 @@
 //
 // Over assets every lane has the call's period and reads its own series;
 // over option sets every lane has its own period and all read the one
-// series. Windows holding a NaN are rescanned by single values up to period
-// 14 over assets and 13 over option sets, by blocks of 8 with the new mid
-// last beyond: on windows without NaN the same extremes as the one-series
-// scans.
+// series. Windows holding a NaN are rescanned with the one-series path's
+// own scans (fisher::kScans, the trackers'), which alone decide which value
+// such a window gives, so the lanes give the one-series extremes there too.
 #include <algorithm>
 #include <array>
 #include <cstddef>

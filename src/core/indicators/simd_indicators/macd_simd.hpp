@@ -44,7 +44,12 @@ inline Lane<double> lane(const macd::State& s, const macd::Multipliers& m) {
 inline macd::State state(const Lane<double>& l) { return {l.short_ema, l.long_ema, l.signal}; }
 
 // One run of a group: lines [macd_line, signal_line, histogram, short_ema,
-// long_ema] per lane.
+// long_ema] per lane. Two pairs at once, as the signal's chain waits on the
+// averages' within one pair, even where every line is selected: four lanes
+// then store twenty lines at once, which would evict each other's cache
+// lines if lines at the same bar fell into the same cache sets, but each
+// long line starts at its own offset from its mapping's huge-page boundary
+// (line_memory.cpp), so they do not.
 template <std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states) {
