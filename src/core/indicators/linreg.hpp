@@ -220,7 +220,11 @@ void cycle_tested(typename L::RunningState& s, const double* newest, const doubl
     };
     for (std::size_t i = 0; i < bars; ++i) {
       if (window_refresh::suspect(oldest[i], newest[i])) [[unlikely]] {
-        put(i, bar_or_refresh<L, false>(r, newest + i, oldest + i, p, w, w1));
+        // On a copy: the sums' address never leaves the loop, so they stay
+        // in registers on every other bar.
+        typename L::RunningState c = r;
+        put(i, bar_or_refresh<L, false>(c, newest + i, oldest + i, p, w, w1));
+        r = c;
         continue;
       }
       put(i, L::template bar<false>(r, newest[i], oldest[i], w, w1));
@@ -250,8 +254,11 @@ void cycle_main(typename L::RunningState& s, const double* newest, const double*
   const auto pass = [](typename L::RunningState r, const double* newest, const double* oldest, double* const dst,
                        const std::uint64_t p, const double w, const double w1, const std::size_t bars) {
     std::size_t i = 0;
+    // On a copy, as in cycle_tested.
     const auto careful = [&](std::size_t k) {
-      dst[k] = bar_or_refresh<L, false>(r, newest + k, oldest + k, p, w, w1)[0];
+      typename L::RunningState c = r;
+      dst[k] = bar_or_refresh<L, false>(c, newest + k, oldest + k, p, w, w1)[0];
+      r = c;
     };
     if constexpr (requires { L::two_bars(r, newest, oldest, w, w1); }) {
       // A pair where either bar is suspect goes bar by bar.

@@ -386,12 +386,13 @@ inline void reopen(State& s, const double* newest, std::uint64_t period, const B
   s.ip = sums.im;
 }
 
-// The slide of a bar whose leaving price, newest[−period], may be large
-// beside its window (window_refresh::suspect held): where that price leaves
-// the window ending at *newest (window_refresh::leaves) and the sums before
-// the bar are finite, the window summed afresh in place of the slide.
-inline void slide_or_refresh(State& s, const double* newest, std::uint64_t period, const double* cos,
-                             const double* sin) {
+// `s` after a bar whose leaving price, newest[−period], may be large beside
+// its window (window_refresh::suspect held): where that price leaves the
+// window ending at *newest (window_refresh::leaves) and the sums before the
+// bar are finite, the window summed afresh in place of the slide. By value,
+// so that the step's sums never have their address taken.
+inline State slide_or_refresh(State s, const double* newest, std::uint64_t period, const double* cos,
+                              const double* sin) {
   const double leaving = newest[-static_cast<std::ptrdiff_t>(period)];
   const std::span<const double> window(newest + 1 - period, period);
   if (window_refresh::finite(s.rp, s.ip) && window_refresh::leaves(leaving, window)) {
@@ -401,6 +402,7 @@ inline void slide_or_refresh(State& s, const double* newest, std::uint64_t perio
   } else {
     slide(s, *newest, leaving);
   }
+  return s;
 }
 
 // One bar of the one-series path over a history held in one run of memory:
@@ -411,7 +413,7 @@ inline Bar step(State& s, const double* newest, std::uint64_t period, const Band
                 const double* sin) {
   const double leaving = newest[-static_cast<std::ptrdiff_t>(period)];
   if (window_refresh::suspect(leaving, *newest)) [[unlikely]]
-    slide_or_refresh(s, newest, period, cos, sin);
+    s = slide_or_refresh(s, newest, period, cos, sin);
   else
     slide(s, *newest, leaving);
   reopen(s, newest, period, b, cos, sin);

@@ -105,11 +105,14 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
 
 // Whether a lane takes its sums afresh at bar t of a run (lane_refresh.hpp):
 // in x, the lane's input window, position t + 1 leaves and the p − 1 values
-// after it stay.
+// after it stay. A lane whose alarm is up is searched with this bar by bar
+// over its run, so the test of a bar that is not suspect is inlined there.
 template <class R>
-bool leaves(const R& s, std::span<const double> x, std::size_t t) {
+[[gnu::always_inline]] inline bool leaves(const R& s, std::span<const double> x, std::size_t t) {
   const auto p = static_cast<std::size_t>(s.w);
-  return window_refresh::suspect(x[t + 1], x[t + p]) && window_refresh::leaves(x[t + 1], x.subspan(t + 2, p - 1));
+  if (!window_refresh::suspect(x[t + 1], x[t + p])) [[likely]]
+    return false;
+  return window_refresh::leaves(x[t + 1], x.subspan(t + 2, p - 1));
 }
 
 // Bar t of a lane of L with its sums taken afresh where the one-series path

@@ -310,10 +310,13 @@ void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> line
 
 // Whether an option-set lane sums its window afresh at bar t of a run
 // (lane_refresh.hpp): in x, its input window, x[t] leaves and the bar's
-// window is x[t + 1 .. t + P].
-inline bool leaves(const Lane<double>& s, std::span<const double> x, std::size_t t) {
+// window is x[t + 1 .. t + P]. Inlined in the search of a lane's run bar by
+// bar, as linreg_simd::leaves.
+[[gnu::always_inline]] inline bool leaves(const Lane<double>& s, std::span<const double> x, std::size_t t) {
   const auto p = static_cast<std::size_t>(s.count);
-  return window_refresh::suspect(x[t], x[t + p]) && window_refresh::leaves(x[t], x.subspan(t + 1, p));
+  if (!window_refresh::suspect(x[t], x[t + p])) [[likely]]
+    return false;
+  return window_refresh::leaves(x[t], x.subspan(t + 1, p));
 }
 
 // Bar t of an option-set lane over x as slide_run takes it, except that

@@ -77,7 +77,8 @@ struct Frame : Lane<L> {
                   road_train::LaneStates<typename Lane<L>::LaneState, K> states, Period&& period) {
     linreg_simd::run<L, K>(in, out, states, period);
   }
-  static bool leaves(const typename Lane<L>::LaneState& s, road_train::InList in, std::size_t t) {
+  [[gnu::always_inline]] static bool leaves(const typename Lane<L>::LaneState& s, road_train::InList in,
+                                            std::size_t t) {
     return linreg_simd::leaves(s, in[0], t);
   }
   static void refresh(typename Lane<L>::LaneState& s, road_train::InList in, road_train::OutList out,

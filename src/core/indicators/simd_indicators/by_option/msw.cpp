@@ -57,7 +57,9 @@ struct Frame {
     return {s.re, s.im, r.wr, r.wi, static_cast<double>(p.period)};
   }
   static MswDriver driver(indicator_types::OptionalOutputs) { return {}; }
-  static bool leaves(const Lane& s, road_train::InList in, std::size_t t) { return msw_simd::leaves(s, in[0], t); }
+  [[gnu::always_inline]] static bool leaves(const Lane& s, road_train::InList in, std::size_t t) {
+    return msw_simd::leaves(s, in[0], t);
+  }
   static void refresh(Lane& s, road_train::InList in, road_train::OutList out, std::size_t t) {
     msw_simd::refresh(s, in[0], out, t);
   }
