@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "indicators/fosc.hpp"
@@ -337,6 +338,136 @@ TEST(Regression, LanesDoNotDependOnTheirGroup) {
         return by_option::fosc::indicator_by_options<N>(in(x), sets, kAllFlags);
       },
       5);
+}
+
+// ---- a value far larger than the rest of its window --------------------------
+
+using Sets = std::array<std::array<double, 1>, 4>;
+
+// A member's one-series call, its two batch forms over four lanes and its
+// saved state read back.
+template <class One, class Options, class Assets, class Read>
+struct Member {
+  const char* name;
+  One one;
+  Options options;
+  Assets assets;
+  Read read;
+};
+template <class... F>
+Member(const char*, F...) -> Member<F...>;
+
+const auto kMembers = std::make_tuple(
+    Member{"linreg", [](const Series& x, double p) { return linreg::indicator(in(x), {p}, kAllFlags); },
+           [](const Series& x, const Sets& s) { return by_option::linreg::indicator_by_options<4>(in(x), s, kAllFlags); },
+           [](const std::array<Inputs<1>, 4>& a, double p) {
+             return by_asset::linreg::indicator_by_assets<4>(a, {p}, kAllFlags);
+           },
+           [](const std::string& t) { return orvik::json::from_json<linreg::IndicatorState>(t); }},
+    Member{"tsf", [](const Series& x, double p) { return tsf::indicator(in(x), {p}, kAllFlags); },
+           [](const Series& x, const Sets& s) { return by_option::tsf::indicator_by_options<4>(in(x), s, kAllFlags); },
+           [](const std::array<Inputs<1>, 4>& a, double p) {
+             return by_asset::tsf::indicator_by_assets<4>(a, {p}, kAllFlags);
+           },
+           [](const std::string& t) { return orvik::json::from_json<tsf::IndicatorState>(t); }},
+    Member{"fosc", [](const Series& x, double p) { return fosc::indicator(in(x), {p}, kAllFlags); },
+           [](const Series& x, const Sets& s) { return by_option::fosc::indicator_by_options<4>(in(x), s, kAllFlags); },
+           [](const std::array<Inputs<1>, 4>& a, double p) {
+             return by_asset::fosc::indicator_by_assets<4>(a, {p}, kAllFlags);
+           },
+           [](const std::string& t) { return orvik::json::from_json<fosc::IndicatorState>(t); }});
+
+template <class F>
+void each_member(F&& f) {
+  std::apply([&](const auto&... m) { (f(m), ...); }, kMembers);
+}
+
+// Every line's cells for bars `from` on (lines end with the series).
+template <class Lines>
+void expect_forgotten(const Lines& got, const Lines& clean, std::size_t bars, const std::string& what) {
+  ASSERT_EQ(got.size(), clean.size()) << what;
+  for (std::size_t k = 0; k < got.size(); ++k)
+    EXPECT_LE(orvik::test::relative_gap(got[k], clean[k], bars), 1e-9) << what << " line " << k;
+}
+
+TEST(Regression, ALargeValueIsForgottenOnceItHasLeftTheWindow) {
+  // At bar 1 it leaves in fosc's warm-up, the seed of every lane; at bar 9
+  // it is the newest value of the first window of period 9; at bar 10 and
+  // after it enters a running window.
+  const Series x = walk(160, 21);
+  const std::size_t n = x.size();
+  const Sets sets = {{{9.0}, {5.0}, {2.0}, {14.0}}};
+  const Series a = walk(150, 22), b = walk(130, 23), c = walk(170, 24);
+  each_member([&](const auto& m) {
+    for (std::size_t at : {1u, 2u, 9u, 10u, 70u}) {
+      Series big = x;
+      big[at] *= 1e6;
+      const std::string what = std::string(m.name) + " at bar " + std::to_string(at);
+      // Bar at + 9 is the first whose window (and whose forecast's) lacks it.
+      const std::size_t after = n - (at + 10);
+      auto one = m.one(big, 9.0), clean = m.one(x, 9.0);
+      ASSERT_TRUE(one && clean);
+      expect_forgotten(one->outputs, clean->outputs, after, what);
+      auto lanes = m.options(big, sets), clean_lanes = m.options(x, sets);
+      ASSERT_TRUE(lanes && clean_lanes);
+      for (std::size_t i = 0; i < 4; ++i)
+        expect_forgotten(lanes->outputs[i], clean_lanes->outputs[i], n - (at + std::size_t(sets[i][0]) + 1),
+                         what + ", option lane " + std::to_string(i));
+      auto assets = m.assets({in(a), in(big), in(b), in(c)}, 9.0);
+      auto clean_assets = m.assets({in(a), in(x), in(b), in(c)}, 9.0);
+      ASSERT_TRUE(assets && clean_assets);
+      expect_forgotten(assets->outputs[1], clean_assets->outputs[1], after, what + ", asset lane");
+      for (std::size_t i : {0u, 2u, 3u})
+        for (std::size_t k = 0; k < assets->outputs[i].size(); ++k)
+          EXPECT_TRUE(identical_bits(assets->outputs[i][k], clean_assets->outputs[i][k])) << what << i;
+    }
+  });
+}
+
+TEST(Regression, AStateSavedWithALargeValueInItsWindowContinuesAsOneCall) {
+  Series x = walk(120, 25);
+  x[40] *= 1e6;
+  each_member([&](const auto& m) {
+    auto whole = m.one(x, 9.0);
+    ASSERT_TRUE(whole);
+    // Cut while bar 40 is among the values still to leave.
+    for (std::size_t cut : {41u, 44u, 48u}) {
+      SCOPED_TRACE(std::string(m.name) + " cut at " + std::to_string(cut));
+      auto head = m.one(Series(x.begin(), x.begin() + std::ptrdiff_t(cut)), 9.0);
+      ASSERT_TRUE(head);
+      auto restored = m.read(orvik::json::to_json(head->state));
+      ASSERT_TRUE(restored);
+      auto tail = restored->batch_indicator(in(Series(x.begin() + std::ptrdiff_t(cut), x.end())), kAllFlags);
+      ASSERT_TRUE(tail);
+      for (std::size_t k = 0; k < tail->size(); ++k)
+        EXPECT_TRUE(identical_bits((*tail)[k], std::span<const double>(whole->outputs[k]).last((*tail)[k].size())))
+            << k;
+      EXPECT_EQ(orvik::json::to_json(*restored), orvik::json::to_json(whole->state));
+    }
+  });
+}
+
+TEST(Regression, SumsANanEnteredKeepItWhenALargeValueLeaves) {
+  Series x = walk(100, 26);
+  x[50] = NaN;
+  x[55] *= 1e6;
+  const Sets sets = {{{9.0}, {5.0}, {2.0}, {14.0}}};
+  const Series other = walk(90, 27);
+  each_member([&](const auto& m) {
+    SCOPED_TRACE(m.name);
+    auto one = m.one(x, 9.0);
+    auto lanes = m.options(x, sets);
+    auto assets = m.assets({in(other), in(x), in(other), in(other)}, 9.0);
+    ASSERT_TRUE(one && lanes && assets);
+    // Every cell from bar 51 on.
+    const auto all_nan = [&](const auto& lines) {
+      for (const auto& line : lines)
+        for (double v : std::span<const double>(line).last(x.size() - 51)) EXPECT_TRUE(std::isnan(v));
+    };
+    all_nan(one->outputs);
+    for (const auto& lane : lanes->outputs) all_nan(lane);
+    all_nan(assets->outputs[1]);
+  });
 }
 
 // ---- the batch frames -------------------------------------------------------

@@ -287,6 +287,58 @@ TEST(Msw, NanPriceGivesNanWhileInTheWindowThenNothing) {
   EXPECT_TRUE(std::isfinite(whole->state.state.rp) && std::isfinite(whole->state.state.ip));
 }
 
+TEST(Msw, ALargePriceIsForgottenOnceItHasLeftTheWindow) {
+  // At bar 0 it leaves at the first bar the one-series loop and every lane
+  // take; period 1 sums each one-price window afresh where it leaves.
+  const Vec x = closes(200, 9);
+  const std::size_t n = x.size();
+  const std::array<double, 4> periods = {1.0, 2.0, 5.0, 14.0};
+  using simd::by_option::msw::indicator_by_options;
+  for (std::size_t at : {0u, 60u}) {
+    Vec big = x;
+    big[at] *= 1e6;
+    auto lanes = indicator_by_options<4>(in(big), {{{periods[0]}, {periods[1]}, {periods[2]}, {periods[3]}}});
+    auto clean_lanes = indicator_by_options<4>(in(x), {{{periods[0]}, {periods[1]}, {periods[2]}, {periods[3]}}});
+    ASSERT_TRUE(lanes && clean_lanes);
+    for (std::size_t i = 0; i < periods.size(); ++i) {
+      const double p = periods[i];
+      SCOPED_TRACE("period " + std::to_string(p) + " at bar " + std::to_string(at));
+      // Bar at + p is the first whose window lacks it.
+      const std::size_t after = n - (at + std::size_t(p));
+      auto one = msw::indicator(in(big), {p});
+      auto clean = msw::indicator(in(x), {p});
+      ASSERT_TRUE(one && clean);
+      // A lane beside another partner, in a group of another size.
+      auto pair = indicator_by_options<2>(in(big), {{{p}, {7.0}}});
+      ASSERT_TRUE(pair);
+      for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_LE(orvik::test::relative_gap(one->outputs[k], clean->outputs[k], after), 1e-9) << k;
+        EXPECT_LE(orvik::test::relative_gap(lanes->outputs[i][k], clean_lanes->outputs[i][k], after), 1e-9) << k;
+        EXPECT_TRUE(same_bits(pair->outputs[0][k], lanes->outputs[i][k])) << k;
+      }
+    }
+  }
+}
+
+TEST(Msw, AStateSavedWithALargePriceInItsWindowContinuesAsOneCall) {
+  Vec x = closes(120, 10);
+  x[40] *= 1e6;
+  auto whole = msw::indicator(in(x), {14.0});
+  ASSERT_TRUE(whole);
+  for (std::size_t cut : {41u, 47u, 54u}) {
+    SCOPED_TRACE(cut);
+    auto head = msw::indicator(in(Vec(x.begin(), x.begin() + std::ptrdiff_t(cut))), {14.0});
+    ASSERT_TRUE(head);
+    auto restored = orvik::json::from_json<msw::IndicatorState>(orvik::json::to_json(head->state));
+    ASSERT_TRUE(restored);
+    auto tail = restored->batch_indicator(in(Vec(x.begin() + std::ptrdiff_t(cut), x.end())));
+    ASSERT_TRUE(tail);
+    for (std::size_t k = 0; k < 2; ++k)
+      expect_same((*tail)[k], std::span<const double>(whole->outputs[k]).last((*tail)[k].size()));
+    EXPECT_EQ(orvik::json::to_json(*restored), orvik::json::to_json(whole->state));
+  }
+}
+
 TEST(Msw, ChecksInEveryFormsOrder) {
   const Vec x = closes(30, 3), empty;
   using simd::by_asset::msw::indicator_by_assets;

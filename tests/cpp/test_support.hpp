@@ -122,6 +122,22 @@ inline void expect_identical(std::span<const double> a, std::span<const double> 
   detail::expect_every_cell(a, b, what, detail::kIdentical);
 }
 
+// The largest difference between the last n cells of a and of b, relative
+// to the largest magnitude among b's (a line against a reference it may
+// differ from by rounding); +inf where a cell is finite on one side only.
+inline double relative_gap(std::span<const double> a, std::span<const double> b, std::size_t n) {
+  a = a.last(n);
+  b = b.last(n);
+  double scale = std::numeric_limits<double>::min(), gap = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (std::isfinite(a[i]) != std::isfinite(b[i])) return Inf;
+    if (!std::isfinite(b[i])) continue;
+    scale = std::max(scale, std::fabs(b[i]));
+    gap = std::max(gap, std::fabs(a[i] - b[i]));
+  }
+  return gap / scale;
+}
+
 // Optional-output flags from a fixed list of booleans.
 template <std::size_t F>
 indicator_types::OptionalOutputs flags(const std::array<bool, F>& f) {

@@ -10,8 +10,11 @@ State State::init_state(std::span<const double> series, std::uint64_t period, co
   ORVIK_ASSERT(period >= 1 && series.size() > period, "oscillator seed over too short a series");
   State s{linreg::seed(series, period), 0.0};
   // The oscillator of this first bar (against no forecast) is dropped.
-  const std::array<double, 5> v = FoscLines::bar<false>(s, series[period], series[1], static_cast<double>(period),
-                                                        static_cast<double>(period + 1));
+  // series[1] leaves the window at this bar: where it is far larger than the
+  // rest, the sums are taken afresh as at any later bar.
+  const std::array<double, 5> v = linreg::bar_or_refresh<FoscLines, false>(
+      s, series.data() + period, series.data() + 1, period, static_cast<double>(period),
+      static_cast<double>(period + 1));
   const std::size_t n = series.size();
   for (std::size_t k = 0; k < optional.size(); ++k) {
     const std::span<double> line = optional[k];

@@ -1,10 +1,11 @@
 #pragma once
 // Linear regression over a sliding window: the least-squares line through the
 // last p values placed at x = 1 (oldest) .. p (newest). The fit is carried as
-// running sums that every bar updates in constant time and never recomputes
-// from the window. The time series forecast and the forecast oscillator hold
-// the same sums and advance them with the same step, written once here over
-// doubles and lane vectors; what differs between the three is a small
+// running sums that every bar updates in constant time, taken afresh from the
+// window only at a bar where a value far larger than the rest leaves it
+// (window_refresh.hpp). The time series forecast and the forecast oscillator
+// hold the same sums and advance them with the same step, written once here
+// over doubles and lane vectors; what differs between the three is a small
 // description of their lines (LinregLines, tsf::TsfLines, fosc::FoscLines).
 #include <algorithm>
 #include <array>
@@ -20,6 +21,7 @@
 #include "indicator_types.hpp"
 #include "numeric/fma_target.hpp"
 #include "numeric/lanes.hpp"
+#include "indicators/window_refresh.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -89,6 +91,34 @@ template <class S, class T>
 inline void slide(S& s, const T& oldest) {
   s.sum_xy = s.sum_xy - s.sum_y;
   s.sum_y = s.sum_y - oldest;
+}
+
+// The regression sums of a running state (State, or a record holding them as
+// `linreg_state`, as fosc's), one series or a lane.
+template <class S>
+inline auto& sums_of(S& s) {
+  if constexpr (requires { s.linreg_state; }) return s.linreg_state;
+  else return s;
+}
+
+// One bar of a description L (below) where the value leaving, *oldest, may
+// be large beside its window (window_refresh::suspect held). The bar's lines
+// are `bar`'s: its window still holds that value. Where the value leaves
+// the p − 1 values the window keeps, oldest[1 .. p − 1]
+// (window_refresh::leaves), and the sums before the bar are finite, the
+// sums after the bar are taken afresh from those values as `seed` takes
+// them, in place of the slide; elsewhere the bar is `bar` alone.
+template <class L, bool Fused, class S>
+inline std::array<double, L::outputs> bar_or_refresh(S& s, const double* newest, const double* oldest,
+                                                     std::uint64_t p, double w, double w1) {
+  const bool finite = window_refresh::finite(sums_of(s).sum_y, sums_of(s).sum_xy);
+  const std::array<double, L::outputs> v = L::template bar<Fused>(s, *newest, *oldest, w, w1);
+  if (finite && window_refresh::leaves(*oldest, std::span<const double>(oldest + 1, p - 1))) {
+    const State fresh = seed(std::span<const double>(oldest, p), p);
+    sums_of(s).sum_y = fresh.sum_y;
+    sums_of(s).sum_xy = fresh.sum_xy;
+  }
+  return v;
 }
 
 // Output lines as cells to write; an empty line is not wanted.
@@ -172,21 +202,32 @@ constexpr bool main_alone() {
 // count go by value, as parameters (a closure's captures live in memory):
 // through references every output store might alias them, and the sums
 // would make a round trip through memory on every bar. Which lines are
-// written is decided once per call.
+// written is decided once per call. Each bar pays one
+// window_refresh::suspect, and where it holds takes bar_or_refresh.
 //
 // Every line, or each line's pointer tested on every bar.
 template <class L>
 void cycle_tested(typename L::RunningState& s, const double* newest, const double* oldest,
-                  const std::array<double*, L::outputs>& out, const double w, const double w1,
-                  const std::size_t bars) {
+                  const std::array<double*, L::outputs>& out, const std::uint64_t p, const double w,
+                  const double w1, const std::size_t bars) {
   const auto pass = []<bool Every>(typename L::RunningState r, const double* newest, const double* oldest,
-                                   const std::array<double*, L::outputs> dst, const double w, const double w1,
-                                   const std::size_t bars) {
-    for (std::size_t i = 0; i < bars; ++i) {
-      const std::array<double, L::outputs> v = L::template bar<false>(r, newest[i], oldest[i], w, w1);
+                                   const std::array<double*, L::outputs> dst, const std::uint64_t p, const double w,
+                                   const double w1, const std::size_t bars) {
+    const auto put = [&](std::size_t i, const std::array<double, L::outputs>& v) {
 #pragma GCC unroll 8
       for (std::size_t k = 0; k < L::outputs; ++k)
         if (Every || dst[k] != nullptr) dst[k][i] = v[k];
+    };
+    for (std::size_t i = 0; i < bars; ++i) {
+      if (window_refresh::suspect(oldest[i], newest[i])) [[unlikely]] {
+        // On a copy: the sums' address never leaves the loop, so they stay
+        // in registers on every other bar.
+        typename L::RunningState c = r;
+        put(i, bar_or_refresh<L, false>(c, newest + i, oldest + i, p, w, w1));
+        r = c;
+        continue;
+      }
+      put(i, L::template bar<false>(r, newest[i], oldest[i], w, w1));
     }
     return r;
   };
@@ -195,9 +236,9 @@ void cycle_tested(typename L::RunningState& s, const double* newest, const doubl
   // maths library on every bar.
   numeric::fma_target::dispatch([&] {
     if (std::ranges::none_of(out, [](const double* o) { return o == nullptr; }))
-      s = pass.template operator()<true>(s, newest, oldest, out, w, w1, bars);
+      s = pass.template operator()<true>(s, newest, oldest, out, p, w, w1, bars);
     else
-      s = pass.template operator()<false>(s, newest, oldest, out, w, w1, bars);
+      s = pass.template operator()<false>(s, newest, oldest, out, p, w, w1, bars);
   });
 }
 
@@ -209,22 +250,41 @@ void cycle_tested(typename L::RunningState& s, const double* newest, const doubl
 // cycle_tested is the faster too.
 template <class L>
 void cycle_main(typename L::RunningState& s, const double* newest, const double* oldest, double* const main,
-                const double w, const double w1, const std::size_t bars) {
+                const std::uint64_t p, const double w, const double w1, const std::size_t bars) {
   const auto pass = [](typename L::RunningState r, const double* newest, const double* oldest, double* const dst,
-                       const double w, const double w1, const std::size_t bars) {
+                       const std::uint64_t p, const double w, const double w1, const std::size_t bars) {
     std::size_t i = 0;
+    // On a copy, as in cycle_tested.
+    const auto careful = [&](std::size_t k) {
+      typename L::RunningState c = r;
+      dst[k] = bar_or_refresh<L, false>(c, newest + k, oldest + k, p, w, w1)[0];
+      r = c;
+    };
     if constexpr (requires { L::two_bars(r, newest, oldest, w, w1); }) {
+      // A pair where either bar is suspect goes bar by bar.
       for (; i + 2 <= bars; i += 2) {
+        if (window_refresh::suspect(oldest[i], newest[i]) | window_refresh::suspect(oldest[i + 1], newest[i + 1]))
+            [[unlikely]] {
+          careful(i);
+          careful(i + 1);
+          continue;
+        }
         const auto v = L::two_bars(r, newest + i, oldest + i, w, w1);
         dst[i] = v[0][0];
         dst[i + 1] = v[1][0];
       }
     }
-    for (; i < bars; ++i) dst[i] = L::template bar<false>(r, newest[i], oldest[i], w, w1)[0];
+    for (; i < bars; ++i) {
+      if (window_refresh::suspect(oldest[i], newest[i])) [[unlikely]] {
+        careful(i);
+        continue;
+      }
+      dst[i] = L::template bar<false>(r, newest[i], oldest[i], w, w1)[0];
+    }
     return r;
   };
   // As in cycle_tested, compiled for the FMA instructions too.
-  numeric::fma_target::dispatch([&] { s = pass(s, newest, oldest, main, w, w1, bars); });
+  numeric::fma_target::dispatch([&] { s = pass(s, newest, oldest, main, p, w, w1, bars); });
 }
 
 // The one-series loop: one bar per value from values[p − 1] on, the bar at
@@ -245,9 +305,9 @@ void cycle(std::span<const double> values, typename L::RunningState& s, std::uin
   const double* newest = values.data() + (p - 1);
   if constexpr (main_alone<L>()) {
     if (out[0] != nullptr && std::ranges::count(out, nullptr) == static_cast<std::ptrdiff_t>(L::outputs) - 1)
-      return cycle_main<L>(s, newest, values.data(), out[0], w, w1, bars);
+      return cycle_main<L>(s, newest, values.data(), out[0], p, w, w1, bars);
   }
-  cycle_tested<L>(s, newest, values.data(), out, w, w1, bars);
+  cycle_tested<L>(s, newest, values.data(), out, p, w, w1, bars);
 }
 
 template <class L>

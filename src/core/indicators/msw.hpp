@@ -5,9 +5,12 @@
 //
 // The one-series path seeds the coefficient rp + i·ip over the first window
 // and then slides it: one rotation by 2π/P, minus the leaving price, plus the
-// entering one, so rounding accumulates from bar to bar. The batch frames
-// return states summed afresh over each lane's last window instead, which
-// continue the same way up to that rounding.
+// entering one, so rounding accumulates from bar to bar. Where a price far
+// larger than the rest of its window leaves it, the window is summed afresh
+// instead (window_refresh.hpp): the rotation keeps the magnitude of what the
+// sums hold, that price's rounding included. The batch frames return states
+// summed afresh over each lane's last window instead, which continue the
+// same way up to that rounding.
 //
 // Where the rounding would decide, the window decides instead: a real part
 // within rounding residue of 0 counts as 0, a window whose prices are all
@@ -33,6 +36,7 @@
 #include "indicator_types.hpp"
 #include "indicators/missing_bars.hpp"
 #include "indicators/price_level.hpp"
+#include "indicators/window_refresh.hpp"
 #include "numeric/lane_math.hpp"
 #include "numeric/lanes.hpp"
 #include "json/json.hpp"
@@ -382,12 +386,36 @@ inline void reopen(State& s, const double* newest, std::uint64_t period, const B
   s.ip = sums.im;
 }
 
+// `s` after a bar whose leaving price, newest[−period], may be large beside
+// its window (window_refresh::suspect held): where that price leaves the
+// window ending at *newest (window_refresh::leaves) and the sums before the
+// bar are finite, the window summed afresh in place of the slide. By value,
+// so that the step's sums never have their address taken.
+inline State slide_or_refresh(State s, const double* newest, std::uint64_t period, const double* cos,
+                              const double* sin) {
+  const double leaving = newest[-static_cast<std::ptrdiff_t>(period)];
+  const std::span<const double> window(newest + 1 - period, period);
+  if (window_refresh::finite(s.rp, s.ip) && window_refresh::leaves(leaving, window)) {
+    const Sums sums = seed(cos, sin, window);
+    s.rp = sums.re;
+    s.ip = sums.im;
+  } else {
+    slide(s, *newest, leaving);
+  }
+  return s;
+}
+
 // One bar of the one-series path over a history held in one run of memory:
 // the window ends at *newest, whose bands are `b`, and the leaving price is
-// newest[−period]; the sums slide (and reopen), then the phase and outputs.
+// newest[−period]; the sums slide (or are summed afresh, and reopen), then
+// the phase and outputs.
 inline Bar step(State& s, const double* newest, std::uint64_t period, const Bands& b, const double* cos,
                 const double* sin) {
-  slide(s, *newest, newest[-static_cast<std::ptrdiff_t>(period)]);
+  const double leaving = newest[-static_cast<std::ptrdiff_t>(period)];
+  if (window_refresh::suspect(leaving, *newest)) [[unlikely]]
+    s = slide_or_refresh(s, newest, period, cos, sin);
+  else
+    slide(s, *newest, leaving);
   reopen(s, newest, period, b, cos, sin);
   return outputs(phase<double>(s.rp, s.ip, b.flat, b.zero, [](double q) { return std::atan(q); }));
 }

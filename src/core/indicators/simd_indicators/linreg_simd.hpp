@@ -5,15 +5,22 @@
 // multiply-adds where the one-series step rounds each product, see
 // linreg::mul_add), so a lane's values may differ from the one-series values
 // in the last bits, but never depend on the group size or on the other lanes.
+// Where a value far larger than the rest leaves a lane's window, the lane
+// takes its sums afresh at the bar the one-series path does, with the
+// one-series seed (lane_refresh.hpp).
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <tuple>
 
 #include "indicators/fosc.hpp"
 #include "indicators/linreg.hpp"
 #include "numeric/fma_target.hpp"
+#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/road_train.hpp"
+#include "indicators/window_refresh.hpp"
 
 namespace orvik::indicators::simd_indicators::linreg_simd {
 
@@ -32,7 +39,8 @@ template <class T>
 struct Lane : Sums<T> {
   T w{};
   T w1{};
-  auto fields() { return std::tuple_cat(Sums<T>::fields(), std::tie(w, w1)); }
+  lane_walk::MaskOf<T> alarm{};  // a value large beside the newest has left (lane_refresh.hpp)
+  auto fields() { return std::tuple_cat(Sums<T>::fields(), std::tie(w, w1, alarm)); }
 };
 
 // fosc: the sums and the forecast carried to the next bar, as fosc::State.
@@ -42,7 +50,8 @@ struct FoscLane {
   T tsf{};
   T w{};
   T w1{};
-  auto fields() { return std::tuple_cat(linreg_state.fields(), std::tie(tsf, w, w1)); }
+  lane_walk::MaskOf<T> alarm{};  // as Lane's
+  auto fields() { return std::tuple_cat(linreg_state.fields(), std::tie(tsf, w, w1, alarm)); }
 };
 
 // The lane record of a description L (its RunningState's fields).
@@ -87,8 +96,34 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   fma_target::dispatch([&] {
     lane_walk::walk<K, RecordOf<typename L::RunningState>::template type>(
         taps, lines, states, lane_walk::run_of<K>(outputs),
-        [](auto& s, const auto& x) { return L::template bar<true>(s, x[0], x[1], s.w, s.w1); });
+        [](auto& s, const auto& x) {
+          s.alarm = s.alarm | window_refresh::suspect(x[1], x[0]);
+          return L::template bar<true>(s, x[0], x[1], s.w, s.w1);
+        });
   });
+}
+
+// Whether a lane takes its sums afresh at bar t of a run (lane_refresh.hpp):
+// in x, the lane's input window, position t + 1 leaves and the p − 1 values
+// after it stay. A lane whose alarm is up is searched with this bar by bar
+// over its run, so the test of a bar that is not suspect is inlined there.
+template <class R>
+[[gnu::always_inline]] inline bool leaves(const R& s, std::span<const double> x, std::size_t t) {
+  const auto p = static_cast<std::size_t>(s.w);
+  if (!window_refresh::suspect(x[t + 1], x[t + p])) [[likely]]
+    return false;
+  return window_refresh::leaves(x[t + 1], x.subspan(t + 2, p - 1));
+}
+
+// Bar t of a lane of L with its sums taken afresh where the one-series path
+// takes them (linreg::bar_or_refresh, with the lanes' fused steps); its
+// values into the bar's cells.
+template <class L, class R>
+void refresh(R& s, std::span<const double> x, road_train::OutList out, std::size_t t) {
+  const auto p = static_cast<std::uint64_t>(s.w);
+  const std::array<double, L::outputs> v =
+      linreg::bar_or_refresh<L, true>(s, x.data() + t + p, x.data() + t + 1, p, s.w, s.w1);
+  std::apply([&](const auto&... line) { lane_refresh::write(out, t, line...); }, v);
 }
 
 // Which lines a call writes: the main line, and each optional line its flag selects.

@@ -19,7 +19,9 @@
 // zero band +inf where all its prices are the same) comes from msw::Watch,
 // lane by lane over each lane's own series, so it is exact and the same on
 // every path; a sliding lane sums its window afresh where a price that was
-// not finite has left it, as the one-series path does.
+// not finite has left it, as the one-series path does, and, by its own seed
+// (msw::blocked_sums), where a price far larger than the rest of its window
+// has (lane_refresh.hpp).
 //
 // Phases and sines are taken two bars of a lane pair at a time (a Quad,
 // lane_math.hpp): on x86-64-v3 one 256-bit step for four values where pairs
@@ -39,9 +41,11 @@
 #include "indicators/missing_bars.hpp"
 #include "indicators/msw.hpp"
 #include "numeric/lane_math.hpp"
+#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
+#include "indicators/window_refresh.hpp"
 
 namespace orvik::indicators::simd_indicators::msw_simd {
 
@@ -176,16 +180,20 @@ inline void put_bars(const std::array<Quad, 2>& v, const std::array<std::array<d
 
 // ---- over option sets: a sliding transform per lane -----------------------
 
-// One option set's running transform (msw::State as a lane record).
+// One option set's running transform (msw::State as a lane record) and its
+// period as a number.
 template <class T>
 struct Lane {
   T rp{}, ip{}, wr{}, wi{};
-  auto fields() { return std::tie(rp, ip, wr, wi); }
+  T count{};
+  lane_walk::MaskOf<T> alarm{};  // a price large beside the newest has left (lane_refresh.hpp)
+  auto fields() { return std::tie(rp, ip, wr, wi, count, alarm); }
 };
 
 // One bar's rotation: the price difference, the real part fused twice.
 template <class T>
 inline void slide(Lane<T>& s, const T& entering, const T& leaving) {
+  s.alarm = s.alarm | window_refresh::suspect(leaving, entering);
   const T d = entering - leaving;
   const T rp = fused(s.wr, s.rp, fused(-s.wi, s.ip, d));
   s.ip = fused(s.wr, s.ip, s.rp * s.wi);  // the real part before this bar
@@ -298,6 +306,44 @@ void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> line
     }
     lane_walk::scatter<G, Lane>(s, states.data() + j);
   }
+}
+
+// Whether an option-set lane sums its window afresh at bar t of a run
+// (lane_refresh.hpp): in x, its input window, x[t] leaves and the bar's
+// window is x[t + 1 .. t + P]. Inlined in the search of a lane's run bar by
+// bar, as linreg_simd::leaves.
+[[gnu::always_inline]] inline bool leaves(const Lane<double>& s, std::span<const double> x, std::size_t t) {
+  const auto p = static_cast<std::size_t>(s.count);
+  if (!window_refresh::suspect(x[t], x[t + p])) [[likely]]
+    return false;
+  return window_refresh::leaves(x[t], x.subspan(t + 1, p));
+}
+
+// Bar t of an option-set lane over x as slide_run takes it, except that
+// where msw::slide_or_refresh sums the window afresh the lane does too, by
+// its own seed; the bar's bands by one scan of its window (the same as the
+// band source's), its values into the bar's cells.
+inline void refresh(Lane<double>& s, std::span<const double> x, road_train::OutList out, std::size_t t) {
+  const auto p = static_cast<std::size_t>(s.count);
+  const double* const newest = x.data() + t + p;
+  const std::span<const double> window(newest + 1 - p, p);
+  const msw::Twiddles tables = msw::precompute_twiddles(p, 1.0 / static_cast<double>(p));
+  if (window_refresh::finite(s.rp, s.ip) && window_refresh::leaves(x[t], window)) {
+    const msw::Sums sums = msw::blocked_sums(tables.cos.data(), tables.sin.data(), window.data(), p);
+    s.rp = sums.re;
+    s.ip = sums.im;
+  } else {
+    slide(s, *newest, x[t]);
+  }
+  const msw::Bands b = msw::bands_of(window.data(), p);
+  msw::State one{s.rp, s.ip, s.wr, s.wi};
+  msw::reopen(one, newest, p, b, tables.cos.data(), tables.sin.data());
+  s.rp = one.rp;
+  s.ip = one.ip;
+  using T = Lanes<1>;
+  const std::array<T, 2> v =
+      outputs(msw::phase<T>(splat<T>(s.rp), splat<T>(s.ip), splat<T>(b.flat), splat<T>(b.zero), LaneAtan{}));
+  lane_refresh::write(out, t, v[0][0], v[1][0]);
 }
 
 // ---- over assets: every bar's window summed afresh --------------------------
