@@ -20,7 +20,9 @@ indicator's four test sets, each four times.
 Each batch form is held against what it replaces: simd_by_assets against 16
 one-series calls over the 16 assets, simd_by_options against the 16 calls of
 its option sets over the series, each pair timed in turns. A form that costs
-more than those calls is marked `!` and listed at the end.
+more than those calls, by more than the spread of the pair's own timings
+(the third-best time of either against its best), is marked `!` and listed
+at the end.
 """
 import argparse
 import sys
@@ -40,24 +42,32 @@ def best(fn, repeat=5):
 
 
 def best_of(*fns, repeat=7, budget=0.5):
+    return timed(*fns, repeat=repeat, budget=budget)[0]
+
+
+def timed(*fns, repeat=7, budget=0.5):
     """The best time of each of `fns`, taken in turns, so that a slow spell
     of the machine falls on every one of them alike; every other round in
     the reverse order, so that none always runs in what another leaves
     behind (its freed lines, its writes still in the cache). Short calls
     take as many rounds as fit in `budget` seconds: the best of a few
     rounds of a call of microseconds differs by some hundredths from run to
-    run, which would decide a comparison of two equal forms."""
-    times = [float("inf")] * len(fns)
+    run, which would decide a comparison of two equal forms.
+    Also the run's own spread: how far the third-best time of any of them
+    lies above its best, relative to it (what the same call varies by here)."""
+    rounds = [[] for _ in fns]
     r = 0
     while r < repeat:
         for k in (range(len(fns)) if r % 2 == 0 else reversed(range(len(fns)))):
             t0 = time.perf_counter()
             fns[k]()
-            times[k] = min(times[k], time.perf_counter() - t0)
+            rounds[k].append(time.perf_counter() - t0)
         if r == 0:
-            repeat = max(repeat, min(2000, int(budget / sum(times))))
+            repeat = max(repeat, min(2000, int(budget / sum(t[0] for t in rounds))))
         r += 1
-    return times
+    best_times = [min(t) for t in rounds]
+    spread = max(sorted(t)[min(2, len(t) - 1)] / min(t) - 1.0 for t in rounds)
+    return best_times, spread
 
 
 def traffic(series, lengths):
@@ -129,22 +139,25 @@ def main():
         scalar = best(lambda: m.indicator(data, case["options"], flags)) / n * 1e9
         floor = best(lambda: [x.copy() for x in data]) / n * 1e9
         assets16 = options16 = assets_mem = options_mem = float("nan")
+        a_spread = o_spread = 0.0
         sixteen = scalar
         lengths = [len(x) for x in m.indicator(data, case["options"], flags)[0] if len(x)]
         if hasattr(m, "simd_by_assets"):
             assets = [make_series(m.info()["inputs"], n, seed=i) for i in range(16)]
-            sixteen, assets16 = (t / (16 * n) * 1e9 for t in best_of(
+            times, a_spread = timed(
                 lambda: [m.indicator(a, case["options"], flags) for a in assets],
-                lambda: m.simd_by_assets(assets, case["options"], flags)))
+                lambda: m.simd_by_assets(assets, case["options"], flags))
+            sixteen, assets16 = (t / (16 * n) * 1e9 for t in times)
             assets_mem = best(traffic(assets, lengths)) / (16 * n) * 1e9
         options_sixteen = sixteen
         if hasattr(m, "simd_by_options"):
             sets = (case["option_sets"] * 4)[:16]
             if args.spread and case["options"]:
                 sets = [spread_set(name, case["options"], 14.0 + 2.0 * i) for i in range(16)]
-            options_sixteen, options16 = (t / (16 * n) * 1e9 for t in best_of(
+            times, o_spread = timed(
                 lambda: [m.indicator(data, s, flags) for s in sets],
-                lambda: m.simd_by_options(data, sets, flags)))
+                lambda: m.simd_by_options(data, sets, flags))
+            options_sixteen, options16 = (t / (16 * n) * 1e9 for t in times)
             options_mem = best(traffic([data] * 16, lengths)) / (16 * n) * 1e9
         # stochrsi, the longest warm-up, needs 2p + 1 bars
         seed = max(1000, 2 * int(case["options"][0]) + 1 if case["options"] else 0)
@@ -156,24 +169,25 @@ def main():
         ones = [[x[seed + i:seed + i + 1] for x in data] for i in range(reps)]
         stream = best(lambda: [state.batch_indicator(one, flags) for one in ones], 3) / reps * 1e6
         a_ratio, o_ratio = assets16 / sixteen, options16 / options_sixteen
-        print(f"{name:<24}{scalar:>14.3f}{floor:>7.2f}{sixteen:>12.3f}{assets16:>14.3f}{a_ratio:>6.2f}{flag(a_ratio)}"
-              f"{assets_mem / sixteen:>5.2f}{options16:>15.3f}{o_ratio:>6.2f}{flag(o_ratio)}"
+        print(f"{name:<24}{scalar:>14.3f}{floor:>7.2f}{sixteen:>12.3f}{assets16:>14.3f}{a_ratio:>6.2f}{flag(a_ratio, a_spread)}"
+              f"{assets_mem / sixteen:>5.2f}{options16:>15.3f}{o_ratio:>6.2f}{flag(o_ratio, o_spread)}"
               f"{options_mem / options_sixteen:>5.2f}{stream:>11.3f}")
-        ratios["assets"].append((name, assets16 / sixteen, assets_mem / sixteen))
-        ratios["options"].append((name, options16 / options_sixteen, options_mem / options_sixteen))
+        ratios["assets"].append((name, a_ratio, assets_mem / sixteen, a_spread))
+        ratios["options"].append((name, o_ratio, options_mem / options_sixteen, o_spread))
     summarize(ratios)
 
 
-def above(ratio):
+def above(ratio, spread):
     """Whether a lane form costs more than its separate calls, at the two
-    decimals the table shows: a form that runs each lane's one-series
-    calculation does what they do and sits at 1.00."""
-    return round(ratio, 2) > 1.0
+    decimals the table shows and by more than the run's own spread: a form
+    that runs each lane's one-series calculation does what they do and sits
+    at 1.00, a few hundredths either side from run to run."""
+    return round(ratio, 2) > 1.0 and ratio > 1.0 + spread
 
 
-def flag(ratio):
+def flag(ratio, spread):
     """A mark beside a lane form that costs more than its separate calls."""
-    return "!" if above(ratio) else " "
+    return "!" if above(ratio, spread) else " "
 
 
 def spread_set(name, options, period):
@@ -198,10 +212,11 @@ def summarize(ratios):
         print(f"{form}: {len(rows)} forms, {low} at or below 0.6, {len(rows) - low - len(cpu)} bound by memory, "
               f"{len(cpu)} compute-bound; highest {top[0]} {top[1]:.2f}")
         if cpu:
-            print("  compute-bound (ratio/mem): " + ", ".join(f"{n} {r:.2f}/{m:.2f}" for n, r, m in cpu))
-        slower = [r for r in rows if above(r[1])]
+            print("  compute-bound (ratio/mem): " + ", ".join(f"{n} {r:.2f}/{m:.2f}" for n, r, m, _ in cpu))
+        slower = [r for r in rows if above(r[1], r[3])]
         if slower:
-            print("  ! above 1.0 of the separate calls: " + ", ".join(f"{n} {r:.2f}" for n, r, _ in slower))
+            print("  ! above 1.0 of the separate calls beyond the run's spread: "
+                  + ", ".join(f"{n} {r:.2f} (spread {s:.2f})" for n, r, _, s in slower))
 
 
 if __name__ == "__main__":
