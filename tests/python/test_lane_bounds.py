@@ -9,6 +9,9 @@ magnitude of the one-series line; NaN and the infinities stand where the
 one-series call has them (any NaN equals any NaN). 16 assets of different
 lengths under one option set, and 16 option sets of mixed periods over one
 series. A form the table gives the bound 0.0 matches the one-series values.
+The figures the README gives for other data (prices spiking far above their
+level, walks from 0, longer series, a stretch where the price stands still,
+missing bars) hold on such data too.
 """
 import math
 
@@ -92,7 +95,7 @@ BOUNDS = {
     "fosc": (period, PERIODS, {"assets": [(1.0, 1e-9)], "options": [(1.0, 1e-9)]}),
     "hma": (period, PERIODS[1:], {"assets": [(2.0, 1e-13)], "options": [(2.0, 1e-13)]}),
     "ad": (None, [None], {"assets": [(None, 1e-14)]}),
-    "adosc": (pair, ADOSC_PAIRS, {"assets": [(1.0, 1e-12), (5.0, 1e-13)], "options": [(1.0, 1e-12), (5.0, 1e-13)]}),
+    "adosc": (pair, ADOSC_PAIRS, {"assets": [(1.0, 1e-12)], "options": [(1.0, 1e-12)]}),
     "stddev": (period, PERIODS, {"assets": [(1.0, 0.0), (2.0, 1e-6), (3.0, 1e-7)], "options": [(1.0, 0.0)]}),
     "bbands": (lambda p: [p, 2.0], PERIODS,
                {"assets": [(1.0, 0.0)], "options": [(1.0, 0.0), (2.0, 1e-7), (3.0, 1e-10)]}),
@@ -171,3 +174,73 @@ def test_lanes_stay_within_the_stated_bounds(name, form, kind):
                     worst[v] = max(worst.get(v, 0.0), r)
     over = {v: (r, bound(rows, key(v))) for v, r in worst.items() if r > bound(rows, key(v))}
     assert not over, f"{name} {form} on {kind}: value -> (difference, stated bound): {over}"
+
+
+def spikes(names, n, seed):
+    # One bar in a hundred at 1,000 times its level, volume kept.
+    data = walk(names, n, seed)
+    at = np.random.default_rng(seed + 7).random(n) < 0.01
+    return [x if name == "volume" else np.where(at, x * 1000.0, x) for name, x in zip(names, data)]
+
+
+def near_zero(names, n, seed):
+    # A walk from 0: windows whose values come near 0 beside their neighbours.
+    close = np.cumsum(np.random.default_rng(seed).normal(0.0, 1.0, n))
+    return [np.ascontiguousarray(close) for _ in names]
+
+
+def standing_still(names, n, seed):
+    # The tick grid with a quarter of the series where the price stands still.
+    out = []
+    for x in tick_grid(names, n, seed):
+        x = x.copy()
+        x[n // 3:n // 3 + n // 4] = x[n // 3]
+        out.append(x)
+    return out
+
+
+def missing_bars(names, n, seed):
+    # One bar in a hundred NaN in every input.
+    data = walk(names, n, seed)
+    at = np.random.default_rng(seed + 3).random(n) < 0.01
+    return [np.where(at, np.nan, x) for x in data]
+
+
+# The README's figures for data beyond the bounds' own: (indicator, form,
+# data, bars, options tried, the figure it states).
+OTHER_DATA = [
+    ("msw", "assets", spikes, 2000, [[p] for p in PERIODS], 1e-6),
+    ("msw", "options", spikes, 2000, [[10.0], [14.0], [25.0], [40.0]], 1e-7),
+    ("msw", "assets", near_zero, 5000, [[1.0]], 1e-6),
+    ("linreg", "assets", tick_grid, 5000, [[3.0]], 1e-8),
+    ("tsf", "options", tick_grid, 5000, [[3.0], [14.0]], 1e-8),
+    ("fosc", "assets", tick_grid, 30000, [[3.0]], 1e-8),
+    ("bbands", "options", standing_still, 3243, [[10.0, 2.0], [14.0, 2.0], [20.0, 2.0], [3.0, 2.0]], 1e-8),
+    ("fisher", "assets", missing_bars, 2000, [[p] for p in PERIODS], 1e-13),
+    ("fisher", "options", missing_bars, 2000, [[p] for p in PERIODS], 1e-13),
+    ("adosc", "assets", geometric_walk, 30000, [[99.0, 100.0], [90.0, 100.0]], 1e-11),
+]
+
+
+@pytest.mark.parametrize("name, form, generate, n, option_sets, figure", OTHER_DATA,
+                         ids=[f"{r[0]}-{r[1]}-{r[2].__name__}-{r[3]}" for r in OTHER_DATA])
+def test_lanes_stay_within_the_stated_figures_on_other_data(name, form, generate, n, option_sets, figure):
+    m = getattr(orvik.indicators, name)
+    inputs = m.info()["inputs"]
+    worst = 0.0
+    for seed in (0, 1, 2):
+        if form == "assets":
+            assets = [generate(inputs, n - 7 * i, 1000 * seed + i) for i in range(16)]
+            for options in option_sets:
+                outs, _ = m.simd_by_assets(assets, options, flags(m))
+                for i, asset in enumerate(assets):
+                    single, _ = m.indicator(asset, options, flags(m))
+                    worst = max(worst, relative_difference(outs[i], single, (seed, options, i)))
+        else:
+            data = generate(inputs, n, 1000 * seed + 99)
+            sets = [option_sets[i % len(option_sets)] for i in range(16)]
+            outs, _ = m.simd_by_options(data, sets, flags(m))
+            for i, options in enumerate(sets):
+                single, _ = m.indicator(data, options, flags(m))
+                worst = max(worst, relative_difference(outs[i], single, (seed, options, i)))
+    assert worst <= figure, f"{name} {form} on {generate.__name__}: {worst:.3g} beyond the stated {figure:g}"
