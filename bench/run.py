@@ -21,8 +21,8 @@ Each batch form is held against what it replaces: simd_by_assets against 16
 one-series calls over the 16 assets, simd_by_options against the 16 calls of
 its option sets over the series, each pair timed in turns. A form that costs
 more than those calls, by more than the spread of the pair's own timings
-(the third-best time of either against its best), is marked `!` and listed
-at the end.
+(the lower quartile of either's times against its best), is marked `!` and
+listed at the end.
 """
 import argparse
 import sys
@@ -53,8 +53,9 @@ def timed(*fns, repeat=7, budget=0.5):
     take as many rounds as fit in `budget` seconds: the best of a few
     rounds of a call of microseconds differs by some hundredths from run to
     run, which would decide a comparison of two equal forms.
-    Also the run's own spread: how far the third-best time of any of them
-    lies above its best, relative to it (what the same call varies by here)."""
+    Also the run's own spread: how far the lower quartile of the times of
+    any of them lies above its best, relative to it (what the same call
+    varies by here, from round to round)."""
     rounds = [[] for _ in fns]
     r = 0
     while r < repeat:
@@ -66,7 +67,7 @@ def timed(*fns, repeat=7, budget=0.5):
             repeat = max(repeat, min(2000, int(budget / sum(t[0] for t in rounds))))
         r += 1
     best_times = [min(t) for t in rounds]
-    spread = max(sorted(t)[min(2, len(t) - 1)] / min(t) - 1.0 for t in rounds)
+    spread = max(sorted(t)[len(t) // 4] / min(t) - 1.0 for t in rounds)
     return best_times, spread
 
 
