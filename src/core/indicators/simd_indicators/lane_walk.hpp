@@ -186,10 +186,13 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
         every = every && out[k][g] != nullptr;
       }
     }
-    // The record, the pointers and the run are passed by value: by reference
-    // they would live in memory, every store of an output forcing them to be
-    // reloaded (a double store may alias a vector of doubles).
-    auto bars = [run, &step]<bool Every>(R<T> r, const auto src, const auto dst) __attribute__((flatten)) {
+    // The record, the pointers and the run are passed by value, as
+    // parameters: by reference, or captured (a flattened loop is mostly a
+    // function of its own, its captures read through the closure), they
+    // would live in memory, every store of an output forcing them to be
+    // reloaded (a double store may alias a vector of doubles, or the run).
+    auto bars = [&step]<bool Every>(R<T> r, const auto src, const auto dst, const std::size_t run)
+        __attribute__((flatten)) {
       std::size_t t = 0;
       if constexpr (G == 2) {
         for (; t + 2 <= run; t += 2) {
@@ -225,7 +228,7 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
       }
       return r;
     };
-    s = every ? bars.template operator()<true>(s, in, out) : bars.template operator()<false>(s, in, out);
+    s = every ? bars.template operator()<true>(s, in, out, run) : bars.template operator()<false>(s, in, out, run);
     scatter<G, R>(s, states.data() + j);
   }
 }
@@ -239,24 +242,28 @@ template <std::size_t K, template <class> class R, std::size_t Taps, std::size_t
 void walk_each(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std::span<R<double>* const, K> states,
                std::size_t run, Step&& step) {
   for (std::size_t j = 0; j < K; ++j) {
-    R<double> s = *states[j];
     const std::array<const double*, Taps> in = taps[j];
     const std::array<double*, Lines> out = lines[j];
     // The store of every line, or a null test per line and bar: decided once.
-    const auto pass = [&]<bool Every>() __attribute__((flatten)) {
-      for (std::size_t t = 0; t < run; ++t) {
+    // The record, the pointers and the run by value, as in walk.
+    const auto pass = [&step]<bool Every>(R<double> s, const std::array<const double*, Taps> src,
+                                          const std::array<double*, Lines> dst, const std::size_t bars)
+        __attribute__((flatten)) {
+      for (std::size_t t = 0; t < bars; ++t) {
         std::array<double, Taps> x;
 #pragma GCC unroll 16
-        for (std::size_t i = 0; i < Taps; ++i) x[i] = in[i][t];
+        for (std::size_t i = 0; i < Taps; ++i) x[i] = src[i][t];
         const std::array<double, Lines> v = step(s, x);
 #pragma GCC unroll 16
         for (std::size_t k = 0; k < Lines; ++k)
-          if (Every || out[k] != nullptr) out[k][t] = v[k];
+          if (Every || dst[k] != nullptr) dst[k][t] = v[k];
       }
+      return s;
     };
-    if (std::ranges::none_of(out, [](const double* o) { return o == nullptr; })) pass.template operator()<true>();
-    else pass.template operator()<false>();
-    *states[j] = s;
+    if (std::ranges::none_of(out, [](const double* o) { return o == nullptr; }))
+      *states[j] = pass.template operator()<true>(*states[j], in, out, run);
+    else
+      *states[j] = pass.template operator()<false>(*states[j], in, out, run);
   }
 }
 
