@@ -7,6 +7,7 @@
 //   struct Rule {
 //     static constexpr std::size_t outputs;   // main output first, then the optional ones
 //     static constexpr std::uint64_t extra;   // a series needs period + extra values
+//     static constexpr bool divides;          // whether step divides (how a batch fills, below)
 //     template <class T> static std::array<T, outputs> step(T current, T base);
 //   };
 //

@@ -76,8 +76,11 @@ void cells(const double* current, const double* base, const std::array<double*, 
 // in a call whose lines are more than the kept lines can give (line_memory):
 // those are mostly faulted in fresh, a huge page at a time, and a lane that
 // fills each page right after the system cleared it finds it in the cache,
-// where lanes taking turns clear several pages before they fill one. A
-// stretch is a multiple of four cells.
+// where lanes taking turns clear several pages before they fill one. A rule
+// that divides is the exception: its lanes wait for the divider more than
+// for the memory, and the divisions of lanes taking turns overlap the
+// clearing of their pages, so they take turns there too. A stretch is a
+// multiple of four cells.
 inline constexpr std::size_t kGroup = 4;
 inline constexpr std::size_t kStretch = 64;
 inline constexpr std::size_t kLong = 8192;  // cells of a lane that takes turns
@@ -99,7 +102,7 @@ void fill(std::span<const Track<Rule>> lanes) {
       for (const Track<Rule>& t : group) longest = std::max(longest, t.cells);
       const bool one_series = std::all_of(group.begin(), group.end(),
                                           [&](const Track<Rule>& t) { return t.base == group[0].base; });
-      const bool turns = group.size() > 1 && longest >= kLong && (one_series || !fresh);
+      const bool turns = group.size() > 1 && longest >= kLong && (one_series || !fresh || Rule::divides);
       const std::size_t stretch = turns ? kStretch : longest;
       for (std::size_t j = 0; j < longest; j += stretch)
         for (const Track<Rule>& t : group)

@@ -10,6 +10,7 @@ namespace orvik::indicators::mom {
 
 struct Rule {
   static constexpr std::size_t outputs = 1;
+  static constexpr bool divides = false;
   static constexpr std::uint64_t extra = 1;
   template <class T>
   static std::array<T, 1> step(T current, T base) {

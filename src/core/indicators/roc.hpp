@@ -12,6 +12,7 @@ namespace orvik::indicators::roc {
 
 struct Rule {
   static constexpr std::size_t outputs = 2;  // roc, then the optional mom
+  static constexpr bool divides = true;
   static constexpr std::uint64_t extra = 1;
   template <class T>
   static std::array<T, 2> step(T current, T base) {

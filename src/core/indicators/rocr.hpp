@@ -11,6 +11,7 @@ namespace orvik::indicators::rocr {
 
 struct Rule {
   static constexpr std::size_t outputs = 1;
+  static constexpr bool divides = true;
   static constexpr std::uint64_t extra = 0;
   template <class T>
   static std::array<T, 1> step(T current, T base) {
