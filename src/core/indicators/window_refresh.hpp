@@ -93,27 +93,30 @@ struct Range {
   }
 };
 
-// The Range of x[0 .. n): one pass of a minimum and a maximum, cheaper than
-// the test bar by bar.
+// The Range of x[0 .. n): a pass of minima and maxima, sixteen values at a
+// time in four independent chains each, so that it runs at the rate the
+// processor issues them rather than at their latency.
 inline Range range(const double* x, std::size_t n) {
   using v4 = numeric::v4d;
   constexpr double kInf = __builtin_inf();
-  v4 hi0 = {-kInf, -kInf, -kInf, -kInf}, hi1 = hi0, lo0 = -hi0, lo1 = lo0;
+  const v4 none = {-kInf, -kInf, -kInf, -kInf};
+  std::array<v4, 4> hi = {none, none, none, none}, lo = {-none, -none, -none, -none};
   std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    v4 a, b;
-    std::memcpy(&a, x + i, sizeof a);
-    std::memcpy(&b, x + i + 4, sizeof b);
-    hi0 = a > hi0 ? a : hi0;
-    hi1 = b > hi1 ? b : hi1;
-    lo0 = a < lo0 ? a : lo0;
-    lo1 = b < lo1 ? b : lo1;
+  for (; i + 16 <= n; i += 16) {
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < 4; ++k) {
+      v4 a;
+      std::memcpy(&a, x + i + 4 * k, sizeof a);
+      hi[k] = a > hi[k] ? a : hi[k];
+      lo[k] = a < lo[k] ? a : lo[k];
+    }
   }
   Range r;
-  for (std::size_t k = 0; i > 0 && k < 4; ++k) {
-    r.lo = std::min({r.lo, lo0[k], lo1[k]});
-    r.hi = std::max({r.hi, hi0[k], hi1[k]});
-  }
+  for (std::size_t k = 0; i > 0 && k < 4; ++k)
+    for (std::size_t l = 0; l < 4; ++l) {
+      r.lo = std::min(r.lo, lo[k][l]);
+      r.hi = std::max(r.hi, hi[k][l]);
+    }
   for (; i < n; ++i) r.take(x[i]);
   return r;
 }
