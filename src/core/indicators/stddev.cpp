@@ -43,44 +43,43 @@ void run(State& state, std::span<const double> window, std::uint64_t period, dou
     using Two = numeric::Lanes<2>;
     const Two f2 = Two::splat(f);
     std::size_t i = 0;
-    const auto one = [&](std::size_t k, const Moments<double>& m) {
-      dev[k] = m.deviation;
-      if constexpr (Mean) avg[k] = m.mean;
-    };
-    const auto careful = [&](std::size_t k) {
-      one(k, step_or_refresh(s, newest + k, oldest + k, p, f, still.next(newest[k], p), State::init_state));
-    };
     for (; i + 2 <= bars; i += 2) {
-      if (window_refresh::suspect(oldest[i], newest[i]) | window_refresh::suspect(oldest[i + 1], newest[i + 1]))
-          [[unlikely]] {
-        careful(i);
-        careful(i + 1);
-        continue;
-      }
       const Moments<Two> m = two_bars(s, still, newest + i, oldest + i, p, f2);
       m.deviation.store(dev + i);
       if constexpr (Mean) m.mean.store(avg + i);
     }
     for (; i < bars; ++i) {
-      if (window_refresh::suspect(oldest[i], newest[i])) [[unlikely]] {
-        careful(i);
-        continue;
-      }
-      one(i, step(s, newest[i], oldest[i], f, still.next(newest[i], p)));
+      const Moments<double> m = step(s, newest[i], oldest[i], f, still.next(newest[i], p));
+      dev[i] = m.deviation;
+      if constexpr (Mean) avg[i] = m.mean;
     }
     return s;
   };
-  const stillness::Count still = stillness::Count::of(window.first(period));
   const double* const newest = window.data() + period;
+  const double* const oldest = window.data();
+  // The stillness count before bar i, from the window a run starts with.
+  const auto still_before = [&](std::size_t i) { return stillness::Count::of(window.subspan(i, period)); };
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level each std::fma is otherwise a call into the maths library.
   numeric::fma_target::dispatch([&] {
-    if (mean.empty())
-      state = pass.template operator()<false>(state, still, newest, window.data(), deviation.data(), nullptr, period,
-                                               multiplier, deviation.size());
-    else
-      state = pass.template operator()<true>(state, still, newest, window.data(), deviation.data(), mean.data(),
-                                              period, multiplier, deviation.size());
+    window_refresh::stretches(
+        deviation.size(),
+        [&](std::size_t from, std::size_t to) { return from + window_refresh::next_suspect(newest + from, period, to - from); },
+        [&](std::size_t from, std::size_t to) {
+          if (mean.empty())
+            state = pass.template operator()<false>(state, still_before(from), newest + from, oldest + from,
+                                                     deviation.data() + from, nullptr, period, multiplier, to - from);
+          else
+            state = pass.template operator()<true>(state, still_before(from), newest + from, oldest + from,
+                                                    deviation.data() + from, mean.data() + from, period, multiplier,
+                                                    to - from);
+        },
+        [&](std::size_t i) {
+          const Moments<double> m = step_or_refresh(state, newest + i, oldest + i, period, multiplier,
+                                                    still_before(i).next(newest[i], period), State::init_state);
+          deviation[i] = m.deviation;
+          if (!mean.empty()) mean[i] = m.mean;
+        });
   });
 }
 

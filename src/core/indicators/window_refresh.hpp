@@ -21,6 +21,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "numeric/lanes.hpp"
@@ -38,6 +40,119 @@ template <class T>
 [[gnu::always_inline]] inline auto suspect(const T& leaving, const T& newest) {
   using numeric::abs;
   return abs(leaving) > kLarge * abs(newest);
+}
+
+// The first i below n where `suspect(leaving[i], newest[i])` holds, else n:
+// the test over a stretch of bars at once, sixteen at a time in four-wide
+// vectors, where a loop or a lane would pay for it on every bar.
+inline std::size_t next_suspect(const double* leaving, const double* newest, std::size_t n) {
+  using v4 = numeric::v4d;
+  using m4 = numeric::v4m;
+  constexpr std::int64_t kMagnitude = 0x7fffffffffffffff;
+  const m4 magnitude = {kMagnitude, kMagnitude, kMagnitude, kMagnitude};
+  const v4 large = {kLarge, kLarge, kLarge, kLarge};
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    m4 any = {0, 0, 0, 0};
+    for (std::size_t k = 0; k < 16; k += 4) {
+      v4 out, in;
+      std::memcpy(&out, leaving + i + k, sizeof out);
+      std::memcpy(&in, newest + i + k, sizeof in);
+      // Vector casts reinterpret the bits: the magnitudes, sign bits cleared.
+      any |= (v4)((m4)out & magnitude) > large * (v4)((m4)in & magnitude);
+    }
+    if ((any[0] | any[1] | any[2] | any[3]) != 0) [[unlikely]] break;
+  }
+  for (; i < n; ++i)
+    if (suspect(leaving[i], newest[i])) return i;
+  return n;
+}
+
+// The smallest and largest of some values, NaN left out.
+struct Range {
+  double lo = __builtin_inf();
+  double hi = -__builtin_inf();
+
+  void take(double x) {
+    // As the processor's minimum and maximum: the value where it compares,
+    // the running one where it is NaN.
+    lo = x < lo ? x : lo;
+    hi = x > hi ? x : hi;
+  }
+
+  // Whether no two of the values can pass `suspect`, one leaving and one
+  // entering: all of one sign, the largest magnitude at most kLarge times
+  // the smallest, with a factor of two to spare, so that a value taken from
+  // two of them (a mean, a price over the one before) is covered too. Where
+  // they cross or touch 0, or hold an infinity, it cannot say. NaN takes no
+  // part in `suspect`, nor here.
+  bool calm() const {
+    if (lo > 0.0) return 2.0 * hi <= kLarge * lo;
+    if (hi < 0.0) return -2.0 * lo <= kLarge * -hi;
+    return lo > hi;  // nothing but NaN
+  }
+};
+
+// The Range of x[0 .. n): a pass of minima and maxima, sixteen values at a
+// time in four independent chains each, so that it runs at the rate the
+// processor issues them rather than at their latency.
+inline Range range(const double* x, std::size_t n) {
+  using v4 = numeric::v4d;
+  constexpr double kInf = __builtin_inf();
+  const v4 none = {-kInf, -kInf, -kInf, -kInf};
+  std::array<v4, 4> hi = {none, none, none, none}, lo = {-none, -none, -none, -none};
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < 4; ++k) {
+      v4 a;
+      std::memcpy(&a, x + i + 4 * k, sizeof a);
+      hi[k] = a > hi[k] ? a : hi[k];
+      lo[k] = a < lo[k] ? a : lo[k];
+    }
+  }
+  Range r;
+  for (std::size_t k = 0; i > 0 && k < 4; ++k)
+    for (std::size_t l = 0; l < 4; ++l) {
+      r.lo = std::min(r.lo, lo[k][l]);
+      r.hi = std::max(r.hi, hi[k][l]);
+    }
+  for (; i < n; ++i) r.take(x[i]);
+  return r;
+}
+
+inline bool calm(const double* x, std::size_t n) { return range(x, n).calm(); }
+
+// next_suspect over one series where bar i drops x[i − lag] and takes x[i]
+// (x[−lag] onward readable): a stretch whose values are calm has none.
+inline std::size_t next_suspect(const double* x, std::size_t lag, std::size_t n) {
+  if (n >= 4 * lag && calm(x - lag, n + lag)) [[likely]]
+    return n;
+  return next_suspect(x - lag, x, n);
+}
+
+// How many bars a loop tests before it runs them: few enough that they are
+// still in the cache when it does.
+inline constexpr std::size_t kStretch = 2048;
+
+// Bars 0 .. n − 1 of a loop whose bar i drops leaving[i] and takes
+// newest[i]: `plain(from, to)` runs bars [from, to) as the loop always ran
+// them, testing nothing, and `careful(i)` runs a bar where `suspect` holds,
+// which asks `leaves` itself. `next(from, to)` is the first bar in
+// [from, to) where `suspect` may hold, else to.
+template <class Next, class Plain, class Careful>
+void stretches(std::size_t n, Next&& next, Plain&& plain, Careful&& careful) {
+  for (std::size_t i = 0; i < n;) {
+    const std::size_t end = std::min(n, i + kStretch);
+    const std::size_t j = next(i, end);
+    if (j > i) plain(i, j);
+    if (j == end) {
+      i = end;
+    } else {
+      careful(j);
+      i = j + 1;
+    }
+  }
 }
 
 // `suspect` for a bar of several series, its values one a series: whether

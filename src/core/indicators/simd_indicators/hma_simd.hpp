@@ -125,6 +125,8 @@ struct Params {
 // again, alone, by hma::hull_or_refresh with the lanes' rounding: a bar where
 // nothing is taken afresh gives the bits of the pass.
 struct Refresh {
+  static constexpr bool calm_inputs = false;
+  static std::size_t suspect(const LaneState&, road_train::InList, std::size_t from, std::size_t) { return from; }
   static bool leaves(const LaneState&, road_train::InList, std::size_t) { return true; }
   static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
     const auto c = hma::Constants<double>::from(hma::multipliers(s.period));

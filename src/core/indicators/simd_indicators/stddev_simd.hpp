@@ -32,8 +32,7 @@ struct Lane {
   T count{};       // the period as a number
   T still_last{};  // the newest value, and how many of the newest values equal it
   T still_same{};
-  lane_walk::MaskOf<T> alarm{};  // a value large beside the newest has left (lane_refresh.hpp)
-  auto fields() { return std::tie(sum, sum_sq, multiplier, count, still_last, still_same, alarm); }
+  auto fields() { return std::tie(sum, sum_sq, multiplier, count, still_last, still_same); }
 };
 
 // A window's length and 1 / length: the driver value of the multi-asset
@@ -87,6 +86,14 @@ template <class R, class T>
 [[gnu::always_inline]] inline stddev::Moments<T> step(R& s, const T& newest, const T& oldest) {
   if constexpr (requires { s.alarm; }) s.alarm = s.alarm | window_refresh::suspect(oldest, newest);
   return moments(s, newest, oldest);
+}
+
+// The first bar in [from, to) where the value leaving a window lane of
+// `count` values over w may be large beside it (lane_refresh.hpp), else to.
+template <class R>
+std::size_t suspect(const R& s, std::span<const double> w, std::size_t from, std::size_t to) {
+  const auto p = static_cast<std::size_t>(s.count);
+  return from + window_refresh::next_suspect(w.data() + from + p, p, to - from);
 }
 
 // Whether a window lane of `count` values takes its sums afresh at bar t
@@ -184,6 +191,10 @@ struct Frame {
   static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                   road_train::LaneStates<Lane<double>, K> states, Period&& period) {
     stddev_simd::run<K>(in, out, states, period);
+  }
+  static constexpr bool calm_inputs = true;
+  static std::size_t suspect(const LaneState& s, road_train::InList in, std::size_t from, std::size_t to) {
+    return stddev_simd::suspect(s, in[0], from, to);
   }
   static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
     return stddev_simd::leaves(s, in[0], t);

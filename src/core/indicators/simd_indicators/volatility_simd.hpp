@@ -13,8 +13,8 @@
 // other lane's window too; each lane reads the return leaving its window
 // `period` entries back and is walked by lane_walk::walk.
 //
-// Both raise a lane's alarm where volatility::suspect holds, and the frame
-// confirms it and takes that bar as the one-series step does
+// The frame looks for the bars where volatility::suspect holds before a
+// run, confirms them and takes those bars as the one-series step does
 // (lane_refresh.hpp).
 #include <algorithm>
 #include <array>
@@ -39,14 +39,11 @@ namespace orvik::indicators::simd_indicators::volatility_simd {
 
 using Ring = ring_buffer::single_buffer::generic_buffer::Buffer<double>;
 
-// A lane: the one-series state, and whether volatility::suspect held at a bar
-// of the last run (lane_refresh.hpp).
-struct LaneState : volatility::State {
-  bool alarm = false;
-};
+// A lane: the one-series state.
+struct LaneState : volatility::State {};
 
-// A pass of asset lanes: the return sums, the latest price, how long the
-// returns have stood still, and the alarm.
+// A pass of asset lanes: the return sums, the latest price and how long the
+// returns have stood still.
 template <class T>
 struct Returns {
   T sum;
@@ -54,7 +51,6 @@ struct Returns {
   T prev;
   T still_last;
   T still_same;
-  lane_walk::MaskOf<T> alarm;
 };
 
 // K assets under one period (1 / period is `multiplier`).
@@ -80,15 +76,13 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
                  ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->stddev_state.sum_sq; }),
                  ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->prev_real; }),
                  ring_pass::gather<G>(j, [&](std::size_t l) { return before[l - j].last; }),
-                 ring_pass::gather<G>(j, [&](std::size_t l) { return before[l - j].same; }),
-                 lane_walk::MaskOf<T>{}};
+                 ring_pass::gather<G>(j, [&](std::size_t l) { return before[l - j].same; })};
     const T m = splat<T>(multiplier);
     const T count = splat<T>(static_cast<double>(states[j]->buffer.capacity));
     s = rings.walk(s, ring_pass::Taps<G, 1>{ring_pass::tap<G>(inputs, j, 0)},
                    ring_pass::Lines<G, 1>{ring_pass::line<G>(outputs, j, 0)},
                    [m, count](Returns<T>& r, const std::array<T, 1>& x, const T& leaving) -> ring_pass::Out<T, 1> {
                      const T ret = volatility::bar_return(x[0], r.prev);
-                     r.alarm = r.alarm | volatility::suspect(leaving);
                      r.prev = x[0];
                      stddev::Stillness<T> still{r.still_last, r.still_same};
                      const auto flat = still.next(ret, count);
@@ -100,8 +94,6 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
       LaneState& v = *states[j + g];
       v.stddev_state = {ring_pass::lane<G>(s.sum, g), ring_pass::lane<G>(s.sum_sq, g)};
       v.prev_real = ring_pass::lane<G>(s.prev, g);
-      if constexpr (G == 1) v.alarm = s.alarm;
-      else v.alarm = s.alarm.lane(g);
     }
   };
   // Pairs where the build has a fused multiply-add instruction, else lane by
@@ -158,7 +150,6 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
     }
     stddev_simd::walk<K, stddev_simd::Lane>(taps, at, std::span<stddev_simd::Lane<double>* const, K>(records), len,
                                             [](auto& s, const auto& r) {
-                                              s.alarm = s.alarm | volatility::suspect(r[1]);
                                               return std::array{stddev_simd::moments(s, r[0], r[1]).deviation *
                                                                 volatility::kAnnualise};
                                             });
@@ -174,8 +165,32 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
     b.prev_idx = p - 1;
     states[k]->prev_real = prev;
     states[k]->stddev_state = stddev_simd::state(lanes[k]);
-    states[k]->alarm = lanes[k].alarm;
   }
+}
+
+// The first bar t in [from, to) of a run where volatility::suspect holds of
+// the return leaving, else to (lane_refresh.hpp), `s` the lane's record
+// before the run: before bar `period` the return leaving is one its ring
+// kept, from then on that of a price of the run over the one before, which
+// no calm stretch of prices (window_refresh::Range) makes suspect.
+inline std::size_t suspect(const LaneState& s, std::span<const double> x, std::size_t from, std::size_t to) {
+  const Ring& ring = s.buffer;
+  const std::size_t p = ring.capacity;
+  std::size_t t = from;
+  for (; t < std::min(to, p); ++t) {
+    std::size_t slot = ring.index + t;
+    if (slot >= p) slot -= p;
+    if (volatility::suspect(ring.vals[slot])) return t;
+  }
+  if (t >= to) return to;
+  // Run bars b0 .. b1 − 1 leave: their prices and the one before the first.
+  const std::size_t b0 = t - p, b1 = to - p;
+  window_refresh::Range r = window_refresh::range(x.data() + b0, b1 - b0);
+  r.take(b0 == 0 ? s.prev_real : x[b0 - 1]);
+  if (r.calm()) return to;
+  for (std::size_t b = b0; b < b1; ++b)
+    if (volatility::suspect(volatility::bar_return(x[b], b == 0 ? s.prev_real : x[b - 1]))) return b + p;
+  return to;
 }
 
 // Whether a lane takes its sums afresh at bar t of a run (lane_refresh.hpp;
@@ -230,6 +245,10 @@ struct Frame : deviation_frames::PeriodSets<2> {
   }
   static IndicatorState state(const Params& p, const indicator_types::Inputs<1>&, LaneState&& final) {
     return {std::move(final), p.multiplier};
+  }
+  static constexpr bool calm_inputs = false;  // it decides on returns, which its ring keeps
+  static std::size_t suspect(const LaneState& s, road_train::InList in, std::size_t from, std::size_t to) {
+    return volatility_simd::suspect(s, in[0], from, to);
   }
   static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
     return volatility_simd::leaves(s, in[0], t);
