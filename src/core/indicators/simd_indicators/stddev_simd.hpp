@@ -69,8 +69,8 @@ void still_before(road_train::LaneInputs<K> inputs, road_train::LaneStates<R, K>
 
 // One bar of a lane record holding `count`, `still_last` and `still_same`:
 // the window step with the stillness of the window after `newest` entered.
-// No alarm: for a record whose alarm tests other values than the window's
-// (volatility's, the prices behind its returns).
+// It tests nothing: the frame looks for the bars where a large value leaves
+// before the run (lane_refresh.hpp).
 template <class R, class T>
 [[gnu::always_inline]] inline stddev::Moments<T> moments(R& s, const T& newest, const T& oldest) {
   stddev::Stillness<T> still{s.still_last, s.still_same};
@@ -78,14 +78,6 @@ template <class R, class T>
   s.still_last = still.last;
   s.still_same = still.same;
   return stddev::step(s, newest, oldest, s.multiplier, flat);
-}
-
-// `moments`, raising the record's alarm (where it has one) where the value
-// leaving is large beside the newest.
-template <class R, class T>
-[[gnu::always_inline]] inline stddev::Moments<T> step(R& s, const T& newest, const T& oldest) {
-  if constexpr (requires { s.alarm; }) s.alarm = s.alarm | window_refresh::suspect(oldest, newest);
-  return moments(s, newest, oldest);
 }
 
 // The first bar in [from, to) where the value leaving a window lane of
@@ -148,7 +140,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = window_taps<K>(inputs, period);
   const std::size_t run = lane_walk::run_of<K>(outputs);
   const auto step = [](auto& s, const auto& x) {
-    const auto m = stddev_simd::step(s, x[0], x[1]);
+    const auto m = stddev_simd::moments(s, x[0], x[1]);
     return line_values<std::remove_cvref_t<decltype(x[0])>>(m.deviation, m.mean);
   };
   main_lines::choose<1>(lane_walk::lines_of<K, 2>(outputs), step, [&](const auto& lines, auto&& selected) {
