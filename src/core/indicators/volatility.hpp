@@ -103,6 +103,13 @@ template <class T>
   return window_refresh::suspect(one, one + leaving);
 }
 
+// The first bar i in [from, to) of the prices x, run from the state `s`
+// before x[0], where `suspect` holds of the return leaving, else to: before
+// bar `period` the return leaving is one the ring kept, from then on that of
+// a price of x over the one before, which no calm stretch of prices
+// (window_refresh::Range) makes suspect.
+std::size_t next_suspect(const State& s, std::span<const double> x, std::size_t from, std::size_t to);
+
 // Whether the price leaving is more than window_refresh::kLarge times every
 // price of the window, `leaving` the return leaving and `returns` the
 // window's returns after it, oldest first: the prices relative to the newest.
