@@ -148,6 +148,30 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   });
 }
 
+// A driver of whole lane groups around one that goes by pairs: each group
+// is handed to `inner` a pair at a time, each pair walked as it would be
+// alone, so no bit changes. The look before a run (lane_refresh::Driver)
+// then takes the series a group of option sets shares once for the group,
+// where handed pairs it would take it once a pair.
+template <class Inner>
+struct Groups {
+  Inner inner;
+  template <std::size_t K, class S, class P>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<S, K> states,
+                road_train::LaneParams<P, K> params) const {
+    if constexpr (K <= 2) {
+      inner.template next_run<K>(in, out, states, params);
+    } else {
+      static_assert(K % 2 == 0, "a lane group wider than a pair is a power of two");
+      for (std::size_t j = 0; j < K; j += 2)
+        inner.template next_run<2>(road_train::LaneInputs<2>(in.data() + j, 2),
+                                   road_train::LaneOutputs<2>(out.data() + j, 2),
+                                   road_train::LaneStates<S, 2>(states.data() + j, 2),
+                                   road_train::LaneParams<P, 2>(params.data() + j, 2));
+    }
+  }
+};
+
 // Both batch forms (frames.hpp), every length checked before the period
 // (a NaN one refused, never counted as 0). The assets' seeds add rounded
 // squares (`Rounded`), where the one-series seed, which the option sets keep,
@@ -198,7 +222,7 @@ struct Frame {
     lane_refresh::write(out, t, m.deviation, m.mean);
   }
   static frames::PeriodDriver<Frame> driver(const Window& w, indicator_types::OptionalOutputs) { return {w.period}; }
-  static frames::PeriodDriver<Frame> driver(indicator_types::OptionalOutputs) { return {}; }
+  static Groups<frames::PeriodDriver<Frame>> driver(indicator_types::OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::stddev_simd
