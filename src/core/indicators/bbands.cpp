@@ -55,7 +55,9 @@ void run(stddev::State& state, std::span<const double> window, std::uint64_t per
   numeric::fma_target::dispatch([&] {
     window_refresh::stretches(
         out[0].size(),
-        [&](std::size_t from, std::size_t to) { return from + window_refresh::next_suspect(newest + from, period, to - from); },
+        [&](std::size_t from, std::size_t to) {
+          return from + window_refresh::next_suspect(newest + from, period, to - from);
+        },
         [&](std::size_t from, std::size_t to) {
           state = pass(state, still, newest + from, oldest + from, out[0].data() + from,
                        out[1].data() + from, out[2].data() + from, period, multiplier, std_dev, to - from);

@@ -66,7 +66,9 @@ void run(State& state, std::span<const double> window, std::uint64_t period, dou
   numeric::fma_target::dispatch([&] {
     window_refresh::stretches(
         deviation.size(),
-        [&](std::size_t from, std::size_t to) { return from + window_refresh::next_suspect(newest + from, period, to - from); },
+        [&](std::size_t from, std::size_t to) {
+          return from + window_refresh::next_suspect(newest + from, period, to - from);
+        },
         [&](std::size_t from, std::size_t to) {
           if (mean.empty())
             state = pass.template operator()<false>(state, still, newest + from, oldest + from,

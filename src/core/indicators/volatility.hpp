@@ -94,9 +94,10 @@ struct State {
 // price over the one before being 1 + its return: so they decide alike, and
 // a price crossing 0 (a return of any size) decides nothing by itself.
 
-// The test of every bar, over doubles or lanes: whether the price leaving is
-// large beside the window's first, 1 + `leaving` (the return leaving) near 0.
-// Every window that `leaves` takes passes it. A NaN gives false.
+// The test of a bar (next_suspect looks for the first that passes it):
+// whether the price leaving is large beside the window's first, 1 +
+// `leaving` (the return leaving) near 0. Every window that `leaves` takes
+// passes it. A NaN gives false.
 template <class T>
 [[gnu::always_inline]] inline auto suspect(const T& leaving) {
   const T one = numeric::splat<T>(1.0);
