@@ -14,6 +14,8 @@ The indicators of REMEMBERING keep such a bar by definition: a running total
 times its level outlasts the series. Every other indicator, the windowed
 sums above all, must forget it.
 """
+import itertools
+
 import numpy as np
 import pytest
 
@@ -112,12 +114,11 @@ def forms(name):
     return f
 
 
-def assert_forgotten(got, want, where):
+def assert_forgotten(got, want, where, tail=N - AT - SETTLE):
     for k, (a, b) in enumerate(zip(got, want)):
         a, b = np.asarray(a, dtype=float), np.asarray(b, dtype=float)
-        if a.ndim != 1 or len(b) < N - AT - SETTLE:
+        if a.ndim != 1 or len(b) < tail:
             continue
-        tail = N - AT - SETTLE
         a, b = a[-tail:], b[-tail:]
         finite = np.isfinite(b)
         assert np.array_equal(np.isfinite(a), finite), f"{where}, line {k}: NaN or infinity where the clean walk has none"
@@ -137,3 +138,58 @@ def test_a_large_value_is_forgotten_once_it_has_left_the_window(name, factor):
         bad, clean = walk(name, 1, factor, what), walk(name, 1)
         for form, calc in forms(name).items():
             assert_forgotten(calc(name, bad), calc(name, clean), f"{name}, {form}, {what} x {factor:g}")
+
+
+# The loops of these indicators look at a stretch of bars before they run it
+# (2048 bars in one series, 4096 or more in a lane run) and run a bar found
+# there alone. Large values where stretches meet, and two in one stretch:
+# each is forgotten in every form, the asset lanes all of one length so that
+# their runs are cut into stretches too, and streaming in pieces of every
+# size gives the whole call bit for bit. Windows of more than 2 bars, as
+# OPTIONS above: over these longer walks a window of 2 keeps more of its own
+# rounding than the tolerance.
+STRETCHED = {
+    "bbands": ([14.0, 2.0], [[14.0, 2.0], [10.0, 1.5], [3.0, 2.5], [30.0, 1.0]]),
+    "stddev": OPTIONS["stddev"],
+    "vidya": OPTIONS["vidya"],
+    "volatility": ([14.0], [[14.0], [10.0], [3.0], [30.0]]),
+}
+MEETING = {2047: 1e6, 2048: -1e4, 4095: 1e6, 4096: 1e6, 4101: -1e6, 8191: 1e4, 8192: 1e6}
+
+
+@pytest.mark.parametrize("name", STRETCHED)
+def test_large_values_where_the_stretches_meet(name):
+    m = getattr(ind, name)
+    opts, sets = STRETCHED[name]
+    n = max(MEETING) + SETTLE + 400
+    clean = make_series(["real"], n, 1)
+    bad = [x.copy() for x in clean]
+    for at, factor in MEETING.items():
+        bad[0][at] *= factor
+    others = [make_series(["real"], n, seed) for seed in (11, 12, 13)]
+    tail = n - max(MEETING) - SETTLE
+
+    def every_form(data):
+        whole, state = m.indicator(data, opts, flags(name))
+        assets = m.simd_by_assets([others[0], data, others[1], others[2]], opts, flags(name))[0][1]
+        lanes = [line for lane in m.simd_by_options(data, sets, flags(name))[0] for line in lane]
+        return whole, state, assets, lanes
+
+    whole, state, assets, lanes = every_form(bad)
+    clean_whole, _, clean_assets, clean_lanes = every_form(clean)
+    assert_forgotten(whole, clean_whole, f"{name}, one series", tail)
+    assert_forgotten(assets, clean_assets, f"{name}, asset lane", tail)
+    assert_forgotten(lanes, clean_lanes, f"{name}, option lanes", tail)
+
+    first = max(1, m.min_data(opts)) + 2
+    outs, streamed = m.indicator([x[:first] for x in bad], opts, flags(name))
+    pieces = [list(o) for o in outs]
+    pos, sizes = first, itertools.cycle([1, 2047, 5000, 97, 2049, 3])
+    while pos < n:
+        size = next(sizes)
+        for acc, o in zip(pieces, streamed.batch_indicator([x[pos:pos + size] for x in bad], flags(name))):
+            acc.extend(o)
+        pos += size
+    for k, (got, want) in enumerate(zip(pieces, whole)):
+        assert np.array_equal(np.array(got), np.asarray(want), equal_nan=True), f"{name}, streamed, line {k}"
+    assert streamed.__getstate__() == state.__getstate__()

@@ -15,57 +15,62 @@ namespace {
 // writes one value of each band per bar. The sums, the stillness count, the
 // pointers and the factors go by value, as parameters (a closure's captures
 // live in memory): through references every band stored might alias them,
-// and the sums would make a round trip through memory on every bar. The sums
+// and the sums would make a round trip through memory on every bar (the
+// count goes back through `count` once the bars are done). The sums
 // run bar by bar; two bars' bands, roots and stores are then taken as a pair
-// of lanes, each lane rounded as the bar alone. A bar where a value far
-// larger than the rest of its window may leave it (window_refresh.hpp) goes
-// alone through stddev::step_or_refresh, the sums taken afresh as the seed
-// takes them.
+// of lanes, each lane rounded as the bar alone. The bars go in stretches
+// (window_refresh::stretches): a bar where a value far larger than the rest
+// of its window may leave it (window_refresh.hpp) goes alone through
+// stddev::step_or_refresh, the sums taken afresh as the seed takes them, and
+// the bars before it through the loop, which tests nothing.
 void run(stddev::State& state, std::span<const double> window, std::uint64_t period, double multiplier,
          double std_dev, indicator_types::Outputs& out) {
-  const auto pass = [](stddev::State s, stillness::Count still, const double* newest, const double* oldest,
+  const auto pass = [](stddev::State s, stillness::Count& count, const double* newest, const double* oldest,
                        double* lower, double* middle, double* upper, const std::uint64_t p, const double f,
                        const double width, const std::size_t bars) {
+    stillness::Count still = count;
     using Two = numeric::Lanes<2>;
     const Two f2 = Two::splat(f), width2 = Two::splat(width);
     std::size_t i = 0;
-    const auto one = [&](std::size_t k, const Bands<double>& b) {
-      lower[k] = b.lower;
-      middle[k] = b.middle;
-      upper[k] = b.upper;
-    };
-    const auto careful = [&](std::size_t k) {
-      const auto fresh = [](std::span<const double> w) { return stddev::State::init_rounded(w, -0.0); };
-      one(k, bands(stddev::step_or_refresh(s, newest + k, oldest + k, p, f, still.next(newest[k], p), fresh),
-                   width));
-    };
     for (; i + 2 <= bars; i += 2) {
-      if (window_refresh::suspect(oldest[i], newest[i]) | window_refresh::suspect(oldest[i + 1], newest[i + 1]))
-          [[unlikely]] {
-        careful(i);
-        careful(i + 1);
-        continue;
-      }
       const Bands<Two> b = bands(stddev::two_bars(s, still, newest + i, oldest + i, p, f2), width2);
       b.lower.store(lower + i);
       b.middle.store(middle + i);
       b.upper.store(upper + i);
     }
     for (; i < bars; ++i) {
-      if (window_refresh::suspect(oldest[i], newest[i])) [[unlikely]] {
-        careful(i);
-        continue;
-      }
-      one(i, step(s, newest[i], oldest[i], f, width, still.next(newest[i], p)));
+      const Bands<double> b = step(s, newest[i], oldest[i], f, width, still.next(newest[i], p));
+      lower[i] = b.lower;
+      middle[i] = b.middle;
+      upper[i] = b.upper;
     }
+    count = still;
     return s;
   };
-  const stillness::Count still = stillness::Count::of(window.first(period));
+  const double* const newest = window.data() + period;
+  const double* const oldest = window.data();
+  stillness::Count still = stillness::Count::of(window.first(period));
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level each std::fma is otherwise a call into the maths library.
   numeric::fma_target::dispatch([&] {
-    state = pass(state, still, window.data() + period, window.data(), out[0].data(), out[1].data(), out[2].data(),
-                 period, multiplier, std_dev, out[0].size());
+    window_refresh::stretches(
+        out[0].size(),
+        [&](std::size_t from, std::size_t to) {
+          return from + window_refresh::next_suspect(newest + from, period, to - from);
+        },
+        [&](std::size_t from, std::size_t to) {
+          state = pass(state, still, newest + from, oldest + from, out[0].data() + from,
+                       out[1].data() + from, out[2].data() + from, period, multiplier, std_dev, to - from);
+        },
+        [&](std::size_t i) {
+          const auto fresh = [](std::span<const double> w) { return stddev::State::init_rounded(w, -0.0); };
+          const Bands<double> b = bands(stddev::step_or_refresh(state, newest + i, oldest + i, period, multiplier,
+                                                                still.next(newest[i], period), fresh),
+                                        std_dev);
+          out[0][i] = b.lower;
+          out[1][i] = b.middle;
+          out[2][i] = b.upper;
+        });
   });
 }
 

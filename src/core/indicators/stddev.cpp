@@ -34,12 +34,14 @@ void run(State& state, std::span<const double> window, std::uint64_t period, dou
   // The sums, the stillness count, the pointers and the factors go by value,
   // as parameters (a closure's captures live in memory): through references
   // every output store might alias them, and the sums would make a round trip
-  // through memory on every bar. Whether the mean is written is decided once.
+  // through memory on every bar; the count goes back through `count` once the
+  // bars are done. Whether the mean is written is decided once.
   // The sums run bar by bar; two bars' moments, roots and stores are then
   // taken as a pair of lanes, each lane rounded as the bar alone.
-  const auto pass = []<bool Mean>(State s, stillness::Count still, const double* newest, const double* oldest,
+  const auto pass = []<bool Mean>(State s, stillness::Count& count, const double* newest, const double* oldest,
                                   double* dev, double* avg, const std::uint64_t p, const double f,
                                   const std::size_t bars) {
+    stillness::Count still = count;
     using Two = numeric::Lanes<2>;
     const Two f2 = Two::splat(f);
     std::size_t i = 0;
@@ -53,30 +55,32 @@ void run(State& state, std::span<const double> window, std::uint64_t period, dou
       dev[i] = m.deviation;
       if constexpr (Mean) avg[i] = m.mean;
     }
+    count = still;
     return s;
   };
   const double* const newest = window.data() + period;
   const double* const oldest = window.data();
-  // The stillness count before bar i, from the window a run starts with.
-  const auto still_before = [&](std::size_t i) { return stillness::Count::of(window.subspan(i, period)); };
+  stillness::Count still = stillness::Count::of(window.first(period));
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level each std::fma is otherwise a call into the maths library.
   numeric::fma_target::dispatch([&] {
     window_refresh::stretches(
         deviation.size(),
-        [&](std::size_t from, std::size_t to) { return from + window_refresh::next_suspect(newest + from, period, to - from); },
+        [&](std::size_t from, std::size_t to) {
+          return from + window_refresh::next_suspect(newest + from, period, to - from);
+        },
         [&](std::size_t from, std::size_t to) {
           if (mean.empty())
-            state = pass.template operator()<false>(state, still_before(from), newest + from, oldest + from,
+            state = pass.template operator()<false>(state, still, newest + from, oldest + from,
                                                      deviation.data() + from, nullptr, period, multiplier, to - from);
           else
-            state = pass.template operator()<true>(state, still_before(from), newest + from, oldest + from,
+            state = pass.template operator()<true>(state, still, newest + from, oldest + from,
                                                     deviation.data() + from, mean.data() + from, period, multiplier,
                                                     to - from);
         },
         [&](std::size_t i) {
           const Moments<double> m = step_or_refresh(state, newest + i, oldest + i, period, multiplier,
-                                                    still_before(i).next(newest[i], period), State::init_state);
+                                                    still.next(newest[i], period), State::init_state);
           deviation[i] = m.deviation;
           if (!mean.empty()) mean[i] = m.mean;
         });

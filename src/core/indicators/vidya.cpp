@@ -81,18 +81,25 @@ namespace {
 // state, the stillness count, the pointers and the factors go by value, as
 // parameters (a closure's captures live in memory): through references every
 // output store might alias them, and the sums would make a round trip through
-// memory on every bar. Whether any optional line is written is decided once.
+// memory on every bar; the count goes back through `count` once the bars are
+// done. Whether any optional line is written is decided once. The bars go in
+// stretches (window_refresh::stretches): a bar where a value large beside it
+// may leave either window (window_refresh.hpp) goes alone through
+// step_or_refresh, and the bars before it through the loop, which tests
+// nothing.
 void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64_t l, double m_s, double m_l,
          double alpha, const Lines& out) {
-  const auto pass = []<bool Optional>(State r, stillness::Count still, const double* x, const Lines& lines,
-                                      const std::uint64_t s, const std::uint64_t l, const double m_s,
-                                      const double m_l, const double alpha, const double most,
+  const auto pass = []<bool Optional>(State r, stillness::Count& count, const double* x, const Lines& lines,
+                                      const std::size_t at, const std::uint64_t s, const std::uint64_t l,
+                                      const double m_s, const double m_l, const double alpha, const double most,
                                       const std::size_t bars) {
-    double* const vidya = lines[0].data();
-    double* const short_mean = lines[1].empty() ? nullptr : lines[1].data();
-    double* const long_mean = lines[2].empty() ? nullptr : lines[2].data();
-    double* const short_dev_line = lines[3].empty() ? nullptr : lines[3].data();
-    double* const long_dev_line = lines[4].empty() ? nullptr : lines[4].data();
+    stillness::Count still = count;
+    const auto line = [at](std::span<double> cells) { return cells.empty() ? nullptr : cells.data() + at; };
+    double* const vidya = line(lines[0]);
+    double* const short_mean = line(lines[1]);
+    double* const long_mean = line(lines[2]);
+    double* const short_dev_line = line(lines[3]);
+    double* const long_dev_line = line(lines[4]);
     // The sums run bar by bar; two bars' moments, roots and factors are then
     // taken as a pair of lanes, each lane rounded as the bar alone, and the
     // average carried through both. It restates `step` from its parts rather
@@ -102,30 +109,7 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
               most2 = Two::splat(most);
     namespace pairs = numeric::lane_pairs;
     std::size_t i = 0;
-    const auto one = [&](std::size_t k, const Bar<double>& b) {
-      vidya[k] = b.vidya;
-      if constexpr (Optional) {
-        if (short_mean != nullptr) short_mean[k] = b.short_mean;
-        if (long_mean != nullptr) long_mean[k] = b.long_mean;
-        if (short_dev_line != nullptr) short_dev_line[k] = b.short_dev;
-        if (long_dev_line != nullptr) long_dev_line[k] = b.long_dev;
-      }
-    };
-    // A bar where a value large beside it may leave either window
-    // (window_refresh.hpp) goes alone through step_or_refresh.
-    const auto suspect = [x, s, l](std::size_t k) {
-      return window_refresh::suspect(x[l + k - s], x[l + k]) | window_refresh::suspect(x[k], x[l + k]);
-    };
-    const auto careful = [&](std::size_t k) {
-      const bool flat = still.next(x[l + k], l);
-      one(k, step_or_refresh(r, x + k, s, l, m_s, m_l, alpha, most, still.same >= s, flat));
-    };
     for (; i + 2 <= bars; i += 2) {
-      if (suspect(i) | suspect(i + 1)) [[unlikely]] {
-        careful(i);
-        careful(i + 1);
-        continue;
-      }
       const double v0 = x[l + i], v1 = x[l + i + 1];
       stddev::slide(r.short_state, v0, x[l + i - s]);
       stddev::slide(r.long_state, v0, x[i]);
@@ -156,27 +140,48 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
       }
     }
     for (; i < bars; ++i) {
-      if (suspect(i)) [[unlikely]] {
-        careful(i);
-        continue;
-      }
       const double v = x[l + i];
       const bool flat = still.next(v, l);
-      one(i, step(r, v, x[l + i - s], x[i], m_s, m_l, alpha, most, still.same >= s, flat));
+      const Bar<double> b = step(r, v, x[l + i - s], x[i], m_s, m_l, alpha, most, still.same >= s, flat);
+      vidya[i] = b.vidya;
+      if constexpr (Optional) {
+        if (short_mean != nullptr) short_mean[i] = b.short_mean;
+        if (long_mean != nullptr) long_mean[i] = b.long_mean;
+        if (short_dev_line != nullptr) short_dev_line[i] = b.short_dev;
+        if (long_dev_line != nullptr) long_dev_line[i] = b.long_dev;
+      }
     }
+    count = still;
     return r;
   };
   const std::size_t bars = window.size() - l;
   const double most = ratio_bound(s, l);
-  const stillness::Count still = stillness::Count::of(window.first(l));
+  const double* const x = window.data();
+  stillness::Count still = stillness::Count::of(window.first(l));
   const bool optional = !out[1].empty() || !out[2].empty() || !out[3].empty() || !out[4].empty();
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level each std::fma is otherwise a call into the maths library.
   numeric::fma_target::dispatch([&] {
-    if (optional)
-      st = pass.template operator()<true>(st, still, window.data(), out, s, l, m_s, m_l, alpha, most, bars);
-    else
-      st = pass.template operator()<false>(st, still, window.data(), out, s, l, m_s, m_l, alpha, most, bars);
+    window_refresh::stretches(
+        bars,
+        [&](std::size_t from, std::size_t to) { return from + next_suspect(x + l + from, s, l, to - from); },
+        [&](std::size_t from, std::size_t to) {
+          if (optional)
+            st = pass.template operator()<true>(st, still, x + from, out, from, s, l, m_s, m_l, alpha,
+                                                 most, to - from);
+          else
+            st = pass.template operator()<false>(st, still, x + from, out, from, s, l, m_s, m_l, alpha,
+                                                  most, to - from);
+        },
+        [&](std::size_t i) {
+          const bool flat = still.next(x[l + i], l);
+          const Bar<double> b = step_or_refresh(st, x + i, s, l, m_s, m_l, alpha, most, still.same >= s, flat);
+          out[0][i] = b.vidya;
+          if (!out[1].empty()) out[1][i] = b.short_mean;
+          if (!out[2].empty()) out[2][i] = b.long_mean;
+          if (!out[3].empty()) out[3][i] = b.short_dev;
+          if (!out[4].empty()) out[4][i] = b.long_dev;
+        });
   });
 }
 

@@ -141,6 +141,18 @@ inline Bar<double> step_or_refresh(State& st, const double* w, std::uint64_t s, 
   return {st.prev_vidya, sh.mean, lo.mean, short_dev, long_dev};
 }
 
+// The first bar i below n where the value leaving either window may be
+// large beside the bar's (window_refresh::suspect), else n: bar i takes
+// newest[i] and drops newest[i - s] from the short window and newest[i - l]
+// from the long one (newest[-l] onward readable). A stretch whose values are
+// calm has none.
+inline std::size_t next_suspect(const double* newest, std::uint64_t s, std::uint64_t l, std::size_t n) {
+  if (n >= 4 * l && window_refresh::calm(newest - l, n + l)) [[likely]]
+    return n;
+  const std::size_t t = window_refresh::next_suspect(newest - s, newest, n);
+  return window_refresh::next_suspect(newest - l, newest, t);
+}
+
 struct IndicatorState {
   State state;
   std::vector<double> real;  // the last `long` inputs, oldest first

@@ -1,5 +1,6 @@
 #include "indicators/volatility.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "common.hpp"
@@ -27,6 +28,26 @@ std::optional<std::string> State::validate() const {
   if (!buffer.is_valid_ring() || buffer.count != buffer.capacity)
     return "invalid state: `buffer` is not a full ring of " + std::to_string(buffer.capacity) + " slots";
   return std::nullopt;
+}
+
+std::size_t next_suspect(const State& s, std::span<const double> x, std::size_t from, std::size_t to) {
+  const Buffer<double>& ring = s.buffer;
+  const std::size_t p = ring.capacity;
+  std::size_t t = from;
+  for (; t < std::min(to, p); ++t) {
+    std::size_t slot = ring.index + t;
+    if (slot >= p) slot -= p;
+    if (suspect(ring.vals[slot])) return t;
+  }
+  if (t >= to) return to;
+  // Bars b0 .. b1 − 1 of x leave: their prices and the one before the first.
+  const std::size_t b0 = t - p, b1 = to - p;
+  window_refresh::Range r = window_refresh::range(x.data() + b0, b1 - b0);
+  r.take(b0 == 0 ? s.prev_real : x[b0 - 1]);
+  if (r.calm()) return to;
+  for (std::size_t b = b0; b < b1; ++b)
+    if (suspect(bar_return(x[b], b == 0 ? s.prev_real : x[b - 1]))) return b + p;
+  return to;
 }
 
 bool leaves(double leaving, std::span<const double> returns) {
@@ -70,16 +91,19 @@ double advance_or_refresh(State& s, stillness::Count& still, double x, double mu
 
 namespace {
 
+// The bars of x in stretches (window_refresh::stretches): those before the
+// first where the price leaving may be large (next_suspect) as the loop
+// always ran them, testing nothing, that one through advance_or_refresh.
 void run(State& s, double multiplier, std::span<const double> x, std::span<double> out) {
   const stddev::Stillness<double> before = still_returns(s.buffer);
   stillness::Count still{before.last, static_cast<std::uint64_t>(before.same)};
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    if (suspect(s.buffer.vals[s.buffer.index])) [[unlikely]] {
-      out[i] = advance_or_refresh(s, still, x[i], multiplier);
-      continue;
-    }
-    out[i] = advance(s.buffer, s.stddev_state, s.prev_real, still, x[i], multiplier, s.buffer.capacity);
-  }
+  window_refresh::stretches(
+      x.size(), [&](std::size_t from, std::size_t to) { return from + next_suspect(s, x.subspan(from), 0, to - from); },
+      [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+          out[i] = advance(s.buffer, s.stddev_state, s.prev_real, still, x[i], multiplier, s.buffer.capacity);
+      },
+      [&](std::size_t i) { out[i] = advance_or_refresh(s, still, x[i], multiplier); });
 }
 
 }  // namespace

@@ -94,14 +94,22 @@ struct State {
 // price over the one before being 1 + its return: so they decide alike, and
 // a price crossing 0 (a return of any size) decides nothing by itself.
 
-// The test of every bar, over doubles or lanes: whether the price leaving is
-// large beside the window's first, 1 + `leaving` (the return leaving) near 0.
-// Every window that `leaves` takes passes it. A NaN gives false.
+// The test of a bar (next_suspect looks for the first that passes it):
+// whether the price leaving is large beside the window's first, 1 +
+// `leaving` (the return leaving) near 0. Every window that `leaves` takes
+// passes it. A NaN gives false.
 template <class T>
 [[gnu::always_inline]] inline auto suspect(const T& leaving) {
   const T one = numeric::splat<T>(1.0);
   return window_refresh::suspect(one, one + leaving);
 }
+
+// The first bar i in [from, to) of the prices x, run from the state `s`
+// before x[0], where `suspect` holds of the return leaving, else to: before
+// bar `period` the return leaving is one the ring kept, from then on that of
+// a price of x over the one before, which no calm stretch of prices
+// (window_refresh::Range) makes suspect.
+std::size_t next_suspect(const State& s, std::span<const double> x, std::size_t from, std::size_t to);
 
 // Whether the price leaving is more than window_refresh::kLarge times every
 // price of the window, `leaving` the return leaving and `returns` the

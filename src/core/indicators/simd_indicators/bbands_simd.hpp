@@ -24,8 +24,7 @@ struct Lane {
   T count{};       // the period as a number
   T still_last{};  // the newest value, and how many of the newest values equal it
   T still_same{};
-  lane_walk::MaskOf<T> alarm{};  // a value large beside the newest has left (lane_refresh.hpp)
-  auto fields() { return std::tie(sum, sum_sq, multiplier, std_dev, count, still_last, still_same, alarm); }
+  auto fields() { return std::tie(sum, sum_sq, multiplier, std_dev, count, still_last, still_same); }
 };
 
 // One option set, precomputed: the multi-asset driver value, and one lane's
@@ -37,7 +36,7 @@ struct Params {
 };
 
 inline Lane<double> lane(const stddev::State& s, const Params& p) {
-  return {s.sum, s.sum_sq, p.multiplier, p.std_dev, static_cast<double>(p.period), 0.0, 0.0, false};
+  return {s.sum, s.sum_sq, p.multiplier, p.std_dev, static_cast<double>(p.period), 0.0, 0.0};
 }
 
 // Lines [lower, middle, upper] per lane.
@@ -47,16 +46,21 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   stddev_simd::still_before<K>(inputs, states, period);
   stddev_simd::walk<K, Lane>(stddev_simd::window_taps<K>(inputs, period), lane_walk::lines_of<K, 3>(outputs), states,
                              lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
-                               const auto b = bbands::bands(stddev_simd::step(s, x[0], x[1]), s.std_dev);
+                               const auto b = bbands::bands(stddev_simd::moments(s, x[0], x[1]), s.std_dev);
                                return line_values<std::remove_cvref_t<decltype(x[0])>>(b.lower, b.middle, b.upper);
                              });
 }
 
-// What both frames hand lane_refresh: a lane's window confirmed as stddev's,
-// and its bar with the sums taken afresh as the frame seeds them, each
-// square rounded (`Rounded`, over assets) or fused (over option sets).
+// What both frames hand lane_refresh: a lane's window looked at and
+// confirmed as stddev's, and its bar with the sums taken afresh as the frame
+// seeds them, each square rounded (`Rounded`, over assets) or fused (over
+// option sets).
 template <bool Rounded>
 struct Refresh {
+  static constexpr bool calm_inputs = true;
+  static std::size_t suspect(const Lane<double>& s, road_train::InList in, std::size_t from, std::size_t to) {
+    return stddev_simd::suspect(s, in[0], from, to);
+  }
   static bool leaves(const Lane<double>& s, road_train::InList in, std::size_t t) {
     return stddev_simd::leaves(s, in[0], t);
   }

@@ -69,8 +69,8 @@ void still_before(road_train::LaneInputs<K> inputs, road_train::LaneStates<R, K>
 
 // One bar of a lane record holding `count`, `still_last` and `still_same`:
 // the window step with the stillness of the window after `newest` entered.
-// No alarm: for a record whose alarm tests other values than the window's
-// (volatility's, the prices behind its returns).
+// It tests nothing: the frame looks for the bars where a large value leaves
+// before the run (lane_refresh.hpp).
 template <class R, class T>
 [[gnu::always_inline]] inline stddev::Moments<T> moments(R& s, const T& newest, const T& oldest) {
   stddev::Stillness<T> still{s.still_last, s.still_same};
@@ -78,14 +78,6 @@ template <class R, class T>
   s.still_last = still.last;
   s.still_same = still.same;
   return stddev::step(s, newest, oldest, s.multiplier, flat);
-}
-
-// `moments`, raising the record's alarm (where it has one) where the value
-// leaving is large beside the newest.
-template <class R, class T>
-[[gnu::always_inline]] inline stddev::Moments<T> step(R& s, const T& newest, const T& oldest) {
-  if constexpr (requires { s.alarm; }) s.alarm = s.alarm | window_refresh::suspect(oldest, newest);
-  return moments(s, newest, oldest);
 }
 
 // The first bar in [from, to) where the value leaving a window lane of
@@ -148,13 +140,37 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = window_taps<K>(inputs, period);
   const std::size_t run = lane_walk::run_of<K>(outputs);
   const auto step = [](auto& s, const auto& x) {
-    const auto m = stddev_simd::step(s, x[0], x[1]);
+    const auto m = stddev_simd::moments(s, x[0], x[1]);
     return line_values<std::remove_cvref_t<decltype(x[0])>>(m.deviation, m.mean);
   };
   main_lines::choose<1>(lane_walk::lines_of<K, 2>(outputs), step, [&](const auto& lines, auto&& selected) {
     walk<K, Lane>(taps, lines, states, run, selected);
   });
 }
+
+// A driver of whole lane groups around one that goes by pairs: each group
+// is handed to `inner` a pair at a time, each pair walked as it would be
+// alone, so no bit changes. The look before a run (lane_refresh::Driver)
+// then takes the series a group of option sets shares once for the group,
+// where handed pairs it would take it once a pair.
+template <class Inner>
+struct Groups {
+  Inner inner;
+  template <std::size_t K, class S, class P>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<S, K> states,
+                road_train::LaneParams<P, K> params) const {
+    if constexpr (K <= 2) {
+      inner.template next_run<K>(in, out, states, params);
+    } else {
+      static_assert(K % 2 == 0, "a lane group wider than a pair is a power of two");
+      for (std::size_t j = 0; j < K; j += 2)
+        inner.template next_run<2>(road_train::LaneInputs<2>(in.data() + j, 2),
+                                   road_train::LaneOutputs<2>(out.data() + j, 2),
+                                   road_train::LaneStates<S, 2>(states.data() + j, 2),
+                                   road_train::LaneParams<P, 2>(params.data() + j, 2));
+    }
+  }
+};
 
 // Both batch forms (frames.hpp), every length checked before the period
 // (a NaN one refused, never counted as 0). The assets' seeds add rounded
@@ -206,7 +222,7 @@ struct Frame {
     lane_refresh::write(out, t, m.deviation, m.mean);
   }
   static frames::PeriodDriver<Frame> driver(const Window& w, indicator_types::OptionalOutputs) { return {w.period}; }
-  static frames::PeriodDriver<Frame> driver(indicator_types::OptionalOutputs) { return {}; }
+  static Groups<frames::PeriodDriver<Frame>> driver(indicator_types::OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::stddev_simd

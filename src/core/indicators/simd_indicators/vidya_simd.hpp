@@ -45,11 +45,10 @@ struct Lane {
   T long_count{};   // the long period as a number
   T still_last{};  // the newest value, and how many of the newest values equal it
   T still_same{};
-  lane_walk::MaskOf<T> alarm{};  // a value large beside the newest has left a window (lane_refresh.hpp)
   auto fields() {
     return std::tuple_cat(short_state.fields(), long_state.fields(),
                           std::tie(prev_vidya, short_multiplier, long_multiplier, alpha, most, short_count, long_count,
-                                   still_last, still_same, alarm));
+                                   still_last, still_same));
   }
 };
 
@@ -88,7 +87,6 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   // Five fused multiply-adds a bar: instructions wherever the processor has them.
   fma_target::dispatch([&] {
     main_lines::walk<1, K, Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
-      s.alarm = s.alarm | window_refresh::suspect(x[1], x[0]) | window_refresh::suspect(x[2], x[0]);
       core::Stillness<std::remove_cvref_t<decltype(x[0])>> still{s.still_last, s.still_same};
       const auto flat = still.next(x[0], s.long_count);
       s.still_last = still.last;
@@ -138,8 +136,7 @@ struct Lines {
             static_cast<double>(p.periods.first),
             static_cast<double>(p.periods.second),
             0.0,
-            0.0,
-            false};
+            0.0};
   }
   static IndicatorState state(const Params& p, const indicator_types::Inputs<1>& in, LaneState&& s) {
     const core::State final{{s.short_state.sum, s.short_state.sum_sq}, {s.long_state.sum, s.long_state.sum_sq},
@@ -148,7 +145,15 @@ struct Lines {
                                 p.multipliers.second, p.alpha);
   }
 
-  // lane_refresh.hpp: whether bar t's value leaving either window leaves it
+  // lane_refresh.hpp: the first bar in [from, to) where the value leaving
+  // either window may be large beside the bar's (core::next_suspect; in[0][t]
+  // leaves the long window, as the lookback is that window), else to.
+  static constexpr bool calm_inputs = true;
+  static std::size_t suspect(const LaneState& s, road_train::InList in, std::size_t from, std::size_t to) {
+    const auto sp = static_cast<std::uint64_t>(s.short_count), l = static_cast<std::uint64_t>(s.long_count);
+    return from + core::next_suspect(in[0].data() + l + from, sp, l, to - from);
+  }
+  // Whether bar t's value leaving either window leaves it
   // (in[0][t] leaving the long window, as the lookback is that window).
   static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
     const auto l = static_cast<std::size_t>(s.long_count);

@@ -170,27 +170,9 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
 
 // The first bar t in [from, to) of a run where volatility::suspect holds of
 // the return leaving, else to (lane_refresh.hpp), `s` the lane's record
-// before the run: before bar `period` the return leaving is one its ring
-// kept, from then on that of a price of the run over the one before, which
-// no calm stretch of prices (window_refresh::Range) makes suspect.
+// before the run: as the one-series path looks (volatility::next_suspect).
 inline std::size_t suspect(const LaneState& s, std::span<const double> x, std::size_t from, std::size_t to) {
-  const Ring& ring = s.buffer;
-  const std::size_t p = ring.capacity;
-  std::size_t t = from;
-  for (; t < std::min(to, p); ++t) {
-    std::size_t slot = ring.index + t;
-    if (slot >= p) slot -= p;
-    if (volatility::suspect(ring.vals[slot])) return t;
-  }
-  if (t >= to) return to;
-  // Run bars b0 .. b1 − 1 leave: their prices and the one before the first.
-  const std::size_t b0 = t - p, b1 = to - p;
-  window_refresh::Range r = window_refresh::range(x.data() + b0, b1 - b0);
-  r.take(b0 == 0 ? s.prev_real : x[b0 - 1]);
-  if (r.calm()) return to;
-  for (std::size_t b = b0; b < b1; ++b)
-    if (volatility::suspect(volatility::bar_return(x[b], b == 0 ? s.prev_real : x[b - 1]))) return b + p;
-  return to;
+  return volatility::next_suspect(s, x, from, to);
 }
 
 // Whether a lane takes its sums afresh at bar t of a run (lane_refresh.hpp;

@@ -45,7 +45,7 @@ struct Frame : bbands_simd::Refresh<false> {
   static Lane seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<3>&) {
     return bbands_simd::lane(indicators::stddev::State::init_state(in[0].first(p.period)), p);
   }
-  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
+  static stddev_simd::Groups<Driver> driver(indicator_types::OptionalOutputs) { return {}; }
   static IndicatorState state(const Params& p, const indicator_types::Inputs<1>& in, Lane&& final) {
     return IndicatorState::make(in[0], p.period, {final.sum, final.sum_sq}, p.multiplier, p.std_dev);
   }
