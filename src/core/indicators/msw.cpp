@@ -108,20 +108,45 @@ void run(State& state, const double* x, std::uint64_t period, std::size_t n, con
   // registers from bar to bar.
   State s = state;
   BandSource bands(x, period);
-  const auto bar = [&](std::size_t t, const Bands& b) {
-    const Bar v = step(s, x + period + t, period, b, cos, sin);
+  const auto bar = [&]<bool Suspect>(std::size_t t, const Bands& b) {
+    const Bar v = step<Suspect>(s, x + period + t, period, b, cos, sin);
     sine[t] = v.sine;
     lead[t] = v.lead;
+  };
+  // The bars are looked at a stretch at a time before they run
+  // (window_refresh::next_suspect), so that the step tests nothing: bars
+  // [t, looked) have been looked at, and `next` is the first of them where
+  // the price leaving, x[next], may be large beside the newest,
+  // x[next + period], else `looked`.
+  std::size_t looked = 0, next = 0;
+  const auto look = [&](std::size_t t) {
+    if (t >= looked) looked = std::min(n, t + window_refresh::kStretch);
+    next = t + window_refresh::next_suspect(x + period + t, period, looked - t);
+  };
+  // The suspect bar t by the careful step, and the look on from the next.
+  const auto careful = [&](std::size_t t, const Bands& b) {
+    bar.template operator()<true>(t, b);
+    look(t + 1);
   };
   // The leads bounded a block behind the bars: cells just stored are still
   // on their way to memory, and reading them back at once waits for them.
   std::size_t bounded = 0;
   for (std::size_t t0 = 0; t0 < n; t0 += kBandBars) {
-    const std::size_t m = std::min(kBandBars, n - t0);
+    const std::size_t m = std::min(kBandBars, n - t0), end = t0 + m;
     if (const std::optional<Bands> b = bands.uniform(t0, m)) {
-      for (std::size_t k = 0; k < m; ++k) bar(t0 + k, *b);
+      for (std::size_t t = t0; t < end;) {
+        if (t == looked) look(t);
+        const std::size_t stop = std::min(end, next);
+        for (; t < stop; ++t) bar.template operator()<false>(t, *b);
+        if (t < end && t < looked) careful(t++, *b);
+      }
     } else {
-      bands.each(t0, m, [&](std::size_t k, const Bands& one) { bar(t0 + k, one); });
+      bands.each(t0, m, [&](std::size_t k, const Bands& b) {
+        const std::size_t t = t0 + k;
+        if (t == looked) look(t);
+        if (t == next) careful(t, b);
+        else bar.template operator()<false>(t, b);
+      });
     }
     bound(lead + bounded, t0 - bounded);
     bounded = t0;

@@ -407,15 +407,14 @@ inline State slide_or_refresh(State s, const double* newest, std::uint64_t perio
 
 // One bar of the one-series path over a history held in one run of memory:
 // the window ends at *newest, whose bands are `b`, and the leaving price is
-// newest[−period]; the sums slide (or are summed afresh, and reopen), then
-// the phase and outputs.
+// newest[−period]; the sums slide (or, where Suspect, the bar being one
+// where window_refresh::suspect holds, are perhaps summed afresh), reopen,
+// then the phase and outputs.
+template <bool Suspect>
 inline Bar step(State& s, const double* newest, std::uint64_t period, const Bands& b, const double* cos,
                 const double* sin) {
-  const double leaving = newest[-static_cast<std::ptrdiff_t>(period)];
-  if (window_refresh::suspect(leaving, *newest)) [[unlikely]]
-    s = slide_or_refresh(s, newest, period, cos, sin);
-  else
-    slide(s, *newest, leaving);
+  if constexpr (Suspect) s = slide_or_refresh(s, newest, period, cos, sin);
+  else slide(s, *newest, newest[-static_cast<std::ptrdiff_t>(period)]);
   reopen(s, newest, period, b, cos, sin);
   return outputs(phase<double>(s.rp, s.ip, b.flat, b.zero, [](double q) { return std::atan(q); }));
 }
