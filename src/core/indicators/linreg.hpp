@@ -198,6 +198,34 @@ constexpr bool main_alone() {
   else return false;
 }
 
+// Bars looked at by one window_refresh::next_suspect in suspect_in_pieces.
+inline constexpr std::size_t kLookPiece = 256;
+
+// The first bar in [from, to) where the value leaving, oldest[i] = newest[i
+// − (p − 1)], is suspect beside newest[i], else to, looked for a piece of
+// kLookPiece bars (or four windows) at a time: where the values of a
+// stretch are not calm as a whole (a walk through 0), the pieces that are
+// still pass by their range alone, and only the others are tested bar by
+// bar. The lanes' look (linreg_simd::suspect), whose range found the run
+// not calm as a whole.
+inline std::size_t suspect_in_pieces(const double* newest, std::uint64_t p, std::size_t from, std::size_t to) {
+  const std::size_t lag = p - 1, piece = std::max<std::size_t>(kLookPiece, 4 * lag);
+  for (std::size_t t = from; t < to; t += piece) {
+    const std::size_t n = std::min(piece, to - t);
+    if (const std::size_t u = window_refresh::next_suspect(newest + t, lag, n); u < n) return t + u;
+  }
+  return to;
+}
+
+// The same, a stretch calm as a whole passed by one range: the look of the
+// one-series loops.
+inline std::size_t next_suspect(const double* newest, std::uint64_t p, std::size_t from, std::size_t to) {
+  const std::size_t lag = p - 1, n = to - from;
+  if (n >= 4 * lag && window_refresh::calm(newest + from - lag, n + lag)) [[likely]]
+    return to;
+  return suspect_in_pieces(newest, p, from, to);
+}
+
 // The loops of cycle. The state, the pointers, the weights and the bar
 // count go by value, as parameters (a closure's captures live in memory):
 // through references every output store might alias them, and the sums
@@ -206,12 +234,6 @@ constexpr bool main_alone() {
 // looked at a stretch at a time before they run (window_refresh::stretches),
 // and a bar where window_refresh::suspect holds takes bar_or_refresh alone.
 //
-// The first bar in [from, to) where the value leaving, oldest[i] = newest[i
-// − (p − 1)], is suspect beside newest[i], else to.
-inline std::size_t next_suspect(const double* newest, std::uint64_t p, std::size_t from, std::size_t to) {
-  return from + window_refresh::next_suspect(newest + from, p - 1, to - from);
-}
-
 // Every line, or each line's pointer tested on every bar.
 template <class L>
 void cycle_tested(typename L::RunningState& s, const double* newest, const double* oldest,

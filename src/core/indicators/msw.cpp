@@ -124,14 +124,13 @@ void run(State& state, const double* x, std::uint64_t period, std::size_t n, con
   State s = state;  // a local copy, handed to plain_bars by value
   BandSource bands(x, period);
   // The bars are looked at a stretch at a time before they run
-  // (window_refresh::next_suspect), so that the step tests nothing: bars
-  // [t, looked) have been looked at, and `next` is the first of them where
-  // the price leaving, x[next], may be large beside the newest,
-  // x[next + period], else `looked`.
+  // (next_suspect), so that the step tests nothing: bars [t, looked) have
+  // been looked at, and `next` is the first of them where the price leaving,
+  // x[next], may be large beside the newest, x[next + period], else `looked`.
   std::size_t looked = 0, next = 0;
   const auto look = [&](std::size_t t) {
     if (t >= looked) looked = std::min(n, t + window_refresh::kStretch);
-    next = t + window_refresh::next_suspect(x + period + t, period, looked - t);
+    next = next_suspect(x + period, period, t, looked);
   };
   // The suspect bar t by the careful step, and the look on from the next.
   const auto careful = [&](std::size_t t, const Bands& b) {

@@ -104,8 +104,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
 // t + p and lets position t + 1 leave, p − 1 places before it.
 template <class R>
 std::size_t suspect(const R& s, std::span<const double> x, std::size_t from, std::size_t to) {
-  const auto p = static_cast<std::size_t>(s.w);
-  return from + window_refresh::next_suspect(x.data() + from + p, p - 1, to - from);
+  const auto p = static_cast<std::uint64_t>(s.w);
+  return linreg::suspect_in_pieces(x.data() + p, p, from, to);
 }
 
 // Whether a lane takes its sums afresh at bar t of a run (lane_refresh.hpp):

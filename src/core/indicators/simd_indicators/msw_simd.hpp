@@ -311,8 +311,8 @@ void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> line
 // (window_refresh::suspect), else to (lane_refresh.hpp): in x, its input
 // window, bar t takes x[t + P] and lets x[t] leave, P places before it.
 inline std::size_t suspect(const Lane<double>& s, std::span<const double> x, std::size_t from, std::size_t to) {
-  const auto p = static_cast<std::size_t>(s.count);
-  return from + window_refresh::next_suspect(x.data() + from + p, p, to - from);
+  const auto p = static_cast<std::uint64_t>(s.count);
+  return msw::suspect_in_pieces(x.data() + p, p, from, to);
 }
 
 // Whether an option-set lane sums its window afresh at bar t of a run
