@@ -198,12 +198,41 @@ constexpr bool main_alone() {
   else return false;
 }
 
+// Bars looked at by one window_refresh::next_suspect in suspect_in_pieces.
+inline constexpr std::size_t kLookPiece = 256;
+
+// The first bar in [from, to) where the value leaving, oldest[i] = newest[i
+// − (p − 1)], is suspect beside newest[i], else to, looked for a piece of
+// kLookPiece bars (or four windows) at a time: where the values of a
+// stretch are not calm as a whole (a walk through 0), the pieces that are
+// still pass by their range alone, and only the others are tested bar by
+// bar. The lanes' look (linreg_simd::suspect), whose range found the run
+// not calm as a whole.
+inline std::size_t suspect_in_pieces(const double* newest, std::uint64_t p, std::size_t from, std::size_t to) {
+  const std::size_t lag = p - 1, piece = std::max<std::size_t>(kLookPiece, 4 * lag);
+  for (std::size_t t = from; t < to; t += piece) {
+    const std::size_t n = std::min(piece, to - t);
+    if (const std::size_t u = window_refresh::next_suspect(newest + t, lag, n); u < n) return t + u;
+  }
+  return to;
+}
+
+// The same, a stretch calm as a whole passed by one range: the look of the
+// one-series loops.
+inline std::size_t next_suspect(const double* newest, std::uint64_t p, std::size_t from, std::size_t to) {
+  const std::size_t lag = p - 1, n = to - from;
+  if (n >= 4 * lag && window_refresh::calm(newest + from - lag, n + lag)) [[likely]]
+    return to;
+  return suspect_in_pieces(newest, p, from, to);
+}
+
 // The loops of cycle. The state, the pointers, the weights and the bar
 // count go by value, as parameters (a closure's captures live in memory):
 // through references every output store might alias them, and the sums
 // would make a round trip through memory on every bar. Which lines are
-// written is decided once per call. Each bar pays one
-// window_refresh::suspect, and where it holds takes bar_or_refresh.
+// written is decided once per call. The loops test nothing: the bars are
+// looked at a stretch at a time before they run (window_refresh::stretches),
+// and a bar where window_refresh::suspect holds takes bar_or_refresh alone.
 //
 // Every line, or each line's pointer tested on every bar.
 template <class L>
@@ -211,80 +240,70 @@ void cycle_tested(typename L::RunningState& s, const double* newest, const doubl
                   const std::array<double*, L::outputs>& out, const std::uint64_t p, const double w,
                   const double w1, const std::size_t bars) {
   const auto pass = []<bool Every>(typename L::RunningState r, const double* newest, const double* oldest,
-                                   const std::array<double*, L::outputs> dst, const std::uint64_t p, const double w,
-                                   const double w1, const std::size_t bars) {
-    const auto put = [&](std::size_t i, const std::array<double, L::outputs>& v) {
+                                   const std::array<double*, L::outputs> dst, const double w, const double w1,
+                                   const std::size_t bars) {
+    for (std::size_t i = 0; i < bars; ++i) {
+      const std::array<double, L::outputs> v = L::template bar<false>(r, newest[i], oldest[i], w, w1);
 #pragma GCC unroll 8
       for (std::size_t k = 0; k < L::outputs; ++k)
         if (Every || dst[k] != nullptr) dst[k][i] = v[k];
-    };
-    for (std::size_t i = 0; i < bars; ++i) {
-      if (window_refresh::suspect(oldest[i], newest[i])) [[unlikely]] {
-        // On a copy: the sums' address never leaves the loop, so they stay
-        // in registers on every other bar.
-        typename L::RunningState c = r;
-        put(i, bar_or_refresh<L, false>(c, newest + i, oldest + i, p, w, w1));
-        r = c;
-        continue;
-      }
-      put(i, L::template bar<false>(r, newest[i], oldest[i], w, w1));
     }
     return r;
   };
+  const bool every = std::ranges::none_of(out, [](const double* o) { return o == nullptr; });
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level the forecast's std::fma is otherwise a call into the
   // maths library on every bar.
   numeric::fma_target::dispatch([&] {
-    if (std::ranges::none_of(out, [](const double* o) { return o == nullptr; }))
-      s = pass.template operator()<true>(s, newest, oldest, out, p, w, w1, bars);
-    else
-      s = pass.template operator()<false>(s, newest, oldest, out, p, w, w1, bars);
+    window_refresh::stretches(
+        bars, [&](std::size_t from, std::size_t to) { return next_suspect(newest, p, from, to); },
+        [&](std::size_t from, std::size_t to) {
+          std::array<double*, L::outputs> dst;
+          for (std::size_t k = 0; k < L::outputs; ++k) dst[k] = out[k] == nullptr ? nullptr : out[k] + from;
+          if (every)
+            s = pass.template operator()<true>(s, newest + from, oldest + from, dst, w, w1, to - from);
+          else
+            s = pass.template operator()<false>(s, newest + from, oldest + from, dst, w, w1, to - from);
+        },
+        [&](std::size_t i) {
+          const std::array<double, L::outputs> v = bar_or_refresh<L, false>(s, newest + i, oldest + i, p, w, w1);
+          for (std::size_t k = 0; k < L::outputs; ++k)
+            if (out[k] != nullptr) out[k][i] = v[k];
+        });
   });
 }
 
-// The main line alone (the usual call) without a test per bar, two bars a
-// step where the member has two_bars; for the members that choose it
-// (main_alone). The regression line keeps cycle_tested: its loop waits on
-// its carried sums, so the tests cost it nothing and the loop here did not
-// beat it, where the forecast's gains without them. With every line,
-// cycle_tested is the faster too.
+// The main line alone (the usual call) without a test of the other lines'
+// pointers, two bars a step where the member has two_bars; for the members
+// that choose it (main_alone). The regression line keeps cycle_tested: its
+// loop waits on its carried sums, so those tests cost it nothing and the
+// loop here did not beat it, where the forecast's gains without them. With
+// every line, cycle_tested is the faster too.
 template <class L>
 void cycle_main(typename L::RunningState& s, const double* newest, const double* oldest, double* const main,
                 const std::uint64_t p, const double w, const double w1, const std::size_t bars) {
   const auto pass = [](typename L::RunningState r, const double* newest, const double* oldest, double* const dst,
-                       const std::uint64_t p, const double w, const double w1, const std::size_t bars) {
+                       const double w, const double w1, const std::size_t bars) {
     std::size_t i = 0;
-    // On a copy, as in cycle_tested.
-    const auto careful = [&](std::size_t k) {
-      typename L::RunningState c = r;
-      dst[k] = bar_or_refresh<L, false>(c, newest + k, oldest + k, p, w, w1)[0];
-      r = c;
-    };
     if constexpr (requires { L::two_bars(r, newest, oldest, w, w1); }) {
-      // A pair where either bar is suspect goes bar by bar.
       for (; i + 2 <= bars; i += 2) {
-        if (window_refresh::suspect(oldest[i], newest[i]) | window_refresh::suspect(oldest[i + 1], newest[i + 1]))
-            [[unlikely]] {
-          careful(i);
-          careful(i + 1);
-          continue;
-        }
         const auto v = L::two_bars(r, newest + i, oldest + i, w, w1);
         dst[i] = v[0][0];
         dst[i + 1] = v[1][0];
       }
     }
-    for (; i < bars; ++i) {
-      if (window_refresh::suspect(oldest[i], newest[i])) [[unlikely]] {
-        careful(i);
-        continue;
-      }
-      dst[i] = L::template bar<false>(r, newest[i], oldest[i], w, w1)[0];
-    }
+    for (; i < bars; ++i) dst[i] = L::template bar<false>(r, newest[i], oldest[i], w, w1)[0];
     return r;
   };
   // As in cycle_tested, compiled for the FMA instructions too.
-  numeric::fma_target::dispatch([&] { s = pass(s, newest, oldest, main, p, w, w1, bars); });
+  numeric::fma_target::dispatch([&] {
+    window_refresh::stretches(
+        bars, [&](std::size_t from, std::size_t to) { return next_suspect(newest, p, from, to); },
+        [&](std::size_t from, std::size_t to) {
+          s = pass(s, newest + from, oldest + from, main + from, w, w1, to - from);
+        },
+        [&](std::size_t i) { main[i] = bar_or_refresh<L, false>(s, newest + i, oldest + i, p, w, w1)[0]; });
+  });
 }
 
 // The one-series loop: one bar per value from values[p − 1] on, the bar at

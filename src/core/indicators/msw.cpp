@@ -102,26 +102,63 @@ std::optional<Bands> BandSource::uniform_span(const double* span, std::size_t m)
   return bands_of_octave(std::bit_cast<double>(o));
 }
 
-void run(State& state, const double* x, std::uint64_t period, std::size_t n, const double* cos, const double* sin,
-         double* sine, double* lead) {
-  // A local copy: stores to the lines cannot reach it, so the sums stay in
-  // registers from bar to bar.
-  State s = state;
-  BandSource bands(x, period);
-  const auto bar = [&](std::size_t t, const Bands& b) {
-    const Bar v = step(s, x + period + t, period, b, cos, sin);
+namespace {
+
+// Bars [from, to) of `run`, none of them suspect, under the bands `b`. The
+// sums, the pointers and the bands go by value: stores to the lines cannot
+// reach them, and nothing is read back through a closure on every bar.
+State plain_bars(State s, const double* x, std::uint64_t period, std::size_t from, std::size_t to, Bands b,
+                 const double* cos, const double* sin, double* sine, double* lead) {
+  for (std::size_t t = from; t < to; ++t) {
+    const Bar v = step<false>(s, x + period + t, period, b, cos, sin);
     sine[t] = v.sine;
     lead[t] = v.lead;
+  }
+  return s;
+}
+
+}  // namespace
+
+void run(State& state, const double* x, std::uint64_t period, std::size_t n, const double* cos, const double* sin,
+         double* sine, double* lead) {
+  State s = state;  // a local copy, handed to plain_bars by value
+  BandSource bands(x, period);
+  // The bars are looked at a stretch at a time before they run
+  // (next_suspect), so that the step tests nothing: bars [t, looked) have
+  // been looked at, and `next` is the first of them where the price leaving,
+  // x[next], may be large beside the newest, x[next + period], else `looked`.
+  std::size_t looked = 0, next = 0;
+  const auto look = [&](std::size_t t) {
+    if (t >= looked) looked = std::min(n, t + window_refresh::kStretch);
+    next = next_suspect(x + period, period, t, looked);
+  };
+  // The suspect bar t by the careful step, and the look on from the next.
+  const auto careful = [&](std::size_t t, const Bands& b) {
+    const Bar v = step<true>(s, x + period + t, period, b, cos, sin);
+    sine[t] = v.sine;
+    lead[t] = v.lead;
+    look(t + 1);
   };
   // The leads bounded a block behind the bars: cells just stored are still
   // on their way to memory, and reading them back at once waits for them.
   std::size_t bounded = 0;
   for (std::size_t t0 = 0; t0 < n; t0 += kBandBars) {
-    const std::size_t m = std::min(kBandBars, n - t0);
+    const std::size_t m = std::min(kBandBars, n - t0), end = t0 + m;
     if (const std::optional<Bands> b = bands.uniform(t0, m)) {
-      for (std::size_t k = 0; k < m; ++k) bar(t0 + k, *b);
+      for (std::size_t t = t0; t < end;) {
+        if (t == looked) look(t);
+        const std::size_t stop = std::min(end, next);
+        s = plain_bars(s, x, period, t, stop, *b, cos, sin, sine, lead);
+        t = stop;
+        if (t < end && t < looked) careful(t++, *b);
+      }
     } else {
-      bands.each(t0, m, [&](std::size_t k, const Bands& one) { bar(t0 + k, one); });
+      bands.each(t0, m, [&](std::size_t k, const Bands& b) {
+        const std::size_t t = t0 + k;
+        if (t == looked) look(t);
+        if (t == next) careful(t, b);
+        else s = plain_bars(s, x, period, t, t + 1, b, cos, sin, sine, lead);
+      });
     }
     bound(lead + bounded, t0 - bounded);
     bounded = t0;

@@ -21,6 +21,7 @@
 //
 // This header also holds what the adaptive sine wave shares: its factor
 // tables, the blocked fused sum of a window, and the phase rule.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -405,17 +406,45 @@ inline State slide_or_refresh(State s, const double* newest, std::uint64_t perio
   return s;
 }
 
+// Bars looked at by one window_refresh::next_suspect in suspect_in_pieces.
+inline constexpr std::size_t kLookPiece = 256;
+
+// The first bar t in [from, to) of a history whose bar t lets newest[t −
+// period] leave and takes newest[t], where the price leaving is suspect
+// beside the newest (window_refresh::suspect), else to, looked for a piece
+// of kLookPiece bars (or four windows) at a time: where the prices of a
+// stretch are not calm as a whole (a walk through 0), the pieces that are
+// still pass by their range alone, and only the others are tested bar by
+// bar. The option-set lanes' look (msw_simd::suspect), whose range found
+// the run not calm as a whole.
+inline std::size_t suspect_in_pieces(const double* newest, std::uint64_t period, std::size_t from, std::size_t to) {
+  const std::size_t piece = std::max<std::size_t>(kLookPiece, 4 * period);
+  for (std::size_t t = from; t < to; t += piece) {
+    const std::size_t n = std::min(piece, to - t);
+    if (const std::size_t u = window_refresh::next_suspect(newest + t, period, n); u < n) return t + u;
+  }
+  return to;
+}
+
+// The same, a stretch calm as a whole passed by one range: the look of the
+// one-series path.
+inline std::size_t next_suspect(const double* newest, std::uint64_t period, std::size_t from, std::size_t to) {
+  const std::size_t n = to - from;
+  if (n >= 4 * period && window_refresh::calm(newest + from - period, n + period)) [[likely]]
+    return to;
+  return suspect_in_pieces(newest, period, from, to);
+}
+
 // One bar of the one-series path over a history held in one run of memory:
 // the window ends at *newest, whose bands are `b`, and the leaving price is
-// newest[−period]; the sums slide (or are summed afresh, and reopen), then
-// the phase and outputs.
+// newest[−period]; the sums slide (or, where Suspect, the bar being one
+// where window_refresh::suspect holds, are perhaps summed afresh), reopen,
+// then the phase and outputs.
+template <bool Suspect>
 inline Bar step(State& s, const double* newest, std::uint64_t period, const Bands& b, const double* cos,
                 const double* sin) {
-  const double leaving = newest[-static_cast<std::ptrdiff_t>(period)];
-  if (window_refresh::suspect(leaving, *newest)) [[unlikely]]
-    s = slide_or_refresh(s, newest, period, cos, sin);
-  else
-    slide(s, *newest, leaving);
+  if constexpr (Suspect) s = slide_or_refresh(s, newest, period, cos, sin);
+  else slide(s, *newest, newest[-static_cast<std::ptrdiff_t>(period)]);
   reopen(s, newest, period, b, cos, sin);
   return outputs(phase<double>(s.rp, s.ip, b.flat, b.zero, [](double q) { return std::atan(q); }));
 }

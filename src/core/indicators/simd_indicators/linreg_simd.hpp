@@ -39,8 +39,7 @@ template <class T>
 struct Lane : Sums<T> {
   T w{};
   T w1{};
-  lane_walk::MaskOf<T> alarm{};  // a value large beside the newest has left (lane_refresh.hpp)
-  auto fields() { return std::tuple_cat(Sums<T>::fields(), std::tie(w, w1, alarm)); }
+  auto fields() { return std::tuple_cat(Sums<T>::fields(), std::tie(w, w1)); }
 };
 
 // fosc: the sums and the forecast carried to the next bar, as fosc::State.
@@ -50,8 +49,7 @@ struct FoscLane {
   T tsf{};
   T w{};
   T w1{};
-  lane_walk::MaskOf<T> alarm{};  // as Lane's
-  auto fields() { return std::tuple_cat(linreg_state.fields(), std::tie(tsf, w, w1, alarm)); }
+  auto fields() { return std::tuple_cat(linreg_state.fields(), std::tie(tsf, w, w1)); }
 };
 
 // The lane record of a description L (its RunningState's fields).
@@ -96,17 +94,24 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   fma_target::dispatch([&] {
     lane_walk::walk<K, RecordOf<typename L::RunningState>::template type>(
         taps, lines, states, lane_walk::run_of<K>(outputs),
-        [](auto& s, const auto& x) {
-          s.alarm = s.alarm | window_refresh::suspect(x[1], x[0]);
-          return L::template bar<true>(s, x[0], x[1], s.w, s.w1);
-        });
+        [](auto& s, const auto& x) { return L::template bar<true>(s, x[0], x[1], s.w, s.w1); });
   });
+}
+
+// The first bar t in [from, to) of a run where the value leaving a lane's
+// window may be large beside the newest (window_refresh::suspect), else to
+// (lane_refresh.hpp): in x, the lane's input window, bar t takes position
+// t + p and lets position t + 1 leave, p − 1 places before it.
+template <class R>
+std::size_t suspect(const R& s, std::span<const double> x, std::size_t from, std::size_t to) {
+  const auto p = static_cast<std::uint64_t>(s.w);
+  return linreg::suspect_in_pieces(x.data() + p, p, from, to);
 }
 
 // Whether a lane takes its sums afresh at bar t of a run (lane_refresh.hpp):
 // in x, the lane's input window, position t + 1 leaves and the p − 1 values
-// after it stay. A lane whose alarm is up is searched with this bar by bar
-// over its run, so the test of a bar that is not suspect is inlined there.
+// after it stay. Asked at the bars `suspect` finds, and inlined there; a bar
+// that is not suspect costs only that test.
 template <class R>
 [[gnu::always_inline]] inline bool leaves(const R& s, std::span<const double> x, std::size_t t) {
   const auto p = static_cast<std::size_t>(s.w);

@@ -186,14 +186,12 @@ template <class T>
 struct Lane {
   T rp{}, ip{}, wr{}, wi{};
   T count{};
-  lane_walk::MaskOf<T> alarm{};  // a price large beside the newest has left (lane_refresh.hpp)
-  auto fields() { return std::tie(rp, ip, wr, wi, count, alarm); }
+  auto fields() { return std::tie(rp, ip, wr, wi, count); }
 };
 
 // One bar's rotation: the price difference, the real part fused twice.
 template <class T>
 inline void slide(Lane<T>& s, const T& entering, const T& leaving) {
-  s.alarm = s.alarm | window_refresh::suspect(leaving, entering);
   const T d = entering - leaving;
   const T rp = fused(s.wr, s.rp, fused(-s.wi, s.ip, d));
   s.ip = fused(s.wr, s.ip, s.rp * s.wi);  // the real part before this bar
@@ -308,10 +306,19 @@ void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> line
   }
 }
 
+// The first bar t in [from, to) of a run where the price leaving an
+// option-set lane's window may be large beside the newest
+// (window_refresh::suspect), else to (lane_refresh.hpp): in x, its input
+// window, bar t takes x[t + P] and lets x[t] leave, P places before it.
+inline std::size_t suspect(const Lane<double>& s, std::span<const double> x, std::size_t from, std::size_t to) {
+  const auto p = static_cast<std::uint64_t>(s.count);
+  return msw::suspect_in_pieces(x.data() + p, p, from, to);
+}
+
 // Whether an option-set lane sums its window afresh at bar t of a run
 // (lane_refresh.hpp): in x, its input window, x[t] leaves and the bar's
-// window is x[t + 1 .. t + P]. Inlined in the search of a lane's run bar by
-// bar, as linreg_simd::leaves.
+// window is x[t + 1 .. t + P]. Inlined where `suspect` found the bar, as
+// linreg_simd::leaves.
 [[gnu::always_inline]] inline bool leaves(const Lane<double>& s, std::span<const double> x, std::size_t t) {
   const auto p = static_cast<std::size_t>(s.count);
   if (!window_refresh::suspect(x[t], x[t + p])) [[likely]]

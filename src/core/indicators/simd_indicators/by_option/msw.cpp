@@ -57,6 +57,10 @@ struct Frame {
     return {s.re, s.im, r.wr, r.wi, static_cast<double>(p.period)};
   }
   static MswDriver driver(indicator_types::OptionalOutputs) { return {}; }
+  static constexpr bool calm_inputs = true;  // it tests the lane's prices alone
+  static std::size_t suspect(const Lane& s, road_train::InList in, std::size_t from, std::size_t to) {
+    return msw_simd::suspect(s, in[0], from, to);
+  }
   [[gnu::always_inline]] static bool leaves(const Lane& s, road_train::InList in, std::size_t t) {
     return msw_simd::leaves(s, in[0], t);
   }
