@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common.hpp"
+#include "indicators/look_after.hpp"
 
 namespace orvik::indicators::cmo {
 
@@ -33,15 +34,16 @@ struct Carried {
 // Cell j of `out` is the bar after w[period + j]: its change enters, the
 // change between w[j] and w[j + 1] leaves. The bars are looked at a stretch
 // at a time for one whose leaving value may be large beside the newest
-// (window_refresh::stretches); only such a bar goes through step_or_refresh.
+// (look_after::stretches); only such a bar goes through step_or_refresh.
 void advance(double& up_sum, double& down_sum, const double* w, std::uint64_t period, std::span<double> out) {
   Carried c{{up_sum, down_sum}, stillness::Changes<std::uint64_t>::of(w, period)};
   const double* const newest = w + period + 1;
-  window_refresh::stretches(
-      out.size(),
+  look_after::stretches(
+      out.size(), c,
       [&](std::size_t from, std::size_t to) {
         return from + window_refresh::next_suspect(newest + from, period + 1, to - from);
       },
+      [&](std::size_t j) { return window_refresh::leaves(w[j], {w + j + 1, period + 1}); },
       [&](std::size_t from, std::size_t to) { c = plain(c, w, period, out.data(), from, to); },
       [&](std::size_t j) {
         double up = c.sums[0], down = c.sums[1];

@@ -19,37 +19,16 @@ double init(std::span<const double> series, std::uint64_t p, std::span<double> o
   return path;
 }
 
-namespace {
-
-// Bars [from, to) of `run` where no value leaving is suspect: nothing
-// tested, the path by value in a register.
-template <bool Out>
-[[gnu::noinline]] double plain(double path, const double* w, std::uint64_t p, double* out, std::size_t from,
-                               std::size_t to) {
-  for (std::size_t j = from; j < to; ++j) {
-    const double r = step(path, w[p + 1 + j], w[p + j], w[j + 1], w[j]);
-    if constexpr (Out) out[j] = r;
-  }
-  return path;
-}
-
-}  // namespace
-
 double run(double path, std::span<const double> window, std::uint64_t p, std::span<double> out) {
   const std::size_t bars = window.size() - p - 1;
-  const double* const w = window.data();
-  // The bars a stretch at a time: only one whose leaving value may be large
-  // beside the newest goes through step_or_refresh.
-  window_refresh::stretches(
-      bars,
-      [&](std::size_t from, std::size_t to) { return from + window_refresh::next_suspect(w + p + 1 + from, p + 1, to - from); },
-      [&](std::size_t from, std::size_t to) {
-        path = out.empty() ? plain<false>(path, w, p, nullptr, from, to) : plain<true>(path, w, p, out.data(), from, to);
-      },
-      [&](std::size_t j) {
-        const double r = step_or_refresh(path, w + j, p);
-        if (!out.empty()) out[j] = r;
-      });
+  for (std::size_t j = 0; j < bars; ++j) {
+    double r;
+    if (window_refresh::suspect(window[j], window[p + 1 + j])) [[unlikely]]
+      r = step_or_refresh(path, window.data() + j, p);
+    else
+      r = step(path, window[p + 1 + j], window[p + j], window[j + 1], window[j]);
+    if (!out.empty()) out[j] = r;
+  }
   return path;
 }
 

@@ -17,14 +17,16 @@ void run(State& s, std::span<const double> window, std::uint64_t p, double span,
   // The path sum, the average, the pointers and the factors go by value, as
   // parameters (a closure's captures live in memory): through `s` the sums
   // would be stored and reloaded around every output written.
-  // Bars [from, to) where no value leaving is suspect: nothing tested.
   const auto pass = []<bool Ratios>(State r, const double* w, double* out, double* ratios, const double span,
-                                    const double slow, const std::uint64_t p, const std::size_t from,
-                                    const std::size_t to) {
+                                    const double slow, const std::uint64_t p, const std::size_t bars) {
     double sum = r.sum, kama = r.kama;
-    for (std::size_t j = from; j < to; ++j) {
+    for (std::size_t j = 0; j < bars; ++j) {
       const double x = w[p + 1 + j];
-      const double er = ef::step(sum, x, w[p + j], w[j + 1], w[j]);
+      double er;
+      if (window_refresh::suspect(w[j], x)) [[unlikely]]
+        er = ef::step_or_refresh(sum, w + j, p);
+      else
+        er = ef::step(sum, x, w[p + j], w[j + 1], w[j]);
       kama = smooth(kama, er, x, span, slow);
       out[j] = kama;
       if constexpr (Ratios) ratios[j] = er;
@@ -33,29 +35,14 @@ void run(State& s, std::span<const double> window, std::uint64_t p, double span,
     r.kama = kama;
     return r;
   };
-  const double* const w = window.data();
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level each std::fma is otherwise a call into the maths library.
-  // The bars a stretch at a time: only one whose leaving value may be large
-  // beside the newest goes through ef::step_or_refresh.
   numeric::fma_target::dispatch([&] {
-    window_refresh::stretches(
-        kama_out.size(),
-        [&](std::size_t from, std::size_t to) {
-          return from + window_refresh::next_suspect(w + p + 1 + from, p + 1, to - from);
-        },
-        [&](std::size_t from, std::size_t to) {
-          if (ef_out.empty())
-            s = pass.template operator()<false>(s, w, kama_out.data(), nullptr, span, slow, p, from, to);
-          else
-            s = pass.template operator()<true>(s, w, kama_out.data(), ef_out.data(), span, slow, p, from, to);
-        },
-        [&](std::size_t j) {
-          const double er = ef::step_or_refresh(s.sum, w + j, p);
-          s.kama = smooth(s.kama, er, w[p + 1 + j], span, slow);
-          kama_out[j] = s.kama;
-          if (!ef_out.empty()) ef_out[j] = er;
-        });
+    if (ef_out.empty())
+      s = pass.template operator()<false>(s, window.data(), kama_out.data(), nullptr, span, slow, p, kama_out.size());
+    else
+      s = pass.template operator()<true>(s, window.data(), kama_out.data(), ef_out.data(), span, slow, p,
+                                          kama_out.size());
   });
 }
 
