@@ -224,6 +224,55 @@ void magnitudes(const std::array<const double*, H>& series, std::size_t count, d
   }
 }
 
+// The Range of the magnitudes `magnitudes` would write, without writing
+// them: what the look asks first, and most often all it asks. Two chains of
+// minima and maxima, so that it runs at the rate of its loads.
+template <std::size_t Stride, std::size_t H>
+window_refresh::Range magnitude_range(const std::array<const double*, H>& series, std::size_t count) {
+  window_refresh::Range r;
+  std::size_t c = 0;
+  if constexpr (Stride == 1) {
+    using v4 = numeric::v4d;
+    using m4 = numeric::v4m;
+    constexpr std::int64_t kMagnitude = 0x7fffffffffffffff;
+    constexpr double kInf = __builtin_inf();
+    const m4 magnitude = {kMagnitude, kMagnitude, kMagnitude, kMagnitude};
+    std::array<v4, 2> lo = {v4{kInf, kInf, kInf, kInf}, v4{kInf, kInf, kInf, kInf}};
+    std::array<v4, 2> hi = {-lo[0], -lo[0]};
+    for (; c + 8 <= count; c += 8) {
+#pragma GCC unroll 2
+      for (std::size_t k = 0; k < 2; ++k) {
+        v4 m = {0.0, 0.0, 0.0, 0.0};
+#pragma GCC unroll 8
+        for (std::size_t i = 0; i < H; ++i) {
+          v4 a;
+          std::memcpy(&a, series[i] + c + 4 * k, sizeof a);
+          a = (v4)((m4)a & magnitude);  // the sign bits cleared
+          m = a > m ? a : m;
+        }
+        lo[k] = m < lo[k] ? m : lo[k];
+        hi[k] = m > hi[k] ? m : hi[k];
+      }
+    }
+    for (std::size_t k = 0; k < 2; ++k)
+      for (std::size_t l = 0; l < 4; ++l) {
+        r.take(lo[k][l]);
+        r.take(hi[k][l]);
+      }
+  }
+  for (; c < count; ++c) {
+    double m = 0.0;
+    for (std::size_t i = 0; i < H; ++i) {
+      double a;
+      std::memcpy(&a, series[i] + c * Stride, sizeof a);
+      a = std::fabs(a);
+      m = a > m ? a : m;
+    }
+    r.take(m);
+  }
+  return r;
+}
+
 // The lanes of `lanes` interleaved ones in mag (lane g of bar t at
 // mag[lanes · t + g], bars from −backs[B − 1] on) that have a bar t in
 // [0, n) where window_refresh::suspect may hold of the bar backs[k] before
@@ -331,8 +380,8 @@ void assets_pass(typename W::State* const* states, const std::array<const double
     for (std::size_t k = 0; k < W::lines; ++k) out[k][g] = lines[g][k];
   }
   // The magnitudes of the history's entries, G to a bar (a lone lane's pair
-  // holds it once).
-  std::vector<double> mag(G * (cap + h.block));
+  // holds it once), where the look needs them.
+  std::vector<double> mag;
   for (std::size_t from = 0; from < run; from += h.block) {
     const std::size_t n = std::min(h.block, run - from);
     std::array<T*, H> at;
@@ -354,9 +403,18 @@ void assets_pass(typename W::State* const* states, const std::array<const double
     // it that its windows reach.
     std::array<const double*, H> entries;
     for (std::size_t i = 0; i < H; ++i) entries[i] = reinterpret_cast<const double*>(at[i] - cap);
-    if constexpr (G == 2) detail::magnitudes<1>(entries, 2 * (cap + n), mag.data());
-    else detail::magnitudes<2>(entries, cap + n, mag.data());
-    if (const unsigned found = detail::suspects(mag.data() + G * cap, G, backs, n); found != 0) [[unlikely]] {
+    // Where their magnitudes are calm (window_refresh::Range) no bar is
+    // suspect; else each window is scanned.
+    const bool calm = G == 2 ? detail::magnitude_range<1>(entries, 2 * (cap + n)).calm()
+                             : detail::magnitude_range<2>(entries, cap + n).calm();
+    unsigned found = 0;
+    if (!calm) [[unlikely]] {
+      mag.resize(G * (cap + h.block));
+      if constexpr (G == 2) detail::magnitudes<1>(entries, 2 * (cap + n), mag.data());
+      else detail::magnitudes<2>(entries, cap + n, mag.data());
+      found = detail::suspects(mag.data() + G * cap, G, backs, n);
+    }
+    if (found != 0) [[unlikely]] {
       // The lanes with such a bar take the block again alone, from their
       // sums before it.
       std::array<typename W::template Sums<double>, G> before;
@@ -439,7 +497,7 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
     for (std::size_t e = 0; e < j && same[j] == j; ++e)
       if (backs[e] == backs[j]) same[j] = e;
   }
-  std::vector<double> mag(cap + h.block);  // the magnitudes of the history's entries
+  std::vector<double> mag;  // the magnitudes of the history's entries, where the look needs them
   const auto all_lines = lane_walk::lines_of<K, W::lines>(outputs);
   for (std::size_t from = 0; from < run; from += h.block) {
     const std::size_t n = std::min(h.block, run - from);
@@ -456,10 +514,13 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
     // looked at for each set of windows.
     std::array<const double*, H> entries;
     for (std::size_t i = 0; i < H; ++i) entries[i] = at[i] - cap;
-    detail::magnitudes<1>(entries, cap + n, mag.data());
-    std::array<bool, K> redo;
-    for (std::size_t j = 0; j < K; ++j)
-      redo[j] = same[j] == j ? detail::suspects(mag.data() + cap, 1, backs[j], n) != 0 : redo[same[j]];
+    std::array<bool, K> redo{};
+    if (!detail::magnitude_range<1>(entries, cap + n).calm()) [[unlikely]] {
+      mag.resize(cap + h.block);
+      detail::magnitudes<1>(entries, cap + n, mag.data());
+      for (std::size_t j = 0; j < K; ++j)
+        redo[j] = same[j] == j ? detail::suspects(mag.data() + cap, 1, backs[j], n) != 0 : redo[same[j]];
+    }
     // Taps: the entering values, then those leaving each window.
     lane_walk::TapList<K, H*(B + 1)> taps;
     lane_walk::LineList<K, W::lines> lines;
