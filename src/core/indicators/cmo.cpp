@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common.hpp"
+#include "indicators/look_after.hpp"
 
 namespace orvik::indicators::cmo {
 
@@ -10,24 +11,47 @@ using types::IndicatorError;
 
 namespace {
 
+// What a stretch of bars carries: the sums as one pair {up, down} and the
+// still-window count.
+struct Carried {
+  numeric::v2d sums;
+  stillness::Changes<std::uint64_t> still;
+};
+
+// Cells [from, to) of `out` as `advance` defines them, where no value leaving
+// is suspect: nothing tested. The sums come and go by value and stay in
+// registers: through references they would be stored and reloaded around
+// every output written.
+[[gnu::noinline]] Carried plain(Carried c, const double* w, std::uint64_t period, double* out, std::size_t from,
+                                std::size_t to) {
+  numeric::v2d sums = c.sums;
+  for (std::size_t j = from; j < to; ++j)
+    out[j] = PairStep::step(sums, w[period + j + 1] - w[period + j], w[j + 1] - w[j], c.still);
+  c.sums = sums;
+  return c;
+}
+
 // Cell j of `out` is the bar after w[period + j]: its change enters, the
-// change between w[j] and w[j + 1] leaves.
+// change between w[j] and w[j + 1] leaves. The bars are looked at a stretch
+// at a time for one whose leaving value may be large beside the newest
+// (look_after::stretches); only such a bar goes through step_or_refresh.
 void advance(double& up_sum, double& down_sum, const double* w, std::uint64_t period, std::span<double> out) {
-  // The sums stay in registers: through the references they would be stored
-  // and reloaded around every output written.
-  numeric::v2d sums = {up_sum, down_sum};
-  auto still = stillness::Changes<std::uint64_t>::of(w, period);
-  for (std::size_t j = 0; j < out.size(); ++j) {
-    if (window_refresh::suspect(w[j], w[period + j + 1])) [[unlikely]] {
-      double up = sums[0], down = sums[1];
-      out[j] = step_or_refresh(up, down, w + j, period, still);
-      sums = numeric::v2d{up, down};
-      continue;
-    }
-    out[j] = PairStep::step(sums, w[period + j + 1] - w[period + j], w[j + 1] - w[j], still);
-  }
-  up_sum = sums[0];
-  down_sum = sums[1];
+  Carried c{{up_sum, down_sum}, stillness::Changes<std::uint64_t>::of(w, period)};
+  const double* const newest = w + period + 1;
+  look_after::stretches(
+      out.size(), c,
+      [&](std::size_t from, std::size_t to) {
+        return from + window_refresh::next_suspect(newest + from, period + 1, to - from);
+      },
+      [&](std::size_t j) { return window_refresh::leaves(w[j], {w + j + 1, period + 1}); },
+      [&](std::size_t from, std::size_t to) { c = plain(c, w, period, out.data(), from, to); },
+      [&](std::size_t j) {
+        double up = c.sums[0], down = c.sums[1];
+        out[j] = step_or_refresh(up, down, w + j, period, c.still);
+        c.sums = numeric::v2d{up, down};
+      });
+  up_sum = c.sums[0];
+  down_sum = c.sums[1];
 }
 
 }  // namespace

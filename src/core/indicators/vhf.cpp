@@ -77,22 +77,48 @@ double settle(const double* x, std::uint64_t period, double highest, double lowe
   return q > 1.0 ? 1.0 : q;
 }
 
-void bars(const double* x, std::uint64_t period, std::size_t n, const double* highest, const double* lowest,
-          double& sum, double* out) {
+namespace {
+
+// Bar k's output from its running sum s, which `settle` may replace.
+[[gnu::always_inline]] inline double output(const double* at, std::uint64_t period, double h, double l, double& s) {
+  // value()'s test as a branch, which goes one way on moving data.
+  double v = (h - l) / s;
+  if (!(s > 0.0 && v <= 1.0)) [[unlikely]] v = settle(at, period, h, l, s);
+  return v;
+}
+
+// Bars [from, to) of `bars` where no value leaving is suspect: nothing
+// tested, the sum by value in a register.
+[[gnu::noinline]] double plain(double s, const double* x, std::uint64_t period, const double* highest,
+                               const double* lowest, double* out, std::size_t from, std::size_t to) {
   const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(period);
-  double s = sum;
-  for (std::size_t k = 0; k < n; ++k) {
+  for (std::size_t k = from; k < to; ++k) {
     const double* const at = x + k;
     const double h = highest[k], l = lowest[k];
-    if (window_refresh::suspect(at[-p - 1], at[0])) [[unlikely]]
-      s = advance_or_refresh(at, period, s);
-    else
-      s = advance_sum(s, at[0], at[-1], at[-p] - at[-p - 1]);
-    // value()'s test as a branch, which goes one way on moving data.
-    double v = (h - l) / s;
-    if (!(s > 0.0 && v <= 1.0)) [[unlikely]] v = settle(at, period, h, l, s);
-    out[k] = v;
+    s = advance_sum(s, at[0], at[-1], at[-p] - at[-p - 1]);
+    out[k] = output(at, period, h, l, s);
   }
+  return s;
+}
+
+}  // namespace
+
+void bars(const double* x, std::uint64_t period, std::size_t n, const double* highest, const double* lowest,
+          double& sum, double* out) {
+  double s = sum;
+  // A stretch at a time: only a bar whose leaving value may be large beside
+  // the newest goes through advance_or_refresh.
+  window_refresh::stretches(
+      n,
+      [&](std::size_t from, std::size_t to) {
+        return from + window_refresh::next_suspect(x + from, period + 1, to - from);
+      },
+      [&](std::size_t from, std::size_t to) { s = plain(s, x, period, highest, lowest, out, from, to); },
+      [&](std::size_t k) {
+        const double h = highest[k], l = lowest[k];
+        s = advance_or_refresh(x + k, period, s);
+        out[k] = output(x + k, period, h, l, s);
+      });
   sum = s;
 }
 

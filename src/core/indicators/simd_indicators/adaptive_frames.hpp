@@ -9,6 +9,7 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/look_after.hpp"
 #include "types.hpp"
 
 namespace orvik::indicators::simd_indicators::adaptive_frames {
@@ -46,13 +47,16 @@ struct PeriodSets {
 };
 
 // Both forms of ef and kama over their kernel's Lines (lane record,
-// layout, seed, state, run<K>(inputs, outputs, states, period)).
+// layout, seed, state, run<K>(inputs, outputs, states, period), and Look:
+// where a lane takes its sums afresh, looked for after each stretch,
+// look_after.hpp).
 template <class Lines>
 struct PeriodFrame : Lines, PeriodAssets, PeriodSets {
   using PeriodAssets::check;
   using PeriodSets::check;
-  static frames::PeriodDriver<PeriodFrame> driver(std::uint64_t p, indicator_types::OptionalOutputs) { return {p}; }
-  static frames::PeriodDriver<PeriodFrame> driver(indicator_types::OptionalOutputs) { return {}; }
+  using Driver = look_after::Driver<typename Lines::Look, frames::PeriodDriver<PeriodFrame>>;
+  static Driver driver(std::uint64_t p, indicator_types::OptionalOutputs) { return {{p}}; }
+  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
 };
 
 // ef and kama: every line (the optional ones when selected) holds a value

@@ -15,6 +15,7 @@
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/look_after.hpp"
 #include "indicators/simd_indicators/period_checks.hpp"
 #include "indicators/stillness.hpp"
 #include "indicators/window_refresh.hpp"
@@ -26,8 +27,7 @@ struct Lane {
   T up_sum{};
   T down_sum{};
   stillness::Changes<T> still{};  // the still-window count of the changes
-  lane_walk::MaskOf<T> alarm{};    // a value large beside the newest has left (lane_refresh.hpp)
-  auto fields() { return std::tie(up_sum, down_sum, still.same, still.values, alarm); }
+  auto fields() { return std::tie(up_sum, down_sum, still.same, still.values); }
 };
 
 // One run of K lanes. Cell k of lane j: the change ending at window value
@@ -44,7 +44,6 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     states[j]->still = stillness::Changes<double>::of(inputs[j][0].data(), period(j));
   lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
                            [](auto& s, const auto& x) {
-                             s.alarm = s.alarm | window_refresh::suspect(x[3], x[0]);
                              return std::array{cmo::step(s.up_sum, s.down_sum, x[0] - x[1], x[2] - x[3], s.still)};
                            });
 }
@@ -81,18 +80,29 @@ struct Frame {
                   road_train::LaneStates<Lane<double>, K> states, Period&& period) {
     cmo_simd::run<K>(in, out, states, period);
   }
-  // Bar t reads w[t .. t + period + 1] of its window w (lane_refresh.hpp).
-  static std::uint64_t period_of(const LaneState& s) { return static_cast<std::uint64_t>(s.still.values) - 1; }
-  static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
-    const std::span<const double> w = in[0];
-    const std::uint64_t p = period_of(s);
-    return window_refresh::suspect(w[t], w[t + p + 1]) && window_refresh::leaves(w[t], w.subspan(t + 1, p + 1));
-  }
-  static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
-    lane_refresh::write(out, t, cmo::step_or_refresh(s.up_sum, s.down_sum, in[0].data() + t, period_of(s), s.still));
-  }
-  static frames::PeriodDriver<Frame> driver(std::uint64_t period, indicator_types::OptionalOutputs) { return {period}; }
-  static frames::PeriodDriver<Frame> driver(indicator_types::OptionalOutputs) { return {}; }
+  // The bars where a lane takes its sums afresh (lane_refresh.hpp), looked
+  // for after each stretch (look_after.hpp). Bar t reads w[t .. t + period +
+  // 1] of its window w: w[t] leaves and w[t + period + 1] enters, both inputs.
+  struct Look {
+    static std::uint64_t period_of(const LaneState& s) { return static_cast<std::uint64_t>(s.still.values) - 1; }
+    static constexpr bool calm_inputs = true;
+    static std::size_t suspect(const LaneState& s, road_train::InList in, std::size_t from, std::size_t to) {
+      const std::uint64_t lag = period_of(s) + 1;
+      return from + window_refresh::next_suspect(in[0].data() + from + lag, lag, to - from);
+    }
+    static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
+      const std::span<const double> w = in[0];
+      const std::uint64_t p = period_of(s);
+      return window_refresh::suspect(w[t], w[t + p + 1]) && window_refresh::leaves(w[t], w.subspan(t + 1, p + 1));
+    }
+    static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
+      lane_refresh::write(out, t,
+                          cmo::step_or_refresh(s.up_sum, s.down_sum, in[0].data() + t, period_of(s), s.still));
+    }
+  };
+  using Driver = look_after::Driver<Look, frames::PeriodDriver<Frame>>;
+  static Driver driver(std::uint64_t period, indicator_types::OptionalOutputs) { return {{period}}; }
+  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::cmo_simd

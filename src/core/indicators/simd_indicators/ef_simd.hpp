@@ -21,9 +21,8 @@ namespace orvik::indicators::simd_indicators::ef_simd {
 template <class T>
 struct Lane {
   T path{};
-  lane_walk::MaskOf<T> alarm{};  // a value large beside the newest has left (lane_refresh.hpp)
-  std::uint64_t period = 0;      // not walked: read by the hooks of lane_refresh.hpp alone
-  auto fields() { return std::tie(path, alarm); }
+  std::uint64_t period = 0;  // not walked: read by the hooks of lane_refresh.hpp alone
+  auto fields() { return std::tie(path); }
 };
 
 // Bar t of lane j reads its window at p_j + 1 + t (x), p_j + t (its
@@ -37,11 +36,10 @@ lane_walk::TapList<K, 4> taps(road_train::LaneInputs<K> inputs, Period&& period)
   });
 }
 
-// One bar: the path carried to it and its ratio, the lane's alarm raised
-// where the value leaving, x[3], is large beside the bar's.
+// One bar: the path carried to it and its ratio. Nothing is tested here:
+// the frame looks at the lane's inputs before a run (lane_refresh.hpp).
 template <class T>
-inline T advance(T& path, lane_walk::MaskOf<T>& alarm, const std::array<T, 4>& x) {
-  alarm = alarm | window_refresh::suspect(x[3], x[0]);
+inline T advance(T& path, const std::array<T, 4>& x) {
   return ef::step(path, x[0], x[1], x[2], x[3]);
 }
 
@@ -50,7 +48,14 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
   lane_walk::walk<K, Lane>(taps<K>(inputs, period), lane_walk::lines_of<K, 1>(outputs), states,
                            lane_walk::run_of<K>(outputs),
-                           [](auto& s, const auto& x) { return std::array{advance(s.path, s.alarm, x)}; });
+                           [](auto& s, const auto& x) { return std::array{advance(s.path, x)}; });
+}
+
+// The first bar in [from, to) where the value leaving a lane of `period` p,
+// w[t], may be large beside the bar's, w[t + p + 1] (lane_refresh.hpp),
+// else to.
+inline std::size_t suspect(std::uint64_t p, std::span<const double> w, std::size_t from, std::size_t to) {
+  return from + window_refresh::next_suspect(w.data() + from + p + 1, p + 1, to - from);
 }
 
 // Whether a lane of `period` p takes its path afresh at bar t of its window
@@ -80,12 +85,19 @@ struct Lines {
                   road_train::LaneStates<LaneState, K> states, Period&& period) {
     ef_simd::run<K>(in, out, states, period);
   }
-  static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
-    return ef_simd::leaves(s.period, in[0], t);
-  }
-  static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
-    lane_refresh::write(out, t, ef::step_or_refresh(s.path, in[0].data() + t, s.period));
-  }
+  // Where a lane takes its path afresh (lane_refresh.hpp).
+  struct Look {
+    static constexpr bool calm_inputs = true;  // the values tested are the inputs
+    static std::size_t suspect(const LaneState& s, road_train::InList in, std::size_t from, std::size_t to) {
+      return ef_simd::suspect(s.period, in[0], from, to);
+    }
+    static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
+      return ef_simd::leaves(s.period, in[0], t);
+    }
+    static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
+      lane_refresh::write(out, t, ef::step_or_refresh(s.path, in[0].data() + t, s.period));
+    }
+  };
 };
 
 }  // namespace orvik::indicators::simd_indicators::ef_simd

@@ -23,9 +23,8 @@ struct Lane {
   T sum{};   // the carried path
   T span{};  // fast - slow, one rounded subtraction
   T slow{};
-  lane_walk::MaskOf<T> alarm{};  // a value large beside the newest has left (lane_refresh.hpp)
-  std::uint64_t period = 0;      // not walked: read by the hooks of lane_refresh.hpp alone
-  auto fields() { return std::tie(kama, sum, span, slow, alarm); }
+  std::uint64_t period = 0;  // not walked: read by the hooks of lane_refresh.hpp alone
+  auto fields() { return std::tie(kama, sum, span, slow); }
 };
 
 // Lines [kama, ef] per lane.
@@ -38,7 +37,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   fma_target::dispatch([&] {
     main_lines::walk<1, K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs),
                                  [](auto& s, const auto& x) {
-                                   const auto ratio = ef_simd::advance(s.sum, s.alarm, x);
+                                   const auto ratio = ef_simd::advance(s.sum, x);
                                    s.kama = core::smooth(s.kama, ratio, x[0], s.span, s.slow);
                                    return std::array{s.kama, ratio};
                                  });
@@ -67,14 +66,21 @@ struct Lines {
                   road_train::LaneStates<LaneState, K> states, Period&& period) {
     kama_simd::run<K>(in, out, states, period);
   }
-  static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
-    return ef_simd::leaves(s.period, in[0], t);
-  }
-  static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
-    const double ratio = ef::step_or_refresh(s.sum, in[0].data() + t, s.period);
-    s.kama = core::smooth(s.kama, ratio, in[0][t + s.period + 1], s.span, s.slow);
-    lane_refresh::write(out, t, s.kama, ratio);
-  }
+  // Where a lane takes its path afresh (lane_refresh.hpp).
+  struct Look {
+    static constexpr bool calm_inputs = true;  // the values tested are the inputs
+    static std::size_t suspect(const LaneState& s, road_train::InList in, std::size_t from, std::size_t to) {
+      return ef_simd::suspect(s.period, in[0], from, to);
+    }
+    static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
+      return ef_simd::leaves(s.period, in[0], t);
+    }
+    static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
+      const double ratio = ef::step_or_refresh(s.sum, in[0].data() + t, s.period);
+      s.kama = core::smooth(s.kama, ratio, in[0][t + s.period + 1], s.span, s.slow);
+      lane_refresh::write(out, t, s.kama, ratio);
+    }
+  };
 };
 
 }  // namespace orvik::indicators::simd_indicators::kama_simd

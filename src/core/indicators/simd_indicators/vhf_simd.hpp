@@ -3,10 +3,9 @@
 // two trackers and its running sum of changes, its extremes taken as rows of
 // extreme_rows.hpp (both sides over the lane's own series), with the
 // one-series arithmetic (vhf::advance_sum, vhf::value; a piece with a bar
-// the running sum cannot decide, or where a large value left a window, goes
-// again through vhf::bars) and its
-// rescans of windows holding a NaN (vhf::kScans), so every lane is the
-// one-series calculation bit for bit.
+// the running sum cannot decide, or where a large value may leave a window,
+// goes again through vhf::bars) and its rescans of windows holding a NaN
+// (vhf::kScans), so every lane is the one-series calculation bit for bit.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -25,12 +24,11 @@ namespace orvik::indicators::simd_indicators::vhf_simd {
 
 template <class T>
 struct Lane : extreme_lanes::Range<T> {
-  T sum{};                       // the changes of the current bar's window
-  lane_walk::MaskOf<T> alarm{};  // a value large beside the newest has left the window in this piece
-  auto fields() { return std::tuple_cat(extreme_lanes::Range<T>::fields(), std::tie(sum, alarm)); }
+  T sum{};  // the changes of the current bar's window
+  auto fields() { return std::tuple_cat(extreme_lanes::Range<T>::fields(), std::tie(sum)); }
 };
 
-inline Lane<double> lane(const indicators::vhf::State& s) { return {extreme_lanes::range(s), s.sum, false}; }
+inline Lane<double> lane(const indicators::vhf::State& s) { return {extreme_lanes::range(s), s.sum}; }
 inline indicators::vhf::State state(const Lane<double>& l) {
   indicators::vhf::State s;
   extreme_lanes::put_range(l, s);
@@ -58,27 +56,24 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
       taps[j] = {in + p + 1, in + p, in + 1, in, sides.low.row(j), sides.high.row(j)};
     }
     std::array<double, K> start;
-    for (std::size_t j = 0; j < K; ++j) {
-      start[j] = states[j]->sum;
-      states[j]->alarm = false;
-    }
+    for (std::size_t j = 0; j < K; ++j) start[j] = states[j]->sum;
     lane_walk::walk<K, Lane>(taps, extreme_rows::at(lines, c0), states, n, [](auto& r, const auto& x) {
       using T = std::remove_cvref_t<decltype(x[0])>;
-      r.alarm = r.alarm | window_refresh::suspect(x[3], x[0]);
       r.sum = indicators::vhf::advance_sum(r.sum, x[0], x[1], x[2] - x[3]);
       return std::array<T, 1>{indicators::vhf::value(x[5], x[4], r.sum)};
     });
     // A lane with a bar its running sum could not decide (NaN there), or
-    // where a value large beside the bar left its window (the one-series
-    // path may take the sum afresh there, window_refresh.hpp), takes its
-    // piece again on the one-series path, which lets the window decide.
+    // where a value large beside the bar may leave its window (the
+    // one-series path may take the sum afresh there, window_refresh.hpp;
+    // the walk tests nothing, the piece's inputs are looked at here), takes
+    // its piece again on the one-series path, which lets the window decide.
     for (std::size_t j = 0; j < K; ++j) {
       double* const out = lines[j][0] + c0;
       const std::ptrdiff_t bars = static_cast<std::ptrdiff_t>(n);
-      const bool alarm = states[j]->alarm;
-      states[j]->alarm = false;
-      if (!alarm && missing_bars::next_nan(out, 0, bars) == bars) continue;
       const std::size_t p = period(j);
+      if (missing_bars::next_nan(out, 0, bars) == bars &&
+          window_refresh::next_suspect(inputs[j][0].data() + c0 + p + 1, p + 1, n) == n) [[likely]]
+        continue;
       double sum = start[j];
       indicators::vhf::bars(inputs[j][0].data() + c0 + p + 1, p, n, sides.high.row(j), sides.low.row(j), sum, out);
       states[j]->sum = sum;

@@ -147,9 +147,10 @@ template <std::size_t G, std::size_t I, std::size_t O, class R, class Step>
 //
 // A window whose leaving entry is far larger than the rest of it takes its
 // sums afresh at that bar, as the one-series step does (window_refresh.hpp,
-// deciding on the entries the sums hold): every bar raises the lanes' alarm
-// where the entries leaving a window are large beside the entering ones, and
-// a block after which a lane's alarm is up goes again for that lane alone
+// deciding on the entries the sums hold). The walks test nothing: once a
+// block's entries are written, they are looked at (detail::suspects) for a
+// bar where the entries leaving a window may be large beside the entering
+// ones, and a lane with such a bar takes the block again alone
 // (detail::again), from its sums before the block.
 template <class W>
 using Backs = std::array<std::uint64_t, W::backs>;  // ascending; the last is the ring's capacity
@@ -184,18 +185,115 @@ template <class W, class T>
 struct Running {
   typename W::template Sums<T> sums;
   typename W::template Prev<T> prev;
-  lane_walk::MaskOf<T> alarm{};  // an entry large beside the entering one has left a window
 };
 
-// The sums and the alarm, the option-set walk's lane record.
-template <class W>
-struct Watched {
-  template <class T>
-  struct Sums : W::template Sums<T> {
-    lane_walk::MaskOf<T> alarm{};
-    auto fields() { return std::tuple_cat(W::template Sums<T>::fields(), std::tie(alarm)); }
-  };
-};
+// The magnitude of each entry of a bar of several series, the largest of its
+// series' magnitudes there (what window_refresh::suspect compares of a bar):
+// mag[c] for c in [0, count), from the doubles series[i][c · Stride]. Where
+// a value is NaN the magnitude may take it or pass it over: `leaves` decides
+// no there.
+template <std::size_t Stride, std::size_t H>
+void magnitudes(const std::array<const double*, H>& series, std::size_t count, double* mag) {
+  using v4 = numeric::v4d;
+  using m4 = numeric::v4m;
+  constexpr std::int64_t kMagnitude = 0x7fffffffffffffff;
+  std::size_t c = 0;
+  if constexpr (Stride == 1) {
+    const m4 magnitude = {kMagnitude, kMagnitude, kMagnitude, kMagnitude};
+    for (; c + 4 <= count; c += 4) {
+      v4 m = {0.0, 0.0, 0.0, 0.0};
+#pragma GCC unroll 8
+      for (std::size_t i = 0; i < H; ++i) {
+        v4 a;
+        std::memcpy(&a, series[i] + c, sizeof a);
+        a = (v4)((m4)a & magnitude);  // the sign bits cleared
+        m = a > m ? a : m;
+      }
+      std::memcpy(mag + c, &m, sizeof m);
+    }
+  }
+  for (; c < count; ++c) {
+    double m = 0.0;
+    for (std::size_t i = 0; i < H; ++i) {
+      double a;
+      std::memcpy(&a, series[i] + c * Stride, sizeof a);
+      a = std::fabs(a);
+      m = a > m ? a : m;
+    }
+    mag[c] = m;
+  }
+}
+
+// The Range of the magnitudes `magnitudes` would write, without writing
+// them: what the look asks first, and most often all it asks. Two chains of
+// minima and maxima, so that it runs at the rate of its loads.
+template <std::size_t Stride, std::size_t H>
+window_refresh::Range magnitude_range(const std::array<const double*, H>& series, std::size_t count) {
+  window_refresh::Range r;
+  std::size_t c = 0;
+  if constexpr (Stride == 1) {
+    using v4 = numeric::v4d;
+    using m4 = numeric::v4m;
+    constexpr std::int64_t kMagnitude = 0x7fffffffffffffff;
+    constexpr double kInf = __builtin_inf();
+    const m4 magnitude = {kMagnitude, kMagnitude, kMagnitude, kMagnitude};
+    std::array<v4, 2> lo = {v4{kInf, kInf, kInf, kInf}, v4{kInf, kInf, kInf, kInf}};
+    std::array<v4, 2> hi = {-lo[0], -lo[0]};
+    for (; c + 8 <= count; c += 8) {
+#pragma GCC unroll 2
+      for (std::size_t k = 0; k < 2; ++k) {
+        v4 m = {0.0, 0.0, 0.0, 0.0};
+#pragma GCC unroll 8
+        for (std::size_t i = 0; i < H; ++i) {
+          v4 a;
+          std::memcpy(&a, series[i] + c + 4 * k, sizeof a);
+          a = (v4)((m4)a & magnitude);  // the sign bits cleared
+          m = a > m ? a : m;
+        }
+        lo[k] = m < lo[k] ? m : lo[k];
+        hi[k] = m > hi[k] ? m : hi[k];
+      }
+    }
+    for (std::size_t k = 0; k < 2; ++k)
+      for (std::size_t l = 0; l < 4; ++l) {
+        r.take(lo[k][l]);
+        r.take(hi[k][l]);
+      }
+  }
+  for (; c < count; ++c) {
+    double m = 0.0;
+    for (std::size_t i = 0; i < H; ++i) {
+      double a;
+      std::memcpy(&a, series[i] + c * Stride, sizeof a);
+      a = std::fabs(a);
+      m = a > m ? a : m;
+    }
+    r.take(m);
+  }
+  return r;
+}
+
+// The lanes of `lanes` interleaved ones in mag (lane g of bar t at
+// mag[lanes · t + g], bars from −backs[B − 1] on) that have a bar t in
+// [0, n) where window_refresh::suspect may hold of the bar backs[k] before
+// it, for some k: bit g for lane g. A stretch whose magnitudes are calm
+// (window_refresh::Range) has none; else each window is scanned.
+template <std::size_t B>
+unsigned suspects(const double* mag, std::size_t lanes, const std::array<std::uint64_t, B>& backs, std::size_t n) {
+  const std::size_t count = lanes * n, deepest = lanes * backs[B - 1];
+  if (window_refresh::calm(mag - deepest, count + deepest)) [[likely]]
+    return 0;
+  const unsigned all = (1u << lanes) - 1;
+  unsigned found = 0;
+  for (std::size_t k = 0; k < B; ++k) {
+    const double* const leaving = mag - lanes * backs[k];
+    for (std::size_t c = 0; found != all && c < count; ++c) {
+      c += window_refresh::next_suspect(leaving + c, mag + c, count - c);
+      if (c < count) found |= 1u << (c % lanes);
+    }
+  }
+  return found;
+}
 
 // Bars [0, n) of a block again for one lane alone, its sums before the block
 // in `sums`: entry(i, t) is the lane's entry of series i at bar t of the
@@ -281,6 +379,9 @@ void assets_pass(typename W::State* const* states, const std::array<const double
     for (std::size_t k = 0; k < W::inputs; ++k) in[k][g] = bars[g][k];
     for (std::size_t k = 0; k < W::lines; ++k) out[k][g] = lines[g][k];
   }
+  // The magnitudes of the history's entries, G to a bar (a lone lane's pair
+  // holds it once), where the look needs them.
+  std::vector<double> mag;
   for (std::size_t from = 0; from < run; from += h.block) {
     const std::size_t n = std::min(h.block, run - from);
     std::array<T*, H> at;
@@ -296,13 +397,25 @@ void assets_pass(typename W::State* const* states, const std::array<const double
 #pragma GCC unroll 8
                              for (std::size_t k = 0; k < W::backs; ++k) leaving[k][i] = at[i][t - backs[k]];
                            }
-#pragma GCC unroll 8
-                           for (std::size_t k = 0; k < W::backs; ++k)
-                             x.alarm = x.alarm | window_refresh::suspect(leaving[k], e);
                            return W::move(x.sums, e, leaving);
                          });
-    if (numeric::any_set(r.alarm)) [[unlikely]] {
-      // The lanes whose alarm is up take the block again alone, from their
+    // The block's entries, written by the walk, looked at with those before
+    // it that its windows reach.
+    std::array<const double*, H> entries;
+    for (std::size_t i = 0; i < H; ++i) entries[i] = reinterpret_cast<const double*>(at[i] - cap);
+    // Where their magnitudes are calm (window_refresh::Range) no bar is
+    // suspect; else each window is scanned.
+    const bool calm = G == 2 ? detail::magnitude_range<1>(entries, 2 * (cap + n)).calm()
+                             : detail::magnitude_range<2>(entries, cap + n).calm();
+    unsigned found = 0;
+    if (!calm) [[unlikely]] {
+      mag.resize(G * (cap + h.block));
+      if constexpr (G == 2) detail::magnitudes<1>(entries, 2 * (cap + n), mag.data());
+      else detail::magnitudes<2>(entries, cap + n, mag.data());
+      found = detail::suspects(mag.data() + G * cap, G, backs, n);
+    }
+    if (found != 0) [[unlikely]] {
+      // The lanes with such a bar take the block again alone, from their
       // sums before it.
       std::array<typename W::template Sums<double>, G> before;
       std::array<typename W::template Sums<double>*, G> before_ptrs;
@@ -311,14 +424,13 @@ void assets_pass(typename W::State* const* states, const std::array<const double
       lane_walk::scatter<G, W::template Sums>(first, before_ptrs.data());
       lane_walk::scatter<G, W::template Sums>(r.sums, sum_ptrs.data());
       for (std::size_t g = 0; g < G; ++g) {
-        if (!r.alarm.lane(g)) continue;
+        if ((found >> g & 1u) == 0) continue;
         sums[g] = before[g];
         std::array<double*, W::lines> cells;
         for (std::size_t k = 0; k < W::lines; ++k) cells[k] = out[k][g] == nullptr ? nullptr : out[k][g] + from;
         detail::again<W>(sums[g], [&](std::size_t i, std::ptrdiff_t t) { return at[i][t][g]; }, backs, cells, n);
       }
       r.sums = lane_walk::gather<G, W::template Sums>(sum_ptrs.data());
-      r.alarm = {};
     }
     h.slide(n);
   }
@@ -370,14 +482,22 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
   }
   typename W::template Prev<double> prev = W::prev(src);
 
-  // The walk's lane records: each lane's sums and its alarm.
-  using Record = typename detail::Watched<W>::template Sums<double>;
+  // The walk's lane records: each lane's sums.
+  using Record = typename W::template Sums<double>;
   std::array<Record, K> sums;
   std::array<Record*, K> sum_ptrs;
   for (std::size_t j = 0; j < K; ++j) {
-    sums[j] = {W::sums(*states[j])};
+    sums[j] = W::sums(*states[j]);
     sum_ptrs[j] = &sums[j];
   }
+  // The lanes' windows, each set once: the first lane with the same backs.
+  std::array<std::size_t, K> same;
+  for (std::size_t j = 0; j < K; ++j) {
+    same[j] = j;
+    for (std::size_t e = 0; e < j && same[j] == j; ++e)
+      if (backs[e] == backs[j]) same[j] = e;
+  }
+  std::vector<double> mag;  // the magnitudes of the history's entries, where the look needs them
   const auto all_lines = lane_walk::lines_of<K, W::lines>(outputs);
   for (std::size_t from = 0; from < run; from += h.block) {
     const std::size_t n = std::min(h.block, run - from);
@@ -390,6 +510,17 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
 #pragma GCC unroll 8
       for (std::size_t i = 0; i < H; ++i) at[i][t] = e[i];
     }
+    // The block's entries, with those before it that its windows reach,
+    // looked at for each set of windows.
+    std::array<const double*, H> entries;
+    for (std::size_t i = 0; i < H; ++i) entries[i] = at[i] - cap;
+    std::array<bool, K> redo{};
+    if (!detail::magnitude_range<1>(entries, cap + n).calm()) [[unlikely]] {
+      mag.resize(cap + h.block);
+      detail::magnitudes<1>(entries, cap + n, mag.data());
+      for (std::size_t j = 0; j < K; ++j)
+        redo[j] = same[j] == j ? detail::suspects(mag.data() + cap, 1, backs[j], n) != 0 : redo[same[j]];
+    }
     // Taps: the entering values, then those leaving each window.
     lane_walk::TapList<K, H*(B + 1)> taps;
     lane_walk::LineList<K, W::lines> lines;
@@ -401,7 +532,7 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
       for (std::size_t k = 0; k < W::lines; ++k) lines[j][k] = all_lines[j][k] ? all_lines[j][k] + from : nullptr;
     }
     const std::array<Record, K> start = sums;
-    lane_walk::walk<K, detail::Watched<W>::template Sums>(
+    lane_walk::walk<K, W::template Sums>(
         taps, lines, std::span<Record* const, K>(sum_ptrs), n,
         [](auto& s, const auto& x) {
           using T = std::remove_cvref_t<decltype(x[0])>;
@@ -412,17 +543,14 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
             e[i] = x[i];
             for (std::size_t k = 0; k < B; ++k) leaving[k][i] = x[H * (k + 1) + i];
           }
-#pragma GCC unroll 8
-          for (std::size_t k = 0; k < B; ++k) s.alarm = s.alarm | window_refresh::suspect(leaving[k], e);
           return W::move(s, e, leaving);
         });
-    // A lane whose alarm is up takes the block again alone, from its sums
-    // before it.
+    // A lane with a bar the look found takes the block again alone, from
+    // its sums before it.
     for (std::size_t j = 0; j < K; ++j) {
-      if (!sums[j].alarm) [[likely]] continue;
+      if (!redo[j]) [[likely]] continue;
       sums[j] = start[j];
       detail::again<W>(sums[j], [&](std::size_t i, std::ptrdiff_t t) { return at[i][t]; }, backs[j], lines[j], n);
-      sums[j].alarm = false;
     }
     h.slide(n);
   }
