@@ -9,8 +9,9 @@
 //   static state(inputs, p, Lane<double>&&) -> IndicatorState;
 //   template <K> static run(in, out, states, period_of): the lane kernel,
 //   lane j's windows holding period_of(j) values before its run;
-// and, where its lanes forget a large value leaving the window, `leaves` and
-// `refresh` as lane_refresh.hpp describes them.
+// and, where its lanes forget a large value leaving the window,
+// `calm_inputs`, `suspect`, `leaves` and `refresh` as lane_refresh.hpp
+// describes them.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,13 @@ struct OptionDriver {
   }
 };
 
+// X::calm_inputs where X forgets a large value leaving its window.
+template <class X>
+constexpr bool calm_inputs_of() {
+  if constexpr (requires { X::calm_inputs; }) return X::calm_inputs;
+  else return false;
+}
+
 // What both frames share once the period count p is known.
 template <class X>
 struct Common {
@@ -64,6 +72,12 @@ struct Common {
     return X::state(in, p, std::move(s));
   }
   // Where X forgets a large value leaving its window (lane_refresh.hpp).
+  static constexpr bool calm_inputs = calm_inputs_of<X>();
+  static std::size_t suspect(const LaneState& s, road_train::InList in, std::size_t from, std::size_t to)
+    requires requires { X::suspect(s, in, from, to); }
+  {
+    return X::suspect(s, in, from, to);
+  }
   static bool leaves(const LaneState& s, road_train::InList in, std::size_t t)
     requires requires { X::leaves(s, in, t); }
   {
