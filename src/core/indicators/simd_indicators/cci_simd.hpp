@@ -26,10 +26,10 @@
 // that lane, contributes +0.0, which changes no sum (see cci::deviation).
 //
 // The passes test nothing: the frame looks at a lane's ring and prices
-// before a run for a bar whose leaving typical price is large beside the
-// newest, and such a lane runs again alone through the one-series step where
-// the ring confirms it (lane_refresh.hpp), so its sum is taken afresh where
-// the one-series path takes it.
+// after each stretch for a bar whose leaving typical price is large beside
+// the newest, and such a lane runs again alone through the one-series step
+// where the ring confirms it (Look, lane_look.hpp), so its sum is taken
+// afresh where the one-series path takes it.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -45,6 +45,7 @@
 #include "indicators/cci.hpp"
 #include "numeric/mean_deviation.hpp"
 #include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/lane_look.hpp"
 #include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
@@ -422,6 +423,10 @@ struct Lines {
   static IndicatorState state(const Lane& s, const indicator_types::Inputs<kInputs>&, LaneState&& state) {
     return IndicatorState{std::move(state), s.multiplier, s.period};
   }
+};
+
+// The lanes' look (lane_refresh.hpp, lane_look.hpp).
+struct Look {
   // Bar t of a run whose lane stood at `before` (lane_refresh.hpp): the ring
   // holds the typical prices of the P bars before the run, the inputs those
   // from the run's first bar on. The ring's prices leave before bar P, so the
@@ -497,5 +502,11 @@ struct OptionsDriver {
     options<K>(in, out, states, lanes);
   }
 };
+
+// A driver that looks after each stretch.
+template <class Inner>
+lane_look::Driver<Look, Inner> looked(const Inner& driver) {
+  return {driver};
+}
 
 }  // namespace orvik::indicators::simd_indicators::cci_simd

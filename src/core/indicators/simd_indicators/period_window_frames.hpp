@@ -11,7 +11,7 @@
 //   lane j's windows holding period_of(j) values before its run;
 // and, where its lanes forget a large value leaving the window,
 // `calm_inputs`, `suspect`, `leaves` and `refresh` as lane_refresh.hpp
-// describes them.
+// describes them: its drivers then look after each stretch (lane_look.hpp).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +19,8 @@
 
 #include "common.hpp"
 #include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/lane_look.hpp"
+#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
 namespace orvik::indicators::simd_indicators::period_window_frames {
@@ -44,13 +46,6 @@ struct OptionDriver {
   }
 };
 
-// X::calm_inputs where X forgets a large value leaving its window.
-template <class X>
-constexpr bool calm_inputs_of() {
-  if constexpr (requires { X::calm_inputs; }) return X::calm_inputs;
-  else return false;
-}
-
 // What both frames share once the period count p is known.
 template <class X>
 struct Common {
@@ -71,24 +66,14 @@ struct Common {
   static IndicatorState state(std::uint64_t p, const indicator_types::Inputs<1>& in, LaneState&& s) {
     return X::state(in, p, std::move(s));
   }
-  // Where X forgets a large value leaving its window (lane_refresh.hpp).
-  static constexpr bool calm_inputs = calm_inputs_of<X>();
-  static std::size_t suspect(const LaneState& s, road_train::InList in, std::size_t from, std::size_t to)
-    requires requires { X::suspect(s, in, from, to); }
-  {
-    return X::suspect(s, in, from, to);
-  }
-  static bool leaves(const LaneState& s, road_train::InList in, std::size_t t)
-    requires requires { X::leaves(s, in, t); }
-  {
-    return X::leaves(s, in, t);
-  }
-  static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t)
-    requires requires { X::refresh(s, in, out, t); }
-  {
-    X::refresh(s, in, out, t);
-  }
 };
+
+// `driver`, looking after each stretch where X forgets (lane_look.hpp).
+template <class X, class Driver>
+auto looked(const Driver& driver) {
+  if constexpr (lane_refresh::Forgets<X, typename X::template Lane<double>>) return lane_look::Driver<X, Driver>{driver};
+  else return driver;
+}
 
 template <class X>
 struct AssetFrame : Common<X> {
@@ -103,7 +88,7 @@ struct AssetFrame : Common<X> {
     if (!common::valid_period(options[0])) return types::fail(types::IndicatorError::InvalidOptions);
     return p;
   }
-  static AssetDriver<X> driver(Settings p, indicator_types::OptionalOutputs) { return {p}; }
+  static auto driver(Settings p, indicator_types::OptionalOutputs) { return looked<X>(AssetDriver<X>{p}); }
 };
 
 template <class X>
@@ -119,7 +104,7 @@ struct OptionFrame : Common<X> {
     return {};
   }
   static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
-  static OptionDriver<X> driver(indicator_types::OptionalOutputs) { return {}; }
+  static auto driver(indicator_types::OptionalOutputs) { return looked<X>(OptionDriver<X>{}); }
 };
 
 }  // namespace orvik::indicators::simd_indicators::period_window_frames

@@ -3,9 +3,9 @@
 // the value entering and the value `period` bars before it with the
 // one-series step, so every lane's values are bit for bit those of the
 // one-series calculation. The kernel tests nothing: the frame looks at a
-// lane's window before a run for a value leaving it large beside the newest,
-// and such a lane takes its sums afresh where the one-series path does
-// (lane_refresh.hpp).
+// lane's window after each stretch for a value leaving it large beside the
+// newest, and such a lane takes its sums afresh where the one-series path
+// does (lane_look.hpp).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -68,11 +68,13 @@ struct Frames {
     wma_simd::run<K>(in, out, states, period);
   }
   // Bar t leaves the window with in[0][t] (lane_refresh.hpp); the weight is
-  // the period. Every value `suspect` tests is an input.
+  // the period. Every value `suspect` tests is an input, and the frame asks
+  // it where the inputs are not calm: it scans without that test.
   static constexpr bool calm_inputs = true;
   static std::size_t suspect(const Lane<double>& s, road_train::InList in, std::size_t from, std::size_t to) {
     const auto p = static_cast<std::size_t>(s.weight);
-    return from + window_refresh::next_suspect(in[0].data() + from + p, p, to - from);
+    const double* x = in[0].data() + from;
+    return from + window_refresh::next_suspect(x, x + p, to - from);
   }
   static bool leaves(const Lane<double>& s, road_train::InList in, std::size_t t) {
     const auto p = static_cast<std::size_t>(s.weight);
