@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fault.hpp"
+#include "indicators/window_look.hpp"
 
 namespace orvik::indicators::hma {
 
@@ -11,23 +12,16 @@ using types::IndicatorError;
 
 namespace {
 
-// A stretch after one that met a difference leaving the ring large beside
-// the new one: such differences come in runs, and a stretch that meets one
-// runs twice up to it.
-constexpr std::size_t kShortStretch = 64;
-
 // Advances `state` over window[period ...]: each bar pairs with the values
 // `period` and `period2` places before it.
 //
-// The bars go in stretches, each run as the plain step without a test, the
-// ring laid out straight (line[k] the difference leaving at bar k of the
-// stretch, line[s + k] the one it takes in), then looked at: at a value
-// leaving either weighted window, or a difference leaving the ring, that is
-// large beside the newest one (window_refresh::next_suspect), the stretch
-// ends. It runs again up to that bar, and the bar goes through
-// hull_or_refresh. The series is looked at first, so that a stretch stops at
-// its bar; the differences only once computed, so a stretch that meets one
-// runs twice up to it, and the next stretch starts short.
+// The bars go in stretches (as window_look::stretches takes them), each run
+// as the plain step without a test, the ring laid out straight (line[k] the
+// difference leaving at bar k of the stretch, line[s + k] the one it takes
+// in), then looked at: where a value leaving either weighted window, or a
+// difference leaving the ring, is large beside the newest one
+// (window_refresh::next_suspect), the stretch runs again up to that bar,
+// which goes through hull_or_refresh.
 void run(State& state, std::span<const double> window, std::uint64_t period, std::uint64_t period2,
          const Multipliers& m, std::span<double> out) {
   const Constants<double> c = Constants<double>::from(m);
@@ -39,18 +33,26 @@ void run(State& state, std::span<const double> window, std::uint64_t period, std
   std::vector<double> straight(s + std::min(n, window_refresh::kStretch));
   double* const line = straight.data();
   // The sums are locals for a stretch: kept in the state, every bar would
-  // store and reload them, as the output stores might alias them.
+  // store and reload them, as the output stores might alias them. The
+  // ranges of the values and the differences a stretch takes in are kept
+  // for its look (window_look.hpp).
+  window_refresh::Range entered, differences;
   const auto plain = [&](Sums sums, std::size_t from, std::size_t to) {
     const Constants<double> k = c;
     wma::State full = sums.full, half = sums.half;
     double wss = sums.wss, ss = sums.ss;
+    window_refresh::Range values, made;
     for (std::size_t j = from, b = 0; j < to; ++j, ++b) {
-      const Hull<double> h =
-          hull_enter<false>(full, half, wss, ss, window[period + j], window[j], window[half_back + j], k);
+      const double y = window[period + j];
+      values.take(y);
+      const Hull<double> h = hull_enter<false>(full, half, wss, ss, y, window[j], window[half_back + j], k);
+      made.take(h.difference);
       line[s + b] = h.difference;
       ss = ss - line[b + 1];
       out[j] = h.output;
     }
+    entered = values;
+    differences = made;
     return Sums{full, half, wss, ss};
   };
   // The ring moved on by `pushes` values, as Buffer::push moves it, from
@@ -71,21 +73,22 @@ void run(State& state, std::span<const double> window, std::uint64_t period, std
   std::size_t stretch = window_refresh::kStretch;
   for (std::size_t i = 0; i < n;) {
     const std::size_t len = std::min(n - i, stretch);
+    for (std::uint64_t k = 0, slot = ring.index; k < s; ++k, slot = slot + 1 == s ? 0 : slot + 1) line[k] = vals[slot];
+    Sums after = plain(sums, i, i + len);
     // The first bar where a value leaving either weighted window may be
-    // large beside the newest: none where the series is calm.
+    // large beside the newest (none where the series is calm), or a
+    // difference leaving the ring beside the new one.
+    // The values before the stretch that leave the half window in it lie
+    // anywhere in the full window before it: all of that is looked at.
     std::size_t bars = len;
-    if (len < 4 * period || !window_refresh::calm(newest + i - period, len + period)) {
+    if (!window_look::calm(entered, newest + i - period, period, period)) {
       bars = window_refresh::next_suspect(newest + i - period, newest + i, len);
       bars = window_refresh::next_suspect(newest + i - period2, newest + i, bars);
     }
-    for (std::uint64_t k = 0, slot = ring.index; k < s; ++k, slot = slot + 1 == s ? 0 : slot + 1) line[k] = vals[slot];
-    Sums after = plain(sums, i, i + bars);
-    // The first bar where a difference leaving the ring may be large beside
-    // the new one.
-    if (const std::size_t first = window_refresh::next_suspect(line + s, s, bars); first < bars) {
-      bars = first;
+    if (!window_look::calm(differences, line, s, bars)) bars = window_refresh::next_suspect(line, line + s, bars);
+    if (bars < len) {
       after = plain(sums, i, i + bars);
-      stretch = kShortStretch;
+      stretch = window_look::kShortStretch;
     } else {
       stretch = std::min(2 * stretch, window_refresh::kStretch);
     }

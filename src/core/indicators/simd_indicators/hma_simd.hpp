@@ -12,17 +12,18 @@
 // operands, same order, same bits.
 //
 // The kernel tests nothing per bar. A lane takes its sums afresh where the
-// one-series step does (hma::hull_or_refresh) in two looks
-// (lane_refresh.hpp): before a run, at a value leaving either weighted
-// window that is large beside the newest (Refresh, on the series alone); and
-// after it, at a difference leaving the ring that is large beside the new
-// one, which the kernel looks for in the differences it laid out straight
-// (RingLook). A lane that meets either runs again alone from its record
-// before the run, in pieces cut at those bars.
+// one-series step does (hma::hull_or_refresh) by two looks after a stretch
+// (lane_look.hpp): at a value leaving either weighted window that is large
+// beside the newest (Refresh, on the series alone), and at a difference
+// leaving the ring that is large beside the new one, which the kernel looks
+// for in the differences it laid out straight (RingLook). A lane that meets
+// either runs again alone from its record before the stretch, in pieces cut
+// at those bars.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "common.hpp"
 #include "indicators/hma.hpp"
 #include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/lane_look.hpp"
 #include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "numeric/fma_target.hpp"
@@ -57,15 +59,46 @@ struct Pass {
   bool first;  // no subtraction is owed at a run's first bar
 };
 
+// The Range of each lane's values in rows 0 .. n − 1 of a pair, lane g's at
+// rows[2 r + g]: one pass as window_refresh::range makes it, each element of
+// its vectors belonging to one lane.
+inline std::array<window_refresh::Range, 2> lane_ranges(const double* rows, std::size_t n) {
+  using v4 = numeric::v4d;
+  constexpr double kInf = __builtin_inf();
+  const v4 none = {-kInf, -kInf, -kInf, -kInf};
+  std::array<v4, 4> hi = {none, none, none, none}, lo = {-none, -none, -none, -none};
+  const std::size_t m = 2 * n;
+  std::size_t i = 0;
+  for (; i + 16 <= m; i += 16) {
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < 4; ++k) {
+      v4 a;
+      std::memcpy(&a, rows + i + 4 * k, sizeof a);
+      hi[k] = a > hi[k] ? a : hi[k];
+      lo[k] = a < lo[k] ? a : lo[k];
+    }
+  }
+  std::array<window_refresh::Range, 2> r;
+  for (std::size_t k = 0; k < 4; ++k)
+    for (std::size_t l = 0; l < 4; ++l) {
+      r[l % 2].lo = std::min(r[l % 2].lo, lo[k][l]);
+      r[l % 2].hi = std::max(r[l % 2].hi, hi[k][l]);
+    }
+  for (; i < m; ++i) r[i % 2].take(rows[i]);
+  return r;
+}
+
 // The first k in [0, len) where the difference leaving the ring of s slots
 // of lane g, rows[2 k + g], is large beside the new one, rows[2 (k + s) + g],
 // and leaves the ring as it stands after the bar, rows k + 1 .. k + s
 // (window_refresh::suspect and leaves, as hma::hull_or_refresh decides on
-// its ring), else len; the rows as ring_pass::Rings hands them. The pair's
-// other lane is scanned along and passed over. Kept out of the kernel's
-// loop, which it follows once a stretch.
+// its ring), else len; the rows as ring_pass::Rings hands them. None where
+// the lane's rows are calm (`range`, its lane_ranges). The pair's other lane
+// is scanned along and passed over. Kept out of the kernel's loop, which it
+// follows once a stretch.
 [[gnu::noinline]] inline std::size_t ring_afresh(const double* rows, std::size_t g, std::uint64_t s,
-                                                 std::size_t len) {
+                                                 std::size_t len, const window_refresh::Range& range) {
+  if (range.calm()) return len;
   const std::size_t n = 2 * len;
   for (std::size_t i = g; i < n; ++i) {
     i += window_refresh::next_suspect(rows + i, rows + i + 2 * s, n - i);
@@ -129,9 +162,12 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
         },
         [&](std::size_t t, std::size_t len, const double* rows) {
           if (found == nullptr) return;
-          for (std::size_t g = 0; g < G; ++g)
-            if (found[j + g] == bars)
-              if (const std::size_t k = ring_afresh(rows, g, slots[g], len); k < len) found[j + g] = t + k;
+          std::array<window_refresh::Range, 2> ranges = lane_ranges(rows, slots[0] + len);
+          for (std::size_t g = 0; g < G; ++g) {
+            if (found[j + g] != bars) continue;
+            if (g > 0 && slots[g] != slots[0]) ranges = lane_ranges(rows, slots[g] + len);
+            if (const std::size_t k = ring_afresh(rows, g, slots[g], len, ranges[g]); k < len) found[j + g] = t + k;
+          }
         });
     s.ss = s.ss - of([&](std::size_t k) { return states[k]->prev_diff.vals[states[k]->prev_diff.index]; });
     for (std::size_t g = 0; g < G; ++g) {
@@ -221,7 +257,7 @@ struct Kernel {
 // computed, so the rest goes in pieces that each run once with the look and
 // stand where it finds nothing, and else run again up to the bar it found.
 // A lane where the series decides too (Refresh) is taken again by
-// lane_refresh's driver, which hands this one the runs between those bars.
+// lane_look's driver, which hands this one the runs between those bars.
 struct RingLook {
   // The first piece after a bar taken afresh, doubling up to a stretch: more
   // such bars are likely near, and a piece cut short runs twice.
@@ -315,7 +351,7 @@ struct Frame {
     return IndicatorState::make(in[0], std::move(final), p.period, p.period2, p.multipliers);
   }
 
-  // The kernel, wrapped by lane_refresh inside the rotation of the assets'
+  // The kernel, wrapped by lane_look inside the rotation of the assets'
   // rings, so that a lane taken again starts where the pass started.
   struct Driver {
     Params shared{};  // over assets, every lane's
@@ -332,8 +368,7 @@ struct Frame {
           ring.prev_idx = ring.capacity - 1;
         }
       }
-      lane_refresh::Driver<Refresh, RingLook>{RingLook{Kernel{shared}}}.template next_run<K>(in, out, states,
-                                                                                           params);
+      lane_look::Driver<Refresh, RingLook>{RingLook{Kernel{shared}}}.template next_run<K>(in, out, states, params);
     }
   };
   static Driver driver(const Params& p, indicator_types::OptionalOutputs) { return {p}; }
