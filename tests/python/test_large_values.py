@@ -193,3 +193,92 @@ def test_large_values_where_the_stretches_meet(name):
     for k, (got, want) in enumerate(zip(pieces, whole)):
         assert np.array_equal(np.array(got), np.asarray(want), equal_nan=True), f"{name}, streamed, line {k}"
     assert streamed.__getstate__() == state.__getstate__()
+
+
+# ---- many large values over a long series ------------------------------------
+#
+# The paths look for the bars where a large value leaves in stretches of a
+# few thousand bars, after the loop or the lane kernel has run them, and run
+# a stretch again up to such a bar. A long walk with large values on both
+# sides of the stretches' ends, several close together, and stretches of
+# zeros (where the values leaving are large beside the newest without
+# leaving the window large) must give the one-series values in every path:
+# streamed in pieces of another length, in an asset lane beside others, in
+# each option-set lane; and forget them all at the end.
+
+LONG = 12_000
+BAD_BARS = [100, 2040, 2047, 2048, 2049, 2055, 4090, 4095, 4096, 4097, 6000, 6001, 6003, 8190, 8191, 8192, 9000]
+ZEROS = [(3000, 3040), (5000, 5400), (7000, 7003)]
+
+# (name, options, option sets, the lanes' tolerance per bar relative to the
+# bar's magnitude): the Hull lanes round with fused multiply-adds, whose
+# last bits differ more near a large value; a sum that kept its rounding
+# would differ by some 1e-10 for good.
+LOOKED = [
+    ("wma", [5.0], [[2.0], [5.0], [3.0], [30.0]], 0.0),
+    ("wma", [30.0], [[30.0], [1.0], [100.0], [9.0]], 0.0),
+    ("trima", [5.0], [[2.0], [5.0], [1.0], [30.0]], 0.0),
+    ("trima", [30.0], [[30.0], [3.0], [100.0], [4.0]], 0.0),
+    ("cci", [20.0], [[20.0], [1.0], [5.0], [60.0]], 0.0),
+    ("hma", [9.0], [[4.0], [9.0], [2.0], [25.0]], 1e-11),
+    ("hma", [100.0], [[100.0], [16.0], [3.0], [49.0]], 1e-11),
+]
+
+
+def long_walk(name, seed, bad=True, zeros=False):
+    inputs = getattr(ind, name).info()["inputs"]
+    data = make_series(inputs, LONG, seed)
+    for key, x in zip(inputs, data):
+        if key not in PRICES:
+            continue
+        if zeros:
+            for a, b in ZEROS:
+                x[a:b] = 0.0
+        if bad:
+            for k, at in enumerate(BAD_BARS):
+                x[at] *= (1e6, -1e6, 1e4)[k % 3]
+    return data
+
+
+def assert_bar_by_bar(got, want, rtol, where):
+    for k, (a, b) in enumerate(zip(got, want)):
+        a, b = np.asarray(a, dtype=float), np.asarray(b, dtype=float)
+        assert a.shape == b.shape, f"{where}, line {k}: {a.shape} cells, one series {b.shape}"
+        assert np.array_equal(np.isnan(a), np.isnan(b)), f"{where}, line {k}: NaN where the one series has none"
+        ok = ~np.isnan(b)
+        off = np.abs(a[ok] - b[ok]) > rtol * np.maximum(np.abs(b[ok]), 1.0)
+        assert not off.any(), f"{where}, line {k}: first apart at cell {np.flatnonzero(ok)[np.argmax(off)]}"
+
+
+@pytest.mark.parametrize("zeros", [False, True], ids=["walk", "zeros"])
+@pytest.mark.parametrize("name, opts, sets, rtol", LOOKED, ids=[f"{c[0]}-{c[1][0]:g}" for c in LOOKED])
+def test_many_large_values_in_a_long_series_on_every_path(name, opts, sets, rtol, zeros):
+    m = getattr(ind, name)
+    fl = flags(name)
+    data = long_walk(name, 3, zeros=zeros)
+    want = m.indicator(data, opts, fl)[0]
+
+    first = m.min_data(opts) + 5
+    outs, state = m.indicator([x[:first] for x in data], opts, fl)
+    pieces = [list(o) for o in outs]
+    for at in range(first, LONG, 1_013):
+        for acc, o in zip(pieces, state.batch_indicator([x[at:at + 1_013] for x in data], fl)):
+            acc.extend(o)
+    assert_bar_by_bar(pieces, want, 0.0, f"{name}, streamed")
+
+    others = [long_walk(name, seed, bad=seed % 2 == 0, zeros=zeros) for seed in (4, 5, 6)]
+    others = [[x[: LONG - 501 * k] for x in d] for k, d in enumerate(others, 1)]
+    lanes = m.simd_by_assets([others[0], data, others[1], others[2]], opts, fl)[0]
+    assert_bar_by_bar(lanes[1], want, rtol, f"{name}, asset lane")
+    for lane, d in zip((lanes[0], lanes[2], lanes[3]), others):
+        assert_bar_by_bar(lane, m.indicator(d, opts, fl)[0], rtol, f"{name}, asset lane beside")
+
+    for lane, s in zip(m.simd_by_options(data, sets, fl)[0], sets):
+        assert_bar_by_bar(lane, m.indicator(data, s, fl)[0], rtol, f"{name}, option lane {s}")
+
+    clean = m.indicator(long_walk(name, 3, bad=False, zeros=zeros), opts, fl)[0]
+    tail = LONG - BAD_BARS[-1] - SETTLE
+    for k, (a, b) in enumerate(zip(want, clean)):
+        a, b = np.asarray(a, dtype=float)[-tail:], np.asarray(b, dtype=float)[-tail:]
+        scale = max(np.max(np.abs(b)), np.finfo(float).tiny)
+        assert np.max(np.abs(a - b)) / scale <= 1e-9, f"{name}, line {k}: not forgotten"

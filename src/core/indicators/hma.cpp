@@ -1,6 +1,10 @@
 #include "indicators/hma.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "fault.hpp"
+#include "indicators/window_look.hpp"
 
 namespace orvik::indicators::hma {
 
@@ -10,59 +14,100 @@ namespace {
 
 // Advances `state` over window[period ...]: each bar pairs with the values
 // `period` and `period2` places before it.
+//
+// The bars go in stretches (as window_look::stretches takes them), each run
+// as the plain step without a test, the ring laid out straight (line[k] the
+// difference leaving at bar k of the stretch, line[s + k] the one it takes
+// in), then looked at: where a value leaving either weighted window, or a
+// difference leaving the ring, is large beside the newest one
+// (window_refresh::next_suspect), the stretch runs again up to that bar,
+// which goes through hull_or_refresh.
 void run(State& state, std::span<const double> window, std::uint64_t period, std::uint64_t period2,
          const Multipliers& m, std::span<double> out) {
   const Constants<double> c = Constants<double>::from(m);
-  // The sums and the ring's positions are locals for the run: kept in the
-  // state, every bar would store and reload them, as the output stores
-  // might alias them. The ring moves as Buffer::push moves it.
   Buffer<double>& ring = state.prev_diff;
   double* const vals = ring.vals.data();
-  const std::uint64_t capacity = ring.capacity;
-  std::uint64_t index = ring.index, prev_idx = ring.prev_idx, count = ring.count;
-  const auto advance = [&] {
-    prev_idx = index;
-    if (++index == capacity) index = 0;
-    if (count < capacity) ++count;
-  };
-  const auto push = [&](double d) {
-    vals[index] = d;
-    advance();
-    return vals[index];
-  };
-  wma::State full = state.state1, half = state.state2;
-  double wss = state.weighted_sumsqrt, ss = state.sumsqrt;
+  const std::uint64_t s = ring.capacity;
   const std::uint64_t half_back = period - period2;
-  for (std::size_t j = 0; j < out.size(); ++j) {
-    const double y = window[period + j], y_p = window[j], y_p2 = window[half_back + j];
-    const wma::State full_before = full, half_before = half;
-    const double wss_before = wss, ss_before = ss;
-    const Hull<double> h = hull_enter<false>(full, half, wss, ss, y, y_p, y_p2, c);
-    // A value large beside the newest leaving the full or the half window,
-    // or a difference large beside the new one leaving the ring: the bar
-    // again, by hull_or_refresh.
-    if (window_refresh::suspect(y_p, y) | window_refresh::suspect(y_p2, y) |
-        window_refresh::suspect(vals[index], h.difference)) [[unlikely]] {
-      const Hulled r = hull_or_refresh<false>({full_before, half_before, wss_before, ss_before}, vals, capacity,
-                                              index, window.data() + j, period, period2, c);
-      full = r.sums.full;
-      half = r.sums.half;
-      wss = r.sums.wss;
-      ss = r.sums.ss;
-      out[j] = r.output;
-      advance();
-      continue;
+  const std::size_t n = out.size();
+  std::vector<double> straight(s + std::min(n, window_refresh::kStretch));
+  double* const line = straight.data();
+  // The sums are locals for a stretch: kept in the state, every bar would
+  // store and reload them, as the output stores might alias them. The
+  // ranges of the values and the differences a stretch takes in are kept
+  // for its look (window_look.hpp).
+  window_refresh::Range entered, differences;
+  const auto plain = [&](Sums sums, std::size_t from, std::size_t to) {
+    const Constants<double> k = c;
+    wma::State full = sums.full, half = sums.half;
+    double wss = sums.wss, ss = sums.ss;
+    window_refresh::Range values, made;
+    for (std::size_t j = from, b = 0; j < to; ++j, ++b) {
+      const double y = window[period + j];
+      values.take(y);
+      const Hull<double> h = hull_enter<false>(full, half, wss, ss, y, window[j], window[half_back + j], k);
+      made.take(h.difference);
+      line[s + b] = h.difference;
+      ss = ss - line[b + 1];
+      out[j] = h.output;
     }
-    ss = ss - push(h.difference);
-    out[j] = h.output;
+    entered = values;
+    differences = made;
+    return Sums{full, half, wss, ss};
+  };
+  // The ring moved on by `pushes` values, as Buffer::push moves it, from
+  // line[0 ..] onward.
+  const auto put_back = [&](std::size_t pushes) {
+    if (pushes == 0) return;
+    std::uint64_t slot = (ring.index + pushes) % s;
+    ring.index = slot;
+    ring.prev_idx = (slot == 0 ? s : slot) - 1;
+    ring.count = std::min<std::uint64_t>(s, ring.count + pushes);
+    for (std::uint64_t k = 0; k < s; ++k) {
+      vals[slot] = line[pushes + k];
+      if (++slot == s) slot = 0;
+    }
+  };
+  Sums sums{state.state1, state.state2, state.weighted_sumsqrt, state.sumsqrt};
+  const double* const newest = window.data() + period;
+  std::size_t stretch = window_refresh::kStretch;
+  for (std::size_t i = 0; i < n;) {
+    const std::size_t len = std::min(n - i, stretch);
+    for (std::uint64_t k = 0, slot = ring.index; k < s; ++k, slot = slot + 1 == s ? 0 : slot + 1) line[k] = vals[slot];
+    Sums after = plain(sums, i, i + len);
+    // The first bar where a value leaving either weighted window may be
+    // large beside the newest (none where the series is calm), or a
+    // difference leaving the ring beside the new one.
+    // The values before the stretch that leave the half window in it lie
+    // anywhere in the full window before it: all of that is looked at.
+    std::size_t bars = len;
+    if (!window_look::calm(entered, newest + i - period, period, period)) {
+      bars = window_refresh::next_suspect(newest + i - period, newest + i, len);
+      bars = window_refresh::next_suspect(newest + i - period2, newest + i, bars);
+    }
+    if (!window_look::calm(differences, line, s, bars)) bars = window_refresh::next_suspect(line, line + s, bars);
+    if (bars < len) {
+      after = plain(sums, i, i + bars);
+      stretch = window_look::kShortStretch;
+    } else {
+      stretch = std::min(2 * stretch, window_refresh::kStretch);
+    }
+    sums = after;
+    put_back(bars);
+    i += bars;
+    if (bars == len) continue;
+    const Hulled r = hull_or_refresh<false>(sums, vals, s, ring.index, window.data() + i, period, period2, c);
+    sums = r.sums;
+    out[i] = r.output;
+    ring.prev_idx = ring.index;
+    if (++ring.index == s) ring.index = 0;
+    if (ring.count < s) ++ring.count;
+    ++i;
   }
-  state.state1 = full;
-  state.state2 = half;
-  state.weighted_sumsqrt = wss;
-  state.sumsqrt = ss;
-  ring.index = index;
-  ring.prev_idx = prev_idx;
-  ring.count = count;
+  state.state1 = sums.full;
+  state.state2 = sums.half;
+  state.weighted_sumsqrt = sums.wss;
+  state.sumsqrt = sums.ss;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "indicators/running_window.hpp"
+#include "indicators/window_look.hpp"
 
 namespace orvik::indicators::trima {
 
@@ -33,23 +34,43 @@ State State::init_state(std::span<const double> values, std::uint64_t period) {
 void run(State& state, std::span<const double> window, const Weights& w, std::span<double> out) {
   const double* x = window.data();
   const double* y = x + (w.period - 1);
-  State s = state;  // in registers, not stored and reloaded around every output
   if (w.period >= 3) {
     const double* lead = x + w.lead_start;
     const double* trail = x + w.trail_len;
-    for (std::size_t j = 0; j < out.size(); ++j) {
-      if (window_refresh::suspect(x[j], y[j])) [[unlikely]] {
-        const Stepped b = step_or_refresh(s, x + j, w);
-        s = b.sums;
-        out[j] = b.average;
-        continue;
-      }
-      out[j] = step(s, y[j], lead[j], trail[j], x[j], w.multiplier);
-    }
-  } else {
-    const bool two = w.period == 2;
-    for (std::size_t j = 0; j < out.size(); ++j) out[j] = short_step(s, y[j], w.multiplier, two);
+    const std::size_t lag = w.period - 1;
+    // The bars in stretches, looked at after they ran (window_look.hpp); a
+    // bar whose leaving value is large beside the newest goes through
+    // step_or_refresh. The sums travel by value, in registers, not stored and
+    // reloaded around every output.
+    window_refresh::Range entered;  // of the stretch's newest values
+    state = window_look::stretches(
+        out.size(), state,
+        [&](State s, std::size_t from, std::size_t to) {
+          const double f = w.multiplier;
+          double* const o = out.data();
+          window_refresh::Range r;
+          for (std::size_t j = from; j < to; ++j) {
+            r.take(y[j]);
+            o[j] = step(s, y[j], lead[j], trail[j], x[j], f);
+          }
+          entered = r;
+          return s;
+        },
+        [&](std::size_t from, std::size_t to) {
+          if (window_look::calm(entered, x + from, lag, to - from)) return to;
+          return from + window_refresh::next_suspect(x + from, y + from, to - from);
+        },
+        [&](State s, std::size_t j) {
+          const Stepped b = step_or_refresh(s, x + j, w);
+          out[j] = b.average;
+          return b.sums;
+        });
+    return;
   }
+  // Periods 1 and 2 keep no running sum: nothing leaves a window.
+  State s = state;  // in registers, not stored and reloaded around every output
+  const bool two = w.period == 2;
+  for (std::size_t j = 0; j < out.size(); ++j) out[j] = short_step(s, y[j], w.multiplier, two);
   state = s;
 }
 

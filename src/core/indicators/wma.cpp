@@ -1,5 +1,6 @@
 #include "indicators/wma.hpp"
 
+#include "indicators/window_look.hpp"
 #include "indicators/window_series.hpp"
 
 namespace orvik::indicators::wma {
@@ -29,36 +30,44 @@ void run(State& state, std::span<const double> window, std::uint64_t period, con
   const double* oldest = window.data();
   double* average = wma.data();
   double* mean = sma.empty() ? nullptr : sma.data();
-  // The sums in a local: through the reference every output store might alias
-  // them, and they would make a round trip through memory on every bar. A bar
-  // whose leaving value is large beside the newest goes through
-  // sums_or_refresh.
-  State s = state;
-  if (mean != nullptr) {
-    for (std::size_t i = 0; i < wma.size(); ++i) {
-      if (window_refresh::suspect(oldest[i], newest[i])) [[unlikely]] {
-        const Moved m = sums_or_refresh({s.sum, s.weighted_sum}, newest + i, oldest + i, period, weight);
-        s.sum = m.sums.sum;
-        s.weighted_sum = m.sums.weighted_sum;
-        average[i] = m.weighted / divisor;
-      } else {
-        average[i] = cycle_wma(s, newest[i], oldest[i], divisor, weight);
+  // The bars in stretches, looked at after they ran (window_look.hpp); a
+  // bar whose leaving value is large beside the newest goes through
+  // sums_or_refresh. The sums travel by value: through the reference every
+  // output store might alias them, and they would make a round trip through
+  // memory on every bar.
+  window_refresh::Range entered;  // of the stretch's newest values
+  const auto plain = [&](State s, std::size_t from, std::size_t to) {
+    // The constants in locals too, where no output store may alias them.
+    const double d = divisor, w = weight, f = inv;
+    double* const avg = average;
+    window_refresh::Range r;
+    if (mean != nullptr) {
+      double* const sm = mean;
+      for (std::size_t i = from; i < to; ++i) {
+        r.take(newest[i]);
+        avg[i] = cycle_wma(s, newest[i], oldest[i], d, w);
+        sm[i] = f * s.sum;
       }
-      mean[i] = inv * s.sum;
-    }
-  } else {
-    for (std::size_t i = 0; i < wma.size(); ++i) {
-      if (window_refresh::suspect(oldest[i], newest[i])) [[unlikely]] {
-        const Moved m = sums_or_refresh({s.sum, s.weighted_sum}, newest + i, oldest + i, period, weight);
-        s.sum = m.sums.sum;
-        s.weighted_sum = m.sums.weighted_sum;
-        average[i] = m.weighted / divisor;
-      } else {
-        average[i] = cycle_wma(s, newest[i], oldest[i], divisor, weight);
+    } else {
+      for (std::size_t i = from; i < to; ++i) {
+        r.take(newest[i]);
+        avg[i] = cycle_wma(s, newest[i], oldest[i], d, w);
       }
     }
-  }
-  state = s;
+    entered = r;
+    return s;
+  };
+  const auto look = [&](std::size_t from, std::size_t to) {
+    if (window_look::calm(entered, oldest + from, period, to - from)) return to;
+    return from + window_refresh::next_suspect(oldest + from, newest + from, to - from);
+  };
+  const auto careful = [&](State s, std::size_t i) {
+    const Moved m = sums_or_refresh(s, newest + i, oldest + i, period, weight);
+    average[i] = m.weighted / divisor;
+    if (mean != nullptr) mean[i] = inv * m.sums.sum;
+    return m.sums;
+  };
+  state = window_look::stretches(wma.size(), state, plain, look, careful);
 }
 
 IndicatorState IndicatorState::make(std::span<const double> series, const Multipliers& multipliers,

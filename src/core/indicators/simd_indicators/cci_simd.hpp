@@ -25,10 +25,11 @@
 // past a lane's own window, or outside the part of the sum it belongs to in
 // that lane, contributes +0.0, which changes no sum (see cci::deviation).
 //
-// A lane whose leaving typical price is large beside the newest raises its
-// alarm, and runs again alone through the one-series step where the ring
-// confirms it (lane_refresh.hpp), so its sum is taken afresh where the
-// one-series path takes it.
+// The passes test nothing: the frame looks at a lane's ring and prices
+// after each stretch for a bar whose leaving typical price is large beside
+// the newest, and such a lane runs again alone through the one-series step
+// where the ring confirms it (Look, lane_look.hpp), so its sum is taken
+// afresh where the one-series path takes it.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -44,6 +45,7 @@
 #include "indicators/cci.hpp"
 #include "numeric/mean_deviation.hpp"
 #include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/lane_look.hpp"
 #include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
@@ -53,10 +55,8 @@ namespace orvik::indicators::simd_indicators::cci_simd {
 
 using State = cci::State;
 
-// A lane's state: the one-series state and its alarm (lane_refresh.hpp).
-struct LaneState : State {
-  bool alarm = false;
-};
+// A lane's state: the one-series state.
+struct LaneState : State {};
 
 inline constexpr std::size_t kInputs = 3;  // high, low, close
 inline constexpr std::size_t kLines = 4;   // cci, sma, md, typprice
@@ -189,11 +189,10 @@ class Pass {
     if (around_) _mm_sfence();
   }
 
-  // The lanes' rings, positions, sums and alarms back into their states.
+  // The lanes' rings, positions and sums back into their states.
   void finish() {
     for (std::size_t g = 0; g < G; ++g) {
       LaneState& s = *states_[g];
-      s.alarm = alarm_.lane(g);
       for (std::uint64_t j = 0; j < n_[g]; ++j) s.buffer.vals[j] = w_[j][g];
       s.buffer.index = index_[g];
       s.buffer.prev_idx = index_[g] == 0 ? n_[g] - 1 : index_[g] - 1;
@@ -218,7 +217,6 @@ class Pass {
         old = T::gather([&](std::size_t g) { return w[index_[g]][g]; });
         for (std::size_t g = 0; g < G; ++g) w[index_[g]].set(g, tp[g]);
       }
-      alarm_ = alarm_ | window_refresh::suspect(old, tp);
       sum_ = cci::move_sum(sum_, tp, old);
       const T mean = multiplier_ * sum_;
       T dev;
@@ -264,10 +262,8 @@ class Pass {
     const std::uint64_t n = n_[0];
     std::uint64_t index = index_[0];
     T sum = sum_;
-    M alarm = alarm_;
     for (std::size_t t = 0; t < count; ++t) {
       const T tp = tp_of(t);
-      alarm = alarm | window_refresh::suspect(w[index], tp);
       sum = cci::move_sum(sum, tp, w[index]);
       w[index] = tp;
       const T mean = multiplier_ * sum;
@@ -287,7 +283,6 @@ class Pass {
       index = index + 1 == n ? 0 : index + 1;
     }
     sum_ = sum;
-    alarm_ = alarm;
     index_.fill(index);
   }
 
@@ -299,7 +294,6 @@ class Pass {
   std::array<std::array<double*, G>, kLines> out_{};
   std::vector<T> w_;
   T sum_, multiplier_;
-  M alarm_{};
   std::vector<M> in_window_, in_blocks_, in_tail_;
   std::vector<double> stage_;
 };
@@ -429,9 +423,39 @@ struct Lines {
   static IndicatorState state(const Lane& s, const indicator_types::Inputs<kInputs>&, LaneState&& state) {
     return IndicatorState{std::move(state), s.multiplier, s.period};
   }
+};
+
+// The lanes' look (lane_refresh.hpp, lane_look.hpp).
+struct Look {
   // Bar t of a run whose lane stood at `before` (lane_refresh.hpp): the ring
   // holds the typical prices of the P bars before the run, the inputs those
-  // from the run's first bar on.
+  // from the run's first bar on. The ring's prices leave before bar P, so the
+  // inputs alone cannot say.
+  static constexpr bool calm_inputs = false;
+  // The first bar t in [from, to) whose typical price leaving is large beside
+  // its own (window_refresh::suspect), else to. A typical price lies between
+  // its bar's prices, so where the ring's prices and those of the run's bars
+  // that enter or leave are calm together (window_refresh::Range) none is.
+  static std::size_t suspect(const LaneState& before, road_train::InList in, std::size_t from, std::size_t to) {
+    const auto& ring = before.buffer;
+    const std::uint64_t n = ring.capacity;
+    if (from >= to) return to;
+    // The run's bars whose prices enter or leave at bars from .. to − 1.
+    const std::size_t first = from >= n ? from - n : 0;
+    window_refresh::Range r = from < n ? window_refresh::range(ring.vals.data(), n) : window_refresh::Range{};
+    for (std::size_t i = 0; i < kInputs; ++i) {
+      const window_refresh::Range x = window_refresh::range(in[i].data() + first, to - first);
+      r.lo = std::min(r.lo, x.lo);
+      r.hi = std::max(r.hi, x.hi);
+    }
+    if (r.calm()) return to;
+    const auto tp = [&](std::size_t u) { return cci::typical_price(in[0][u], in[1][u], in[2][u]); };
+    for (std::size_t t = from; t < to; ++t) {
+      const double leaving = t < n ? ring.vals[(ring.index + t) % n] : tp(t - n);
+      if (window_refresh::suspect(leaving, tp(t))) return t;
+    }
+    return to;
+  }
   static bool leaves(const LaneState& before, road_train::InList in, std::size_t t) {
     const auto& ring = before.buffer;
     const std::uint64_t n = ring.capacity;
@@ -478,5 +502,11 @@ struct OptionsDriver {
     options<K>(in, out, states, lanes);
   }
 };
+
+// A driver that looks after each stretch.
+template <class Inner>
+lane_look::Driver<Look, Inner> looked(const Inner& driver) {
+  return {driver};
+}
 
 }  // namespace orvik::indicators::simd_indicators::cci_simd

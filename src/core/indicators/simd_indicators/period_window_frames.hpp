@@ -9,8 +9,9 @@
 //   static state(inputs, p, Lane<double>&&) -> IndicatorState;
 //   template <K> static run(in, out, states, period_of): the lane kernel,
 //   lane j's windows holding period_of(j) values before its run;
-// and, where its lanes forget a large value leaving the window, `leaves` and
-// `refresh` as lane_refresh.hpp describes them.
+// and, where its lanes forget a large value leaving the window,
+// `calm_inputs`, `suspect`, `leaves` and `refresh` as lane_refresh.hpp
+// describes them: its drivers then look after each stretch (lane_look.hpp).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,8 @@
 
 #include "common.hpp"
 #include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/lane_look.hpp"
+#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
 namespace orvik::indicators::simd_indicators::period_window_frames {
@@ -63,18 +66,14 @@ struct Common {
   static IndicatorState state(std::uint64_t p, const indicator_types::Inputs<1>& in, LaneState&& s) {
     return X::state(in, p, std::move(s));
   }
-  // Where X forgets a large value leaving its window (lane_refresh.hpp).
-  static bool leaves(const LaneState& s, road_train::InList in, std::size_t t)
-    requires requires { X::leaves(s, in, t); }
-  {
-    return X::leaves(s, in, t);
-  }
-  static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t)
-    requires requires { X::refresh(s, in, out, t); }
-  {
-    X::refresh(s, in, out, t);
-  }
 };
+
+// `driver`, looking after each stretch where X forgets (lane_look.hpp).
+template <class X, class Driver>
+auto looked(const Driver& driver) {
+  if constexpr (lane_refresh::Forgets<X, typename X::template Lane<double>>) return lane_look::Driver<X, Driver>{driver};
+  else return driver;
+}
 
 template <class X>
 struct AssetFrame : Common<X> {
@@ -89,7 +88,7 @@ struct AssetFrame : Common<X> {
     if (!common::valid_period(options[0])) return types::fail(types::IndicatorError::InvalidOptions);
     return p;
   }
-  static AssetDriver<X> driver(Settings p, indicator_types::OptionalOutputs) { return {p}; }
+  static auto driver(Settings p, indicator_types::OptionalOutputs) { return looked<X>(AssetDriver<X>{p}); }
 };
 
 template <class X>
@@ -105,7 +104,7 @@ struct OptionFrame : Common<X> {
     return {};
   }
   static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
-  static OptionDriver<X> driver(indicator_types::OptionalOutputs) { return {}; }
+  static auto driver(indicator_types::OptionalOutputs) { return looked<X>(OptionDriver<X>{}); }
 };
 
 }  // namespace orvik::indicators::simd_indicators::period_window_frames

@@ -175,6 +175,16 @@ class Rings {
   // travels by value so that it stays in registers.
   template <class State, std::size_t NT, std::size_t NL, class Step>
   State walk(State state, const Taps<G, NT>& taps, const Lines<G, NL>& lines, Step&& step) {
+    return walk(state, taps, lines, step, [](std::size_t, std::size_t, const double*) {});
+  }
+
+  // The same, and after bars t .. t + len − 1, each stretch in turn,
+  // `seen(t, len, rows)` with the rows as doubles, lane g's value of row r
+  // at rows[2 r + g]: for a lane of p slots, rows 0 .. p − 1 are the values
+  // its ring held before bar t, oldest first, and row p + k the value bar
+  // t + k wrote. A kernel looks there at the values it computed.
+  template <class State, std::size_t NT, std::size_t NL, class Step, class Seen>
+  State walk(State state, const Taps<G, NT>& taps, const Lines<G, NL>& lines, Step&& step, Seen&& seen) {
     bool every = true;
     for (const auto& l : lines)
       for (double* p : l) every = every && p != nullptr;
@@ -185,6 +195,7 @@ class Rings {
       else if (every) state = stretch<true, false>(t, len, state, taps, lines, step);
       else if (same) state = stretch<false, true>(t, len, state, taps, lines, step);
       else state = stretch<false, false>(t, len, state, taps, lines, step);
+      seen(t, len, reinterpret_cast<const double*>(rows_));
       t += len;
       for (std::size_t g = 0; g < G; ++g)
         for (std::uint64_t k = 0; k < period_[g]; ++k) rows_[k][g] = rows_[len + k][g];

@@ -2,9 +2,10 @@
 // The TRIMA lanes: a lane's three running sums and its period's constants,
 // and the frame pieces both batch forms share. Every lane goes through the
 // core's step templates, so its values are bit for bit those of the
-// one-series calculation; a lane meeting a large value leaving its window
-// raises its alarm and takes its sums afresh where the one-series path does
-// (lane_refresh.hpp).
+// one-series calculation. The kernel tests nothing: the frame looks at a
+// lane's window after each stretch for a value leaving it large beside the
+// newest, and such a lane takes its sums afresh where the one-series path
+// does (Look, lane_look.hpp).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/frames.hpp"
+#include "indicators/simd_indicators/lane_look.hpp"
 #include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/trima.hpp"
@@ -28,11 +30,8 @@ struct Lane {
   T lead_sum{};
   T trail_sum{};
   T multiplier{};
-  T long_period{};  // 1 where p >= 3, else 0
-  T two{};          // 1 where p == 2, else 0
-  T count{};        // the period as a number
-  lane_walk::MaskOf<T> alarm{};  // a value large beside the newest has left (lane_refresh.hpp)
-  auto fields() { return std::tie(weight_sum, lead_sum, trail_sum, multiplier, long_period, two, count, alarm); }
+  T count{};  // the period as a number: the step's choice, and the frame's window
+  auto fields() { return std::tie(weight_sum, lead_sum, trail_sum, multiplier, count); }
 };
 
 // A run of a group. Lane j reads its window (p - 1 values before the run,
@@ -41,8 +40,7 @@ struct Lane {
 // run and each lane keeps its own, the short lane's other taps pointing at its
 // newest value so that nothing outside its window is read. The weighted sum
 // waits on two additions a bar: two pairs stepped together (ema_simd::walk)
-// overlap them. A short lane's taps all read its newest value, so its alarm
-// stays down.
+// overlap them.
 template <std::size_t K, class WeightsOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, WeightsOf&& weights) {
@@ -56,11 +54,9 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   });
   ema_simd::walk<4, K, Lane>(
       taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
-        s.alarm = s.alarm | window_refresh::suspect(x[3], x[0]);
-        const auto one = decltype(s.two)::splat(1.0);
-        const auto long_mask = s.long_period == one;
+        const auto long_mask = s.count >= decltype(s.count)::splat(3.0);
         if (long_mask.all()) return std::array{core::step(s, x[0], x[1], x[2], x[3], s.multiplier)};
-        const auto two_mask = s.two == one;
+        const auto two_mask = s.count == decltype(s.count)::splat(2.0);
         if (!long_mask.any()) return std::array{core::short_step(s, x[0], s.multiplier, two_mask)};
         auto a = s, b = s;
         const auto full = core::step(a, x[0], x[1], x[2], x[3], s.multiplier);
@@ -83,20 +79,28 @@ struct Lines {
   }
   static LaneState seed(const core::Weights& w, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
     const core::State s = core::State::init_state(in[0], w.period);
-    return {s.weight_sum,
-            s.lead_sum,
-            s.trail_sum,
-            w.multiplier,
-            w.period >= 3 ? 1.0 : 0.0,
-            w.period == 2 ? 1.0 : 0.0,
-            static_cast<double>(w.period),
-            false};
+    return {s.weight_sum, s.lead_sum, s.trail_sum, w.multiplier, static_cast<double>(w.period)};
   }
   static IndicatorState state(const core::Weights& w, const indicator_types::Inputs<1>& in, LaneState&& s) {
     return IndicatorState::make(in[0], {s.weight_sum, s.lead_sum, s.trail_sum}, w.period, w.multiplier);
   }
-  // Bar t of a lane of p >= 3 (the only lanes that raise an alarm) over the
-  // window in[0][t .. t + p - 1] (lane_refresh.hpp).
+};
+
+// The lanes' look (lane_refresh.hpp, lane_look.hpp).
+struct Look {
+  using LaneState = Lane<double>;
+  // Bar t of a lane over the window in[0][t .. t + p - 1] (lane_refresh.hpp):
+  // in[0][t] leaves it where p >= 3, and every value `suspect` tests is an
+  // input, and the frame asks it where the inputs are not calm: it scans
+  // without that test. A lane of p < 3 keeps no running sum, and nothing
+  // leaves it.
+  static constexpr bool calm_inputs = true;
+  static std::size_t suspect(const LaneState& s, road_train::InList in, std::size_t from, std::size_t to) {
+    const auto p = static_cast<std::size_t>(s.count);
+    if (p < 3) return to;
+    const double* x = in[0].data() + from;
+    return from + window_refresh::next_suspect(x, x + (p - 1), to - from);
+  }
   static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
     const auto p = static_cast<std::size_t>(s.count);
     const std::span<const double> x = in[0];
@@ -115,5 +119,11 @@ struct Lines {
     lane_refresh::write(out, t, b.average);
   }
 };
+
+// A driver that looks after each stretch.
+template <class Inner>
+lane_look::Driver<Look, Inner> looked(const Inner& driver) {
+  return {driver};
+}
 
 }  // namespace orvik::indicators::simd_indicators::trima_simd

@@ -2,9 +2,10 @@
 // The WMA lanes: a lane's running sums and its period's multipliers, moved by
 // the value entering and the value `period` bars before it with the
 // one-series step, so every lane's values are bit for bit those of the
-// one-series calculation; a lane meeting a large value leaving its window
-// raises its alarm and takes its sums afresh where the one-series path does
-// (lane_refresh.hpp).
+// one-series calculation. The kernel tests nothing: the frame looks at a
+// lane's window after each stretch for a value leaving it large beside the
+// newest, and such a lane takes its sums afresh where the one-series path
+// does (lane_look.hpp).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -26,12 +27,11 @@ struct Lane {
   T inv{};      // 1 / p, for the simple mean
   T divisor{};  // the weight sum
   T weight{};   // p, the newest value's weight
-  lane_walk::MaskOf<T> alarm{};  // a value large beside the newest has left (lane_refresh.hpp)
-  auto fields() { return std::tie(sum, weighted_sum, inv, divisor, weight, alarm); }
+  auto fields() { return std::tie(sum, weighted_sum, inv, divisor, weight); }
 };
 
 inline Lane<double> lane(const wma::State& s, const wma::Multipliers& m) {
-  return {s.sum, s.weighted_sum, std::get<0>(m), std::get<1>(m), std::get<2>(m), false};
+  return {s.sum, s.weighted_sum, std::get<0>(m), std::get<1>(m), std::get<2>(m)};
 }
 inline wma::State state(const Lane<double>& l) { return {l.sum, l.weighted_sum}; }
 
@@ -45,7 +45,6 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   });
   main_lines::walk<1, K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs),
                                [](auto& s, const auto& x) {
-                                 s.alarm = s.alarm | window_refresh::suspect(x[1], x[0]);
                                  const auto average = wma::cycle_wma(s, x[0], x[1], s.divisor, s.weight);
                                  return std::array{average, s.inv * s.sum};
                                });
@@ -69,7 +68,14 @@ struct Frames {
     wma_simd::run<K>(in, out, states, period);
   }
   // Bar t leaves the window with in[0][t] (lane_refresh.hpp); the weight is
-  // the period.
+  // the period. Every value `suspect` tests is an input, and the frame asks
+  // it where the inputs are not calm: it scans without that test.
+  static constexpr bool calm_inputs = true;
+  static std::size_t suspect(const Lane<double>& s, road_train::InList in, std::size_t from, std::size_t to) {
+    const auto p = static_cast<std::size_t>(s.weight);
+    const double* x = in[0].data() + from;
+    return from + window_refresh::next_suspect(x, x + p, to - from);
+  }
   static bool leaves(const Lane<double>& s, road_train::InList in, std::size_t t) {
     const auto p = static_cast<std::size_t>(s.weight);
     const std::span<const double> w = in[0];
