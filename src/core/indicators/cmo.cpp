@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common.hpp"
-#include "indicators/look_after.hpp"
+#include "indicators/window_look.hpp"
 
 namespace orvik::indicators::cmo {
 
@@ -34,21 +34,27 @@ struct Carried {
 // Cell j of `out` is the bar after w[period + j]: its change enters, the
 // change between w[j] and w[j + 1] leaves. The bars are looked at a stretch
 // at a time for one whose leaving value may be large beside the newest
-// (look_after::stretches); only such a bar goes through step_or_refresh.
+// (window_look::stretches); only such a bar goes through step_or_refresh.
 void advance(double& up_sum, double& down_sum, const double* w, std::uint64_t period, std::span<double> out) {
   Carried c{{up_sum, down_sum}, stillness::Changes<std::uint64_t>::of(w, period)};
   const double* const newest = w + period + 1;
-  look_after::stretches(
-      out.size(), c,
+  // A bar that is suspect but does not leave its window large slides as the
+  // plain loop slides it, so the look names only those that do.
+  const auto next = [&](std::size_t from, std::size_t to) {
+    return from + window_refresh::next_suspect(newest + from, period + 1, to - from);
+  };
+  c = window_look::stretches(
+      out.size(), c, [&](Carried x, std::size_t from, std::size_t to) { return plain(x, w, period, out.data(), from, to); },
       [&](std::size_t from, std::size_t to) {
-        return from + window_refresh::next_suspect(newest + from, period + 1, to - from);
+        for (std::size_t j = next(from, to); j < to; j = next(j + 1, to))
+          if (window_refresh::leaves(w[j], {w + j + 1, period + 1})) return j;
+        return to;
       },
-      [&](std::size_t j) { return window_refresh::leaves(w[j], {w + j + 1, period + 1}); },
-      [&](std::size_t from, std::size_t to) { c = plain(c, w, period, out.data(), from, to); },
-      [&](std::size_t j) {
-        double up = c.sums[0], down = c.sums[1];
-        out[j] = step_or_refresh(up, down, w + j, period, c.still);
-        c.sums = numeric::v2d{up, down};
+      [&](Carried x, std::size_t j) {
+        double up = x.sums[0], down = x.sums[1];
+        out[j] = step_or_refresh(up, down, w + j, period, x.still);
+        x.sums = numeric::v2d{up, down};
+        return x;
       });
   up_sum = c.sums[0];
   down_sum = c.sums[1];

@@ -9,7 +9,7 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/simd_indicators/frames.hpp"
-#include "indicators/simd_indicators/look_after.hpp"
+#include "indicators/simd_indicators/lane_look.hpp"
 #include "types.hpp"
 
 namespace orvik::indicators::simd_indicators::adaptive_frames {
@@ -49,12 +49,12 @@ struct PeriodSets {
 // Both forms of ef and kama over their kernel's Lines (lane record,
 // layout, seed, state, run<K>(inputs, outputs, states, period), and Look:
 // where a lane takes its sums afresh, looked for after each stretch,
-// look_after.hpp).
+// lane_look.hpp).
 template <class Lines>
 struct PeriodFrame : Lines, PeriodAssets, PeriodSets {
   using PeriodAssets::check;
   using PeriodSets::check;
-  using Driver = look_after::Driver<typename Lines::Look, frames::PeriodDriver<PeriodFrame>>;
+  using Driver = lane_look::Driver<typename Lines::Look, frames::PeriodDriver<PeriodFrame>>;
   static Driver driver(std::uint64_t p, indicator_types::OptionalOutputs) { return {{p}}; }
   static Driver driver(indicator_types::OptionalOutputs) { return {}; }
 };

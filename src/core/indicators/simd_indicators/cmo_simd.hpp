@@ -15,7 +15,7 @@
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
-#include "indicators/simd_indicators/look_after.hpp"
+#include "indicators/simd_indicators/lane_look.hpp"
 #include "indicators/simd_indicators/period_checks.hpp"
 #include "indicators/stillness.hpp"
 #include "indicators/window_refresh.hpp"
@@ -81,7 +81,7 @@ struct Frame {
     cmo_simd::run<K>(in, out, states, period);
   }
   // The bars where a lane takes its sums afresh (lane_refresh.hpp), looked
-  // for after each stretch (look_after.hpp). Bar t reads w[t .. t + period +
+  // for after each stretch (lane_look.hpp). Bar t reads w[t .. t + period +
   // 1] of its window w: w[t] leaves and w[t + period + 1] enters, both inputs.
   struct Look {
     static std::uint64_t period_of(const LaneState& s) { return static_cast<std::uint64_t>(s.still.values) - 1; }
@@ -100,7 +100,7 @@ struct Frame {
                           cmo::step_or_refresh(s.up_sum, s.down_sum, in[0].data() + t, period_of(s), s.still));
     }
   };
-  using Driver = look_after::Driver<Look, frames::PeriodDriver<Frame>>;
+  using Driver = lane_look::Driver<Look, frames::PeriodDriver<Frame>>;
   static Driver driver(std::uint64_t period, indicator_types::OptionalOutputs) { return {{period}}; }
   static Driver driver(indicator_types::OptionalOutputs) { return {}; }
 };
