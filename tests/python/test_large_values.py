@@ -137,3 +137,34 @@ def test_a_large_value_is_forgotten_once_it_has_left_the_window(name, factor):
         bad, clean = walk(name, 1, factor, what), walk(name, 1)
         for form, calc in forms(name).items():
             assert_forgotten(calc(name, bad), calc(name, clean), f"{name}, {form}, {what} x {factor:g}")
+
+
+# Indicators whose lanes give the one-series bits, over walks long enough for
+# several of the stretches and blocks their lanes run and look at one at a
+# time, with bars far beyond the level in the first, a middle and the last
+# of them: every lane takes its sums afresh where the one-series call does.
+EXACT_LANES = ["cmo", "ef", "kama", "ultosc", "vhf", "vortex"]
+LONG = 12000
+
+
+@pytest.mark.parametrize("name", EXACT_LANES)
+def test_each_lane_takes_large_values_where_the_one_series_call_does(name):
+    m = getattr(ind, name)
+    reads = m.info()["inputs"]
+    opts, sets = options(name)
+    assets = []
+    for seed in range(4):
+        data = make_series(reads, LONG, 20 + seed)
+        for at in (40 + seed, LONG // 2 + 7 * seed, LONG - 30 - seed):
+            for key, x in zip(reads, data):
+                if key in PRICES:
+                    x[at] *= 1e6
+        assets.append(data)
+    by_assets = m.simd_by_assets(assets, opts, flags(name))[0]
+    for j, (data, lane) in enumerate(zip(assets, by_assets)):
+        for k, (got, want) in enumerate(zip(lane, one(name, data))):
+            assert np.array_equal(np.asarray(got), np.asarray(want), equal_nan=True), f"{name}, asset {j}, line {k}"
+    by_options = m.simd_by_options(assets[0], sets, flags(name))[0]
+    for o, lane in zip(sets, by_options):
+        for k, (got, want) in enumerate(zip(lane, m.indicator(assets[0], o, flags(name))[0])):
+            assert np.array_equal(np.asarray(got), np.asarray(want), equal_nan=True), f"{name}, options {o}, line {k}"
