@@ -282,3 +282,34 @@ def test_many_large_values_in_a_long_series_on_every_path(name, opts, sets, rtol
         a, b = np.asarray(a, dtype=float)[-tail:], np.asarray(b, dtype=float)[-tail:]
         scale = max(np.max(np.abs(b)), np.finfo(float).tiny)
         assert np.max(np.abs(a - b)) / scale <= 1e-9, f"{name}, line {k}: not forgotten"
+
+
+# Indicators whose lanes give the one-series bits, over walks long enough for
+# several of the stretches and blocks their lanes run and look at one at a
+# time, with bars far beyond the level in the first, a middle and the last
+# of them: every lane takes its sums afresh where the one-series call does.
+EXACT_LANES = ["cmo", "ef", "kama", "ultosc", "vhf", "vortex"]
+LONG = 12000
+
+
+@pytest.mark.parametrize("name", EXACT_LANES)
+def test_each_lane_takes_large_values_where_the_one_series_call_does(name):
+    m = getattr(ind, name)
+    reads = m.info()["inputs"]
+    opts, sets = options(name)
+    assets = []
+    for seed in range(4):
+        data = make_series(reads, LONG, 20 + seed)
+        for at in (40 + seed, LONG // 2 + 7 * seed, LONG - 30 - seed):
+            for key, x in zip(reads, data):
+                if key in PRICES:
+                    x[at] *= 1e6
+        assets.append(data)
+    by_assets = m.simd_by_assets(assets, opts, flags(name))[0]
+    for j, (data, lane) in enumerate(zip(assets, by_assets)):
+        for k, (got, want) in enumerate(zip(lane, one(name, data))):
+            assert np.array_equal(np.asarray(got), np.asarray(want), equal_nan=True), f"{name}, asset {j}, line {k}"
+    by_options = m.simd_by_options(assets[0], sets, flags(name))[0]
+    for o, lane in zip(sets, by_options):
+        for k, (got, want) in enumerate(zip(lane, m.indicator(assets[0], o, flags(name))[0])):
+            assert np.array_equal(np.asarray(got), np.asarray(want), equal_nan=True), f"{name}, options {o}, line {k}"
