@@ -93,10 +93,14 @@ struct Range {
   }
 };
 
-// The Range of x[0 .. n): a pass of minima and maxima, sixteen values at a
-// time in four independent chains each, so that it runs at the rate the
-// processor issues them rather than at their latency.
-inline Range range(const double* x, std::size_t n) {
+// The Range of each of L series interleaved in x[0 .. n), value i being
+// series i % L's (L divides 4: a pair of lanes' rows, or one series): a pass
+// of minima and maxima, sixteen values at a time in four independent chains
+// each, so that it runs at the rate the processor issues them rather than
+// at their latency.
+template <std::size_t L>
+std::array<Range, L> ranges(const double* x, std::size_t n) {
+  static_assert(4 % L == 0);
   using v4 = numeric::v4d;
   constexpr double kInf = __builtin_inf();
   const v4 none = {-kInf, -kInf, -kInf, -kInf};
@@ -111,15 +115,17 @@ inline Range range(const double* x, std::size_t n) {
       lo[k] = a < lo[k] ? a : lo[k];
     }
   }
-  Range r;
-  for (std::size_t k = 0; i > 0 && k < 4; ++k)
+  std::array<Range, L> r;
+  for (std::size_t k = 0; k < 4; ++k)
     for (std::size_t l = 0; l < 4; ++l) {
-      r.lo = std::min(r.lo, lo[k][l]);
-      r.hi = std::max(r.hi, hi[k][l]);
+      r[l % L].lo = std::min(r[l % L].lo, lo[k][l]);
+      r[l % L].hi = std::max(r[l % L].hi, hi[k][l]);
     }
-  for (; i < n; ++i) r.take(x[i]);
+  for (; i < n; ++i) r[i % L].take(x[i]);
   return r;
 }
+
+inline Range range(const double* x, std::size_t n) { return ranges<1>(x, n)[0]; }
 
 inline bool calm(const double* x, std::size_t n) { return range(x, n).calm(); }
 

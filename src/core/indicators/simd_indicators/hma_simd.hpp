@@ -60,32 +60,9 @@ struct Pass {
 };
 
 // The Range of each lane's values in rows 0 .. n − 1 of a pair, lane g's at
-// rows[2 r + g]: one pass as window_refresh::range makes it, each element of
-// its vectors belonging to one lane.
+// rows[2 r + g].
 inline std::array<window_refresh::Range, 2> lane_ranges(const double* rows, std::size_t n) {
-  using v4 = numeric::v4d;
-  constexpr double kInf = __builtin_inf();
-  const v4 none = {-kInf, -kInf, -kInf, -kInf};
-  std::array<v4, 4> hi = {none, none, none, none}, lo = {-none, -none, -none, -none};
-  const std::size_t m = 2 * n;
-  std::size_t i = 0;
-  for (; i + 16 <= m; i += 16) {
-#pragma GCC unroll 4
-    for (std::size_t k = 0; k < 4; ++k) {
-      v4 a;
-      std::memcpy(&a, rows + i + 4 * k, sizeof a);
-      hi[k] = a > hi[k] ? a : hi[k];
-      lo[k] = a < lo[k] ? a : lo[k];
-    }
-  }
-  std::array<window_refresh::Range, 2> r;
-  for (std::size_t k = 0; k < 4; ++k)
-    for (std::size_t l = 0; l < 4; ++l) {
-      r[l % 2].lo = std::min(r[l % 2].lo, lo[k][l]);
-      r[l % 2].hi = std::max(r[l % 2].hi, hi[k][l]);
-    }
-  for (; i < m; ++i) r[i % 2].take(rows[i]);
-  return r;
+  return window_refresh::ranges<2>(rows, 2 * n);
 }
 
 // The first k in [0, len) where the difference leaving the ring of s slots

@@ -81,7 +81,10 @@ struct Cut {
 
 // Any driver of a description that forgets: its kernel's runs, stretch by
 // stretch, and the lanes that met a large value leaving run again as above.
-template <class D, class Inner>
+// `After`: the look is made after the kernel's run of a stretch instead of
+// before it (lane_look.hpp says where that is cheaper); the lanes' records
+// before the stretch are kept for the lanes whose look finds a bar.
+template <class D, class Inner, bool After = false>
 struct Driver {
   static constexpr bool by_pairs = road_train::ByPairs<Inner>;
   Inner inner;
@@ -154,6 +157,21 @@ struct Driver {
   template <std::size_t K, class S, class P>
   void pass(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<S, K> states,
             road_train::LaneParams<P, K> params, std::size_t run) const {
+    if constexpr (After) {
+      std::array<S, K> before;
+      for (std::size_t j = 0; j < K; ++j) before[j] = *states[j];
+      inner.template next_run<K>(in, out, states, params);
+      std::array<bool, K> quiet{};
+      if constexpr (D::calm_inputs)
+        if (run > 0) calm<K>(in, quiet);
+      for (std::size_t j = 0; j < K; ++j) {
+        const std::size_t lane_run = run_of(out[j]);
+        if (quiet[j] || lane_run == 0) continue;
+        if (const std::size_t t = D::suspect(before[j], in[j], 0, lane_run); t < lane_run)
+          again(in[j], out[j], states[j], before[j], params[j], t, lane_run);
+      }
+      return;
+    }
     std::array<std::size_t, K> first;
     std::array<bool, K> quiet{};
     if constexpr (D::calm_inputs)
