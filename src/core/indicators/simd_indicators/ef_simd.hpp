@@ -64,6 +64,18 @@ inline bool leaves(std::uint64_t p, std::span<const double> w, std::size_t t) {
   return window_refresh::suspect(w[t], w[t + p + 1]) && window_refresh::leaves(w[t], w.subspan(t + 1, p + 1));
 }
 
+// Where a lane of a path over its window takes the path afresh, but for the
+// bar itself (`refresh`, which ef and kama each take their own way): a lane
+// record S holding its `period`.
+template <class S>
+struct Look {
+  static constexpr bool calm_inputs = true;  // the values tested are the inputs
+  static std::size_t suspect(const S& s, road_train::InList in, std::size_t from, std::size_t to) {
+    return ef_simd::suspect(s.period, in[0], from, to);
+  }
+  static bool leaves(const S& s, road_train::InList in, std::size_t t) { return ef_simd::leaves(s.period, in[0], t); }
+};
+
 // What the two frames share once a lane's period count is known.
 struct Lines {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
@@ -86,14 +98,7 @@ struct Lines {
     ef_simd::run<K>(in, out, states, period);
   }
   // Where a lane takes its path afresh (lane_refresh.hpp).
-  struct Look {
-    static constexpr bool calm_inputs = true;  // the values tested are the inputs
-    static std::size_t suspect(const LaneState& s, road_train::InList in, std::size_t from, std::size_t to) {
-      return ef_simd::suspect(s.period, in[0], from, to);
-    }
-    static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
-      return ef_simd::leaves(s.period, in[0], t);
-    }
+  struct Look : ef_simd::Look<LaneState> {
     static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
       lane_refresh::write(out, t, ef::step_or_refresh(s.path, in[0].data() + t, s.period));
     }

@@ -67,14 +67,7 @@ struct Lines {
     kama_simd::run<K>(in, out, states, period);
   }
   // Where a lane takes its path afresh (lane_refresh.hpp).
-  struct Look {
-    static constexpr bool calm_inputs = true;  // the values tested are the inputs
-    static std::size_t suspect(const LaneState& s, road_train::InList in, std::size_t from, std::size_t to) {
-      return ef_simd::suspect(s.period, in[0], from, to);
-    }
-    static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
-      return ef_simd::leaves(s.period, in[0], t);
-    }
+  struct Look : ef_simd::Look<LaneState> {
     static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
       const double ratio = ef::step_or_refresh(s.sum, in[0].data() + t, s.period);
       s.kama = core::smooth(s.kama, ratio, in[0][t + s.period + 1], s.span, s.slow);

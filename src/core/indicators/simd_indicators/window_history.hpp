@@ -187,6 +187,20 @@ struct Running {
   typename W::template Prev<T> prev;
 };
 
+// The magnitude of entry c of a bar of several series, one at a time: the
+// largest of its series' magnitudes there.
+template <std::size_t Stride, std::size_t H>
+double magnitude_at(const std::array<const double*, H>& series, std::size_t c) {
+  double m = 0.0;
+  for (std::size_t i = 0; i < H; ++i) {
+    double a;
+    std::memcpy(&a, series[i] + c * Stride, sizeof a);
+    a = std::fabs(a);
+    m = a > m ? a : m;
+  }
+  return m;
+}
+
 // The magnitude of each entry of a bar of several series, the largest of its
 // series' magnitudes there (what window_refresh::suspect compares of a bar):
 // mag[c] for c in [0, count), from the doubles series[i][c · Stride]. Where
@@ -212,16 +226,7 @@ void magnitudes(const std::array<const double*, H>& series, std::size_t count, d
       std::memcpy(mag + c, &m, sizeof m);
     }
   }
-  for (; c < count; ++c) {
-    double m = 0.0;
-    for (std::size_t i = 0; i < H; ++i) {
-      double a;
-      std::memcpy(&a, series[i] + c * Stride, sizeof a);
-      a = std::fabs(a);
-      m = a > m ? a : m;
-    }
-    mag[c] = m;
-  }
+  for (; c < count; ++c) mag[c] = magnitude_at<Stride>(series, c);
 }
 
 // The Range of the magnitudes `magnitudes` would write, without writing
@@ -260,16 +265,7 @@ window_refresh::Range magnitude_range(const std::array<const double*, H>& series
         r.take(hi[k][l]);
       }
   }
-  for (; c < count; ++c) {
-    double m = 0.0;
-    for (std::size_t i = 0; i < H; ++i) {
-      double a;
-      std::memcpy(&a, series[i] + c * Stride, sizeof a);
-      a = std::fabs(a);
-      m = a > m ? a : m;
-    }
-    r.take(m);
-  }
+  for (; c < count; ++c) r.take(magnitude_at<Stride>(series, c));
   return r;
 }
 
