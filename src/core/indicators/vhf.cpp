@@ -106,8 +106,10 @@ namespace {
 void bars(const double* x, std::uint64_t period, std::size_t n, const double* highest, const double* lowest,
           double& sum, double* out) {
   double s = sum;
-  // A stretch at a time: only a bar whose leaving value may be large beside
-  // the newest goes through advance_or_refresh.
+  // A stretch at a time, looked at before it runs: only a bar whose leaving
+  // value may be large beside the newest goes through advance_or_refresh.
+  // Not after (window_look.hpp): `out` may be `highest`, which a stretch run
+  // a second time would read back overwritten.
   window_refresh::stretches(
       n,
       [&](std::size_t from, std::size_t to) {
