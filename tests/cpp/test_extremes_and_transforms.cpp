@@ -21,6 +21,7 @@
 #include "indicators/simd_indicators/by_asset/typprice.hpp"
 #include "indicators/simd_indicators/by_asset/wcprice.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
+#include "indicators/simd_indicators/max_simd.hpp"
 #include "indicators/simd_indicators/min_simd.hpp"
 #include "indicators/typprice.hpp"
 #include "indicators/wcprice.hpp"
@@ -616,6 +617,42 @@ void check_by_options(Frame frame, bool is_max, const Vec& x, const std::array<s
 // it declares: max and min (the trackers' own) by single values up to a span
 // of 4, blocks of 4 up to 29, blocks of 8 from 30; scans of one width at
 // every span for a window that always scans alike.
+// The lane-parallel trackers: a gather of 16 records and its scatter into
+// fresh ones give every record back, lane by lane; a group of fewer records
+// than lanes is a broken group, an internal fault (after the lanes it has,
+// for the scatter).
+TEST(ExtremeLanes, SimdStateGathersAndScattersEveryLane) {
+  namespace lanes_ = indicators::simd_indicators;
+  auto round_trip = []<class State, class Simd>(std::type_identity<State>, std::type_identity<Simd>) {
+    std::vector<State> records(16), back(16);
+    std::vector<State*> from, to;
+    for (std::size_t l = 0; l < 16; ++l) {
+      records[l].extreme() = 0.5 * static_cast<double>(l) - 3.0;
+      records[l].trail = 100 + l;
+      from.push_back(&records[l]);
+      to.push_back(&back[l]);
+    }
+    const Simd s = Simd::make(from);
+    for (std::size_t l = 0; l < 16; ++l) {
+      EXPECT_EQ(s.extreme[l], records[l].extreme()) << l;
+      EXPECT_EQ(s.trail[l], records[l].trail) << l;
+    }
+    s.write_states(to);
+    for (std::size_t l = 0; l < 16; ++l) {
+      EXPECT_EQ(back[l].extreme(), records[l].extreme()) << l;
+      EXPECT_EQ(back[l].trail, records[l].trail) << l;
+    }
+    std::vector<State> short_back(16);
+    std::vector<State*> few;
+    for (std::size_t l = 0; l < 5; ++l) few.push_back(&short_back[l]);
+    EXPECT_THROW((void)Simd::make(few), InternalFault);
+    EXPECT_THROW(s.write_states(few), InternalFault);
+    for (std::size_t l = 0; l < 5; ++l) EXPECT_EQ(short_back[l].trail, records[l].trail) << l;
+  };
+  round_trip(std::type_identity<indicators::max::State>{}, std::type_identity<lanes_::max_simd::SimdState<16>>{});
+  round_trip(std::type_identity<indicators::min::State>{}, std::type_identity<lanes_::min_simd::SimdState<16>>{});
+}
+
 TEST(ExtremeLanes, ScansByWindowSpan) {
   namespace re = indicators::rolling_extreme;
   for (const auto& [span, width] : std::vector<std::pair<std::uint64_t, std::size_t>>{

@@ -1,12 +1,13 @@
 #pragma once
-// The rolling minimum's window scan with the new value last, for C++ callers
-// that keep the values before the newest bar apart from the newest one. The
-// Python-facing lanes of min and of the indicators built on it take their
-// extremes from extreme_rows.hpp instead.
+// The rolling minimum's trackers in lanes (extreme_states.hpp, minimum side),
+// and its window scan with the new value last, for kernels that keep the
+// values before the newest bar apart from the newest one.
+#include <cstddef>
 #include <span>
 
 #include "indicators/min_state.hpp"
 #include "indicators/rolling_extreme_state.hpp"
+#include "indicators/simd_indicators/extreme_states.hpp"
 
 namespace orvik::indicators::simd_indicators::min_simd {
 
@@ -18,5 +19,8 @@ namespace orvik::indicators::simd_indicators::min_simd {
 inline indicators::min::Found find_min_simd(std::span<const double> window, double x) {
   return rolling_extreme::find_with_newest<rolling_extreme::Lowest>(window, x);
 }
+
+template <std::size_t K>
+using SimdState = extreme_states::SimdState<min::Policy, K>;
 
 }  // namespace orvik::indicators::simd_indicators::min_simd

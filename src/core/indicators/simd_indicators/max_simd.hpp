@@ -1,0 +1,13 @@
+#pragma once
+// The rolling maximum's trackers in lanes (extreme_states.hpp, maximum side).
+#include <cstddef>
+
+#include "indicators/max_state.hpp"
+#include "indicators/simd_indicators/extreme_states.hpp"
+
+namespace orvik::indicators::simd_indicators::max_simd {
+
+template <std::size_t K>
+using SimdState = extreme_states::SimdState<max::Policy, K>;
+
+}  // namespace orvik::indicators::simd_indicators::max_simd
