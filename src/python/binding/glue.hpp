@@ -232,6 +232,19 @@ Descriptor oscillator(Descriptor d) {
     return ::orvik::indicators::simd_indicators::by_option::NAME::indicator_by_options<N>(a...);  \
   }
 
+// The same, bound to an entry point of another name beside the frame
+// (batch.hpp, ORVIK_DECLARE_BY_ASSETS_AS): the path the Python form takes.
+#define ORVIK_PY_CORE_BY_ASSETS_AS(NAME, FUNCTION)                                                  \
+  template <std::size_t N>                                                                        \
+  static auto by_assets(const auto&... a) {                                                       \
+    return ::orvik::indicators::simd_indicators::by_asset::NAME::FUNCTION<N>(a...);               \
+  }
+#define ORVIK_PY_CORE_BY_OPTIONS_AS(NAME, FUNCTION)                                                 \
+  template <std::size_t N>                                                                        \
+  static auto by_options(const auto&... a) {                                                      \
+    return ::orvik::indicators::simd_indicators::by_option::NAME::FUNCTION<N>(a...);              \
+  }
+
 // All three forms.
 #define ORVIK_PY_CORE(NAME, INPUTS, OPTIONS) \
   struct Core {                              \

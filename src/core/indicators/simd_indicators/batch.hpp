@@ -14,18 +14,24 @@
 #include "indicator_types.hpp"
 #include "types.hpp"
 
-#define ORVIK_BY_ASSETS_SIGNATURE(PREFIX, CORE, N)                                                          \
-  PREFIX types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> indicator_by_assets<N>(     \
+#define ORVIK_BY_ASSETS_SIGNATURE_OF(FUNCTION, PREFIX, CORE, N)                                            \
+  PREFIX types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> FUNCTION<N>(                \
       const std::array<indicator_types::Inputs<CORE::kInputs>, N>&, const std::array<double, CORE::kOptions>&, \
       indicator_types::OptionalOutputs);
 
-#define ORVIK_BY_OPTIONS_SIGNATURE(PREFIX, CORE, N)                                                         \
-  PREFIX types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> indicator_by_options<N>(    \
+#define ORVIK_BY_OPTIONS_SIGNATURE_OF(FUNCTION, PREFIX, CORE, N)                                           \
+  PREFIX types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> FUNCTION<N>(                \
       const indicator_types::Inputs<CORE::kInputs>&, const std::array<std::array<double, CORE::kOptions>, N>&, \
       indicator_types::OptionalOutputs);
 
+#define ORVIK_BY_ASSETS_SIGNATURE(PREFIX, CORE, N) ORVIK_BY_ASSETS_SIGNATURE_OF(indicator_by_assets, PREFIX, CORE, N)
+#define ORVIK_BY_OPTIONS_SIGNATURE(PREFIX, CORE, N) ORVIK_BY_OPTIONS_SIGNATURE_OF(indicator_by_options, PREFIX, CORE, N)
+
 #define ORVIK_FOR_EACH_LANE_COUNT(SIGNATURE, PREFIX, CORE) \
   SIGNATURE(PREFIX, CORE, 2) SIGNATURE(PREFIX, CORE, 4) SIGNATURE(PREFIX, CORE, 8) SIGNATURE(PREFIX, CORE, 16)
+#define ORVIK_FOR_EACH_LANE_COUNT_OF(SIGNATURE, FUNCTION, PREFIX, CORE)                              \
+  SIGNATURE(FUNCTION, PREFIX, CORE, 2) SIGNATURE(FUNCTION, PREFIX, CORE, 4) SIGNATURE(FUNCTION, PREFIX, CORE, 8) \
+  SIGNATURE(FUNCTION, PREFIX, CORE, 16)
 
 // At file scope, after the indicator's core header: the forms of
 // orvik::indicators::NAME.
@@ -80,3 +86,27 @@
     return frames::by_options<FRAME, N>(inputs, options, flags);                                     \
   }                                                                                                  \
   ORVIK_INSTANTIATE_BY_OPTIONS(CORE)
+
+// A batch form may have a second entry point beside the frame its
+// description names: the path its Python form takes where that path gives
+// the same values for less. Declared inside namespace by_asset::<name> (or
+// by_option::<name>) under its own name, with the frame's signature, and
+// instantiated after its definition.
+#define ORVIK_DECLARE_BY_ASSETS_AS(CORE, FUNCTION)                                                      \
+  template <std::size_t N>                                                                           \
+  types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> FUNCTION(                   \
+      const std::array<indicator_types::Inputs<CORE::kInputs>, N>& inputs,                           \
+      const std::array<double, CORE::kOptions>& options,                                             \
+      indicator_types::OptionalOutputs optional_outputs = std::nullopt);                             \
+  ORVIK_FOR_EACH_LANE_COUNT_OF(ORVIK_BY_ASSETS_SIGNATURE_OF, FUNCTION, extern template, CORE)
+#define ORVIK_DECLARE_BY_OPTIONS_AS(CORE, FUNCTION)                                                     \
+  template <std::size_t N>                                                                           \
+  types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> FUNCTION(                   \
+      const indicator_types::Inputs<CORE::kInputs>& inputs,                                          \
+      const std::array<std::array<double, CORE::kOptions>, N>& options,                              \
+      indicator_types::OptionalOutputs optional_outputs = std::nullopt);                             \
+  ORVIK_FOR_EACH_LANE_COUNT_OF(ORVIK_BY_OPTIONS_SIGNATURE_OF, FUNCTION, extern template, CORE)
+#define ORVIK_INSTANTIATE_BY_ASSETS_AS(CORE, FUNCTION) \
+  ORVIK_FOR_EACH_LANE_COUNT_OF(ORVIK_BY_ASSETS_SIGNATURE_OF, FUNCTION, template, CORE)
+#define ORVIK_INSTANTIATE_BY_OPTIONS_AS(CORE, FUNCTION) \
+  ORVIK_FOR_EACH_LANE_COUNT_OF(ORVIK_BY_OPTIONS_SIGNATURE_OF, FUNCTION, template, CORE)
