@@ -7,13 +7,24 @@
 #include "indicators/vhf.hpp"
 #include "metadata.hpp"
 
-ORVIK_BATCH_FORMS(vhf)
+// The paths the batch forms take (beside the engine's frames, which
+// by_asset/vhf.cpp and by_option/vhf.cpp define too).
+namespace orvik::indicators::simd_indicators::by_asset::vhf {
+ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::vhf, indicator_by_assets_one_series)
+}
+namespace orvik::indicators::simd_indicators::by_option::vhf {
+ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::vhf, indicator_by_options_rows_or_one_series)
+}
 
 namespace orvik::python::indicators::vhf {
 
 using namespace binding;
 
-ORVIK_PY_CORE(vhf, 1, 1);
+struct Core {
+  ORVIK_PY_CORE_BODY(vhf, 1, 1)
+  ORVIK_PY_CORE_BY_ASSETS_AS(vhf, indicator_by_assets_one_series)
+  ORVIK_PY_CORE_BY_OPTIONS_AS(vhf, indicator_by_options_rows_or_one_series)
+};
 
 const Descriptor kDescriptor = glue::descriptor<metadata::vhf, Core>({
     .min_data_form = MinDataForm::Reading,

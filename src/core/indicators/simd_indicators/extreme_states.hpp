@@ -6,6 +6,8 @@
 // vectors only. max_simd.hpp and min_simd.hpp name the two sides; the lane
 // states of the indicators that embed a max or min tracker scatter theirs
 // through the same `write_states`.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <span>
 
@@ -43,6 +45,24 @@ struct SimdState {
       states[l]->trail = trail[l];
     }
   }
+};
+
+// The trackers that K records hold as their member `member`, as the list
+// SimdState gathers from and scatters into: a lane state whose records embed
+// a minimum and a maximum tracker (donchianchannel, vhf) goes through
+// SimdState side by side. The list holds one tracker per record given, at
+// most K, so that a short list of records stays short.
+template <std::size_t K, class Record, class Tracker>
+class Members {
+ public:
+  Members(std::span<Record* const> records, Tracker Record::*member) : count_(std::min(K, records.size())) {
+    for (std::size_t l = 0; l < count_; ++l) at_[l] = &(records[l]->*member);
+  }
+  operator std::span<Tracker* const>() const { return {at_.data(), count_}; }
+
+ private:
+  std::array<Tracker*, K> at_{};
+  std::size_t count_;
 };
 
 }  // namespace orvik::indicators::simd_indicators::extreme_states

@@ -1,6 +1,10 @@
 #pragma once
-// The vertical horizontal filter in lanes: a lane's record is its window's
-// two trackers and its running sum of changes, its extremes taken as rows of
+// The vertical horizontal filter in lanes, two ways. `track`: K filter
+// states gathered into lane vectors (SimdState), their trackers stepped bar
+// by bar and each expired lane rescanned alone (extreme_steps.hpp), the
+// sums and outputs the one-series arithmetic on lanes, for the lane states
+// of vhf::State. `run`: a lane's record (`Lane`: its window's two trackers
+// and its running sum of changes) with its extremes as rows of
 // extreme_rows.hpp (both sides over the lane's own series), with the
 // one-series arithmetic (vhf::advance_sum, vhf::value; a piece with a bar
 // the running sum cannot decide, or where a large value may leave a window,
@@ -9,13 +13,20 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <tuple>
 #include <type_traits>
 
+#include "fault.hpp"
 #include "indicators/missing_bars.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
+#include "indicators/simd_indicators/extreme_states.hpp"
+#include "indicators/simd_indicators/extreme_steps.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/max_simd.hpp"
+#include "indicators/simd_indicators/min_simd.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/vhf.hpp"
 #include "indicators/window_refresh.hpp"
@@ -34,6 +45,86 @@ inline indicators::vhf::State state(const Lane<double>& l) {
   extreme_lanes::put_range(l, s);
   s.sum = l.sum;
   return s;
+}
+
+// K filter states as lane vectors, lane l the l-th state's: its two
+// trackers and its running sum. The list holds exactly K states.
+template <std::size_t K>
+struct SimdState {
+  using State = indicators::vhf::State;
+
+  min_simd::SimdState<K> min_state;
+  max_simd::SimdState<K> max_state;
+  Lanes<K> sum;
+
+  static SimdState make(std::span<State* const> states) {
+    ORVIK_ASSERT(states.size() == K, "a vhf lane group of another size than its lanes");
+    Lanes<K> sum = Lanes<K>::zero();
+    for (std::size_t l = 0; l < K; ++l) sum.set(l, states[l]->sum);
+    return {min_simd::SimdState<K>::make(extreme_states::Members<K, State, min::State>(states, &State::min_state)),
+            max_simd::SimdState<K>::make(extreme_states::Members<K, State, max::State>(states, &State::max_state)),
+            sum};
+  }
+
+  // Lane l back into the l-th state: the sums, the maximum trackers, the
+  // minimum trackers.
+  void write_states(std::span<State* const> states) const {
+    ORVIK_ASSERT(states.size() == K, "a vhf lane group of another size than its lanes");
+    for (std::size_t l = 0; l < K; ++l) states[l]->sum = sum[l];
+    max_state.write_states(extreme_states::Members<K, State, max::State>(states, &State::max_state));
+    min_state.write_states(extreme_states::Members<K, State, min::State>(states, &State::min_state));
+  }
+};
+
+// The rescans of the lane kernels of both forms: straight up to a period of
+// 14, blocks of 8 past it; windows holding a NaN as the one-series path
+// rescans them.
+inline constexpr extreme_steps::Rescans kRescans{14, indicators::vhf::kScans};
+
+// One run of K filter states stepped together: lane l's period is
+// period(l) (its input window holds period(l) + 1 values before the run),
+// its expired trackers rescanned under `rescans`; a bar whose running sum
+// does not decide its value is settled from its window, as the one-series
+// path settles it (vhf::settle). Shared: the lanes are option sets of one
+// series, every lane at the same bar.
+template <std::size_t K, bool Shared, class Period>
+[[gnu::flatten]] void track(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+           road_train::LaneStates<indicators::vhf::State, K> states, Period&& period,
+           const extreme_steps::Rescans& rescans) {
+  const std::size_t run = lane_walk::run_of<K>(outputs);
+  std::array<std::size_t, K> periods{};
+  Counts<K> spans = Counts<K>::zero();
+  std::array<const double*, K> first{}, at{};
+  std::array<double*, K> out{};
+  for (std::size_t l = 0; l < K; ++l) {
+    periods[l] = period(l);
+    spans.set(l, periods[l] - 1);
+    first[l] = inputs[l][0].data();
+    at[l] = first[l] + periods[l] + 1;
+    out[l] = outputs[l][0].data();
+  }
+  const extreme_steps::LaneSeries<K, Shared> x(at);
+  SimdState<K> s = SimdState<K>::make(states);
+  for (std::size_t w = 0; w < run; ++w) {
+    const Lanes<K> v = x.bar(w);
+    const auto window = [&](std::size_t l) { return x.window(l, w, periods[l]); };
+    extreme_steps::step(s.min_state, v, spans, rescans, window);
+    extreme_steps::step(s.max_state, v, spans, rescans, window);
+    // The change that leaves: the values period + 1 and period bars back.
+    const Lanes<K> leaving = Lanes<K>::gather([&](std::size_t l) { return first[l][w + 1] - first[l][w]; });
+    s.sum = indicators::vhf::advance_sum(s.sum, v, x.bar(w, 1), leaving);
+    Lanes<K> y = indicators::vhf::value(s.max_state.extreme, s.min_state.extreme, s.sum);
+    if (const Mask<K> undecided = y != y; any_set(undecided)) [[unlikely]] {
+      for (std::size_t l = 0; l < K; ++l) {
+        if (!undecided.lane(l)) continue;
+        double sum = s.sum[l];
+        y.set(l, indicators::vhf::settle(at[l] + w, periods[l], s.max_state.extreme[l], s.min_state.extreme[l], sum));
+        s.sum.set(l, sum);
+      }
+    }
+    for (std::size_t l = 0; l < K; ++l) out[l][w] = y[l];
+  }
+  s.write_states(states);
 }
 
 // One run of a lane group: lane j's period is period(j), its input window

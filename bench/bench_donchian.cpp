@@ -1,0 +1,171 @@
+// donchianchannel and vhf over 16 lanes: each batch form's engine frame
+// (trackers stepped in lanes) against the path its Python form takes, and
+// both against 16 one-series calls, timed in turns. A failed call ends the
+// program (bad_expected_access), so a short run is a smoke test.
+//   bench_donchian [bars] [rounds] [period]
+// Prints ns per lane-bar, each form's ratio to the 16 calls, and the
+// spread of each timing (its lower quartile over its best).
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "indicators/donchianchannel.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/vhf.hpp"
+
+ORVIK_BATCH_FORMS(donchianchannel)
+ORVIK_BATCH_FORMS(vhf)
+namespace orvik::indicators::simd_indicators::by_asset::donchianchannel {
+ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::donchianchannel, indicator_by_assets_one_series)
+}
+namespace orvik::indicators::simd_indicators::by_option::donchianchannel {
+ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::donchianchannel, indicator_by_options_rows_or_one_series)
+}
+namespace orvik::indicators::simd_indicators::by_asset::vhf {
+ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::vhf, indicator_by_assets_one_series)
+}
+namespace orvik::indicators::simd_indicators::by_option::vhf {
+ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::vhf, indicator_by_options_rows_or_one_series)
+}
+
+namespace {
+
+using orvik::indicator_types::Inputs;
+namespace si = orvik::indicators::simd_indicators;
+namespace dc = orvik::indicators::donchianchannel;
+namespace vhf = orvik::indicators::vhf;
+
+constexpr std::size_t kLanes = 16;
+volatile double g_sink = 0.0;  // keeps results observable
+
+std::vector<double> random_walk(std::size_t n, std::uint64_t seed, double offset = 0.0) {
+  std::vector<double> x(n);
+  double v = 100.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    v += double(std::int64_t(seed >> 33) % 1000) * 1e-3 - 0.5;
+    x[i] = v + offset;
+  }
+  return x;
+}
+
+// The best time of each call in ns, taken in turns (every other round in
+// the reverse order), and each one's spread.
+struct Timing {
+  double best = 1e300;
+  double spread = 0.0;
+};
+
+std::vector<Timing> timed(int rounds, const std::vector<std::function<void()>>& calls) {
+  std::vector<std::vector<double>> t(calls.size());
+  for (int r = 0; r < rounds; ++r) {
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+      const std::size_t i = r % 2 == 0 ? k : calls.size() - 1 - k;
+      const auto t0 = std::chrono::steady_clock::now();
+      calls[i]();
+      const auto t1 = std::chrono::steady_clock::now();
+      t[i].push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count()));
+    }
+  }
+  std::vector<Timing> out;
+  for (auto& v : t) {
+    std::sort(v.begin(), v.end());
+    out.push_back({v[0], v[v.size() / 4] / v[0] - 1.0});
+  }
+  return out;
+}
+
+template <class R>
+void sink(const R& r) {
+  g_sink = g_sink + r.value().outputs.back()[0].back();
+}
+
+// Three calls of one form over 16 lanes: 16 one-series calls, the Python
+// form's path, the engine frame.
+void report(const char* what, int rounds, double cells, const std::vector<std::function<void()>>& calls) {
+  const auto t = timed(rounds, calls);
+  const double calls16 = t[0].best / cells;
+  std::printf("%-44s 16 calls %7.3f ns (%4.2f)  path %7.3f ns %5.2fx (%4.2f)  engine %7.3f ns %5.2fx (%4.2f)\n", what,
+              calls16, t[0].spread, t[1].best / cells, t[1].best / t[0].best, t[1].spread, t[2].best / cells,
+              t[2].best / t[0].best, t[2].spread);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t bars = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1'000'000;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  const double period = argc > 3 ? std::atof(argv[3]) : 20.0;
+
+  std::vector<std::vector<double>> high(kLanes), low(kLanes);
+  std::array<Inputs<2>, kLanes> hl;
+  std::array<Inputs<1>, kLanes> real;
+  for (std::size_t i = 0; i < kLanes; ++i) {
+    high[i] = random_walk(bars, i + 1, 0.5);
+    low[i] = random_walk(bars, i + 1, -0.5);
+    hl[i] = {high[i], low[i]};
+    real[i] = {high[i]};
+  }
+  const double cells = double(kLanes) * double(bars);
+  std::printf("%zu lanes x %zu bars, best of %d rounds in turns (spread in brackets)\n", kLanes, bars, rounds);
+
+  using OptionSets = std::array<std::array<double, 1>, kLanes>;
+  OptionSets shared, spread;  // the property table's sets four times; 14, 16, ..., 44
+  const std::array<double, 4> table_dc{14, 15, 51, 1}, table_vhf{13, 15, 30, 1};
+
+  {
+    const std::array<double, 1> options{period};
+    report("donchianchannel by assets", rounds, cells,
+           {[&] {
+              std::vector<orvik::indicator_types::Calculation<dc::IndicatorState>> kept;
+              for (const auto& a : hl) kept.push_back(dc::indicator(a, options).value());
+              g_sink = g_sink + kept.back().outputs[0].back();
+            },
+            [&] { sink(si::by_asset::donchianchannel::indicator_by_assets_one_series<kLanes>(hl, options)); },
+            [&] { sink(si::by_asset::donchianchannel::indicator_by_assets<kLanes>(hl, options)); }});
+    report("vhf by assets", rounds, cells,
+           {[&] {
+              std::vector<orvik::indicator_types::Calculation<vhf::IndicatorState>> kept;
+              for (const auto& a : real) kept.push_back(vhf::indicator(a, options).value());
+              g_sink = g_sink + kept.back().outputs[0].back();
+            },
+            [&] { sink(si::by_asset::vhf::indicator_by_assets_one_series<kLanes>(real, options)); },
+            [&] { sink(si::by_asset::vhf::indicator_by_assets<kLanes>(real, options)); }});
+  }
+  for (int table = 0; table < 2; ++table) {
+    for (std::size_t i = 0; i < kLanes; ++i) {
+      shared[i] = {table == 0 ? table_dc[i % 4] : table_vhf[i % 4]};
+      spread[i] = {14.0 + 2.0 * double(i)};
+    }
+    for (const OptionSets* sets : {&shared, &spread}) {
+      const std::string what = std::string(table == 0 ? "donchianchannel" : "vhf") + " by options, " +
+                               (sets == &shared ? "table periods x4" : "periods 14 .. 44");
+      if (table == 0) {
+        report(what.c_str(), rounds, cells,
+               {[&] {
+                  std::vector<orvik::indicator_types::Calculation<dc::IndicatorState>> kept;
+                  for (const auto& set : *sets) kept.push_back(dc::indicator(hl[0], set).value());
+                  g_sink = g_sink + kept.back().outputs[0].back();
+                },
+                [&] { sink(si::by_option::donchianchannel::indicator_by_options_rows_or_one_series<kLanes>(hl[0], *sets)); },
+                [&] { sink(si::by_option::donchianchannel::indicator_by_options<kLanes>(hl[0], *sets)); }});
+      } else {
+        report(what.c_str(), rounds, cells,
+               {[&] {
+                  std::vector<orvik::indicator_types::Calculation<vhf::IndicatorState>> kept;
+                  for (const auto& set : *sets) kept.push_back(vhf::indicator(real[0], set).value());
+                  g_sink = g_sink + kept.back().outputs[0].back();
+                },
+                [&] { sink(si::by_option::vhf::indicator_by_options_rows_or_one_series<kLanes>(real[0], *sets)); },
+                [&] { sink(si::by_option::vhf::indicator_by_options<kLanes>(real[0], *sets)); }});
+      }
+    }
+  }
+  return 0;
+}
