@@ -3,6 +3,9 @@
 // both against 16 one-series calls, timed in turns. A failed call ends the
 // program (bad_expected_access), so a short run is a smoke test.
 //   bench_donchian [bars] [rounds] [period]
+// Over assets the period is the property table's (donchianchannel 20, vhf
+// 14) unless given; over option sets the table's sets four times, and the
+// periods 14, 16, ..., 44 (sets sharing no period).
 // Prints ns per lane-bar, each form's ratio to the 16 calls, and the
 // spread of each timing (its lower quartile over its best).
 #include <algorithm>
@@ -101,7 +104,7 @@ void report(const char* what, int rounds, double cells, const std::vector<std::f
 int main(int argc, char** argv) {
   const std::size_t bars = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1'000'000;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
-  const double period = argc > 3 ? std::atof(argv[3]) : 20.0;
+  const double given = argc > 3 ? std::atof(argv[3]) : 0.0;
 
   std::vector<std::vector<double>> high(kLanes), low(kLanes);
   std::array<Inputs<2>, kLanes> hl;
@@ -120,7 +123,7 @@ int main(int argc, char** argv) {
   const std::array<double, 4> table_dc{14, 15, 51, 1}, table_vhf{13, 15, 30, 1};
 
   {
-    const std::array<double, 1> options{period};
+    const std::array<double, 1> options{given > 0.0 ? given : 20.0};
     report("donchianchannel by assets", rounds, cells,
            {[&] {
               std::vector<orvik::indicator_types::Calculation<dc::IndicatorState>> kept;
@@ -129,6 +132,9 @@ int main(int argc, char** argv) {
             },
             [&] { sink(si::by_asset::donchianchannel::indicator_by_assets_one_series<kLanes>(hl, options)); },
             [&] { sink(si::by_asset::donchianchannel::indicator_by_assets<kLanes>(hl, options)); }});
+  }
+  {
+    const std::array<double, 1> options{given > 0.0 ? given : 14.0};
     report("vhf by assets", rounds, cells,
            {[&] {
               std::vector<orvik::indicator_types::Calculation<vhf::IndicatorState>> kept;

@@ -65,15 +65,14 @@ template <std::size_t K, bool Shared, class Span>
   const std::size_t run = lane_walk::run_of<K>(outputs);
   const auto lines = lane_walk::lines_of<K, 3>(outputs);
   std::array<std::size_t, K> spans{};
-  Counts<K> lane_spans = Counts<K>::zero();
   std::array<const double*, K> high_at{}, low_at{};
   for (std::size_t l = 0; l < K; ++l) {
     spans[l] = span(l);
-    lane_spans.set(l, spans[l]);
     high_at[l] = inputs[l][0].data() + spans[l];
     low_at[l] = inputs[l][1].data() + spans[l];
   }
   const extreme_steps::LaneSeries<K, Shared> highs(high_at), lows(low_at);
+  const extreme_steps::Spans<K> lane_spans(spans);
   SimdState<K> s = SimdState<K>::make(states);
   for (std::size_t w = 0; w < run; ++w) {
     extreme_steps::step(s.min_state, lows.bar(w), lane_spans, rescans,

@@ -161,23 +161,37 @@ template <class Side, std::size_t K, class Window>
 
 }  // namespace detail
 
+// The window spans of K lanes (a window holds its span + 1 values), as the
+// steps read them: the spans as counts, and the lanes whose window is the
+// bar alone, which take every value with trail 0 and never rescan.
+template <std::size_t K>
+struct Spans {
+  Counts<K> span = Counts<K>::zero();
+  Mask<K> single{};
+
+  explicit Spans(const std::array<std::size_t, K>& spans) {
+    for (std::size_t l = 0; l < K; ++l) span.set(l, spans[l]);
+    for (std::size_t i = 0; i < Mask<K>::P; ++i) single.p[i] = detail::equal(span.p[i], v2u{0, 0});
+  }
+};
+
 // One bar of K trackers of one side. Lane l takes x[l], the newest value of
-// its window of span[l] + 1 values: at least as extreme as the held one, it
-// takes over with trail 0, else the trail ages by one. A lane whose trail
-// stood at its span before the bar, its extreme leaving with this bar, is
-// rescanned over its window (rescan), in lane order, window(l) being lane
-// l's. The trails are compared, aged and cleared as 64-bit counts.
+// its window: at least as extreme as the held one, it takes over with trail
+// 0, else the trail ages by one. A lane whose trail stood at its span before
+// the bar, its extreme leaving with this bar, is rescanned over its window
+// (rescan), in lane order, window(l) being lane l's. The trails are
+// compared, aged and cleared as 64-bit counts.
 template <class Side, std::size_t K, class Window>
 [[gnu::always_inline]] inline void step(extreme_states::SimdState<Side, K>& s, const Lanes<K>& x,
-                                        const Counts<K>& span, const Rescans& r, Window&& window) {
+                                        const Spans<K>& spans, const Rescans& r, Window&& window) {
   constexpr std::size_t P = Lanes<K>::P;
   const v2u one = {1, 1};
   Mask<K> expired;
   for (std::size_t i = 0; i < P; ++i) {
     const v2u trail = s.trail.p[i];
-    expired.p[i] = detail::equal(trail, span.p[i]);
-    const v2m take = Side::at_least(x.p[i], s.extreme.p[i]);
-    s.extreme.p[i] = take ? x.p[i] : s.extreme.p[i];
+    expired.p[i] = detail::equal(trail, spans.span.p[i]) & ~spans.single.p[i];
+    const v2m take = Side::at_least(x.p[i], s.extreme.p[i]) | spans.single.p[i];
+    s.extreme.p[i] = std::bit_cast<v2d>((std::bit_cast<v2m>(x.p[i]) & take) | (std::bit_cast<v2m>(s.extreme.p[i]) & ~take));
     // Aged where it did not expire, cleared where the value took over.
     s.trail.p[i] = (trail + (one & ~std::bit_cast<v2u>(expired.p[i]))) & ~std::bit_cast<v2u>(take);
   }

@@ -93,23 +93,24 @@ template <std::size_t K, bool Shared, class Period>
            const extreme_steps::Rescans& rescans) {
   const std::size_t run = lane_walk::run_of<K>(outputs);
   std::array<std::size_t, K> periods{};
-  Counts<K> spans = Counts<K>::zero();
+  std::array<std::size_t, K> spans{};
   std::array<const double*, K> first{}, at{};
   std::array<double*, K> out{};
   for (std::size_t l = 0; l < K; ++l) {
     periods[l] = period(l);
-    spans.set(l, periods[l] - 1);
+    spans[l] = periods[l] - 1;
     first[l] = inputs[l][0].data();
     at[l] = first[l] + periods[l] + 1;
     out[l] = outputs[l][0].data();
   }
   const extreme_steps::LaneSeries<K, Shared> x(at);
+  const extreme_steps::Spans<K> lane_spans(spans);
   SimdState<K> s = SimdState<K>::make(states);
   for (std::size_t w = 0; w < run; ++w) {
     const Lanes<K> v = x.bar(w);
     const auto window = [&](std::size_t l) { return x.window(l, w, periods[l]); };
-    extreme_steps::step(s.min_state, v, spans, rescans, window);
-    extreme_steps::step(s.max_state, v, spans, rescans, window);
+    extreme_steps::step(s.min_state, v, lane_spans, rescans, window);
+    extreme_steps::step(s.max_state, v, lane_spans, rescans, window);
     // The change that leaves: the values period + 1 and period bars back.
     const Lanes<K> leaving = Lanes<K>::gather([&](std::size_t l) { return first[l][w + 1] - first[l][w]; });
     s.sum = indicators::vhf::advance_sum(s.sum, v, x.bar(w, 1), leaving);
