@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "indicators/donchianchannel.hpp"
@@ -24,18 +25,10 @@
 
 ORVIK_BATCH_FORMS(donchianchannel)
 ORVIK_BATCH_FORMS(vhf)
-namespace orvik::indicators::simd_indicators::by_asset::donchianchannel {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::donchianchannel, indicator_by_assets_one_series)
-}
-namespace orvik::indicators::simd_indicators::by_option::donchianchannel {
-ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::donchianchannel, indicator_by_options_rows_or_one_series)
-}
-namespace orvik::indicators::simd_indicators::by_asset::vhf {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::vhf, indicator_by_assets_one_series)
-}
-namespace orvik::indicators::simd_indicators::by_option::vhf {
-ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::vhf, indicator_by_options_rows_or_one_series)
-}
+ORVIK_ASSETS_FORM_AS(donchianchannel, indicator_by_assets_one_series)
+ORVIK_OPTIONS_FORM_AS(donchianchannel, indicator_by_options_rows_or_one_series)
+ORVIK_ASSETS_FORM_AS(vhf, indicator_by_assets_one_series)
+ORVIK_OPTIONS_FORM_AS(vhf, indicator_by_options_rows_or_one_series)
 
 namespace {
 
@@ -91,12 +84,84 @@ void sink(const R& r) {
 
 // Three calls of one form over 16 lanes: 16 one-series calls, the Python
 // form's path, the engine frame.
-void report(const char* what, int rounds, double cells, const std::vector<std::function<void()>>& calls) {
+void report(const std::string& what, int rounds, double cells, const std::vector<std::function<void()>>& calls) {
   const auto t = timed(rounds, calls);
   const double calls16 = t[0].best / cells;
-  std::printf("%-44s 16 calls %7.3f ns (%4.2f)  path %7.3f ns %5.2fx (%4.2f)  engine %7.3f ns %5.2fx (%4.2f)\n", what,
-              calls16, t[0].spread, t[1].best / cells, t[1].best / t[0].best, t[1].spread, t[2].best / cells,
-              t[2].best / t[0].best, t[2].spread);
+  std::printf("%-44s 16 calls %7.3f ns (%4.2f)  path %7.3f ns %5.2fx (%4.2f)  engine %7.3f ns %5.2fx (%4.2f)\n",
+              what.c_str(), calls16, t[0].spread, t[1].best / cells, t[1].best / t[0].best, t[1].spread,
+              t[2].best / cells, t[2].best / t[0].best, t[2].spread);
+}
+
+// 16 one-series calls, one(i) the i-th, their results all kept, as a caller
+// wanting sixteen outputs would keep them.
+template <class One>
+void sixteen_calls(One&& one) {
+  std::vector<std::remove_cvref_t<decltype(one(0).value())>> kept;
+  for (std::size_t i = 0; i < kLanes; ++i) kept.push_back(one(i).value());
+  g_sink = g_sink + kept.back().outputs[0].back();
+}
+
+using Options = std::array<double, 1>;
+using OptionSets = std::array<Options, kLanes>;
+
+// One indicator's forms: the property table's period and option sets, the
+// one-series call, the Python forms' paths and the engine frames.
+struct Channel {
+  static constexpr const char* kName = "donchianchannel";
+  static constexpr double kPeriod = 20.0;
+  static constexpr std::array<double, 4> kTable{14, 15, 51, 1};
+  static auto one(const Inputs<2>& in, const Options& o) { return dc::indicator(in, o); }
+  static auto path(const std::array<Inputs<2>, kLanes>& in, const Options& o) {
+    return si::by_asset::donchianchannel::indicator_by_assets_one_series<kLanes>(in, o);
+  }
+  static auto engine(const std::array<Inputs<2>, kLanes>& in, const Options& o) {
+    return si::by_asset::donchianchannel::indicator_by_assets<kLanes>(in, o);
+  }
+  static auto path(const Inputs<2>& in, const OptionSets& sets) {
+    return si::by_option::donchianchannel::indicator_by_options_rows_or_one_series<kLanes>(in, sets);
+  }
+  static auto engine(const Inputs<2>& in, const OptionSets& sets) {
+    return si::by_option::donchianchannel::indicator_by_options<kLanes>(in, sets);
+  }
+};
+
+struct Filter {
+  static constexpr const char* kName = "vhf";
+  static constexpr double kPeriod = 14.0;
+  static constexpr std::array<double, 4> kTable{13, 15, 30, 1};
+  static auto one(const Inputs<1>& in, const Options& o) { return vhf::indicator(in, o); }
+  static auto path(const std::array<Inputs<1>, kLanes>& in, const Options& o) {
+    return si::by_asset::vhf::indicator_by_assets_one_series<kLanes>(in, o);
+  }
+  static auto engine(const std::array<Inputs<1>, kLanes>& in, const Options& o) {
+    return si::by_asset::vhf::indicator_by_assets<kLanes>(in, o);
+  }
+  static auto path(const Inputs<1>& in, const OptionSets& sets) {
+    return si::by_option::vhf::indicator_by_options_rows_or_one_series<kLanes>(in, sets);
+  }
+  static auto engine(const Inputs<1>& in, const OptionSets& sets) {
+    return si::by_option::vhf::indicator_by_options<kLanes>(in, sets);
+  }
+};
+
+// Both forms of one indicator: over the 16 assets, then over the first
+// asset under the table's sets four times and under periods 14, 16, ..., 44.
+template <class F, std::size_t I>
+void forms(const std::array<Inputs<I>, kLanes>& assets, double given, int rounds, double cells) {
+  const Options options{given > 0.0 ? given : F::kPeriod};
+  report(std::string(F::kName) + " by assets", rounds, cells,
+         {[&] { sixteen_calls([&](std::size_t i) { return F::one(assets[i], options); }); },
+          [&] { sink(F::path(assets, options)); }, [&] { sink(F::engine(assets, options)); }});
+  OptionSets shared, spread;
+  for (std::size_t i = 0; i < kLanes; ++i) {
+    shared[i] = {F::kTable[i % 4]};
+    spread[i] = {14.0 + 2.0 * double(i)};
+  }
+  for (const OptionSets* sets : {&shared, &spread})
+    report(std::string(F::kName) + " by options, " + (sets == &shared ? "table periods x4" : "periods 14 .. 44"),
+           rounds, cells,
+           {[&] { sixteen_calls([&](std::size_t i) { return F::one(assets[0], (*sets)[i]); }); },
+            [&] { sink(F::path(assets[0], *sets)); }, [&] { sink(F::engine(assets[0], *sets)); }});
 }
 
 }  // namespace
@@ -117,61 +182,7 @@ int main(int argc, char** argv) {
   }
   const double cells = double(kLanes) * double(bars);
   std::printf("%zu lanes x %zu bars, best of %d rounds in turns (spread in brackets)\n", kLanes, bars, rounds);
-
-  using OptionSets = std::array<std::array<double, 1>, kLanes>;
-  OptionSets shared, spread;  // the property table's sets four times; 14, 16, ..., 44
-  const std::array<double, 4> table_dc{14, 15, 51, 1}, table_vhf{13, 15, 30, 1};
-
-  {
-    const std::array<double, 1> options{given > 0.0 ? given : 20.0};
-    report("donchianchannel by assets", rounds, cells,
-           {[&] {
-              std::vector<orvik::indicator_types::Calculation<dc::IndicatorState>> kept;
-              for (const auto& a : hl) kept.push_back(dc::indicator(a, options).value());
-              g_sink = g_sink + kept.back().outputs[0].back();
-            },
-            [&] { sink(si::by_asset::donchianchannel::indicator_by_assets_one_series<kLanes>(hl, options)); },
-            [&] { sink(si::by_asset::donchianchannel::indicator_by_assets<kLanes>(hl, options)); }});
-  }
-  {
-    const std::array<double, 1> options{given > 0.0 ? given : 14.0};
-    report("vhf by assets", rounds, cells,
-           {[&] {
-              std::vector<orvik::indicator_types::Calculation<vhf::IndicatorState>> kept;
-              for (const auto& a : real) kept.push_back(vhf::indicator(a, options).value());
-              g_sink = g_sink + kept.back().outputs[0].back();
-            },
-            [&] { sink(si::by_asset::vhf::indicator_by_assets_one_series<kLanes>(real, options)); },
-            [&] { sink(si::by_asset::vhf::indicator_by_assets<kLanes>(real, options)); }});
-  }
-  for (int table = 0; table < 2; ++table) {
-    for (std::size_t i = 0; i < kLanes; ++i) {
-      shared[i] = {table == 0 ? table_dc[i % 4] : table_vhf[i % 4]};
-      spread[i] = {14.0 + 2.0 * double(i)};
-    }
-    for (const OptionSets* sets : {&shared, &spread}) {
-      const std::string what = std::string(table == 0 ? "donchianchannel" : "vhf") + " by options, " +
-                               (sets == &shared ? "table periods x4" : "periods 14 .. 44");
-      if (table == 0) {
-        report(what.c_str(), rounds, cells,
-               {[&] {
-                  std::vector<orvik::indicator_types::Calculation<dc::IndicatorState>> kept;
-                  for (const auto& set : *sets) kept.push_back(dc::indicator(hl[0], set).value());
-                  g_sink = g_sink + kept.back().outputs[0].back();
-                },
-                [&] { sink(si::by_option::donchianchannel::indicator_by_options_rows_or_one_series<kLanes>(hl[0], *sets)); },
-                [&] { sink(si::by_option::donchianchannel::indicator_by_options<kLanes>(hl[0], *sets)); }});
-      } else {
-        report(what.c_str(), rounds, cells,
-               {[&] {
-                  std::vector<orvik::indicator_types::Calculation<vhf::IndicatorState>> kept;
-                  for (const auto& set : *sets) kept.push_back(vhf::indicator(real[0], set).value());
-                  g_sink = g_sink + kept.back().outputs[0].back();
-                },
-                [&] { sink(si::by_option::vhf::indicator_by_options_rows_or_one_series<kLanes>(real[0], *sets)); },
-                [&] { sink(si::by_option::vhf::indicator_by_options<kLanes>(real[0], *sets)); }});
-      }
-    }
-  }
+  forms<Channel>(hl, given, rounds, cells);
+  forms<Filter>(real, given, rounds, cells);
   return 0;
 }

@@ -30,18 +30,10 @@
 ORVIK_BATCH_FORMS(donchianchannel)
 ORVIK_BATCH_FORMS(vhf)
 // The paths the Python forms take, beside the engine's frames.
-namespace orvik::indicators::simd_indicators::by_asset::donchianchannel {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::donchianchannel, indicator_by_assets_one_series)
-}
-namespace orvik::indicators::simd_indicators::by_option::donchianchannel {
-ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::donchianchannel, indicator_by_options_rows_or_one_series)
-}
-namespace orvik::indicators::simd_indicators::by_asset::vhf {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::vhf, indicator_by_assets_one_series)
-}
-namespace orvik::indicators::simd_indicators::by_option::vhf {
-ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::vhf, indicator_by_options_rows_or_one_series)
-}
+ORVIK_ASSETS_FORM_AS(donchianchannel, indicator_by_assets_one_series)
+ORVIK_OPTIONS_FORM_AS(donchianchannel, indicator_by_options_rows_or_one_series)
+ORVIK_ASSETS_FORM_AS(vhf, indicator_by_assets_one_series)
+ORVIK_OPTIONS_FORM_AS(vhf, indicator_by_options_rows_or_one_series)
 
 using namespace orvik;
 namespace dc = indicators::donchianchannel;

@@ -8,12 +8,8 @@
 
 // The paths the batch forms take (beside the engine's frames, which
 // by_asset/donchianchannel.cpp and by_option/donchianchannel.cpp define too).
-namespace orvik::indicators::simd_indicators::by_asset::donchianchannel {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::donchianchannel, indicator_by_assets_one_series)
-}
-namespace orvik::indicators::simd_indicators::by_option::donchianchannel {
-ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::donchianchannel, indicator_by_options_rows_or_one_series)
-}
+ORVIK_ASSETS_FORM_AS(donchianchannel, indicator_by_assets_one_series)
+ORVIK_OPTIONS_FORM_AS(donchianchannel, indicator_by_options_rows_or_one_series)
 
 namespace orvik::python::indicators::donchianchannel {
 

@@ -9,12 +9,8 @@
 
 // The paths the batch forms take (beside the engine's frames, which
 // by_asset/vhf.cpp and by_option/vhf.cpp define too).
-namespace orvik::indicators::simd_indicators::by_asset::vhf {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::vhf, indicator_by_assets_one_series)
-}
-namespace orvik::indicators::simd_indicators::by_option::vhf {
-ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::vhf, indicator_by_options_rows_or_one_series)
-}
+ORVIK_ASSETS_FORM_AS(vhf, indicator_by_assets_one_series)
+ORVIK_OPTIONS_FORM_AS(vhf, indicator_by_options_rows_or_one_series)
 
 namespace orvik::python::indicators::vhf {
 

@@ -106,6 +106,16 @@
       const std::array<std::array<double, CORE::kOptions>, N>& options,                              \
       indicator_types::OptionalOutputs optional_outputs = std::nullopt);                             \
   ORVIK_FOR_EACH_LANE_COUNT_OF(ORVIK_BY_OPTIONS_SIGNATURE_OF, FUNCTION, extern template, CORE)
+// At file scope, after the indicator's core header: such an entry point of
+// orvik::indicators::NAME, for a file that calls it.
+#define ORVIK_ASSETS_FORM_AS(NAME, FUNCTION)                              \
+  namespace orvik::indicators::simd_indicators::by_asset::NAME {         \
+  ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::NAME, FUNCTION)         \
+  }
+#define ORVIK_OPTIONS_FORM_AS(NAME, FUNCTION)                             \
+  namespace orvik::indicators::simd_indicators::by_option::NAME {        \
+  ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::NAME, FUNCTION)        \
+  }
 #define ORVIK_INSTANTIATE_BY_ASSETS_AS(CORE, FUNCTION) \
   ORVIK_FOR_EACH_LANE_COUNT_OF(ORVIK_BY_ASSETS_SIGNATURE_OF, FUNCTION, template, CORE)
 #define ORVIK_INSTANTIATE_BY_OPTIONS_AS(CORE, FUNCTION) \

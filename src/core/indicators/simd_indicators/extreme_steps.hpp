@@ -65,21 +65,21 @@ Found straight(std::span<const double> window, bool& nan) {
   // Chains over positions j - 4 + k, k = 0 .. 3: pair 0 holds k = 0, 1.
   v2d chain[2] = {{e, e}, {e, e}};
   v2m at[2] = {{std::int64_t(q), std::int64_t(q)}, {std::int64_t(q), std::int64_t(q)}};
-  v2d unordered = {0.0, 0.0};  // all ones where a NaN passed
+  v2m unordered = {0, 0};  // the NaN values passed, lane by lane
   while (j >= 4) {
     j -= 4;
     const v2m from = {std::int64_t(j), std::int64_t(j)};
     for (std::size_t h = 0; h < 2; ++h) {
       v2d v;
       std::memcpy(&v, w + j + 2 * h, sizeof v);
-      unordered = __builtin_ia32_orpd(unordered, __builtin_ia32_cmpunordpd(v, v));
+      unordered = unordered - std::bit_cast<v2m>(v != v);
       // Blends by masks: a selection of counts would go lane by lane.
       const v2m take = Side::beyond(v, chain[h]);
       chain[h] = std::bit_cast<v2d>((std::bit_cast<v2m>(v) & take) | (std::bit_cast<v2m>(chain[h]) & ~take));
       at[h] = ((from + v2m{std::int64_t(2 * h), std::int64_t(2 * h + 1)}) & take) | (at[h] & ~take);
     }
   }
-  nan = holds || __builtin_ia32_movmskpd(unordered) != 0;
+  nan = holds || unordered[0] + unordered[1] != 0;
   for (std::size_t h = 0; h < 2; ++h)
     for (std::size_t k = 0; k < 2; ++k) {
       const double c = chain[h][k];
