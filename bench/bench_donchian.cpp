@@ -25,10 +25,8 @@
 
 ORVIK_BATCH_FORMS(donchianchannel)
 ORVIK_BATCH_FORMS(vhf)
-ORVIK_ASSETS_FORM_AS(donchianchannel, indicator_by_assets_one_series)
-ORVIK_OPTIONS_FORM_AS(donchianchannel, indicator_by_options_rows_or_one_series)
-ORVIK_ASSETS_FORM_AS(vhf, indicator_by_assets_one_series)
-ORVIK_OPTIONS_FORM_AS(vhf, indicator_by_options_rows_or_one_series)
+ORVIK_BATCH_FORMS_AS(donchianchannel, indicator_by_assets_one_series, indicator_by_options_rows_or_one_series)
+ORVIK_BATCH_FORMS_AS(vhf, indicator_by_assets_one_series, indicator_by_options_rows_or_one_series)
 
 namespace {
 

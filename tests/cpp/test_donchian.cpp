@@ -30,10 +30,8 @@
 ORVIK_BATCH_FORMS(donchianchannel)
 ORVIK_BATCH_FORMS(vhf)
 // The paths the Python forms take, beside the engine's frames.
-ORVIK_ASSETS_FORM_AS(donchianchannel, indicator_by_assets_one_series)
-ORVIK_OPTIONS_FORM_AS(donchianchannel, indicator_by_options_rows_or_one_series)
-ORVIK_ASSETS_FORM_AS(vhf, indicator_by_assets_one_series)
-ORVIK_OPTIONS_FORM_AS(vhf, indicator_by_options_rows_or_one_series)
+ORVIK_BATCH_FORMS_AS(donchianchannel, indicator_by_assets_one_series, indicator_by_options_rows_or_one_series)
+ORVIK_BATCH_FORMS_AS(vhf, indicator_by_assets_one_series, indicator_by_options_rows_or_one_series)
 
 using namespace orvik;
 namespace dc = indicators::donchianchannel;
@@ -733,9 +731,10 @@ TEST(DonchianVhfTrackerLanes, RefusalsInTheFramesOrder) {
   const Vec x = walk(30, 2), empty;
   using E = IndicatorError;
   struct AssetCase { Bars a1, a2; double period; E error; };
-  for (const AssetCase& c : {AssetCase{ok, ok, 0.5, E::InvalidOptions}, AssetCase{ok, ok, NaN, E::InvalidOptions},
-                             AssetCase{unequal, ok, 0.5, E::InvalidInputs}, AssetCase{shorter, unequal, 10, E::NotEnoughData},
-                             AssetCase{ok, ok, kInf, E::NotEnoughData}}) {
+  for (const AssetCase& c :
+       {AssetCase{ok, ok, 0.5, E::InvalidOptions}, AssetCase{ok, ok, NaN, E::InvalidOptions},
+        AssetCase{unequal, ok, 0.5, E::InvalidInputs}, AssetCase{shorter, unequal, 10, E::NotEnoughData},
+        AssetCase{ok, ok, kInf, E::NotEnoughData}}) {
     const std::array<Inputs<2>, 4> in{ok.inputs(), c.a1.inputs(), c.a2.inputs(), ok.inputs()};
     EXPECT_EQ(ba::donchianchannel::indicator_by_assets<4>(in, {c.period}).error(), c.error) << c.period;
     EXPECT_EQ(ba::donchianchannel::indicator_by_assets_one_series<4>(in, {c.period}).error(), c.error) << c.period;

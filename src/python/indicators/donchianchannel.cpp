@@ -8,8 +8,7 @@
 
 // The paths the batch forms take (beside the engine's frames, which
 // by_asset/donchianchannel.cpp and by_option/donchianchannel.cpp define too).
-ORVIK_ASSETS_FORM_AS(donchianchannel, indicator_by_assets_one_series)
-ORVIK_OPTIONS_FORM_AS(donchianchannel, indicator_by_options_rows_or_one_series)
+ORVIK_BATCH_FORMS_AS(donchianchannel, indicator_by_assets_one_series, indicator_by_options_rows_or_one_series)
 
 namespace orvik::python::indicators::donchianchannel {
 

@@ -9,8 +9,7 @@
 
 // The paths the batch forms take (beside the engine's frames, which
 // by_asset/vhf.cpp and by_option/vhf.cpp define too).
-ORVIK_ASSETS_FORM_AS(vhf, indicator_by_assets_one_series)
-ORVIK_OPTIONS_FORM_AS(vhf, indicator_by_options_rows_or_one_series)
+ORVIK_BATCH_FORMS_AS(vhf, indicator_by_assets_one_series, indicator_by_options_rows_or_one_series)
 
 namespace orvik::python::indicators::vhf {
 

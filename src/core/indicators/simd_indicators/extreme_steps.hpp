@@ -40,6 +40,29 @@ struct Rescans {
   rolling_extreme::Scans missing;
 };
 
+namespace detail {
+
+// a where m is set, else b, on a pair of doubles or counts, by masks: a
+// selection of pairs would go lane by lane through general registers.
+template <class V>
+[[gnu::always_inline]] inline V blend(const v2m& m, const V& a, const V& b) {
+  return std::bit_cast<V>((std::bit_cast<v2m>(a) & m) | (std::bit_cast<v2m>(b) & ~m));
+}
+
+// Lane by lane a == b on pairs of 64-bit counts: one instruction where the
+// level has it (SSE4.1), else the halves compared and joined.
+[[gnu::always_inline]] inline v2m equal(const v2u& a, const v2u& b) {
+#ifdef __SSE4_1__
+  return a == b;
+#else
+  using v4i = std::int32_t __attribute__((vector_size(16)));
+  const v4i halves = std::bit_cast<v4i>(a) == std::bit_cast<v4i>(b);
+  return std::bit_cast<v2m>(halves) & std::bit_cast<v2m>(__builtin_shufflevector(halves, halves, 1, 0, 3, 2));
+#endif
+}
+
+}  // namespace detail
+
 // The straight scan of `window` (oldest first, at least one value): from the
 // newest value back to the oldest, a value replacing the running extreme
 // only when strictly beyond it, so that the newest occurrence stays. The
@@ -73,10 +96,9 @@ Found straight(std::span<const double> window, bool& nan) {
       v2d v;
       std::memcpy(&v, w + j + 2 * h, sizeof v);
       unordered = unordered - std::bit_cast<v2m>(v != v);
-      // Blends by masks: a selection of counts would go lane by lane.
       const v2m take = Side::beyond(v, chain[h]);
-      chain[h] = std::bit_cast<v2d>((std::bit_cast<v2m>(v) & take) | (std::bit_cast<v2m>(chain[h]) & ~take));
-      at[h] = ((from + v2m{std::int64_t(2 * h), std::int64_t(2 * h + 1)}) & take) | (at[h] & ~take);
+      chain[h] = detail::blend(take, v, chain[h]);
+      at[h] = detail::blend(take, from + v2m{std::int64_t(2 * h), std::int64_t(2 * h + 1)}, at[h]);
     }
   }
   nan = holds || unordered[0] + unordered[1] != 0;
@@ -132,18 +154,6 @@ class LaneSeries {
 
 namespace detail {
 
-// Lane by lane a == b on pairs of 64-bit counts: one instruction where the
-// level has it (SSE4.1), else the halves compared and joined.
-[[gnu::always_inline]] inline v2m equal(const v2u& a, const v2u& b) {
-#ifdef __SSE4_1__
-  return a == b;
-#else
-  using v4i = std::int32_t __attribute__((vector_size(16)));
-  const v4i halves = std::bit_cast<v4i>(a) == std::bit_cast<v4i>(b);
-  return std::bit_cast<v2m>(halves) & std::bit_cast<v2m>(__builtin_shufflevector(halves, halves, 1, 0, 3, 2));
-#endif
-}
-
 // The rescans of the lanes of `expired`, in lane order, into extreme[l] and
 // trail[l]. Out of line: it runs on few bars, and a kernel whose trackers
 // went through a call by reference would keep them in memory on every bar.
@@ -191,7 +201,7 @@ template <class Side, std::size_t K, class Window>
     const v2u trail = s.trail.p[i];
     expired.p[i] = detail::equal(trail, spans.span.p[i]) & ~spans.single.p[i];
     const v2m take = Side::at_least(x.p[i], s.extreme.p[i]) | spans.single.p[i];
-    s.extreme.p[i] = std::bit_cast<v2d>((std::bit_cast<v2m>(x.p[i]) & take) | (std::bit_cast<v2m>(s.extreme.p[i]) & ~take));
+    s.extreme.p[i] = detail::blend(take, x.p[i], s.extreme.p[i]);
     // Aged where it did not expire, cleared where the value took over.
     s.trail.p[i] = (trail + (one & ~std::bit_cast<v2u>(expired.p[i]))) & ~std::bit_cast<v2u>(take);
   }
@@ -204,9 +214,8 @@ template <class Side, std::size_t K, class Window>
       v2u t;
       std::memcpy(&e, extreme.data() + 2 * i, sizeof e);
       std::memcpy(&t, trail.data() + 2 * i, sizeof t);
-      const v2u m = std::bit_cast<v2u>(expired.p[i]);
-      s.extreme.p[i] = std::bit_cast<v2d>((std::bit_cast<v2u>(e) & m) | (std::bit_cast<v2u>(s.extreme.p[i]) & ~m));
-      s.trail.p[i] = (t & m) | (s.trail.p[i] & ~m);
+      s.extreme.p[i] = detail::blend(expired.p[i], e, s.extreme.p[i]);
+      s.trail.p[i] = detail::blend(expired.p[i], t, s.trail.p[i]);
     }
   }
 }
