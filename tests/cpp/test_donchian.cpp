@@ -561,8 +561,10 @@ TEST(DonchianVhfTrackerLanes, LaneStatesGatherAndScatterEveryLane) {
 
 // The data of the lane tables: quarter-rounded walks (ties), walks with
 // bursts of NaN (one to four values, the first value too in some series),
-// and walks with still stretches at their level.
-enum class Kind { Walk, NanBursts, Still };
+// walks with still stretches at their level, and walks with bad ticks a
+// million times their level, off the quarter grid (which vhf's running sums
+// forget).
+enum class Kind { Walk, NanBursts, Still, BadTicks };
 
 Vec data(Kind kind, std::size_t n, unsigned seed) {
   Vec x = walk(n, seed);
@@ -574,6 +576,8 @@ Vec data(Kind kind, std::size_t n, unsigned seed) {
   } else if (kind == Kind::Still) {
     for (std::size_t at = rng() % 30; at < n; at += 40 + rng() % 50)
       for (std::size_t k = 1, len = 10 + rng() % 60; k < len && at + k < n; ++k) x[at + k] = x[at];
+  } else if (kind == Kind::BadTicks) {
+    for (std::size_t at = rng() % 50; at < n; at += 30 + rng() % 90) x[at] = x[at] * 1e6 + 1.0 / 3.0;
   }
   return x;
 }
@@ -694,10 +698,11 @@ void options_match(Kind kind, const std::vector<std::size_t>& periods, unsigned 
 // over periods at every rescan bound of the lanes (straight scans up to 14
 // over option sets and for the filter, up to 21 over the channel's assets;
 // blocks of 8 with and without values left over) and of the one-series
-// paths, which rescan the windows holding a NaN.
+// paths, which rescan the windows holding a NaN; vhf's sums taken afresh
+// where a bad tick leaves the window, as the one-series path takes them.
 TEST(DonchianVhfTrackerLanes, EveryLaneEqualsTheOneSeriesCalculation) {
   const std::vector<std::size_t> periods{1, 2, 13, 14, 15, 21, 22, 24, 25, 26, 27, 50, 51, 120};
-  for (const Kind kind : {Kind::Walk, Kind::NanBursts, Kind::Still}) {
+  for (const Kind kind : {Kind::Walk, Kind::NanBursts, Kind::Still, Kind::BadTicks}) {
     SCOPED_TRACE(int(kind));
     for (const std::size_t p : periods) {
       SCOPED_TRACE(p);

@@ -10,6 +10,7 @@
 // the running sum cannot decide, or where a large value may leave a window,
 // goes again through vhf::bars) and its rescans of windows holding a NaN
 // (vhf::kScans), so every lane is the one-series calculation bit for bit.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -81,12 +82,60 @@ struct SimdState {
 // rescans them.
 inline constexpr extreme_steps::Rescans kRescans{14, indicators::vhf::kScans};
 
+// The bars of K lanes whose running sums may have to be taken afresh, a
+// value far larger than the rest of its window leaving there: looked for a
+// stretch at a time, as the one-series loop looks (window_refresh::
+// next_suspect over the values leaving and entering), so that the walk
+// tests nothing per bar but the soonest such bar.
+template <std::size_t K>
+class Suspects {
+ public:
+  // Lane l's bar of step w at at[l][w], its window of periods[l] changes.
+  Suspects(const std::array<const double*, K>& at, const std::array<std::size_t, K>& periods, std::size_t run)
+      : at_(at), periods_(periods), run_(run) {
+    for (std::size_t l = 0; l < K; ++l) look(l, 0);
+    soonest_ = *std::min_element(next_.begin(), next_.end());
+  }
+
+  // The first step at which a lane may need its sum afresh.
+  std::size_t soonest() const { return soonest_; }
+
+  // At step w = soonest(): afresh(l) for each lane whose leaving value is
+  // suspect at this step.
+  template <class Afresh>
+  void at(std::size_t w, Afresh&& afresh) {
+    for (std::size_t l = 0; l < K; ++l) {
+      if (next_[l] != w) continue;
+      if (!suspect_[l]) look(l, w);  // the end of a stretch looked at: the next one
+      if (next_[l] != w) continue;
+      afresh(l);
+      look(l, w + 1);
+    }
+    soonest_ = *std::min_element(next_.begin(), next_.end());
+  }
+
+ private:
+  void look(std::size_t l, std::size_t from) {
+    const std::size_t to = std::min(run_, from + window_refresh::kStretch);
+    next_[l] = from + window_refresh::next_suspect(at_[l] + from, periods_[l] + 1, to - from);
+    suspect_[l] = next_[l] < to;
+  }
+
+  std::array<const double*, K> at_;
+  std::array<std::size_t, K> periods_;
+  std::size_t run_;
+  std::array<std::size_t, K> next_{};
+  std::array<bool, K> suspect_{};
+  std::size_t soonest_ = 0;
+};
+
 // One run of K filter states stepped together: lane l's period is
 // period(l) (its input window holds period(l) + 1 values before the run),
-// its expired trackers rescanned under `rescans`; a bar whose running sum
-// does not decide its value is settled from its window, as the one-series
-// path settles it (vhf::settle). Shared: the lanes are option sets of one
-// series, every lane at the same bar.
+// its expired trackers rescanned under `rescans`. As on the one-series
+// path, a bar where a value large beside the window may leave it takes its
+// sum through vhf::advance_or_refresh, and a bar whose running sum does not
+// decide its value is settled from its window (vhf::settle). Shared: the
+// lanes are option sets of one series, every lane at the same bar.
 template <std::size_t K, bool Shared, class Period>
 [[gnu::flatten]] void track(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
            road_train::LaneStates<indicators::vhf::State, K> states, Period&& period,
@@ -105,6 +154,7 @@ template <std::size_t K, bool Shared, class Period>
   }
   const extreme_steps::LaneSeries<K, Shared> x(at);
   const extreme_steps::Spans<K> lane_spans(spans);
+  Suspects<K> suspects(at, periods, run);
   SimdState<K> s = SimdState<K>::make(states);
   for (std::size_t w = 0; w < run; ++w) {
     const Lanes<K> v = x.bar(w);
@@ -113,7 +163,12 @@ template <std::size_t K, bool Shared, class Period>
     extreme_steps::step(s.max_state, v, lane_spans, rescans, window);
     // The change that leaves: the values period + 1 and period bars back.
     const Lanes<K> leaving = Lanes<K>::gather([&](std::size_t l) { return first[l][w + 1] - first[l][w]; });
-    s.sum = indicators::vhf::advance_sum(s.sum, v, x.bar(w, 1), leaving);
+    const Lanes<K> before = s.sum;
+    s.sum = indicators::vhf::advance_sum(before, v, x.bar(w, 1), leaving);
+    if (w == suspects.soonest()) [[unlikely]]
+      suspects.at(w, [&](std::size_t l) {
+        s.sum.set(l, indicators::vhf::advance_or_refresh(at[l] + w, periods[l], before[l]));
+      });
     Lanes<K> y = indicators::vhf::value(s.max_state.extreme, s.min_state.extreme, s.sum);
     if (const Mask<K> undecided = y != y; any_set(undecided)) [[unlikely]] {
       for (std::size_t l = 0; l < K; ++l) {
