@@ -53,13 +53,15 @@ namespace orvik::indicators::window_watch {
 // series by a power of two moves every decision with it.
 inline constexpr double kFactor = 64.0;
 
-// The smallest power of two at least m > 0 (m itself where it is one); 0 for
-// 0, infinity for infinity.
+// The smallest power of two at least m > 0 (m itself where it is one), the
+// largest power of two for a finite m beyond it; 0 for 0 (and NaN), infinity
+// for infinity. A finite value above its peak's 2^1023 still counts as large
+// beside it.
 inline double ceiling(double m) {
   if (!(m > 0.0) || std::isinf(m)) return m > 0.0 ? m : 0.0;
   int e = 0;
   const double f = std::frexp(m, &e);  // m = f * 2^e, f in [0.5, 1)
-  return f == 0.5 ? m : std::ldexp(1.0, e);
+  return f == 0.5 ? m : std::ldexp(1.0, std::min(e, 1023));
 }
 
 // What a state keeps of its watch between calls.
