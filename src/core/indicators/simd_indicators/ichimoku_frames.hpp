@@ -49,11 +49,16 @@ struct Lines : Checks {
             .seeded = 0};
   }
 
-  static LaneState seed(const core::Periods& p, const Inputs<inputs>& in, const frames::Lines<outputs>& lines) {
+  // The lagging copy and the warm-up, which writes the first conversion and
+  // base cells.
+  static core::State warm_up(const core::Periods& p, const Inputs<inputs>& in, const frames::Lines<outputs>& lines) {
     std::copy(in[2].begin(), in[2].begin() + static_cast<std::ptrdiff_t>(lines[kLagging].size()),
               lines[kLagging].begin());
-    return ichimoku_simd::lane(
-        core::State::init_state(in[0], in[1], p, lines[kConversion], lines[kBase], lines[kSpanA]));
+    return core::State::init_state(in[0], in[1], p, lines[kConversion], lines[kBase], lines[kSpanA]);
+  }
+
+  static LaneState seed(const core::Periods& p, const Inputs<inputs>& in, const frames::Lines<outputs>& lines) {
+    return ichimoku_simd::lane(warm_up(p, in, lines));
   }
 
   static IndicatorState state(const core::Periods& p, const Inputs<inputs>& in, LaneState&& s) {
