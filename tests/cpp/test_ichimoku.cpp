@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "fault.hpp"
 #include "indicators/ichimoku.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/by_asset/ichimoku.hpp"
@@ -763,7 +764,7 @@ TEST(IchimokuAssets, DriverInGroupsOfEverySize) {
 }
 
 // The lane state gathers K states and scatters them back unchanged, lane l
-// to state l, every trail its own.
+// to state l, every trail its own; fewer than K states is a fault.
 template <std::size_t K>
 void expect_lane_state_round_trip() {
   std::array<ic::State, K> states;
@@ -778,6 +779,10 @@ void expect_lane_state_round_trip() {
   const auto lanes = si::ichimoku_simd::SimdState<K>::make(of);
   for (ic::State& s : states) s = {};
   lanes.write_states(of);
+  // A group of fewer states than lanes is a broken engine contract.
+  const std::span<ic::State* const> fewer = std::span<ic::State* const>(of).first(K - 1);
+  EXPECT_THROW(si::ichimoku_simd::SimdState<K>::make(fewer), InternalFault) << K;
+  EXPECT_THROW(lanes.write_states(fewer), InternalFault) << K;
   for (std::size_t l = 0; l < K; ++l) {
     const auto a = trackers(states[l]), b = trackers(before[l]);
     for (std::size_t i = 0; i < 6; ++i) {
