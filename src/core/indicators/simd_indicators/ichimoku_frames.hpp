@@ -1,10 +1,12 @@
 #pragma once
-// The checks of ichimoku over any lanes, and what its frame description
-// over option sets (frames.hpp) holds but for the driver and the params. A
+// The checks of ichimoku over any lanes, and what its frame descriptions
+// (frames.hpp) share but for the driver, the settings and the lane state. A
 // lane's setting is its periods record; it is warmed up on the one-series
 // path (State::init_state over bars 0 .. 2L - 2, which writes the first
 // conversion and base cells), and the kernels start at bar 2L - 1, the first
-// cell of both leading spans.
+// cell of both leading spans. Over option sets a lane's state is the lane
+// record of its tracker pairs (`seed`), over assets the State itself
+// (`warm_up`, by_asset/ichimoku.hpp).
 #include <algorithm>
 #include <array>
 #include <cstddef>

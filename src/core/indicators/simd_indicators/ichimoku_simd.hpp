@@ -127,7 +127,6 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   }, short_.low, short_.high, medium.low, medium.high, long_.low, long_.high);
 }
 
-
 // ---- over assets: the trackers of K lanes side by side ----------------------
 
 namespace detail {
