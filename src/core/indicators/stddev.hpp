@@ -166,9 +166,10 @@ template <class Fresh, class Two, class One>
   window_watch::Tracker w = window_watch::Tracker::start(state.watch, period);
   Carry c{state.sum, state.sum_sq, stillness::Count::of(window.first(period))};
   c = window_watch::walk(
-      c, w, bars, [&](std::size_t i) { return numeric::abs(numeric::Quad::load(newest + i)); },
-      [&](std::ptrdiff_t i) { return std::fabs(newest[i]); },
-      [&](Carry k, std::size_t i) {
+      c, w, bars,
+      [&](std::size_t i) __attribute__((always_inline)) { return numeric::abs(numeric::Quad::load(newest + i)); },
+      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return std::fabs(newest[i]); },
+      [&](Carry k, std::size_t i) __attribute__((always_inline)) {
         two(i, two_bars(k, k.still, newest + i, oldest + i, period, f2));
         two(i + 2, two_bars(k, k.still, newest + i + 2, oldest + i + 2, period, f2));
         return k;

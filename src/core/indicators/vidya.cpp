@@ -163,15 +163,15 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
             stillness::Count::of(window.first(l))};
     c = window_watch::walk(
         c, w, bars,
-        [=](std::size_t i) {
+        [=](std::size_t i) __attribute__((always_inline)) {
           const numeric::Quad m = numeric::abs(numeric::Quad::load(x + l + i));
           return std::array<numeric::Quad, 2>{m, m};
         },
-        [=](std::ptrdiff_t i) {
+        [=](std::ptrdiff_t i) __attribute__((always_inline)) {
           const double m = std::fabs(x[static_cast<std::ptrdiff_t>(l) + i]);
           return std::array<double, 2>{m, m};
         },
-        [=](Carry r, std::size_t i) {
+        [=](Carry r, std::size_t i) __attribute__((always_inline)) {
           two(r, i);
           two(r, i + 2);
           return r;

@@ -230,6 +230,17 @@ Watch seeded(std::uint64_t span, Magnitude&& magnitude) {
 // leave out of line, should capture by value: a loop whose sums or factors
 // are reachable through a reference keeps them in memory, every store of an
 // output possibly aliasing them.
+namespace detail {
+
+// A bar the loop's trackers could not settle, out of line: the loop keeps
+// its sums in registers, and this one call site is all it sees of it.
+template <class S, class Careful>
+[[gnu::noinline, gnu::cold]] S aside(const Careful& careful, S s, std::size_t i, unsigned fresh) {
+  return careful(s, i, fresh);
+}
+
+}  // namespace detail
+
 template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain, class Careful>
 [[gnu::always_inline]] inline S walk(S s, std::array<Tracker, W>& trackers, std::size_t n, Magnitudes&& magnitudes,
                                      Magnitude&& magnitude, Plain&& plain, Careful&& careful) {
@@ -239,12 +250,14 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
     const std::array<double, W> m = magnitude(t);
     unsigned fresh = 0;
     for (std::size_t k = 0; k < W; ++k) fresh |= static_cast<unsigned>(w[k].enter(m[k], t)) << k;
+    sums = detail::aside(careful, sums, i, fresh);
     if (fresh == 0) [[likely]]
-      return careful(sums, i, 0u);
-    sums = careful(sums, i, fresh);
+      return sums;
     for (std::size_t k = 0; k < W; ++k)
       if ((fresh >> k) & 1u)
-        w[k].restart(t, [&](std::int64_t j) { return magnitude(t - (w[k].span() - 1) + j)[k]; });
+        w[k].restart(t, [&](std::int64_t j) __attribute__((always_inline)) {
+          return magnitude(t - (w[k].span() - 1) + j)[k];
+        });
     return sums;
   };
   std::size_t i = 0;

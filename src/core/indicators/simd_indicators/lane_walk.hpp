@@ -525,18 +525,18 @@ void watched_each(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
       };
       return window_watch::walk(
           s, w, bars,
-          [&](std::size_t t) {
+          [&](std::size_t t) __attribute__((always_inline)) {
             std::array<numeric::Quad, N> m;
             for (std::size_t k = 0; k < N; ++k)
               m[k] = watch_of::magnitude<W, numeric::Quad>(src, static_cast<std::ptrdiff_t>(t), k);
             return m;
           },
-          [&](std::ptrdiff_t t) {
+          [&](std::ptrdiff_t t) __attribute__((always_inline)) {
             std::array<double, N> m;
             for (std::size_t k = 0; k < N; ++k) m[k] = watch_of::magnitude<W, double>(src, t, k);
             return m;
           },
-          [&](R<double> r, std::size_t t) {
+          [&](R<double> r, std::size_t t) __attribute__((always_inline)) {
 #pragma GCC unroll 4
             for (std::size_t b = t; b < t + 4; ++b) bar(r, b);
             return r;
