@@ -187,16 +187,18 @@ TEST(FixedSimdRingBuffer, PacksEveryLaneCount) {
 // lane expects one, is a broken invariant of the lane state gathering it.
 TEST(FixedSimdRingBuffer, WrongGroupIsAnInternalFault) {
   using simd_buffer::FixedSimdRingBuffer;
+  using Refs = std::span<const FixedRingBuffer<double, 7>* const>;
   const auto four = lane_windows<4>({7, 8, 9, 10});
   const std::span<const FixedRingBuffer<double, 7>> all(four);
-  EXPECT_THROW((void)FixedSimdRingBuffer::from_f64_buffers<8, 7>(all), orvik::InternalFault);
-  EXPECT_THROW((void)FixedSimdRingBuffer::from_f64_buffers<2, 7>(all), orvik::InternalFault);
-  std::array<const FixedRingBuffer<double, 7>*, 4> refs{&four[0], &four[1], nullptr, &four[3]};
-  EXPECT_THROW((void)FixedSimdRingBuffer::from_f64_buffers<4, 7>(std::span<const FixedRingBuffer<double, 7>* const>(refs)),
-               orvik::InternalFault);
-  EXPECT_THROW((void)FixedSimdRingBuffer::from_f64_buffers<2, 7>(
-                   std::span<const FixedRingBuffer<double, 7>* const>(refs).first(1)),
-               orvik::InternalFault);
+  const std::array<const FixedRingBuffer<double, 7>*, 4> refs{&four[0], &four[1], nullptr, &four[3]};
+  const auto pack8 = [&] { return FixedSimdRingBuffer::from_f64_buffers<8, 7>(all); };
+  const auto pack2 = [&] { return FixedSimdRingBuffer::from_f64_buffers<2, 7>(all); };
+  const auto pack_null = [&] { return FixedSimdRingBuffer::from_f64_buffers<4, 7>(Refs(refs)); };
+  const auto pack_short = [&] { return FixedSimdRingBuffer::from_f64_buffers<2, 7>(Refs(refs).first(1)); };
+  EXPECT_THROW((void)pack8(), orvik::InternalFault);
+  EXPECT_THROW((void)pack2(), orvik::InternalFault);
+  EXPECT_THROW((void)pack_null(), orvik::InternalFault);
+  EXPECT_THROW((void)pack_short(), orvik::InternalFault);
 }
 
 TEST(FixedMirrorBuffer, ViewIsTheWindowInTimeOrder) {

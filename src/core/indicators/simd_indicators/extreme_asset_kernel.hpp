@@ -12,6 +12,7 @@
 // lane is the one-series tracker bit for bit on any data.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -60,14 +61,39 @@ class NanLook {
 // The rescans up to this period go by single values, longer ones by blocks.
 inline constexpr std::uint64_t kSingleUpTo = 14;
 
-// The rescan of a window of `period` values, oldest first, its new value x
-// last (position period - 1), as (position, extreme).
+// The rescan of a lane's window of `period` values starting at x[from],
+// its new value last, as (position, extreme). A window holding a NaN takes
+// the one-series scan.
 template <class Side>
-Found rescan(std::span<const double> window, double x, bool holds_nan) {
-  const std::uint64_t p = window.size();
-  if (holds_nan) return rolling_extreme::find<Side>(window, rolling_extreme::kScans.width(p));
-  if (p <= kSingleUpTo) return rolling_extreme::find_backward<Side>(window, x);
-  return rolling_extreme::find_with_newest<Side>(window.first(p - 1), x);
+Found rescan(const double* x, std::size_t from, std::uint64_t period, NanLook& look) {
+  const std::span<const double> window(x + from, period);
+  if (look.any(from, from + period)) return rolling_extreme::find<Side>(window, rolling_extreme::kScans.width(period));
+  if (period <= kSingleUpTo) return rolling_extreme::find_backward<Side>(window, window.back());
+  return rolling_extreme::find_with_newest<Side>(window.first(period - 1), window.back());
+}
+
+// The lanes of `bits` rescanned at bar i of the run, each result replacing
+// both fields whatever the bar's take-over did. Kept out of the bar loop,
+// whose lane vectors then stay in registers: a rescan is the exception.
+template <class Side, std::size_t K>
+[[gnu::noinline]] extreme_states::SimdState<Side, K> rescan_lanes(extreme_states::SimdState<Side, K> s,
+                                                                   unsigned bits, std::size_t i,
+                                                                   std::uint64_t period,
+                                                                   const std::array<const double*, K>& src,
+                                                                   std::array<NanLook, K>& looks) {
+  // A lane is replaced by a blend, not by a store into the vectors, whose
+  // next load would wait for it.
+  Counts<K> lane = Counts<K>::zero();
+  for (std::size_t l = 1; l < K; ++l) lane.set(l, l);
+  do {
+    const auto l = static_cast<std::size_t>(std::countr_zero(bits));
+    bits &= bits - 1;
+    const Found f = rescan<Side>(src[l], i, period, looks[l]);
+    const Mask<K> at = lane == Counts<K>::splat(l);
+    s.extreme = select(at, Lanes<K>::splat(f.second), s.extreme);
+    s.trail = select(at, Counts<K>::splat(period - 1 - f.first), s.trail);
+  } while (bits != 0);
+  return s;
 }
 
 // One run of K lanes: lane l's input window holds period - 1 values before
@@ -93,21 +119,12 @@ void next_run(std::uint64_t period, road_train::LaneInputs<K> inputs, road_train
   const Counts<K> last = Counts<K>::splat(lookback);
   for (std::size_t i = 0; i < run; ++i) {
     const Lanes<K> x = Lanes<K>::gather([&](std::size_t l) { return src[l][lookback + i]; });
-    // The extreme's bar leaves the window with this bar: the rescan decides
-    // whatever the take-over did.
-    const Mask<K> expired = s.trail == last;
+    // Lanes whose extreme's bar leaves the window with this bar, as bits.
+    const unsigned expiring = lane_bits(s.trail == last);
     const Mask<K> take = Side::at_least(x, s.extreme);
     s.extreme = select(take, x, s.extreme);
     s.trail = select(take, Counts<K>::zero(), s.trail + 1);
-    if (any_set(expired)) [[unlikely]] {
-      for (std::size_t l = 0; l < K; ++l) {
-        if (!expired.lane(l)) continue;
-        const std::span<const double> window(src[l] + i, period);
-        const Found f = rescan<Side>(window, x[l], looks[l].any(i, i + period));
-        s.extreme.set(l, f.second);
-        s.trail.set(l, lookback - f.first);
-      }
-    }
+    if (expiring != 0) [[unlikely]] s = rescan_lanes<Side, K>(s, expiring, i, period, src, looks);
     for (std::size_t l = 0; l < K; ++l) dst[l][i] = s.extreme[l];
   }
   s.write_states(states);

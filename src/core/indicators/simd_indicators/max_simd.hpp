@@ -1,5 +1,6 @@
 #pragma once
-// The rolling maximum's trackers in lanes (extreme_states.hpp, maximum side).
+// The rolling maximum's trackers in lanes (extreme_states.hpp, maximum side),
+// and its multi-asset driver.
 #include <cstddef>
 
 #include "indicators/max_state.hpp"

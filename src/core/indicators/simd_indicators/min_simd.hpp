@@ -1,7 +1,8 @@
 #pragma once
 // The rolling minimum's trackers in lanes (extreme_states.hpp, minimum side),
-// and its window scan with the new value last, for kernels that keep the
-// values before the newest bar apart from the newest one.
+// its window scan with the new value last, for kernels that keep the values
+// before the newest bar apart from the newest one, and its multi-asset
+// driver.
 #include <cstddef>
 #include <span>
 
