@@ -19,34 +19,21 @@
 #include "indicators/max.hpp"
 #include "indicators/min.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "bench_support.hpp"
 
 ORVIK_ASSETS_FORM(max)
 ORVIK_ASSETS_FORM(min)
-namespace orvik::indicators::simd_indicators::by_asset::max {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::max, indicator_by_assets_one_series)
-}
-namespace orvik::indicators::simd_indicators::by_asset::min {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::min, indicator_by_assets_one_series)
-}
+ORVIK_ASSETS_FORM_AS(max, indicator_by_assets_one_series)
+ORVIK_ASSETS_FORM_AS(min, indicator_by_assets_one_series)
 
 namespace {
 
+using orvik::bench::random_walk;
 using orvik::indicator_types::Inputs;
 namespace by_asset = orvik::indicators::simd_indicators::by_asset;
 
 constexpr std::size_t kLanes = 16;
 volatile double g_sink = 0.0;  // keeps results observable
-
-std::vector<double> random_walk(std::size_t n, std::uint64_t seed) {
-  std::vector<double> x(n);
-  double v = 100.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    v += double(std::int64_t(seed >> 33) % 1000) * 1e-3 - 0.5;
-    x[i] = v;
-  }
-  return x;
-}
 
 double seconds_of(auto&& f) {
   const auto t0 = std::chrono::steady_clock::now();

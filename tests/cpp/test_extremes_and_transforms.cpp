@@ -30,12 +30,8 @@
 
 ORVIK_BATCH_FORMS(max)
 ORVIK_BATCH_FORMS(min)
-namespace orvik::indicators::simd_indicators::by_asset::max {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::max, indicator_by_assets_one_series)
-}
-namespace orvik::indicators::simd_indicators::by_asset::min {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::min, indicator_by_assets_one_series)
-}
+ORVIK_ASSETS_FORM_AS(max, indicator_by_assets_one_series)
+ORVIK_ASSETS_FORM_AS(min, indicator_by_assets_one_series)
 
 using namespace orvik;
 using types::IndicatorError;

@@ -6,9 +6,7 @@
 #include "metadata.hpp"
 
 ORVIK_BATCH_FORMS(max)
-namespace orvik::indicators::simd_indicators::by_asset::max {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::max, indicator_by_assets_one_series)
-}
+ORVIK_ASSETS_FORM_AS(max, indicator_by_assets_one_series)
 
 namespace orvik::python::indicators::max {
 

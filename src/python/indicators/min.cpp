@@ -6,9 +6,7 @@
 #include "metadata.hpp"
 
 ORVIK_BATCH_FORMS(min)
-namespace orvik::indicators::simd_indicators::by_asset::min {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::min, indicator_by_assets_one_series)
-}
+ORVIK_ASSETS_FORM_AS(min, indicator_by_assets_one_series)
 
 namespace orvik::python::indicators::min {
 
