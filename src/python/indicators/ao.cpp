@@ -5,7 +5,11 @@
 #include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
 
-ORVIK_ASSETS_FORM(ao)
+// The multi-asset form takes each asset's one-series calculation, two side
+// by side, faster than the lane engine's frame (indicator_by_assets).
+namespace orvik::indicators::simd_indicators::by_asset::ao {
+ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::ao, indicator_by_assets_one_series)
+}
 
 namespace orvik::python::indicators::ao {
 
@@ -14,7 +18,7 @@ using namespace binding;
 
 struct Core {
   ORVIK_PY_CORE_BODY(ao, 2, 0)
-  ORVIK_PY_CORE_BY_ASSETS(ao)
+  ORVIK_PY_CORE_BY_ASSETS_AS(ao, indicator_by_assets_one_series)
 };
 
 Descriptor descriptor() {

@@ -6,14 +6,25 @@
 #include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
 
-ORVIK_BATCH_FORMS(roc)
+// The batch forms take each lane's one-series fill, faster than the lane
+// engine's frames (indicator_by_assets, indicator_by_options).
+namespace orvik::indicators::simd_indicators::by_asset::roc {
+ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::roc, indicator_by_assets_one_series)
+}
+namespace orvik::indicators::simd_indicators::by_option::roc {
+ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::roc, indicator_by_options_one_series)
+}
 
 namespace orvik::python::indicators::roc {
 
 namespace core = ::orvik::indicators::roc;
 using namespace binding;
 
-ORVIK_PY_CORE(roc, 1, 1);
+struct Core {
+  ORVIK_PY_CORE_BODY(roc, 1, 1)
+  ORVIK_PY_CORE_BY_ASSETS_AS(roc, indicator_by_assets_one_series)
+  ORVIK_PY_CORE_BY_OPTIONS_AS(roc, indicator_by_options_one_series)
+};
 
 const Descriptor kDescriptor = glue::oscillator<metadata::roc, Core>({
     .label = "ROC",

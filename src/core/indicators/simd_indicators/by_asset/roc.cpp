@@ -5,6 +5,13 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::roc {
 
-ORVIK_DEFINE_LAGGED_DIFFERENCE_BY_ASSETS(indicators::roc, lengths_first)
+using Frame = lagged_difference_frames::Frame<indicators::roc::Rule>;
+using RocDriver = Frame::Driver;
+
+ORVIK_DEFINE_BY_ASSETS(indicators::roc, Frame)
+
+// Each lane's one-series fill: the path the Python form takes, as fast as
+// the engine's frame or faster at every length.
+ORVIK_DEFINE_LAGGED_DIFFERENCE_BY_ASSETS_AS(indicators::roc, lengths_first, indicator_by_assets_one_series)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::roc

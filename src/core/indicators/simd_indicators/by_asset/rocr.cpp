@@ -5,6 +5,13 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::rocr {
 
-ORVIK_DEFINE_LAGGED_DIFFERENCE_BY_ASSETS(indicators::rocr, lengths_first)
+using Frame = lagged_difference_frames::Frame<indicators::rocr::Rule>;
+using RocrDriver = Frame::Driver;
+
+ORVIK_DEFINE_BY_ASSETS(indicators::rocr, Frame)
+
+// Each lane's one-series fill: the path the Python form takes, as fast as
+// the engine's frame or faster at every length.
+ORVIK_DEFINE_LAGGED_DIFFERENCE_BY_ASSETS_AS(indicators::rocr, lengths_first, indicator_by_assets_one_series)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::rocr
