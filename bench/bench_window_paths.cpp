@@ -27,29 +27,22 @@
 #include "indicators/ao.hpp"
 #include "indicators/roc.hpp"
 #include "indicators/rocr.hpp"
+#include "bench_support.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 
 ORVIK_BATCH_FORMS(roc)
 ORVIK_BATCH_FORMS(rocr)
 ORVIK_ASSETS_FORM(ao)
 
-namespace orvik::indicators::simd_indicators::by_asset::roc {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::roc, indicator_by_assets_one_series)
-}
-namespace orvik::indicators::simd_indicators::by_option::roc {
-ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::roc, indicator_by_options_one_series)
-}
-namespace orvik::indicators::simd_indicators::by_asset::rocr {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::rocr, indicator_by_assets_one_series)
-}
-namespace orvik::indicators::simd_indicators::by_option::rocr {
-ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::rocr, indicator_by_options_one_series)
-}
-namespace orvik::indicators::simd_indicators::by_asset::ao {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::ao, indicator_by_assets_one_series)
-}
+ORVIK_ASSETS_FORM_AS(roc, indicator_by_assets_one_series)
+ORVIK_OPTIONS_FORM_AS(roc, indicator_by_options_one_series)
+ORVIK_ASSETS_FORM_AS(rocr, indicator_by_assets_one_series)
+ORVIK_OPTIONS_FORM_AS(rocr, indicator_by_options_one_series)
+ORVIK_ASSETS_FORM_AS(ao, indicator_by_assets_one_series)
 
 namespace {
+
+using orvik::bench::random_walk;
 
 using orvik::indicator_types::Inputs;
 using orvik::indicator_types::OptionalOutputs;
@@ -93,17 +86,6 @@ Timing timed(const std::vector<std::function<void()>>& fns, int rounds) {
     t.spread = std::max(t.spread, v[v.size() / 4] / v[0] - 1.0);
   }
   return t;
-}
-
-std::vector<double> random_walk(std::size_t n, std::uint64_t seed) {
-  std::vector<double> x(n);
-  double v = 100.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    v += double(std::int64_t(seed >> 33) % 1000) * 1e-3 - 0.5;
-    x[i] = v;
-  }
-  return x;
 }
 
 void report(const char* what, const Timing& t, double cells, double copy) {

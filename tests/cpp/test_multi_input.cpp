@@ -21,9 +21,7 @@
 #include "indicators/ultosc.hpp"
 #include "json/json.hpp"
 
-namespace orvik::indicators::simd_indicators::by_asset::ao {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::ao, indicator_by_assets_one_series)
-}
+ORVIK_ASSETS_FORM_AS(ao, indicator_by_assets_one_series)
 ORVIK_BATCH_FORMS(cci)
 ORVIK_BATCH_FORMS(ultosc)
 

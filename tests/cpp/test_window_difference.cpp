@@ -30,18 +30,10 @@ ORVIK_BATCH_FORMS(qstick)
 ORVIK_BATCH_FORMS(roc)
 ORVIK_BATCH_FORMS(rocr)
 
-namespace orvik::indicators::simd_indicators::by_asset::roc {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::roc, indicator_by_assets_one_series)
-}
-namespace orvik::indicators::simd_indicators::by_option::roc {
-ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::roc, indicator_by_options_one_series)
-}
-namespace orvik::indicators::simd_indicators::by_asset::rocr {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::rocr, indicator_by_assets_one_series)
-}
-namespace orvik::indicators::simd_indicators::by_option::rocr {
-ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::rocr, indicator_by_options_one_series)
-}
+ORVIK_ASSETS_FORM_AS(roc, indicator_by_assets_one_series)
+ORVIK_OPTIONS_FORM_AS(roc, indicator_by_options_one_series)
+ORVIK_ASSETS_FORM_AS(rocr, indicator_by_assets_one_series)
+ORVIK_OPTIONS_FORM_AS(rocr, indicator_by_options_one_series)
 
 namespace {
 
@@ -70,6 +62,26 @@ template <class R>
 IndicatorError error_of(const R& r) {
   EXPECT_FALSE(r.has_value());
   return r.has_value() ? IndicatorError::InvalidIndicatorState : r.error();
+}
+
+// roc and rocr by both batch paths: the lane engine's frames, and each
+// lane's one-series fill (the path the Python forms take). visit(name,
+// period, extra, one, by_assets, by_options) for each, `period` the one the
+// lane tables below use and `extra` what a series needs beyond it.
+template <std::size_t N, class Visit>
+void for_each_rate_path(Visit&& visit) {
+  const auto roc = [](auto i, auto o, auto f) { return ind::roc::indicator(i, o, f); };
+  const auto rocr = [](auto i, auto o, auto f) { return ind::rocr::indicator(i, o, f); };
+  visit("roc", 3.0, 1, roc, [](auto a, auto o, auto f) { return by_asset::roc::indicator_by_assets<N>(a, o, f); },
+        [](auto i, auto s, auto f) { return by_option::roc::indicator_by_options<N>(i, s, f); });
+  visit("roc one-series", 3.0, 1, roc,
+        [](auto a, auto o, auto f) { return by_asset::roc::indicator_by_assets_one_series<N>(a, o, f); },
+        [](auto i, auto s, auto f) { return by_option::roc::indicator_by_options_one_series<N>(i, s, f); });
+  visit("rocr", 4.0, 0, rocr, [](auto a, auto o, auto f) { return by_asset::rocr::indicator_by_assets<N>(a, o, f); },
+        [](auto i, auto s, auto f) { return by_option::rocr::indicator_by_options<N>(i, s, f); });
+  visit("rocr one-series", 4.0, 0, rocr,
+        [](auto a, auto o, auto f) { return by_asset::rocr::indicator_by_assets_one_series<N>(a, o, f); },
+        [](auto i, auto s, auto f) { return by_option::rocr::indicator_by_options_one_series<N>(i, s, f); });
 }
 
 // ---- momentum, rate of change and ratio --------------------------------------
@@ -314,22 +326,11 @@ void expect_engine_period_checks(const char* name, Core core, ByAssets by_assets
 
 TEST(WindowDifference, PeriodsRefusedInEveryForm) {
   const auto none = std::nullopt;
-  expect_engine_period_checks(
-      "roc", [&](auto i, auto o) { return ind::roc::indicator(i, o); },
-      [&](auto a, auto o) { return by_asset::roc::indicator_by_assets<2>(a, o, none); },
-      [&](auto i, auto s) { return by_option::roc::indicator_by_options<2>(i, s, none); }, 1);
-  expect_engine_period_checks(
-      "rocr", [&](auto i, auto o) { return ind::rocr::indicator(i, o); },
-      [&](auto a, auto o) { return by_asset::rocr::indicator_by_assets<2>(a, o, none); },
-      [&](auto i, auto s) { return by_option::rocr::indicator_by_options<2>(i, s, none); }, 0);
-  expect_engine_period_checks(
-      "roc one-series", [&](auto i, auto o) { return ind::roc::indicator(i, o); },
-      [&](auto a, auto o) { return by_asset::roc::indicator_by_assets_one_series<2>(a, o, none); },
-      [&](auto i, auto s) { return by_option::roc::indicator_by_options_one_series<2>(i, s, none); }, 1);
-  expect_engine_period_checks(
-      "rocr one-series", [&](auto i, auto o) { return ind::rocr::indicator(i, o); },
-      [&](auto a, auto o) { return by_asset::rocr::indicator_by_assets_one_series<2>(a, o, none); },
-      [&](auto i, auto s) { return by_option::rocr::indicator_by_options_one_series<2>(i, s, none); }, 0);
+  for_each_rate_path<2>([&](const char* name, double, std::uint64_t extra, auto one, auto assets, auto options) {
+    expect_engine_period_checks(
+        name, [&](auto i, auto o) { return one(i, o, none); }, [&](auto a, auto o) { return assets(a, o, none); },
+        [&](auto i, auto s) { return options(i, s, none); }, extra);
+  });
   expect_engine_period_checks(
       "cmo", [&](auto i, auto o) { return ind::cmo::indicator(i, o); },
       [&](auto a, auto o) { return by_asset::cmo::indicator_by_assets<2>(a, o, none); },
@@ -428,22 +429,8 @@ void expect_lanes(const char* name, double period, std::uint64_t extra, One one,
 
 template <std::size_t N>
 void expect_all_lanes() {
-  expect_lanes<N>(
-      "roc", 3.0, 1, [](auto i, auto o, auto f) { return ind::roc::indicator(i, o, f); },
-      [](auto a, auto o, auto f) { return by_asset::roc::indicator_by_assets<N>(a, o, f); },
-      [](auto i, auto s, auto f) { return by_option::roc::indicator_by_options<N>(i, s, f); });
-  expect_lanes<N>(
-      "rocr", 4.0, 0, [](auto i, auto o, auto f) { return ind::rocr::indicator(i, o, f); },
-      [](auto a, auto o, auto f) { return by_asset::rocr::indicator_by_assets<N>(a, o, f); },
-      [](auto i, auto s, auto f) { return by_option::rocr::indicator_by_options<N>(i, s, f); });
-  expect_lanes<N>(
-      "roc one-series", 3.0, 1, [](auto i, auto o, auto f) { return ind::roc::indicator(i, o, f); },
-      [](auto a, auto o, auto f) { return by_asset::roc::indicator_by_assets_one_series<N>(a, o, f); },
-      [](auto i, auto s, auto f) { return by_option::roc::indicator_by_options_one_series<N>(i, s, f); });
-  expect_lanes<N>(
-      "rocr one-series", 4.0, 0, [](auto i, auto o, auto f) { return ind::rocr::indicator(i, o, f); },
-      [](auto a, auto o, auto f) { return by_asset::rocr::indicator_by_assets_one_series<N>(a, o, f); },
-      [](auto i, auto s, auto f) { return by_option::rocr::indicator_by_options_one_series<N>(i, s, f); });
+  for_each_rate_path<N>([](const char* name, double period, std::uint64_t extra, auto one, auto assets,
+                           auto options) { expect_lanes<N>(name, period, extra, one, assets, options); });
   expect_lanes<N>(
       "cmo", 5.0, 2, [](auto i, auto o, auto f) { return ind::cmo::indicator(i, o, f); },
       [](auto a, auto o, auto f) { return by_asset::cmo::indicator_by_assets<N>(a, o, f); },
@@ -470,24 +457,8 @@ TEST(WindowDifference, LanesEqualOneSeriesBitForBit) {
 template <std::size_t N>
 void expect_long_lanes() {
   constexpr std::size_t longer = 9000, stride = 3001;
-  expect_lanes<N>(
-      "roc", 3.0, 1, [](auto i, auto o, auto f) { return ind::roc::indicator(i, o, f); },
-      [](auto a, auto o, auto f) { return by_asset::roc::indicator_by_assets<N>(a, o, f); },
-      [](auto i, auto s, auto f) { return by_option::roc::indicator_by_options<N>(i, s, f); }, longer, stride);
-  expect_lanes<N>(
-      "rocr", 4.0, 0, [](auto i, auto o, auto f) { return ind::rocr::indicator(i, o, f); },
-      [](auto a, auto o, auto f) { return by_asset::rocr::indicator_by_assets<N>(a, o, f); },
-      [](auto i, auto s, auto f) { return by_option::rocr::indicator_by_options<N>(i, s, f); }, longer, stride);
-  expect_lanes<N>(
-      "roc one-series", 3.0, 1, [](auto i, auto o, auto f) { return ind::roc::indicator(i, o, f); },
-      [](auto a, auto o, auto f) { return by_asset::roc::indicator_by_assets_one_series<N>(a, o, f); },
-      [](auto i, auto s, auto f) { return by_option::roc::indicator_by_options_one_series<N>(i, s, f); }, longer,
-      stride);
-  expect_lanes<N>(
-      "rocr one-series", 4.0, 0, [](auto i, auto o, auto f) { return ind::rocr::indicator(i, o, f); },
-      [](auto a, auto o, auto f) { return by_asset::rocr::indicator_by_assets_one_series<N>(a, o, f); },
-      [](auto i, auto s, auto f) { return by_option::rocr::indicator_by_options_one_series<N>(i, s, f); }, longer,
-      stride);
+  for_each_rate_path<N>([](const char* name, double period, std::uint64_t extra, auto one, auto assets,
+                           auto options) { expect_lanes<N>(name, period, extra, one, assets, options, longer, stride); });
   expect_lanes<N>(
       "mom", 2.0, 1, [](auto i, auto o, auto f) { return ind::mom::indicator(i, o, f); },
       [](auto a, auto o, auto f) { return by_asset::mom::indicator_by_assets<N>(a, o, f); },
@@ -576,22 +547,9 @@ void expect_rate_paths(const std::string& name, std::uint64_t extra, One one, By
 
 template <std::size_t N>
 void expect_rate_paths_of_every_form() {
-  const auto roc = [](auto i, auto o, auto f) { return ind::roc::indicator(i, o, f); };
-  const auto rocr = [](auto i, auto o, auto f) { return ind::rocr::indicator(i, o, f); };
-  expect_rate_paths<N>(
-      "roc engine", 1, roc, [](auto a, auto o, auto f) { return by_asset::roc::indicator_by_assets<N>(a, o, f); },
-      [](auto i, auto s, auto f) { return by_option::roc::indicator_by_options<N>(i, s, f); });
-  expect_rate_paths<N>(
-      "roc one-series", 1, roc,
-      [](auto a, auto o, auto f) { return by_asset::roc::indicator_by_assets_one_series<N>(a, o, f); },
-      [](auto i, auto s, auto f) { return by_option::roc::indicator_by_options_one_series<N>(i, s, f); });
-  expect_rate_paths<N>(
-      "rocr engine", 0, rocr, [](auto a, auto o, auto f) { return by_asset::rocr::indicator_by_assets<N>(a, o, f); },
-      [](auto i, auto s, auto f) { return by_option::rocr::indicator_by_options<N>(i, s, f); });
-  expect_rate_paths<N>(
-      "rocr one-series", 0, rocr,
-      [](auto a, auto o, auto f) { return by_asset::rocr::indicator_by_assets_one_series<N>(a, o, f); },
-      [](auto i, auto s, auto f) { return by_option::rocr::indicator_by_options_one_series<N>(i, s, f); });
+  for_each_rate_path<N>([](const char* name, double, std::uint64_t extra, auto one, auto assets, auto options) {
+    expect_rate_paths<N>(name, extra, one, assets, options);
+  });
 }
 
 TEST(RateOfChangeFrames, BothPathsEqualOneSeriesOverPeriodsLengthsAndData) {

@@ -314,6 +314,9 @@ WALKS = {
                                "|" + RUNNING + r"(?:cvi|trvi|mass|hma|adxr)_simd::",
                                {"baseline": 10, "x86_64_v3": 10}),
     "window_history::pass_bars": (SIMD + r"window_history::pass_bars<>\(\)", {"baseline": 2, "x86_64_v3": 2}),
+    # The awesome oscillator's packed lanes over assets: their loop over a
+    # run, for each lane count and with or without optional lines.
+    "ao_simd::detail::bars": (SIMD + r"ao_simd::detail::bars<>\(\)", {"baseline": 6, "x86_64_v3": 6}),
     # The walk, the bodies chosen at run time of the kernels that take it
     # (the pairs where the processor has the FMA instructions), and on the
     # x86-64-v3 level the cyber cycle's and the Hilbert transform's pairs,

@@ -7,9 +7,7 @@
 
 // The multi-asset form takes each asset's one-series calculation, two side
 // by side, faster than the lane engine's frame (indicator_by_assets).
-namespace orvik::indicators::simd_indicators::by_asset::ao {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::ao, indicator_by_assets_one_series)
-}
+ORVIK_ASSETS_FORM_AS(ao, indicator_by_assets_one_series)
 
 namespace orvik::python::indicators::ao {
 

@@ -7,12 +7,8 @@
 
 // The batch forms take each lane's one-series fill, faster than the lane
 // engine's frames (indicator_by_assets, indicator_by_options).
-namespace orvik::indicators::simd_indicators::by_asset::rocr {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::rocr, indicator_by_assets_one_series)
-}
-namespace orvik::indicators::simd_indicators::by_option::rocr {
-ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::rocr, indicator_by_options_one_series)
-}
+ORVIK_ASSETS_FORM_AS(rocr, indicator_by_assets_one_series)
+ORVIK_OPTIONS_FORM_AS(rocr, indicator_by_options_one_series)
 
 namespace orvik::python::indicators::rocr {
 
