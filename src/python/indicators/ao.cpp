@@ -6,7 +6,8 @@
 #include "metadata.hpp"
 
 // The multi-asset form takes each asset's one-series calculation, two side
-// by side, faster than the lane engine's frame (indicator_by_assets).
+// by side, faster on short series and with optional lines than the lane
+// engine's frame (indicator_by_assets).
 ORVIK_ASSETS_FORM_AS(ao, indicator_by_assets_one_series)
 
 namespace orvik::python::indicators::ao {

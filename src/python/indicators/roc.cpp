@@ -6,8 +6,8 @@
 #include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
 
-// The batch forms take each lane's one-series fill, faster than the lane
-// engine's frames (indicator_by_assets, indicator_by_options).
+// The batch forms take each lane's one-series fill, faster on short series
+// than the lane engine's frames (indicator_by_assets, indicator_by_options).
 ORVIK_ASSETS_FORM_AS(roc, indicator_by_assets_one_series)
 ORVIK_OPTIONS_FORM_AS(roc, indicator_by_options_one_series)
 

@@ -10,7 +10,9 @@
 // which can differ from the one-series rotation but continues alike.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "fault.hpp"

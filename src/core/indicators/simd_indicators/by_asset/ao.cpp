@@ -70,7 +70,9 @@ ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 // Each asset's one-series calculation, two assets side by side
 // (core::indicator_pair), after the same checks: the path the Python form
-// takes, faster than the engine's frame at every length.
+// takes. The engine's frame, a ring load and store per bar, costs a sixth
+// more on short series and more again with optional lines; it gains only on
+// long series without them.
 template <std::size_t N>
 types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets_one_series(
     const std::array<indicator_types::Inputs<core::kInputs>, N>& inputs, const std::array<double, core::kOptions>&,
