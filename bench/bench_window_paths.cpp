@@ -1,7 +1,8 @@
 // roc, rocr and ao over 16 lanes by both batch paths: the lane engine's
 // frames (indicator_by_assets, indicator_by_options) against each lane's
-// one-series calculation (indicator_by_*_one_series, the path the Python
-// forms take), beside 16 separate one-series calls and a copy of the inputs.
+// one-series calculation, the path the Python forms take (roc's and rocr's
+// indicator_by_*_one_series, ao's indicator_by_assets_in_pairs, shown as
+// "one-series"), beside 16 separate one-series calls and a copy of the inputs.
 // The three of a case are timed in turns, every other round in reverse
 // order, so that a slow spell of the machine falls on each alike. A failed
 // call ends the program (bad_expected_access), so a short run is a smoke
@@ -38,7 +39,7 @@ ORVIK_ASSETS_FORM_AS(roc, indicator_by_assets_one_series)
 ORVIK_OPTIONS_FORM_AS(roc, indicator_by_options_one_series)
 ORVIK_ASSETS_FORM_AS(rocr, indicator_by_assets_one_series)
 ORVIK_OPTIONS_FORM_AS(rocr, indicator_by_options_one_series)
-ORVIK_ASSETS_FORM_AS(ao, indicator_by_assets_one_series)
+ORVIK_ASSETS_FORM_AS(ao, indicator_by_assets_in_pairs)
 
 namespace {
 
@@ -101,7 +102,8 @@ template <class Separate, class Engine, class Today>
 void run_case(const char* what, int rounds, double cells, double copy, Separate separate, Engine engine,
               Today today) {
   report(what,
-         timed({[&] { g_sink = g_sink + separate(); }, [&] { g_sink = g_sink + engine().value().outputs[kLanes - 1][0].back(); },
+         timed({[&] { g_sink = g_sink + separate(); },
+                [&] { g_sink = g_sink + engine().value().outputs[kLanes - 1][0].back(); },
                 [&] { g_sink = g_sink + today().value().outputs[kLanes - 1][0].back(); }},
                rounds),
          cells, copy);
@@ -155,7 +157,9 @@ int main(int argc, char** argv) {
   for (const OptionalOutputs flags : {OptionalOutputs{}, OptionalOutputs(std::span<const bool>(mom_flag))}) {
     const bool mom = flags.has_value();
     run_case(mom ? "roc+mom by assets" : "roc by assets", rounds, cells, copy,
-             [&] { return separate_calls([&](std::size_t i) { return ind::roc::indicator(assets[i], period, flags); }); },
+             [&] {
+               return separate_calls([&](std::size_t i) { return ind::roc::indicator(assets[i], period, flags); });
+             },
              [&] { return by_asset::roc::indicator_by_assets<kLanes>(assets, period, flags); },
              [&] { return by_asset::roc::indicator_by_assets_one_series<kLanes>(assets, period, flags); });
     run_case(mom ? "roc+mom by options" : "roc by options", rounds, cells, copy,
@@ -175,7 +179,7 @@ int main(int argc, char** argv) {
     run_case(flags ? "ao+lines by assets" : "ao by assets", rounds, cells, copy,
              [&] { return separate_calls([&](std::size_t i) { return ind::ao::indicator(bars_hl[i], {}, flags); }); },
              [&] { return by_asset::ao::indicator_by_assets<kLanes>(bars_hl, {}, flags); },
-             [&] { return by_asset::ao::indicator_by_assets_one_series<kLanes>(bars_hl, {}, flags); });
+             [&] { return by_asset::ao::indicator_by_assets_in_pairs<kLanes>(bars_hl, {}, flags); });
   }
   return 0;
 }

@@ -322,7 +322,9 @@ TEST(AoLanes, EngineFrameReportsTheFirstFailingAsset) {
   const Inputs<2> whole = hl(b), short_low{b.high, std::span<const double>(b.low).first(40)},
                   short_both{std::span<const double>(b.high).first(34), std::span<const double>(b.low).first(34)};
   using Result = decltype(by_asset::ao::indicator_by_assets<4>({}, {}));
-  const auto error = [](const Result& r) { return r ? orvik::types::IndicatorError::InvalidIndicatorState : r.error(); };
+  const auto error = [](const Result& r) {
+    return r ? orvik::types::IndicatorError::InvalidIndicatorState : r.error();
+  };
   using orvik::types::IndicatorError;
   EXPECT_EQ(error(by_asset::ao::indicator_by_assets<4>({whole, whole, short_low, whole}, {})),
             IndicatorError::InvalidInputs);
@@ -368,7 +370,8 @@ void expect_ao_kernel(const std::vector<Bars>& data, std::size_t run) {
   for (std::size_t j = 0; j < K; ++j) {
     const Bars& b = data[j];
     const std::size_t from = 35 + 3 * j;
-    in_windows[j] = {std::span<const double>(b.high).subspan(from, run), std::span<const double>(b.low).subspan(from, run)};
+    in_windows[j] = {std::span<const double>(b.high).subspan(from, run),
+                     std::span<const double>(b.low).subspan(from, run)};
     for (std::size_t k = 0; k < 4; ++k) {
       lines[j][k].assign(run, 0.0);
       expected[j][k].assign(run, 0.0);
@@ -384,7 +387,8 @@ void expect_ao_kernel(const std::vector<Bars>& data, std::size_t run) {
                        {ind::ao::kShortMultiplier, ind::ao::kLongMultiplier, true, true, true, true});
   for (std::size_t j = 0; j < K; ++j) {
     const std::string lane = what + " lane " + std::to_string(j);
-    for (std::size_t k = 0; k < 4; ++k) EXPECT_TRUE(identical_bits(lines[j][k], expected[j][k])) << lane << " line " << k;
+    for (std::size_t k = 0; k < 4; ++k)
+      EXPECT_TRUE(identical_bits(lines[j][k], expected[j][k])) << lane << " line " << k;
     expect_same_ao_state(lanes[j], ones[j], lane);
   }
 }

@@ -457,8 +457,10 @@ TEST(WindowDifference, LanesEqualOneSeriesBitForBit) {
 template <std::size_t N>
 void expect_long_lanes() {
   constexpr std::size_t longer = 9000, stride = 3001;
-  for_each_rate_path<N>([](const char* name, double period, std::uint64_t extra, auto one, auto assets,
-                           auto options) { expect_lanes<N>(name, period, extra, one, assets, options, longer, stride); });
+  for_each_rate_path<N>(
+      [](const char* name, double period, std::uint64_t extra, auto one, auto assets, auto options) {
+        expect_lanes<N>(name, period, extra, one, assets, options, longer, stride);
+      });
   expect_lanes<N>(
       "mom", 2.0, 1, [](auto i, auto o, auto f) { return ind::mom::indicator(i, o, f); },
       [](auto a, auto o, auto f) { return by_asset::mom::indicator_by_assets<N>(a, o, f); },

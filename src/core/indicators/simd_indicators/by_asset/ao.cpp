@@ -74,7 +74,7 @@ ORVIK_DEFINE_BY_ASSETS(core, Frame)
 // more on short series and more again with optional lines; it gains only on
 // long series without them.
 template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets_one_series(
+types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets_in_pairs(
     const std::array<indicator_types::Inputs<core::kInputs>, N>& inputs, const std::array<double, core::kOptions>&,
     indicator_types::OptionalOutputs flags) {
   if (auto ok = frames::each_valid(inputs, core::min_data()); !ok) return types::fail(ok.error());
@@ -89,6 +89,6 @@ types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator
   return result;
 }
 
-ORVIK_INSTANTIATE_BY_ASSETS_AS(core, indicator_by_assets_one_series)
+ORVIK_INSTANTIATE_BY_ASSETS_AS(core, indicator_by_assets_in_pairs)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::ao
