@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 #include "indicators/sma.hpp"
-#include "bench_support.hpp"
 
 ORVIK_BATCH_FORMS(sma)
 

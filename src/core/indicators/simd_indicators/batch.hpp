@@ -50,6 +50,10 @@
   namespace orvik::indicators::simd_indicators::by_asset::NAME {     \
   ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::NAME, FUNCTION)     \
   }
+#define ORVIK_OPTIONS_FORM_AS(NAME, FUNCTION)                         \
+  namespace orvik::indicators::simd_indicators::by_option::NAME {    \
+  ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::NAME, FUNCTION)    \
+  }
 
 // Inside namespace by_asset::<name>.
 #define ORVIK_DECLARE_BY_ASSETS(CORE)                                                                   \
