@@ -13,6 +13,11 @@
 // new value back to the oldest, from 14 on the block scan of 8 over the
 // lane's window. On windows without NaN both give the same extreme and trail.
 //
+// A caller that must give its indicator's one-series values on windows
+// holding a NaN too hands over that path's scans (`held`), which rescan such
+// windows instead. The trackers are an ExtremePair or a record with
+// `extreme` and `trail` lanes, updated in place and returned.
+//
 // Preconditions: every lane is in the mirror form, x[i] is the value just
 // pushed into lane i, and a lane that is rescanned holds at least one value.
 #include <cstddef>
@@ -34,27 +39,29 @@ struct MinMaxBuffer {
   // Periods from this one on are rescanned in blocks of 8.
   static constexpr std::uint64_t block_scan_from = 14;
 
-  template <std::size_t N>
-  static ExtremePair<N> max(const UnsyncBuffer<N>& b, ExtremePair<N>& st, const Lanes<N>& x,
-                            const Counts<N>& period) {
-    return update<indicators::rolling_extreme::Highest>(b, st, x, period);
+  template <class R, std::size_t N>
+  static R max(const UnsyncBuffer<N>& b, R& st, const Lanes<N>& x, const Counts<N>& period,
+               const indicators::rolling_extreme::Scans* held = nullptr) {
+    return update<indicators::rolling_extreme::Highest>(b, st, x, period, held);
   }
 
-  template <std::size_t N>
-  static ExtremePair<N> min(const UnsyncBuffer<N>& b, ExtremePair<N>& st, const Lanes<N>& x,
-                            const Counts<N>& period) {
-    return update<indicators::rolling_extreme::Lowest>(b, st, x, period);
+  template <class R, std::size_t N>
+  static R min(const UnsyncBuffer<N>& b, R& st, const Lanes<N>& x, const Counts<N>& period,
+               const indicators::rolling_extreme::Scans* held = nullptr) {
+    return update<indicators::rolling_extreme::Lowest>(b, st, x, period, held);
   }
 
  private:
-  template <class Side, std::size_t N>
-  static ExtremePair<N> update(const UnsyncBuffer<N>& b, ExtremePair<N>& st, const Lanes<N>& x,
-                               const Counts<N>& period) {
+  template <class Side, class R, std::size_t N>
+  static R update(const UnsyncBuffer<N>& b, R& st, const Lanes<N>& x, const Counts<N>& period,
+                  const indicators::rolling_extreme::Scans* held) {
+    using lane_window_extremes::Scan;
     const auto rescan = lane_window_extremes::step<Side>(st, x, period);
     if (rescan.any())
       for (std::size_t i = 0; i < N; ++i)
         if (rescan.lane(i))
-          lane_window_extremes::rescan<Side>(st, i, b.mirror_window(i), x[i], period[i] >= block_scan_from);
+          lane_window_extremes::rescan<Side>(st, i, b.mirror_window(i), x[i],
+                                             period[i] >= block_scan_from ? Scan::blocks : Scan::backward, held);
     return st;
   }
 };

@@ -8,33 +8,75 @@
 namespace orvik::indicators::simd_indicators::by_option::stochrsi {
 
 namespace core = indicators::stochrsi;
-using stochrsi_simd::LaneState;
 using Params = ema_simd::Params;  // the period and its RSI factors
+
+ORVIK_DECLARE_BY_OPTIONS_AS(core, indicator_by_options_extreme_rows)
+
+// A period per lane, in its parameter: each lane's window keeps its own
+// capacity and ring position, and is rescanned only on the bar its extreme
+// leaves (single values up to period 13, blocks of 8 from 14). Every lane
+// reads the one series at the same bar.
+struct StochrsiDriver {
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                road_train::LaneStates<core::State, K> states, road_train::LaneParams<Params, K> params) const {
+    using stochrsi_simd::options::SimdState;
+    Lanes<K> e = Lanes<K>::zero(), a = e, flat = e;
+    Counts<K> period = Counts<K>::zero();
+    for (std::size_t j = 0; j < K; ++j) {
+      e.set(j, params[j]->multipliers.first);
+      a.set(j, params[j]->multipliers.second);
+      flat.set(j, core::flat_range(params[j]->period));
+      period.set(j, params[j]->period);
+    }
+    stochrsi_simd::drive<SimdState<K>>(in, out, states, true, [&](SimdState<K>& s, const Lanes<K>& x) {
+      return s.step(x, e, a, period, flat);
+    });
+  }
+};
 
 namespace {
 
-// A period per lane, in its parameter.
-struct Driver {
+// What both frames share: the periods' checks, the lines, the seed.
+struct Lines : relative_strength_frames::PeriodOptions<core::min_length> {
+  static constexpr std::size_t outputs = 2;
+  using IndicatorState = core::IndicatorState;
+  static frames::Layout<2> layout(const Params& p, std::size_t length, indicator_types::OptionalOutputs flags) {
+    return relative_strength_frames::stochrsi_layout(p.period, length, flags);
+  }
+  static core::State seeded(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<2>& lines) {
+    return core::State::init_state(in[0], p.period, lines[stochrsi_simd::kRsi]);
+  }
+};
+
+// The lanes' own trackers: each lane is its one-series State.
+struct Frame : Lines {
+  using LaneState = core::State;
+  static LaneState seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<2>& lines) {
+    return seeded(p, in, lines);
+  }
+  static StochrsiDriver driver(indicator_types::OptionalOutputs) { return {}; }
+  static IndicatorState state(const Params& p, const indicator_types::Inputs<1>&, LaneState&& s) {
+    return {p.period, p.multipliers, std::move(s)};
+  }
+};
+
+// The extremes as rows of extreme_rows.hpp, lanes of one period sharing theirs.
+struct RowsDriver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
-                road_train::LaneStates<LaneState, K> states, road_train::LaneParams<Params, K> params) const {
+                road_train::LaneStates<stochrsi_simd::LaneState, K> states,
+                road_train::LaneParams<Params, K> params) const {
     stochrsi_simd::run(in, out, states, [&](std::size_t j) { return params[j]->period; });
   }
 };
 
-struct Frame : relative_strength_frames::PeriodOptions<core::min_length> {
-  static constexpr std::size_t outputs = 2;
+struct RowsFrame : Lines {
   using LaneState = stochrsi_simd::LaneState;
-  using IndicatorState = core::IndicatorState;
-
-  static frames::Layout<2> layout(const Params& p, std::size_t length, indicator_types::OptionalOutputs flags) {
-    return relative_strength_frames::stochrsi_layout(p.period, length, flags);
-  }
   static LaneState seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<2>& lines) {
-    return stochrsi_simd::lane(core::State::init_state(in[0], p.period, lines[stochrsi_simd::kRsi]), p.period,
-                               p.multipliers);
+    return stochrsi_simd::lane(seeded(p, in, lines), p.period, p.multipliers);
   }
-  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
+  static RowsDriver driver(indicator_types::OptionalOutputs) { return {}; }
   static IndicatorState state(const Params& p, const indicator_types::Inputs<1>&, LaneState&& s) {
     return {p.period, p.multipliers, stochrsi_simd::state(std::move(s))};
   }
@@ -43,5 +85,13 @@ struct Frame : relative_strength_frames::PeriodOptions<core::min_length> {
 }  // namespace
 
 ORVIK_DEFINE_BY_OPTIONS(core, Frame)
+
+template <std::size_t N>
+types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options_extreme_rows(
+    const indicator_types::Inputs<core::kInputs>& inputs,
+    const std::array<std::array<double, core::kOptions>, N>& options, indicator_types::OptionalOutputs flags) {
+  return frames::by_options<RowsFrame, N>(inputs, options, flags);
+}
+ORVIK_INSTANTIATE_BY_OPTIONS_AS(core, indicator_by_options_extreme_rows)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::stochrsi
