@@ -1,17 +1,18 @@
 #include "indicators/chandelierexit.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_rows_forms.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/chandelierexit_simd.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/true_range_bands.hpp"
 
+ORVIK_EXTREME_ROWS_ASSETS_FORM(chandelierexit)
+
 namespace orvik::indicators::simd_indicators::by_asset::chandelierexit {
 
 namespace core = indicators::chandelierexit;
 using chandelierexit_simd::Params;
-
-ORVIK_DECLARE_BY_ASSETS_AS(core, indicator_by_assets_extreme_rows)
 
 // Every lane under the call's period and multipliers, each reading its own
 // series: its trackers step bar by bar, a window rescanned only on the bar

@@ -1,16 +1,17 @@
 #include "indicators/fisher.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_rows_forms.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/fisher_simd.hpp"
 #include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 
+ORVIK_EXTREME_ROWS_ASSETS_FORM(fisher)
+
 namespace orvik::indicators::simd_indicators::by_asset::fisher {
 
 namespace core = indicators::fisher;
-
-ORVIK_DECLARE_BY_ASSETS_AS(core, indicator_by_assets_extreme_rows)
 
 // Every lane under the call's period: the windows of mids in one lock-step
 // buffer, each rescanned only on the bar its extreme leaves (single values

@@ -1,15 +1,16 @@
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_rows_forms.hpp"
 #include "indicators/stochrsi.hpp"
 
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/relative_strength_frames.hpp"
 #include "indicators/simd_indicators/stochrsi_simd.hpp"
 
+ORVIK_EXTREME_ROWS_ASSETS_FORM(stochrsi)
+
 namespace orvik::indicators::simd_indicators::by_asset::stochrsi {
 
 namespace core = indicators::stochrsi;
-
-ORVIK_DECLARE_BY_ASSETS_AS(core, indicator_by_assets_extreme_rows)
 
 // Every lane under the call's period: the windows in one lock-step buffer,
 // each rescanned only on the bar its extreme leaves (single values up to

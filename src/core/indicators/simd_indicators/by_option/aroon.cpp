@@ -1,15 +1,16 @@
 #include "indicators/aroon.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_rows_forms.hpp"
 #include "indicators/simd_indicators/extreme_batch.hpp"
 
 #include "indicators/simd_indicators/aroon_frames.hpp"
 #include "indicators/simd_indicators/aroon_simd.hpp"
 
+ORVIK_EXTREME_ROWS_OPTIONS_FORM(aroon)
+
 namespace orvik::indicators::simd_indicators::by_option::aroon {
 
 namespace core = indicators::aroon;
-
-ORVIK_DECLARE_BY_OPTIONS_AS(core, indicator_by_options_extreme_rows)
 
 // A period and multiplier per lane, in its parameter; every lane stands at
 // the same bar of the one series (aroon_simd::walk).

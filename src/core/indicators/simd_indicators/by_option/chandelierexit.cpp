@@ -1,17 +1,18 @@
 #include "indicators/chandelierexit.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_rows_forms.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/chandelierexit_simd.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/true_range_bands.hpp"
 
+ORVIK_EXTREME_ROWS_OPTIONS_FORM(chandelierexit)
+
 namespace orvik::indicators::simd_indicators::by_option::chandelierexit {
 
 namespace core = indicators::chandelierexit;
 using chandelierexit_simd::Params;
-
-ORVIK_DECLARE_BY_OPTIONS_AS(core, indicator_by_options_extreme_rows)
 
 // Each lane's period and multipliers in its parameters; every lane stands at
 // the same bar of the one series, whose high and low are read once

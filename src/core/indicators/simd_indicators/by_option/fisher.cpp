@@ -1,16 +1,17 @@
 #include "indicators/fisher.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_rows_forms.hpp"
 
 #include "common.hpp"
 #include "indicators/simd_indicators/fisher_simd.hpp"
 #include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 
+ORVIK_EXTREME_ROWS_OPTIONS_FORM(fisher)
+
 namespace orvik::indicators::simd_indicators::by_option::fisher {
 
 namespace core = indicators::fisher;
-
-ORVIK_DECLARE_BY_OPTIONS_AS(core, indicator_by_options_extreme_rows)
 
 // One set's period, kept by the frame for the whole call.
 struct Set {

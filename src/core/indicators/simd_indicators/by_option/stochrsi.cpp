@@ -1,16 +1,17 @@
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_rows_forms.hpp"
 #include "indicators/stochrsi.hpp"
 
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/relative_strength_frames.hpp"
 #include "indicators/simd_indicators/stochrsi_simd.hpp"
 
+ORVIK_EXTREME_ROWS_OPTIONS_FORM(stochrsi)
+
 namespace orvik::indicators::simd_indicators::by_option::stochrsi {
 
 namespace core = indicators::stochrsi;
 using Params = ema_simd::Params;  // the period and its RSI factors
-
-ORVIK_DECLARE_BY_OPTIONS_AS(core, indicator_by_options_extreme_rows)
 
 // A period per lane, in its parameter: each lane's window keeps its own
 // capacity and ring position, and is rescanned only on the bar its extreme

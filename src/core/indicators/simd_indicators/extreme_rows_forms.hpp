@@ -1,0 +1,20 @@
+#pragma once
+// The batch forms whose lanes take their window extremes as rows
+// (extreme_rows.hpp) beside the frames whose lanes keep their own trackers
+// and rescan a window only when its extreme leaves it (stochrsi, fisher and
+// chandelierexit in both forms, aroon over option sets): declared by one
+// line at file scope, after the indicator's core header, for their
+// definitions in by_asset/<name>.cpp and by_option/<name>.cpp, the Python
+// descriptors that bind them and the tests and benchmarks that hold them
+// against the frames. Light, as batch.hpp: no lane engine.
+#include "indicators/simd_indicators/batch.hpp"
+
+#define ORVIK_EXTREME_ROWS_ASSETS_FORM(NAME)                                                        \
+  namespace orvik::indicators::simd_indicators::by_asset::NAME {                                  \
+  ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::NAME, indicator_by_assets_extreme_rows)         \
+  }
+#define ORVIK_EXTREME_ROWS_OPTIONS_FORM(NAME)                                                       \
+  namespace orvik::indicators::simd_indicators::by_option::NAME {                                 \
+  ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::NAME, indicator_by_options_extreme_rows)       \
+  }
+#define ORVIK_EXTREME_ROWS_FORMS(NAME) ORVIK_EXTREME_ROWS_ASSETS_FORM(NAME) ORVIK_EXTREME_ROWS_OPTIONS_FORM(NAME)
