@@ -518,45 +518,50 @@ TEST(RelativeStrengthFrames, ErrorOrder) {
 // option sets, blocks of 8 beyond; a window holding a NaN as the one-series
 // path rescans it). Each lane gives its one-series values and state, and
 // the extreme rows (the path the Python forms take) the same bits: walks,
-// ties, missing bars and a still stretch; periods on both sides of every
+// ties, missing bars and a still stretch, each also starting flat (RSI
+// values NaN while no price has moved); periods on both sides of every
 // switch of scans and a long one; assets of different lengths, one of
 // exactly the shortest length; option sets sharing a period and not. Every
 // state, saved and read back, continues as the one-series state does.
 TEST(RelativeStrengthFrames, OwnTrackersGiveTheOneSeriesAndTheRowsValues) {
   constexpr std::size_t kMore = 40;  // bars each state continues over
   for (const test::Shape shape : test::kShapes) {
-    for (const std::uint64_t p : {1, 5, 6, 13, 14, 15, 30, 64}) {
-      const std::string what = std::string(test::name_of(shape)) + ", period " + std::to_string(p);
-      const double period = static_cast<double>(p);
-      const std::array<std::size_t, 4> lengths{10 * p + 90, 10 * p + 77, 2 * p + 1, 10 * p + 103};
-      std::array<Vec, 4> x;
-      std::array<indicator_types::Inputs<1>, 4> assets, more;
-      for (std::size_t a = 0; a < 4; ++a) {
-        x[a] = test::shaped_bars(lengths[a] + kMore, unsigned(7 + a), shape).close;
-        assets[a] = {std::span<const double>(x[a]).first(lengths[a])};
-        more[a] = {std::span<const double>(x[a]).last(kMore)};
-      }
-      auto own = ia::stochrsi::indicator_by_assets<4>(assets, {period}, kWithRsi);
-      auto rows = ia::stochrsi::indicator_by_assets_extreme_rows<4>(assets, {period}, kWithRsi);
-      ASSERT_TRUE(own && rows) << what;
-      test::expect_same_lanes(*own, *rows, what + ", assets against rows");
-      for (std::size_t a = 0; a < 4; ++a) {
-        auto one = indicators::stochrsi::indicator(assets[a], {period}, kWithRsi);
-        ASSERT_TRUE(one);
-        test::expect_lane_is(*own, a, *one, what + ", asset " + std::to_string(a));
-        test::expect_continues_as(own->states[a], one->state, more[a], kWithRsi, what + ", asset " + std::to_string(a));
-      }
+    for (const bool flat_start : {false, true}) {
+      for (const std::uint64_t p : {1, 5, 6, 13, 14, 15, 30, 64}) {
+        const std::string what = std::string(test::name_of(shape)) + (flat_start ? ", flat start" : "") +
+                                  ", period " + std::to_string(p);
+        const double period = static_cast<double>(p);
+        const std::array<std::size_t, 4> lengths{10 * p + 90, 10 * p + 77, 2 * p + 1, 10 * p + 103};
+        std::array<Vec, 4> x;
+        std::array<indicator_types::Inputs<1>, 4> assets, more;
+        for (std::size_t a = 0; a < 4; ++a) {
+          x[a] = test::shaped_bars(lengths[a] + kMore, unsigned(7 + a), shape).close;
+          if (flat_start) std::fill(x[a].begin(), x[a].begin() + std::ptrdiff_t(lengths[a] / 4), 100.0);
+          assets[a] = {std::span<const double>(x[a]).first(lengths[a])};
+          more[a] = {std::span<const double>(x[a]).last(kMore)};
+        }
+        auto own = ia::stochrsi::indicator_by_assets<4>(assets, {period}, kWithRsi);
+        auto rows = ia::stochrsi::indicator_by_assets_extreme_rows<4>(assets, {period}, kWithRsi);
+        ASSERT_TRUE(own && rows) << what;
+        test::expect_same_lanes(*own, *rows, what + ", assets against rows");
+        for (std::size_t a = 0; a < 4; ++a) {
+          auto one = indicators::stochrsi::indicator(assets[a], {period}, kWithRsi);
+          ASSERT_TRUE(one);
+          test::expect_lane_is(*own, a, *one, what + ", asset " + std::to_string(a));
+          test::expect_continues_as(own->states[a], one->state, more[a], kWithRsi, what + ", asset " + std::to_string(a));
+        }
 
-      const std::array<std::array<double, 1>, 8> sets{{{period}, {14}, {13}, {1}, {period}, {15}, {6}, {40}}};
-      auto own_sets = io::stochrsi::indicator_by_options<8>(assets[3], sets, kWithRsi);
-      auto rows_sets = io::stochrsi::indicator_by_options_extreme_rows<8>(assets[3], sets, kWithRsi);
-      ASSERT_TRUE(own_sets && rows_sets) << what;
-      test::expect_same_lanes(*own_sets, *rows_sets, what + ", option sets against rows");
-      for (std::size_t k = 0; k < 8; ++k) {
-        auto one = indicators::stochrsi::indicator(assets[3], sets[k], kWithRsi);
-        ASSERT_TRUE(one);
-        test::expect_lane_is(*own_sets, k, *one, what + ", set " + std::to_string(k));
-        test::expect_continues_as(own_sets->states[k], one->state, more[3], kWithRsi, what + ", set " + std::to_string(k));
+        const std::array<std::array<double, 1>, 8> sets{{{period}, {14}, {13}, {1}, {period}, {15}, {6}, {40}}};
+        auto own_sets = io::stochrsi::indicator_by_options<8>(assets[3], sets, kWithRsi);
+        auto rows_sets = io::stochrsi::indicator_by_options_extreme_rows<8>(assets[3], sets, kWithRsi);
+        ASSERT_TRUE(own_sets && rows_sets) << what;
+        test::expect_same_lanes(*own_sets, *rows_sets, what + ", option sets against rows");
+        for (std::size_t k = 0; k < 8; ++k) {
+          auto one = indicators::stochrsi::indicator(assets[3], sets[k], kWithRsi);
+          ASSERT_TRUE(one);
+          test::expect_lane_is(*own_sets, k, *one, what + ", set " + std::to_string(k));
+          test::expect_continues_as(own_sets->states[k], one->state, more[3], kWithRsi, what + ", set " + std::to_string(k));
+        }
       }
     }
   }

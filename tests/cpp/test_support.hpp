@@ -282,9 +282,11 @@ inline Bars gap_bars(std::size_t n, unsigned seed, double level = 100.0) {
 }
 
 // The shapes of market data the lane tests run over: a walk, a walk on a
-// coarse grid (equal highs, equal lows: ties), a burst of missing bars (NaN
-// in every series for five bars from a third of the way on) and a still
-// stretch (every price equal for 40 bars from a quarter of the way on).
+// coarse grid (equal highs, equal lows: ties), missing bars (NaN in every
+// series for five bars from a third of the way on, and on the bar 45 bars
+// before the end, which a window ending 40 bars before the end still holds)
+// and a still stretch (every price equal for 40 bars from a quarter of the
+// way on).
 enum class Shape { walk, grid, missing, still };
 inline constexpr std::array<Shape, 4> kShapes{Shape::walk, Shape::grid, Shape::missing, Shape::still};
 inline const char* name_of(Shape s) {
@@ -302,7 +304,10 @@ inline Bars shaped_bars(std::size_t n, unsigned seed, Shape shape) {
     for (Vec* v : {&b.open, &b.high, &b.low, &b.close})
       for (std::size_t i = from; i < std::min(n, from + len); ++i) (*v)[i] = value(i);
   };
-  if (shape == Shape::missing) fill(n / 3, 5, [](std::size_t) { return NaN; });
+  if (shape == Shape::missing) {
+    fill(n / 3, 5, [](std::size_t) { return NaN; });
+    if (n > 90) fill(n - 45, 1, [](std::size_t) { return NaN; });
+  }
   if (shape == Shape::still) {
     const double c = b.close[n / 4];
     fill(n / 4, 40, [c](std::size_t) { return c; });
