@@ -94,6 +94,16 @@ double last_of(const Calc& c) {
   return c.outputs.back().empty() ? 0.0 : c.outputs.back()[0].back();
 }
 
+// The 16 one-series calls over `each` (assets or option sets), their
+// results all kept, as a caller wanting sixteen outputs would: freeing each
+// before the next call would reuse hot memory.
+template <class Each, class Call>
+void kept(const Each& each, Call&& call) {
+  std::vector<decltype(call(*std::begin(each)))> results;
+  for (const auto& x : each) results.push_back(call(x));
+  g_sink = g_sink + results.back().outputs[0].back();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,12 +130,12 @@ int main(int argc, char** argv) {
     compare("stochrsi assets", cells, rounds,
             [&] { g_sink = g_sink + last_of(si::by_asset::stochrsi::indicator_by_assets<kLanes>(a, o, flags).value()); },
             [&] { g_sink = g_sink + last_of(si::by_asset::stochrsi::indicator_by_assets_extreme_rows<kLanes>(a, o, flags).value()); },
-            [&] { for (const auto& x : a) g_sink = g_sink + ind::stochrsi::indicator(x, o, flags).value().outputs[0].back(); });
+            [&] { kept(a, [&](const auto& x) { return ind::stochrsi::indicator(x, o, flags).value(); }); });
     const auto s = sets_of({std::array<double, 1>{15.0}, {1.0}, {6.0}, {31.0}});
     compare("stochrsi options", cells, rounds,
             [&] { g_sink = g_sink + last_of(si::by_option::stochrsi::indicator_by_options<kLanes>(a[0], s, flags).value()); },
             [&] { g_sink = g_sink + last_of(si::by_option::stochrsi::indicator_by_options_extreme_rows<kLanes>(a[0], s, flags).value()); },
-            [&] { for (const auto& x : s) g_sink = g_sink + ind::stochrsi::indicator(a[0], x, flags).value().outputs[0].back(); });
+            [&] { kept(s, [&](const auto& x) { return ind::stochrsi::indicator(a[0], x, flags).value(); }); });
   }
   {
     std::array<Inputs<2>, kLanes> a;
@@ -134,17 +144,17 @@ int main(int argc, char** argv) {
     compare("fisher assets", cells, rounds,
             [&] { g_sink = g_sink + last_of(si::by_asset::fisher::indicator_by_assets<kLanes>(a, o).value()); },
             [&] { g_sink = g_sink + last_of(si::by_asset::fisher::indicator_by_assets_extreme_rows<kLanes>(a, o).value()); },
-            [&] { for (const auto& x : a) g_sink = g_sink + ind::fisher::indicator(x, o).value().outputs[0].back(); });
+            [&] { kept(a, [&](const auto& x) { return ind::fisher::indicator(x, o).value(); }); });
     const auto s = sets_of({std::array<double, 1>{13.0}, {14.0}, {1.0}, {30.0}});
     compare("fisher options", cells, rounds,
             [&] { g_sink = g_sink + last_of(si::by_option::fisher::indicator_by_options<kLanes>(a[0], s).value()); },
             [&] { g_sink = g_sink + last_of(si::by_option::fisher::indicator_by_options_extreme_rows<kLanes>(a[0], s).value()); },
-            [&] { for (const auto& x : s) g_sink = g_sink + ind::fisher::indicator(a[0], x).value().outputs[0].back(); });
+            [&] { kept(s, [&](const auto& x) { return ind::fisher::indicator(a[0], x).value(); }); });
     const auto r = sets_of({std::array<double, 1>{4.0}, {5.0}, {13.0}, {30.0}});
     compare("aroon options", cells, rounds,
             [&] { g_sink = g_sink + last_of(si::by_option::aroon::indicator_by_options<kLanes>(a[0], r).value()); },
             [&] { g_sink = g_sink + last_of(si::by_option::aroon::indicator_by_options_extreme_rows<kLanes>(a[0], r).value()); },
-            [&] { for (const auto& x : r) g_sink = g_sink + ind::aroon::indicator(a[0], x).value().outputs[0].back(); });
+            [&] { kept(r, [&](const auto& x) { return ind::aroon::indicator(a[0], x).value(); }); });
   }
   {
     std::array<Inputs<3>, kLanes> a;
@@ -153,12 +163,12 @@ int main(int argc, char** argv) {
     compare("chandelierexit assets", cells, rounds,
             [&] { g_sink = g_sink + last_of(si::by_asset::chandelierexit::indicator_by_assets<kLanes>(a, o, flags).value()); },
             [&] { g_sink = g_sink + last_of(si::by_asset::chandelierexit::indicator_by_assets_extreme_rows<kLanes>(a, o, flags).value()); },
-            [&] { for (const auto& x : a) g_sink = g_sink + ind::chandelierexit::indicator(x, o, flags).value().outputs[0].back(); });
+            [&] { kept(a, [&](const auto& x) { return ind::chandelierexit::indicator(x, o, flags).value(); }); });
     const auto s = sets_of({std::array<double, 2>{14.0, 3.0}, {15.0, 1.5}, {1.0, 0.5}, {26.5, 2.25}});
     compare("chandelierexit options", cells, rounds,
             [&] { g_sink = g_sink + last_of(si::by_option::chandelierexit::indicator_by_options<kLanes>(a[0], s, flags).value()); },
             [&] { g_sink = g_sink + last_of(si::by_option::chandelierexit::indicator_by_options_extreme_rows<kLanes>(a[0], s, flags).value()); },
-            [&] { for (const auto& x : s) g_sink = g_sink + ind::chandelierexit::indicator(a[0], x, flags).value().outputs[0].back(); });
+            [&] { kept(s, [&](const auto& x) { return ind::chandelierexit::indicator(a[0], x, flags).value(); }); });
   }
   return 0;
 }

@@ -111,4 +111,16 @@ void rescan(R& st, std::size_t j, std::span<const double> window, double newest,
   trails(st).set(j, window.size() - 1 - f.first);
 }
 
+// One bar of every lane (step) and the rescan of each lane it flags: lane
+// j's window is window(j) (oldest first, x[j] last), scanned by scan(j)
+// (and, holding a NaN, by `held` where given).
+template <class Side, class R, std::size_t N, class WindowOf, class ScanOf>
+void update(R& st, const Lanes<N>& x, const Counts<N>& period, WindowOf&& window, ScanOf&& scan,
+            const indicators::rolling_extreme::Scans* held = nullptr) {
+  const Mask<N> due = step<Side>(st, x, period);
+  if (due.any())
+    for (std::size_t j = 0; j < N; ++j)
+      if (due.lane(j)) rescan<Side>(st, j, window(j), x[j], scan(j), held);
+}
+
 }  // namespace orvik::ring_buffer::lane_window_extremes

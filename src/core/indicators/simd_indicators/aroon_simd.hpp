@@ -111,18 +111,13 @@ void walk(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const double* const low = inputs[0][kLow].data() + period[0];
   SimdState<K> s = SimdState<K>::make(states);
   for (std::size_t b = 0; b < bars; ++b) {
-    const auto low_due = lw::step<Lowest>(s.min_state, Lanes<K>::splat(low[b]), span);
-    if (low_due.any())
-      for (std::size_t j = 0; j < K; ++j)
-        if (low_due.lane(j))
-          lw::rescan<Lowest>(s.min_state, j, inputs[j][kLow].subspan(b, period[j] + 1), low[b], scan[j],
-                             &indicators::aroon::kScans);
-    const auto high_due = lw::step<Highest>(s.max_state, Lanes<K>::splat(high[b]), span);
-    if (high_due.any())
-      for (std::size_t j = 0; j < K; ++j)
-        if (high_due.lane(j))
-          lw::rescan<Highest>(s.max_state, j, inputs[j][kHigh].subspan(b, period[j] + 1), high[b], scan[j],
-                              &indicators::aroon::kScans);
+    const auto window = [&](std::size_t series) {
+      return [&, series](std::size_t j) { return inputs[j][series].subspan(b, period[j] + 1); };
+    };
+    const auto scan_of = [&](std::size_t j) { return scan[j]; };
+    lw::update<Lowest>(s.min_state, Lanes<K>::splat(low[b]), span, window(kLow), scan_of, &indicators::aroon::kScans);
+    lw::update<Highest>(s.max_state, Lanes<K>::splat(high[b]), span, window(kHigh), scan_of,
+                        &indicators::aroon::kScans);
     for (std::size_t j = 0; j < K; ++j) {
       const auto v = L::values(indicators::aroon::score(period[j], s.min_state.trail[j], multiplier[j]),
                                indicators::aroon::score(period[j], s.max_state.trail[j], multiplier[j]));

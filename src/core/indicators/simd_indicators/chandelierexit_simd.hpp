@@ -189,18 +189,12 @@ void walk(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
         low.set(j, inputs[from][kLow][at]);
         close.set(j, inputs[j][kClose][period[j] + b]);
       }
-      const auto low_due = lw::step<Lowest>(s.min_state, low, span);
-      if (low_due.any())
-        for (std::size_t j = 0; j < K; ++j)
-          if (low_due.lane(j))
-            lw::rescan<Lowest>(s.min_state, j, inputs[j][kLow].subspan(b + 1, period[j]), low[j], scan[j],
-                               &indicators::chandelierexit::kScans);
-      const auto high_due = lw::step<Highest>(s.max_state, high, span);
-      if (high_due.any())
-        for (std::size_t j = 0; j < K; ++j)
-          if (high_due.lane(j))
-            lw::rescan<Highest>(s.max_state, j, inputs[j][kHigh].subspan(b + 1, period[j]), high[j], scan[j],
-                                &indicators::chandelierexit::kScans);
+      const auto window = [&](std::size_t series) {
+        return [&, series](std::size_t j) { return inputs[j][series].subspan(b + 1, period[j]); };
+      };
+      const auto scan_of = [&](std::size_t j) { return scan[j]; };
+      lw::update<Lowest>(s.min_state, low, span, window(kLow), scan_of, &indicators::chandelierexit::kScans);
+      lw::update<Highest>(s.max_state, high, span, window(kHigh), scan_of, &indicators::chandelierexit::kScans);
       const Lanes<K> range = indicators::tr::true_range(high, low, s.atr_state.prev_close);
       s.atr_state.prev_close = close;
       const auto [lng, sht] = indicators::chandelierexit::exits(s.atr_state.atr, range, t, a, step,

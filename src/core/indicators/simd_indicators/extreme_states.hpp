@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <utility>
 
 #include "fault.hpp"
 #include "indicators/max_state.hpp"
@@ -59,13 +60,7 @@ struct RangeState {
 
   template <class S, std::size_t E>
   static RangeState make(std::span<S* const, E> states) {
-    ORVIK_ASSERT(states.size() >= K, "fewer range states than lanes");
-    std::array<min::State*, K> mins;
-    std::array<max::State*, K> maxs;
-    for (std::size_t l = 0; l < K; ++l) {
-      mins[l] = &states[l]->min_state;
-      maxs[l] = &states[l]->max_state;
-    }
+    const auto [mins, maxs] = sides(states);
     return {SimdState<min::Policy, K>::make(mins), SimdState<max::Policy, K>::make(maxs)};
   }
 
@@ -73,15 +68,22 @@ struct RangeState {
   // left as they are.
   template <class S, std::size_t E>
   void write_states(std::span<S* const, E> states) const {
-    ORVIK_ASSERT(states.size() >= K, "fewer range states than lanes");
-    std::array<min::State*, K> mins;
-    std::array<max::State*, K> maxs;
-    for (std::size_t l = 0; l < K; ++l) {
-      mins[l] = &states[l]->min_state;
-      maxs[l] = &states[l]->max_state;
-    }
+    const auto [mins, maxs] = sides(states);
     max_state.write_states(maxs);
     min_state.write_states(mins);
+  }
+
+ private:
+  // The first K states' trackers, each side's in lane order.
+  template <class S, std::size_t E>
+  static std::pair<std::array<min::State*, K>, std::array<max::State*, K>> sides(std::span<S* const, E> states) {
+    ORVIK_ASSERT(states.size() >= K, "fewer range states than lanes");
+    std::pair<std::array<min::State*, K>, std::array<max::State*, K>> s;
+    for (std::size_t l = 0; l < K; ++l) {
+      s.first[l] = &states[l]->min_state;
+      s.second[l] = &states[l]->max_state;
+    }
+    return s;
   }
 };
 

@@ -34,7 +34,6 @@
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/simd_indicators/window_lanes.hpp"
-#include "numeric/fma_target.hpp"
 #include "ring_buffer/multi_buffer/mirror_buffer.hpp"
 #include "ring_buffer/unsync_multi_buffer/mirror_buffer.hpp"
 
@@ -273,33 +272,5 @@ struct SimdState : Trackers<K>, window_lanes::OwnCapacity<K> {
 };
 
 }  // namespace options
-
-// One run of a lane group on the lane state S (assets::SimdState or
-// options::SimdState): lane j's [high, low] windows from the run's first
-// bar (every lane reading lane 0's where `one_series`), its lines [fisher,
-// signal]. step(s, high, low) is one bar of the lanes. The fused
-// multiply-adds are instructions wherever the processor has them.
-template <class S, std::size_t K, class Step>
-void drive(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-           road_train::LaneStates<core::State, K> states, bool one_series, Step&& step) {
-  const std::size_t bars = lane_walk::run_of<K>(outputs);
-  fma_target::dispatch([&] {
-    S s = S::make(states);
-    for (std::size_t t = 0; t < bars; ++t) {
-      Lanes<K> high = Lanes<K>::zero(), low = high;
-      for (std::size_t j = 0; j < K; ++j) {
-        const std::size_t from = one_series ? 0 : j;
-        high.set(j, inputs[from][kHigh][t]);
-        low.set(j, inputs[from][kLow][t]);
-      }
-      const std::array<Lanes<K>, 2> v = step(s, high, low);
-      for (std::size_t j = 0; j < K; ++j) {
-        outputs[j][0][t] = v[0][j];
-        outputs[j][1][t] = v[1][j];
-      }
-    }
-    s.write_states(states);
-  });
-}
 
 }  // namespace orvik::indicators::simd_indicators::fisher_simd

@@ -25,7 +25,6 @@
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
 #include "indicators/simd_indicators/ema_simd.hpp"
-#include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/extreme_states.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
@@ -233,30 +232,5 @@ struct SimdState : Trackers<K>, window_lanes::OwnCapacity<K> {
 };
 
 }  // namespace options
-
-// One run of a lane group on the lane state S (assets::SimdState or
-// options::SimdState): lane j's prices from its input window (every lane
-// reading lane 0's where `one_series`, all lanes standing at one bar of one
-// series), its lines [stochrsi, rsi], rsi empty where not selected.
-// step(s, x) is one bar of the lanes, returning [stochrsi, rsi]. The RSI's
-// fused multiply-adds are instructions wherever the processor has them.
-template <class S, std::size_t K, class Step>
-void drive(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-           road_train::LaneStates<core::State, K> states, bool one_series, Step&& step) {
-  const std::size_t bars = lane_walk::run_of<K>(outputs);
-  const bool with_rsi = !outputs[0][kRsi].empty();
-  fma_target::dispatch([&] {
-    S s = S::make(states);
-    for (std::size_t t = 0; t < bars; ++t) {
-      Lanes<K> x = Lanes<K>::zero();
-      for (std::size_t j = 0; j < K; ++j) x.set(j, inputs[one_series ? 0 : j][0][t]);
-      const std::array<Lanes<K>, 2> v = step(s, x);
-      for (std::size_t j = 0; j < K; ++j) outputs[j][kStochrsi][t] = v[kStochrsi][j];
-      if (with_rsi)
-        for (std::size_t j = 0; j < K; ++j) outputs[j][kRsi][t] = v[kRsi][j];
-    }
-    s.write_states(states);
-  });
-}
 
 }  // namespace orvik::indicators::simd_indicators::stochrsi_simd

@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "fault.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/road_train.hpp"
+#include "numeric/fma_target.hpp"
 #include "ring_buffer/multi_buffer/mirror_buffer.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
 #include "ring_buffer/unsync_multi_buffer/multi_buffer.hpp"
@@ -100,6 +103,35 @@ std::array<const Window*, K> const_windows_of(std::span<S* const, K> states) {
   std::array<const Window*, K> w;
   for (std::size_t l = 0; l < K; ++l) w[l] = &states[l]->buffer;
   return w;
+}
+
+// One run of a lane group on the lane state S, which gathers K states
+// (S::make) and scatters them back (write_states): lane j's I input windows
+// from the run's first bar (every lane reading lane 0's where `one_series`:
+// all lanes standing at one bar of one series), its O lines (those not
+// selected left alone). step(s, x), x the bar's I inputs in lanes, returns
+// the bar's O line values in lanes. The fused multiply-adds are
+// instructions wherever the processor has them.
+template <class S, std::size_t I, std::size_t O, class State, std::size_t K, class Step>
+void drive(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, road_train::LaneStates<State, K> states,
+           bool one_series, Step&& step) {
+  const std::size_t bars = lane_walk::run_of<K>(outputs);
+  const auto lines = lane_walk::lines_of<K, O>(outputs);
+  numeric::fma_target::dispatch([&] {
+    S s = S::make(states);
+    for (std::size_t t = 0; t < bars; ++t) {
+      std::array<Lanes<K>, I> x;
+      for (std::size_t i = 0; i < I; ++i) {
+        x[i] = Lanes<K>::zero();
+        for (std::size_t j = 0; j < K; ++j) x[i].set(j, inputs[one_series ? 0 : j][i][t]);
+      }
+      const std::array<Lanes<K>, O> v = step(s, x);
+      for (std::size_t k = 0; k < O; ++k)
+        if (lines[0][k] != nullptr)
+          for (std::size_t j = 0; j < K; ++j) lines[j][k][t] = v[k][j];
+    }
+    s.write_states(states);
+  });
 }
 
 }  // namespace orvik::indicators::simd_indicators::window_lanes

@@ -2,10 +2,11 @@
 // The mirror layout of the lock-step buffer and the rolling maximum and
 // minimum per lane over it: lane windows of the ring-buffer family for C++
 // callers that advance one series per lane together (assets, say) over one
-// period. The Python-facing lanes of stochrsi, fisher and the other rolling
-// extremes do not use them: they take their extremes from extreme_rows.hpp
-// (rows of van Herk / Gil-Werman blocks) with the one-series values, and
-// keep their own rings.
+// period: the multi-asset frames of stochrsi and fisher keep their lanes'
+// windows and trackers here. The Python-facing lanes of those and the other
+// rolling extremes take their extremes from extreme_rows.hpp (rows of van
+// Herk / Gil-Werman blocks), which costs a fraction of the rescans, with the
+// same values.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -88,10 +89,9 @@ struct MinMaxBuffer {
                   const indicators::rolling_extreme::Scans* held) {
     static_assert(K == 1 || K == 8, "the lock-step extremes scan by single values or blocks of 8");
     constexpr auto scan = K == 8 ? lane_window_extremes::Scan::blocks : lane_window_extremes::Scan::backward;
-    const auto rescan = lane_window_extremes::step<Side>(st, value, Counts<N>::splat(period));
-    if (rescan.any())
-      for (std::size_t j = 0; j < N; ++j)
-        if (rescan.lane(j)) lane_window_extremes::rescan<Side>(st, j, b.mirror_window(j), value[j], scan, held);
+    lane_window_extremes::update<Side>(
+        st, value, Counts<N>::splat(period), [&](std::size_t j) { return b.mirror_window(j); },
+        [](std::size_t) { return scan; }, held);
     return st;
   }
 };

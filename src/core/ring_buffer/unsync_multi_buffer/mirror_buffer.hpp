@@ -1,10 +1,11 @@
 #pragma once
 // Rolling maximum and minimum of every lane of an UnsyncBuffer, each lane over
 // its own period: lane windows of the ring-buffer family for C++ callers that
-// run one series under several option sets side by side. The Python-facing
-// lanes of stochrsi, fisher and the other rolling extremes do not use them:
-// they take their extremes from extreme_rows.hpp (rows of van Herk /
-// Gil-Werman blocks) with the one-series values, and keep their own rings.
+// run one series under several option sets side by side: the multi-option
+// frames of stochrsi and fisher keep their lanes' windows and trackers here.
+// The Python-facing lanes of those and the other rolling extremes take their
+// extremes from extreme_rows.hpp (rows of van Herk / Gil-Werman blocks),
+// which costs a fraction of the rescans, with the same values.
 // The caller pushes each lane's new value first and then calls min and max
 // with those values.
 //
@@ -56,12 +57,9 @@ struct MinMaxBuffer {
   static R update(const UnsyncBuffer<N>& b, R& st, const Lanes<N>& x, const Counts<N>& period,
                   const indicators::rolling_extreme::Scans* held) {
     using lane_window_extremes::Scan;
-    const auto rescan = lane_window_extremes::step<Side>(st, x, period);
-    if (rescan.any())
-      for (std::size_t i = 0; i < N; ++i)
-        if (rescan.lane(i))
-          lane_window_extremes::rescan<Side>(st, i, b.mirror_window(i), x[i],
-                                             period[i] >= block_scan_from ? Scan::blocks : Scan::backward, held);
+    lane_window_extremes::update<Side>(
+        st, x, period, [&](std::size_t i) { return b.mirror_window(i); },
+        [&](std::size_t i) { return period[i] >= block_scan_from ? Scan::blocks : Scan::backward; }, held);
     return st;
   }
 };

@@ -84,12 +84,6 @@ struct RowsFrame : Lines {
 
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets_extreme_rows(
-    const std::array<indicator_types::Inputs<core::kInputs>, N>& inputs,
-    const std::array<double, core::kOptions>& options, indicator_types::OptionalOutputs flags) {
-  return frames::by_assets<RowsFrame, N>(inputs, options, flags);
-}
-ORVIK_INSTANTIATE_BY_ASSETS_AS(core, indicator_by_assets_extreme_rows)
+ORVIK_DEFINE_EXTREME_ROWS_BY_ASSETS(core, RowsFrame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::chandelierexit

@@ -24,10 +24,9 @@ struct FisherDriver {
                 road_train::LaneStates<core::State, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
     using fisher_simd::assets::SimdState;
     const auto bars = [&]<std::size_t W>() {
-      fisher_simd::drive<SimdState<K>>(in, out, states, false,
-                                       [](SimdState<K>& s, const Lanes<K>& high, const Lanes<K>& low) {
-                                         return s.template step<W>(high, low);
-                                       });
+      window_lanes::drive<SimdState<K>, 2, 2>(in, out, states, false, [](SimdState<K>& s, const auto& x) {
+        return s.template step<W>(x[fisher_simd::kHigh], x[fisher_simd::kLow]);
+      });
     };
     if (fisher_simd::assets::MinMaxBuffer::scan_width(period) == 1) bars.template operator()<1>();
     else bars.template operator()<8>();
@@ -102,12 +101,6 @@ struct RowsFrame : Lines {
 
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets_extreme_rows(
-    const std::array<indicator_types::Inputs<core::kInputs>, N>& inputs,
-    const std::array<double, core::kOptions>& options, indicator_types::OptionalOutputs flags) {
-  return frames::by_assets<RowsFrame, N>(inputs, options, flags);
-}
-ORVIK_INSTANTIATE_BY_ASSETS_AS(core, indicator_by_assets_extreme_rows)
+ORVIK_DEFINE_EXTREME_ROWS_BY_ASSETS(core, RowsFrame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::fisher

@@ -26,8 +26,9 @@ struct StochrsiDriver {
     const Lanes<K> e = Lanes<K>::splat(multipliers.first), a = Lanes<K>::splat(multipliers.second);
     const Lanes<K> flat = Lanes<K>::splat(core::flat_range(period));
     const auto bars = [&]<std::size_t W>() {
-      stochrsi_simd::drive<SimdState<K>>(in, out, states, false,
-                                         [&](SimdState<K>& s, const Lanes<K>& x) { return s.template step<W>(x, e, a, flat); });
+      window_lanes::drive<SimdState<K>, 1, 2>(in, out, states, false, [&](SimdState<K>& s, const auto& x) {
+        return s.template step<W>(x[0], e, a, flat);
+      });
     };
     if (stochrsi_simd::assets::MinMaxBuffer::scan_width(period) == 1) bars.template operator()<1>();
     else bars.template operator()<8>();
@@ -86,12 +87,6 @@ struct RowsFrame : Lines {
 
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets_extreme_rows(
-    const std::array<indicator_types::Inputs<core::kInputs>, N>& inputs,
-    const std::array<double, core::kOptions>& options, indicator_types::OptionalOutputs flags) {
-  return frames::by_assets<RowsFrame, N>(inputs, options, flags);
-}
-ORVIK_INSTANTIATE_BY_ASSETS_AS(core, indicator_by_assets_extreme_rows)
+ORVIK_DEFINE_EXTREME_ROWS_BY_ASSETS(core, RowsFrame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::stochrsi

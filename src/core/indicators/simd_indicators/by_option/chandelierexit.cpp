@@ -86,12 +86,6 @@ struct RowsFrame : Lines {
 
 ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options_extreme_rows(
-    const indicator_types::Inputs<core::kInputs>& inputs,
-    const std::array<std::array<double, core::kOptions>, N>& options, indicator_types::OptionalOutputs flags) {
-  return frames::by_options<RowsFrame, N>(inputs, options, flags);
-}
-ORVIK_INSTANTIATE_BY_OPTIONS_AS(core, indicator_by_options_extreme_rows)
+ORVIK_DEFINE_EXTREME_ROWS_BY_OPTIONS(core, RowsFrame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::chandelierexit

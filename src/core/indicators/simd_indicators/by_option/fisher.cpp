@@ -29,10 +29,9 @@ struct FisherDriver {
     using fisher_simd::options::SimdState;
     Counts<K> period = Counts<K>::zero();
     for (std::size_t j = 0; j < K; ++j) period.set(j, params[j]->period);
-    fisher_simd::drive<SimdState<K>>(in, out, states, true,
-                                     [&](SimdState<K>& s, const Lanes<K>& high, const Lanes<K>& low) {
-                                       return s.step(core::mid_of(high, low), period);
-                                     });
+    window_lanes::drive<SimdState<K>, 2, 2>(in, out, states, true, [&](SimdState<K>& s, const auto& x) {
+      return s.step(core::mid_of(x[fisher_simd::kHigh], x[fisher_simd::kLow]), period);
+    });
   }
 };
 
@@ -100,12 +99,6 @@ struct RowsFrame : Lines {
 
 ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options_extreme_rows(
-    const indicator_types::Inputs<core::kInputs>& inputs,
-    const std::array<std::array<double, core::kOptions>, N>& options, indicator_types::OptionalOutputs flags) {
-  return frames::by_options<RowsFrame, N>(inputs, options, flags);
-}
-ORVIK_INSTANTIATE_BY_OPTIONS_AS(core, indicator_by_options_extreme_rows)
+ORVIK_DEFINE_EXTREME_ROWS_BY_OPTIONS(core, RowsFrame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::fisher
