@@ -70,13 +70,28 @@ Bars bars_of(std::size_t n, std::uint64_t seed) {
   return b;
 }
 
-// One form: the three calls timed in turns, `rounds` times.
-void compare(const char* what, std::size_t lanes_bars, int rounds, const std::function<void()>& own,
-             const std::function<void()>& rows, const std::function<void()>& calls) {
+template <class Calc>
+double last_of(const Calc& c) {
+  return c.outputs.back().empty() ? 0.0 : c.outputs.back()[0].back();
+}
+
+// One form: the frame (`own`), the rows' form and the 16 one-series calls
+// of `one` over `each` (assets or option sets), timed in turns `rounds`
+// times. The calls' results are all kept, as a caller wanting sixteen
+// outputs would: freeing each before the next call would reuse hot memory.
+template <class Own, class Rows, class Each, class One>
+void compare(const char* what, std::size_t lanes_bars, int rounds, Own&& own, Rows&& rows, const Each& each,
+             One&& one) {
+  const std::array<std::function<void()>, 3> f{
+      [&] { g_sink = g_sink + last_of(own()); }, [&] { g_sink = g_sink + last_of(rows()); },
+      [&] {
+        std::vector<decltype(one(*std::begin(each)))> results;
+        for (const auto& x : each) results.push_back(one(x));
+        g_sink = g_sink + results.back().outputs[0].back();
+      }};
   std::array<std::vector<double>, 3> t;
-  const std::array<const std::function<void()>*, 3> f{&own, &rows, &calls};
   for (int r = 0; r < rounds; ++r)
-    for (std::size_t k = 0; k < 3; ++k) t[k].push_back(seconds_of(*f[k]));
+    for (std::size_t k = 0; k < 3; ++k) t[k].push_back(seconds_of(f[k]));
   std::array<double, 3> best{}, spread{};
   for (std::size_t k = 0; k < 3; ++k) {
     std::sort(t[k].begin(), t[k].end());
@@ -84,24 +99,10 @@ void compare(const char* what, std::size_t lanes_bars, int rounds, const std::fu
     spread[k] = t[k][t[k].size() / 4] / t[k][0] - 1.0;
   }
   const double per = 1e9 / double(lanes_bars);
-  std::printf("%-24s own %8.3f ns (%.2f of calls)  rows %8.3f ns (%.2f)  calls %8.3f ns  own/rows %.3f  spread %.3f/%.3f\n",
+  std::printf("%-23s own %7.3f ns (%.2f of calls)  rows %7.3f ns (%.2f)  calls %7.3f ns  own/rows %.3f"
+              "  spread %.3f/%.3f\n",
               what, best[0] * per, best[0] / best[2], best[1] * per, best[1] / best[2], best[2] * per,
               best[0] / best[1], spread[0], spread[1]);
-}
-
-template <class Calc>
-double last_of(const Calc& c) {
-  return c.outputs.back().empty() ? 0.0 : c.outputs.back()[0].back();
-}
-
-// The 16 one-series calls over `each` (assets or option sets), their
-// results all kept, as a caller wanting sixteen outputs would: freeing each
-// before the next call would reuse hot memory.
-template <class Each, class Call>
-void kept(const Each& each, Call&& call) {
-  std::vector<decltype(call(*std::begin(each)))> results;
-  for (const auto& x : each) results.push_back(call(x));
-  g_sink = g_sink + results.back().outputs[0].back();
 }
 
 }  // namespace
@@ -123,52 +124,58 @@ int main(int argc, char** argv) {
     return s;
   };
 
+  namespace sa = si::by_asset;
+  namespace so = si::by_option;
   {
     std::array<Inputs<1>, kLanes> a;
     for (std::size_t i = 0; i < kLanes; ++i) a[i] = {data[i].close};
     const std::array<double, 1> o{14.0};
-    compare("stochrsi assets", cells, rounds,
-            [&] { g_sink = g_sink + last_of(si::by_asset::stochrsi::indicator_by_assets<kLanes>(a, o, flags).value()); },
-            [&] { g_sink = g_sink + last_of(si::by_asset::stochrsi::indicator_by_assets_extreme_rows<kLanes>(a, o, flags).value()); },
-            [&] { kept(a, [&](const auto& x) { return ind::stochrsi::indicator(x, o, flags).value(); }); });
+    compare(
+        "stochrsi assets", cells, rounds,
+        [&] { return sa::stochrsi::indicator_by_assets<kLanes>(a, o, flags).value(); },
+        [&] { return sa::stochrsi::indicator_by_assets_extreme_rows<kLanes>(a, o, flags).value(); }, a,
+        [&](const auto& x) { return ind::stochrsi::indicator(x, o, flags).value(); });
     const auto s = sets_of({std::array<double, 1>{15.0}, {1.0}, {6.0}, {31.0}});
-    compare("stochrsi options", cells, rounds,
-            [&] { g_sink = g_sink + last_of(si::by_option::stochrsi::indicator_by_options<kLanes>(a[0], s, flags).value()); },
-            [&] { g_sink = g_sink + last_of(si::by_option::stochrsi::indicator_by_options_extreme_rows<kLanes>(a[0], s, flags).value()); },
-            [&] { kept(s, [&](const auto& x) { return ind::stochrsi::indicator(a[0], x, flags).value(); }); });
+    compare(
+        "stochrsi options", cells, rounds,
+        [&] { return so::stochrsi::indicator_by_options<kLanes>(a[0], s, flags).value(); },
+        [&] { return so::stochrsi::indicator_by_options_extreme_rows<kLanes>(a[0], s, flags).value(); }, s,
+        [&](const auto& x) { return ind::stochrsi::indicator(a[0], x, flags).value(); });
   }
   {
     std::array<Inputs<2>, kLanes> a;
     for (std::size_t i = 0; i < kLanes; ++i) a[i] = {data[i].high, data[i].low};
     const std::array<double, 1> o{10.0};
-    compare("fisher assets", cells, rounds,
-            [&] { g_sink = g_sink + last_of(si::by_asset::fisher::indicator_by_assets<kLanes>(a, o).value()); },
-            [&] { g_sink = g_sink + last_of(si::by_asset::fisher::indicator_by_assets_extreme_rows<kLanes>(a, o).value()); },
-            [&] { kept(a, [&](const auto& x) { return ind::fisher::indicator(x, o).value(); }); });
+    compare(
+        "fisher assets", cells, rounds, [&] { return sa::fisher::indicator_by_assets<kLanes>(a, o).value(); },
+        [&] { return sa::fisher::indicator_by_assets_extreme_rows<kLanes>(a, o).value(); }, a,
+        [&](const auto& x) { return ind::fisher::indicator(x, o).value(); });
     const auto s = sets_of({std::array<double, 1>{13.0}, {14.0}, {1.0}, {30.0}});
-    compare("fisher options", cells, rounds,
-            [&] { g_sink = g_sink + last_of(si::by_option::fisher::indicator_by_options<kLanes>(a[0], s).value()); },
-            [&] { g_sink = g_sink + last_of(si::by_option::fisher::indicator_by_options_extreme_rows<kLanes>(a[0], s).value()); },
-            [&] { kept(s, [&](const auto& x) { return ind::fisher::indicator(a[0], x).value(); }); });
+    compare(
+        "fisher options", cells, rounds, [&] { return so::fisher::indicator_by_options<kLanes>(a[0], s).value(); },
+        [&] { return so::fisher::indicator_by_options_extreme_rows<kLanes>(a[0], s).value(); }, s,
+        [&](const auto& x) { return ind::fisher::indicator(a[0], x).value(); });
     const auto r = sets_of({std::array<double, 1>{4.0}, {5.0}, {13.0}, {30.0}});
-    compare("aroon options", cells, rounds,
-            [&] { g_sink = g_sink + last_of(si::by_option::aroon::indicator_by_options<kLanes>(a[0], r).value()); },
-            [&] { g_sink = g_sink + last_of(si::by_option::aroon::indicator_by_options_extreme_rows<kLanes>(a[0], r).value()); },
-            [&] { kept(r, [&](const auto& x) { return ind::aroon::indicator(a[0], x).value(); }); });
+    compare(
+        "aroon options", cells, rounds, [&] { return so::aroon::indicator_by_options<kLanes>(a[0], r).value(); },
+        [&] { return so::aroon::indicator_by_options_extreme_rows<kLanes>(a[0], r).value(); }, r,
+        [&](const auto& x) { return ind::aroon::indicator(a[0], x).value(); });
   }
   {
     std::array<Inputs<3>, kLanes> a;
     for (std::size_t i = 0; i < kLanes; ++i) a[i] = {data[i].high, data[i].low, data[i].close};
     const std::array<double, 2> o{22.0, 3.0};
-    compare("chandelierexit assets", cells, rounds,
-            [&] { g_sink = g_sink + last_of(si::by_asset::chandelierexit::indicator_by_assets<kLanes>(a, o, flags).value()); },
-            [&] { g_sink = g_sink + last_of(si::by_asset::chandelierexit::indicator_by_assets_extreme_rows<kLanes>(a, o, flags).value()); },
-            [&] { kept(a, [&](const auto& x) { return ind::chandelierexit::indicator(x, o, flags).value(); }); });
+    compare(
+        "chandelierexit assets", cells, rounds,
+        [&] { return sa::chandelierexit::indicator_by_assets<kLanes>(a, o, flags).value(); },
+        [&] { return sa::chandelierexit::indicator_by_assets_extreme_rows<kLanes>(a, o, flags).value(); }, a,
+        [&](const auto& x) { return ind::chandelierexit::indicator(x, o, flags).value(); });
     const auto s = sets_of({std::array<double, 2>{14.0, 3.0}, {15.0, 1.5}, {1.0, 0.5}, {26.5, 2.25}});
-    compare("chandelierexit options", cells, rounds,
-            [&] { g_sink = g_sink + last_of(si::by_option::chandelierexit::indicator_by_options<kLanes>(a[0], s, flags).value()); },
-            [&] { g_sink = g_sink + last_of(si::by_option::chandelierexit::indicator_by_options_extreme_rows<kLanes>(a[0], s, flags).value()); },
-            [&] { kept(s, [&](const auto& x) { return ind::chandelierexit::indicator(a[0], x, flags).value(); }); });
+    compare(
+        "chandelierexit options", cells, rounds,
+        [&] { return so::chandelierexit::indicator_by_options<kLanes>(a[0], s, flags).value(); },
+        [&] { return so::chandelierexit::indicator_by_options_extreme_rows<kLanes>(a[0], s, flags).value(); }, s,
+        [&](const auto& x) { return ind::chandelierexit::indicator(a[0], x, flags).value(); });
   }
   return 0;
 }

@@ -328,7 +328,8 @@ TEST(AroonLanes, OwnTrackersGiveTheOneSeriesAndTheRowsValues) {
           auto one = aroon::indicator(x, sets[k]);
           ASSERT_TRUE(one);
           test::expect_lane_is(*own, k, *one, what + ", set " + std::to_string(k));
-          test::expect_continues_as(own->states[k], one->state, more, std::nullopt, what + ", set " + std::to_string(k));
+          test::expect_continues_as(own->states[k], one->state, more, std::nullopt,
+                                    what + ", set " + std::to_string(k));
         }
       }
     }

@@ -548,7 +548,8 @@ TEST(RelativeStrengthFrames, OwnTrackersGiveTheOneSeriesAndTheRowsValues) {
           auto one = indicators::stochrsi::indicator(assets[a], {period}, kWithRsi);
           ASSERT_TRUE(one);
           test::expect_lane_is(*own, a, *one, what + ", asset " + std::to_string(a));
-          test::expect_continues_as(own->states[a], one->state, more[a], kWithRsi, what + ", asset " + std::to_string(a));
+          test::expect_continues_as(own->states[a], one->state, more[a], kWithRsi,
+                                    what + ", asset " + std::to_string(a));
         }
 
         const std::array<std::array<double, 1>, 8> sets{{{period}, {14}, {13}, {1}, {period}, {15}, {6}, {40}}};
@@ -560,7 +561,8 @@ TEST(RelativeStrengthFrames, OwnTrackersGiveTheOneSeriesAndTheRowsValues) {
           auto one = indicators::stochrsi::indicator(assets[3], sets[k], kWithRsi);
           ASSERT_TRUE(one);
           test::expect_lane_is(*own_sets, k, *one, what + ", set " + std::to_string(k));
-          test::expect_continues_as(own_sets->states[k], one->state, more[3], kWithRsi, what + ", set " + std::to_string(k));
+          test::expect_continues_as(own_sets->states[k], one->state, more[3], kWithRsi,
+                                    what + ", set " + std::to_string(k));
         }
       }
     }

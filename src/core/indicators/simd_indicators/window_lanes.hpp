@@ -113,8 +113,8 @@ std::array<const Window*, K> const_windows_of(std::span<S* const, K> states) {
 // the bar's O line values in lanes. The fused multiply-adds are
 // instructions wherever the processor has them.
 template <class S, std::size_t I, std::size_t O, class State, std::size_t K, class Step>
-void drive(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, road_train::LaneStates<State, K> states,
-           bool one_series, Step&& step) {
+void drive(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+           road_train::LaneStates<State, K> states, bool one_series, Step&& step) {
   const std::size_t bars = lane_walk::run_of<K>(outputs);
   const auto lines = lane_walk::lines_of<K, O>(outputs);
   numeric::fma_target::dispatch([&] {
