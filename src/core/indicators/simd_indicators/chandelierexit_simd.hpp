@@ -15,14 +15,14 @@
 #include <type_traits>
 
 #include "indicators/chandelierexit.hpp"
+#include "indicators/simd_indicators/atr_simd.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
-#include "numeric/fma_target.hpp"
-#include "indicators/simd_indicators/atr_simd.hpp"
 #include "indicators/simd_indicators/extreme_states.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/tr.hpp"
+#include "numeric/fma_target.hpp"
 #include "ring_buffer/lane_window_extremes.hpp"
 
 namespace orvik::indicators::simd_indicators::chandelierexit_simd {

@@ -29,11 +29,11 @@
 #include "indicators/fisher.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
-#include "numeric/lane_pairs.hpp"
 #include "indicators/simd_indicators/extreme_states.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/simd_indicators/window_lanes.hpp"
+#include "numeric/lane_pairs.hpp"
 #include "ring_buffer/multi_buffer/mirror_buffer.hpp"
 #include "ring_buffer/unsync_multi_buffer/mirror_buffer.hpp"
 

@@ -18,19 +18,18 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "fault.hpp"
 #include "indicators/rsi.hpp"
+#include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
-#include "indicators/simd_indicators/ema_simd.hpp"
-#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/extreme_states.hpp"
+#include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/simd_indicators/rsi_simd.hpp"
-#include "indicators/stochrsi.hpp"
 #include "indicators/simd_indicators/window_lanes.hpp"
+#include "indicators/stochrsi.hpp"
 #include "ring_buffer/multi_buffer/mirror_buffer.hpp"
 #include "ring_buffer/unsync_multi_buffer/mirror_buffer.hpp"
 
