@@ -218,16 +218,9 @@ using ring_buffer::multi_buffer::mirror_buffer::MinMaxBuffer;
 // K assets under one period, every window in one lock-step buffer
 // (window_lanes::LockStep).
 template <std::size_t K>
-struct SimdState : Trackers<K>, window_lanes::LockStep<K> {
+struct SimdState : window_lanes::Windowed<Trackers<K>, window_lanes::LockStep<K>> {
   static SimdState make(road_train::LaneStates<core::State, K> states) {
-    return {Trackers<K>::make(states),
-            window_lanes::LockStep<K>::make(window_lanes::const_windows_of(states),
-                                            "Fisher lanes need full mirrored windows of one capacity")};
-  }
-
-  void write_states(road_train::LaneStates<core::State, K> states) const {
-    this->write_windows(window_lanes::windows_of(states));
-    Trackers<K>::write_states(states);
+    return {SimdState::Windowed::make(states, "Fisher lanes need full mirrored windows of one capacity")};
   }
 
   // One bar of every lane with rescans of width W (MinMaxBuffer::scan_width
@@ -250,15 +243,9 @@ using ring_buffer::unsync_multi_buffer::mirror_buffer::MinMaxBuffer;
 
 // K option sets over one series, each lane's window its own.
 template <std::size_t K>
-struct SimdState : Trackers<K>, window_lanes::OwnCapacity<K> {
+struct SimdState : window_lanes::Windowed<Trackers<K>, window_lanes::OwnCapacity<K>> {
   static SimdState make(road_train::LaneStates<core::State, K> states) {
-    return {Trackers<K>::make(states), window_lanes::OwnCapacity<K>::make(window_lanes::const_windows_of(states),
-                                                                          "Fisher lanes need full mirrored windows")};
-  }
-
-  void write_states(road_train::LaneStates<core::State, K> states) const {
-    this->write_windows(window_lanes::windows_of(states));
-    Trackers<K>::write_states(states);
+    return {SimdState::Windowed::make(states, "Fisher lanes need full mirrored windows")};
   }
 
   // One bar of every lane, the one mid of the bar in every lane, each lane

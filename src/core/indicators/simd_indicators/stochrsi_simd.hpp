@@ -174,16 +174,9 @@ using ring_buffer::multi_buffer::mirror_buffer::MinMaxBuffer;
 // (window_lanes::LockStep). Every state must hold a full window of the one
 // capacity, as the seeding leaves it.
 template <std::size_t K>
-struct SimdState : Trackers<K>, window_lanes::LockStep<K> {
+struct SimdState : window_lanes::Windowed<Trackers<K>, window_lanes::LockStep<K>> {
   static SimdState make(road_train::LaneStates<core::State, K> states) {
-    return {Trackers<K>::make(states),
-            window_lanes::LockStep<K>::make(window_lanes::const_windows_of(states),
-                                            "stochastic RSI lanes need full windows of one capacity")};
-  }
-
-  void write_states(road_train::LaneStates<core::State, K> states) const {
-    this->write_windows(window_lanes::windows_of(states));
-    Trackers<K>::write_states(states);
+    return {SimdState::Windowed::make(states, "stochastic RSI lanes need full windows of one capacity")};
   }
 
   // One bar of every lane with rescans of width W (MinMaxBuffer::scan_width
@@ -207,15 +200,9 @@ using ring_buffer::unsync_multi_buffer::mirror_buffer::MinMaxBuffer;
 // K option sets over one series: each lane keeps its own window, capacity
 // and ring position, exactly as its state holds them.
 template <std::size_t K>
-struct SimdState : Trackers<K>, window_lanes::OwnCapacity<K> {
+struct SimdState : window_lanes::Windowed<Trackers<K>, window_lanes::OwnCapacity<K>> {
   static SimdState make(road_train::LaneStates<core::State, K> states) {
-    return {Trackers<K>::make(states), window_lanes::OwnCapacity<K>::make(window_lanes::const_windows_of(states),
-                                                                          "stochastic RSI lanes need full windows")};
-  }
-
-  void write_states(road_train::LaneStates<core::State, K> states) const {
-    this->write_windows(window_lanes::windows_of(states));
-    Trackers<K>::write_states(states);
+    return {SimdState::Windowed::make(states, "stochastic RSI lanes need full windows")};
   }
 
   // One bar of every lane, each under its own period (and factors, and

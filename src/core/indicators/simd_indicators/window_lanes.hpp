@@ -105,6 +105,22 @@ std::array<const Window*, K> const_windows_of(std::span<S* const, K> states) {
   return w;
 }
 
+// A lane state of K states: the indicator's trackers T (T::make from the
+// states, T::write_states back into them) beside the states' windows W
+// (LockStep or OwnCapacity), `what` the fault of windows that are not full.
+template <class T, class W>
+struct Windowed : T, W {
+  template <class S, std::size_t K>
+  static Windowed make(std::span<S* const, K> states, const char* what) {
+    return {T::make(states), W::make(const_windows_of(states), what)};
+  }
+  template <class S, std::size_t K>
+  void write_states(std::span<S* const, K> states) const {
+    this->write_windows(windows_of(states));
+    T::write_states(states);
+  }
+};
+
 // One run of a lane group on the lane state S, which gathers K states
 // (S::make) and scatters them back (write_states): lane j's I input windows
 // from the run's first bar (every lane reading lane 0's where `one_series`:
