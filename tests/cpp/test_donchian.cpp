@@ -20,7 +20,7 @@
 #include "indicators/rolling_extreme_state.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/donchianchannel_simd.hpp"
-#include "indicators/simd_indicators/extreme_steps.hpp"
+#include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/vhf_simd.hpp"
 #include "indicators/vhf.hpp"
@@ -453,50 +453,27 @@ TEST(VhfLanes, LaneStateRoundTripIsExact) {
 // by_asset::<name>::indicator_by_assets and by_option::<name>::
 // indicator_by_options run K states through the batch engine, their
 // trackers stepped bar by bar in lanes and each expired lane rescanned alone
-// (extreme_steps.hpp). Beside them, the paths the Python forms take.
+// (ring_buffer::lane_window_extremes). Beside them, the paths the Python
+// forms take.
 
-// The rescans of the lane kernels: the straight scan gives the newest
-// extreme of a window without NaN, as the one-series backward scan does, and
-// tells whether the window holds a NaN; a window holding one is rescanned as
-// the indicator's one-series path rescans it, so the bound between the
-// straight scan and the blocks changes no result.
-TEST(DonchianVhfTrackerLanes, RescansGiveTheOneSeriesExtremes) {
-  namespace re = indicators::rolling_extreme;
-  namespace es = si::extreme_steps;
-  auto check = []<class Side>(std::type_identity<Side>) {
-    for (std::size_t p = 1; p <= 70; ++p)
-      for (unsigned seed = 0; seed < 6; ++seed) {
-        Vec w = walk(p, seed * 31 + unsigned(p));  // quarter steps: ties
-        if (seed >= 3) w[(seed * 7 + p) % p] = seed == 5 ? kInf : NaN;
-        if (seed == 4) w[0] = NaN;
-        const bool holds = std::any_of(w.begin(), w.end(), [](double v) { return std::isnan(v); });
-        SCOPED_TRACE(testing::Message() << "p " << p << " seed " << seed);
-        bool nan = !holds;
-        const re::Found f = es::straight<Side>(w, nan);
-        EXPECT_EQ(nan, holds);
-        if (!holds) {
-          const re::Found g = re::find_backward<Side>(w, w.back());
-          EXPECT_EQ(f.first, g.first);
-          EXPECT_TRUE(test::identical_bits(f.second, g.second));
-        }
-        for (const es::Rescans& r : {si::donchianchannel_simd::kAssetRescans,
-                                      si::donchianchannel_simd::kOptionRescans, si::vhf_simd::kRescans}) {
-          const re::Found got = es::rescan<Side>(w, r);
-          const re::Found want = holds ? re::find<Side>(w, r.missing.width(p)) : re::find_backward<Side>(w, w.back());
-          EXPECT_EQ(got.first, want.first) << r.straight;
-          EXPECT_TRUE(test::same_bits(got.second, want.second)) << r.straight;
-        }
-      }
-  };
-  check(std::type_identity<re::Lowest>{});
-  check(std::type_identity<re::Highest>{});
+// The lanes rescan a window without NaN by single values from the newest
+// back up to a period of 21 over the channel's assets and of 14 over its
+// option sets and for the filter, by blocks of 8 then the newest past it.
+TEST(DonchianVhfTrackerLanes, RescansByPeriod) {
+  using ring_buffer::lane_window_extremes::Scan;
+  struct Case { std::uint64_t straight, last_single; };
+  for (const Case& c : {Case{si::donchianchannel_simd::kAssetStraightUpTo, 21},
+                        Case{si::donchianchannel_simd::kOptionStraightUpTo, 14}, Case{si::vhf_simd::kStraightUpTo, 14}})
+    for (const std::uint64_t p : {std::uint64_t{1}, c.last_single, c.last_single + 1, std::uint64_t{1} << 40})
+      EXPECT_EQ(si::extreme_lanes::rescan_of(p, c.straight), p <= c.last_single ? Scan::backward : Scan::then_newest)
+          << p;
 }
 
 // The lane states: K states gathered into lane vectors and scattered back
 // into fresh ones, every value as its bits and into its own lane, for every
 // K; a list of K + 1 channel states is read and written only in its first K;
-// fewer than K is a broken group (the channel's scatter writes the maxima
-// it has before the fault), as is any other count than K for the filter.
+// fewer than K is a broken group, refused before any state is written, as
+// is any other count than K for the filter.
 TEST(DonchianVhfTrackerLanes, LaneStatesGatherAndScatterEveryLane) {
   auto channel = [](std::size_t i) {
     return dc::State{{i == 3 ? -0.0 : i == 4 ? kInf : double(i) - 8.0, i % 2 == 0 ? 0 : i},
@@ -525,14 +502,14 @@ TEST(DonchianVhfTrackerLanes, LaneStatesGatherAndScatterEveryLane) {
       vdst[l] = &vto[l];
     }
     to[K].min_state.min = 42.0;
-    const auto s = si::donchianchannel_simd::SimdState<K>::make(src);
+    const auto s = si::donchianchannel_simd::SimdState<K>::make(std::span<dc::State* const>(src));
     const auto v = si::vhf_simd::SimdState<K>::make(vsrc);
     for (std::size_t l = 0; l < K; ++l) {
       EXPECT_TRUE(test::identical_bits(s.min_state.extreme[l], from[l].min_state.min)) << l;
       EXPECT_EQ(s.max_state.trail[l], from[l].max_state.trail) << l;
       EXPECT_TRUE(test::identical_bits(v.sum[l], vfrom[l].sum)) << l;
     }
-    s.write_states(dst);
+    s.write_states(std::span<dc::State* const>(dst));
     v.write_states(vdst);
     for (std::size_t l = 0; l < K; ++l) {
       EXPECT_TRUE(same_state(to[l], from[l])) << l;
@@ -546,8 +523,9 @@ TEST(DonchianVhfTrackerLanes, LaneStatesGatherAndScatterEveryLane) {
       for (std::size_t l = 0; l < K; ++l) into[l] = &fresh[l];
       EXPECT_THROW((void)si::donchianchannel_simd::SimdState<K>::make(few), InternalFault);
       EXPECT_THROW(s.write_states(std::span<dc::State* const>(into.data(), K - 1)), InternalFault);
-      EXPECT_EQ(fresh[0].max_state.trail, from[0].max_state.trail);  // the maxima first
-      EXPECT_EQ(fresh[0].min_state.trail, 0u);                       // the minima not
+      EXPECT_EQ(fresh[0].max_state.trail, 0u);
+      EXPECT_EQ(fresh[0].min_state.trail, 0u);
+      EXPECT_THROW(v.write_states(std::span<vhf::State* const>(vdst.data(), K - 1)), InternalFault);
       EXPECT_THROW((void)si::vhf_simd::SimdState<K>::make(std::span<vhf::State* const>(vsrc.data(), K - 1)),
                    InternalFault);
     }

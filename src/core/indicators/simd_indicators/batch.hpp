@@ -44,6 +44,18 @@
   ORVIK_DECLARE_BY_OPTIONS(::orvik::indicators::NAME)                 \
   }
 #define ORVIK_BATCH_FORMS(NAME) ORVIK_ASSETS_FORM(NAME) ORVIK_OPTIONS_FORM(NAME)
+// A multi-asset entry point of another name beside the frame
+// (ORVIK_DECLARE_BY_ASSETS_AS below), at file scope.
+#define ORVIK_ASSETS_FORM_AS(NAME, FUNCTION)                          \
+  namespace orvik::indicators::simd_indicators::by_asset::NAME {     \
+  ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::NAME, FUNCTION)     \
+  }
+#define ORVIK_OPTIONS_FORM_AS(NAME, FUNCTION)                         \
+  namespace orvik::indicators::simd_indicators::by_option::NAME {    \
+  ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::NAME, FUNCTION)    \
+  }
+#define ORVIK_BATCH_FORMS_AS(NAME, ASSETS, OPTIONS) \
+  ORVIK_ASSETS_FORM_AS(NAME, ASSETS) ORVIK_OPTIONS_FORM_AS(NAME, OPTIONS)
 
 // Inside namespace by_asset::<name>.
 #define ORVIK_DECLARE_BY_ASSETS(CORE)                                                                   \
@@ -106,18 +118,6 @@
       const std::array<std::array<double, CORE::kOptions>, N>& options,                              \
       indicator_types::OptionalOutputs optional_outputs = std::nullopt);                             \
   ORVIK_FOR_EACH_LANE_COUNT_OF(ORVIK_BY_OPTIONS_SIGNATURE_OF, FUNCTION, extern template, CORE)
-// At file scope, after the indicator's core header: such an entry point of
-// orvik::indicators::NAME, for a file that calls it.
-#define ORVIK_ASSETS_FORM_AS(NAME, FUNCTION)                              \
-  namespace orvik::indicators::simd_indicators::by_asset::NAME {         \
-  ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::NAME, FUNCTION)         \
-  }
-#define ORVIK_OPTIONS_FORM_AS(NAME, FUNCTION)                             \
-  namespace orvik::indicators::simd_indicators::by_option::NAME {        \
-  ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::NAME, FUNCTION)        \
-  }
-#define ORVIK_BATCH_FORMS_AS(NAME, ASSETS, OPTIONS) \
-  ORVIK_ASSETS_FORM_AS(NAME, ASSETS) ORVIK_OPTIONS_FORM_AS(NAME, OPTIONS)
 #define ORVIK_INSTANTIATE_BY_ASSETS_AS(CORE, FUNCTION) \
   ORVIK_FOR_EACH_LANE_COUNT_OF(ORVIK_BY_ASSETS_SIGNATURE_OF, FUNCTION, template, CORE)
 #define ORVIK_INSTANTIATE_BY_OPTIONS_AS(CORE, FUNCTION) \

@@ -1,84 +1,73 @@
 #pragma once
 // The Donchian channel in lanes, two ways. `track`: K channel states
 // gathered into lane vectors (SimdState), their two trackers stepped bar by
-// bar and each expired lane rescanned alone (extreme_steps.hpp), for the
-// lane states of donchianchannel::State. `run`: the extremes of a lane
-// record (extreme_lanes::Range) as rows of extreme_rows.hpp, a piece of bars
-// at a time.
+// bar and each lane whose extreme leaves its window rescanned alone
+// (ring_buffer::lane_window_extremes), over the core's own states
+// (donchianchannel::State). `run`: the extremes of a lane record
+// (extreme_lanes::Range) as rows of extreme_rows.hpp, a piece of bars at a
+// time.
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 #include "indicators/donchianchannel.hpp"
+#include "indicators/rolling_extreme_state.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
 #include "indicators/simd_indicators/extreme_states.hpp"
-#include "indicators/simd_indicators/extreme_steps.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
-#include "indicators/simd_indicators/max_simd.hpp"
-#include "indicators/simd_indicators/min_simd.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
+#include "ring_buffer/lane_window_extremes.hpp"
 
 namespace orvik::indicators::simd_indicators::donchianchannel_simd {
 
 // K channel states as lane vectors, lane l the l-th state's: its lowest low
-// and its highest high with their trails.
+// and its highest high with their trails (min_state, max_state), gathered
+// from the first K states (make) and scattered back into them, every maximum
+// tracker before every minimum tracker (write_states).
 template <std::size_t K>
-struct SimdState {
-  using State = indicators::donchianchannel::State;
+using SimdState = extreme_states::RangeState<K>;
 
-  min_simd::SimdState<K> min_state;
-  max_simd::SimdState<K> max_state;
-
-  // Lane l from the l-th state, l < K; states past the K-th are not read. A
-  // list shorter than K is a broken group.
-  static SimdState make(std::span<State* const> states) {
-    return {min_simd::SimdState<K>::make(extreme_states::Members<K, State, min::State>(states, &State::min_state)),
-            max_simd::SimdState<K>::make(extreme_states::Members<K, State, max::State>(states, &State::max_state))};
-  }
-
-  // Lane l back into the l-th state: every maximum tracker, then every
-  // minimum tracker (a list shorter than K gets its maxima before the fault).
-  void write_states(std::span<State* const> states) const {
-    max_state.write_states(extreme_states::Members<K, State, max::State>(states, &State::max_state));
-    min_state.write_states(extreme_states::Members<K, State, min::State>(states, &State::min_state));
-  }
-};
-
-// The rescans of the lane kernels: straight up to a period of 21 over
-// assets, whose lanes each read their own series at their own bars, and up
-// to 14 over option sets, whose lanes read one bar for the group; blocks of
-// 8 past it; windows holding a NaN as the one-series path rescans them.
-inline constexpr extreme_steps::Rescans kAssetRescans{21, donchianchannel::kScans};
-inline constexpr extreme_steps::Rescans kOptionRescans{14, donchianchannel::kScans};
+// The lane kernels rescan by single values up to a period of 21 over assets,
+// whose lanes each read their own series, and up to 14 over option sets,
+// whose lanes read one bar for the group (extreme_lanes::rescan_of).
+inline constexpr std::uint64_t kAssetStraightUpTo = 21;
+inline constexpr std::uint64_t kOptionStraightUpTo = 14;
 
 // One run of K channel states stepped together: lane l's window span is
 // span(l) (its input windows [high, low] hold span(l) values before the
-// run), its expired trackers rescanned under `rescans`. Shared: the lanes
-// are option sets of one series, every lane at the same bar.
+// run), its window rescanned by single values up to a period of `straight`.
+// Shared: the lanes are option sets of one series, every lane at the same
+// bar.
 template <std::size_t K, bool Shared, class Span>
 [[gnu::flatten]] void track(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-           road_train::LaneStates<indicators::donchianchannel::State, K> states, Span&& span,
-           const extreme_steps::Rescans& rescans) {
+                            road_train::LaneStates<indicators::donchianchannel::State, K> states, Span&& span,
+                            std::uint64_t straight) {
+  namespace lw = ring_buffer::lane_window_extremes;
   const std::size_t run = lane_walk::run_of<K>(outputs);
   const auto lines = lane_walk::lines_of<K, 3>(outputs);
-  std::array<std::size_t, K> spans{};
+  std::array<std::size_t, K> periods{};
+  std::array<lw::Scan, K> scans{};
+  Counts<K> lane_periods = Counts<K>::zero();
   std::array<const double*, K> high_at{}, low_at{};
   for (std::size_t l = 0; l < K; ++l) {
-    spans[l] = span(l);
-    high_at[l] = inputs[l][0].data() + spans[l];
-    low_at[l] = inputs[l][1].data() + spans[l];
+    periods[l] = span(l) + 1;
+    lane_periods.set(l, periods[l]);
+    scans[l] = extreme_lanes::rescan_of(periods[l], straight);
+    high_at[l] = inputs[l][0].data() + periods[l] - 1;
+    low_at[l] = inputs[l][1].data() + periods[l] - 1;
   }
-  const extreme_steps::LaneSeries<K, Shared> highs(high_at), lows(low_at);
-  const extreme_steps::Spans<K> lane_spans(spans);
+  const extreme_lanes::LaneBars<K, Shared> highs(high_at), lows(low_at);
+  const auto scan = [&](std::size_t l) { return scans[l]; };
   SimdState<K> s = SimdState<K>::make(states);
   for (std::size_t w = 0; w < run; ++w) {
-    extreme_steps::step(s.min_state, lows.bar(w), lane_spans, rescans,
-                        [&](std::size_t l) { return lows.window(l, w, spans[l] + 1); });
-    extreme_steps::step(s.max_state, highs.bar(w), lane_spans, rescans,
-                        [&](std::size_t l) { return highs.window(l, w, spans[l] + 1); });
+    lw::update<rolling_extreme::Lowest>(
+        s.min_state, lows.bar(w), lane_periods, [&](std::size_t l) { return lows.window(l, w, periods[l]); }, scan,
+        &donchianchannel::kScans);
+    lw::update<rolling_extreme::Highest>(
+        s.max_state, highs.bar(w), lane_periods, [&](std::size_t l) { return highs.window(l, w, periods[l]); },
+        scan, &donchianchannel::kScans);
     const Lanes<K> mid = donchianchannel::middle(s.min_state.extreme, s.max_state.extreme);
     for (std::size_t l = 0; l < K; ++l) {
       lines[l][0][w] = s.min_state.extreme[l];

@@ -62,9 +62,9 @@ auto each_set_or(const indicator_types::Inputs<I>& inputs, const frames::OptionS
 }  // namespace orvik::indicators::simd_indicators::extreme_batch
 
 // The batch forms of CORE: each lane's one-series calculation (`CORE
-// ::indicator`) after the checks of one option set CHECKS over every asset,
-// defined as FUNCTION (declared with ORVIK_DECLARE_BY_ASSETS_AS, batch.hpp,
-// where it stands beside the engine's frame).
+// ::indicator`) after the checks of one option set CHECKS over every asset;
+// _AS under another name (batch.hpp, ORVIK_DECLARE_BY_ASSETS_AS), beside a
+// frame of the lane engine.
 #define ORVIK_DEFINE_EXTREME_BY_ASSETS_AS(CORE, CHECKS, FUNCTION)                                       \
   template <std::size_t N>                                                                           \
   types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> FUNCTION(                   \

@@ -6,12 +6,14 @@
 // vectors only. max_simd.hpp and min_simd.hpp name the two sides; the lane
 // states of the indicators that embed a max or min tracker scatter theirs
 // through the same `write_states`.
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <span>
+#include <utility>
 
 #include "fault.hpp"
+#include "indicators/max_state.hpp"
+#include "indicators/min_state.hpp"
 #include "indicators/rolling_extreme_state.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 
@@ -47,22 +49,42 @@ struct SimdState {
   }
 };
 
-// The trackers that K records hold as their member `member`, as the list
-// SimdState gathers from and scatters into: a lane state whose records embed
-// a minimum and a maximum tracker (donchianchannel, vhf) goes through
-// SimdState side by side. The list holds one tracker per record given, at
-// most K, so that a short list of records stays short.
-template <std::size_t K, class Record, class Tracker>
-class Members {
- public:
-  Members(std::span<Record* const> records, Tracker Record::*member) : count_(std::min(K, records.size())) {
-    for (std::size_t l = 0; l < count_; ++l) at_[l] = &(records[l]->*member);
+// A window's two trackers, its lowest and its highest value, of K states
+// that hold both as `min_state` and `max_state` (aroon's, stochrsi's,
+// fisher's, chandelierexit's), gathered and scattered through the two
+// sides' own SimdState.
+template <std::size_t K>
+struct RangeState {
+  SimdState<min::Policy, K> min_state;
+  SimdState<max::Policy, K> max_state;
+
+  template <class S, std::size_t E>
+  static RangeState make(std::span<S* const, E> states) {
+    const auto [mins, maxs] = sides(states);
+    return {SimdState<min::Policy, K>::make(mins), SimdState<max::Policy, K>::make(maxs)};
   }
-  operator std::span<Tracker* const>() const { return {at_.data(), count_}; }
+
+  // Every lane's maximum first, then every lane's minimum; states past K are
+  // left as they are.
+  template <class S, std::size_t E>
+  void write_states(std::span<S* const, E> states) const {
+    const auto [mins, maxs] = sides(states);
+    max_state.write_states(maxs);
+    min_state.write_states(mins);
+  }
 
  private:
-  std::array<Tracker*, K> at_{};
-  std::size_t count_;
+  // The first K states' trackers, each side's in lane order.
+  template <class S, std::size_t E>
+  static std::pair<std::array<min::State*, K>, std::array<max::State*, K>> sides(std::span<S* const, E> states) {
+    ORVIK_ASSERT(states.size() >= K, "fewer range states than lanes");
+    std::pair<std::array<min::State*, K>, std::array<max::State*, K>> s;
+    for (std::size_t l = 0; l < K; ++l) {
+      s.first[l] = &states[l]->min_state;
+      s.second[l] = &states[l]->max_state;
+    }
+    return s;
+  }
 };
 
 }  // namespace orvik::indicators::simd_indicators::extreme_states

@@ -1,9 +1,9 @@
 #pragma once
 // The vertical horizontal filter in lanes, two ways. `track`: K filter
 // states gathered into lane vectors (SimdState), their trackers stepped bar
-// by bar and each expired lane rescanned alone (extreme_steps.hpp), the
-// sums and outputs the one-series arithmetic on lanes, for the lane states
-// of vhf::State. `run`: a lane's record (`Lane`: its window's two trackers
+// by bar and each lane whose extreme leaves its window rescanned alone
+// (ring_buffer::lane_window_extremes), the sums and outputs the one-series
+// arithmetic on lanes, over the core's own states (vhf::State). `run`: a lane's record (`Lane`: its window's two trackers
 // and its running sum of changes) with its extremes as rows of
 // extreme_rows.hpp (both sides over the lane's own series), with the
 // one-series arithmetic (vhf::advance_sum, vhf::value; a piece with a bar
@@ -23,14 +23,12 @@
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
 #include "indicators/simd_indicators/extreme_states.hpp"
-#include "indicators/simd_indicators/extreme_steps.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
-#include "indicators/simd_indicators/max_simd.hpp"
-#include "indicators/simd_indicators/min_simd.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/vhf.hpp"
 #include "indicators/window_refresh.hpp"
+#include "ring_buffer/lane_window_extremes.hpp"
 
 namespace orvik::indicators::simd_indicators::vhf_simd {
 
@@ -49,22 +47,20 @@ inline indicators::vhf::State state(const Lane<double>& l) {
 }
 
 // K filter states as lane vectors, lane l the l-th state's: its two
-// trackers and its running sum. The list holds exactly K states.
+// trackers (extreme_states::RangeState) and its running sum. The list holds
+// exactly K states.
 template <std::size_t K>
-struct SimdState {
+struct SimdState : extreme_states::RangeState<K> {
   using State = indicators::vhf::State;
+  using Range = extreme_states::RangeState<K>;
 
-  min_simd::SimdState<K> min_state;
-  max_simd::SimdState<K> max_state;
   Lanes<K> sum;
 
   static SimdState make(std::span<State* const> states) {
     ORVIK_ASSERT(states.size() == K, "a vhf lane group of another size than its lanes");
     Lanes<K> sum = Lanes<K>::zero();
     for (std::size_t l = 0; l < K; ++l) sum.set(l, states[l]->sum);
-    return {min_simd::SimdState<K>::make(extreme_states::Members<K, State, min::State>(states, &State::min_state)),
-            max_simd::SimdState<K>::make(extreme_states::Members<K, State, max::State>(states, &State::max_state)),
-            sum};
+    return {Range::make(states), sum};
   }
 
   // Lane l back into the l-th state: the sums, the maximum trackers, the
@@ -72,15 +68,9 @@ struct SimdState {
   void write_states(std::span<State* const> states) const {
     ORVIK_ASSERT(states.size() == K, "a vhf lane group of another size than its lanes");
     for (std::size_t l = 0; l < K; ++l) states[l]->sum = sum[l];
-    max_state.write_states(extreme_states::Members<K, State, max::State>(states, &State::max_state));
-    min_state.write_states(extreme_states::Members<K, State, min::State>(states, &State::min_state));
+    Range::write_states(states);
   }
 };
-
-// The rescans of the lane kernels of both forms: straight up to a period of
-// 14, blocks of 8 past it; windows holding a NaN as the one-series path
-// rescans them.
-inline constexpr extreme_steps::Rescans kRescans{14, indicators::vhf::kScans};
 
 // The bars of K lanes whose running sums may have to be taken afresh, a
 // value far larger than the rest of its window leaving there: looked for a
@@ -129,38 +119,46 @@ class Suspects {
   std::size_t soonest_ = 0;
 };
 
+// The lane kernels of both forms rescan by single values up to a period of
+// 14 (extreme_lanes::rescan_of).
+inline constexpr std::uint64_t kStraightUpTo = 14;
+
 // One run of K filter states stepped together: lane l's period is
 // period(l) (its input window holds period(l) + 1 values before the run),
-// its expired trackers rescanned under `rescans`. As on the one-series
+// its window rescanned by single values up to a period of kStraightUpTo
+// and as the one-series path rescans it where it holds a NaN (vhf::kScans).
+// As on the one-series
 // path, a bar where a value large beside the window may leave it takes its
 // sum through vhf::advance_or_refresh, and a bar whose running sum does not
 // decide its value is settled from its window (vhf::settle). Shared: the
 // lanes are option sets of one series, every lane at the same bar.
 template <std::size_t K, bool Shared, class Period>
 [[gnu::flatten]] void track(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-           road_train::LaneStates<indicators::vhf::State, K> states, Period&& period,
-           const extreme_steps::Rescans& rescans) {
+                            road_train::LaneStates<indicators::vhf::State, K> states, Period&& period) {
+  namespace lw = ring_buffer::lane_window_extremes;
   const std::size_t run = lane_walk::run_of<K>(outputs);
   std::array<std::size_t, K> periods{};
-  std::array<std::size_t, K> spans{};
+  std::array<lw::Scan, K> scans{};
+  Counts<K> lane_periods = Counts<K>::zero();
   std::array<const double*, K> first{}, at{};
   std::array<double*, K> out{};
   for (std::size_t l = 0; l < K; ++l) {
     periods[l] = period(l);
-    spans[l] = periods[l] - 1;
+    lane_periods.set(l, periods[l]);
+    scans[l] = extreme_lanes::rescan_of(periods[l], kStraightUpTo);
     first[l] = inputs[l][0].data();
     at[l] = first[l] + periods[l] + 1;
     out[l] = outputs[l][0].data();
   }
-  const extreme_steps::LaneSeries<K, Shared> x(at);
-  const extreme_steps::Spans<K> lane_spans(spans);
+  const extreme_lanes::LaneBars<K, Shared> x(at);
+  const auto scan = [&](std::size_t l) { return scans[l]; };
   Suspects<K> suspects(at, periods, run);
   SimdState<K> s = SimdState<K>::make(states);
   for (std::size_t w = 0; w < run; ++w) {
     const Lanes<K> v = x.bar(w);
     const auto window = [&](std::size_t l) { return x.window(l, w, periods[l]); };
-    extreme_steps::step(s.min_state, v, lane_spans, rescans, window);
-    extreme_steps::step(s.max_state, v, lane_spans, rescans, window);
+    lw::update<rolling_extreme::Lowest>(s.min_state, v, lane_periods, window, scan, &indicators::vhf::kScans);
+    lw::update<rolling_extreme::Highest>(s.max_state, v, lane_periods, window, scan, &indicators::vhf::kScans);
     // The change that leaves: the values period + 1 and period bars back.
     const Lanes<K> leaving = Lanes<K>::gather([&](std::size_t l) { return first[l][w + 1] - first[l][w]; });
     const Lanes<K> before = s.sum;

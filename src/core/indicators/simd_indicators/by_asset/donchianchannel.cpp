@@ -16,7 +16,7 @@ struct DonchianChannelDriver {
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<core::State, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
     donchianchannel_simd::track<K, false>(in, out, states, [&](std::size_t) { return lookback; },
-                                          donchianchannel_simd::kAssetRescans);
+                                          donchianchannel_simd::kAssetStraightUpTo);
   }
 };
 

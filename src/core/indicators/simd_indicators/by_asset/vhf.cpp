@@ -15,7 +15,7 @@ struct VhfDriver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<core::State, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
-    vhf_simd::track<K, false>(in, out, states, [&](std::size_t) { return period; }, vhf_simd::kRescans);
+    vhf_simd::track<K, false>(in, out, states, [&](std::size_t) { return period; });
   }
 };
 

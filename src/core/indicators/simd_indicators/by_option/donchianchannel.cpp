@@ -15,7 +15,7 @@ struct DonchianChannelDriver {
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<core::State, K> states, road_train::LaneParams<std::uint64_t, K> params) const {
     donchianchannel_simd::track<K, true>(in, out, states, [&](std::size_t j) { return *params[j]; },
-                                         donchianchannel_simd::kOptionRescans);
+                                         donchianchannel_simd::kOptionStraightUpTo);
   }
 };
 

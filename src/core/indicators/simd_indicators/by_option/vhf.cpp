@@ -14,7 +14,7 @@ struct VhfDriver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<core::State, K> states, road_train::LaneParams<std::uint64_t, K> params) const {
-    vhf_simd::track<K, true>(in, out, states, [&](std::size_t j) { return *params[j]; }, vhf_simd::kRescans);
+    vhf_simd::track<K, true>(in, out, states, [&](std::size_t j) { return *params[j]; });
   }
 };
 
