@@ -8,9 +8,7 @@
 // periods 14, 16, ..., 44 (sets sharing no period).
 // Prints ns per lane-bar, each form's ratio to the 16 calls, and the
 // spread of each timing (its lower quartile over its best).
-#include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +20,8 @@
 #include "indicators/donchianchannel.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 #include "indicators/vhf.hpp"
+
+#include "bench_support.hpp"
 
 ORVIK_BATCH_FORMS(donchianchannel)
 ORVIK_BATCH_FORMS(vhf)
@@ -38,43 +38,6 @@ namespace vhf = orvik::indicators::vhf;
 constexpr std::size_t kLanes = 16;
 volatile double g_sink = 0.0;  // keeps results observable
 
-std::vector<double> random_walk(std::size_t n, std::uint64_t seed, double offset = 0.0) {
-  std::vector<double> x(n);
-  double v = 100.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    v += double(std::int64_t(seed >> 33) % 1000) * 1e-3 - 0.5;
-    x[i] = v + offset;
-  }
-  return x;
-}
-
-// The best time of each call in ns, taken in turns (every other round in
-// the reverse order), and each one's spread.
-struct Timing {
-  double best = 1e300;
-  double spread = 0.0;
-};
-
-std::vector<Timing> timed(int rounds, const std::vector<std::function<void()>>& calls) {
-  std::vector<std::vector<double>> t(calls.size());
-  for (int r = 0; r < rounds; ++r) {
-    for (std::size_t k = 0; k < calls.size(); ++k) {
-      const std::size_t i = r % 2 == 0 ? k : calls.size() - 1 - k;
-      const auto t0 = std::chrono::steady_clock::now();
-      calls[i]();
-      const auto t1 = std::chrono::steady_clock::now();
-      t[i].push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count()));
-    }
-  }
-  std::vector<Timing> out;
-  for (auto& v : t) {
-    std::sort(v.begin(), v.end());
-    out.push_back({v[0], v[v.size() / 4] / v[0] - 1.0});
-  }
-  return out;
-}
-
 template <class R>
 void sink(const R& r) {
   g_sink = g_sink + r.value().outputs.back()[0].back();
@@ -83,7 +46,7 @@ void sink(const R& r) {
 // Three calls of one form over 16 lanes: 16 one-series calls, the Python
 // form's path, the engine frame.
 void report(const std::string& what, int rounds, double cells, const std::vector<std::function<void()>>& calls) {
-  const auto t = timed(rounds, calls);
+  const auto t = orvik::bench::in_turns(calls, rounds);
   const double calls16 = t[0].best / cells;
   std::printf("%-44s 16 calls %7.3f ns (%4.2f)  path %7.3f ns %5.2fx (%4.2f)  engine %7.3f ns %5.2fx (%4.2f)\n",
               what.c_str(), calls16, t[0].spread, t[1].best / cells, t[1].best / t[0].best, t[1].spread,
@@ -173,8 +136,9 @@ int main(int argc, char** argv) {
   std::array<Inputs<2>, kLanes> hl;
   std::array<Inputs<1>, kLanes> real;
   for (std::size_t i = 0; i < kLanes; ++i) {
-    high[i] = random_walk(bars, i + 1, 0.5);
-    low[i] = random_walk(bars, i + 1, -0.5);
+    high[i] = orvik::bench::random_walk(bars, i + 1);
+    low[i] = high[i];
+    for (double& v : low[i]) v -= 1.0;
     hl[i] = {high[i], low[i]};
     real[i] = {high[i]};
   }
