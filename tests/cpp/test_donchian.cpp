@@ -572,12 +572,15 @@ struct ChannelForms {
   }
   static auto one(const Inputs<2>& in, double p) { return dc::indicator(in, {p}); }
   template <std::size_t N>
-  static auto assets(const std::array<Inputs<2>, N>& in, double p) {
-    return si::by_asset::donchianchannel::indicator_by_assets<N>(in, {p});
+  static auto assets(bool engine, const std::array<Inputs<2>, N>& in, double p) {
+    namespace form = si::by_asset::donchianchannel;
+    return engine ? form::indicator_by_assets<N>(in, {p}) : form::indicator_by_assets_one_series<N>(in, {p});
   }
   template <std::size_t N>
-  static auto options(const Inputs<2>& in, const std::array<std::array<double, 1>, N>& sets) {
-    return si::by_option::donchianchannel::indicator_by_options<N>(in, sets);
+  static auto options(bool engine, const Inputs<2>& in, const std::array<std::array<double, 1>, N>& sets) {
+    namespace form = si::by_option::donchianchannel;
+    return engine ? form::indicator_by_options<N>(in, sets)
+                  : form::indicator_by_options_rows_or_one_series<N>(in, sets);
   }
 };
 
@@ -588,12 +591,15 @@ struct FilterForms {
   static std::vector<Vec> series(Kind kind, std::size_t n, unsigned seed) { return {data(kind, n, seed)}; }
   static auto one(const Inputs<1>& in, double p) { return vhf::indicator(in, {p}); }
   template <std::size_t N>
-  static auto assets(const std::array<Inputs<1>, N>& in, double p) {
-    return si::by_asset::vhf::indicator_by_assets<N>(in, {p});
+  static auto assets(bool engine, const std::array<Inputs<1>, N>& in, double p) {
+    namespace form = si::by_asset::vhf;
+    return engine ? form::indicator_by_assets<N>(in, {p}) : form::indicator_by_assets_one_series<N>(in, {p});
   }
   template <std::size_t N>
-  static auto options(const Inputs<1>& in, const std::array<std::array<double, 1>, N>& sets) {
-    return si::by_option::vhf::indicator_by_options<N>(in, sets);
+  static auto options(bool engine, const Inputs<1>& in, const std::array<std::array<double, 1>, N>& sets) {
+    namespace form = si::by_option::vhf;
+    return engine ? form::indicator_by_options<N>(in, sets)
+                  : form::indicator_by_options_rows_or_one_series<N>(in, sets);
   }
 };
 
@@ -643,11 +649,14 @@ void assets_match(Kind kind, std::size_t p, unsigned seed) {
     series[a] = F::series(kind, n[a] + kMore, seed + 11 * unsigned(a));
     in[a] = first<F::kIn>(series[a], n[a]);
   }
-  const auto r = F::template assets<N>(in, double(p) + 0.5);
-  ASSERT_TRUE(r);
-  for (std::size_t a = 0; a < N; ++a) {
-    SCOPED_TRACE(testing::Message() << "asset " << a << " of " << N << ", " << n[a] << " bars");
-    expect_lane<F>(r->outputs[a], r->states[a], series[a], n[a], double(p) + 0.5);
+  for (const bool engine : {true, false}) {
+    const auto r = F::template assets<N>(engine, in, double(p) + 0.5);
+    ASSERT_TRUE(r);
+    for (std::size_t a = 0; a < N; ++a) {
+      SCOPED_TRACE(testing::Message() << (engine ? "engine" : "path") << ", asset " << a << " of " << N << ", "
+                                      << n[a] << " bars");
+      expect_lane<F>(r->outputs[a], r->states[a], series[a], n[a], double(p) + 0.5);
+    }
   }
 }
 
@@ -663,16 +672,20 @@ void options_match(Kind kind, const std::vector<std::size_t>& periods, unsigned 
   }
   const std::size_t n = need + 60 + seed % 7;
   const std::vector<Vec> series = F::series(kind, n + kMore, seed);
-  const auto r = F::template options<N>(first<F::kIn>(series, n), sets);
-  ASSERT_TRUE(r);
-  for (std::size_t i = 0; i < N; ++i) {
-    SCOPED_TRACE(testing::Message() << "set " << i << " of " << N << ", period " << sets[i][0]);
-    expect_lane<F>(r->outputs[i], r->states[i], series, n, sets[i][0]);
+  for (const bool engine : {true, false}) {
+    const auto r = F::template options<N>(engine, first<F::kIn>(series, n), sets);
+    ASSERT_TRUE(r);
+    for (std::size_t i = 0; i < N; ++i) {
+      SCOPED_TRACE(testing::Message() << (engine ? "engine" : "path") << ", set " << i << " of " << N << ", period "
+                                      << sets[i][0]);
+      expect_lane<F>(r->outputs[i], r->states[i], series, n, sets[i][0]);
+    }
   }
 }
 
-// Every lane of both engine frames of both indicators equals its one-series
-// call, outputs and states bit for bit, and its saved state continues it:
+// Every lane of both engine frames of both indicators, and of the paths the
+// Python forms take, equals its one-series call, outputs and states bit for
+// bit, and its saved state continues it:
 // over periods at every rescan bound of the lanes (straight scans up to 14
 // over option sets and for the filter, up to 21 over the channel's assets;
 // blocks of 8 with and without values left over) and of the one-series
