@@ -280,4 +280,33 @@ inline Bars gap_bars(std::size_t n, unsigned seed, double level = 100.0) {
   return b;
 }
 
+// Bars in the shapes a rolling-extreme lane must take as the one-series
+// path does: a walk on a grid of quarters (equal highs and lows in many
+// windows); the same with missing bars (a NaN low near the start, a NaN
+// high, a burst of NaN lows, a NaN close, a bar missing whole); and with
+// still stretches (every price of a stretch equal, then equal highs and
+// lows under moving closes).
+enum class Shape { Walk, Missing, Still };
+
+inline Bars shaped_bars(std::size_t n, unsigned seed, Shape shape) {
+  Bars b = make_bars(n, seed, 0.25);
+  const auto at = [&](std::size_t k) { return std::min(n - 1, k * n / 20); };
+  if (shape == Shape::Missing) {
+    b.low[std::min<std::size_t>(n - 1, 2)] = NaN;
+    b.high[at(4)] = NaN;
+    for (std::size_t i = at(8); i < std::min(n, at(8) + 3); ++i) b.low[i] = NaN;
+    b.close[at(12)] = NaN;
+    b.high[at(16)] = b.low[at(16)] = b.close[at(16)] = b.open[at(16)] = NaN;
+  } else if (shape == Shape::Still) {
+    const double level = b.close[at(6)];
+    for (std::size_t i = at(6); i < std::min(n, at(6) + n / 4); ++i) b.high[i] = b.low[i] = b.close[i] = level;
+    const double top = b.high[at(14)], bottom = top - 1.0;
+    for (std::size_t i = at(14); i < std::min(n, at(14) + n / 8); ++i) {
+      b.high[i] = top;
+      b.low[i] = bottom;
+    }
+  }
+  return b;
+}
+
 }  // namespace orvik::test
