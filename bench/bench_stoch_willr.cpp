@@ -118,31 +118,24 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < kLanes; ++i) assets[i] = data[i].inputs();
   std::printf("%zu lanes x %zu bars, %d alternated runs\n", kLanes, bars, repeats);
 
-  const std::array<double, 3> so{14, 3, 3};
-  report("stoch by assets (14, 3, 3)", "lanes in lock step", "each lane's one-series call",
-         alternate(
-             repeats,
-             [&] { g_sink = g_sink + si::by_asset::stoch::indicator_by_assets<kLanes>(assets, so)->outputs[0][0][0]; },
-             [&] {
-               g_sink = g_sink + si::by_asset::stoch::indicator_by_assets_one_series<kLanes>(assets, so)->outputs[0][0][0];
-             },
-             [&] {
-               for (const auto& a : assets) g_sink = g_sink + stoch::indicator(a, so)->outputs[0][0];
-             }),
-         cells);
-
-  const std::array<double, 1> wo{14};
-  report("willr by assets (14)", "lanes in lock step", "each lane's one-series call",
-         alternate(
-             repeats,
-             [&] { g_sink = g_sink + si::by_asset::willr::indicator_by_assets<kLanes>(assets, wo)->outputs[0][0][0]; },
-             [&] {
-               g_sink = g_sink + si::by_asset::willr::indicator_by_assets_one_series<kLanes>(assets, wo)->outputs[0][0][0];
-             },
-             [&] {
-               for (const auto& a : assets) g_sink = g_sink + willr::indicator(a, wo)->outputs[0][0];
-             }),
-         cells);
+  // lock_step and one_series are the two entry points over assets, one the
+  // one-series call.
+  const auto assets_form = [&](const char* form, auto lock_step, auto one_series, auto one, const auto& options) {
+    report(form, "lanes in lock step", "each lane's one-series call",
+           alternate(
+               repeats, [&] { g_sink = g_sink + lock_step(assets, options, std::nullopt)->outputs[0][0][0]; },
+               [&] { g_sink = g_sink + one_series(assets, options, std::nullopt)->outputs[0][0][0]; },
+               [&] {
+                 for (const auto& a : assets) g_sink = g_sink + one(a, options, std::nullopt)->outputs[0][0];
+               }),
+           cells);
+  };
+  assets_form("stoch by assets (14, 3, 3)", &si::by_asset::stoch::indicator_by_assets<kLanes>,
+              &si::by_asset::stoch::indicator_by_assets_one_series<kLanes>, &stoch::indicator,
+              std::array<double, 3>{14, 3, 3});
+  assets_form("willr by assets (14)", &si::by_asset::willr::indicator_by_assets<kLanes>,
+              &si::by_asset::willr::indicator_by_assets_one_series<kLanes>, &willr::indicator,
+              std::array<double, 1>{14});
 
   // Option sets that share periods, which the engine runs (each set's own
   // call is the path of sets that share none).

@@ -82,30 +82,33 @@ struct SimdState {
 
   // A list shorter than K stops the gather of the minima.
   static SimdState make(std::span<indicators::willr::State* const> states) {
-    std::array<indicators::min::State*, K> mins{};
-    std::array<indicators::max::State*, K> maxs{};
-    const std::size_t n = std::min(states.size(), K);
-    for (std::size_t l = 0; l < n; ++l) {
-      mins[l] = &states[l]->min_state;
-      maxs[l] = &states[l]->max_state;
-    }
-    return {min_simd::SimdState<K>::make(std::span<indicators::min::State* const>(mins.data(), n)),
-            max_simd::SimdState<K>::make(std::span<indicators::max::State* const>(maxs.data(), n))};
+    const Trackers t(states);
+    return {min_simd::SimdState<K>::make(t.mins()), max_simd::SimdState<K>::make(t.maxs())};
   }
 
   // A list shorter than K gets the minima of the states present before the
   // fault.
   void write_states(std::span<indicators::willr::State* const> states) const {
-    std::array<indicators::min::State*, K> mins{};
-    std::array<indicators::max::State*, K> maxs{};
-    const std::size_t n = std::min(states.size(), K);
-    for (std::size_t l = 0; l < n; ++l) {
-      mins[l] = &states[l]->min_state;
-      maxs[l] = &states[l]->max_state;
-    }
-    min_state.write_states(std::span<indicators::min::State* const>(mins.data(), n));
-    max_state.write_states(std::span<indicators::max::State* const>(maxs.data(), n));
+    const Trackers t(states);
+    min_state.write_states(t.mins());
+    max_state.write_states(t.maxs());
   }
+
+ private:
+  // The trackers of the first K states (all, when fewer).
+  struct Trackers {
+    std::array<indicators::min::State*, K> min{};
+    std::array<indicators::max::State*, K> max{};
+    std::size_t n = 0;
+    explicit Trackers(std::span<indicators::willr::State* const> states) : n(std::min(states.size(), K)) {
+      for (std::size_t l = 0; l < n; ++l) {
+        min[l] = &states[l]->min_state;
+        max[l] = &states[l]->max_state;
+      }
+    }
+    std::span<indicators::min::State* const> mins() const { return {min.data(), n}; }
+    std::span<indicators::max::State* const> maxs() const { return {max.data(), n}; }
+  };
 };
 
 // Which optional lines a tracked run writes.
