@@ -1,13 +1,17 @@
 #pragma once
-// The stochastic oscillator in lanes: a lane's record is its window's two
-// trackers, both running sums and both multipliers, its extremes taken as
-// rows of extreme_rows.hpp; its two rings (of k_slow raw values and d_period
-// stoch_k values) live in the lane state beside the record and, for a run,
-// in the kernel (Rings). The per-bar arithmetic is the one-series step's
-// (stoch::raw_k, sma::step, its NaN rule and the recovery of a sum a NaN
-// spoilt), and windows holding a NaN are rescanned with the one-series
-// scans (stoch::kScans), so every lane equals the one-series calculation bit
-// for bit.
+// The stochastic oscillator in lanes, two ways. Over option sets a lane's
+// record is its window's two trackers, both running sums and both
+// multipliers, its extremes taken as rows of extreme_rows.hpp; its two rings
+// (of k_slow raw values and d_period stoch_k values) live in the lane state
+// beside the record and, for a run, in the kernel (Rings). Over assets the
+// lanes go in lock step (namespace assets below): the one-series states
+// gathered into lane vectors, a bar at a time for every lane.
+//
+// Either way the per-bar arithmetic is the one-series step's (stoch::raw_k,
+// sma::step, its NaN rule and the recovery of a sum a NaN spoilt), and
+// windows holding a NaN are rescanned with the one-series scans
+// (stoch::kScans), so every lane equals the one-series calculation bit for
+// bit.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -377,7 +381,8 @@ void run(const indicators::stoch::Multipliers& m, std::uint64_t k_period, road_t
          road_train::LaneOutputs<K> outputs, road_train::LaneStates<State, K> states) {
   using T = Lanes<K>;
   ORVIK_ASSERT(!inputs.empty() && !inputs[0].empty(), "stochastic lanes without input windows");
-  const std::size_t bars = inputs[0][kHigh].size() - k_period;
+  const std::size_t length = inputs[0][kHigh].size();
+  const std::size_t bars = length > k_period ? length - k_period : 0;
   SimdState<K> s = SimdState<K>::make(states);
   std::array<const double*, K> hi, lo, cl;
   std::array<double*, K> k_line, d_line;
