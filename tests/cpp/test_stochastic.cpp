@@ -520,15 +520,47 @@ void asset_record_gathers_and_scatters() {
   EXPECT_EQ(json::to_json(fewer[K - 1]), json::to_json(before[K - 1]));
 }
 
+// Over option sets every lane keeps its own rings, of its own capacities
+// and at its own positions: gathered and scattered with no bar between,
+// every state comes back as it was.
+template <std::size_t K>
+void option_record_gathers_and_scatters() {
+  SCOPED_TRACE(K);
+  using Record = stoch_simd::options::SimdState<K>;
+  std::array<stoch::State, K> before = distinct_states<K>();
+  for (std::size_t l = 0; l < K; ++l) {
+    before[l].prev_k = ring_at(3 + l % 3, l % 3, double(l));
+    before[l].prev_d = ring_at(1 + l % 4, 0, -double(l));
+  }
+  std::array<stoch::State, K> states = before;
+  std::array<stoch::State*, K> refs;
+  for (std::size_t l = 0; l < K; ++l) refs[l] = &states[l];
+  const Record r = Record::make(refs);
+  for (std::size_t l = 0; l < K; ++l) {
+    EXPECT_EQ(r.prev_k.capacity[l], 3 + l % 3);
+    EXPECT_EQ(r.prev_k.index[l], l % 3);
+    EXPECT_EQ(r.prev_d.vals[l], before[l].prev_d.vals);
+  }
+  r.write_states(refs);
+  for (std::size_t l = 0; l < K; ++l) EXPECT_EQ(json::to_json(states[l]), json::to_json(before[l]));
+  std::array<stoch::State*, K + 1> more;
+  for (std::size_t l = 0; l <= K; ++l) more[l] = refs[l % K];
+  EXPECT_THROW(Record::make(more), InternalFault);
+}
+
 }  // namespace
 
 // The lanes in lock step gather K states into one record (one ring
-// position for all lanes) and scatter it back.
-TEST(StochLaneStates, AssetRecordGathersAndScatters) {
+// position for all lanes over assets, a position per lane over option sets)
+// and scatter it back.
+TEST(StochLaneStates, RecordsGatherAndScatter) {
   asset_record_gathers_and_scatters<1>();
   asset_record_gathers_and_scatters<2>();
   asset_record_gathers_and_scatters<4>();
   asset_record_gathers_and_scatters<16>();
+  option_record_gathers_and_scatters<1>();
+  option_record_gathers_and_scatters<4>();
+  option_record_gathers_and_scatters<16>();
 }
 
 // ---------------------------------------------------------------------------

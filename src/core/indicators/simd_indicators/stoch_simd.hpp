@@ -35,6 +35,7 @@
 #include "indicators/sma.hpp"
 #include "indicators/stoch.hpp"
 #include "ring_buffer/single_buffer/simd_buffer.hpp"
+#include "ring_buffer/unsync_multi_buffer/multi_buffer.hpp"
 
 namespace orvik::indicators::simd_indicators::stoch_simd {
 
@@ -273,25 +274,52 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   }, sides.low, sides.high);
 }
 
-// ---- lanes in lock step over assets ---------------------------------------
+// ---- the lane records of K stoch::State ---------------------------------
 //
-// Every lane under one set of periods, each reading series of its own: K
-// stoch::State records gathered into one lane record for a run
-// (assets::SimdState), advanced a bar at a time for all lanes at once, and
-// scattered back. The rings share one position for all lanes, so a bar
-// reads and writes one slot of K values in each. Gathered, every lane's ring
-// is laid out oldest first from slot 0; scattered, it keeps that layout
-// moved on by the run's pushes (relaid puts it back where the one-series
-// calculation leaves it).
-namespace assets {
+// K stoch::State records gathered into one lane record for a run and
+// scattered back: its trackers and sums as lane vectors, its rings in one of
+// two forms. Over assets (assets::SimdState) every lane has the same ring
+// capacities, so one position serves all lanes and a bar reads and writes
+// one slot of K values in each ring; gathered, every lane's ring is laid out
+// oldest first from slot 0, and scattered it keeps that layout moved on by
+// the run's pushes (relaid puts it back where the one-series calculation
+// leaves it). Over option sets (options::SimdState) every lane keeps its own
+// ring, capacity and position, copied as they are.
+namespace detail {
 
 using indicators::stoch::State;
 using ring_buffer::single_buffer::generic_buffer::Buffer;
+using RingRefs = std::span<const Buffer<double>* const>;
 
+// One position for every lane: the rings re-laid on gather. Every lane's
+// rings must be full and of lane 0's capacities, as the warm-up leaves them
+// and the kernel keeps them.
 template <std::size_t K>
+struct SharedRings {
+  using Ring = Buffer<Lanes<K>>;
+  static Ring pack(RingRefs rings) {
+    for (const Buffer<double>* r : rings)
+      ORVIK_ASSERT(r->is_full() && r->capacity == rings[0]->capacity,
+                   "stochastic lanes in lock step need full rings of one capacity");
+    return ring_buffer::single_buffer::simd_buffer::SimdRingBuffer::from_f64_buffers<K>(rings);
+  }
+  static std::vector<Buffer<double>> unpack(const Ring& r) {
+    return ring_buffer::single_buffer::simd_buffer::to_f64_buffers<K>(r);
+  }
+};
+
+// A position per lane: the rings copied as they are.
+template <std::size_t K>
+struct OwnRings {
+  using Ring = ring_buffer::unsync_multi_buffer::multi_buffer::UnsyncBuffer<K>;
+  static Ring pack(RingRefs rings) { return Ring::from_buffers(rings); }
+  static std::vector<Buffer<double>> unpack(const Ring& r) { return r.to_f64_buffers(); }
+};
+
+template <class Rings, std::size_t K>
 struct SimdState {
-  Buffer<Lanes<K>> prev_k;  // the last k_slow raw %K values of every lane
-  Buffer<Lanes<K>> prev_d;  // the last d_period stoch_k values
+  typename Rings::Ring prev_k;  // the last k_slow raw %K values of every lane
+  typename Rings::Ring prev_d;  // the last d_period stoch_k values
   min_simd::SimdState<K> min_state;
   max_simd::SimdState<K> max_state;
   Lanes<K> k_sum;
@@ -299,8 +327,7 @@ struct SimdState {
 
   // Lane l from the l-th state, which is only read. More states than lanes
   // is a broken group, refused before anything is built; fewer stop the
-  // gather of the trackers. Every ring must be full and of lane 0's
-  // capacity, as the warm-up leaves them and the kernel keeps them.
+  // gather of the trackers.
   static SimdState make(std::span<State* const> states) {
     ORVIK_ASSERT(states.size() <= K, "more stochastic states than lanes");
     std::array<indicators::min::State*, K> mins{};
@@ -318,13 +345,8 @@ struct SimdState {
     }
     s.min_state = min_simd::SimdState<K>::make(std::span<indicators::min::State* const>(mins.data(), n));
     s.max_state = max_simd::SimdState<K>::make(std::span<indicators::max::State* const>(maxs.data(), n));
-    for (std::size_t l = 0; l < K; ++l)
-      ORVIK_ASSERT(ks[l]->is_full() && ds[l]->is_full() && ks[l]->capacity == ks[0]->capacity &&
-                       ds[l]->capacity == ds[0]->capacity,
-                   "stochastic lanes need full rings of one capacity");
-    using ring_buffer::single_buffer::simd_buffer::SimdRingBuffer;
-    s.prev_k = SimdRingBuffer::from_f64_buffers<K>(std::span<const Buffer<double>* const>(ks));
-    s.prev_d = SimdRingBuffer::from_f64_buffers<K>(std::span<const Buffer<double>* const>(ds));
+    s.prev_k = Rings::pack(ks);
+    s.prev_d = Rings::pack(ds);
     return s;
   }
 
@@ -332,8 +354,8 @@ struct SimdState {
   // then the maximum's trackers, then the minimum's. With fewer states the
   // lanes present get their rings, sums and maxima before the fault.
   void write_states(std::span<State* const> states) const {
-    std::vector<Buffer<double>> ks = ring_buffer::single_buffer::simd_buffer::to_f64_buffers<K>(prev_k);
-    std::vector<Buffer<double>> ds = ring_buffer::single_buffer::simd_buffer::to_f64_buffers<K>(prev_d);
+    std::vector<Buffer<double>> ks = Rings::unpack(prev_k);
+    std::vector<Buffer<double>> ds = Rings::unpack(prev_d);
     std::array<indicators::min::State*, K> mins{};
     std::array<indicators::max::State*, K> maxs{};
     const std::size_t n = std::min(states.size(), K);
@@ -349,6 +371,25 @@ struct SimdState {
     min_state.write_states(std::span<indicators::min::State* const>(mins.data(), n));
   }
 };
+
+}  // namespace detail
+
+namespace options {
+template <std::size_t K>
+using SimdState = detail::SimdState<detail::OwnRings<K>, K>;
+}  // namespace options
+
+// ---- lanes in lock step over assets ---------------------------------------
+//
+// Every lane under one set of periods, each reading series of its own,
+// advanced a bar at a time for all lanes at once.
+namespace assets {
+
+using detail::State;
+using detail::Buffer;
+
+template <std::size_t K>
+using SimdState = detail::SimdState<detail::SharedRings<K>, K>;
 
 // One value into every lane's ring at the shared position `at` (moved on):
 // the values it replaces.
