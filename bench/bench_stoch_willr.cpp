@@ -1,7 +1,8 @@
 // stoch and willr over 16 lanes: the lanes in lock step through the engine
 // against each lane's one-series calculation (over assets) and against the
 // shared extreme rows (over option sets that share periods), beside 16
-// separate one-series calls. The two paths of a form run alternately, so
+// separate one-series calls (their results all kept, as a caller wanting
+// sixteen outputs would). The two paths of a form run alternately, so
 // that a noisy machine slows both alike; each reports its best time and the
 // spread of its runs (median over best). A failed call ends the program
 // (bad_expected_access), so a short run is a smoke test.
@@ -126,7 +127,9 @@ int main(int argc, char** argv) {
                repeats, [&] { g_sink = g_sink + lock_step(assets, options, std::nullopt)->outputs[0][0][0]; },
                [&] { g_sink = g_sink + one_series(assets, options, std::nullopt)->outputs[0][0][0]; },
                [&] {
-                 for (const auto& a : assets) g_sink = g_sink + one(a, options, std::nullopt)->outputs[0][0];
+                 std::vector<decltype(one(assets[0], options, std::nullopt))> kept;
+                 for (const auto& a : assets) kept.push_back(one(a, options, std::nullopt));
+                 g_sink = g_sink + kept.back()->outputs[0][0];
                }),
            cells);
   };
@@ -149,7 +152,9 @@ int main(int argc, char** argv) {
                },
                [&] { g_sink = g_sink + si::by_option::willr::indicator_by_options<kLanes>(assets[0], sets)->outputs[0][0][0]; },
                [&] {
-                 for (const auto& s : sets) g_sink = g_sink + willr::indicator(assets[0], s)->outputs[0][0];
+                 std::vector<decltype(willr::indicator(assets[0], sets[0]))> kept;
+                 for (const auto& s : sets) kept.push_back(willr::indicator(assets[0], s));
+                 g_sink = g_sink + kept.back()->outputs[0][0];
                }),
            cells);
   };
