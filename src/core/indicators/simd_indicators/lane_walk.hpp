@@ -22,7 +22,9 @@
 //     the one-series calculation.
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <tuple>
 #include <type_traits>
@@ -32,6 +34,7 @@
 #include "numeric/lane_pairs.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
+#include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::lane_walk {
 
@@ -230,6 +233,197 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
     };
     s = every ? bars.template operator()<true>(s, in, out, run) : bars.template operator()<false>(s, in, out, run);
     scatter<G, R>(s, states.data() + j);
+  }
+}
+
+// The walk of a kernel whose lanes forget a large value once it has left
+// their windows (window_watch.hpp): each lane of the pair keeps its own
+// tracker, which settles four bars at a time from the magnitudes of what they
+// take in; four bars it cannot settle are stepped one at a time, and a lane
+// whose tracker says so at a bar has its sums taken afresh there, its cells
+// of that bar rewritten from them. A description W of the kernel's window
+// (a compile error where it does not fit):
+//   template <class T> static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t);
+//     what the bar `t` bars after the one the taps `at` point at takes into
+//     the sums: a double, or a Quad of it and the three bars after it (read
+//     only the taps it needs: restarting a tracker asks it of every bar of
+//     the window, as far back as the lookback reaches);
+//   static std::uint64_t span(const R<double>&);
+//     how many bars' values the sums hold;
+//   static std::array<double, Lines> refresh(R<double>&, const std::array<const double*, Taps>& at);
+//     the record's sums taken afresh from the window after the bar whose
+//     taps `at` point at, and that bar's line values from them.
+// The record keeps its watch in `watch` (window_watch::Watch), outside its
+// fields(): the trackers are scalar, one a lane.
+template <class W, class R, std::size_t Taps, std::size_t Lines>
+concept Watches = requires(R& r, const R& c, const std::array<const double*, Taps>& at, std::ptrdiff_t t) {
+  { W::template magnitude<double>(at, t) } -> std::same_as<double>;
+  { W::template magnitude<numeric::Quad>(at, t) } -> std::same_as<numeric::Quad>;
+  { W::span(c) } -> std::convertible_to<std::uint64_t>;
+  { W::refresh(r, at) } -> std::same_as<std::array<double, Lines>>;
+  { r.watch } -> std::convertible_to<window_watch::Watch>;
+};
+
+namespace detail {
+
+// f(g) for each lane g of a pair, g a constant: a pair's trackers indexed by
+// a loop variable would live in memory.
+template <std::size_t G, class F>
+[[gnu::always_inline]] inline void each_of(F&& f) {
+  [&]<std::size_t... g>(std::index_sequence<g...>) {
+    (f(std::integral_constant<std::size_t, g>{}), ...);
+  }(std::make_index_sequence<G>{});
+}
+
+// Lane g of a pair's taps at bar t.
+template <std::size_t G, std::size_t Taps>
+inline std::array<const double*, Taps> lane_at(const std::array<std::array<const double*, G>, Taps>& src,
+                                               std::size_t g, std::size_t t) {
+  std::array<const double*, Taps> at;
+  for (std::size_t i = 0; i < Taps; ++i) at[i] = src[i][g] + t;
+  return at;
+}
+
+// The magnitude of what lane g takes in at bar t (over double) or at bars
+// t .. t + 3 (over a Quad).
+template <class W, class T, std::size_t G, std::size_t Taps>
+[[gnu::always_inline]] inline T magnitude_at(const std::array<std::array<const double*, G>, Taps>& src, std::size_t g,
+                                             std::size_t t, std::ptrdiff_t back = 0) {
+  std::array<const double*, Taps> at;
+  for (std::size_t i = 0; i < Taps; ++i) at[i] = src[i][g];
+  return W::template magnitude<T>(at, static_cast<std::ptrdiff_t>(t) + back);
+}
+
+// Bars [from, to) of a pair, one at a time: each stepped as walk steps it;
+// then each lane in `asks` (whose tracker did not settle them) asks its
+// tracker, and is taken afresh where it says so. Out of line, the record and
+// the trackers in and out by value, so that the walk keeps them in registers.
+template <class W, bool Every, std::size_t G, template <class> class R, class Src, class Dst, class Step>
+[[gnu::noinline, gnu::cold]] std::pair<R<Lanes<G>>, std::array<window_watch::Tracker, G>> careful(
+    R<Lanes<G>> r, std::array<window_watch::Tracker, G> tr, const Src src, const Dst dst, R<double>* const* records,
+    std::size_t from, std::size_t to, unsigned asks, const Step& step) {
+  using T = Lanes<G>;
+  constexpr std::size_t Taps = std::tuple_size_v<Src>, Lines = std::tuple_size_v<Dst>;
+  for (std::size_t t = from; t < to; ++t) {
+    std::array<T, Taps> x;
+    for (std::size_t i = 0; i < Taps; ++i) {
+      if constexpr (G == 1) x[i] = T::splat(src[i][0][t]);
+      else x[i].p[0] = v2d{src[i][0][t], src[i][1][t]};
+    }
+    const std::array<T, Lines> v = step(r, x);
+    for (std::size_t k = 0; k < Lines; ++k)
+      for (std::size_t g = 0; g < G; ++g)
+        if (Every || dst[k][g] != nullptr) dst[k][g][t] = v[k].p[0][g];
+    for (std::size_t g = 0; g < G; ++g) {
+      if (!((asks >> g) & 1u) || !tr[g].enter(magnitude_at<W, double>(src, g, t), static_cast<std::int64_t>(t)))
+        continue;
+      // The pair's records apart, copies of the lanes' own for what they
+      // keep outside their fields.
+      R<double> lanes[2] = {*records[0], *records[G - 1]};
+      R<double>* const parts[2] = {&lanes[0], &lanes[G - 1]};
+      scatter<G, R>(r, parts);
+      std::array<const double*, Taps> at;
+      for (std::size_t i = 0; i < Taps; ++i) at[i] = src[i][g] + t;
+      const std::array<double, Lines> fresh = W::refresh(lanes[g], at);
+      for (std::size_t k = 0; k < Lines; ++k)
+        if (dst[k][g] != nullptr) dst[k][g][t] = fresh[k];
+      r = gather<G, R>(parts);
+      const std::int64_t back = tr[g].span() - 1 - static_cast<std::int64_t>(t);
+      tr[g].restart(static_cast<std::int64_t>(t),
+                    [&](std::int64_t k) { return magnitude_at<W, double>(src, g, 0, k - back); });
+    }
+  }
+  return {r, tr};
+}
+
+}  // namespace detail
+
+template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
+void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std::span<R<double>* const, K> states,
+             std::size_t run, Step&& step) {
+  static_assert(Watches<W, R<double>, Taps, Lines>,
+                "a watched walk's description gives magnitude, span and refresh, and its record a watch");
+  constexpr std::size_t G = std::min(K, kPass);
+  using T = Lanes<G>;
+  for (std::size_t j = 0; j < K; j += G) {
+    R<T> s = gather<G, R>(states.data() + j);
+    std::array<window_watch::Tracker, G> trackers;
+    for (std::size_t g = 0; g < G; ++g)
+      trackers[g] = window_watch::Tracker::start(states[j + g]->watch, W::span(*states[j + g]));
+    std::array<std::array<const double*, G>, Taps> in;
+    std::array<std::array<double*, G>, Lines> out;
+    bool every = true;
+    for (std::size_t g = 0; g < G; ++g) {
+      for (std::size_t i = 0; i < Taps; ++i) in[i][g] = taps[j + g][i];
+      for (std::size_t k = 0; k < Lines; ++k) {
+        out[k][g] = lines[j + g][k];
+        every = every && out[k][g] != nullptr;
+      }
+    }
+    // As in walk: the record, the trackers, the pointers and the run by value.
+    auto bars = [&step]<bool Every>(R<T> r, std::array<window_watch::Tracker, G> tr, const auto src, const auto dst,
+                                    const std::size_t run, R<double>* const* records) __attribute__((flatten)) {
+      std::size_t t = 0;
+      for (; t + 4 <= run; t += 4) {
+        // The pair's four bars in one test; only where it finds a bit does
+        // each lane settle its own.
+        std::array<numeric::Quad, G> m;
+        unsigned odd = 0;
+        detail::each_of<G>([&](auto g) __attribute__((always_inline)) {
+          m[g] = detail::magnitude_at<W, numeric::Quad>(src, g, t);
+          odd |= tr[g].odd(m[g]);
+        });
+        if (odd == 0) [[likely]] {
+          detail::each_of<G>([&](auto g) __attribute__((always_inline)) { tr[g].passed4(static_cast<std::int64_t>(t)); });
+        } else {
+          unsigned asks = 0;
+          detail::each_of<G>([&](auto g) __attribute__((always_inline)) {
+            if (!tr[g].plain4(m[g], static_cast<std::int64_t>(t))) asks |= 1u << g;
+          });
+          if (asks != 0) {
+            std::tie(r, tr) = detail::careful<W, Every>(r, tr, src, dst, records, t, t + 4, asks, step);
+            continue;
+          }
+        }
+        if constexpr (G == 2) {
+#pragma GCC unroll 2
+          for (std::size_t u = t; u < t + 4; u += 2) {
+            std::array<T, Taps> now, next;
+#pragma GCC unroll 8
+            for (std::size_t i = 0; i < Taps; ++i)
+              transpose(Lanes<2>::load(src[i][0] + u).p[0], Lanes<2>::load(src[i][1] + u).p[0], now[i].p[0],
+                        next[i].p[0]);
+            const std::array<T, Lines> first = step(r, now);
+            const std::array<T, Lines> second = step(r, next);
+#pragma GCC unroll 8
+            for (std::size_t k = 0; k < Lines; ++k) {
+              Lanes<2> lane0, lane1;
+              transpose(first[k].p[0], second[k].p[0], lane0.p[0], lane1.p[0]);
+              if (Every || dst[k][0] != nullptr) lane0.store(dst[k][0] + u);
+              if (Every || dst[k][1] != nullptr) lane1.store(dst[k][1] + u);
+            }
+          }
+        } else {
+#pragma GCC unroll 4
+          for (std::size_t u = t; u < t + 4; ++u) {
+            std::array<T, Taps> x;
+#pragma GCC unroll 8
+            for (std::size_t i = 0; i < Taps; ++i) x[i] = T::splat(src[i][0][u]);
+            const std::array<T, Lines> v = step(r, x);
+#pragma GCC unroll 8
+            for (std::size_t k = 0; k < Lines; ++k)
+              if (Every || dst[k][0] != nullptr) dst[k][0][u] = v[k].p[0][0];
+          }
+        }
+      }
+      if (t < run) std::tie(r, tr) = detail::careful<W, Every>(r, tr, src, dst, records, t, run, (1u << G) - 1, step);
+      return std::pair{r, tr};
+    };
+    const auto [after, tr] = every ? bars.template operator()<true>(s, trackers, in, out, run, states.data() + j)
+                                   : bars.template operator()<false>(s, trackers, in, out, run, states.data() + j);
+    s = after;
+    scatter<G, R>(s, states.data() + j);
+    for (std::size_t g = 0; g < G; ++g) states[j + g]->watch = tr[g].stop(run);
   }
 }
 
