@@ -26,19 +26,28 @@ namespace orvik::indicators::simd_indicators::extreme_steps {
 // Spans up to this rescan by single values, longer ones by blocks of 8.
 inline constexpr std::uint64_t kSingleUpTo = 14;
 
-// The bar's values x in every lane: a value at least as extreme as the
-// lane's takes over with trail 0, any other ages it by one (a NaN never
-// takes over). Returns the lanes whose trail stood at `last` (their span
-// less one) before the bar: their extreme leaves with it, and each must be
-// settled by a rescan of its window.
-template <class Side, std::size_t K>
-[[gnu::always_inline]] inline Mask<K> take(extreme_states::SimdState<Side, K>& s, const Lanes<K>& x,
-                                           const Counts<K>& last) {
-  const Mask<K> leaving = s.trail == last;
-  const Mask<K> takes = Side::at_least(x, s.extreme);
-  s.extreme = select(takes, x, s.extreme);
-  s.trail = select(takes, Counts<K>::zero(), s.trail + 1);
-  return leaving;
+// One bar of K trackers of one side, x the lanes' new values: the lanes
+// whose trail stands at `last` (their window's span less one) before the
+// bar are noted, as their extreme leaves with it; every lane takes x where
+// it is at least as extreme (a NaN never takes over), its trail growing
+// otherwise; then each leaving lane, in lane order, takes rescan(j), the
+// position and extreme of its window of last[j] + 1 values. This is the
+// one-series tracker's step, lane by lane.
+template <class Side, std::size_t K, class Rescan>
+[[gnu::always_inline]] inline void advance(extreme_states::SimdState<Side, K>& t, const Lanes<K>& x,
+                                           const Counts<K>& last, Rescan&& rescan) {
+  const Mask<K> leaving = t.trail == last;
+  const Mask<K> takes = Side::at_least(x, t.extreme);
+  t.extreme = select(takes, x, t.extreme);
+  t.trail = select(takes, Counts<K>::zero(), t.trail + 1);
+  if (!any_set(leaving)) [[likely]]
+    return;
+  for (std::size_t j = 0; j < K; ++j) {
+    if (!leaving.lane(j)) continue;
+    const rolling_extreme::Found f = rescan(j);
+    t.extreme.set(j, f.second);
+    t.trail.set(j, last[j] - f.first);
+  }
 }
 
 // The extreme of `window` (`span` values, oldest first, the bar's own value
@@ -51,21 +60,6 @@ rolling_extreme::Found rescan(const double* window, std::uint64_t span, bool cle
   if (!clean) return rolling_extreme::find<Side>(w, scans.width(span));
   if (span <= kSingleUpTo) return rolling_extreme::find_backward<Side>(w, w[span - 1]);
   return rolling_extreme::find_with_newest<Side>(w.first(span - 1), w[span - 1]);
-}
-
-// Settles every lane of `leaving` in lane order: lane l's window is
-// window(l) (span(l) values ending with the bar), clean(l) whether it holds
-// no NaN.
-template <class Side, std::size_t K, class Window, class Span, class Clean>
-void settle(extreme_states::SimdState<Side, K>& s, const Mask<K>& leaving, Window&& window, Span&& span,
-            Clean&& clean, const rolling_extreme::Scans& scans) {
-  for (std::size_t l = 0; l < K; ++l) {
-    if (!leaving.lane(l)) continue;
-    const std::uint64_t n = span(l);
-    const rolling_extreme::Found f = rescan<Side>(window(l), n, clean(l), scans);
-    s.extreme.set(l, f.second);
-    s.trail.set(l, n - 1 - f.first);
-  }
 }
 
 // Which lanes' windows hold a NaN in either of two series, bar by bar, for

@@ -445,16 +445,15 @@ void run(const indicators::stoch::Multipliers& m, std::uint64_t k_period, road_t
     const T l = T::gather([&](std::size_t j) { return lo[j][t]; });
     const T c = T::gather([&](std::size_t j) { return cl[j][t]; });
     const Mask<K> gap = gaps.next(h, l);
-    const Mask<K> low_leaves = extreme_steps::take(s.min_state, l, last);
-    const Mask<K> high_leaves = extreme_steps::take(s.max_state, h, last);
-    if (any_set(low_leaves | high_leaves)) [[unlikely]] {
-      const auto clean = [&](std::size_t j) { return !gap.lane(j); };
-      const std::size_t back = k_period - 1;
-      extreme_steps::settle(s.min_state, low_leaves, [&](std::size_t j) { return lo[j] + t - back; }, span, clean,
-                            indicators::stoch::kScans);
-      extreme_steps::settle(s.max_state, high_leaves, [&](std::size_t j) { return hi[j] + t - back; }, span, clean,
-                            indicators::stoch::kScans);
-    }
+    // Lane j's window of this bar in `series`, rescanned.
+    const auto rescan = [&]<class Side>(Side, const std::array<const double*, K>& series) {
+      return [&](std::size_t j) {
+        return extreme_steps::rescan<Side>(series[j] + t - (k_period - 1), k_period, !gap.lane(j),
+                                           indicators::stoch::kScans);
+      };
+    };
+    extreme_steps::advance(s.min_state, l, last, rescan(rolling_extreme::Lowest{}, lo));
+    extreme_steps::advance(s.max_state, h, last, rescan(rolling_extreme::Highest{}, hi));
     const T raw = indicators::stoch::raw_k(c, select(gap, missing, s.min_state.extreme), s.max_state.extreme);
     T k = indicators::sma::step(s.k_sum, raw, push(s.prev_k, at_k, raw), km);
     if (!in_bounds(k)) [[unlikely]]

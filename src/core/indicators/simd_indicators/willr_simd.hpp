@@ -176,15 +176,14 @@ void tracked_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
       c = T::gather([&](std::size_t j) { return cl[j][t]; });
       gap = gaps.next(h, l);
     }
-    const Mask<K> low_leaves = extreme_steps::take(s.min_state, l, last);
-    const Mask<K> high_leaves = extreme_steps::take(s.max_state, h, last);
-    if (any_set(low_leaves | high_leaves)) [[unlikely]] {
-      const auto clean = [&](std::size_t j) { return !gap.lane(j); };
-      extreme_steps::settle(s.min_state, low_leaves, [&](std::size_t j) { return lo[j] + t + 1 - p[j]; }, span,
-                            clean, indicators::willr::kScans);
-      extreme_steps::settle(s.max_state, high_leaves, [&](std::size_t j) { return hi[j] + t + 1 - p[j]; }, span,
-                            clean, indicators::willr::kScans);
-    }
+    // Lane j's window of this bar in `series`, rescanned.
+    const auto rescan = [&]<class Side>(Side, const std::array<const double*, K>& series) {
+      return [&](std::size_t j) {
+        return extreme_steps::rescan<Side>(series[j] + t + 1 - p[j], p[j], !gap.lane(j), indicators::willr::kScans);
+      };
+    };
+    extreme_steps::advance(s.min_state, l, last, rescan(rolling_extreme::Lowest{}, lo));
+    extreme_steps::advance(s.max_state, h, last, rescan(rolling_extreme::Highest{}, hi));
     const T top = s.max_state.extreme;
     const T r = select(gap, missing, indicators::willr::percent_of_range(c, top, top - s.min_state.extreme));
     for (std::size_t j = 0; j < K; ++j) w_line[j][t] = r[j];
