@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 #include "indicators/sma.hpp"
 
@@ -19,6 +20,7 @@ ORVIK_BATCH_FORMS(sma)
 
 namespace {
 
+using orvik::bench::random_walk;
 using orvik::indicator_types::Inputs;
 namespace sma = orvik::indicators::sma;
 namespace by_asset = orvik::indicators::simd_indicators::by_asset::sma;
@@ -38,17 +40,6 @@ double best_ns(int repeats, F&& f) {
     best = std::min(best, double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count()));
   }
   return best;
-}
-
-std::vector<double> random_walk(std::size_t n, std::uint64_t seed) {
-  std::vector<double> x(n);
-  double v = 100.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    v += double(std::int64_t(seed >> 33) % 1000) * 1e-3 - 0.5;
-    x[i] = v;
-  }
-  return x;
 }
 
 void report(const char* what, double ns, double cells, double copy_ns_per_cell) {

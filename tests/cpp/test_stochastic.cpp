@@ -572,37 +572,28 @@ namespace by_option = indicators::simd_indicators::by_option::stoch;
 
 // Both entry points over assets (the lanes in lock step through the
 // engine, and each asset's own call) against each asset's one-series call:
-// outputs and states, and the states saved, read back and continued over
-// the bars each asset holds back, against the one-series call over all of
-// them. Assets of different lengths join the lane groups at different
-// clocks.
+// outputs and states, and each state saved, read back and continued over
+// the bars its asset holds back. Assets of different lengths join the lane
+// groups at different clocks.
 template <std::size_t N>
 void assets_equal_one_series(const std::array<double, 3>& o, unsigned seed, test::Shape shape) {
-  constexpr std::size_t kHeld = 9;
+  constexpr std::size_t kMore = 9;  // bars each state continues over
   std::vector<test::Bars> data;
   std::array<Inputs<3>, N> assets;
-  const std::size_t base = stoch::min_data(o) + kHeld;
-  for (std::size_t i = 0; i < N; ++i) data.push_back(test::shaped_bars(base + 13 * ((i * 7) % N), seed + unsigned(i), shape));
-  for (std::size_t i = 0; i < N; ++i) assets[i] = data[i].hlc(0, data[i].size() - kHeld);
+  const std::size_t base = stoch::min_data(o) + kMore;
+  for (std::size_t i = 0; i < N; ++i)
+    data.push_back(test::shaped_bars(base + 13 * ((i * 7) % N), seed + unsigned(i), shape));
+  for (std::size_t i = 0; i < N; ++i) assets[i] = data[i].hlc(0, data[i].size() - kMore);
   using Entry = decltype(&by_asset::indicator_by_assets<N>);
   for (const Entry entry : {&by_asset::indicator_by_assets<N>, &by_asset::indicator_by_assets_one_series<N>}) {
     auto r = entry(assets, o, std::nullopt);
     ASSERT_TRUE(r.has_value());
     for (std::size_t i = 0; i < N; ++i) {
-      SCOPED_TRACE(testing::Message() << "asset " << i);
+      const std::string what = "asset " + std::to_string(i);
       auto one = stoch::indicator(assets[i], o);
-      expect_bits(r->outputs[i][0], one->outputs[0]);
-      expect_bits(r->outputs[i][1], one->outputs[1]);
-      EXPECT_EQ(json::to_json(r->states[i]), json::to_json(one->state));
-      auto read = json::from_json<stoch::IndicatorState>(json::to_json(r->states[i]));
-      ASSERT_TRUE(read.has_value());
-      const std::size_t n = data[i].size();
-      auto more = read->batch_indicator(data[i].hlc(n - kHeld));
-      auto whole = stoch::indicator(data[i].hlc(), o);
-      ASSERT_TRUE(more.has_value());
-      expect_bits((*more)[0], std::span<const double>(whole->outputs[0]).last(kHeld));
-      expect_bits((*more)[1], std::span<const double>(whole->outputs[1]).last(kHeld));
-      EXPECT_EQ(json::to_json(*read), json::to_json(whole->state));
+      ASSERT_TRUE(one.has_value());
+      test::expect_lane_is(*r, i, *one, what);
+      test::expect_continues_as(r->states[i], one->state, data[i].hlc(data[i].size() - kMore), std::nullopt, what);
     }
   }
 }
@@ -624,15 +615,14 @@ void options_equal_one_series(unsigned seed) {
 }  // namespace
 
 // Periods on both sides of the lanes' rescan switch (14/15) and of the
-// one-series ones, period 1 and a long one; walks, missing bars and still
-// stretches.
+// one-series ones, period 1 and a long one; every shape of test::kShapes.
 TEST(StochByAssets, EveryLaneIsTheOneSeriesCall) {
   std::vector<std::array<double, 3>> sets = kOptionSets;
   sets.push_back({13, 3, 3});
   sets.push_back({64, 4, 5});
   for (const auto& o : sets)
-    for (const test::Shape shape : {test::Shape::Walk, test::Shape::Missing, test::Shape::Still}) {
-      SCOPED_TRACE(testing::Message() << o[0] << "," << o[1] << "," << o[2] << " shape " << int(shape));
+    for (const test::Shape shape : test::kShapes) {
+      SCOPED_TRACE(testing::Message() << o[0] << "," << o[1] << "," << o[2] << ", " << test::name_of(shape));
       assets_equal_one_series<2>(o, 20, shape);
       assets_equal_one_series<4>(o, 30, shape);
       assets_equal_one_series<8>(o, 40, shape);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "indicator_types.hpp"
+#include "json/json.hpp"
 
 namespace orvik::indicator_types {
 
@@ -280,33 +281,74 @@ inline Bars gap_bars(std::size_t n, unsigned seed, double level = 100.0) {
   return b;
 }
 
-// Bars in the shapes a rolling-extreme lane must take as the one-series
-// path does: a walk on a grid of quarters (equal highs and lows in many
-// windows); the same with missing bars (a NaN low near the start, a NaN
-// high, a burst of NaN lows, a NaN close, a bar missing whole); and with
-// still stretches (every price of a stretch equal, then equal highs and
-// lows under moving closes).
-enum class Shape { Walk, Missing, Still };
+// The shapes of market data the lane tests run over: a walk, a walk on a
+// coarse grid (equal highs, equal lows: ties), missing bars (NaN in every
+// series for five bars from a third of the way on, and on the bar 45 bars
+// before the end, which a window ending 40 bars before the end still holds;
+// and in one series alone: a high a sixth of the way on, lows for three bars
+// from halfway, a close at two thirds) and a still stretch (every price
+// equal for 40 bars from a quarter of the way on).
+enum class Shape { walk, grid, missing, still };
+inline constexpr std::array<Shape, 4> kShapes{Shape::walk, Shape::grid, Shape::missing, Shape::still};
+inline const char* name_of(Shape s) {
+  switch (s) {
+    case Shape::walk: return "walk";
+    case Shape::grid: return "grid";
+    case Shape::missing: return "missing bars";
+    default: return "still";
+  }
+}
 
 inline Bars shaped_bars(std::size_t n, unsigned seed, Shape shape) {
-  Bars b = make_bars(n, seed, 0.25);
-  const auto at = [&](std::size_t k) { return std::min(n - 1, k * n / 20); };
-  if (shape == Shape::Missing) {
-    b.low[std::min<std::size_t>(n - 1, 2)] = NaN;
-    b.high[at(4)] = NaN;
-    for (std::size_t i = at(8); i < std::min(n, at(8) + 3); ++i) b.low[i] = NaN;
-    b.close[at(12)] = NaN;
-    b.high[at(16)] = b.low[at(16)] = b.close[at(16)] = b.open[at(16)] = NaN;
-  } else if (shape == Shape::Still) {
-    const double level = b.close[at(6)];
-    for (std::size_t i = at(6); i < std::min(n, at(6) + n / 4); ++i) b.high[i] = b.low[i] = b.close[i] = level;
-    const double top = b.high[at(14)], bottom = top - 1.0;
-    for (std::size_t i = at(14); i < std::min(n, at(14) + n / 8); ++i) {
-      b.high[i] = top;
-      b.low[i] = bottom;
-    }
+  Bars b = make_bars(n, seed, shape == Shape::grid ? 0.25 : 0.0);
+  const auto fill = [&](std::size_t from, std::size_t len, auto value) {
+    for (Vec* v : {&b.open, &b.high, &b.low, &b.close})
+      for (std::size_t i = from; i < std::min(n, from + len); ++i) (*v)[i] = value(i);
+  };
+  if (shape == Shape::missing) {
+    fill(n / 3, 5, [](std::size_t) { return NaN; });
+    if (n > 90) fill(n - 45, 1, [](std::size_t) { return NaN; });
+    b.high[n / 6] = NaN;
+    for (std::size_t i = n / 2; i < std::min(n, n / 2 + 3); ++i) b.low[i] = NaN;
+    b.close[2 * n / 3] = NaN;
+  }
+  if (shape == Shape::still) {
+    const double c = b.close[n / 4];
+    fill(n / 4, 40, [c](std::size_t) { return c; });
   }
   return b;
+}
+
+// Lane i of a batch calculation against a one-series calculation: every
+// line bit for bit (a NaN as any NaN) and the saved state's JSON text.
+template <class Batch, class One>
+void expect_lane_is(const Batch& batch, std::size_t i, const One& one, const std::string& what) {
+  expect_same(batch.outputs[i], one.outputs, what);
+  EXPECT_EQ(json::to_json(batch.states[i]), json::to_json(one.state)) << what;
+}
+
+// Two batch calculations alike, lane by lane, their states' texts too.
+template <class Batch>
+void expect_same_lanes(const Batch& a, const Batch& b, const std::string& what) {
+  ASSERT_EQ(a.outputs.size(), b.outputs.size()) << what;
+  for (std::size_t i = 0; i < a.outputs.size(); ++i) {
+    expect_same(a.outputs[i], b.outputs[i], what + " lane " + std::to_string(i));
+    EXPECT_EQ(json::to_json(a.states[i]), json::to_json(b.states[i])) << what << " lane " << i;
+  }
+}
+
+// A state saved as JSON, read back and continued over `more` gives what
+// `reference` continued over them gives: the lines and the states after.
+template <class State, std::size_t I>
+void expect_continues_as(const State& saved, State reference, const indicator_types::Inputs<I>& more,
+                         indicator_types::OptionalOutputs flags, const std::string& what) {
+  auto restored = json::from_json<State>(json::to_json(saved));
+  ASSERT_TRUE(restored) << what;
+  auto a = restored->batch_indicator(more, flags);
+  auto b = reference.batch_indicator(more, flags);
+  ASSERT_TRUE(a && b) << what;
+  expect_same(*a, *b, what + " continued");
+  EXPECT_EQ(json::to_json(*restored), json::to_json(reference)) << what << " continued";
 }
 
 }  // namespace orvik::test

@@ -269,27 +269,18 @@ TEST(WillrJson, ReaderMessagesAndRefusedStates) {
 
 namespace {
 
-constexpr std::size_t kHeld = 7;
+constexpr std::size_t kMore = 7;  // bars each state continues over
 
 // A lane's outputs and state against the one-series call over its bars but
-// the last kHeld, and its state saved, read back and continued over those
-// against the call over all of them.
-void expect_lane_matches(const indicator_types::Outputs& out, const willr::IndicatorState& state,
-                         const test::Bars& bars, double period, indicator_types::OptionalOutputs flags) {
+// the last kMore, and its state saved, read back and continued over those.
+template <class Batch>
+void expect_lane_matches(const Batch& r, std::size_t i, const test::Bars& bars, double period,
+                         indicator_types::OptionalOutputs flags, const std::string& what) {
   const std::size_t n = bars.size();
-  auto one = willr::indicator(bars.hlc(0, n - kHeld), {period}, flags);
+  auto one = willr::indicator(bars.hlc(0, n - kMore), {period}, flags);
   ASSERT_TRUE(one.has_value());
-  test::expect_same(out, one->outputs, "lane");
-  expect_same_state(state, one->state);
-  auto read = json::from_json<willr::IndicatorState>(json::to_json(state));
-  ASSERT_TRUE(read.has_value());
-  auto more = read->batch_indicator(bars.hlc(n - kHeld), flags);
-  auto whole = willr::indicator(bars.hlc(), {period}, flags);
-  ASSERT_TRUE(more.has_value());
-  for (std::size_t k = 0; k < 3; ++k)
-    if (!whole->outputs[k].empty())
-      test::expect_same((*more)[k], std::span<const double>(whole->outputs[k]).last(kHeld), "continued");
-  expect_same_state(*read, whole->state);
+  test::expect_lane_is(r, i, *one, what);
+  test::expect_continues_as(r.states[i], one->state, bars.hlc(n - kMore), flags, what);
 }
 
 // Both entry points over assets: the lanes in lock step through the engine,
@@ -298,15 +289,12 @@ template <std::size_t N>
 void expect_assets_match(const std::array<test::Bars, N>& assets, double period,
                          indicator_types::OptionalOutputs flags = kAll) {
   std::array<Inputs<3>, N> in;
-  for (std::size_t i = 0; i < N; ++i) in[i] = assets[i].hlc(0, assets[i].size() - kHeld);
+  for (std::size_t i = 0; i < N; ++i) in[i] = assets[i].hlc(0, assets[i].size() - kMore);
   using Entry = decltype(&by_asset::indicator_by_assets<N>);
   for (const Entry entry : {&by_asset::indicator_by_assets<N>, &by_asset::indicator_by_assets_one_series<N>}) {
     auto r = entry(in, {period}, flags);
     ASSERT_TRUE(r.has_value());
-    for (std::size_t i = 0; i < N; ++i) {
-      SCOPED_TRACE(testing::Message() << "asset " << i);
-      expect_lane_matches(r->outputs[i], r->states[i], assets[i], period, flags);
-    }
+    for (std::size_t i = 0; i < N; ++i) expect_lane_matches(*r, i, assets[i], period, flags, "asset " + std::to_string(i));
   }
 }
 
@@ -315,15 +303,13 @@ void expect_assets_match(const std::array<test::Bars, N>& assets, double period,
 template <std::size_t N>
 void expect_options_match(const test::Bars& b, const std::array<std::array<double, 1>, N>& sets,
                           indicator_types::OptionalOutputs flags) {
-  const Inputs<3> in = b.hlc(0, b.size() - kHeld);
+  const Inputs<3> in = b.hlc(0, b.size() - kMore);
   using Entry = decltype(&by_option::indicator_by_options<N>);
   for (const Entry entry : {&by_option::indicator_by_options<N>, &by_option::indicator_by_options_lock_step<N>}) {
     auto r = entry(in, sets, flags);
     ASSERT_TRUE(r.has_value());
-    for (std::size_t i = 0; i < N; ++i) {
-      SCOPED_TRACE(testing::Message() << "set " << i << ", period " << sets[i][0]);
-      expect_lane_matches(r->outputs[i], r->states[i], b, sets[i][0], flags);
-    }
+    for (std::size_t i = 0; i < N; ++i)
+      expect_lane_matches(*r, i, b, sets[i][0], flags, "set " + std::to_string(i) + ", period " + std::to_string(sets[i][0]));
   }
 }
 
@@ -388,14 +374,14 @@ TEST(WillrLaneStates, RecordGathersAndScatters) {
 
 // Periods on both sides of the lanes' rescan switch (14/15) and of the
 // one-series ones (13/14, 24/25), period 1 and long ones; assets of
-// different lengths, which join the lane groups at different clocks; walks,
-// missing bars and still stretches.
+// different lengths, which join the lane groups at different clocks; every
+// shape of test::kShapes.
 TEST(WillrByAssets, EveryLaneIsTheOneSeriesCall) {
   const bool max_only[] = {false, true};
   for (double period : {1.0, 2.0, 13.0, 14.0, 15.0, 24.0, 25.0, 31.0, 70.0})
-    for (const test::Shape shape : {test::Shape::Walk, test::Shape::Missing, test::Shape::Still}) {
-      SCOPED_TRACE(testing::Message() << "period " << period << " shape " << int(shape));
-      const std::size_t base = static_cast<std::size_t>(period) + kHeld + 30;
+    for (const test::Shape shape : test::kShapes) {
+      SCOPED_TRACE(testing::Message() << "period " << period << ", " << test::name_of(shape));
+      const std::size_t base = static_cast<std::size_t>(period) + kMore + 30;
       expect_assets_match<2>(shaped_assets<2>(base, 1, shape), period);
       expect_assets_match<4>(shaped_assets<4>(base + 40, 3, shape), period, std::span<const bool>(max_only));
       expect_assets_match<8>(shaped_assets<8>(base, 5, shape), period, std::nullopt);
@@ -405,8 +391,8 @@ TEST(WillrByAssets, EveryLaneIsTheOneSeriesCall) {
 
 TEST(WillrByOptions, EveryLaneIsTheOneSeriesCall) {
   const bool max_only[] = {false, true};
-  for (const test::Shape shape : {test::Shape::Walk, test::Shape::Missing, test::Shape::Still}) {
-    SCOPED_TRACE(int(shape));
+  for (const test::Shape shape : test::kShapes) {
+    SCOPED_TRACE(test::name_of(shape));
     const test::Bars b = test::shaped_bars(160, 9, shape);
     expect_options_match<2>(b, {{{5.0}, {10.0}}}, kAll);
     expect_options_match<2>(b, {{{15.0}, {15.0}}}, kAll);

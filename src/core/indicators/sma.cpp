@@ -45,9 +45,10 @@ namespace {
   double* const o = out.data();
   window_watch::Tracker w = window_watch::Tracker::start(watch, p);
   sum = window_watch::walk(
-      sum, w, out.size(), [&](std::size_t i) { return numeric::abs(numeric::Quad::load(newest + i)); },
-      [&](std::ptrdiff_t i) { return std::fabs(newest[i]); },
-      [&](double s, std::size_t i) {
+      sum, w, out.size(),
+      [&](std::size_t i) __attribute__((always_inline)) { return numeric::abs(numeric::Quad::load(newest + i)); },
+      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return std::fabs(newest[i]); },
+      [&](double s, std::size_t i) __attribute__((always_inline)) {
 #pragma GCC unroll 4
         for (std::size_t j = i; j < i + 4; ++j) o[j] = step(s, newest[j], oldest[j], multiplier);
         return s;

@@ -32,6 +32,7 @@
 // where to take the sums afresh. A lane kernel does the same for each lane of
 // the pair it walks (lane_walk.hpp, `watched`).
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -209,45 +210,96 @@ class Tracker {
 // are magnitude(k) (k = 0 .. span - 1, the oldest first).
 template <class Magnitude>
 Watch seeded(std::uint64_t span, Magnitude&& magnitude) {
+  if (span == 0) return {0.0, 0};  // no window: nothing taken in
   Tracker t = Tracker::start({}, span);
   t.restart(static_cast<std::int64_t>(span) - 1, magnitude);
   return t.stop(span);
 }
 
-// Bars [0, n) of a one-series loop that carries its sums in `s`, four bars
-// at a time where the tracker settles them:
-//   magnitudes(i) -> Quad:  what bars i .. i + 3 take in;
-//   magnitude(i) -> double: what bar i takes in, for any i from 1 - span on
-//     (a tracker restarts from the window's values);
+// Bars [0, n) of a one-series loop that carries its sums in `s`, with one
+// tracker per window its sums slide over (`trackers`), four bars at a time
+// where every tracker settles them:
+//   magnitudes(i) -> std::array<Quad, W>: what bars i .. i + 3 take into each
+//     window's sums;
+//   magnitude(i) -> std::array<double, W>: what bar i takes in, for any i
+//     from 1 - span on (a tracker restarts from its window's values);
 //   plain(s, i) -> s: bars i .. i + 3 as the loop runs them, testing nothing;
-//   careful(s, i, fresh) -> s: bar i alone; where `fresh`, its sums taken
-//     afresh from the window after it.
+//   careful(s, i, fresh) -> s: bar i alone, the sums of window w taken afresh
+//     from the window after it where bit w of `fresh` is set.
 // The sums go in and out by value, and `careful`, which the compiler may
 // leave out of line, should capture by value: a loop whose sums or factors
 // are reachable through a reference keeps them in memory, every store of an
 // output possibly aliasing them.
-template <class S, class Magnitudes, class Magnitude, class Plain, class Careful>
-[[gnu::always_inline]] inline S walk(S s, Tracker& w, std::size_t n, Magnitudes&& magnitudes, Magnitude&& magnitude,
-                                     Plain&& plain, Careful&& careful) {
-  Tracker tracker = w;
-  const auto one = [&](S sums, std::size_t i) {
+namespace detail {
+
+// A bar the loop's trackers could not settle, out of line: the loop keeps
+// its sums in registers, and this one call site is all it sees of it.
+template <class S, class Careful>
+[[gnu::noinline, gnu::cold]] S aside(const Careful& careful, S s, std::size_t i, unsigned fresh) {
+  return careful(s, i, fresh);
+}
+
+}  // namespace detail
+
+template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain, class Careful>
+[[gnu::always_inline]] inline S walk(S s, std::array<Tracker, W>& trackers, std::size_t n, Magnitudes&& magnitudes,
+                                     Magnitude&& magnitude, Plain&& plain, Careful&& careful) {
+  std::array<Tracker, W> w = trackers;
+  const auto one = [&](S sums, std::size_t i) __attribute__((always_inline)) {
     const auto t = static_cast<std::int64_t>(i);
-    if (!tracker.enter(magnitude(t), t)) [[likely]]
-      return careful(sums, i, false);
-    sums = careful(sums, i, true);
-    tracker.restart(t, [&](std::int64_t k) { return magnitude(t - (tracker.span() - 1) + k); });
+    const std::array<double, W> m = magnitude(t);
+    unsigned fresh = 0;
+    for (std::size_t k = 0; k < W; ++k) fresh |= static_cast<unsigned>(w[k].enter(m[k], t)) << k;
+    sums = detail::aside(careful, sums, i, fresh);
+    if (fresh == 0) [[likely]]
+      return sums;
+    for (std::size_t k = 0; k < W; ++k)
+      if ((fresh >> k) & 1u)
+        w[k].restart(t, [&](std::int64_t j) __attribute__((always_inline)) {
+          return magnitude(t - (w[k].span() - 1) + j)[k];
+        });
     return sums;
   };
   std::size_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    if (tracker.plain4(magnitudes(i), static_cast<std::int64_t>(i))) [[likely]] {
+    const std::array<Quad, W> m = magnitudes(i);
+    unsigned odd = 0;
+    for (std::size_t k = 0; k < W; ++k) odd |= w[k].odd(m[k]);
+    if (odd == 0) [[likely]] {
+      for (std::size_t k = 0; k < W; ++k) w[k].passed4(static_cast<std::int64_t>(i));
       s = plain(s, i);
       continue;
     }
+    // Each tracker settles the four bars or leaves them to `one`, which asks
+    // it again: a tracker that settled them must not take them twice.
+    std::array<Tracker, W> before = w;
+    bool settled = true;
+    for (std::size_t k = 0; k < W; ++k) settled = w[k].plain4(m[k], static_cast<std::int64_t>(i)) && settled;
+    if (settled) {
+      s = plain(s, i);
+      continue;
+    }
+    w = before;
     for (std::size_t k = i; k < i + 4; ++k) s = one(s, k);
   }
   for (; i < n; ++i) s = one(s, i);
-  w = tracker;
+  trackers = w;
+  return s;
+}
+
+// The same with one tracker: magnitudes(i) -> Quad, magnitude(i) -> double,
+// careful(s, i, fresh) with `fresh` a bool.
+template <class S, class Magnitudes, class Magnitude, class Plain, class Careful>
+[[gnu::always_inline]] inline S walk(S s, Tracker& tracker, std::size_t n, Magnitudes&& magnitudes,
+                                     Magnitude&& magnitude, Plain&& plain, Careful&& careful) {
+  std::array<Tracker, 1> w{tracker};
+  s = walk(
+      s, w, n, [&](std::size_t i) __attribute__((always_inline)) { return std::array<Quad, 1>{magnitudes(i)}; },
+      [&](std::int64_t i) __attribute__((always_inline)) { return std::array<double, 1>{magnitude(i)}; }, plain,
+      [&](S sums, std::size_t i, unsigned fresh) __attribute__((always_inline)) {
+        return careful(sums, i, fresh != 0);
+      });
+  tracker = w[0];
   return s;
 }
 

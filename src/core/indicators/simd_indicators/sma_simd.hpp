@@ -34,7 +34,7 @@ struct Watched {
     else return numeric::abs(T::load(at[0] + t));
   }
   static std::uint64_t span(const Lane<double>& s) { return s.period; }
-  static std::array<double, 1> refresh(Lane<double>& s, const std::array<const double*, 2>& at) {
+  static std::array<double, 1> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, 2>& at) {
     s.sum = indicators::sma::seed_sum({at[1] + 1, s.period}, s.period);
     return {s.multiplier * s.sum};
   }
