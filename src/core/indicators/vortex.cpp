@@ -143,14 +143,11 @@ void run(IndicatorState& st, std::span<const double> high_s, std::span<const dou
         bar(k, j);
         if (!fresh) return k;
         // The ring from the oldest slot on: the bar's is the newest.
-        Sums<double> f{0.0, 0.0, 0.0};
-        Pair vm = Pair::zero();
-        for (std::uint64_t b = 0, at = k.slot; b < cap; ++b) {
-          f.tr = f.tr + ring_tr[at];
-          vm = vm + ring_vm[at];
-          if (++at == cap) at = 0;
-        }
-        k.s = {f.tr, vm[0], vm[1]};
+        k.s = fresh_sums(cap, [&](std::uint64_t b) {
+          const std::uint64_t at = k.slot + b < cap ? k.slot + b : k.slot + b - cap;
+          const Pair vm = ring_vm[at];
+          return Movement<double>{ring_tr[at], vm[0], vm[1]};
+        });
         cells.up[j] = k.s.vi_up();
         cells.down[j] = k.s.vi_down();
         return k;

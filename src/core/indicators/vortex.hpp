@@ -77,6 +77,20 @@ struct Sums {
   auto fields() { return std::tie(tr, up, down); }
 };
 
+// The sums of a window taken afresh from its `p` bars, value(j) the j-th
+// oldest: added oldest first from 0, as the seeding adds them.
+template <class Value>
+Sums<double> fresh_sums(std::uint64_t p, Value&& value) {
+  Sums<double> s{0.0, 0.0, 0.0};
+  for (std::uint64_t j = 0; j < p; ++j) {
+    const Movement<double> v = value(j);
+    s.tr = s.tr + v.tr;
+    s.up = s.up + v.up;
+    s.down = s.down + v.down;
+  }
+  return s;
+}
+
 struct IndicatorState {
   Ring buffer;         // per slot: the bar's true range and its (VM+, VM-)
   Pair vm_sums;        // (sum of VM+, sum of VM-) over the ring
