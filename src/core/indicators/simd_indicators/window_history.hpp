@@ -224,32 +224,76 @@ Trackers<W> start(typename W::State& s, const Backs<W>& backs) {
   return tr;
 }
 
-// A lane's trackers over bars [0, n) of a block whose first bar is bar
-// `from` of the run: mag4(t) the magnitudes of the lane's entries t .. t + 3,
-// mag(t) that of entry t. Whether no window of the lane takes its sums
-// afresh in the block, the trackers then past it.
-template <class W, class Mag4, class Mag>
-bool passes(Trackers<W>& tr, std::size_t from, std::size_t n, Mag4&& mag4, Mag&& mag) {
+// Lane g's values of bars t .. t + 3 from a history of pairs (e at bar t),
+// in bar order: two loads and two shuffles where four scalar loads would go
+// through memory.
+template <std::size_t G>
+[[gnu::always_inline]] inline numeric::Quad lane_quad(const Lanes<G>* e, std::size_t g) {
+  const v2d a = e[0].p[0], b = e[1].p[0], c = e[2].p[0], d = e[3].p[0];
+#ifdef __AVX__
+  const numeric::v4d lo = __builtin_shufflevector(a, b, 0, 1, 2, 3), hi = __builtin_shufflevector(c, d, 0, 1, 2, 3);
+  return {g == 0 ? __builtin_shufflevector(lo, hi, 0, 2, 4, 6) : __builtin_shufflevector(lo, hi, 1, 3, 5, 7)};
+#else
+  numeric::Quad q;
+  q.p[0] = g == 0 ? __builtin_shufflevector(a, b, 0, 2) : __builtin_shufflevector(a, b, 1, 3);
+  q.p[1] = g == 0 ? __builtin_shufflevector(c, d, 0, 2) : __builtin_shufflevector(c, d, 1, 3);
+  return q;
+#endif
+}
+
+// L lanes' trackers over bars [0, n) of a block whose first bar is bar
+// `from` of the run: mag4(l, t) the magnitudes of lane l's entries t .. t + 3,
+// mag(l, t) that of entry t. The lanes one of whose windows takes its sums
+// afresh in the block (bit l for lane l), whose trackers then stand where
+// they stood before it; the others' are past it. Four bars need one test a
+// lane where they lie within every window's floor and peak (the tightest
+// of them), as on most markets; else each tracker settles them or takes
+// them one at a time.
+template <class W, std::size_t L, class Mag4, class Mag>
+unsigned passes(std::array<Trackers<W>, L>& tr, std::size_t from, std::size_t n, Mag4&& mag4, Mag&& mag) {
+  using numeric::Quad;
+  const std::array<Trackers<W>, L> before = tr;
+  std::array<Quad, L> lo, hi;
+  const auto bound = [&](std::size_t l) {
+    double floor = 0.0, peak = __builtin_inf();
+    for (std::size_t k = 0; k < W::backs; ++k) {
+      floor = std::max(floor, tr[l][k].peak() / window_watch::kFactor);
+      peak = std::min(peak, tr[l][k].peak());
+    }
+    lo[l] = Quad::splat(floor);
+    hi[l] = Quad::splat(peak);
+  };
+  for (std::size_t l = 0; l < L; ++l) bound(l);
+  unsigned redo = 0;
   std::size_t t = 0;
   for (; t + 4 <= n; t += 4) {
-    const numeric::Quad m = mag4(t);
     const auto at = static_cast<std::int64_t>(from + t);
-    unsigned odd = 0;
-    for (std::size_t k = 0; k < W::backs; ++k) odd |= tr[k].odd(m);
-    if (odd == 0) [[likely]] {
-      for (std::size_t k = 0; k < W::backs; ++k) tr[k].passed4(at);
-      continue;
-    }
-    for (std::size_t k = 0; k < W::backs; ++k) {
-      if (tr[k].settle(m, at)) continue;
-      for (std::size_t u = t; u < t + 4; ++u)
-        if (tr[k].enter(mag(static_cast<std::ptrdiff_t>(u)), static_cast<std::int64_t>(from + u))) return false;
+    for (std::size_t l = 0; l < L; ++l) {
+      if ((redo >> l) & 1u) continue;
+      const Quad m = mag4(l, t);
+      if ((window_watch::bits(m < lo[l]) | window_watch::bits(m > hi[l])) == 0) [[likely]] {
+        for (std::size_t k = 0; k < W::backs; ++k) tr[l][k].passed4(at);
+        continue;
+      }
+      for (std::size_t k = 0; k < W::backs && !((redo >> l) & 1u); ++k) {
+        if (tr[l][k].settle(m, at)) continue;
+        for (std::size_t u = t; u < t + 4; ++u)
+          if (tr[l][k].enter(mag(l, static_cast<std::ptrdiff_t>(u)), static_cast<std::int64_t>(from + u))) {
+            redo |= 1u << l;
+            break;
+          }
+      }
+      bound(l);
     }
   }
   for (; t < n; ++t)
-    for (std::size_t k = 0; k < W::backs; ++k)
-      if (tr[k].enter(mag(static_cast<std::ptrdiff_t>(t)), static_cast<std::int64_t>(from + t))) return false;
-  return true;
+    for (std::size_t l = 0; l < L; ++l)
+      for (std::size_t k = 0; k < W::backs && !((redo >> l) & 1u); ++k)
+        if (tr[l][k].enter(mag(l, static_cast<std::ptrdiff_t>(t)), static_cast<std::int64_t>(from + t)))
+          redo |= 1u << l;
+  for (std::size_t l = 0; l < L; ++l)
+    if ((redo >> l) & 1u) tr[l] = before[l];
+  return redo;
 }
 
 // Bars [0, n) of a block again for one lane alone, from its sums and
@@ -350,28 +394,18 @@ void assets_pass(typename W::State* const* states, const std::array<const double
                            return W::move(x.sums, e, leaving);
                          });
     // The block's entries, written by the walk, before each lane's trackers.
-    unsigned redo = 0;
-    std::array<detail::Trackers<W>, G> before = trackers;
-    for (std::size_t g = 0; g < G; ++g) {
-      const auto entry = [&at, g](std::size_t i, std::ptrdiff_t t) { return at[i][t].p[0][g]; };
-      const auto mag = [&](std::ptrdiff_t t) __attribute__((always_inline)) {
-        std::array<double, H> e;
-        for (std::size_t i = 0; i < H; ++i) e[i] = entry(i, t);
-        return W::template magnitude<double>(e);
-      };
-      const auto mag4 = [&](std::size_t t) __attribute__((always_inline)) {
-        std::array<numeric::Quad, H> e;
-        for (std::size_t i = 0; i < H; ++i) {
-          const double v[4] = {at[i][t].p[0][g], at[i][t + 1].p[0][g], at[i][t + 2].p[0][g], at[i][t + 3].p[0][g]};
-          e[i] = numeric::Quad::load(v);
-        }
-        return W::template magnitude<numeric::Quad>(e);
-      };
-      if (!detail::passes<W>(trackers[g], from, n, mag4, mag)) [[unlikely]] {
-        trackers[g] = before[g];
-        redo |= 1u << g;
-      }
-    }
+    const unsigned redo = detail::passes<W>(
+        trackers, from, n,
+        [&](std::size_t g, std::size_t t) __attribute__((always_inline)) {
+          std::array<numeric::Quad, H> e;
+          for (std::size_t i = 0; i < H; ++i) e[i] = detail::lane_quad<G>(at[i] + t, g);
+          return W::template magnitude<numeric::Quad>(e);
+        },
+        [&](std::size_t g, std::ptrdiff_t t) __attribute__((always_inline)) {
+          std::array<double, H> e;
+          for (std::size_t i = 0; i < H; ++i) e[i] = at[i][t].p[0][g];
+          return W::template magnitude<double>(e);
+        });
     if (redo != 0) [[unlikely]] {
       // The lanes with such a bar take the block again alone, from their
       // sums before it.
@@ -485,13 +519,9 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
       for (std::size_t i = 0; i < H; ++i) e[i] = numeric::Quad::load(at[i] + t);
       return W::template magnitude<numeric::Quad>(e);
     };
-    const std::array<detail::Trackers<W>, K> before = trackers;
-    std::array<bool, K> redo{};
-    for (std::size_t j = 0; j < K; ++j)
-      if (!detail::passes<W>(trackers[j], from, n, mag4, mag)) [[unlikely]] {
-        trackers[j] = before[j];
-        redo[j] = true;
-      }
+    const unsigned redo = detail::passes<W>(
+        trackers, from, n, [&](std::size_t, std::size_t t) __attribute__((always_inline)) { return mag4(t); },
+        [&](std::size_t, std::ptrdiff_t t) __attribute__((always_inline)) { return mag(t); });
     // Taps: the entering values, then those leaving each window.
     lane_walk::TapList<K, H*(B + 1)> taps;
     lane_walk::LineList<K, W::lines> lines;
@@ -519,7 +549,7 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
     // A lane whose window takes its sums afresh in the block takes it again
     // alone, from its sums before it.
     for (std::size_t j = 0; j < K; ++j) {
-      if (!redo[j]) [[likely]] continue;
+      if (((redo >> j) & 1u) == 0) [[likely]] continue;
       sums[j] = start[j];
       detail::again<W>(sums[j], trackers[j], entry, mag, backs[j], lines[j], from, n);
     }
