@@ -39,9 +39,13 @@ struct State {
   double bp_long_sum = 0.0;
   double tr_long_sum = 0.0;
   double prev_close = 0.0;
-  // What each window's sums took in since they were last taken afresh:
-  // the short, medium and long window's.
-  window_watch::Watch short_watch, medium_watch, long_watch;
+  // What each window's sums took in since they were last taken afresh.
+  struct Watches {
+    window_watch::Watch short_window, medium_window, long_window;
+    // A state saved before the watches existed has none (json_complete).
+    static constexpr bool json_optional = true;
+    ORVIK_JSON_RECORD(Watches, short_window, medium_window, long_window)
+  } watches;
 
   // An empty ring, its sums 0 and nothing taken in.
   static State make(std::uint64_t capacity, double first_close);
@@ -54,13 +58,13 @@ struct State {
                           std::span<const double> close, const std::array<std::uint64_t, 3>& periods,
                           std::span<double> osc, std::span<double> tr, std::span<double> bp);
 
+  // Window `window`'s watch (0 short, 1 medium, 2 long).
   window_watch::Watch& watch(std::size_t window) {
-    window_watch::Watch* const all[3] = {&short_watch, &medium_watch, &long_watch};
+    window_watch::Watch* const all[3] = {&watches.short_window, &watches.medium_window, &watches.long_window};
     return *all[window];
   }
 
-  ORVIK_JSON_RECORD(State, buffer, bp_sums_2x, tr_sums_2x, bp_long_sum, tr_long_sum, prev_close, short_watch,
-                    medium_watch, long_watch)
+  ORVIK_JSON_RECORD(State, buffer, bp_sums_2x, tr_sums_2x, bp_long_sum, tr_long_sum, prev_close, watches)
 };
 
 // The step, written once over the number type T (double, or Lanes<K> in the

@@ -243,17 +243,20 @@ template <std::size_t G>
 
 // L lanes' trackers over bars [0, n) of a block whose first bar is bar
 // `from` of the run: mag4(l, t) the magnitudes of lane l's entries t .. t + 3,
-// mag(l, t) that of entry t. The lanes one of whose windows takes its sums
-// afresh in the block (bit l for lane l), whose trackers then stand where
-// they stood before it; the others' are past it. Four bars need one test a
-// lane where they lie within every window's floor and peak (the tightest
-// of them), as on most markets; else each tracker settles them or takes
-// them one at a time.
-template <class W, std::size_t L, class Mag4, class Mag>
+// mag(l, t) that of entry t (the same for every lane where Shared: lanes of
+// one series). The lanes one of whose windows takes its sums afresh in the
+// block (bit l for lane l), whose trackers then stand where they stood
+// before it; the others' are past it. Four bars need one test a lane (one
+// for all where Shared) where they lie within every window's floor and
+// peak (the tightest of them), as on most markets; else each tracker settles
+// them or takes them one at a time. Trackers passed are told so only when
+// they are next asked (passed4 keeps only the last bar it is told).
+template <class W, bool Shared, std::size_t L, class Mag4, class Mag>
 unsigned passes(std::array<Trackers<W>, L>& tr, std::size_t from, std::size_t n, Mag4&& mag4, Mag&& mag) {
   using numeric::Quad;
   const std::array<Trackers<W>, L> before = tr;
   std::array<Quad, L> lo, hi;
+  Quad all_lo = Quad::splat(0.0), all_hi = Quad::splat(__builtin_inf());
   const auto bound = [&](std::size_t l) {
     double floor = 0.0, peak = __builtin_inf();
     for (std::size_t k = 0; k < W::backs; ++k) {
@@ -263,18 +266,44 @@ unsigned passes(std::array<Trackers<W>, L>& tr, std::size_t from, std::size_t n,
     lo[l] = Quad::splat(floor);
     hi[l] = Quad::splat(peak);
   };
+  const auto bound_all = [&] {
+    double floor = 0.0, peak = __builtin_inf();
+    for (std::size_t l = 0; l < L; ++l) {
+      floor = std::max(floor, lo[l][0]);
+      peak = std::min(peak, hi[l][0]);
+    }
+    all_lo = Quad::splat(floor);
+    all_hi = Quad::splat(peak);
+  };
   for (std::size_t l = 0; l < L; ++l) bound(l);
+  if constexpr (Shared) bound_all();
+  // The last group each lane passed without telling its trackers (-1: none).
+  std::array<std::int64_t, L> pending;
+  pending.fill(-1);
+  const auto tell = [&](std::size_t l) {
+    if (pending[l] < 0) return;
+    for (std::size_t k = 0; k < W::backs; ++k) tr[l][k].passed4(pending[l]);
+    pending[l] = -1;
+  };
   unsigned redo = 0;
   std::size_t t = 0;
   for (; t + 4 <= n; t += 4) {
     const auto at = static_cast<std::int64_t>(from + t);
+    if constexpr (Shared) {
+      const Quad m = mag4(0, t);
+      if ((window_watch::bits(m < all_lo) | window_watch::bits(m > all_hi)) == 0) [[likely]] {
+        pending.fill(at);
+        continue;
+      }
+    }
     for (std::size_t l = 0; l < L; ++l) {
       if ((redo >> l) & 1u) continue;
       const Quad m = mag4(l, t);
       if ((window_watch::bits(m < lo[l]) | window_watch::bits(m > hi[l])) == 0) [[likely]] {
-        for (std::size_t k = 0; k < W::backs; ++k) tr[l][k].passed4(at);
+        pending[l] = at;
         continue;
       }
+      tell(l);
       for (std::size_t k = 0; k < W::backs && !((redo >> l) & 1u); ++k) {
         if (tr[l][k].settle(m, at)) continue;
         for (std::size_t u = t; u < t + 4; ++u)
@@ -285,7 +314,9 @@ unsigned passes(std::array<Trackers<W>, L>& tr, std::size_t from, std::size_t n,
       }
       bound(l);
     }
+    if constexpr (Shared) bound_all();
   }
+  for (std::size_t l = 0; l < L; ++l) tell(l);
   for (; t < n; ++t)
     for (std::size_t l = 0; l < L; ++l)
       for (std::size_t k = 0; k < W::backs && !((redo >> l) & 1u); ++k)
@@ -394,7 +425,7 @@ void assets_pass(typename W::State* const* states, const std::array<const double
                            return W::move(x.sums, e, leaving);
                          });
     // The block's entries, written by the walk, before each lane's trackers.
-    const unsigned redo = detail::passes<W>(
+    const unsigned redo = detail::passes<W, false>(
         trackers, from, n,
         [&](std::size_t g, std::size_t t) __attribute__((always_inline)) {
           std::array<numeric::Quad, H> e;
@@ -519,7 +550,7 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
       for (std::size_t i = 0; i < H; ++i) e[i] = numeric::Quad::load(at[i] + t);
       return W::template magnitude<numeric::Quad>(e);
     };
-    const unsigned redo = detail::passes<W>(
+    const unsigned redo = detail::passes<W, true>(
         trackers, from, n, [&](std::size_t, std::size_t t) __attribute__((always_inline)) { return mag4(t); },
         [&](std::size_t, std::ptrdiff_t t) __attribute__((always_inline)) { return mag(t); });
     // Taps: the entering values, then those leaving each window.
