@@ -366,6 +366,74 @@ template <class W, class Entry, class Mag>
   }
 }
 
+// The option lanes' record for lane_walk::watched: a lane's sums, with its
+// windows and their watches outside its fields (the trackers are scalar).
+template <std::size_t B>
+struct WatchesOf {
+  std::array<window_watch::Watch, B> watches{};
+  window_watch::Watch& of(std::size_t k) { return watches[k]; }
+};
+template <>
+struct WatchesOf<1> {  // lane_walk::watched's record of one window
+  window_watch::Watch watch{};
+  window_watch::Watch& of(std::size_t) { return watch; }
+};
+
+template <class W>
+struct OptionLane {
+  template <class T>
+  struct Record : W::template Sums<T>, WatchesOf<W::backs> {
+    Backs<W> backs{};
+  };
+};
+
+// lane_walk::watched's description of the option lanes: taps 0 .. series - 1
+// are the entries entering (the shared history, which reaches back a whole
+// window before any bar of a block), then those leaving each window; every
+// window of a lane watches the entries' magnitudes.
+template <class W>
+struct OptionWatch {
+  static constexpr std::size_t windows = W::backs;
+  static constexpr std::size_t H = W::series, Taps = H * (W::backs + 1);
+  using R = typename OptionLane<W>::template Record<double>;
+
+  template <class T>
+  [[gnu::always_inline]] static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t, std::size_t) {
+    std::array<T, H> e;
+    for (std::size_t i = 0; i < H; ++i) {
+      if constexpr (std::is_same_v<T, double>) e[i] = at[i][t];
+      else e[i] = T::load(at[i] + t);
+    }
+    return W::template magnitude<T>(e);
+  }
+  // One window (W::backs = 1): lane_walk::watched asks without its index.
+  template <class T>
+  [[gnu::always_inline]] static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t) {
+    return magnitude<T>(at, t, 0);
+  }
+  static std::uint64_t span(const R& r) { return r.backs[0]; }
+  static std::array<double, W::lines> refresh(R& after, const R& before, const std::array<const double*, Taps>& at) {
+    return refresh(after, before, at, 1u);
+  }
+
+  static std::uint64_t span(const R& r, std::size_t k) { return r.backs[k]; }
+  static std::array<double, W::lines> refresh(R& after, const R&, const std::array<const double*, Taps>& at,
+                                              unsigned fresh) {
+    for (std::size_t k = 0; k < W::backs; ++k) {
+      if (((fresh >> k) & 1u) == 0) continue;
+      const auto first = 1 - static_cast<std::ptrdiff_t>(after.backs[k]);
+      W::afresh(after, k, after.backs[k], [&](std::uint64_t j) {
+        std::array<double, H> e;
+        for (std::size_t i = 0; i < H; ++i) e[i] = at[i][first + static_cast<std::ptrdiff_t>(j)];
+        return e;
+      });
+    }
+    std::array<double, H> e;
+    for (std::size_t i = 0; i < H; ++i) e[i] = at[i][0];
+    return W::lines_of(after, e);
+  }
+};
+
 }  // namespace detail
 
 // One pass of G lanes of the same windows over `run` bars, each reading its
@@ -516,15 +584,15 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
   }
   typename W::template Prev<double> prev = W::prev(src);
 
-  // The walk's lane records: each lane's sums.
-  using Record = typename W::template Sums<double>;
-  std::array<Record, K> sums;
-  std::array<Record*, K> sum_ptrs;
-  std::array<detail::Trackers<W>, K> trackers;
+  // The walk's lane records: each lane's sums, windows and watches.
+  using Record = typename detail::OptionLane<W>::template Record<double>;
+  std::array<Record, K> records;
+  std::array<Record*, K> record_ptrs;
   for (std::size_t j = 0; j < K; ++j) {
-    sums[j] = W::sums(*states[j]);
-    sum_ptrs[j] = &sums[j];
-    trackers[j] = detail::start<W>(*states[j], backs[j]);
+    static_cast<typename W::template Sums<double>&>(records[j]) = W::sums(*states[j]);
+    records[j].backs = backs[j];
+    for (std::size_t k = 0; k < B; ++k) records[j].of(k) = W::watch(*states[j], k);
+    record_ptrs[j] = &records[j];
   }
   const auto all_lines = lane_walk::lines_of<K, W::lines>(outputs);
   for (std::size_t from = 0; from < run; from += h.block) {
@@ -538,21 +606,6 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
 #pragma GCC unroll 8
       for (std::size_t i = 0; i < H; ++i) at[i][t] = e[i];
     }
-    // The block's entries before each lane's trackers.
-    const auto entry = [&at](std::size_t i, std::ptrdiff_t t) { return at[i][t]; };
-    const auto mag = [&](std::ptrdiff_t t) __attribute__((always_inline)) {
-      std::array<double, H> e;
-      for (std::size_t i = 0; i < H; ++i) e[i] = at[i][t];
-      return W::template magnitude<double>(e);
-    };
-    const auto mag4 = [&](std::size_t t) __attribute__((always_inline)) {
-      std::array<numeric::Quad, H> e;
-      for (std::size_t i = 0; i < H; ++i) e[i] = numeric::Quad::load(at[i] + t);
-      return W::template magnitude<numeric::Quad>(e);
-    };
-    const unsigned redo = detail::passes<W, true>(
-        trackers, from, n, [&](std::size_t, std::size_t t) __attribute__((always_inline)) { return mag4(t); },
-        [&](std::size_t, std::ptrdiff_t t) __attribute__((always_inline)) { return mag(t); });
     // Taps: the entering values, then those leaving each window.
     lane_walk::TapList<K, H*(B + 1)> taps;
     lane_walk::LineList<K, W::lines> lines;
@@ -563,10 +616,8 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
       }
       for (std::size_t k = 0; k < W::lines; ++k) lines[j][k] = all_lines[j][k] ? all_lines[j][k] + from : nullptr;
     }
-    const std::array<Record, K> start = sums;
-    lane_walk::walk<K, W::template Sums>(
-        taps, lines, std::span<Record* const, K>(sum_ptrs), n,
-        [](auto& s, const auto& x) {
+    lane_walk::watched<detail::OptionWatch<W>, K, detail::OptionLane<W>::template Record>(
+        taps, lines, std::span<Record* const, K>(record_ptrs), n, [](auto& s, const auto& x) {
           using T = std::remove_cvref_t<decltype(x[0])>;
           std::array<T, H> e;
           std::array<std::array<T, H>, B> leaving;
@@ -577,20 +628,13 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
           }
           return W::move(s, e, leaving);
         });
-    // A lane whose window takes its sums afresh in the block takes it again
-    // alone, from its sums before it.
-    for (std::size_t j = 0; j < K; ++j) {
-      if (((redo >> j) & 1u) == 0) [[likely]] continue;
-      sums[j] = start[j];
-      detail::again<W>(sums[j], trackers[j], entry, mag, backs[j], lines[j], from, n);
-    }
     h.slide(n);
   }
 
   for (std::size_t j = 0; j < K; ++j) {
-    W::set_sums(*states[j], sums[j]);
+    W::set_sums(*states[j], records[j]);
     W::set_prev(*states[j], prev);
-    for (std::size_t k = 0; k < B; ++k) W::watch(*states[j], k) = trackers[j][k].stop(run);
+    for (std::size_t k = 0; k < B; ++k) W::watch(*states[j], k) = records[j].of(k);
     detail::put_ring<W>(*states[j], h, run, 0);
   }
 }
