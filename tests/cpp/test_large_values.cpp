@@ -178,16 +178,17 @@ TEST(LargeValues, ANaNInTheSumsStaysPastOneLeaving) {
 // magnitude), on every path alike.
 template <class State, std::size_t N, std::size_t O>
 void forgotten(const std::string& what, const Forms<State, N, O>& f, const std::array<double, O>& opts,
-               std::size_t reach) {
+               OptionalOutputs flags, std::size_t reach) {
   Bars b = bars_with(9, kLarge, 1e6);
   for (Vec* v : {&b.high, &b.close}) (*v)[30] = Inf;
   const Bars clean = make_bars(kBars, 9);
-  auto whole = f.one(inputs<N>(b), opts, std::nullopt);
-  auto plain = f.one(inputs<N>(clean), opts, std::nullopt);
-  auto assets = f.assets({inputs<N>(clean), inputs<N>(b)}, opts, std::nullopt);
-  auto sets = f.options(inputs<N>(b), {opts, opts}, std::nullopt);
+  auto whole = f.one(inputs<N>(b), opts, flags);
+  auto plain = f.one(inputs<N>(clean), opts, flags);
+  auto assets = f.assets({inputs<N>(clean), inputs<N>(b)}, opts, flags);
+  auto sets = f.options(inputs<N>(b), {opts, opts}, flags);
   ASSERT_TRUE(whole && plain && assets && sets) << what;
   for (std::size_t k = 0; k < whole->outputs.size(); ++k) {
+    ASSERT_GT(whole->outputs[k].size(), kBars - kLarge - reach) << what << ", line " << k;
     const std::span<const double> got = std::span<const double>(whole->outputs[k]).last(kBars - kLarge - reach);
     const std::span<const double> want = std::span<const double>(plain->outputs[k]).last(got.size());
     double scale = 0.0;
@@ -200,14 +201,15 @@ void forgotten(const std::string& what, const Forms<State, N, O>& f, const std::
 }
 
 TEST(LargeValues, AnInfinityInWatchedSumsIsForgottenOnceItHasLeft) {
+  const OptionalOutputs one = std::span<const bool>(kOne), two = std::span<const bool>(kTwo);
   forgotten<ind::ultosc::IndicatorState, 3, 3>("ultosc",
                                                {ind::ultosc::indicator, by_asset::ultosc::indicator_by_assets<2>,
                                                 by_option::ultosc::indicator_by_options<2>},
-                                               {2.0, 3.0, 7.0}, 10);
+                                               {2.0, 3.0, 7.0}, two, 10);
   forgotten<ind::vortex::IndicatorState, 3, 1>("vortex",
                                                {ind::vortex::indicator, by_asset::vortex::indicator_by_assets<2>,
                                                 by_option::vortex::indicator_by_options<2>},
-                                               {5.0}, 10);
+                                               {5.0}, one, 10);
 }
 
 // The efficiency ratio's path (period 2, so the path covers three values)
