@@ -616,18 +616,44 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
       }
       for (std::size_t k = 0; k < W::lines; ++k) lines[j][k] = all_lines[j][k] ? all_lines[j][k] + from : nullptr;
     }
-    lane_walk::watched<detail::OptionWatch<W>, K, detail::OptionLane<W>::template Record>(
-        taps, lines, std::span<Record* const, K>(record_ptrs), n, [](auto& s, const auto& x) {
-          using T = std::remove_cvref_t<decltype(x[0])>;
-          std::array<T, H> e;
-          std::array<std::array<T, H>, B> leaving;
+    const auto step = [](auto& s, const auto& x) {
+      using T = std::remove_cvref_t<decltype(x[0])>;
+      std::array<T, H> e;
+      std::array<std::array<T, H>, B> leaving;
 #pragma GCC unroll 8
-          for (std::size_t i = 0; i < H; ++i) {
-            e[i] = x[i];
-            for (std::size_t k = 0; k < B; ++k) leaving[k][i] = x[H * (k + 1) + i];
-          }
-          return W::move(s, e, leaving);
-        });
+      for (std::size_t i = 0; i < H; ++i) {
+        e[i] = x[i];
+        for (std::size_t k = 0; k < B; ++k) leaving[k][i] = x[H * (k + 1) + i];
+      }
+      return W::move(s, e, leaving);
+    };
+    // The group's trackers over the block's entries first, one test for
+    // every lane where four bars lie within all their windows' bounds: where
+    // no window takes its sums afresh in the block, the walk tests nothing;
+    // else the group walks it watched, each lane's windows in the walk.
+    std::array<detail::Trackers<W>, K> trackers;
+    for (std::size_t j = 0; j < K; ++j)
+      for (std::size_t k = 0; k < B; ++k)
+        trackers[j][k] = window_watch::Tracker::start(records[j].of(k), backs[j][k]);
+    const auto mag = [&](std::size_t, std::ptrdiff_t t) __attribute__((always_inline)) {
+      std::array<double, H> e;
+      for (std::size_t i = 0; i < H; ++i) e[i] = at[i][t];
+      return W::template magnitude<double>(e);
+    };
+    const auto mag4 = [&](std::size_t, std::size_t t) __attribute__((always_inline)) {
+      std::array<numeric::Quad, H> e;
+      for (std::size_t i = 0; i < H; ++i) e[i] = numeric::Quad::load(at[i] + t);
+      return W::template magnitude<numeric::Quad>(e);
+    };
+    if (detail::passes<W, true>(trackers, 0, n, mag4, mag) == 0) [[likely]] {
+      for (std::size_t j = 0; j < K; ++j)
+        for (std::size_t k = 0; k < B; ++k) records[j].of(k) = trackers[j][k].stop(n);
+      lane_walk::walk<K, detail::OptionLane<W>::template Record>(taps, lines, std::span<Record* const, K>(record_ptrs),
+                                                                 n, step);
+    } else {
+      lane_walk::watched<detail::OptionWatch<W>, K, detail::OptionLane<W>::template Record>(
+          taps, lines, std::span<Record* const, K>(record_ptrs), n, step);
+    }
     h.slide(n);
   }
 
