@@ -251,8 +251,17 @@ template <std::size_t G>
 // peak (the tightest of them), as on most markets; else each tracker settles
 // them or takes them one at a time. Trackers passed are told so only when
 // they are next asked (passed4 keeps only the last bar it is told).
-template <class W, bool Shared, std::size_t L, class Mag4, class Mag>
-unsigned passes(std::array<Trackers<W>, L>& tr, std::size_t from, std::size_t n, Mag4&& mag4, Mag&& mag) {
+// Where Pairs (two lanes whose entries a history of pairs holds side by
+// side), pair4(t) gives the magnitudes of entries t .. t + 3 as they lie
+// there, bars t and t + 1 of both lanes, then bars t + 2 and t + 3: one test
+// of both lanes without taking them apart.
+enum class Group { lanes, shared, pairs };
+
+template <class W, Group Mode, std::size_t L, class Mag4, class Mag, class Pair4>
+unsigned passes(std::array<Trackers<W>, L>& tr, std::size_t from, std::size_t n, Mag4&& mag4, Mag&& mag,
+                Pair4&& pair4) {
+  constexpr bool Shared = Mode == Group::shared;
+  static_assert(Mode != Group::pairs || L == 2);
   using numeric::Quad;
   const std::array<Trackers<W>, L> before = tr;
   std::array<Quad, L> lo, hi;
@@ -267,16 +276,23 @@ unsigned passes(std::array<Trackers<W>, L>& tr, std::size_t from, std::size_t n,
     hi[l] = Quad::splat(peak);
   };
   const auto bound_all = [&] {
-    double floor = 0.0, peak = __builtin_inf();
-    for (std::size_t l = 0; l < L; ++l) {
-      floor = std::max(floor, lo[l][0]);
-      peak = std::min(peak, hi[l][0]);
+    if constexpr (Mode == Group::pairs) {
+      const double f[4] = {lo[0][0], lo[L - 1][0], lo[0][0], lo[L - 1][0]};
+      const double p[4] = {hi[0][0], hi[L - 1][0], hi[0][0], hi[L - 1][0]};
+      all_lo = Quad::load(f);
+      all_hi = Quad::load(p);
+    } else {
+      double floor = 0.0, peak = __builtin_inf();
+      for (std::size_t l = 0; l < L; ++l) {
+        floor = std::max(floor, lo[l][0]);
+        peak = std::min(peak, hi[l][0]);
+      }
+      all_lo = Quad::splat(floor);
+      all_hi = Quad::splat(peak);
     }
-    all_lo = Quad::splat(floor);
-    all_hi = Quad::splat(peak);
   };
   for (std::size_t l = 0; l < L; ++l) bound(l);
-  if constexpr (Shared) bound_all();
+  if constexpr (Mode != Group::lanes) bound_all();
   // The last group each lane passed without telling its trackers (-1: none).
   std::array<std::int64_t, L> pending;
   pending.fill(-1);
@@ -292,6 +308,13 @@ unsigned passes(std::array<Trackers<W>, L>& tr, std::size_t from, std::size_t n,
     if constexpr (Shared) {
       const Quad m = mag4(0, t);
       if ((window_watch::bits(m < all_lo) | window_watch::bits(m > all_hi)) == 0) [[likely]] {
+        pending.fill(at);
+        continue;
+      }
+    } else if constexpr (Mode == Group::pairs) {
+      const std::array<Quad, 2> m = pair4(t);
+      if ((window_watch::bits(m[0] < all_lo) | window_watch::bits(m[0] > all_hi) | window_watch::bits(m[1] < all_lo) |
+           window_watch::bits(m[1] > all_hi)) == 0) [[likely]] {
         pending.fill(at);
         continue;
       }
@@ -314,7 +337,7 @@ unsigned passes(std::array<Trackers<W>, L>& tr, std::size_t from, std::size_t n,
       }
       bound(l);
     }
-    if constexpr (Shared) bound_all();
+    if constexpr (Mode != Group::lanes) bound_all();
   }
   for (std::size_t l = 0; l < L; ++l) tell(l);
   for (; t < n; ++t)
@@ -493,7 +516,9 @@ void assets_pass(typename W::State* const* states, const std::array<const double
                            return W::move(x.sums, e, leaving);
                          });
     // The block's entries, written by the walk, before each lane's trackers.
-    const unsigned redo = detail::passes<W, false>(
+    static_assert(sizeof(T) == G * sizeof(double) || G == 1, "a pair's two lanes side by side in the history");
+    constexpr detail::Group mode = G == 2 ? detail::Group::pairs : detail::Group::lanes;
+    const unsigned redo = detail::passes<W, mode>(
         trackers, from, n,
         [&](std::size_t g, std::size_t t) __attribute__((always_inline)) {
           std::array<numeric::Quad, H> e;
@@ -504,6 +529,16 @@ void assets_pass(typename W::State* const* states, const std::array<const double
           std::array<double, H> e;
           for (std::size_t i = 0; i < H; ++i) e[i] = at[i][t].p[0][g];
           return W::template magnitude<double>(e);
+        },
+        [&](std::size_t t) __attribute__((always_inline)) {
+          std::array<numeric::Quad, H> e, f;
+          for (std::size_t i = 0; i < H; ++i) {
+            const double* const x = reinterpret_cast<const double*>(at[i] + t);
+            e[i] = numeric::Quad::load(x);
+            f[i] = numeric::Quad::load(x + 4);
+          }
+          return std::array<numeric::Quad, 2>{W::template magnitude<numeric::Quad>(e),
+                                              W::template magnitude<numeric::Quad>(f)};
         });
     if (redo != 0) [[unlikely]] {
       // The lanes with such a bar take the block again alone, from their
@@ -645,7 +680,9 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
       for (std::size_t i = 0; i < H; ++i) e[i] = numeric::Quad::load(at[i] + t);
       return W::template magnitude<numeric::Quad>(e);
     };
-    if (detail::passes<W, true>(trackers, 0, n, mag4, mag) == 0) [[likely]] {
+    if (detail::passes<W, detail::Group::shared>(trackers, 0, n, mag4, mag, [](std::size_t) {
+          return std::array<numeric::Quad, 2>{};
+        }) == 0) [[likely]] {
       for (std::size_t j = 0; j < K; ++j)
         for (std::size_t k = 0; k < B; ++k) records[j].of(k) = trackers[j][k].stop(n);
       lane_walk::walk<K, detail::OptionLane<W>::template Record>(taps, lines, std::span<Record* const, K>(record_ptrs),
