@@ -7,6 +7,7 @@
 // that moved takes the path afresh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -168,14 +169,47 @@ TEST(LargeValues, ANaNInTheSumsStaysPastOneLeaving) {
   kept<ind::ef::IndicatorState, 1, 1>(
       "ef", {ind::ef::indicator, by_asset::ef::indicator_by_assets<2>, by_option::ef::indicator_by_options<2>},
       {5.0}, 0);
-  kept<ind::ultosc::IndicatorState, 3, 3>("ultosc",
-                                          {ind::ultosc::indicator, by_asset::ultosc::indicator_by_assets<2>,
-                                           by_option::ultosc::indicator_by_options<2>},
-                                          {2.0, 3.0, 7.0}, 0);
-  kept<ind::vortex::IndicatorState, 3, 1>("vortex",
-                                          {ind::vortex::indicator, by_asset::vortex::indicator_by_assets<2>,
-                                           by_option::vortex::indicator_by_options<2>},
-                                          {5.0}, 0);
+}
+
+// Sums that watch what they take in (window_watch.hpp) forget an infinity
+// too: at bar 30 it makes them NaN while it is in the window (its range
+// leaves as inf - inf), and once it and the large value at bar kLarge have
+// left, every line is the clean series' again (within 1e-9 of its largest
+// magnitude), on every path alike.
+template <class State, std::size_t N, std::size_t O>
+void forgotten(const std::string& what, const Forms<State, N, O>& f, const std::array<double, O>& opts,
+               OptionalOutputs flags, std::size_t reach) {
+  Bars b = bars_with(9, kLarge, 1e6);
+  for (Vec* v : {&b.high, &b.close}) (*v)[30] = Inf;
+  const Bars clean = make_bars(kBars, 9);
+  auto whole = f.one(inputs<N>(b), opts, flags);
+  auto plain = f.one(inputs<N>(clean), opts, flags);
+  auto assets = f.assets({inputs<N>(clean), inputs<N>(b)}, opts, flags);
+  auto sets = f.options(inputs<N>(b), {opts, opts}, flags);
+  ASSERT_TRUE(whole && plain && assets && sets) << what;
+  for (std::size_t k = 0; k < whole->outputs.size(); ++k) {
+    ASSERT_GT(whole->outputs[k].size(), kBars - kLarge - reach) << what << ", line " << k;
+    const std::span<const double> got = std::span<const double>(whole->outputs[k]).last(kBars - kLarge - reach);
+    const std::span<const double> want = std::span<const double>(plain->outputs[k]).last(got.size());
+    double scale = 0.0;
+    for (const double v : want) scale = std::max(scale, std::fabs(v));
+    for (std::size_t t = 0; t < got.size(); ++t)
+      EXPECT_LE(std::fabs(got[t] - want[t]), 1e-9 * scale) << what << ", line " << k << ", cell " << t;
+    EXPECT_TRUE(identical_bits(assets->outputs[1][k], whole->outputs[k])) << what << ", asset lane, line " << k;
+    EXPECT_TRUE(identical_bits(sets->outputs[0][k], whole->outputs[k])) << what << ", option lane, line " << k;
+  }
+}
+
+TEST(LargeValues, AnInfinityInWatchedSumsIsForgottenOnceItHasLeft) {
+  const OptionalOutputs one = std::span<const bool>(kOne), two = std::span<const bool>(kTwo);
+  forgotten<ind::ultosc::IndicatorState, 3, 3>("ultosc",
+                                               {ind::ultosc::indicator, by_asset::ultosc::indicator_by_assets<2>,
+                                                by_option::ultosc::indicator_by_options<2>},
+                                               {2.0, 3.0, 7.0}, two, 10);
+  forgotten<ind::vortex::IndicatorState, 3, 1>("vortex",
+                                               {ind::vortex::indicator, by_asset::vortex::indicator_by_assets<2>,
+                                                by_option::vortex::indicator_by_options<2>},
+                                               {5.0}, one, 10);
 }
 
 // The efficiency ratio's path (period 2, so the path covers three values)

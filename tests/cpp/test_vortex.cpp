@@ -77,7 +77,10 @@ TEST(Vortex, WorkedExampleValuesAndSavedText) {
   const std::string text = json::to_json(r->state);
   EXPECT_EQ(text,
             R"({"buffer":{"index":1,"capacity":2,"count":2,"prev_idx":0,"vecs":[[2.0,3.0],[[3.0,2.0],[3.0,2.0]]]},)"
-            R"("vm_sums":[6.0,4.0],"prev_low_high":[10.0,12.0],"prev_close":10.0,"tr_sum":5.0})");
+            R"("vm_sums":[6.0,4.0],"prev_low_high":[10.0,12.0],"prev_close":10.0,"tr_sum":5.0,)"
+            // The watch of the sums (window_watch.hpp): the largest value of
+            // the window is 3, whose power of two is 4, and it is the newest.
+            R"("watch":{"peak":4.0,"quiet":0}})");
 
   // Restored, in object or array form, the state continues like the original.
   const Bars next = {{13, 12}, {11, 10}, {12, 11}};
@@ -251,7 +254,7 @@ TEST(Vortex, SavedStatesThatWouldIndexOutsideTheRingAreRefused) {
        "missing field `tr_sum`"},
       {R"({"vm_sums":[6.0,4.0],"prev_low_high":[10.0,12.0],"prev_close":10.0})", "missing field `buffer`"},
       {R"([)" + ok_ring + R"(,[6.0,4.0],[10.0,12.0],10.0])",
-       "invalid length 4, expected struct IndicatorState with 5 elements"},
+       "invalid length 4, expected struct IndicatorState with 6 elements"},  // the watch the sixth
       {R"({"buffer":)" + ok_ring + R"(,"vm_sums":[6.0,4.0],"prev_low_high":[10.0,12.0],"prev_close":10.0,"tr_sum":[]})",
        "invalid type"},
   };

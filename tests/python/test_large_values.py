@@ -337,6 +337,9 @@ AT_THE_BAR = {
     "sma": ([10.0], 10), "wma": ([10.0], 10), "stddev": ([10.0], 10), "bbands": ([10.0, 2.0], 10),
     "linreg": ([10.0], 10), "md": ([10.0], 10), "cci": ([10.0], 10), "vwma": ([10.0], 10),
     "smaenvelope": ([10.0, 5.0], 10), "volatility": ([10.0], 11), "cmo": ([10.0], 11),
+    # A bar's ranges and pressures read the close before it: the term after
+    # the large bar holds it too.
+    "vortex": ([10.0], 11), "ultosc": ([2.0, 3.0, 7.0], 8),
 }
 
 

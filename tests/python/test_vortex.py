@@ -26,7 +26,10 @@ def test_worked_example_and_saved_text():
     assert [o.tolist() for o in outs] == [[1.2], [0.8], [2.0, 3.0, 2.0]]
     assert state.__getstate__() == {"inner": (
         '{"buffer":{"index":1,"capacity":2,"count":2,"prev_idx":0,"vecs":[[2.0,3.0],[[3.0,2.0],[3.0,2.0]]]},'
-        '"vm_sums":[6.0,4.0],"prev_low_high":[10.0,12.0],"prev_close":10.0,"tr_sum":5.0}')}
+        '"vm_sums":[6.0,4.0],"prev_low_high":[10.0,12.0],"prev_close":10.0,"tr_sum":5.0,'
+        # The sums' watch: the window's largest value 3, its power of two 4,
+        # the newest bar holding it.
+        '"watch":{"peak":4.0,"quiet":0}}')}
     assert state.get_info() == "Vortex State - internal state for Vortex Indicator"
 
 

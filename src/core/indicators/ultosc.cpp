@@ -1,10 +1,6 @@
 #include "indicators/ultosc.hpp"
 
-#include <span>
-#include <vector>
-
 #include "common.hpp"
-#include "indicators/window_refresh.hpp"
 
 namespace orvik::indicators::ultosc {
 
@@ -17,132 +13,107 @@ std::uint64_t back(std::uint64_t s, std::uint64_t p, std::uint64_t capacity) {
   return s >= p ? s - p : s + (capacity - p);
 }
 
-// Whether a window's leaving values are large beside the entering bar: the
-// larger magnitude of them against the bar's true range, which is no larger
-// than the largest magnitude of its values, so that every bar
-// window_refresh::leaves takes passes it.
-inline bool suspect(const Pressure<double>& out, double threshold) {
-  using numeric::abs;
-  return numeric::max_or_second(abs(out.bp), abs(out.tr)) > threshold;
-}
-
-// The ring and the windows of a run.
-struct Ring {
-  double* bp;
-  double* tr;
-  std::uint64_t cap;
-  std::array<std::uint64_t, 3> periods;  // short, medium, long = cap
-
-  // The values leaving the window of `p` bars when the bar at `slot` enters
-  // (read before it is written).
-  Pressure<double> leaving(std::uint64_t slot, std::uint64_t p) const {
-    const std::uint64_t at = p == cap ? slot : back(slot, p, cap);
-    return {bp[at], tr[at]};
-  }
-};
-
 // What a run carries from bar to bar.
 struct Carried {
   Sums<double> sums;
   double prev_close;
   std::uint64_t slot;  // the slot the next bar writes
-  std::size_t bar;     // the next bar
 };
-
-// The lines a run writes, bar i at index i, each null where not asked for.
-struct Cells {
-  double* osc;
-  double* tr;
-  double* bp;
-};
-
-// Bar i once its sums have moved: its cells, the previous close, the slot.
-inline void finish(Carried& c, const Ring& r, const double* close, std::size_t i, const Pressure<double>& in,
-                   Cells cells) {
-  if (cells.osc != nullptr) cells.osc[i] = c.sums.value();
-  if (cells.tr != nullptr) cells.tr[i] = in.tr;
-  if (cells.bp != nullptr) cells.bp[i] = in.bp;
-  c.prev_close = close[i];
-  if (++c.slot == r.cap) c.slot = 0;
-}
-
-// The bar at `slot` (written there already) whose values leaving some window,
-// out[k] for the window of periods[k], are suspect: the sums of each such
-// window go back to `before` (the sums before the bar) and are taken afresh
-// from the window's newest periods[k] slots where window_refresh::refresh
-// takes them; `sums` holds the bar slid. Out of line, off the loop's path.
-[[gnu::noinline, gnu::cold]] void refresh(Sums<double>& sums, Sums<double> before, const Ring& r, std::uint64_t slot,
-                                          const Pressure<double>& in, const std::array<Pressure<double>, 3>& out) {
-  std::vector<double> bp, tr;
-  for (std::size_t k = 0; k < 3; ++k) {
-    if (!suspect(out[k], window_refresh::kLarge * in.tr)) continue;
-    bp.clear();
-    tr.clear();
-    for (std::uint64_t b = r.periods[k]; b-- > 0;) {
-      const std::uint64_t at = back(slot, b, r.cap);
-      bp.push_back(r.bp[at]);
-      tr.push_back(r.tr[at]);
-    }
-    double* const to[2] = {&before.sum(0, k), &before.sum(1, k)};
-    if (!window_refresh::refresh<2>({out[k].bp, out[k].tr}, {std::span<const double>(bp), std::span<const double>(tr)},
-                                    {to[0], to[1]}))
-      continue;
-    sums.sum(0, k) = *to[0];
-    sums.sum(1, k) = *to[1];
-  }
-}
-
-// Bars c.bar .. m - 1 up to one whose leaving values are suspect, which it
-// leaves untouched (c.bar is then that bar, else m). All it carries comes and
-// goes by value and the loop calls nothing, so it stays in registers: through
-// references, or around a call, it went to memory and back on every bar.
-[[gnu::noinline]] Carried plain(Carried c, const Ring r, const double* high, const double* low, const double* close,
-                                std::size_t m, Cells cells) {
-  for (std::size_t i = c.bar; i < m; ++i) {
-    const Pressure<double> in = pressure(high[i], low[i], close[i], c.prev_close);
-    const Pressure<double> short_out = r.leaving(c.slot, r.periods[0]), medium_out = r.leaving(c.slot, r.periods[1]),
-                           replaced = r.leaving(c.slot, r.cap);
-    const double threshold = window_refresh::kLarge * in.tr;
-    if (suspect(short_out, threshold) | suspect(medium_out, threshold) | suspect(replaced, threshold)) [[unlikely]] {
-      c.bar = i;
-      return c;
-    }
-    r.bp[c.slot] = in.bp;
-    r.tr[c.slot] = in.tr;
-    c.sums.move(in, short_out, medium_out, replaced);
-    finish(c, r, close, i, in, cells);
-  }
-  c.bar = m;
-  return c;
-}
 
 // m bars on the running state: osc[i], tr[i] and bp[i], each unless null,
 // take bar i's values. Every window finds its leaving values in the ring (at
 // most `capacity` bars back); a slot not yet written holds 0, so while the
 // ring fills nothing leaves. The sums, the ring position and the previous
-// close stay in locals for the run (`plain`).
+// close stay in locals for the run, going in and out of the watched walk by
+// value: stepped through the state they went to memory and back on every
+// bar, on the chains that carry them. Each window's watch sees the bars'
+// magnitudes, four bars to a Quad computed from the prices beside the sums'
+// chains; a bar after which a window holds nothing near the largest value
+// its sums took in has that window's sums taken afresh from the ring.
 void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, const double* high, const double* low,
          const double* close, std::size_t m, double* osc, double* tr, double* bp) {
   if (m == 0) return;
   auto& b = s.buffer;
-  const Ring r{b.vals[0].data(), b.vals[1].data(), b.capacity, {short_period, medium_period, b.capacity}};
-  const Cells cells{osc, tr, bp};
-  Carried c{sums_of(s), s.prev_close, b.index, 0};
-  for (;;) {
-    c = plain(c, r, high, low, close, m, cells);
-    if (c.bar == m) break;
-    const std::size_t i = c.bar++;
-    const Pressure<double> in = pressure(high[i], low[i], close[i], c.prev_close);
-    const std::array<Pressure<double>, 3> out = {r.leaving(c.slot, short_period), r.leaving(c.slot, medium_period),
-                                                 r.leaving(c.slot, r.cap)};
-    r.bp[c.slot] = in.bp;
-    r.tr[c.slot] = in.tr;
-    const Sums<double> before = c.sums;
-    c.sums.move(in, out[0], out[1], out[2]);
-    refresh(c.sums, before, r, c.slot, in, out);
-    finish(c, r, close, i, in, cells);
+  double* const ring_bp = b.vals[0].data();
+  double* const ring_tr = b.vals[1].data();
+  const std::uint64_t cap = b.capacity;
+  const std::array<std::uint64_t, 3> periods = {short_period, medium_period, cap};
+  const std::uint64_t first_slot = b.index;
+  const double first_prev = s.prev_close;
+  using numeric::Quad;
+  // The previous closes of bars 0 .. 3.
+  Quad first_prevs = Quad::splat(first_prev);
+  if (m >= 4) {
+    const double f[4] = {first_prev, close[0], close[1], close[2]};
+    first_prevs = Quad::load(f);
   }
-  const std::uint64_t slot = c.slot, cap = b.capacity;
+
+  const auto bar = [=](Carried& c, std::size_t i) __attribute__((always_inline)) {
+    const std::uint64_t slot = c.slot;
+    const Pressure<double> in = pressure(high[i], low[i], close[i], c.prev_close);
+    const Pressure<double> replaced{ring_bp[slot], ring_tr[slot]};
+    ring_bp[slot] = in.bp;
+    ring_tr[slot] = in.tr;
+    auto leaving = [&](std::uint64_t p) {
+      if (p == cap) return replaced;
+      const std::uint64_t at = back(slot, p, cap);
+      return Pressure<double>{ring_bp[at], ring_tr[at]};
+    };
+    c.sums.move(in, leaving(short_period), leaving(medium_period), replaced);
+    if (osc != nullptr) osc[i] = c.sums.value();
+    if (tr != nullptr) tr[i] = in.tr;
+    if (bp != nullptr) bp[i] = in.bp;
+    c.prev_close = close[i];
+    if (++c.slot == cap) c.slot = 0;
+  };
+
+  std::array<window_watch::Tracker, 3> watch;
+  for (std::size_t k = 0; k < 3; ++k) watch[k] = window_watch::Tracker::start(s.watch(k), periods[k]);
+  Carried c{sums_of(s), s.prev_close, first_slot};
+  c = window_watch::walk(
+      c, watch, m,
+      [&](std::size_t i) __attribute__((always_inline)) {
+        const Quad prev = i == 0 ? first_prevs : Quad::load(close + i - 1);
+        const Quad x = magnitude(Quad::load(high + i), Quad::load(low + i), Quad::load(close + i), prev);
+        return std::array<Quad, 3>{x, x, x};
+      },
+      // Bars before the run from the ring, which still holds every bar a
+      // window after a bar of the run reaches back to.
+      [&](std::ptrdiff_t i) __attribute__((always_inline)) {
+        double x;
+        if (i >= 0) {
+          x = magnitude(high[i], low[i], close[i], i == 0 ? first_prev : close[i - 1]);
+        } else {
+          const std::uint64_t at = back(first_slot, static_cast<std::uint64_t>(-i), cap);
+          x = magnitude(Pressure<double>{ring_bp[at], ring_tr[at]});
+        }
+        return std::array<double, 3>{x, x, x};
+      },
+      [&](Carried k, std::size_t i) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+        for (std::size_t j = i; j < i + 4; ++j) bar(k, j);
+        return k;
+      },
+      [=](Carried k, std::size_t i, unsigned fresh) {
+        bar(k, i);
+        if (fresh == 0) return k;
+        // The bar's slot is the newest of each window.
+        const std::uint64_t newest = k.slot == 0 ? cap - 1 : k.slot - 1;
+        for (std::size_t w = 0; w < 3; ++w) {
+          if (((fresh >> w) & 1u) == 0) continue;
+          const std::uint64_t p = periods[w];
+          const Pressure<double> f = fresh_sums(p, [&](std::uint64_t j) {
+            const std::uint64_t at = back(newest, p - 1 - j, cap);
+            return Pressure<double>{ring_bp[at], ring_tr[at]};
+          });
+          k.sums.sum(0, w) = f.bp;
+          k.sums.sum(1, w) = f.tr;
+        }
+        if (osc != nullptr) osc[i] = k.sums.value();
+        return k;
+      });
+  for (std::size_t k = 0; k < 3; ++k) s.watch(k) = watch[k].stop(m);
+  const std::uint64_t slot = c.slot;
   b.prev_idx = slot == 0 ? cap - 1 : slot - 1;
   b.index = slot;
   b.count = m >= cap - b.count ? cap : b.count + m;
@@ -159,6 +130,7 @@ State State::make(std::uint64_t capacity, double first_close) {
   State s;
   s.buffer = decltype(s.buffer)::new_ring(capacity);
   s.prev_close = first_close;
+  for (std::size_t k = 0; k < 3; ++k) s.watch(k) = {0.0, 0};
   return s;
 }
 
@@ -243,6 +215,20 @@ std::optional<std::string> IndicatorState::validate() const {
   if (periods.first < 1 || periods.first > periods.second || periods.second > b.capacity)
     return "invalid state: `periods` must satisfy 1 <= short <= medium <= capacity " + std::to_string(b.capacity);
   return std::nullopt;
+}
+
+void IndicatorState::json_complete() {
+  const auto& b = state.buffer;
+  const std::array<std::uint64_t, 3> p = {periods.first, periods.second, b.capacity};
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (!state.watch(k).unset()) continue;
+    // The newest p[k] slots, the oldest of them first.
+    const std::uint64_t newest = b.index == 0 ? b.capacity - 1 : b.index - 1;
+    state.watch(k) = window_watch::seeded(p[k], [&](std::int64_t j) {
+      const std::uint64_t at = back(newest, p[k] - 1 - static_cast<std::uint64_t>(j), b.capacity);
+      return magnitude(Pressure<double>{b.vals[0][at], b.vals[1][at]});
+    });
+  }
 }
 
 }  // namespace orvik::indicators::ultosc

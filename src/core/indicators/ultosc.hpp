@@ -2,9 +2,9 @@
 // Ultimate oscillator: buying pressure over true range in a short, a medium
 // and a long window, weighted 4:2:1. One ring of `long` slots per series
 // serves all three windows; the short and medium windows look back into it,
-// and all six sums run, taken afresh from the ring only at a bar where a
-// value far larger than the rest of a window leaves it (window_refresh.hpp,
-// deciding on the pressures and ranges the window keeps).
+// and all six sums run. Each window's sums watch the pressures and ranges they
+// take in, and are taken afresh from the ring where everything the window
+// still holds is far below the largest of them (window_watch.hpp).
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -17,6 +17,7 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/missing_bars.hpp"
+#include "indicators/window_watch.hpp"
 #include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "json/lanes.hpp"
@@ -38,7 +39,15 @@ struct State {
   double bp_long_sum = 0.0;
   double tr_long_sum = 0.0;
   double prev_close = 0.0;
+  // What each window's sums took in since they were last taken afresh.
+  struct Watches {
+    window_watch::Watch short_window, medium_window, long_window;
+    // A state saved before the watches existed has none (json_complete).
+    static constexpr bool json_optional = true;
+    ORVIK_JSON_RECORD(Watches, short_window, medium_window, long_window)
+  } watches;
 
+  // An empty ring, its sums 0 and nothing taken in.
   static State make(std::uint64_t capacity, double first_close);
 
   // Seeds over bars 1..long (bar 0 only supplies the first previous close):
@@ -49,7 +58,13 @@ struct State {
                           std::span<const double> close, const std::array<std::uint64_t, 3>& periods,
                           std::span<double> osc, std::span<double> tr, std::span<double> bp);
 
-  ORVIK_JSON_RECORD(State, buffer, bp_sums_2x, tr_sums_2x, bp_long_sum, tr_long_sum, prev_close)
+  // Window `window`'s watch (0 short, 1 medium, 2 long).
+  window_watch::Watch& watch(std::size_t window) {
+    window_watch::Watch* const all[3] = {&watches.short_window, &watches.medium_window, &watches.long_window};
+    return *all[window];
+  }
+
+  ORVIK_JSON_RECORD(State, buffer, bp_sums_2x, tr_sums_2x, bp_long_sum, tr_long_sum, prev_close, watches)
 };
 
 // The step, written once over the number type T (double, or Lanes<K> in the
@@ -90,6 +105,25 @@ inline Pressure<T> pressure(const T& high, const T& low, const T& close, const T
     true_high = blend((!(high <= prev_close)) | no_prev, high, prev_close);
   }
   return {close - true_low, true_high - true_low};
+}
+
+// What a bar takes into the sums as the watches see it (window_watch.hpp):
+// the larger magnitude of its pressure and its range, NaN where either is.
+template <class T>
+[[gnu::always_inline]] inline T magnitude(const Pressure<T>& p) {
+  using numeric::abs;
+  return window_watch::larger(abs(p.bp), abs(p.tr));
+}
+
+// The same from the bar's prices, four bars to a Quad: the processor's min
+// and max bound the bar where `pressure` blends, which differs only in the
+// sign of a zero, so the magnitude is that of the pressure's values.
+template <class T>
+[[gnu::always_inline]] inline T magnitude(const T& high, const T& low, const T& close, const T& prev_close) {
+  using numeric::max_or_second;
+  using numeric::min_or_second;
+  const T true_low = min_or_second(prev_close, low), true_high = max_or_second(prev_close, high);
+  return magnitude(Pressure<T>{close - true_low, true_high - true_low});
 }
 
 // The six window sums. Each moves by the difference of the entering and the
@@ -135,6 +169,20 @@ struct Sums {
   auto fields() { return std::tie(bp_short, bp_medium, bp_long, tr_short, tr_medium, tr_long); }
 };
 
+// The sums of a window taken afresh from its `p` values, value(j) the j-th
+// oldest: added oldest first from 0, as the seeding adds them while the ring
+// fills (where the slots leaving are not yet written and hold 0).
+template <class Value>
+Pressure<double> fresh_sums(std::uint64_t p, Value&& value) {
+  Pressure<double> s{0.0, 0.0};
+  for (std::uint64_t j = 0; j < p; ++j) {
+    const Pressure<double> v = value(j);
+    s.bp = s.bp + v.bp;
+    s.tr = s.tr + v.tr;
+  }
+  return s;
+}
+
 // The sums of a state, and back.
 Sums<double> sums_of(const State& s);
 void set_sums(State& s, const Sums<double>& sums);
@@ -153,6 +201,8 @@ struct IndicatorState {
   // lanes must hold `capacity` slots, the positions lie below it, and
   // 1 <= short <= medium <= capacity.
   std::optional<std::string> validate() const;
+  // A state saved without the windows' watches: each window's own.
+  void json_complete();
 
   ORVIK_JSON_RECORD(IndicatorState, state, periods)
 };

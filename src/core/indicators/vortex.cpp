@@ -1,10 +1,8 @@
 #include "indicators/vortex.hpp"
 
 #include <array>
-#include <vector>
 
 #include "common.hpp"
-#include "indicators/window_refresh.hpp"
 
 namespace orvik::indicators::vortex {
 
@@ -47,56 +45,11 @@ IndicatorState IndicatorState::init_state(std::span<const double> high, std::spa
     s.prev_close = close[t];
     if (!tr_out.empty()) tr_out[t - 1] = m.tr;
   }
+  s.watch = window_watch::seeded(period, [&](std::int64_t k) { return magnitude(s.slot(static_cast<std::uint64_t>(k))); });
   return s;
 }
 
 namespace {
-
-// Whether the values leaving are large beside the entering bar: the
-// largest of them against its true range, which is no larger than the
-// largest of its values, so that every bar window_refresh::leaves takes
-// passes it. The values are magnitudes (a true range, two absolute
-// movements) and are compared as they are; a state whose ring holds values
-// below 0 passes the test less often, on every path alike (the lanes test
-// with this too).
-inline bool suspect(const Movement<double>& out, const Movement<double>& in) {
-  using numeric::max_or_second;
-  return max_or_second(max_or_second(out.tr, out.up), out.down) > window_refresh::kLarge * in.tr;
-}
-
-// The sums after the bar `in`, about to be written at `slot` whose values
-// `out` leave and may be large beside it (suspect held): each series' window,
-// the ring's other slots from the oldest on and then the bar, summed afresh
-// where window_refresh::refresh takes them, else `s` moved. Out of line, its
-// arguments by value, off the loop's path.
-[[gnu::noinline, gnu::cold]] Sums<double> move_or_refresh(const Ring& buffer, std::uint64_t slot, Sums<double> s,
-                                                          Movement<double> in, Movement<double> out) {
-  const std::uint64_t cap = buffer.capacity;
-  std::array<std::vector<double>, 3> window;
-  for (std::uint64_t k = 1; k < cap; ++k) {
-    const std::uint64_t at = slot + k < cap ? slot + k : slot + k - cap;
-    window[0].push_back(buffer.vecs.first[at]);
-    window[1].push_back(buffer.vecs.second[at][0]);
-    window[2].push_back(buffer.vecs.second[at][1]);
-  }
-  window[0].push_back(in.tr);
-  window[1].push_back(in.up);
-  window[2].push_back(in.down);
-  Sums<double> fresh = s;
-  if (window_refresh::refresh<3>({out.tr, out.up, out.down}, {window[0], window[1], window[2]},
-                                 {&fresh.tr, &fresh.up, &fresh.down}))
-    return fresh;
-  s.move(in, out);
-  return s;
-}
-
-// What a run carries from bar to bar.
-struct Carried {
-  Sums<double> s;
-  double prev_low, prev_high, prev_close;
-  std::uint64_t slot;  // the slot the next bar writes
-  std::size_t bar;     // the next bar
-};
 
 // The lines a run writes, bar j at index j (tr null where not asked for).
 struct Cells {
@@ -105,65 +58,102 @@ struct Cells {
   double* tr;
 };
 
-// The movements of bar j against the previous bar, and those its slot holds.
-inline Movement<double> entering(const Carried& c, const double* high, const double* low, std::size_t j) {
-  return movement(high[j], low[j], c.prev_close, c.prev_low, c.prev_high);
-}
-inline Movement<double> leaving(const Ring& buffer, std::uint64_t slot) {
-  const Pair vm = buffer.vecs.second[slot];
-  return {buffer.vecs.first[slot], vm[0], vm[1]};
-}
+// What a run carries from bar to bar.
+struct Carried {
+  Sums<double> s;
+  double prev_low, prev_high, prev_close;
+  std::uint64_t slot;  // the slot the next bar writes
+};
 
-// Bar j once its sums have moved: its slot, the previous bar, its cells.
-inline void finish(Carried& c, Ring& buffer, const double* high, const double* low, const double* close,
-                   std::size_t j, const Movement<double>& in, Cells cells) {
-  buffer.vecs.first[c.slot] = in.tr;
-  buffer.vecs.second[c.slot] = pair(in.up, in.down);
-  if (++c.slot == buffer.capacity) c.slot = 0;
-  c.prev_low = low[j];
-  c.prev_high = high[j];
-  c.prev_close = close[j];
-  cells.up[j] = c.s.vi_up();
-  cells.down[j] = c.s.vi_down();
-  if (cells.tr != nullptr) cells.tr[j] = in.tr;
-}
-
-// Bars c.bar .. n − 1 up to one whose leaving values are suspect, which it
-// leaves untouched (c.bar is then that bar, else n). All it carries comes
-// and goes by value and the loop calls nothing, so it stays in registers:
-// through references, or around a call, it went to memory and back on every
-// bar.
-[[gnu::noinline]] Carried plain(Carried c, Ring& buffer, const double* high, const double* low, const double* close,
-                                std::size_t n, Cells cells) {
-  for (std::size_t j = c.bar; j < n; ++j) {
-    const Movement<double> in = entering(c, high, low, j), out = leaving(buffer, c.slot);
-    if (suspect(out, in)) [[unlikely]] {
-      c.bar = j;
-      return c;
-    }
-    c.s.move(in, out);
-    finish(c, buffer, high, low, close, j, in, cells);
-  }
-  c.bar = n;
-  return c;
-}
-
-// Takes bars 0 .. n − 1 into a warmed-up window, writing their cells.
-void run(IndicatorState& st, std::span<const double> high, std::span<const double> low,
-         std::span<const double> close, Cells cells) {
-  const std::size_t n = high.size();
+// Takes bars 0 .. n − 1 into a warmed-up window, writing their cells. The
+// window sums and the previous bar stay in locals for the whole run, going
+// in and out of the watched walk by value: stepped through the state, they
+// went to memory and back on every bar, on the chains that carry them. The
+// watch sees the bars' magnitudes, four bars to a Quad computed from the
+// prices beside the sums' chains; a bar after which the window holds nothing
+// near the largest value its sums took in has them taken afresh from the
+// ring, in the order the seed adds them.
+void run(IndicatorState& st, std::span<const double> high_s, std::span<const double> low_s,
+         std::span<const double> close_s, Cells cells) {
+  const std::size_t n = high_s.size();
   if (n == 0) return;
+  const double* const high = high_s.data();
+  const double* const low = low_s.data();
+  const double* const close = close_s.data();
   Ring& buffer = st.buffer;
-  Carried c{st.sums(), st.prev_low_high[0], st.prev_low_high[1], st.prev_close, buffer.index, 0};
-  for (;;) {
-    c = plain(c, buffer, high.data(), low.data(), close.data(), n, cells);
-    if (c.bar == n) break;
-    const std::size_t j = c.bar++;
-    const Movement<double> in = entering(c, high.data(), low.data(), j), out = leaving(buffer, c.slot);
-    c.s = move_or_refresh(buffer, c.slot, c.s, in, out);
-    finish(c, buffer, high.data(), low.data(), close.data(), j, in, cells);
+  double* const ring_tr = buffer.vecs.first.data();
+  Pair* const ring_vm = buffer.vecs.second.data();
+  const std::uint64_t cap = buffer.capacity;
+  const std::uint64_t first_slot = buffer.index;
+  const IndicatorState& state = st;
+  using numeric::Quad;
+  // The previous bar's close, low and high of bars 0 .. 3.
+  std::array<Quad, 3> first_prevs = {Quad::splat(st.prev_close), Quad::splat(st.prev_low_high[0]),
+                                     Quad::splat(st.prev_low_high[1])};
+  if (n >= 4) {
+    const double c[4] = {st.prev_close, close[0], close[1], close[2]};
+    const double l[4] = {st.prev_low_high[0], low[0], low[1], low[2]};
+    const double h[4] = {st.prev_low_high[1], high[0], high[1], high[2]};
+    first_prevs = {Quad::load(c), Quad::load(l), Quad::load(h)};
   }
-  buffer.prev_idx = c.slot == 0 ? buffer.capacity - 1 : c.slot - 1;  // the last slot written
+
+  const auto bar = [=](Carried& c, std::size_t j) __attribute__((always_inline)) {
+    const Movement<double> in = movement(high[j], low[j], c.prev_close, c.prev_low, c.prev_high);
+    const Pair old_vm = ring_vm[c.slot];
+    const Movement<double> out{ring_tr[c.slot], old_vm[0], old_vm[1]};
+    ring_tr[c.slot] = in.tr;
+    ring_vm[c.slot] = pair(in.up, in.down);
+    c.s.move(in, out);
+    if (++c.slot == cap) c.slot = 0;
+    c.prev_low = low[j];
+    c.prev_high = high[j];
+    c.prev_close = close[j];
+    cells.up[j] = c.s.vi_up();
+    cells.down[j] = c.s.vi_down();
+    if (cells.tr != nullptr) cells.tr[j] = in.tr;
+  };
+
+  window_watch::Tracker watch = window_watch::Tracker::start(st.watch, cap);
+  Carried c{st.sums(), st.prev_low_high[0], st.prev_low_high[1], st.prev_close, first_slot};
+  c = window_watch::walk(
+      c, watch, n,
+      [&](std::size_t j) __attribute__((always_inline)) {
+        const bool first = j == 0;
+        const Quad prev_close = first ? first_prevs[0] : Quad::load(close + j - 1);
+        const Quad prev_low = first ? first_prevs[1] : Quad::load(low + j - 1);
+        const Quad prev_high = first ? first_prevs[2] : Quad::load(high + j - 1);
+        return magnitude(movement(Quad::load(high + j), Quad::load(low + j), prev_close, prev_low, prev_high));
+      },
+      // Bars before the run from the ring, which still holds every bar the
+      // window after a bar of the run reaches back to.
+      [&](std::ptrdiff_t j) __attribute__((always_inline)) {
+        if (j < 0) return magnitude(state.slot(first_slot >= static_cast<std::uint64_t>(-j)
+                                                   ? first_slot - static_cast<std::uint64_t>(-j)
+                                                   : first_slot + (cap - static_cast<std::uint64_t>(-j))));
+        if (j == 0) return magnitude(movement(high[0], low[0], state.prev_close, state.prev_low_high[0],
+                                              state.prev_low_high[1]));
+        return magnitude(movement(high[j], low[j], close[j - 1], low[j - 1], high[j - 1]));
+      },
+      [&](Carried k, std::size_t j) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+        for (std::size_t b = j; b < j + 4; ++b) bar(k, b);
+        return k;
+      },
+      [=](Carried k, std::size_t j, bool fresh) {
+        bar(k, j);
+        if (!fresh) return k;
+        // The ring from the oldest slot on: the bar's is the newest.
+        k.s = fresh_sums(cap, [&](std::uint64_t b) {
+          const std::uint64_t at = k.slot + b < cap ? k.slot + b : k.slot + b - cap;
+          const Pair vm = ring_vm[at];
+          return Movement<double>{ring_tr[at], vm[0], vm[1]};
+        });
+        cells.up[j] = k.s.vi_up();
+        cells.down[j] = k.s.vi_down();
+        return k;
+      });
+  st.watch = watch.stop(n);
+  buffer.prev_idx = c.slot == 0 ? cap - 1 : c.slot - 1;  // the last slot written
   buffer.index = c.slot;
   st.set_sums(c.s);
   st.prev_low_high = pair(c.prev_low, c.prev_high);
@@ -171,6 +161,15 @@ void run(IndicatorState& st, std::span<const double> high, std::span<const doubl
 }
 
 }  // namespace
+
+void IndicatorState::json_complete() {
+  if (!watch.unset()) return;
+  const std::uint64_t cap = buffer.capacity;
+  watch = window_watch::seeded(cap, [&](std::int64_t k) {
+    const std::uint64_t at = buffer.index + static_cast<std::uint64_t>(k);
+    return magnitude(slot(at < cap ? at : at - cap));
+  });
+}
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<3>& inputs,
                                                                       const std::array<double, 1>& options,

@@ -2,11 +2,11 @@
 // Vortex indicator: the window sums of the upward and downward vortex
 // movements (|high − previous low|, |low − previous high|), each divided by
 // the window sum of the true range. The sums follow the window by adding the
-// difference of the entering and the leaving bar, and are taken afresh from
-// the ring only at a bar where a value far larger than the rest leaves it
-// (window_refresh.hpp, deciding on the ranges and movements the ring keeps),
-// so every path that replays the same bars in the same order agrees bit for
-// bit.
+// difference of the entering and the leaving bar; they watch the ranges and
+// movements they take in, and are taken afresh from the ring where everything
+// the window still holds is far below the largest of them
+// (window_watch.hpp), so every path that replays the same bars in the same
+// order agrees bit for bit.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/tr.hpp"
+#include "indicators/window_watch.hpp"
 #include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "json/lanes.hpp"
@@ -43,6 +44,15 @@ inline Movement<T> movement(const T& high, const T& low, const T& prev_close, co
   return {tr::true_range(high, low, prev_close), abs(high - prev_low), abs(low - prev_high)};
 }
 
+// What a bar takes into the sums as the watch sees it (window_watch.hpp):
+// the largest magnitude of its range and movements, NaN where any is. Over a
+// Quad, four bars from their prices, as `movement` gives them.
+template <class T>
+[[gnu::always_inline]] inline T magnitude(const Movement<T>& m) {
+  using numeric::abs;
+  return window_watch::larger(window_watch::larger(abs(m.tr), m.up), m.down);
+}
+
 // The three window sums, each moved by the difference of the entering and
 // the leaving bar, the difference formed first; the lines are plain
 // quotients, without a guard against a zero true-range sum.
@@ -67,12 +77,27 @@ struct Sums {
   auto fields() { return std::tie(tr, up, down); }
 };
 
+// The sums of a window taken afresh from its `p` bars, value(j) the j-th
+// oldest: added oldest first from 0, as the seeding adds them.
+template <class Value>
+Sums<double> fresh_sums(std::uint64_t p, Value&& value) {
+  Sums<double> s{0.0, 0.0, 0.0};
+  for (std::uint64_t j = 0; j < p; ++j) {
+    const Movement<double> v = value(j);
+    s.tr = s.tr + v.tr;
+    s.up = s.up + v.up;
+    s.down = s.down + v.down;
+  }
+  return s;
+}
+
 struct IndicatorState {
   Ring buffer;         // per slot: the bar's true range and its (VM+, VM-)
   Pair vm_sums;        // (sum of VM+, sum of VM-) over the ring
   Pair prev_low_high;  // low first, so that (high, low) − it gives both movements at once
   double prev_close = 0.0;
   double tr_sum = 0.0;
+  window_watch::Watch watch;  // what the sums took in since they were last taken afresh
 
   // An empty window whose previous bar is the first bar of the series.
   static IndicatorState make(std::uint64_t period, double high0, double low0, double close0);
@@ -94,10 +119,19 @@ struct IndicatorState {
   types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<3>& inputs,
                                                           indicator_types::OptionalOutputs flags = std::nullopt);
 
+  // The slot's range and movements.
+  Movement<double> slot(std::uint64_t k) const {
+    const Pair vm = buffer.vecs.second[k];
+    return {buffer.vecs.first[k], vm[0], vm[1]};
+  }
+
+  // A state saved without a watch: its window's.
+  void json_complete();
+
   // The ring's reader already refuses positions at or past the capacity, a
   // capacity of 0 and storage of another length, which is all the step
   // relies on; the sums are free values.
-  ORVIK_JSON_RECORD(IndicatorState, buffer, vm_sums, prev_low_high, prev_close, tr_sum)
+  ORVIK_JSON_RECORD(IndicatorState, buffer, vm_sums, prev_low_high, prev_close, tr_sum, watch)
 };
 
 constexpr std::size_t kInputs = 3;

@@ -74,6 +74,15 @@ inline double ceiling(double m) {
   return std::bit_cast<double>(std::min<std::uint64_t>(exponent + 1, 0x7fe) << 52);
 }
 
+// The larger of two magnitudes (each >= 0 or NaN), NaN where either is: the
+// magnitude of a bar whose sums take in several values counts as large
+// where any of them is NaN (the processor's max alone lets the first give
+// way). Over double, Quad or lanes alike.
+template <class T>
+[[gnu::always_inline]] inline T larger(const T& a, const T& b) {
+  return numeric::select(a == a, numeric::max_or_second(a, b), a);
+}
+
 // What a state keeps of its watch between calls.
 struct Watch {
   // Until set, by a seed or a saved form that holds it: a state saved

@@ -59,7 +59,20 @@ struct Walk {
   static std::array<T, 3> lines_of(const Sums<T>& s, const std::array<T, 2>& in) {
     return {s.value(), in[1], in[0]};
   }
-  static double& sum(Sums<double>& s, std::size_t series, std::size_t back) { return s.sum(series, back); }
+  template <class T>
+  static T magnitude(const std::array<T, 2>& e) {
+    return ultosc::magnitude(ultosc::Pressure<T>{e[0], e[1]});
+  }
+  static window_watch::Watch& watch(State& s, std::size_t back) { return s.watch(back); }
+  template <class Entry>
+  static void afresh(Sums<double>& s, std::size_t back, std::uint64_t p, Entry&& entry) {
+    const ultosc::Pressure<double> f = ultosc::fresh_sums(p, [&](std::uint64_t j) {
+      const std::array<double, 2> e = entry(j);
+      return ultosc::Pressure<double>{e[0], e[1]};
+    });
+    s.sum(0, back) = f.bp;
+    s.sum(1, back) = f.tr;
+  }
 };
 
 // Both batch forms (frames.hpp): assets are checked in the standard order.

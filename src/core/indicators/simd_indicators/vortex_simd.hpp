@@ -63,7 +63,18 @@ struct Walk {
   static std::array<T, 3> lines_of(const Sums<T>& s, const std::array<T, 3>& in) {
     return {s.vi_up(), s.vi_down(), in[0]};
   }
-  static double& sum(Sums<double>& s, std::size_t series, std::size_t) { return s.sum(series); }
+  template <class T>
+  static T magnitude(const std::array<T, 3>& e) {
+    return vortex::magnitude(vortex::Movement<T>{e[0], e[1], e[2]});
+  }
+  static window_watch::Watch& watch(State& s, std::size_t) { return s.watch; }
+  template <class Entry>
+  static void afresh(Sums<double>& s, std::size_t, std::uint64_t p, Entry&& entry) {
+    s = vortex::fresh_sums(p, [&](std::uint64_t j) {
+      const std::array<double, 3> e = entry(j);
+      return vortex::Movement<double>{e[0], e[1], e[2]};
+    });
+  }
 };
 
 // Both batch forms (frames.hpp): assets are checked in the standard order.

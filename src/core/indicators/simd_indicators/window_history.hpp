@@ -11,6 +11,7 @@
 // kernels) or lane vectors (one per pass of lanes, in the asset kernels).
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,7 +24,7 @@
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
-#include "indicators/window_refresh.hpp"
+#include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::window_history {
 
@@ -126,7 +127,8 @@ template <std::size_t G, std::size_t I, std::size_t O, class R, class Step>
 // previous bar's (`Prev`) into `series` entering values, and the step moves
 // running sums (`Sums`) by them and by the values that left windows `backs`
 // bars back. The window is the lane state's ring of the longest window
-// (`capacity` = the last back), `series` values a slot. A description W holds
+// (`capacity` = the last back), `series` values a slot. A description W
+// (Described below: a compile error where it does not fit) holds
 //   static constexpr std::size_t inputs, series, backs, lines;
 //   using State;                                       // the lane state
 //   template <class T> using Sums, Prev;               // lane records with fields()
@@ -140,20 +142,44 @@ template <std::size_t G, std::size_t I, std::size_t O, class R, class Step>
 //   template <class T> static std::array<T, lines> move(Sums<T>&, const std::array<T, series>& entering,
 //                                                       const std::array<std::array<T, series>, backs>& leaving);
 //   template <class T> static std::array<T, lines> lines_of(const Sums<T>&, const std::array<T, series>& entering);
-//   static double& sum(Sums<double>&, std::size_t series, std::size_t back);  // that window's sum of that series
+//   template <class T> static T magnitude(const std::array<T, series>& entry);  // what the watch sees (T double or Quad)
+//   static window_watch::Watch& watch(State&, std::size_t back);            // that window's watch
+//   static void afresh(Sums<double>&, std::size_t back, std::uint64_t p, entry(j));
+//     that window's sums taken afresh from its p entries (entry(j) -> the
+//     series' values, j = 0 the oldest), as the one-series step takes them;
 // enter and move (the sums moved, then lines_of them) are the one-series
 // step's templates, so every lane rounds as that step; each ring goes back in
 // the one-series layout, its phase moved on by the run.
 //
-// A window whose leaving entry is far larger than the rest of it takes its
-// sums afresh at that bar, as the one-series step does (window_refresh.hpp,
-// deciding on the entries the sums hold). The walks test nothing: once a
-// block's entries are written, they are looked at (detail::suspects) for a
-// bar where the entries leaving a window may be large beside the entering
-// ones, and a lane with such a bar takes the block again alone
-// (detail::again), from its sums before the block.
+// Each window of each lane keeps a tracker (window_watch.hpp) over the
+// magnitudes of the entries its sums take in. The walks test nothing: once a
+// block's entries are written, each lane's trackers go over them four at a
+// time (detail::passes), and a lane whose window is to take its sums afresh
+// somewhere in the block takes the block again alone (detail::again), from
+// its sums and trackers before the block, as the one-series step runs it.
 template <class W>
 using Backs = std::array<std::uint64_t, W::backs>;  // ascending; the last is the ring's capacity
+
+// What `afresh` is handed, for the check of a description.
+template <class W>
+struct EntryOf {
+  std::array<double, W::series> operator()(std::uint64_t) const;
+};
+
+template <class W>
+concept Described = requires(typename W::State& s, const typename W::State& c,
+                             typename W::template Sums<double>& sums,
+                             const std::array<double, W::series>& e, const std::array<numeric::Quad, W::series>& q) {
+  { W::full(c, std::uint64_t{}) } -> std::same_as<bool>;
+  { W::slot(c, std::uint64_t{}) } -> std::same_as<std::array<double, W::series>>;
+  { W::sums(c) } -> std::same_as<typename W::template Sums<double>>;
+  { W::prev(c) } -> std::same_as<typename W::template Prev<double>>;
+  { W::template magnitude<double>(e) } -> std::same_as<double>;
+  { W::template magnitude<numeric::Quad>(q) } -> std::same_as<numeric::Quad>;
+  { W::watch(s, std::size_t{}) } -> std::same_as<window_watch::Watch&>;
+  W::afresh(sums, std::size_t{}, std::uint64_t{}, EntryOf<W>{});
+  { W::lines_of(sums, e) } -> std::same_as<std::array<double, W::lines>>;
+};
 
 namespace detail {
 
@@ -187,147 +213,174 @@ struct Running {
   typename W::template Prev<T> prev;
 };
 
-// The magnitude of entry c of a bar of several series, one at a time: the
-// largest of its series' magnitudes there.
-template <std::size_t Stride, std::size_t H>
-double magnitude_at(const std::array<const double*, H>& series, std::size_t c) {
-  double m = 0.0;
-  for (std::size_t i = 0; i < H; ++i) {
-    double a;
-    std::memcpy(&a, series[i] + c * Stride, sizeof a);
-    a = std::fabs(a);
-    m = a > m ? a : m;
-  }
-  return m;
+template <class W>
+using Trackers = std::array<window_watch::Tracker, W::backs>;
+
+// A lane's trackers, from its state's watches.
+template <class W>
+Trackers<W> start(typename W::State& s, const Backs<W>& backs) {
+  Trackers<W> tr;
+  for (std::size_t k = 0; k < W::backs; ++k) tr[k] = window_watch::Tracker::start(W::watch(s, k), backs[k]);
+  return tr;
 }
 
-// The magnitude of each entry of a bar of several series, the largest of its
-// series' magnitudes there (what window_refresh::suspect compares of a bar):
-// mag[c] for c in [0, count), from the doubles series[i][c · Stride]. Where
-// a value is NaN the magnitude may take it or pass it over: `leaves` decides
-// no there.
-template <std::size_t Stride, std::size_t H>
-void magnitudes(const std::array<const double*, H>& series, std::size_t count, double* mag) {
-  using v4 = numeric::v4d;
-  using m4 = numeric::v4m;
-  constexpr std::int64_t kMagnitude = 0x7fffffffffffffff;
-  std::size_t c = 0;
-  if constexpr (Stride == 1) {
-    const m4 magnitude = {kMagnitude, kMagnitude, kMagnitude, kMagnitude};
-    for (; c + 4 <= count; c += 4) {
-      v4 m = {0.0, 0.0, 0.0, 0.0};
-#pragma GCC unroll 8
-      for (std::size_t i = 0; i < H; ++i) {
-        v4 a;
-        std::memcpy(&a, series[i] + c, sizeof a);
-        a = (v4)((m4)a & magnitude);  // the sign bits cleared
-        m = a > m ? a : m;
-      }
-      std::memcpy(mag + c, &m, sizeof m);
+// Lane g's values of bars t .. t + 3 from a history of pairs (e at bar t),
+// in bar order: two loads and two shuffles where four scalar loads would go
+// through memory.
+template <std::size_t G>
+[[gnu::always_inline]] inline numeric::Quad lane_quad(const Lanes<G>* e, std::size_t g) {
+  const v2d a = e[0].p[0], b = e[1].p[0], c = e[2].p[0], d = e[3].p[0];
+#ifdef __AVX__
+  const numeric::v4d lo = __builtin_shufflevector(a, b, 0, 1, 2, 3), hi = __builtin_shufflevector(c, d, 0, 1, 2, 3);
+  return {g == 0 ? __builtin_shufflevector(lo, hi, 0, 2, 4, 6) : __builtin_shufflevector(lo, hi, 1, 3, 5, 7)};
+#else
+  numeric::Quad q;
+  q.p[0] = g == 0 ? __builtin_shufflevector(a, b, 0, 2) : __builtin_shufflevector(a, b, 1, 3);
+  q.p[1] = g == 0 ? __builtin_shufflevector(c, d, 0, 2) : __builtin_shufflevector(c, d, 1, 3);
+  return q;
+#endif
+}
+
+// L lanes' trackers over bars [0, n) of a block whose first bar is bar
+// `from` of the run: mag4(l, t) the magnitudes of lane l's entries t .. t + 3,
+// mag(l, t) that of entry t (the same for every lane where Shared: lanes of
+// one series). The lanes one of whose windows takes its sums afresh in the
+// block (bit l for lane l), whose trackers then stand where they stood
+// before it; the others' are past it. Four bars need one test a lane (one
+// for all where Shared) where they lie within every window's floor and
+// peak (the tightest of them), as on most markets; else each tracker settles
+// them or takes them one at a time. Trackers passed are told so only when
+// they are next asked (passed4 keeps only the last bar it is told).
+// Where Pairs (two lanes whose entries a history of pairs holds side by
+// side), pair4(t) gives the magnitudes of entries t .. t + 3 as they lie
+// there, bars t and t + 1 of both lanes, then bars t + 2 and t + 3: one test
+// of both lanes without taking them apart.
+enum class Group { lanes, shared, pairs };
+
+template <class W, Group Mode, std::size_t L, class Mag4, class Mag, class Pair4>
+unsigned passes(std::array<Trackers<W>, L>& tr, std::size_t from, std::size_t n, Mag4&& mag4, Mag&& mag,
+                Pair4&& pair4) {
+  constexpr bool Shared = Mode == Group::shared;
+  static_assert(Mode != Group::pairs || L == 2);
+  using numeric::Quad;
+  const std::array<Trackers<W>, L> before = tr;
+  std::array<Quad, L> lo, hi;
+  Quad all_lo = Quad::splat(0.0), all_hi = Quad::splat(__builtin_inf());
+  const auto bound = [&](std::size_t l) {
+    double floor = 0.0, peak = __builtin_inf();
+    for (std::size_t k = 0; k < W::backs; ++k) {
+      floor = std::max(floor, tr[l][k].peak() / window_watch::kFactor);
+      peak = std::min(peak, tr[l][k].peak());
     }
-  }
-  for (; c < count; ++c) mag[c] = magnitude_at<Stride>(series, c);
-}
-
-// The Range of the magnitudes `magnitudes` would write, without writing
-// them: what the look asks first, and most often all it asks. Two chains of
-// minima and maxima, so that it runs at the rate of its loads.
-template <std::size_t Stride, std::size_t H>
-window_refresh::Range magnitude_range(const std::array<const double*, H>& series, std::size_t count) {
-  window_refresh::Range r;
-  std::size_t c = 0;
-  if constexpr (Stride == 1) {
-    using v4 = numeric::v4d;
-    using m4 = numeric::v4m;
-    constexpr std::int64_t kMagnitude = 0x7fffffffffffffff;
-    constexpr double kInf = __builtin_inf();
-    const m4 magnitude = {kMagnitude, kMagnitude, kMagnitude, kMagnitude};
-    std::array<v4, 2> lo = {v4{kInf, kInf, kInf, kInf}, v4{kInf, kInf, kInf, kInf}};
-    std::array<v4, 2> hi = {-lo[0], -lo[0]};
-    for (; c + 8 <= count; c += 8) {
-#pragma GCC unroll 2
-      for (std::size_t k = 0; k < 2; ++k) {
-        v4 m = {0.0, 0.0, 0.0, 0.0};
-#pragma GCC unroll 8
-        for (std::size_t i = 0; i < H; ++i) {
-          v4 a;
-          std::memcpy(&a, series[i] + c + 4 * k, sizeof a);
-          a = (v4)((m4)a & magnitude);  // the sign bits cleared
-          m = a > m ? a : m;
-        }
-        lo[k] = m < lo[k] ? m : lo[k];
-        hi[k] = m > hi[k] ? m : hi[k];
+    lo[l] = Quad::splat(floor);
+    hi[l] = Quad::splat(peak);
+  };
+  const auto bound_all = [&] {
+    if constexpr (Mode == Group::pairs) {
+      const double f[4] = {lo[0][0], lo[L - 1][0], lo[0][0], lo[L - 1][0]};
+      const double p[4] = {hi[0][0], hi[L - 1][0], hi[0][0], hi[L - 1][0]};
+      all_lo = Quad::load(f);
+      all_hi = Quad::load(p);
+    } else {
+      double floor = 0.0, peak = __builtin_inf();
+      for (std::size_t l = 0; l < L; ++l) {
+        floor = std::max(floor, lo[l][0]);
+        peak = std::min(peak, hi[l][0]);
+      }
+      all_lo = Quad::splat(floor);
+      all_hi = Quad::splat(peak);
+    }
+  };
+  for (std::size_t l = 0; l < L; ++l) bound(l);
+  if constexpr (Mode != Group::lanes) bound_all();
+  // The last group each lane passed without telling its trackers (-1: none).
+  std::array<std::int64_t, L> pending;
+  pending.fill(-1);
+  const auto tell = [&](std::size_t l) {
+    if (pending[l] < 0) return;
+    for (std::size_t k = 0; k < W::backs; ++k) tr[l][k].passed4(pending[l]);
+    pending[l] = -1;
+  };
+  unsigned redo = 0;
+  std::size_t t = 0;
+  for (; t + 4 <= n; t += 4) {
+    const auto at = static_cast<std::int64_t>(from + t);
+    if constexpr (Shared) {
+      const Quad m = mag4(0, t);
+      if ((window_watch::bits(m < all_lo) | window_watch::bits(m > all_hi)) == 0) [[likely]] {
+        pending.fill(at);
+        continue;
+      }
+    } else if constexpr (Mode == Group::pairs) {
+      const std::array<Quad, 2> m = pair4(t);
+      if ((window_watch::bits(m[0] < all_lo) | window_watch::bits(m[0] > all_hi) | window_watch::bits(m[1] < all_lo) |
+           window_watch::bits(m[1] > all_hi)) == 0) [[likely]] {
+        pending.fill(at);
+        continue;
       }
     }
-    for (std::size_t k = 0; k < 2; ++k)
-      for (std::size_t l = 0; l < 4; ++l) {
-        r.take(lo[k][l]);
-        r.take(hi[k][l]);
+    for (std::size_t l = 0; l < L; ++l) {
+      if ((redo >> l) & 1u) continue;
+      const Quad m = mag4(l, t);
+      if ((window_watch::bits(m < lo[l]) | window_watch::bits(m > hi[l])) == 0) [[likely]] {
+        pending[l] = at;
+        continue;
       }
-  }
-  for (; c < count; ++c) r.take(magnitude_at<Stride>(series, c));
-  return r;
-}
-
-// The lanes of `lanes` interleaved ones in mag (lane g of bar t at
-// mag[lanes · t + g], bars from −backs[B − 1] on) that have a bar t in
-// [0, n) where window_refresh::suspect may hold of the bar backs[k] before
-// it, for some k: bit g for lane g. A stretch whose magnitudes are calm
-// (window_refresh::Range) has none; else each window is scanned.
-template <std::size_t B>
-unsigned suspects(const double* mag, std::size_t lanes, const std::array<std::uint64_t, B>& backs, std::size_t n) {
-  const std::size_t count = lanes * n, deepest = lanes * backs[B - 1];
-  if (window_refresh::calm(mag - deepest, count + deepest)) [[likely]]
-    return 0;
-  const unsigned all = (1u << lanes) - 1;
-  unsigned found = 0;
-  for (std::size_t k = 0; k < B; ++k) {
-    const double* const leaving = mag - lanes * backs[k];
-    for (std::size_t c = 0; found != all && c < count; ++c) {
-      c += window_refresh::next_suspect(leaving + c, mag + c, count - c);
-      if (c < count) found |= 1u << (c % lanes);
+      tell(l);
+      for (std::size_t k = 0; k < W::backs && !((redo >> l) & 1u); ++k) {
+        if (tr[l][k].settle(m, at)) continue;
+        for (std::size_t u = t; u < t + 4; ++u)
+          if (tr[l][k].enter(mag(l, static_cast<std::ptrdiff_t>(u)), static_cast<std::int64_t>(from + u))) {
+            redo |= 1u << l;
+            break;
+          }
+      }
+      bound(l);
     }
+    if constexpr (Mode != Group::lanes) bound_all();
   }
-  return found;
+  for (std::size_t l = 0; l < L; ++l) tell(l);
+  for (; t < n; ++t)
+    for (std::size_t l = 0; l < L; ++l)
+      for (std::size_t k = 0; k < W::backs && !((redo >> l) & 1u); ++k)
+        if (tr[l][k].enter(mag(l, static_cast<std::ptrdiff_t>(t)), static_cast<std::int64_t>(from + t)))
+          redo |= 1u << l;
+  for (std::size_t l = 0; l < L; ++l)
+    if ((redo >> l) & 1u) tr[l] = before[l];
+  return redo;
 }
 
-// Bars [0, n) of a block again for one lane alone, its sums before the block
-// in `sums`: entry(i, t) is the lane's entry of series i at bar t of the
-// block (back to -capacity), out[k] the cell of line k at bar 0 (null where
-// not selected). Each bar is the lanes' step where no window's entry leaving
-// is suspect; where one is, that window's sums are taken afresh by
-// window_refresh::refresh, from the entries the window keeps, as the
-// one-series step takes them.
-template <class W, class Entry>
-void again(typename W::template Sums<double>& sums, Entry&& entry, const Backs<W>& backs,
-           const std::array<double*, W::lines>& out, std::size_t n) {
+// Bars [0, n) of a block again for one lane alone, from its sums and
+// trackers before the block (whose first bar is bar `from` of the run):
+// entry(i, t) is the lane's entry of series i at bar t of the block (back to
+// -capacity), mag(t) its magnitude, out[k] the cell of line k at bar 0 (null
+// where not selected). Each bar is the lanes' step; where a window's tracker
+// says so, that window's sums are then taken afresh from the entries it
+// keeps, as the one-series step takes them.
+template <class W, class Entry, class Mag>
+[[gnu::noinline, gnu::cold]] void again(typename W::template Sums<double>& sums, Trackers<W>& tr, Entry&& entry,
+                                        Mag&& mag, const Backs<W>& backs, const std::array<double*, W::lines>& out,
+                                        std::size_t from, std::size_t n) {
   constexpr std::size_t H = W::series, B = W::backs;
-  std::array<std::vector<double>, H> kept;
+  const auto bar_of = [&](std::ptrdiff_t t) {
+    std::array<double, H> e;
+    for (std::size_t i = 0; i < H; ++i) e[i] = entry(i, t);
+    return e;
+  };
   for (std::size_t t = 0; t < n; ++t) {
     const auto at = static_cast<std::ptrdiff_t>(t);
-    std::array<double, H> e;
+    const std::array<double, H> e = bar_of(at);
     std::array<std::array<double, H>, B> leaving;
-    for (std::size_t i = 0; i < H; ++i) {
-      e[i] = entry(i, at);
-      for (std::size_t k = 0; k < B; ++k) leaving[k][i] = entry(i, at - static_cast<std::ptrdiff_t>(backs[k]));
-    }
-    typename W::template Sums<double> before = sums;
+    for (std::size_t k = 0; k < B; ++k) leaving[k] = bar_of(at - static_cast<std::ptrdiff_t>(backs[k]));
     std::array<double, W::lines> v = W::move(sums, e, leaving);
+    const double m = mag(at);
+    const auto now = static_cast<std::int64_t>(from + t);
     bool fresh = false;
     for (std::size_t k = 0; k < B; ++k) {
-      if (!window_refresh::suspect(leaving[k], e)) continue;
-      std::array<std::span<const double>, H> window;
-      std::array<double, H> f;
-      std::array<double*, H> to;
-      for (std::size_t i = 0; i < H; ++i) {
-        kept[i].clear();
-        for (std::uint64_t b = backs[k]; b-- > 0;) kept[i].push_back(entry(i, at - static_cast<std::ptrdiff_t>(b)));
-        window[i] = kept[i];
-        f[i] = W::sum(before, i, k);
-        to[i] = &f[i];
-      }
-      if (!window_refresh::refresh(leaving[k], window, to)) continue;
-      for (std::size_t i = 0; i < H; ++i) W::sum(sums, i, k) = f[i];
+      if (!tr[k].enter(m, now)) continue;
+      const auto first = at - static_cast<std::ptrdiff_t>(backs[k] - 1);
+      W::afresh(sums, k, backs[k], [&](std::uint64_t j) { return bar_of(first + static_cast<std::ptrdiff_t>(j)); });
+      tr[k].restart(now, [&](std::int64_t j) { return mag(first + static_cast<std::ptrdiff_t>(j)); });
       fresh = true;
     }
     if (fresh) v = W::lines_of(sums, e);
@@ -335,6 +388,74 @@ void again(typename W::template Sums<double>& sums, Entry&& entry, const Backs<W
       if (out[k] != nullptr) out[k][t] = v[k];
   }
 }
+
+// The option lanes' record for lane_walk::watched: a lane's sums, with its
+// windows and their watches outside its fields (the trackers are scalar).
+template <std::size_t B>
+struct WatchesOf {
+  std::array<window_watch::Watch, B> watches{};
+  window_watch::Watch& of(std::size_t k) { return watches[k]; }
+};
+template <>
+struct WatchesOf<1> {  // lane_walk::watched's record of one window
+  window_watch::Watch watch{};
+  window_watch::Watch& of(std::size_t) { return watch; }
+};
+
+template <class W>
+struct OptionLane {
+  template <class T>
+  struct Record : W::template Sums<T>, WatchesOf<W::backs> {
+    Backs<W> backs{};
+  };
+};
+
+// lane_walk::watched's description of the option lanes: taps 0 .. series - 1
+// are the entries entering (the shared history, which reaches back a whole
+// window before any bar of a block), then those leaving each window; every
+// window of a lane watches the entries' magnitudes.
+template <class W>
+struct OptionWatch {
+  static constexpr std::size_t windows = W::backs;
+  static constexpr std::size_t H = W::series, Taps = H * (W::backs + 1);
+  using R = typename OptionLane<W>::template Record<double>;
+
+  template <class T>
+  [[gnu::always_inline]] static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t, std::size_t) {
+    std::array<T, H> e;
+    for (std::size_t i = 0; i < H; ++i) {
+      if constexpr (std::is_same_v<T, double>) e[i] = at[i][t];
+      else e[i] = T::load(at[i] + t);
+    }
+    return W::template magnitude<T>(e);
+  }
+  // One window (W::backs = 1): lane_walk::watched asks without its index.
+  template <class T>
+  [[gnu::always_inline]] static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t) {
+    return magnitude<T>(at, t, 0);
+  }
+  static std::uint64_t span(const R& r) { return r.backs[0]; }
+  static std::array<double, W::lines> refresh(R& after, const R& before, const std::array<const double*, Taps>& at) {
+    return refresh(after, before, at, 1u);
+  }
+
+  static std::uint64_t span(const R& r, std::size_t k) { return r.backs[k]; }
+  static std::array<double, W::lines> refresh(R& after, const R&, const std::array<const double*, Taps>& at,
+                                              unsigned fresh) {
+    for (std::size_t k = 0; k < W::backs; ++k) {
+      if (((fresh >> k) & 1u) == 0) continue;
+      const auto first = 1 - static_cast<std::ptrdiff_t>(after.backs[k]);
+      W::afresh(after, k, after.backs[k], [&](std::uint64_t j) {
+        std::array<double, H> e;
+        for (std::size_t i = 0; i < H; ++i) e[i] = at[i][first + static_cast<std::ptrdiff_t>(j)];
+        return e;
+      });
+    }
+    std::array<double, H> e;
+    for (std::size_t i = 0; i < H; ++i) e[i] = at[i][0];
+    return W::lines_of(after, e);
+  }
+};
 
 }  // namespace detail
 
@@ -360,11 +481,13 @@ void assets_pass(typename W::State* const* states, const std::array<const double
   std::array<typename W::template Prev<double>, G> prevs;
   std::array<typename W::template Sums<double>*, G> sum_ptrs;
   std::array<typename W::template Prev<double>*, G> prev_ptrs;
+  std::array<detail::Trackers<W>, G> trackers;
   for (std::size_t g = 0; g < G; ++g) {
     sums[g] = W::sums(*states[g]);
     prevs[g] = W::prev(*states[g]);
     sum_ptrs[g] = &sums[g];
     prev_ptrs[g] = &prevs[g];
+    trackers[g] = detail::start<W>(*states[g], backs);
   }
   detail::Running<W, T> r{lane_walk::gather<G, W::template Sums>(sum_ptrs.data()),
                           lane_walk::gather<G, W::template Prev>(prev_ptrs.data())};
@@ -375,9 +498,6 @@ void assets_pass(typename W::State* const* states, const std::array<const double
     for (std::size_t k = 0; k < W::inputs; ++k) in[k][g] = bars[g][k];
     for (std::size_t k = 0; k < W::lines; ++k) out[k][g] = lines[g][k];
   }
-  // The magnitudes of the history's entries, G to a bar (a lone lane's pair
-  // holds it once), where the look needs them.
-  std::vector<double> mag;
   for (std::size_t from = 0; from < run; from += h.block) {
     const std::size_t n = std::min(h.block, run - from);
     std::array<T*, H> at;
@@ -395,36 +515,54 @@ void assets_pass(typename W::State* const* states, const std::array<const double
                            }
                            return W::move(x.sums, e, leaving);
                          });
-    // The block's entries, written by the walk, looked at with those before
-    // it that its windows reach.
-    std::array<const double*, H> entries;
-    for (std::size_t i = 0; i < H; ++i) entries[i] = reinterpret_cast<const double*>(at[i] - cap);
-    // Where their magnitudes are calm (window_refresh::Range) no bar is
-    // suspect; else each window is scanned.
-    const bool calm = G == 2 ? detail::magnitude_range<1>(entries, 2 * (cap + n)).calm()
-                             : detail::magnitude_range<2>(entries, cap + n).calm();
-    unsigned found = 0;
-    if (!calm) [[unlikely]] {
-      mag.resize(G * (cap + h.block));
-      if constexpr (G == 2) detail::magnitudes<1>(entries, 2 * (cap + n), mag.data());
-      else detail::magnitudes<2>(entries, cap + n, mag.data());
-      found = detail::suspects(mag.data() + G * cap, G, backs, n);
-    }
-    if (found != 0) [[unlikely]] {
+    // The block's entries, written by the walk, before each lane's trackers.
+    static_assert(sizeof(T) == G * sizeof(double) || G == 1, "a pair's two lanes side by side in the history");
+    constexpr detail::Group mode = G == 2 ? detail::Group::pairs : detail::Group::lanes;
+    const unsigned redo = detail::passes<W, mode>(
+        trackers, from, n,
+        [&](std::size_t g, std::size_t t) __attribute__((always_inline)) {
+          std::array<numeric::Quad, H> e;
+          for (std::size_t i = 0; i < H; ++i) e[i] = detail::lane_quad<G>(at[i] + t, g);
+          return W::template magnitude<numeric::Quad>(e);
+        },
+        [&](std::size_t g, std::ptrdiff_t t) __attribute__((always_inline)) {
+          std::array<double, H> e;
+          for (std::size_t i = 0; i < H; ++i) e[i] = at[i][t].p[0][g];
+          return W::template magnitude<double>(e);
+        },
+        [&](std::size_t t) __attribute__((always_inline)) {
+          std::array<numeric::Quad, H> e, f;
+          for (std::size_t i = 0; i < H; ++i) {
+            const double* const x = reinterpret_cast<const double*>(at[i] + t);
+            e[i] = numeric::Quad::load(x);
+            f[i] = numeric::Quad::load(x + 4);
+          }
+          return std::array<numeric::Quad, 2>{W::template magnitude<numeric::Quad>(e),
+                                              W::template magnitude<numeric::Quad>(f)};
+        });
+    if (redo != 0) [[unlikely]] {
       // The lanes with such a bar take the block again alone, from their
       // sums before it.
-      std::array<typename W::template Sums<double>, G> before;
-      std::array<typename W::template Sums<double>*, G> before_ptrs;
-      for (std::size_t g = 0; g < G; ++g) before_ptrs[g] = &before[g];
-      auto first = start;
-      lane_walk::scatter<G, W::template Sums>(first, before_ptrs.data());
+      std::array<typename W::template Sums<double>, G> first;
+      std::array<typename W::template Sums<double>*, G> first_ptrs;
+      for (std::size_t g = 0; g < G; ++g) first_ptrs[g] = &first[g];
+      auto sums_before = start;
+      lane_walk::scatter<G, W::template Sums>(sums_before, first_ptrs.data());
       lane_walk::scatter<G, W::template Sums>(r.sums, sum_ptrs.data());
       for (std::size_t g = 0; g < G; ++g) {
-        if ((found >> g & 1u) == 0) continue;
-        sums[g] = before[g];
+        if ((redo >> g & 1u) == 0) continue;
+        sums[g] = first[g];
         std::array<double*, W::lines> cells;
         for (std::size_t k = 0; k < W::lines; ++k) cells[k] = out[k][g] == nullptr ? nullptr : out[k][g] + from;
-        detail::again<W>(sums[g], [&](std::size_t i, std::ptrdiff_t t) { return at[i][t][g]; }, backs, cells, n);
+        const auto entry = [&at, g](std::size_t i, std::ptrdiff_t t) { return at[i][t].p[0][g]; };
+        detail::again<W>(
+            sums[g], trackers[g], entry,
+            [&](std::ptrdiff_t t) {
+              std::array<double, H> e;
+              for (std::size_t i = 0; i < H; ++i) e[i] = entry(i, t);
+              return W::template magnitude<double>(e);
+            },
+            backs, cells, from, n);
       }
       r.sums = lane_walk::gather<G, W::template Sums>(sum_ptrs.data());
     }
@@ -436,6 +574,7 @@ void assets_pass(typename W::State* const* states, const std::array<const double
   for (std::size_t g = 0; g < G; ++g) {
     W::set_sums(*states[g], sums[g]);
     W::set_prev(*states[g], prevs[g]);
+    for (std::size_t k = 0; k < W::backs; ++k) W::watch(*states[g], k) = trackers[g][k].stop(run);
     detail::put_ring<W>(*states[g], h, run, g);
   }
 }
@@ -444,6 +583,7 @@ void assets_pass(typename W::State* const* states, const std::array<const double
 template <class W, std::size_t K>
 void assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
             road_train::LaneStates<typename W::State, K> states, const Backs<W>& backs) {
+  static_assert(Described<W>, "a window walk's description lacks a hook or has one of another shape");
   constexpr std::size_t G = std::min(K, lane_walk::kPass);
   const std::size_t run = lane_walk::run_of<K>(outputs);
   if (run == 0) return;
@@ -461,6 +601,7 @@ void assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs
 template <class W, std::size_t K>
 void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
              road_train::LaneStates<typename W::State, K> states, const std::array<Backs<W>, K>& backs) {
+  static_assert(Described<W>, "a window walk's description lacks a hook or has one of another shape");
   constexpr std::size_t H = W::series, B = W::backs;
   const std::size_t run = lane_walk::run_of<K>(outputs);
   if (run == 0) return;
@@ -478,22 +619,16 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
   }
   typename W::template Prev<double> prev = W::prev(src);
 
-  // The walk's lane records: each lane's sums.
-  using Record = typename W::template Sums<double>;
-  std::array<Record, K> sums;
-  std::array<Record*, K> sum_ptrs;
+  // The walk's lane records: each lane's sums, windows and watches.
+  using Record = typename detail::OptionLane<W>::template Record<double>;
+  std::array<Record, K> records;
+  std::array<Record*, K> record_ptrs;
   for (std::size_t j = 0; j < K; ++j) {
-    sums[j] = W::sums(*states[j]);
-    sum_ptrs[j] = &sums[j];
+    static_cast<typename W::template Sums<double>&>(records[j]) = W::sums(*states[j]);
+    records[j].backs = backs[j];
+    for (std::size_t k = 0; k < B; ++k) records[j].of(k) = W::watch(*states[j], k);
+    record_ptrs[j] = &records[j];
   }
-  // The lanes' windows, each set once: the first lane with the same backs.
-  std::array<std::size_t, K> same;
-  for (std::size_t j = 0; j < K; ++j) {
-    same[j] = j;
-    for (std::size_t e = 0; e < j && same[j] == j; ++e)
-      if (backs[e] == backs[j]) same[j] = e;
-  }
-  std::vector<double> mag;  // the magnitudes of the history's entries, where the look needs them
   const auto all_lines = lane_walk::lines_of<K, W::lines>(outputs);
   for (std::size_t from = 0; from < run; from += h.block) {
     const std::size_t n = std::min(h.block, run - from);
@@ -506,17 +641,6 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
 #pragma GCC unroll 8
       for (std::size_t i = 0; i < H; ++i) at[i][t] = e[i];
     }
-    // The block's entries, with those before it that its windows reach,
-    // looked at for each set of windows.
-    std::array<const double*, H> entries;
-    for (std::size_t i = 0; i < H; ++i) entries[i] = at[i] - cap;
-    std::array<bool, K> redo{};
-    if (!detail::magnitude_range<1>(entries, cap + n).calm()) [[unlikely]] {
-      mag.resize(cap + h.block);
-      detail::magnitudes<1>(entries, cap + n, mag.data());
-      for (std::size_t j = 0; j < K; ++j)
-        redo[j] = same[j] == j ? detail::suspects(mag.data() + cap, 1, backs[j], n) != 0 : redo[same[j]];
-    }
     // Taps: the entering values, then those leaving each window.
     lane_walk::TapList<K, H*(B + 1)> taps;
     lane_walk::LineList<K, W::lines> lines;
@@ -527,33 +651,53 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
       }
       for (std::size_t k = 0; k < W::lines; ++k) lines[j][k] = all_lines[j][k] ? all_lines[j][k] + from : nullptr;
     }
-    const std::array<Record, K> start = sums;
-    lane_walk::walk<K, W::template Sums>(
-        taps, lines, std::span<Record* const, K>(sum_ptrs), n,
-        [](auto& s, const auto& x) {
-          using T = std::remove_cvref_t<decltype(x[0])>;
-          std::array<T, H> e;
-          std::array<std::array<T, H>, B> leaving;
+    const auto step = [](auto& s, const auto& x) {
+      using T = std::remove_cvref_t<decltype(x[0])>;
+      std::array<T, H> e;
+      std::array<std::array<T, H>, B> leaving;
 #pragma GCC unroll 8
-          for (std::size_t i = 0; i < H; ++i) {
-            e[i] = x[i];
-            for (std::size_t k = 0; k < B; ++k) leaving[k][i] = x[H * (k + 1) + i];
-          }
-          return W::move(s, e, leaving);
-        });
-    // A lane with a bar the look found takes the block again alone, from
-    // its sums before it.
-    for (std::size_t j = 0; j < K; ++j) {
-      if (!redo[j]) [[likely]] continue;
-      sums[j] = start[j];
-      detail::again<W>(sums[j], [&](std::size_t i, std::ptrdiff_t t) { return at[i][t]; }, backs[j], lines[j], n);
+      for (std::size_t i = 0; i < H; ++i) {
+        e[i] = x[i];
+        for (std::size_t k = 0; k < B; ++k) leaving[k][i] = x[H * (k + 1) + i];
+      }
+      return W::move(s, e, leaving);
+    };
+    // The group's trackers over the block's entries first, one test for
+    // every lane where four bars lie within all their windows' bounds: where
+    // no window takes its sums afresh in the block, the walk tests nothing;
+    // else the group walks it watched, each lane's windows in the walk.
+    std::array<detail::Trackers<W>, K> trackers;
+    for (std::size_t j = 0; j < K; ++j)
+      for (std::size_t k = 0; k < B; ++k)
+        trackers[j][k] = window_watch::Tracker::start(records[j].of(k), backs[j][k]);
+    const auto mag = [&](std::size_t, std::ptrdiff_t t) __attribute__((always_inline)) {
+      std::array<double, H> e;
+      for (std::size_t i = 0; i < H; ++i) e[i] = at[i][t];
+      return W::template magnitude<double>(e);
+    };
+    const auto mag4 = [&](std::size_t, std::size_t t) __attribute__((always_inline)) {
+      std::array<numeric::Quad, H> e;
+      for (std::size_t i = 0; i < H; ++i) e[i] = numeric::Quad::load(at[i] + t);
+      return W::template magnitude<numeric::Quad>(e);
+    };
+    if (detail::passes<W, detail::Group::shared>(trackers, 0, n, mag4, mag, [](std::size_t) {
+          return std::array<numeric::Quad, 2>{};
+        }) == 0) [[likely]] {
+      for (std::size_t j = 0; j < K; ++j)
+        for (std::size_t k = 0; k < B; ++k) records[j].of(k) = trackers[j][k].stop(n);
+      lane_walk::walk<K, detail::OptionLane<W>::template Record>(taps, lines, std::span<Record* const, K>(record_ptrs),
+                                                                 n, step);
+    } else {
+      lane_walk::watched<detail::OptionWatch<W>, K, detail::OptionLane<W>::template Record>(
+          taps, lines, std::span<Record* const, K>(record_ptrs), n, step);
     }
     h.slide(n);
   }
 
   for (std::size_t j = 0; j < K; ++j) {
-    W::set_sums(*states[j], sums[j]);
+    W::set_sums(*states[j], records[j]);
     W::set_prev(*states[j], prev);
+    for (std::size_t k = 0; k < B; ++k) W::watch(*states[j], k) = records[j].of(k);
     detail::put_ring<W>(*states[j], h, run, 0);
   }
 }
