@@ -281,10 +281,12 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
     const auto t = static_cast<std::int64_t>(i);
     const std::array<double, W> m = magnitude(t);
     unsigned fresh = 0;
+#pragma GCC unroll 8
     for (std::size_t k = 0; k < W; ++k) fresh |= static_cast<unsigned>(w[k].enter(m[k], t)) << k;
     sums = detail::aside(careful, sums, i, fresh);
     if (fresh == 0) [[likely]]
       return sums;
+#pragma GCC unroll 8
     for (std::size_t k = 0; k < W; ++k)
       if ((fresh >> k) & 1u)
         w[k].restart(t, [&](std::int64_t j) __attribute__((always_inline)) {
@@ -304,8 +306,10 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
     const auto t = static_cast<std::int64_t>(i);
     if (dense == 0) {
       unsigned odd = 0;
+#pragma GCC unroll 8
       for (std::size_t k = 0; k < W; ++k) odd |= w[k].odd(m[k]);
       if (odd == 0) [[likely]] {
+#pragma GCC unroll 8
         for (std::size_t k = 0; k < W; ++k) w[k].passed4(t);
         s = plain(s, i);
         continue;
@@ -317,6 +321,7 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
     // each again: a tracker that settled them must not take them twice.
     const std::array<Tracker, W> before = w;
     bool troubled = false;
+#pragma GCC unroll 8
     for (std::size_t k = 0; k < W; ++k) troubled = w[k].troubled4(m[k], t) | troubled;
     if (!troubled) {
       s = plain(s, i);
