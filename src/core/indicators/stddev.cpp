@@ -22,10 +22,7 @@ State State::init_state(std::span<const double> values) {
 
 State State::init_rounded(std::span<const double> values, double zero) {
   State s{zero, zero};
-  for (const double x : values) {
-    s.sum = s.sum + x;
-    s.sum_sq = s.sum_sq + x * x;
-  }
+  seed_rounded(s, values.size(), [&](std::uint64_t j) { return values[j]; });
   return s;
 }
 

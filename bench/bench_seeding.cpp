@@ -1,0 +1,216 @@
+// The multi-asset frames that seed every asset's warm-up at once, the lanes
+// side by side (wma, stddev, bbands, ema, elderray, rsi, cmo), over 16 random
+// walks: the frame against 16 one-series calls, and the seeding itself, 16
+// lanes side by side against the 16 one-series seeds. Each pair is timed in
+// turns (every other round in the reverse order), so that a slow spell of the
+// machine falls on both; the spread is how far the lower quartile of either's
+// times lies above its best. A failed call ends the program
+// (bad_expected_access), so a short run is a smoke test.
+//   bench_seeding [bars] [rounds] [period]
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "indicators/bbands.hpp"
+#include "indicators/cmo.hpp"
+#include "indicators/elderray.hpp"
+#include "indicators/ema.hpp"
+#include "indicators/rsi.hpp"
+#include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/by_asset/ema.hpp"
+#include "indicators/simd_indicators/cmo_simd.hpp"
+#include "indicators/simd_indicators/rsi_simd.hpp"
+#include "indicators/simd_indicators/stddev_simd.hpp"
+#include "indicators/simd_indicators/wma_simd.hpp"
+#include "indicators/stddev.hpp"
+#include "indicators/wma.hpp"
+
+ORVIK_ASSETS_FORM(bbands)
+ORVIK_ASSETS_FORM(cmo)
+ORVIK_ASSETS_FORM(elderray)
+ORVIK_ASSETS_FORM(ema)
+ORVIK_ASSETS_FORM(rsi)
+ORVIK_ASSETS_FORM(stddev)
+ORVIK_ASSETS_FORM(wma)
+
+namespace {
+
+using namespace orvik;
+namespace ind = orvik::indicators;
+namespace simd = orvik::indicators::simd_indicators;
+using indicator_types::Inputs;
+
+constexpr std::size_t kLanes = 16;
+volatile double g_sink = 0.0;  // keeps results observable
+
+std::vector<double> random_walk(std::size_t n, std::uint64_t seed) {
+  std::vector<double> x(n);
+  double v = 100.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    v += double(std::int64_t(seed >> 33) % 1000) * 1e-3 - 0.5;
+    x[i] = v;
+  }
+  return x;
+}
+
+struct Timing {
+  double best[2];
+  double spread;  // the larger of the two spreads
+};
+
+// f and g in turns, `rounds` times each; their best times in nanoseconds.
+template <class F, class G>
+Timing in_turns(int rounds, F&& f, G&& g) {
+  std::vector<double> t[2];
+  const auto time = [&](auto& call, int k) {
+    const auto t0 = std::chrono::steady_clock::now();
+    call();
+    const auto t1 = std::chrono::steady_clock::now();
+    t[k].push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count()));
+  };
+  for (int r = 0; r < rounds; ++r) {
+    if (r % 2 == 0) {
+      time(f, 0);
+      time(g, 1);
+    } else {
+      time(g, 1);
+      time(f, 0);
+    }
+  }
+  Timing out{};
+  for (int k = 0; k < 2; ++k) {
+    std::sort(t[k].begin(), t[k].end());
+    out.best[k] = t[k].front();
+    out.spread = std::max(out.spread, t[k][t[k].size() / 4] / t[k].front() - 1.0);
+  }
+  return out;
+}
+
+struct Data {
+  std::vector<std::vector<double>> closes, highs, lows;
+  std::array<Inputs<1>, kLanes> one;
+  std::array<Inputs<3>, kLanes> three;
+  std::array<std::span<const double>, kLanes> series;
+};
+
+Data make_data(std::size_t bars) {
+  Data d;
+  for (std::size_t i = 0; i < kLanes; ++i) {
+    d.closes.push_back(random_walk(bars, i + 1));
+    d.highs.push_back(d.closes.back());
+    d.lows.push_back(d.closes.back());
+    for (double& v : d.highs.back()) v += 0.5;
+    for (double& v : d.lows.back()) v -= 0.5;
+  }
+  for (std::size_t i = 0; i < kLanes; ++i) {
+    d.one[i] = {d.closes[i]};
+    d.three[i] = {d.highs[i], d.lows[i], d.closes[i]};
+    d.series[i] = d.closes[i];
+  }
+  return d;
+}
+
+// One form: the frame over the 16 assets, the 16 one-series calls (all
+// results kept, as a caller wanting sixteen would), the seeds of all 16
+// lanes side by side and the 16 one-series seeds.
+template <class Frame, class Calls, class Lanes, class Alone>
+void bench(const char* name, std::size_t bars, int rounds, Frame&& frame, Calls&& calls, Lanes&& lanes,
+           Alone&& alone) {
+  const double cells = double(kLanes) * double(bars);
+  const Timing whole = in_turns(rounds, frame, calls);
+  // A seed takes well under a microsecond: many more rounds.
+  const Timing seeds = in_turns(rounds * 200, lanes, alone);
+  std::printf("%-9s frame %7.3f ns/cell  16 calls %7.3f  ratio %5.3f  (spread %4.1f%%)   seeds %7.1f ns  alone %7.1f ns  "
+              "ratio %5.3f  (spread %4.1f%%)\n",
+              name, whole.best[0] / cells, whole.best[1] / cells, whole.best[0] / whole.best[1], 100.0 * whole.spread,
+              seeds.best[0], seeds.best[1], seeds.best[0] / seeds.best[1], 100.0 * seeds.spread);
+}
+
+template <class IndicatorOf>
+auto sixteen_calls(IndicatorOf&& one) {
+  return [one] {
+    std::vector<decltype(one(0))> kept;
+    for (std::size_t i = 0; i < kLanes; ++i) kept.push_back(one(i));
+    g_sink = g_sink + kept.back().outputs[0].back();
+  };
+}
+
+// The seeds of every lane, one lane after another.
+template <class SeedOf>
+auto seeds_alone(SeedOf&& seed) {
+  return [seed] {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < kLanes; ++i) sum += seed(i);
+    g_sink = g_sink + sum;
+  };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t bars = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1'000'000;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 11;
+  const double period = argc > 3 ? std::strtod(argv[3], nullptr) : 14.0;
+  const auto p = static_cast<std::uint64_t>(period);
+  const Data d = make_data(bars);
+  const std::array<double, 1> options = {period};
+  const std::array<double, 2> bands = {period, 2.0};
+  const bool first[] = {true};
+  const indicator_types::OptionalOutputs flag = std::span<const bool>(first);
+  std::printf("%zu assets x %zu bars, period %g, %d rounds in turns\n", kLanes, bars, period, rounds);
+
+  bench(
+      "wma", bars, rounds,
+      [&] { g_sink = g_sink + simd::by_asset::wma::indicator_by_assets<kLanes>(d.one, options, flag)->outputs[0][0][0]; },
+      sixteen_calls([&](std::size_t i) { return ind::wma::indicator(d.one[i], options, flag).value(); }),
+      [&] { g_sink = g_sink + simd::wma_simd::SimdState<kLanes>::init_state(d.series, p).sum[0]; },
+      seeds_alone([&](std::size_t i) { return ind::wma::State::init_state(d.series[i].first(p)).sum; }));
+  bench(
+      "stddev", bars, rounds,
+      [&] {
+        g_sink = g_sink + simd::by_asset::stddev::indicator_by_assets<kLanes>(d.one, options, flag)->outputs[0][0][0];
+      },
+      sixteen_calls([&](std::size_t i) { return ind::stddev::indicator(d.one[i], options, flag).value(); }),
+      [&] { g_sink = g_sink + simd::stddev_simd::SimdState<kLanes>::init_state(d.series, p).first.sum_sq[0]; },
+      seeds_alone([&](std::size_t i) { return ind::stddev::State::init_rounded(d.series[i].first(p)).sum_sq; }));
+  bench(
+      "bbands", bars, rounds,
+      [&] { g_sink = g_sink + simd::by_asset::bbands::indicator_by_assets<kLanes>(d.one, bands)->outputs[0][0][0]; },
+      sixteen_calls([&](std::size_t i) { return ind::bbands::indicator(d.one[i], bands).value(); }),
+      [&] { g_sink = g_sink + simd::stddev_simd::SimdState<kLanes>::init_state(d.series, p).first.sum_sq[0]; },
+      seeds_alone([&](std::size_t i) { return ind::stddev::State::init_rounded(d.series[i].first(p)).sum_sq; }));
+  bench(
+      "ema", bars, rounds,
+      [&] { g_sink = g_sink + simd::by_asset::ema::indicator_by_assets<kLanes>(d.one, options)->outputs[0][0][0]; },
+      sixteen_calls([&](std::size_t i) { return ind::ema::indicator(d.one[i], options).value(); }),
+      [&] { g_sink = g_sink + simd::by_asset::ema::init_state<kLanes>(d.series, p).values[0]; },
+      seeds_alone([&](std::size_t i) { return ind::ema::warm_up(d.series[i], p, ind::ema::multipliers(p)); }));
+  bench(
+      "elderray", bars, rounds,
+      [&] {
+        g_sink = g_sink + simd::by_asset::elderray::indicator_by_assets<kLanes>(d.three, options, flag)->outputs[0][0][0];
+      },
+      sixteen_calls([&](std::size_t i) { return ind::elderray::indicator(d.three[i], options, flag).value(); }),
+      [&] { g_sink = g_sink + simd::by_asset::ema::init_state<kLanes>(d.series, p).values[0]; },
+      seeds_alone([&](std::size_t i) { return ind::ema::warm_up(d.series[i], p, ind::ema::multipliers(p)); }));
+  bench(
+      "rsi", bars, rounds,
+      [&] { g_sink = g_sink + simd::by_asset::rsi::indicator_by_assets<kLanes>(d.one, options)->outputs[0][0][0]; },
+      sixteen_calls([&](std::size_t i) { return ind::rsi::indicator(d.one[i], options).value(); }),
+      [&] { g_sink = g_sink + simd::rsi_simd::SimdState<kLanes>::init_state(d.series, p).up_sum[0]; },
+      seeds_alone([&](std::size_t i) { return ind::rsi::State::init_state(d.series[i], p).up_sum; }));
+  bench(
+      "cmo", bars, rounds,
+      [&] { g_sink = g_sink + simd::by_asset::cmo::indicator_by_assets<kLanes>(d.one, options)->outputs[0][0][0]; },
+      sixteen_calls([&](std::size_t i) { return ind::cmo::indicator(d.one[i], options).value(); }),
+      [&] { g_sink = g_sink + simd::cmo_simd::SimdState<kLanes>::init_state(d.series, p).up_sum[0]; },
+      seeds_alone([&](std::size_t i) { return ind::cmo::State::init_state(d.series[i], p).up_sum; }));
+  return 0;
+}
