@@ -48,9 +48,9 @@ struct SimdState : simd_state::Gathered<K, cmo::State, SimdState<K>> {
   // Lane l over the changes of values 0 .. period of series l (each holds
   // them), added in order from +0 as cmo::State::init_state adds them.
   static SimdState init_state(simd_state::Series<K> series, std::uint64_t period) {
-    SimdState s;
-    cmo::seed_changes(s, period, [&](std::uint64_t i) { return simd_state::value_at<K>(series, i); });
-    return s;
+    return simd_state::seeded<SimdState, K>(series, [&](auto& s, auto group) {
+      cmo::seed_changes(s, period, [&](std::uint64_t i) { return simd_state::value_at(group, i); });
+    });
   }
 };
 

@@ -42,10 +42,10 @@ struct SimdState : simd_state::Gathered<K, indicators::rsi::State, SimdState<K>>
   // Lane i over values 0 .. period of series i (each holds them), by the
   // one-series seed itself: State::init_state's lanes.
   static SimdState init_state(simd_state::Series<K> series, std::uint64_t period) {
-    SimdState s;
-    indicators::rsi::seed(s.up_sum, s.down_sum, s.prev_real, period,
-                          [&](std::uint64_t j) { return simd_state::value_at<K>(series, j); });
-    return s;
+    return simd_state::seeded<SimdState, K>(series, [&](auto& s, auto group) {
+      indicators::rsi::seed(s.up_sum, s.down_sum, s.prev_real, period,
+                            [&](std::uint64_t j) { return simd_state::value_at(group, j); });
+    });
   }
 };
 

@@ -74,4 +74,23 @@ Lanes<K> value_at(Series<K> series, std::size_t j) {
   return Lanes<K>::gather([&](std::size_t l) { return series[l][j]; });
 }
 
+// The K lanes of an S<K> (a SimdState) seeded four at a time: seed(s, group)
+// seeds the S<4> s over the four series of its group, whose two pairs of
+// chains overlap. All sixteen at once would hold more vectors than the
+// processor has registers and store and reload them at every value: slower
+// than sixteen one-series seeds.
+template <template <std::size_t> class S, std::size_t K, class Seed>
+S<K> seeded(Series<K> series, Seed&& seed) {
+  constexpr std::size_t G = K < 4 ? K : 4;
+  S<K> all;
+  for (std::size_t q = 0; q < K; q += G) {
+    S<G> group;
+    seed(group, Series<G>(series.data() + q, G));
+    each_field(S<K>::fields(all), S<G>::fields(group), [&](auto& lanes, const auto& part) {
+      for (std::size_t i = 0; i < Lanes<G>::P; ++i) lanes.p[q / 2 + i] = part.p[i];
+    });
+  }
+  return all;
+}
+
 }  // namespace orvik::indicators::simd_indicators::simd_state

@@ -57,8 +57,9 @@ struct SimdState : simd_state::Gathered<K, stddev::State, SimdState<K>> {
   // each square rounded before it is added, from +0: the assets' seed,
   // stddev::State::init_rounded. With it the multiplier 1 / period.
   static std::pair<SimdState, double> init_state(simd_state::Series<K> series, std::uint64_t period) {
-    SimdState s;
-    stddev::seed_rounded(s, period, [&](std::uint64_t j) { return simd_state::value_at<K>(series, j); });
+    const SimdState s = simd_state::seeded<SimdState, K>(series, [&](auto& group_sums, auto group) {
+      stddev::seed_rounded(group_sums, period, [&](std::uint64_t j) { return simd_state::value_at(group, j); });
+    });
     return {s, 1.0 / static_cast<double>(period)};
   }
 };

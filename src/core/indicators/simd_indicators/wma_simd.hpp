@@ -43,9 +43,9 @@ struct SimdState : simd_state::Gathered<K, wma::State, SimdState<K>> {
   // Lane i over the first n values of series i (each holds n), with
   // wma::State::init_state's additions and weights.
   static SimdState init_state(simd_state::Series<K> series, std::uint64_t n) {
-    SimdState s;
-    wma::seed_sums(s, n, [&](std::uint64_t j) { return simd_state::value_at<K>(series, j); });
-    return s;
+    return simd_state::seeded<SimdState, K>(series, [&](auto& s, auto group) {
+      wma::seed_sums(s, n, [&](std::uint64_t j) { return simd_state::value_at(group, j); });
+    });
   }
 };
 

@@ -1,5 +1,8 @@
 #include "indicators/simd_indicators/by_asset/ema.hpp"
 
+#include <cstddef>
+#include <tuple>
+
 #include "indicators/ema.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 
@@ -12,18 +15,28 @@ namespace orvik::indicators::simd_indicators::by_asset::ema {
 
 namespace core = indicators::ema;
 
+// The averages of K lanes side by side, as simd_state::seeded seeds them.
+template <std::size_t K>
+struct Averages {
+  Lanes<K> value = Lanes<K>::zero();
+  static auto fields(auto& r) { return std::tie(r.value); }
+};
+
 template <std::size_t N>
 Seeds<N> init_state(std::span<const std::span<const double>, N> series, std::uint64_t period) {
   const core::Multipliers m = core::multipliers(period);
-  Lanes<N> e;
+  Averages<N> e;
   // A chain of fused multiply-adds: the instructions wherever the processor
   // has them, not a library call per lane and value.
   fma_target::dispatch([&] {
-    e = core::warm_up_of(period, Lanes<N>::splat(m.second), Lanes<N>::splat(m.first),
-                         [&](std::uint64_t t) { return simd_state::value_at<N>(series, t); });
+    e = simd_state::seeded<Averages, N>(series, [&](auto& s, auto group) {
+      using L = decltype(s.value);
+      s.value = core::warm_up_of(period, L::splat(m.second), L::splat(m.first),
+                                 [&](std::uint64_t t) { return simd_state::value_at(group, t); });
+    });
   });
   Seeds<N> s{{}, m};
-  for (std::size_t i = 0; i < N; ++i) s.values[i] = e[i];
+  for (std::size_t i = 0; i < N; ++i) s.values[i] = e.value[i];
   return s;
 }
 
