@@ -22,6 +22,7 @@
 #include "indicators/elderray.hpp"
 #include "indicators/ema.hpp"
 #include "indicators/rsi.hpp"
+#include "bench_support.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/by_asset/ema.hpp"
 #include "indicators/simd_indicators/cmo_simd.hpp"
@@ -47,18 +48,8 @@ namespace simd = orvik::indicators::simd_indicators;
 using indicator_types::Inputs;
 
 constexpr std::size_t kLanes = 16;
-volatile double g_sink = 0.0;  // keeps results observable
-
-std::vector<double> random_walk(std::size_t n, std::uint64_t seed) {
-  std::vector<double> x(n);
-  double v = 100.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    v += double(std::int64_t(seed >> 33) % 1000) * 1e-3 - 0.5;
-    x[i] = v;
-  }
-  return x;
-}
+using orvik::bench::g_sink;
+using orvik::bench::random_walk;
 
 struct Timing {
   double best[2];
@@ -121,7 +112,7 @@ Data make_data(std::size_t bars) {
 // results kept, as a caller wanting sixteen would), the seeds of all 16
 // lanes side by side and the 16 one-series seeds.
 template <class Frame, class Calls, class Lanes, class Alone>
-void bench(const char* name, std::size_t bars, int rounds, Frame&& frame, Calls&& calls, Lanes&& lanes,
+void time_form(const char* name, std::size_t bars, int rounds, Frame&& frame, Calls&& calls, Lanes&& lanes,
            Alone&& alone) {
   const double cells = double(kLanes) * double(bars);
   const Timing whole = in_turns(rounds, frame, calls);
@@ -166,13 +157,13 @@ int main(int argc, char** argv) {
   const indicator_types::OptionalOutputs flag = std::span<const bool>(first);
   std::printf("%zu assets x %zu bars, period %g, %d rounds in turns\n", kLanes, bars, period, rounds);
 
-  bench(
+  time_form(
       "wma", bars, rounds,
       [&] { g_sink = g_sink + simd::by_asset::wma::indicator_by_assets<kLanes>(d.one, options, flag)->outputs[0][0][0]; },
       sixteen_calls([&](std::size_t i) { return ind::wma::indicator(d.one[i], options, flag).value(); }),
       [&] { g_sink = g_sink + simd::wma_simd::SimdState<kLanes>::init_state(d.series, p).sum[0]; },
       seeds_alone([&](std::size_t i) { return ind::wma::State::init_state(d.series[i].first(p)).sum; }));
-  bench(
+  time_form(
       "stddev", bars, rounds,
       [&] {
         g_sink = g_sink + simd::by_asset::stddev::indicator_by_assets<kLanes>(d.one, options, flag)->outputs[0][0][0];
@@ -180,19 +171,19 @@ int main(int argc, char** argv) {
       sixteen_calls([&](std::size_t i) { return ind::stddev::indicator(d.one[i], options, flag).value(); }),
       [&] { g_sink = g_sink + simd::stddev_simd::SimdState<kLanes>::init_state(d.series, p).first.sum_sq[0]; },
       seeds_alone([&](std::size_t i) { return ind::stddev::State::init_rounded(d.series[i].first(p)).sum_sq; }));
-  bench(
+  time_form(
       "bbands", bars, rounds,
       [&] { g_sink = g_sink + simd::by_asset::bbands::indicator_by_assets<kLanes>(d.one, bands)->outputs[0][0][0]; },
       sixteen_calls([&](std::size_t i) { return ind::bbands::indicator(d.one[i], bands).value(); }),
       [&] { g_sink = g_sink + simd::stddev_simd::SimdState<kLanes>::init_state(d.series, p).first.sum_sq[0]; },
       seeds_alone([&](std::size_t i) { return ind::stddev::State::init_rounded(d.series[i].first(p)).sum_sq; }));
-  bench(
+  time_form(
       "ema", bars, rounds,
       [&] { g_sink = g_sink + simd::by_asset::ema::indicator_by_assets<kLanes>(d.one, options)->outputs[0][0][0]; },
       sixteen_calls([&](std::size_t i) { return ind::ema::indicator(d.one[i], options).value(); }),
       [&] { g_sink = g_sink + simd::by_asset::ema::init_state<kLanes>(d.series, p).values[0]; },
       seeds_alone([&](std::size_t i) { return ind::ema::warm_up(d.series[i], p, ind::ema::multipliers(p)); }));
-  bench(
+  time_form(
       "elderray", bars, rounds,
       [&] {
         g_sink = g_sink + simd::by_asset::elderray::indicator_by_assets<kLanes>(d.three, options, flag)->outputs[0][0][0];
@@ -200,13 +191,13 @@ int main(int argc, char** argv) {
       sixteen_calls([&](std::size_t i) { return ind::elderray::indicator(d.three[i], options, flag).value(); }),
       [&] { g_sink = g_sink + simd::by_asset::ema::init_state<kLanes>(d.series, p).values[0]; },
       seeds_alone([&](std::size_t i) { return ind::ema::warm_up(d.series[i], p, ind::ema::multipliers(p)); }));
-  bench(
+  time_form(
       "rsi", bars, rounds,
       [&] { g_sink = g_sink + simd::by_asset::rsi::indicator_by_assets<kLanes>(d.one, options)->outputs[0][0][0]; },
       sixteen_calls([&](std::size_t i) { return ind::rsi::indicator(d.one[i], options).value(); }),
       [&] { g_sink = g_sink + simd::rsi_simd::SimdState<kLanes>::init_state(d.series, p).up_sum[0]; },
       seeds_alone([&](std::size_t i) { return ind::rsi::State::init_state(d.series[i], p).up_sum; }));
-  bench(
+  time_form(
       "cmo", bars, rounds,
       [&] { g_sink = g_sink + simd::by_asset::cmo::indicator_by_assets<kLanes>(d.one, options)->outputs[0][0][0]; },
       sixteen_calls([&](std::size_t i) { return ind::cmo::indicator(d.one[i], options).value(); }),

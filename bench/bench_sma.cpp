@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 #include "indicators/sma.hpp"
 
@@ -25,7 +26,8 @@ namespace by_asset = orvik::indicators::simd_indicators::by_asset::sma;
 namespace by_option = orvik::indicators::simd_indicators::by_option::sma;
 
 constexpr std::size_t kLanes = 16;
-volatile double g_sink = 0.0;  // keeps results observable
+using orvik::bench::g_sink;
+using orvik::bench::random_walk;
 
 // Best of `repeats` runs, in nanoseconds.
 template <class F>
@@ -38,17 +40,6 @@ double best_ns(int repeats, F&& f) {
     best = std::min(best, double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count()));
   }
   return best;
-}
-
-std::vector<double> random_walk(std::size_t n, std::uint64_t seed) {
-  std::vector<double> x(n);
-  double v = 100.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    v += double(std::int64_t(seed >> 33) % 1000) * 1e-3 - 0.5;
-    x[i] = v;
-  }
-  return x;
 }
 
 void report(const char* what, double ns, double cells, double copy_ns_per_cell) {
