@@ -48,7 +48,7 @@ namespace simd = orvik::indicators::simd_indicators;
 using indicator_types::Inputs;
 
 constexpr std::size_t kLanes = 16;
-using orvik::bench::g_sink;
+volatile double g_sink = 0.0;  // keeps results observable
 using orvik::bench::random_walk;
 
 struct Timing {

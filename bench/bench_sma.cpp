@@ -20,14 +20,14 @@ ORVIK_BATCH_FORMS(sma)
 
 namespace {
 
+using orvik::bench::random_walk;
 using orvik::indicator_types::Inputs;
 namespace sma = orvik::indicators::sma;
 namespace by_asset = orvik::indicators::simd_indicators::by_asset::sma;
 namespace by_option = orvik::indicators::simd_indicators::by_option::sma;
 
 constexpr std::size_t kLanes = 16;
-using orvik::bench::g_sink;
-using orvik::bench::random_walk;
+volatile double g_sink = 0.0;  // keeps results observable
 
 // Best of `repeats` runs, in nanoseconds.
 template <class F>

@@ -1,16 +1,13 @@
 #pragma once
-// What the C++ benchmarks share: the series they time and the sink that
-// keeps their results observable.
+// What the C++ benchmarks share: their series.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace orvik::bench {
 
-inline volatile double g_sink = 0.0;
-
-// A walk from 100 by steps in [-0.5, 0.5), from a linear congruential
-// generator: the same series on every platform.
+// A walk from 100 by uniform steps in [-0.5, 0.5), from a linear
+// congruential generator: the same series on every platform.
 inline std::vector<double> random_walk(std::size_t n, std::uint64_t seed) {
   std::vector<double> x(n);
   double v = 100.0;

@@ -17,11 +17,13 @@
 #include "indicators/aroon.hpp"
 #include "indicators/aroonosc.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_rows_forms.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
 
 ORVIK_BATCH_FORMS(aroon)
 ORVIK_BATCH_FORMS(aroonosc)
+ORVIK_EXTREME_ROWS_OPTIONS_FORM(aroon)
 
 using namespace orvik;
 namespace aroon = indicators::aroon;
@@ -287,6 +289,70 @@ void assets_match(Batch&& batch, One&& one, double period) {
     EXPECT_EQ(r->outputs[i], s->outputs) << "asset " << i << " period " << period;
     EXPECT_EQ(json::to_json(r->states[i]), json::to_json(s->state));
   }
+}
+
+
+// Over option sets that share a period the frame's lanes keep their own
+// trackers and rescan a window only when its extreme leaves it (single
+// values from the newest back up to period 13, from 14 the older values by
+// blocks of 8 and then the newest; a window holding a NaN as the one-series
+// path rescans it), every lane reading the bar once from lane 0. Each lane
+// gives its one-series values and state, and the extreme rows (the path the
+// Python form takes) the same bits: walks, ties, missing bars and a still
+// stretch; periods on both sides of every switch of scans and a long one;
+// the shortest series. Every state, saved and read back, continues as the
+// one-series state does.
+TEST(AroonLanes, OwnTrackersGiveTheOneSeriesAndTheRowsValues) {
+  using test::Shape;
+  constexpr std::size_t kMore = 40;  // bars each state continues over
+  for (const Shape shape : test::kShapes) {
+    for (const std::uint64_t p : {1, 4, 5, 13, 14, 29, 30, 64}) {
+      const std::string what = std::string(test::name_of(shape)) + ", period " + std::to_string(p);
+      const double period = static_cast<double>(p);
+      for (const std::size_t length : {10 * p + 90, std::size_t{65}}) {
+        const test::Bars b = test::shaped_bars(length + kMore, unsigned(37 + p), shape);
+        const Inputs<2> x = b.hl(0, length), more = b.hl(length);
+        // Two sets of each period, so that the lanes share their rows.
+        const std::array<std::array<double, 1>, 8> sets{
+            {{period}, {14}, {13}, {1}, {period}, {14}, {13}, {1}}};
+        auto own = by_option::aroon::indicator_by_options<8>(x, sets);
+        auto rows = by_option::aroon::indicator_by_options_extreme_rows<8>(x, sets);
+        if (length < p + 1) {
+          ASSERT_FALSE(own || rows);
+          EXPECT_EQ(own.error(), rows.error());
+          continue;
+        }
+        ASSERT_TRUE(own && rows) << what;
+        test::expect_same_lanes(*own, *rows, what + ", option sets against rows");
+        for (std::size_t k = 0; k < 8; ++k) {
+          auto one = aroon::indicator(x, sets[k]);
+          ASSERT_TRUE(one);
+          test::expect_lane_is(*own, k, *one, what + ", set " + std::to_string(k));
+          test::expect_continues_as(own->states[k], one->state, more, std::nullopt,
+                                    what + ", set " + std::to_string(k));
+        }
+      }
+    }
+  }
+}
+
+// The frame checks as the rows' form does, in the same order: each failing
+// call of a grid gives the same error on both paths.
+TEST(AroonLanes, OwnTrackersFailAsTheRowsForm) {
+  const test::Bars b = test::make_bars(30, 3);
+  const std::vector<double> short_low(b.low.begin(), b.low.end() - 1), empty;
+  for (const double period : {0.5, 1.0, 14.0, NaN, 1e20, -3.0, 29.0, 30.0})
+    for (const std::vector<double>* low : {&b.low, &short_low, &empty}) {
+      SCOPED_TRACE(::testing::Message() << "period " << period << ", low length " << low->size());
+      const Inputs<2> x{b.high, *low};
+      const std::array<std::array<double, 1>, 4> sets{{{14}, {period}, {14}, {period}}};
+      auto own = by_option::aroon::indicator_by_options<4>(x, sets);
+      auto rows = by_option::aroon::indicator_by_options_extreme_rows<4>(x, sets);
+      ASSERT_EQ(own.has_value(), rows.has_value());
+      if (!own) {
+        EXPECT_EQ(own.error(), rows.error());
+      }
+    }
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // worked values, the orders of operations that decide the last bit, the
 // epsilon floors and NaN rules, the checks of every form in their order,
 // streaming in pieces, the lanes against the one-series path on awkward bars
-// (NaN closes and volumes, zero and equal volumes, zero closes) in groups of
-// every size, and the saved-state texts.
+// (NaN closes and volumes, zero and equal volumes, zero closes, missing and
+// still stretches) in groups of every size, over the lane engine's frames
+// and the paths beside them (wad's pairs, marketfi's one-series calls), and
+// the saved-state texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -33,6 +36,12 @@ ORVIK_ASSETS_FORM(obv)
 ORVIK_ASSETS_FORM(pvi)
 ORVIK_ASSETS_FORM(vwap)
 ORVIK_ASSETS_FORM(wad)
+namespace orvik::indicators::simd_indicators::by_asset::marketfi {
+ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::marketfi, indicator_by_assets_one_series)
+}
+namespace orvik::indicators::simd_indicators::by_asset::wad {
+ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::wad, indicator_by_assets_in_pairs)
+}
 
 using namespace orvik;
 using namespace orvik::test;
@@ -127,6 +136,21 @@ struct Marketfi {
   }
 };
 
+// The multi-asset paths beside the lane engine's frames of wad and marketfi
+// (the paths their Python forms take).
+struct WadInPairs : Wad {
+  template <std::size_t N>
+  static auto many(const std::array<Inputs<3>, N>& in, OptionalOutputs f) {
+    return ia::wad::indicator_by_assets_in_pairs<N>(in, {}, f);
+  }
+};
+struct MarketfiOneSeries : Marketfi {
+  template <std::size_t N>
+  static auto many(const std::array<Inputs<3>, N>& in, OptionalOutputs f) {
+    return ia::marketfi::indicator_by_assets_one_series<N>(in, {}, f);
+  }
+};
+
 template <std::size_t I>
 Inputs<I> view(const std::array<Vec, I>& v) {
   Inputs<I> in;
@@ -165,6 +189,21 @@ Bars awkward_bars(std::size_t n, unsigned seed) {
   return b;
 }
 
+// Awkward bars with stretches: every series NaN for 1 to 12 bars (a missing
+// stretch), or every series still for up to 40 bars, at random places.
+Bars stretched_bars(std::size_t n, unsigned seed) {
+  Bars b = awkward_bars(n, seed);
+  std::mt19937 rng(seed * 104729u + 3u);
+  for (std::size_t t = 1; t < n;) {
+    const std::size_t len = 1 + rng() % 40;
+    const bool missing = rng() % 2 == 0 && len <= 12;
+    for (std::size_t j = t; j < std::min(n, t + len); ++j)
+      for (Vec* v : {&b.open, &b.high, &b.low, &b.close, &b.volume}) (*v)[j] = missing ? NaN : (*v)[t];
+    t += len + rng() % 30;
+  }
+  return b;
+}
+
 template <class M>
 void expect_same_state(const typename M::State& a, const typename M::State& b, const std::string& what) {
   EXPECT_EQ(json::to_json(a), json::to_json(b)) << what;
@@ -174,7 +213,7 @@ void expect_same_state(const typename M::State& a, const typename M::State& b, c
 // one-series call over that asset alone: outputs bit for bit (any NaN equal
 // to any NaN), the same final state, and the same continuation.
 template <class M, std::size_t N>
-void expect_lanes_match(unsigned seed, OptionalOutputs flags) {
+void expect_lanes_match(unsigned seed, OptionalOutputs flags, bool stretched) {
   constexpr std::size_t I = M::inputs;
   std::array<std::array<Vec, I>, N> data;
   std::array<Inputs<I>, N> in;
@@ -182,7 +221,8 @@ void expect_lanes_match(unsigned seed, OptionalOutputs flags) {
     // Lengths from the minimum up, unsorted, so that lanes join at several
     // clock steps and groups of every size below N occur.
     const std::size_t len = M::min_data + (a * 5 + seed) % 23 + (a % 3 == 0 ? 40 : 0);
-    data[a] = M::pick(awkward_bars(len, seed * 100 + unsigned(a)));
+    const unsigned lane_seed = seed * 100 + unsigned(a);
+    data[a] = M::pick(stretched ? stretched_bars(len, lane_seed) : awkward_bars(len, lane_seed));
     in[a] = view(data[a]);
   }
   auto r = M::template many<N>(in, flags);
@@ -207,10 +247,12 @@ template <class M>
 void expect_lanes_match_all_groups() {
   for (unsigned seed : {1u, 2u, 3u}) {
     for (OptionalOutputs flags : {OptionalOutputs{}, kSelect}) {
-      expect_lanes_match<M, 2>(seed, flags);
-      expect_lanes_match<M, 4>(seed, flags);
-      expect_lanes_match<M, 8>(seed, flags);
-      expect_lanes_match<M, 16>(seed, flags);
+      for (bool stretched : {false, true}) {
+        expect_lanes_match<M, 2>(seed, flags, stretched);
+        expect_lanes_match<M, 4>(seed, flags, stretched);
+        expect_lanes_match<M, 8>(seed, flags, stretched);
+        expect_lanes_match<M, 16>(seed, flags, stretched);
+      }
     }
   }
 }
@@ -288,8 +330,10 @@ TEST(CumulativeVolume, ChecksOfEveryFormInTheirOrder) {
   expect_checks_in_order<Pvi>();
   expect_checks_in_order<Vwap>();
   expect_checks_in_order<Wad>();
+  expect_checks_in_order<WadInPairs>();
   expect_checks_in_order<Emv>();
   expect_checks_in_order<Marketfi>();
+  expect_checks_in_order<MarketfiOneSeries>();
 }
 
 TEST(CumulativeVolume, StreamingInPiecesEqualsOneCall) {
@@ -305,16 +349,18 @@ TEST(CumulativeVolume, StreamingInPiecesEqualsOneCall) {
 }
 
 // NaN closes and volumes, zero, negative and repeated volumes, zero closes,
-// per lane, in groups of 16, 8, 4, 2 and 1 as assets of different lengths
-// join: every asset equals its one-series call.
+// missing and still stretches, per lane, in groups of 16, 8, 4, 2 and 1 as
+// assets of different lengths join: every asset equals its one-series call.
 TEST(CumulativeVolumeLanes, EveryAssetEqualsItsOneSeriesCall) {
   expect_lanes_match_all_groups<Obv>();
   expect_lanes_match_all_groups<Nvi>();
   expect_lanes_match_all_groups<Pvi>();
   expect_lanes_match_all_groups<Vwap>();
   expect_lanes_match_all_groups<Wad>();
+  expect_lanes_match_all_groups<WadInPairs>();
   expect_lanes_match_all_groups<Emv>();
   expect_lanes_match_all_groups<Marketfi>();
+  expect_lanes_match_all_groups<MarketfiOneSeries>();
 }
 
 TEST(CumulativeVolumeLanes, OutputLengthsFollowEachAsset) {

@@ -21,7 +21,6 @@
 #include "indicators/stddev.hpp"
 #include "indicators/stillness.hpp"
 #include "indicators/volatility.hpp"
-#include "indicators/window_refresh.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
 
@@ -62,7 +61,9 @@ TEST(Stddev, WorkedValuesAndFinalState) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->outputs[0], (Series{0.8164965809277257, 0.8164965809277255}));
   EXPECT_EQ(r->outputs[1], (Series{3.0, 4.0}));
-  EXPECT_EQ(json_of(r->state), R"({"real":[3.0,4.0,5.0],"state":{"sum":12.0,"sum_sq":50.0},"period":3,"multiplier":0.3333333333333333})");
+  EXPECT_EQ(json_of(r->state),
+            R"({"real":[3.0,4.0,5.0],"state":{"sum":12.0,"sum_sq":50.0,"watch":{"peak":8.0,"quiet":0}},"period":3,)"
+            R"("multiplier":0.3333333333333333})");
 }
 
 TEST(Stddev, StreamingInPiecesEqualsOneCall) {
@@ -200,7 +201,7 @@ TEST(Stddev, SavedStateReaderAndChecks) {
       {R"({"real":[1,2],"real":[1,2],"state":{"sum":3,"sum_sq":5},"period":2,"multiplier":0.5})",
        "duplicate field `real`"},
       {R"([[1,2],{"sum":3,"sum_sq":5},2])", "invalid length 3, expected struct IndicatorState with 4 elements"},
-      {R"({"real":[1,2],"state":[3],"period":2,"multiplier":0.5})", "invalid length 1, expected struct State with 2 elements"},
+      {R"({"real":[1,2],"state":[3],"period":2,"multiplier":0.5})", "invalid length 1, expected struct State with 3 elements"},
       // Windows the streaming step cannot pair bars with.
       {R"({"real":[1],"state":{"sum":3,"sum_sq":5},"period":2,"multiplier":0.5})", "invalid state: `real` holds 1"},
       {R"({"real":[],"state":{"sum":0,"sum_sq":0},"period":0,"multiplier":0.5})", "invalid state: `period`"},
@@ -428,7 +429,7 @@ TEST(Volatility, WorkedValuesAndState) {
   EXPECT_EQ(r->outputs[0], (Series{1.5874507866387546, 1.587450786638755}));
   EXPECT_EQ(json_of(r->state),
             R"({"state":{"buffer":{"vals":[0.10000000000000006,-0.1],"index":0,"capacity":2,"count":2,"prev_idx":1},)"
-            R"("stddev_state":{"sum":5.551115123125783e-17,"sum_sq":0.02000000000000001},"prev_real":98.01},)"
+            R"("stddev_state":{"sum":5.551115123125783e-17,"sum_sq":0.02000000000000001,"watch":{"peak":0.125,"quiet":0}},"prev_real":98.01},)"
             R"("multiplier":0.5})");
   auto three = volatility::indicator(in(Series{10, 11, 12, 11, 13, 12.5}), {3.0});
   EXPECT_EQ(three->outputs[0], (Series{1.7464380646568254, 1.8394496067038173}));
@@ -727,9 +728,10 @@ TEST(LargeValues, EveryPathTakesTheSumsAfreshAtTheSameBar) {
   EXPECT_EQ(bb_first_sets->outputs[0], bb_first->outputs);
 }
 
-TEST(LargeValues, WhatTheSumsKeepAsBefore) {
-  // A value leaving a window of zeros: nothing the window keeps to compare
-  // with, so the sums slide, and the mean keeps the residue of the slide.
+TEST(LargeValues, WindowsOfZerosNaNAndReturnsAcross0) {
+  // A value leaving a window of zeros: the window holds nothing near the
+  // value the sums took in, so they are taken afresh, and the mean of the
+  // zeros is 0, where the slide kept a residue of it.
   const Series zeros = {0.7, 0.9, 7621621.4, 0, 0, 0};
   stddev::State slid = stddev::State::init_state(std::span<const double>(zeros).first(2));
   for (std::size_t t = 2; t < 5; ++t) stddev::slide(slid, zeros[t], zeros[t - 2]);
@@ -737,44 +739,47 @@ TEST(LargeValues, WhatTheSumsKeepAsBefore) {
   auto kept = stddev::indicator(in(zeros), {2.0}, kWithSma);
   auto kept_sets = simd::by_option::stddev::indicator_by_options<2>(in(zeros), {{{2.0}, {3.0}}}, kWithSma);
   ASSERT_TRUE(kept && kept_sets);
-  EXPECT_EQ(kept->outputs[1][2], 0.5 * slid.sum);
+  EXPECT_EQ(kept->outputs[1][2], 0.0);
   EXPECT_EQ(kept->outputs[0][2], 0.0);  // a still window
   EXPECT_EQ(kept_sets->outputs[0], kept->outputs);
 
-  // Sums a NaN has entered keep it, the large value's leaving included.
+  // Sums a NaN has entered keep it (a missing bar), until a large value
+  // leaves after it: the sums are then taken from the window, which no
+  // longer holds the NaN, on every path alike.
   Series gap = slipped(30, 14, 8);
   gap[5] = NaN;
   auto broken = stddev::indicator(in(gap), {3.0}, kWithSma);
-  auto broken_assets = simd::by_asset::bbands::indicator_by_assets<2>({in(gap), in(walk(30, 15))}, {3.0, 2.0});
-  ASSERT_TRUE(broken && broken_assets);
-  for (std::size_t i = 2; i < broken->outputs[0].size(); ++i) {
-    EXPECT_TRUE(std::isnan(broken->outputs[0][i])) << i;
-    EXPECT_TRUE(std::isnan(broken_assets->outputs[0][1][i])) << i;
-  }
+  auto broken_sets = simd::by_option::stddev::indicator_by_options<2>(in(gap), {{{2.0}, {3.0}}}, kWithSma);
+  auto clean = stddev::indicator(in(Series(gap.begin() + 9, gap.end())), {3.0}, kWithSma);
+  ASSERT_TRUE(broken && broken_sets && clean);
+  for (std::size_t i = 2; i < 8; ++i) EXPECT_TRUE(std::isnan(broken->outputs[0][i])) << i;
+  // From bar 11 (cell 8), where bar 8 has left the window of bars 9 .. 11,
+  // the window's own values: a call that starts at bar 9.
+  EXPECT_EQ(Series(broken->outputs[0].begin() + 9, broken->outputs[0].end()), orvik::test::vec(clean->outputs[0]));
+  EXPECT_TRUE(orvik::test::same_bits(broken_sets->outputs[1], broken->outputs));
 
-  // A price crossing 0 gives returns of any size; one of -10001 leaving
-  // returns of at most 1 decides nothing by itself, as the price it was taken
-  // over (1e-4) is no larger than the window's, and nor does the price of 1
-  // before it, whose fall to 1e-4 is followed by prices up to 3 in size.
-  // Every bar slides, as the step always did.
+  // A price crossing 0 gives a return of -10001: the sums take it in, and
+  // where it has left a window of returns of at most 1, they are taken
+  // afresh from the ring, on every path.
   const Series zero_crossing = {5, 4, 3, 2, 1, 1e-4, -1, -2, -3, -2, -1.5, -1, -2, -3, -2.5};
-  Series returns;
-  for (std::size_t t = 1; t < zero_crossing.size(); ++t)
-    returns.push_back(volatility::bar_return(zero_crossing[t], zero_crossing[t - 1]));
-  ASSERT_TRUE(orvik::indicators::window_refresh::leaves(returns[5], std::span<const double>(returns).subspan(6, 3)));
-  volatility::State s = volatility::State::init_state(zero_crossing, 3);
-  const auto before = volatility::still_returns(s.buffer);
-  orvik::indicators::stillness::Count still{before.last, static_cast<std::uint64_t>(before.same)};
-  Series plain;
-  for (std::size_t t = 4; t < zero_crossing.size(); ++t)
-    plain.push_back(volatility::advance(s.buffer, s.stddev_state, s.prev_real, still, zero_crossing[t], 1.0 / 3.0,
-                                        s.buffer.capacity));
   auto crossing = volatility::indicator(in(zero_crossing), {3.0});
   auto crossing_assets = simd::by_asset::volatility::indicator_by_assets<2>({in(zero_crossing), in(walk(30, 16))},
                                                                            {3.0});
-  ASSERT_TRUE(crossing && crossing_assets);
-  EXPECT_EQ(crossing->outputs[0], plain);
-  EXPECT_EQ(crossing_assets->outputs[0][0], plain);
+  auto crossing_sets = simd::by_option::volatility::indicator_by_options<2>(in(zero_crossing), {{{3.0}, {2.0}}});
+  ASSERT_TRUE(crossing && crossing_assets && crossing_sets);
+  EXPECT_EQ(crossing_assets->outputs[0], crossing->outputs);
+  // The return of bar 6 (-1 over 1e-4) leaves with bar 9; from then on each
+  // value is its window's: three returns summed afresh.
+  for (std::size_t t = 9; t < zero_crossing.size(); ++t) {
+    Series returns;
+    for (std::size_t b = t - 2; b <= t; ++b)
+      returns.push_back(volatility::bar_return(zero_crossing[b], zero_crossing[b - 1]));
+    const stddev::State s = stddev::State::init_rounded(returns);
+    const stddev::Moments<double> m = stddev::variance_of(s.sum, s.sum_sq, 1.0 / 3.0);
+    EXPECT_NEAR(crossing->outputs[0][t - 4], stddev::deviation_of(m.deviation, false) * volatility::kAnnualise,
+                1e-12)
+        << t;
+  }
 }
 
 }  // namespace

@@ -30,6 +30,8 @@
 
 ORVIK_BATCH_FORMS(max)
 ORVIK_BATCH_FORMS(min)
+ORVIK_ASSETS_FORM_AS(max, indicator_by_assets_one_series)
+ORVIK_ASSETS_FORM_AS(min, indicator_by_assets_one_series)
 
 using namespace orvik;
 using types::IndicatorError;
@@ -678,7 +680,8 @@ TEST(ExtremeLanes, TrackRoundTrip) {
 
 // Every lane against the one-series tracker, with NaN and ties, for every
 // lane count and every scan width; assets of different lengths join at
-// different runs.
+// different runs. Both multi-asset entry points: the engine's lanes and each
+// asset's one-series calculation.
 TEST(ExtremeLanes, ByAssetsFollowTheOneSeriesTracker) {
   std::mt19937_64 rng(21);
   for (std::size_t p : {1, 2, 3, 5, 13, 14, 15, 16, 17, 18, 22, 23, 31}) {
@@ -691,6 +694,14 @@ TEST(ExtremeLanes, ByAssetsFollowTheOneSeriesTracker) {
           {}, true, p, nan_share, rng);
       check_by_assets<decltype([](auto&&... a) { return lanes::by_asset::min::indicator_by_assets<16>(a...); }),
                       16>({}, false, p, nan_share, rng);
+      check_by_assets<decltype([](auto&&... a) {
+                        return lanes::by_asset::min::indicator_by_assets_one_series<2>(a...);
+                      }),
+                      2>({}, false, p, nan_share, rng);
+      check_by_assets<decltype([](auto&&... a) {
+                        return lanes::by_asset::max::indicator_by_assets_one_series<16>(a...);
+                      }),
+                      16>({}, true, p, nan_share, rng);
     }
   }
 }
@@ -751,6 +762,8 @@ TEST(ExtremeLanes, SweepsLeaveAndRejoinAroundNaN) {
     };
     check(lanes::by_asset::max::indicator_by_assets<4>(assets, {double(p)}), true);
     check(lanes::by_asset::min::indicator_by_assets<4>(assets, {double(p)}), false);
+    check(lanes::by_asset::max::indicator_by_assets_one_series<4>(assets, {double(p)}), true);
+    check(lanes::by_asset::min::indicator_by_assets_one_series<4>(assets, {double(p)}), false);
   }
   const Vec x = series(1500, 40);
   const auto max4 = [](auto&&... a) { return lanes::by_option::max::indicator_by_options<4>(a...); };
@@ -810,10 +823,18 @@ TEST(ExtremeLanes, FrameChecks) {
                              AssetCase{-Inf, &empty, IndicatorError::InvalidOptions},
                              AssetCase{NaN, &empty, IndicatorError::InvalidOptions},
                              AssetCase{Inf, &five, IndicatorError::NotEnoughData},
-                             AssetCase{5.0, &empty, IndicatorError::NotEnoughData}}) {
+                             AssetCase{5.0, &empty, IndicatorError::NotEnoughData},
+                             AssetCase{1.9, &empty, IndicatorError::NotEnoughData},
+                             AssetCase{6.0, &twelve, IndicatorError::NotEnoughData}}) {
     EXPECT_EQ(lanes::by_asset::max::indicator_by_assets<2>(assets(five, *c.second), {c.period}).error(), c.error)
         << c.period;
     EXPECT_EQ(lanes::by_asset::min::indicator_by_assets<2>(assets(five, *c.second), {c.period}).error(), c.error)
+        << c.period;
+    EXPECT_EQ(lanes::by_asset::max::indicator_by_assets_one_series<2>(assets(five, *c.second), {c.period}).error(),
+              c.error)
+        << c.period;
+    EXPECT_EQ(lanes::by_asset::min::indicator_by_assets_one_series<2>(assets(five, *c.second), {c.period}).error(),
+              c.error)
         << c.period;
   }
   struct OptionCase {
@@ -829,4 +850,162 @@ TEST(ExtremeLanes, FrameChecks) {
     EXPECT_EQ(lanes::by_option::max::indicator_by_options<2>({*c.x}, c.sets).error(), c.error);
     EXPECT_EQ(lanes::by_option::min::indicator_by_options<2>({*c.x}, c.sets).error(), c.error);
   }
+}
+
+namespace {
+
+// The kinds of series an asset lane meets: a walk on a half-unit grid (ties,
+// both zeros), the same with NaN (one in the first window, single ones, a
+// burst longer than the window), still stretches, and a steady rise and a
+// steady fall, under which the minimum, or the maximum, leaves every bar.
+enum class Kind { Walk, NanBursts, Still, Rising, Falling };
+
+Vec kernel_series(Kind kind, std::size_t n, std::size_t p, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::normal_distribution<double> step(0.0, 1.0);
+  Vec x(n);
+  double level = 0.0;
+  for (std::size_t t = 0; t < n; ++t) {
+    level = std::round((level + step(rng)) * 2.0) / 2.0;
+    x[t] = level == 0.0 && step(rng) > 0.0 ? -0.0 : level;
+    if (kind == Kind::Rising) x[t] = 0.25 * double(t);
+    if (kind == Kind::Falling) x[t] = -0.25 * double(t);
+  }
+  if (kind == Kind::NanBursts) {
+    x[p / 2] = NaN;
+    x[n / 3] = NaN;
+    x[n / 3 + p / 3 + 1] = NaN;
+    for (std::size_t j = n / 2; j < std::min(n, n / 2 + p + 2); ++j) x[j] = NaN;
+  }
+  if (kind == Kind::Still) {
+    std::fill(x.begin() + std::ptrdiff_t(n / 4), x.begin() + std::ptrdiff_t(n / 4 + 2 * p + 3), x[n / 4]);
+    std::fill(x.begin() + std::ptrdiff_t(2 * n / 3), x.end(), -0.0);
+  }
+  return x;
+}
+
+// K lanes through the driver itself, each over its own series of one
+// length, the run cut into pieces (an empty one among them) so that every
+// call continues the states the last one left: each lane against the
+// one-series tracker.
+template <class Driver, class Tracker, std::size_t K>
+void check_asset_kernel(std::size_t p, const std::array<Vec, K>& data, bool is_max, const std::string& what) {
+  namespace rt = lanes::road_train;
+  const Driver driver{{p, p - 1}};
+  const std::size_t cells = data[0].size() - (p - 1);
+  std::array<Tracker, K> states{};
+  std::array<Tracker*, K> refs{};
+  std::array<Vec, K> outs;
+  for (std::size_t l = 0; l < K; ++l) {
+    states[l].extreme() = data[l][0];
+    states[l].trail = p - 1;
+    refs[l] = &states[l];
+    outs[l].assign(cells, 1e300);
+  }
+  const std::size_t pieces[] = {1, 0, 7, 64, 3, 1000};
+  for (std::size_t pos = 0, k = 0; pos < cells; ++k) {
+    const std::size_t len = std::min(pieces[k % 6], cells - pos);
+    std::array<rt::InWindow, K> in;
+    std::array<rt::OutWindow, K> out;
+    std::array<rt::InList, K> in_lists;
+    std::array<rt::OutList, K> out_lists;
+    for (std::size_t l = 0; l < K; ++l) {
+      in[l] = std::span<const double>(data[l]).subspan(pos, len + p - 1);
+      out[l] = std::span<double>(outs[l]).subspan(pos, len);
+      in_lists[l] = rt::InList(&in[l], 1);
+      out_lists[l] = rt::OutList(&out[l], 1);
+    }
+    const std::array<Tracker, K> before = states;
+    const std::array<const rt::NoParams*, K> params{};
+    driver.template next_run<K>(rt::LaneInputs<K>(in_lists), rt::LaneOutputs<K>(out_lists),
+                                rt::LaneStates<Tracker, K>(refs), rt::LaneParams<rt::NoParams, K>(params));
+    if (len == 0)
+      for (std::size_t l = 0; l < K; ++l) {
+        EXPECT_TRUE(orvik::test::identical_bits(states[l].extreme(), before[l].extreme())) << what << " run 0";
+        EXPECT_EQ(states[l].trail, before[l].trail) << what << " run 0";
+      }
+    pos += len;
+  }
+  for (std::size_t l = 0; l < K; ++l) {
+    const LaneRun want = lane_ref(data[l], p, is_max);
+    EXPECT_TRUE(same_series(outs[l], want.out)) << what << ", lane " << l << " of " << K;
+    EXPECT_TRUE(same_bits(states[l].extreme(), want.extreme)) << what << ", lane " << l << " of " << K;
+    EXPECT_EQ(states[l].trail, want.trail) << what << ", lane " << l << " of " << K;
+  }
+}
+
+template <std::size_t K>
+void check_asset_kernels(std::size_t p, Kind kind, std::size_t n) {
+  std::array<Vec, K> data;
+  for (std::size_t l = 0; l < K; ++l) data[l] = kernel_series(kind, n, p, 100 * p + 10 * l + std::size_t(kind));
+  const std::string what = "p " + std::to_string(p) + ", kind " + std::to_string(int(kind));
+  check_asset_kernel<lanes::by_asset::max::MaxDriver, mx::State, K>(p, data, true, "max " + what);
+  check_asset_kernel<lanes::by_asset::min::MinDriver, mn::State, K>(p, data, false, "min " + what);
+}
+
+// Assets of different lengths through a multi-asset entry point, then each
+// asset's state continued over the rest of its series in pieces: the whole
+// against the one-series tracker, the final saved state against the one a
+// single one-series call over the whole series leaves.
+template <class Core, class Frame>
+void check_assets_continue(Frame frame, std::size_t p, Kind kind) {
+  constexpr std::size_t N = 4;
+  std::array<Vec, N> whole;
+  std::array<indicator_types::Inputs<1>, N> firsts;
+  std::array<std::size_t, N> cut{};
+  for (std::size_t a = 0; a < N; ++a) {
+    whole[a] = kernel_series(kind, 5 * p + 60 + 9 * a, p, 7 * p + a);
+    cut[a] = p + 5 * a + (a == 2 ? 0 : 3);
+    firsts[a] = {std::span<const double>(whole[a]).first(cut[a])};
+  }
+  auto r = frame(firsts, std::array<double, 1>{double(p)});
+  ASSERT_TRUE(r);
+  for (std::size_t a = 0; a < N; ++a) {
+    Vec got = orvik::test::vec(r->outputs[a][0]);
+    const Vec more = stream(r->states[a], whole[a], cut[a], {1, 13, 4});
+    got.insert(got.end(), more.begin(), more.end());
+    const std::string what = "p " + std::to_string(p) + ", kind " + std::to_string(int(kind)) + ", asset " +
+                             std::to_string(a);
+    EXPECT_TRUE(same_series(got, lane_ref(whole[a], p, Core::is_max).out)) << what;
+    EXPECT_EQ(json::to_json(r->states[a]), json::to_json(extreme<Core>(whole[a], double(p))->state)) << what;
+  }
+}
+
+}  // namespace
+
+// The multi-asset lane kernels of max and min (MaxDriver, MinDriver) for
+// every lane count, periods on both sides of their rescans' switch from
+// single values to blocks (14 | 15) and of the one-series scans' (4 | 5,
+// 29 | 30), every kind of data; and the states of both multi-asset entry
+// points continuing bar by bar as the one-series state does.
+TEST(ExtremeLanes, AssetKernelsStepTheOneSeriesTracker) {
+  const Kind kinds[] = {Kind::Walk, Kind::NanBursts, Kind::Still, Kind::Rising, Kind::Falling};
+  for (std::size_t p : {1, 2, 4, 5, 13, 14, 15, 16, 18, 23, 30, 31, 64, 130}) {
+    for (const Kind kind : kinds) {
+      const std::size_t n = 4 * p + 90;
+      check_asset_kernels<1>(p, kind, n);
+      check_asset_kernels<2>(p, kind, n);
+      check_asset_kernels<4>(p, kind, n);
+      check_asset_kernels<8>(p, kind, n);
+      check_asset_kernels<16>(p, kind, n);
+    }
+  }
+  for (std::size_t p : {1, 5, 14, 15, 40}) {
+    for (const Kind kind : kinds) {
+      check_assets_continue<MaxCore>(
+          [](auto&&... a) { return lanes::by_asset::max::indicator_by_assets<4>(a...); }, p, kind);
+      check_assets_continue<MinCore>(
+          [](auto&&... a) { return lanes::by_asset::min::indicator_by_assets<4>(a...); }, p, kind);
+      check_assets_continue<MaxCore>(
+          [](auto&&... a) { return lanes::by_asset::max::indicator_by_assets_one_series<4>(a...); }, p, kind);
+      check_assets_continue<MinCore>(
+          [](auto&&... a) { return lanes::by_asset::min::indicator_by_assets_one_series<4>(a...); }, p, kind);
+    }
+  }
+  // A tie goes to the newest bar: the state holds the second 5, one bar old.
+  const Vec ties{5, 1, 5, 2};
+  auto t = lanes::by_asset::max::indicator_by_assets<2>({{{ties}, {ties}}}, {4.0});
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->outputs[1][0], Vec{5});
+  EXPECT_EQ(json::to_json(t->states[1]), R"({"real":[1.0,5.0,2.0],"state":{"max":5.0,"trail":1},"periods":[4,3]})");
 }

@@ -21,6 +21,7 @@
 #include "indicators/fisher.hpp"
 #include "indicators/homodynediscriminator.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_rows_forms.hpp"
 #include "numeric/lane_ln.hpp"
 #include "numeric/lane_math.hpp"
 #include "numeric/lanes.hpp"
@@ -30,6 +31,7 @@
 
 ORVIK_BATCH_FORMS(ccfisher)
 ORVIK_BATCH_FORMS(fisher)
+ORVIK_EXTREME_ROWS_FORMS(fisher)
 
 namespace {
 
@@ -334,16 +336,32 @@ TEST(Fisher, StreamingEqualsOneCallAcrossTheScanWidths) {
   EXPECT_EQ(orvik::json::to_json(st), before);
 }
 
-// The one-series calculation with lane_ln in place of log, bar by bar.
-std::vector<Vec> fisher_with_lane_ln(const Vec& high, const Vec& low, std::uint64_t p, fisher::State* final_state) {
+// The one-series calculation with lane_ln in place of log, bar by bar, its
+// windows rescanned with the one-series scans (fisher::kScans).
+std::vector<Vec> fisher_with_lane_ln(std::span<const double> high, std::span<const double> low, std::uint64_t p,
+                                     fisher::State* final_state) {
   std::vector<Vec> out(2, Vec(high.size() - p + 1));
   fisher::State s = fisher::State::init_state(high, low, p, out[0], out[1]);
-  for (std::size_t i = p; i < high.size(); ++i) {
-    out[1][i - p + 1] = s.update<1>(high[i], low[i], fisher::LaneLog{});
-    out[0][i - p + 1] = s.fish;
-  }
+  orvik::indicators::rolling_extreme::with_width(fisher::kScans.width(p), [&](auto w) {
+    for (std::size_t i = p; i < high.size(); ++i) {
+      out[1][i - p + 1] = s.update<decltype(w)::value>(high[i], low[i], fisher::LaneLog{});
+      out[0][i - p + 1] = s.fish;
+    }
+  });
   if (final_state != nullptr) *final_state = s;
   return out;
+}
+
+// The same as a calculation: its lines and its IndicatorState.
+struct LaneLnCall {
+  std::vector<Vec> outputs;
+  fisher::IndicatorState state;
+};
+LaneLnCall fisher_with_lane_ln(const Inputs<2>& in, std::uint64_t p) {
+  LaneLnCall c;
+  c.outputs = fisher_with_lane_ln(in[0], in[1], p, &c.state.state);
+  c.state.period = p;
+  return c;
 }
 
 TEST(Fisher, EveryLaneIsTheOneSeriesStepWithLaneLn) {
@@ -383,6 +401,85 @@ TEST(Fisher, EveryLaneIsTheOneSeriesStepWithLaneLn) {
     EXPECT_EQ(orvik::json::to_json(r->states[i].state), orvik::json::to_json(expect));
     EXPECT_EQ(r->states[i].period, std::uint64_t(sets[i][0]));
   }
+}
+
+// The frames' lanes keep their own trackers and rescan a window only when
+// its extreme leaves it (single values up to period 14 over assets, 13 over
+// option sets, blocks of 8 beyond; a window holding a NaN as the one-series
+// path rescans it). Each lane gives the one-series step with lane_ln, its
+// state included, and the extreme rows (the path the Python forms take) the
+// same bits: walks, ties, missing bars and a still stretch; periods on both
+// sides of every switch of scans and a long one; assets of different
+// lengths, one of exactly the period; option sets sharing a period and not.
+// Every state, saved and read back, continues as that state does.
+TEST(Fisher, OwnTrackersGiveTheLaneLnStepAndTheRowsValues) {
+  namespace by_asset = orvik::indicators::simd_indicators::by_asset::fisher;
+  namespace by_option = orvik::indicators::simd_indicators::by_option::fisher;
+  using orvik::test::Shape;
+  constexpr std::size_t kMore = 40;  // bars each state continues over
+  for (const Shape shape : orvik::test::kShapes) {
+    for (const std::uint64_t p : {1, 4, 5, 13, 14, 15, 29, 30, 64}) {
+      const std::string what = std::string(orvik::test::name_of(shape)) + ", period " + std::to_string(p);
+      const double period = static_cast<double>(p);
+      const std::array<std::size_t, 4> lengths{10 * p + 90, 10 * p + 77, p, 10 * p + 103};
+      std::array<orvik::test::Bars, 4> bars;
+      std::array<Inputs<2>, 4> assets, more;
+      for (std::size_t a = 0; a < 4; ++a) {
+        bars[a] = orvik::test::shaped_bars(lengths[a] + kMore, unsigned(17 + a), shape);
+        assets[a] = bars[a].hl(0, lengths[a]);
+        more[a] = bars[a].hl(lengths[a]);
+      }
+      auto own = by_asset::indicator_by_assets<4>(assets, {period});
+      auto rows = by_asset::indicator_by_assets_extreme_rows<4>(assets, {period});
+      ASSERT_TRUE(own && rows) << what;
+      orvik::test::expect_same_lanes(*own, *rows, what + ", assets against rows");
+      for (std::size_t a = 0; a < 4; ++a) {
+        const LaneLnCall one = fisher_with_lane_ln(assets[a], p);
+        orvik::test::expect_lane_is(*own, a, one, what + ", asset " + std::to_string(a));
+        orvik::test::expect_continues_as(own->states[a], one.state, more[a], std::nullopt,
+                                         what + ", asset " + std::to_string(a));
+      }
+
+      const std::array<std::array<double, 1>, 8> sets{{{period}, {14}, {13}, {1}, {period}, {15}, {5}, {40}}};
+      auto own_sets = by_option::indicator_by_options<8>(assets[3], sets);
+      auto rows_sets = by_option::indicator_by_options_extreme_rows<8>(assets[3], sets);
+      ASSERT_TRUE(own_sets && rows_sets) << what;
+      orvik::test::expect_same_lanes(*own_sets, *rows_sets, what + ", option sets against rows");
+      for (std::size_t k = 0; k < 8; ++k) {
+        const LaneLnCall one = fisher_with_lane_ln(assets[3], std::uint64_t(sets[k][0]));
+        orvik::test::expect_lane_is(*own_sets, k, one, what + ", set " + std::to_string(k));
+        orvik::test::expect_continues_as(own_sets->states[k], one.state, more[3], std::nullopt,
+                                         what + ", set " + std::to_string(k));
+      }
+    }
+  }
+}
+
+// The frames check as the rows' forms do, in the same order: each failing
+// call of a grid gives the same error on both paths.
+TEST(Fisher, OwnTrackersFailAsTheRowsForms) {
+  namespace by_asset = orvik::indicators::simd_indicators::by_asset::fisher;
+  namespace by_option = orvik::indicators::simd_indicators::by_option::fisher;
+  const orvik::test::Bars b = orvik::test::make_bars(30, 3);
+  const Vec short_low(b.low.begin(), b.low.end() - 1), empty;
+  for (const double period : {0.5, 1.0, 14.0, NaN, 1e20, -3.0, 31.0})
+    for (const Vec* low : {&b.low, &short_low, &empty}) {
+      SCOPED_TRACE(::testing::Message() << "period " << period << ", low length " << low->size());
+      const std::array<Inputs<2>, 2> assets{in2(b.high, b.low), in2(b.high, *low)};
+      auto own = by_asset::indicator_by_assets<2>(assets, {period});
+      auto rows = by_asset::indicator_by_assets_extreme_rows<2>(assets, {period});
+      ASSERT_EQ(own.has_value(), rows.has_value());
+      if (!own) {
+        EXPECT_EQ(own.error(), rows.error());
+      }
+      const std::array<std::array<double, 1>, 2> sets{{{14}, {period}}};
+      auto own_sets = by_option::indicator_by_options<2>(assets[1], sets);
+      auto rows_sets = by_option::indicator_by_options_extreme_rows<2>(assets[1], sets);
+      ASSERT_EQ(own_sets.has_value(), rows_sets.has_value());
+      if (!own_sets) {
+        EXPECT_EQ(own_sets.error(), rows_sets.error());
+      }
+    }
 }
 
 TEST(Fisher, LanesOfShortAssetsAndEqualAssets) {

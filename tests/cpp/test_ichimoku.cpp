@@ -1,8 +1,10 @@
 // Ichimoku cloud: the one-series calculation with its warm-up, streaming and
-// saved state, and both batch forms. Every path is held to a restatement of
-// the rules: the plain window extremes on data without NaN, and the tracker
-// step with the one-series rescan forms on data with NaN, where every path
-// agrees bit for bit too.
+// saved state, and both batch forms (over assets both the lane engine's
+// frame with its driver, lane state and rescans, and each asset's
+// one-series call). Every path is held to a restatement of the rules: the
+// plain window extremes on data without NaN, and the tracker step with the
+// one-series rescan forms on data with NaN, where every path agrees bit for
+// bit too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,13 +18,19 @@
 #include <utility>
 #include <vector>
 
+#include "fault.hpp"
 #include "indicators/ichimoku.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/by_asset/ichimoku.hpp"
 #include "indicators/simd_indicators/ichimoku_simd.hpp"
+#include "indicators/simd_indicators/road_train.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
 
 ORVIK_BATCH_FORMS(ichimoku)
+namespace orvik::indicators::simd_indicators::by_asset::ichimoku {
+ORVIK_DECLARE_BY_ASSETS_AS(core, indicator_by_assets_one_series)
+}
 
 using namespace orvik;
 namespace ic = indicators::ichimoku;
@@ -405,8 +413,9 @@ TEST(IchimokuPaths, OneSeriesScansOnEveryPathWithNaN) {
 
 // The example of a long minimum rescanned over lows of 5 but for 1.0 two bars
 // back and NaN one bar back, new low 3.0, L = 19 (lookback 37): the
-// one-series blocks of 4 give 1.0 (trail 2), and so do both lanes' long
-// scans, which once took the new value there.
+// one-series blocks of 4 give 1.0 (trail 2), and so do both lanes, which
+// rescan a window holding a NaN by the one-series scans (the asset lanes'
+// own blocks of 8 would take the new value there: RescansOfEachWidth).
 TEST(IchimokuPaths, NaNExampleOfTheLongScans) {
   Vec w(38, 5.0);
   w[35] = 1.0;
@@ -563,6 +572,295 @@ TEST(IchimokuLanes, FramesCheckInTheirOrderAndFillEveryLine) {
   EXPECT_EQ(o->outputs[1][4], ok.close);
   for (std::size_t i = 0; i < 2; ++i)
     EXPECT_EQ(o->outputs[i], ic::indicator(ok.inputs(), {9, i == 0 ? 26.0 : 30.0}, lag)->outputs);
+}
+
+// ---- over assets: the engine's frame, its driver, lane state and rescans -------
+
+using AssetForm = std::function<types::Result<indicator_types::BatchCalculation<ic::IndicatorState>>(
+    const ByAssets16&, const std::array<double, 2>&, indicator_types::OptionalOutputs)>;
+
+// Both multi-asset entry points: the lane engine's frame and each asset's
+// one-series call.
+const std::pair<const char*, AssetForm> kAssetForms[] = {
+    {"frame", [](const ByAssets16& a, const std::array<double, 2>& o, indicator_types::OptionalOutputs f) {
+       return si::by_asset::ichimoku::indicator_by_assets<16>(a, o, f);
+     }},
+    {"one-series calls", [](const ByAssets16& a, const std::array<double, 2>& o, indicator_types::OptionalOutputs f) {
+       return si::by_asset::ichimoku::indicator_by_assets_one_series<16>(a, o, f);
+     }},
+};
+
+// Bars with stretches: a half grid (ties), still stretches (every high and
+// low equal for 10 to 40 bars) and missing stretches (NaN highs and lows for
+// 1 to 30 bars, longer than many windows), each at random places.
+Series stretches(std::size_t n, unsigned seed) {
+  Series s = series(n, seed);
+  std::mt19937_64 rng(seed * 31 + 5);
+  for (std::size_t t = 0; t < n;) {
+    const std::size_t kind = rng() % 6, len = 1 + rng() % 40;
+    for (std::size_t j = t; j < std::min(n, t + len); ++j) {
+      if (kind == 0) {
+        s.high[j] = s.high[t];
+        s.low[j] = s.low[t];
+      } else if (kind == 1 && len <= 30) {
+        s.high[j] = NaN;
+        s.low[j] = NaN;
+      }
+    }
+    t += len + rng() % 60;
+  }
+  return s;
+}
+
+// A state continues over more bars as the one-series state does, and its
+// saved text reads back into one that continues alike.
+void expect_continues(const ic::IndicatorState& got, const ic::IndicatorState& want, const Series& more,
+                      const std::string& what) {
+  ASSERT_EQ(js(got), js(want)) << what;
+  auto read = json::from_json<ic::IndicatorState>(js(got));
+  ASSERT_TRUE(read) << what;
+  for (const ic::IndicatorState& start : {got, *read}) {
+    ic::IndicatorState a = start, b = want;
+    auto x = a.batch_indicator(more.inputs());
+    auto y = b.batch_indicator(more.inputs());
+    ASSERT_TRUE(x && y) << what;
+    test::expect_same(*x, *y, what + " continued");
+    EXPECT_EQ(js(a), js(b)) << what;
+  }
+}
+
+// Every asset of 16, each of its own length, against its own one-series
+// call (outputs and state bit for bit, the state continuing alike), over
+// periods about every scan switch and windows of one bar, on walks, on
+// walks with NaN and infinities, and on still and missing stretches.
+TEST(IchimokuAssets, EveryAssetIsItsOneSeriesCall) {
+  const Options kPeriods[] = {{1, 2, "short period 1"},          {1, 1.5, "medium lookback 0"},
+                              {5, 15, "long lookback 29"},       {5, 16, "long lookback 31"},
+                              {9, 20, "long lookback 39"},       {9, 21, "long lookback 41"},
+                              {14, 30, "short period 14"},       {15, 31, "short period 15"},
+                              {9, 26, "the usual periods"},      {20, 120, "a long period"}};
+  const bool lag[] = {true};
+  const indicator_types::OptionalOutputs lagging{std::span<const bool>(lag)};
+  for (const int data : {0, 1, 2})
+    for (const Options& o : kPeriods) {
+      const std::size_t need = std::size_t(ic::min_length(o.long_period));
+      std::array<Series, 16> assets, more;
+      ByAssets16 in;
+      for (std::size_t a = 0; a < 16; ++a) {
+        const unsigned seed = unsigned(40 + 16 * data + a);
+        const std::size_t n = need + (a * 37) % 150 + (a % 5 == 0 ? 400 : 0);
+        const Series whole = data == 0 ? series(n + 20, seed) : data == 1 ? series(n + 20, seed, 0.02)
+                                                                          : stretches(n + 20, seed);
+        assets[a] = whole.first(n);
+        more[a] = {Vec(whole.high.begin() + long(n), whole.high.end()), Vec(whole.low.begin() + long(n), whole.low.end()),
+                   Vec(whole.close.begin() + long(n), whole.close.end())};
+        in[a] = assets[a].inputs();
+      }
+      for (const auto& [form, call] : kAssetForms) {
+        const std::string what = std::string(o.why) + ", data " + std::to_string(data) + ", " + form;
+        auto r = call(in, {o.short_period, o.long_period}, lagging);
+        ASSERT_TRUE(r) << what;
+        for (std::size_t a = 0; a < 16; ++a) {
+          auto one = ic::indicator(in[a], {o.short_period, o.long_period}, lagging);
+          ASSERT_TRUE(one) << what;
+          test::expect_same(r->outputs[a], one->outputs, what + " asset " + std::to_string(a));
+          expect_continues(r->states[a], one->state, more[a], what + " asset " + std::to_string(a));
+        }
+      }
+    }
+}
+
+// Both entry points check alike: every asset's series in the caller's
+// order, then the options.
+TEST(IchimokuAssets, ChecksInTheFramesOrder) {
+  const Series ok = series(90, 16);
+  const Series unequal{ok.high, ok.low, Vec(ok.close.begin(), ok.close.end() - 1)};
+  const Series too_short = ok.first(77);
+  struct Case {
+    const Series *first, *second;
+    double short_period, long_period;
+    IndicatorError e;
+  };
+  for (const auto& [form, call] : kAssetForms)
+    for (const Case& c : {Case{&too_short, &ok, 0.5, 26, IndicatorError::NotEnoughData},
+                          Case{&unequal, &too_short, 9, 26, IndicatorError::InvalidInputs},
+                          Case{&too_short, &unequal, 9, 26, IndicatorError::NotEnoughData},
+                          Case{&ok, &unequal, 26, 9, IndicatorError::InvalidInputs},
+                          Case{&ok, &ok, 9, 9, IndicatorError::InvalidOptions},
+                          Case{&ok, &ok, NaN, 26, IndicatorError::InvalidOptions},
+                          Case{&ok, &ok, 9, NaN, IndicatorError::InvalidOptions},
+                          Case{&ok, &ok, 9, Inf, IndicatorError::NotEnoughData}}) {
+      ByAssets16 in;
+      for (std::size_t a = 0; a < 16; ++a) in[a] = (a == 3 ? c.first : a == 11 ? c.second : &ok)->inputs();
+      auto r = call(in, {c.short_period, c.long_period}, std::nullopt);
+      ASSERT_FALSE(r) << form << " " << c.short_period << " " << c.long_period;
+      EXPECT_EQ(r.error(), c.e) << form << " " << c.short_period << " " << c.long_period;
+    }
+}
+
+// The driver by itself over groups of K = 1 .. 16 lanes of one length, in
+// runs of 0, 1 and more bars: every lane's lines and state are its
+// one-series call's, whatever its group.
+template <std::size_t K>
+void expect_driver_lanes(const Options& o, double nans) {
+  const std::size_t s = std::size_t(o.short_period), l = std::size_t(o.long_period), kl = 2 * l - 1;
+  const std::size_t n = std::size_t(ic::min_length(o.long_period)) + 60;
+  const ic::Periods periods = ic::make_periods(s, l);
+  std::array<Series, K> data;
+  std::array<std::array<Vec, 4>, K> lines;
+  std::array<ic::State, K> states;
+  std::array<ic::State*, K> state_of;
+  for (std::size_t j = 0; j < K; ++j) {
+    data[j] = series(n, unsigned(70 + j), nans);
+    lines[j] = {Vec(n - s + 1), Vec(n - l + 1), Vec(n - kl), Vec(n - kl)};
+    states[j] = ic::State::init_state(data[j].high, data[j].low, periods, lines[j][0], lines[j][1], lines[j][2]);
+    state_of[j] = &states[j];
+  }
+  const si::by_asset::ichimoku::IchimokuDriver driver{s - 1, l - 1, kl};
+  std::size_t at = kl;  // the run's first bar
+  for (const std::size_t len : {std::size_t{0}, std::size_t{1}, std::size_t{37}, std::size_t{0}, n}) {
+    const std::size_t run = std::min(len, n - at);
+    std::array<std::array<si::road_train::InWindow, 2>, K> in;
+    std::array<std::array<si::road_train::OutWindow, 4>, K> out;
+    std::array<si::road_train::InList, K> in_lists;
+    std::array<si::road_train::OutList, K> out_lists;
+    std::array<const si::road_train::NoParams*, K> params{};
+    for (std::size_t j = 0; j < K; ++j) {
+      in[j] = {std::span<const double>(data[j].high).subspan(at - kl, kl + run),
+               std::span<const double>(data[j].low).subspan(at - kl, kl + run)};
+      out[j] = {std::span(lines[j][0]).subspan(at - (s - 1), run), std::span(lines[j][1]).subspan(at - (l - 1), run),
+                std::span(lines[j][2]).subspan(at - kl, run), std::span(lines[j][3]).subspan(at - kl, run)};
+      in_lists[j] = in[j];
+      out_lists[j] = out[j];
+    }
+    const std::array<ic::State, K> before = states;
+    driver.next_run<K>(si::road_train::LaneInputs<K>(in_lists), si::road_train::LaneOutputs<K>(out_lists),
+                       si::road_train::LaneStates<ic::State, K>(state_of),
+                       si::road_train::LaneParams<si::road_train::NoParams, K>(params));
+    if (run == 0) {
+      for (std::size_t j = 0; j < K; ++j) EXPECT_EQ(json::to_json(states[j]), json::to_json(before[j])) << j;
+    }
+    at += run;
+  }
+  for (std::size_t j = 0; j < K; ++j) {
+    const std::string what = std::string(o.why) + ", K = " + std::to_string(K) + ", lane " + std::to_string(j);
+    auto one = ic::indicator(data[j].inputs(), {o.short_period, o.long_period});
+    ASSERT_TRUE(one) << what;
+    for (std::size_t m = 0; m < 4; ++m) test::expect_same(lines[j][m], one->outputs[m], what);
+    EXPECT_EQ(json::to_json(states[j]), json::to_json(one->state.state)) << what;
+  }
+}
+
+TEST(IchimokuAssets, DriverInGroupsOfEverySize) {
+  for (const Options& o : {Options{1, 2, "short period 1"}, Options{5, 16, "long lookback 31"},
+                           Options{9, 20, "long lookback 39"}, Options{15, 31, "short period 15"}})
+    for (const double nans : {0.0, 0.03}) {
+      expect_driver_lanes<1>(o, nans);
+      expect_driver_lanes<2>(o, nans);
+      expect_driver_lanes<4>(o, nans);
+      expect_driver_lanes<8>(o, nans);
+      expect_driver_lanes<16>(o, nans);
+    }
+}
+
+// The lane state gathers K states and scatters them back unchanged, lane l
+// to state l, every trail its own; fewer than K states is a fault.
+template <std::size_t K>
+void expect_lane_state_round_trip() {
+  std::array<ic::State, K> states;
+  std::array<ic::State*, K> of;
+  for (std::size_t l = 0; l < K; ++l) {
+    const double v = 10.0 * double(l) + 0.25;
+    const std::uint64_t t = 6 * l;
+    states[l] = {{v, t}, {v + 1, t + 1}, {-v, t + 2}, {NaN, t + 3}, {Inf, t + 4}, {v + 3, t + 5 + (std::uint64_t{1} << 60)}};
+    of[l] = &states[l];
+  }
+  const std::array<ic::State, K> before = states;
+  const auto lanes = si::ichimoku_simd::SimdState<K>::make(of);
+  for (ic::State& s : states) s = {};
+  lanes.write_states(of);
+  // A group of fewer states than lanes is a broken engine contract.
+  const std::span<ic::State* const> fewer = std::span<ic::State* const>(of).first(K - 1);
+  EXPECT_THROW(si::ichimoku_simd::SimdState<K>::make(fewer), InternalFault) << K;
+  EXPECT_THROW(lanes.write_states(fewer), InternalFault) << K;
+  for (std::size_t l = 0; l < K; ++l) {
+    const auto a = trackers(states[l]), b = trackers(before[l]);
+    for (std::size_t i = 0; i < 6; ++i) {
+      EXPECT_TRUE(test::identical_bits(a[i].v, b[i].v)) << K << " " << l << " " << i;
+      EXPECT_EQ(a[i].trail, b[i].trail) << K << " " << l << " " << i;
+    }
+  }
+}
+
+TEST(IchimokuAssets, LaneStateRoundTrip) {
+  expect_lane_state_round_trip<1>();
+  expect_lane_state_round_trip<2>();
+  expect_lane_state_round_trip<4>();
+  expect_lane_state_round_trip<8>();
+  expect_lane_state_round_trip<16>();
+}
+
+// The asset lanes' rescans, window by window: on a window without NaN every
+// width gives the newest extreme; with NaN each its own rule.
+TEST(IchimokuAssets, RescansOfEachWidth) {
+  using si::ichimoku_simd::rescan;
+  using Highest = indicators::rolling_extreme::Highest;
+  using Lowest = indicators::rolling_extreme::Lowest;
+  Vec example(38, 5.0);  // L = 19, lookback 37: 1.0 two bars back, NaN one bar back, new low 3.0
+  example[35] = 1.0;
+  example[36] = NaN;
+  example[37] = 3.0;
+  struct Case {
+    const char* why;
+    Vec w;
+    bool is_min;
+    std::size_t width;
+    Found expected;
+  };
+  const Case cases[] = {
+      {"the example by blocks of 8: the rest starts at the NaN and counts for nothing", example, true, 8, {37, 3.0}},
+      {"the example by blocks of 4: no rest", example, true, 4, {35, 1.0}},
+      {"the example by single values", example, true, 1, {35, 1.0}},
+      {"a window of the new value alone", {7.0}, true, 4, {0, 7.0}},
+      {"a window of the new value alone", {7.0}, false, 8, {0, 7.0}},
+      {"lookback 1, the new value lower", {5, 3}, true, 4, {1, 3.0}},
+      {"lookback 1, the new value higher", {3, 5}, true, 8, {0, 3.0}},
+      {"lookback 1, a tie goes to the new value", {3, 3}, true, 4, {1, 3.0}},
+      {"lookback 1, a tie goes to the new value", {3, 3}, false, 1, {1, 3.0}},
+      {"two minima in one block", {9, 1, 4, 1, 4, 6}, true, 4, {3, 1.0}},
+      {"two minima in a block and the rest", {9, 1, 4, 4, 4, 1, 6, 6}, true, 4, {5, 1.0}},
+      {"a minimum that is the new value too", {9, 1, 4, 4, 4, 5, 1}, true, 4, {6, 1.0}},
+      {"a block above the value held is skipped", {2, 9, 3, 9, 9, 9, 9, 9, 9, 8}, true, 8, {0, 2.0}},
+      {"two maxima in one block of 8", {1, 9, 2, 2, 9, 2, 2, 2, 2, 3}, false, 8, {4, 9.0}},
+      {"a NaN new value", {1, 2, 0.5, NaN}, true, 4, {3, NaN}},
+      {"a NaN new value", {1, 2, 0.5, NaN}, false, 8, {3, NaN}},
+      {"a NaN new value", {1, 2, 0.5, NaN}, true, 1, {3, NaN}},
+      {"a NaN oldest value gives the new value", {NaN, 1, 0.5, 2}, true, 4, {3, 2.0}},
+      {"a NaN oldest value gives the new value", {NaN, 5, 9, 2}, false, 8, {3, 2.0}},
+  };
+  for (const Case& c : cases) {
+    const Found got = c.is_min ? rescan<Lowest>(c.w, c.width) : rescan<Highest>(c.w, c.width);
+    EXPECT_EQ(got.first, c.expected.first) << c.why << " (width " << c.width << ")";
+    EXPECT_TRUE(test::same_bits(got.second, c.expected.second)) << c.why << " (width " << c.width << ")";
+  }
+  // Without NaN every width gives the newest extreme of the window.
+  std::mt19937_64 rng(3);
+  for (std::size_t k = 0; k < 70; ++k)
+    for (int trial = 0; trial < 20; ++trial) {
+      Vec w(k + 1);
+      for (double& x : w) x = double(rng() % 7);
+      for (const bool is_min : {true, false}) {
+        const Found newest = singles(w.data(), 0, k, is_min);  // ties go to the newer value
+        for (const std::size_t width : {1, 4, 8})
+          EXPECT_EQ(is_min ? rescan<Lowest>(w, width) : rescan<Highest>(w, width), newest)
+              << "k " << k << " width " << width << (is_min ? " min" : " max");
+      }
+    }
+  // The widths follow the long lookback alone: blocks of 8 from 31.
+  using si::ichimoku_simd::asset_widths;
+  EXPECT_EQ(asset_widths({4, 14, 29}), (std::array<std::size_t, 3>{1, 4, 4}));
+  EXPECT_EQ(asset_widths({4, 15, 31}), (std::array<std::size_t, 3>{1, 4, 8}));
+  EXPECT_EQ(asset_widths({0, 0, 1}), (std::array<std::size_t, 3>{1, 4, 4}));
 }
 
 // ---- streaming and the saved state ---------------------------------------------

@@ -99,10 +99,11 @@ Vec series(Data d, std::size_t n, unsigned seed) {
   return x;
 }
 
-// A record's fields as doubles, in its saved order.
-template <class R>
-Vec values_of(const R& r) {
-  return std::apply([](const auto&... f) { return Vec{double(f)...}; }, r.json_fields());
+// The fields a lane-parallel state Simd carries, of a record of its state
+// type, as doubles.
+template <class Simd, class R>
+Vec sums_of(const R& r) {
+  return std::apply([](const auto&... f) { return Vec{double(f)...}; }, Simd::fields(r));
 }
 
 template <std::size_t K>
@@ -132,10 +133,10 @@ struct WmaSeed {
   template <std::size_t K>
   static std::vector<Vec> lanes(const std::array<std::span<const double>, K>& s, std::uint64_t p) {
     const auto states = simd::wma_simd::SimdState<K>::init_state(s, p).to_states();
-    return each_lane<K>([&](std::size_t i) { return values_of(states[i]); });
+    return each_lane<K>([&](std::size_t i) { return sums_of<simd::wma_simd::SimdState<K>>(states[i]); });
   }
   static Vec one(std::span<const double> x, std::uint64_t p) {
-    return values_of(indicators::wma::State::init_state(x.first(p)));
+    return sums_of<simd::wma_simd::SimdState<1>>(indicators::wma::State::init_state(x.first(p)));
   }
 };
 
@@ -148,13 +149,13 @@ struct StddevSeed {
     const auto [sums, multiplier] = simd::stddev_simd::SimdState<K>::init_state(s, p);
     const auto states = sums.to_states();
     return each_lane<K>([&](std::size_t i) {
-      Vec v = values_of(states[i]);
+      Vec v = sums_of<simd::stddev_simd::SimdState<K>>(states[i]);
       v.push_back(multiplier);
       return v;
     });
   }
   static Vec one(std::span<const double> x, std::uint64_t p) {
-    Vec v = values_of(indicators::stddev::State::init_rounded(x.first(p)));
+    Vec v = sums_of<simd::stddev_simd::SimdState<1>>(indicators::stddev::State::init_rounded(x.first(p)));
     v.push_back(1.0 / static_cast<double>(p));
     return v;
   }
@@ -166,10 +167,10 @@ struct CmoSeed {
   template <std::size_t K>
   static std::vector<Vec> lanes(const std::array<std::span<const double>, K>& s, std::uint64_t p) {
     const auto states = simd::cmo_simd::SimdState<K>::init_state(s, p).to_states();
-    return each_lane<K>([&](std::size_t i) { return values_of(states[i]); });
+    return each_lane<K>([&](std::size_t i) { return sums_of<simd::cmo_simd::SimdState<K>>(states[i]); });
   }
   static Vec one(std::span<const double> x, std::uint64_t p) {
-    return values_of(indicators::cmo::State::init_state(x, p));
+    return sums_of<simd::cmo_simd::SimdState<1>>(indicators::cmo::State::init_state(x, p));
   }
 };
 
@@ -179,10 +180,10 @@ struct RsiSeed {
   template <std::size_t K>
   static std::vector<Vec> lanes(const std::array<std::span<const double>, K>& s, std::uint64_t p) {
     const auto states = simd::rsi_simd::SimdState<K>::init_state(s, p).to_states();
-    return each_lane<K>([&](std::size_t i) { return values_of(states[i]); });
+    return each_lane<K>([&](std::size_t i) { return sums_of<simd::rsi_simd::SimdState<K>>(states[i]); });
   }
   static Vec one(std::span<const double> x, std::uint64_t p) {
-    return values_of(indicators::rsi::State::init_state(x, p));
+    return sums_of<simd::rsi_simd::SimdState<1>>(indicators::rsi::State::init_state(x, p));
   }
 };
 
@@ -259,7 +260,7 @@ TEST(LaneSeeding, LaneStatesGatherAndScatterEveryLane) {
     std::vector<State*> from, to;
     for (std::size_t l = 0; l <= K; ++l) {
       double v = 0.25 * static_cast<double>(l) - 1.0;
-      std::apply([&](auto&... f) { ((f = v, v += 100.0), ...); }, records[l].json_fields());
+      std::apply([&](auto&... f) { ((f = v, v += 100.0), ...); }, Simd::fields(records[l]));
       from.push_back(&records[l]);
       to.push_back(&back[l]);
     }
@@ -267,17 +268,17 @@ TEST(LaneSeeding, LaneStatesGatherAndScatterEveryLane) {
     s.write_states(to);
     const auto by_value = s.to_states();
     for (std::size_t l = 0; l < K; ++l) {
-      test::expect_same(values_of(back[l]), values_of(records[l]), "lane " + std::to_string(l));
-      test::expect_same(values_of(by_value[l]), values_of(records[l]), "lane " + std::to_string(l));
+      test::expect_same(sums_of<Simd>(back[l]), sums_of<Simd>(records[l]), "lane " + std::to_string(l));
+      test::expect_same(sums_of<Simd>(by_value[l]), sums_of<Simd>(records[l]), "lane " + std::to_string(l));
     }
-    test::expect_same(values_of(back[K]), values_of(State{}), "past the lanes");
+    test::expect_same(sums_of<Simd>(back[K]), sums_of<Simd>(State{}), "past the lanes");
 
     std::vector<State> few_back(5);
     std::vector<State*> few;
     for (State& r : few_back) few.push_back(&r);
     EXPECT_THROW((void)Simd::make(few), InternalFault);
     EXPECT_THROW(s.write_states(few), InternalFault);
-    for (std::size_t l = 0; l < few.size(); ++l) test::expect_same(values_of(few_back[l]), values_of(records[l]));
+    for (std::size_t l = 0; l < few.size(); ++l) test::expect_same(sums_of<Simd>(few_back[l]), sums_of<Simd>(records[l]));
   };
   round_trip(std::type_identity<indicators::wma::State>{}, std::type_identity<simd::wma_simd::SimdState<16>>{});
   round_trip(std::type_identity<indicators::stddev::State>{},

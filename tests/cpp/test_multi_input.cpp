@@ -21,7 +21,7 @@
 #include "indicators/ultosc.hpp"
 #include "json/json.hpp"
 
-ORVIK_ASSETS_FORM(ao)
+ORVIK_ASSETS_FORM_AS(ao, indicator_by_assets_in_pairs)
 ORVIK_BATCH_FORMS(cci)
 ORVIK_BATCH_FORMS(ultosc)
 
@@ -453,8 +453,8 @@ TEST(Ao, StreamingAndAssetsEqualOneCall) {
                                                         kAll);
                              },
                              150, 61);
-  auto r = by_asset::ao::indicator_by_assets<2>({{{Series(b.high), Series(b.low)}, {Series(c.high), Series(c.low)}}},
-                                                {}, kAll);
+  auto r = by_asset::ao::indicator_by_assets_in_pairs<2>(
+      {{{Series(b.high), Series(b.low)}, {Series(c.high), Series(c.low)}}}, {}, kAll);
   ASSERT_TRUE(r);
   for (int k = 0; k < 4; ++k) expect_bits(r->outputs[1][k], run(c, 80).outputs[k]);
 }
@@ -474,7 +474,7 @@ TEST(Ao, SixteenLanesOfDifferentLengthsEqualOneSeriesBitForBit) {
     std::vector<orvik::indicator_types::OptionalOutputs> flags{std::nullopt};
     for (const auto& sel : selections) flags.push_back(std::span<const bool>(sel));
     for (const auto& f : flags) {
-      auto r = by_asset::ao::indicator_by_assets<16>(assets, {}, f);
+      auto r = by_asset::ao::indicator_by_assets_in_pairs<16>(assets, {}, f);
       ASSERT_TRUE(r);
       for (std::size_t i = 0; i < 16; ++i) {
         auto one = ind::ao::indicator(assets[i], {}, f);
@@ -485,10 +485,11 @@ TEST(Ao, SixteenLanesOfDifferentLengthsEqualOneSeriesBitForBit) {
   }
   const Bars b = bars(60, 3);
   const std::array<Series, 2> whole{Series(b.high), Series(b.low)};
-  EXPECT_EQ(by_asset::ao::indicator_by_assets<2>({whole, {whole[0], whole[1].first(40)}}, {}).error(),
+  EXPECT_EQ(by_asset::ao::indicator_by_assets_in_pairs<2>({whole, {whole[0], whole[1].first(40)}}, {}).error(),
             IndicatorError::InvalidInputs);
-  EXPECT_EQ(by_asset::ao::indicator_by_assets<2>({whole, {whole[0].first(34), whole[1].first(34)}}, {}).error(),
-            IndicatorError::NotEnoughData);
+  EXPECT_EQ(
+      by_asset::ao::indicator_by_assets_in_pairs<2>({whole, {whole[0].first(34), whole[1].first(34)}}, {}).error(),
+      IndicatorError::NotEnoughData);
 }
 
 TEST(Ao, SavedStatesNeedTheirThirtyFourSlots) {

@@ -1,6 +1,7 @@
-// The lane kernels of ultosc, cci and vortex against their one-series calls,
-// bit for bit: outputs, saved states (rings in the one-series layout) and the
-// states' continuation. Assets of sixteen lengths join one by one, so every
+// The lane kernels of ultosc, cci, vortex and ao against their one-series
+// calls, bit for bit: outputs, saved states (rings in the one-series layout;
+// ao's in the packed ring's rotation, the same window) and the states'
+// continuation. Assets of sixteen lengths join one by one, so every
 // lane runs in groups of 1, 2, 4, 8 and 16 over several runs, with rings at
 // different positions; option sets of sixteen periods do the same over one
 // series. The series cross the kernels' blocks of bars and hold NaN bars, flat
@@ -14,13 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "indicators/ao.hpp"
 #include "indicators/cci.hpp"
+#include "indicators/simd_indicators/ao_simd.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 #include "indicators/ultosc.hpp"
 #include "indicators/vortex.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
 
+ORVIK_ASSETS_FORM(ao)
 ORVIK_BATCH_FORMS(cci)
 ORVIK_BATCH_FORMS(ultosc)
 ORVIK_BATCH_FORMS(vortex)
@@ -33,6 +37,7 @@ namespace by_option = orvik::indicators::simd_indicators::by_option;
 using orvik::indicator_types::Inputs;
 using orvik::test::Bars;
 using orvik::test::expect_same;
+using orvik::test::identical_bits;
 using orvik::test::make_bars;
 using orvik::test::NaN;
 
@@ -231,4 +236,172 @@ TEST(VortexLanes, OptionSetsShareOneHistory) {
   auto two = by_option::vortex::indicator_by_options<2>(hlc(b), pair, no_tr);
   expect_lanes(two, 2, [&](std::size_t i) { return ind::vortex::indicator(hlc(b), pair[i], no_tr); }, more, no_tr,
                "vortex without tr");
+}
+
+// ---- ao ---------------------------------------------------------------------
+
+namespace {
+
+namespace ao_simd = orvik::indicators::simd_indicators::ao_simd;
+namespace road_train = orvik::indicators::simd_indicators::road_train;
+
+Inputs<2> hl(const Bars& b) { return {b.high, b.low}; }
+
+// A lane's state holds the one-series window in the packed ring's rotation:
+// the same medians oldest first, the same sums and multipliers.
+void expect_same_ao_state(const ind::ao::State& lane, const ind::ao::State& one, const std::string& what) {
+  EXPECT_TRUE(lane.buffer.is_valid_ring() && lane.buffer.is_full()) << what;
+  EXPECT_TRUE(identical_bits(lane.buffer.to_ordered_vec(), one.buffer.to_ordered_vec())) << what;
+  EXPECT_TRUE(identical_bits(lane.short_sum, one.short_sum) && identical_bits(lane.long_sum, one.long_sum)) << what;
+}
+
+// Lane i of `batch` equals the one-series call on asset i: outputs, state,
+// and the next bars.
+void expect_ao_lanes(const auto& batch, const auto& assets, orvik::indicator_types::OptionalOutputs flags,
+                     const Bars& more, const std::string& what) {
+  ASSERT_TRUE(batch) << what;
+  for (std::size_t i = 0; i < assets.size(); ++i) {
+    const std::string lane = what + " lane " + std::to_string(i);
+    auto one = ind::ao::indicator(assets[i], {}, flags);
+    ASSERT_TRUE(one) << lane;
+    expect_same(batch->outputs[i], one->outputs, lane);
+    expect_same_ao_state(batch->states[i].state, one->state.state, lane);
+    EXPECT_EQ(batch->states[i].multipliers, one->state.multipliers) << lane;
+    auto state = batch->states[i];
+    auto a = state.batch_indicator(hl(more), flags);
+    auto b = one->state.batch_indicator(hl(more), flags);
+    ASSERT_TRUE(a && b) << lane;
+    expect_same(*a, *b, lane + " continued");
+  }
+}
+
+template <std::size_t N>
+void expect_ao_frame(const std::vector<Bars>& data, orvik::indicator_types::OptionalOutputs flags, const Bars& more,
+                     const std::string& what) {
+  std::array<Inputs<2>, N> assets;
+  for (std::size_t i = 0; i < N; ++i) assets[i] = hl(data[i]);
+  expect_ao_lanes(by_asset::ao::indicator_by_assets<N>(assets, {}, flags), assets, flags, more,
+                  what + " x" + std::to_string(N));
+}
+
+}  // namespace
+
+// The engine's frame over assets of sixteen lengths (the shortest exactly 35
+// bars, the others joining run after run), on walks and on bars with still
+// stretches, a high below its low and late NaN bars, under every selection.
+TEST(AoLanes, EngineFrameEqualsOneSeriesOverLengthsDataAndSelections) {
+  const bool some[][3] = {{true, true, true}, {false, true, false}, {false, false, true}, {true, false, false}};
+  std::vector<orvik::indicator_types::OptionalOutputs> selections{std::nullopt};
+  for (const auto& f : some) selections.push_back(std::span<const bool>(f));
+  const Bars more = awkward_bars(90, 4);
+  struct Data {
+    const char* name;
+    std::size_t shortest, step;
+    bool awkward;
+  };
+  const Data table[] = {{"walks", 35, 1, false}, {"awkward", 35, 97, true}, {"long", 3000, 301, true}};
+  for (const Data& d : table) {
+    std::vector<Bars> data;
+    for (unsigned i = 0; i < 16; ++i) {
+      const std::size_t n = d.shortest + d.step * ((i * 7) % 16);
+      data.push_back(d.awkward ? awkward_bars(n, 60 + i) : make_bars(n, 60 + i));
+    }
+    for (const auto& flags : selections) {
+      expect_ao_frame<2>(data, flags, more, d.name);
+      expect_ao_frame<4>(data, flags, more, d.name);
+      expect_ao_frame<16>(data, flags, more, d.name);
+    }
+    expect_ao_frame<8>(data, std::nullopt, more, d.name);
+  }
+}
+
+// Every asset is checked before any is computed, in the caller's order, as
+// its own call checks it: its length, then its low's length.
+TEST(AoLanes, EngineFrameReportsTheFirstFailingAsset) {
+  const Bars b = make_bars(60, 3);
+  const Inputs<2> whole = hl(b), short_low{b.high, std::span<const double>(b.low).first(40)},
+                  short_both{std::span<const double>(b.high).first(34), std::span<const double>(b.low).first(34)};
+  using Result = decltype(by_asset::ao::indicator_by_assets<4>({}, {}));
+  const auto error = [](const Result& r) {
+    return r ? orvik::types::IndicatorError::InvalidIndicatorState : r.error();
+  };
+  using orvik::types::IndicatorError;
+  EXPECT_EQ(error(by_asset::ao::indicator_by_assets<4>({whole, whole, short_low, whole}, {})),
+            IndicatorError::InvalidInputs);
+  EXPECT_EQ(error(by_asset::ao::indicator_by_assets<4>({whole, short_both, short_low, whole}, {})),
+            IndicatorError::NotEnoughData);
+  EXPECT_EQ(error(by_asset::ao::indicator_by_assets<4>({whole, short_low, short_both, whole}, {})),
+            IndicatorError::InvalidInputs);
+}
+
+// The lane state gathers K states' rings oldest first into one ring at
+// slot 0 and scatters them back; the kernel of every width (the engine
+// hands asset groups to kernels of up to four lanes) steps K states seeded
+// at other bars as cycle_ao steps each.
+template <std::size_t K>
+void expect_ao_kernel(const std::vector<Bars>& data, std::size_t run) {
+  const std::string what = "ao kernel of " + std::to_string(K) + " lanes";
+  std::array<ind::ao::State, K> lanes, ones;
+  for (std::size_t j = 0; j < K; ++j) {
+    const Bars& b = data[j];
+    const std::size_t skip = 3 * j;  // rings at other positions
+    auto start = ind::ao::indicator({std::span<const double>(b.high).first(35 + skip),
+                                     std::span<const double>(b.low).first(35 + skip)},
+                                    {});
+    ASSERT_TRUE(start) << what;
+    lanes[j] = ones[j] = start->state.state;
+  }
+  std::array<ind::ao::State*, K> refs;
+  for (std::size_t j = 0; j < K; ++j) refs[j] = &lanes[j];
+  {
+    auto packed = ao_simd::SimdState<K>::make(refs);
+    EXPECT_EQ(packed.buffer.index, 0u) << what;
+    std::array<ind::ao::State, K> copies = lanes;
+    std::array<ind::ao::State*, K> copy_refs;
+    for (std::size_t j = 0; j < K; ++j) copy_refs[j] = &copies[j];
+    packed.write_states(copy_refs);
+    for (std::size_t j = 0; j < K; ++j) expect_same_ao_state(copies[j], lanes[j], what + " round trip");
+  }
+  std::array<std::array<std::vector<double>, 4>, K> lines, expected;
+  std::array<std::array<road_train::InWindow, 2>, K> in_windows;
+  std::array<std::array<road_train::OutWindow, 4>, K> out_windows;
+  std::array<road_train::InList, K> inputs;
+  std::array<road_train::OutList, K> outputs;
+  for (std::size_t j = 0; j < K; ++j) {
+    const Bars& b = data[j];
+    const std::size_t from = 35 + 3 * j;
+    in_windows[j] = {std::span<const double>(b.high).subspan(from, run),
+                     std::span<const double>(b.low).subspan(from, run)};
+    for (std::size_t k = 0; k < 4; ++k) {
+      lines[j][k].assign(run, 0.0);
+      expected[j][k].assign(run, 0.0);
+      out_windows[j][k] = lines[j][k];
+    }
+    inputs[j] = road_train::InList(in_windows[j]);
+    outputs[j] = road_train::OutList(out_windows[j]);
+    ind::ao::cycle_ao(in_windows[j][0], in_windows[j][1], ones[j], expected[j][0], ind::ao::kShortMultiplier,
+                      ind::ao::kLongMultiplier, {expected[j][1], expected[j][2], expected[j][3]});
+  }
+  ao_simd::next_run<K>(road_train::LaneInputs<K>(inputs), road_train::LaneOutputs<K>(outputs),
+                       road_train::LaneStates<ind::ao::State, K>(refs),
+                       {ind::ao::kShortMultiplier, ind::ao::kLongMultiplier, true, true, true, true});
+  for (std::size_t j = 0; j < K; ++j) {
+    const std::string lane = what + " lane " + std::to_string(j);
+    for (std::size_t k = 0; k < 4; ++k)
+      EXPECT_TRUE(identical_bits(lines[j][k], expected[j][k])) << lane << " line " << k;
+    expect_same_ao_state(lanes[j], ones[j], lane);
+  }
+}
+
+TEST(AoLanes, LaneStateGathersScattersAndStepsEveryWidth) {
+  std::vector<Bars> data;
+  for (unsigned i = 0; i < 16; ++i) data.push_back(awkward_bars(400, 80 + i));
+  for (const std::size_t run : {std::size_t{0}, std::size_t{1}, std::size_t{33}, std::size_t{34}, std::size_t{300}}) {
+    SCOPED_TRACE(run);
+    expect_ao_kernel<1>(data, run);
+    expect_ao_kernel<2>(data, run);
+    expect_ao_kernel<4>(data, run);
+    expect_ao_kernel<8>(data, run);
+    expect_ao_kernel<16>(data, run);
+  }
 }

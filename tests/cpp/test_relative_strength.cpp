@@ -18,12 +18,14 @@
 
 #include "indicators/rsi.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_rows_forms.hpp"
 #include "indicators/stochrsi.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
 
 ORVIK_BATCH_FORMS(rsi)
 ORVIK_BATCH_FORMS(stochrsi)
+ORVIK_EXTREME_ROWS_FORMS(stochrsi)
 
 using namespace orvik;
 using types::IndicatorError;
@@ -509,6 +511,86 @@ TEST(RelativeStrengthFrames, ErrorOrder) {
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error(), c.stochrsi);
   }
+}
+
+// The frames' lanes keep their own trackers and rescan a window only when
+// its extreme leaves it (single values up to period 14 over assets, 13 over
+// option sets, blocks of 8 beyond; a window holding a NaN as the one-series
+// path rescans it). Each lane gives its one-series values and state, and
+// the extreme rows (the path the Python forms take) the same bits: walks,
+// ties, missing bars and a still stretch, each also starting flat (RSI
+// values NaN while no price has moved); periods on both sides of every
+// switch of scans and a long one; assets of different lengths, one of
+// exactly the shortest length; option sets sharing a period and not. Every
+// state, saved and read back, continues as the one-series state does.
+TEST(RelativeStrengthFrames, OwnTrackersGiveTheOneSeriesAndTheRowsValues) {
+  constexpr std::size_t kMore = 40;  // bars each state continues over
+  for (const test::Shape shape : test::kShapes) {
+    for (const bool flat_start : {false, true}) {
+      for (const std::uint64_t p : {1, 5, 6, 13, 14, 15, 30, 64}) {
+        const std::string what = std::string(test::name_of(shape)) + (flat_start ? ", flat start" : "") +
+                                  ", period " + std::to_string(p);
+        const double period = static_cast<double>(p);
+        const std::array<std::size_t, 4> lengths{10 * p + 90, 10 * p + 77, 2 * p + 1, 10 * p + 103};
+        std::array<Vec, 4> x;
+        std::array<indicator_types::Inputs<1>, 4> assets, more;
+        for (std::size_t a = 0; a < 4; ++a) {
+          x[a] = test::shaped_bars(lengths[a] + kMore, unsigned(7 + a), shape).close;
+          if (flat_start) std::fill(x[a].begin(), x[a].begin() + std::ptrdiff_t(lengths[a] / 4), 100.0);
+          assets[a] = {std::span<const double>(x[a]).first(lengths[a])};
+          more[a] = {std::span<const double>(x[a]).last(kMore)};
+        }
+        auto own = ia::stochrsi::indicator_by_assets<4>(assets, {period}, kWithRsi);
+        auto rows = ia::stochrsi::indicator_by_assets_extreme_rows<4>(assets, {period}, kWithRsi);
+        ASSERT_TRUE(own && rows) << what;
+        test::expect_same_lanes(*own, *rows, what + ", assets against rows");
+        for (std::size_t a = 0; a < 4; ++a) {
+          auto one = indicators::stochrsi::indicator(assets[a], {period}, kWithRsi);
+          ASSERT_TRUE(one);
+          test::expect_lane_is(*own, a, *one, what + ", asset " + std::to_string(a));
+          test::expect_continues_as(own->states[a], one->state, more[a], kWithRsi,
+                                    what + ", asset " + std::to_string(a));
+        }
+
+        const std::array<std::array<double, 1>, 8> sets{{{period}, {14}, {13}, {1}, {period}, {15}, {6}, {40}}};
+        auto own_sets = io::stochrsi::indicator_by_options<8>(assets[3], sets, kWithRsi);
+        auto rows_sets = io::stochrsi::indicator_by_options_extreme_rows<8>(assets[3], sets, kWithRsi);
+        ASSERT_TRUE(own_sets && rows_sets) << what;
+        test::expect_same_lanes(*own_sets, *rows_sets, what + ", option sets against rows");
+        for (std::size_t k = 0; k < 8; ++k) {
+          auto one = indicators::stochrsi::indicator(assets[3], sets[k], kWithRsi);
+          ASSERT_TRUE(one);
+          test::expect_lane_is(*own_sets, k, *one, what + ", set " + std::to_string(k));
+          test::expect_continues_as(own_sets->states[k], one->state, more[3], kWithRsi,
+                                    what + ", set " + std::to_string(k));
+        }
+      }
+    }
+  }
+}
+
+// The frames check as the rows' forms do, in the same order: each failing
+// call of a grid gives the same error on both paths.
+TEST(RelativeStrengthFrames, OwnTrackersFailAsTheRowsForms) {
+  const Vec x30 = random_series(30, 2), x28 = random_series(28, 3), empty;
+  for (const double period : {0.5, 1.0, 14.0, NaN, 1e20, Inf, -3.0})
+    for (const Vec* second : {&x30, &x28, &empty}) {
+      SCOPED_TRACE(::testing::Message() << "period " << period << ", second length " << second->size());
+      const std::array<indicator_types::Inputs<1>, 2> assets{in(x30), in(*second)};
+      auto own = ia::stochrsi::indicator_by_assets<2>(assets, {period});
+      auto rows = ia::stochrsi::indicator_by_assets_extreme_rows<2>(assets, {period});
+      ASSERT_EQ(own.has_value(), rows.has_value());
+      if (!own) {
+        EXPECT_EQ(own.error(), rows.error());
+      }
+      const std::array<std::array<double, 1>, 2> sets{{{14}, {period}}};
+      auto own_sets = io::stochrsi::indicator_by_options<2>(in(*second), sets);
+      auto rows_sets = io::stochrsi::indicator_by_options_extreme_rows<2>(in(*second), sets);
+      ASSERT_EQ(own_sets.has_value(), rows_sets.has_value());
+      if (!own_sets) {
+        EXPECT_EQ(own_sets.error(), rows_sets.error());
+      }
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fault.hpp"
 #include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/fixed_single_buffer/mirror_buffer.hpp"
@@ -100,6 +101,104 @@ TEST(FixedRingBuffer, PackShortWindowFillsZeros) {
   EXPECT_EQ(p.vals[2][0], 3.0);
   EXPECT_EQ(p.vals[1][1], 0.0);
   EXPECT_EQ(p.vals[6][0], 0.0);
+}
+
+namespace {
+
+// K windows of 7 for the lane states' packing: lane k has seen `pushes[k]`
+// values k * 1000 + 1, k * 1000 + 2, ..., so the lanes sit at different
+// rotations (or are not full yet) and no two lanes share a value.
+template <std::size_t K>
+std::array<FixedRingBuffer<double, 7>, K> lane_windows(const std::array<std::size_t, K>& pushes) {
+  std::array<FixedRingBuffer<double, 7>, K> w;
+  for (std::size_t k = 0; k < K; ++k)
+    for (std::size_t i = 1; i <= pushes[k]; ++i) w[k].push(double(k * 1000 + i));
+  return w;
+}
+
+// Packs K windows through the interface, by value and by reference, and
+// checks the Part of the window each lane promises: slot j holds lane k's
+// j-th oldest value (0.0 past the end of a short window), index 0, the
+// first window's count; a full packed window then continues, push by push,
+// exactly as each lane's own window does.
+template <std::size_t K>
+void check_packing(const std::array<std::size_t, K>& pushes) {
+  using simd_buffer::FixedSimdRingBuffer;
+  auto lanes = lane_windows<K>(pushes);
+  std::array<const FixedRingBuffer<double, 7>*, K> refs{};
+  for (std::size_t k = 0; k < K; ++k) refs[k] = &lanes[k];
+  auto packed = FixedSimdRingBuffer::from_f64_buffers<K, 7>(std::span<const FixedRingBuffer<double, 7>>(lanes));
+  const auto by_ref =
+      FixedSimdRingBuffer::from_f64_buffers<K, 7>(std::span<const FixedRingBuffer<double, 7>* const>(refs));
+  const std::string what = "K " + std::to_string(K) + ", first lane pushed " + std::to_string(pushes[0]);
+  EXPECT_EQ(packed.index, 0u) << what;
+  EXPECT_EQ(packed.count, std::min<std::size_t>(pushes[0], 7)) << what;
+  EXPECT_EQ(by_ref.index, packed.index) << what;
+  EXPECT_EQ(by_ref.count, packed.count) << what;
+  for (std::size_t k = 0; k < K; ++k) {
+    const V ordered = lanes[k].to_ordered_vec();
+    for (std::size_t j = 0; j < 7; ++j) {
+      const double want = j < ordered.size() ? ordered[j] : 0.0;
+      EXPECT_EQ(packed.vals[j][k], want) << what << ", lane " << k << ", slot " << j;
+      EXPECT_EQ(by_ref.vals[j][k], want) << what << ", lane " << k << ", slot " << j;
+    }
+  }
+  bool all_full = true;
+  for (std::size_t k = 0; k < K; ++k) all_full = all_full && lanes[k].count == 7;
+  if (!all_full) return;
+  for (int step = 0; step < 10; ++step) {
+    auto next = Lanes<K>::zero();
+    for (std::size_t k = 0; k < K; ++k) {
+      next.set(k, -double(step * 16 + k));
+      lanes[k].push(next[k]);
+    }
+    packed.push(next);
+    for (std::size_t k = 0; k < K; ++k)
+      for (std::size_t ago = 1; ago <= 7; ++ago)
+        EXPECT_EQ(packed.ago(ago)[k], lanes[k].ago(ago)) << what << ", lane " << k << ", step " << step;
+  }
+}
+
+template <std::size_t K>
+std::array<std::size_t, K> pushes_from(std::size_t first, std::size_t stride) {
+  std::array<std::size_t, K> p{};
+  for (std::size_t k = 0; k < K; ++k) p[k] = first + stride * k;
+  return p;
+}
+
+}  // namespace
+
+// Every lane count the lane states use: full windows at every rotation (and
+// exactly full, index 0), and windows not full yet, which no caller passes
+// but which must still read only within the windows given.
+TEST(FixedSimdRingBuffer, PacksEveryLaneCount) {
+  for (const std::size_t first : {std::size_t{7}, std::size_t{8}, std::size_t{13}, std::size_t{30}}) {
+    check_packing<2>(pushes_from<2>(first, 3));
+    check_packing<4>(pushes_from<4>(first, 1));
+    check_packing<8>(pushes_from<8>(first, 5));
+    check_packing<16>(pushes_from<16>(first, 2));
+  }
+  check_packing<2>({0, 9});   // an empty first window: count 0, the other lane's values still packed
+  check_packing<4>({3, 7, 1, 12});
+  check_packing<16>(pushes_from<16>(0, 1));
+}
+
+// A group of windows that is not one per lane, or holds no window where a
+// lane expects one, is a broken invariant of the lane state gathering it.
+TEST(FixedSimdRingBuffer, WrongGroupIsAnInternalFault) {
+  using simd_buffer::FixedSimdRingBuffer;
+  using Refs = std::span<const FixedRingBuffer<double, 7>* const>;
+  const auto four = lane_windows<4>({7, 8, 9, 10});
+  const std::span<const FixedRingBuffer<double, 7>> all(four);
+  const std::array<const FixedRingBuffer<double, 7>*, 4> refs{&four[0], &four[1], nullptr, &four[3]};
+  const auto pack8 = [&] { return FixedSimdRingBuffer::from_f64_buffers<8, 7>(all); };
+  const auto pack2 = [&] { return FixedSimdRingBuffer::from_f64_buffers<2, 7>(all); };
+  const auto pack_null = [&] { return FixedSimdRingBuffer::from_f64_buffers<4, 7>(Refs(refs)); };
+  const auto pack_short = [&] { return FixedSimdRingBuffer::from_f64_buffers<2, 7>(Refs(refs).first(1)); };
+  EXPECT_THROW((void)pack8(), orvik::InternalFault);
+  EXPECT_THROW((void)pack2(), orvik::InternalFault);
+  EXPECT_THROW((void)pack_null(), orvik::InternalFault);
+  EXPECT_THROW((void)pack_short(), orvik::InternalFault);
 }
 
 TEST(FixedMirrorBuffer, ViewIsTheWindowInTimeOrder) {

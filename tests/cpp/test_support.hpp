@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "indicator_types.hpp"
+#include "json/json.hpp"
 
 namespace orvik::indicator_types {
 
@@ -278,6 +279,72 @@ inline Bars gap_bars(std::size_t n, unsigned seed, double level = 100.0) {
     b.low.push_back(c - spread(rng));
   }
   return b;
+}
+
+// The shapes of market data the lane tests run over: a walk, a walk on a
+// coarse grid (equal highs, equal lows: ties), missing bars (NaN in every
+// series for five bars from a third of the way on, and on the bar 45 bars
+// before the end, which a window ending 40 bars before the end still holds)
+// and a still stretch (every price equal for 40 bars from a quarter of the
+// way on).
+enum class Shape { walk, grid, missing, still };
+inline constexpr std::array<Shape, 4> kShapes{Shape::walk, Shape::grid, Shape::missing, Shape::still};
+inline const char* name_of(Shape s) {
+  switch (s) {
+    case Shape::walk: return "walk";
+    case Shape::grid: return "grid";
+    case Shape::missing: return "missing bars";
+    default: return "still";
+  }
+}
+
+inline Bars shaped_bars(std::size_t n, unsigned seed, Shape shape) {
+  Bars b = make_bars(n, seed, shape == Shape::grid ? 0.25 : 0.0);
+  const auto fill = [&](std::size_t from, std::size_t len, auto value) {
+    for (Vec* v : {&b.open, &b.high, &b.low, &b.close})
+      for (std::size_t i = from; i < std::min(n, from + len); ++i) (*v)[i] = value(i);
+  };
+  if (shape == Shape::missing) {
+    fill(n / 3, 5, [](std::size_t) { return NaN; });
+    if (n > 90) fill(n - 45, 1, [](std::size_t) { return NaN; });
+  }
+  if (shape == Shape::still) {
+    const double c = b.close[n / 4];
+    fill(n / 4, 40, [c](std::size_t) { return c; });
+  }
+  return b;
+}
+
+// Lane i of a batch calculation against a one-series calculation: every
+// line bit for bit (a NaN as any NaN) and the saved state's JSON text.
+template <class Batch, class One>
+void expect_lane_is(const Batch& batch, std::size_t i, const One& one, const std::string& what) {
+  expect_same(batch.outputs[i], one.outputs, what);
+  EXPECT_EQ(json::to_json(batch.states[i]), json::to_json(one.state)) << what;
+}
+
+// Two batch calculations alike, lane by lane, their states' texts too.
+template <class Batch>
+void expect_same_lanes(const Batch& a, const Batch& b, const std::string& what) {
+  ASSERT_EQ(a.outputs.size(), b.outputs.size()) << what;
+  for (std::size_t i = 0; i < a.outputs.size(); ++i) {
+    expect_same(a.outputs[i], b.outputs[i], what + " lane " + std::to_string(i));
+    EXPECT_EQ(json::to_json(a.states[i]), json::to_json(b.states[i])) << what << " lane " << i;
+  }
+}
+
+// A state saved as JSON, read back and continued over `more` gives what
+// `reference` continued over them gives: the lines and the states after.
+template <class State, std::size_t I>
+void expect_continues_as(const State& saved, State reference, const indicator_types::Inputs<I>& more,
+                         indicator_types::OptionalOutputs flags, const std::string& what) {
+  auto restored = json::from_json<State>(json::to_json(saved));
+  ASSERT_TRUE(restored) << what;
+  auto a = restored->batch_indicator(more, flags);
+  auto b = reference.batch_indicator(more, flags);
+  ASSERT_TRUE(a && b) << what;
+  expect_same(*a, *b, what + " continued");
+  EXPECT_EQ(json::to_json(*restored), json::to_json(reference)) << what << " continued";
 }
 
 }  // namespace orvik::test

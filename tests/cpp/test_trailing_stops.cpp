@@ -22,11 +22,13 @@
 #include "indicators/chandelierexit.hpp"
 #include "indicators/psar.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_rows_forms.hpp"
 #include "indicators/simd_indicators/chandelierexit_simd.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
 
 ORVIK_BATCH_FORMS(chandelierexit)
+ORVIK_EXTREME_ROWS_FORMS(chandelierexit)
 ORVIK_BATCH_FORMS(psar)
 
 using namespace orvik;
@@ -744,6 +746,86 @@ TEST(PsarLanes, TiesNaNAndFlatBarsDecideAsTheOneSeriesCall) {
     expect_same(by_sets->outputs[j], one->outputs, "set " + std::to_string(j));
     EXPECT_EQ(json::to_json(by_sets->states[j]), json::to_json(one->state)) << "set " << j;
   }
+}
+
+
+// The frames' lanes keep their own trackers and rescan a window only when
+// its extreme leaves it (single values from the newest back up to period
+// 14, from 15 the older values by blocks of 8 and then the newest; a window
+// holding a NaN as the one-series path rescans it). Each lane gives its
+// one-series values and state, and the extreme rows (the path the Python
+// forms take) the same bits: walks, ties, missing bars and a still stretch;
+// periods on both sides of every switch of scans and a long one; assets of
+// different lengths, one of exactly the shortest length; option sets
+// sharing a period and not; every optional line. Every state, saved and
+// read back, continues as the one-series state does.
+TEST(ChandelierExitLanes, OwnTrackersGiveTheOneSeriesAndTheRowsValues) {
+  constexpr std::size_t kMore = 40;  // bars each state continues over
+  for (const Shape shape : kShapes) {
+    for (const std::uint64_t p : {1, 10, 11, 14, 15, 25, 26, 64}) {
+      const std::string what = std::string(name_of(shape)) + ", period " + std::to_string(p);
+      const std::array<double, 2> options{static_cast<double>(p), 2.5};
+      const std::array<std::size_t, 4> lengths{10 * p + 90, 10 * p + 77, p + 1, 10 * p + 103};
+      std::array<Bars, 4> bars;
+      std::array<Inputs<3>, 4> assets, more;
+      for (std::size_t a = 0; a < 4; ++a) {
+        bars[a] = shaped_bars(lengths[a] + kMore, unsigned(27 + a), shape);
+        assets[a] = bars[a].hlc(0, lengths[a]);
+        more[a] = bars[a].hlc(lengths[a]);
+      }
+      auto own = si::by_asset::chandelierexit::indicator_by_assets<4>(assets, options, kAllFlags);
+      auto rows = si::by_asset::chandelierexit::indicator_by_assets_extreme_rows<4>(assets, options, kAllFlags);
+      ASSERT_TRUE(own && rows) << what;
+      expect_same_lanes(*own, *rows, what + ", assets against rows");
+      for (std::size_t a = 0; a < 4; ++a) {
+        auto one = ce::indicator(assets[a], options, kAllFlags);
+        ASSERT_TRUE(one);
+        expect_lane_is(*own, a, *one, what + ", asset " + std::to_string(a));
+        expect_continues_as(own->states[a], one->state, more[a], kAllFlags, what + ", asset " + std::to_string(a));
+      }
+
+      const double period = options[0];
+      const std::array<std::array<double, 2>, 8> sets{
+          {{period, 3.0}, {14, 1.5}, {15, 2.0}, {1, 0.5}, {period, 1.0}, {26, 3.0}, {10, 2.0}, {40, 2.25}}};
+      auto own_sets = si::by_option::chandelierexit::indicator_by_options<8>(assets[3], sets, kAllFlags);
+      auto rows_sets = si::by_option::chandelierexit::indicator_by_options_extreme_rows<8>(assets[3], sets, kAllFlags);
+      ASSERT_TRUE(own_sets && rows_sets) << what;
+      expect_same_lanes(*own_sets, *rows_sets, what + ", option sets against rows");
+      for (std::size_t k = 0; k < 8; ++k) {
+        auto one = ce::indicator(assets[3], sets[k], kAllFlags);
+        ASSERT_TRUE(one);
+        expect_lane_is(*own_sets, k, *one, what + ", set " + std::to_string(k));
+        expect_continues_as(own_sets->states[k], one->state, more[3], kAllFlags, what + ", set " + std::to_string(k));
+      }
+    }
+  }
+}
+
+// The frames check as the rows' forms do, in the same order: each failing
+// call of a grid gives the same error on both paths.
+TEST(ChandelierExitLanes, OwnTrackersFailAsTheRowsForms) {
+  const Bars b = make_bars(30, 3);
+  const Vec short_low(b.low.begin(), b.low.end() - 1), empty;
+  for (const std::array<double, 2> options :
+       {std::array<double, 2>{0.5, 3.0}, {14.0, 3.0}, {14.0, 0.0}, {NaN, 3.0}, {1e20, 3.0}, {29.0, -1.0}, {30.0, 3.0}})
+    for (const Vec* low : {&b.low, &short_low, &empty}) {
+      SCOPED_TRACE(::testing::Message() << "options " << options[0] << ", " << options[1] << ", low length "
+                                        << low->size());
+      const std::array<Inputs<3>, 2> assets{hlc(b), Inputs<3>{b.high, *low, b.close}};
+      auto own = si::by_asset::chandelierexit::indicator_by_assets<2>(assets, options);
+      auto rows = si::by_asset::chandelierexit::indicator_by_assets_extreme_rows<2>(assets, options);
+      ASSERT_EQ(own.has_value(), rows.has_value());
+      if (!own) {
+        EXPECT_EQ(own.error(), rows.error());
+      }
+      const std::array<std::array<double, 2>, 2> sets{{{14, 3.0}, options}};
+      auto own_sets = si::by_option::chandelierexit::indicator_by_options<2>(assets[1], sets);
+      auto rows_sets = si::by_option::chandelierexit::indicator_by_options_extreme_rows<2>(assets[1], sets);
+      ASSERT_EQ(own_sets.has_value(), rows_sets.has_value());
+      if (!own_sets) {
+        EXPECT_EQ(own_sets.error(), rows_sets.error());
+      }
+    }
 }
 
 }  // namespace

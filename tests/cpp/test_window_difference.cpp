@@ -1,7 +1,9 @@
 // Window difference oscillators (mom, roc, rocr, cmo, dpo, qstick): worked
 // values, the EPS floor, the lanes against the one-series path on data with
 // NaN and infinities, the order of the frames' checks, NaN periods refused in
-// every form, 16 CMO lanes seeded over NaN, and refused saved states.
+// every form, 16 CMO lanes seeded over NaN, roc's and rocr's two batch paths
+// (the lane engine's frames and each lane's one-series fill) over a table of
+// periods, lengths and data, and refused saved states.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -27,6 +29,11 @@ ORVIK_BATCH_FORMS(mom)
 ORVIK_BATCH_FORMS(qstick)
 ORVIK_BATCH_FORMS(roc)
 ORVIK_BATCH_FORMS(rocr)
+
+ORVIK_ASSETS_FORM_AS(roc, indicator_by_assets_one_series)
+ORVIK_OPTIONS_FORM_AS(roc, indicator_by_options_one_series)
+ORVIK_ASSETS_FORM_AS(rocr, indicator_by_assets_one_series)
+ORVIK_OPTIONS_FORM_AS(rocr, indicator_by_options_one_series)
 
 namespace {
 
@@ -55,6 +62,26 @@ template <class R>
 IndicatorError error_of(const R& r) {
   EXPECT_FALSE(r.has_value());
   return r.has_value() ? IndicatorError::InvalidIndicatorState : r.error();
+}
+
+// roc and rocr by both batch paths: the lane engine's frames, and each
+// lane's one-series fill (the path the Python forms take). visit(name,
+// period, extra, one, by_assets, by_options) for each, `period` the one the
+// lane tables below use and `extra` what a series needs beyond it.
+template <std::size_t N, class Visit>
+void for_each_rate_path(Visit&& visit) {
+  const auto roc = [](auto i, auto o, auto f) { return ind::roc::indicator(i, o, f); };
+  const auto rocr = [](auto i, auto o, auto f) { return ind::rocr::indicator(i, o, f); };
+  visit("roc", 3.0, 1, roc, [](auto a, auto o, auto f) { return by_asset::roc::indicator_by_assets<N>(a, o, f); },
+        [](auto i, auto s, auto f) { return by_option::roc::indicator_by_options<N>(i, s, f); });
+  visit("roc one-series", 3.0, 1, roc,
+        [](auto a, auto o, auto f) { return by_asset::roc::indicator_by_assets_one_series<N>(a, o, f); },
+        [](auto i, auto s, auto f) { return by_option::roc::indicator_by_options_one_series<N>(i, s, f); });
+  visit("rocr", 4.0, 0, rocr, [](auto a, auto o, auto f) { return by_asset::rocr::indicator_by_assets<N>(a, o, f); },
+        [](auto i, auto s, auto f) { return by_option::rocr::indicator_by_options<N>(i, s, f); });
+  visit("rocr one-series", 4.0, 0, rocr,
+        [](auto a, auto o, auto f) { return by_asset::rocr::indicator_by_assets_one_series<N>(a, o, f); },
+        [](auto i, auto s, auto f) { return by_option::rocr::indicator_by_options_one_series<N>(i, s, f); });
 }
 
 // ---- momentum, rate of change and ratio --------------------------------------
@@ -299,14 +326,11 @@ void expect_engine_period_checks(const char* name, Core core, ByAssets by_assets
 
 TEST(WindowDifference, PeriodsRefusedInEveryForm) {
   const auto none = std::nullopt;
-  expect_engine_period_checks(
-      "roc", [&](auto i, auto o) { return ind::roc::indicator(i, o); },
-      [&](auto a, auto o) { return by_asset::roc::indicator_by_assets<2>(a, o, none); },
-      [&](auto i, auto s) { return by_option::roc::indicator_by_options<2>(i, s, none); }, 1);
-  expect_engine_period_checks(
-      "rocr", [&](auto i, auto o) { return ind::rocr::indicator(i, o); },
-      [&](auto a, auto o) { return by_asset::rocr::indicator_by_assets<2>(a, o, none); },
-      [&](auto i, auto s) { return by_option::rocr::indicator_by_options<2>(i, s, none); }, 0);
+  for_each_rate_path<2>([&](const char* name, double, std::uint64_t extra, auto one, auto assets, auto options) {
+    expect_engine_period_checks(
+        name, [&](auto i, auto o) { return one(i, o, none); }, [&](auto a, auto o) { return assets(a, o, none); },
+        [&](auto i, auto s) { return options(i, s, none); }, extra);
+  });
   expect_engine_period_checks(
       "cmo", [&](auto i, auto o) { return ind::cmo::indicator(i, o); },
       [&](auto a, auto o) { return by_asset::cmo::indicator_by_assets<2>(a, o, none); },
@@ -405,14 +429,8 @@ void expect_lanes(const char* name, double period, std::uint64_t extra, One one,
 
 template <std::size_t N>
 void expect_all_lanes() {
-  expect_lanes<N>(
-      "roc", 3.0, 1, [](auto i, auto o, auto f) { return ind::roc::indicator(i, o, f); },
-      [](auto a, auto o, auto f) { return by_asset::roc::indicator_by_assets<N>(a, o, f); },
-      [](auto i, auto s, auto f) { return by_option::roc::indicator_by_options<N>(i, s, f); });
-  expect_lanes<N>(
-      "rocr", 4.0, 0, [](auto i, auto o, auto f) { return ind::rocr::indicator(i, o, f); },
-      [](auto a, auto o, auto f) { return by_asset::rocr::indicator_by_assets<N>(a, o, f); },
-      [](auto i, auto s, auto f) { return by_option::rocr::indicator_by_options<N>(i, s, f); });
+  for_each_rate_path<N>([](const char* name, double period, std::uint64_t extra, auto one, auto assets,
+                           auto options) { expect_lanes<N>(name, period, extra, one, assets, options); });
   expect_lanes<N>(
       "cmo", 5.0, 2, [](auto i, auto o, auto f) { return ind::cmo::indicator(i, o, f); },
       [](auto a, auto o, auto f) { return by_asset::cmo::indicator_by_assets<N>(a, o, f); },
@@ -439,14 +457,10 @@ TEST(WindowDifference, LanesEqualOneSeriesBitForBit) {
 template <std::size_t N>
 void expect_long_lanes() {
   constexpr std::size_t longer = 9000, stride = 3001;
-  expect_lanes<N>(
-      "roc", 3.0, 1, [](auto i, auto o, auto f) { return ind::roc::indicator(i, o, f); },
-      [](auto a, auto o, auto f) { return by_asset::roc::indicator_by_assets<N>(a, o, f); },
-      [](auto i, auto s, auto f) { return by_option::roc::indicator_by_options<N>(i, s, f); }, longer, stride);
-  expect_lanes<N>(
-      "rocr", 4.0, 0, [](auto i, auto o, auto f) { return ind::rocr::indicator(i, o, f); },
-      [](auto a, auto o, auto f) { return by_asset::rocr::indicator_by_assets<N>(a, o, f); },
-      [](auto i, auto s, auto f) { return by_option::rocr::indicator_by_options<N>(i, s, f); }, longer, stride);
+  for_each_rate_path<N>(
+      [](const char* name, double period, std::uint64_t extra, auto one, auto assets, auto options) {
+        expect_lanes<N>(name, period, extra, one, assets, options, longer, stride);
+      });
   expect_lanes<N>(
       "mom", 2.0, 1, [](auto i, auto o, auto f) { return ind::mom::indicator(i, o, f); },
       [](auto a, auto o, auto f) { return by_asset::mom::indicator_by_assets<N>(a, o, f); },
@@ -457,6 +471,93 @@ TEST(WindowDifference, LongLanesEqualOneSeriesBitForBit) {
   expect_long_lanes<2>();
   expect_long_lanes<8>();
   expect_long_lanes<16>();
+}
+
+// ---- roc and rocr: both batch paths over periods, lengths and data ---------------
+
+// What a lane must carry like its one-series call: a walk; bursts of NaN
+// with an infinity, zero and negative bases beside them; or a still stretch,
+// a stretch of zeros and one below zero (bases floored at EPS).
+enum class RateData { walk, bursts, still };
+
+Series rate_data(RateData kind, std::size_t n, unsigned seed) {
+  Series x = walk(n, seed);
+  if (kind == RateData::bursts) {
+    for (std::size_t i = n / 7; i < n; i += n / 4 + 1)
+      for (std::size_t k = 0; k < 3 && i + k < n; ++k) x[i + k] = NaN;
+    if (n > 8) x[n / 2] = Inf, x[n / 2 + 1] = 0.0, x[n / 2 + 2] = -x[n / 2 + 2];
+  } else if (kind == RateData::still) {
+    for (std::size_t i = n / 4; i < n / 2; ++i) x[i] = x[n / 4];
+    for (std::size_t i = n / 2; i < n / 2 + n / 8; ++i) x[i] = 0.0;
+    for (std::size_t i = n / 2 + n / 8; i < n / 2 + n / 4; ++i) x[i] = -1.5;
+  }
+  return x;
+}
+
+// Lane i of `batch` against one(i): outputs and state, and the state
+// continued over `more`.
+template <class Batch, class One>
+void expect_rate_lanes(const Batch& batch, std::size_t lanes, One&& one, const Series& more, OptionalOutputs flags,
+                       const std::string& what) {
+  ASSERT_TRUE(batch) << what;
+  for (std::size_t i = 0; i < lanes; ++i) {
+    auto single = one(i);
+    expect_lanes_equal(what.c_str(), single, *batch, i);
+    auto state = batch->states[i];
+    auto a = state.batch_indicator(in(more), flags);
+    auto b = single->state.batch_indicator(in(more), flags);
+    ASSERT_TRUE(a && b) << what;
+    for (std::size_t k = 0; k < a->size(); ++k)
+      EXPECT_TRUE(identical_bits((*a)[k], (*b)[k])) << what << " lane " << i << " continued, line " << k;
+  }
+}
+
+// N assets of the lengths' table (one of exactly the minimum, and lanes that
+// join thousands of bars after the first), and N option sets of the periods'
+// table over one series, under every period of the table.
+template <std::size_t N, class One, class ByAssets, class ByOptions>
+void expect_rate_paths(const std::string& name, std::uint64_t extra, One one, ByAssets by_assets,
+                       ByOptions by_options) {
+  constexpr std::array<std::size_t, 8> kLonger = {0, 1, 2, 5, 31, 64, 400, 2100};
+  constexpr std::array<double, 8> kPeriods = {1.0, 14.0, 15.0, 250.0, 2.0, 14.9, 1.5, 37.0};
+  const Series more = rate_data(RateData::bursts, 40, 99);
+  for (const RateData kind : {RateData::walk, RateData::bursts, RateData::still}) {
+    for (const OptionalOutputs flags : {OptionalOutputs{}, kFirst}) {
+      const std::string what = name + " data " + std::to_string(static_cast<int>(kind)) + (flags ? " mom" : "");
+      for (const double period : {1.0, 14.0, 15.0, 250.0}) {
+        std::array<Series, N> data;
+        std::array<Inputs<1>, N> assets;
+        for (std::size_t i = 0; i < N; ++i) {
+          const std::size_t n = static_cast<std::size_t>(period) + extra + kLonger[(i * 3) % 8] + 7 * (i / 8);
+          data[i] = rate_data(kind, n, static_cast<unsigned>(i) + 21);
+          assets[i] = in(data[i]);
+        }
+        expect_rate_lanes(
+            by_assets(assets, std::array{period}, flags), N,
+            [&](std::size_t i) { return one(assets[i], std::array{period}, flags); }, more, flags,
+            what + " assets, period " + std::to_string(period));
+      }
+      const Series x = rate_data(kind, 250 + extra + 700, 5);
+      std::array<std::array<double, 1>, N> sets;
+      for (std::size_t i = 0; i < N; ++i) sets[i] = {kPeriods[(i * 5) % 8]};
+      expect_rate_lanes(
+          by_options(in(x), sets, flags), N, [&](std::size_t i) { return one(in(x), sets[i], flags); }, more, flags,
+          what + " options");
+    }
+  }
+}
+
+template <std::size_t N>
+void expect_rate_paths_of_every_form() {
+  for_each_rate_path<N>([](const char* name, double, std::uint64_t extra, auto one, auto assets, auto options) {
+    expect_rate_paths<N>(name, extra, one, assets, options);
+  });
+}
+
+TEST(RateOfChangeFrames, BothPathsEqualOneSeriesOverPeriodsLengthsAndData) {
+  expect_rate_paths_of_every_form<2>();
+  expect_rate_paths_of_every_form<4>();
+  expect_rate_paths_of_every_form<16>();
 }
 
 // A returned lane state continues like the one-series state.

@@ -1,18 +1,25 @@
-"""One bar far beyond the series' level (a decimal slip, a sentinel price) is
-forgotten once it has left the window.
+"""A value far beyond the rest of its window (a decimal slip, a sentinel price,
+a volume a million times its level) is forgotten once it has left the window.
 
-A walk of 3,000 bars around 100 with every price of bar 100 multiplied by
-M (and, for an indicator that reads volume, the volume of bar 100 alone),
-against the same walk without it: once the bar has left every window, each
-line is within 1e-9 of the clean walk's, relative to the line's largest
-magnitude there, in the one-series call, streamed in pieces with a saved
-state restored midway, and in each lane of both batch forms (the bad walk
-in one lane beside clean walks of other lengths).
+Every indicator that slides a sum over a window takes the sum afresh from the
+window where everything it still holds is far below the largest value it took
+in since it was last taken afresh, so that no rounding of the large value
+stays behind. A walk of 3,000 bars around 100 with such values put in, against
+the same walk without them: from the bar where the last of them has left every
+window of the indicator on, each line is within 1e-9 of the clean walk's,
+relative to the line's largest magnitude there, in the one-series call,
+streamed in pieces with a saved state restored midway, and in each lane of
+both batch forms (the bad walk in one lane beside clean walks of other
+lengths). The same holds for a value far below its window (a price slipped a
+million times down: its returns and changes are the large values), for several
+large values one after the other or in one window, for a large value in the
+warm-up, and for a finite value whose square overflows.
 
-The indicators of REMEMBERING keep such a bar by definition: a running total
+The indicators of REMEMBERING keep such a value by definition: a running total
 (`ad`, `obv`, ...) or a recursive filter whose memory of a price a million
-times its level outlasts the series. Every other indicator, the windowed
-sums above all, must forget it.
+times its level outlasts the series. `kama`'s and `vidya`'s main lines are
+recursive averages: they remember it too, by what they are, though the window
+sums they adapt by forget it.
 """
 import itertools
 
@@ -27,16 +34,17 @@ ind = orvik.indicators
 REGISTERED = [n for n in ind.__all__ if hasattr(getattr(ind, n), "indicator")]
 N = 3000
 AT = 100
-# Bars from the bad one before the comparison starts: past every window of
-# the options below, and past the decay of the short recursive filters.
-SETTLE = 1400
 PRICES = ("open", "high", "low", "close", "real")
+LARGEST = np.finfo(float).max
 
 REMEMBERING = {
     # Running totals.
     "ad", "adosc", "obv", "nvi", "pvi", "vwap", "wad",
     # Recursive filters with slow or no decay.
     "ccfisher", "cybercycle", "highpass", "trendmode",
+    # Recursive averages over windowed ratios: the average keeps the value,
+    # the ratio's window sums forget it (see test_window_sums_of_recursive_averages_forget).
+    "kama", "vidya",
 }
 
 # Windows of 14 bars where the property table's options are shorter, and
@@ -49,6 +57,24 @@ OPTIONS = {
     "vidya": ([3.0, 10.0, 0.2], [[5.0, 14.0, 0.2], [3.0, 10.0, 0.2], [5.0, 20.0, 0.5], [4.9, 10.5, 0.7]]),
 }
 
+# Indicators whose every line is a function of a window of the last
+# min_data bars (its sums slide over it): from the bar where the last large
+# value has left that window on, each line is the window's own. Every other
+# indicator checked here also runs a recursive filter or average, which
+# forgets a value by its decay alone: it is held to the milder cases, from
+# SETTLE bars later on, where that decay is within the tolerance.
+WINDOWED = {
+    "ao", "aroon", "aroonosc", "avgprice", "bbands", "bop", "cci", "chaikinmf", "cmo", "donchianchannel", "dpo",
+    "ef", "fosc", "hma", "ichimoku", "linreg", "marketfi", "max", "md", "medprice", "mfi", "min", "mom", "msw",
+    "pivotpoint", "qstick", "roc", "rocr", "sma", "smaenvelope", "stddev", "stoch", "tr", "trima", "tsf",
+    "typprice", "ultosc", "vhf", "volatility", "vortex", "vosc", "vwma", "wcprice", "willr", "wma",
+}
+SETTLE = 1400
+# Indicators whose first value needs one bar more than min_data says (at
+# exactly min_data bars their main line is empty).
+ONE_BAR_MORE = {"rocr", "rsi", "vortex"}
+MILD = ("x100", "x1e4", "x1e6", "down 1e-6", "a smaller one after")
+
 CHECKED = sorted(set(REGISTERED) - REMEMBERING)
 
 
@@ -60,13 +86,50 @@ def flags(name):
     return [True] * len(getattr(ind, name).info()["optional_outputs"]) or None
 
 
-def walk(name, seed, factor=1.0, what="price"):
+def reach(name):
+    """Bars from a large value to the first bar none of the indicator's
+    windows holds it, in every form the test runs (the longest option set's
+    over option sets), or at which a recursive filter has let it decay."""
+    m = getattr(ind, name)
+    opts, sets = options(name)
+    longest = max([m.min_data(opts)] + [m.min_data(s) for s in sets or []])
+    return longest + (name in ONE_BAR_MORE) + (0 if name in WINDOWED else SETTLE)
+
+
+# What goes into the walk: (bar offset from AT, factor or absolute value),
+# a factor scaling the bar's price inputs (or its volume), an absolute value
+# replacing them.
+CASES_LARGE = {
+    "x100": [(0, 1e2)],
+    "x1e4": [(0, 1e4)],
+    "x1e6": [(0, 1e6)],
+    "x1e10": [(0, 1e10)],
+    "x1e14": [(0, 1e14)],
+    "down 1e-6": [(0, 1e-6)],
+    "down 1e-12": [(0, 1e-12)],
+    "1e200": [(0, ("set", 1e200))],
+    "largest double": [(0, ("set", LARGEST))],
+    "three bars": [(0, 1e6), (1, 1e8), (2, 1e4)],
+    "a smaller one after": [(0, 1e6), (5, 1e3)],
+    "falling by 1e3": [(0, 1e9), (1, 1e6), (2, 1e3)],
+    "warm-up": [(2 - AT, 1e8)],
+    "first bar": [(-AT, 1e9)],
+}
+
+
+def walk(name, seed, case=None, what="price"):
     inputs = getattr(ind, name).info()["inputs"]
     data = make_series(inputs, N, seed)
-    for key, x in zip(inputs, data):
-        if (key in PRICES) == (what == "price") and (what == "price" or key == "volume"):
-            x[AT] *= factor
+    for offset, factor in CASES_LARGE.get(case, []):
+        bar = AT + offset
+        for key, x in zip(inputs, data):
+            if (key in PRICES) if what == "price" else key == "volume":
+                x[bar] = factor[1] if isinstance(factor, tuple) else x[bar] * factor
     return data
+
+
+def last_bad_bar(case):
+    return AT + max(offset for offset, _ in CASES_LARGE[case])
 
 
 def one(name, data):
@@ -101,7 +164,8 @@ def asset_lane(name, data):
 
 
 def option_lanes(name, data):
-    return getattr(ind, name).simd_by_options(data, options(name)[1], flags(name))[0]
+    return [line for lane in getattr(ind, name).simd_by_options(data, options(name)[1], flags(name))[0]
+            for line in lane]
 
 
 def forms(name):
@@ -110,206 +174,215 @@ def forms(name):
     if hasattr(m, "simd_by_assets"):
         f["asset lane"] = asset_lane
     if hasattr(m, "simd_by_options") and options(name)[1]:
-        f["option lanes"] = lambda name, data: [line for lane in option_lanes(name, data) for line in lane]
+        f["option lanes"] = option_lanes
     return f
 
 
-def assert_forgotten(got, want, where, tail=N - AT - SETTLE):
+def assert_forgotten(got, want, where, tail):
+    """Every line's last `tail` cells within 1e-9 of the clean walk's,
+    relative to the clean line's largest magnitude there."""
     for k, (a, b) in enumerate(zip(got, want)):
         a, b = np.asarray(a, dtype=float), np.asarray(b, dtype=float)
-        if a.ndim != 1 or len(b) < tail:
+        if a.ndim != 1 or len(b) < tail or tail <= 0:
             continue
         a, b = a[-tail:], b[-tail:]
         finite = np.isfinite(b)
-        assert np.array_equal(np.isfinite(a), finite), f"{where}, line {k}: NaN or infinity where the clean walk has none"
+        assert np.array_equal(np.isfinite(a), finite), \
+            f"{where}, line {k}: NaN or infinity where the clean walk has none (first at {np.argmax(np.isfinite(a) != finite)} of the last {tail})"
         if not finite.any():
             continue
         scale = max(np.max(np.abs(b[finite])), np.finfo(float).tiny)
-        worst = np.max(np.abs(a[finite] - b[finite])) / scale
-        assert worst <= 1e-9, f"{where}, line {k}: {worst:.2e} of the line's largest magnitude"
+        off = np.abs(a[finite] - b[finite]) / scale
+        assert off.max() <= 1e-9, \
+            f"{where}, line {k}: {off.max():.2e} of the line's largest magnitude, first cell over at {np.argmax(off > 1e-9)} of the last {tail}"
 
 
-@pytest.mark.parametrize("factor", [1e4, 1e6])
-@pytest.mark.parametrize("name", CHECKED)
-def test_a_large_value_is_forgotten_once_it_has_left_the_window(name, factor):
+def kinds(name):
     reads = getattr(ind, name).info()["inputs"]
-    kinds = [w for w, has in (("price", any(k in PRICES for k in reads)), ("volume", "volume" in reads)) if has]
-    for what in kinds:
-        bad, clean = walk(name, 1, factor, what), walk(name, 1)
+    return [w for w, has in (("price", any(k in PRICES for k in reads)), ("volume", "volume" in reads)) if has]
+
+
+@pytest.mark.parametrize("case", list(CASES_LARGE))
+@pytest.mark.parametrize("name", CHECKED)
+def test_a_large_value_is_forgotten_once_it_has_left_the_window(name, case):
+    if name not in WINDOWED and case not in MILD:
+        pytest.skip("a recursive filter remembers such a value longer than the series")
+    for what in kinds(name):
+        if what == "volume" and case.startswith("down"):
+            continue  # a volume slipped down is a small one
+        bad, clean = walk(name, 1, case, what), walk(name, 1)
+        tail = N - (last_bad_bar(case) + reach(name))
         for form, calc in forms(name).items():
-            assert_forgotten(calc(name, bad), calc(name, clean), f"{name}, {form}, {what} x {factor:g}")
+            assert_forgotten(calc(name, bad), calc(name, clean), f"{name}, {form}, {what}, {case}", tail)
 
 
-# The loops of these indicators look at a stretch of bars before they run it
-# (2048 bars in one series, 4096 or more in a lane run) and run a bar found
-# there alone. Large values where stretches meet, and two in one stretch:
-# each is forgotten in every form, the asset lanes all of one length so that
-# their runs are cut into stretches too, and streaming in pieces of every
-# size gives the whole call bit for bit. Windows of more than 2 bars, as
-# OPTIONS above: over these longer walks a window of 2 keeps more of its own
-# rounding than the tolerance.
-STRETCHED = {
-    "bbands": ([14.0, 2.0], [[14.0, 2.0], [10.0, 1.5], [3.0, 2.5], [30.0, 1.0]]),
-    "stddev": OPTIONS["stddev"],
-    "vidya": OPTIONS["vidya"],
-    "volatility": ([14.0], [[14.0], [10.0], [3.0], [30.0]]),
-}
-MEETING = {2047: 1e6, 2048: -1e4, 4095: 1e6, 4096: 1e6, 4101: -1e6, 8191: 1e4, 8192: 1e6}
-
-
-@pytest.mark.parametrize("name", STRETCHED)
-def test_large_values_where_the_stretches_meet(name):
-    m = getattr(ind, name)
-    opts, sets = STRETCHED[name]
-    n = max(MEETING) + SETTLE + 400
-    clean = make_series(["real"], n, 1)
-    bad = [x.copy() for x in clean]
-    for at, factor in MEETING.items():
-        bad[0][at] *= factor
-    others = [make_series(["real"], n, seed) for seed in (11, 12, 13)]
-    tail = n - max(MEETING) - SETTLE
-
-    def every_form(data):
-        whole, state = m.indicator(data, opts, flags(name))
-        assets = m.simd_by_assets([others[0], data, others[1], others[2]], opts, flags(name))[0][1]
-        lanes = [line for lane in m.simd_by_options(data, sets, flags(name))[0] for line in lane]
-        return whole, state, assets, lanes
-
-    whole, state, assets, lanes = every_form(bad)
-    clean_whole, _, clean_assets, clean_lanes = every_form(clean)
-    assert_forgotten(whole, clean_whole, f"{name}, one series", tail)
-    assert_forgotten(assets, clean_assets, f"{name}, asset lane", tail)
-    assert_forgotten(lanes, clean_lanes, f"{name}, option lanes", tail)
-
-    first = max(1, m.min_data(opts)) + 2
-    outs, streamed = m.indicator([x[:first] for x in bad], opts, flags(name))
-    pieces = [list(o) for o in outs]
-    pos, sizes = first, itertools.cycle([1, 2047, 5000, 97, 2049, 3])
-    while pos < n:
-        size = next(sizes)
-        for acc, o in zip(pieces, streamed.batch_indicator([x[pos:pos + size] for x in bad], flags(name))):
-            acc.extend(o)
-        pos += size
-    for k, (got, want) in enumerate(zip(pieces, whole)):
-        assert np.array_equal(np.array(got), np.asarray(want), equal_nan=True), f"{name}, streamed, line {k}"
-    assert streamed.__getstate__() == state.__getstate__()
-
-
-# ---- many large values over a long series ------------------------------------
+# ---- kama and vidya ------------------------------------------------------------
 #
-# The paths look for the bars where a large value leaves in stretches of a
-# few thousand bars, after the loop or the lane kernel has run them, and run
-# a stretch again up to such a bar. A long walk with large values on both
-# sides of the stretches' ends, several close together, and stretches of
-# zeros (where the values leaving are large beside the newest without
-# leaving the window large) must give the one-series values in every path:
-# streamed in pieces of another length, in an asset lane beside others, in
-# each option-set lane; and forget them all at the end.
+# Their main lines are recursive averages that adapt by a ratio of window
+# sums: the average remembers a large value by what it is, the window sums
+# do not. After the large value has left, the line steps as the clean walk's
+# line steps: the same smoothing factor every bar, within the tolerance.
 
-LONG = 12_000
-BAD_BARS = [100, 2040, 2047, 2048, 2049, 2055, 4090, 4095, 4096, 4097, 6000, 6001, 6003, 8190, 8191, 8192, 9000]
+def smoothing_factors(name, data):
+    """The factor each bar's average moved by, (a[t] - a[t-1]) / (x[t] - a[t-1]),
+    and where it is well defined (the price not within 1e-3 of the average)."""
+    line = np.asarray(one(name, data)[0])
+    x = data[0][-len(line):]
+    gap = x[1:] - line[:-1]
+    return (line[1:] - line[:-1]) / gap, np.abs(gap) > 1e-3
+
+
+@pytest.mark.parametrize("name", ["kama", "vidya"])
+@pytest.mark.parametrize("case", ["x1e6", "down 1e-6", "a smaller one after", "1e200"])
+def test_window_sums_of_recursive_averages_forget(name, case):
+    bad, clean = walk(name, 1, case), walk(name, 1)
+    (got, _), (want, defined) = smoothing_factors(name, bad), smoothing_factors(name, clean)
+    tail = N - (last_bad_bar(case) + getattr(ind, name).min_data(options(name)[0]))
+    a, b, ok = got[-tail:], want[-tail:], defined[-tail:]
+    assert np.max(np.abs(a[ok] - b[ok])) <= 1e-9, name
+
+
+# ---- the same bars on every path -----------------------------------------------
+#
+# Over a long walk with large values of both signs, several close together,
+# stretches of exact zeros and a missing bar, every path takes its sums
+# afresh at the same bars: streamed in pieces of odd sizes, in an asset lane
+# beside others, in each option-set lane, each gives the one-series values
+# (bit for bit where the lanes round as the one-series path; within their
+# documented tolerance elsewhere); and all forget them by the end.
+
+LONG = 9_000
+BAD_BARS = {100: 1e6, 103: -1e6, 2047: 1e4, 2048: 1e8, 2049: 1e-6, 4095: 1e12, 6001: -1e4, 6003: 1e6}
 ZEROS = [(3000, 3040), (5000, 5400), (7000, 7003)]
 
-# (name, options, option sets, the lanes' tolerance per bar relative to the
-# bar's magnitude): the Hull lanes round with fused multiply-adds, whose
-# last bits differ more near a large value; a sum that kept its rounding
-# would differ by some 1e-10 for good.
-LOOKED = [
-    ("wma", [5.0], [[2.0], [5.0], [3.0], [30.0]], 0.0),
-    ("wma", [30.0], [[30.0], [1.0], [100.0], [9.0]], 0.0),
-    ("trima", [5.0], [[2.0], [5.0], [1.0], [30.0]], 0.0),
-    ("trima", [30.0], [[30.0], [3.0], [100.0], [4.0]], 0.0),
-    ("cci", [20.0], [[20.0], [1.0], [5.0], [60.0]], 0.0),
-    ("hma", [9.0], [[4.0], [9.0], [2.0], [25.0]], 1e-11),
-    ("hma", [100.0], [[100.0], [16.0], [3.0], [49.0]], 1e-11),
-]
 
-
-def long_walk(name, seed, bad=True, zeros=False):
+def long_walk(name, seed, bad=True, zeros=True):
     inputs = getattr(ind, name).info()["inputs"]
     data = make_series(inputs, LONG, seed)
     for key, x in zip(inputs, data):
-        if key not in PRICES:
+        if key not in PRICES and not (key == "volume" and bad):
             continue
-        if zeros:
+        if zeros and key in PRICES:
             for a, b in ZEROS:
                 x[a:b] = 0.0
         if bad:
-            for k, at in enumerate(BAD_BARS):
-                x[at] *= (1e6, -1e6, 1e4)[k % 3]
+            for at, factor in BAD_BARS.items():
+                x[at] *= factor if key in PRICES else abs(factor)
     return data
 
 
-def assert_bar_by_bar(got, want, rtol, where):
+def assert_bar_by_bar(got, want, rtol, where, away=None):
+    """Bit for bit where rtol is 0, else within rtol of each bar's magnitude
+    (at least 1) on the bars `away` holds true: lanes that round otherwise
+    than the one-series path differ by more beside a value 1e12 times the
+    rest, and are compared where no window holds one."""
     for k, (a, b) in enumerate(zip(got, want)):
         a, b = np.asarray(a, dtype=float), np.asarray(b, dtype=float)
         assert a.shape == b.shape, f"{where}, line {k}: {a.shape} cells, one series {b.shape}"
         assert np.array_equal(np.isnan(a), np.isnan(b)), f"{where}, line {k}: NaN where the one series has none"
         ok = ~np.isnan(b)
-        off = np.abs(a[ok] - b[ok]) > rtol * np.maximum(np.abs(b[ok]), 1.0)
+        if rtol != 0.0 and away is not None:
+            ok &= away[-len(b):]
+        if rtol == 0.0:
+            off = a[ok] != b[ok]
+        else:
+            off = np.abs(a[ok] - b[ok]) > rtol * np.maximum(np.abs(b[ok]), 1.0)
         assert not off.any(), f"{where}, line {k}: first apart at cell {np.flatnonzero(ok)[np.argmax(off)]}"
 
 
-@pytest.mark.parametrize("zeros", [False, True], ids=["walk", "zeros"])
-@pytest.mark.parametrize("name, opts, sets, rtol", LOOKED, ids=[f"{c[0]}-{c[1][0]:g}" for c in LOOKED])
-def test_many_large_values_in_a_long_series_on_every_path(name, opts, sets, rtol, zeros):
+@pytest.mark.parametrize("name", [n for n in CHECKED if not CASES[n].get("newest_window_only")])
+def test_every_path_takes_its_sums_afresh_at_the_same_bars(name):
     m = getattr(ind, name)
+    opts, sets = options(name)
     fl = flags(name)
-    data = long_walk(name, 3, zeros=zeros)
+    data = long_walk(name, 3)
     want = m.indicator(data, opts, fl)[0]
+    away = np.ones(LONG, dtype=bool)
+    for at in BAD_BARS:
+        away[at:at + reach(name) + 1] = False
 
-    first = m.min_data(opts) + 5
+    first = max(1, m.min_data(opts)) + 5
     outs, state = m.indicator([x[:first] for x in data], opts, fl)
     pieces = [list(o) for o in outs]
-    for at in range(first, LONG, 1_013):
-        for acc, o in zip(pieces, state.batch_indicator([x[at:at + 1_013] for x in data], fl)):
+    pos, sizes = first, itertools.cycle([1, 2047, 5, 97, 2049, 3, 4])
+    while pos < LONG:
+        size = next(sizes)
+        for acc, o in zip(pieces, state.batch_indicator([x[pos:pos + size] for x in data], fl)):
             acc.extend(o)
+        pos += size
     assert_bar_by_bar(pieces, want, 0.0, f"{name}, streamed")
 
-    others = [long_walk(name, seed, bad=seed % 2 == 0, zeros=zeros) for seed in (4, 5, 6)]
-    others = [[x[: LONG - 501 * k] for x in d] for k, d in enumerate(others, 1)]
-    lanes = m.simd_by_assets([others[0], data, others[1], others[2]], opts, fl)[0]
-    assert_bar_by_bar(lanes[1], want, rtol, f"{name}, asset lane")
-    for lane, d in zip((lanes[0], lanes[2], lanes[3]), others):
-        assert_bar_by_bar(lane, m.indicator(d, opts, fl)[0], rtol, f"{name}, asset lane beside")
-
-    for lane, s in zip(m.simd_by_options(data, sets, fl)[0], sets):
-        assert_bar_by_bar(lane, m.indicator(data, s, fl)[0], rtol, f"{name}, option lane {s}")
-
-    clean = m.indicator(long_walk(name, 3, bad=False, zeros=zeros), opts, fl)[0]
-    tail = LONG - BAD_BARS[-1] - SETTLE
-    for k, (a, b) in enumerate(zip(want, clean)):
-        a, b = np.asarray(a, dtype=float)[-tail:], np.asarray(b, dtype=float)[-tail:]
-        scale = max(np.max(np.abs(b)), np.finfo(float).tiny)
-        assert np.max(np.abs(a - b)) / scale <= 1e-9, f"{name}, line {k}: not forgotten"
+    rtol = CASES[name].get("lane_rtol", 0.0)
+    if hasattr(m, "simd_by_assets"):
+        others = [long_walk(name, seed, bad=seed % 2 == 0) for seed in (4, 5, 6)]
+        others = [[x[: LONG - 501 * k] for x in d] for k, d in enumerate(others, 1)]
+        lanes = m.simd_by_assets([others[0], data, others[1], others[2]], opts, fl)[0]
+        assert_bar_by_bar(lanes[1], want, rtol, f"{name}, asset lane", away)
+        for lane, d, k in zip((lanes[0], lanes[2], lanes[3]), others, (1, 2, 3)):
+            assert_bar_by_bar(lane, m.indicator(d, opts, fl)[0], rtol, f"{name}, asset lane beside",
+                              away[: LONG - 501 * k])
+    if hasattr(m, "simd_by_options") and sets:
+        rtol = CASES[name].get("option_lane_rtol", rtol)
+        for lane, s in zip(m.simd_by_options(data, sets, fl)[0], sets):
+            assert_bar_by_bar(lane, m.indicator(data, s, fl)[0], rtol, f"{name}, option lane {s}", away)
 
 
-# Indicators whose lanes give the one-series bits, over walks long enough for
-# several of the stretches and blocks their lanes run and look at one at a
-# time, with bars far beyond the level in the first, a middle and the last
-# of them: every lane takes its sums afresh where the one-series call does.
-EXACT_LANES = ["cmo", "ef", "kama", "ultosc", "vhf", "vortex"]
-LONG = 12000
+# ---- at the bar where it leaves -------------------------------------------------
+#
+# A sum over the last p values lets a value go at the p-th bar after it: that
+# bar's value is already the window's own.
+
+AT_THE_BAR = {
+    # name: options, the window's length
+    "sma": ([10.0], 10), "wma": ([10.0], 10), "stddev": ([10.0], 10), "bbands": ([10.0, 2.0], 10),
+    "linreg": ([10.0], 10), "md": ([10.0], 10), "cci": ([10.0], 10), "vwma": ([10.0], 10),
+    "smaenvelope": ([10.0, 5.0], 10), "volatility": ([10.0], 11), "cmo": ([10.0], 11),
+}
 
 
-@pytest.mark.parametrize("name", EXACT_LANES)
-def test_each_lane_takes_large_values_where_the_one_series_call_does(name):
+@pytest.mark.parametrize("name", sorted(AT_THE_BAR))
+def test_the_bar_where_it_leaves_is_the_window_own(name):
     m = getattr(ind, name)
-    reads = m.info()["inputs"]
-    opts, sets = options(name)
-    assets = []
-    for seed in range(4):
-        data = make_series(reads, LONG, 20 + seed)
-        for at in (40 + seed, LONG // 2 + 7 * seed, LONG - 30 - seed):
-            for key, x in zip(reads, data):
-                if key in PRICES:
-                    x[at] *= 1e6
-        assets.append(data)
-    by_assets = m.simd_by_assets(assets, opts, flags(name))[0]
-    for j, (data, lane) in enumerate(zip(assets, by_assets)):
-        for k, (got, want) in enumerate(zip(lane, one(name, data))):
-            assert np.array_equal(np.asarray(got), np.asarray(want), equal_nan=True), f"{name}, asset {j}, line {k}"
-    by_options = m.simd_by_options(assets[0], sets, flags(name))[0]
-    for o, lane in zip(sets, by_options):
-        for k, (got, want) in enumerate(zip(lane, m.indicator(assets[0], o, flags(name))[0])):
-            assert np.array_equal(np.asarray(got), np.asarray(want), equal_nan=True), f"{name}, options {o}, line {k}"
+    opts, span = AT_THE_BAR[name]
+    for case in ("x1e6", "down 1e-6", "1e200"):
+        bad, clean = walk(name, 1, case), walk(name, 1)
+        got, want = m.indicator(bad, opts, flags(name))[0], m.indicator(clean, opts, flags(name))[0]
+        assert_forgotten(got, want, f"{name}, {case}", N - (AT + span))
+
+
+# ---- windows of zeros ------------------------------------------------------------
+#
+# A window of exact zeros after a large value is the window's own: its sums
+# are 0, not the residue the large value left in them.
+
+ZERO_WINDOW = {
+    # name: options, the lines whose value on a window of zeros is 0
+    "sma": ([5.0], [0]),
+    "wma": ([5.0], [0]),
+    "hma": ([9.0], [0]),
+    "trima": ([7.0], [0]),
+    "stddev": ([5.0], [0, 1]),
+    "bbands": ([5.0, 2.0], [0, 1, 2]),
+    "linreg": ([5.0], [0]),
+    "tsf": ([5.0], [0]),
+    "md": ([5.0], [0]),
+    "smaenvelope": ([5.0, 10.0], [0, 1, 2]),
+    "vwma": ([5.0], [0]),
+}
+
+
+@pytest.mark.parametrize("name", sorted(ZERO_WINDOW))
+def test_a_window_of_zeros_after_a_large_value_gives_zero(name):
+    m = getattr(ind, name)
+    opts, lines = ZERO_WINDOW[name]
+    inputs = m.info()["inputs"]
+    data = make_series(inputs, 400, 2)
+    for key, x in zip(inputs, data):
+        if key in PRICES:
+            x[100] *= 1e9
+            x[101:200] = 0.0
+    outs = m.indicator(data, opts, flags(name))[0]
+    bar = 150  # every window of these options holds zeros alone here
+    for k in lines:
+        line = np.asarray(outs[k])
+        assert line[bar - (400 - len(line))] == 0.0, f"{name}, line {k}"

@@ -310,10 +310,20 @@ WALKS = {
     # The stretches (on the baseline level inlined into the walk), and the
     # bodies chosen at run time of the kernels that walk rings. (Not
     # lane_refresh::Driver's stretch: it calls its driver, it walks nothing.)
-    "ring_pass::Rings::walk": (SIMD + r"ring_pass::Rings<>::(?:walk|stretch)<>\(\)"
+    "ring_pass::Rings::walk": (SIMD + r"ring_pass::Rings<>::(?:walk|stretch|watched|watched_stretch|careful)<>\(\)"
                                "|" + RUNNING + r"(?:cvi|trvi|mass|hma|adxr)_simd::",
                                {"baseline": 10, "x86_64_v3": 10}),
     "window_history::pass_bars": (SIMD + r"window_history::pass_bars<>\(\)", {"baseline": 2, "x86_64_v3": 2}),
+    # The walks of the lanes that forget a large value, and the bars their
+    # trackers could not settle, which they take out of line.
+    "lane_walk::watched": (SIMD + r"lane_walk::(?:watched|watched_each|detail::careful)<>\(\)",
+                           {"baseline": 10, "x86_64_v3": 10}),
+    # The same bars of a one-series loop.
+    "window_watch::detail::aside": (r"(?:^|\s)orvik::indicators::window_watch::detail::aside<>\(\)",
+                                    {"baseline": 2, "x86_64_v3": 2}),
+    # The awesome oscillator's packed lanes over assets: their loop over a
+    # run, for each lane count and with or without optional lines.
+    "ao_simd::detail::bars": (SIMD + r"ao_simd::detail::bars<>\(\)", {"baseline": 6, "x86_64_v3": 6}),
     # The walk, the bodies chosen at run time of the kernels that take it
     # (the pairs where the processor has the FMA instructions), and on the
     # x86-64-v3 level the cyber cycle's and the Hilbert transform's pairs,
@@ -340,6 +350,11 @@ WALK_PLACES = re.compile("|".join(f"(?:{pattern})" for pattern, _ in WALKS.value
 # Called with a lambda, but once a pass: a ring pass's rings, each taken
 # through the kernel's lambda.
 ONCE_A_PASS = re.compile(SIMD + r"ring_pass::Rings<>::Rings<>\(\)")
+# Bars a watch could not settle (a value far beyond its window, a window of
+# zeros), taken out of line on purpose, where a call of the step costs less
+# than the bar's taking its sums afresh: their own calls are not looked at.
+COLD = re.compile(SIMD + r"lane_walk::detail::careful<>\(\)|" + SIMD + r"ring_pass::Rings<>::careful<>\(\)"
+                  r"|(?:^|\s)orvik::indicators::window_watch::detail::aside<>\(\)")
 
 
 @pytest.mark.parametrize("level", ["baseline", "x86_64_v3"])
@@ -362,6 +377,8 @@ def test_lane_steps_are_inlined_into_their_walks(level):
     assert fewer == {}, f"walks found in fewer functions than the table says: {fewer} (all found: {found})"
     calls = set()
     for address in walks:
+        if any(COLD.search(p) for p in places[address]):
+            continue
         for target, _ in functions[address].calls:
             callee = functions.get(target)
             if (callee is not None and target not in walks and any("{lambda(" in name for name in callee.names)

@@ -16,9 +16,13 @@ def arr(*v):
 def test_worked_values_and_state():
     (out,), state = sma.indicator([arr(1, 2, 3, 4, 5)], [3.0])
     assert out.tolist() == [3.0, 4.0]
+    # The watch: the smallest power of two at least every value the sum took
+    # in, and the bars since the newest value not far below it.
     assert json.loads(state.__getstate__()["inner"]) == {
-        "real": [3.0, 4.0, 5.0], "multiplier": 0.3333333333333333, "sum": 12.0, "period": 3}
-    assert state.__getstate__()["inner"] == '{"real":[3.0,4.0,5.0],"multiplier":0.3333333333333333,"sum":12.0,"period":3}'
+        "real": [3.0, 4.0, 5.0], "multiplier": 0.3333333333333333, "sum": 12.0, "period": 3,
+        "watch": {"peak": 8.0, "quiet": 0}}
+    assert state.__getstate__()["inner"] == ('{"real":[3.0,4.0,5.0],"multiplier":0.3333333333333333,"sum":12.0,'
+                                             '"period":3,"watch":{"peak":8.0,"quiet":0}}')
     (more,) = state.batch_indicator([arr(6.0)])
     assert more.tolist() == [5.0]
 
@@ -31,7 +35,9 @@ def test_min_data(period, expected):
 def test_period_rules():
     (out,), state = sma.indicator([arr(1, 2, 3, 4, 5)], [3.7])
     assert json.loads(state.__getstate__()["inner"])["period"] == 3
-    assert sma.indicator([arr(1.0, 1e-17)], [1.0])[0][0].tolist() == [0.0]
+    # A window far below what the sum took in is taken afresh: the window's
+    # own mean, where the slide leaves 1e-17 - 1 + 1 = 0.
+    assert sma.indicator([arr(1.0, 1e-17)], [1.0])[0][0].tolist() == [1e-17]
     for bad in (0.5, -2.0):
         with pytest.raises(ValueError, match="^Period must be >= 1$"):
             sma.indicator([arr(1, 2, 3)], [bad])
@@ -49,8 +55,10 @@ def test_non_finite_inputs_propagate_as_documented():
     x = arr(1, 2, math.nan, 4, 5, 6, 7)
     (out,), _ = sma.indicator([x], [2.0])
     assert all(math.isnan(v) for v in out[1:])
+    # An infinity is forgotten once it has left the window, as any value far
+    # beyond the rest is: the sum is taken afresh from the window then.
     (out,), _ = sma.indicator([arr(1, 2, math.inf, 4, 5, 6)], [2.0])
-    assert out[0] == math.inf and out[1] == math.inf and all(math.isnan(v) for v in out[2:])
+    assert out.tolist() == [math.inf, math.inf, 4.5, 5.5]
 
 
 def test_empty_batch_leaves_state_unchanged():

@@ -34,11 +34,6 @@ namespace {
 using numeric::v2d;
 using numeric::v4d;
 
-// A window's sum after a bar: the median `m` enters it and `old` leaves it.
-// The step of both loops below, on pairs: the two windows of one series, or
-// one window of two series.
-inline v2d slide(const v2d& sum, const v2d& m, const v2d& old) { return sum + (m - old); }
-
 // One series' lines for a run, each from the run's first bar; an optional
 // line that is null is not written.
 struct Lines {
@@ -333,6 +328,18 @@ Run run_of(const indicator_types::Inputs<kInputs>& inputs, indicator_types::Calc
 
 }  // namespace
 
+void cycle_ao(std::span<const double> high, std::span<const double> low, State& s, std::span<double> ao,
+              double short_multiplier, double long_multiplier, const Extras& extras) {
+  ORVIK_ASSERT(low.size() == high.size() && ao.size() == high.size(), "awesome oscillator lines of other lengths");
+  const auto line = [n = high.size()](std::span<double> extra) {
+    ORVIK_ASSERT(extra.empty() || extra.size() == n, "awesome oscillator line of another length");
+    return extra.empty() ? nullptr : extra.data();
+  };
+  cycle({high.data(), low.data(), high.size(), &s,
+         {ao.data(), line(extras.short_sma), line(extras.long_sma), line(extras.medprice)}},
+        short_multiplier, long_multiplier);
+}
+
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<kInputs>& inputs,
                                                                       const std::array<double, kOptions>&,
                                                                       indicator_types::OptionalOutputs flags) {
@@ -365,9 +372,8 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   outputs.reserve(4);
   outputs.emplace_back(m);
   for (std::size_t i = 0; i < 3; ++i) outputs.emplace_back(indicator_types::selected(flags, i) ? m : 0);
-  cycle({inputs[0].data(), inputs[1].data(), m, &state,
-         {outputs[0].data(), data_or_null(outputs[1], 0), data_or_null(outputs[2], 0), data_or_null(outputs[3], 0)}},
-        multipliers.first, multipliers.second);
+  cycle_ao(inputs[0], inputs[1], state, outputs[0], multipliers.first, multipliers.second,
+           {outputs[1], outputs[2], outputs[3]});
   return outputs;
 }
 

@@ -28,6 +28,14 @@ inline T median_price(const T& high, const T& low) {
   return (high + low) * 0.5;
 }
 
+// A window's sum after a bar: the median `m` enters it and `old` leaves it,
+// the difference formed first. The step of every path, over a pair of one
+// series' two windows, a pair of series, or lanes of assets.
+template <class T>
+inline T slide(const T& sum, const T& m, const T& old) {
+  return sum + (m - old);
+}
+
 struct State {
   ring_buffer::single_buffer::generic_buffer::Buffer<double> buffer;  // the last 34 medians
   double short_sum = 0.0;
@@ -40,6 +48,20 @@ struct State {
 
   ORVIK_JSON_RECORD(State, buffer, short_sum, long_sum)
 };
+
+// The optional lines of a run in their fixed order; an empty one is not
+// written.
+struct Extras {
+  std::span<double> short_sma;
+  std::span<double> long_sma;
+  std::span<double> medprice;
+};
+
+// Every bar of high/low on a full ring of 34 slots: `ao` and each non-empty
+// extra take one value per bar from index 0 (`low`, `ao` and every non-empty
+// extra as long as `high`). The averages are the sums times the multipliers.
+void cycle_ao(std::span<const double> high, std::span<const double> low, State& s, std::span<double> ao,
+              double short_multiplier, double long_multiplier, const Extras& extras);
 
 struct IndicatorState {
   State state;

@@ -2,7 +2,6 @@
 
 #include "common.hpp"
 #include "fault.hpp"
-#include "indicators/window_refresh.hpp"
 #include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::bbands {
@@ -12,64 +11,33 @@ using types::IndicatorError;
 namespace {
 
 // Advances `state` over window[period ...], bar i leaving with window[i];
-// writes one value of each band per bar. The sums, the stillness count, the
-// pointers and the factors go by value, as parameters (a closure's captures
-// live in memory): through references every band stored might alias them,
-// and the sums would make a round trip through memory on every bar (the
-// count goes back through `count` once the bars are done). The sums
-// run bar by bar; two bars' bands, roots and stores are then taken as a pair
-// of lanes, each lane rounded as the bar alone. The bars go in stretches
-// (window_refresh::stretches): a bar where a value far larger than the rest
-// of its window may leave it (window_refresh.hpp) goes alone through
-// stddev::step_or_refresh, the sums taken afresh as the seed takes them, and
-// the bars before it through the loop, which tests nothing.
+// writes one value of each band per bar (stddev::walk: the sums bar by bar,
+// two bars' bands, roots and stores as a pair of lanes, each lane rounded as
+// the bar alone, the sums taken afresh as the seed takes them where the
+// watch says). The bands' pointers go by value: through references every
+// band stored might alias them.
 void run(stddev::State& state, std::span<const double> window, std::uint64_t period, double multiplier,
          double std_dev, indicator_types::Outputs& out) {
-  const auto pass = [](stddev::State s, stillness::Count& count, const double* newest, const double* oldest,
-                       double* lower, double* middle, double* upper, const std::uint64_t p, const double f,
-                       const double width, const std::size_t bars) {
-    stillness::Count still = count;
-    using Two = numeric::Lanes<2>;
-    const Two f2 = Two::splat(f), width2 = Two::splat(width);
-    std::size_t i = 0;
-    for (; i + 2 <= bars; i += 2) {
-      const Bands<Two> b = bands(stddev::two_bars(s, still, newest + i, oldest + i, p, f2), width2);
-      b.lower.store(lower + i);
-      b.middle.store(middle + i);
-      b.upper.store(upper + i);
-    }
-    for (; i < bars; ++i) {
-      const Bands<double> b = step(s, newest[i], oldest[i], f, width, still.next(newest[i], p));
-      lower[i] = b.lower;
-      middle[i] = b.middle;
-      upper[i] = b.upper;
-    }
-    count = still;
-    return s;
-  };
-  const double* const newest = window.data() + period;
-  const double* const oldest = window.data();
-  stillness::Count still = stillness::Count::of(window.first(period));
+  double* const lower = out[0].data();
+  double* const middle = out[1].data();
+  double* const upper = out[2].data();
+  const numeric::Lanes<2> width2 = numeric::Lanes<2>::splat(std_dev);
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level each std::fma is otherwise a call into the maths library.
   numeric::fma_target::dispatch([&] {
-    window_refresh::stretches(
-        out[0].size(),
-        [&](std::size_t from, std::size_t to) {
-          return from + window_refresh::next_suspect(newest + from, period, to - from);
+    stddev::walk(
+        state, window, period, multiplier, [](std::span<const double> w) { return stddev::State::init_rounded(w, -0.0); },
+        [=](std::size_t i, const stddev::Moments<numeric::Lanes<2>>& m) {
+          const Bands<numeric::Lanes<2>> b = bands(m, width2);
+          b.lower.store(lower + i);
+          b.middle.store(middle + i);
+          b.upper.store(upper + i);
         },
-        [&](std::size_t from, std::size_t to) {
-          state = pass(state, still, newest + from, oldest + from, out[0].data() + from,
-                       out[1].data() + from, out[2].data() + from, period, multiplier, std_dev, to - from);
-        },
-        [&](std::size_t i) {
-          const auto fresh = [](std::span<const double> w) { return stddev::State::init_rounded(w, -0.0); };
-          const Bands<double> b = bands(stddev::step_or_refresh(state, newest + i, oldest + i, period, multiplier,
-                                                                still.next(newest[i], period), fresh),
-                                        std_dev);
-          out[0][i] = b.lower;
-          out[1][i] = b.middle;
-          out[2][i] = b.upper;
+        [=](std::size_t i, const stddev::Moments<double>& m) {
+          const Bands<double> b = bands(m, std_dev);
+          lower[i] = b.lower;
+          middle[i] = b.middle;
+          upper[i] = b.upper;
         });
   });
 }

@@ -1,8 +1,10 @@
 #include "indicators/sma.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "common.hpp"
+#include "numeric/lanes.hpp"
 #include "indicators/window_series.hpp"
 
 namespace orvik::indicators::sma {
@@ -10,12 +12,13 @@ namespace orvik::indicators::sma {
 using types::IndicatorError;
 
 IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period, double sum,
-                                    double multiplier) {
+                                    double multiplier, const window_watch::Watch& watch) {
   IndicatorState s;
   s.real.assign(series.end() - static_cast<std::ptrdiff_t>(period), series.end());
   s.multiplier = multiplier;
   s.sum = sum;
   s.period = period;
+  s.watch = watch;
   return s;
 }
 
@@ -25,14 +28,41 @@ double seed_sum(std::span<const double> series, std::uint64_t period) {
   return sum;
 }
 
+window_watch::Watch seeded_watch(std::span<const double> window) {
+  return window_watch::seeded(window.size(), [&](std::int64_t k) { return std::fabs(window[k]); });
+}
+
 namespace {
 
 // The running sum stays in a register only when the loop is a function of its
 // own: inlined into indicator() beside the growth of the output vectors, GCC
-// kept it in memory and every bar waited on a store and a reload.
+// kept it in memory and every bar waited on a store and a reload. Bar j
+// takes in x[j + p] and gives back x[j].
 [[gnu::noinline]] double run(std::span<const double> x, std::uint64_t p, double sum, double multiplier,
-                             std::span<double> out) {
-  for (std::size_t j = 0; j < out.size(); ++j) out[j] = step(sum, x[j + p], x[j], multiplier);
+                             std::span<double> out, window_watch::Watch& watch) {
+  const double* const newest = x.data() + p;
+  const double* const oldest = x.data();
+  double* const o = out.data();
+  window_watch::Tracker w = window_watch::Tracker::start(watch, p);
+  sum = window_watch::walk(
+      sum, w, out.size(),
+      [&](std::size_t i) __attribute__((always_inline)) { return numeric::abs(numeric::Quad::load(newest + i)); },
+      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return std::fabs(newest[i]); },
+      [&](double s, std::size_t i) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+        for (std::size_t j = i; j < i + 4; ++j) o[j] = step(s, newest[j], oldest[j], multiplier);
+        return s;
+      },
+      [=](double s, std::size_t j, bool fresh) {
+        if (fresh) {
+          s = seed_sum(x.subspan(j + 1, p), p);
+          o[j] = multiplier * s;
+        } else {
+          o[j] = step(s, newest[j], oldest[j], multiplier);
+        }
+        return s;
+      });
+  watch = w.stop(out.size());
   return sum;
 }
 
@@ -48,11 +78,12 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const std::size_t n = x.size();
   indicator_types::Line out(n - p);
   const double multiplier = 1.0 / static_cast<double>(p);
-  const double sum = run(x, p, seed_sum(x, p), multiplier, out);
+  window_watch::Watch watch = seeded_watch(x.first(p));
+  const double sum = run(x, p, seed_sum(x, p), multiplier, out, watch);
 
   indicator_types::Calculation<IndicatorState> result;
   result.outputs.push_back(std::move(out));
-  result.state = IndicatorState::make(x, p, sum, multiplier);
+  result.state = IndicatorState::make(x, p, sum, multiplier, watch);
   return result;
 }
 
@@ -63,7 +94,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   const std::size_t m = y.size();
   indicator_types::Line out(m);
   real.insert(real.end(), y.begin(), y.end());
-  for (std::size_t j = 0; j < m; ++j) out[j] = step(sum, real[j + period], real[j], multiplier);
+  sum = run(real, period, sum, multiplier, out, watch);
   real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
   indicator_types::Outputs outputs;
   outputs.push_back(std::move(out));
@@ -72,6 +103,10 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
 
 std::optional<std::string> IndicatorState::validate() const {
   return window_series::check(real, period);
+}
+
+void IndicatorState::json_complete() {
+  if (watch.unset()) watch = seeded_watch(real);
 }
 
 }  // namespace orvik::indicators::sma

@@ -1,6 +1,7 @@
 #pragma once
 // Simple moving average: a running sum of the last p values, updated by one
-// subtraction and one addition per bar and never recomputed from the window.
+// subtraction and one addition per bar, and taken afresh from the window only
+// after a value far larger than the rest has left it (window_watch.hpp).
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "indicator_types.hpp"
+#include "indicators/window_watch.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -19,11 +21,12 @@ struct IndicatorState {
   double multiplier = 0.0;   // 1.0 / period
   double sum = 0.0;          // carries the rounding of every update since the seed
   std::uint64_t period = 0;
+  window_watch::Watch watch;  // what the sum took in since it was last taken afresh
 
   // The multi-lane frames build their states with this: `real` becomes a copy
   // of the last `period` values of `series`.
   static IndicatorState make(std::span<const double> series, std::uint64_t period, double sum,
-                             double multiplier);
+                             double multiplier, const window_watch::Watch& watch);
 
   types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                           indicator_types::OptionalOutputs flags = std::nullopt);
@@ -32,8 +35,10 @@ struct IndicatorState {
   // with the value `period` places before it, so `real` must hold exactly
   // `period` values and the period must be at least 1.
   std::optional<std::string> validate() const;
+  // A state saved without a watch: the window's own.
+  void json_complete();
 
-  ORVIK_JSON_RECORD(IndicatorState, real, multiplier, sum, period)
+  ORVIK_JSON_RECORD(IndicatorState, real, multiplier, sum, period, watch)
 };
 
 // The per-bar step, shared by the one-series path and the lanes.
@@ -55,5 +60,8 @@ constexpr std::uint64_t min_data(std::uint64_t period) { return period + 1; }
 
 // Seed over the first `period` values, added one at a time in order.
 double seed_sum(std::span<const double> series, std::uint64_t period);
+
+// The watch of a sum just taken from `window` (window_watch.hpp).
+window_watch::Watch seeded_watch(std::span<const double> window);
 
 }  // namespace orvik::indicators::sma

@@ -17,70 +17,45 @@ State State::init_state(std::span<const double> values) {
     s.sum = s.sum + x;
     s.sum_sq = std::fma(x, x, s.sum_sq);
   }
+  s.watch = watch_of(values);
   return s;
 }
 
+window_watch::Watch State::watch_of(std::span<const double> values) {
+  return window_watch::seeded(values.size(), [&](std::int64_t k) { return std::fabs(values[k]); });
+}
+
 State State::init_rounded(std::span<const double> values, double zero) {
-  State s{zero, zero};
+  State s{zero, zero, {}};
   seed_rounded(s, values.size(), [&](std::uint64_t j) { return values[j]; });
+  s.watch = watch_of(values);
   return s;
 }
 
 void run(State& state, std::span<const double> window, std::uint64_t period, double multiplier,
          std::span<double> deviation, std::span<double> mean) {
-  // The sums, the stillness count, the pointers and the factors go by value,
-  // as parameters (a closure's captures live in memory): through references
-  // every output store might alias them, and the sums would make a round trip
-  // through memory on every bar; the count goes back through `count` once the
-  // bars are done. Whether the mean is written is decided once.
-  // The sums run bar by bar; two bars' moments, roots and stores are then
-  // taken as a pair of lanes, each lane rounded as the bar alone.
-  const auto pass = []<bool Mean>(State s, stillness::Count& count, const double* newest, const double* oldest,
-                                  double* dev, double* avg, const std::uint64_t p, const double f,
-                                  const std::size_t bars) {
-    stillness::Count still = count;
-    using Two = numeric::Lanes<2>;
-    const Two f2 = Two::splat(f);
-    std::size_t i = 0;
-    for (; i + 2 <= bars; i += 2) {
-      const Moments<Two> m = two_bars(s, still, newest + i, oldest + i, p, f2);
-      m.deviation.store(dev + i);
-      if constexpr (Mean) m.mean.store(avg + i);
-    }
-    for (; i < bars; ++i) {
-      const Moments<double> m = step(s, newest[i], oldest[i], f, still.next(newest[i], p));
-      dev[i] = m.deviation;
-      if constexpr (Mean) avg[i] = m.mean;
-    }
-    count = still;
-    return s;
+  // The lines' pointers go by value: through references every output store
+  // might alias them. Whether the mean is written is decided once.
+  double* const dev = deviation.data();
+  double* const avg = mean.data();
+  const auto seed = [](std::span<const double> w) { return State::init_state(w); };
+  const auto lines = [&]<bool Mean>() {
+    walk(
+        state, window, period, multiplier, seed,
+        [dev, avg](std::size_t i, const Moments<numeric::Lanes<2>>& m) {
+          m.deviation.store(dev + i);
+          if constexpr (Mean) m.mean.store(avg + i);
+        },
+        [dev, avg](std::size_t i, const Moments<double>& m) {
+          dev[i] = m.deviation;
+          if constexpr (Mean) avg[i] = m.mean;
+        });
   };
-  const double* const newest = window.data() + period;
-  const double* const oldest = window.data();
-  stillness::Count still = stillness::Count::of(window.first(period));
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level each std::fma is otherwise a call into the maths library.
   numeric::fma_target::dispatch([&] {
-    window_refresh::stretches(
-        deviation.size(),
-        [&](std::size_t from, std::size_t to) {
-          return from + window_refresh::next_suspect(newest + from, period, to - from);
-        },
-        [&](std::size_t from, std::size_t to) {
-          if (mean.empty())
-            state = pass.template operator()<false>(state, still, newest + from, oldest + from,
-                                                     deviation.data() + from, nullptr, period, multiplier, to - from);
-          else
-            state = pass.template operator()<true>(state, still, newest + from, oldest + from,
-                                                    deviation.data() + from, mean.data() + from, period, multiplier,
-                                                    to - from);
-        },
-        [&](std::size_t i) {
-          const Moments<double> m = step_or_refresh(state, newest + i, oldest + i, period, multiplier,
-                                                    still.next(newest[i], period), State::init_state);
-          deviation[i] = m.deviation;
-          if (!mean.empty()) mean[i] = m.mean;
-        });
+    if (mean.empty()) lines.template operator()<false>();
+    else lines.template operator()<true>();
   });
 }
 

@@ -2,8 +2,9 @@
 // Population standard deviation of a rolling window, with the window mean as
 // its optional output. The window is carried by two running sums, `sum` and
 // `sum_sq`, each updated by one entering and one leaving value per bar, and
-// taken afresh from the window only at a bar where a value far larger than
-// the rest leaves it (window_refresh.hpp). Bollinger Bands, volatility, VIDYA and
+// taken afresh from the window only where everything it holds has fallen far
+// below the largest value the sums took in (window_watch.hpp). Bollinger
+// Bands, volatility, VIDYA and
 // every lane kernel of the family hold a `State` and advance it with `step`
 // below, so all of them round each bar alike; they differ only in how the
 // sums are seeded (`init_state` fuses each square into the sum,
@@ -22,16 +23,18 @@
 #include "numeric/lane_pairs.hpp"
 #include "numeric/lanes.hpp"
 #include "indicators/stillness.hpp"
-#include "indicators/window_refresh.hpp"
+#include "indicators/window_watch.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
 namespace orvik::indicators::stddev {
 
-// The sums over one window.
+// The sums over one window, and what they took in since they were taken
+// from it (window_watch.hpp).
 struct State {
   double sum = 0.0;
   double sum_sq = 0.0;
+  window_watch::Watch watch;
 
   // Over all of `values`, in order: sum_sq = fma(x, x, sum_sq), both from +0.
   static State init_state(std::span<const double> values);
@@ -39,7 +42,11 @@ struct State {
   // both sums start at `zero` (Bollinger Bands start from -0.0).
   static State init_rounded(std::span<const double> values, double zero = 0.0);
 
-  ORVIK_JSON_RECORD(State, sum, sum_sq)
+  // The watch of sums just taken from `values` (a state saved without one
+  // takes its window's).
+  static window_watch::Watch watch_of(std::span<const double> values);
+
+  ORVIK_JSON_RECORD(State, sum, sum_sq, watch)
 };
 
 // The rounded seed over anything holding `sum` and `sum_sq` (a State, or the
@@ -151,19 +158,51 @@ template <class S>
   return {m.mean, deviation_of(m.deviation, pairs::mask<2>(still_first, still_second))};
 }
 
-// One bar of `step` where the value leaving, *oldest, may be large beside
-// its window (window_refresh::suspect held): the sums are taken afresh from
-// the window after the bar, oldest[1 .. p], by `fresh` where that value
-// leaves it (window_refresh::leaves) and the sums before the bar are finite,
-// else slid as `step` slides them.
-template <class Fresh>
-inline Moments<double> step_or_refresh(State& s, const double* newest, const double* oldest, std::uint64_t p,
-                                       double multiplier, bool still, Fresh&& fresh) {
-  const std::span<const double> window(oldest + 1, p);
-  if (window_refresh::finite(s.sum, s.sum_sq) && window_refresh::leaves(*oldest, window)) s = fresh(window);
-  else slide(s, *newest, *oldest);
-  const Moments<double> m = variance_of(s.sum, s.sum_sq, multiplier);
-  return {m.mean, deviation_of(m.deviation, still)};
+// The bars of a deviation window over window[period ...], bar i taking in
+// window[i + period] and giving back window[i], from `state`: the sums slide
+// two bars at a time (two_bars), and where the watch says so after a bar they
+// are taken afresh from the window by `fresh`, the path's own seed. `two(i,
+// moments)` takes bars i and i + 1 as a pair of lanes, `one(i, moments)` bar i
+// alone; both see the deviation of a still window as 0. Called from inside a
+// body of fma_target::dispatch, so that it is compiled for each.
+template <class Fresh, class Two, class One>
+[[gnu::always_inline]] inline void walk(State& state, std::span<const double> window, std::uint64_t period,
+                                        double multiplier, Fresh&& fresh, Two&& two, One&& one) {
+  struct Carry {
+    double sum, sum_sq;
+    stillness::Count still;
+  };
+  const double* const newest = window.data() + period;
+  const double* const oldest = window.data();
+  const std::size_t bars = window.size() - period;
+  const numeric::Lanes<2> f2 = numeric::Lanes<2>::splat(multiplier);
+  window_watch::Tracker w = window_watch::Tracker::start(state.watch, period);
+  Carry c{state.sum, state.sum_sq, stillness::Count::of(window.first(period))};
+  c = window_watch::walk(
+      c, w, bars,
+      [&](std::size_t i) __attribute__((always_inline)) { return numeric::abs(numeric::Quad::load(newest + i)); },
+      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return std::fabs(newest[i]); },
+      [&](Carry k, std::size_t i) __attribute__((always_inline)) {
+        two(i, two_bars(k, k.still, newest + i, oldest + i, period, f2));
+        two(i + 2, two_bars(k, k.still, newest + i + 2, oldest + i + 2, period, f2));
+        return k;
+      },
+      [=](Carry k, std::size_t i, bool afresh) {
+        const bool still = k.still.next(newest[i], period);
+        if (afresh) {
+          const State s = fresh(window.subspan(i + 1, period));
+          k.sum = s.sum;
+          k.sum_sq = s.sum_sq;
+        } else {
+          slide(k, newest[i], oldest[i]);
+        }
+        const Moments<double> m = variance_of(k.sum, k.sum_sq, multiplier);
+        one(i, Moments<double>{m.mean, deviation_of(m.deviation, still)});
+        return k;
+      });
+  state.sum = c.sum;
+  state.sum_sq = c.sum_sq;
+  state.watch = w.stop(bars);
 }
 
 struct IndicatorState {
@@ -183,6 +222,10 @@ struct IndicatorState {
   // The streaming step pairs each new bar with the value `period` places
   // before it in `real`.
   std::optional<std::string> validate() const;
+  // A state saved without a watch: its window's.
+  void json_complete() {
+    if (state.watch.unset()) state.watch = State::watch_of(real);
+  }
 
   ORVIK_JSON_RECORD(IndicatorState, real, state, period, multiplier)
 };

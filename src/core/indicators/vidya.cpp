@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "common.hpp"
-#include "indicators/window_refresh.hpp"
 #include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::vidya {
@@ -14,6 +13,11 @@ State State::init_state(std::uint64_t s, std::uint64_t l, std::span<const double
   const double m_l = 1.0 / static_cast<double>(l);
   double sum_s = 0.0, sq_s = 0.0, sum_f = 0.0, sq_f = 0.0;
   Stillness<double> still{x[0], 0.0};
+  // The short window slides over the warm-up, and forgets a value far larger
+  // than the rest as the run does (window_watch.hpp): bar k of its slide
+  // takes the sums afresh where its tracker says so.
+  window_watch::Tracker watch = window_watch::Tracker::start(stddev::State::watch_of(x.first(s)), s);
+  const auto magnitude = [&](std::int64_t k) { return std::fabs(x[static_cast<std::size_t>(k)]); };
   for (std::uint64_t k = 0; k < l; ++k) {
     const bool short_flat = still.next(x[k], static_cast<double>(s));
     const double sq = x[k] * x[k];
@@ -24,9 +28,17 @@ State State::init_state(std::uint64_t s, std::uint64_t l, std::span<const double
       sq_s = sq_s + sq;
       continue;
     }
-    const double o = x[k - s];
-    sum_s = sum_s + (x[k] - o);
-    sq_s = sq_s + (sq - o * o);
+    const auto bar = static_cast<std::int64_t>(k - s);
+    if (watch.enter(std::fabs(x[k]), bar)) {
+      const stddev::State fresh = stddev::State::init_rounded(x.subspan(k - s + 1, s));
+      sum_s = fresh.sum;
+      sq_s = fresh.sum_sq;
+      watch.restart(bar, [&](std::int64_t j) { return magnitude(static_cast<std::int64_t>(k - s + 1) + j); });
+    } else {
+      const double o = x[k - s];
+      sum_s = sum_s + (x[k] - o);
+      sq_s = sq_s + (sq - o * o);
+    }
     const double mean = m_s * sum_s;
     if (!out[1].empty()) out[1][k - s] = mean;
     if (!out[3].empty()) out[3][k - s] = stddev::deviation_of(sq_s * m_s - mean * mean, short_flat);
@@ -43,7 +55,9 @@ State State::init_state(std::uint64_t s, std::uint64_t l, std::span<const double
   const double k0 = alpha * ratio;
   const double seed = (x[l - 1] - x[l - 2]) * k0 + x[l - 2];
   out[0][0] = seed;
-  return {.short_state = {sum_s, sq_s}, .long_state = {sum_f, sq_f}, .prev_vidya = seed};
+  return {.short_state = {sum_s, sq_s, watch.stop(l - s)},
+          .long_state = {sum_f, sq_f, stddev::State::watch_of(x.first(l))},
+          .prev_vidya = seed};
 }
 
 IndicatorState IndicatorState::make(std::span<const double> x, const State& state, std::uint64_t s,
@@ -78,49 +92,53 @@ std::array<std::size_t, 5> lengths(std::uint64_t s, std::uint64_t l, std::size_t
 namespace {
 
 // Bars `window`[l ...] with the bar's cells from index 0 of each line. The
-// state, the stillness count, the pointers and the factors go by value, as
-// parameters (a closure's captures live in memory): through references every
-// output store might alias them, and the sums would make a round trip through
-// memory on every bar; the count goes back through `count` once the bars are
-// done. Whether any optional line is written is decided once. The bars go in
-// stretches (window_refresh::stretches): a bar where a value large beside it
-// may leave either window (window_refresh.hpp) goes alone through
-// step_or_refresh, and the bars before it through the loop, which tests
-// nothing.
+// sums, the average and the stillness count travel by value (window_watch::
+// walk; through references every output store might alias them), four bars
+// at a time as two pairs: the sums run bar by bar, two bars' moments, roots
+// and factors are then taken as a pair of lanes, each lane rounded as the bar
+// alone, and the average carried through both. Where the watch of a window
+// says so after a bar, that window's sums are taken afresh as the seed takes
+// them (plain additions from +0). Whether any optional line is written is
+// decided once.
 void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64_t l, double m_s, double m_l,
          double alpha, const Lines& out) {
-  const auto pass = []<bool Optional>(State r, stillness::Count& count, const double* x, const Lines& lines,
-                                      const std::size_t at, const std::uint64_t s, const std::uint64_t l,
-                                      const double m_s, const double m_l, const double alpha, const double most,
-                                      const std::size_t bars) {
-    stillness::Count still = count;
-    const auto line = [at](std::span<double> cells) { return cells.empty() ? nullptr : cells.data() + at; };
-    double* const vidya = line(lines[0]);
-    double* const short_mean = line(lines[1]);
-    double* const long_mean = line(lines[2]);
-    double* const short_dev_line = line(lines[3]);
-    double* const long_dev_line = line(lines[4]);
-    // The sums run bar by bar; two bars' moments, roots and factors are then
-    // taken as a pair of lanes, each lane rounded as the bar alone, and the
-    // average carried through both. It restates `step` from its parts rather
-    // than calling it: step takes one bar's roots and factor on their own.
+  struct Sums {
+    double sum, sum_sq;
+  };
+  struct Carry {
+    Sums short_state, long_state;
+    double prev_vidya;
+    stillness::Count still;
+  };
+  const std::size_t bars = window.size() - l;
+  const double most = ratio_bound(s, l);
+  const double* const x = window.data();
+  const auto line = [](std::span<double> cells) { return cells.empty() ? nullptr : cells.data(); };
+  double* const vidya = out[0].data();
+  double* const short_mean = line(out[1]);
+  double* const long_mean = line(out[2]);
+  double* const short_dev_line = line(out[3]);
+  double* const long_dev_line = line(out[4]);
+  const bool optional = !out[1].empty() || !out[2].empty() || !out[3].empty() || !out[4].empty();
+  const auto lines = [=]<bool Optional>() {
+    std::array<window_watch::Tracker, 2> w = {window_watch::Tracker::start(st.short_state.watch, s),
+                                              window_watch::Tracker::start(st.long_state.watch, l)};
     using Two = numeric::Lanes<2>;
-    const Two short_f = Two::splat(m_s), long_f = Two::splat(m_l), alpha2 = Two::splat(alpha),
-              most2 = Two::splat(most);
     namespace pairs = numeric::lane_pairs;
-    std::size_t i = 0;
-    for (; i + 2 <= bars; i += 2) {
+    const Two short_f = Two::splat(m_s), long_f = Two::splat(m_l), alpha2 = Two::splat(alpha), most2 = Two::splat(most);
+    // Bars i and i + 1.
+    const auto two = [=](Carry& r, std::size_t i) __attribute__((always_inline)) {
       const double v0 = x[l + i], v1 = x[l + i + 1];
       stddev::slide(r.short_state, v0, x[l + i - s]);
       stddev::slide(r.long_state, v0, x[i]);
       const double short_sum = r.short_state.sum, short_sq = r.short_state.sum_sq;
       const double long_sum = r.long_state.sum, long_sq = r.long_state.sum_sq;
-      const bool flat0 = still.next(v0, l);
-      const bool short_flat0 = still.same >= s;
+      const bool flat0 = r.still.next(v0, l);
+      const bool short_flat0 = r.still.same >= s;
       stddev::slide(r.short_state, v1, x[l + i + 1 - s]);
       stddev::slide(r.long_state, v1, x[i + 1]);
-      const bool flat1 = still.next(v1, l);
-      const bool short_flat1 = still.same >= s;
+      const bool flat1 = r.still.next(v1, l);
+      const bool short_flat1 = r.still.same >= s;
       const stddev::Moments<Two> sh = stddev::variance_of(
           pairs::pair<2>(short_sum, r.short_state.sum), pairs::pair<2>(short_sq, r.short_state.sum_sq), short_f);
       const stddev::Moments<Two> lo = stddev::variance_of(
@@ -138,50 +156,62 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
         if (short_dev_line != nullptr) short_dev.store(short_dev_line + i);
         if (long_dev_line != nullptr) long_dev.store(long_dev_line + i);
       }
-    }
-    for (; i < bars; ++i) {
-      const double v = x[l + i];
-      const bool flat = still.next(v, l);
-      const Bar<double> b = step(r, v, x[l + i - s], x[i], m_s, m_l, alpha, most, still.same >= s, flat);
-      vidya[i] = b.vidya;
-      if constexpr (Optional) {
-        if (short_mean != nullptr) short_mean[i] = b.short_mean;
-        if (long_mean != nullptr) long_mean[i] = b.long_mean;
-        if (short_dev_line != nullptr) short_dev_line[i] = b.short_dev;
-        if (long_dev_line != nullptr) long_dev_line[i] = b.long_dev;
-      }
-    }
-    count = still;
-    return r;
+    };
+    Carry c{{st.short_state.sum, st.short_state.sum_sq},
+            {st.long_state.sum, st.long_state.sum_sq},
+            st.prev_vidya,
+            stillness::Count::of(window.first(l))};
+    c = window_watch::walk(
+        c, w, bars,
+        [=](std::size_t i) __attribute__((always_inline)) {
+          const numeric::Quad m = numeric::abs(numeric::Quad::load(x + l + i));
+          return std::array<numeric::Quad, 2>{m, m};
+        },
+        [=](std::ptrdiff_t i) __attribute__((always_inline)) {
+          const double m = std::fabs(x[static_cast<std::ptrdiff_t>(l) + i]);
+          return std::array<double, 2>{m, m};
+        },
+        [=](Carry r, std::size_t i) __attribute__((always_inline)) {
+          two(r, i);
+          two(r, i + 2);
+          return r;
+        },
+        [=](Carry r, std::size_t i, unsigned fresh) {
+          const double v = x[l + i];
+          const bool flat = r.still.next(v, l);
+          const bool short_flat = r.still.same >= s;
+          const auto window_of = [&](Sums& sums, std::uint64_t p, double oldest, bool afresh) {
+            if (afresh) {
+              const stddev::State f = stddev::State::init_rounded({x + l + i - p + 1, p});
+              sums = {f.sum, f.sum_sq};
+            } else {
+              stddev::slide(sums, v, oldest);
+            }
+          };
+          window_of(r.short_state, s, x[l + i - s], (fresh & 1u) != 0);
+          window_of(r.long_state, l, x[i], (fresh & 2u) != 0);
+          const stddev::Moments<double> sh = stddev::variance_of(r.short_state.sum, r.short_state.sum_sq, m_s);
+          const stddev::Moments<double> lo = stddev::variance_of(r.long_state.sum, r.long_state.sum_sq, m_l);
+          const auto [short_dev, long_dev] = stddev::deviations_of(sh.deviation, short_flat, lo.deviation, flat);
+          r.prev_vidya = numeric::fma(v - r.prev_vidya, factor(short_dev, long_dev, alpha, most), r.prev_vidya);
+          vidya[i] = r.prev_vidya;
+          if constexpr (Optional) {
+            if (short_mean != nullptr) short_mean[i] = sh.mean;
+            if (long_mean != nullptr) long_mean[i] = lo.mean;
+            if (short_dev_line != nullptr) short_dev_line[i] = short_dev;
+            if (long_dev_line != nullptr) long_dev_line[i] = long_dev;
+          }
+          return r;
+        });
+    return std::pair{c, w};
   };
-  const std::size_t bars = window.size() - l;
-  const double most = ratio_bound(s, l);
-  const double* const x = window.data();
-  stillness::Count still = stillness::Count::of(window.first(l));
-  const bool optional = !out[1].empty() || !out[2].empty() || !out[3].empty() || !out[4].empty();
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level each std::fma is otherwise a call into the maths library.
   numeric::fma_target::dispatch([&] {
-    window_refresh::stretches(
-        bars,
-        [&](std::size_t from, std::size_t to) { return from + next_suspect(x + l + from, s, l, to - from); },
-        [&](std::size_t from, std::size_t to) {
-          if (optional)
-            st = pass.template operator()<true>(st, still, x + from, out, from, s, l, m_s, m_l, alpha,
-                                                 most, to - from);
-          else
-            st = pass.template operator()<false>(st, still, x + from, out, from, s, l, m_s, m_l, alpha,
-                                                  most, to - from);
-        },
-        [&](std::size_t i) {
-          const bool flat = still.next(x[l + i], l);
-          const Bar<double> b = step_or_refresh(st, x + i, s, l, m_s, m_l, alpha, most, still.same >= s, flat);
-          out[0][i] = b.vidya;
-          if (!out[1].empty()) out[1][i] = b.short_mean;
-          if (!out[2].empty()) out[2][i] = b.long_mean;
-          if (!out[3].empty()) out[3][i] = b.short_dev;
-          if (!out[4].empty()) out[4][i] = b.long_dev;
-        });
+    const auto [c, w] = optional ? lines.template operator()<true>() : lines.template operator()<false>();
+    st.short_state = {c.short_state.sum, c.short_state.sum_sq, w[0].stop(bars)};
+    st.long_state = {c.long_state.sum, c.long_state.sum_sq, w[1].stop(bars)};
+    st.prev_vidya = c.prev_vidya;
   });
 }
 
@@ -226,6 +256,12 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
       {lines[0], lines[1], lines[2], lines[3], lines[4]});
   real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(b));
   return lines;
+}
+
+void IndicatorState::json_complete() {
+  const auto [s, l] = periods;
+  if (state.short_state.watch.unset()) state.short_state.watch = stddev::State::watch_of(std::span(real).last(s));
+  if (state.long_state.watch.unset()) state.long_state.watch = stddev::State::watch_of(real);
 }
 
 std::optional<std::string> IndicatorState::validate() const {

@@ -20,7 +20,7 @@
 #include "indicator_types.hpp"
 #include "numeric/lanes.hpp"
 #include "indicators/stddev.hpp"
-#include "indicators/window_refresh.hpp"
+#include "indicators/window_watch.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -58,13 +58,19 @@ inline double ratio_bound(std::uint64_t short_period, std::uint64_t long_period)
 }
 
 // The smoothing factor of a bar from its two deviations: alpha times their
-// ratio, the ratio at most `most`; alpha itself where both are 0.
+// ratio, the ratio at most `most`; alpha itself where both are 0; and 0, the
+// average holding, where the ratio is NaN: deviations that a window's sum of
+// squares made infinite or NaN (a value whose square overflows, beyond 1e154)
+// say nothing of how the series moves, and a NaN factor would stay in the
+// average for good though the window lets the value go. A NaN price still
+// makes the average NaN, through its difference from it.
 template <class T>
 [[gnu::always_inline]] inline T factor(const T& short_dev, const T& long_dev, const T& alpha, const T& most) {
   using numeric::select;
   const T ratio = short_dev / long_dev;
   const T zero = numeric::splat<T>(0.0);
-  return select((short_dev == zero) & (long_dev == zero), alpha, select(ratio > most, most, ratio) * alpha);
+  return select((short_dev == zero) & (long_dev == zero), alpha,
+                select(ratio == ratio, select(ratio > most, most, ratio) * alpha, zero));
 }
 
 // One bar over anything holding `short_state`, `long_state` and `prev_vidya`
@@ -114,45 +120,6 @@ struct State {
   ORVIK_JSON_RECORD(State, short_state, long_state, prev_vidya)
 };
 
-// One bar of `step` on doubles where a value leaving either window may be
-// large beside the bar's (window_refresh::suspect held for one of them):
-// each window's sums are taken afresh from it after the bar, as the seed
-// takes them (plain additions from +0), where its value leaving leaves it
-// (window_refresh::leaves) and its sums before the bar are finite, else slid
-// as `step` slides them. w[0 .. l - 1] is the long window before the bar,
-// w[l] the bar's value.
-inline Bar<double> step_or_refresh(State& st, const double* w, std::uint64_t s, std::uint64_t l, double m_s,
-                                   double m_l, double alpha, double most, bool short_flat, bool flat) {
-  const double x = w[l];
-  const auto window = [&](stddev::State& sums, std::uint64_t p) {
-    const double oldest = w[l - p];
-    const std::span<const double> kept(w + (l - p) + 1, p);
-    if (window_refresh::suspect(oldest, x) && window_refresh::finite(sums.sum, sums.sum_sq) &&
-        window_refresh::leaves(oldest, kept))
-      sums = stddev::State::init_rounded(kept);
-    else stddev::slide(sums, x, oldest);
-  };
-  window(st.short_state, s);
-  window(st.long_state, l);
-  const stddev::Moments<double> sh = stddev::variance_of(st.short_state.sum, st.short_state.sum_sq, m_s);
-  const stddev::Moments<double> lo = stddev::variance_of(st.long_state.sum, st.long_state.sum_sq, m_l);
-  const auto [short_dev, long_dev] = stddev::deviations_of(sh.deviation, short_flat, lo.deviation, flat);
-  st.prev_vidya = numeric::fma(x - st.prev_vidya, factor(short_dev, long_dev, alpha, most), st.prev_vidya);
-  return {st.prev_vidya, sh.mean, lo.mean, short_dev, long_dev};
-}
-
-// The first bar i below n where the value leaving either window may be
-// large beside the bar's (window_refresh::suspect), else n: bar i takes
-// newest[i] and drops newest[i - s] from the short window and newest[i - l]
-// from the long one (newest[-l] onward readable). A stretch whose values are
-// calm has none.
-inline std::size_t next_suspect(const double* newest, std::uint64_t s, std::uint64_t l, std::size_t n) {
-  if (n >= 4 * l && window_refresh::calm(newest - l, n + l)) [[likely]]
-    return n;
-  const std::size_t t = window_refresh::next_suspect(newest - s, newest, n);
-  return window_refresh::next_suspect(newest - l, newest, t);
-}
-
 struct IndicatorState {
   State state;
   std::vector<double> real;  // the last `long` inputs, oldest first
@@ -168,6 +135,8 @@ struct IndicatorState {
 
   // The step reads the values s and l bars back out of `real`.
   std::optional<std::string> validate() const;
+  // A state saved without its windows' watches: the windows' own.
+  void json_complete();
 
   ORVIK_JSON_RECORD(IndicatorState, state, real, periods, multipliers, alpha)
 };

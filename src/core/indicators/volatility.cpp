@@ -1,11 +1,11 @@
 #include "indicators/volatility.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "common.hpp"
 #include "fault.hpp"
-#include "indicators/window_refresh.hpp"
 
 namespace orvik::indicators::volatility {
 
@@ -20,6 +20,7 @@ State State::init_state(std::span<const double> values, std::uint64_t period) {
     s.stddev_state.sum = s.stddev_state.sum + r;
     s.stddev_state.sum_sq = s.stddev_state.sum_sq + r * r;
   }
+  s.stddev_state.watch = watch_of(s.buffer);
   return s;
 }
 
@@ -30,37 +31,12 @@ std::optional<std::string> State::validate() const {
   return std::nullopt;
 }
 
-std::size_t next_suspect(const State& s, std::span<const double> x, std::size_t from, std::size_t to) {
-  const Buffer<double>& ring = s.buffer;
-  const std::size_t p = ring.capacity;
-  std::size_t t = from;
-  for (; t < std::min(to, p); ++t) {
-    std::size_t slot = ring.index + t;
-    if (slot >= p) slot -= p;
-    if (suspect(ring.vals[slot])) return t;
-  }
-  if (t >= to) return to;
-  // Bars b0 .. b1 − 1 of x leave: their prices and the one before the first.
-  const std::size_t b0 = t - p, b1 = to - p;
-  window_refresh::Range r = window_refresh::range(x.data() + b0, b1 - b0);
-  r.take(b0 == 0 ? s.prev_real : x[b0 - 1]);
-  if (r.calm()) return to;
-  for (std::size_t b = b0; b < b1; ++b)
-    if (suspect(bar_return(x[b], b == 0 ? s.prev_real : x[b - 1]))) return b + p;
-  return to;
-}
-
-bool leaves(double leaving, std::span<const double> returns) {
-  // From the newest price back, each over the newest: the one before a bar
-  // is the bar's over 1 + its return.
-  std::vector<double> prices(returns.size() + 1);
-  double price = 1.0;
-  prices.back() = price;
-  for (std::size_t k = returns.size(); k-- > 0;) {
-    price = price / (1.0 + returns[k]);
-    prices[k] = price;
-  }
-  return window_refresh::leaves(price / (1.0 + leaving), prices);
+window_watch::Watch watch_of(const Buffer<double>& ring) {
+  return window_watch::seeded(ring.capacity, [&](std::int64_t k) {
+    std::uint64_t at = ring.index + static_cast<std::uint64_t>(k);
+    if (at >= ring.capacity) at -= ring.capacity;
+    return std::fabs(ring.vals[at]);
+  });
 }
 
 stddev::State sums_of(const Buffer<double>& ring) {
@@ -75,35 +51,38 @@ stddev::State sums_of(const Buffer<double>& ring) {
   return sums;
 }
 
-double advance_or_refresh(State& s, stillness::Count& still, double x, double multiplier) {
-  Buffer<double>& ring = s.buffer;
-  const double r = bar_return(x, s.prev_real);
-  const double leaving = ring.vals[ring.index];
-  const bool finite = window_refresh::finite(s.stddev_state.sum, s.stddev_state.sum_sq);
-  ring.push(r);
-  s.prev_real = x;
-  const bool flat = still.next(r, ring.capacity);
-  if (suspect(leaving) && finite && leaves(leaving, ring.to_ordered_vec())) s.stddev_state = sums_of(ring);
-  else stddev::slide(s.stddev_state, r, leaving);
-  const stddev::Moments<double> m = stddev::variance_of(s.stddev_state.sum, s.stddev_state.sum_sq, multiplier);
-  return stddev::deviation_of(m.deviation, flat) * kAnnualise;
-}
-
 namespace {
 
-// The bars of x in stretches (window_refresh::stretches): those before the
-// first where the price leaving may be large (next_suspect) as the loop
-// always ran them, testing nothing, that one through advance_or_refresh.
+// Bar by bar: the return enters the ring and the sums, and where the watch
+// says so after it the sums are taken afresh from the ring (sums_of).
 void run(State& s, double multiplier, std::span<const double> x, std::span<double> out) {
   const stddev::Stillness<double> before = still_returns(s.buffer);
   stillness::Count still{before.last, static_cast<std::uint64_t>(before.same)};
-  window_refresh::stretches(
-      x.size(), [&](std::size_t from, std::size_t to) { return from + next_suspect(s, x.subspan(from), 0, to - from); },
-      [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i)
-          out[i] = advance(s.buffer, s.stddev_state, s.prev_real, still, x[i], multiplier, s.buffer.capacity);
-      },
-      [&](std::size_t i) { out[i] = advance_or_refresh(s, still, x[i], multiplier); });
+  Buffer<double>& ring = s.buffer;
+  window_watch::Tracker w = window_watch::Tracker::start(s.stddev_state.watch, ring.capacity);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double r = bar_return(x[i], s.prev_real);
+    const double leaving = ring.vals[ring.index];
+    ring.push(r);
+    s.prev_real = x[i];
+    const bool flat = still.next(r, ring.capacity);
+    const auto t = static_cast<std::int64_t>(i);
+    if (w.enter(std::fabs(r), t)) [[unlikely]] {
+      const window_watch::Watch kept = s.stddev_state.watch;
+      s.stddev_state = sums_of(ring);
+      s.stddev_state.watch = kept;
+      w.restart(t, [&](std::int64_t k) {
+        std::uint64_t at = ring.index + static_cast<std::uint64_t>(k);
+        if (at >= ring.capacity) at -= ring.capacity;
+        return std::fabs(ring.vals[at]);
+      });
+    } else {
+      stddev::slide(s.stddev_state, r, leaving);
+    }
+    const stddev::Moments<double> m = stddev::variance_of(s.stddev_state.sum, s.stddev_state.sum_sq, multiplier);
+    out[i] = stddev::deviation_of(m.deviation, flat) * kAnnualise;
+  }
+  s.stddev_state.watch = w.stop(x.size());
 }
 
 }  // namespace

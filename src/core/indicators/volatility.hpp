@@ -2,8 +2,9 @@
 // Annualised volatility: the population deviation of the last `period`
 // bar-to-bar returns, times the square root of 252. The returns wait in a
 // ring to leave the window; their sums are a standard-deviation State, taken
-// afresh from the ring at a bar where a price far larger than every one the
-// returns still cover leaves (window_refresh.hpp; `suspect` and `leaves`).
+// afresh from the ring where the returns it holds have fallen far below the
+// largest it took in (window_watch.hpp): a price far from its window makes
+// two such returns, the jump to it and the one back.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +14,8 @@
 
 #include "indicator_types.hpp"
 #include "indicators/stddev.hpp"
+#include "indicators/window_watch.hpp"
 #include "indicators/stillness.hpp"
-#include "indicators/window_refresh.hpp"
 #include "json/json.hpp"
 #include "numeric/lanes.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
@@ -68,6 +69,11 @@ inline T advance(Buffer<T>& ring, S& sums, T& prev, Still& still, const T& x, co
   return annualised(sums, r, leaving, multiplier, still.next(r, count));
 }
 
+// The watch of a full ring's returns (window_watch.hpp): the returns are what
+// the sums take in, so a price far from its window is forgotten once both
+// returns it made, the jump to it and the one back, have left.
+window_watch::Watch watch_of(const Buffer<double>& ring);
+
 struct State {
   Buffer<double> buffer;        // the last `period` returns; full, `index` at the oldest
   stddev::State stddev_state;   // their sum and sum of squares
@@ -79,53 +85,17 @@ struct State {
 
   // The step reads the oldest return at `index` of a full ring.
   std::optional<std::string> validate() const;
+  // A state saved without a watch: its ring's.
+  void json_complete() {
+    if (stddev_state.watch.unset()) stddev_state.watch = watch_of(buffer);
+  }
 
   ORVIK_JSON_RECORD(State, buffer, stddev_state, prev_real)
 };
 
-// A price a million times its level enters the sums through two returns, the
-// jump to it and the fall back, and the window that holds it is the window of
-// bars its returns cover: one longer than the period, its first bar the one
-// the oldest return is taken over. At a bar, the bar leaving that window is
-// the one the return leaving was taken over, and the sums are taken afresh
-// where its price is far larger than every price of the window
-// (window_refresh::leaves). The state keeps returns, not prices, so every
-// path takes the prices relative to one another from the returns, a bar's
-// price over the one before being 1 + its return: so they decide alike, and
-// a price crossing 0 (a return of any size) decides nothing by itself.
-
-// The test of a bar (next_suspect looks for the first that passes it):
-// whether the price leaving is large beside the window's first, 1 +
-// `leaving` (the return leaving) near 0. Every window that `leaves` takes
-// passes it. A NaN gives false.
-template <class T>
-[[gnu::always_inline]] inline auto suspect(const T& leaving) {
-  const T one = numeric::splat<T>(1.0);
-  return window_refresh::suspect(one, one + leaving);
-}
-
-// The first bar i in [from, to) of the prices x, run from the state `s`
-// before x[0], where `suspect` holds of the return leaving, else to: before
-// bar `period` the return leaving is one the ring kept, from then on that of
-// a price of x over the one before, which no calm stretch of prices
-// (window_refresh::Range) makes suspect.
-std::size_t next_suspect(const State& s, std::span<const double> x, std::size_t from, std::size_t to);
-
-// Whether the price leaving is more than window_refresh::kLarge times every
-// price of the window, `leaving` the return leaving and `returns` the
-// window's returns after it, oldest first: the prices relative to the newest.
-bool leaves(double leaving, std::span<const double> returns);
-
 // The sums of a full ring's returns taken afresh, oldest first, as the seed
 // takes them: plain additions from +0.
 stddev::State sums_of(const Buffer<double>& ring);
-
-// One bar of `advance` where the price leaving may be large beside the
-// window (`suspect` held): the sums are taken afresh from the ring after the
-// bar (`sums_of`) where that price leaves the window (`leaves`) and the sums
-// before the bar are finite, else slid as `advance` slides them. `still`
-// counts the still returns against the ring's capacity.
-double advance_or_refresh(State& s, stillness::Count& still, double x, double multiplier);
 
 struct IndicatorState {
   State state;

@@ -20,7 +20,15 @@
 //     //   static constexpr bool json_reject_unknown = true;  // unknown key fails
 //     //   static constexpr bool json_object_only = true;     // no array form
 //     //   static constexpr bool json_later_key_wins = true;  // repeated key replaces
+//     // optional, called after validate(): fills what a field that may be
+//     // absent leaves to the rest of the record
+//     void json_complete();
 //   };
+//
+// A field whose type declares `static constexpr bool json_optional = true`
+// may be absent (a field added to a saved form after states were saved
+// without it): it keeps its default value, and the record's json_complete()
+// derives what it must. In the array form it may be left off the end.
 //
 // The writer gives an object keyed by the field names in declaration order.
 // The reader accepts the members in any order, or an array of the field values
@@ -343,6 +351,12 @@ constexpr bool later_key_wins() {
 }
 
 template <class T>
+constexpr bool optional_kind() {
+  if constexpr (requires { T::json_optional; }) return T::json_optional;
+  else return false;
+}
+
+template <class T>
 void run_validate(Reader& r, const T& v) {
   // A check with another signature would otherwise be skipped without a word.
   static_assert(HasValidate<T> || !requires { &T::validate; },
@@ -374,6 +388,20 @@ struct Serde<T> {
     w.end_object();
   }
 
+  // Whether field i may be absent (its type says json_optional), and
+  // whether every field from i on may.
+  static constexpr bool optional(std::size_t i) {
+    using Fields = decltype(std::declval<T&>().json_fields());
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+      return ((i == I && detail::optional_kind<std::remove_cvref_t<std::tuple_element_t<I, Fields>>>()) || ...);
+    }(std::make_index_sequence<N>{});
+  }
+  static constexpr bool tail_optional(std::size_t i) {
+    for (; i < N; ++i)
+      if (!optional(i)) return false;
+    return true;
+  }
+
   static T read(Reader& r) {
     T out{};
     auto fields = out.json_fields();
@@ -395,16 +423,20 @@ struct Serde<T> {
         detail::read_field(r, fields, i, seq);
       }
       for (std::size_t i = 0; i < N; ++i)
-        if (!seen[i]) r.missing_field(names[i]);
+        if (!seen[i] && !optional(i)) r.missing_field(names[i]);
     } else {
-      for (std::size_t i = 0; i < N; ++i) {
-        if (!r.next_element())
+      std::size_t i = 0;
+      for (; i < N; ++i) {
+        if (!r.next_element()) {
+          if (tail_optional(i)) break;
           r.invalid_length(i, Expected("struct ", T::json_record_name, " with ", N, N == 1 ? " element" : " elements"));
+        }
         detail::read_field(r, fields, i, seq);
       }
-      r.end_array();
+      if (i == N) r.end_array();
     }
     detail::run_validate(r, out);
+    if constexpr (requires { out.json_complete(); }) out.json_complete();
     return out;
   }
 };

@@ -60,6 +60,17 @@ inline bool any_set(const Mask<K>& m) {
   return (__builtin_ia32_movmskpd(std::bit_cast<v2d>(a)) & (K > 1 ? 3 : 1)) != 0;
 }
 
+// The lanes of `m` as bits, bit j for lane j, a movmskpd a pair: for a
+// kernel that visits only the lanes a bar singles out, without a test per
+// lane.
+template <std::size_t K>
+inline unsigned lane_bits(const Mask<K>& m) {
+  unsigned bits = 0;
+  for (std::size_t i = 0; i < Mask<K>::P; ++i)
+    bits |= static_cast<unsigned>(__builtin_ia32_movmskpd(std::bit_cast<v2d>(m.p[i]))) << (2 * i);
+  return K == 1 ? bits & 1u : bits;
+}
+
 template <std::size_t K>
   requires LaneCount<K>
 struct Lanes {

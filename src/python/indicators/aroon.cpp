@@ -5,15 +5,24 @@
 #include "common.hpp"
 #include "indicators/aroon.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_rows_forms.hpp"
 #include "metadata.hpp"
 
 ORVIK_BATCH_FORMS(aroon)
+ORVIK_EXTREME_ROWS_OPTIONS_FORM(aroon)
 
 namespace orvik::python::indicators::aroon {
 
 using namespace binding;
 
-ORVIK_PY_CORE(aroon, 2, 1);
+// Over option sets that share a period the lanes take their extremes as
+// rows, which costs a fraction of the lanes' own trackers
+// (extreme_rows_forms.hpp).
+struct Core {
+  ORVIK_PY_CORE_BODY(aroon, 2, 1)
+  ORVIK_PY_CORE_BY_ASSETS(aroon)
+  ORVIK_PY_CORE_BY_OPTIONS_AS(aroon, indicator_by_options_extreme_rows)
+};
 
 const Descriptor kDescriptor = glue::oscillator<metadata::aroon, Core>({
     .label = "AROON",

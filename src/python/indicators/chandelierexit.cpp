@@ -5,15 +5,23 @@
 #include "binding/glue.hpp"
 #include "indicators/chandelierexit.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_rows_forms.hpp"
 #include "metadata.hpp"
 
 ORVIK_BATCH_FORMS(chandelierexit)
+ORVIK_EXTREME_ROWS_FORMS(chandelierexit)
 
 namespace orvik::python::indicators::chandelierexit {
 
 using namespace binding;
 
-ORVIK_PY_CORE(chandelierexit, 3, 2);
+// Both batch forms take their extremes as rows, which costs a fraction of
+// the lanes' own trackers (extreme_rows_forms.hpp).
+struct Core {
+  ORVIK_PY_CORE_BODY(chandelierexit, 3, 2)
+  ORVIK_PY_CORE_BY_ASSETS_AS(chandelierexit, indicator_by_assets_extreme_rows)
+  ORVIK_PY_CORE_BY_OPTIONS_AS(chandelierexit, indicator_by_options_extreme_rows)
+};
 
 // The record names the second option "step"; the option message of
 // `indicator` calls it the multiplier.

@@ -4,16 +4,24 @@
 #include "common.hpp"
 #include "indicators/fisher.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_rows_forms.hpp"
 #include "metadata.hpp"
 
 ORVIK_BATCH_FORMS(fisher)
+ORVIK_EXTREME_ROWS_FORMS(fisher)
 
 namespace orvik::python::indicators::fisher {
 
 namespace core = ::orvik::indicators::fisher;
 using namespace binding;
 
-ORVIK_PY_CORE(fisher, 2, 1);
+// Both batch forms take their extremes as rows, which costs a fraction of
+// the lanes' own trackers (extreme_rows_forms.hpp).
+struct Core {
+  ORVIK_PY_CORE_BODY(fisher, 2, 1)
+  ORVIK_PY_CORE_BY_ASSETS_AS(fisher, indicator_by_assets_extreme_rows)
+  ORVIK_PY_CORE_BY_OPTIONS_AS(fisher, indicator_by_options_extreme_rows)
+};
 
 // The period as a count (0.5 and NaN give 0, 10.9 gives 10); values after
 // the first are ignored, and an empty list is refused by the count check.

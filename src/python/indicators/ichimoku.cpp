@@ -6,13 +6,23 @@
 #include "metadata.hpp"
 
 ORVIK_BATCH_FORMS(ichimoku)
+namespace orvik::indicators::simd_indicators::by_asset::ichimoku {
+ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::ichimoku, indicator_by_assets_one_series)
+}
 
 namespace orvik::python::indicators::ichimoku {
 
 namespace core = ::orvik::indicators::ichimoku;
 using namespace binding;
 
-ORVIK_PY_CORE(ichimoku, 3, 2);
+// Over assets each asset's one-series call: the lane engine's frame, whose
+// trackers rescan a window whenever its extreme leaves, costs more than the
+// one-series extremes.
+struct Core {
+  ORVIK_PY_CORE_BODY(ichimoku, 3, 2)
+  ORVIK_PY_CORE_BY_ASSETS_AS(ichimoku, indicator_by_assets_one_series)
+  ORVIK_PY_CORE_BY_OPTIONS(ichimoku)
+};
 
 // Reads the long period alone: the doubled option and the option, each
 // counted with saturation, added modulo 2^64 ([5, 1e19] answers

@@ -6,14 +6,19 @@
 #include "metadata.hpp"
 
 ORVIK_ASSETS_FORM(marketfi)
+namespace orvik::indicators::simd_indicators::by_asset::marketfi {
+ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::marketfi, indicator_by_assets_one_series)
+}
 
 namespace orvik::python::indicators::marketfi {
 
 using namespace binding;
 
+// Over assets each asset's one-series call, four bars to an instruction:
+// the engine's lanes, two assets to an instruction, cost more.
 struct Core {
   ORVIK_PY_CORE_BODY(marketfi, 3, 0)
-  ORVIK_PY_CORE_BY_ASSETS(marketfi)
+  ORVIK_PY_CORE_BY_ASSETS_AS(marketfi, indicator_by_assets_one_series)
 };
 
 const char* const kDocByAssets = docs::by_assets(metadata::marketfi, {

@@ -6,6 +6,7 @@
 #include "metadata.hpp"
 
 ORVIK_BATCH_FORMS(max)
+ORVIK_ASSETS_FORM_AS(max, indicator_by_assets_one_series)
 
 namespace orvik::python::indicators::max {
 
@@ -13,7 +14,9 @@ using namespace binding;
 
 struct Core {
   ORVIK_PY_CORE_BODY(max, 1, 1)
-  ORVIK_PY_CORE_BY_ASSETS(max)
+  // Each asset's one-series calculation: the engine's lanes
+  // (indicator_by_assets) give the same bits for more time.
+  ORVIK_PY_CORE_BY_ASSETS_AS(max, indicator_by_assets_one_series)
   ORVIK_PY_CORE_BY_OPTIONS(max)
 };
 

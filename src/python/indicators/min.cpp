@@ -6,6 +6,7 @@
 #include "metadata.hpp"
 
 ORVIK_BATCH_FORMS(min)
+ORVIK_ASSETS_FORM_AS(min, indicator_by_assets_one_series)
 
 namespace orvik::python::indicators::min {
 
@@ -13,7 +14,9 @@ using namespace binding;
 
 struct Core {
   ORVIK_PY_CORE_BODY(min, 1, 1)
-  ORVIK_PY_CORE_BY_ASSETS(min)
+  // Each asset's one-series calculation: the engine's lanes
+  // (indicator_by_assets) give the same bits for more time.
+  ORVIK_PY_CORE_BY_ASSETS_AS(min, indicator_by_assets_one_series)
   ORVIK_PY_CORE_BY_OPTIONS(min)
 };
 

@@ -6,14 +6,21 @@
 #include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
 
-ORVIK_BATCH_FORMS(roc)
+// The batch forms take each lane's one-series fill, faster on short series
+// than the lane engine's frames (indicator_by_assets, indicator_by_options).
+ORVIK_ASSETS_FORM_AS(roc, indicator_by_assets_one_series)
+ORVIK_OPTIONS_FORM_AS(roc, indicator_by_options_one_series)
 
 namespace orvik::python::indicators::roc {
 
 namespace core = ::orvik::indicators::roc;
 using namespace binding;
 
-ORVIK_PY_CORE(roc, 1, 1);
+struct Core {
+  ORVIK_PY_CORE_BODY(roc, 1, 1)
+  ORVIK_PY_CORE_BY_ASSETS_AS(roc, indicator_by_assets_one_series)
+  ORVIK_PY_CORE_BY_OPTIONS_AS(roc, indicator_by_options_one_series)
+};
 
 const Descriptor kDescriptor = glue::oscillator<metadata::roc, Core>({
     .label = "ROC",

@@ -5,14 +5,21 @@
 #include "indicators/window_difference.hpp"
 #include "metadata.hpp"
 
-ORVIK_BATCH_FORMS(rocr)
+// The batch forms take each lane's one-series fill, faster on short series
+// than the lane engine's frames (indicator_by_assets, indicator_by_options).
+ORVIK_ASSETS_FORM_AS(rocr, indicator_by_assets_one_series)
+ORVIK_OPTIONS_FORM_AS(rocr, indicator_by_options_one_series)
 
 namespace orvik::python::indicators::rocr {
 
 namespace core = ::orvik::indicators::rocr;
 using namespace binding;
 
-ORVIK_PY_CORE(rocr, 1, 1);
+struct Core {
+  ORVIK_PY_CORE_BODY(rocr, 1, 1)
+  ORVIK_PY_CORE_BY_ASSETS_AS(rocr, indicator_by_assets_one_series)
+  ORVIK_PY_CORE_BY_OPTIONS_AS(rocr, indicator_by_options_one_series)
+};
 
 const char* const kDocByAssets = docs::by_assets(metadata::rocr, {
     .title = "ROCR (Rate of Change Ratio)",

@@ -3,17 +3,25 @@
 #include "binding/docs.hpp"
 #include "binding/glue.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_rows_forms.hpp"
 #include "indicators/stochrsi.hpp"
 #include "metadata.hpp"
 
 ORVIK_BATCH_FORMS(stochrsi)
+ORVIK_EXTREME_ROWS_FORMS(stochrsi)
 
 namespace orvik::python::indicators::stochrsi {
 
 namespace core = ::orvik::indicators::stochrsi;
 using namespace binding;
 
-ORVIK_PY_CORE(stochrsi, 1, 1);
+// Both batch forms take their extremes as rows, which costs a fraction of
+// the lanes' own trackers (extreme_rows_forms.hpp).
+struct Core {
+  ORVIK_PY_CORE_BODY(stochrsi, 1, 1)
+  ORVIK_PY_CORE_BY_ASSETS_AS(stochrsi, indicator_by_assets_extreme_rows)
+  ORVIK_PY_CORE_BY_OPTIONS_AS(stochrsi, indicator_by_options_extreme_rows)
+};
 
 // Periods are judged by the core alone, in every form.
 const Descriptor kDescriptor = glue::oscillator<metadata::stochrsi, Core>({

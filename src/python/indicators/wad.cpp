@@ -6,14 +6,19 @@
 #include "metadata.hpp"
 
 ORVIK_ASSETS_FORM(wad)
+namespace orvik::indicators::simd_indicators::by_asset::wad {
+ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::wad, indicator_by_assets_in_pairs)
+}
 
 namespace orvik::python::indicators::wad {
 
 using namespace binding;
 
+// Over assets the pairs walked outside the engine: the same kernel as the
+// engine's lanes, without the engine's cost per call.
 struct Core {
   ORVIK_PY_CORE_BODY(wad, 3, 0)
-  ORVIK_PY_CORE_BY_ASSETS(wad)
+  ORVIK_PY_CORE_BY_ASSETS_AS(wad, indicator_by_assets_in_pairs)
 };
 
 const char* const kDocByAssets = docs::by_assets(metadata::wad, {

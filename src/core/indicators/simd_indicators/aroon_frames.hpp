@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "common.hpp"
 #include "indicators/aroon.hpp"
@@ -30,11 +31,13 @@ inline Scale scale_of(double period) {
   return {p, 100.0 / static_cast<double>(p)};
 }
 
-// What both descriptions share once a lane's period is known.
-template <class L>
+// What both descriptions share once a lane's period is known. A lane is the
+// one-series State where `Own` (the lanes' own trackers, aroon_simd::walk),
+// else the rows' record aroon_simd::Lane (aroon_simd::run).
+template <class L, bool Own = false>
 struct Lane {
   static constexpr std::size_t inputs = core::kInputs, options = core::kOptions, outputs = L::outputs;
-  using LaneState = aroon_simd::Lane<double>;
+  using LaneState = std::conditional_t<Own, core::State, aroon_simd::Lane<double>>;
   using IndicatorState = core::Record<L>;
 
   // A lane's windows reach `period` bars back; its first computed bar is bar p.
@@ -43,11 +46,13 @@ struct Lane {
   }
 
   static LaneState seed(const Scale& s, const Inputs<inputs>& in, const frames::Lines<outputs>&) {
-    return aroon_simd::lane(L::seed(in[0], in[1], s.period), s.period, s.multiplier);
+    if constexpr (Own) return L::seed(in[0], in[1], s.period);
+    else return aroon_simd::lane(L::seed(in[0], in[1], s.period), s.period, s.multiplier);
   }
 
   static IndicatorState state(const Scale& s, const Inputs<inputs>& in, LaneState&& lane) {
-    return IndicatorState::make(in[0], in[1], aroon_simd::state(lane), s.multiplier, s.period);
+    if constexpr (Own) return IndicatorState::make(in[0], in[1], lane, s.multiplier, s.period);
+    else return IndicatorState::make(in[0], in[1], aroon_simd::state(lane), s.multiplier, s.period);
   }
 };
 
@@ -71,8 +76,8 @@ struct ByAssets : Lane<L> {
 };
 
 // The series against the longest set's p + 1, then each set's period.
-template <class L, class Driver>
-struct ByOptions : Lane<L> {
+template <class L, class Driver, bool Own = false>
+struct ByOptions : Lane<L, Own> {
   using Params = Scale;
 
   static std::uint64_t min_length(const std::array<double, core::kOptions>& set) {

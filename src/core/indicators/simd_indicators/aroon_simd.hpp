@@ -15,10 +15,13 @@
 #include <tuple>
 
 #include "indicators/aroon.hpp"
+#include "indicators/missing_bars.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
+#include "indicators/simd_indicators/extreme_states.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
+#include "ring_buffer/lane_window_extremes.hpp"
 
 namespace orvik::indicators::simd_indicators::aroon_simd {
 
@@ -63,6 +66,72 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     });
     for (std::size_t j = 0; j < K; ++j) L::blank(cells[j], sides.low.gaps(j), sides.high.gaps(j));
   }, sides.low, sides.high);
+}
+
+// ---- K states side by side: the lanes' own trackers and rescans ----------
+
+// K aroon::State side by side for one run of a lane group: the lows'
+// minima and the highs' maxima with their trails, gathered once before the
+// run and scattered once after it (every maximum, then every minimum).
+template <std::size_t K>
+using SimdState = extreme_states::RangeState<K>;
+
+// One run of a lane group of option sets on the lanes' own trackers: lane j
+// is under scale(j).period and .multiplier, its input windows [high, low]
+// hold its period's bars before the run, its lines are L's. Every lane
+// stands at the same bar of the one series, whose high and low are read
+// once, from lane 0. A bar is the one-series bar lane by lane: each
+// tracker's step over the window of period + 1 bars (a tie moves the
+// extreme to the newest bar), a rescan of the window of a lane whose
+// extreme leaves it (single values from the newest back up to period 13,
+// from 14 on the older values by blocks of 8 and then the newest; a window
+// holding a NaN as the one-series path rescans it, aroon::kScans), the
+// scores of aroon::score. The lines of windows holding a NaN are blanked
+// after the run, as the one-series lines are, so every lane equals the
+// one-series calculation bit for bit.
+template <class L, std::size_t K, class ScaleOf>
+void walk(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+          road_train::LaneStates<indicators::aroon::State, K> states, ScaleOf&& scale) {
+  namespace lw = ring_buffer::lane_window_extremes;
+  using rolling_extreme::Highest;
+  using rolling_extreme::Lowest;
+  const std::size_t bars = lane_walk::run_of<K>(outputs);
+  const auto lines = lane_walk::lines_of<K, L::outputs>(outputs);
+  std::array<std::uint64_t, K> period;
+  std::array<double, K> multiplier;
+  std::array<lw::Scan, K> scan;
+  Counts<K> span = Counts<K>::zero();
+  for (std::size_t j = 0; j < K; ++j) {
+    period[j] = scale(j).period;
+    multiplier[j] = scale(j).multiplier;
+    span.set(j, period[j] + 1);
+    scan[j] = period[j] <= 13 ? lw::Scan::backward : lw::Scan::then_newest;
+  }
+  const double* const high = inputs[0][kHigh].data() + period[0];
+  const double* const low = inputs[0][kLow].data() + period[0];
+  SimdState<K> s = SimdState<K>::make(states);
+  for (std::size_t b = 0; b < bars; ++b) {
+    const auto window = [&](std::size_t series) {
+      return [&, series](std::size_t j) { return inputs[j][series].subspan(b, period[j] + 1); };
+    };
+    const auto scan_of = [&](std::size_t j) { return scan[j]; };
+    lw::update<Lowest>(s.min_state, Lanes<K>::splat(low[b]), span, window(kLow), scan_of, &indicators::aroon::kScans);
+    lw::update<Highest>(s.max_state, Lanes<K>::splat(high[b]), span, window(kHigh), scan_of,
+                        &indicators::aroon::kScans);
+    for (std::size_t j = 0; j < K; ++j) {
+      const auto v = L::values(indicators::aroon::score(period[j], s.min_state.trail[j], multiplier[j]),
+                               indicators::aroon::score(period[j], s.max_state.trail[j], multiplier[j]));
+      for (std::size_t k = 0; k < L::outputs; ++k)
+        if (lines[j][k] != nullptr) lines[j][k][b] = v[k];
+    }
+  }
+  s.write_states(states);
+  for (std::size_t j = 0; j < K; ++j) {
+    missing_bars::Gaps low_gaps, high_gaps;
+    low_gaps.find(inputs[j][kLow].data(), period[j] + 1, bars);
+    high_gaps.find(inputs[j][kHigh].data(), period[j] + 1, bars);
+    L::blank(lines[j], low_gaps, high_gaps);
+  }
 }
 
 }  // namespace orvik::indicators::simd_indicators::aroon_simd

@@ -44,6 +44,16 @@
   ORVIK_DECLARE_BY_OPTIONS(::orvik::indicators::NAME)                 \
   }
 #define ORVIK_BATCH_FORMS(NAME) ORVIK_ASSETS_FORM(NAME) ORVIK_OPTIONS_FORM(NAME)
+// A multi-asset entry point of another name beside the frame
+// (ORVIK_DECLARE_BY_ASSETS_AS below), at file scope.
+#define ORVIK_ASSETS_FORM_AS(NAME, FUNCTION)                          \
+  namespace orvik::indicators::simd_indicators::by_asset::NAME {     \
+  ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::NAME, FUNCTION)     \
+  }
+#define ORVIK_OPTIONS_FORM_AS(NAME, FUNCTION)                         \
+  namespace orvik::indicators::simd_indicators::by_option::NAME {    \
+  ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::NAME, FUNCTION)    \
+  }
 
 // Inside namespace by_asset::<name>.
 #define ORVIK_DECLARE_BY_ASSETS(CORE)                                                                   \

@@ -1,6 +1,7 @@
 #pragma once
 // The Bollinger Bands lanes: the standard-deviation window of a lane with its
-// band width, each bar's bands formed as the one-series step forms them.
+// band width, each bar's bands formed as the one-series step forms them, the
+// sums taken afresh where the one-series sums are (window_watch.hpp).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +10,6 @@
 #include <type_traits>
 
 #include "indicators/bbands.hpp"
-#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/stddev_simd.hpp"
 
@@ -25,6 +25,7 @@ struct Lane {
   T still_last{};  // the newest value, and how many of the newest values equal it
   T still_same{};
   auto fields() { return std::tie(sum, sum_sq, multiplier, std_dev, count, still_last, still_same); }
+  window_watch::Watch watch;
 };
 
 // One option set, precomputed: the multi-asset driver value, and one lane's
@@ -36,41 +37,31 @@ struct Params {
 };
 
 inline Lane<double> lane(const stddev::State& s, const Params& p) {
-  return {s.sum, s.sum_sq, p.multiplier, p.std_dev, static_cast<double>(p.period), 0.0, 0.0};
+  return {s.sum, s.sum_sq, p.multiplier, p.std_dev, static_cast<double>(p.period), 0.0, 0.0, s.watch};
 }
 
-// Lines [lower, middle, upper] per lane.
-template <std::size_t K, class Period>
+// A bar's [lower, middle, upper] from its moments.
+struct Lines {
+  template <class R>
+  static std::array<double, 3> lines(const R& s, const stddev::Moments<double>& m) {
+    const bbands::Bands<double> b = bbands::bands(m, s.std_dev);
+    return {b.lower, b.middle, b.upper};
+  }
+};
+
+// Lines [lower, middle, upper] per lane, the sums taken afresh as the frame
+// seeds them, each square rounded (`Rounded`, over assets) or fused (over
+// option sets).
+template <bool Rounded, std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
   stddev_simd::still_before<K>(inputs, states, period);
-  stddev_simd::walk<K, Lane>(stddev_simd::window_taps<K>(inputs, period), lane_walk::lines_of<K, 3>(outputs), states,
-                             lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
-                               const auto b = bbands::bands(stddev_simd::moments(s, x[0], x[1]), s.std_dev);
-                               return line_values<std::remove_cvref_t<decltype(x[0])>>(b.lower, b.middle, b.upper);
-                             });
+  stddev_simd::walk<stddev_simd::Watched<Rounded, Lines>, K, Lane>(
+      stddev_simd::window_taps<K>(inputs, period), lane_walk::lines_of<K, 3>(outputs), states,
+      lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+        const auto b = bbands::bands(stddev_simd::moments(s, x[0], x[1]), s.std_dev);
+        return line_values<std::remove_cvref_t<decltype(x[0])>>(b.lower, b.middle, b.upper);
+      });
 }
-
-// What both frames hand lane_refresh: a lane's window looked at and
-// confirmed as stddev's, and its bar with the sums taken afresh as the frame
-// seeds them, each square rounded (`Rounded`, over assets) or fused (over
-// option sets).
-template <bool Rounded>
-struct Refresh {
-  static constexpr bool calm_inputs = true;
-  static std::size_t suspect(const Lane<double>& s, road_train::InList in, std::size_t from, std::size_t to) {
-    return stddev_simd::suspect(s, in[0], from, to);
-  }
-  static bool leaves(const Lane<double>& s, road_train::InList in, std::size_t t) {
-    return stddev_simd::leaves(s, in[0], t);
-  }
-  static void refresh(Lane<double>& s, road_train::InList in, road_train::OutList out, std::size_t t) {
-    const stddev::Moments<double> m = stddev_simd::refresh(s, in[0], t, [](std::span<const double> w) {
-      return Rounded ? stddev::State::init_rounded(w) : stddev::State::init_state(w);
-    });
-    const bbands::Bands<double> b = bbands::bands(m, s.std_dev);
-    lane_refresh::write(out, t, b.lower, b.middle, b.upper);
-  }
-};
 
 }  // namespace orvik::indicators::simd_indicators::bbands_simd

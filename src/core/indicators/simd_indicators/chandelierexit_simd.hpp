@@ -7,6 +7,7 @@
 // and its windows holding a NaN are rescanned with the one-series widths
 // (chandelierexit::kScans), so every lane equals the one-series
 // calculation bit for bit, NaN and inverted bars included.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +15,15 @@
 #include <type_traits>
 
 #include "indicators/chandelierexit.hpp"
+#include "indicators/simd_indicators/atr_simd.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
-#include "numeric/fma_target.hpp"
+#include "indicators/simd_indicators/extreme_states.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/tr.hpp"
+#include "numeric/fma_target.hpp"
+#include "ring_buffer/lane_window_extremes.hpp"
 
 namespace orvik::indicators::simd_indicators::chandelierexit_simd {
 
@@ -114,5 +118,101 @@ struct OptionsDriver {
     run<K>(inputs, outputs, states, [&](std::size_t j) -> const Params& { return *params[j]; });
   }
 };
+
+// ---- K states side by side: the lanes' own trackers and rescans ----------
+
+// K chandelierexit::State side by side for one run of a lane group: both
+// trackers and the average true range, gathered once before the run and
+// scattered once after it.
+template <std::size_t K>
+struct SimdState : extreme_states::RangeState<K> {
+  atr_simd::SimdState<K> atr_state;
+
+  static SimdState make(road_train::LaneStates<indicators::chandelierexit::State, K> states) {
+    std::array<indicators::atr::State*, K> atrs;
+    for (std::size_t l = 0; l < K; ++l) atrs[l] = &states[l]->atr_state;
+    return {extreme_states::RangeState<K>::make(states), atr_simd::SimdState<K>::gather(atrs)};
+  }
+
+  void write_states(road_train::LaneStates<indicators::chandelierexit::State, K> states) const {
+    std::array<indicators::atr::State*, K> atrs;
+    for (std::size_t l = 0; l < K; ++l) atrs[l] = &states[l]->atr_state;
+    extreme_states::RangeState<K>::write_states(states);
+    atr_state.write_states(atrs);
+  }
+};
+
+// One run of a lane group on the lanes' own trackers: lane j's input
+// windows [high, low, close] hold params(j).period values before the run,
+// its lines [long, short, atr, tr, min, max] (optional ones empty where not
+// selected). Where `one_series` every lane stands at the same bar of one
+// series, whose high and low are read once, from lane 0. A bar is the
+// one-series bar lane by lane: each tracker's step (a tie moves the extreme
+// to the newest bar), a rescan of the window of a lane whose extreme leaves
+// it (single values from the newest back up to period 14, from 15 on the
+// older values by blocks of 8 and then the newest; a window holding a NaN
+// as the one-series path rescans it, chandelierexit::kScans), the true range
+// of tr::true_range and chandelierexit::exits; so every lane equals the
+// one-series calculation bit for bit, NaN and inverted bars included.
+template <std::size_t K, class ParamsOf>
+void walk(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+          road_train::LaneStates<indicators::chandelierexit::State, K> states, ParamsOf&& params, bool one_series) {
+  namespace lw = ring_buffer::lane_window_extremes;
+  using rolling_extreme::Highest;
+  using rolling_extreme::Lowest;
+  const std::size_t bars = lane_walk::run_of<K>(outputs);
+  const auto lines = lane_walk::lines_of<K, kOutputs>(outputs);
+  Lanes<K> t = Lanes<K>::zero(), a = t, step = t;
+  Counts<K> span = Counts<K>::zero();
+  std::array<std::uint64_t, K> period;
+  std::array<lw::Scan, K> scan;
+  for (std::size_t j = 0; j < K; ++j) {
+    const Params& p = params(j);
+    period[j] = p.period;
+    span.set(j, p.period);
+    t.set(j, p.multipliers.second.first);
+    a.set(j, p.multipliers.second.second);
+    step.set(j, p.multipliers.first);
+    scan[j] = p.period <= 14 ? lw::Scan::backward : lw::Scan::then_newest;
+  }
+  const bool optional = std::any_of(lines[0].begin() + 2, lines[0].end(), [](double* l) { return l != nullptr; });
+  // The ATR's fused multiply-add and the exits' an instruction wherever the
+  // processor has one, not a library call per lane.
+  fma_target::dispatch([&] {
+    SimdState<K> s = SimdState<K>::make(states);
+    for (std::size_t b = 0; b < bars; ++b) {
+      Lanes<K> high = Lanes<K>::zero(), low = high, close = high;
+      for (std::size_t j = 0; j < K; ++j) {
+        const std::size_t from = one_series ? 0 : j;
+        const std::size_t at = period[from] + b;
+        high.set(j, inputs[from][kHigh][at]);
+        low.set(j, inputs[from][kLow][at]);
+        close.set(j, inputs[j][kClose][period[j] + b]);
+      }
+      const auto window = [&](std::size_t series) {
+        return [&, series](std::size_t j) { return inputs[j][series].subspan(b + 1, period[j]); };
+      };
+      const auto scan_of = [&](std::size_t j) { return scan[j]; };
+      lw::update<Lowest>(s.min_state, low, span, window(kLow), scan_of, &indicators::chandelierexit::kScans);
+      lw::update<Highest>(s.max_state, high, span, window(kHigh), scan_of, &indicators::chandelierexit::kScans);
+      const Lanes<K> range = indicators::tr::true_range(high, low, s.atr_state.prev_close);
+      s.atr_state.prev_close = close;
+      const auto [lng, sht] = indicators::chandelierexit::exits(s.atr_state.atr, range, t, a, step,
+                                                                s.max_state.extreme, s.min_state.extreme);
+      for (std::size_t j = 0; j < K; ++j) {
+        lines[j][0][b] = lng[j];
+        lines[j][1][b] = sht[j];
+      }
+      if (optional) {
+        const std::array<const Lanes<K>*, 4> values{&s.atr_state.atr, &range, &s.min_state.extreme,
+                                                    &s.max_state.extreme};
+        for (std::size_t j = 0; j < K; ++j)
+          for (std::size_t k = 0; k < 4; ++k)
+            if (lines[j][2 + k] != nullptr) lines[j][2 + k][b] = (*values[k])[j];
+      }
+    }
+    s.write_states(states);
+  });
+}
 
 }  // namespace orvik::indicators::simd_indicators::chandelierexit_simd

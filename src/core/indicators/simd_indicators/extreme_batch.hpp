@@ -62,17 +62,21 @@ auto each_set_or(const indicator_types::Inputs<I>& inputs, const frames::OptionS
 }  // namespace orvik::indicators::simd_indicators::extreme_batch
 
 // The batch forms of CORE: each lane's one-series calculation (`CORE
-// ::indicator`) after the checks of one option set CHECKS over every asset.
-#define ORVIK_DEFINE_EXTREME_BY_ASSETS(CORE, CHECKS)                                                    \
+// ::indicator`) after the checks of one option set CHECKS over every asset;
+// _AS under another name (batch.hpp, ORVIK_DECLARE_BY_ASSETS_AS), beside a
+// frame of the lane engine.
+#define ORVIK_DEFINE_EXTREME_BY_ASSETS_AS(CORE, CHECKS, FUNCTION)                                       \
   template <std::size_t N>                                                                           \
-  types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> indicator_by_assets(        \
+  types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> FUNCTION(                   \
       const std::array<indicator_types::Inputs<CORE::kInputs>, N>& inputs,                           \
       const std::array<double, CORE::kOptions>& options, indicator_types::OptionalOutputs flags) {   \
     return extreme_batch::each_asset<CHECKS>(                                                        \
         inputs, options,                                                                             \
         [&](const indicator_types::Inputs<CORE::kInputs>& a) { return CORE::indicator(a, options, flags); }); \
   }                                                                                                  \
-  ORVIK_INSTANTIATE_BY_ASSETS(CORE)
+  ORVIK_INSTANTIATE_BY_ASSETS_AS(CORE, FUNCTION)
+#define ORVIK_DEFINE_EXTREME_BY_ASSETS(CORE, CHECKS) \
+  ORVIK_DEFINE_EXTREME_BY_ASSETS_AS(CORE, CHECKS, indicator_by_assets)
 
 // ... and over option sets where they share no periods, else FRAME.
 #define ORVIK_DEFINE_EXTREME_BY_OPTIONS(CORE, FRAME)                                                    \

@@ -1,12 +1,13 @@
 #pragma once
 // The checks of `max` and `min` over any lanes, and their frame
-// description (frames.hpp) over option sets. No lane is seeded on the
-// one-series path: each starts from {first value, trail = period - 1}, so
-// its first bar expires and its whole first window is rescanned; the primed
-// extreme never reaches an output. A lane is one tracker
-// (extreme_lanes::Track) that the driver walks with extreme_simd::run and
-// the one-series rescans, so every lane is the one-series calculation bit
-// for bit.
+// descriptions (frames.hpp). No lane is seeded on the one-series path: each
+// starts from {first value, trail = period - 1}, so its first bar expires
+// and its whole first window is rescanned; the primed extreme never reaches
+// an output. Over option sets a lane is one tracker (extreme_lanes::Track)
+// that the driver walks with extreme_simd::run and the one-series rescans;
+// over assets it is the one-series tracker itself, which the asset kernel
+// (extreme_asset_kernel.hpp) steps in lane vectors. Either way every lane is
+// the one-series calculation bit for bit.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,44 @@ struct Checks {
   static types::Result<void> check(const std::array<double, 1>& set) {
     if (!common::valid_period(set[0])) return types::fail(types::IndicatorError::InvalidOptions);
     return {};
+  }
+};
+
+// Over assets: one period for every lane, carried by the driver
+// (max_simd.hpp's MaxDriver, min_simd.hpp's MinDriver), which steps the
+// one-series trackers themselves as lane vectors. Every asset's length is
+// checked before the period, as the frame's standard order has it.
+template <class CoreSide, class Driver>
+struct ByAssets : Checks {
+  static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
+  using LaneState = typename CoreSide::State;
+  using IndicatorState = rolling_extreme::IndicatorState<CoreSide>;
+  using Settings = rolling_extreme::Periods;  // (period, period - 1)
+
+  template <std::size_t N>
+  static types::Result<Settings> check(const frames::Assets<1, N>& assets, const std::array<double, 1>& options,
+                                       OptionalOutputs) {
+    if (auto ok = frames::each_valid(assets, min_length(options)); !ok) return types::fail(ok.error());
+    if (auto ok = Checks::check(options); !ok) return types::fail(ok.error());
+    const std::uint64_t p = min_length(options);
+    return Settings{p, p - 1};
+  }
+
+  static frames::Layout<1> layout(const Settings& s, std::size_t length, OptionalOutputs) {
+    return {.warm_up = s.second, .lookback = s.second, .lengths = {length - s.second}};
+  }
+
+  static LaneState seed(const Settings& s, const Inputs<1>& in, const frames::Lines<1>&) {
+    LaneState t{};
+    t.extreme() = in[0][0];
+    t.trail = s.second;
+    return t;
+  }
+
+  static Driver driver(const Settings& s, OptionalOutputs) { return Driver{s}; }
+
+  static IndicatorState state(const Settings& s, const Inputs<1>& in, LaneState&& lane) {
+    return IndicatorState::make(in[0], lane, s);
   }
 };
 

@@ -29,9 +29,13 @@
 #include "indicators/fisher.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
-#include "numeric/lane_pairs.hpp"
+#include "indicators/simd_indicators/extreme_states.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
+#include "indicators/simd_indicators/window_lanes.hpp"
+#include "numeric/lane_pairs.hpp"
+#include "ring_buffer/multi_buffer/mirror_buffer.hpp"
+#include "ring_buffer/unsync_multi_buffer/mirror_buffer.hpp"
 
 namespace orvik::indicators::simd_indicators::fisher_simd {
 
@@ -161,5 +165,99 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   low.finish();
   high.finish();
 }
+
+// ---- K states side by side: the lanes' own trackers and rescans ----------
+//
+// The lane states of the kernels that keep each lane's window of mids and
+// its trackers as the one-series State does and rescan a window only on the
+// bar its extreme leaves it: over assets every window in one lock-step
+// buffer of the call's period (assets::SimdState), over option sets each in
+// a lane of its own capacity (options::SimdState). A bar is the one-series
+// step lane by lane (mid_of, the push, the trackers' step with a tie moving
+// to the newest bar, transform) but for the logarithm, lane_ln as above. The
+// rescans are the lane windows' own (single values for short windows, blocks
+// of 8 for longer ones); a window holding a NaN is rescanned with
+// core::kScans, as the one-series path rescans it, so the extremes and val1
+// are the one-series values bit for bit there too.
+
+// What both lane states keep beside their windows.
+template <std::size_t K>
+struct Trackers : extreme_states::RangeState<K> {
+  Lanes<K> val1 = Lanes<K>::zero();
+  Lanes<K> fish = Lanes<K>::zero();
+
+  static Trackers make(road_train::LaneStates<core::State, K> states) {
+    Trackers t{extreme_states::RangeState<K>::make(states)};
+    for (std::size_t l = 0; l < K; ++l) {
+      t.val1.set(l, states[l]->val1);
+      t.fish.set(l, states[l]->fish);
+    }
+    return t;
+  }
+
+  void write_states(road_train::LaneStates<core::State, K> states) const {
+    for (std::size_t l = 0; l < K; ++l) {
+      states[l]->val1 = val1[l];
+      states[l]->fish = fish[l];
+    }
+    extreme_states::RangeState<K>::write_states(states);
+  }
+
+  // The bar once the trackers hold its mids: [fisher, signal].
+  std::array<Lanes<K>, 2> transform(const Lanes<K>& mid) {
+    const Lanes<K> signal = core::transform(mid, this->min_state.extreme, this->max_state.extreme, val1, fish,
+                                            core::LaneLog{});
+    return {fish, signal};
+  }
+};
+
+namespace assets {
+
+using ring_buffer::multi_buffer::mirror_buffer::MinMaxBuffer;
+
+// K assets under one period, every window in one lock-step buffer
+// (window_lanes::LockStep).
+template <std::size_t K>
+struct SimdState : window_lanes::Windowed<Trackers<K>, window_lanes::LockStep<K>> {
+  static SimdState make(road_train::LaneStates<core::State, K> states) {
+    return {SimdState::Windowed::make(states, "Fisher lanes need full mirrored windows of one capacity")};
+  }
+
+  // One bar of every lane with rescans of width W (MinMaxBuffer::scan_width
+  // of the period): [fisher, signal].
+  template <std::size_t W>
+  std::array<Lanes<K>, 2> step(const Lanes<K>& high, const Lanes<K>& low) {
+    const Lanes<K> mid = core::mid_of(high, low);
+    this->push(mid);
+    MinMaxBuffer::min<W>(this->buffer, this->min_state, mid, this->buffer.capacity, &core::kScans);
+    MinMaxBuffer::max<W>(this->buffer, this->max_state, mid, this->buffer.capacity, &core::kScans);
+    return this->transform(mid);
+  }
+};
+
+}  // namespace assets
+
+namespace options {
+
+using ring_buffer::unsync_multi_buffer::mirror_buffer::MinMaxBuffer;
+
+// K option sets over one series, each lane's window its own.
+template <std::size_t K>
+struct SimdState : window_lanes::Windowed<Trackers<K>, window_lanes::OwnCapacity<K>> {
+  static SimdState make(road_train::LaneStates<core::State, K> states) {
+    return {SimdState::Windowed::make(states, "Fisher lanes need full mirrored windows")};
+  }
+
+  // One bar of every lane, the one mid of the bar in every lane, each lane
+  // under its own period: [fisher, signal].
+  std::array<Lanes<K>, 2> step(const Lanes<K>& mid, const Counts<K>& period) {
+    this->push(mid);
+    MinMaxBuffer::min(this->buffer, this->min_state, mid, period, &core::kScans);
+    MinMaxBuffer::max(this->buffer, this->max_state, mid, period, &core::kScans);
+    return this->transform(mid);
+  }
+};
+
+}  // namespace options
 
 }  // namespace orvik::indicators::simd_indicators::fisher_simd

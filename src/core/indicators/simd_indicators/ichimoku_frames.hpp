@@ -1,10 +1,12 @@
 #pragma once
-// The checks of ichimoku over any lanes, and what its frame description
-// over option sets (frames.hpp) holds but for the driver and the params. A
+// The checks of ichimoku over any lanes, and what its frame descriptions
+// (frames.hpp) share but for the driver, the settings and the lane state. A
 // lane's setting is its periods record; it is warmed up on the one-series
 // path (State::init_state over bars 0 .. 2L - 2, which writes the first
 // conversion and base cells), and the kernels start at bar 2L - 1, the first
-// cell of both leading spans.
+// cell of both leading spans. Over option sets a lane's state is the lane
+// record of its tracker pairs (`seed`), over assets the State itself
+// (`warm_up`, by_asset/ichimoku.hpp).
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -49,11 +51,16 @@ struct Lines : Checks {
             .seeded = 0};
   }
 
-  static LaneState seed(const core::Periods& p, const Inputs<inputs>& in, const frames::Lines<outputs>& lines) {
+  // The lagging copy and the warm-up, which writes the first conversion and
+  // base cells.
+  static core::State warm_up(const core::Periods& p, const Inputs<inputs>& in, const frames::Lines<outputs>& lines) {
     std::copy(in[2].begin(), in[2].begin() + static_cast<std::ptrdiff_t>(lines[kLagging].size()),
               lines[kLagging].begin());
-    return ichimoku_simd::lane(
-        core::State::init_state(in[0], in[1], p, lines[kConversion], lines[kBase], lines[kSpanA]));
+    return core::State::init_state(in[0], in[1], p, lines[kConversion], lines[kBase], lines[kSpanA]);
+  }
+
+  static LaneState seed(const core::Periods& p, const Inputs<inputs>& in, const frames::Lines<outputs>& lines) {
+    return ichimoku_simd::lane(warm_up(p, in, lines));
   }
 
   static IndicatorState state(const core::Periods& p, const Inputs<inputs>& in, LaneState&& s) {

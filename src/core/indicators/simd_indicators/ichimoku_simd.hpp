@@ -1,9 +1,15 @@
 #pragma once
-// Ichimoku in lanes: a lane's record is its three windows' tracker pairs
-// (the lows' minimum and the highs' maximum over the short, medium and long
+// Ichimoku in lanes, two ways.
+//
+// Over option sets a lane's record is its three windows' tracker pairs (the
+// lows' minimum and the highs' maximum over the short, medium and long
 // windows), taken as rows of extreme_rows.hpp, so a lane costs the same at
-// any period. Each bar's values are ichimoku::bar_values on the pair,
-// so every lane rounds as the one-series path.
+// any period. Each bar's values are ichimoku::bar_values on the pair, so
+// every lane rounds as the one-series path.
+//
+// Over assets the lanes' six trackers are held side by side (SimdState) and
+// stepped together bar by bar, each lane whose extreme leaves its window
+// rescanning that window alone (asset_step).
 //
 // Windows holding a NaN are rescanned as the one-series path rescans them
 // (kScans below), so every lane equals the one-series calculation bit for
@@ -12,12 +18,19 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <tuple>
+#include <type_traits>
 
+#include "fault.hpp"
 #include "indicators/ichimoku.hpp"
+#include "indicators/rolling_extreme_state.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/max_simd.hpp"
+#include "indicators/simd_indicators/min_simd.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
 namespace orvik::indicators::simd_indicators::ichimoku_simd {
@@ -112,6 +125,201 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
       });
     }
   }, short_.low, short_.high, medium.low, medium.high, long_.low, long_.high);
+}
+
+// ---- over assets: the trackers of K lanes side by side ----------------------
+
+namespace detail {
+
+// Lane l's tracker `field` of states[l], l = 0 .. K - 1.
+template <std::size_t K, class Tracker>
+std::array<Tracker*, K> trackers(std::span<ichimoku::State* const> states, Tracker ichimoku::State::*field) {
+  ORVIK_ASSERT(states.size() >= K, "fewer ichimoku states than lanes");
+  std::array<Tracker*, K> t{};
+  for (std::size_t l = 0; l < K; ++l) t[l] = &(states[l]->*field);
+  return t;
+}
+
+}  // namespace detail
+
+// The six trackers of K lanes' ichimoku::State records, in the record's
+// order, each as K extremes and K trails (the rolling extremes' own lane
+// states): lane l holds the l-th record's. A run gathers its group's records
+// once (`make`) and scatters them once (`write_states`); the bars between
+// touch the lane vectors only. A list of fewer than K records is a broken
+// group.
+template <std::size_t K>
+struct SimdState {
+  min_simd::SimdState<K> short_min_state;
+  max_simd::SimdState<K> short_max_state;
+  min_simd::SimdState<K> medium_min_state;
+  max_simd::SimdState<K> medium_max_state;
+  min_simd::SimdState<K> long_min_state;
+  max_simd::SimdState<K> long_max_state;
+
+  static SimdState make(std::span<ichimoku::State* const> states) {
+    using S = ichimoku::State;
+    return {min_simd::SimdState<K>::make(detail::trackers<K>(states, &S::short_min_state)),
+            max_simd::SimdState<K>::make(detail::trackers<K>(states, &S::short_max_state)),
+            min_simd::SimdState<K>::make(detail::trackers<K>(states, &S::medium_min_state)),
+            max_simd::SimdState<K>::make(detail::trackers<K>(states, &S::medium_max_state)),
+            min_simd::SimdState<K>::make(detail::trackers<K>(states, &S::long_min_state)),
+            max_simd::SimdState<K>::make(detail::trackers<K>(states, &S::long_max_state))};
+  }
+
+  void write_states(std::span<ichimoku::State* const> states) const {
+    using S = ichimoku::State;
+    short_min_state.write_states(detail::trackers<K>(states, &S::short_min_state));
+    short_max_state.write_states(detail::trackers<K>(states, &S::short_max_state));
+    medium_min_state.write_states(detail::trackers<K>(states, &S::medium_min_state));
+    medium_max_state.write_states(detail::trackers<K>(states, &S::medium_max_state));
+    long_min_state.write_states(detail::trackers<K>(states, &S::long_min_state));
+    long_max_state.write_states(detail::trackers<K>(states, &S::long_max_state));
+  }
+};
+
+// The asset lanes' rescan of a window w[0 .. k], w[k] the bar's own value, by
+// blocks of `width`. 1: from the new value back to the oldest, a value
+// strictly beyond the one held taking over. 4 and 8: w[0] held, the blocks
+// over w[1 .. k - 1] oldest first and their rest by single values
+// (rolling_extreme::find_blocks, the minimum by 8 min_simd::find_min_simd),
+// then the new value, which takes over on a tie and where either side is
+// NaN; a window of the new value alone is that value. On a window without
+// NaN every width gives the newest extreme, as every scan does.
+template <class Side>
+rolling_extreme::Found rescan(std::span<const double> window, std::size_t width) {
+  ORVIK_ASSERT(!window.empty(), "ichimoku rescan over an empty window");
+  const std::size_t k = window.size() - 1;
+  const double x = window[k];
+  if (width == 1) return rolling_extreme::find_backward<Side>(window, x);
+  if (k == 0) return {0, x};
+  const std::span<const double> older = window.first(k);
+  if (width == 8) {
+    if constexpr (std::is_same_v<Side, rolling_extreme::Lowest>) return min_simd::find_min_simd(older, x);
+    else return rolling_extreme::find_with_newest<Side>(older, x);
+  }
+  ORVIK_ASSERT(width == 4, "ichimoku asset rescans go by 1, 4 or 8");
+  const rolling_extreme::Found f = rolling_extreme::find_blocks<Side, 4>(older);
+  return Side::beyond(f.second, x) ? f : rolling_extreme::Found{k, x};
+}
+
+// The widths of the asset lanes' rescans, by window: single values for the
+// short one, blocks of 4 for the medium one, and for the long one blocks of 4
+// up to a lookback of 30 and of 8 from 31. They follow the lookbacks alone,
+// never the group, so an asset scans alike in any group.
+inline std::array<std::size_t, kWindows> asset_widths(const Lookbacks& k) {
+  return {1, 4, k[kLong] >= 31 ? std::size_t{8} : std::size_t{4}};
+}
+
+namespace detail {
+
+// The newest NaN of x[0 .. end), counted from 1 (0: none).
+inline std::uint64_t newest_nan(const double* x, std::size_t end) {
+  for (std::size_t i = end; i-- > 0;)
+    if (x[i] != x[i]) return i + 1;
+  return 0;
+}
+
+// A lane's window of k + 1 values of x ending at `at`, rescanned by the asset
+// lanes' scan of `asset_width` where it holds no NaN (`newest_nan`, counted
+// from 1, lies before it), else by the one-series scan of `one_width`: the
+// two pick different values from a window holding a NaN, and a lane gives
+// the one-series bits.
+template <class Side>
+rolling_extreme::Found rescan_lane(const double* x, std::size_t at, std::uint64_t k, std::uint64_t newest_nan,
+                                   std::size_t asset_width, std::size_t one_width) {
+  const std::span<const double> window(x + (at - k), k + 1);
+  if (newest_nan <= at - k) return rescan<Side>(window, asset_width);
+  return rolling_extreme::find<Side>(window, one_width);
+}
+
+// One tracker of K lanes at one bar, x the lanes' new values: the lanes whose
+// extreme is k bars old, and so leaves with this bar, are noted first; every
+// lane takes x where it is at least as extreme (a NaN never takes over), its
+// trail growing otherwise (a leaving lane's stays k); then each leaving lane,
+// in lane order, takes `rescan(j)`, the position and extreme of its window
+// of k + 1 values. This is the one-series tracker step, lane by lane.
+template <class Side, std::size_t K, class Rescan>
+[[gnu::always_inline]] inline void advance(extreme_states::SimdState<Side, K>& t, const Lanes<K>& x,
+                                           std::uint64_t k, Rescan&& rescan) {
+  const Mask<K> leaving = t.trail == Counts<K>::splat(k);
+  const Mask<K> take = Side::at_least(x, t.extreme);
+  t.extreme = select(take, x, t.extreme);
+  t.trail = select(take, Counts<K>::zero(), select(leaving, t.trail, t.trail + 1));
+  if (!any_set(leaving)) [[likely]]
+    return;
+  for (std::size_t j = 0; j < K; ++j) {
+    if (!leaving.lane(j)) continue;
+    const rolling_extreme::Found f = rescan(j);
+    t.extreme.set(j, f.second);
+    t.trail.set(j, k - f.first);
+  }
+}
+
+}  // namespace detail
+
+// One run of K asset lanes under one set of lookbacks k: lane j's input
+// windows [high, low, ...] hold the long lookback of values before the run,
+// its lines [conversion, base, leading span A, leading span B, ...] one cell
+// per bar of the run. The lanes' states are gathered into a SimdState, the
+// six trackers of all K lanes advance bar by bar (short, medium and long
+// minimum and maximum), each leaving lane rescanning its own window, and
+// the bar's four values come from ichimoku::bar_values on the lanes; the
+// states are scattered back, after a run of no bars too. A window holding a
+// NaN is rescanned by the one-series scans (kScans), every other by the
+// asset lanes' (asset_widths): every lane gives the one-series bits.
+template <std::size_t K>
+[[gnu::flatten]] void asset_step(const Lookbacks& k, road_train::LaneInputs<K> inputs,
+                                 road_train::LaneOutputs<K> outputs,
+                                 road_train::LaneStates<ichimoku::State, K> states) {
+  ORVIK_ASSERT(!inputs.empty() && !inputs[0].empty(), "ichimoku lane group without input series");
+  const std::uint64_t kl = k[kLong];
+  const std::size_t run = inputs[0][kHigh].size() - kl;
+  SimdState<K> st = SimdState<K>::make(states);
+  if (run > 0) {
+    std::array<const double*, K> high, low;
+    std::array<std::array<double*, ichimoku::kMainOutputs>, K> lines;
+    Counts<K> nan_high = Counts<K>::zero(), nan_low = Counts<K>::zero();
+    for (std::size_t j = 0; j < K; ++j) {
+      high[j] = inputs[j][kHigh].data();
+      low[j] = inputs[j][kLow].data();
+      for (std::size_t m = 0; m < ichimoku::kMainOutputs; ++m) lines[j][m] = outputs[j][m].data();
+      nan_high.set(j, detail::newest_nan(high[j], kl));
+      nan_low.set(j, detail::newest_nan(low[j], kl));
+    }
+    const std::array<std::size_t, kWindows> asset = asset_widths(k);
+    std::array<std::size_t, kWindows> one{};
+    for (std::size_t w = 0; w < kWindows; ++w) one[w] = kScans[w].width(k[w] + 1);
+    for (std::size_t t = 0; t < run; ++t) {
+      const std::size_t at = kl + t;
+      const Lanes<K> xh = Lanes<K>::gather([&](std::size_t j) { return high[j][at]; });
+      const Lanes<K> xl = Lanes<K>::gather([&](std::size_t j) { return low[j][at]; });
+      nan_high = select(xh != xh, Counts<K>::splat(at + 1), nan_high);
+      nan_low = select(xl != xl, Counts<K>::splat(at + 1), nan_low);
+      const auto step = [&]<class Side>(extreme_states::SimdState<Side, K>& tracker, std::size_t w, const Lanes<K>& x,
+                                        const std::array<const double*, K>& series, const Counts<K>& nan) {
+        detail::advance(tracker, x, k[w], [&](std::size_t j) {
+          return detail::rescan_lane<Side>(series[j], at, k[w], nan[j], asset[w], one[w]);
+        });
+      };
+      step(st.short_min_state, kShort, xl, low, nan_low);
+      step(st.short_max_state, kShort, xh, high, nan_high);
+      step(st.medium_min_state, kMedium, xl, low, nan_low);
+      step(st.medium_max_state, kMedium, xh, high, nan_high);
+      step(st.long_min_state, kLong, xl, low, nan_low);
+      step(st.long_max_state, kLong, xh, high, nan_high);
+      const auto v = ichimoku::bar_values(st.short_min_state.extreme, st.short_max_state.extreme,
+                                          st.medium_min_state.extreme, st.medium_max_state.extreme,
+                                          st.long_min_state.extreme, st.long_max_state.extreme);
+      for (std::size_t j = 0; j < K; ++j) {
+        lines[j][0][t] = v.conversion[j];
+        lines[j][1][t] = v.base[j];
+        lines[j][2][t] = v.span_a[j];
+        lines[j][3][t] = v.span_b[j];
+      }
+    }
+  }
+  st.write_states(states);
 }
 
 }  // namespace orvik::indicators::simd_indicators::ichimoku_simd

@@ -22,7 +22,9 @@
 //     the one-series calculation.
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <tuple>
 #include <type_traits>
@@ -32,6 +34,7 @@
 #include "numeric/lane_pairs.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
+#include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::lane_walk {
 
@@ -230,6 +233,332 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
     };
     s = every ? bars.template operator()<true>(s, in, out, run) : bars.template operator()<false>(s, in, out, run);
     scatter<G, R>(s, states.data() + j);
+  }
+}
+
+// The walk of a kernel whose lanes forget a large value once it has left
+// their windows (window_watch.hpp): each lane of the pair keeps a tracker per
+// window, which settles four bars at a time from the magnitudes of what they
+// take in; four bars a tracker cannot settle are stepped one at a time, and a
+// lane whose tracker says so at a bar has that window's sums taken afresh
+// there, its cells of that bar rewritten. A description W of the kernel's
+// windows (a compile error where it does not fit), for one window:
+//   template <class T> static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t);
+//     what the bar `t` bars after the one the taps `at` point at takes into
+//     the sums: a double, or a Quad of it and the three bars after it (read
+//     only the taps it needs: restarting a tracker asks it of every bar of
+//     the window, as far back as the lookback reaches);
+//   static std::uint64_t span(const R<double>&);
+//     how many bars' values the sums hold;
+//   static std::array<double, N> refresh(R<double>& after, const R<double>& before,
+//                                        const std::array<const double*, Taps>& at);
+//     the record `after` the bar whose taps `at` point at, its sums taken
+//     afresh from the window after that bar (`before` is the record before
+//     the bar, for what the bar carries on from the sums), and the bar's
+//     values of every line (N >= Lines: a walk over the main lines alone,
+//     main_lines::choose, takes the first);
+// the record keeping its watch in `watch` (window_watch::Watch), outside its
+// fields(): the trackers are scalar, one a lane. For several windows
+// (`static constexpr std::size_t windows`), magnitude and span take the
+// window's index as a last argument, refresh a mask of the windows to take
+// afresh, and the record keeps `watches`, one a window.
+namespace watch_of {
+
+template <class W>
+consteval std::size_t windows() {
+  if constexpr (requires { W::windows; }) return W::windows;
+  else return 1;
+}
+template <class W, class T, std::size_t Taps>
+[[gnu::always_inline]] inline T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t, std::size_t k) {
+  if constexpr (windows<W>() == 1) return W::template magnitude<T>(at, t);
+  else return W::template magnitude<T>(at, t, k);
+}
+template <class W, class R>
+std::uint64_t span(const R& r, std::size_t k) {
+  if constexpr (windows<W>() == 1) return W::span(r);
+  else return W::span(r, k);
+}
+template <class W, class R, std::size_t Taps>
+auto refresh(R& after, const R& before, const std::array<const double*, Taps>& at, unsigned fresh) {
+  if constexpr (windows<W>() == 1) return W::refresh(after, before, at);
+  else return W::refresh(after, before, at, fresh);
+}
+template <class W, class R>
+window_watch::Watch& watch(R& r, std::size_t k) {
+  if constexpr (windows<W>() == 1) return r.watch;
+  else return r.watches[k];
+}
+
+}  // namespace watch_of
+
+template <class W, class R, std::size_t Taps, std::size_t Lines>
+concept Watches = requires(R& r, const R& c, const std::array<const double*, Taps>& at, std::ptrdiff_t t) {
+  { watch_of::magnitude<W, double>(at, t, 0) } -> std::same_as<double>;
+  { watch_of::magnitude<W, numeric::Quad>(at, t, 0) } -> std::same_as<numeric::Quad>;
+  { watch_of::span<W>(c, 0) } -> std::convertible_to<std::uint64_t>;
+  { watch_of::refresh<W>(r, c, at, 1u)[Lines - 1] } -> std::convertible_to<double>;
+  requires std::tuple_size_v<decltype(watch_of::refresh<W>(r, c, at, 1u))> >= Lines;
+  { watch_of::watch<W>(r, 0) } -> std::same_as<window_watch::Watch&>;
+};
+
+namespace detail {
+
+// f(i) for i = 0 .. N - 1, i a constant: a pair's trackers indexed by a loop
+// variable would live in memory.
+template <std::size_t N, class F>
+[[gnu::always_inline]] inline void each_of(F&& f) {
+  [&]<std::size_t... i>(std::index_sequence<i...>) {
+    (f(std::integral_constant<std::size_t, i>{}), ...);
+  }(std::make_index_sequence<N>{});
+}
+
+// Lane g's taps at bar t.
+template <std::size_t G, std::size_t Taps>
+inline std::array<const double*, Taps> lane_at(const std::array<std::array<const double*, G>, Taps>& src,
+                                               std::size_t g, std::size_t t) {
+  std::array<const double*, Taps> at;
+  for (std::size_t i = 0; i < Taps; ++i) at[i] = src[i][g] + t;
+  return at;
+}
+
+// The magnitude of what lane g takes into window k at bar t (over double) or
+// at bars t .. t + 3 (over a Quad).
+template <class W, class T, std::size_t G, std::size_t Taps>
+[[gnu::always_inline]] inline T magnitude_at(const std::array<std::array<const double*, G>, Taps>& src, std::size_t g,
+                                             std::size_t k, std::ptrdiff_t t) {
+  std::array<const double*, Taps> at;
+  for (std::size_t i = 0; i < Taps; ++i) at[i] = src[i][g];
+  return watch_of::magnitude<W, T>(at, t, k);
+}
+
+// Bars [from, to) of a pair, one at a time: each stepped as walk steps it;
+// then each tracker in `asks` (bit g * N + k: lane g's window k, which did
+// not settle them) is asked, and a lane's windows are taken afresh where
+// theirs say so. Out of line, the record and the trackers in and out by
+// value, so that the walk keeps them in registers.
+template <class W, bool Every, std::size_t G, template <class> class R, std::size_t N, class Src, class Dst,
+          class Step>
+[[gnu::noinline, gnu::cold]] std::pair<R<Lanes<G>>, std::array<window_watch::Tracker, G * N>> careful(
+    R<Lanes<G>> r, std::array<window_watch::Tracker, G * N> tr, const Src src, const Dst dst,
+    R<double>* const* records, std::size_t from, std::size_t to, unsigned asks, const Step& step) {
+  using T = Lanes<G>;
+  constexpr std::size_t Taps = std::tuple_size_v<Src>, Lines = std::tuple_size_v<Dst>;
+  for (std::size_t t = from; t < to; ++t) {
+    std::array<T, Taps> x;
+    for (std::size_t i = 0; i < Taps; ++i) {
+      if constexpr (G == 1) x[i] = T::splat(src[i][0][t]);
+      else x[i].p[0] = v2d{src[i][0][t], src[i][1][t]};
+    }
+    const R<Lanes<G>> prior = r;
+    const std::array<T, Lines> v = step(r, x);
+    for (std::size_t k = 0; k < Lines; ++k)
+      for (std::size_t g = 0; g < G; ++g)
+        if (Every || dst[k][g] != nullptr) dst[k][g][t] = v[k].p[0][g];
+    for (std::size_t g = 0; g < G; ++g) {
+      unsigned fresh = 0;
+      for (std::size_t k = 0; k < N; ++k)
+        if ((asks >> (g * N + k)) & 1u)
+          fresh |= static_cast<unsigned>(tr[g * N + k].enter(magnitude_at<W, double>(src, g, k, t),
+                                                              static_cast<std::int64_t>(t)))
+                   << k;
+      if (fresh == 0) continue;
+      // The pair's records apart, copies of the lanes' own for what they
+      // keep outside their fields.
+      R<double> lanes[2] = {*records[0], *records[G - 1]}, before[2] = {*records[0], *records[G - 1]};
+      R<double>* const parts[2] = {&lanes[0], &lanes[G - 1]};
+      R<double>* const prior_parts[2] = {&before[0], &before[G - 1]};
+      scatter<G, R>(r, parts);
+      R<Lanes<G>> prior_copy = prior;
+      scatter<G, R>(prior_copy, prior_parts);
+      const auto values = watch_of::refresh<W>(lanes[g], before[g], lane_at<G, Taps>(src, g, t), fresh);
+      for (std::size_t k = 0; k < Lines; ++k)
+        if (dst[k][g] != nullptr) dst[k][g][t] = values[k];
+      r = gather<G, R>(parts);
+      for (std::size_t k = 0; k < N; ++k) {
+        if (!((fresh >> k) & 1u)) continue;
+        window_watch::Tracker& w = tr[g * N + k];
+        const auto first = static_cast<std::ptrdiff_t>(t) - (w.span() - 1);
+        w.restart(static_cast<std::int64_t>(t),
+                  [&](std::int64_t b) { return magnitude_at<W, double>(src, g, k, first + b); });
+      }
+    }
+  }
+  return {r, tr};
+}
+
+}  // namespace detail
+
+template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
+void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std::span<R<double>* const, K> states,
+             std::size_t run, Step&& step) {
+  static_assert(Watches<W, R<double>, Taps, Lines>,
+                "a watched walk's description gives magnitude, span and refresh, and its record its watches");
+  constexpr std::size_t G = std::min(K, kPass);
+  constexpr std::size_t N = watch_of::windows<W>();
+  using T = Lanes<G>;
+  for (std::size_t j = 0; j < K; j += G) {
+    R<T> s = gather<G, R>(states.data() + j);
+    std::array<window_watch::Tracker, G * N> trackers;
+    for (std::size_t g = 0; g < G; ++g)
+      for (std::size_t k = 0; k < N; ++k)
+        trackers[g * N + k] = window_watch::Tracker::start(watch_of::watch<W>(*states[j + g], k),
+                                                           watch_of::span<W>(*states[j + g], k));
+    std::array<std::array<const double*, G>, Taps> in;
+    std::array<std::array<double*, G>, Lines> out;
+    bool every = true;
+    for (std::size_t g = 0; g < G; ++g) {
+      for (std::size_t i = 0; i < Taps; ++i) in[i][g] = taps[j + g][i];
+      for (std::size_t k = 0; k < Lines; ++k) {
+        out[k][g] = lines[j + g][k];
+        every = every && out[k][g] != nullptr;
+      }
+    }
+    // As in walk: the record, the trackers, the pointers and the run by value.
+    auto bars = [&step]<bool Every>(R<T> r, std::array<window_watch::Tracker, G * N> tr, const auto src,
+                                    const auto dst, const std::size_t run, R<double>* const* records)
+        __attribute__((flatten)) {
+      std::size_t t = 0;
+      for (; t + 4 <= run; t += 4) {
+        // The pair's four bars in one test; only where it finds a bit does
+        // each tracker settle its own.
+        std::array<numeric::Quad, G * N> m;
+        unsigned odd = 0;
+        detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
+          m[i] = detail::magnitude_at<W, numeric::Quad>(src, i / N, i % N, static_cast<std::ptrdiff_t>(t));
+          odd |= tr[i].odd(m[i]);
+        });
+        if (odd == 0) [[likely]] {
+          detail::each_of<G * N>(
+              [&](auto i) __attribute__((always_inline)) { tr[i].passed4(static_cast<std::int64_t>(t)); });
+        } else {
+          const std::array<window_watch::Tracker, G * N> before = tr;
+          unsigned asks = 0;
+          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
+            if (!tr[i].plain4(m[i], static_cast<std::int64_t>(t))) asks |= 1u << i;
+          });
+          if (asks != 0) {
+            // A lane whose other window settled the bars asks that one
+            // again, bar by bar: it must not take them twice.
+            for (std::size_t i = 0; i < G * N; ++i)
+              if ((asks >> ((i / N) * N)) & ((1u << N) - 1)) {
+                tr[i] = before[i];
+                asks |= 1u << i;
+              }
+            std::tie(r, tr) = detail::careful<W, Every, G, R, N>(r, tr, src, dst, records, t, t + 4, asks, step);
+            continue;
+          }
+        }
+        if constexpr (G == 2) {
+#pragma GCC unroll 2
+          for (std::size_t u = t; u < t + 4; u += 2) {
+            std::array<T, Taps> now, next;
+#pragma GCC unroll 8
+            for (std::size_t i = 0; i < Taps; ++i)
+              transpose(Lanes<2>::load(src[i][0] + u).p[0], Lanes<2>::load(src[i][1] + u).p[0], now[i].p[0],
+                        next[i].p[0]);
+            const std::array<T, Lines> first = step(r, now);
+            const std::array<T, Lines> second = step(r, next);
+#pragma GCC unroll 8
+            for (std::size_t k = 0; k < Lines; ++k) {
+              Lanes<2> lane0, lane1;
+              transpose(first[k].p[0], second[k].p[0], lane0.p[0], lane1.p[0]);
+              if (Every || dst[k][0] != nullptr) lane0.store(dst[k][0] + u);
+              if (Every || dst[k][1] != nullptr) lane1.store(dst[k][1] + u);
+            }
+          }
+        } else {
+#pragma GCC unroll 4
+          for (std::size_t u = t; u < t + 4; ++u) {
+            std::array<T, Taps> x;
+#pragma GCC unroll 8
+            for (std::size_t i = 0; i < Taps; ++i) x[i] = T::splat(src[i][0][u]);
+            const std::array<T, Lines> v = step(r, x);
+#pragma GCC unroll 8
+            for (std::size_t k = 0; k < Lines; ++k)
+              if (Every || dst[k][0] != nullptr) dst[k][0][u] = v[k].p[0][0];
+          }
+        }
+      }
+      if (t < run)
+        std::tie(r, tr) = detail::careful<W, Every, G, R, N>(r, tr, src, dst, records, t, run, (1u << (G * N)) - 1,
+                                                             step);
+      return std::pair{r, tr};
+    };
+    const auto [after, tr] = every ? bars.template operator()<true>(s, trackers, in, out, run, states.data() + j)
+                                   : bars.template operator()<false>(s, trackers, in, out, run, states.data() + j);
+    s = after;
+    scatter<G, R>(s, states.data() + j);
+    for (std::size_t g = 0; g < G; ++g)
+      for (std::size_t k = 0; k < N; ++k) watch_of::watch<W>(*states[j + g], k) = tr[g * N + k].stop(run);
+  }
+}
+
+// walk_each with the watch of `watched`: each lane alone over double, its
+// trackers settling four bars at a time (window_watch::walk), for the same
+// recurrences as walk_each.
+template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
+void watched_each(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
+                  std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
+  static_assert(Watches<W, R<double>, Taps, Lines>,
+                "a watched walk's description gives magnitude, span and refresh, and its record its watches");
+  constexpr std::size_t N = watch_of::windows<W>();
+  for (std::size_t j = 0; j < K; ++j) {
+    const std::array<const double*, Taps> in = taps[j];
+    const std::array<double*, Lines> out = lines[j];
+    std::array<window_watch::Tracker, N> trackers;
+    for (std::size_t k = 0; k < N; ++k)
+      trackers[k] = window_watch::Tracker::start(watch_of::watch<W>(*states[j], k), watch_of::span<W>(*states[j], k));
+    // The record, the pointers and the run by value, as in walk_each.
+    const auto pass = [&step]<bool Every>(R<double> s, std::array<window_watch::Tracker, N>& w,
+                                          const std::array<const double*, Taps> src,
+                                          const std::array<double*, Lines> dst, const std::size_t bars)
+        __attribute__((flatten)) {
+      const auto bar = [&](R<double>& r, std::size_t t) __attribute__((always_inline)) {
+        std::array<double, Taps> x;
+#pragma GCC unroll 16
+        for (std::size_t i = 0; i < Taps; ++i) x[i] = src[i][t];
+        const std::array<double, Lines> v = step(r, x);
+#pragma GCC unroll 16
+        for (std::size_t k = 0; k < Lines; ++k)
+          if (Every || dst[k] != nullptr) dst[k][t] = v[k];
+      };
+      return window_watch::walk(
+          s, w, bars,
+          [&](std::size_t t) __attribute__((always_inline)) {
+            std::array<numeric::Quad, N> m;
+            for (std::size_t k = 0; k < N; ++k)
+              m[k] = watch_of::magnitude<W, numeric::Quad>(src, static_cast<std::ptrdiff_t>(t), k);
+            return m;
+          },
+          [&](std::ptrdiff_t t) __attribute__((always_inline)) {
+            std::array<double, N> m;
+            for (std::size_t k = 0; k < N; ++k) m[k] = watch_of::magnitude<W, double>(src, t, k);
+            return m;
+          },
+          [&](R<double> r, std::size_t t) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+            for (std::size_t b = t; b < t + 4; ++b) bar(r, b);
+            return r;
+          },
+          [&](R<double> r, std::size_t t, unsigned fresh) {
+            const R<double> prior = r;
+            bar(r, t);
+            if (fresh != 0) [[unlikely]] {
+              std::array<const double*, Taps> at;
+              for (std::size_t i = 0; i < Taps; ++i) at[i] = src[i] + t;
+              const auto v = watch_of::refresh<W>(r, prior, at, fresh);
+              for (std::size_t k = 0; k < Lines; ++k)
+                if (dst[k] != nullptr) dst[k][t] = v[k];
+            }
+            return r;
+          });
+    };
+    if (std::ranges::none_of(out, [](const double* o) { return o == nullptr; }))
+      *states[j] = pass.template operator()<true>(*states[j], trackers, in, out, run);
+    else
+      *states[j] = pass.template operator()<false>(*states[j], trackers, in, out, run);
+    for (std::size_t k = 0; k < N; ++k) watch_of::watch<W>(*states[j], k) = trackers[k].stop(run);
   }
 }
 

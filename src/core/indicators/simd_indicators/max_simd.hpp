@@ -1,8 +1,10 @@
 #pragma once
-// The rolling maximum's trackers in lanes (extreme_states.hpp, maximum side).
+// The rolling maximum's trackers in lanes (extreme_states.hpp, maximum side),
+// and its multi-asset driver.
 #include <cstddef>
 
 #include "indicators/max_state.hpp"
+#include "indicators/simd_indicators/extreme_asset_kernel.hpp"
 #include "indicators/simd_indicators/extreme_states.hpp"
 
 namespace orvik::indicators::simd_indicators::max_simd {
@@ -11,3 +13,9 @@ template <std::size_t K>
 using SimdState = extreme_states::SimdState<max::Policy, K>;
 
 }  // namespace orvik::indicators::simd_indicators::max_simd
+
+// The multi-asset driver: every asset under one period, the kernel of
+// extreme_asset_kernel.hpp on the maximum side.
+namespace orvik::indicators::simd_indicators::by_asset::max {
+using MaxDriver = extreme_asset_kernel::Driver<indicators::max::Policy>;
+}  // namespace orvik::indicators::simd_indicators::by_asset::max

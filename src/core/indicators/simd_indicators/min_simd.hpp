@@ -1,12 +1,14 @@
 #pragma once
 // The rolling minimum's trackers in lanes (extreme_states.hpp, minimum side),
-// and its window scan with the new value last, for kernels that keep the
-// values before the newest bar apart from the newest one.
+// its window scan with the new value last, for kernels that keep the values
+// before the newest bar apart from the newest one, and its multi-asset
+// driver.
 #include <cstddef>
 #include <span>
 
 #include "indicators/min_state.hpp"
 #include "indicators/rolling_extreme_state.hpp"
+#include "indicators/simd_indicators/extreme_asset_kernel.hpp"
 #include "indicators/simd_indicators/extreme_states.hpp"
 
 namespace orvik::indicators::simd_indicators::min_simd {
@@ -24,3 +26,9 @@ template <std::size_t K>
 using SimdState = extreme_states::SimdState<min::Policy, K>;
 
 }  // namespace orvik::indicators::simd_indicators::min_simd
+
+// The multi-asset driver: every asset under one period, the kernel of
+// extreme_asset_kernel.hpp on the minimum side.
+namespace orvik::indicators::simd_indicators::by_asset::min {
+using MinDriver = extreme_asset_kernel::Driver<indicators::min::Policy>;
+}  // namespace orvik::indicators::simd_indicators::by_asset::min

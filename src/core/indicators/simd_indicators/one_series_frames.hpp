@@ -12,17 +12,19 @@
 #include "types.hpp"
 
 // Definitions of the declared forms over the core's indicator(), inside the
-// frame's namespace.
-#define ORVIK_DEFINE_EACH_BY_ASSETS(CORE)                                                               \
+// frame's namespace; _AS under another name (batch.hpp,
+// ORVIK_DECLARE_BY_ASSETS_AS), beside a frame of the lane engine.
+#define ORVIK_DEFINE_EACH_BY_ASSETS_AS(CORE, FUNCTION)                                                  \
   template <std::size_t N>                                                                           \
-  types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> indicator_by_assets(        \
+  types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> FUNCTION(                   \
       const std::array<indicator_types::Inputs<CORE::kInputs>, N>& inputs,                           \
       const std::array<double, CORE::kOptions>& options, indicator_types::OptionalOutputs flags) {   \
     return frames::each_asset(inputs, [&](const indicator_types::Inputs<CORE::kInputs>& a) {          \
       return CORE::indicator(a, options, flags);                                                     \
     });                                                                                              \
   }                                                                                                  \
-  ORVIK_INSTANTIATE_BY_ASSETS(CORE)
+  ORVIK_INSTANTIATE_BY_ASSETS_AS(CORE, FUNCTION)
+#define ORVIK_DEFINE_EACH_BY_ASSETS(CORE) ORVIK_DEFINE_EACH_BY_ASSETS_AS(CORE, indicator_by_assets)
 
 #define ORVIK_DEFINE_EACH_BY_OPTIONS(CORE)                                                              \
   template <std::size_t N>                                                                           \

@@ -17,13 +17,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "fault.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
+#include "indicators/window_watch.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
 
 namespace orvik::indicators::simd_indicators::ring_pass {
@@ -204,6 +207,42 @@ class Rings {
     return state;
   }
 
+  // `walk` for a kernel whose ring values a window sum also takes in, that
+  // forgets a value far larger than the rest of its window
+  // (window_watch.hpp): each lane's tracker settles four bars at a time from
+  // the magnitudes the description computes from the taps, and bars it
+  // cannot settle go one at a time, a lane whose tracker says so having its
+  // sums taken afresh from its window of ring values. The description W:
+  //   template <class T> static T magnitude(const std::array<const double*, NT>& at, std::ptrdiff_t t);
+  //     as lane_walk::watched's, from lane g's taps (`at`), reaching back a
+  //     window's bars;
+  //   static std::array<double, NL> refresh(State&, std::size_t g, Window w);
+  //     lane g's sums in the pass's state taken afresh from its window, w(k)
+  //     its k-th value, oldest first (k < the lane's period), and its values
+  //     of the bar's lines.
+  // `trackers` are the lanes' trackers (window_watch::Tracker::start), left
+  // past the run.
+  template <class W, class State, std::size_t NT, std::size_t NL, class Step>
+  State watched(State state, std::array<window_watch::Tracker, G>& trackers, const Taps<G, NT>& taps,
+                const Lines<G, NL>& lines, Step&& step) {
+    bool every = true;
+    for (const auto& l : lines)
+      for (double* p : l) every = every && p != nullptr;
+    const bool same = G == 1 || period_[0] == period_[G - 1];
+    for (std::size_t t = 0; t < run_;) {
+      const std::size_t len = static_cast<std::size_t>(std::min<std::uint64_t>(stretch_, run_ - t));
+      if (every && same) state = watched_stretch<W, true, true>(t, len, state, trackers, taps, lines, step);
+      else if (every) state = watched_stretch<W, true, false>(t, len, state, trackers, taps, lines, step);
+      else if (same) state = watched_stretch<W, false, true>(t, len, state, trackers, taps, lines, step);
+      else state = watched_stretch<W, false, false>(t, len, state, trackers, taps, lines, step);
+      t += len;
+      for (std::size_t g = 0; g < G; ++g)
+        for (std::uint64_t k = 0; k < period_[g]; ++k) rows_[k][g] = rows_[len + k][g];
+    }
+    if (run_ != 0) put_back();
+    return state;
+  }
+
  private:
   static constexpr std::uint64_t kStretch = 2048;
   using T = Pass<G>;
@@ -276,6 +315,113 @@ class Rings {
         for (std::size_t g = 0; g < G; ++g)
           if (Every || dst[k][g] != nullptr) dst[k][g][t + s] = lane<G>(o.lines[k], g);
     }
+    return state;
+  }
+
+  // The magnitudes lane g of the pass takes in at bar `at` of the run (over
+  // double) or at it and the three bars after it (over a Quad).
+  template <class W, class M, std::size_t NT>
+  [[gnu::always_inline]] static M magnitude(const Taps<G, NT>& src, std::size_t g, std::ptrdiff_t at) {
+    std::array<const double*, NT> lane_taps;
+    for (std::size_t i = 0; i < NT; ++i) lane_taps[i] = src[i][g];
+    return W::template magnitude<M>(lane_taps, at);
+  }
+
+  // Bars t + from .. t + to − 1 one at a time, rows from .. to − 1: each
+  // stepped as `stretch` steps it, then each lane in `asks` asks its tracker,
+  // and is taken afresh from its window of rows where it says so. Out of
+  // line, the state and the trackers in and out by value.
+  template <class W, bool Every, bool Same, class State, std::size_t NT, std::size_t NL, class Step>
+  [[gnu::noinline, gnu::cold]] std::pair<State, std::array<window_watch::Tracker, G>> careful(
+      std::size_t t, std::size_t from, std::size_t to, State state, std::array<window_watch::Tracker, G> tr,
+      unsigned asks, const Taps<G, NT> src, const Lines<G, NL> dst, Step& step) {
+    for (std::size_t s = from; s < to; ++s) {
+      std::array<T, NT> x;
+      for (std::size_t i = 0; i < NT; ++i) {
+        std::array<double, G> v;
+        for (std::size_t g = 0; g < G; ++g) v[g] = src[i][g][t + s];
+        x[i] = make<G>(v);
+      }
+      const Out<T, NL> o = step(state, x, row(s));
+      put_row<Same>(s, o.push);
+      for (std::size_t k = 0; k < NL; ++k)
+        for (std::size_t g = 0; g < G; ++g)
+          if (Every || dst[k][g] != nullptr) dst[k][g][t + s] = lane<G>(o.lines[k], g);
+      const auto bar = static_cast<std::ptrdiff_t>(t + s);
+      for (std::size_t g = 0; g < G; ++g) {
+        if (!((asks >> g) & 1u) || !tr[g].enter(magnitude<W, double>(src, g, bar), bar)) continue;
+        // Lane g's window: rows s + 1 .. s + p, the bar's value last.
+        const v2d* const rows = rows_;
+        const auto values = W::refresh(state, g, [rows, s, g](std::uint64_t k) { return rows[s + 1 + k][g]; });
+        for (std::size_t k = 0; k < NL; ++k)
+          if (dst[k][g] != nullptr) dst[k][g][t + s] = values[k];
+        const std::ptrdiff_t first = bar - (tr[g].span() - 1);
+        tr[g].restart(bar, [&](std::int64_t k) { return magnitude<W, double>(src, g, first + k); });
+      }
+    }
+    return {state, tr};
+  }
+
+  // `stretch` with the trackers: four bars at a time where every lane's
+  // tracker settles them with one test, else one at a time (careful).
+  template <class W, bool Every, bool Same, class State, std::size_t NT, std::size_t NL, class Step>
+  [[gnu::flatten]] State watched_stretch(std::size_t t, std::size_t len, State state,
+                                         std::array<window_watch::Tracker, G>& trackers, const Taps<G, NT> src,
+                                         const Lines<G, NL> dst, Step& step) {
+    std::array<window_watch::Tracker, G> tr = trackers;
+    std::size_t s = 0;
+    for (; s + 4 <= len; s += 4) {
+      const auto bar = static_cast<std::ptrdiff_t>(t + s);
+      std::array<numeric::Quad, G> m;
+      unsigned odd = 0;
+      for (std::size_t g = 0; g < G; ++g) {
+        m[g] = magnitude<W, numeric::Quad>(src, g, bar);
+        odd |= tr[g].odd(m[g]);
+      }
+      if (odd == 0) [[likely]] {
+        for (std::size_t g = 0; g < G; ++g) tr[g].passed4(bar);
+      } else {
+        unsigned asks = 0;
+        for (std::size_t g = 0; g < G; ++g)
+          if (!tr[g].plain4(m[g], bar)) asks |= 1u << g;
+        if (asks != 0) {
+          std::tie(state, tr) = careful<W, Every, Same>(t, s, s + 4, state, tr, asks, src, dst, step);
+          continue;
+        }
+      }
+#pragma GCC unroll 4
+      for (std::size_t b = s; b < s + 4; b += (G == 2 ? 2 : 1)) {
+        if constexpr (G == 2) {
+          std::array<T, NT> now, next;
+#pragma GCC unroll 8
+          for (std::size_t i = 0; i < NT; ++i)
+            lane_walk::transpose(detail::load2(src[i][0] + t + b), detail::load2(src[i][1] + t + b), now[i].p[0],
+                                 next[i].p[0]);
+          const Out<T, NL> first = step(state, now, row(b));
+          put_row<Same>(b, first.push);
+          const Out<T, NL> second = step(state, next, row(b + 1));
+          put_row<Same>(b + 1, second.push);
+#pragma GCC unroll 8
+          for (std::size_t k = 0; k < NL; ++k) {
+            v2d lane0, lane1;
+            lane_walk::transpose(first.lines[k].p[0], second.lines[k].p[0], lane0, lane1);
+            if (Every || dst[k][0] != nullptr) detail::store2(dst[k][0] + t + b, lane0);
+            if (Every || dst[k][1] != nullptr) detail::store2(dst[k][1] + t + b, lane1);
+          }
+        } else {
+          std::array<T, NT> x;
+#pragma GCC unroll 8
+          for (std::size_t i = 0; i < NT; ++i) x[i] = src[i][0][t + b];
+          const Out<T, NL> o = step(state, x, row(b));
+          put_row<Same>(b, o.push);
+#pragma GCC unroll 8
+          for (std::size_t k = 0; k < NL; ++k)
+            if (Every || dst[k][0] != nullptr) dst[k][0][t + b] = lane<G>(o.lines[k], 0);
+        }
+      }
+    }
+    if (s < len) std::tie(state, tr) = careful<W, Every, Same>(t, s, len, state, tr, (1u << G) - 1, src, dst, step);
+    trackers = tr;
     return state;
   }
 

@@ -1,14 +1,18 @@
 #pragma once
 // The SMA lanes: a running sum per lane, moved by the value entering and the
-// value `period` bars before it, with the one-series step, so every lane's
-// values are bit for bit those of the one-series calculation.
+// value `period` bars before it, with the one-series step, and taken afresh
+// where the one-series sum is (window_watch.hpp), so every lane's values are
+// bit for bit those of the one-series calculation.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
+#include <type_traits>
 
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/sma.hpp"
+#include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::sma_simd {
 
@@ -17,6 +21,23 @@ struct Lane {
   T sum{};
   T multiplier{};  // 1 / period
   auto fields() { return std::tie(sum, multiplier); }
+  std::uint64_t period = 0;
+  window_watch::Watch watch;
+};
+
+// What the watched walk needs of a lane (lane_walk::watched): its taps are the
+// value entering and the value leaving.
+struct Watched {
+  template <class T>
+  static T magnitude(const std::array<const double*, 2>& at, std::ptrdiff_t t) {
+    if constexpr (std::is_same_v<T, double>) return std::fabs(at[0][t]);
+    else return numeric::abs(T::load(at[0] + t));
+  }
+  static std::uint64_t span(const Lane<double>& s) { return s.period; }
+  static std::array<double, 1> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, 2>& at) {
+    s.sum = indicators::sma::seed_sum({at[1] + 1, s.period}, s.period);
+    return {s.multiplier * s.sum};
+  }
 };
 
 // Lane j's input windows hold period(j) values before its run.
@@ -26,10 +47,10 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = lane_walk::taps_of<K, 2>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
     return in[0].data() + (i == 0 ? period(j) : 0);  // entering, leaving
   });
-  lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
-                           [](auto& s, const auto& x) {
-                             return std::array{indicators::sma::step(s.sum, x[0], x[1], s.multiplier)};
-                           });
+  lane_walk::watched<Watched, K, Lane>(taps, lane_walk::lines_of<K, 1>(outputs), states,
+                                       lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+                                         return std::array{indicators::sma::step(s.sum, x[0], x[1], s.multiplier)};
+                                       });
 }
 
 // What the shared frames use (period_window_frames.hpp).
@@ -39,10 +60,11 @@ struct Frames {
   using Lane = sma_simd::Lane<T>;
   using IndicatorState = indicators::sma::IndicatorState;
   static Lane<double> seed(const indicator_types::Inputs<1>& in, std::uint64_t p) {
-    return {indicators::sma::seed_sum(in[0], p), 1.0 / static_cast<double>(p)};
+    return {indicators::sma::seed_sum(in[0], p), 1.0 / static_cast<double>(p), p,
+            indicators::sma::seeded_watch(in[0].first(p))};
   }
   static IndicatorState state(const indicator_types::Inputs<1>& in, std::uint64_t p, Lane<double>&& s) {
-    return IndicatorState::make(in[0], p, s.sum, s.multiplier);
+    return IndicatorState::make(in[0], p, s.sum, s.multiplier, s.watch);
   }
   template <std::size_t K, class Period>
   static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,

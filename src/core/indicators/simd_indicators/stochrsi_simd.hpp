@@ -21,13 +21,17 @@
 
 #include "fault.hpp"
 #include "indicators/rsi.hpp"
+#include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
-#include "indicators/simd_indicators/ema_simd.hpp"
+#include "indicators/simd_indicators/extreme_states.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/simd_indicators/rsi_simd.hpp"
+#include "indicators/simd_indicators/window_lanes.hpp"
 #include "indicators/stochrsi.hpp"
+#include "ring_buffer/multi_buffer/mirror_buffer.hpp"
+#include "ring_buffer/unsync_multi_buffer/mirror_buffer.hpp"
 
 namespace orvik::indicators::simd_indicators::stochrsi_simd {
 
@@ -111,5 +115,108 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   low.finish();
   high.finish();
 }
+
+// ---- K states side by side: the lanes' own trackers and rescans ----------
+//
+// The lane states of the kernels that keep each lane's window and trackers
+// as the one-series State does and rescan a window only on the bar its
+// extreme leaves it: over assets every window in one lock-step buffer of the
+// call's period (assets::SimdState), over option sets each in a lane of its
+// own capacity (options::SimdState). A bar is the one-series step lane by
+// lane: rsi::step, the push, the trackers' step with a tie moving to the
+// newest bar, stochrsi::stochastic. The rescans are the lane windows' own
+// (single values for short windows, blocks of 8 for longer ones), which give
+// every window without NaN its newest extreme; a window holding a NaN is
+// rescanned with core::kScans, as the one-series path rescans it, so every
+// lane equals that path bit for bit.
+
+// The RSI of K lanes side by side.
+template <std::size_t K>
+struct RsiLanes : lane_walk::SideBySide<K, indicators::rsi::State, RsiLanes<K>> {
+  Lanes<K> up_sum, down_sum, prev_real;
+  auto fields() { return std::tie(up_sum, down_sum, prev_real); }
+};
+
+// What both lane states keep beside their windows: the trackers and the RSI.
+template <std::size_t K>
+struct Trackers : extreme_states::RangeState<K> {
+  RsiLanes<K> rsi_state;
+
+  static Trackers make(road_train::LaneStates<core::State, K> states) {
+    std::array<indicators::rsi::State*, K> rsis;
+    for (std::size_t l = 0; l < K; ++l) rsis[l] = &states[l]->rsi_state;
+    return {extreme_states::RangeState<K>::make(states), RsiLanes<K>::gather(rsis)};
+  }
+
+  // The RSI, then the maxima, then the minima, lane l into states[l].
+  void write_states(road_train::LaneStates<core::State, K> states) const {
+    std::array<indicators::rsi::State*, K> rsis;
+    for (std::size_t l = 0; l < K; ++l) rsis[l] = &states[l]->rsi_state;
+    rsi_state.write_states(rsis);
+    extreme_states::RangeState<K>::write_states(states);
+  }
+
+  // The RSI of the bar's prices x under the factors (e, a).
+  Lanes<K> rsi(const Lanes<K>& x, const Lanes<K>& e, const Lanes<K>& a) {
+    return indicators::rsi::step(rsi_state.up_sum, rsi_state.down_sum, rsi_state.prev_real, x, e, a);
+  }
+  // The stochastic value of this bar's RSI once the trackers hold it.
+  Lanes<K> stochastic(const Lanes<K>& rsi, const Lanes<K>& flat) const {
+    return core::stochastic(rsi, this->min_state.extreme, this->max_state.extreme, flat);
+  }
+};
+
+namespace assets {
+
+using ring_buffer::multi_buffer::mirror_buffer::MinMaxBuffer;
+
+// K assets under one period, every window in one lock-step buffer
+// (window_lanes::LockStep). Every state must hold a full window of the one
+// capacity, as the seeding leaves it.
+template <std::size_t K>
+struct SimdState : window_lanes::Windowed<Trackers<K>, window_lanes::LockStep<K>> {
+  static SimdState make(road_train::LaneStates<core::State, K> states) {
+    return {SimdState::Windowed::make(states, "stochastic RSI lanes need full windows of one capacity")};
+  }
+
+  // One bar of every lane with rescans of width W (MinMaxBuffer::scan_width
+  // of the period): the stochastic values, then the RSI values.
+  template <std::size_t W>
+  std::array<Lanes<K>, 2> step(const Lanes<K>& x, const Lanes<K>& e, const Lanes<K>& a, const Lanes<K>& flat) {
+    const Lanes<K> rsi = this->rsi(x, e, a);
+    this->push(rsi);
+    MinMaxBuffer::min<W>(this->buffer, this->min_state, rsi, this->buffer.capacity, &core::kScans);
+    MinMaxBuffer::max<W>(this->buffer, this->max_state, rsi, this->buffer.capacity, &core::kScans);
+    return {this->stochastic(rsi, flat), rsi};
+  }
+};
+
+}  // namespace assets
+
+namespace options {
+
+using ring_buffer::unsync_multi_buffer::mirror_buffer::MinMaxBuffer;
+
+// K option sets over one series: each lane keeps its own window, capacity
+// and ring position, exactly as its state holds them.
+template <std::size_t K>
+struct SimdState : window_lanes::Windowed<Trackers<K>, window_lanes::OwnCapacity<K>> {
+  static SimdState make(road_train::LaneStates<core::State, K> states) {
+    return {SimdState::Windowed::make(states, "stochastic RSI lanes need full windows")};
+  }
+
+  // One bar of every lane, each under its own period (and factors, and
+  // flat_range): the stochastic values, then the RSI values.
+  std::array<Lanes<K>, 2> step(const Lanes<K>& x, const Lanes<K>& e, const Lanes<K>& a, const Counts<K>& period,
+                               const Lanes<K>& flat) {
+    const Lanes<K> rsi = this->rsi(x, e, a);
+    this->push(rsi);
+    MinMaxBuffer::min(this->buffer, this->min_state, rsi, period, &core::kScans);
+    MinMaxBuffer::max(this->buffer, this->max_state, rsi, period, &core::kScans);
+    return {this->stochastic(rsi, flat), rsi};
+  }
+};
+
+}  // namespace options
 
 }  // namespace orvik::indicators::simd_indicators::stochrsi_simd

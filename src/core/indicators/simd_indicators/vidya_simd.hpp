@@ -2,9 +2,11 @@
 // The variable index dynamic average in lanes: a lane's two window sums, its
 // last average and its options, and the frame pieces both forms share. The
 // step is the core's template, operation for operation the scalar one (the
-// five fused multiply-adds lane by lane), so every lane's values are bit for
-// bit those of the one-series calculation.
+// five fused multiply-adds lane by lane), and each window's sums are taken
+// afresh where the one-series sums are (window_watch.hpp), so every lane's
+// values are bit for bit those of the one-series calculation.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,11 +16,10 @@
 #include "common.hpp"
 #include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
-#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/vidya.hpp"
-#include "indicators/window_refresh.hpp"
+#include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::vidya_simd {
 
@@ -49,6 +50,42 @@ struct Lane {
     return std::tuple_cat(short_state.fields(), long_state.fields(),
                           std::tie(prev_vidya, short_multiplier, long_multiplier, alpha, most, short_count, long_count,
                                    still_last, still_same));
+  }
+  std::array<window_watch::Watch, 2> watches;  // the short window's, the long one's
+};
+
+// What the watched walk needs of a lane (lane_walk::watched): two windows
+// over the value entering (tap 0), the short one and the long one, their
+// sums taken afresh as the seed takes them (plain additions from +0), and
+// the bar then stepped from the average before it.
+struct Watched {
+  static constexpr std::size_t windows = 2;
+  template <class T>
+  static T magnitude(const std::array<const double*, 3>& at, std::ptrdiff_t t, std::size_t) {
+    if constexpr (std::is_same_v<T, double>) return std::fabs(at[0][t]);
+    else return numeric::abs(T::load(at[0] + t));
+  }
+  static std::uint64_t span(const Lane<double>& s, std::size_t k) {
+    return static_cast<std::uint64_t>(k == 0 ? s.short_count : s.long_count);
+  }
+  static std::array<double, 5> refresh(Lane<double>& after, const Lane<double>& before,
+                                       const std::array<const double*, 3>& at, unsigned fresh) {
+    const double x = at[0][0];
+    const auto afresh = [&](Window<double>& w, std::uint64_t p) {
+      const stddev::State f = stddev::State::init_rounded({at[0] - (p - 1), p});
+      w = {f.sum, f.sum_sq};
+    };
+    if (fresh & 1u) afresh(after.short_state, span(after, 0));
+    if (fresh & 2u) afresh(after.long_state, span(after, 1));
+    const stddev::Moments<double> sh =
+        stddev::variance_of(after.short_state.sum, after.short_state.sum_sq, after.short_multiplier);
+    const stddev::Moments<double> lo =
+        stddev::variance_of(after.long_state.sum, after.long_state.sum_sq, after.long_multiplier);
+    const double short_dev = stddev::deviation_of(sh.deviation, after.still_same >= after.short_count);
+    const double long_dev = stddev::deviation_of(lo.deviation, after.still_same >= after.long_count);
+    after.prev_vidya = numeric::fma(x - before.prev_vidya, core::factor(short_dev, long_dev, after.alpha, after.most),
+                                    before.prev_vidya);
+    return {after.prev_vidya, sh.mean, lo.mean, short_dev, long_dev};
   }
 };
 
@@ -85,15 +122,18 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto lines = lane_walk::lines_of<K, 5>(outputs);
   const std::size_t bars = lane_walk::run_of<K>(outputs);
   // Five fused multiply-adds a bar: instructions wherever the processor has them.
+  const auto step = [](auto& s, const auto& x) {
+    core::Stillness<std::remove_cvref_t<decltype(x[0])>> still{s.still_last, s.still_same};
+    const auto flat = still.next(x[0], s.long_count);
+    s.still_last = still.last;
+    s.still_same = still.same;
+    const auto b = core::step(s, x[0], x[1], x[2], s.short_multiplier, s.long_multiplier, s.alpha, s.most,
+                              still.same >= s.short_count, flat);
+    return std::array{b.vidya, b.short_mean, b.long_mean, b.short_dev, b.long_dev};
+  };
   fma_target::dispatch([&] {
-    main_lines::walk<1, K, Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
-      core::Stillness<std::remove_cvref_t<decltype(x[0])>> still{s.still_last, s.still_same};
-      const auto flat = still.next(x[0], s.long_count);
-      s.still_last = still.last;
-      s.still_same = still.same;
-      const auto b = core::step(s, x[0], x[1], x[2], s.short_multiplier, s.long_multiplier, s.alpha, s.most,
-                                still.same >= s.short_count, flat);
-      return std::array{b.vidya, b.short_mean, b.long_mean, b.short_dev, b.long_dev};
+    main_lines::choose<1>(lines, step, [&](const auto& selected, auto&& selected_step) {
+      lane_walk::watched<Watched, K, Lane>(taps, selected, states, bars, selected_step);
     });
   });
 }
@@ -136,50 +176,17 @@ struct Lines {
             static_cast<double>(p.periods.first),
             static_cast<double>(p.periods.second),
             0.0,
-            0.0};
+            0.0,
+            {s.short_state.watch, s.long_state.watch}};
   }
   static IndicatorState state(const Params& p, const indicator_types::Inputs<1>& in, LaneState&& s) {
-    const core::State final{{s.short_state.sum, s.short_state.sum_sq}, {s.long_state.sum, s.long_state.sum_sq},
+    const core::State final{{s.short_state.sum, s.short_state.sum_sq, s.watches[0]},
+                            {s.long_state.sum, s.long_state.sum_sq, s.watches[1]},
                             s.prev_vidya};
     return IndicatorState::make(in[0], final, p.periods.first, p.periods.second, p.multipliers.first,
                                 p.multipliers.second, p.alpha);
   }
 
-  // lane_refresh.hpp: the first bar in [from, to) where the value leaving
-  // either window may be large beside the bar's (core::next_suspect; in[0][t]
-  // leaves the long window, as the lookback is that window), else to.
-  static constexpr bool calm_inputs = true;
-  static std::size_t suspect(const LaneState& s, road_train::InList in, std::size_t from, std::size_t to) {
-    const auto sp = static_cast<std::uint64_t>(s.short_count), l = static_cast<std::uint64_t>(s.long_count);
-    return from + core::next_suspect(in[0].data() + l + from, sp, l, to - from);
-  }
-  // Whether bar t's value leaving either window leaves it
-  // (in[0][t] leaving the long window, as the lookback is that window).
-  static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
-    const auto l = static_cast<std::size_t>(s.long_count);
-    const std::span<const double> w = in[0].subspan(t, l + 1);
-    const auto fires = [&](std::size_t p) {
-      return window_refresh::suspect(w[l - p], w[l]) && window_refresh::leaves(w[l - p], w.subspan(l - p + 1, p));
-    };
-    return fires(static_cast<std::size_t>(s.short_count)) || fires(l);
-  }
-  // Bar t through core::step_or_refresh, the stillness counted from the
-  // window before the bar as a run counts it.
-  static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
-    const auto sp = static_cast<std::uint64_t>(s.short_count), l = static_cast<std::uint64_t>(s.long_count);
-    const double* w = in[0].data() + t;
-    auto still = core::Stillness<double>::of({w, l});
-    const bool flat = still.next(w[l], s.long_count);
-    s.still_last = still.last;
-    s.still_same = still.same;
-    core::State st{{s.short_state.sum, s.short_state.sum_sq}, {s.long_state.sum, s.long_state.sum_sq}, s.prev_vidya};
-    const core::Bar<double> b = core::step_or_refresh(st, w, sp, l, s.short_multiplier, s.long_multiplier, s.alpha,
-                                                      s.most, still.same >= s.short_count, flat);
-    s.short_state = {st.short_state.sum, st.short_state.sum_sq};
-    s.long_state = {st.long_state.sum, st.long_state.sum_sq};
-    s.prev_vidya = st.prev_vidya;
-    lane_refresh::write(out, t, b.vidya, b.short_mean, b.long_mean, b.short_dev, b.long_dev);
-  }
 };
 
 }  // namespace orvik::indicators::simd_indicators::vidya_simd

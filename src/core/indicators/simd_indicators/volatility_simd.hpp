@@ -13,11 +13,11 @@
 // other lane's window too; each lane reads the return leaving its window
 // `period` entries back and is walked by lane_walk::walk.
 //
-// The frame looks for the bars where volatility::suspect holds before a
-// run, confirms them and takes those bars as the one-series step does
-// (lane_refresh.hpp).
+// Both take their sums afresh where the one-series path does
+// (window_watch.hpp): every lane watches the returns it takes in.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -27,7 +27,6 @@
 
 #include "fault.hpp"
 #include "indicators/simd_indicators/deviation_frames.hpp"
-#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/ring_pass.hpp"
 #include "indicators/simd_indicators/stddev_simd.hpp"
@@ -51,6 +50,52 @@ struct Returns {
   T prev;
   T still_last;
   T still_same;
+  T multiplier;
+  T count;  // the period as a number
+};
+
+// What a lane's watch needs (lane_walk::watched, ring_pass::Rings::watched):
+// the returns a run takes in, computed from the prices as the step computes
+// them (tap 0 is the price, and the price before it is in the lookback), and
+// the lines of a bar whose sums were taken afresh.
+struct Watched {
+  template <class T, std::size_t N>
+  static T magnitude(const std::array<const double*, N>& at, std::ptrdiff_t t) {
+    if constexpr (std::is_same_v<T, double>) {
+      return std::fabs(volatility::bar_return(at[0][t], at[0][t - 1]));
+    } else {
+      return numeric::abs(volatility::bar_return(T::load(at[0] + t), T::load(at[0] + t - 1)));
+    }
+  }
+  // Lane g of a pass of asset lanes: its sums from its window of returns.
+  template <class R, class Window>
+  static std::array<double, 1> refresh(R& r, std::size_t g, Window&& window) {
+    const auto p = static_cast<std::uint64_t>(lane_of(r.count, g));
+    double sum = 0.0, sum_sq = 0.0;
+    for (std::uint64_t k = 0; k < p; ++k) {
+      const double v = window(k);
+      sum = sum + v;
+      sum_sq = sum_sq + v * v;
+    }
+    set_lane(r.sum, g, sum);
+    set_lane(r.sum_sq, g, sum_sq);
+    const stddev::Moments<double> m =
+        stddev::variance_of(sum, sum_sq, lane_of(r.multiplier, g));
+    const bool still = lane_of(r.still_same, g) >= static_cast<double>(p);
+    return {stddev::deviation_of(m.deviation, still) * volatility::kAnnualise};
+  }
+  static void set_lane(double& v, std::size_t, double x) { v = x; }
+  static void set_lane(Lanes<2>& v, std::size_t g, double x) { v.p[0][g] = x; }
+  static double lane_of(double v, std::size_t) { return v; }
+  static double lane_of(const Lanes<2>& v, std::size_t g) { return v.p[0][g]; }
+};
+
+// An option lane's line from its moments (stddev_simd::Watched).
+struct Annualised {
+  template <class R>
+  static std::array<double, 1> lines(const R&, const stddev::Moments<double>& m) {
+    return {m.deviation * volatility::kAnnualise};
+  }
 };
 
 // K assets under one period (1 / period is `multiplier`).
@@ -72,27 +117,33 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
         run, scratch);
     std::array<stddev::Stillness<double>, G> before;
     for (std::size_t g = 0; g < G; ++g) before[g] = volatility::still_returns(states[j + g]->buffer);
+    const T m = splat<T>(multiplier);
+    const T count = splat<T>(static_cast<double>(states[j]->buffer.capacity));
     Returns<T> s{ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->stddev_state.sum; }),
                  ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->stddev_state.sum_sq; }),
                  ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->prev_real; }),
                  ring_pass::gather<G>(j, [&](std::size_t l) { return before[l - j].last; }),
-                 ring_pass::gather<G>(j, [&](std::size_t l) { return before[l - j].same; })};
-    const T m = splat<T>(multiplier);
-    const T count = splat<T>(static_cast<double>(states[j]->buffer.capacity));
-    s = rings.walk(s, ring_pass::Taps<G, 1>{ring_pass::tap<G>(inputs, j, 0)},
-                   ring_pass::Lines<G, 1>{ring_pass::line<G>(outputs, j, 0)},
-                   [m, count](Returns<T>& r, const std::array<T, 1>& x, const T& leaving) -> ring_pass::Out<T, 1> {
-                     const T ret = volatility::bar_return(x[0], r.prev);
-                     r.prev = x[0];
-                     stddev::Stillness<T> still{r.still_last, r.still_same};
-                     const auto flat = still.next(ret, count);
-                     r.still_last = still.last;
-                     r.still_same = still.same;
-                     return {ret, {volatility::annualised(r, ret, leaving, m, flat)}};
-                   });
+                 ring_pass::gather<G>(j, [&](std::size_t l) { return before[l - j].same; }),
+                 m,
+                 count};
+    std::array<window_watch::Tracker, G> trackers;
+    for (std::size_t g = 0; g < G; ++g)
+      trackers[g] = window_watch::Tracker::start(states[j + g]->stddev_state.watch, states[j + g]->buffer.capacity);
+    s = rings.template watched<Watched>(
+        s, trackers, ring_pass::Taps<G, 1>{ring_pass::tap<G>(inputs, j, 0)},
+        ring_pass::Lines<G, 1>{ring_pass::line<G>(outputs, j, 0)},
+        [](Returns<T>& r, const std::array<T, 1>& x, const T& leaving) -> ring_pass::Out<T, 1> {
+          const T ret = volatility::bar_return(x[0], r.prev);
+          r.prev = x[0];
+          stddev::Stillness<T> still{r.still_last, r.still_same};
+          const auto flat = still.next(ret, r.count);
+          r.still_last = still.last;
+          r.still_same = still.same;
+          return {ret, {volatility::annualised(r, ret, leaving, r.multiplier, flat)}};
+        });
     for (std::size_t g = 0; g < G; ++g) {
       LaneState& v = *states[j + g];
-      v.stddev_state = {ring_pass::lane<G>(s.sum, g), ring_pass::lane<G>(s.sum_sq, g)};
+      v.stddev_state = {ring_pass::lane<G>(s.sum, g), ring_pass::lane<G>(s.sum_sq, g), trackers[g].stop(run)};
       v.prev_real = ring_pass::lane<G>(s.prev, g);
     }
   };
@@ -148,11 +199,10 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
       taps[k] = {returns, returns - params[k]->period};
       at[k] = {lines[k][0] + t};
     }
-    stddev_simd::walk<K, stddev_simd::Lane>(taps, at, std::span<stddev_simd::Lane<double>* const, K>(records), len,
-                                            [](auto& s, const auto& r) {
-                                              return std::array{stddev_simd::moments(s, r[0], r[1]).deviation *
-                                                                volatility::kAnnualise};
-                                            });
+    stddev_simd::walk<stddev_simd::Watched<true, Annualised>, K, stddev_simd::Lane>(
+        taps, at, std::span<stddev_simd::Lane<double>* const, K>(records), len, [](auto& s, const auto& r) {
+          return std::array{stddev_simd::moments(s, r[0], r[1]).deviation * volatility::kAnnualise};
+        });
     history.slide(len);
   }
   // Lane k's ring becomes its own newest `period` returns, oldest in slot 0.
@@ -166,48 +216,6 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
     states[k]->prev_real = prev;
     states[k]->stddev_state = stddev_simd::state(lanes[k]);
   }
-}
-
-// The first bar t in [from, to) of a run where volatility::suspect holds of
-// the return leaving, else to (lane_refresh.hpp), `s` the lane's record
-// before the run: as the one-series path looks (volatility::next_suspect).
-inline std::size_t suspect(const LaneState& s, std::span<const double> x, std::size_t from, std::size_t to) {
-  return volatility::next_suspect(s, x, from, to);
-}
-
-// Whether a lane takes its sums afresh at bar t of a run (lane_refresh.hpp;
-// volatility::suspect and volatility::leaves), `s` its record before the
-// run: the returns are those its ring kept and those of the run's prices,
-// each as the run computes it.
-inline bool leaves(const LaneState& s, std::span<const double> x, std::size_t t) {
-  const Ring& ring = s.buffer;
-  const auto p = static_cast<std::ptrdiff_t>(ring.capacity);
-  // The return of bar b of the run; b < 0 counts back into the ring, whose
-  // oldest return (b = -p) is at `index`.
-  const auto at = [&](std::ptrdiff_t b) {
-    if (b >= 0) {
-      const auto i = static_cast<std::size_t>(b);
-      return volatility::bar_return(x[i], i == 0 ? s.prev_real : x[i - 1]);
-    }
-    std::ptrdiff_t slot = static_cast<std::ptrdiff_t>(ring.index) + p + b;
-    if (slot >= p) slot -= p;
-    return ring.vals[static_cast<std::size_t>(slot)];
-  };
-  const auto bar = static_cast<std::ptrdiff_t>(t);
-  const double leaving = at(bar - p);
-  if (!volatility::suspect(leaving)) return false;
-  std::vector<double> returns(static_cast<std::size_t>(p));
-  for (std::ptrdiff_t k = 0; k < p; ++k) returns[static_cast<std::size_t>(k)] = at(bar - p + 1 + k);
-  return volatility::leaves(leaving, returns);
-}
-
-// Bar t of a lane as the one-series step takes it where it may take the sums
-// afresh, the still returns counted from the ring as a run counts them.
-inline void refresh(LaneState& s, std::span<const double> x, road_train::OutList out, std::size_t t) {
-  const stddev::Stillness<double> before = volatility::still_returns(s.buffer);
-  stillness::Count still{before.last, static_cast<std::uint64_t>(before.same)};
-  const double multiplier = deviation_frames::window(s.buffer.capacity).multiplier;
-  lane_refresh::write(out, t, volatility::advance_or_refresh(s, still, x[t], multiplier));
 }
 
 // Both batch forms (frames.hpp): every length, then the period (a NaN one,
@@ -227,16 +235,6 @@ struct Frame : deviation_frames::PeriodSets<2> {
   }
   static IndicatorState state(const Params& p, const indicator_types::Inputs<1>&, LaneState&& final) {
     return {std::move(final), p.multiplier};
-  }
-  static constexpr bool calm_inputs = false;  // it decides on returns, which its ring keeps
-  static std::size_t suspect(const LaneState& s, road_train::InList in, std::size_t from, std::size_t to) {
-    return volatility_simd::suspect(s, in[0], from, to);
-  }
-  static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
-    return volatility_simd::leaves(s, in[0], t);
-  }
-  static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
-    volatility_simd::refresh(s, in[0], out, t);
   }
   struct Driver {
     double multiplier = 0.0;  // over assets: 1 / period

@@ -24,6 +24,7 @@ FixedRingBuffer<Lanes<K>, N> from_f64_buffers(std::span<const FixedRingBuffer<do
   FixedRingBuffer<Lanes<K>, N> out;
   out.vals.fill(Lanes<K>::zero());
   for (std::size_t k = 0; k < K; ++k) {
+    ORVIK_ASSERT(lanes[k] != nullptr, "from_f64_buffers given no window for a lane");
     const auto ordered = lanes[k]->to_ordered_vec();
     for (std::size_t j = 0; j < ordered.size() && j < N; ++j) out.vals[j].set(k, ordered[j]);
   }

@@ -2,10 +2,11 @@
 // The mirror layout of the lock-step buffer and the rolling maximum and
 // minimum per lane over it: lane windows of the ring-buffer family for C++
 // callers that advance one series per lane together (assets, say) over one
-// period. The Python-facing lanes of stochrsi, fisher and the other rolling
-// extremes do not use them: they take their extremes from extreme_rows.hpp
-// (rows of van Herk / Gil-Werman blocks) with the one-series values, and
-// keep their own rings.
+// period: the multi-asset frames of stochrsi and fisher keep their lanes'
+// windows and trackers here. The Python-facing lanes of those and the other
+// rolling extremes take their extremes from extreme_rows.hpp (rows of van
+// Herk / Gil-Werman blocks), which costs a fraction of the rescans, with the
+// same values.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -55,7 +56,13 @@ using lane_window_extremes::ExtremePair;
 // rescanned only on the bar its extreme's trail reaches the period; the scan
 // has width K: 1 walks from the new value back to the oldest, 8 runs the
 // block scan over the buffer's window. On windows without NaN both give the
-// same extreme and trail.
+// same extreme and trail. A caller that must give its indicator's one-series
+// values on windows holding a NaN too hands over that path's scans (`held`),
+// which rescan such windows instead.
+//
+// The trackers are an ExtremePair or a record with `extreme` and `trail`
+// lanes (the indicators' min_simd / max_simd lane states); both calls
+// update them in place and return them.
 //
 // Preconditions: capacity equals the period, the value was just pushed, and
 // every trail is below the period.
@@ -64,27 +71,27 @@ struct MinMaxBuffer {
   // 15 on.
   static constexpr std::size_t scan_width(std::uint64_t period) { return period - 1 < 14 ? 1 : 8; }
 
-  template <std::size_t K, std::size_t N>
-  static ExtremePair<N> max(const MultiBuffer<double, N>& b, ExtremePair<N>& st, const Lanes<N>& value,
-                            std::uint64_t period) {
-    return update<K, indicators::rolling_extreme::Highest>(b, st, value, period);
+  template <std::size_t K, class R, std::size_t N>
+  static R max(const MultiBuffer<double, N>& b, R& st, const Lanes<N>& value, std::uint64_t period,
+               const indicators::rolling_extreme::Scans* held = nullptr) {
+    return update<K, indicators::rolling_extreme::Highest>(b, st, value, period, held);
   }
 
-  template <std::size_t K, std::size_t N>
-  static ExtremePair<N> min(const MultiBuffer<double, N>& b, ExtremePair<N>& st, const Lanes<N>& value,
-                            std::uint64_t period) {
-    return update<K, indicators::rolling_extreme::Lowest>(b, st, value, period);
+  template <std::size_t K, class R, std::size_t N>
+  static R min(const MultiBuffer<double, N>& b, R& st, const Lanes<N>& value, std::uint64_t period,
+               const indicators::rolling_extreme::Scans* held = nullptr) {
+    return update<K, indicators::rolling_extreme::Lowest>(b, st, value, period, held);
   }
 
  private:
-  template <std::size_t K, class Side, std::size_t N>
-  static ExtremePair<N> update(const MultiBuffer<double, N>& b, ExtremePair<N>& st, const Lanes<N>& value,
-                               std::uint64_t period) {
+  template <std::size_t K, class Side, class R, std::size_t N>
+  static R update(const MultiBuffer<double, N>& b, R& st, const Lanes<N>& value, std::uint64_t period,
+                  const indicators::rolling_extreme::Scans* held) {
     static_assert(K == 1 || K == 8, "the lock-step extremes scan by single values or blocks of 8");
-    const auto rescan = lane_window_extremes::step<Side>(st, value, Counts<N>::splat(period));
-    if (rescan.any())
-      for (std::size_t j = 0; j < N; ++j)
-        if (rescan.lane(j)) lane_window_extremes::rescan<Side>(st, j, b.mirror_window(j), value[j], K == 8);
+    constexpr auto scan = K == 8 ? lane_window_extremes::Scan::blocks : lane_window_extremes::Scan::backward;
+    lane_window_extremes::update<Side>(
+        st, value, Counts<N>::splat(period), [&](std::size_t j) { return b.mirror_window(j); },
+        [](std::size_t) { return scan; }, held);
     return st;
   }
 };

@@ -17,11 +17,11 @@ struct Driver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<road_train::NoParams, K>) const {
-    bbands_simd::run<K>(in, out, states, [&](std::size_t) { return period; });
+    bbands_simd::run<true, K>(in, out, states, [&](std::size_t) { return period; });
   }
 };
 
-struct Frame : bbands_simd::Refresh<true> {
+struct Frame {
   static constexpr std::size_t inputs = 1, options = 2, outputs = 3;
   using LaneState = Lane;
   using IndicatorState = core::IndicatorState;
@@ -47,7 +47,7 @@ struct Frame : bbands_simd::Refresh<true> {
   }
   static Driver driver(const Settings& s, indicator_types::OptionalOutputs) { return {s.period}; }
   static IndicatorState state(const Settings& s, const indicator_types::Inputs<1>& in, Lane&& final) {
-    return IndicatorState::make(in[0], s.period, {final.sum, final.sum_sq}, s.multiplier, s.std_dev);
+    return IndicatorState::make(in[0], s.period, stddev_simd::state(final), s.multiplier, s.std_dev);
   }
 };
 

@@ -5,6 +5,14 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::roc {
 
-ORVIK_DEFINE_LAGGED_DIFFERENCE_BY_ASSETS(indicators::roc, lengths_first)
+using Frame = lagged_difference_frames::Frame<indicators::roc::Rule>;
+using RocDriver = Frame::Driver;
+
+ORVIK_DEFINE_BY_ASSETS(indicators::roc, Frame)
+
+// Each lane's one-series fill, the path the Python form takes: the engine's
+// pairs, turned to and from each lane's series, cost a fifth more on short
+// series and gain nothing on long ones, where memory decides.
+ORVIK_DEFINE_LAGGED_DIFFERENCE_BY_ASSETS_AS(indicators::roc, lengths_first, indicator_by_assets_one_series)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::roc

@@ -7,6 +7,8 @@
 #include <span>
 
 #include "common.hpp"
+#include "indicators/simd_indicators/cumulative_frames.hpp"
+#include "indicators/simd_indicators/wad_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::wad {
 
@@ -14,18 +16,45 @@ namespace core = indicators::wad;
 
 namespace {
 
+// The lane state is the one-series state; bar 0 only gives the first
+// previous close.
+struct Kernel {
+  template <class>
+  using Lane = core::IndicatorState;
+  using IndicatorState = core::IndicatorState;
+  static constexpr std::size_t inputs = core::kInputs, outputs = 1, min_data = core::kMinData, warm_up = 1;
+
+  static IndicatorState seed(const indicator_types::Inputs<3>& in) { return {.prev_close = in[2][0], .wad = 0.0}; }
+  static std::array<std::size_t, 1> lengths(std::size_t bars, indicator_types::OptionalOutputs) { return {bars - 1}; }
+  static IndicatorState state(IndicatorState&& s) { return s; }
+  template <std::size_t K>
+  static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                  road_train::LaneStates<IndicatorState, K> states) {
+    wad_simd::run<K>(in, out, states);
+  }
+};
+
+using Frame = cumulative_frames::Frame<Kernel>;
+
 // Assets walked side by side: one pair. With two pairs the walk's pointers
 // to their series outnumber the registers.
 constexpr std::size_t kGroup = 2;
 
 }  // namespace
 
+// The lane engine's driver: each group of assets a pair at a time.
+using WadDriver = Frame::Driver;
+
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
+
+ORVIK_DECLARE_BY_ASSETS_AS(core, indicator_by_assets_in_pairs)
+
 // Each asset checked as its one-series call checks it, the first failure in
 // the caller's order deciding; then the assets a group at a time, over the
 // bars they all have, and each longer one alone over the rest of its own.
 // A lane steps as the one-series call does, so outputs and states are its.
 template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets(
+types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets_in_pairs(
     const std::array<indicator_types::Inputs<core::kInputs>, N>& inputs, const std::array<double, core::kOptions>&,
     indicator_types::OptionalOutputs) {
   for (const auto& a : inputs)
@@ -57,6 +86,6 @@ types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator
   return result;
 }
 
-ORVIK_INSTANTIATE_BY_ASSETS(core)
+ORVIK_INSTANTIATE_BY_ASSETS_AS(core, indicator_by_assets_in_pairs)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::wad

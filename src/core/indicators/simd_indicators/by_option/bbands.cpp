@@ -18,11 +18,11 @@ struct Driver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<Params, K> params) const {
-    bbands_simd::run<K>(in, out, states, [&](std::size_t j) { return params[j]->period; });
+    bbands_simd::run<false, K>(in, out, states, [&](std::size_t j) { return params[j]->period; });
   }
 };
 
-struct Frame : bbands_simd::Refresh<false> {
+struct Frame {
   static constexpr std::size_t inputs = 1, options = 2, outputs = 3;
   using LaneState = Lane;
   using IndicatorState = core::IndicatorState;
@@ -45,9 +45,9 @@ struct Frame : bbands_simd::Refresh<false> {
   static Lane seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<3>&) {
     return bbands_simd::lane(indicators::stddev::State::init_state(in[0].first(p.period)), p);
   }
-  static stddev_simd::Groups<Driver> driver(indicator_types::OptionalOutputs) { return {}; }
+  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
   static IndicatorState state(const Params& p, const indicator_types::Inputs<1>& in, Lane&& final) {
-    return IndicatorState::make(in[0], p.period, {final.sum, final.sum_sq}, p.multiplier, p.std_dev);
+    return IndicatorState::make(in[0], p.period, stddev_simd::state(final), p.multiplier, p.std_dev);
   }
 };
 

@@ -1,0 +1,306 @@
+#pragma once
+// When a running window sum takes its sums afresh. A sum slides by adding the
+// value that enters and taking away the one that leaves; a value far larger
+// than the rest of its window (a decimal slip, a sentinel price, the first
+// bar after a long halt) rounds every sum it passes through at its own size,
+// and taking it away again leaves that rounding behind for good: a deviation's
+// sum of squares keeps an error larger than the deviation itself, a window of
+// zeros sums to a residue. So a window sum watches what it takes in, and where
+// everything its window still holds is far below the largest value it took in
+// since it was last taken afresh, it is taken afresh from the window.
+//
+// The one rule, for every windowed sum on every path. The watch keeps `peak`,
+// the smallest power of two at least every magnitude the sums took in since
+// they were last taken afresh (0 before any), and the age of the newest value
+// not below `peak / kFactor`. A bar after which no value of the window is
+// that large takes the sums afresh, and `peak` becomes the window's own. A
+// later, smaller large value cannot hide an earlier one: the peak only falls
+// where the sums are taken afresh. A NaN counts as large (a window holding one
+// is never taken afresh; its sums are NaN either way), an infinity raises the
+// peak to infinity and is forgotten once it has left.
+//
+// The decision reads the values the sums take in, never the sums, so one
+// call, streaming in pieces, a restored state and both lane forms take their
+// sums afresh at the same bars. A price series whose values stay within a
+// factor of 32 of each other never takes its sums afresh: on such a market
+// every bit is what the slide gives.
+//
+// Where the watch sits: a one-series loop runs its bars four at a time, and
+// `Tracker::plain4` settles four bars with a few vector operations beside the
+// sums' chain of additions (the bars then run as they always ran); four bars
+// it cannot settle go one at a time through `Tracker::enter`, which says
+// where to take the sums afresh. A lane kernel does the same for each lane of
+// the pair it walks (lane_walk.hpp, `watched`).
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "json/json.hpp"
+#include "numeric/lanes.hpp"
+
+namespace orvik::indicators::window_watch {
+
+// How far below the peak everything a window holds must lie before its sums
+// are taken afresh: a value at least kFactor times the rest of its window,
+// and so every value at least 100 times its window's other values, is
+// forgotten once it has left; windows whose values lie within a factor of 32
+// of the peak never are taken afresh. A power of two, so that scaling a
+// series by a power of two moves every decision with it.
+inline constexpr double kFactor = 64.0;
+
+// The smallest power of two at least m > 0 (m itself where it is one), the
+// largest power of two for a finite m beyond it; 0 for 0 (and NaN), infinity
+// for infinity. A finite value above its peak's 2^1023 still counts as large
+// beside it.
+inline double ceiling(double m) {
+  if (!(m > 0.0) || std::isinf(m)) return m > 0.0 ? m : 0.0;
+  int e = 0;
+  const double f = std::frexp(m, &e);  // m = f * 2^e, f in [0.5, 1)
+  return f == 0.5 ? m : std::ldexp(1.0, std::min(e, 1023));
+}
+
+// What a state keeps of its watch between calls.
+struct Watch {
+  // Until set, by a seed or a saved form that holds it: a state saved
+  // before the watch existed has none, and its record derives one from
+  // its window (json_complete).
+  static constexpr double kUnset = -1.0;
+
+  double peak = kUnset;
+  std::uint64_t quiet = 0;  // bars since the newest value not below peak / kFactor
+
+  static constexpr bool json_optional = true;
+
+  bool unset() const { return peak == kUnset; }
+
+  // 0, a power of two or infinity; the age is any count (an age beyond the
+  // window only takes the sums afresh at the next bar).
+  std::optional<std::string> validate() const {
+    if (peak == 0.0 || std::isinf(peak)) return peak > -1.0 ? std::nullopt : std::optional<std::string>("watch peak");
+    if (!(peak > 0.0) || ceiling(peak) != peak) return "watch peak is not 0, a power of two or infinity";
+    return std::nullopt;
+  }
+
+  ORVIK_JSON_RECORD(Watch, peak, quiet)
+};
+
+// The magnitudes of four consecutive bars.
+using Quad = numeric::Quad;
+
+// The lanes of a four-wide comparison as four bits, lane j in bit j.
+template <class M>
+[[gnu::always_inline]] inline unsigned bits(const M& m) {
+#ifdef __AVX__
+  return static_cast<unsigned>(__builtin_ia32_movmskpd256(std::bit_cast<numeric::v4d>(m.v)));
+#else
+  return static_cast<unsigned>(__builtin_ia32_movmskpd(std::bit_cast<numeric::v2d>(m.p[0])) |
+                               (__builtin_ia32_movmskpd(std::bit_cast<numeric::v2d>(m.p[1])) << 2));
+#endif
+}
+
+// The watch while a loop runs, in registers: bars are counted from the first
+// bar of the call (0), the newest large value by the bar that took it in.
+// Every member is inlined: one called out of line would take the tracker's
+// address, and a loop would then keep it in memory.
+class Tracker {
+ public:
+  // Over windows of `span` values, from a saved watch: bar 0 is the next.
+  static Tracker start(const Watch& w, std::uint64_t span) {
+    Tracker t;
+    t.span_ = static_cast<std::int64_t>(std::max<std::uint64_t>(span, 1));
+    t.set_peak(w.peak);
+    // An age beyond the window only means the sums are due now.
+    t.last_ = -1 - static_cast<std::int64_t>(std::min<std::uint64_t>(w.quiet, span));
+    return t;
+  }
+  // The watch to keep after `bars` bars (0 .. bars - 1) have run.
+  Watch stop(std::size_t bars) const {
+    return {peak_, static_cast<std::uint64_t>(static_cast<std::int64_t>(bars) - 1 - last_)};
+  }
+
+  // Bar t took in a value of magnitude m (NaN where it took in a NaN):
+  // whether the sums are to be taken afresh after it.
+  [[gnu::always_inline]] bool enter(double m, std::int64_t t) {
+    last_ = m < floor_ ? last_ : t;
+    if (m > peak_) [[unlikely]] set_peak(ceiling(m));
+    return t - last_ >= span_;
+  }
+
+  // Bars t .. t + 3 take in values of magnitudes m: true where none of them
+  // raises the peak and none leaves its window without a large value, the
+  // tracker then past them; false where they must go one at a time through
+  // `enter` (the tracker unchanged). For a window of 4 or more, bars that
+  // take in small values need no test of their own: the large value before
+  // them is still in the window, or one of the four is. The common case,
+  // four values neither small nor above the peak, costs two comparisons
+  // (a NaN is neither: it counts as large).
+  [[gnu::always_inline]] bool plain4(const Quad& m, std::int64_t t) {
+    if (odd(m) == 0) [[likely]] {
+      passed4(t);
+      return true;
+    }
+    return settle(m, t);
+  }
+  // plain4 where `odd` has found nothing (lanes of a pair test theirs
+  // together, with one branch).
+  [[gnu::always_inline]] void passed4(std::int64_t t) { last_ = t + 3; }
+  // The four bits of the lanes of m that are small or raise the peak (or
+  // NaN): where none is, `plain4` needs nothing more.
+  [[gnu::always_inline]] unsigned odd(const Quad& m) const {
+#ifdef __AVX__
+    return bits(numeric::QuadMask{(m.v < floors_.v) | (m.v > peaks_.v)});
+#else
+    return bits(m < floors_) | bits(m > peaks_);
+#endif
+  }
+  // The sums were taken afresh after bar t from a window of `span` values
+  // whose magnitudes are magnitude(k), k = 0 the oldest: the peak becomes the
+  // window's own, the newest large value its newest.
+  template <class Magnitude>
+  [[gnu::always_inline]] void restart(std::int64_t t, Magnitude&& magnitude) {
+    double m = 0.0;
+    for (std::int64_t k = 0; k < span_; ++k) m = std::max(m, static_cast<double>(magnitude(k)));  // NaN passed over
+    set_peak(ceiling(m));
+    last_ = t - span_;
+    for (std::int64_t k = span_ - 1; k >= 0; --k)
+      if (!(magnitude(k) < floor_)) {
+        last_ = t - (span_ - 1 - k);
+        break;
+      }
+  }
+
+  double peak() const { return peak_; }
+  std::int64_t span() const { return span_; }
+
+  // plain4 where `odd` has found a bit: none of the four may raise the
+  // peak; then whether each window still holds a large value.
+  [[gnu::always_inline]] bool settle(const Quad& m, std::int64_t t) {
+    if (bits(m > Quad::splat(peak_)) != 0 || span_ < 4) return false;
+    const unsigned large = ~bits(m < Quad::splat(floor_)) & 15u;
+    // The latest of the four bars before the first large one, if any.
+    const int before = large == 0 ? 3 : std::countr_zero(large) - 1;
+    if (before >= 0 && t + before - last_ >= span_) return false;
+    if (large != 0) last_ = t + (31 - std::countl_zero(large));
+    return true;
+  }
+
+ private:
+  [[gnu::always_inline]] void set_peak(double p) {
+    peak_ = p;
+    floor_ = p / kFactor;
+    peaks_ = Quad::splat(peak_);
+    floors_ = Quad::splat(floor_);
+  }
+
+  double peak_ = 0.0;
+  double floor_ = 0.0;
+  Quad peaks_ = Quad::splat(0.0);  // the two, four times over, for plain4
+  Quad floors_ = Quad::splat(0.0);
+  std::int64_t last_ = 0;
+  std::int64_t span_ = 1;
+};
+
+// A seed's watch: the sums were just taken from a window whose magnitudes
+// are magnitude(k) (k = 0 .. span - 1, the oldest first).
+template <class Magnitude>
+Watch seeded(std::uint64_t span, Magnitude&& magnitude) {
+  if (span == 0) return {0.0, 0};  // no window: nothing taken in
+  Tracker t = Tracker::start({}, span);
+  t.restart(static_cast<std::int64_t>(span) - 1, magnitude);
+  return t.stop(span);
+}
+
+// Bars [0, n) of a one-series loop that carries its sums in `s`, with one
+// tracker per window its sums slide over (`trackers`), four bars at a time
+// where every tracker settles them:
+//   magnitudes(i) -> std::array<Quad, W>: what bars i .. i + 3 take into each
+//     window's sums;
+//   magnitude(i) -> std::array<double, W>: what bar i takes in, for any i
+//     from 1 - span on (a tracker restarts from its window's values);
+//   plain(s, i) -> s: bars i .. i + 3 as the loop runs them, testing nothing;
+//   careful(s, i, fresh) -> s: bar i alone, the sums of window w taken afresh
+//     from the window after it where bit w of `fresh` is set.
+// The sums go in and out by value, and `careful`, which the compiler may
+// leave out of line, should capture by value: a loop whose sums or factors
+// are reachable through a reference keeps them in memory, every store of an
+// output possibly aliasing them.
+namespace detail {
+
+// A bar the loop's trackers could not settle, out of line: the loop keeps
+// its sums in registers, and this one call site is all it sees of it.
+template <class S, class Careful>
+[[gnu::noinline, gnu::cold]] S aside(const Careful& careful, S s, std::size_t i, unsigned fresh) {
+  return careful(s, i, fresh);
+}
+
+}  // namespace detail
+
+template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain, class Careful>
+[[gnu::always_inline]] inline S walk(S s, std::array<Tracker, W>& trackers, std::size_t n, Magnitudes&& magnitudes,
+                                     Magnitude&& magnitude, Plain&& plain, Careful&& careful) {
+  std::array<Tracker, W> w = trackers;
+  const auto one = [&](S sums, std::size_t i) __attribute__((always_inline)) {
+    const auto t = static_cast<std::int64_t>(i);
+    const std::array<double, W> m = magnitude(t);
+    unsigned fresh = 0;
+    for (std::size_t k = 0; k < W; ++k) fresh |= static_cast<unsigned>(w[k].enter(m[k], t)) << k;
+    sums = detail::aside(careful, sums, i, fresh);
+    if (fresh == 0) [[likely]]
+      return sums;
+    for (std::size_t k = 0; k < W; ++k)
+      if ((fresh >> k) & 1u)
+        w[k].restart(t, [&](std::int64_t j) __attribute__((always_inline)) {
+          return magnitude(t - (w[k].span() - 1) + j)[k];
+        });
+    return sums;
+  };
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const std::array<Quad, W> m = magnitudes(i);
+    unsigned odd = 0;
+    for (std::size_t k = 0; k < W; ++k) odd |= w[k].odd(m[k]);
+    if (odd == 0) [[likely]] {
+      for (std::size_t k = 0; k < W; ++k) w[k].passed4(static_cast<std::int64_t>(i));
+      s = plain(s, i);
+      continue;
+    }
+    // Each tracker settles the four bars or leaves them to `one`, which asks
+    // it again: a tracker that settled them must not take them twice.
+    std::array<Tracker, W> before = w;
+    bool settled = true;
+    for (std::size_t k = 0; k < W; ++k) settled = w[k].plain4(m[k], static_cast<std::int64_t>(i)) && settled;
+    if (settled) {
+      s = plain(s, i);
+      continue;
+    }
+    w = before;
+    for (std::size_t k = i; k < i + 4; ++k) s = one(s, k);
+  }
+  for (; i < n; ++i) s = one(s, i);
+  trackers = w;
+  return s;
+}
+
+// The same with one tracker: magnitudes(i) -> Quad, magnitude(i) -> double,
+// careful(s, i, fresh) with `fresh` a bool.
+template <class S, class Magnitudes, class Magnitude, class Plain, class Careful>
+[[gnu::always_inline]] inline S walk(S s, Tracker& tracker, std::size_t n, Magnitudes&& magnitudes,
+                                     Magnitude&& magnitude, Plain&& plain, Careful&& careful) {
+  std::array<Tracker, 1> w{tracker};
+  s = walk(
+      s, w, n, [&](std::size_t i) __attribute__((always_inline)) { return std::array<Quad, 1>{magnitudes(i)}; },
+      [&](std::int64_t i) __attribute__((always_inline)) { return std::array<double, 1>{magnitude(i)}; }, plain,
+      [&](S sums, std::size_t i, unsigned fresh) __attribute__((always_inline)) {
+        return careful(sums, i, fresh != 0);
+      });
+  tracker = w[0];
+  return s;
+}
+
+}  // namespace orvik::indicators::window_watch

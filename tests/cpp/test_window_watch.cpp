@@ -1,0 +1,153 @@
+// The watch that tells a window sum where to take itself afresh: the rule on
+// single bars against a brute force over the window, the four-bar test
+// against the single bars, the saved watch and its reading.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "indicators/window_watch.hpp"
+#include "json/json.hpp"
+#include "test_support.hpp"
+
+using namespace orvik;
+namespace ww = indicators::window_watch;
+using orvik::test::Inf;
+using orvik::test::NaN;
+using Vec = std::vector<double>;
+
+namespace {
+
+// Where a window of `span` magnitudes over m takes its sums afresh, bar by
+// bar, from the rule itself: the peak is the smallest power of two at least
+// every magnitude since the sums were last taken afresh (from the first
+// window on), and a bar after which no value of its window is at least
+// peak / 64 (NaN counting as large) takes them afresh, the peak then its
+// window's. Bars 0 .. span - 2 fill the first window; bar span - 1 seeds.
+std::vector<bool> brute_force(const Vec& m, std::size_t span) {
+  std::vector<bool> fresh(m.size(), false);
+  double peak = 0.0;
+  auto window_peak = [&](std::size_t t) {
+    double w = 0.0;
+    for (std::size_t k = t + 1 - span; k <= t; ++k)
+      if (m[k] > w) w = m[k];
+    return ww::ceiling(w);
+  };
+  for (std::size_t t = span - 1; t < m.size(); ++t) {
+    if (t == span - 1) {
+      peak = window_peak(t);
+      continue;
+    }
+    if (m[t] > peak) peak = ww::ceiling(m[t]);
+    bool large = false;
+    for (std::size_t k = t + 1 - span; k <= t; ++k) large = large || !(m[k] < peak / ww::kFactor);
+    if (!large) {
+      fresh[t] = true;
+      peak = window_peak(t);
+    }
+  }
+  return fresh;
+}
+
+// The same through a tracker, its first window seeded, four bars at a time
+// where plain4 settles them (grouped) or each bar through enter.
+std::vector<bool> tracked(const Vec& m, std::size_t span, bool grouped) {
+  std::vector<bool> fresh(m.size(), false);
+  const ww::Watch seed = ww::seeded(span, [&](std::int64_t k) { return m[k]; });
+  ww::Tracker w = ww::Tracker::start(seed, span);
+  const std::size_t first = span;  // bar 0 of the tracker
+  const std::size_t n = m.size() - first;
+  auto magnitude = [&](std::int64_t i) { return m[first + i]; };
+  std::size_t i = 0;
+  auto one = [&](std::size_t b) {
+    const auto t = static_cast<std::int64_t>(b);
+    if (w.enter(magnitude(t), t)) {
+      fresh[first + b] = true;
+      w.restart(t, [&](std::int64_t k) { return magnitude(t - (w.span() - 1) + k); });
+    }
+  };
+  for (; grouped && i + 4 <= n; i += 4) {
+    if (w.plain4(numeric::Quad::load(m.data() + first + i), static_cast<std::int64_t>(i))) continue;
+    for (std::size_t b = i; b < i + 4; ++b) one(b);
+  }
+  for (; i < n; ++i) one(i);
+  // The watch saved and started again gives the same tracker.
+  const ww::Watch kept = w.stop(n);
+  EXPECT_EQ(kept.quiet, ww::Tracker::start(kept, span).stop(0).quiet);
+  return fresh;
+}
+
+// Magnitudes of the kinds a market gives: a walk, zeros (bars without a
+// trade), values far apart, runs that decay, NaN, infinities.
+Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  Vec m(n);
+  double level = 100.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    level *= std::exp(0.01 * (u(rng) - 0.5));
+    double x = level;
+    const double r = u(rng);
+    switch (kind) {
+      case 0: break;                                                   // a walk
+      case 1: x = r < 0.6 ? 0.0 : x; break;                            // bars without a trade
+      case 2: x = r < 0.02 ? x * 1e6 : (r < 0.04 ? x * 1e-6 : x); break;  // slips both ways
+      case 3: x = (i % 50 < 20) ? std::ldexp(x, -11 * static_cast<int>(i % 50)) : x; break;  // decaying runs
+      case 4: x = r < 0.01 ? NaN : (r < 0.02 ? Inf : (r < 0.03 ? std::numeric_limits<double>::max() : (r < 0.05 ? 0.0 : x))); break;
+      default: x = (i % 2) ? x : x * 1e6; break;                       // alternating
+    }
+    m[i] = std::fabs(x);
+  }
+  return m;
+}
+
+}  // namespace
+
+TEST(WindowWatch, CeilingIsThePowerOfTwoAbove) {
+  EXPECT_EQ(ww::ceiling(0.0), 0.0);
+  EXPECT_EQ(ww::ceiling(1.0), 1.0);
+  EXPECT_EQ(ww::ceiling(100.0), 128.0);
+  EXPECT_EQ(ww::ceiling(128.0), 128.0);
+  EXPECT_EQ(ww::ceiling(0.3), 0.5);
+  EXPECT_EQ(ww::ceiling(Inf), Inf);
+  EXPECT_EQ(ww::ceiling(std::numeric_limits<double>::max()), std::ldexp(1.0, 1023));
+  EXPECT_EQ(ww::ceiling(std::numeric_limits<double>::denorm_min()), std::numeric_limits<double>::denorm_min());
+  EXPECT_EQ(ww::ceiling(NaN), 0.0);
+}
+
+// The tracker takes its sums afresh exactly where the rule says, bar by bar
+// and four bars at a time, for windows shorter and longer than four bars.
+TEST(WindowWatch, TrackerFollowsTheRuleOnEveryKindOfSeries) {
+  std::mt19937_64 rng(7);
+  for (int kind = 0; kind < 6; ++kind) {
+    for (std::size_t span : {1u, 2u, 3u, 4u, 5u, 14u, 200u}) {
+      const Vec m = magnitudes(rng, 3000, kind);
+      const std::vector<bool> want = brute_force(m, span);
+      EXPECT_EQ(tracked(m, span, false), want) << "kind " << kind << ", span " << span << ", bar by bar";
+      EXPECT_EQ(tracked(m, span, true), want) << "kind " << kind << ", span " << span << ", four at a time";
+    }
+  }
+}
+
+TEST(WindowWatch, WindowsOfAPriceWalkAreNeverTakenAfresh) {
+  std::mt19937_64 rng(3);
+  const Vec m = magnitudes(rng, 5000, 0);
+  for (std::size_t span : {1u, 14u, 200u}) {
+    const std::vector<bool> fresh = tracked(m, span, true);
+    EXPECT_EQ(std::count(fresh.begin(), fresh.end(), true), 0) << span;
+  }
+}
+
+TEST(WindowWatch, SavedFormIsCheckedWhenRead) {
+  EXPECT_EQ(json::to_json(ww::Watch{128.0, 3}), R"({"peak":128.0,"quiet":3})");
+  const auto back = json::from_json<ww::Watch>(R"({"peak":0.5,"quiet":0})");
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->peak, 0.5);
+  for (const char* ok : {R"({"peak":0.0,"quiet":7})", R"({"peak":1e999,"quiet":0})"})
+    EXPECT_TRUE(json::from_json<ww::Watch>(ok).has_value()) << ok;
+  for (const char* bad : {R"({"peak":100.0,"quiet":0})", R"({"peak":-1.0,"quiet":0})", R"({"peak":-1e999,"quiet":0})",
+                          R"({"peak":0.5,"quiet":-1})", R"({"peak":0.5})"})
+    EXPECT_FALSE(json::from_json<ww::Watch>(bad).has_value()) << bad;
+}
