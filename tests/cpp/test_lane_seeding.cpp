@@ -59,6 +59,9 @@ using types::IndicatorError;
 
 // Period 1, the usual 14 and one past it, and a long one.
 constexpr std::uint64_t kPeriods[] = {1, 14, 15, 200};
+// And a count of 0, which no frame takes (a NaN period is refused): the
+// lanes seed over no values as the one-series seeds do.
+constexpr std::uint64_t kSeedPeriods[] = {0, 1, 14, 15, 200};
 
 enum class Data { Walk, NanBursts, Still, Infinite };
 constexpr Data kData[] = {Data::Walk, Data::NanBursts, Data::Still, Data::Infinite};
@@ -203,14 +206,14 @@ struct EmaSeed {
   }
 };
 
-// Lane i of K reads a series of its own length (the seed's values and 3 i
-// more), so that no two lanes read alike.
+// Lane i of K reads a series of its own length (the seed's values and
+// 3 i + 1 more), so that no two lanes read alike.
 template <class Seed, std::size_t K>
 void check_seeds() {
-  for (const std::uint64_t p : kPeriods) {
+  for (const std::uint64_t p : kSeedPeriods) {
     for (const Data d : kData) {
       std::vector<Vec> xs;
-      for (std::size_t i = 0; i < K; ++i) xs.push_back(series(d, p + Seed::extra + 3 * i, unsigned(i + 1)));
+      for (std::size_t i = 0; i < K; ++i) xs.push_back(series(d, p + Seed::extra + 3 * i + 1, unsigned(i + 1)));
       const std::vector<Vec> lanes = Seed::template lanes<K>(spans<K>(xs), p);
       for (std::size_t i = 0; i < K; ++i)
         test::expect_same(lanes[i], Seed::one(xs[i], p),
