@@ -3,7 +3,8 @@
 // each lane's seed against the one-series seed of its own series, over a
 // table of periods, lengths and data; the lane-parallel states' gather and
 // scatter; and the frames that seed so against the one-series calls (stddev's
-// asset lanes against its rounded seed), with their errors in order and
+// asset lanes against the same frame seeding each lane alone, since they
+// round their seeds and refreshes otherwise), with their errors in order and
 // their saved states continuing.
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/by_asset/ema.hpp"
 #include "indicators/simd_indicators/cmo_simd.hpp"
+#include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/rsi_simd.hpp"
 #include "indicators/simd_indicators/stddev_simd.hpp"
 #include "indicators/simd_indicators/wma_simd.hpp"
@@ -319,8 +321,9 @@ struct WmaForm : OneSeries<indicators::wma::IndicatorState> {
   static auto one(const Inputs<1>& in, const std::array<double, 1>& o) { return indicators::wma::indicator(in, o, kFirst); }
 };
 
-// The asset lanes seed with rounded squares: the one-series calculation from
-// that seed.
+// The asset lanes seed with rounded squares, and refresh their sums so
+// after a large value has left: the frame over the series (twice, the lanes
+// never meeting) as each lane's seed alone gives it, lane 0.
 struct StddevForm : OneSeries<indicators::stddev::IndicatorState> {
   static constexpr const char* name = "stddev";
   static OptionalOutputs flags() { return kFirst; }
@@ -329,11 +332,9 @@ struct StddevForm : OneSeries<indicators::stddev::IndicatorState> {
     return simd::by_asset::stddev::indicator_by_assets<N>(a, o, kFirst);
   }
   static types::Result<indicator_types::Calculation<State>> one(const Inputs<1>& in, const std::array<double, 1>& o) {
-    const auto p = static_cast<std::uint64_t>(o[0]);
-    const std::span<const double> x = in[0];
-    State s = State::make(x.first(p), p, indicators::stddev::State::init_rounded(x.first(p)), 1.0 / o[0]);
-    auto out = s.batch_indicator({x.subspan(p)}, kFirst);
-    return indicator_types::Calculation<State>{std::move(*out), std::move(s)};
+    auto r = simd::frames::by_assets<simd::stddev_simd::Frame<true>, 2>({in, in}, o, kFirst);
+    if (!r) return types::fail(r.error());
+    return indicator_types::Calculation<State>{std::move(r->outputs[0]), std::move(r->states[0])};
   }
 };
 
