@@ -11,11 +11,11 @@
 //   bench_seeding [bars] [rounds] [period]
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,37 +58,15 @@ constexpr std::size_t kLanes = 16;
 volatile double g_sink = 0.0;  // keeps results observable
 using orvik::bench::random_walk;
 
-struct Timing {
+// Two forms in turns: their best times in ns and the larger of their spreads.
+struct Pair {
   double best[2];
-  double spread;  // the larger of the two spreads
+  double spread;
 };
 
-// f and g in turns, `rounds` times each; their best times in nanoseconds.
-template <class F, class G>
-Timing in_turns(int rounds, F&& f, G&& g) {
-  std::vector<double> t[2];
-  const auto time = [&](auto& call, int k) {
-    const auto t0 = std::chrono::steady_clock::now();
-    call();
-    const auto t1 = std::chrono::steady_clock::now();
-    t[k].push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count()));
-  };
-  for (int r = 0; r < rounds; ++r) {
-    if (r % 2 == 0) {
-      time(f, 0);
-      time(g, 1);
-    } else {
-      time(g, 1);
-      time(f, 0);
-    }
-  }
-  Timing out{};
-  for (int k = 0; k < 2; ++k) {
-    std::sort(t[k].begin(), t[k].end());
-    out.best[k] = t[k].front();
-    out.spread = std::max(out.spread, t[k][t[k].size() / 4] / t[k].front() - 1.0);
-  }
-  return out;
+Pair in_turns(int rounds, std::function<void()> f, std::function<void()> g) {
+  const std::vector<orvik::bench::Timing> t = orvik::bench::in_turns({std::move(f), std::move(g)}, rounds);
+  return {{t[0].best, t[1].best}, std::max(t[0].spread, t[1].spread)};
 }
 
 struct Data {
@@ -123,16 +101,16 @@ template <class Frame, class Calls, class AloneFrame, class Lanes, class Alone>
 void time_form(const char* name, std::size_t bars, int rounds, Frame&& frame, Calls&& calls,
                AloneFrame&& alone_frame, Lanes&& lanes, Alone&& alone) {
   const double cells = double(kLanes) * double(bars);
-  const Timing whole = in_turns(rounds, frame, calls);
+  const Pair whole = in_turns(rounds, frame, calls);
   std::printf("%-9s frame %7.3f ns/cell  16 calls %7.3f  ratio %5.3f  (spread %4.1f%%)\n", name, whole.best[0] / cells,
               whole.best[1] / cells, whole.best[0] / whole.best[1], 100.0 * whole.spread);
   if constexpr (!std::is_same_v<std::remove_cvref_t<AloneFrame>, std::nullptr_t>) {
-    const Timing paths = in_turns(rounds, frame, alone_frame);
+    const Pair paths = in_turns(rounds, frame, alone_frame);
     std::printf("%-9s frame %7.3f ns/cell  seeded alone %7.3f  ratio %5.3f  (spread %4.1f%%)\n", name,
                 paths.best[0] / cells, paths.best[1] / cells, paths.best[0] / paths.best[1], 100.0 * paths.spread);
   }
   // A seed takes well under a microsecond: many more rounds.
-  const Timing seeds = in_turns(rounds * 200, lanes, alone);
+  const Pair seeds = in_turns(rounds * 200, lanes, alone);
   std::printf("%-9s seeds %7.1f ns  alone %7.1f ns  ratio %5.3f  (spread %4.1f%%)\n", name, seeds.best[0],
               seeds.best[1], seeds.best[0] / seeds.best[1], 100.0 * seeds.spread);
 }
