@@ -65,7 +65,7 @@ void advance(double& up_sum, double& down_sum, const double* w, std::uint64_t pe
 State State::init_state(std::span<const double> series, std::uint64_t period) {
   State s;
   const std::uint64_t last = std::min<std::uint64_t>(period, series.empty() ? 0 : series.size() - 1);
-  for (std::uint64_t i = 1; i <= last; ++i) seed_change(s.up_sum, s.down_sum, series[i] - series[i - 1]);
+  seed_changes(s, last, [&](std::uint64_t i) { return series[i]; });
   return s;
 }
 

@@ -47,6 +47,20 @@ inline void seed_change(T& up_sum, T& down_sum, const T& change) {
   down_sum = down_sum + rise(-change);
 }
 
+// The seed over anything holding `up_sum` and `down_sum` (a State from 0, or
+// the sums of lanes side by side): the changes ending at values 1 .. last in
+// order, value(i) giving value i (a double, or value i of every lane).
+template <class S, class Value>
+inline void seed_changes(S& s, std::uint64_t last, Value&& value) {
+  if (last == 0) return;
+  auto before = value(0);
+  for (std::uint64_t i = 1; i <= last; ++i) {
+    const auto now = value(i);
+    seed_change(s.up_sum, s.down_sum, now - before);
+    before = now;
+  }
+}
+
 // The bar's value from its sums, once `entering` has joined them: the still
 // count takes the change, then the quotient.
 template <class T, class S>

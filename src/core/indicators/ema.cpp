@@ -9,9 +9,7 @@ namespace orvik::indicators::ema {
 using types::IndicatorError;
 
 double warm_up(std::span<const double> x, std::uint64_t n, const Multipliers& m) {
-  double e = x[0];
-  for (std::uint64_t t = 1; t < n; ++t) e = smooth(e, m.second, x[t], m.first);
-  return e;
+  return warm_up_of<double>(n, m.second, m.first, [&](std::uint64_t t) { return x[t]; });
 }
 
 double smooth_series(double e, double carry, double weight, std::span<const double> x, std::span<double> out) {

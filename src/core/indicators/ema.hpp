@@ -35,8 +35,17 @@ inline T smooth(const T& prev, const T& carry, const T& x, const T& weight) {
   return fma(prev, carry, x * weight);
 }
 
-// The average after bar n − 1: x[0] enters unchanged, bars 1 .. n − 1 are
-// smoothed in. Needs max(n, 1) values.
+// The average after value n − 1 of what value(t) gives (a double, or value t
+// of every lane): value 0 enters unchanged, values 1 .. n − 1 are smoothed
+// in. Needs max(n, 1) values.
+template <class T, class Value>
+inline T warm_up_of(std::uint64_t n, const T& carry, const T& weight, Value&& value) {
+  T e = value(0);
+  for (std::uint64_t t = 1; t < n; ++t) e = smooth(e, carry, value(t), weight);
+  return e;
+}
+
+// The average after bar n − 1 of x: warm_up_of over its values.
 double warm_up(std::span<const double> x, std::uint64_t n, const Multipliers& m);
 
 struct IndicatorState {

@@ -27,10 +27,7 @@ window_watch::Watch State::watch_of(std::span<const double> values) {
 
 State State::init_rounded(std::span<const double> values, double zero) {
   State s{zero, zero, {}};
-  for (const double x : values) {
-    s.sum = s.sum + x;
-    s.sum_sq = s.sum_sq + x * x;
-  }
+  seed_rounded(s, values.size(), [&](std::uint64_t j) { return values[j]; });
   s.watch = watch_of(values);
   return s;
 }

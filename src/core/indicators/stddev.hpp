@@ -49,6 +49,19 @@ struct State {
   ORVIK_JSON_RECORD(State, sum, sum_sq, watch)
 };
 
+// The rounded seed over anything holding `sum` and `sum_sq` (a State, or the
+// sums of lanes side by side): values 0 .. n − 1 in order, value(j) giving
+// value j (a double, or value j of every lane), each added to the sum and its
+// square, rounded first, to the sum of squares.
+template <class S, class Value>
+inline void seed_rounded(S& s, std::uint64_t n, Value&& value) {
+  for (std::uint64_t j = 0; j < n; ++j) {
+    const auto x = value(j);
+    s.sum = s.sum + x;
+    s.sum_sq = s.sum_sq + x * x;
+  }
+}
+
 // A still window's running sums give the rounding residue of their
 // cancellation, not 0: it grows with the history behind the window and
 // differs between seedings (1e-6 at a price of 100 on one path, the floor on

@@ -9,12 +9,7 @@ using types::IndicatorError;
 
 State State::init_state(std::span<const double> values) {
   State s;
-  for (std::size_t j = 0; j < values.size(); ++j) {
-    // The weight as a double from the count (exact below 2^53).
-    const double weight = static_cast<double>(j) + 1.0;
-    s.sum = s.sum + values[j];
-    s.weighted_sum = s.weighted_sum + values[j] * weight;
-  }
+  seed_sums(s, values.size(), [&](std::uint64_t j) { return values[j]; });
   return s;
 }
 

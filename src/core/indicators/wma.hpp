@@ -34,6 +34,21 @@ struct State {
   ORVIK_JSON_RECORD(State, sum, weighted_sum)
 };
 
+// The seed over anything holding `sum` and `weighted_sum` (a State from 0,
+// or the sums of lanes side by side): values 0 .. n − 1 in order, value(j)
+// giving value j (a double, or value j of every lane), each added to the sum
+// and, times its weight j + 1, to the weighted sum.
+template <class S, class Value>
+inline void seed_sums(S& s, std::uint64_t n, Value&& value) {
+  for (std::uint64_t j = 0; j < n; ++j) {
+    // The weight as a double from the count (exact below 2^53).
+    const double weight = static_cast<double>(j) + 1.0;
+    const auto x = value(j);
+    s.sum = s.sum + x;
+    s.weighted_sum = s.weighted_sum + x * weight;
+  }
+}
+
 // (1 / w, the weight sum D = (w + 1) w / 2, w), w being the period as a double.
 // A tuple, because that is its saved form.
 using Multipliers = std::tuple<double, double, double>;

@@ -17,6 +17,7 @@
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lane_look.hpp"
 #include "indicators/simd_indicators/period_checks.hpp"
+#include "indicators/simd_indicators/simd_state.hpp"
 #include "indicators/stillness.hpp"
 #include "indicators/window_refresh.hpp"
 
@@ -28,6 +29,29 @@ struct Lane {
   T down_sum{};
   stillness::Changes<T> still{};  // the still-window count of the changes
   auto fields() { return std::tie(up_sum, down_sum, still.same, still.values); }
+};
+
+// A lane from its seeded sums; its still count starts over the seed's
+// window of period + 1 values.
+inline Lane<double> lane(const cmo::State& s, std::uint64_t period) {
+  return {s.up_sum, s.down_sum, {1.0, static_cast<double>(period) + 1.0}};
+}
+
+// The sums of K lanes side by side (lane l: the l-th state's). The asset
+// frame seeds every asset in one pass through `init_state`.
+template <std::size_t K>
+struct SimdState : simd_state::Gathered<K, cmo::State, SimdState<K>> {
+  Lanes<K> up_sum = Lanes<K>::zero();
+  Lanes<K> down_sum = Lanes<K>::zero();
+  static auto fields(auto& r) { return std::tie(r.up_sum, r.down_sum); }
+
+  // Lane l over the changes of values 0 .. period of series l (each holds
+  // them), added in order from +0 as cmo::State::init_state adds them.
+  static SimdState init_state(simd_state::Series<K> series, std::uint64_t period) {
+    return simd_state::seeded<SimdState, K>(series, [&](auto& s, auto group) {
+      cmo::seed_changes(s, period, [&](std::uint64_t i) { return simd_state::value_at(group, i); });
+    });
+  }
 };
 
 // One run of K lanes. Cell k of lane j: the change ending at window value
@@ -67,8 +91,7 @@ struct Frame {
   }
 
   static LaneState seed(std::uint64_t period, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
-    const cmo::State s = cmo::State::init_state(in[0], period);
-    return {s.up_sum, s.down_sum, {1.0, static_cast<double>(period) + 1.0}};
+    return lane(cmo::State::init_state(in[0], period), period);
   }
 
   static IndicatorState state(std::uint64_t period, const indicator_types::Inputs<1>& in, LaneState&& sums) {

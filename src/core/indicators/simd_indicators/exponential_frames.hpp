@@ -28,7 +28,8 @@ using types::IndicatorError;
 
 // ---- one stage (ema, wilders) --------------------------------------------
 //
-// A description derives from these and adds its seed value. `Multipliers(p)`
+// A description derives from these and adds its seed value, or the seeds
+// of all its assets at once (seed_lanes, through lanes_of). `Multipliers(p)`
 // is the indicator's factor pair, the `multipliers` of its IndicatorState
 // {multipliers, value}; `CarryFirst` says which element carries the previous
 // value (Wilder's pair has the reverse roles of the EMA pair). Each lane's
@@ -44,6 +45,11 @@ struct SingleLane {
   static Lane lane(std::uint64_t p, double value) {
     const auto m = Multipliers(p);
     return CarryFirst ? Lane{value, m.first, m.second} : Lane{value, m.second, m.first};
+  }
+  // The lanes of values seeded side by side.
+  template <std::size_t N>
+  static std::array<Lane, N> lanes_of(std::uint64_t p, const std::array<double, N>& values) {
+    return frames::lanes_of(values, [&](double v) { return lane(p, v); });
   }
   static frames::Layout<1> layout(std::uint64_t p, std::size_t length, OptionalOutputs) {
     return {.warm_up = p, .lookback = 0, .lengths = {length - p}};

@@ -14,6 +14,10 @@
 //                                        OptionalOutputs);       // every check, in the indicator's order
 //   static Layout<outputs> layout(const Settings&, std::size_t length, OptionalOutputs);
 //   static LaneState seed(const Settings&, const Inputs<inputs>&, const Lines<outputs>&);
+//     or, where every asset's lane is seeded at once, lanes side by side
+//     (writing no cell), which the frame then takes in place of `seed`:
+//   template <std::size_t N>
+//   static std::array<LaneState, N> seed_lanes(const Settings&, const Assets<inputs, N>&);
 //   static <driver> driver(const Settings&, OptionalOutputs);  // a road_train::Driver over LaneState
 //   static IndicatorState state(const Settings&, const Inputs<inputs>&, LaneState&&);
 // A description of both forms may leave check<N> out where Settings is its
@@ -89,6 +93,25 @@ types::Result<void> each_valid(const Assets<I, N>& assets, std::uint64_t min_len
   for (const Inputs<I>& a : assets)
     if (auto ok = common::validate_inputs(std::span<const common::Series>(a), min_len); !ok) return ok;
   return {};
+}
+
+// ---- seeding every asset at once ----------------------------------------
+
+// Series k of every asset, lane i from asset i: what a seeding of all the
+// lanes side by side reads.
+template <std::size_t I, std::size_t N>
+std::array<std::span<const double>, N> series_of(const Assets<I, N>& assets, std::size_t k = 0) {
+  std::array<std::span<const double>, N> series;
+  for (std::size_t i = 0; i < N; ++i) series[i] = assets[i][k];
+  return series;
+}
+
+// Each of N seeds as a lane record.
+template <class Seed, std::size_t N, class Lane>
+auto lanes_of(const std::array<Seed, N>& seeds, Lane&& lane) {
+  std::array<decltype(lane(seeds[0])), N> lanes;
+  for (std::size_t i = 0; i < N; ++i) lanes[i] = lane(seeds[i]);
+  return lanes;
 }
 
 // ---- drivers that serve both forms --------------------------------------
@@ -184,23 +207,32 @@ road_train::WindowList<road_train::InWindow> windows(const Inputs<I>& in) {
 // Everything after the checks, compiled once per indicator and form for any
 // lane count: the lanes are counted, the mover is sized for 16. Lane i reads
 // `input(i)`, is laid out, seeded and finished under `setting(i)` and carries
-// params + i (none over assets, whose options travel in the driver).
+// params + i (none over assets, whose options travel in the driver). Lane i
+// takes `seeded[i]` where the lanes were seeded together, else its own seed.
 template <class D, class P, class InputOf, class SettingOf, class Driver>
 types::Result<BatchCalculation<typename D::IndicatorState>> drive(std::size_t n, InputOf&& input,
                                                                   SettingOf&& setting, const P* params,
-                                                                  const Driver& driver, OptionalOutputs flags) {
+                                                                  const Driver& driver, OptionalOutputs flags,
+                                                                  std::span<typename D::LaneState> seeded = {}) {
   constexpr std::size_t O = D::outputs;
   using S = typename D::LaneState;
   std::vector<LaneLines<O>> lanes;
   lanes.reserve(n);
   road_train::PrimeMover<S, P, 16> mover(n);
+  // A description that seeds its lanes only together has no `seed`.
+  const auto seed_of = [&](std::size_t i, const Inputs<D::inputs>& in) -> S {
+    if constexpr (requires { D::seed(setting(i), in, lanes[i].for_seeding()); }) {
+      if (seeded.empty()) return D::seed(setting(i), in, lanes[i].for_seeding());
+    }
+    return std::move(seeded[i]);
+  };
   for (std::size_t i = 0; i < n; ++i) {
     const Inputs<D::inputs>& in = input(i);
     const Layout<O> layout = D::layout(setting(i), in[0].size(), flags);
     lanes.emplace_back(layout.lengths, layout.reference);
     mover.add_asset({.inputs = windows(in),
                      .outputs = lanes[i].views,
-                     .state = D::seed(setting(i), in, lanes[i].for_seeding()),
+                     .state = seed_of(i, in),
                      .index = i,
                      .start = 0,
                      .lookback = layout.lookback,
@@ -221,15 +253,17 @@ types::Result<BatchCalculation<typename D::IndicatorState>> drive(std::size_t n,
   return result;
 }
 
-// The multi-asset form after its checks.
+// The multi-asset form after its checks, its lanes seeded together where
+// `seeded` holds them.
 template <class D>
 types::Result<BatchCalculation<typename D::IndicatorState>> drive_assets(std::span<const Inputs<D::inputs>> assets,
                                                                          const typename D::Settings& settings,
-                                                                         OptionalOutputs flags) {
+                                                                         OptionalOutputs flags,
+                                                                         std::span<typename D::LaneState> seeded) {
   return drive<D, road_train::NoParams>(
       assets.size(), [&](std::size_t i) -> const Inputs<D::inputs>& { return assets[i]; },
       [&](std::size_t) -> const typename D::Settings& { return settings; }, nullptr, D::driver(settings, flags),
-      flags);
+      flags, seeded);
 }
 
 // The multi-option form after its checks.
@@ -290,7 +324,13 @@ types::Result<BatchCalculation<typename D::IndicatorState>> by_assets(
     const Assets<D::inputs, N>& assets, const std::array<double, D::options>& options, OptionalOutputs flags) {
   const auto checked = detail::check_assets<D, N>(assets, options, flags);
   if (!checked) return types::fail(checked.error());
-  return detail::drive_assets<D>(std::span<const Inputs<D::inputs>>(assets), *checked, flags);
+  const std::span<const Inputs<D::inputs>> all(assets);
+  if constexpr (requires { D::template seed_lanes<N>(*checked, assets); }) {
+    std::array<typename D::LaneState, N> seeds = D::template seed_lanes<N>(*checked, assets);
+    return detail::drive_assets<D>(all, *checked, flags, seeds);
+  } else {
+    return detail::drive_assets<D>(all, *checked, flags, {});
+  }
 }
 
 // ---- the multi-option frame ---------------------------------------------

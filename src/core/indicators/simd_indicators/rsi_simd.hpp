@@ -15,6 +15,7 @@
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/relative_strength_frames.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
+#include "indicators/simd_indicators/simd_state.hpp"
 
 namespace orvik::indicators::simd_indicators::rsi_simd {
 
@@ -26,6 +27,26 @@ struct Lane {
   T carry{};   // the first multiplier, on the carried average
   T weight{};  // the second, on the new gain or loss
   auto fields() { return std::tie(up_sum, down_sum, prev_real, carry, weight); }
+};
+
+// K RSI states side by side (lane i: the i-th state's). The asset frames
+// seed every asset in one pass through `init_state` and take the states
+// back with `to_states`.
+template <std::size_t K>
+struct SimdState : simd_state::Gathered<K, indicators::rsi::State, SimdState<K>> {
+  Lanes<K> up_sum = Lanes<K>::zero();
+  Lanes<K> down_sum = Lanes<K>::zero();
+  Lanes<K> prev_real = Lanes<K>::zero();
+  static auto fields(auto& r) { return std::tie(r.up_sum, r.down_sum, r.prev_real); }
+
+  // Lane i over values 0 .. period of series i (each holds them), by the
+  // one-series seed itself: State::init_state's lanes.
+  static SimdState init_state(simd_state::Series<K> series, std::uint64_t period) {
+    return simd_state::seeded<SimdState, K>(series, [&](auto& s, auto group) {
+      indicators::rsi::seed(s.up_sum, s.down_sum, s.prev_real, period,
+                            [&](std::uint64_t j) { return simd_state::value_at(group, j); });
+    });
+  }
 };
 
 inline Lane<double> lane(const indicators::rsi::State& s, const indicators::rsi::Multipliers& m) {

@@ -12,6 +12,7 @@
 #include <span>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "common.hpp"
 #include "numeric/fma_target.hpp"
@@ -20,6 +21,7 @@
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/simd_indicators/period_checks.hpp"
+#include "indicators/simd_indicators/simd_state.hpp"
 #include "indicators/stddev.hpp"
 #include "indicators/window_watch.hpp"
 
@@ -43,6 +45,37 @@ struct Window {
   std::uint64_t period;
   double multiplier;
 };
+
+// The window sums of K lanes side by side (lane j: the j-th state's). The
+// asset frames of stddev and bbands seed every asset in one pass through
+// `init_state`.
+template <std::size_t K>
+struct SimdState : simd_state::Gathered<K, stddev::State, SimdState<K>> {
+  Lanes<K> sum = Lanes<K>::zero();
+  Lanes<K> sum_sq = Lanes<K>::zero();
+  static auto fields(auto& r) { return std::tie(r.sum, r.sum_sq); }
+
+  // Lane i over the first `period` values of series i (each holds them),
+  // each square rounded before it is added, from +0: the assets' seed,
+  // stddev::State::init_rounded. With it the multiplier 1 / period.
+  static std::pair<SimdState, double> init_state(simd_state::Series<K> series, std::uint64_t period) {
+    const SimdState s = simd_state::seeded<SimdState, K>(series, [&](auto& group_sums, auto group) {
+      stddev::seed_rounded(group_sums, period, [&](std::uint64_t j) { return simd_state::value_at(group, j); });
+    });
+    return {s, 1.0 / static_cast<double>(period)};
+  }
+};
+
+// Every asset's lane record, lane(state) of its seed: the N windows' sums
+// taken in one pass (SimdState::init_state), each with the watch of what its
+// sums took in, as init_rounded gives it.
+template <std::size_t N, class MakeLane>
+auto seed_lanes(const frames::Assets<1, N>& assets, std::uint64_t period, MakeLane&& lane) {
+  const auto series = frames::series_of(assets);
+  std::array<stddev::State, N> seeds = SimdState<N>::init_state(series, period).first.to_states();
+  for (std::size_t i = 0; i < N; ++i) seeds[i].watch = stddev::State::watch_of(series[i].first(period));
+  return frames::lanes_of(seeds, lane);
+}
 
 inline Lane<double> lane(const stddev::State& s, const Window& w) {
   return {s.sum, s.sum_sq, w.multiplier, static_cast<double>(w.period), 0.0, 0.0, s.watch};

@@ -15,6 +15,7 @@
 #include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/main_lines.hpp"
+#include "indicators/simd_indicators/simd_state.hpp"
 #include "indicators/window_refresh.hpp"
 #include "indicators/wma.hpp"
 
@@ -28,6 +29,24 @@ struct Lane {
   T divisor{};  // the weight sum
   T weight{};   // p, the newest value's weight
   auto fields() { return std::tie(sum, weighted_sum, inv, divisor, weight); }
+};
+
+// The sums of K windows side by side (lane k: the k-th window's). The
+// 16-asset frame, and the frames of fewer assets with their own lane count,
+// seed every asset in one pass through `init_state`.
+template <std::size_t K>
+struct SimdState : simd_state::Gathered<K, wma::State, SimdState<K>> {
+  Lanes<K> sum = Lanes<K>::zero();
+  Lanes<K> weighted_sum = Lanes<K>::zero();
+  static auto fields(auto& r) { return std::tie(r.sum, r.weighted_sum); }
+
+  // Lane i over the first n values of series i (each holds n), with
+  // wma::State::init_state's additions and weights.
+  static SimdState init_state(simd_state::Series<K> series, std::uint64_t n) {
+    return simd_state::seeded<SimdState, K>(series, [&](auto& s, auto group) {
+      wma::seed_sums(s, n, [&](std::uint64_t j) { return simd_state::value_at(group, j); });
+    });
+  }
 };
 
 inline Lane<double> lane(const wma::State& s, const wma::Multipliers& m) {

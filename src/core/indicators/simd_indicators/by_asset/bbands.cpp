@@ -37,9 +37,13 @@ struct Frame {
   static frames::Layout<3> layout(const Settings& s, std::size_t length, indicator_types::OptionalOutputs) {
     return deviation_frames::window_layout<3>(s.period, length, {true, true, true});
   }
-  // Each square rounded before it is added, from +0.0.
-  static Lane seed(const Settings& s, const indicator_types::Inputs<1>& in, const frames::Lines<3>&) {
-    return bbands_simd::lane(indicators::stddev::State::init_rounded(in[0].first(s.period)), s);
+  // Each square rounded before it is added, from +0.0; every asset in one
+  // pass, the lanes side by side.
+  template <std::size_t N>
+  static std::array<Lane, N> seed_lanes(const Settings& s, const frames::Assets<1, N>& assets) {
+    return stddev_simd::seed_lanes(assets, s.period, [&](const indicators::stddev::State& sums) {
+      return bbands_simd::lane(sums, s);
+    });
   }
   static Driver driver(const Settings& s, indicator_types::OptionalOutputs) { return {s.period}; }
   static IndicatorState state(const Settings& s, const indicator_types::Inputs<1>& in, Lane&& final) {

@@ -5,6 +5,20 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::cmo {
 
-ORVIK_DEFINE_BY_ASSETS(indicators::cmo, cmo_simd::Frame)
+namespace {
+
+// The frame of both forms, every asset's sums seeded in one pass with the
+// lanes side by side.
+struct Frame : cmo_simd::Frame {
+  template <std::size_t N>
+  static std::array<LaneState, N> seed_lanes(Settings period, const frames::Assets<1, N>& assets) {
+    return frames::lanes_of(cmo_simd::SimdState<N>::init_state(frames::series_of(assets), period).to_states(),
+                            [&](const indicators::cmo::State& s) { return cmo_simd::lane(s, period); });
+  }
+};
+
+}  // namespace
+
+ORVIK_DEFINE_BY_ASSETS(indicators::cmo, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::cmo

@@ -2,6 +2,7 @@
 #include "indicators/simd_indicators/batch.hpp"
 
 #include "common.hpp"
+#include "indicators/simd_indicators/by_asset/ema.hpp"
 #include "indicators/simd_indicators/elderray_simd.hpp"
 #include "indicators/simd_indicators/exponential_frames.hpp"
 
@@ -36,9 +37,10 @@ struct Frame
   static frames::Layout<3> layout(Settings p, std::size_t length, indicator_types::OptionalOutputs flags) {
     return elderray_simd::layout(p, length, flags);
   }
-  // The EMA's own warm-up over the closes.
-  static LaneState seed(Settings p, const indicator_types::Inputs<3>& in, const frames::Lines<3>&) {
-    return lane(p, indicators::ema::warm_up(in[2], p, indicators::ema::multipliers(p)));
+  // The EMA's own warm-up over the closes, every asset's in one pass.
+  template <std::size_t N>
+  static std::array<LaneState, N> seed_lanes(Settings p, const frames::Assets<3, N>& assets) {
+    return lanes_of(p, by_asset::ema::init_state<N>(frames::series_of(assets, 2), p).values);
   }
   static IndicatorState state(Settings p, const indicator_types::Inputs<3>&, LaneState&& s) {
     return {indicators::ema::multipliers(p), s.value};

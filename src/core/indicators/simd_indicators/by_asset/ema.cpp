@@ -1,12 +1,49 @@
+#include "indicators/simd_indicators/by_asset/ema.hpp"
+
+#include <cstddef>
+#include <tuple>
+
 #include "indicators/ema.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/exponential_frames.hpp"
+#include "indicators/simd_indicators/simd_state.hpp"
+#include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::ema {
 
 namespace core = indicators::ema;
+
+// The averages of K lanes side by side, as simd_state::seeded seeds them.
+template <std::size_t K>
+struct Averages {
+  Lanes<K> value = Lanes<K>::zero();
+  static auto fields(auto& r) { return std::tie(r.value); }
+};
+
+template <std::size_t N>
+Seeds<N> init_state(std::span<const std::span<const double>, N> series, std::uint64_t period) {
+  const core::Multipliers m = core::multipliers(period);
+  Averages<N> e;
+  // A chain of fused multiply-adds: the instructions wherever the processor
+  // has them, not a library call per lane and value.
+  fma_target::dispatch([&] {
+    e = simd_state::seeded<Averages, N>(series, [&](auto& s, auto group) {
+      using L = decltype(s.value);
+      s.value = core::warm_up_of(period, L::splat(m.second), L::splat(m.first),
+                                 [&](std::uint64_t t) { return simd_state::value_at(group, t); });
+    });
+  });
+  Seeds<N> s{{}, m};
+  for (std::size_t i = 0; i < N; ++i) s.values[i] = e.value[i];
+  return s;
+}
+
+ORVIK_EMA_SEEDS(template, 2)
+ORVIK_EMA_SEEDS(template, 4)
+ORVIK_EMA_SEEDS(template, 8)
+ORVIK_EMA_SEEDS(template, 16)
 
 namespace {
 
@@ -19,9 +56,11 @@ struct Driver {
   }
 };
 
+// Every asset's warm-up in one pass, the lanes side by side.
 struct Frame : exponential_frames::SingleAssetsFrame<core::IndicatorState, core::multipliers, false, Driver> {
-  static LaneState seed(Settings p, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
-    return lane(p, core::warm_up(in[0], p, core::multipliers(p)));
+  template <std::size_t N>
+  static std::array<LaneState, N> seed_lanes(Settings p, const frames::Assets<1, N>& assets) {
+    return lanes_of(p, init_state<N>(frames::series_of(assets), p).values);
   }
 };
 

@@ -6,6 +6,23 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::wma {
 
-ORVIK_DEFINE_BY_ASSETS(indicators::wma, period_window_frames::AssetFrame<wma_simd::Frames>)
+namespace core = indicators::wma;
+
+namespace {
+
+// The period-window frame, every asset's sums seeded in one pass with the
+// lanes side by side.
+struct Frame : period_window_frames::AssetFrame<wma_simd::Frames> {
+  template <std::size_t N>
+  static std::array<LaneState, N> seed_lanes(Settings p, const frames::Assets<1, N>& assets) {
+    const core::Multipliers m = core::multipliers(p);
+    return frames::lanes_of(wma_simd::SimdState<N>::init_state(frames::series_of(assets), p).to_states(),
+                            [&](const core::State& s) { return wma_simd::lane(s, m); });
+  }
+};
+
+}  // namespace
+
+ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::wma
