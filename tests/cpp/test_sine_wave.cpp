@@ -469,7 +469,7 @@ orvik::indicator_types::Outputs one_lane_run(const Vec& x, std::uint64_t p) {
   const msw::Twiddles t = msw::precompute_twiddles(p, inv);
   const msw::Sums s0 = msw::blocked_sums(t.cos.data(), t.sin.data(), x.data(), p);
   const msw::State r = msw::rotation(inv);
-  simd::msw_simd::Lane<double> lane{s0.re, s0.im, r.wr, r.wi};
+  simd::msw_simd::Lane<double> lane{s0.re, s0.im, r.wr, r.wi, p, msw::IndicatorState::watch_of(std::span(x).first(p))};
   orvik::indicator_types::Outputs out(2, orvik::indicator_types::Line(x.size() - p));
   const rt::InWindow window(x);
   const rt::InList in_list(&window, 1);
@@ -496,7 +496,9 @@ TEST(MswLanes, OptionLanesEqualTheirSlideAloneBitForBit) {
     const msw::Twiddles t = msw::precompute_twiddles(p, inv);
     const msw::Sums s0 = msw::blocked_sums(t.cos.data(), t.sin.data(), x.data(), p);
     const msw::State r = msw::rotation(inv);
-    simd::msw_simd::Lane<double> lane{s0.re, s0.im, r.wr, r.wi};
+    // Slid bar by bar: the walk's prices are never far apart, so its watch
+    // never sums a window afresh.
+    simd::msw_simd::Lane<double> lane{s0.re, s0.im, r.wr, r.wi, p, {}};
     msw::Watch w = msw::Watch::over(x.data(), p);
     Vec sine, lead;
     for (std::size_t i = p; i < x.size(); ++i) {
