@@ -73,9 +73,12 @@ TEST(Msw, WorkedExampleOfPeriodTwo) {
   EXPECT_EQ(s.period, 2u);
   expect_same(s.cos_twiddles, Vec{-1.0, 1.0});
   expect_same(s.sin_twiddles, Vec{kSinePi, 0.0});
+  // The watch of the window's sums (window_watch.hpp): its largest price,
+  // 3, under the power of two 4, and no bar since.
   EXPECT_EQ(orvik::json::to_json(s),
             R"({"state":{"rp":1.0,"ip":0.0,"wr":-1.0,"wi":1.2246467991473532e-16},"real":[2.0,3.0],"period":2,)"
-            R"("cos_twiddles":[-1.0,1.0],"sin_twiddles":[1.2246467991473532e-16,0.0]})");
+            R"("cos_twiddles":[-1.0,1.0],"sin_twiddles":[1.2246467991473532e-16,0.0],)"
+            R"("watch":{"peak":4.0,"quiet":0}})");
 }
 
 TEST(Msw, FactorsAreTheLibrarysAtTheRoundedAngleNeverSnapped) {
