@@ -206,6 +206,39 @@ constexpr bool main_alone() {
   else return false;
 }
 
+// What a bar changes of a running state: the two sums that slide, and the
+// forecast carried to the next bar where the state has one (fosc). The loops
+// carry these alone, as scalars: the whole state carried through a loop was
+// packed into one vector at every group of bars and taken apart again, on
+// the sums' chain of additions.
+template <class S>
+struct Carry {
+  double sum_y, sum_xy;
+};
+template <class S>
+  requires requires(const S& s) { s.tsf; }
+struct Carry<S> {
+  double sum_y, sum_xy, tsf;
+};
+
+template <class S>
+[[gnu::always_inline]] inline Carry<S> carry_of(const S& s) {
+  Carry<S> c{};
+  c.sum_y = sums_of(s).sum_y;
+  c.sum_xy = sums_of(s).sum_xy;
+  if constexpr (requires { s.tsf; }) c.tsf = s.tsf;
+  return c;
+}
+
+// `base` (its constant factors and watch) with the carried values `c`.
+template <class S>
+[[gnu::always_inline]] inline S with(S base, const Carry<S>& c) {
+  sums_of(base).sum_y = c.sum_y;
+  sums_of(base).sum_xy = c.sum_xy;
+  if constexpr (requires { base.tsf; }) base.tsf = c.tsf;
+  return base;
+}
+
 // Bars [0, bars) of a description L from `r`, through window_watch::walk
 // over the values entering (newest[i] at bar i): `plain(r, i)` runs bars
 // i .. i + 3 as they always ran, testing nothing; `one(r, i)` runs bar i
@@ -217,16 +250,20 @@ template <class L, class Plain, class One>
                                                                const double* oldest, const std::uint64_t p,
                                                                const std::size_t bars, Plain&& plain, One&& one) {
   using S = typename L::RunningState;
+  const S base = r;
   window_watch::Tracker tracker = window_watch::Tracker::start(sums_of(r).watch, span(p));
-  r = window_watch::walk(
-      r, tracker, bars,
+  const Carry<S> c = window_watch::walk(
+      carry_of(r), tracker, bars,
       [&](std::size_t i) __attribute__((always_inline)) { return numeric::abs(numeric::Quad::load(newest + i)); },
-      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return std::fabs(newest[i]); }, plain,
-      [=](S s, std::size_t i, bool fresh) {
+      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return std::fabs(newest[i]); },
+      [&](Carry<S> k, std::size_t i) __attribute__((always_inline)) { return carry_of(plain(with(base, k), i)); },
+      [=](Carry<S> k, std::size_t i, bool fresh) {
+        S s = with(base, k);
         one(s, i);
         if (fresh) take_afresh(s, oldest + i, p);
-        return s;
+        return carry_of(s);
       });
+  r = with(base, c);
   sums_of(r).watch = tracker.stop(bars);
   return r;
 }

@@ -115,21 +115,36 @@ namespace {
 template <class BandsAt>
 State block(State s, window_watch::Watch& watch, const double* x, const std::uint64_t period, const std::size_t m,
             const double* cos, const double* sin, double* sine, double* lead, const BandsAt bands_at) {
+  // The loop carries the transform alone, as two scalars: the whole state
+  // carried through it was packed into one vector at every group of bars
+  // and taken apart again, on the chain of the transform.
+  struct Carry {
+    double rp, ip;
+  };
+  const State base = s;
+  const auto with = [base](Carry k) __attribute__((always_inline)) {
+    State r = base;
+    r.rp = k.rp;
+    r.ip = k.ip;
+    return r;
+  };
   const double* const newest = x + period;
   window_watch::Tracker tracker = window_watch::Tracker::start(watch, period);
-  s = window_watch::walk(
-      s, tracker, m,
+  const Carry c = window_watch::walk(
+      Carry{s.rp, s.ip}, tracker, m,
       [&](std::size_t t) __attribute__((always_inline)) { return numeric::abs(numeric::Quad::load(newest + t)); },
       [&](std::ptrdiff_t t) __attribute__((always_inline)) { return std::fabs(newest[t]); },
-      [&](State r, std::size_t t) __attribute__((always_inline)) {
+      [&](Carry k, std::size_t t) __attribute__((always_inline)) {
+        State r = with(k);
         for (std::size_t u = t; u < t + 4; ++u) {
           const Bar v = step(r, newest + u, period, bands_at(u), cos, sin);
           sine[u] = v.sine;
           lead[u] = v.lead;
         }
-        return r;
+        return Carry{r.rp, r.ip};
       },
-      [=](State r, std::size_t t, bool afresh) {
+      [=](Carry k, std::size_t t, bool afresh) {
+        State r = with(k);
         const Bands b = bands_at(t);
         const double* const at = newest + t;
         if (afresh) {
@@ -143,9 +158,11 @@ State block(State s, window_watch::Watch& watch, const double* x, const std::uin
         const Bar v = outputs(phase<double>(r.rp, r.ip, b.flat, b.zero, [](double q) { return std::atan(q); }));
         sine[t] = v.sine;
         lead[t] = v.lead;
-        return r;
+        return Carry{r.rp, r.ip};
       });
   watch = tracker.stop(m);
+  s.rp = c.rp;
+  s.ip = c.ip;
   return s;
 }
 
