@@ -130,6 +130,24 @@ State block(State s, window_watch::Watch& watch, const double* x, const std::uin
   };
   const double* const newest = x + period;
   window_watch::Tracker tracker = window_watch::Tracker::start(watch, period);
+  // The watch over the block's prices first: where it settles every group
+  // of four, the bars run as they always ran, with nothing of the tracker
+  // live across the arctangent's call on every bar (its registers would be
+  // saved and restored around each).
+  if (m % 4 == 0) {
+    window_watch::Tracker probe = tracker;
+    std::size_t t = 0;
+    while (t < m && probe.plain4(numeric::abs(numeric::Quad::load(newest + t)), static_cast<std::int64_t>(t))) t += 4;
+    if (t == m) [[likely]] {
+      for (std::size_t u = 0; u < m; ++u) {
+        const Bar v = step(s, newest + u, period, bands_at(u), cos, sin);
+        sine[u] = v.sine;
+        lead[u] = v.lead;
+      }
+      watch = probe.stop(m);
+      return s;
+    }
+  }
   const Carry c = window_watch::walk(
       Carry{s.rp, s.ip}, tracker, m,
       [&](std::size_t t) __attribute__((always_inline)) { return numeric::abs(numeric::Quad::load(newest + t)); },
