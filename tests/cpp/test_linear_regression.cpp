@@ -53,7 +53,11 @@ TEST(Regression, WorkedValuesAndSavedForms) {
   auto l = linreg::indicator(in(x), {3.0}, kAllFlags);
   ASSERT_TRUE(l);
   EXPECT_EQ(l->outputs, (std::vector<Series>{{4, 5}, {1, 1}, {1, 2}}));
-  EXPECT_EQ(orvik::json::to_json(l->state), R"({"state":)" + sums + R"(,"real":[4.0,5.0],"period":3})");
+  // Each state carries the watch of its window (window_watch.hpp): the
+  // largest value it holds, 5, under the power of two 8, and no bar since.
+  const std::string watched = R"({"sum_x":6.0,"sum_y":9.0,"sum_xy":14.0,"per":0.16666666666666666,)"
+                              R"("watch":{"peak":8.0,"quiet":0}})";
+  EXPECT_EQ(orvik::json::to_json(l->state), R"({"state":)" + watched + R"(,"real":[4.0,5.0],"period":3})");
 
   auto t = tsf::indicator(in(x), {3.0}, kAllFlags);
   ASSERT_TRUE(t);
@@ -64,7 +68,7 @@ TEST(Regression, WorkedValuesAndSavedForms) {
   ASSERT_TRUE(f);
   EXPECT_EQ(f->outputs, (std::vector<Series>{{0}, {5, 6}, {4, 5}, {1, 1}, {1, 2}}));
   EXPECT_EQ(orvik::json::to_json(f->state),
-            R"({"state":{"linreg_state":)" + sums + R"(,"tsf":6.0},"real":[4.0,5.0],"period":3})");
+            R"({"state":{"linreg_state":)" + watched + R"(,"tsf":6.0},"real":[4.0,5.0],"period":3})");
 
   const Series y{10, 11, 12, 11, 13};
   auto g = fosc::indicator(in(y), {2.0}, kAllFlags);
@@ -72,7 +76,8 @@ TEST(Regression, WorkedValuesAndSavedForms) {
   EXPECT_EQ(g->outputs, (std::vector<Series>{{-200.0 / 11.0, 300.0 / 13.0}, {13, 10, 15}, {12, 11, 13},
                                              {1, -1, 2}, {10, 13, 9}}));
   EXPECT_EQ(orvik::json::to_json(g->state),
-            R"({"state":{"linreg_state":{"sum_x":3.0,"sum_y":13.0,"sum_xy":13.0,"per":1.0},"tsf":15.0},)"
+            R"({"state":{"linreg_state":{"sum_x":3.0,"sum_y":13.0,"sum_xy":13.0,"per":1.0,)"
+            R"("watch":{"peak":16.0,"quiet":0}},"tsf":15.0},)"
             R"("real":[13.0],"period":2})");
 
   // Each value against the forecast made one bar earlier: 1, 2, 4, 8, ... with p = 3.
@@ -200,13 +205,22 @@ TEST(Regression, SavedStatesAreCheckedBeforeUse) {
       {R"({"state":{"linreg_state":)" + sums + R"(,"tsf":6.0},"real":[4.0,5.0],"period":3})",
        "missing field `sum_x`"},
       {"[[6.0,9.0,14.0,0.1],[4.0,5.0]]", "invalid length 2, expected struct IndicatorState with 3 elements"},
+      // The watch decides where the sums are taken afresh: a peak that is
+      // no power of two is no watch's.
+      {R"({"state":{"sum_x":6.0,"sum_y":9.0,"sum_xy":14.0,"per":0.16666666666666666,)"
+       R"("watch":{"peak":6.0,"quiet":0}},"real":[4.0,5.0],"period":3})",
+       "watch peak is not 0, a power of two or infinity"},
   };
+  // A state saved before the watch existed gets its window's: the largest
+  // value it holds, 5, under the power of two 8, and no bar since.
+  const std::string watched = R"({"sum_x":6.0,"sum_y":9.0,"sum_xy":14.0,"per":0.16666666666666666,)"
+                              R"("watch":{"peak":8.0,"quiet":0}})";
   for (const Case& c : cases) {
     auto l = orvik::json::from_json<linreg::IndicatorState>(c.text);
     auto t = orvik::json::from_json<tsf::IndicatorState>(c.text);
     if (c.message.empty()) {
       ASSERT_TRUE(l && t) << c.text;
-      EXPECT_EQ(orvik::json::to_json(*t), R"({"state":)" + sums + R"(,"real":[4.0,5.0],"period":3})");
+      EXPECT_EQ(orvik::json::to_json(*t), R"({"state":)" + watched + R"(,"real":[4.0,5.0],"period":3})");
     } else {
       ASSERT_FALSE(l) << c.text;
       ASSERT_FALSE(t) << c.text;
@@ -447,26 +461,52 @@ TEST(Regression, AStateSavedWithALargeValueInItsWindowContinuesAsOneCall) {
   });
 }
 
-TEST(Regression, SumsANanEnteredKeepItWhenALargeValueLeaves) {
+TEST(Regression, SumsANanEnteredKeepItUntilALargeValueAfterItLeaves) {
+  // A missing bar's NaN stays in the sums as the slide leaves it, until a
+  // value far larger than the rest, which entered after it, has left: the
+  // sums are then taken from the window, which no longer holds the NaN, at
+  // the same bar on every path.
   Series x = walk(100, 26);
   x[50] = NaN;
   x[55] *= 1e6;
+  const std::size_t n = x.size();
   const Sets sets = {{{9.0}, {5.0}, {2.0}, {14.0}}};
   const Series other = walk(90, 27);
   each_member([&](const auto& m) {
     SCOPED_TRACE(m.name);
     auto one = m.one(x, 9.0);
+    // The sums of period 9 hold bars 56 .. 63 after bar 63: from bar 64 on,
+    // each value is a call's that starts at bar 55 (whose bar never enters).
+    auto fresh = m.one(Series(x.begin() + 55, x.end()), 9.0);
     auto lanes = m.options(x, sets);
     auto assets = m.assets({in(other), in(x), in(other), in(other)}, 9.0);
-    ASSERT_TRUE(one && lanes && assets);
-    // Every cell from bar 51 on.
-    const auto all_nan = [&](const auto& lines) {
-      for (const auto& line : lines)
-        for (double v : std::span<const double>(line).last(x.size() - 51)) EXPECT_TRUE(std::isnan(v));
+    ASSERT_TRUE(one && fresh && lanes && assets);
+    for (std::size_t k = 0; k < one->outputs.size(); ++k) {
+      const std::span<const double> line(one->outputs[k]);
+      for (double v : line.last(n - 51).first(13)) EXPECT_TRUE(std::isnan(v)) << k;
+      EXPECT_TRUE(identical_bits(line.last(fresh->outputs[k].size()), fresh->outputs[k])) << k;
+    }
+    // The lanes round otherwise: NaN at the same cells as the one-series
+    // call of their period, and its values within rounding elsewhere.
+    const auto same_bars = [&](const auto& got, const auto& want, const std::string& what) {
+      ASSERT_EQ(got.size(), want.size()) << what;
+      for (std::size_t k = 0; k < got.size(); ++k) {
+        ASSERT_EQ(got[k].size(), want[k].size()) << what << " line " << k;
+        for (std::size_t i = 0; i < got[k].size(); ++i)
+          EXPECT_EQ(std::isnan(got[k][i]), std::isnan(want[k][i])) << what << " line " << k << " cell " << i;
+        EXPECT_LE(orvik::test::relative_gap(got[k], want[k], got[k].size()), 1e-9) << what << " line " << k;
+      }
     };
-    all_nan(one->outputs);
-    for (const auto& lane : lanes->outputs) all_nan(lane);
-    all_nan(assets->outputs[1]);
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+      auto alone = m.one(x, sets[i][0]);
+      ASSERT_TRUE(alone);
+      // Finite again once the large value has left the lane's window.
+      const std::size_t p = std::size_t(sets[i][0]);
+      for (double v : std::span<const double>(alone->outputs[1]).last(n - (55 + p)))
+        EXPECT_FALSE(std::isnan(v)) << p;
+      same_bars(lanes->outputs[i], alone->outputs, "option lane " + std::to_string(i));
+    }
+    same_bars(assets->outputs[1], one->outputs, "asset lane");
   });
 }
 

@@ -73,9 +73,12 @@ TEST(Msw, WorkedExampleOfPeriodTwo) {
   EXPECT_EQ(s.period, 2u);
   expect_same(s.cos_twiddles, Vec{-1.0, 1.0});
   expect_same(s.sin_twiddles, Vec{kSinePi, 0.0});
+  // The watch of the window's sums (window_watch.hpp): its largest price,
+  // 3, under the power of two 4, and no bar since.
   EXPECT_EQ(orvik::json::to_json(s),
             R"({"state":{"rp":1.0,"ip":0.0,"wr":-1.0,"wi":1.2246467991473532e-16},"real":[2.0,3.0],"period":2,)"
-            R"("cos_twiddles":[-1.0,1.0],"sin_twiddles":[1.2246467991473532e-16,0.0]})");
+            R"("cos_twiddles":[-1.0,1.0],"sin_twiddles":[1.2246467991473532e-16,0.0],)"
+            R"("watch":{"peak":4.0,"quiet":0}})");
 }
 
 TEST(Msw, FactorsAreTheLibrarysAtTheRoundedAngleNeverSnapped) {
@@ -469,7 +472,7 @@ orvik::indicator_types::Outputs one_lane_run(const Vec& x, std::uint64_t p) {
   const msw::Twiddles t = msw::precompute_twiddles(p, inv);
   const msw::Sums s0 = msw::blocked_sums(t.cos.data(), t.sin.data(), x.data(), p);
   const msw::State r = msw::rotation(inv);
-  simd::msw_simd::Lane<double> lane{s0.re, s0.im, r.wr, r.wi};
+  simd::msw_simd::Lane<double> lane{s0.re, s0.im, r.wr, r.wi, p, msw::IndicatorState::watch_of(std::span(x).first(p))};
   orvik::indicator_types::Outputs out(2, orvik::indicator_types::Line(x.size() - p));
   const rt::InWindow window(x);
   const rt::InList in_list(&window, 1);
@@ -496,7 +499,9 @@ TEST(MswLanes, OptionLanesEqualTheirSlideAloneBitForBit) {
     const msw::Twiddles t = msw::precompute_twiddles(p, inv);
     const msw::Sums s0 = msw::blocked_sums(t.cos.data(), t.sin.data(), x.data(), p);
     const msw::State r = msw::rotation(inv);
-    simd::msw_simd::Lane<double> lane{s0.re, s0.im, r.wr, r.wi};
+    // Slid bar by bar: the walk's prices are never far apart, so its watch
+    // never sums a window afresh.
+    simd::msw_simd::Lane<double> lane{s0.re, s0.im, r.wr, r.wi, p, {}};
     msw::Watch w = msw::Watch::over(x.data(), p);
     Vec sine, lead;
     for (std::size_t i = p; i < x.size(); ++i) {

@@ -1,5 +1,7 @@
 #include "indicators/fosc.hpp"
 
+#include <cmath>
+
 namespace orvik::indicators::linreg {
 template struct Record<fosc::FoscLines>;
 }
@@ -8,13 +10,20 @@ namespace orvik::indicators::fosc {
 
 State State::init_state(std::span<const double> series, std::uint64_t period, const linreg::Cells<4>& optional) {
   ORVIK_ASSERT(period >= 1 && series.size() > period, "oscillator seed over too short a series");
-  State s{linreg::seed(series, period), 0.0};
-  // The oscillator of this first bar (against no forecast) is dropped.
-  // series[1] leaves the window at this bar: where it is far larger than the
-  // rest, the sums are taken afresh as at any later bar.
-  const std::array<double, 5> v = linreg::bar_or_refresh<FoscLines, false>(
-      s, series.data() + period, series.data() + 1, period, static_cast<double>(period),
-      static_cast<double>(period + 1));
+  State s{linreg::seed_watched(series, period), 0.0};
+  // The oscillator of this first bar (against no forecast) is dropped. Its
+  // bar is the watch's first: series[1] leaves the window here, and where
+  // the watch says so the sums are taken afresh after it, as at any later
+  // bar.
+  const std::array<double, 5> v = FoscLines::bar<false>(s, series[period], series[1], static_cast<double>(period),
+                                                        static_cast<double>(period + 1));
+  window_watch::Tracker tracker = window_watch::Tracker::start(s.linreg_state.watch, linreg::span(period));
+  if (tracker.enter(std::fabs(series[period]), 0)) {
+    linreg::take_afresh(s, series.data() + 1, period);
+    const std::int64_t first = static_cast<std::int64_t>(period) + 1 - tracker.span();  // the window's oldest
+    tracker.restart(0, [&](std::int64_t k) { return std::fabs(series[first + k]); });
+  }
+  s.linreg_state.watch = tracker.stop(1);
   const std::size_t n = series.size();
   for (std::size_t k = 0; k < optional.size(); ++k) {
     const std::span<double> line = optional[k];

@@ -17,7 +17,17 @@ State seed(std::span<const double> series, std::uint64_t period) {
   sx = sx + p;
   // p·p as an integer product, exact for every period a series can hold.
   sx2 = static_cast<double>(period * period) + sx2;
-  return {.sum_x = sx, .sum_y = sy, .sum_xy = sxy, .per = 1.0 / (sx2 * p - sx * sx)};
+  return {.sum_x = sx, .sum_y = sy, .sum_xy = sxy, .per = 1.0 / (sx2 * p - sx * sx), .watch = {}};
+}
+
+window_watch::Watch watch_of(std::span<const double> window) {
+  return window_watch::seeded(window.size(), [&](std::int64_t k) { return std::fabs(window[k]); });
+}
+
+State seed_watched(std::span<const double> series, std::uint64_t period) {
+  State s = seed(series, period);
+  s.watch = watch_of(series.subspan(1, span(period)));
+  return s;
 }
 
 template struct Record<LinregLines>;

@@ -2,13 +2,15 @@
 // Linear regression over a sliding window: the least-squares line through the
 // last p values placed at x = 1 (oldest) .. p (newest). The fit is carried as
 // running sums that every bar updates in constant time, taken afresh from the
-// window only at a bar where a value far larger than the rest leaves it
-// (window_refresh.hpp). The time series forecast and the forecast oscillator
+// window only where everything it holds has fallen far below the largest
+// value the sums took in (window_watch.hpp). The time series forecast and the
+// forecast oscillator
 // hold the same sums and advance them with the same step, written once here
 // over doubles and lane vectors; what differs between the three is a small
 // description of their lines (LinregLines, tsf::TsfLines, fosc::FoscLines).
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,7 +23,7 @@
 #include "indicator_types.hpp"
 #include "numeric/fma_target.hpp"
 #include "numeric/lanes.hpp"
-#include "indicators/window_refresh.hpp"
+#include "indicators/window_watch.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -34,13 +36,24 @@ struct State {
   double sum_y = 0.0;   // the last p − 1 values
   double sum_xy = 0.0;  // Σ x·y over them, the oldest at x = 1
   double per = 0.0;     // 1 / (p·Σx² − (Σx)²); fixed at the seed, +inf for p = 1 (unguarded)
+  window_watch::Watch watch;  // what sum_y and sum_xy took in since they were taken from their window
 
-  ORVIK_JSON_RECORD(State, sum_x, sum_y, sum_xy, per)
+  ORVIK_JSON_RECORD(State, sum_x, sum_y, sum_xy, per, watch)
 };
 
 // The sums over series[1 .. p), plain products and sums in increasing x;
-// series[0] never enters a window. Needs p >= 1 and p values.
+// series[0] never enters a window. Needs p >= 1 and p values. The watch is
+// left unset: the warm-ups set it (watch_of), a refresh keeps the tracker's.
 State seed(std::span<const double> series, std::uint64_t period);
+
+// The values a window's sums hold between bars: p − 1.
+constexpr std::uint64_t span(std::uint64_t period) { return period - 1; }
+
+// The watch of sums just taken from `window`, the p − 1 values they hold.
+window_watch::Watch watch_of(std::span<const double> window);
+
+// `seed` with the watch of its window: a warm-up's state.
+State seed_watched(std::span<const double> series, std::uint64_t period);
 
 // a·b + c. The one-series path rounds the product first; the lane kernels
 // fuse it (one std::fma per lane) at the four places of the window step that
@@ -101,24 +114,15 @@ inline auto& sums_of(S& s) {
   else return s;
 }
 
-// One bar of a description L (below) where the value leaving, *oldest, may
-// be large beside its window (window_refresh::suspect held). The bar's lines
-// are `bar`'s: its window still holds that value. Where the value leaves
-// the p − 1 values the window keeps, oldest[1 .. p − 1]
-// (window_refresh::leaves), and the sums before the bar are finite, the
-// sums after the bar are taken afresh from those values as `seed` takes
-// them, in place of the slide; elsewhere the bar is `bar` alone.
-template <class L, bool Fused, class S>
-inline std::array<double, L::outputs> bar_or_refresh(S& s, const double* newest, const double* oldest,
-                                                     std::uint64_t p, double w, double w1) {
-  const bool finite = window_refresh::finite(sums_of(s).sum_y, sums_of(s).sum_xy);
-  const std::array<double, L::outputs> v = L::template bar<Fused>(s, *newest, *oldest, w, w1);
-  if (finite && window_refresh::leaves(*oldest, std::span<const double>(oldest + 1, p - 1))) {
-    const State fresh = seed(std::span<const double>(oldest, p), p);
-    sums_of(s).sum_y = fresh.sum_y;
-    sums_of(s).sum_xy = fresh.sum_xy;
-  }
-  return v;
+// The sums of a running state taken afresh after a bar, from the p − 1
+// values after `oldest`, the value that left at that bar, as `seed` takes
+// them (window_watch.hpp: nothing the window holds is near the largest value
+// they took in).
+template <class S>
+inline void take_afresh(S& s, const double* oldest, std::uint64_t p) {
+  const State fresh = seed(std::span<const double>(oldest, p), p);
+  sums_of(s).sum_y = fresh.sum_y;
+  sums_of(s).sum_xy = fresh.sum_xy;
 }
 
 // Output lines as cells to write; an empty line is not wanted.
@@ -162,6 +166,10 @@ struct Record {
   // A saved state is outside input: the streaming step pairs each new bar
   // with the value p − 1 places before it in `real` and divides by p.
   std::optional<std::string> validate() const;
+  // A state saved without a watch: its window's.
+  void json_complete() {
+    if (sums_of(state).watch.unset()) sums_of(state).watch = watch_of(real);
+  }
 
   ORVIK_JSON_RECORD(IndicatorState, state, real, period)
 };
@@ -198,112 +206,146 @@ constexpr bool main_alone() {
   else return false;
 }
 
-// Bars looked at by one window_refresh::next_suspect in suspect_in_pieces.
-inline constexpr std::size_t kLookPiece = 256;
+// What a bar changes of a running state: the two sums that slide, and the
+// forecast carried to the next bar where the state has one (fosc). The loops
+// carry these alone, as scalars: the whole state carried through a loop was
+// packed into one vector at every group of bars and taken apart again, on
+// the sums' chain of additions.
+template <class S>
+struct Carry {
+  double sum_y, sum_xy;
+};
+template <class S>
+  requires requires(const S& s) { s.tsf; }
+struct Carry<S> {
+  double sum_y, sum_xy, tsf;
+};
 
-// The first bar in [from, to) where the value leaving, oldest[i] = newest[i
-// − (p − 1)], is suspect beside newest[i], else to, looked for a piece of
-// kLookPiece bars (or four windows) at a time: where the values of a
-// stretch are not calm as a whole (a walk through 0), the pieces that are
-// still pass by their range alone, and only the others are tested bar by
-// bar. The lanes' look (linreg_simd::suspect), whose range found the run
-// not calm as a whole.
-inline std::size_t suspect_in_pieces(const double* newest, std::uint64_t p, std::size_t from, std::size_t to) {
-  const std::size_t lag = p - 1, piece = std::max<std::size_t>(kLookPiece, 4 * lag);
-  for (std::size_t t = from; t < to; t += piece) {
-    const std::size_t n = std::min(piece, to - t);
-    if (const std::size_t u = window_refresh::next_suspect(newest + t, lag, n); u < n) return t + u;
-  }
-  return to;
+template <class S>
+[[gnu::always_inline]] inline Carry<S> carry_of(const S& s) {
+  Carry<S> c{};
+  c.sum_y = sums_of(s).sum_y;
+  c.sum_xy = sums_of(s).sum_xy;
+  if constexpr (requires { s.tsf; }) c.tsf = s.tsf;
+  return c;
 }
 
-// The same, a stretch calm as a whole passed by one range: the look of the
-// one-series loops.
-inline std::size_t next_suspect(const double* newest, std::uint64_t p, std::size_t from, std::size_t to) {
-  const std::size_t lag = p - 1, n = to - from;
-  if (n >= 4 * lag && window_refresh::calm(newest + from - lag, n + lag)) [[likely]]
-    return to;
-  return suspect_in_pieces(newest, p, from, to);
+// `base` (its constant factors and watch) with the carried values `c`.
+template <class S>
+[[gnu::always_inline]] inline S with(S base, const Carry<S>& c) {
+  sums_of(base).sum_y = c.sum_y;
+  sums_of(base).sum_xy = c.sum_xy;
+  if constexpr (requires { base.tsf; }) base.tsf = c.tsf;
+  return base;
+}
+
+// Bars [0, bars) of a description L from `r`, through window_watch::walk
+// over the values entering (newest[i] at bar i): `plain(r, i)` runs bars
+// i .. i + 3 as they always ran, testing nothing; `one(r, i)` runs bar i
+// alone, a bar the watch could not settle, and the sums are taken afresh
+// after it where the watch says so (take_afresh). `one` goes out of line
+// and captures by value (window_watch::walk says why).
+template <class L, class Plain, class One>
+[[gnu::always_inline]] inline typename L::RunningState watched(typename L::RunningState r, const double* newest,
+                                                               const double* oldest, const std::uint64_t p,
+                                                               const std::size_t bars, Plain&& plain, One&& one) {
+  using S = typename L::RunningState;
+  const S base = r;
+  window_watch::Tracker tracker = window_watch::Tracker::start(sums_of(r).watch, span(p));
+  const Carry<S> c = window_watch::walk(
+      carry_of(r), tracker, bars,
+      [&](std::size_t i) __attribute__((always_inline)) { return numeric::abs(numeric::Quad::load(newest + i)); },
+      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return std::fabs(newest[i]); },
+      [&](Carry<S> k, std::size_t i) __attribute__((always_inline)) { return carry_of(plain(with(base, k), i)); },
+      [=](Carry<S> k, std::size_t i, bool fresh) {
+        S s = with(base, k);
+        one(s, i);
+        if (fresh) take_afresh(s, oldest + i, p);
+        return carry_of(s);
+      });
+  r = with(base, c);
+  sums_of(r).watch = tracker.stop(bars);
+  return r;
+}
+
+// Bar i of cycle_tested's loop: its lines into cell i of each line wanted.
+template <class L, bool Every>
+[[gnu::always_inline]] inline void bar_into(typename L::RunningState& s, const double* newest, const double* oldest,
+                                            const std::array<double*, L::outputs>& dst, const double w,
+                                            const double w1, const std::size_t i) {
+  const std::array<double, L::outputs> v = L::template bar<false>(s, newest[i], oldest[i], w, w1);
+#pragma GCC unroll 8
+  for (std::size_t k = 0; k < L::outputs; ++k)
+    if (Every || dst[k] != nullptr) dst[k][i] = v[k];
 }
 
 // The loops of cycle. The state, the pointers, the weights and the bar
 // count go by value, as parameters (a closure's captures live in memory):
 // through references every output store might alias them, and the sums
 // would make a round trip through memory on every bar. Which lines are
-// written is decided once per call. The loops test nothing: the bars are
-// looked at a stretch at a time before they run (window_refresh::stretches),
-// and a bar where window_refresh::suspect holds takes bar_or_refresh alone.
+// written is decided once per call.
 //
 // Every line, or each line's pointer tested on every bar.
 template <class L>
 void cycle_tested(typename L::RunningState& s, const double* newest, const double* oldest,
                   const std::array<double*, L::outputs>& out, const std::uint64_t p, const double w,
                   const double w1, const std::size_t bars) {
-  const auto pass = []<bool Every>(typename L::RunningState r, const double* newest, const double* oldest,
-                                   const std::array<double*, L::outputs> dst, const double w, const double w1,
-                                   const std::size_t bars) {
-    for (std::size_t i = 0; i < bars; ++i) {
-      const std::array<double, L::outputs> v = L::template bar<false>(r, newest[i], oldest[i], w, w1);
-#pragma GCC unroll 8
-      for (std::size_t k = 0; k < L::outputs; ++k)
-        if (Every || dst[k] != nullptr) dst[k][i] = v[k];
-    }
-    return r;
+  using S = typename L::RunningState;
+  const auto pass = []<bool Every>(S r, const double* newest, const double* oldest,
+                                   const std::array<double*, L::outputs> dst, const std::uint64_t p, const double w,
+                                   const double w1, const std::size_t bars) {
+    return watched<L>(
+        r, newest, oldest, p, bars,
+        [&](S q, std::size_t i) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+          for (std::size_t j = i; j < i + 4; ++j) bar_into<L, Every>(q, newest, oldest, dst, w, w1, j);
+          return q;
+        },
+        [=](S& q, std::size_t i) { bar_into<L, Every>(q, newest, oldest, dst, w, w1, i); });
   };
-  const bool every = std::ranges::none_of(out, [](const double* o) { return o == nullptr; });
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level the forecast's std::fma is otherwise a call into the
   // maths library on every bar.
   numeric::fma_target::dispatch([&] {
-    window_refresh::stretches(
-        bars, [&](std::size_t from, std::size_t to) { return next_suspect(newest, p, from, to); },
-        [&](std::size_t from, std::size_t to) {
-          std::array<double*, L::outputs> dst;
-          for (std::size_t k = 0; k < L::outputs; ++k) dst[k] = out[k] == nullptr ? nullptr : out[k] + from;
-          if (every)
-            s = pass.template operator()<true>(s, newest + from, oldest + from, dst, w, w1, to - from);
-          else
-            s = pass.template operator()<false>(s, newest + from, oldest + from, dst, w, w1, to - from);
-        },
-        [&](std::size_t i) {
-          const std::array<double, L::outputs> v = bar_or_refresh<L, false>(s, newest + i, oldest + i, p, w, w1);
-          for (std::size_t k = 0; k < L::outputs; ++k)
-            if (out[k] != nullptr) out[k][i] = v[k];
-        });
+    if (std::ranges::none_of(out, [](const double* o) { return o == nullptr; }))
+      s = pass.template operator()<true>(s, newest, oldest, out, p, w, w1, bars);
+    else
+      s = pass.template operator()<false>(s, newest, oldest, out, p, w, w1, bars);
   });
 }
 
-// The main line alone (the usual call) without a test of the other lines'
-// pointers, two bars a step where the member has two_bars; for the members
-// that choose it (main_alone). The regression line keeps cycle_tested: its
-// loop waits on its carried sums, so those tests cost it nothing and the
-// loop here did not beat it, where the forecast's gains without them. With
-// every line, cycle_tested is the faster too.
+// The main line alone (the usual call) without a test per bar, two bars a
+// step where the member has two_bars; for the members that choose it
+// (main_alone). The regression line keeps cycle_tested: its loop waits on
+// its carried sums, so the tests cost it nothing and the loop here did not
+// beat it, where the forecast's gains without them. With every line,
+// cycle_tested is the faster too.
 template <class L>
 void cycle_main(typename L::RunningState& s, const double* newest, const double* oldest, double* const main,
                 const std::uint64_t p, const double w, const double w1, const std::size_t bars) {
-  const auto pass = [](typename L::RunningState r, const double* newest, const double* oldest, double* const dst,
+  using S = typename L::RunningState;
+  const auto pass = [](S r, const double* newest, const double* oldest, double* const dst, const std::uint64_t p,
                        const double w, const double w1, const std::size_t bars) {
-    std::size_t i = 0;
-    if constexpr (requires { L::two_bars(r, newest, oldest, w, w1); }) {
-      for (; i + 2 <= bars; i += 2) {
-        const auto v = L::two_bars(r, newest + i, oldest + i, w, w1);
-        dst[i] = v[0][0];
-        dst[i + 1] = v[1][0];
-      }
-    }
-    for (; i < bars; ++i) dst[i] = L::template bar<false>(r, newest[i], oldest[i], w, w1)[0];
-    return r;
+    return watched<L>(
+        r, newest, oldest, p, bars,
+        [&](S q, std::size_t i) __attribute__((always_inline)) {
+          if constexpr (requires { L::two_bars(q, newest, oldest, w, w1); }) {
+#pragma GCC unroll 2
+            for (std::size_t j = i; j < i + 4; j += 2) {
+              const auto v = L::two_bars(q, newest + j, oldest + j, w, w1);
+              dst[j] = v[0][0];
+              dst[j + 1] = v[1][0];
+            }
+          } else {
+#pragma GCC unroll 4
+            for (std::size_t j = i; j < i + 4; ++j) dst[j] = L::template bar<false>(q, newest[j], oldest[j], w, w1)[0];
+          }
+          return q;
+        },
+        [=](S& q, std::size_t i) { dst[i] = L::template bar<false>(q, newest[i], oldest[i], w, w1)[0]; });
   };
   // As in cycle_tested, compiled for the FMA instructions too.
-  numeric::fma_target::dispatch([&] {
-    window_refresh::stretches(
-        bars, [&](std::size_t from, std::size_t to) { return next_suspect(newest, p, from, to); },
-        [&](std::size_t from, std::size_t to) {
-          s = pass(s, newest + from, oldest + from, main + from, w, w1, to - from);
-        },
-        [&](std::size_t i) { main[i] = bar_or_refresh<L, false>(s, newest + i, oldest + i, p, w, w1)[0]; });
-  });
+  numeric::fma_target::dispatch([&] { s = pass(s, newest, oldest, main, p, w, w1, bars); });
 }
 
 // The one-series loop: one bar per value from values[p − 1] on, the bar at
@@ -395,7 +437,7 @@ struct LinregLines {
   static constexpr std::uint64_t lead = 1;
 
   static State warm_up(std::span<const double> series, std::uint64_t p, const Cells<outputs>&) {
-    return seed(series, p);
+    return seed_watched(series, p);
   }
 
   template <bool Fused, class S, class T>

@@ -104,67 +104,118 @@ std::optional<Bands> BandSource::uniform_span(const double* span, std::size_t m)
 
 namespace {
 
-// Bars [from, to) of `run`, none of them suspect, under the bands `b`. The
-// sums, the pointers and the bands go by value: stores to the lines cannot
-// reach them, and nothing is read back through a closure on every bar.
-State plain_bars(State s, const double* x, std::uint64_t period, std::size_t from, std::size_t to, Bands b,
-                 const double* cos, const double* sin, double* sine, double* lead) {
-  for (std::size_t t = from; t < to; ++t) {
-    const Bar v = step<false>(s, x + period + t, period, b, cos, sin);
-    sine[t] = v.sine;
-    lead[t] = v.lead;
+// Bars 0 .. m − 1 of `run`'s block whose history is x (its window before
+// bar 0 at x[0 .. period − 1]), bar t under the bands bands_at(t), its
+// outputs to sine[t] and lead[t]: four bars at a time as they always ran
+// where the watch settles them (window_watch::walk), else one at a time,
+// the window summed afresh after a bar where the watch says so. The sums,
+// the pointers and the bands' source go by value; the bar that goes out of
+// line captures copies, so that nothing the loop keeps has its address
+// taken.
+template <class BandsAt>
+State block(State s, window_watch::Watch& watch, const double* x, const std::uint64_t period, const std::size_t m,
+            const double* cos, const double* sin, double* sine, double* lead, const BandsAt bands_at) {
+  // The loop carries the transform alone, as two scalars: the whole state
+  // carried through it was packed into one vector at every group of bars
+  // and taken apart again, on the chain of the transform.
+  struct Carry {
+    double rp, ip;
+  };
+  const State base = s;
+  const auto with = [base](Carry k) __attribute__((always_inline)) {
+    State r = base;
+    r.rp = k.rp;
+    r.ip = k.ip;
+    return r;
+  };
+  const double* const newest = x + period;
+  window_watch::Tracker tracker = window_watch::Tracker::start(watch, period);
+  // The watch over the block's prices first: where it settles every group
+  // of four, the bars run as they always ran, with nothing of the tracker
+  // live across the arctangent's call on every bar (its registers would be
+  // saved and restored around each).
+  if (m % 4 == 0) {
+    window_watch::Tracker probe = tracker;
+    std::size_t t = 0;
+    while (t < m && probe.plain4(numeric::abs(numeric::Quad::load(newest + t)), static_cast<std::int64_t>(t))) t += 4;
+    if (t == m) [[likely]] {
+      for (std::size_t u = 0; u < m; ++u) {
+        const Bar v = step(s, newest + u, period, bands_at(u), cos, sin);
+        sine[u] = v.sine;
+        lead[u] = v.lead;
+      }
+      watch = probe.stop(m);
+      return s;
+    }
   }
+  const Carry c = window_watch::walk(
+      Carry{s.rp, s.ip}, tracker, m,
+      [&](std::size_t t) __attribute__((always_inline)) { return numeric::abs(numeric::Quad::load(newest + t)); },
+      [&](std::ptrdiff_t t) __attribute__((always_inline)) { return std::fabs(newest[t]); },
+      [&](Carry k, std::size_t t) __attribute__((always_inline)) {
+        State r = with(k);
+        for (std::size_t u = t; u < t + 4; ++u) {
+          const Bar v = step(r, newest + u, period, bands_at(u), cos, sin);
+          sine[u] = v.sine;
+          lead[u] = v.lead;
+        }
+        return Carry{r.rp, r.ip};
+      },
+      [=](Carry k, std::size_t t, bool afresh) {
+        State r = with(k);
+        const Bands b = bands_at(t);
+        const double* const at = newest + t;
+        if (afresh) {
+          const Sums sums = seed(cos, sin, std::span<const double>(at + 1 - period, period));
+          r.rp = sums.re;
+          r.ip = sums.im;
+        } else {
+          slide(r, *at, at[-static_cast<std::ptrdiff_t>(period)]);
+        }
+        reopen(r, at, period, b, cos, sin);
+        const Bar v = outputs(phase<double>(r.rp, r.ip, b.flat, b.zero, [](double q) { return std::atan(q); }));
+        sine[t] = v.sine;
+        lead[t] = v.lead;
+        return Carry{r.rp, r.ip};
+      });
+  watch = tracker.stop(m);
+  s.rp = c.rp;
+  s.ip = c.ip;
   return s;
 }
 
 }  // namespace
 
-void run(State& state, const double* x, std::uint64_t period, std::size_t n, const double* cos, const double* sin,
-         double* sine, double* lead) {
-  State s = state;  // a local copy, handed to plain_bars by value
+void run(State& state, window_watch::Watch& watch, const double* x, std::uint64_t period, std::size_t n,
+         const double* cos, const double* sin, double* sine, double* lead) {
+  // A local copy: stores to the lines cannot reach it, so the sums stay in
+  // registers from bar to bar.
+  State s = state;
   BandSource bands(x, period);
-  // The bars are looked at a stretch at a time before they run
-  // (next_suspect), so that the step tests nothing: bars [t, looked) have
-  // been looked at, and `next` is the first of them where the price leaving,
-  // x[next], may be large beside the newest, x[next + period], else `looked`.
-  std::size_t looked = 0, next = 0;
-  const auto look = [&](std::size_t t) {
-    if (t >= looked) looked = std::min(n, t + window_refresh::kStretch);
-    next = next_suspect(x + period, period, t, looked);
-  };
-  // The suspect bar t by the careful step, and the look on from the next.
-  const auto careful = [&](std::size_t t, const Bands& b) {
-    const Bar v = step<true>(s, x + period + t, period, b, cos, sin);
-    sine[t] = v.sine;
-    lead[t] = v.lead;
-    look(t + 1);
-  };
+  // A block's bands where they differ from bar to bar.
+  std::array<Bands, kBandBars> each;
   // The leads bounded a block behind the bars: cells just stored are still
   // on their way to memory, and reading them back at once waits for them.
   std::size_t bounded = 0;
   for (std::size_t t0 = 0; t0 < n; t0 += kBandBars) {
-    const std::size_t m = std::min(kBandBars, n - t0), end = t0 + m;
+    const std::size_t m = std::min(kBandBars, n - t0);
     if (const std::optional<Bands> b = bands.uniform(t0, m)) {
-      for (std::size_t t = t0; t < end;) {
-        if (t == looked) look(t);
-        const std::size_t stop = std::min(end, next);
-        s = plain_bars(s, x, period, t, stop, *b, cos, sin, sine, lead);
-        t = stop;
-        if (t < end && t < looked) careful(t++, *b);
-      }
+      s = block(s, watch, x + t0, period, m, cos, sin, sine + t0, lead + t0,
+                [b = *b](std::size_t) __attribute__((always_inline)) { return b; });
     } else {
-      bands.each(t0, m, [&](std::size_t k, const Bands& b) {
-        const std::size_t t = t0 + k;
-        if (t == looked) look(t);
-        if (t == next) careful(t, b);
-        else s = plain_bars(s, x, period, t, t + 1, b, cos, sin, sine, lead);
-      });
+      bands.each(t0, m, [&](std::size_t k, const Bands& one) { each[k] = one; });
+      s = block(s, watch, x + t0, period, m, cos, sin, sine + t0, lead + t0,
+                [rows = each.data()](std::size_t k) __attribute__((always_inline)) { return rows[k]; });
     }
     bound(lead + bounded, t0 - bounded);
     bounded = t0;
   }
   bound(lead + bounded, n - bounded);
   state = s;
+}
+
+window_watch::Watch IndicatorState::watch_of(std::span<const double> window) {
+  return window_watch::seeded(window.size(), [&](std::int64_t k) { return std::fabs(window[k]); });
 }
 
 IndicatorState IndicatorState::make(std::span<const double> prices, std::uint64_t period, double inv_period) {
@@ -179,6 +230,7 @@ IndicatorState IndicatorState::make(std::span<const double> prices, std::uint64_
   s.period = period;
   s.cos_twiddles = std::move(t.cos);
   s.sin_twiddles = std::move(t.sin);
+  s.watch = watch_of(window);
   return s;
 }
 
@@ -199,7 +251,8 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   State s = rotation(inv_period);
   s.rp = sums.re;
   s.ip = sums.im;
-  run(s, x.data(), p, n, t.cos.data(), t.sin.data(), sine.data(), lead.data());
+  window_watch::Watch watch = IndicatorState::watch_of(x.first(p));
+  run(s, watch, x.data(), p, n, t.cos.data(), t.sin.data(), sine.data(), lead.data());
 
   indicator_types::Calculation<IndicatorState> result;
   result.outputs.push_back(std::move(sine));
@@ -209,6 +262,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   result.state.period = p;
   result.state.cos_twiddles = std::move(t.cos);
   result.state.sin_twiddles = std::move(t.sin);
+  result.state.watch = watch;
   return result;
 }
 
@@ -221,7 +275,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   real.insert(real.end(), y.begin(), y.end());
   // The bands come from the windows themselves, so a saved state carries
   // nothing more.
-  run(state, real.data(), period, m, cos_twiddles.data(), sin_twiddles.data(), sine.data(), lead.data());
+  run(state, watch, real.data(), period, m, cos_twiddles.data(), sin_twiddles.data(), sine.data(), lead.data());
   real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
   indicator_types::Outputs outputs;
   outputs.reserve(2);

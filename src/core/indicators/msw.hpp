@@ -5,12 +5,13 @@
 //
 // The one-series path seeds the coefficient rp + i·ip over the first window
 // and then slides it: one rotation by 2π/P, minus the leaving price, plus the
-// entering one, so rounding accumulates from bar to bar. Where a price far
-// larger than the rest of its window leaves it, the window is summed afresh
-// instead (window_refresh.hpp): the rotation keeps the magnitude of what the
-// sums hold, that price's rounding included. The batch frames return states
-// summed afresh over each lane's last window instead, which continue the
-// same way up to that rounding.
+// entering one, so rounding accumulates from bar to bar. The rotation keeps
+// the magnitude of what the sums took in, so where everything the window
+// holds has fallen far below the largest price they took in (a price far
+// larger than the rest has left it), the window is summed afresh instead
+// (window_watch.hpp). The batch frames return states summed afresh over each
+// lane's last window instead, which continue the same way up to that
+// rounding.
 //
 // Where the rounding would decide, the window decides instead: a real part
 // within rounding residue of 0 counts as 0, a window whose prices are all
@@ -21,7 +22,6 @@
 //
 // This header also holds what the adaptive sine wave shares: its factor
 // tables, the blocked fused sum of a window, and the phase rule.
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -37,7 +37,7 @@
 #include "indicator_types.hpp"
 #include "indicators/missing_bars.hpp"
 #include "indicators/price_level.hpp"
-#include "indicators/window_refresh.hpp"
+#include "indicators/window_watch.hpp"
 #include "numeric/lane_math.hpp"
 #include "numeric/lanes.hpp"
 #include "json/json.hpp"
@@ -84,6 +84,7 @@ struct IndicatorState {
   std::uint64_t period = 0;
   std::vector<double> cos_twiddles;
   std::vector<double> sin_twiddles;
+  window_watch::Watch watch;  // what the sums took in since they were last summed from their window
 
   // A state summed afresh over the last `period` prices of `prices` (at least
   // that many), with new factor tables: what the batch frames return.
@@ -95,8 +96,14 @@ struct IndicatorState {
   // A saved state is outside input: streaming pairs each new price with the
   // one `period` places before it in `real`, and a period of 0 has no window.
   std::optional<std::string> validate() const;
+  // A state saved without a watch: its window's.
+  void json_complete() {
+    if (watch.unset()) watch = watch_of(real);
+  }
+  // The watch of sums just summed over `window`, the prices they hold.
+  static window_watch::Watch watch_of(std::span<const double> window);
 
-  ORVIK_JSON_RECORD(IndicatorState, state, real, period, cos_twiddles, sin_twiddles)
+  ORVIK_JSON_RECORD(IndicatorState, state, real, period, cos_twiddles, sin_twiddles, watch)
 };
 
 // ---- sums over a window --------------------------------------------------
@@ -387,72 +394,21 @@ inline void reopen(State& s, const double* newest, std::uint64_t period, const B
   s.ip = sums.im;
 }
 
-// `s` after a bar whose leaving price, newest[−period], may be large beside
-// its window (window_refresh::suspect held): where that price leaves the
-// window ending at *newest (window_refresh::leaves) and the sums before the
-// bar are finite, the window summed afresh in place of the slide. By value,
-// so that the step's sums never have their address taken.
-inline State slide_or_refresh(State s, const double* newest, std::uint64_t period, const double* cos,
-                              const double* sin) {
-  const double leaving = newest[-static_cast<std::ptrdiff_t>(period)];
-  const std::span<const double> window(newest + 1 - period, period);
-  if (window_refresh::finite(s.rp, s.ip) && window_refresh::leaves(leaving, window)) {
-    const Sums sums = seed(cos, sin, window);
-    s.rp = sums.re;
-    s.ip = sums.im;
-  } else {
-    slide(s, *newest, leaving);
-  }
-  return s;
-}
-
-// Bars looked at by one window_refresh::next_suspect in suspect_in_pieces.
-inline constexpr std::size_t kLookPiece = 256;
-
-// The first bar t in [from, to) of a history whose bar t lets newest[t −
-// period] leave and takes newest[t], where the price leaving is suspect
-// beside the newest (window_refresh::suspect), else to, looked for a piece
-// of kLookPiece bars (or four windows) at a time: where the prices of a
-// stretch are not calm as a whole (a walk through 0), the pieces that are
-// still pass by their range alone, and only the others are tested bar by
-// bar. The option-set lanes' look (msw_simd::suspect), whose range found
-// the run not calm as a whole.
-inline std::size_t suspect_in_pieces(const double* newest, std::uint64_t period, std::size_t from, std::size_t to) {
-  const std::size_t piece = std::max<std::size_t>(kLookPiece, 4 * period);
-  for (std::size_t t = from; t < to; t += piece) {
-    const std::size_t n = std::min(piece, to - t);
-    if (const std::size_t u = window_refresh::next_suspect(newest + t, period, n); u < n) return t + u;
-  }
-  return to;
-}
-
-// The same, a stretch calm as a whole passed by one range: the look of the
-// one-series path.
-inline std::size_t next_suspect(const double* newest, std::uint64_t period, std::size_t from, std::size_t to) {
-  const std::size_t n = to - from;
-  if (n >= 4 * period && window_refresh::calm(newest + from - period, n + period)) [[likely]]
-    return to;
-  return suspect_in_pieces(newest, period, from, to);
-}
-
 // One bar of the one-series path over a history held in one run of memory:
 // the window ends at *newest, whose bands are `b`, and the leaving price is
-// newest[−period]; the sums slide (or, where Suspect, the bar being one
-// where window_refresh::suspect holds, are perhaps summed afresh), reopen,
-// then the phase and outputs.
-template <bool Suspect>
+// newest[−period]; the sums slide (and reopen), then the phase and outputs.
 inline Bar step(State& s, const double* newest, std::uint64_t period, const Bands& b, const double* cos,
                 const double* sin) {
-  if constexpr (Suspect) s = slide_or_refresh(s, newest, period, cos, sin);
-  else slide(s, *newest, newest[-static_cast<std::ptrdiff_t>(period)]);
+  slide(s, *newest, newest[-static_cast<std::ptrdiff_t>(period)]);
   reopen(s, newest, period, b, cos, sin);
   return outputs(phase<double>(s.rp, s.ip, b.flat, b.zero, [](double q) { return std::atan(q); }));
 }
 
 // Bars 0 .. n − 1 of the history x (x[0 .. period − 1] the window before bar
-// 0) on the one-series path, bar t's outputs to cell t of each line.
-void run(State& s, const double* x, std::uint64_t period, std::size_t n, const double* cos, const double* sin,
-         double* sine, double* lead);
+// 0) on the one-series path, bar t's outputs to cell t of each line; the
+// window summed afresh after a bar where `watch` says so.
+void run(State& s, window_watch::Watch& watch, const double* x, std::uint64_t period, std::size_t n,
+         const double* cos, const double* sin, double* sine, double* lead);
 
 // ---- the adaptive sine wave's factor tables -------------------------------
 

@@ -24,7 +24,7 @@ struct TsfLines {
   static constexpr bool main_alone = true;
 
   static State warm_up(std::span<const double> series, std::uint64_t p, const linreg::Cells<outputs>&) {
-    return linreg::seed(series, p);
+    return linreg::seed_watched(series, p);
   }
 
   template <bool Fused, class S, class T>

@@ -5,22 +5,21 @@
 // multiply-adds where the one-series step rounds each product, see
 // linreg::mul_add), so a lane's values may differ from the one-series values
 // in the last bits, but never depend on the group size or on the other lanes.
-// Where a value far larger than the rest leaves a lane's window, the lane
-// takes its sums afresh at the bar the one-series path does, with the
-// one-series seed (lane_refresh.hpp).
+// A lane watches the values entering its window as the one-series path does
+// and takes its sums afresh at the same bars, with the one-series seed
+// (window_watch.hpp, lane_walk::watched).
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <tuple>
+#include <type_traits>
 
 #include "indicators/fosc.hpp"
 #include "indicators/linreg.hpp"
+#include "indicators/window_watch.hpp"
 #include "numeric/fma_target.hpp"
-#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
-#include "indicators/simd_indicators/road_train.hpp"
-#include "indicators/window_refresh.hpp"
 
 namespace orvik::indicators::simd_indicators::linreg_simd {
 
@@ -34,12 +33,15 @@ struct Sums {
   auto fields() { return std::tie(sum_x, sum_y, sum_xy, per); }
 };
 
-// linreg and tsf: the sums, w = p and w1 = p + 1.
+// linreg and tsf: the sums, w = p and w1 = p + 1; the period and the sums'
+// watch, outside the fields: each lane's tracker is its own.
 template <class T>
 struct Lane : Sums<T> {
   T w{};
   T w1{};
   auto fields() { return std::tuple_cat(Sums<T>::fields(), std::tie(w, w1)); }
+  std::uint64_t period = 0;
+  window_watch::Watch watch;
 };
 
 // fosc: the sums and the forecast carried to the next bar, as fosc::State.
@@ -50,6 +52,8 @@ struct FoscLane {
   T w{};
   T w1{};
   auto fields() { return std::tuple_cat(linreg_state.fields(), std::tie(tsf, w, w1)); }
+  std::uint64_t period = 0;
+  window_watch::Watch watch;
 };
 
 // The lane record of a description L (its RunningState's fields).
@@ -67,17 +71,42 @@ template <class L, class T>
 using LaneOf = typename RecordOf<typename L::RunningState>::template type<T>;
 
 inline Lane<double> lane(const linreg::State& s, std::uint64_t p) {
-  return {{s.sum_x, s.sum_y, s.sum_xy, s.per}, static_cast<double>(p), static_cast<double>(p + 1)};
+  return {{s.sum_x, s.sum_y, s.sum_xy, s.per}, static_cast<double>(p), static_cast<double>(p + 1), p, s.watch};
 }
 inline FoscLane<double> lane(const fosc::State& s, std::uint64_t p) {
   const linreg::State& r = s.linreg_state;
-  return {{r.sum_x, r.sum_y, r.sum_xy, r.per}, s.tsf, static_cast<double>(p), static_cast<double>(p + 1)};
+  return {{r.sum_x, r.sum_y, r.sum_xy, r.per}, s.tsf, static_cast<double>(p), static_cast<double>(p + 1), p, r.watch};
 }
-inline linreg::State state(const Lane<double>& l) { return {l.sum_x, l.sum_y, l.sum_xy, l.per}; }
+inline linreg::State state(const Lane<double>& l) { return {l.sum_x, l.sum_y, l.sum_xy, l.per, l.watch}; }
 inline fosc::State state(const FoscLane<double>& l) {
   const Sums<double>& r = l.linreg_state;
-  return {{r.sum_x, r.sum_y, r.sum_xy, r.per}, l.tsf};
+  return {{r.sum_x, r.sum_y, r.sum_xy, r.per, l.watch}, l.tsf};
 }
+
+// What the watched walk needs of a lane of L (lane_walk::watched): its taps
+// are the value entering and the value leaving; after a bar its sums are
+// taken afresh from the p − 1 values after the one that left, by the
+// one-series seed, and the bar's lines are the lane's step from the record
+// before it.
+template <class L>
+struct Watched {
+  template <class T>
+  static T magnitude(const std::array<const double*, 2>& at, std::ptrdiff_t t) {
+    if constexpr (std::is_same_v<T, double>) return std::fabs(at[0][t]);
+    else return numeric::abs(T::load(at[0] + t));
+  }
+  template <class R>
+  static std::uint64_t span(const R& s) {
+    return linreg::span(s.period);
+  }
+  template <class R>
+  static std::array<double, L::outputs> refresh(R& after, const R& before, const std::array<const double*, 2>& at) {
+    R bar = before;
+    const std::array<double, L::outputs> v = L::template bar<true>(bar, *at[0], *at[1], bar.w, bar.w1);
+    linreg::take_afresh(after, at[1], after.period);
+    return v;
+  }
+};
 
 // One run of a group. Lane j's input window starts period(j) values before
 // its first bar: bar t reads position p + t and lets position t + 1 leave
@@ -92,43 +121,10 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   // Four or five fused multiply-adds a bar: compiled for the processor's
   // instruction where the build level has none.
   fma_target::dispatch([&] {
-    lane_walk::walk<K, RecordOf<typename L::RunningState>::template type>(
+    lane_walk::watched<Watched<L>, K, RecordOf<typename L::RunningState>::template type>(
         taps, lines, states, lane_walk::run_of<K>(outputs),
         [](auto& s, const auto& x) { return L::template bar<true>(s, x[0], x[1], s.w, s.w1); });
   });
-}
-
-// The first bar t in [from, to) of a run where the value leaving a lane's
-// window may be large beside the newest (window_refresh::suspect), else to
-// (lane_refresh.hpp): in x, the lane's input window, bar t takes position
-// t + p and lets position t + 1 leave, p − 1 places before it.
-template <class R>
-std::size_t suspect(const R& s, std::span<const double> x, std::size_t from, std::size_t to) {
-  const auto p = static_cast<std::uint64_t>(s.w);
-  return linreg::suspect_in_pieces(x.data() + p, p, from, to);
-}
-
-// Whether a lane takes its sums afresh at bar t of a run (lane_refresh.hpp):
-// in x, the lane's input window, position t + 1 leaves and the p − 1 values
-// after it stay. Asked at the bars `suspect` finds, and inlined there; a bar
-// that is not suspect costs only that test.
-template <class R>
-[[gnu::always_inline]] inline bool leaves(const R& s, std::span<const double> x, std::size_t t) {
-  const auto p = static_cast<std::size_t>(s.w);
-  if (!window_refresh::suspect(x[t + 1], x[t + p])) [[likely]]
-    return false;
-  return window_refresh::leaves(x[t + 1], x.subspan(t + 2, p - 1));
-}
-
-// Bar t of a lane of L with its sums taken afresh where the one-series path
-// takes them (linreg::bar_or_refresh, with the lanes' fused steps); its
-// values into the bar's cells.
-template <class L, class R>
-void refresh(R& s, std::span<const double> x, road_train::OutList out, std::size_t t) {
-  const auto p = static_cast<std::uint64_t>(s.w);
-  const std::array<double, L::outputs> v =
-      linreg::bar_or_refresh<L, true>(s, x.data() + t + p, x.data() + t + 1, p, s.w, s.w1);
-  std::apply([&](const auto&... line) { lane_refresh::write(out, t, line...); }, v);
 }
 
 // Which lines a call writes: the main line, and each optional line its flag selects.

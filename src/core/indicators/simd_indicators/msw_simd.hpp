@@ -20,8 +20,8 @@
 // lane by lane over each lane's own series, so it is exact and the same on
 // every path; a sliding lane sums its window afresh where a price that was
 // not finite has left it, as the one-series path does, and, by its own seed
-// (msw::blocked_sums), where a price far larger than the rest of its window
-// has (lane_refresh.hpp).
+// (msw::blocked_sums), where its watch says so at the bars where the
+// one-series path's does (window_watch.hpp).
 //
 // Phases and sines are taken two bars of a lane pair at a time (a Quad,
 // lane_math.hpp): on x86-64-v3 one 256-bit step for four values where pairs
@@ -40,12 +40,11 @@
 
 #include "indicators/missing_bars.hpp"
 #include "indicators/msw.hpp"
+#include "indicators/window_watch.hpp"
 #include "numeric/lane_math.hpp"
-#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
-#include "indicators/window_refresh.hpp"
 
 namespace orvik::indicators::simd_indicators::msw_simd {
 
@@ -180,13 +179,14 @@ inline void put_bars(const std::array<Quad, 2>& v, const std::array<std::array<d
 
 // ---- over option sets: a sliding transform per lane -----------------------
 
-// One option set's running transform (msw::State as a lane record) and its
-// period as a number.
+// One option set's running transform (msw::State as a lane record); its
+// period and its sums' watch outside the fields, each lane's tracker its own.
 template <class T>
 struct Lane {
   T rp{}, ip{}, wr{}, wi{};
-  T count{};
-  auto fields() { return std::tie(rp, ip, wr, wi, count); }
+  auto fields() { return std::tie(rp, ip, wr, wi); }
+  std::uint64_t period = 0;
+  window_watch::Watch watch;
 };
 
 // One bar's rotation: the price difference, the real part fused twice.
@@ -214,6 +214,12 @@ struct Reopen {
   std::array<std::uint64_t, G> period;
   std::array<msw::Twiddles, G> tables;
 
+  // Lane g's factor tables.
+  const msw::Twiddles& twiddles(std::size_t g) {
+    if (tables[g].cos.empty()) tables[g] = msw::precompute_twiddles(period[g], 1.0 / static_cast<double>(period[g]));
+    return tables[g];
+  }
+
   // Bar t, whose window ends at newest[g] + t in lane g and whose bands are
   // `row` of `b`.
   template <class Block>
@@ -224,10 +230,9 @@ struct Reopen {
       return;
     const Bands<Lanes<G>> bands = b.at(row);
     for (std::size_t g = 0; g < G; ++g) {
-      if (tables[g].cos.empty()) tables[g] = msw::precompute_twiddles(period[g], 1.0 / static_cast<double>(period[g]));
+      const msw::Twiddles& f = twiddles(g);
       msw::State one{s.rp[g], s.ip[g], s.wr[g], s.wi[g]};
-      msw::reopen(one, newest[g] + t, period[g], {bands.flat[g], bands.zero[g]}, tables[g].cos.data(),
-                  tables[g].sin.data());
+      msw::reopen(one, newest[g] + t, period[g], {bands.flat[g], bands.zero[g]}, f.cos.data(), f.sin.data());
       s.rp.set(g, one.rp);
       s.ip.set(g, one.ip);
     }
@@ -241,6 +246,87 @@ struct Reopen {
 // stepped bar by bar keeps the processor waiting; four bars at a time fill
 // that wait, and more gained nothing.
 inline constexpr std::size_t kSlideBars = 4;
+
+// A lane pair's prices at bar t.
+template <std::size_t G>
+inline Lanes<G> pair_at(const std::array<const double*, G>& v, std::size_t t) {
+  return Lanes<G>{{v2d{v[0][t], G == 2 ? v[G - 1][t] : 0.0}}};
+}
+
+// A lane pair's trackers (window_watch.hpp) over the prices entering its
+// windows, bars counted from the run's first.
+template <std::size_t G>
+struct PairWatch {
+  std::array<window_watch::Tracker, G> tracker;
+
+  // Whether bars t .. t + 3 need nothing (the trackers then past them), the
+  // pair tested in one branch; else the trackers are left as they were.
+  [[gnu::always_inline]] bool settles(const std::array<const double*, G>& enter, std::size_t t) {
+    const auto bar = static_cast<std::int64_t>(t);
+    std::array<Quad, G> m;
+    unsigned odd = 0;
+#pragma GCC unroll 2
+    for (std::size_t g = 0; g < G; ++g) {
+      m[g] = numeric::abs(quad_load(enter[g] + t));
+      odd |= tracker[g].odd(m[g]);
+    }
+    if (odd == 0) [[likely]] {
+#pragma GCC unroll 2
+      for (std::size_t g = 0; g < G; ++g) tracker[g].passed4(bar);
+      return true;
+    }
+    const std::array<window_watch::Tracker, G> before = tracker;
+    bool settled = true;
+#pragma GCC unroll 2
+    for (std::size_t g = 0; g < G; ++g) settled = tracker[g].plain4(m[g], bar) && settled;
+    if (!settled) tracker = before;
+    return settled;
+  }
+};
+
+// What `careful` hands back: the pair's record and trackers after its bars,
+// and each bar's sums.
+template <std::size_t G>
+struct Careful {
+  Lane<Lanes<G>> s;
+  PairWatch<G> watch;
+  std::array<Lanes<G>, kSlideBars> rp, ip;
+};
+
+// Bars t .. t + count − 1 (count <= kSlideBars) of a lane pair one at a time,
+// where its trackers did not settle them: each slid (and reopened) as
+// slide_run slides it, and a lane whose tracker says so after the bar has
+// its window summed afresh in place of the slide, by the lanes' seed
+// (msw::blocked_sums). Out of line, the record and the trackers in and out
+// by value, so that slide_run keeps them in registers.
+template <std::size_t G, class Block>
+[[gnu::noinline, gnu::cold]] Careful<G> careful(Lane<Lanes<G>> s, PairWatch<G> w,
+                                                const std::array<const double*, G> enter,
+                                                const std::array<const double*, G> leave, std::size_t t,
+                                                std::size_t count, Reopen<G>& reopen, const Block& bands,
+                                                std::size_t row) {
+  Careful<G> c;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t u = t + k;
+    slide(s, pair_at<G>(enter, u), pair_at<G>(leave, u));
+    for (std::size_t g = 0; g < G; ++g) {
+      if (!w.tracker[g].enter(std::fabs(enter[g][u]), static_cast<std::int64_t>(u))) continue;
+      // The bar's window: the `period` prices after the one that left.
+      const double* const window = leave[g] + u + 1;
+      const msw::Twiddles& f = reopen.twiddles(g);
+      const msw::Sums fresh = msw::blocked_sums(f.cos.data(), f.sin.data(), window, reopen.period[g]);
+      s.rp.set(g, fresh.re);
+      s.ip.set(g, fresh.im);
+      w.tracker[g].restart(static_cast<std::int64_t>(u), [&](std::int64_t i) { return std::fabs(window[i]); });
+    }
+    reopen(s, enter, u, bands, row + k);
+    c.rp[k] = s.rp;
+    c.ip[k] = s.ip;
+  }
+  c.s = s;
+  c.watch = w;
+  return c;
+}
 
 // One run of an option-set group; lane j's input window holds period(j)
 // prices before the run. A pass takes a lane pair over the whole run, a
@@ -267,22 +353,31 @@ void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> line
       out[1][g] = lines[j + g][1].data();
     }
     std::array<msw::BandSource, G> source = sources<G>(inputs, j, period);
-    const auto at = [&](const std::array<const double*, G>& v, std::size_t t) {
-      return T{{v2d{v[0][t], G == 2 ? v[G - 1][t] : 0.0}}};
-    };
+    const auto at = [&](const std::array<const double*, G>& v, std::size_t t) { return pair_at<G>(v, t); };
     Lane<T> s = lane_walk::gather<G, Lane>(states.data() + j);
+    PairWatch<G> watch;
+    for (std::size_t g = 0; g < G; ++g)
+      watch.tracker[g] = window_watch::Tracker::start(states[j + g]->watch, reopen.period[g]);
     for (std::size_t t0 = 0; t0 < run; t0 += kBandBars) {
       const std::size_t n = std::min(kBandBars, run - t0);
       with_bands<G>(source, t0, n, rows, [&](const auto& bands) {
         std::size_t b = 0;
         for (; b + kSlideBars <= n; b += kSlideBars) {
           std::array<T, kSlideBars> rp, ip;
-          for (std::size_t k = 0; k < kSlideBars; ++k) {
-            const std::size_t t = t0 + b + k;
-            slide(s, at(enter, t), at(leave, t));
-            reopen(s, enter, t, bands, b + k);
-            rp[k] = s.rp;
-            ip[k] = s.ip;
+          if (watch.settles(enter, t0 + b)) [[likely]] {
+            for (std::size_t k = 0; k < kSlideBars; ++k) {
+              const std::size_t t = t0 + b + k;
+              slide(s, at(enter, t), at(leave, t));
+              reopen(s, enter, t, bands, b + k);
+              rp[k] = s.rp;
+              ip[k] = s.ip;
+            }
+          } else {
+            const Careful<G> c = careful<G>(s, watch, enter, leave, t0 + b, kSlideBars, reopen, bands, b);
+            s = c.s;
+            watch = c.watch;
+            rp = c.rp;
+            ip = c.ip;
           }
           for (std::size_t q = 0; q < kSlideBars / 2; ++q)
             put_bars<G>(quad_outputs(quad_of<G>(rp[2 * q], rp[2 * q + 1]), quad_of<G>(ip[2 * q], ip[2 * q + 1]),
@@ -291,8 +386,9 @@ void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> line
         }
         for (; b < n; ++b) {
           const std::size_t t = t0 + b;
-          slide(s, at(enter, t), at(leave, t));
-          reopen(s, enter, t, bands, b);
+          const Careful<G> c = careful<G>(s, watch, enter, leave, t, 1, reopen, bands, b);
+          s = c.s;
+          watch = c.watch;
           const Bands<T> band = bands.at(b);
           const std::array<T, 2> v = outputs(msw::phase<T>(s.rp, s.ip, band.flat, band.zero, LaneAtan{}));
           for (std::size_t g = 0; g < G; ++g) {
@@ -303,54 +399,8 @@ void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> line
       });
     }
     lane_walk::scatter<G, Lane>(s, states.data() + j);
+    for (std::size_t g = 0; g < G; ++g) states[j + g]->watch = watch.tracker[g].stop(run);
   }
-}
-
-// The first bar t in [from, to) of a run where the price leaving an
-// option-set lane's window may be large beside the newest
-// (window_refresh::suspect), else to (lane_refresh.hpp): in x, its input
-// window, bar t takes x[t + P] and lets x[t] leave, P places before it.
-inline std::size_t suspect(const Lane<double>& s, std::span<const double> x, std::size_t from, std::size_t to) {
-  const auto p = static_cast<std::uint64_t>(s.count);
-  return msw::suspect_in_pieces(x.data() + p, p, from, to);
-}
-
-// Whether an option-set lane sums its window afresh at bar t of a run
-// (lane_refresh.hpp): in x, its input window, x[t] leaves and the bar's
-// window is x[t + 1 .. t + P]. Inlined where `suspect` found the bar, as
-// linreg_simd::leaves.
-[[gnu::always_inline]] inline bool leaves(const Lane<double>& s, std::span<const double> x, std::size_t t) {
-  const auto p = static_cast<std::size_t>(s.count);
-  if (!window_refresh::suspect(x[t], x[t + p])) [[likely]]
-    return false;
-  return window_refresh::leaves(x[t], x.subspan(t + 1, p));
-}
-
-// Bar t of an option-set lane over x as slide_run takes it, except that
-// where msw::slide_or_refresh sums the window afresh the lane does too, by
-// its own seed; the bar's bands by one scan of its window (the same as the
-// band source's), its values into the bar's cells.
-inline void refresh(Lane<double>& s, std::span<const double> x, road_train::OutList out, std::size_t t) {
-  const auto p = static_cast<std::size_t>(s.count);
-  const double* const newest = x.data() + t + p;
-  const std::span<const double> window(newest + 1 - p, p);
-  const msw::Twiddles tables = msw::precompute_twiddles(p, 1.0 / static_cast<double>(p));
-  if (window_refresh::finite(s.rp, s.ip) && window_refresh::leaves(x[t], window)) {
-    const msw::Sums sums = msw::blocked_sums(tables.cos.data(), tables.sin.data(), window.data(), p);
-    s.rp = sums.re;
-    s.ip = sums.im;
-  } else {
-    slide(s, *newest, x[t]);
-  }
-  const msw::Bands b = msw::bands_of(window.data(), p);
-  msw::State one{s.rp, s.ip, s.wr, s.wi};
-  msw::reopen(one, newest, p, b, tables.cos.data(), tables.sin.data());
-  s.rp = one.rp;
-  s.ip = one.ip;
-  using T = Lanes<1>;
-  const std::array<T, 2> v =
-      outputs(msw::phase<T>(splat<T>(s.rp), splat<T>(s.ip), splat<T>(b.flat), splat<T>(b.zero), LaneAtan{}));
-  lane_refresh::write(out, t, v[0][0], v[1][0]);
 }
 
 // ---- over assets: every bar's window summed afresh --------------------------

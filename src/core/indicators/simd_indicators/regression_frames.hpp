@@ -77,19 +77,6 @@ struct Frame : Lane<L> {
                   road_train::LaneStates<typename Lane<L>::LaneState, K> states, Period&& period) {
     linreg_simd::run<L, K>(in, out, states, period);
   }
-  static constexpr bool calm_inputs = true;  // it tests the lane's input values alone
-  static std::size_t suspect(const typename Lane<L>::LaneState& s, road_train::InList in, std::size_t from,
-                             std::size_t to) {
-    return linreg_simd::suspect(s, in[0], from, to);
-  }
-  [[gnu::always_inline]] static bool leaves(const typename Lane<L>::LaneState& s, road_train::InList in,
-                                            std::size_t t) {
-    return linreg_simd::leaves(s, in[0], t);
-  }
-  static void refresh(typename Lane<L>::LaneState& s, road_train::InList in, road_train::OutList out,
-                      std::size_t t) {
-    linreg_simd::refresh<L>(s, in[0], out, t);
-  }
   static frames::PeriodDriver<Frame> driver(Settings p, OptionalOutputs) { return {p}; }
   static frames::PeriodDriver<Frame> driver(OptionalOutputs) { return {}; }
 };

@@ -54,19 +54,9 @@ struct Frame {
     const core::Twiddles t = core::precompute_twiddles(p.period, p.inv_period);
     const core::Sums s = core::blocked_sums(t.cos.data(), t.sin.data(), in[0].data(), p.period);
     const core::State r = core::rotation(p.inv_period);
-    return {s.re, s.im, r.wr, r.wi, static_cast<double>(p.period)};
+    return {s.re, s.im, r.wr, r.wi, p.period, core::IndicatorState::watch_of(in[0].first(p.period))};
   }
   static MswDriver driver(indicator_types::OptionalOutputs) { return {}; }
-  static constexpr bool calm_inputs = true;  // it tests the lane's prices alone
-  static std::size_t suspect(const Lane& s, road_train::InList in, std::size_t from, std::size_t to) {
-    return msw_simd::suspect(s, in[0], from, to);
-  }
-  [[gnu::always_inline]] static bool leaves(const Lane& s, road_train::InList in, std::size_t t) {
-    return msw_simd::leaves(s, in[0], t);
-  }
-  static void refresh(Lane& s, road_train::InList in, road_train::OutList out, std::size_t t) {
-    msw_simd::refresh(s, in[0], out, t);
-  }
   static IndicatorState state(const Params& p, const indicator_types::Inputs<1>& in, Lane&&) {
     return IndicatorState::make(in[0], p.period, p.inv_period);
   }
