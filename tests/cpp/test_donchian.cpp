@@ -420,11 +420,11 @@ TEST(VhfLanes, LaneStateRoundTripIsExact) {
   namespace vs = si::vhf_simd;
   std::array<vhf::State, 17> states;
   for (std::size_t i = 0; i < 17; ++i)
-    states[i] = {{i == 3 ? -0.0 : kInf, i}, {i == 5 ? NaN : double(i), 16 - i}, i == 7 ? NaN : double(i) * 0.5};
+    states[i] = {{i == 3 ? -0.0 : kInf, i}, {i == 5 ? NaN : double(i), 16 - i}, i == 7 ? NaN : double(i) * 0.5, {}};
   std::array<vs::Lane<double>, 17> lanes;
   std::array<vs::Lane<double>*, 17> refs;
   for (std::size_t i = 0; i < 17; ++i) {
-    lanes[i] = vs::lane(states[i]);
+    lanes[i] = vs::lane(states[i], i + 1);
     refs[i] = &lanes[i];
   }
   for (std::size_t pair = 0; pair < 16; pair += 2) {

@@ -2,23 +2,25 @@
 // The vertical horizontal filter in lanes: a lane's record is its window's
 // two trackers and its running sum of changes, its extremes taken as rows of
 // extreme_rows.hpp (both sides over the lane's own series), with the
-// one-series arithmetic (vhf::advance_sum, vhf::value; a piece with a bar
-// the running sum cannot decide, or where a large value may leave a window,
-// goes again through vhf::bars) and its rescans of windows holding a NaN
-// (vhf::kScans), so every lane is the one-series calculation bit for bit.
+// one-series arithmetic (vhf::advance_sum, vhf::value; the sum taken afresh
+// where the one-series sum is, window_watch.hpp; a piece with a bar the
+// running sum cannot decide goes again through vhf::bars) and its rescans of
+// windows holding a NaN (vhf::kScans), so every lane is the one-series
+// calculation bit for bit.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
 #include <type_traits>
 
+#include "indicators/change_watch.hpp"
 #include "indicators/missing_bars.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/vhf.hpp"
-#include "indicators/window_refresh.hpp"
+#include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::vhf_simd {
 
@@ -26,15 +28,37 @@ template <class T>
 struct Lane : extreme_lanes::Range<T> {
   T sum{};  // the changes of the current bar's window
   auto fields() { return std::tuple_cat(extreme_lanes::Range<T>::fields(), std::tie(sum)); }
+  std::uint64_t period = 0;
+  window_watch::Watch watch;
 };
 
-inline Lane<double> lane(const indicators::vhf::State& s) { return {extreme_lanes::range(s), s.sum}; }
+inline Lane<double> lane(const indicators::vhf::State& s, std::uint64_t period) {
+  return {extreme_lanes::range(s), s.sum, period, s.watch};
+}
 inline indicators::vhf::State state(const Lane<double>& l) {
   indicators::vhf::State s;
   extreme_lanes::put_range(l, s);
   s.sum = l.sum;
+  s.watch = l.watch;
   return s;
 }
+
+// What the watched walk needs of a lane (lane_walk::watched), over the taps
+// of `run`: the bar's change, and its sum taken afresh from the window as
+// the seed takes it (an undecided value left NaN, as the step leaves it).
+struct Watched {
+  template <class T>
+  static T magnitude(const std::array<const double*, 6>& at, std::ptrdiff_t t) {
+    if constexpr (std::is_same_v<T, double>) return change_watch::magnitude(at[0][t], at[1][t]);
+    else return change_watch::magnitude(T::load(at[0] + t), T::load(at[1] + t));
+  }
+  static std::uint64_t span(const Lane<double>& s) { return s.period; }
+  static std::array<double, 1> refresh(Lane<double>& after, const Lane<double>&,
+                                       const std::array<const double*, 6>& at) {
+    after.sum = indicators::vhf::changes(at[0], after.period);
+    return {indicators::vhf::value(at[5][0], at[4][0], after.sum)};
+  }
+};
 
 // One run of a lane group: lane j's period is period(j), its input window
 // holds period(j) + 1 values before the run, its line one cell per bar. The
@@ -56,27 +80,29 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
       taps[j] = {in + p + 1, in + p, in + 1, in, sides.low.row(j), sides.high.row(j)};
     }
     std::array<double, K> start;
-    for (std::size_t j = 0; j < K; ++j) start[j] = states[j]->sum;
-    lane_walk::walk<K, Lane>(taps, extreme_rows::at(lines, c0), states, n, [](auto& r, const auto& x) {
+    std::array<window_watch::Watch, K> watches;
+    for (std::size_t j = 0; j < K; ++j) {
+      start[j] = states[j]->sum;
+      watches[j] = states[j]->watch;
+    }
+    lane_walk::watched<Watched, K, Lane>(taps, extreme_rows::at(lines, c0), states, n, [](auto& r, const auto& x) {
       using T = std::remove_cvref_t<decltype(x[0])>;
       r.sum = indicators::vhf::advance_sum(r.sum, x[0], x[1], x[2] - x[3]);
       return std::array<T, 1>{indicators::vhf::value(x[5], x[4], r.sum)};
     });
-    // A lane with a bar its running sum could not decide (NaN there), or
-    // where a value large beside the bar may leave its window (the
-    // one-series path may take the sum afresh there, window_refresh.hpp;
-    // the walk tests nothing, the piece's inputs are looked at here), takes
+    // A lane with a bar its running sum could not decide (NaN there) takes
     // its piece again on the one-series path, which lets the window decide.
     for (std::size_t j = 0; j < K; ++j) {
       double* const out = lines[j][0] + c0;
       const std::ptrdiff_t bars = static_cast<std::ptrdiff_t>(n);
+      if (missing_bars::next_nan(out, 0, bars) == bars) continue;
       const std::size_t p = period(j);
-      if (missing_bars::next_nan(out, 0, bars) == bars &&
-          window_refresh::next_suspect(inputs[j][0].data() + c0 + p + 1, p + 1, n) == n) [[likely]]
-        continue;
       double sum = start[j];
-      indicators::vhf::bars(inputs[j][0].data() + c0 + p + 1, p, n, sides.high.row(j), sides.low.row(j), sum, out);
+      window_watch::Watch watch = watches[j];
+      indicators::vhf::bars(inputs[j][0].data() + c0 + p + 1, p, n, sides.high.row(j), sides.low.row(j), sum, watch,
+                            out);
       states[j]->sum = sum;
+      states[j]->watch = watch;
     }
   }, sides.low, sides.high);
 }
