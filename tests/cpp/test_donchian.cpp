@@ -287,7 +287,9 @@ TEST(Vhf, WorkedValues) {
   r = vhf::indicator({Vec{0, 9, 1, 9, 2}}, {4.0});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->outputs[0], Vec{0.25});
-  EXPECT_EQ(js(r->state), R"({"state":{"min_state":{"min":1.0,"trail":2},"max_state":{"max":9.0,"trail":1},"sum":32.0},"real":[0.0,9.0,1.0,9.0,2.0],"period":4})");
+  // The watch: the changes' largest magnitude beside their values' (9),
+  // raised to a power of two; the newest (7) is not far below it.
+  EXPECT_EQ(js(r->state), R"({"state":{"min_state":{"min":1.0,"trail":2},"max_state":{"max":9.0,"trail":1},"sum":32.0,"watch":{"peak":16.0,"quiet":0}},"real":[0.0,9.0,1.0,9.0,2.0],"period":4})");
   // A flat series and period 1 give 0: no range, however the changes sum.
   r = vhf::indicator({Vec(10, 3.0)}, {3.0});
   EXPECT_EQ(r->outputs[0], Vec(7, 0.0));
@@ -340,7 +342,8 @@ TEST(Vhf, DefinitionStreamingAndSavedStatesAcrossScanBounds) {
 
 TEST(Vhf, SavedStateChecks) {
   expect_saved_form<vhf::IndicatorState>(
-      R"({"state":{"min_state":{"min":1.0,"trail":2},"max_state":{"max":9.0,"trail":1},"sum":32.0},"real":[0.0,9.0,1.0,9.0,2.0],"period":4})",
+      R"({"state":{"min_state":{"min":1.0,"trail":2},"max_state":{"max":9.0,"trail":1},"sum":32.0,"watch":{"peak":16.0,"quiet":0}},"real":[0.0,9.0,1.0,9.0,2.0],"period":4})",
+      // Saved without a watch (an older state): the window's own.
       R"([[[1,2],{"max":9,"trail":1},32],[0,9,1,9,2],4])", R"({"state":[[1,2],[9,1],32]})", "real", {
            R"({"state":{"min_state":{"min":1,"trail":0},"max_state":{"max":9,"trail":0},"sum":32},"real":[],"period":0})",
            R"({"state":{"min_state":{"min":1,"trail":0},"max_state":{"max":9,"trail":0},"sum":32},"real":[0],"period":0})",
@@ -349,6 +352,12 @@ TEST(Vhf, SavedStateChecks) {
            R"({"state":{"min_state":{"min":1,"trail":4},"max_state":{"max":9,"trail":0},"sum":32},"real":[0,9,1,9,2],"period":4})",
            R"({"state":{"min_state":{"min":1,"trail":0},"max_state":{"max":9,"trail":7},"sum":32},"real":[0,9,1,9,2],"period":4})",
       });
+  // A watch whose peak is no power of two would misplace every decision.
+  EXPECT_NE(
+      refusal<vhf::IndicatorState>(
+          R"({"state":{"min_state":{"min":1,"trail":2},"max_state":{"max":9,"trail":1},"sum":32,"watch":{"peak":3,"quiet":0}},"real":[0,9,1,9,2],"period":4})")
+          .find("watch peak"),
+      std::string::npos);
 }
 
 template <std::size_t N>
