@@ -22,6 +22,7 @@ recursive averages: they remember it too, by what they are, though the window
 sums they adapt by forget it.
 """
 import itertools
+import json
 
 import numpy as np
 import pytest
@@ -337,6 +338,7 @@ AT_THE_BAR = {
     "sma": ([10.0], 10), "wma": ([10.0], 10), "stddev": ([10.0], 10), "bbands": ([10.0, 2.0], 10),
     "linreg": ([10.0], 10), "md": ([10.0], 10), "cci": ([10.0], 10), "vwma": ([10.0], 10),
     "smaenvelope": ([10.0, 5.0], 10), "volatility": ([10.0], 11), "cmo": ([10.0], 11),
+    "ef": ([10.0], 11), "vhf": ([10.0], 11),
 }
 
 
@@ -386,3 +388,40 @@ def test_a_window_of_zeros_after_a_large_value_gives_zero(name):
     for k in lines:
         line = np.asarray(outs[k])
         assert line[bar - (400 - len(line))] == 0.0, f"{name}, line {k}"
+
+
+# ---- states saved before the watch -------------------------------------------------
+#
+# A state saved before its sums kept a watch has none: restored, it derives
+# one from its window and goes on. On a walk (every window within a factor of
+# 32) no path takes its sums afresh, so the restored state continues bit for
+# bit as the one call over the whole series.
+
+def without_watch(value):
+    if isinstance(value, dict):
+        return {k: without_watch(v) for k, v in value.items() if k not in ("watch", "watches")}
+    if isinstance(value, list):
+        return [without_watch(v) for v in value]
+    return value
+
+
+def saved_text(value):
+    return json.dumps(value, separators=(",", ":")).replace("Infinity", "1e999")
+
+
+@pytest.mark.parametrize("name", sorted(REGISTERED))
+def test_a_state_saved_without_its_watch_goes_on(name):
+    m = getattr(ind, name)
+    opts, fl = options(name)[0], flags(name)
+    data = walk(name, 5)
+    want = m.indicator(data, opts, fl)[0]
+    first = max(1, m.min_data(opts)) + 40
+    outs, state = m.indicator([x[:first] for x in data], opts, fl)
+    saved = json.loads(state.__getstate__()["inner"].replace("-1e999", "-Infinity").replace("1e999", "Infinity"))
+    old = without_watch(saved)
+    if old == saved:
+        pytest.skip("its state keeps no watch")
+    state.__setstate__({"inner": saved_text(old)})
+    rest = state.batch_indicator([x[first:] for x in data], fl)
+    got = [np.concatenate([np.asarray(a), np.asarray(b)]) for a, b in zip(outs, rest)]
+    assert_bar_by_bar(got, want, 0.0, f"{name}, restored without its watch")
