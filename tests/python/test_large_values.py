@@ -291,7 +291,9 @@ def assert_bar_by_bar(got, want, rtol, where, away=None):
         assert not off.any(), f"{where}, line {k}: first apart at cell {np.flatnonzero(ok)[np.argmax(off)]}"
 
 
-@pytest.mark.parametrize("name", [n for n in CHECKED if not CASES[n].get("newest_window_only")])
+# kama's and vidya's main lines remember a large value, but every path
+# remembers it alike: their window sums are taken afresh at the same bars.
+@pytest.mark.parametrize("name", [n for n in CHECKED + ["kama", "vidya"] if not CASES[n].get("newest_window_only")])
 def test_every_path_takes_its_sums_afresh_at_the_same_bars(name):
     m = getattr(ind, name)
     opts, sets = options(name)
