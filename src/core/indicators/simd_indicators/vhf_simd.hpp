@@ -1,26 +1,36 @@
 #pragma once
-// The vertical horizontal filter in lanes: a lane's record is its window's
-// two trackers and its running sum of changes, its extremes taken as rows of
+// The vertical horizontal filter in lanes, two ways. `track`: K filter
+// states gathered into lane vectors (SimdState), their trackers stepped bar
+// by bar and each lane whose extreme leaves its window rescanned alone
+// (ring_buffer::lane_window_extremes), the sums and outputs the one-series
+// arithmetic on lanes, over the core's own states (vhf::State). `run`: a lane's record (`Lane`: its window's two trackers
+// and its running sum of changes) with its extremes as rows of
 // extreme_rows.hpp (both sides over the lane's own series), with the
 // one-series arithmetic (vhf::advance_sum, vhf::value; the sum taken afresh
 // where the one-series sum is, window_watch.hpp; a piece with a bar the
 // running sum cannot decide goes again through vhf::bars) and its rescans of
 // windows holding a NaN (vhf::kScans), so every lane is the one-series
 // calculation bit for bit.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <tuple>
 #include <type_traits>
 
+#include "fault.hpp"
 #include "indicators/change_watch.hpp"
 #include "indicators/missing_bars.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
+#include "indicators/simd_indicators/extreme_states.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/vhf.hpp"
 #include "indicators/window_watch.hpp"
+#include "ring_buffer/lane_window_extremes.hpp"
 
 namespace orvik::indicators::simd_indicators::vhf_simd {
 
@@ -59,6 +69,114 @@ struct Watched {
     return {indicators::vhf::value(at[5][0], at[4][0], after.sum)};
   }
 };
+
+// K filter states as lane vectors, lane l the l-th state's: its two
+// trackers (extreme_states::RangeState) and its running sum. The list holds
+// exactly K states.
+template <std::size_t K>
+struct SimdState : extreme_states::RangeState<K> {
+  using State = indicators::vhf::State;
+  using Range = extreme_states::RangeState<K>;
+
+  Lanes<K> sum;
+
+  static SimdState make(std::span<State* const> states) {
+    ORVIK_ASSERT(states.size() == K, "a vhf lane group of another size than its lanes");
+    Lanes<K> sum = Lanes<K>::zero();
+    for (std::size_t l = 0; l < K; ++l) sum.set(l, states[l]->sum);
+    return {Range::make(states), sum};
+  }
+
+  // Lane l back into the l-th state: the sums, the maximum trackers, the
+  // minimum trackers.
+  void write_states(std::span<State* const> states) const {
+    ORVIK_ASSERT(states.size() == K, "a vhf lane group of another size than its lanes");
+    for (std::size_t l = 0; l < K; ++l) states[l]->sum = sum[l];
+    Range::write_states(states);
+  }
+};
+
+// The lane kernels of both forms rescan by single values up to a period of
+// 14 (extreme_lanes::rescan_of).
+inline constexpr std::uint64_t kStraightUpTo = 14;
+
+// One run of K filter states stepped together: lane l's period is
+// period(l) (its input window holds period(l) + 1 values before the run),
+// its window rescanned by single values up to a period of kStraightUpTo
+// and as the one-series path rescans it where it holds a NaN (vhf::kScans).
+// As on the one-series
+// path, a lane's sum is taken afresh from its window where its watch says so
+// (window_watch.hpp: four bars of every lane tested at once, one at a time
+// only where a lane's are not plain), and a bar whose running sum does not
+// decide its value is settled from its window (vhf::settle). Shared: the
+// lanes are option sets of one series, every lane at the same bar.
+template <std::size_t K, bool Shared, class Period>
+[[gnu::flatten]] void track(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                            road_train::LaneStates<indicators::vhf::State, K> states, Period&& period) {
+  namespace lw = ring_buffer::lane_window_extremes;
+  const std::size_t run = lane_walk::run_of<K>(outputs);
+  std::array<std::size_t, K> periods{};
+  std::array<lw::Scan, K> scans{};
+  Counts<K> lane_periods = Counts<K>::zero();
+  std::array<const double*, K> first{}, at{};
+  std::array<double*, K> out{};
+  for (std::size_t l = 0; l < K; ++l) {
+    periods[l] = period(l);
+    lane_periods.set(l, periods[l]);
+    scans[l] = extreme_lanes::rescan_of(periods[l], kStraightUpTo);
+    first[l] = inputs[l][0].data();
+    at[l] = first[l] + periods[l] + 1;
+    out[l] = outputs[l][0].data();
+  }
+  const extreme_lanes::LaneBars<K, Shared> x(at);
+  const auto scan = [&](std::size_t l) { return scans[l]; };
+  std::array<window_watch::Tracker, K> watch;
+  for (std::size_t l = 0; l < K; ++l) watch[l] = window_watch::Tracker::start(states[l]->watch, periods[l]);
+  // What lane l's sum takes in at bar b (change_watch.hpp).
+  const auto magnitude = [&](std::size_t l, std::ptrdiff_t b) { return change_watch::magnitude(at[l][b], at[l][b - 1]); };
+  bool careful = true;  // the bars of this group of four go one at a time through the trackers
+  SimdState<K> s = SimdState<K>::make(states);
+  for (std::size_t w = 0; w < run; ++w) {
+    if (w % 4 == 0) {
+      careful = w + 4 > run;
+      if (!careful) {
+        unsigned odd = 0;
+        for (std::size_t l = 0; l < K; ++l)
+          odd |= watch[l].odd(change_watch::magnitudes4(at[l], static_cast<std::ptrdiff_t>(w)));
+        careful = odd != 0;
+        if (!careful) [[likely]]
+          for (std::size_t l = 0; l < K; ++l) watch[l].passed4(static_cast<std::int64_t>(w));
+      }
+    }
+    const Lanes<K> v = x.bar(w);
+    const auto window = [&](std::size_t l) { return x.window(l, w, periods[l]); };
+    lw::update<rolling_extreme::Lowest>(s.min_state, v, lane_periods, window, scan, &indicators::vhf::kScans);
+    lw::update<rolling_extreme::Highest>(s.max_state, v, lane_periods, window, scan, &indicators::vhf::kScans);
+    // The change that leaves: the values period + 1 and period bars back.
+    const Lanes<K> leaving = Lanes<K>::gather([&](std::size_t l) { return first[l][w + 1] - first[l][w]; });
+    s.sum = indicators::vhf::advance_sum(s.sum, v, x.bar(w, 1), leaving);
+    if (careful) [[unlikely]]
+      for (std::size_t l = 0; l < K; ++l) {
+        const auto t = static_cast<std::int64_t>(w);
+        if (!watch[l].enter(magnitude(l, t), t)) continue;
+        s.sum.set(l, indicators::vhf::changes(at[l] + w, periods[l]));
+        const std::ptrdiff_t oldest = t - static_cast<std::ptrdiff_t>(periods[l]) + 1;
+        watch[l].restart(t, [&](std::int64_t k) { return magnitude(l, oldest + k); });
+      }
+    Lanes<K> y = indicators::vhf::value(s.max_state.extreme, s.min_state.extreme, s.sum);
+    if (const Mask<K> undecided = y != y; any_set(undecided)) [[unlikely]] {
+      for (std::size_t l = 0; l < K; ++l) {
+        if (!undecided.lane(l)) continue;
+        double sum = s.sum[l];
+        y.set(l, indicators::vhf::settle(at[l] + w, periods[l], s.max_state.extreme[l], s.min_state.extreme[l], sum));
+        s.sum.set(l, sum);
+      }
+    }
+    for (std::size_t l = 0; l < K; ++l) out[l][w] = y[l];
+  }
+  s.write_states(states);
+  for (std::size_t l = 0; l < K; ++l) states[l]->watch = watch[l].stop(run);
+}
 
 // One run of a lane group: lane j's period is period(j), its input window
 // holds period(j) + 1 values before the run, its line one cell per bar. The
