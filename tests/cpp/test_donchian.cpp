@@ -294,7 +294,9 @@ TEST(Vhf, WorkedValues) {
   r = vhf::indicator({Vec{0, 9, 1, 9, 2}}, {4.0});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->outputs[0], Vec{0.25});
-  EXPECT_EQ(js(r->state), R"({"state":{"min_state":{"min":1.0,"trail":2},"max_state":{"max":9.0,"trail":1},"sum":32.0},"real":[0.0,9.0,1.0,9.0,2.0],"period":4})");
+  // The watch: the changes' largest magnitude beside their values' (9),
+  // raised to a power of two; the newest (7) is not far below it.
+  EXPECT_EQ(js(r->state), R"({"state":{"min_state":{"min":1.0,"trail":2},"max_state":{"max":9.0,"trail":1},"sum":32.0,"watch":{"peak":16.0,"quiet":0}},"real":[0.0,9.0,1.0,9.0,2.0],"period":4})");
   // A flat series and period 1 give 0: no range, however the changes sum.
   r = vhf::indicator({Vec(10, 3.0)}, {3.0});
   EXPECT_EQ(r->outputs[0], Vec(7, 0.0));
@@ -347,7 +349,8 @@ TEST(Vhf, DefinitionStreamingAndSavedStatesAcrossScanBounds) {
 
 TEST(Vhf, SavedStateChecks) {
   expect_saved_form<vhf::IndicatorState>(
-      R"({"state":{"min_state":{"min":1.0,"trail":2},"max_state":{"max":9.0,"trail":1},"sum":32.0},"real":[0.0,9.0,1.0,9.0,2.0],"period":4})",
+      R"({"state":{"min_state":{"min":1.0,"trail":2},"max_state":{"max":9.0,"trail":1},"sum":32.0,"watch":{"peak":16.0,"quiet":0}},"real":[0.0,9.0,1.0,9.0,2.0],"period":4})",
+      // Saved without a watch (an older state): the window's own.
       R"([[[1,2],{"max":9,"trail":1},32],[0,9,1,9,2],4])", R"({"state":[[1,2],[9,1],32]})", "real", {
            R"({"state":{"min_state":{"min":1,"trail":0},"max_state":{"max":9,"trail":0},"sum":32},"real":[],"period":0})",
            R"({"state":{"min_state":{"min":1,"trail":0},"max_state":{"max":9,"trail":0},"sum":32},"real":[0],"period":0})",
@@ -356,6 +359,12 @@ TEST(Vhf, SavedStateChecks) {
            R"({"state":{"min_state":{"min":1,"trail":4},"max_state":{"max":9,"trail":0},"sum":32},"real":[0,9,1,9,2],"period":4})",
            R"({"state":{"min_state":{"min":1,"trail":0},"max_state":{"max":9,"trail":7},"sum":32},"real":[0,9,1,9,2],"period":4})",
       });
+  // A watch whose peak is no power of two would misplace every decision.
+  EXPECT_NE(
+      refusal<vhf::IndicatorState>(
+          R"({"state":{"min_state":{"min":1,"trail":2},"max_state":{"max":9,"trail":1},"sum":32,"watch":{"peak":3,"quiet":0}},"real":[0,9,1,9,2],"period":4})")
+          .find("watch peak"),
+      std::string::npos);
 }
 
 template <std::size_t N>
@@ -427,11 +436,11 @@ TEST(VhfLanes, LaneStateRoundTripIsExact) {
   namespace vs = si::vhf_simd;
   std::array<vhf::State, 17> states;
   for (std::size_t i = 0; i < 17; ++i)
-    states[i] = {{i == 3 ? -0.0 : kInf, i}, {i == 5 ? NaN : double(i), 16 - i}, i == 7 ? NaN : double(i) * 0.5};
+    states[i] = {{i == 3 ? -0.0 : kInf, i}, {i == 5 ? NaN : double(i), 16 - i}, i == 7 ? NaN : double(i) * 0.5, {}};
   std::array<vs::Lane<double>, 17> lanes;
   std::array<vs::Lane<double>*, 17> refs;
   for (std::size_t i = 0; i < 17; ++i) {
-    lanes[i] = vs::lane(states[i]);
+    lanes[i] = vs::lane(states[i], i + 1);
     refs[i] = &lanes[i];
   }
   for (std::size_t pair = 0; pair < 16; pair += 2) {
@@ -480,7 +489,7 @@ TEST(DonchianVhfTrackerLanes, LaneStatesGatherAndScatterEveryLane) {
                      {i == 5 ? NaN : double(i) * 0.25, 16 - i}};
   };
   auto filter = [&](std::size_t i) {
-    return vhf::State{channel(i).min_state, channel(i).max_state, i == 6 ? NaN : i == 7 ? 0.0 : double(i) * 1.5};
+    return vhf::State{channel(i).min_state, channel(i).max_state, i == 6 ? NaN : i == 7 ? 0.0 : double(i) * 1.5, {}};
   };
   auto same_state = [](const auto& a, const auto& b) {
     return test::identical_bits(a.min_state.min, b.min_state.min) && a.min_state.trail == b.min_state.trail &&

@@ -1,10 +1,11 @@
-// A value far larger than the rest of its window (window_refresh.hpp) in the
-// sums of changes, moves, pressures and true ranges (cmo, ef, kama, vhf,
-// ultosc, vortex): a state saved while its window holds such a value goes on
-// as one call over the whole series does, in both lane forms too; a sum that
-// an infinity has entered keeps it past the bar such a value leaves; a value
-// leaving a window of zeros slides out as before, and one leaving a window
-// that moved takes the path afresh.
+// A value far larger than the rest of its window in the sums of changes,
+// moves, pressures and true ranges (cmo, ef, kama, vhf, ultosc, vortex): a
+// state saved while its window holds such a value goes on as one call over
+// the whole series does, in both lane forms too. The sums of changes
+// (window_watch.hpp, change_watch.hpp) forget an infinity once it has left,
+// on every path, and so do ultosc's and vortex's; a path is taken afresh
+// once a large change has left it, whether the window left behind is still
+// or moved, and never on a walk of prices, however its changes vary.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,30 +148,6 @@ TEST(LargeValues, ASavedWindowHoldingOneGoesOnAsOneCall) {
                                                {5.0}, {9.0}, one, kLarge + 3);
 }
 
-// An infinity at bar 30 has made the sums NaN (its change or range leaves as
-// inf - inf); the large value leaving them later does not take them afresh,
-// on either path: every cell to the end stays NaN.
-template <class State, std::size_t N, std::size_t O>
-void kept(const std::string& what, const Forms<State, N, O>& f, const std::array<double, O>& opts, std::size_t line) {
-  Bars b = bars_with(9, kLarge, 1e6);
-  for (Vec* v : {&b.high, &b.close}) (*v)[30] = Inf;
-  auto whole = f.one(inputs<N>(b), opts, std::nullopt);
-  auto assets = f.assets({inputs<N>(b), inputs<N>(b)}, opts, std::nullopt);
-  ASSERT_TRUE(whole && assets) << what;
-  const std::span<const double> tail = std::span<const double>(whole->outputs[line]).last(kBars - kLarge - 20);
-  for (const double v : tail) EXPECT_TRUE(std::isnan(v)) << what;
-  EXPECT_TRUE(identical_bits(assets->outputs[0][line], whole->outputs[line])) << what;
-}
-
-TEST(LargeValues, ANaNInTheSumsStaysPastOneLeaving) {
-  kept<ind::cmo::IndicatorState, 1, 1>(
-      "cmo", {ind::cmo::indicator, by_asset::cmo::indicator_by_assets<2>, by_option::cmo::indicator_by_options<2>},
-      {5.0}, 0);
-  kept<ind::ef::IndicatorState, 1, 1>(
-      "ef", {ind::ef::indicator, by_asset::ef::indicator_by_assets<2>, by_option::ef::indicator_by_options<2>},
-      {5.0}, 0);
-}
-
 // Sums that watch what they take in (window_watch.hpp) forget an infinity
 // too: at bar 30 it makes them NaN while it is in the window (its range
 // leaves as inf - inf), and once it and the large value at bar kLarge have
@@ -212,20 +189,63 @@ TEST(LargeValues, AnInfinityInWatchedSumsIsForgottenOnceItHasLeft) {
                                                {5.0}, one, 10);
 }
 
-// The efficiency ratio's path (period 2, so the path covers three values)
-// after 12345678.9 has left, which leaves a residue in a slid path: where
-// the window it leaves is all zeros, nothing is kept that could be compared
-// with it, and the path slides on as ef::step carries it; where the window
-// holds a move of 0.5, the path is the window's, seed_path's sum.
-TEST(LargeValues, AValueLeavingZerosSlidesAndOneLeavingAMoveIsTakenAfresh) {
+// A close of +inf at bar 30 makes the sums of changes infinite, then NaN
+// (inf - inf) once its changes leave; from the bar after they have left, the
+// sums are the window's own: every cell within 1e-9 of the same bars
+// without it, in the one call and both lane forms alike, bit for bit.
+template <class State, std::size_t O>
+void forgets_infinity(const std::string& what, const Forms<State, 1, O>& f, const std::array<double, O>& opts,
+                      std::size_t reach, OptionalOutputs flags, std::size_t line) {
+  const Bars clean = make_bars(kBars, 9);
+  Bars b = clean;
+  b.close[30] = Inf;
+  auto whole = f.one(inputs<1>(b), opts, flags);
+  auto want = f.one(inputs<1>(clean), opts, flags);
+  auto assets = f.assets({inputs<1>(clean), inputs<1>(b)}, opts, flags);
+  auto sets = f.options(inputs<1>(b), {opts, opts}, flags);
+  ASSERT_TRUE(whole && want && assets && sets) << what;
+  const std::size_t tail = kBars - 30 - reach;
+  EXPECT_LE(orvik::test::relative_gap(whole->outputs[line], want->outputs[line], tail), 1e-9) << what;
+  EXPECT_TRUE(identical_bits(assets->outputs[1][line], whole->outputs[line])) << what;
+  EXPECT_TRUE(identical_bits(sets->outputs[0][line], whole->outputs[line])) << what;
+}
+
+TEST(LargeValues, AnInfinityLeavesTheSumsOfChanges) {
+  const OptionalOutputs none = std::nullopt, one = std::span<const bool>(kOne);
+  // Windows of 5 changes: 7 bars past the infinity's, 6 for ef and kama's
+  // path (one value in front of the changes) and vhf's.
+  forgets_infinity<ind::cmo::IndicatorState, 1>(
+      "cmo", {ind::cmo::indicator, by_asset::cmo::indicator_by_assets<2>, by_option::cmo::indicator_by_options<2>},
+      {5.0}, 7, none, 0);
+  forgets_infinity<ind::ef::IndicatorState, 1>(
+      "ef", {ind::ef::indicator, by_asset::ef::indicator_by_assets<2>, by_option::ef::indicator_by_options<2>},
+      {5.0}, 6, none, 0);
+  // kama's average keeps the infinity (a recursive line); its ratio does not.
+  forgets_infinity<ind::kama::IndicatorState, 1>(
+      "kama", {ind::kama::indicator, by_asset::kama::indicator_by_assets<2>, by_option::kama::indicator_by_options<2>},
+      {5.0}, 6, one, 1);
+  forgets_infinity<ind::vhf::IndicatorState, 1>(
+      "vhf", {ind::vhf::indicator, by_asset::vhf::indicator_by_assets<2>, by_option::vhf::indicator_by_options<2>},
+      {5.0}, 6, none, 0);
+}
+
+// The efficiency ratio's path (period 2, so the path covers three values):
+// after 12345678.9 has left, which leaves a residue in a slid path, the path
+// is the window's own (seed_path's sum), whether that window is all zeros
+// or holds a move of 0.5; on a walk of prices whose changes shrink from 239
+// to below 1 (a window of changes 300 times below the largest, every price
+// within a factor of 20 of the rest) the path slides on as ef::step carries
+// it.
+TEST(LargeValues, APathIsTakenAfreshOnceALargeChangeHasLeftIt) {
   struct Case {
     const char* what;
     Vec x;
     bool fresh;
   };
   const Case cases[] = {
-      {"zeros", {0.3, 0.1, 12345678.9, 0.0, 0.0, 0.0}, false},
+      {"zeros", {0.3, 0.1, 12345678.9, 0.0, 0.0, 0.0}, true},
       {"a move", {0.3, 0.1, 12345678.9, 0.0, 0.0, 0.5}, true},
+      {"a walk of prices", {13.8, 252.9, 85.2, 84.93, 85.7, 85.17}, false},
   };
   for (const Case& c : cases) {
     auto r = ind::ef::indicator({std::span<const double>(c.x)}, {2.0});

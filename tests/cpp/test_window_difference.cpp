@@ -160,7 +160,7 @@ TEST(Cmo, WorkedValuesAndSavedState) {
   auto r = ind::cmo::indicator(in(Series{1, 2, 4, 3, 5}), {2.0});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->outputs[0], (Series{100.0 / 3.0, 100.0 / 3.0}));
-  EXPECT_EQ(orvik::json::to_json(r->state), R"({"real":[4.0,3.0,5.0],"state":{"up_sum":2.0,"down_sum":1.0},"period":2})");
+  EXPECT_EQ(orvik::json::to_json(r->state), R"({"real":[4.0,3.0,5.0],"state":{"up_sum":2.0,"down_sum":1.0,"watch":{"peak":8.0,"quiet":0}},"period":2})");
   EXPECT_EQ(error_of(ind::cmo::indicator(in(Series{1, 2, 4}), {2.0})), IndicatorError::NotEnoughData);
 }
 
@@ -173,13 +173,16 @@ TEST(Cmo, NanChangesCountAsZeroAndInfinitiesPoisonTheSums) {
   auto flat = ind::cmo::indicator(in(Series{3, 3, 3, 3}), {2.0});
   ASSERT_TRUE(flat);
   for (double v : flat->outputs[0]) EXPECT_TRUE(std::isnan(v));
-  // An infinity leaves inf − inf behind, across later calls too.
+  // An infinity makes the sums inf, then inf − inf while its changes
+  // leave; once both have left, the sums are the window's own (every change
+  // a rise: 100), across later calls too.
   auto inf = ind::cmo::indicator(in(Series{1, 2, Inf, 4, 5, 6, 7}), {2.0});
   ASSERT_TRUE(inf);
-  EXPECT_TRUE(std::isnan(inf->outputs[0].back()));
+  EXPECT_TRUE(std::isnan(inf->outputs[0][1]));
+  EXPECT_EQ(inf->outputs[0].back(), 100.0);
   auto next = inf->state.batch_indicator(in(Series{8, 9}));
   ASSERT_TRUE(next);
-  for (double v : (*next)[0]) EXPECT_TRUE(std::isnan(v));
+  for (double v : (*next)[0]) EXPECT_EQ(v, 100.0);
 }
 
 TEST(Cmo, StillWindowsAreNanOnEveryPath) {

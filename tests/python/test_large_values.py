@@ -22,6 +22,7 @@ recursive averages: they remember it too, by what they are, though the window
 sums they adapt by forget it.
 """
 import itertools
+import json
 
 import numpy as np
 import pytest
@@ -290,7 +291,9 @@ def assert_bar_by_bar(got, want, rtol, where, away=None):
         assert not off.any(), f"{where}, line {k}: first apart at cell {np.flatnonzero(ok)[np.argmax(off)]}"
 
 
-@pytest.mark.parametrize("name", [n for n in CHECKED if not CASES[n].get("newest_window_only")])
+# kama's and vidya's main lines remember a large value, but every path
+# remembers it alike: their window sums are taken afresh at the same bars.
+@pytest.mark.parametrize("name", [n for n in CHECKED + ["kama", "vidya"] if not CASES[n].get("newest_window_only")])
 def test_every_path_takes_its_sums_afresh_at_the_same_bars(name):
     m = getattr(ind, name)
     opts, sets = options(name)
@@ -340,6 +343,7 @@ AT_THE_BAR = {
     # A bar's ranges and pressures read the close before it: the term after
     # the large bar holds it too.
     "vortex": ([10.0], 11), "ultosc": ([2.0, 3.0, 7.0], 8),
+    "ef": ([10.0], 11), "vhf": ([10.0], 11),
 }
 
 
@@ -389,3 +393,40 @@ def test_a_window_of_zeros_after_a_large_value_gives_zero(name):
     for k in lines:
         line = np.asarray(outs[k])
         assert line[bar - (400 - len(line))] == 0.0, f"{name}, line {k}"
+
+
+# ---- states saved before the watch -------------------------------------------------
+#
+# A state saved before its sums kept a watch has none: restored, it derives
+# one from its window and goes on. On a walk (every window within a factor of
+# 32) no path takes its sums afresh, so the restored state continues bit for
+# bit as the one call over the whole series.
+
+def without_watch(value):
+    if isinstance(value, dict):
+        return {k: without_watch(v) for k, v in value.items() if k not in ("watch", "watches")}
+    if isinstance(value, list):
+        return [without_watch(v) for v in value]
+    return value
+
+
+def saved_text(value):
+    return json.dumps(value, separators=(",", ":")).replace("Infinity", "1e999")
+
+
+@pytest.mark.parametrize("name", sorted(REGISTERED))
+def test_a_state_saved_without_its_watch_goes_on(name):
+    m = getattr(ind, name)
+    opts, fl = options(name)[0], flags(name)
+    data = walk(name, 5)
+    want = m.indicator(data, opts, fl)[0]
+    first = max(1, m.min_data(opts)) + 40
+    outs, state = m.indicator([x[:first] for x in data], opts, fl)
+    saved = json.loads(state.__getstate__()["inner"].replace("-1e999", "-Infinity").replace("1e999", "Infinity"))
+    old = without_watch(saved)
+    if old == saved:
+        pytest.skip("its state keeps no watch")
+    state.__setstate__({"inner": saved_text(old)})
+    rest = state.batch_indicator([x[first:] for x in data], fl)
+    got = [np.concatenate([np.asarray(a), np.asarray(b)]) for a, b in zip(outs, rest)]
+    assert_bar_by_bar(got, want, 0.0, f"{name}, restored without its watch")

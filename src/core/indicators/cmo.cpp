@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common.hpp"
-#include "indicators/window_look.hpp"
+#include "indicators/change_watch.hpp"
 
 namespace orvik::indicators::cmo {
 
@@ -11,56 +11,52 @@ using types::IndicatorError;
 
 namespace {
 
-// What a stretch of bars carries: the sums as one pair {up, down} and the
-// still-window count.
+// What the loop carries from bar to bar: the sums as one pair {up, down} and
+// the still-window count.
 struct Carried {
   numeric::v2d sums;
   stillness::Changes<std::uint64_t> still;
 };
 
-// Cells [from, to) of `out` as `advance` defines them, where no value leaving
-// is suspect: nothing tested. The sums come and go by value and stay in
-// registers: through references they would be stored and reloaded around
-// every output written.
-[[gnu::noinline]] Carried plain(Carried c, const double* w, std::uint64_t period, double* out, std::size_t from,
-                                std::size_t to) {
-  numeric::v2d sums = c.sums;
-  for (std::size_t j = from; j < to; ++j)
-    out[j] = PairStep::step(sums, w[period + j + 1] - w[period + j], w[j + 1] - w[j], c.still);
-  c.sums = sums;
-  return c;
-}
-
 // Cell j of `out` is the bar after w[period + j]: its change enters, the
-// change between w[j] and w[j + 1] leaves. The bars are looked at a stretch
-// at a time for one whose leaving value may be large beside the newest
-// (window_look::stretches); only such a bar goes through step_or_refresh.
-void advance(double& up_sum, double& down_sum, const double* w, std::uint64_t period, std::span<double> out) {
-  Carried c{{up_sum, down_sum}, stillness::Changes<std::uint64_t>::of(w, period)};
-  const double* const newest = w + period + 1;
-  // A bar that is suspect but does not leave its window large slides as the
-  // plain loop slides it, so the look names only those that do.
-  const auto next = [&](std::size_t from, std::size_t to) {
-    return from + window_refresh::next_suspect(newest + from, period + 1, to - from);
-  };
-  c = window_look::stretches(
-      out.size(), c, [&](Carried x, std::size_t from, std::size_t to) { return plain(x, w, period, out.data(), from, to); },
-      [&](std::size_t from, std::size_t to) {
-        for (std::size_t j = next(from, to); j < to; j = next(j + 1, to))
-          if (window_refresh::leaves(w[j], {w + j + 1, period + 1})) return j;
-        return to;
+// change between w[j] and w[j + 1] leaves. The loop is a function of its
+// own, the sums carried by value (window_watch::walk): through references,
+// or inlined beside the growth of the output vectors, they would be stored
+// and reloaded around every output written.
+[[gnu::noinline]] State advance(State s, const double* w, std::uint64_t period, std::span<double> out) {
+  const double* const newest = w + period + 1;  // bar j's value newest[j]
+  double* const o = out.data();
+  window_watch::Tracker tracker = window_watch::Tracker::start(s.watch, period);
+  Carried c{{s.up_sum, s.down_sum}, stillness::Changes<std::uint64_t>::of(w, period)};
+  c = window_watch::walk(
+      c, tracker, out.size(),
+      [&](std::size_t i) __attribute__((always_inline)) {
+        return change_watch::magnitudes4(newest, static_cast<std::ptrdiff_t>(i));
       },
-      [&](Carried x, std::size_t j) {
-        double up = x.sums[0], down = x.sums[1];
-        out[j] = step_or_refresh(up, down, w + j, period, x.still);
-        x.sums = numeric::v2d{up, down};
-        return x;
+      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return change_watch::magnitude(newest[i], newest[i - 1]); },
+      [&](Carried r, std::size_t i) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+        for (std::size_t j = i; j < i + 4; ++j)
+          o[j] = PairStep::step(r.sums, newest[j] - newest[j - 1], w[j + 1] - w[j], r.still);
+        return r;
+      },
+      [=](Carried r, std::size_t j, bool fresh) {
+        const double entering = newest[j] - newest[j - 1];
+        if (fresh) {
+          const State f = State::init_state({w + j + 1, period + 1}, period);
+          r.sums = numeric::v2d{f.up_sum, f.down_sum};
+          o[j] = PairStep::value(r.sums, entering, r.still);
+        } else {
+          o[j] = PairStep::step(r.sums, entering, w[j + 1] - w[j], r.still);
+        }
+        return r;
       });
-  up_sum = c.sums[0];
-  down_sum = c.sums[1];
+  return {c.sums[0], c.sums[1], tracker.stop(out.size())};
 }
 
 }  // namespace
+
+window_watch::Watch seeded_watch(const double* w, std::uint64_t period) { return change_watch::seeded(w, period); }
 
 State State::init_state(std::span<const double> series, std::uint64_t period) {
   State s;
@@ -69,11 +65,10 @@ State State::init_state(std::span<const double> series, std::uint64_t period) {
   return s;
 }
 
-IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period, double up_sum,
-                                    double down_sum) {
+IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period, const State& state) {
   IndicatorState s;
   s.real.assign(series.end() - static_cast<std::ptrdiff_t>(period + 1), series.end());
-  s.state = {up_sum, down_sum};
+  s.state = state;
   s.period = period;
   return s;
 }
@@ -88,12 +83,13 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   if (x.size() < common::sat_add(p, 2)) return types::fail(IndicatorError::NotEnoughData);
 
   State s = State::init_state(x, p);
+  s.watch = seeded_watch(x.data(), p);
   indicator_types::Line out(x.size() - p - 1);
-  advance(s.up_sum, s.down_sum, x.data(), p, out);
+  s = advance(s, x.data(), p, out);
 
   indicator_types::Calculation<IndicatorState> result;
   result.outputs.push_back(std::move(out));
-  result.state = IndicatorState::make(x, p, s.up_sum, s.down_sum);
+  result.state = IndicatorState::make(x, p, s);
   return result;
 }
 
@@ -104,7 +100,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   const std::size_t m = y.size();
   indicator_types::Line out(m);
   real.insert(real.end(), y.begin(), y.end());
-  advance(state.up_sum, state.down_sum, real.data(), period, out);
+  state = advance(state, real.data(), period, out);
   real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
   indicator_types::Outputs outputs;
   outputs.push_back(std::move(out));
@@ -118,6 +114,10 @@ std::optional<std::string> IndicatorState::validate() const {
     return "invalid state: `real` holds " + std::to_string(real.size()) + " values, expected `period` + 1 with `period` = " +
            std::to_string(period);
   return std::nullopt;
+}
+
+void IndicatorState::json_complete() {
+  if (state.watch.unset()) state.watch = seeded_watch(real.data(), period);
 }
 
 }  // namespace orvik::indicators::cmo

@@ -1,9 +1,10 @@
 #pragma once
 // Chande momentum oscillator: over the last `period` bar-to-bar changes, the
 // sum of the rises less the sum of the falls, as a percentage of their total.
-// The two sums run from bar to bar, taken afresh from the window only at a
-// bar where a value far larger than the rest leaves it (window_refresh.hpp),
-// so a continued state returns the bits of one call over the whole series.
+// The two sums run from bar to bar, taken afresh from the window only after
+// a change far larger than the rest has left it (window_watch.hpp; what the
+// watch sees of a change, change_watch.hpp), so a continued state returns
+// the bits of one call over the whole series.
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -18,7 +19,7 @@
 #include "indicators/missing_bars.hpp"
 #include "numeric/lanes.hpp"
 #include "indicators/stillness.hpp"
-#include "indicators/window_refresh.hpp"
+#include "indicators/window_watch.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -133,31 +134,18 @@ struct PairStep {
 struct State {
   double up_sum = 0.0;
   double down_sum = 0.0;
+  window_watch::Watch watch;  // what the sums took in since they were last taken afresh
 
   // The sums over the changes of values 0 to `period` of `series`, added in
   // order from zero; a shorter series gives the sums over the changes it has.
+  // The watch is left unset: `seeded_watch` gives a seed's.
   static State init_state(std::span<const double> series, std::uint64_t period);
 
-  ORVIK_JSON_RECORD(State, up_sum, down_sum)
+  ORVIK_JSON_RECORD(State, up_sum, down_sum, watch)
 };
 
-// One bar of `step` over a window w where the value leaving, w[0], may be
-// large beside it (window_refresh::suspect held): the change from w[p] to
-// w[p + 1] enters and the one from w[0] to w[1] leaves. Where w[0] leaves
-// the bars the sums cover, w[1 .. p + 1], and the sums before the bar are
-// finite, they are taken afresh from those bars (init_state), else slid as
-// `step` slides them.
-template <class S>
-inline double step_or_refresh(double& up_sum, double& down_sum, const double* w, std::uint64_t p, S& still) {
-  const double entering = w[p + 1] - w[p];
-  const std::span<const double> window(w + 1, p + 1);
-  if (!(window_refresh::finite(up_sum, down_sum) && window_refresh::leaves(w[0], window)))
-    return step(up_sum, down_sum, entering, w[1] - w[0], still);
-  const State fresh = State::init_state(window, p);
-  up_sum = fresh.up_sum;
-  down_sum = fresh.down_sum;
-  return value(up_sum, down_sum, entering, still);
-}
+// The watch of sums just taken over the `period` changes of w[0 .. period].
+window_watch::Watch seeded_watch(const double* w, std::uint64_t period);
 
 struct IndicatorState {
   std::vector<double> real;  // the last period + 1 inputs, oldest first: the last `period` changes
@@ -165,7 +153,7 @@ struct IndicatorState {
   std::uint64_t period = 0;
 
   // `real` becomes a copy of the last period + 1 values of `series`.
-  static IndicatorState make(std::span<const double> series, std::uint64_t period, double up_sum, double down_sum);
+  static IndicatorState make(std::span<const double> series, std::uint64_t period, const State& state);
 
   types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                           indicator_types::OptionalOutputs flags = std::nullopt);
@@ -173,6 +161,8 @@ struct IndicatorState {
   // A saved state is outside input: each new bar reads the change leaving
   // the window from `real`, which must hold period + 1 values.
   std::optional<std::string> validate() const;
+  // A state saved without a watch: the window's own.
+  void json_complete();
 
   ORVIK_JSON_RECORD(IndicatorState, real, state, period)
 };

@@ -19,18 +19,26 @@ double init(std::span<const double> series, std::uint64_t p, std::span<double> o
   return path;
 }
 
-double run(double path, std::span<const double> window, std::uint64_t p, std::span<double> out) {
+namespace {
+
+// The path after each bar of `window` past its first p + 1 values, the ratio
+// of bar j written into out[j]. A function of its own, the path carried by
+// value (ef::walk).
+[[gnu::noinline]] double run(double path, window_watch::Watch& watch, std::span<const double> window,
+                             std::uint64_t p, std::span<double> out) {
+  struct Carried {
+    double path;
+  };
   const std::size_t bars = window.size() - p - 1;
-  for (std::size_t j = 0; j < bars; ++j) {
-    double r;
-    if (window_refresh::suspect(window[j], window[p + 1 + j])) [[unlikely]]
-      r = step_or_refresh(path, window.data() + j, p);
-    else
-      r = step(path, window[p + 1 + j], window[p + j], window[j + 1], window[j]);
-    if (!out.empty()) out[j] = r;
-  }
-  return path;
+  double* const o = out.data();
+  window_watch::Tracker tracker = window_watch::Tracker::start(watch, p);
+  const Carried c = walk(Carried{path}, tracker, window.data(), p, bars,
+                         [=](Carried&, std::size_t j, double r) __attribute__((always_inline)) { o[j] = r; });
+  watch = tracker.stop(bars);
+  return c.path;
 }
+
+}  // namespace
 
 types::Result<std::uint64_t> period_for(double period, std::size_t length) {
   if (!common::valid_period(period)) return types::fail(types::IndicatorError::InvalidOptions);
@@ -46,11 +54,13 @@ std::optional<std::string> check_window(std::size_t kept, std::uint64_t period) 
   return std::nullopt;
 }
 
-IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period, double sum) {
+IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period, double sum,
+                                    const window_watch::Watch& watch) {
   IndicatorState s;
   s.real.assign(series.end() - static_cast<std::ptrdiff_t>(period + 1), series.end());
   s.period = period;
   s.sum = sum;
+  s.watch = watch;
   return s;
 }
 
@@ -64,11 +74,12 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 
   indicator_types::Line out(x.size() - p);
   double path = init(x, p, out);
-  path = run(path, x, p, std::span<double>(out).subspan(1));
+  window_watch::Watch watch = seeded_watch(x.data(), p);
+  path = run(path, watch, x, p, std::span<double>(out).subspan(1));
 
   indicator_types::Calculation<IndicatorState> result;
   result.outputs.push_back(std::move(out));
-  result.state = IndicatorState::make(x, p, path);
+  result.state = IndicatorState::make(x, p, path, watch);
   return result;
 }
 
@@ -76,9 +87,13 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
                                                                         indicator_types::OptionalOutputs) {
   if (auto ok = indicator_types::check_batch<1>(inputs); !ok) return types::fail(ok.error());
   return running_window::stream<1>({&real}, inputs,
-                                   [&](std::span<double> out) { sum = run(sum, real, period, out); });
+                                   [&](std::span<double> out) { sum = run(sum, watch, real, period, out); });
 }
 
 std::optional<std::string> IndicatorState::validate() const { return check_window(real.size(), period); }
+
+void IndicatorState::json_complete() {
+  if (watch.unset()) watch = seeded_watch(real.data(), period);
+}
 
 }  // namespace orvik::indicators::ef

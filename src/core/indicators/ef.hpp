@@ -2,8 +2,8 @@
 // Efficiency ratio: the net change over the last `period` bars divided by the
 // path travelled (the sum of the absolute one-bar changes) over them. The
 // path is a sum carried from bar to bar, taken afresh from the window only
-// at a bar where a value far larger than the rest leaves it
-// (window_refresh.hpp).
+// after a change far larger than the rest has left it (window_watch.hpp;
+// what the watch sees of a change, change_watch.hpp).
 // Kaufman's adaptive average drives its smoothing with the same ratio, so the
 // seeding, the carried sums and the zero test below serve both.
 //
@@ -21,7 +21,8 @@
 #include <vector>
 
 #include "indicator_types.hpp"
-#include "indicators/window_refresh.hpp"
+#include "indicators/change_watch.hpp"
+#include "indicators/window_watch.hpp"
 #include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
@@ -60,41 +61,65 @@ inline T step(T& path, const T& x, const T& prev, const T& far, const T& far_pre
 // The path over values[0 .. p]: from -0.0, the changes added left to right.
 double seed_path(std::span<const double> values, std::uint64_t p);
 
-// One bar of `step` over a window w where the value leaving, w[0], may be
-// large beside it (window_refresh::suspect held): x is w[p + 1], the value
-// `period` bars back w[1]. Where w[0] leaves the bars the path covers,
-// w[1 .. p + 1], and the path before the bar is finite, the path is taken
-// afresh from those bars (seed_path), else carried as `step` carries it.
-inline double step_or_refresh(double& path, const double* w, std::uint64_t p) {
-  const std::span<const double> window(w + 1, p + 1);
-  if (!(window_refresh::finite(path) && window_refresh::leaves(w[0], window)))
-    return step(path, w[p + 1], w[p], w[1], w[0]);
-  path = seed_path(window, p);
+// The bar whose value is w[p + 1], its path taken afresh over w[1 .. p + 1]
+// as the seed takes it: the path, and the bar's ratio.
+inline double afresh(double& path, const double* w, std::uint64_t p) {
+  path = seed_path({w + 1, p + 1}, p);
   return ratio(w[p + 1] - w[1], path);
 }
+
+// The loop of every one-series path over a window w whose bar j brings in
+// w[p + 1 + j] and lets w[j + 1] - w[j] go: bars 0 .. n - 1, the path (a
+// member `path` of the carried S) slid by `step`, or taken afresh where the
+// tracker says so after a bar, and bar(s, j, ratio) called with each bar's
+// ratio (window_watch::walk: S by value; `bar` is copied into the bars
+// taken out of line, so it should capture by value).
+template <class S, class Bar>
+[[gnu::always_inline]] inline S walk(S s, window_watch::Tracker& tracker, const double* w, std::uint64_t p,
+                                     std::size_t n, Bar&& bar) {
+  const double* const x = w + p + 1;
+  return window_watch::walk(
+      s, tracker, n,
+      [&](std::size_t i) __attribute__((always_inline)) {
+        return change_watch::magnitudes4(x, static_cast<std::ptrdiff_t>(i));
+      },
+      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return change_watch::magnitude(x[i], x[i - 1]); },
+      [&](S r, std::size_t i) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+        for (std::size_t j = i; j < i + 4; ++j) bar(r, j, step(r.path, x[j], x[j - 1], w[j + 1], w[j]));
+        return r;
+      },
+      [=](S r, std::size_t j, bool fresh) {
+        bar(r, j, fresh ? afresh(r.path, w + j, p) : step(r.path, x[j], x[j - 1], w[j + 1], w[j]));
+        return r;
+      });
+}
+
+// The watch of a path just taken over w[0 .. p].
+inline window_watch::Watch seeded_watch(const double* w, std::uint64_t p) { return change_watch::seeded(w, p); }
 
 // Seeds over bars 0 .. p: writes the ratio of bar p into out[0] and returns
 // the path. The caller guarantees 1 <= p, p + 1 values and one cell.
 double init(std::span<const double> series, std::uint64_t p, std::span<double> out);
 
-// The path after each bar of `window` past its first p + 1 values, the ratio
-// of bar j written into out[j] (out may be empty: ratios only computed).
-double run(double path, std::span<const double> window, std::uint64_t p, std::span<double> out);
-
 struct IndicatorState {
   std::vector<double> real;  // the last period + 1 inputs, oldest first
   std::uint64_t period = 0;
   double sum = 0.0;          // the carried path of the last bar
+  window_watch::Watch watch;  // what the path took in since it was last taken afresh
 
-  static IndicatorState make(std::span<const double> series, std::uint64_t period, double sum);
+  static IndicatorState make(std::span<const double> series, std::uint64_t period, double sum,
+                             const window_watch::Watch& watch);
 
   types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                           indicator_types::OptionalOutputs flags = std::nullopt);
 
   // The step reads the bar p back and the change before it out of `real`.
   std::optional<std::string> validate() const;
+  // A state saved without a watch: the window's own.
+  void json_complete();
 
-  ORVIK_JSON_RECORD(IndicatorState, real, period, sum)
+  ORVIK_JSON_RECORD(IndicatorState, real, period, sum, watch)
 };
 
 constexpr std::size_t kInputs = 1;

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "indicators/running_window.hpp"
-#include "indicators/window_refresh.hpp"
 #include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::kama {
@@ -19,21 +18,17 @@ void run(State& s, std::span<const double> window, std::uint64_t p, double span,
   // would be stored and reloaded around every output written.
   const auto pass = []<bool Ratios>(State r, const double* w, double* out, double* ratios, const double span,
                                     const double slow, const std::uint64_t p, const std::size_t bars) {
-    double sum = r.sum, kama = r.kama;
-    for (std::size_t j = 0; j < bars; ++j) {
-      const double x = w[p + 1 + j];
-      double er;
-      if (window_refresh::suspect(w[j], x)) [[unlikely]]
-        er = ef::step_or_refresh(sum, w + j, p);
-      else
-        er = ef::step(sum, x, w[p + j], w[j + 1], w[j]);
-      kama = smooth(kama, er, x, span, slow);
-      out[j] = kama;
-      if constexpr (Ratios) ratios[j] = er;
-    }
-    r.sum = sum;
-    r.kama = kama;
-    return r;
+    struct Carried {
+      double path, kama;
+    };
+    window_watch::Tracker tracker = window_watch::Tracker::start(r.watch, p);
+    const Carried c = ef::walk(Carried{r.sum, r.kama}, tracker, w, p, bars,
+                               [=](Carried& c, std::size_t j, double er) __attribute__((always_inline)) {
+                                 c.kama = smooth(c.kama, er, w[p + 1 + j], span, slow);
+                                 out[j] = c.kama;
+                                 if constexpr (Ratios) ratios[j] = er;
+                               });
+    return State{.kama = c.kama, .sum = c.path, .watch = tracker.stop(bars)};
   };
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level each std::fma is otherwise a call into the maths library.
@@ -54,7 +49,7 @@ State State::init_state(std::span<const double> series, std::uint64_t p, std::sp
   const double er = ef::ratio(series[p] - series[0], path);
   kama_out[0] = smooth(series[p - 1], er, series[p], kSpan, kSlow);
   if (!ef_out.empty()) ef_out[0] = er;
-  return {.kama = kama_out[0], .sum = path};
+  return {.kama = kama_out[0], .sum = path, .watch = ef::seeded_watch(series.data(), p)};
 }
 
 IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period,
@@ -104,5 +99,9 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
 }
 
 std::optional<std::string> IndicatorState::validate() const { return ef::check_window(real.size(), period); }
+
+void IndicatorState::json_complete() {
+  if (state.watch.unset()) state.watch = ef::seeded_watch(real.data(), period);
+}
 
 }  // namespace orvik::indicators::kama

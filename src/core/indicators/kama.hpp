@@ -3,7 +3,10 @@
 // factor is recomputed every bar from the efficiency ratio of the last
 // `period` bars, ((fast - slow) * ratio + slow)^2 with fast = 2/3 and
 // slow = 2/31. The ratio and its carried path are the efficiency ratio's
-// own (indicators/ef.hpp), so the optional `ef` output equals that indicator.
+// own (indicators/ef.hpp), so the optional `ef` output equals that indicator:
+// the path forgets a change far larger than the rest once it has left the
+// window, as the ratio's does; the average, a recursive one, remembers the
+// prices it took in by what it is.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +18,7 @@
 
 #include "indicator_types.hpp"
 #include "indicators/ef.hpp"
+#include "indicators/window_watch.hpp"
 #include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
@@ -39,6 +43,7 @@ inline T smooth(const T& kama, const T& ratio, const T& x, const T& span, const 
 struct State {
   double kama = 0.0;  // the last average
   double sum = 0.0;   // the carried path of the last bar
+  window_watch::Watch watch;  // what the path took in since it was last taken afresh
 
   // Seeds over bars 0 .. p: writes the first average into kama_out[0] and,
   // when ef_out is not empty, the first ratio into ef_out[0]. The caller
@@ -46,7 +51,7 @@ struct State {
   static State init_state(std::span<const double> series, std::uint64_t p, std::span<double> kama_out,
                           std::span<double> ef_out);
 
-  ORVIK_JSON_RECORD(State, kama, sum)
+  ORVIK_JSON_RECORD(State, kama, sum, watch)
 };
 
 struct IndicatorState {
@@ -63,6 +68,8 @@ struct IndicatorState {
 
   // The step reads the bar p back and the change before it out of `real`.
   std::optional<std::string> validate() const;
+  // A state saved without a watch: the window's own.
+  void json_complete();
 
   ORVIK_JSON_RECORD(IndicatorState, real, period, multipliers, state)
 };

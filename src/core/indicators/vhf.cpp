@@ -5,8 +5,8 @@
 
 #include "common.hpp"
 #include "fault.hpp"
+#include "indicators/change_watch.hpp"
 #include "indicators/missing_bars.hpp"
-#include "indicators/window_refresh.hpp"
 
 namespace orvik::indicators::vhf {
 
@@ -29,7 +29,7 @@ void cycle(std::span<const double> x, std::uint64_t p, State& state, std::span<d
       const std::size_t t = i + p + 1;
       state.min_state.update<W>(x.subspan(t + 1 - p, p));
       state.max_state.update<W>(x.subspan(t + 1 - p, p));
-      vhf::bars(x.data() + t, p, 1, &state.max_state.max, &state.min_state.min, sum, &out[i]);
+      vhf::bars(x.data() + t, p, 1, &state.max_state.max, &state.min_state.min, sum, state.watch, &out[i]);
     }
     state.sum = sum;
     return;
@@ -44,7 +44,7 @@ void cycle(std::span<const double> x, std::uint64_t p, State& state, std::span<d
     rolling_extreme::run<rolling_extreme::Lowest, W>(x.subspan(2 + at), p, state.min_state,
                                                      std::span(lowest).first(len), {}, lows);
     rolling_extreme::run<rolling_extreme::Highest, W>(x.subspan(2 + at), p, state.max_state, highest, {}, highs);
-    vhf::bars(x.data() + at + p + 1, p, len, highest.data(), lowest.data(), sum, highest.data());
+    vhf::bars(x.data() + at + p + 1, p, len, highest.data(), lowest.data(), sum, state.watch, highest.data());
   }
   state.sum = sum;
 }
@@ -58,11 +58,8 @@ double changes(const double* x, std::uint64_t period) {
   return fresh;
 }
 
-double advance_or_refresh(const double* x, std::uint64_t period, double sum) {
-  const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(period);
-  if (window_refresh::finite(sum) && window_refresh::leaves(x[-p - 1], {x - p, period + 1}))
-    return changes(x, period);
-  return advance_sum(sum, x[0], x[-1], x[-p] - x[-p - 1]);
+window_watch::Watch seeded_watch(const double* x, std::uint64_t period) {
+  return change_watch::seeded(x - static_cast<std::ptrdiff_t>(period), period);
 }
 
 double settle(const double* x, std::uint64_t period, double highest, double lowest, double& sum) {
@@ -87,47 +84,43 @@ namespace {
   return v;
 }
 
-// Bars [from, to) of `bars` where no value leaving is suspect: nothing
-// tested, the sum by value in a register.
-[[gnu::noinline]] double plain(double s, const double* x, std::uint64_t period, const double* highest,
-                               const double* lowest, double* out, std::size_t from, std::size_t to) {
-  const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(period);
-  for (std::size_t k = from; k < to; ++k) {
-    const double* const at = x + k;
-    const double h = highest[k], l = lowest[k];
-    s = advance_sum(s, at[0], at[-1], at[-p] - at[-p - 1]);
-    out[k] = output(at, period, h, l, s);
-  }
-  return s;
-}
-
 }  // namespace
 
 void bars(const double* x, std::uint64_t period, std::size_t n, const double* highest, const double* lowest,
-          double& sum, double* out) {
-  double s = sum;
-  // A stretch at a time, looked at before it runs: only a bar whose leaving
-  // value may be large beside the newest goes through advance_or_refresh.
-  // Not after (window_look.hpp): `out` may be `highest`, which a stretch run
-  // a second time would read back overwritten.
-  window_refresh::stretches(
-      n,
-      [&](std::size_t from, std::size_t to) {
-        return from + window_refresh::next_suspect(x + from, period + 1, to - from);
+          double& sum, window_watch::Watch& watch, double* out) {
+  const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(period);
+  // The sum by value in a register (window_watch::walk), each bar reading
+  // its extremes before it writes its output, which may be one of them.
+  const auto bar = [=](double& s, std::size_t k, bool fresh) __attribute__((always_inline)) {
+    const double* const at = x + k;
+    const double h = highest[k], l = lowest[k];
+    s = fresh ? changes(at, period) : advance_sum(s, at[0], at[-1], at[-p] - at[-p - 1]);
+    out[k] = output(at, period, h, l, s);
+  };
+  window_watch::Tracker tracker = window_watch::Tracker::start(watch, period);
+  sum = window_watch::walk(
+      sum, tracker, n,
+      [&](std::size_t i) __attribute__((always_inline)) {
+        return change_watch::magnitudes4(x, static_cast<std::ptrdiff_t>(i));
       },
-      [&](std::size_t from, std::size_t to) { s = plain(s, x, period, highest, lowest, out, from, to); },
-      [&](std::size_t k) {
-        const double h = highest[k], l = lowest[k];
-        s = advance_or_refresh(x + k, period, s);
-        out[k] = output(x + k, period, h, l, s);
+      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return change_watch::magnitude(x[i], x[i - 1]); },
+      [&](double s, std::size_t i) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+        for (std::size_t k = i; k < i + 4; ++k) bar(s, k, false);
+        return s;
+      },
+      [=](double s, std::size_t k, bool fresh) {
+        bar(s, k, fresh);
+        return s;
       });
-  sum = s;
+  watch = tracker.stop(n);
 }
 
 State init_state(std::span<const double> real, std::uint64_t p, std::span<double> output) {
   ORVIK_ASSERT(p >= 1 && real.size() > p && !output.empty(), "vhf seeding without p + 1 values");
   State s;
   s.sum = changes(real.data() + p, p);
+  s.watch = seeded_watch(real.data() + p, p);
   const std::span<const double> window = real.subspan(1, p);
   const std::size_t width = rolling_extreme::kScans.width(p);
   const auto [qn, mn] = min::find_min(window, width);
@@ -189,6 +182,10 @@ std::optional<std::string> IndicatorState::validate() const {
   if (auto m = state.min_state.check_trail(period)) return "invalid state: " + *m;
   if (auto m = state.max_state.check_trail(period)) return "invalid state: " + *m;
   return std::nullopt;
+}
+
+void IndicatorState::json_complete() {
+  if (state.watch.unset()) state.watch = seeded_watch(real.data() + period, period);
 }
 
 }  // namespace orvik::indicators::vhf

@@ -10,9 +10,10 @@
 // sums its changes afresh, which the running sum then continues from; and
 // where the sum is not above 0, or the quotient above 1, the residue of
 // earlier bars would decide, so the window's changes summed afresh do, the
-// quotient brought down to 1 where rounding carried it past. At a bar where
-// a value far larger than the rest of the window leaves it, the running sum
-// is taken afresh (window_refresh.hpp), and continued from there.
+// quotient brought down to 1 where rounding carried it past. After a change
+// far larger than the rest has left the window, the running sum is taken
+// afresh from the window (window_watch.hpp; what the watch sees of a change,
+// change_watch.hpp), and continued from there.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,7 @@
 #include "indicator_types.hpp"
 #include "indicators/max_state.hpp"
 #include "indicators/min_state.hpp"
+#include "indicators/window_watch.hpp"
 #include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
@@ -52,11 +54,8 @@ inline T value(const T& highest, const T& lowest, const T& sum) {
 // as the seeding sums them.
 double changes(const double* x, std::uint64_t period);
 
-// The running sum after the bar at x where its leaving value, x[-period - 1],
-// may be large beside the window (window_refresh::suspect held): `changes`
-// where that value leaves the window and `sum` is finite, else
-// advance_sum's.
-double advance_or_refresh(const double* x, std::uint64_t period, double sum);
+// The watch of a sum just taken over the changes of x[-period .. 0].
+window_watch::Watch seeded_watch(const double* x, std::uint64_t period);
 
 // The bar whose `value` was NaN, x at its value (x[-period] readable): NaN
 // where its window of period + 1 values holds a NaN; otherwise the quotient
@@ -65,10 +64,11 @@ double advance_or_refresh(const double* x, std::uint64_t period, double sum);
 double settle(const double* x, std::uint64_t period, double highest, double lowest, double& sum);
 
 // Bars 0 .. n - 1 of x (bar k's value x[k], x[-period - 1] readable): each
-// bar's running sum and its output from the windows' extremes highest[k]
-// and lowest[k] into out[k] (out may be highest).
+// bar's running sum, taken afresh where `watch` says so, and its output
+// from the windows' extremes highest[k] and lowest[k] into out[k] (out may
+// be highest).
 void bars(const double* x, std::uint64_t period, std::size_t n, const double* highest, const double* lowest,
-          double& sum, double* out);
+          double& sum, window_watch::Watch& watch, double* out);
 
 // The running sum after one bar: the entering change |x - prev| less the
 // leaving change |c| (older_a - older_b, either order), formed first, then
@@ -88,8 +88,9 @@ struct State {
   min::State min_state;
   max::State max_state;
   double sum = 0.0;  // the changes of the current bar's window
+  window_watch::Watch watch;  // what the sum took in since it was last taken afresh
 
-  ORVIK_JSON_RECORD(State, min_state, max_state, sum)
+  ORVIK_JSON_RECORD(State, min_state, max_state, sum, watch)
 };
 
 // The state after bar p from real[0 .. p], its output into output[0]. The
@@ -112,6 +113,8 @@ struct IndicatorState {
   // values with a period of at least 1; the trails must lie inside the
   // window (the lane kernels rescan only at exactly period - 1).
   std::optional<std::string> validate() const;
+  // A state saved without a watch: the window's own.
+  void json_complete();
 
   ORVIK_JSON_RECORD(IndicatorState, state, real, period)
 };

@@ -9,7 +9,6 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/simd_indicators/frames.hpp"
-#include "indicators/simd_indicators/lane_look.hpp"
 #include "types.hpp"
 
 namespace orvik::indicators::simd_indicators::adaptive_frames {
@@ -47,16 +46,13 @@ struct PeriodSets {
 };
 
 // Both forms of ef and kama over their kernel's Lines (lane record,
-// layout, seed, state, run<K>(inputs, outputs, states, period), and Look:
-// where a lane takes its sums afresh, looked for after each stretch,
-// lane_look.hpp).
+// layout, seed, state, run<K>(inputs, outputs, states, period)).
 template <class Lines>
 struct PeriodFrame : Lines, PeriodAssets, PeriodSets {
   using PeriodAssets::check;
   using PeriodSets::check;
-  using Driver = lane_look::Driver<typename Lines::Look, frames::PeriodDriver<PeriodFrame>>;
-  static Driver driver(std::uint64_t p, indicator_types::OptionalOutputs) { return {{p}}; }
-  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
+  static frames::PeriodDriver<PeriodFrame> driver(std::uint64_t p, indicator_types::OptionalOutputs) { return {p}; }
+  static frames::PeriodDriver<PeriodFrame> driver(indicator_types::OptionalOutputs) { return {}; }
 };
 
 // ef and kama: every line (the optional ones when selected) holds a value

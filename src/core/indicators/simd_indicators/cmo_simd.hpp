@@ -3,23 +3,23 @@
 // forms. A lane's window opens period + 1 values before its first cell, so
 // the change leaving the sums is recomputed from the window instead of being
 // kept per lane. Every lane performs the one-series operations in their
-// order, so its values and sums are those of the one-series calculation bit
-// for bit.
+// order, and takes its sums afresh where the one-series sums are
+// (window_watch.hpp, change_watch.hpp), so its values and sums are those of
+// the one-series calculation bit for bit.
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <tuple>
+#include <type_traits>
 
+#include "indicators/change_watch.hpp"
 #include "indicators/cmo.hpp"
 #include "indicators/simd_indicators/frames.hpp"
-#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
-#include "indicators/simd_indicators/lane_look.hpp"
 #include "indicators/simd_indicators/period_checks.hpp"
 #include "indicators/simd_indicators/simd_state.hpp"
 #include "indicators/stillness.hpp"
-#include "indicators/window_refresh.hpp"
+#include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::cmo_simd {
 
@@ -29,12 +29,36 @@ struct Lane {
   T down_sum{};
   stillness::Changes<T> still{};  // the still-window count of the changes
   auto fields() { return std::tie(up_sum, down_sum, still.same, still.values); }
+  window_watch::Watch watch;
 };
 
-// A lane from its seeded sums; its still count starts over the seed's
-// window of period + 1 values.
-inline Lane<double> lane(const cmo::State& s, std::uint64_t period) {
-  return {s.up_sum, s.down_sum, {1.0, static_cast<double>(period) + 1.0}};
+// What the watched walk needs of a lane (lane_walk::watched): its taps are
+// the two ends of the entering change, then those of the leaving one; the
+// sums are taken afresh from the window's period + 1 values as the seed
+// takes them, and the bar's value formed from them with the still count
+// before the bar.
+struct Watched {
+  template <class T>
+  static T magnitude(const std::array<const double*, 4>& at, std::ptrdiff_t t) {
+    if constexpr (std::is_same_v<T, double>) return change_watch::magnitude(at[0][t], at[1][t]);
+    else return change_watch::magnitude(T::load(at[0] + t), T::load(at[1] + t));
+  }
+  static std::uint64_t span(const Lane<double>& s) { return static_cast<std::uint64_t>(s.still.values) - 1; }
+  static std::array<double, 1> refresh(Lane<double>& after, const Lane<double>& before,
+                                       const std::array<const double*, 4>& at) {
+    const std::uint64_t p = span(after);
+    const cmo::State f = cmo::State::init_state({at[0] - p, p + 1}, p);
+    after.up_sum = f.up_sum;
+    after.down_sum = f.down_sum;
+    after.still = before.still;
+    return {cmo::value(after.up_sum, after.down_sum, at[0][0] - at[1][0], after.still)};
+  }
+};
+
+// A lane from its seeded sums over w[0 .. period]; its still count starts
+// over the seed's window of period + 1 values, its watch is the window's.
+inline Lane<double> lane(const cmo::State& s, std::uint64_t period, const double* w) {
+  return {s.up_sum, s.down_sum, {1.0, static_cast<double>(period) + 1.0}, cmo::seeded_watch(w, period)};
 }
 
 // The sums of K lanes side by side (lane l: the l-th state's). The asset
@@ -66,10 +90,10 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   // The still-window count, from each lane's window before the run.
   for (std::size_t j = 0; j < K; ++j)
     states[j]->still = stillness::Changes<double>::of(inputs[j][0].data(), period(j));
-  lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
-                           [](auto& s, const auto& x) {
-                             return std::array{cmo::step(s.up_sum, s.down_sum, x[0] - x[1], x[2] - x[3], s.still)};
-                           });
+  lane_walk::watched<Watched, K, Lane>(
+      taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+        return std::array{cmo::step(s.up_sum, s.down_sum, x[0] - x[1], x[2] - x[3], s.still)};
+      });
 }
 
 // Both batch forms (frames.hpp): the lengths first, then the period, over
@@ -91,11 +115,11 @@ struct Frame {
   }
 
   static LaneState seed(std::uint64_t period, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
-    return lane(cmo::State::init_state(in[0], period), period);
+    return lane(cmo::State::init_state(in[0], period), period, in[0].data());
   }
 
   static IndicatorState state(std::uint64_t period, const indicator_types::Inputs<1>& in, LaneState&& sums) {
-    return IndicatorState::make(in[0], period, sums.up_sum, sums.down_sum);
+    return IndicatorState::make(in[0], period, {sums.up_sum, sums.down_sum, sums.watch});
   }
 
   template <std::size_t K, class Period>
@@ -103,29 +127,8 @@ struct Frame {
                   road_train::LaneStates<Lane<double>, K> states, Period&& period) {
     cmo_simd::run<K>(in, out, states, period);
   }
-  // The bars where a lane takes its sums afresh (lane_refresh.hpp), looked
-  // for after each stretch (lane_look.hpp). Bar t reads w[t .. t + period +
-  // 1] of its window w: w[t] leaves and w[t + period + 1] enters, both inputs.
-  struct Look {
-    static std::uint64_t period_of(const LaneState& s) { return static_cast<std::uint64_t>(s.still.values) - 1; }
-    static constexpr bool calm_inputs = true;
-    static std::size_t suspect(const LaneState& s, road_train::InList in, std::size_t from, std::size_t to) {
-      const std::uint64_t lag = period_of(s) + 1;
-      return from + window_refresh::next_suspect(in[0].data() + from + lag, lag, to - from);
-    }
-    static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
-      const std::span<const double> w = in[0];
-      const std::uint64_t p = period_of(s);
-      return window_refresh::suspect(w[t], w[t + p + 1]) && window_refresh::leaves(w[t], w.subspan(t + 1, p + 1));
-    }
-    static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
-      lane_refresh::write(out, t,
-                          cmo::step_or_refresh(s.up_sum, s.down_sum, in[0].data() + t, period_of(s), s.still));
-    }
-  };
-  using Driver = lane_look::Driver<Look, frames::PeriodDriver<Frame>>;
-  static Driver driver(std::uint64_t period, indicator_types::OptionalOutputs) { return {{period}}; }
-  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
+  static frames::PeriodDriver<Frame> driver(std::uint64_t period, indicator_types::OptionalOutputs) { return {period}; }
+  static frames::PeriodDriver<Frame> driver(indicator_types::OptionalOutputs) { return {}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::cmo_simd

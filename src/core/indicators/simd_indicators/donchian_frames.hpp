@@ -149,7 +149,7 @@ struct FilterOptions : FilterChecks {
   }
 
   static LaneState seed(std::uint64_t p, const Inputs<1>& in, const frames::Lines<1>& lines) {
-    return vhf_simd::lane(indicators::vhf::init_state(in[0], p, lines[0]));
+    return vhf_simd::lane(indicators::vhf::init_state(in[0], p, lines[0]), p);
   }
 
   static IndicatorState state(std::uint64_t p, const Inputs<1>& in, LaneState&& lane) {

@@ -1,8 +1,9 @@
 #pragma once
 // Kaufman's adaptive average in lanes: a lane's average, its carried path and
 // its smoothing constants. The ratio and its path come from the efficiency
-// ratio's step (ef_simd.hpp), the smoothing from the core's template, so
-// every lane gives the one-series bits.
+// ratio's step (ef_simd.hpp), taken afresh where the one-series path is, the
+// smoothing from the core's template, so every lane gives the one-series
+// bits.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "indicators/kama.hpp"
 #include "indicators/simd_indicators/ef_simd.hpp"
 #include "indicators/simd_indicators/main_lines.hpp"
+#include "indicators/window_watch.hpp"
 #include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::simd_indicators::kama_simd {
@@ -23,8 +25,20 @@ struct Lane {
   T sum{};   // the carried path
   T span{};  // fast - slow, one rounded subtraction
   T slow{};
-  std::uint64_t period = 0;  // not walked: read by the hooks of lane_refresh.hpp alone
   auto fields() { return std::tie(kama, sum, span, slow); }
+  std::uint64_t period = 0;
+  window_watch::Watch watch;
+};
+
+// A bar whose path is taken afresh (ef::afresh), the average stepped from
+// the one before the bar.
+struct Watched : ef_simd::Watched<Lane> {
+  static std::array<double, 2> refresh(Lane<double>& after, const Lane<double>& before,
+                                       const std::array<const double*, 4>& at) {
+    const double ratio = ef::afresh(after.sum, at[3], after.period);
+    after.kama = core::smooth(before.kama, ratio, at[0][0], after.span, after.slow);
+    return {after.kama, ratio};
+  }
 };
 
 // Lines [kama, ef] per lane.
@@ -35,12 +49,14 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   // Two fused multiply-adds a bar: instructions wherever the processor has
   // them, not two library calls per lane around which the pair is spilled.
   fma_target::dispatch([&] {
-    main_lines::walk<1, K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs),
-                                 [](auto& s, const auto& x) {
-                                   const auto ratio = ef_simd::advance(s.sum, x);
-                                   s.kama = core::smooth(s.kama, ratio, x[0], s.span, s.slow);
-                                   return std::array{s.kama, ratio};
-                                 });
+    const auto step = [](auto& s, const auto& x) {
+      const auto ratio = ef_simd::advance(s.sum, x);
+      s.kama = core::smooth(s.kama, ratio, x[0], s.span, s.slow);
+      return std::array{s.kama, ratio};
+    };
+    main_lines::choose<1>(lane_walk::lines_of<K, 2>(outputs), step, [&](const auto& selected, auto&& selected_step) {
+      lane_walk::watched<Watched, K, Lane>(taps, selected, states, lane_walk::run_of<K>(outputs), selected_step);
+    });
   });
 }
 
@@ -55,10 +71,15 @@ struct Lines {
   }
   static LaneState seed(std::uint64_t p, const indicator_types::Inputs<1>& in, const frames::Lines<2>& lines) {
     const core::State s = core::State::init_state(in[0], p, lines[0], lines[1]);
-    return {.kama = s.kama, .sum = s.sum, .span = core::kFast - core::kSlow, .slow = core::kSlow, .period = p};
+    return {.kama = s.kama,
+            .sum = s.sum,
+            .span = core::kFast - core::kSlow,
+            .slow = core::kSlow,
+            .period = p,
+            .watch = s.watch};
   }
   static IndicatorState state(std::uint64_t p, const indicator_types::Inputs<1>& in, LaneState&& s) {
-    return IndicatorState::make(in[0], p, {core::kFast, core::kSlow}, {s.kama, s.sum});
+    return IndicatorState::make(in[0], p, {core::kFast, core::kSlow}, {s.kama, s.sum, s.watch});
   }
 
   template <std::size_t K, class Period>
@@ -66,14 +87,6 @@ struct Lines {
                   road_train::LaneStates<LaneState, K> states, Period&& period) {
     kama_simd::run<K>(in, out, states, period);
   }
-  // Where a lane takes its path afresh (lane_refresh.hpp).
-  struct Look : ef_simd::Look<LaneState> {
-    static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
-      const double ratio = ef::step_or_refresh(s.sum, in[0].data() + t, s.period);
-      s.kama = core::smooth(s.kama, ratio, in[0][t + s.period + 1], s.span, s.slow);
-      lane_refresh::write(out, t, s.kama, ratio);
-    }
-  };
 };
 
 }  // namespace orvik::indicators::simd_indicators::kama_simd

@@ -6,10 +6,11 @@
 // arithmetic on lanes, over the core's own states (vhf::State). `run`: a lane's record (`Lane`: its window's two trackers
 // and its running sum of changes) with its extremes as rows of
 // extreme_rows.hpp (both sides over the lane's own series), with the
-// one-series arithmetic (vhf::advance_sum, vhf::value; a piece with a bar
-// the running sum cannot decide, or where a large value may leave a window,
-// goes again through vhf::bars) and its rescans of windows holding a NaN
-// (vhf::kScans), so every lane is the one-series calculation bit for bit.
+// one-series arithmetic (vhf::advance_sum, vhf::value; the sum taken afresh
+// where the one-series sum is, window_watch.hpp; a piece with a bar the
+// running sum cannot decide goes again through vhf::bars) and its rescans of
+// windows holding a NaN (vhf::kScans), so every lane is the one-series
+// calculation bit for bit.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -19,6 +20,7 @@
 #include <type_traits>
 
 #include "fault.hpp"
+#include "indicators/change_watch.hpp"
 #include "indicators/missing_bars.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
@@ -27,7 +29,7 @@
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/vhf.hpp"
-#include "indicators/window_refresh.hpp"
+#include "indicators/window_watch.hpp"
 #include "ring_buffer/lane_window_extremes.hpp"
 
 namespace orvik::indicators::simd_indicators::vhf_simd {
@@ -36,15 +38,37 @@ template <class T>
 struct Lane : extreme_lanes::Range<T> {
   T sum{};  // the changes of the current bar's window
   auto fields() { return std::tuple_cat(extreme_lanes::Range<T>::fields(), std::tie(sum)); }
+  std::uint64_t period = 0;
+  window_watch::Watch watch;
 };
 
-inline Lane<double> lane(const indicators::vhf::State& s) { return {extreme_lanes::range(s), s.sum}; }
+inline Lane<double> lane(const indicators::vhf::State& s, std::uint64_t period) {
+  return {extreme_lanes::range(s), s.sum, period, s.watch};
+}
 inline indicators::vhf::State state(const Lane<double>& l) {
   indicators::vhf::State s;
   extreme_lanes::put_range(l, s);
   s.sum = l.sum;
+  s.watch = l.watch;
   return s;
 }
+
+// What the watched walk needs of a lane (lane_walk::watched), over the taps
+// of `run`: the bar's change, and its sum taken afresh from the window as
+// the seed takes it (an undecided value left NaN, as the step leaves it).
+struct Watched {
+  template <class T>
+  static T magnitude(const std::array<const double*, 6>& at, std::ptrdiff_t t) {
+    if constexpr (std::is_same_v<T, double>) return change_watch::magnitude(at[0][t], at[1][t]);
+    else return change_watch::magnitude(T::load(at[0] + t), T::load(at[1] + t));
+  }
+  static std::uint64_t span(const Lane<double>& s) { return s.period; }
+  static std::array<double, 1> refresh(Lane<double>& after, const Lane<double>&,
+                                       const std::array<const double*, 6>& at) {
+    after.sum = indicators::vhf::changes(at[0], after.period);
+    return {indicators::vhf::value(at[5][0], at[4][0], after.sum)};
+  }
+};
 
 // K filter states as lane vectors, lane l the l-th state's: its two
 // trackers (extreme_states::RangeState) and its running sum. The list holds
@@ -72,53 +96,6 @@ struct SimdState : extreme_states::RangeState<K> {
   }
 };
 
-// The bars of K lanes whose running sums may have to be taken afresh, a
-// value far larger than the rest of its window leaving there: looked for a
-// stretch at a time, as the one-series loop looks (window_refresh::
-// next_suspect over the values leaving and entering), so that the walk
-// tests nothing per bar but the soonest such bar.
-template <std::size_t K>
-class Suspects {
- public:
-  // Lane l's bar of step w at at[l][w], its window of periods[l] changes.
-  Suspects(const std::array<const double*, K>& at, const std::array<std::size_t, K>& periods, std::size_t run)
-      : at_(at), periods_(periods), run_(run) {
-    for (std::size_t l = 0; l < K; ++l) look(l, 0);
-    soonest_ = *std::min_element(next_.begin(), next_.end());
-  }
-
-  // The first step at which a lane may need its sum afresh.
-  std::size_t soonest() const { return soonest_; }
-
-  // At step w = soonest(): afresh(l) for each lane whose leaving value is
-  // suspect at this step.
-  template <class Afresh>
-  void at(std::size_t w, Afresh&& afresh) {
-    for (std::size_t l = 0; l < K; ++l) {
-      if (next_[l] != w) continue;
-      if (!suspect_[l]) look(l, w);  // the end of a stretch looked at: the next one
-      if (next_[l] != w) continue;
-      afresh(l);
-      look(l, w + 1);
-    }
-    soonest_ = *std::min_element(next_.begin(), next_.end());
-  }
-
- private:
-  void look(std::size_t l, std::size_t from) {
-    const std::size_t to = std::min(run_, from + window_refresh::kStretch);
-    next_[l] = from + window_refresh::next_suspect(at_[l] + from, periods_[l] + 1, to - from);
-    suspect_[l] = next_[l] < to;
-  }
-
-  std::array<const double*, K> at_;
-  std::array<std::size_t, K> periods_;
-  std::size_t run_;
-  std::array<std::size_t, K> next_{};
-  std::array<bool, K> suspect_{};
-  std::size_t soonest_ = 0;
-};
-
 // The lane kernels of both forms rescan by single values up to a period of
 // 14 (extreme_lanes::rescan_of).
 inline constexpr std::uint64_t kStraightUpTo = 14;
@@ -128,8 +105,9 @@ inline constexpr std::uint64_t kStraightUpTo = 14;
 // its window rescanned by single values up to a period of kStraightUpTo
 // and as the one-series path rescans it where it holds a NaN (vhf::kScans).
 // As on the one-series
-// path, a bar where a value large beside the window may leave it takes its
-// sum through vhf::advance_or_refresh, and a bar whose running sum does not
+// path, a lane's sum is taken afresh from its window where its watch says so
+// (window_watch.hpp: four bars of every lane tested at once, one at a time
+// only where a lane's are not plain), and a bar whose running sum does not
 // decide its value is settled from its window (vhf::settle). Shared: the
 // lanes are option sets of one series, every lane at the same bar.
 template <std::size_t K, bool Shared, class Period>
@@ -152,21 +130,39 @@ template <std::size_t K, bool Shared, class Period>
   }
   const extreme_lanes::LaneBars<K, Shared> x(at);
   const auto scan = [&](std::size_t l) { return scans[l]; };
-  Suspects<K> suspects(at, periods, run);
+  std::array<window_watch::Tracker, K> watch;
+  for (std::size_t l = 0; l < K; ++l) watch[l] = window_watch::Tracker::start(states[l]->watch, periods[l]);
+  // What lane l's sum takes in at bar b (change_watch.hpp).
+  const auto magnitude = [&](std::size_t l, std::ptrdiff_t b) { return change_watch::magnitude(at[l][b], at[l][b - 1]); };
+  bool careful = true;  // the bars of this group of four go one at a time through the trackers
   SimdState<K> s = SimdState<K>::make(states);
   for (std::size_t w = 0; w < run; ++w) {
+    if (w % 4 == 0) {
+      careful = w + 4 > run;
+      if (!careful) {
+        unsigned odd = 0;
+        for (std::size_t l = 0; l < K; ++l)
+          odd |= watch[l].odd(change_watch::magnitudes4(at[l], static_cast<std::ptrdiff_t>(w)));
+        careful = odd != 0;
+        if (!careful) [[likely]]
+          for (std::size_t l = 0; l < K; ++l) watch[l].passed4(static_cast<std::int64_t>(w));
+      }
+    }
     const Lanes<K> v = x.bar(w);
     const auto window = [&](std::size_t l) { return x.window(l, w, periods[l]); };
     lw::update<rolling_extreme::Lowest>(s.min_state, v, lane_periods, window, scan, &indicators::vhf::kScans);
     lw::update<rolling_extreme::Highest>(s.max_state, v, lane_periods, window, scan, &indicators::vhf::kScans);
     // The change that leaves: the values period + 1 and period bars back.
     const Lanes<K> leaving = Lanes<K>::gather([&](std::size_t l) { return first[l][w + 1] - first[l][w]; });
-    const Lanes<K> before = s.sum;
-    s.sum = indicators::vhf::advance_sum(before, v, x.bar(w, 1), leaving);
-    if (w == suspects.soonest()) [[unlikely]]
-      suspects.at(w, [&](std::size_t l) {
-        s.sum.set(l, indicators::vhf::advance_or_refresh(at[l] + w, periods[l], before[l]));
-      });
+    s.sum = indicators::vhf::advance_sum(s.sum, v, x.bar(w, 1), leaving);
+    if (careful) [[unlikely]]
+      for (std::size_t l = 0; l < K; ++l) {
+        const auto t = static_cast<std::int64_t>(w);
+        if (!watch[l].enter(magnitude(l, t), t)) continue;
+        s.sum.set(l, indicators::vhf::changes(at[l] + w, periods[l]));
+        const std::ptrdiff_t oldest = t - static_cast<std::ptrdiff_t>(periods[l]) + 1;
+        watch[l].restart(t, [&](std::int64_t k) { return magnitude(l, oldest + k); });
+      }
     Lanes<K> y = indicators::vhf::value(s.max_state.extreme, s.min_state.extreme, s.sum);
     if (const Mask<K> undecided = y != y; any_set(undecided)) [[unlikely]] {
       for (std::size_t l = 0; l < K; ++l) {
@@ -179,6 +175,7 @@ template <std::size_t K, bool Shared, class Period>
     for (std::size_t l = 0; l < K; ++l) out[l][w] = y[l];
   }
   s.write_states(states);
+  for (std::size_t l = 0; l < K; ++l) states[l]->watch = watch[l].stop(run);
 }
 
 // One run of a lane group: lane j's period is period(j), its input window
@@ -201,27 +198,29 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
       taps[j] = {in + p + 1, in + p, in + 1, in, sides.low.row(j), sides.high.row(j)};
     }
     std::array<double, K> start;
-    for (std::size_t j = 0; j < K; ++j) start[j] = states[j]->sum;
-    lane_walk::walk<K, Lane>(taps, extreme_rows::at(lines, c0), states, n, [](auto& r, const auto& x) {
+    std::array<window_watch::Watch, K> watches;
+    for (std::size_t j = 0; j < K; ++j) {
+      start[j] = states[j]->sum;
+      watches[j] = states[j]->watch;
+    }
+    lane_walk::watched<Watched, K, Lane>(taps, extreme_rows::at(lines, c0), states, n, [](auto& r, const auto& x) {
       using T = std::remove_cvref_t<decltype(x[0])>;
       r.sum = indicators::vhf::advance_sum(r.sum, x[0], x[1], x[2] - x[3]);
       return std::array<T, 1>{indicators::vhf::value(x[5], x[4], r.sum)};
     });
-    // A lane with a bar its running sum could not decide (NaN there), or
-    // where a value large beside the bar may leave its window (the
-    // one-series path may take the sum afresh there, window_refresh.hpp;
-    // the walk tests nothing, the piece's inputs are looked at here), takes
+    // A lane with a bar its running sum could not decide (NaN there) takes
     // its piece again on the one-series path, which lets the window decide.
     for (std::size_t j = 0; j < K; ++j) {
       double* const out = lines[j][0] + c0;
       const std::ptrdiff_t bars = static_cast<std::ptrdiff_t>(n);
+      if (missing_bars::next_nan(out, 0, bars) == bars) continue;
       const std::size_t p = period(j);
-      if (missing_bars::next_nan(out, 0, bars) == bars &&
-          window_refresh::next_suspect(inputs[j][0].data() + c0 + p + 1, p + 1, n) == n) [[likely]]
-        continue;
       double sum = start[j];
-      indicators::vhf::bars(inputs[j][0].data() + c0 + p + 1, p, n, sides.high.row(j), sides.low.row(j), sum, out);
+      window_watch::Watch watch = watches[j];
+      indicators::vhf::bars(inputs[j][0].data() + c0 + p + 1, p, n, sides.high.row(j), sides.low.row(j), sum, watch,
+                            out);
       states[j]->sum = sum;
+      states[j]->watch = watch;
     }
   }, sides.low, sides.high);
 }

@@ -12,8 +12,10 @@ namespace {
 struct Frame : cmo_simd::Frame {
   template <std::size_t N>
   static std::array<LaneState, N> seed_lanes(Settings period, const frames::Assets<1, N>& assets) {
-    return frames::lanes_of(cmo_simd::SimdState<N>::init_state(frames::series_of(assets), period).to_states(),
-                            [&](const indicators::cmo::State& s) { return cmo_simd::lane(s, period); });
+    const auto states = cmo_simd::SimdState<N>::init_state(frames::series_of(assets), period).to_states();
+    std::array<LaneState, N> lanes;
+    for (std::size_t l = 0; l < N; ++l) lanes[l] = cmo_simd::lane(states[l], period, assets[l][0].data());
+    return lanes;
   }
 };
 

@@ -1,0 +1,39 @@
+#pragma once
+// What a window sum of bar-to-bar changes shows its watch (window_watch.hpp):
+// cmo's ups and downs, the path of ef and kama, vhf's sum of changes. Each
+// bar brings the larger of its change and its value: a spike or a slip
+// enters as a change as large as the price it jumps to or from, and is
+// forgotten once its changes have left the window; and a price series whose
+// values stay within a factor of 32 of each other never takes its sums
+// afresh, as the windows of prices never do, though its changes cross 0 and
+// stand still. (Changes alone would: on an ordinary walk a window of one or
+// two changes is often 64 times below the largest change seen, and a still
+// stretch is a window of zeros; the rounding such a window's sums carry is
+// that of changes no larger than its prices, which the outputs do not see.)
+// A NaN in either value is a NaN magnitude: large, as the watch counts it.
+#include <cmath>
+#include <cstdint>
+
+#include "indicators/window_watch.hpp"
+#include "numeric/lanes.hpp"
+
+namespace orvik::indicators::change_watch {
+
+// The magnitude of the change from `prev` to `x`, as the watch sees it.
+[[gnu::always_inline]] inline double magnitude(double x, double prev) {
+  return numeric::max_or_second(std::fabs(x), std::fabs(x - prev));
+}
+[[gnu::always_inline]] inline numeric::Quad magnitude(const numeric::Quad& x, const numeric::Quad& prev) {
+  return numeric::max_or_second(numeric::abs(x), numeric::abs(x - prev));
+}
+// Bars t .. t + 3 of a series whose bar t is at[t], the one before at[t - 1].
+[[gnu::always_inline]] inline numeric::Quad magnitudes4(const double* at, std::ptrdiff_t t) {
+  return magnitude(numeric::Quad::load(at + t), numeric::Quad::load(at + t - 1));
+}
+
+// The watch of sums just taken over the p changes of w[0 .. p].
+inline window_watch::Watch seeded(const double* w, std::uint64_t p) {
+  return window_watch::seeded(p, [&](std::int64_t k) { return magnitude(w[k + 1], w[k]); });
+}
+
+}  // namespace orvik::indicators::change_watch
