@@ -18,20 +18,18 @@ struct Window {
 
 // What a loop carries from bar to bar, by value: through a reference every
 // output store might alias it, and it would make a round trip through memory
-// on every bar. `ring` is the outer sums' watch, `index` the ring's oldest
-// slot.
+// on every bar. `index` is the ring's oldest slot.
 struct Carry {
   Window full, half;
   double wss, ss;
   std::uint64_t index;
-  window_watch::Tracker ring;
 };
 
 // The ring's part of bar t for the difference d, as the step takes it (the
 // difference pushed, the oldest leaving the outer sum), and where the ring's
 // watch says so after it, the outer sums taken afresh from the ring.
-[[gnu::always_inline]] inline double ring_bar(Carry& k, double d, std::size_t t, double* vals, std::uint64_t s,
-                                              const Constants<double>& c) {
+[[gnu::always_inline]] inline double ring_bar(Carry& k, window_watch::Tracker& ring, double d, std::size_t t,
+                                              double* vals, std::uint64_t s, const Constants<double>& c) {
   k.wss = k.wss + d * c.s;
   k.ss = k.ss + d;
   double output = k.wss / c.ds;
@@ -40,10 +38,10 @@ struct Carry {
   if (++k.index == s) k.index = 0;
   k.ss = k.ss - vals[k.index];
   const auto bar = static_cast<std::int64_t>(t);
-  if (k.ring.enter(std::fabs(d), bar)) [[unlikely]] {
+  if (ring.enter(std::fabs(d), bar)) [[unlikely]] {
     output = outer_afresh(vals, s, k.index, c, k.wss, k.ss);
     const std::uint64_t oldest = k.index;
-    k.ring.restart(bar, [=](std::int64_t j) {
+    ring.restart(bar, [=](std::int64_t j) {
       const std::uint64_t slot = oldest + static_cast<std::uint64_t>(j);
       return std::fabs(vals[slot >= s ? slot - s : slot]);
     });
@@ -53,10 +51,12 @@ struct Carry {
 
 // Four bars' ring parts one at a time (ring_bar), where the ring's watch
 // could not settle them at once. Out of line, so that the loop keeps what it
-// carries in registers.
-[[gnu::noinline, gnu::cold]] Carry ring_bars(Carry k, std::array<double, 4> d, std::size_t i, double* vals,
-                                            std::uint64_t s, Constants<double> c, double* out) {
-  for (std::size_t j = 0; j < 4; ++j) out[i + j] = ring_bar(k, d[j], i + j, vals, s, c);
+// carries in registers (the watch, which the loop only reads but for its
+// newest large value once every four bars, may live in memory).
+[[gnu::noinline, gnu::cold]] Carry ring_bars(Carry k, window_watch::Tracker* ring, std::array<double, 4> d,
+                                            std::size_t i, double* vals, std::uint64_t s, Constants<double> c,
+                                            double* out) {
+  for (std::size_t j = 0; j < 4; ++j) out[i + j] = ring_bar(k, *ring, d[j], i + j, vals, s, c);
   return k;
 }
 
@@ -83,8 +83,9 @@ void run(State& state, std::span<const double> window, std::uint64_t period, std
           {state.state2.sum, state.state2.weighted_sum},
           state.weighted_sumsqrt,
           state.sumsqrt,
-          ring.index,
-          window_watch::Tracker::start(state.watch, s)};
+          ring.index};
+  window_watch::Tracker outer = window_watch::Tracker::start(state.watch, s);
+  window_watch::Tracker* const watch = &outer;
   k = window_watch::walk(
       k, inner, n,
       [&](std::size_t i) __attribute__((always_inline)) {
@@ -106,9 +107,9 @@ void run(State& state, std::span<const double> window, std::uint64_t period, std
                                    wma::cycle_sums(r.half, y[b], xh[b], cc.weight2), cc.divisor2);
           d[j] = (a2 + a2) - a1;
         }
-        if (r.ring.troubled4(numeric::abs(numeric::Quad::load(d.data())), static_cast<std::int64_t>(i)))
+        if (watch->troubled4(numeric::abs(numeric::Quad::load(d.data())), static_cast<std::int64_t>(i)))
             [[unlikely]]
-          return ring_bars(r, d, i, vals, s, cc, o);
+          return ring_bars(r, watch, d, i, vals, s, cc, o);
 #pragma GCC unroll 4
         for (std::size_t j = 0; j < 4; ++j) {
           r.wss = r.wss + d[j] * cc.s;
@@ -138,14 +139,14 @@ void run(State& state, std::span<const double> window, std::uint64_t period, std
           w2 = wma::cycle_sums(r.half, y[b], xh[b], c.weight2);
         }
         const auto [a1, a2] = numeric::divide_pair(w1, c.divisor1, w2, c.divisor2);
-        o[b] = ring_bar(r, (a2 + a2) - a1, b, vals, s, c);
+        o[b] = ring_bar(r, *watch, (a2 + a2) - a1, b, vals, s, c);
         return r;
       });
   state.state1 = {k.full.sum, k.full.weighted_sum, inner[0].stop(n)};
   state.state2 = {k.half.sum, k.half.weighted_sum, inner[1].stop(n)};
   state.weighted_sumsqrt = k.wss;
   state.sumsqrt = k.ss;
-  state.watch = k.ring.stop(n);
+  state.watch = outer.stop(n);
   // The ring's positions as Buffer::push leaves them.
   ring.index = k.index;
   ring.prev_idx = (k.index == 0 ? s : k.index) - 1;
