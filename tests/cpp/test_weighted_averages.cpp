@@ -486,10 +486,11 @@ TEST(LargeValue, SavedStatesHoldingItContinueAsOneCall) {
   }
 }
 
-TEST(LargeValue, SumsANanEnteredOrAWindowOfZerosAreKept) {
-  // A NaN in the sums stays there, large value leaving or not; a value
-  // leaving a window of zeros has nothing to be large beside, and the sums
-  // slide as the plain step slides them.
+TEST(LargeValue, SumsANanEnteredAreKeptAWindowOfZerosIsZero) {
+  // A NaN in the sums stays there while every value after it is large beside
+  // the sums' peak. A large value leaving a window of zeros leaves sums of
+  // exactly 0, the window's own (the sums once slid on and kept its
+  // residue), and the bars before it slide as the plain step slides them.
   Series with_nan = spiked(40, 6, 20, 1e6);
   with_nan[10] = NaN;
   for (double period : {3.0, 4.0}) {
@@ -505,9 +506,10 @@ TEST(LargeValue, SumsANanEnteredOrAWindowOfZerosAreKept) {
   ASSERT_TRUE(w);
   wma::State s = wma::State::init_state(std::span<const double>(zeros).first(3));
   const auto [inv, divisor, weight] = wma::multipliers(3);
-  for (std::size_t i = 3; i < zeros.size(); ++i)
+  for (std::size_t i = 3; i < 5; ++i)
     EXPECT_TRUE(identical_bits(w->outputs[0][i - 3], wma::cycle_wma(s, zeros[i], zeros[i - 3], divisor, weight)))
         << "bar " << i;
+  for (std::size_t i = 5; i < zeros.size(); ++i) EXPECT_TRUE(identical_bits(w->outputs[0][i - 3], 0.0)) << "bar " << i;
 }
 
 }  // namespace

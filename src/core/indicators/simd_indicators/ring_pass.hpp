@@ -274,11 +274,19 @@ class Rings {
   template <class W>
   static constexpr std::size_t kTapped = windows_of<W>() == 1 ? 1 : windows_of<W>() - 1;
 
-  // The magnitudes of lane g's pushes at rows r .. r + 3.
-  numeric::Quad pushed4(std::size_t r, std::size_t g) const {
-    double m[4];
-    for (std::size_t b = 0; b < 4; ++b) m[b] = rows_[r + b][g];
-    return numeric::abs(numeric::Quad::load(m));
+  // The magnitudes of lane g's pushes at rows r .. r + 3, in registers: a
+  // copy through memory would wait on four stores every four bars.
+  [[gnu::always_inline]] numeric::Quad pushed4(std::size_t r, std::size_t g) const {
+    if constexpr (G == 1) {
+      return numeric::abs(numeric::quad_of<2>(Lanes<2>{{v2d{rows_[r][0], rows_[r + 1][0]}}},
+                                              Lanes<2>{{v2d{rows_[r + 2][0], rows_[r + 3][0]}}}));
+    } else {
+      const auto lane = [&](std::size_t a) {
+        return g == 0 ? Lanes<2>{{__builtin_shufflevector(rows_[a], rows_[a + 1], 0, 2)}}
+                      : Lanes<2>{{__builtin_shufflevector(rows_[a], rows_[a + 1], 1, 3)}};
+      };
+      return numeric::abs(numeric::quad_of<2>(lane(r), lane(r + 2)));
+    }
   }
 
   T row(std::size_t i) const {
