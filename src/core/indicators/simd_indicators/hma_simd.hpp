@@ -51,7 +51,10 @@ struct Pass {
   Window<T> full, half;
   T wss, ss;
   hma::Constants<T> c;
-  bool first;  // no subtraction is owed at a run's first bar
+  // 1 once a subtraction is owed (from a run's second bar on), else 0: a
+  // number, not a bool, so that a copy of the record is whole vectors (a
+  // byte stored and read back within a vector stalls the copy).
+  T owed;
 };
 
 // What the ring pass's watch needs of a lane (ring_pass::Rings::watched):
@@ -78,7 +81,7 @@ struct Watched {
     Window<double> full{of(before.full.sum), of(before.full.weighted_sum)};
     Window<double> half{of(before.half.sum), of(before.half.weighted_sum)};
     double wss = of(before.wss), ss = of(before.ss);
-    if (!before.first) ss = ss - back;
+    if (of(before.owed) != 0.0) ss = ss - back;
     const auto afresh = [](Window<double>& w, const double* oldest, double count) {
       const wma::State f = wma::State::sums_of({oldest + 1, static_cast<std::uint64_t>(count)});
       w = {f.sum, f.weighted_sum};
@@ -144,7 +147,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
               of([&](std::size_t k) { return states[k]->weighted_sumsqrt; }),
               of([&](std::size_t k) { return states[k]->sumsqrt; }),
               {c(&C::s), c(&C::ds), c(&C::divisor1), c(&C::weight1), c(&C::divisor2), c(&C::weight2)},
-              true};
+              numeric::splat<T>(0.0)};
     ring_pass::Taps<G, 3> taps;  // newest, leaving the full window, leaving the half window
     std::array<window_watch::Tracker, 3 * G> trackers;
     for (std::size_t g = 0; g < G; ++g) {
@@ -162,8 +165,9 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     s = rings.template watched<Watched>(
         s, trackers, taps, ring_pass::Lines<G, 1>{ring_pass::line<G>(outputs, j, 0)},
         [](Pass<T>& l, const std::array<T, 3>& x, const T& back) {
-          if (!l.first) l.ss = l.ss - back;
-          l.first = false;
+          const T one = numeric::splat<T>(1.0);
+          l.ss = numeric::select(l.owed == one, l.ss - back, l.ss);
+          l.owed = one;
           const hma::Hull<T> h = hma::hull_enter<true>(l.full, l.half, l.wss, l.ss, x[0], x[1], x[2], l.c);
           return ring_pass::Out<T, 1>{h.difference, {h.output}};
         });
