@@ -488,9 +488,13 @@ TEST(LargeValue, SavedStatesHoldingItContinueAsOneCall) {
 
 TEST(LargeValue, SumsANanEnteredAreKeptAWindowOfZerosIsZero) {
   // A NaN in the sums stays there while every value after it is large beside
-  // the sums' peak. A large value leaving a window of zeros leaves sums of
-  // exactly 0, the window's own (the sums once slid on and kept its
-  // residue), and the bars before it slide as the plain step slides them.
+  // the sums' peak, until a value far above them (the spike at 20) has
+  // passed through the window and left it: the sums are then taken afresh,
+  // the window's own. Hull's spike reaches its ring of differences only
+  // through averages that are NaN then, and the ring keeps the NaN. A large
+  // value leaving a window of zeros leaves sums of exactly 0, the window's
+  // own (the sums once slid on and kept its residue), and the bars before it
+  // slide as the plain step slides them.
   Series with_nan = spiked(40, 6, 20, 1e6);
   with_nan[10] = NaN;
   for (double period : {3.0, 4.0}) {
@@ -498,7 +502,7 @@ TEST(LargeValue, SumsANanEnteredAreKeptAWindowOfZerosIsZero) {
     auto h = hma::indicator(in(with_nan), {period});
     ASSERT_TRUE(w && h);
     for (std::size_t i = 10 - static_cast<std::size_t>(period); i < w->outputs[0].size(); ++i)
-      EXPECT_TRUE(std::isnan(w->outputs[0][i])) << "wma cell " << i;
+      EXPECT_EQ(std::isnan(w->outputs[0][i]), i < 20) << "wma cell " << i;
     for (double v : std::span<const double>(h->outputs[0]).last(20)) EXPECT_TRUE(std::isnan(v));
   }
   const Series zeros{0.3, 0.7, 1.9e9, 0.0, 0.0, 0.0, 0.0, 0.0};
