@@ -107,8 +107,15 @@ void run(State& state, std::span<const double> window, std::uint64_t period, std
                                    wma::cycle_sums(r.half, y[b], xh[b], cc.weight2), cc.divisor2);
           d[j] = (a2 + a2) - a1;
         }
-        if (watch->troubled4(numeric::abs(numeric::Quad::load(d.data())), static_cast<std::int64_t>(i)))
-            [[unlikely]]
+        // The four differences' magnitudes in registers (through memory the
+        // test would wait on four stores); one test where they are neither
+        // small nor above the peak.
+        const numeric::Quad m = numeric::abs(numeric::quad_of<2>(numeric::Lanes<2>{{numeric::v2d{d[0], d[1]}}},
+                                                                  numeric::Lanes<2>{{numeric::v2d{d[2], d[3]}}}));
+        const auto t = static_cast<std::int64_t>(i);
+        if (watch->odd(m) == 0) [[likely]]
+          watch->passed4(t);
+        else if (watch->troubled4(m, t)) [[unlikely]]
           return ring_bars(r, watch, d, i, vals, s, cc, o);
 #pragma GCC unroll 4
         for (std::size_t j = 0; j < 4; ++j) {
