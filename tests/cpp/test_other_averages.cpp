@@ -55,7 +55,7 @@ TEST(Trima, WorkedValuesAndFinalSums) {
   struct Case {
     double period;
     Series out;
-    trima::State last;
+    Series last;  // weight_sum, lead_sum, trail_sum
     double multiplier;
   };
   const Series x = line(1, 8);
@@ -66,9 +66,7 @@ TEST(Trima, WorkedValuesAndFinalSums) {
     ASSERT_TRUE(r) << c.period;
     EXPECT_EQ(r->outputs[0], c.out) << c.period;
     const trima::State& s = r->state.state;
-    EXPECT_EQ((Series{s.weight_sum, s.lead_sum, s.trail_sum}),
-              (Series{c.last.weight_sum, c.last.lead_sum, c.last.trail_sum}))
-        << c.period;
+    EXPECT_EQ((Series{s.weight_sum, s.lead_sum, s.trail_sum}), c.last) << c.period;
     EXPECT_EQ(r->state.multiplier, c.multiplier) << c.period;
   }
   // The warm-up's weights 1 2 3 2 over the first four values of a period of 5.
@@ -81,14 +79,16 @@ TEST(Trima, SavedStateAndContinuation) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->outputs[0], (Series{2, 3, 4}));
   EXPECT_EQ(orvik::json::to_json(r->state),
-            R"({"real":[4.0,5.0],"state":{"weight_sum":14.0,"lead_sum":0.0,"trail_sum":9.0},)"
+            R"({"real":[4.0,5.0],"state":{"weight_sum":14.0,"lead_sum":0.0,"trail_sum":9.0,)"
+            R"("watch":{"peak":8.0,"quiet":0}},)"
             R"("multiplier":0.25,"period":3})");
   auto more = r->state.batch_indicator(in(Series{6, 7}));
   ASSERT_TRUE(more);
   EXPECT_EQ((*more)[0], (Series{5, 6}));
   EXPECT_EQ(r->state.real, (Series{6, 7}));
 
-  // The array form reads back the same record.
+  // The array form reads back the same record, its watch (saved without one)
+  // the window's own.
   auto read = orvik::json::from_json<trima::IndicatorState>("[[4,5],[14,0,9],0.25,3]");
   ASSERT_TRUE(read) << read.error().message;
   EXPECT_EQ(orvik::json::to_json(*read),

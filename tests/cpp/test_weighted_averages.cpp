@@ -59,7 +59,7 @@ TEST(Wma, WorkedExampleAndContinuation) {
     EXPECT_EQ(r->outputs[1], (with_sma ? Series{3.0, 4.0} : Series{}));
     EXPECT_EQ(orvik::json::to_json(r->state),
               R"({"real":[3.0,4.0,5.0],"multipliers":[0.3333333333333333,6.0,3.0],)"
-              R"("state":{"sum":12.0,"weighted_sum":26.0},"period":3})");
+              R"("state":{"sum":12.0,"weighted_sum":26.0,"watch":{"peak":8.0,"quiet":0}},"period":3})");
     const Series more{6, 7};
     auto next = r->state.batch_indicator(in(more), kWithSma);
     ASSERT_TRUE(next);
@@ -486,9 +486,14 @@ TEST(LargeValue, SavedStatesHoldingItContinueAsOneCall) {
   }
 }
 
-TEST(LargeValue, SumsANanEnteredOrAWindowOfZerosAreKept) {
-  // A NaN in the sums stays there, large value leaving or not; a value
-  // leaving a window of zeros has nothing to be large beside, and the sums
+TEST(LargeValue, SumsANanEnteredAreKeptAWindowOfZerosIsZero) {
+  // A NaN in the sums stays there while every value after it is large beside
+  // the sums' peak, until a value far above them (the spike at 20) has
+  // passed through the window and left it: the sums are then taken afresh,
+  // the window's own. Hull's spike reaches its ring of differences only
+  // through averages that are NaN then, and the ring keeps the NaN. A large
+  // value leaving a window of zeros leaves sums of exactly 0, the window's
+  // own (the sums once slid on and kept its residue), and the bars before it
   // slide as the plain step slides them.
   Series with_nan = spiked(40, 6, 20, 1e6);
   with_nan[10] = NaN;
@@ -497,7 +502,7 @@ TEST(LargeValue, SumsANanEnteredOrAWindowOfZerosAreKept) {
     auto h = hma::indicator(in(with_nan), {period});
     ASSERT_TRUE(w && h);
     for (std::size_t i = 10 - static_cast<std::size_t>(period); i < w->outputs[0].size(); ++i)
-      EXPECT_TRUE(std::isnan(w->outputs[0][i])) << "wma cell " << i;
+      EXPECT_EQ(std::isnan(w->outputs[0][i]), i < 20) << "wma cell " << i;
     for (double v : std::span<const double>(h->outputs[0]).last(20)) EXPECT_TRUE(std::isnan(v));
   }
   const Series zeros{0.3, 0.7, 1.9e9, 0.0, 0.0, 0.0, 0.0, 0.0};
@@ -505,9 +510,10 @@ TEST(LargeValue, SumsANanEnteredOrAWindowOfZerosAreKept) {
   ASSERT_TRUE(w);
   wma::State s = wma::State::init_state(std::span<const double>(zeros).first(3));
   const auto [inv, divisor, weight] = wma::multipliers(3);
-  for (std::size_t i = 3; i < zeros.size(); ++i)
+  for (std::size_t i = 3; i < 5; ++i)
     EXPECT_TRUE(identical_bits(w->outputs[0][i - 3], wma::cycle_wma(s, zeros[i], zeros[i - 3], divisor, weight)))
         << "bar " << i;
+  for (std::size_t i = 5; i < zeros.size(); ++i) EXPECT_TRUE(identical_bits(w->outputs[0][i - 3], 0.0)) << "bar " << i;
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "fault.hpp"
-#include "indicators/window_look.hpp"
 
 namespace orvik::indicators::hma {
 
@@ -12,105 +11,154 @@ using types::IndicatorError;
 
 namespace {
 
-// Advances `state` over window[period ...]: each bar pairs with the values
-// `period` and `period2` places before it.
-//
-// The bars go in stretches (as window_look::stretches takes them), each run
-// as the plain step without a test, the ring laid out straight (line[k] the
-// difference leaving at bar k of the stretch, line[s + k] the one it takes
-// in), then looked at: where a value leaving either weighted window, or a
-// difference leaving the ring, is large beside the newest one
-// (window_refresh::next_suspect), the stretch runs again up to that bar,
-// which goes through hull_or_refresh.
+// A weighted window's sums, as a loop carries them.
+struct Window {
+  double sum, weighted_sum;
+};
+
+// What a loop carries from bar to bar, by value: through a reference every
+// output store might alias it, and it would make a round trip through memory
+// on every bar. `index` is the ring's oldest slot.
+struct Carry {
+  Window full, half;
+  double wss, ss;
+  std::uint64_t index;
+};
+
+// The ring's part of bar t for the difference d, as the step takes it (the
+// difference pushed, the oldest leaving the outer sum), and where the ring's
+// watch says so after it, the outer sums taken afresh from the ring.
+[[gnu::always_inline]] inline double ring_bar(Carry& k, window_watch::Tracker& ring, double d, std::size_t t,
+                                              double* vals, std::uint64_t s, const Constants<double>& c) {
+  k.wss = k.wss + d * c.s;
+  k.ss = k.ss + d;
+  double output = k.wss / c.ds;
+  k.wss = k.wss - k.ss;
+  vals[k.index] = d;
+  if (++k.index == s) k.index = 0;
+  k.ss = k.ss - vals[k.index];
+  const auto bar = static_cast<std::int64_t>(t);
+  if (ring.enter(std::fabs(d), bar)) [[unlikely]] {
+    output = outer_afresh(vals, s, k.index, c, k.wss, k.ss);
+    const std::uint64_t oldest = k.index;
+    ring.restart(bar, [=](std::int64_t j) {
+      const std::uint64_t slot = oldest + static_cast<std::uint64_t>(j);
+      return std::fabs(vals[slot >= s ? slot - s : slot]);
+    });
+  }
+  return output;
+}
+
+// Four bars' ring parts one at a time (ring_bar), where the ring's watch
+// could not settle them at once. Out of line, so that the loop keeps what it
+// carries in registers (the watch, which the loop only reads but for its
+// newest large value once every four bars, may live in memory).
+[[gnu::noinline, gnu::cold]] Carry ring_bars(Carry k, window_watch::Tracker* ring, std::array<double, 4> d,
+                                            std::size_t i, double* vals, std::uint64_t s, Constants<double> c,
+                                            double* out) {
+  for (std::size_t j = 0; j < 4; ++j) out[i + j] = ring_bar(k, *ring, d[j], i + j, vals, s, c);
+  return k;
+}
+
+}  // namespace
+
+// Four bars at a time where the
+// inner windows' watches settle them (window_watch::walk): their differences
+// first, then the ring's part of the four, its watch testing their
+// differences at once.
 void run(State& state, std::span<const double> window, std::uint64_t period, std::uint64_t period2,
          const Multipliers& m, std::span<double> out) {
   const Constants<double> c = Constants<double>::from(m);
   Buffer<double>& ring = state.prev_diff;
   double* const vals = ring.vals.data();
   const std::uint64_t s = ring.capacity;
-  const std::uint64_t half_back = period - period2;
   const std::size_t n = out.size();
-  std::vector<double> straight(s + std::min(n, window_refresh::kStretch));
-  double* const line = straight.data();
-  // The sums are locals for a stretch: kept in the state, every bar would
-  // store and reload them, as the output stores might alias them. The
-  // ranges of the values and the differences a stretch takes in are kept
-  // for its look (window_look.hpp).
-  window_refresh::Range entered, differences;
-  const auto plain = [&](Sums sums, std::size_t from, std::size_t to) {
-    const Constants<double> k = c;
-    wma::State full = sums.full, half = sums.half;
-    double wss = sums.wss, ss = sums.ss;
-    window_refresh::Range values, made;
-    for (std::size_t j = from, b = 0; j < to; ++j, ++b) {
-      const double y = window[period + j];
-      values.take(y);
-      const Hull<double> h = hull_enter<false>(full, half, wss, ss, y, window[j], window[half_back + j], k);
-      made.take(h.difference);
-      line[s + b] = h.difference;
-      ss = ss - line[b + 1];
-      out[j] = h.output;
-    }
-    entered = values;
-    differences = made;
-    return Sums{full, half, wss, ss};
-  };
-  // The ring moved on by `pushes` values, as Buffer::push moves it, from
-  // line[0 ..] onward.
-  const auto put_back = [&](std::size_t pushes) {
-    if (pushes == 0) return;
-    std::uint64_t slot = (ring.index + pushes) % s;
-    ring.index = slot;
-    ring.prev_idx = (slot == 0 ? s : slot) - 1;
-    ring.count = std::min<std::uint64_t>(s, ring.count + pushes);
-    for (std::uint64_t k = 0; k < s; ++k) {
-      vals[slot] = line[pushes + k];
-      if (++slot == s) slot = 0;
-    }
-  };
-  Sums sums{state.state1, state.state2, state.weighted_sumsqrt, state.sumsqrt};
-  const double* const newest = window.data() + period;
-  std::size_t stretch = window_refresh::kStretch;
-  for (std::size_t i = 0; i < n;) {
-    const std::size_t len = std::min(n - i, stretch);
-    for (std::uint64_t k = 0, slot = ring.index; k < s; ++k, slot = slot + 1 == s ? 0 : slot + 1) line[k] = vals[slot];
-    Sums after = plain(sums, i, i + len);
-    // The first bar where a value leaving either weighted window may be
-    // large beside the newest (none where the series is calm), or a
-    // difference leaving the ring beside the new one.
-    // The values before the stretch that leave the half window in it lie
-    // anywhere in the full window before it: all of that is looked at.
-    std::size_t bars = len;
-    if (!window_look::calm(entered, newest + i - period, period, period)) {
-      bars = window_refresh::next_suspect(newest + i - period, newest + i, len);
-      bars = window_refresh::next_suspect(newest + i - period2, newest + i, bars);
-    }
-    if (!window_look::calm(differences, line, s, bars)) bars = window_refresh::next_suspect(line, line + s, bars);
-    if (bars < len) {
-      after = plain(sums, i, i + bars);
-      stretch = window_look::kShortStretch;
-    } else {
-      stretch = std::min(2 * stretch, window_refresh::kStretch);
-    }
-    sums = after;
-    put_back(bars);
-    i += bars;
-    if (bars == len) continue;
-    const Hulled r = hull_or_refresh<false>(sums, vals, s, ring.index, window.data() + i, period, period2, c);
-    sums = r.sums;
-    out[i] = r.output;
-    ring.prev_idx = ring.index;
-    if (++ring.index == s) ring.index = 0;
-    if (ring.count < s) ++ring.count;
-    ++i;
-  }
-  state.state1 = sums.full;
-  state.state2 = sums.half;
-  state.weighted_sumsqrt = sums.wss;
-  state.sumsqrt = sums.ss;
+  const double* const y = window.data() + period;
+  const double* const x = window.data();
+  const double* const xh = window.data() + (period - period2);
+  double* const o = out.data();
+  std::array<window_watch::Tracker, 2> inner{window_watch::Tracker::start(state.state1.watch, period),
+                                             window_watch::Tracker::start(state.state2.watch, period2)};
+  Carry k{{state.state1.sum, state.state1.weighted_sum},
+          {state.state2.sum, state.state2.weighted_sum},
+          state.weighted_sumsqrt,
+          state.sumsqrt,
+          ring.index};
+  window_watch::Tracker outer = window_watch::Tracker::start(state.watch, s);
+  window_watch::Tracker* const watch = &outer;
+  k = window_watch::walk(
+      k, inner, n,
+      [&](std::size_t i) __attribute__((always_inline)) {
+        const numeric::Quad q = numeric::abs(numeric::Quad::load(y + i));
+        return std::array<numeric::Quad, 2>{q, q};
+      },
+      [&](std::ptrdiff_t i) __attribute__((always_inline)) {
+        const double a = std::fabs(y[i]);
+        return std::array<double, 2>{a, a};
+      },
+      [&](Carry r, std::size_t i) __attribute__((always_inline)) {
+        const Constants<double> cc = c;
+        std::array<double, 4> d;
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < 4; ++j) {
+          const std::size_t b = i + j;
+          const auto [a1, a2] =
+              numeric::divide_pair(wma::cycle_sums(r.full, y[b], x[b], cc.weight1), cc.divisor1,
+                                   wma::cycle_sums(r.half, y[b], xh[b], cc.weight2), cc.divisor2);
+          d[j] = (a2 + a2) - a1;
+        }
+        // The four differences' magnitudes in registers (through memory the
+        // test would wait on four stores); one test where they are neither
+        // small nor above the peak.
+        const numeric::Quad m = numeric::abs(numeric::quad_of<2>(numeric::Lanes<2>{{numeric::v2d{d[0], d[1]}}},
+                                                                  numeric::Lanes<2>{{numeric::v2d{d[2], d[3]}}}));
+        const auto t = static_cast<std::int64_t>(i);
+        if (watch->odd(m) == 0) [[likely]]
+          watch->passed4(t);
+        else if (watch->troubled4(m, t)) [[unlikely]]
+          return ring_bars(r, watch, d, i, vals, s, cc, o);
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < 4; ++j) {
+          r.wss = r.wss + d[j] * cc.s;
+          r.ss = r.ss + d[j];
+          o[i + j] = r.wss / cc.ds;
+          r.wss = r.wss - r.ss;
+          vals[r.index] = d[j];
+          if (++r.index == s) r.index = 0;
+          r.ss = r.ss - vals[r.index];
+        }
+        return r;
+      },
+      [=](Carry r, std::size_t b, unsigned fresh) {
+        double w1, w2;
+        if (fresh & 1u) {
+          const wma::State f = wma::State::sums_of({x + b + 1, period});
+          r.full = {f.sum, f.weighted_sum};
+          w1 = f.weighted_sum;
+        } else {
+          w1 = wma::cycle_sums(r.full, y[b], x[b], c.weight1);
+        }
+        if (fresh & 2u) {
+          const wma::State f = wma::State::sums_of({xh + b + 1, period2});
+          r.half = {f.sum, f.weighted_sum};
+          w2 = f.weighted_sum;
+        } else {
+          w2 = wma::cycle_sums(r.half, y[b], xh[b], c.weight2);
+        }
+        const auto [a1, a2] = numeric::divide_pair(w1, c.divisor1, w2, c.divisor2);
+        o[b] = ring_bar(r, *watch, (a2 + a2) - a1, b, vals, s, c);
+        return r;
+      });
+  state.state1 = {k.full.sum, k.full.weighted_sum, inner[0].stop(n)};
+  state.state2 = {k.half.sum, k.half.weighted_sum, inner[1].stop(n)};
+  state.weighted_sumsqrt = k.wss;
+  state.sumsqrt = k.ss;
+  state.watch = outer.stop(n);
+  // The ring's positions as Buffer::push leaves them.
+  ring.index = k.index;
+  ring.prev_idx = (k.index == 0 ? s : k.index) - 1;
+  ring.count = std::min<std::uint64_t>(s, ring.count + n);
 }
-
-}  // namespace
 
 Multipliers multipliers(std::uint64_t period) {
   const double s = static_cast<double>(sqrt_period(period));
@@ -126,6 +174,7 @@ std::pair<std::uint64_t, State> State::init_state(std::span<const double> series
   state.state1 = wma::State::init_state(series.first(period));
   state.state2 = wma::State::init_state(series.subspan(period - period2, period2));
   state.prev_diff = Buffer<double>::new_ring(s);
+  state.watch = {0.0, 0};  // the outer sums have taken in nothing yet
   // The first s differences fill the ring through the ordinary step. While
   // the ring fills, the slot after each push still holds its initial +0.0,
   // and subtracting it changes no value; the last push wraps to slot 0, the
@@ -177,6 +226,24 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   run(state, real, period, period2, multipliers, outputs[0]);
   real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
   return outputs;
+}
+
+void State::watch_windows(std::span<const double> series, std::uint64_t period) {
+  const std::uint64_t period2 = period >> 1;
+  state1.watch = wma::State::watch_of(series.last(period));
+  state2.watch = wma::State::watch_of(series.last(period2));
+  const std::vector<double> ring = prev_diff.to_ordered_vec();
+  watch = window_watch::seeded(ring.size(), [&](std::int64_t k) { return std::fabs(ring[k]); });
+}
+
+void IndicatorState::json_complete() {
+  if (state.state1.watch.unset() || state.state2.watch.unset() || state.watch.unset()) {
+    State derived = state;
+    derived.watch_windows(real, period);
+    if (state.state1.watch.unset()) state.state1.watch = derived.state1.watch;
+    if (state.state2.watch.unset()) state.state2.watch = derived.state2.watch;
+    if (state.watch.unset()) state.watch = derived.watch;
+  }
 }
 
 std::optional<std::string> IndicatorState::validate() const {

@@ -4,9 +4,10 @@
 // average of the last s differences. The two inner averages are weighted
 // windows (wma::State and its step); the differences live in a ring of s
 // slots, over which two running sums give the outer average. Each of the three
-// windows takes its sums afresh where a value far larger than the rest leaves
-// it (window_refresh.hpp): the inner ones on the series, the outer one on the
-// differences its ring holds.
+// windows keeps a watch and takes its sums afresh after a value far larger
+// than the rest has left it (window_watch.hpp): the inner ones on the series
+// (each wma::State keeps its own), the outer one on the differences its ring
+// holds (State::watch).
 #include <array>
 #include <cstddef>
 #include <cmath>
@@ -22,7 +23,7 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "numeric/lanes.hpp"
-#include "indicators/window_refresh.hpp"
+#include "indicators/window_watch.hpp"
 #include "indicators/wma.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
@@ -47,13 +48,18 @@ struct State {
   // weights 1 to s over the ring with the oldest value replaced.
   double weighted_sumsqrt = 0.0;
   double sumsqrt = 0.0;
+  window_watch::Watch watch;  // what the outer sums took in since they were last taken afresh
 
   // Seeds over series[0, p + s) and returns the position of the first bar
   // not consumed (p + s) with the state. The series holds at least p + s
   // values and p is at least 2 (one slot in the ring, one bar in the half window).
   static std::pair<std::uint64_t, State> init_state(std::span<const double> series, std::uint64_t period);
 
-  ORVIK_JSON_RECORD(State, prev_diff, state1, state2, weighted_sumsqrt, sumsqrt)
+  // The watches of sums just taken from their windows: the last `period`
+  // values of `series` (its last `period` values at least), and the ring.
+  void watch_windows(std::span<const double> series, std::uint64_t period);
+
+  ORVIK_JSON_RECORD(State, prev_diff, state1, state2, weighted_sumsqrt, sumsqrt, watch)
 };
 
 // (s, Ds, (1/p, D, p), (1/p2, D2, p2)): the weight sums of the three averages
@@ -117,77 +123,41 @@ inline Hull<T> hull_enter(W& state1, W& state2, T& wss, T& ss, const T& y, const
   return {output, d};
 }
 
-// The outer sums taken afresh from the ring `vals` of s slots, as the seed
-// fills them: the differences oldest first, from slot `oldest` on, through
-// the step's additions from +0. Returns the output of the last of them, the
-// weighted average of the ring, and leaves the sums as they stand between
-// bars (the oldest difference weighted 0 and out of `ss`).
-inline double outer_afresh(const double* vals, std::uint64_t s, std::uint64_t oldest, const Constants<double>& c,
-                           double& wss, double& ss) {
+// The outer sums taken afresh from a ring of s differences, value(k) the k-th
+// oldest, as the seed fills them: through the step's additions from +0.
+// `output` is the last bar's, the weighted average of the ring; `wss` is the
+// weighted sum as it stands between bars (the oldest difference weighted 0),
+// `sum` the sum of all s (the oldest still in it).
+struct Outer {
+  double output, wss, sum;
+};
+template <class Value>
+inline Outer outer_sums(Value&& value, std::uint64_t s, const Constants<double>& c) {
   double w = 0.0, sum = 0.0, output = 0.0;
-  for (std::uint64_t k = 0, j = oldest; k < s; ++k, j = j + 1 == s ? 0 : j + 1) {
-    const double d = vals[j];
+  for (std::uint64_t k = 0; k < s; ++k) {
+    const double d = value(k);
     w = w + d * c.s;
     sum = sum + d;
     output = w / c.ds;
     w = w - sum;
   }
-  wss = w;
-  ss = sum - vals[oldest];
-  return output;
+  return {output, w, sum};
 }
 
-// The whole bar where a value leaving one of the three windows may be large
-// beside it: x[0 .. p] is the bar's full window (x[p] the newest value), the
-// difference goes into slot `at` of the ring `vals` of s slots (the slot of
-// its oldest difference), whose positions the caller then moves as a push
-// does. Each inner window takes its sums afresh where window_refresh decides
-// so on the series (wma::refreshes). The outer one does where it decides so
-// on the ring's differences, the one `at` held leaving and the ring with the
-// new difference staying, and also where the full window takes its sums
-// afresh: the differences still in the ring then hold the value that left at
-// weights of at most (s - 1) / (p (p + 1) / 2), too little for the ring's
-// own test to find at the bar the last of them leaves, while the sums carry
-// the rounding of the differences that held it at full weight, which every
-// later bar would pass on through `wss - ss`. Their sums before the bar must
-// be finite. Fused as in hull_enter. The sums go in and out by value, and
-// the bar is forced inline: a loop whose sums reached a call, by reference or
-// as a whole, would keep them in memory on every bar.
-struct Sums {
-  wma::State full, half;
-  double wss, ss;
-};
-struct Hulled {
-  Sums sums;
-  double output;
-};
-template <bool Fused>
-[[gnu::always_inline]] inline Hulled hull_or_refresh(Sums m, double* vals, std::uint64_t s, std::uint64_t at,
-                                                     const double* x, std::uint64_t p, std::uint64_t p2,
-                                                     const Constants<double>& c) {
-  const bool full_afresh = wma::refreshes(m.full, x + p, x, p);
-  const wma::Moved full = wma::sums_or_refresh(m.full, x + p, x, p, c.weight1);
-  const wma::Moved half = wma::sums_or_refresh(m.half, x + p, x + (p - p2), p2, c.weight2);
-  m.full = full.sums;
-  m.half = half.sums;
-  const auto [a1, a2] = numeric::divide_pair(full.weighted, c.divisor1, half.weighted, c.divisor2);
-  const double d = Fused ? std::fma(a2, 2.0, -a1) : (a2 + a2) - a1;
-  const double leaving = vals[at];
-  vals[at] = d;
-  const std::uint64_t next = at + 1 == s ? 0 : at + 1;
-  if ((full_afresh || (window_refresh::suspect(leaving, d) &&
-                       window_refresh::leaves(leaving, std::span<const double>(vals, s)))) &&
-      window_refresh::finite(m.wss, m.ss)) {
-    const double output = outer_afresh(vals, s, next, c, m.wss, m.ss);
-    return {m, output};
-  }
-  if constexpr (Fused) m.wss = std::fma(d, c.s, m.wss);
-  else m.wss = m.wss + d * c.s;
-  m.ss = m.ss + d;
-  const double output = m.wss / c.ds;
-  m.wss = m.wss - m.ss;
-  m.ss = m.ss - vals[next];
-  return {m, output};
+// outer_sums over the ring `vals` of s slots whose oldest is at `oldest`,
+// the sums left as the one-series loop keeps them between bars (the oldest
+// difference out of `ss`). Returns the output.
+inline double outer_afresh(const double* vals, std::uint64_t s, std::uint64_t oldest, const Constants<double>& c,
+                           double& wss, double& ss) {
+  const Outer o = outer_sums(
+      [=](std::uint64_t k) {
+        const std::uint64_t j = oldest + k;
+        return vals[j >= s ? j - s : j];
+      },
+      s, c);
+  wss = o.wss;
+  ss = o.sum - vals[oldest];
+  return o.output;
 }
 
 struct IndicatorState {
@@ -208,9 +178,16 @@ struct IndicatorState {
   // The streaming step reads `real` at the offsets period and period - period2
   // and writes the ring at `index`: the windows must agree with the period.
   std::optional<std::string> validate() const;
+  // A state saved without its watches: its windows'.
+  void json_complete();
 
   ORVIK_JSON_RECORD(IndicatorState, state, multipliers, real, period, period2)
 };
+
+// Advances `state` over window[period ...]: each bar pairs with the values
+// `period` and `period2` places before it, and writes its average to `out`.
+void run(State& state, std::span<const double> window, std::uint64_t period, std::uint64_t period2,
+         const Multipliers& m, std::span<double> out);
 
 constexpr std::size_t kInputs = 1;
 constexpr std::size_t kOptions = 1;

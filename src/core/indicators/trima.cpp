@@ -1,9 +1,10 @@
 #include "indicators/trima.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "indicators/running_window.hpp"
-#include "indicators/window_look.hpp"
+#include "numeric/lanes.hpp"
 
 namespace orvik::indicators::trima {
 
@@ -17,6 +18,18 @@ Weights Weights::of(std::uint64_t period) {
 }
 
 State State::init_state(std::span<const double> values, std::uint64_t period) {
+  State s = sums_of(values, period);
+  // Periods below 3 keep no running sum, and watch none.
+  s.watch = period >= 3 ? watch_of(values.first(std::min<std::uint64_t>(period - 1, values.size())))
+                        : window_watch::Watch{0.0, 0};
+  return s;
+}
+
+window_watch::Watch State::watch_of(std::span<const double> values) {
+  return window_watch::seeded(values.size(), [&](std::int64_t k) { return std::fabs(values[k]); });
+}
+
+State State::sums_of(std::span<const double> values, std::uint64_t period) {
   const Weights w = Weights::of(period);
   const std::uint64_t n = std::min<std::uint64_t>(period == 0 ? 0 : period - 1, values.size());
   State s;
@@ -31,43 +44,58 @@ State State::init_state(std::span<const double> values, std::uint64_t period) {
   return s;
 }
 
+namespace {
+
+// The sums a loop carries, by value: through a reference every output store
+// might alias them, and they would make a round trip through memory.
+struct Sums {
+  double weight_sum, lead_sum, trail_sum;
+};
+
+// The bars for p >= 3, four at a time where the watch settles them
+// (window_watch.hpp); a loop of its own, so that its sums stay in registers.
+// Bar j takes in y[j] = x[j + p - 1] and lets x[j] go.
+[[gnu::noinline]] Sums bars(Sums sums, const double* x, const Weights& weights, double* out, std::size_t n,
+                            window_watch::Watch& watch) {
+  const std::uint64_t p = weights.period;
+  const double f = weights.multiplier;
+  const double* const y = x + (p - 1);
+  const double* const lead = x + weights.lead_start;
+  const double* const trail = x + weights.trail_len;
+  window_watch::Tracker w = window_watch::Tracker::start(watch, p - 1);
+  sums = window_watch::walk(
+      sums, w, n,
+      [&](std::size_t i) __attribute__((always_inline)) { return numeric::abs(numeric::Quad::load(y + i)); },
+      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return std::fabs(y[i]); },
+      [&](Sums s, std::size_t i) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+        for (std::size_t j = i; j < i + 4; ++j) out[j] = step(s, y[j], lead[j], trail[j], x[j], f);
+        return s;
+      },
+      [=](Sums s, std::size_t j, bool fresh) {
+        out[j] = step(s, y[j], lead[j], trail[j], x[j], f);
+        if (!fresh) return s;
+        const State k = State::sums_of({x + j + 1, p - 1}, p);
+        return Sums{k.weight_sum, k.lead_sum, k.trail_sum};
+      });
+  watch = w.stop(n);
+  return sums;
+}
+
+}  // namespace
+
 void run(State& state, std::span<const double> window, const Weights& w, std::span<double> out) {
   const double* x = window.data();
-  const double* y = x + (w.period - 1);
   if (w.period >= 3) {
-    const double* lead = x + w.lead_start;
-    const double* trail = x + w.trail_len;
-    const std::size_t lag = w.period - 1;
-    // The bars in stretches, looked at after they ran (window_look.hpp); a
-    // bar whose leaving value is large beside the newest goes through
-    // step_or_refresh. The sums travel by value, in registers, not stored and
-    // reloaded around every output.
-    window_refresh::Range entered;  // of the stretch's newest values
-    state = window_look::stretches(
-        out.size(), state,
-        [&](State s, std::size_t from, std::size_t to) {
-          const double f = w.multiplier;
-          double* const o = out.data();
-          window_refresh::Range r;
-          for (std::size_t j = from; j < to; ++j) {
-            r.take(y[j]);
-            o[j] = step(s, y[j], lead[j], trail[j], x[j], f);
-          }
-          entered = r;
-          return s;
-        },
-        [&](std::size_t from, std::size_t to) {
-          if (window_look::calm(entered, x + from, lag, to - from)) return to;
-          return from + window_refresh::next_suspect(x + from, y + from, to - from);
-        },
-        [&](State s, std::size_t j) {
-          const Stepped b = step_or_refresh(s, x + j, w);
-          out[j] = b.average;
-          return b.sums;
-        });
+    const Sums s = bars({state.weight_sum, state.lead_sum, state.trail_sum}, x, w, out.data(), out.size(),
+                        state.watch);
+    state.weight_sum = s.weight_sum;
+    state.lead_sum = s.lead_sum;
+    state.trail_sum = s.trail_sum;
     return;
   }
   // Periods 1 and 2 keep no running sum: nothing leaves a window.
+  const double* y = x + (w.period - 1);
   State s = state;  // in registers, not stored and reloaded around every output
   const bool two = w.period == 2;
   for (std::size_t j = 0; j < out.size(); ++j) out[j] = short_step(s, y[j], w.multiplier, two);

@@ -4,10 +4,11 @@
 // the window, so a bar costs a handful of additions whatever the period: the
 // weighted sum, the sum of the values whose weight rises when the window moves
 // on (the lead part) and the sum of those whose weight falls (the trail part).
-// The sums are recomputed from the window only where a value far larger than
-// the rest leaves it (window_refresh.hpp); the one-series path, streaming and
-// every lane go through the same step templates, so they carry the same
-// doubles.
+// The three sums share one window of values of one scale, and one watch: they
+// are taken afresh from the window only after a value far larger than the
+// rest has left it (window_watch.hpp); the one-series path, streaming and
+// every lane go through the same step templates and take the sums afresh at
+// the same bars, so they carry the same doubles.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,7 @@
 
 #include "indicator_types.hpp"
 #include "numeric/lanes.hpp"
-#include "indicators/window_refresh.hpp"
+#include "indicators/window_watch.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -30,11 +31,17 @@ struct State {
   double weight_sum = 0.0;  // each value times its weight in the next window
   double lead_sum = 0.0;    // positions lead_start .. p - 2; stays 0 for p <= 3
   double trail_sum = 0.0;   // positions 0 .. trail_len - 1; stays 0 for p = 1
+  window_watch::Watch watch;  // what the sums took in since they were last taken afresh
 
-  // The warm-up over the first p - 1 values (fewer if `values` is shorter).
+  // The warm-up over the first p - 1 values (fewer if `values` is shorter),
+  // the watch theirs.
   static State init_state(std::span<const double> values, std::uint64_t period);
+  // The sums alone, as init_state takes them (the watch left unset).
+  static State sums_of(std::span<const double> values, std::uint64_t period);
+  // The watch of sums just taken from `values`.
+  static window_watch::Watch watch_of(std::span<const double> values);
 
-  ORVIK_JSON_RECORD(State, weight_sum, lead_sum, trail_sum)
+  ORVIK_JSON_RECORD(State, weight_sum, lead_sum, trail_sum, watch)
 };
 
 // What a period fixes: with h = p >> 1, the lead part starts at h + 1, the
@@ -78,28 +85,6 @@ inline T short_step(S& s, const T& y, const T& f, const M& two) {
   return out;
 }
 
-// The sums after a bar and the bar's average. The sums go in and out by
-// value, and the step below is forced inline: a loop whose sums reached a
-// call, by reference or as a whole, would keep them in memory on every bar.
-struct Stepped {
-  State sums;
-  double average;
-};
-
-// One bar of `step` over the window x[0 .. p - 1] (p >= 3) whose leaving
-// value, x[0], may be large beside its window (window_refresh::suspect held):
-// the bar's average as `step` gives it, then the sums taken afresh from the
-// values they keep, x[1 .. p - 1], as the warm-up takes them, where
-// window_refresh decides so, else moved as `step` moves them.
-[[gnu::always_inline]] inline Stepped step_or_refresh(State s, const double* x, const Weights& w) {
-  const double* y = x + (w.period - 1);
-  const std::span<const double> kept(x + 1, w.period - 1);
-  if (window_refresh::finite(s.weight_sum, s.lead_sum, s.trail_sum) && window_refresh::leaves(x[0], kept))
-    return {State::init_state(kept, w.period), w.multiplier * (s.weight_sum + *y)};
-  const double average = step(s, *y, x[w.lead_start], x[w.trail_len], x[0], w.multiplier);
-  return {s, average};
-}
-
 struct IndicatorState {
   std::vector<double> real;  // the last p - 1 inputs, oldest first
   State state;
@@ -116,6 +101,10 @@ struct IndicatorState {
   // The step reads window positions up to p - 1 past each bar's oldest
   // value, so `real` must hold exactly p - 1 values and p must be at least 1.
   std::optional<std::string> validate() const;
+  // A state saved without a watch: its window's.
+  void json_complete() {
+    if (state.watch.unset()) state.watch = period >= 3 ? State::watch_of(real) : window_watch::Watch{0.0, 0};
+  }
 
   ORVIK_JSON_RECORD(IndicatorState, real, state, multiplier, period)
 };
@@ -131,7 +120,9 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(
 constexpr std::uint64_t min_data(std::uint64_t period) { return period; }
 
 // Advances `state` over `window` (p - 1 values before the first bar, then one
-// per bar), writing one average per bar into `out`.
+// per bar), writing one average per bar into `out`. The sums hold the last
+// p - 1 values between bars, and are taken afresh from them after a bar
+// where the watch says so.
 void run(State& state, std::span<const double> window, const Weights& weights, std::span<double> out);
 
 }  // namespace orvik::indicators::trima

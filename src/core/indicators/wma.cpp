@@ -1,6 +1,8 @@
 #include "indicators/wma.hpp"
 
-#include "indicators/window_look.hpp"
+#include <cmath>
+
+#include "numeric/lanes.hpp"
 #include "indicators/window_series.hpp"
 
 namespace orvik::indicators::wma {
@@ -8,6 +10,16 @@ namespace orvik::indicators::wma {
 using types::IndicatorError;
 
 State State::init_state(std::span<const double> values) {
+  State s = sums_of(values);
+  s.watch = watch_of(values);
+  return s;
+}
+
+window_watch::Watch State::watch_of(std::span<const double> values) {
+  return window_watch::seeded(values.size(), [&](std::int64_t k) { return std::fabs(values[k]); });
+}
+
+State State::sums_of(std::span<const double> values) {
   State s;
   seed_sums(s, values.size(), [&](std::uint64_t j) { return values[j]; });
   return s;
@@ -18,51 +30,64 @@ Multipliers multipliers(std::uint64_t period) {
   return {1.0 / w, ((w + 1.0) * w) * 0.5, w};
 }
 
+namespace {
+
+// The two sums a loop carries, by value: through a reference every output
+// store might alias them, and they would make a round trip through memory on
+// every bar.
+struct Sums {
+  double sum, weighted_sum;
+};
+
+// The bars, four at a time where the watch settles them (window_watch.hpp);
+// a loop of its own, so that its sums stay in registers. Bar j takes in
+// newest[j] and gives back oldest[j] = newest[j - p].
+template <bool WithMean>
+[[gnu::noinline]] Sums bars(Sums sums, const double* newest, const double* oldest, std::uint64_t p,
+                            const Multipliers& multipliers, double* average, double* mean, std::size_t n,
+                            window_watch::Watch& watch) {
+  const auto [inv, divisor, weight] = multipliers;
+  window_watch::Tracker w = window_watch::Tracker::start(watch, p);
+  const auto bar = [=](Sums& s, std::size_t j) __attribute__((always_inline)) {
+    average[j] = cycle_wma(s, newest[j], oldest[j], divisor, weight);
+    if constexpr (WithMean) mean[j] = inv * s.sum;
+  };
+  sums = window_watch::walk(
+      sums, w, n,
+      [&](std::size_t i) __attribute__((always_inline)) { return numeric::abs(numeric::Quad::load(newest + i)); },
+      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return std::fabs(newest[i]); },
+      [&](Sums s, std::size_t i) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+        for (std::size_t j = i; j < i + 4; ++j) bar(s, j);
+        return s;
+      },
+      [=](Sums s, std::size_t j, bool fresh) {
+        if (!fresh) {
+          bar(s, j);
+          return s;
+        }
+        const State f = State::sums_of({oldest + j + 1, p});
+        average[j] = f.weighted_sum / divisor;
+        if constexpr (WithMean) mean[j] = inv * f.sum;
+        return Sums{f.sum, f.weighted_sum};
+      });
+  watch = w.stop(n);
+  return sums;
+}
+
+}  // namespace
+
 void run(State& state, std::span<const double> window, std::uint64_t period, const Multipliers& multipliers,
          std::span<double> wma, std::span<double> sma) {
-  const auto [inv, divisor, weight] = multipliers;
   const double* newest = window.data() + period;
   const double* oldest = window.data();
-  double* average = wma.data();
-  double* mean = sma.empty() ? nullptr : sma.data();
-  // The bars in stretches, looked at after they ran (window_look.hpp); a
-  // bar whose leaving value is large beside the newest goes through
-  // sums_or_refresh. The sums travel by value: through the reference every
-  // output store might alias them, and they would make a round trip through
-  // memory on every bar.
-  window_refresh::Range entered;  // of the stretch's newest values
-  const auto plain = [&](State s, std::size_t from, std::size_t to) {
-    // The constants in locals too, where no output store may alias them.
-    const double d = divisor, w = weight, f = inv;
-    double* const avg = average;
-    window_refresh::Range r;
-    if (mean != nullptr) {
-      double* const sm = mean;
-      for (std::size_t i = from; i < to; ++i) {
-        r.take(newest[i]);
-        avg[i] = cycle_wma(s, newest[i], oldest[i], d, w);
-        sm[i] = f * s.sum;
-      }
-    } else {
-      for (std::size_t i = from; i < to; ++i) {
-        r.take(newest[i]);
-        avg[i] = cycle_wma(s, newest[i], oldest[i], d, w);
-      }
-    }
-    entered = r;
-    return s;
-  };
-  const auto look = [&](std::size_t from, std::size_t to) {
-    if (window_look::calm(entered, oldest + from, period, to - from)) return to;
-    return from + window_refresh::next_suspect(oldest + from, newest + from, to - from);
-  };
-  const auto careful = [&](State s, std::size_t i) {
-    const Moved m = sums_or_refresh(s, newest + i, oldest + i, period, weight);
-    average[i] = m.weighted / divisor;
-    if (mean != nullptr) mean[i] = inv * m.sums.sum;
-    return m.sums;
-  };
-  state = window_look::stretches(wma.size(), state, plain, look, careful);
+  const Sums in{state.sum, state.weighted_sum};
+  const Sums out = sma.empty()
+                       ? bars<false>(in, newest, oldest, period, multipliers, wma.data(), nullptr, wma.size(), state.watch)
+                       : bars<true>(in, newest, oldest, period, multipliers, wma.data(), sma.data(), wma.size(),
+                                    state.watch);
+  state.sum = out.sum;
+  state.weighted_sum = out.weighted_sum;
 }
 
 IndicatorState IndicatorState::make(std::span<const double> series, const Multipliers& multipliers,

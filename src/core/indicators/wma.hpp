@@ -3,9 +3,10 @@
 // window up to p for the newest), with the simple mean of the same window as
 // its optional output. Two running sums carry the window; each bar updates
 // them with a fixed number of operations and the window is summed afresh only
-// at the seed and where a value far larger than the rest leaves it
-// (window_refresh.hpp). The Hull average and every lane kernel reuse the seed
-// and the per-bar steps below, so all paths carry the same doubles.
+// at the seed and where a value far larger than the rest has left it
+// (window_watch.hpp: one watch for both sums, which share the window and the
+// values' scale). The Hull average and every lane kernel reuse the seed and
+// the per-bar steps below, so all paths carry the same doubles.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,7 @@
 
 #include "common.hpp"
 #include "indicator_types.hpp"
-#include "indicators/window_refresh.hpp"
+#include "indicators/window_watch.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -27,11 +28,17 @@ namespace orvik::indicators::wma {
 struct State {
   double sum = 0.0;
   double weighted_sum = 0.0;  // weight 1 for the oldest value up to p for the newest
+  window_watch::Watch watch;  // what the sums took in since they were last taken afresh
 
-  // Seeded over all of `values`, one value at a time in order.
+  // Seeded over all of `values`, one value at a time in order, the watch
+  // the window's own.
   static State init_state(std::span<const double> values);
+  // The sums alone, as init_state takes them (the watch left unset).
+  static State sums_of(std::span<const double> values);
+  // The watch of sums just taken from `values`.
+  static window_watch::Watch watch_of(std::span<const double> values);
 
-  ORVIK_JSON_RECORD(State, sum, weighted_sum)
+  ORVIK_JSON_RECORD(State, sum, weighted_sum, watch)
 };
 
 // The seed over anything holding `sum` and `weighted_sum` (a State from 0,
@@ -74,37 +81,6 @@ inline T cycle_wma(S& s, const T& newest, const T& oldest, const T& divisor, con
   return cycle_sums(s, newest, oldest, weight) / divisor;
 }
 
-// Whether the sums are taken afresh at a bar whose value leaving is *oldest
-// and whose window after the bar is oldest[1 .. p]: window_refresh decides so
-// (the value leaving passes `suspect` and `leaves`, the sums before the bar
-// are finite).
-[[gnu::always_inline]] inline bool refreshes(const State& s, const double* newest, const double* oldest,
-                                             std::uint64_t p) {
-  return window_refresh::suspect(*oldest, *newest) && window_refresh::finite(s.sum, s.weighted_sum) &&
-         window_refresh::leaves(*oldest, std::span<const double>(oldest + 1, p));
-}
-
-// The sums after a bar and the new weighted sum. The sums go in and out by
-// value, and the steps below are forced inline: a loop whose sums reached a
-// call, by reference or as a whole, would keep them in memory on every bar.
-struct Moved {
-  State sums;
-  double weighted;
-};
-
-// cycle_sums for a bar whose value leaving, *oldest, may be large beside its
-// window: the sums are taken afresh from the window after the bar where
-// `refreshes` holds, else moved as cycle_sums moves them.
-[[gnu::always_inline]] inline Moved sums_or_refresh(State s, const double* newest, const double* oldest,
-                                                    std::uint64_t p, double weight) {
-  if (refreshes(s, newest, oldest, p)) {
-    s = State::init_state(std::span<const double>(oldest + 1, p));
-    return {s, s.weighted_sum};
-  }
-  const double weighted = cycle_sums(s, *newest, *oldest, weight);
-  return {s, weighted};
-}
-
 struct IndicatorState {
   std::vector<double> real;  // the last `period` inputs, oldest first
   Multipliers multipliers{};
@@ -122,6 +98,10 @@ struct IndicatorState {
   // The streaming step pairs each new bar with the value `period` places
   // before it in `real`.
   std::optional<std::string> validate() const;
+  // A state saved without a watch: its window's.
+  void json_complete() {
+    if (state.watch.unset()) state.watch = State::watch_of(real);
+  }
 
   ORVIK_JSON_RECORD(IndicatorState, real, multipliers, state, period)
 };
@@ -139,7 +119,8 @@ constexpr std::uint64_t min_data(std::uint64_t period) { return common::sat_add(
 
 // Advances `state` over window[period ...], each bar leaving with the value
 // `period` places before it; writes one average per bar into `wma` and, when
-// `sma` is not empty, one mean.
+// `sma` is not empty, one mean. The sums are taken afresh from the window
+// after a bar where the watch says so.
 void run(State& state, std::span<const double> window, std::uint64_t period, const Multipliers& multipliers,
          std::span<double> wma, std::span<double> sma);
 

@@ -8,10 +8,7 @@
 //   static seed(inputs, p) -> Lane<double>: the lane after the warm-up;
 //   static state(inputs, p, Lane<double>&&) -> IndicatorState;
 //   template <K> static run(in, out, states, period_of): the lane kernel,
-//   lane j's windows holding period_of(j) values before its run;
-// and, where its lanes forget a large value leaving the window,
-// `calm_inputs`, `suspect`, `leaves` and `refresh` as lane_refresh.hpp
-// describes them: its drivers then look after each stretch (lane_look.hpp).
+//   lane j's windows holding period_of(j) values before its run.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +16,6 @@
 
 #include "common.hpp"
 #include "indicators/simd_indicators/frames.hpp"
-#include "indicators/simd_indicators/lane_look.hpp"
-#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
 namespace orvik::indicators::simd_indicators::period_window_frames {
@@ -68,13 +63,6 @@ struct Common {
   }
 };
 
-// `driver`, looking after each stretch where X forgets (lane_look.hpp).
-template <class X, class Driver>
-auto looked(const Driver& driver) {
-  if constexpr (lane_refresh::Forgets<X, typename X::template Lane<double>>) return lane_look::Driver<X, Driver>{driver};
-  else return driver;
-}
-
 template <class X>
 struct AssetFrame : Common<X> {
   using Settings = std::uint64_t;  // the period count
@@ -88,7 +76,7 @@ struct AssetFrame : Common<X> {
     if (!common::valid_period(options[0])) return types::fail(types::IndicatorError::InvalidOptions);
     return p;
   }
-  static auto driver(Settings p, indicator_types::OptionalOutputs) { return looked<X>(AssetDriver<X>{p}); }
+  static auto driver(Settings p, indicator_types::OptionalOutputs) { return AssetDriver<X>{p}; }
 };
 
 template <class X>
@@ -104,7 +92,7 @@ struct OptionFrame : Common<X> {
     return {};
   }
   static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
-  static auto driver(indicator_types::OptionalOutputs) { return looked<X>(OptionDriver<X>{}); }
+  static auto driver(indicator_types::OptionalOutputs) { return OptionDriver<X>{}; }
 };
 
 }  // namespace orvik::indicators::simd_indicators::period_window_frames

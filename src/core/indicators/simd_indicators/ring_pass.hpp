@@ -15,6 +15,7 @@
 // extra.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
@@ -134,6 +135,13 @@ inline void store2(double* at, v2d v) { *reinterpret_cast<v2du*>(at) = v; }
 // stretches are long enough that this costs at most half a copy per bar.
 // At the end each ring gets its values back at the slots the one-series
 // step would have written them to, and the positions it would have left.
+// How many windows a lane of a watched ring pass keeps (Rings::watched).
+template <class W>
+consteval std::size_t windows_of() {
+  if constexpr (requires { W::windows; }) return W::windows;
+  else return 1;
+}
+
 template <std::size_t G>
 class Rings {
  public:
@@ -222,9 +230,24 @@ class Rings {
   //     of the bar's lines.
   // `trackers` are the lanes' trackers (window_watch::Tracker::start), left
   // past the run.
+  //
+  // A kernel with several windows a lane (`static constexpr std::size_t
+  // windows`, the trackers lane by lane, G * windows of them) sums the taps
+  // in all but the last, whose sums take in the ring's own values: the
+  // magnitudes of window k < windows − 1 are magnitude(at, t, k), the last
+  // window's are the values the step pushes, tested after the step ran four
+  // bars (and the four run again one at a time where they need it). Its
+  // description also gives
+  //   static Out<double, NL> redo(State& after, const State& before, std::size_t g, unsigned fresh,
+  //                               const std::array<const double*, NT>& at, double back);
+  //     lane g's bar again from the state `before` it (`back` its value
+  //     `period` bars back), the sums of the tap windows in `fresh` taken
+  //     afresh from their windows after the bar (the bar's values follow from
+  //     them); lane g of `after` becomes its state after the bar;
+  // and its `refresh` takes the ring's window afresh.
   template <class W, class State, std::size_t NT, std::size_t NL, class Step>
-  State watched(State state, std::array<window_watch::Tracker, G>& trackers, const Taps<G, NT>& taps,
-                const Lines<G, NL>& lines, Step&& step) {
+  State watched(State state, std::array<window_watch::Tracker, G * windows_of<W>()>& trackers,
+                const Taps<G, NT>& taps, const Lines<G, NL>& lines, Step&& step) {
     bool every = true;
     for (const auto& l : lines)
       for (double* p : l) every = every && p != nullptr;
@@ -246,6 +269,25 @@ class Rings {
  private:
   static constexpr std::uint64_t kStretch = 2048;
   using T = Pass<G>;
+
+  // The windows whose magnitudes the taps give: all but a ring's.
+  template <class W>
+  static constexpr std::size_t kTapped = windows_of<W>() == 1 ? 1 : windows_of<W>() - 1;
+
+  // The magnitudes of lane g's pushes at rows r .. r + 3, in registers: a
+  // copy through memory would wait on four stores every four bars.
+  [[gnu::always_inline]] numeric::Quad pushed4(std::size_t r, std::size_t g) const {
+    if constexpr (G == 1) {
+      return numeric::abs(numeric::quad_of<2>(Lanes<2>{{v2d{rows_[r][0], rows_[r + 1][0]}}},
+                                              Lanes<2>{{v2d{rows_[r + 2][0], rows_[r + 3][0]}}}));
+    } else {
+      const auto lane = [&](std::size_t a) {
+        return g == 0 ? Lanes<2>{{__builtin_shufflevector(rows_[a], rows_[a + 1], 0, 2)}}
+                      : Lanes<2>{{__builtin_shufflevector(rows_[a], rows_[a + 1], 1, 3)}};
+      };
+      return numeric::abs(numeric::quad_of<2>(lane(r), lane(r + 2)));
+    }
+  }
 
   T row(std::size_t i) const {
     if constexpr (G == 1) {
@@ -321,20 +363,27 @@ class Rings {
   // The magnitudes lane g of the pass takes in at bar `at` of the run (over
   // double) or at it and the three bars after it (over a Quad).
   template <class W, class M, std::size_t NT>
-  [[gnu::always_inline]] static M magnitude(const Taps<G, NT>& src, std::size_t g, std::ptrdiff_t at) {
+  [[gnu::always_inline]] static M magnitude(const Taps<G, NT>& src, std::size_t g, std::ptrdiff_t at,
+                                            std::size_t k = 0) {
     std::array<const double*, NT> lane_taps;
     for (std::size_t i = 0; i < NT; ++i) lane_taps[i] = src[i][g];
-    return W::template magnitude<M>(lane_taps, at);
+    if constexpr (windows_of<W>() == 1) return W::template magnitude<M>(lane_taps, at);
+    else return W::template magnitude<M>(lane_taps, at, k);
   }
 
   // Bars t + from .. t + to − 1 one at a time, rows from .. to − 1: each
-  // stepped as `stretch` steps it, then each lane in `asks` asks its tracker,
-  // and is taken afresh from its window of rows where it says so. Out of
-  // line, the state and the trackers in and out by value.
+  // stepped as `stretch` steps it, then each tracker in `asks` (bit g * N +
+  // k: lane g's window k) is asked, and a lane's window is taken afresh
+  // where its tracker says so: a tap window of several by running the bar
+  // again (W::redo), before the ring's window is asked about the value the
+  // bar pushed; a ring's window from its rows. Out of line, the state and
+  // the trackers in and out by value.
   template <class W, bool Every, bool Same, class State, std::size_t NT, std::size_t NL, class Step>
-  [[gnu::noinline, gnu::cold]] std::pair<State, std::array<window_watch::Tracker, G>> careful(
-      std::size_t t, std::size_t from, std::size_t to, State state, std::array<window_watch::Tracker, G> tr,
-      unsigned asks, const Taps<G, NT> src, const Lines<G, NL> dst, Step& step) {
+  [[gnu::noinline, gnu::cold]] std::pair<State, std::array<window_watch::Tracker, G * windows_of<W>()>> careful(
+      std::size_t t, std::size_t from, std::size_t to, State state,
+      std::array<window_watch::Tracker, G * windows_of<W>()> tr, unsigned asks, const Taps<G, NT> src,
+      const Lines<G, NL> dst, Step& step) {
+    constexpr std::size_t N = windows_of<W>();
     for (std::size_t s = from; s < to; ++s) {
       std::array<T, NT> x;
       for (std::size_t i = 0; i < NT; ++i) {
@@ -342,21 +391,50 @@ class Rings {
         for (std::size_t g = 0; g < G; ++g) v[g] = src[i][g][t + s];
         x[i] = make<G>(v);
       }
+      const State before = state;
       const Out<T, NL> o = step(state, x, row(s));
       put_row<Same>(s, o.push);
       for (std::size_t k = 0; k < NL; ++k)
         for (std::size_t g = 0; g < G; ++g)
           if (Every || dst[k][g] != nullptr) dst[k][g][t + s] = lane<G>(o.lines[k], g);
       const auto bar = static_cast<std::ptrdiff_t>(t + s);
+      const v2d* const rows = rows_;
       for (std::size_t g = 0; g < G; ++g) {
-        if (!((asks >> g) & 1u) || !tr[g].enter(magnitude<W, double>(src, g, bar), bar)) continue;
-        // Lane g's window: rows s + 1 .. s + p, the bar's value last.
-        const v2d* const rows = rows_;
-        const auto values = W::refresh(state, g, [rows, s, g](std::uint64_t k) { return rows[s + 1 + k][g]; });
-        for (std::size_t k = 0; k < NL; ++k)
-          if (dst[k][g] != nullptr) dst[k][g][t + s] = values[k];
-        const std::ptrdiff_t first = bar - (tr[g].span() - 1);
-        tr[g].restart(bar, [&](std::int64_t k) { return magnitude<W, double>(src, g, first + k); });
+        const std::uint64_t p = period_[g];
+        if constexpr (N == 1) {
+          if (!((asks >> g) & 1u) || !tr[g].enter(magnitude<W, double>(src, g, bar), bar)) continue;
+          // Lane g's window: rows s + 1 .. s + p, the bar's value last.
+          const auto values = W::refresh(state, g, [rows, s, g](std::uint64_t k) { return rows[s + 1 + k][g]; });
+          for (std::size_t k = 0; k < NL; ++k)
+            if (dst[k][g] != nullptr) dst[k][g][t + s] = values[k];
+          const std::ptrdiff_t first = bar - (tr[g].span() - 1);
+          tr[g].restart(bar, [&](std::int64_t k) { return magnitude<W, double>(src, g, first + k); });
+        } else {
+          unsigned fresh = 0;
+          for (std::size_t k = 0; k + 1 < N; ++k)
+            if ((asks >> (g * N + k)) & 1u)
+              fresh |= static_cast<unsigned>(tr[g * N + k].enter(magnitude<W, double>(src, g, bar, k), bar)) << k;
+          if (fresh != 0) {
+            std::array<const double*, NT> at;
+            for (std::size_t i = 0; i < NT; ++i) at[i] = src[i][g] + t + s;
+            const Out<double, NL> v = W::redo(state, before, g, fresh, at, rows_[s][g]);
+            rows_[s + p][g] = v.push;
+            for (std::size_t k = 0; k < NL; ++k)
+              if (dst[k][g] != nullptr) dst[k][g][t + s] = v.lines[k];
+            for (std::size_t k = 0; k + 1 < N; ++k) {
+              if (!((fresh >> k) & 1u)) continue;
+              window_watch::Tracker& w = tr[g * N + k];
+              const std::ptrdiff_t first = bar - (w.span() - 1);
+              w.restart(bar, [&](std::int64_t j) { return magnitude<W, double>(src, g, first + j, k); });
+            }
+          }
+          window_watch::Tracker& ring = tr[g * N + N - 1];
+          if (!((asks >> (g * N + N - 1)) & 1u) || !ring.enter(std::fabs(rows_[s + p][g]), bar)) continue;
+          const auto values = W::refresh(state, g, [rows, s, g](std::uint64_t k) { return rows[s + 1 + k][g]; });
+          for (std::size_t k = 0; k < NL; ++k)
+            if (dst[k][g] != nullptr) dst[k][g][t + s] = values[k];
+          ring.restart(bar, [&](std::int64_t k) { return std::fabs(rows[s + 1 + static_cast<std::size_t>(k)][g]); });
+        }
       }
     }
     return {state, tr};
@@ -366,32 +444,41 @@ class Rings {
   // tracker settles them with one test, else one at a time (careful).
   template <class W, bool Every, bool Same, class State, std::size_t NT, std::size_t NL, class Step>
   [[gnu::flatten]] State watched_stretch(std::size_t t, std::size_t len, State state,
-                                         std::array<window_watch::Tracker, G>& trackers, const Taps<G, NT> src,
-                                         const Lines<G, NL> dst, Step& step) {
-    std::array<window_watch::Tracker, G> tr = trackers;
+                                         std::array<window_watch::Tracker, G * windows_of<W>()>& trackers,
+                                         const Taps<G, NT> src, const Lines<G, NL> dst, Step& step) {
+    constexpr std::size_t N = windows_of<W>(), Tapped = kTapped<W>;
+    constexpr unsigned kEvery = (1u << (G * N)) - 1;
+    std::array<window_watch::Tracker, G * N> tr = trackers;
     // As window_watch::walk: four bars in one test, and where it finds small
     // values, window_watch::kDense groups without a branch on them.
     unsigned dense = dense_;
     std::size_t s = 0;
     for (; s + 4 <= len; s += 4) {
       const auto bar = static_cast<std::ptrdiff_t>(t + s);
-      std::array<numeric::Quad, G> m;
+      std::array<numeric::Quad, G * Tapped> m;
       unsigned odd = 0;
-      for (std::size_t g = 0; g < G; ++g) {
-        m[g] = magnitude<W, numeric::Quad>(src, g, bar);
-        if (dense == 0) odd |= tr[g].odd(m[g]);
-      }
+      for (std::size_t g = 0; g < G; ++g)
+        for (std::size_t k = 0; k < Tapped; ++k) {
+          m[g * Tapped + k] = magnitude<W, numeric::Quad>(src, g, bar, k);
+          if (dense == 0) odd |= tr[g * N + k].odd(m[g * Tapped + k]);
+        }
       if (dense == 0 && odd == 0) [[likely]] {
-        for (std::size_t g = 0; g < G; ++g) tr[g].passed4(bar);
+        for (std::size_t g = 0; g < G; ++g)
+          for (std::size_t k = 0; k < Tapped; ++k) tr[g * N + k].passed4(bar);
       } else {
         dense = dense == 0 ? window_watch::kDense - 1 : dense - 1;
         unsigned asks = 0;
-        for (std::size_t g = 0; g < G; ++g) asks |= static_cast<unsigned>(tr[g].troubled4(m[g], bar)) << g;
+        for (std::size_t g = 0; g < G; ++g)
+          for (std::size_t k = 0; k < Tapped; ++k)
+            asks |= static_cast<unsigned>(tr[g * N + k].troubled4(m[g * Tapped + k], bar)) << (g * N + k);
         if (asks != 0) [[unlikely]] {
-          std::tie(state, tr) = careful<W, Every, Same>(t, s, s + 4, state, tr, asks, src, dst, step);
+          // Every window of the lanes one at a time: a window that settled
+          // the bars must not take them twice, and a ring's is asked after.
+          std::tie(state, tr) = careful<W, Every, Same>(t, s, s + 4, state, tr, kEvery, src, dst, step);
           continue;
         }
       }
+      [[maybe_unused]] const State before = state;
 #pragma GCC unroll 4
       for (std::size_t b = s; b < s + 4; b += (G == 2 ? 2 : 1)) {
         if constexpr (G == 2) {
@@ -422,8 +509,18 @@ class Rings {
             if (Every || dst[k][0] != nullptr) dst[k][0][t + b] = lane<G>(o.lines[k], 0);
         }
       }
+      if constexpr (N > 1) {
+        // The ring's window on the four values each lane pushed: where a
+        // tracker cannot settle them, the four run again one at a time.
+        unsigned asks = 0;
+        for (std::size_t g = 0; g < G; ++g)
+          asks |= static_cast<unsigned>(tr[g * N + N - 1].troubled4(pushed4(s + period_[g], g), bar))
+                  << (g * N + N - 1);
+        if (asks != 0) [[unlikely]]
+          std::tie(state, tr) = careful<W, Every, Same>(t, s, s + 4, before, tr, asks, src, dst, step);
+      }
     }
-    if (s < len) std::tie(state, tr) = careful<W, Every, Same>(t, s, len, state, tr, (1u << G) - 1, src, dst, step);
+    if (s < len) std::tie(state, tr) = careful<W, Every, Same>(t, s, len, state, tr, kEvery, src, dst, step);
     trackers = tr;
     dense_ = dense;
     return state;

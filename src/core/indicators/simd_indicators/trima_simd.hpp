@@ -2,23 +2,20 @@
 // The TRIMA lanes: a lane's three running sums and its period's constants,
 // and the frame pieces both batch forms share. Every lane goes through the
 // core's step templates, so its values are bit for bit those of the
-// one-series calculation. The kernel tests nothing: the frame looks at a
-// lane's window after each stretch for a value leaving it large beside the
-// newest, and such a lane takes its sums afresh where the one-series path
-// does (Look, lane_look.hpp).
+// one-series calculation, and takes its sums afresh where the one-series path
+// does (window_watch.hpp, lane_walk::watched).
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <tuple>
+#include <type_traits>
 
-#include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/frames.hpp"
-#include "indicators/simd_indicators/lane_look.hpp"
-#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/trima.hpp"
-#include "indicators/window_refresh.hpp"
+#include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::trima_simd {
 
@@ -32,15 +29,39 @@ struct Lane {
   T multiplier{};
   T count{};  // the period as a number: the step's choice, and the frame's window
   auto fields() { return std::tie(weight_sum, lead_sum, trail_sum, multiplier, count); }
+  window_watch::Watch watch;
+};
+
+// What the watched walk needs of a lane (lane_walk::watched): its taps are the
+// newest value (which the sums take in), the lead and trail ends and the
+// oldest value. A lane of p < 3 keeps no running sum: its step restarts the
+// sums every bar, and taking them afresh changes nothing.
+struct Watched {
+  template <class T>
+  static T magnitude(const std::array<const double*, 4>& at, std::ptrdiff_t t) {
+    if constexpr (std::is_same_v<T, double>) return std::fabs(at[0][t]);
+    else return numeric::abs(T::load(at[0] + t));
+  }
+  static std::uint64_t span(const Lane<double>& s) { return static_cast<std::uint64_t>(s.count) - 1; }
+  static std::array<double, 1> refresh(Lane<double>& s, const Lane<double>& before,
+                                       const std::array<const double*, 4>& at) {
+    const auto p = static_cast<std::uint64_t>(s.count);
+    if (p >= 3) {
+      const core::State k = core::State::sums_of({at[3] + 1, p - 1}, p);
+      s.weight_sum = k.weight_sum;
+      s.lead_sum = k.lead_sum;
+      s.trail_sum = k.trail_sum;
+    }
+    // The bar's average as either step gives it, from the sums before it.
+    return {before.multiplier * (before.weight_sum + at[0][0])};
+  }
 };
 
 // A run of a group. Lane j reads its window (p - 1 values before the run,
 // then one per bar) at its own offsets, `weights(j)`. A pair may mix periods
 // below 3, whose step restarts the sums, with longer ones: then both steps
 // run and each lane keeps its own, the short lane's other taps pointing at its
-// newest value so that nothing outside its window is read. The weighted sum
-// waits on two additions a bar: two pairs stepped together (ema_simd::walk)
-// overlap them.
+// newest value so that nothing outside its window is read.
 template <std::size_t K, class WeightsOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, WeightsOf&& weights) {
@@ -52,7 +73,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     const double* at[4] = {y, x + w.lead_start, x + w.trail_len, x};  // newest, lead and trail ends, oldest
     return at[i];
   });
-  ema_simd::walk<4, K, Lane>(
+  lane_walk::watched<Watched, K, Lane>(
       taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
         const auto long_mask = s.count >= decltype(s.count)::splat(3.0);
         if (long_mask.all()) return std::array{core::step(s, x[0], x[1], x[2], x[3], s.multiplier)};
@@ -79,51 +100,13 @@ struct Lines {
   }
   static LaneState seed(const core::Weights& w, const indicator_types::Inputs<1>& in, const frames::Lines<1>&) {
     const core::State s = core::State::init_state(in[0], w.period);
-    return {s.weight_sum, s.lead_sum, s.trail_sum, w.multiplier, static_cast<double>(w.period)};
+    return {s.weight_sum, s.lead_sum, s.trail_sum, w.multiplier, static_cast<double>(w.period), s.watch};
   }
   static IndicatorState state(const core::Weights& w, const indicator_types::Inputs<1>& in, LaneState&& s) {
-    return IndicatorState::make(in[0], {s.weight_sum, s.lead_sum, s.trail_sum}, w.period, w.multiplier);
+    // A lane of p < 3 keeps the watch of no sum, as the one-series path does.
+    const window_watch::Watch watch = w.period >= 3 ? s.watch : window_watch::Watch{0.0, 0};
+    return IndicatorState::make(in[0], {s.weight_sum, s.lead_sum, s.trail_sum, watch}, w.period, w.multiplier);
   }
 };
-
-// The lanes' look (lane_refresh.hpp, lane_look.hpp).
-struct Look {
-  using LaneState = Lane<double>;
-  // Bar t of a lane over the window in[0][t .. t + p - 1] (lane_refresh.hpp):
-  // in[0][t] leaves it where p >= 3, and every value `suspect` tests is an
-  // input, and the frame asks it where the inputs are not calm: it scans
-  // without that test. A lane of p < 3 keeps no running sum, and nothing
-  // leaves it.
-  static constexpr bool calm_inputs = true;
-  static std::size_t suspect(const LaneState& s, road_train::InList in, std::size_t from, std::size_t to) {
-    const auto p = static_cast<std::size_t>(s.count);
-    if (p < 3) return to;
-    const double* x = in[0].data() + from;
-    return from + window_refresh::next_suspect(x, x + (p - 1), to - from);
-  }
-  static bool leaves(const LaneState& s, road_train::InList in, std::size_t t) {
-    const auto p = static_cast<std::size_t>(s.count);
-    const std::span<const double> x = in[0];
-    return window_refresh::suspect(x[t], x[t + p - 1]) && window_refresh::leaves(x[t], x.subspan(t + 1, p - 1));
-  }
-  static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
-    const core::Weights w = core::Weights::of(static_cast<std::uint64_t>(s.count));
-    const core::Stepped b = core::step_or_refresh({s.weight_sum, s.lead_sum, s.trail_sum}, in[0].data() + t,
-                                                  {.lead_start = w.lead_start,
-                                                   .trail_len = w.trail_len,
-                                                   .multiplier = s.multiplier,
-                                                   .period = w.period});
-    s.weight_sum = b.sums.weight_sum;
-    s.lead_sum = b.sums.lead_sum;
-    s.trail_sum = b.sums.trail_sum;
-    lane_refresh::write(out, t, b.average);
-  }
-};
-
-// A driver that looks after each stretch.
-template <class Inner>
-lane_look::Driver<Look, Inner> looked(const Inner& driver) {
-  return {driver};
-}
 
 }  // namespace orvik::indicators::simd_indicators::trima_simd

@@ -2,21 +2,20 @@
 // The WMA lanes: a lane's running sums and its period's multipliers, moved by
 // the value entering and the value `period` bars before it with the
 // one-series step, so every lane's values are bit for bit those of the
-// one-series calculation. The kernel tests nothing: the frame looks at a
-// lane's window after each stretch for a value leaving it large beside the
-// newest, and such a lane takes its sums afresh where the one-series path
-// does (lane_look.hpp).
+// one-series calculation, and takes its sums afresh where the one-series
+// path does (window_watch.hpp, lane_walk::watched).
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <span>
 #include <tuple>
+#include <type_traits>
 
-#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/simd_indicators/simd_state.hpp"
-#include "indicators/window_refresh.hpp"
+#include "indicators/window_watch.hpp"
 #include "indicators/wma.hpp"
 
 namespace orvik::indicators::simd_indicators::wma_simd {
@@ -29,6 +28,8 @@ struct Lane {
   T divisor{};  // the weight sum
   T weight{};   // p, the newest value's weight
   auto fields() { return std::tie(sum, weighted_sum, inv, divisor, weight); }
+  std::uint64_t period = 0;
+  window_watch::Watch watch;
 };
 
 // The sums of K windows side by side (lane k: the k-th window's). The
@@ -49,10 +50,27 @@ struct SimdState : simd_state::Gathered<K, wma::State, SimdState<K>> {
   }
 };
 
-inline Lane<double> lane(const wma::State& s, const wma::Multipliers& m) {
-  return {s.sum, s.weighted_sum, std::get<0>(m), std::get<1>(m), std::get<2>(m)};
+inline Lane<double> lane(const wma::State& s, const wma::Multipliers& m, std::uint64_t period) {
+  return {s.sum, s.weighted_sum, std::get<0>(m), std::get<1>(m), std::get<2>(m), period, s.watch};
 }
-inline wma::State state(const Lane<double>& l) { return {l.sum, l.weighted_sum}; }
+inline wma::State state(const Lane<double>& l) { return {l.sum, l.weighted_sum, l.watch}; }
+
+// What the watched walk needs of a lane (lane_walk::watched): its taps are the
+// value entering and the value leaving; both sums take in the entering one.
+struct Watched {
+  template <class T>
+  static T magnitude(const std::array<const double*, 2>& at, std::ptrdiff_t t) {
+    if constexpr (std::is_same_v<T, double>) return std::fabs(at[0][t]);
+    else return numeric::abs(T::load(at[0] + t));
+  }
+  static std::uint64_t span(const Lane<double>& s) { return s.period; }
+  static std::array<double, 2> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, 2>& at) {
+    const wma::State f = wma::State::sums_of({at[1] + 1, s.period});
+    s.sum = f.sum;
+    s.weighted_sum = f.weighted_sum;
+    return {s.weighted_sum / s.divisor, s.inv * s.sum};
+  }
+};
 
 // Output lines [wma, sma] per lane; lane j's input windows hold period(j)
 // values before its run.
@@ -62,11 +80,14 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = lane_walk::taps_of<K, 2>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
     return in[0].data() + (i == 0 ? period(j) : 0);  // entering, leaving
   });
-  main_lines::walk<1, K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs),
-                               [](auto& s, const auto& x) {
-                                 const auto average = wma::cycle_wma(s, x[0], x[1], s.divisor, s.weight);
-                                 return std::array{average, s.inv * s.sum};
-                               });
+  const std::size_t run = lane_walk::run_of<K>(outputs);
+  main_lines::choose<1>(
+      lane_walk::lines_of<K, 2>(outputs),
+      [](auto& s, const auto& x) {
+        const auto average = wma::cycle_wma(s, x[0], x[1], s.divisor, s.weight);
+        return std::array{average, s.inv * s.sum};
+      },
+      [&](const auto& lines, auto&& step) { lane_walk::watched<Watched, K, Lane>(taps, lines, states, run, step); });
 }
 
 // What the shared frames use (period_window_frames.hpp).
@@ -76,7 +97,7 @@ struct Frames {
   using Lane = wma_simd::Lane<T>;
   using IndicatorState = indicators::wma::IndicatorState;
   static Lane<double> seed(const indicator_types::Inputs<1>& in, std::uint64_t p) {
-    return wma_simd::lane(wma::State::init_state(in[0].first(p)), wma::multipliers(p));
+    return wma_simd::lane(wma::State::init_state(in[0].first(p)), wma::multipliers(p), p);
   }
   static IndicatorState state(const indicator_types::Inputs<1>& in, std::uint64_t p, Lane<double>&& s) {
     return IndicatorState::make(in[0], wma::multipliers(p), wma_simd::state(s), p);
@@ -85,28 +106,6 @@ struct Frames {
   static void run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                   road_train::LaneStates<Lane<double>, K> states, Period&& period) {
     wma_simd::run<K>(in, out, states, period);
-  }
-  // Bar t leaves the window with in[0][t] (lane_refresh.hpp); the weight is
-  // the period. Every value `suspect` tests is an input, and the frame asks
-  // it where the inputs are not calm: it scans without that test.
-  static constexpr bool calm_inputs = true;
-  static std::size_t suspect(const Lane<double>& s, road_train::InList in, std::size_t from, std::size_t to) {
-    const auto p = static_cast<std::size_t>(s.weight);
-    const double* x = in[0].data() + from;
-    return from + window_refresh::next_suspect(x, x + p, to - from);
-  }
-  static bool leaves(const Lane<double>& s, road_train::InList in, std::size_t t) {
-    const auto p = static_cast<std::size_t>(s.weight);
-    const std::span<const double> w = in[0];
-    return window_refresh::suspect(w[t], w[t + p]) && window_refresh::leaves(w[t], w.subspan(t + 1, p));
-  }
-  static void refresh(Lane<double>& s, road_train::InList in, road_train::OutList out, std::size_t t) {
-    const auto p = static_cast<std::uint64_t>(s.weight);
-    const double* oldest = in[0].data() + t;
-    const wma::Moved m = wma::sums_or_refresh(wma_simd::state(s), oldest + p, oldest, p, s.weight);
-    s.sum = m.sums.sum;
-    s.weighted_sum = m.sums.weighted_sum;
-    lane_refresh::write(out, t, m.weighted / s.divisor, s.inv * s.sum);
   }
 };
 

@@ -32,7 +32,7 @@ struct Frame : trima_simd::Lines {
     if (!common::valid_period(options[0])) return types::fail(types::IndicatorError::InvalidOptions);
     return core::Weights::of(p);
   }
-  static auto driver(const Settings& w, indicator_types::OptionalOutputs) { return trima_simd::looked(Driver{w}); }
+  static auto driver(const Settings& w, indicator_types::OptionalOutputs) { return Driver{w}; }
 };
 
 }  // namespace

@@ -16,8 +16,14 @@ struct Frame : period_window_frames::AssetFrame<wma_simd::Frames> {
   template <std::size_t N>
   static std::array<LaneState, N> seed_lanes(Settings p, const frames::Assets<1, N>& assets) {
     const core::Multipliers m = core::multipliers(p);
-    return frames::lanes_of(wma_simd::SimdState<N>::init_state(frames::series_of(assets), p).to_states(),
-                            [&](const core::State& s) { return wma_simd::lane(s, m); });
+    auto states = wma_simd::SimdState<N>::init_state(frames::series_of(assets), p).to_states();
+    std::array<LaneState, N> lanes;
+    for (std::size_t l = 0; l < N; ++l) {
+      // The lanes seed the sums side by side; each window's watch is its own.
+      states[l].watch = core::State::watch_of(assets[l][0].first(p));
+      lanes[l] = wma_simd::lane(states[l], m, p);
+    }
+    return lanes;
   }
 };
 

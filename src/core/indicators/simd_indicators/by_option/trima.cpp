@@ -31,7 +31,7 @@ struct Frame : trima_simd::Lines {
     return {};
   }
   static Params params(const std::array<double, 1>& set) { return Params::of(common::to_count(set[0])); }
-  static auto driver(indicator_types::OptionalOutputs) { return trima_simd::looked(Driver{}); }
+  static auto driver(indicator_types::OptionalOutputs) { return Driver{}; }
 };
 
 }  // namespace
