@@ -1,7 +1,12 @@
 #include "indicators/vwma.hpp"
 
+#include <cmath>
+#include <tuple>
+#include <utility>
+
 #include "common.hpp"
 #include "indicators/window_age.hpp"
+#include "numeric/lanes.hpp"
 #include "indicators/running_window.hpp"
 
 namespace orvik::indicators::vwma {
@@ -14,36 +19,85 @@ State State::init_state(std::span<const double> close, std::span<const double> v
     s.vol_sum = volume[i] + s.vol_sum;
     s.sum = close[i] * volume[i] + s.sum;
   }
+  s.watches = seeded(close.first(period), volume.first(period));
   return s;
+}
+
+window_watch::Watches<2> State::seeded(std::span<const double> close, std::span<const double> volume) {
+  const double *c = close.data(), *v = volume.data();
+  return {{window_watch::seeded(close.size(), [c, v](std::int64_t k) { return std::fabs(c[k] * v[k]); }),
+           window_watch::seeded(close.size(), [v](std::int64_t k) { return std::fabs(v[k]); })}};
 }
 
 void run(State& state, std::span<const double> close, std::span<const double> volume, std::uint64_t period,
          std::span<double> out) {
-  const std::span<const double> close_in = close.subspan(period), volume_in = volume.subspan(period);
-  State s = state;  // in registers, not stored and reloaded around every output
+  // Bar j of the walk takes in close_in[j] and volume_in[j] and gives back
+  // close[j] and volume[j].
+  const double *const c = close.data(), *const v = volume.data();
+  const double *const close_in = c + period, *const volume_in = v + period;
+  double* const o = out.data();
+  struct Carry {
+    double sum, vol_sum, least;
+    std::uint64_t age;
+  };
+  const auto pass = [&]<bool Exact>(Carry r) {
+    std::array<window_watch::Tracker, 2> w = {window_watch::Tracker::start(state.watches[0], period),
+                                              window_watch::Tracker::start(state.watches[1], period)};
+    // One bar as the plain or the exact pass steps it.
+    const auto bar = [=](Carry& s, std::size_t j) {
+      move(s, close_in[j], volume_in[j], c[j], v[j]);
+      if constexpr (Exact) {
+        s.age = window_age::next_count(s.age, volume_in[j] != 0.0);
+        o[j] = average(s, s.age < period);
+      } else {
+        s.least = window_age::least_of(s.least, volume_in[j]);
+        o[j] = average(s);
+      }
+    };
+    r = window_watch::walk(
+        r, w, out.size(),
+        [&](std::size_t j) __attribute__((always_inline)) {
+          const numeric::Quad x = numeric::Quad::load(volume_in + j);
+          return std::array<numeric::Quad, 2>{numeric::abs(numeric::Quad::load(close_in + j) * x), numeric::abs(x)};
+        },
+        [&](std::int64_t j) __attribute__((always_inline)) {
+          return std::array<double, 2>{std::fabs(close_in[j] * volume_in[j]), std::fabs(volume_in[j])};
+        },
+        [&](Carry s, std::size_t j) {
+#pragma GCC unroll 4
+          for (std::size_t k = j; k < j + 4; ++k) bar(s, k);
+          return s;
+        },
+        [=](Carry s, std::size_t j, unsigned due) {
+          bar(s, j);
+          if (due != 0) {
+            // A window taken afresh is exact: a volume sum without a traded
+            // bar is 0 then.
+            if ((due & 1u) != 0) s.sum = afresh(c + j + 1, v + j + 1, period, 0);
+            if ((due & 2u) != 0) s.vol_sum = afresh(c + j + 1, v + j + 1, period, 1);
+            o[j] = average(s);
+          }
+          return s;
+        });
+    return std::pair{r, w};
+  };
+  Carry r{state.sum, state.vol_sum, 1.0, 0};
+  std::array<window_watch::Tracker, 2> w;
   window_age::plain_or_exact(
       out.size(),
       [&] {
-        double least = 1.0;
-        for (std::size_t j = 0; j < out.size(); ++j) {
-          move(s, close_in[j], volume_in[j], close[j], volume[j]);
-          least = window_age::least_of(least, volume_in[j]);
-          out[j] = average(s);
-        }
-        return least;
+        std::tie(r, w) = pass.template operator()<false>(r);
+        return r.least;
       },
       [] {},
       [&] {
-        s = state;
         // The age is found from the window every call holds.
-        std::uint64_t age = window_age::newest_nonzero(volume.data(), period);
-        for (std::size_t j = 0; j < out.size(); ++j) {
-          move(s, close_in[j], volume_in[j], close[j], volume[j]);
-          age = window_age::next_count(age, volume_in[j] != 0.0);
-          out[j] = average(s, age < period);
-        }
+        std::tie(r, w) = pass.template operator()<true>(
+            Carry{state.sum, state.vol_sum, 1.0, window_age::newest_nonzero(volume.data(), period)});
       });
-  state = s;
+  state.sum = r.sum;
+  state.vol_sum = r.vol_sum;
+  state.watches = {{w[0].stop(out.size()), w[1].stop(out.size())}};
 }
 
 IndicatorState IndicatorState::make(std::span<const double> close, std::span<const double> volume,
@@ -81,6 +135,10 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   if (auto ok = indicator_types::check_batch<2>(inputs); !ok) return types::fail(ok.error());
   return running_window::stream<2>({&close, &volume}, inputs,
                                    [&](std::span<double> out) { run(state, close, volume, period, out); });
+}
+
+void IndicatorState::json_complete() {
+  if (state.watches.unset()) state.watches = State::seeded(close, volume);
 }
 
 std::optional<std::string> IndicatorState::validate() const {

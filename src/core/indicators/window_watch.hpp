@@ -90,6 +90,21 @@ struct Watch {
   ORVIK_JSON_RECORD(Watch, peak, quiet)
 };
 
+// The watches of a record's sums over windows of several lengths (ao's two,
+// vosc's two) or of several scales sharing a window (vwma's price times
+// volume and volume), one each in a fixed order, saved as an array under one
+// field. Each is unset until a seed or a saved form sets it; a state saved
+// before the watches existed derives every one from its windows.
+template <std::size_t N>
+struct Watches : std::array<Watch, N> {
+  static constexpr bool json_optional = true;
+  bool unset() const {
+    for (const Watch& w : *this)
+      if (w.unset()) return true;
+    return false;
+  }
+};
+
 // The magnitudes of four consecutive bars.
 using Quad = numeric::Quad;
 
@@ -304,3 +319,21 @@ template <class S, class Magnitudes, class Magnitude, class Plain, class Careful
 }
 
 }  // namespace orvik::indicators::window_watch
+
+namespace orvik::json {
+
+// Watches<N> is saved as the array of its watches.
+template <std::size_t N>
+struct Serde<indicators::window_watch::Watches<N>> {
+  using Array = std::array<indicators::window_watch::Watch, N>;
+  static void write(Writer& w, const indicators::window_watch::Watches<N>& v) {
+    Serde<Array>::write(w, static_cast<const Array&>(v));
+  }
+  static indicators::window_watch::Watches<N> read(Reader& r) {
+    indicators::window_watch::Watches<N> out;
+    static_cast<Array&>(out) = Serde<Array>::read(r);
+    return out;
+  }
+};
+
+}  // namespace orvik::json
