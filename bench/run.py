@@ -8,7 +8,7 @@ The one-bar calls go through successive bars of the series. A summary per batch
 form closes the table: how many forms take at most 0.6 of the 16 separate
 calls, how many more are bound by memory, and which are compute-bound.
 
-    python bench/run.py [name ...] [--bars N] [--period P] [--spread]
+    python bench/run.py [name ...] [--bars N] [--period P] [--spread] [--data KIND]
 
 --period P puts P in place of each indicator's first option (its period, or
 stoch's k_period), in the one-series call and in every option set.
@@ -16,6 +16,13 @@ stoch's k_period), in the one-series call and in every option set.
 --spread gives the 16 option sets the first options 14, 16, ..., 44 (an
 ichimoku set the long periods, its short one kept) in place of the
 indicator's four test sets, each four times.
+
+--data KIND times series of another kind than the random walk (bench/data.py:
+bars without a trade at 0.1, 1, 10 and 60 %, returns with exact zeros, an
+oscillator crossing 0, a sparse series, values alternating between 1 and 1e6,
+runs decaying by 2048 a bar), on which loops have been slow before; `--data
+all` times each kind in turn and closes with every form's cost on each kind
+against its cost on the walk.
 
 Each batch form is held against what it replaces: simd_by_assets against 16
 one-series calls over the 16 assets, simd_by_options against the 16 calls of
@@ -35,6 +42,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "pytho
 import orvik  # noqa: E402
 from conftest import make_series  # noqa: E402
 from cases import CASES  # noqa: E402
+import data as kinds  # noqa: E402
 
 
 def best(fn, repeat=5):
@@ -103,18 +111,80 @@ def bench_candlestick(m, n):
           f"   (filtered {filtered:.3f} ns/bar)")
 
 
+def series_of(kind):
+    """The series maker of a data kind: make_series for the walk."""
+    if kind == "walk":
+        return make_series
+    return lambda names, n, seed=0: kinds.series(kind, names, n, seed)
+
+
+def case_of(name, args):
+    case = CASES[name]
+    if args.period is not None:
+        case = dict(case, options=[args.period] + case["options"][1:],
+                    option_sets=[[args.period] + s[1:] for s in case["option_sets"] or []] or None)
+    return case
+
+
+def form_times(m, case, series, n):
+    """ns per bar (per lane-bar of 16 lanes) of each form over one kind of data."""
+    flags = [True] * len(m.info()["optional_outputs"]) or None
+    inputs = m.info()["inputs"]
+    dat = series(inputs, n)
+    out = {"one": best(lambda: m.indicator(dat, case["options"], flags)) / n * 1e9}
+    if hasattr(m, "simd_by_assets"):
+        assets = [series(inputs, n, seed=i) for i in range(16)]
+        out["assets"] = best(lambda: m.simd_by_assets(assets, case["options"], flags)) / (16 * n) * 1e9
+    if hasattr(m, "simd_by_options") and case["option_sets"]:
+        sets = (case["option_sets"] * 4)[:16]
+        out["options"] = best(lambda: m.simd_by_options(dat, sets, flags)) / (16 * n) * 1e9
+    return out
+
+
+def awkward(names, args):
+    """Every form's cost on each kind of data against its cost on the walk,
+    `!` beside a form above 1.5 times it."""
+    n = args.bars
+    others = [k for k in kinds.KINDS if k != "walk"]
+    print(f"bars={n}" + (f"; period {args.period:g}" if args.period else "")
+          + "; each form's ns per bar on the walk, then its cost on each kind as a multiple of that")
+    print(f"{'name':<18}{'form':<8}{'walk ns':>9}" + "".join(f"{k:>12}" for k in others))
+    over = []
+    for name in names:
+        if name == "candlestick":
+            continue
+        m = getattr(orvik.indicators, name)
+        case = case_of(name, args)
+        walk = form_times(m, case, make_series, n)
+        on = {k: form_times(m, case, series_of(k), n) for k in others}
+        for form, base in walk.items():
+            cells = []
+            for k in others:
+                r = on[k][form] / base
+                cells.append(f"{r:>11.2f}{'!' if r > 1.5 else ' '}")
+                if r > 1.5:
+                    over.append(f"{name} {form} {k} {r:.2f}")
+            print(f"{name:<18}{form:<8}{base:>9.3f}" + "".join(cells))
+    print("above 1.5 times the walk: " + (", ".join(over) if over else "none"))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("names", nargs="*")
     ap.add_argument("--bars", type=int, default=1_000_000)
     ap.add_argument("--period", type=float, default=None)
     ap.add_argument("--spread", action="store_true")
+    ap.add_argument("--data", default="walk", choices=("all",) + kinds.KINDS)
     args = ap.parse_args()
     n = args.bars
     names = args.names or list(orvik.indicators.__all__)
+    if args.data == "all":
+        return awkward(names, args)
+    series = series_of(args.data)
     base = np.random.default_rng(0).normal(size=n)
     copy_ns = best(lambda: base.copy()) / n * 1e9
     print(f"bars={n}; numpy copy: {copy_ns:.3f} ns/bar" + (f"; period {args.period:g}" if args.period else "")
+          + (f"; data {args.data}" if args.data != "walk" else "")
           + ("; option sets of periods 14, 16, ..., 44 against their own 16 calls" if args.spread else ""))
     # floor: copying this indicator's inputs, ns/bar; assets and options:
     # ns per lane-bar of 16 lanes, the same divided by the 16 one-series calls
@@ -131,12 +201,9 @@ def main():
         if name == "candlestick":
             bench_candlestick(m, n)
             continue
-        case = CASES[name]
-        if args.period is not None:
-            case = dict(case, options=[args.period] + case["options"][1:],
-                        option_sets=[[args.period] + s[1:] for s in case["option_sets"] or []] or None)
+        case = case_of(name, args)
         flags = [True] * len(m.info()["optional_outputs"]) or None
-        data = make_series(m.info()["inputs"], n)
+        data = series(m.info()["inputs"], n)
         scalar = best(lambda: m.indicator(data, case["options"], flags)) / n * 1e9
         floor = best(lambda: [x.copy() for x in data]) / n * 1e9
         assets16 = options16 = assets_mem = options_mem = float("nan")
@@ -144,7 +211,7 @@ def main():
         sixteen = scalar
         lengths = [len(x) for x in m.indicator(data, case["options"], flags)[0] if len(x)]
         if hasattr(m, "simd_by_assets"):
-            assets = [make_series(m.info()["inputs"], n, seed=i) for i in range(16)]
+            assets = [series(m.info()["inputs"], n, seed=i) for i in range(16)]
             times, a_spread = timed(
                 lambda: [m.indicator(a, case["options"], flags) for a in assets],
                 lambda: m.simd_by_assets(assets, case["options"], flags))

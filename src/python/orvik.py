@@ -40,8 +40,9 @@ def _load():
         wanted = "baseline"
     if wanted:
         if wanted not in built:
+            names = built + (["baseline_nofma"] if "baseline" in built else [])
             raise ImportError(f"orvik: ORVIK_TARGET={_os.environ['ORVIK_TARGET']!r} is not one of the levels "
-                              f"built and supported here: {', '.join(built)}")
+                              f"built and supported here: {', '.join(names)}")
         level = wanted
     else:
         level = built[-1]

@@ -120,6 +120,8 @@ def test_a_level_the_processor_lacks_or_an_unknown_name_is_refused():
     done = subprocess.run([sys.executable, "-c", "import orvik"], env=env, capture_output=True, text=True)
     assert done.returncode != 0
     assert "ORVIK_TARGET='no_such_level' is not one of the levels built and supported here" in done.stderr
+    # The baseline without the FMA bodies is one of the names it takes.
+    assert "baseline_nofma" in done.stderr
 
 
 def test_the_body_switch_takes_only_the_library_body():
@@ -181,6 +183,9 @@ def extension_read_back(level):
     build_id, symbols, clang = elf_facts(loaded[0])
     if clang:
         pytest.skip(f"{loaded[0]} was compiled by clang; what is inlined where is read for GCC's builds")
+    if b"__asan_init" in loaded[0].read_bytes():
+        pytest.skip(f"{loaded[0]} is a sanitized build (make asan), unoptimised: what is inlined where is read "
+                    "for the optimised builds")
     if symbols:
         return loaded[0]
     tree = HERE.parent.parent / "build" / "wheel" / "orvik_lib" / loaded[0].name

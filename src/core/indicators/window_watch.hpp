@@ -57,12 +57,21 @@ inline constexpr double kFactor = 64.0;
 // The smallest power of two at least m > 0 (m itself where it is one), the
 // largest power of two for a finite m beyond it; 0 for 0 (and NaN), infinity
 // for infinity. A finite value above its peak's 2^1023 still counts as large
-// beside it.
+// beside it. From the bits: the maths library's frexp and ldexp would cost
+// more than the bar that asks.
 inline double ceiling(double m) {
-  if (!(m > 0.0) || std::isinf(m)) return m > 0.0 ? m : 0.0;
-  int e = 0;
-  const double f = std::frexp(m, &e);  // m = f * 2^e, f in [0.5, 1)
-  return f == 0.5 ? m : std::ldexp(1.0, std::min(e, 1023));
+  if (!(m > 0.0)) return 0.0;
+  const auto b = std::bit_cast<std::uint64_t>(m);
+  constexpr std::uint64_t kMantissa = (std::uint64_t{1} << 52) - 1;
+  const std::uint64_t exponent = b >> 52, mantissa = b & kMantissa;
+  if (exponent == 0x7ff) return m;  // infinity
+  if (exponent == 0) {
+    // Subnormal: the bits are the multiple of the least subnormal, whose
+    // next power of two (up to the least normal, 2^52 of them) is a bit.
+    return std::bit_cast<double>(std::uint64_t{1} << (64 - std::countl_zero(mantissa - 1)));
+  }
+  if (mantissa == 0) return m;
+  return std::bit_cast<double>(std::min<std::uint64_t>(exponent + 1, 0x7fe) << 52);
 }
 
 // What a state keeps of its watch between calls.
@@ -107,6 +116,10 @@ struct Watches : std::array<Watch, N> {
 
 // The magnitudes of four consecutive bars.
 using Quad = numeric::Quad;
+
+// How many groups of four bars a loop takes without the branch on what they
+// hold once one held a small value (Tracker::troubled4).
+inline constexpr unsigned kDense = 32;
 
 // The lanes of a four-wide comparison as four bits, lane j in bit j.
 template <class M>
@@ -193,16 +206,26 @@ class Tracker {
   double peak() const { return peak_; }
   std::int64_t span() const { return span_; }
 
-  // plain4 where `odd` has found a bit: none of the four may raise the
-  // peak; then whether each window still holds a large value.
-  [[gnu::always_inline]] bool settle(const Quad& m, std::int64_t t) {
-    if (bits(m > Quad::splat(peak_)) != 0 || span_ < 4) return false;
-    const unsigned large = ~bits(m < Quad::splat(floor_)) & 15u;
-    // The latest of the four bars before the first large one, if any.
-    const int before = large == 0 ? 3 : std::countr_zero(large) - 1;
-    if (before >= 0 && t + before - last_ >= span_) return false;
-    if (large != 0) last_ = t + (31 - std::countl_zero(large));
-    return true;
+  // plain4 where `odd` has found a bit: whether the four bars pass all the
+  // same (settle4), the tracker then past them.
+  [[gnu::always_inline]] bool settle(const Quad& m, std::int64_t t) { return !troubled4(m, t); }
+
+  // plain4 without a branch on what the bars hold, for stretches where small
+  // values are common (bars without a trade, a series at 0): whether bars t
+  // .. t + 3 must go one at a time through `enter` (one raises the peak, or
+  // a window among them holds no large value, or the window is shorter than
+  // the four bars and one of them is small), else the tracker is past them.
+  // Only that answer is a branch, and it is rare on any data.
+  [[gnu::always_inline]] bool troubled4(const Quad& m, std::int64_t t) {
+    const unsigned small = bits(m < floors_);
+    const unsigned large = ~small & 15u;
+    // The first large bar (4 where none is): the bars before it have only
+    // the large value before the four in their windows.
+    const auto first = static_cast<std::int64_t>(std::countr_zero(large | 16u));
+    const bool troubled = (bits(m > peaks_) != 0) | (t + first - 1 - last_ >= span_) | ((span_ < 4) & (small != 0));
+    const std::int64_t newest = t + (31 - std::countl_zero(large));
+    last_ = (troubled | (large == 0)) ? last_ : newest;
+    return troubled;
   }
 
  private:
@@ -275,22 +298,33 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
         });
     return sums;
   };
+  // Four bars at a time: on most markets one test of all four settles them;
+  // where it finds small values, the next kDense groups take troubled4 for
+  // every tracker, without a branch on what the bars hold (on a series at 0
+  // or with bars without a trade the test would go either way from group to
+  // group, and its mispredictions cost more than the bars).
+  unsigned dense = 0;
   std::size_t i = 0;
   for (; i + 4 <= n; i += 4) {
     const std::array<Quad, W> m = magnitudes(i);
-    unsigned odd = 0;
-    for (std::size_t k = 0; k < W; ++k) odd |= w[k].odd(m[k]);
-    if (odd == 0) [[likely]] {
-      for (std::size_t k = 0; k < W; ++k) w[k].passed4(static_cast<std::int64_t>(i));
-      s = plain(s, i);
-      continue;
+    const auto t = static_cast<std::int64_t>(i);
+    if (dense == 0) {
+      unsigned odd = 0;
+      for (std::size_t k = 0; k < W; ++k) odd |= w[k].odd(m[k]);
+      if (odd == 0) [[likely]] {
+        for (std::size_t k = 0; k < W; ++k) w[k].passed4(t);
+        s = plain(s, i);
+        continue;
+      }
+      dense = kDense;
     }
-    // Each tracker settles the four bars or leaves them to `one`, which asks
-    // it again: a tracker that settled them must not take them twice.
-    std::array<Tracker, W> before = w;
-    bool settled = true;
-    for (std::size_t k = 0; k < W; ++k) settled = w[k].plain4(m[k], static_cast<std::int64_t>(i)) && settled;
-    if (settled) {
+    --dense;
+    // Every tracker settles the four bars or they go to `one`, which asks
+    // each again: a tracker that settled them must not take them twice.
+    const std::array<Tracker, W> before = w;
+    bool troubled = false;
+    for (std::size_t k = 0; k < W; ++k) troubled = w[k].troubled4(m[k], t) | troubled;
+    if (!troubled) {
       s = plain(s, i);
       continue;
     }

@@ -419,10 +419,13 @@ PyMethodDef state_methods[] = {
      "    low: list[float] or numpy array of low prices\n"
      "    close: list[float] or numpy array of close prices\n"
      "    forecast_type: optional ForecastType filter (None keeps every pattern)\n"
+     "    The prices are contiguous float64 arrays of one length; a list is\n"
+     "    refused with TypeError.\n"
      "\n"
      "Returns:\n"
      "    list[list[str] | None]: per new bar, None or the list of matched patterns,\n"
-     "    each a dict with name, full_name, japanese_name, bars and forecast."},
+     "    each a dict of texts (not a str) with name, full_name, japanese_name,\n"
+     "    bars and forecast."},
     {"to_json", state_to_json, METH_NOARGS,
      "to_json($self)\n--\n\n"
      "Serialise the state to a JSON string for persistence."},
@@ -512,12 +515,14 @@ PyMethodDef functions[] = {
      "    close: list[float] or numpy array of close prices\n"
      "    options: [candle_period, trend_period, trend_signal_period], default [14.0, 20.0, 9.0]\n"
      "    forecast_type: optional ForecastType filter (None keeps every pattern)\n"
+     "    The prices are contiguous float64 arrays of one length; a list is\n"
+     "    refused with TypeError.\n"
      "\n"
      "Returns:\n"
      "    (patterns, state): patterns is list[list[str] | None], one entry per bar\n"
      "    from min_data(options) - 1 on, None or the matched patterns, each a dict\n"
-     "    with name, full_name, japanese_name, bars and forecast; state is a\n"
-     "    CandlestickState.\n"
+     "    of texts (not a str) with name, full_name, japanese_name, bars and\n"
+     "    forecast; state is a CandlestickState.\n"
      "\n"
      "Example:\n"
      "    >>> cs = orvik.indicators.candlestick  # o, h, l, c: float64 arrays of one length\n"

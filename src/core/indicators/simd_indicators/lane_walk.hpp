@@ -418,26 +418,29 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
     auto bars = [&step]<bool Every>(R<T> r, std::array<window_watch::Tracker, G * N> tr, const auto src,
                                     const auto dst, const std::size_t run, R<double>* const* records)
         __attribute__((flatten)) {
+      // As window_watch::walk: the pair's four bars in one test, and where it
+      // finds small values, window_watch::kDense groups of troubled4 for
+      // every tracker without a branch on what the bars hold.
+      unsigned dense = 0;
       std::size_t t = 0;
       for (; t + 4 <= run; t += 4) {
-        // The pair's four bars in one test; only where it finds a bit does
-        // each tracker settle its own.
+        const auto at = static_cast<std::int64_t>(t);
         std::array<numeric::Quad, G * N> m;
         unsigned odd = 0;
         detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
           m[i] = detail::magnitude_at<W, numeric::Quad>(src, i / N, i % N, static_cast<std::ptrdiff_t>(t));
-          odd |= tr[i].odd(m[i]);
+          if (dense == 0) odd |= tr[i].odd(m[i]);
         });
-        if (odd == 0) [[likely]] {
-          detail::each_of<G * N>(
-              [&](auto i) __attribute__((always_inline)) { tr[i].passed4(static_cast<std::int64_t>(t)); });
+        if (dense == 0 && odd == 0) [[likely]] {
+          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) { tr[i].passed4(at); });
         } else {
+          dense = dense == 0 ? window_watch::kDense - 1 : dense - 1;
           const std::array<window_watch::Tracker, G * N> before = tr;
           unsigned asks = 0;
           detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
-            if (!tr[i].plain4(m[i], static_cast<std::int64_t>(t))) asks |= 1u << i;
+            asks |= static_cast<unsigned>(tr[i].troubled4(m[i], at)) << i;
           });
-          if (asks != 0) {
+          if (asks != 0) [[unlikely]] {
             // A lane whose other window settled the bars asks that one
             // again, bar by bar: it must not take them twice.
             for (std::size_t i = 0; i < G * N; ++i)

@@ -369,6 +369,9 @@ class Rings {
                                          std::array<window_watch::Tracker, G>& trackers, const Taps<G, NT> src,
                                          const Lines<G, NL> dst, Step& step) {
     std::array<window_watch::Tracker, G> tr = trackers;
+    // As window_watch::walk: four bars in one test, and where it finds small
+    // values, window_watch::kDense groups without a branch on them.
+    unsigned dense = dense_;
     std::size_t s = 0;
     for (; s + 4 <= len; s += 4) {
       const auto bar = static_cast<std::ptrdiff_t>(t + s);
@@ -376,15 +379,15 @@ class Rings {
       unsigned odd = 0;
       for (std::size_t g = 0; g < G; ++g) {
         m[g] = magnitude<W, numeric::Quad>(src, g, bar);
-        odd |= tr[g].odd(m[g]);
+        if (dense == 0) odd |= tr[g].odd(m[g]);
       }
-      if (odd == 0) [[likely]] {
+      if (dense == 0 && odd == 0) [[likely]] {
         for (std::size_t g = 0; g < G; ++g) tr[g].passed4(bar);
       } else {
+        dense = dense == 0 ? window_watch::kDense - 1 : dense - 1;
         unsigned asks = 0;
-        for (std::size_t g = 0; g < G; ++g)
-          if (!tr[g].plain4(m[g], bar)) asks |= 1u << g;
-        if (asks != 0) {
+        for (std::size_t g = 0; g < G; ++g) asks |= static_cast<unsigned>(tr[g].troubled4(m[g], bar)) << g;
+        if (asks != 0) [[unlikely]] {
           std::tie(state, tr) = careful<W, Every, Same>(t, s, s + 4, state, tr, asks, src, dst, step);
           continue;
         }
@@ -422,6 +425,7 @@ class Rings {
     }
     if (s < len) std::tie(state, tr) = careful<W, Every, Same>(t, s, len, state, tr, (1u << G) - 1, src, dst, step);
     trackers = tr;
+    dense_ = dense;
     return state;
   }
 
@@ -447,6 +451,7 @@ class Rings {
   std::size_t run_;
   std::uint64_t stretch_ = 0;
   v2d* rows_ = nullptr;
+  unsigned dense_ = 0;  // groups left without the branch (watched_stretch)
 };
 
 }  // namespace orvik::indicators::simd_indicators::ring_pass
