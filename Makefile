@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 WHEEL_BUILD := build/wheel
 ASAN_BUILD := build/asan
 
-.PHONY: demo test install install-with-tests venv system asan bench clean
+.PHONY: demo test install install-with-tests venv system asan clang bench clean
 
 venv: $(VENV)/.ready
 $(VENV)/.ready:
@@ -55,6 +55,16 @@ asan: venv system
 	PATH=$(abspath $(VENV))/bin:$$PATH ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 	LD_PRELOAD="$(SAN_PRELOAD)" ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  PYTHONPATH=$(ASAN_BUILD) $(VPY) -m pytest -q -p no:cacheprovider tests/python
+
+# Every source, the tests' and the extension's included, through clang 19
+# with the warnings as errors, for its diagnostics alone (no code generated):
+# what one compiler accepts the other must too, at both levels.
+CLANG_BUILD := build/clang
+clang: venv system
+	PATH=$(abspath $(VENV))/bin:$$PATH cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++-19 \
+	  -DORVIK_BUILD_TESTS=ON -DORVIK_BUILD_BENCH=ON -DORVIK_BUILD_PYTHON=ON -DORVIK_WERROR=ON \
+	  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DPython_EXECUTABLE=$(abspath $(VPY)) >/dev/null
+	JOBS=$(JOBS) $(VPY) scripts/clang_check.py $(CLANG_BUILD)
 
 # make bench BARS=2000 times short series (the default is 1,000,000 bars);
 # BENCH takes bench/run.py's other arguments (indicator names, --spread).

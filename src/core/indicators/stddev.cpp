@@ -48,10 +48,12 @@ void run(State& state, std::span<const double> window, std::uint64_t period, dou
         [dev, avg](std::size_t i, const Moments<numeric::Lanes<2>>& m) {
           m.deviation.store(dev + i);
           if constexpr (Mean) m.mean.store(avg + i);
+          else (void)avg;
         },
         [dev, avg](std::size_t i, const Moments<double>& m) {
           dev[i] = m.deviation;
           if constexpr (Mean) avg[i] = m.mean;
+          else (void)avg;
         });
   };
   // Compiled for the FMA instructions too and chosen at run time: on the
