@@ -13,37 +13,24 @@ namespace {
 
 // out[i] = the money flow after bar i of `bars`.
 //
-// Only a bar without volume ends a window without a traded bar, and
-// ordinary data has none: a run at least as long as the window takes the
-// plain quotient and, where it met a zero, is taken again from its start,
-// from a copy of the ring (no longer than the run; window_age.hpp). A
-// shorter run follows the newest traded bar as it goes. Four bars at a time,
-// their pairs are formed first and the watch looks at them
-// (window_watch.hpp); four bars it does not settle go one at a time through
-// it.
+// One pass, the plain quotient: a window left without a traded bar has its
+// sums taken afresh by the watch (both exactly 0, window_watch.hpp; or they
+// are 0 already, having taken in nothing else since), so its quotient is the
+// exact one (0 / 0), and the ages of window_age.hpp need not be followed.
+// Four bars at a time, their pairs are formed first and the watch looks at
+// them; four bars it does not settle go one at a time through it.
 void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<double> out) {
   using numeric::Quad;
   const auto& [high, low, close, volume] = bars;
-  s.find_age();
   const std::uint64_t p = s.buffer.capacity;
-  const double window = static_cast<double>(p);
-  // One pass over the run: with Ages, following the newest traded bar; else
-  // the plain quotient, returning the least volume met. The state is moved
+  // The state is moved
   // into a local for the run (the ring moves, nothing is copied), so the
   // sums stay in registers instead of being stored and reloaded through `s`
   // around every output written.
-  const auto pass = [&]<bool Ages>(IndicatorState& r) {
+  const auto pass = [&](IndicatorState& r) {
     window_watch::Tracker watch = window_watch::Tracker::start(r.watch, p);
-    double least = 1.0;
     const auto bar = [&](std::size_t i, const Pair& entering, bool fresh) __attribute__((always_inline)) {
-      bool traded = true;
-      if constexpr (Ages) {
-        r.traded_age = volume[i] != 0.0 ? 0.0 : r.traded_age + 1.0;
-        traded = r.traded_age < window;
-      } else {
-        least = window_age::least_of(least, volume[i]);
-      }
-      out[i] = r.step(entering, traded, fresh);
+      out[i] = r.step(entering, true, fresh);
     };
     const auto careful = [&](std::size_t i) {
       const auto t = static_cast<std::int64_t>(i);
@@ -70,26 +57,10 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
     }
     for (; i < out.size(); ++i) careful(i);
     r.watch = watch.stop(out.size());
-    return least;
   };
-  if (out.size() < p) {
-    IndicatorState r = std::move(s);
-    pass.template operator()<true>(r);
-    s = std::move(r);
-    return;
-  }
-  const Ring ring = s.buffer;
-  const Pair sums = s.sums;
-  const window_watch::Watch watch = s.watch;
   IndicatorState r = std::move(s);
-  window_age::plain_or_exact(
-      out.size(), [&] { return pass.template operator()<false>(r); }, [&] { r.traded_age = 0.0; },
-      [&] {
-        r.buffer = ring;
-        r.sums = sums;
-        r.watch = watch;
-        pass.template operator()<true>(r);
-      });
+  pass(r);
+  r.traded_age = 0.0;  // not followed: see above
   s = std::move(r);
 }
 
@@ -124,7 +95,13 @@ window_watch::Watch IndicatorState::seeded() const {
 }
 
 void IndicatorState::json_complete() {
-  if (watch.unset()) watch = seeded();
+  if (!watch.unset()) return;
+  watch = seeded();
+  // A window whose watch derives a peak of 0 holds nothing but zeros: its
+  // sum is taken from it (exactly 0), as the watch would have taken it, for
+  // the state's runs no longer follow the ages that gave such a window its
+  // exact value.
+  if (watch.peak == 0.0) sums = afresh();
 }
 
 std::optional<std::string> IndicatorState::validate() const {

@@ -1,8 +1,6 @@
 #include "indicators/vosc.hpp"
 
 #include <cmath>
-#include <tuple>
-#include <utility>
 
 #include "indicators/output_lines.hpp"
 #include "indicators/window_age.hpp"
@@ -75,70 +73,48 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
   double* const out = vosc.data();
   double* const short_out = short_sma.empty() ? nullptr : short_sma.data();
   double* const long_out = long_sma.empty() ? nullptr : long_sma.data();
-  struct Carry {
-    double short_sum, long_sum, least;
-    std::uint64_t age;
+  struct Sums {
+    double short_sum, long_sum;
   };
-  const auto put = [out, short_out, long_out](std::size_t b, const std::array<double, 3>& lines) {
-    out[b] = lines[0];
-    if (short_out != nullptr) short_out[b] = lines[1];
-    if (long_out != nullptr) long_out[b] = lines[2];
+  const auto put = [out, short_out, long_out](std::size_t b, const std::array<double, 3>& lines)
+                       __attribute__((always_inline)) {
+                         out[b] = lines[0];
+                         if (short_out != nullptr) short_out[b] = lines[1];
+                         if (long_out != nullptr) long_out[b] = lines[2];
+                       };
+  // One bar, the plain averages: a window left without a nonzero volume has
+  // its sum taken afresh by its watch (exactly 0, window_watch.hpp; or it is
+  // 0 already, having taken in nothing else since), so its average is the
+  // exact one, and the ages of window_age.hpp need not be followed.
+  const double* const short_leaving = entering - short_count;
+  const auto bar = [=](Sums& c, std::size_t b) __attribute__((always_inline)) {
+    return step(c.short_sum, c.long_sum, entering[b], short_leaving[b], v[b], inv_short, inv_long);
   };
-  // One bar as the plain or the exact pass steps it.
-  const auto bar = [=]<bool Exact>(Carry& c, std::size_t b) {
-    const double x = entering[b];
-    const double* const short_leaving = entering - short_count;
-    if constexpr (Exact) {
-      c.age = window_age::next_count(c.age, x != 0.0);
-      return step(c.short_sum, c.long_sum, x, short_leaving[b], v[b], inv_short, inv_long, c.age < short_count,
-                  c.age < long_count);
-    } else {
-      c.least = window_age::least_of(c.least, x);
-      return step(c.short_sum, c.long_sum, x, short_leaving[b], v[b], inv_short, inv_long);
-    }
-  };
-  const auto pass = [&]<bool Exact>(Carry c) {
-    std::array<window_watch::Tracker, 2> w = trackers(state.watches, short_count, long_count);
-    c = window_watch::walk(
-        c, w, cells,
-        [&](std::size_t b) __attribute__((always_inline)) {
-          const numeric::Quad m = numeric::abs(numeric::Quad::load(entering + b));
-          return std::array<numeric::Quad, 2>{m, m};
-        },
-        [&](std::int64_t b) __attribute__((always_inline)) {
-          const double m = std::fabs(entering[b]);
-          return std::array<double, 2>{m, m};
-        },
-        [&](Carry s, std::size_t b) {
-#pragma GCC unroll 4
-          for (std::size_t k = b; k < b + 4; ++k) put(k, bar.template operator()<Exact>(s, k));
-          return s;
-        },
-        [=](Carry s, std::size_t b, unsigned due) {
-          std::array<double, 3> lines = bar.template operator()<Exact>(s, b);
-          if (due != 0) {
-            if ((due & 1u) != 0) s.short_sum = afresh(entering + b + 1 - short_count, short_count);
-            if ((due & 2u) != 0) s.long_sum = afresh(v + b + 1, long_count);
-            lines = fresh(s.short_sum, s.long_sum, inv_short, inv_long);
-          }
-          put(b, lines);
-          return s;
-        });
-    return std::pair{c, w};
-  };
-  Carry c{state.short_sum, state.long_sum, 1.0, 0};
-  std::array<window_watch::Tracker, 2> w;
-  window_age::plain_or_exact(
-      cells,
-      [&] {
-        std::tie(c, w) = pass.template operator()<false>(c);
-        return c.least;
+  std::array<window_watch::Tracker, 2> w = trackers(state.watches, short_count, long_count);
+  const Sums c = window_watch::walk(
+      Sums{state.short_sum, state.long_sum}, w, cells,
+      [=](std::size_t b) __attribute__((always_inline)) {
+        const numeric::Quad m = numeric::abs(numeric::Quad::load(entering + b));
+        return std::array<numeric::Quad, 2>{m, m};
       },
-      [] {},
-      [&] {
-        // The age is found from the window every call holds.
-        std::tie(c, w) = pass.template operator()<true>(
-            Carry{state.short_sum, state.long_sum, 1.0, window_age::newest_nonzero(v, long_count)});
+      [=](std::int64_t b) __attribute__((always_inline)) {
+        const double m = std::fabs(entering[b]);
+        return std::array<double, 2>{m, m};
+      },
+      [=](Sums s, std::size_t b) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+        for (std::size_t k = b; k < b + 4; ++k) put(k, bar(s, k));
+        return s;
+      },
+      [=](Sums s, std::size_t b, unsigned due) {
+        std::array<double, 3> lines = bar(s, b);
+        if (due != 0) {
+          if ((due & 1u) != 0) s.short_sum = afresh(entering + b + 1 - short_count, short_count);
+          if ((due & 2u) != 0) s.long_sum = afresh(v + b + 1, long_count);
+          lines = fresh(s.short_sum, s.long_sum, inv_short, inv_long);
+        }
+        put(b, lines);
+        return s;
       });
   state.short_sum = c.short_sum;
   state.long_sum = c.long_sum;
@@ -156,7 +132,15 @@ IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_
 }
 
 void IndicatorState::json_complete() {
-  if (state.watches.unset()) state.watches = State::seeded(periods.first, volume);
+  if (!state.watches.unset()) return;
+  const auto [short_count, long_count] = periods;
+  state.watches = State::seeded(short_count, volume);
+  // A window whose watch derives a peak of 0 holds nothing but zeros: its
+  // sum is taken from it (exactly 0), as the watch would have taken it, for
+  // the state's runs no longer follow the ages that gave such a window its
+  // exact value.
+  if (state.watches[0].peak == 0.0) state.short_sum = afresh(volume.data() + (long_count - short_count), short_count);
+  if (state.watches[1].peak == 0.0) state.long_sum = afresh(volume.data(), long_count);
 }
 
 std::optional<std::string> IndicatorState::validate() const {

@@ -1,11 +1,8 @@
 #include "indicators/vwma.hpp"
 
 #include <cmath>
-#include <tuple>
-#include <utility>
 
 #include "common.hpp"
-#include "indicators/window_age.hpp"
 #include "numeric/lanes.hpp"
 #include "indicators/running_window.hpp"
 
@@ -32,68 +29,45 @@ window_watch::Watches<2> State::seeded(std::span<const double> close, std::span<
 void run(State& state, std::span<const double> close, std::span<const double> volume, std::uint64_t period,
          std::span<double> out) {
   // Bar j of the walk takes in close_in[j] and volume_in[j] and gives back
-  // close[j] and volume[j].
+  // close[j] and volume[j]. One pass, the plain average: a window left
+  // without a traded bar has its sums taken afresh by the watch (both
+  // exactly 0, window_watch.hpp; or they are 0 already, having taken in
+  // nothing else since), so its average is the exact one, and the ages of
+  // window_age.hpp need not be followed.
   const double *const c = close.data(), *const v = volume.data();
   const double *const close_in = c + period, *const volume_in = v + period;
   double* const o = out.data();
-  struct Carry {
-    double sum, vol_sum, least;
-    std::uint64_t age;
+  struct Sums {
+    double sum, vol_sum;
   };
-  const auto pass = [&]<bool Exact>(Carry r) {
-    std::array<window_watch::Tracker, 2> w = {window_watch::Tracker::start(state.watches[0], period),
-                                              window_watch::Tracker::start(state.watches[1], period)};
-    // One bar as the plain or the exact pass steps it.
-    const auto bar = [=](Carry& s, std::size_t j) {
-      move(s, close_in[j], volume_in[j], c[j], v[j]);
-      if constexpr (Exact) {
-        s.age = window_age::next_count(s.age, volume_in[j] != 0.0);
-        o[j] = average(s, s.age < period);
-      } else {
-        s.least = window_age::least_of(s.least, volume_in[j]);
-        o[j] = average(s);
-      }
-    };
-    r = window_watch::walk(
-        r, w, out.size(),
-        [&](std::size_t j) __attribute__((always_inline)) {
-          const numeric::Quad x = numeric::Quad::load(volume_in + j);
-          return std::array<numeric::Quad, 2>{numeric::abs(numeric::Quad::load(close_in + j) * x), numeric::abs(x)};
-        },
-        [&](std::int64_t j) __attribute__((always_inline)) {
-          return std::array<double, 2>{std::fabs(close_in[j] * volume_in[j]), std::fabs(volume_in[j])};
-        },
-        [&](Carry s, std::size_t j) {
-#pragma GCC unroll 4
-          for (std::size_t k = j; k < j + 4; ++k) bar(s, k);
-          return s;
-        },
-        [=](Carry s, std::size_t j, unsigned due) {
-          bar(s, j);
-          if (due != 0) {
-            // A window taken afresh is exact: a volume sum without a traded
-            // bar is 0 then.
-            if ((due & 1u) != 0) s.sum = afresh(c + j + 1, v + j + 1, period, 0);
-            if ((due & 2u) != 0) s.vol_sum = afresh(c + j + 1, v + j + 1, period, 1);
-            o[j] = average(s);
-          }
-          return s;
-        });
-    return std::pair{r, w};
+  const auto bar = [=](Sums& s, std::size_t j) __attribute__((always_inline)) {
+    move(s, close_in[j], volume_in[j], c[j], v[j]);
+    o[j] = average(s);
   };
-  Carry r{state.sum, state.vol_sum, 1.0, 0};
-  std::array<window_watch::Tracker, 2> w;
-  window_age::plain_or_exact(
-      out.size(),
-      [&] {
-        std::tie(r, w) = pass.template operator()<false>(r);
-        return r.least;
+  std::array<window_watch::Tracker, 2> w = {window_watch::Tracker::start(state.watches[0], period),
+                                            window_watch::Tracker::start(state.watches[1], period)};
+  const Sums r = window_watch::walk(
+      Sums{state.sum, state.vol_sum}, w, out.size(),
+      [=](std::size_t j) __attribute__((always_inline)) {
+        const numeric::Quad x = numeric::Quad::load(volume_in + j);
+        return std::array<numeric::Quad, 2>{numeric::abs(numeric::Quad::load(close_in + j) * x), numeric::abs(x)};
       },
-      [] {},
-      [&] {
-        // The age is found from the window every call holds.
-        std::tie(r, w) = pass.template operator()<true>(
-            Carry{state.sum, state.vol_sum, 1.0, window_age::newest_nonzero(volume.data(), period)});
+      [=](std::int64_t j) __attribute__((always_inline)) {
+        return std::array<double, 2>{std::fabs(close_in[j] * volume_in[j]), std::fabs(volume_in[j])};
+      },
+      [=](Sums s, std::size_t j) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+        for (std::size_t k = j; k < j + 4; ++k) bar(s, k);
+        return s;
+      },
+      [=](Sums s, std::size_t j, unsigned due) {
+        bar(s, j);
+        if (due != 0) {
+          if ((due & 1u) != 0) s.sum = afresh(c + j + 1, v + j + 1, period, 0);
+          if ((due & 2u) != 0) s.vol_sum = afresh(c + j + 1, v + j + 1, period, 1);
+          o[j] = average(s);
+        }
+        return s;
       });
   state.sum = r.sum;
   state.vol_sum = r.vol_sum;
@@ -138,7 +112,14 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
 }
 
 void IndicatorState::json_complete() {
-  if (state.watches.unset()) state.watches = State::seeded(close, volume);
+  if (!state.watches.unset()) return;
+  state.watches = State::seeded(close, volume);
+  // A window whose watch derives a peak of 0 holds nothing but zeros: its
+  // sum is taken from it (exactly 0), as the watch would have taken it, for
+  // the state's runs no longer follow the ages that gave such a window its
+  // exact value.
+  if (state.watches[0].peak == 0.0) state.sum = afresh(close.data(), volume.data(), period, 0);
+  if (state.watches[1].peak == 0.0) state.vol_sum = afresh(close.data(), volume.data(), period, 1);
 }
 
 std::optional<std::string> IndicatorState::validate() const {

@@ -178,14 +178,11 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     for (; t < run; ++t) one(t, (1u << G) - 1);
     return least;
   };
-  // Every step inlined, so the sums stay in registers.
-  window_age::plain_or_exact(
-      run, [&] [[gnu::always_inline]] { return pass.template operator()<false>(); },
-      [&] [[gnu::always_inline]] { traded_ages = zero; },
-      [&] [[gnu::always_inline]] {
-        gather(w);
-        pass.template operator()<true>();
-      });
+  // One pass, the plain quotient: a window left without a traded bar has its
+  // sums taken afresh by its watch (exactly 0), as on the one-series path, so
+  // the ages need not be followed.
+  pass.template operator()<false>();
+  traded_ages = zero;
   for (std::size_t j = 0; j < G; ++j) states[j]->watch = watch[j].stop(run);
 
   // Scatter: the window's oldest pair is now at position s.
