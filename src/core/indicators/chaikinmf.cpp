@@ -45,11 +45,12 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
         });
     };
     std::size_t i = 0;
+    window_watch::Groups groups;
     for (; i + 4 <= out.size(); i += 4) {
       const Quad v = Quad::load(volume.data() + i);
       const Quad mfv = money_flow_volume(Quad::load(high.data() + i), Quad::load(low.data() + i),
                                          Quad::load(close.data() + i), v);
-      if (watch.plain4(magnitude(mfv, v), static_cast<std::int64_t>(i))) [[likely]] {
+      if (!groups.troubled(watch, magnitude(mfv, v), static_cast<std::int64_t>(i))) [[likely]] {
         for (std::size_t k = 0; k < 4; ++k) bar(i + k, make_pair(mfv[k], v[k]), false);
         continue;
       }

@@ -91,8 +91,9 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
       });
   };
   std::size_t t = 0;
+  window_watch::Groups groups;
   for (; t + 4 <= out.size(); t += 4) {
-    if (watch.plain4(magnitudes(t), static_cast<std::int64_t>(t))) [[likely]] {
+    if (!groups.troubled(watch, magnitudes(t), static_cast<std::int64_t>(t))) [[likely]] {
       for (std::size_t k = t; k < t + 4; ++k) bar(k, false);
       continue;
     }

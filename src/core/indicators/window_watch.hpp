@@ -244,6 +244,41 @@ class Tracker {
   std::int64_t span_ = 1;
 };
 
+// The four-bar test of `walk` for a loop of its own (a ring, a pair of
+// lanes): one branch on what the bars hold while they hold no small value,
+// then kDense groups of troubled4, without one. troubled(w, m, t) takes bars
+// t .. t + 3 into trackers w[g] (what they take in: m[g]) and returns the
+// bits of the trackers that must take them one at a time through `enter`,
+// unchanged; the others are past them.
+class Groups {
+ public:
+  template <std::size_t G>
+  [[gnu::always_inline]] unsigned troubled(std::array<Tracker, G>& w, const std::array<Quad, G>& m, std::int64_t t) {
+    if (dense_ == 0) {
+      unsigned odd = 0;
+      for (std::size_t g = 0; g < G; ++g) odd |= w[g].odd(m[g]);
+      if (odd == 0) [[likely]] {
+        for (std::size_t g = 0; g < G; ++g) w[g].passed4(t);
+        return 0;
+      }
+      dense_ = kDense;
+    }
+    --dense_;
+    unsigned out = 0;
+    for (std::size_t g = 0; g < G; ++g) out |= static_cast<unsigned>(w[g].troubled4(m[g], t)) << g;
+    return out;
+  }
+  [[gnu::always_inline]] bool troubled(Tracker& w, const Quad& m, std::int64_t t) {
+    std::array<Tracker, 1> one{w};
+    const unsigned out = troubled(one, std::array<Quad, 1>{m}, t);
+    w = one[0];
+    return out != 0;
+  }
+
+ private:
+  unsigned dense_ = 0;
+};
+
 // A seed's watch: the sums were just taken from a window whose magnitudes
 // are magnitude(k) (k = 0 .. span - 1, the oldest first).
 template <class Magnitude>

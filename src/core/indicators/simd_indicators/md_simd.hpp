@@ -115,22 +115,14 @@ void pack_run(const double* rows, std::size_t run, std::uint64_t p, std::size_t 
       }
     };
     std::size_t i = 0;
+    window_watch::Groups groups;
     for (; i + 4 <= run; i += 4) {
       const auto t = static_cast<std::int64_t>(first + i);
       std::array<Quad, G> m;
-      unsigned odd = 0;
       lane_walk::detail::each_of<G>([&](auto g) __attribute__((always_inline)) {
         m[g] = numeric::abs(Quad::load(entering[g] + i));
-        odd |= tr[g].odd(m[g]);
       });
-      unsigned asks = 0;
-      if (odd == 0) [[likely]] {
-        lane_walk::detail::each_of<G>([&](auto g) __attribute__((always_inline)) { tr[g].passed4(t); });
-      } else {
-        lane_walk::detail::each_of<G>([&](auto g) __attribute__((always_inline)) {
-          if (!tr[g].plain4(m[g], t)) asks |= 1u << g;
-        });
-      }
+      const unsigned asks = groups.troubled(tr, m, t);
       if (asks != 0) [[unlikely]] {
         std::tie(s, tr) = careful<W, G>(s, tr, w, rows, p, first, i, i + 4, asks, dev, mean);
         continue;

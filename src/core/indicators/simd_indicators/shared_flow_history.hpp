@@ -227,22 +227,15 @@ std::array<window_watch::Tracker, G> advance_pass(const Block<F, G> x, std::arra
     }
   };
   std::size_t t = 0;
+  window_watch::Groups groups;
   for (; t + 4 <= bars; t += 4) {
     const auto time = static_cast<std::int64_t>(first + t);
-    const Quad m = Quad::load(x.magnitude + t);
-    unsigned odd = 0;
-    lane_walk::detail::each_of<G>([&](auto j) __attribute__((always_inline)) { odd |= tr[j].odd(m); });
-    if (odd != 0) [[unlikely]] {
-      unsigned asks = 0;
-      lane_walk::detail::each_of<G>([&](auto j) __attribute__((always_inline)) {
-        if (!tr[j].plain4(m, time)) asks |= 1u << j;
-      });
-      if (asks != 0) {
-        std::tie(a, b, tr) = careful<F, G, every>(a, b, tr, x, first, t, t + 4, asks);
-        continue;
-      }
-    } else {
-      lane_walk::detail::each_of<G>([&](auto j) __attribute__((always_inline)) { tr[j].passed4(time); });
+    std::array<Quad, G> m;
+    m.fill(Quad::load(x.magnitude + t));
+    const unsigned asks = groups.troubled(tr, m, time);
+    if (asks != 0) [[unlikely]] {
+      std::tie(a, b, tr) = careful<F, G, every>(a, b, tr, x, first, t, t + 4, asks);
+      continue;
     }
 #pragma GCC unroll 4
     for (std::size_t k = t; k < t + 4; ++k) bar(k);

@@ -167,22 +167,12 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     return mfi::magnitude(f.positive, f.negative);
   };
   std::size_t t = 0;
+  window_watch::Groups groups;
   for (; t + 4 <= run; t += 4) {
     const auto time = static_cast<std::int64_t>(t);
     std::array<Quad, G> m;
-    unsigned odd = 0;
-    lane_walk::detail::each_of<G>([&](auto j) __attribute__((always_inline)) {
-      m[j] = magnitudes(j, t);
-      odd |= watch[j].odd(m[j]);
-    });
-    unsigned asks = 0;
-    if (odd == 0) [[likely]] {
-      lane_walk::detail::each_of<G>([&](auto j) __attribute__((always_inline)) { watch[j].passed4(time); });
-    } else {
-      lane_walk::detail::each_of<G>([&](auto j) __attribute__((always_inline)) {
-        if (!watch[j].plain4(m[j], time)) asks |= 1u << j;
-      });
-    }
+    lane_walk::detail::each_of<G>([&](auto j) __attribute__((always_inline)) { m[j] = magnitudes(j, t); });
+    const unsigned asks = groups.troubled(watch, m, time);
     if (asks != 0) [[unlikely]] {
       for (std::size_t k = t; k < t + 4; ++k) careful(k, asks);
       continue;
