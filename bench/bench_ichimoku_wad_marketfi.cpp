@@ -8,7 +8,6 @@
 //   bench_ichimoku_wad_marketfi [bars] [rounds]
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +20,8 @@
 #include "indicators/marketfi.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 #include "indicators/wad.hpp"
+
+#include "bench_support.hpp"
 
 ORVIK_ASSETS_FORM(ichimoku)
 ORVIK_ASSETS_FORM(marketfi)
@@ -65,30 +66,8 @@ Bars make_bars(std::size_t n, unsigned seed) {
   return b;
 }
 
-struct Timing {
-  double best = 1e300;
-  double spread = 0.0;
-};
-
-// The forms in turns, `rounds` rounds (at least), reversed every other round.
-std::vector<Timing> in_turns(const std::vector<std::function<void()>>& forms, int rounds) {
-  std::vector<std::vector<double>> times(forms.size());
-  for (int r = 0; r < rounds; ++r) {
-    for (std::size_t i = 0; i < forms.size(); ++i) {
-      const std::size_t k = r % 2 == 0 ? i : forms.size() - 1 - i;
-      const auto t0 = std::chrono::steady_clock::now();
-      forms[k]();
-      const auto t1 = std::chrono::steady_clock::now();
-      times[k].push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count()));
-    }
-  }
-  std::vector<Timing> out;
-  for (auto& t : times) {
-    std::sort(t.begin(), t.end());
-    out.push_back({t.front(), t[t.size() / 4] / t.front() - 1.0});
-  }
-  return out;
-}
+using orvik::bench::in_turns;
+using orvik::bench::Timing;
 
 template <std::size_t I, class Frame, class Path, class One>
 void compare(const char* name, const std::array<Inputs<I>, kLanes>& assets, std::size_t bars, int rounds,

@@ -16,7 +16,11 @@
 #include <vector>
 
 #include "indicators/donchianchannel.hpp"
+#include "fault.hpp"
+#include "indicators/rolling_extreme_state.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/donchianchannel_simd.hpp"
+#include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/vhf_simd.hpp"
 #include "indicators/vhf.hpp"
@@ -25,6 +29,9 @@
 
 ORVIK_BATCH_FORMS(donchianchannel)
 ORVIK_BATCH_FORMS(vhf)
+// The paths the Python forms take, beside the engine's frames.
+ORVIK_BATCH_FORMS_AS(donchianchannel, indicator_by_assets_one_series, indicator_by_options_rows_or_one_series)
+ORVIK_BATCH_FORMS_AS(vhf, indicator_by_assets_one_series, indicator_by_options_rows_or_one_series)
 
 using namespace orvik;
 namespace dc = indicators::donchianchannel;
@@ -439,6 +446,318 @@ TEST(VhfLanes, LaneStateRoundTripIsExact) {
   for (std::size_t i = 0; i < 17; ++i) EXPECT_EQ(js(vs::state(lanes[i])), js(states[i])) << i;
   EXPECT_TRUE(std::signbit(vs::state(lanes[3]).min_state.min));
   EXPECT_TRUE(std::isnan(vs::state(lanes[5]).max_state.max));
+}
+
+// ---- The engine frames: trackers stepped in lanes -------------------------
+//
+// by_asset::<name>::indicator_by_assets and by_option::<name>::
+// indicator_by_options run K states through the batch engine, their
+// trackers stepped bar by bar in lanes and each expired lane rescanned alone
+// (ring_buffer::lane_window_extremes). Beside them, the paths the Python
+// forms take.
+
+// The lanes rescan a window without NaN by single values from the newest
+// back up to a period of 21 over the channel's assets and of 14 over its
+// option sets and for the filter, by blocks of 8 then the newest past it.
+TEST(DonchianVhfTrackerLanes, RescansByPeriod) {
+  using ring_buffer::lane_window_extremes::Scan;
+  struct Case { std::uint64_t straight, last_single; };
+  for (const Case& c : {Case{si::donchianchannel_simd::kAssetStraightUpTo, 21},
+                        Case{si::donchianchannel_simd::kOptionStraightUpTo, 14}, Case{si::vhf_simd::kStraightUpTo, 14}})
+    for (const std::uint64_t p : {std::uint64_t{1}, c.last_single, c.last_single + 1, std::uint64_t{1} << 40})
+      EXPECT_EQ(si::extreme_lanes::rescan_of(p, c.straight), p <= c.last_single ? Scan::backward : Scan::then_newest)
+          << p;
+}
+
+// The lane states: K states gathered into lane vectors and scattered back
+// into fresh ones, every value as its bits and into its own lane, for every
+// K; a list of K + 1 channel states is read and written only in its first K;
+// fewer than K is a broken group, refused before any state is written, as
+// is any other count than K for the filter.
+TEST(DonchianVhfTrackerLanes, LaneStatesGatherAndScatterEveryLane) {
+  auto channel = [](std::size_t i) {
+    return dc::State{{i == 3 ? -0.0 : i == 4 ? kInf : double(i) - 8.0, i % 2 == 0 ? 0 : i},
+                     {i == 5 ? NaN : double(i) * 0.25, 16 - i}};
+  };
+  auto filter = [&](std::size_t i) {
+    return vhf::State{channel(i).min_state, channel(i).max_state, i == 6 ? NaN : i == 7 ? 0.0 : double(i) * 1.5};
+  };
+  auto same_state = [](const auto& a, const auto& b) {
+    return test::identical_bits(a.min_state.min, b.min_state.min) && a.min_state.trail == b.min_state.trail &&
+           test::identical_bits(a.max_state.max, b.max_state.max) && a.max_state.trail == b.max_state.trail;
+  };
+  auto each_k = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
+    SCOPED_TRACE(K);
+    std::array<dc::State, K + 1> from, to{};
+    std::array<dc::State*, K + 1> src, dst;
+    std::array<vhf::State, K> vfrom, vto{};
+    std::array<vhf::State*, K> vsrc, vdst;
+    for (std::size_t l = 0; l <= K; ++l) {
+      from[l] = channel(l + (K == 16 ? 0 : 1));
+      src[l] = &from[l];
+      dst[l] = &to[l];
+      if (l == K) break;
+      vfrom[l] = filter(l + 1);
+      vsrc[l] = &vfrom[l];
+      vdst[l] = &vto[l];
+    }
+    to[K].min_state.min = 42.0;
+    const auto s = si::donchianchannel_simd::SimdState<K>::make(std::span<dc::State* const>(src));
+    const auto v = si::vhf_simd::SimdState<K>::make(vsrc);
+    for (std::size_t l = 0; l < K; ++l) {
+      EXPECT_TRUE(test::identical_bits(s.min_state.extreme[l], from[l].min_state.min)) << l;
+      EXPECT_EQ(s.max_state.trail[l], from[l].max_state.trail) << l;
+      EXPECT_TRUE(test::identical_bits(v.sum[l], vfrom[l].sum)) << l;
+    }
+    s.write_states(std::span<dc::State* const>(dst));
+    v.write_states(vdst);
+    for (std::size_t l = 0; l < K; ++l) {
+      EXPECT_TRUE(same_state(to[l], from[l])) << l;
+      EXPECT_TRUE(same_state(vto[l], vfrom[l]) && test::identical_bits(vto[l].sum, vfrom[l].sum)) << l;
+    }
+    EXPECT_EQ(to[K].min_state.min, 42.0);  // the entry past K is left alone
+    if constexpr (K > 1) {
+      const std::span<dc::State* const> few(dst.data(), K - 1);
+      std::array<dc::State, K> fresh{};
+      std::array<dc::State*, K> into;
+      for (std::size_t l = 0; l < K; ++l) into[l] = &fresh[l];
+      EXPECT_THROW((void)si::donchianchannel_simd::SimdState<K>::make(few), InternalFault);
+      EXPECT_THROW(s.write_states(std::span<dc::State* const>(into.data(), K - 1)), InternalFault);
+      EXPECT_EQ(fresh[0].max_state.trail, 0u);
+      EXPECT_EQ(fresh[0].min_state.trail, 0u);
+      EXPECT_THROW(v.write_states(std::span<vhf::State* const>(vdst.data(), K - 1)), InternalFault);
+      EXPECT_THROW((void)si::vhf_simd::SimdState<K>::make(std::span<vhf::State* const>(vsrc.data(), K - 1)),
+                   InternalFault);
+    }
+  };
+  each_k(std::integral_constant<std::size_t, 1>{});
+  each_k(std::integral_constant<std::size_t, 2>{});
+  each_k(std::integral_constant<std::size_t, 4>{});
+  each_k(std::integral_constant<std::size_t, 8>{});
+  each_k(std::integral_constant<std::size_t, 16>{});
+}
+
+// The data of the lane tables: quarter-rounded walks (ties), walks with
+// bursts of NaN (one to four values, the first value too in some series),
+// walks with still stretches at their level, and walks with bad ticks a
+// million times their level, off the quarter grid (which vhf's running sums
+// forget).
+enum class Kind { Walk, NanBursts, Still, BadTicks };
+
+Vec data(Kind kind, std::size_t n, unsigned seed) {
+  Vec x = walk(n, seed);
+  std::mt19937 rng(seed);
+  if (kind == Kind::NanBursts) {
+    for (std::size_t at = rng() % 40; at < n; at += 25 + rng() % 60)
+      for (std::size_t k = 0; k <= rng() % 4 && at + k < n; ++k) x[at + k] = NaN;
+    if (seed % 3 == 0) x[0] = NaN;
+  } else if (kind == Kind::Still) {
+    for (std::size_t at = rng() % 30; at < n; at += 40 + rng() % 50)
+      for (std::size_t k = 1, len = 10 + rng() % 60; k < len && at + k < n; ++k) x[at + k] = x[at];
+  } else if (kind == Kind::BadTicks) {
+    for (std::size_t at = rng() % 50; at < n; at += 30 + rng() % 90) x[at] = x[at] * 1e6 + 1.0 / 3.0;
+  }
+  return x;
+}
+
+// One indicator's forms as the lane table calls them.
+struct ChannelForms {
+  using State = dc::IndicatorState;
+  static constexpr std::size_t kIn = 2;
+  static std::uint64_t min_length(std::uint64_t p) { return p; }
+  static std::vector<Vec> series(Kind kind, std::size_t n, unsigned seed) {
+    Vec high = data(kind, n, seed), low = data(kind, n, seed + 1);
+    for (std::size_t i = 0; i < n; ++i) low[i] = high[i] - 0.25 - std::fabs(low[i] - 100.0) * 0.25;  // NaN stays
+    return {high, low};
+  }
+  static auto one(const Inputs<2>& in, double p) { return dc::indicator(in, {p}); }
+  template <std::size_t N>
+  static auto assets(bool engine, const std::array<Inputs<2>, N>& in, double p) {
+    namespace form = si::by_asset::donchianchannel;
+    return engine ? form::indicator_by_assets<N>(in, {p}) : form::indicator_by_assets_one_series<N>(in, {p});
+  }
+  template <std::size_t N>
+  static auto options(bool engine, const Inputs<2>& in, const std::array<std::array<double, 1>, N>& sets) {
+    namespace form = si::by_option::donchianchannel;
+    return engine ? form::indicator_by_options<N>(in, sets)
+                  : form::indicator_by_options_rows_or_one_series<N>(in, sets);
+  }
+};
+
+struct FilterForms {
+  using State = vhf::IndicatorState;
+  static constexpr std::size_t kIn = 1;
+  static std::uint64_t min_length(std::uint64_t p) { return p + 1; }
+  static std::vector<Vec> series(Kind kind, std::size_t n, unsigned seed) { return {data(kind, n, seed)}; }
+  static auto one(const Inputs<1>& in, double p) { return vhf::indicator(in, {p}); }
+  template <std::size_t N>
+  static auto assets(bool engine, const std::array<Inputs<1>, N>& in, double p) {
+    namespace form = si::by_asset::vhf;
+    return engine ? form::indicator_by_assets<N>(in, {p}) : form::indicator_by_assets_one_series<N>(in, {p});
+  }
+  template <std::size_t N>
+  static auto options(bool engine, const Inputs<1>& in, const std::array<std::array<double, 1>, N>& sets) {
+    namespace form = si::by_option::vhf;
+    return engine ? form::indicator_by_options<N>(in, sets)
+                  : form::indicator_by_options_rows_or_one_series<N>(in, sets);
+  }
+};
+
+// The first n bars of every series of a lane.
+template <std::size_t I>
+Inputs<I> first(const std::vector<Vec>& series, std::size_t n) {
+  Inputs<I> in;
+  for (std::size_t k = 0; k < I; ++k) in[k] = std::span<const double>(series[k]).first(n);
+  return in;
+}
+
+constexpr std::size_t kMore = 45;  // bars each lane's saved state continues over
+
+// One lane of a batch result over the first n bars of `series` against the
+// one-series call, bit for bit; its state, saved and read back, continues
+// over the rest of `series` as the one-series call over all of it ends.
+template <class F>
+void expect_lane(const indicator_types::Outputs& out, const typename F::State& state, const std::vector<Vec>& series,
+                 std::size_t n, double p) {
+  const auto one = F::one(first<F::kIn>(series, n), p);
+  ASSERT_TRUE(one);
+  EXPECT_TRUE(test::same_bits(out, one->outputs));
+  EXPECT_EQ(js(state), js(one->state));
+  const std::size_t all = series[0].size();
+  const auto whole = F::one(first<F::kIn>(series, all), p);
+  ASSERT_TRUE(whole);
+  // A state holding a NaN has no saved form (null is refused on reading):
+  // it continues as it is.
+  typename F::State st = js(state).find("null") == std::string::npos ? read<typename F::State>(js(state)) : state;
+  Inputs<F::kIn> rest;
+  for (std::size_t k = 0; k < F::kIn; ++k) rest[k] = std::span<const double>(series[k]).subspan(n);
+  const auto more = st.batch_indicator(rest);
+  ASSERT_TRUE(more);
+  for (std::size_t k = 0; k < more->size(); ++k)
+    EXPECT_TRUE(test::same_bits((*more)[k], std::span<const double>(whole->outputs[k]).last(all - n))) << k;
+  EXPECT_EQ(js(st), js(whole->state));
+}
+
+// N assets of different lengths (the first just long enough) under period p.
+template <class F, std::size_t N>
+void assets_match(Kind kind, std::size_t p, unsigned seed) {
+  std::array<std::vector<Vec>, N> series;
+  std::array<Inputs<F::kIn>, N> in;
+  std::array<std::size_t, N> n;
+  for (std::size_t a = 0; a < N; ++a) {
+    n[a] = F::min_length(p) + (a == 0 ? 0 : (37 * a + seed) % 150);
+    series[a] = F::series(kind, n[a] + kMore, seed + 11 * unsigned(a));
+    in[a] = first<F::kIn>(series[a], n[a]);
+  }
+  for (const bool engine : {true, false}) {
+    const auto r = F::template assets<N>(engine, in, double(p) + 0.5);
+    ASSERT_TRUE(r);
+    for (std::size_t a = 0; a < N; ++a) {
+      SCOPED_TRACE(testing::Message() << (engine ? "engine" : "path") << ", asset " << a << " of " << N << ", "
+                                      << n[a] << " bars");
+      expect_lane<F>(r->outputs[a], r->states[a], series[a], n[a], double(p) + 0.5);
+    }
+  }
+}
+
+// N option sets over one series, their periods drawn from `periods` (some
+// sets sharing one).
+template <class F, std::size_t N>
+void options_match(Kind kind, const std::vector<std::size_t>& periods, unsigned seed) {
+  std::array<std::array<double, 1>, N> sets;
+  std::uint64_t need = 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    sets[i] = {double(periods[(5 * i + seed) % periods.size()]) + 0.25};
+    need = std::max(need, F::min_length(std::uint64_t(sets[i][0])));
+  }
+  const std::size_t n = need + 60 + seed % 7;
+  const std::vector<Vec> series = F::series(kind, n + kMore, seed);
+  for (const bool engine : {true, false}) {
+    const auto r = F::template options<N>(engine, first<F::kIn>(series, n), sets);
+    ASSERT_TRUE(r);
+    for (std::size_t i = 0; i < N; ++i) {
+      SCOPED_TRACE(testing::Message() << (engine ? "engine" : "path") << ", set " << i << " of " << N << ", period "
+                                      << sets[i][0]);
+      expect_lane<F>(r->outputs[i], r->states[i], series, n, sets[i][0]);
+    }
+  }
+}
+
+// Every lane of both engine frames of both indicators, and of the paths the
+// Python forms take, equals its one-series call, outputs and states bit for
+// bit, and its saved state continues it:
+// over periods at every rescan bound of the lanes (straight scans up to 14
+// over option sets and for the filter, up to 21 over the channel's assets;
+// blocks of 8 with and without values left over) and of the one-series
+// paths, which rescan the windows holding a NaN; vhf's sums taken afresh
+// where a bad tick leaves the window, as the one-series path takes them.
+TEST(DonchianVhfTrackerLanes, EveryLaneEqualsTheOneSeriesCalculation) {
+  const std::vector<std::size_t> periods{1, 2, 13, 14, 15, 21, 22, 24, 25, 26, 27, 50, 51, 120};
+  for (const Kind kind : {Kind::Walk, Kind::NanBursts, Kind::Still, Kind::BadTicks}) {
+    SCOPED_TRACE(int(kind));
+    for (const std::size_t p : periods) {
+      SCOPED_TRACE(p);
+      assets_match<ChannelForms, 2>(kind, p, 1);
+      assets_match<ChannelForms, 4>(kind, p, 2);
+      assets_match<ChannelForms, 16>(kind, p, 3);
+      assets_match<FilterForms, 2>(kind, p, 4);
+      assets_match<FilterForms, 8>(kind, p, 5);
+      assets_match<FilterForms, 16>(kind, p, 6);
+    }
+    for (unsigned seed = 0; seed < 4; ++seed) {
+      options_match<ChannelForms, 2>(kind, periods, seed);
+      options_match<ChannelForms, 8>(kind, periods, seed);
+      options_match<ChannelForms, 16>(kind, periods, seed);
+      options_match<FilterForms, 4>(kind, periods, seed);
+      options_match<FilterForms, 16>(kind, periods, seed);
+    }
+  }
+}
+
+// The engine frames and the Python forms' paths refuse alike, in the
+// frames' order: over assets each asset's series in the caller's order, then
+// the period; over option sets the series against the longest set, then
+// each set's period.
+TEST(DonchianVhfTrackerLanes, RefusalsInTheFramesOrder) {
+  namespace ba = si::by_asset;
+  namespace bo = si::by_option;
+  const Bars ok = bars(30, 1);
+  const Bars unequal{ok.high, Vec(ok.low.begin(), ok.low.end() - 1)};
+  const Bars shorter{Vec(ok.high.begin(), ok.high.begin() + 5), Vec(ok.low.begin(), ok.low.begin() + 4)};
+  const Vec x = walk(30, 2), empty;
+  using E = IndicatorError;
+  struct AssetCase { Bars a1, a2; double period; E error; };
+  for (const AssetCase& c :
+       {AssetCase{ok, ok, 0.5, E::InvalidOptions}, AssetCase{ok, ok, NaN, E::InvalidOptions},
+        AssetCase{unequal, ok, 0.5, E::InvalidInputs}, AssetCase{shorter, unequal, 10, E::NotEnoughData},
+        AssetCase{ok, ok, kInf, E::NotEnoughData}}) {
+    const std::array<Inputs<2>, 4> in{ok.inputs(), c.a1.inputs(), c.a2.inputs(), ok.inputs()};
+    EXPECT_EQ(ba::donchianchannel::indicator_by_assets<4>(in, {c.period}).error(), c.error) << c.period;
+    EXPECT_EQ(ba::donchianchannel::indicator_by_assets_one_series<4>(in, {c.period}).error(), c.error) << c.period;
+  }
+  struct SetCase { Bars b; double p0, p1; E error; };
+  for (const SetCase& c : {SetCase{ok, 5, NaN, E::InvalidOptions}, SetCase{ok, 0.5, 31, E::NotEnoughData},
+                           SetCase{unequal, 5, 30, E::InvalidInputs}, SetCase{ok, 0.5, 30, E::InvalidOptions}}) {
+    const std::array<std::array<double, 1>, 2> sets{{{c.p0}, {c.p1}}};
+    EXPECT_EQ(bo::donchianchannel::indicator_by_options<2>(c.b.inputs(), sets).error(), c.error) << c.p0 << " " << c.p1;
+    EXPECT_EQ(bo::donchianchannel::indicator_by_options_rows_or_one_series<2>(c.b.inputs(), sets).error(), c.error)
+        << c.p0 << " " << c.p1;
+  }
+  // The filter: an asset of `a1` beside x under `period`, and the sets 5
+  // and `period` over x.
+  struct FilterCase { Vec a1; double period; E by_assets, by_options; };
+  for (const FilterCase& c : {FilterCase{x, NaN, E::InvalidOptions, E::InvalidOptions},
+                              FilterCase{empty, 0.5, E::NotEnoughData, E::InvalidOptions},
+                              FilterCase{x, 0.5, E::InvalidOptions, E::InvalidOptions},
+                              FilterCase{x, 30, E::NotEnoughData, E::NotEnoughData},
+                              FilterCase{x, 1e20, E::NotEnoughData, E::NotEnoughData}}) {
+    const std::array<Inputs<1>, 2> in{Inputs<1>{x}, Inputs<1>{c.a1}};
+    EXPECT_EQ(ba::vhf::indicator_by_assets<2>(in, {c.period}).error(), c.by_assets) << c.period;
+    EXPECT_EQ(ba::vhf::indicator_by_assets_one_series<2>(in, {c.period}).error(), c.by_assets) << c.period;
+    const std::array<std::array<double, 1>, 2> sets{{{5}, {c.period}}};
+    EXPECT_EQ(bo::vhf::indicator_by_options<2>({x}, sets).error(), c.by_options) << c.period;
+    EXPECT_EQ(bo::vhf::indicator_by_options_rows_or_one_series<2>({x}, sets).error(), c.by_options) << c.period;
+  }
 }
 
 }  // namespace

@@ -6,13 +6,19 @@
 #include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
 
-ORVIK_BATCH_FORMS(donchianchannel)
+// The paths the batch forms take (beside the engine's frames, which
+// by_asset/donchianchannel.cpp and by_option/donchianchannel.cpp define too).
+ORVIK_BATCH_FORMS_AS(donchianchannel, indicator_by_assets_one_series, indicator_by_options_rows_or_one_series)
 
 namespace orvik::python::indicators::donchianchannel {
 
 using namespace binding;
 
-ORVIK_PY_CORE(donchianchannel, 2, 1);
+struct Core {
+  ORVIK_PY_CORE_BODY(donchianchannel, 2, 1)
+  ORVIK_PY_CORE_BY_ASSETS_AS(donchianchannel, indicator_by_assets_one_series)
+  ORVIK_PY_CORE_BY_OPTIONS_AS(donchianchannel, indicator_by_options_rows_or_one_series)
+};
 
 // Unlike the common check, NaN is refused here too.
 const char* period_not_at_least_one(std::span<const double> options) {

@@ -7,13 +7,19 @@
 #include "indicators/vhf.hpp"
 #include "metadata.hpp"
 
-ORVIK_BATCH_FORMS(vhf)
+// The paths the batch forms take (beside the engine's frames, which
+// by_asset/vhf.cpp and by_option/vhf.cpp define too).
+ORVIK_BATCH_FORMS_AS(vhf, indicator_by_assets_one_series, indicator_by_options_rows_or_one_series)
 
 namespace orvik::python::indicators::vhf {
 
 using namespace binding;
 
-ORVIK_PY_CORE(vhf, 1, 1);
+struct Core {
+  ORVIK_PY_CORE_BODY(vhf, 1, 1)
+  ORVIK_PY_CORE_BY_ASSETS_AS(vhf, indicator_by_assets_one_series)
+  ORVIK_PY_CORE_BY_OPTIONS_AS(vhf, indicator_by_options_rows_or_one_series)
+};
 
 const Descriptor kDescriptor = glue::descriptor<metadata::vhf, Core>({
     .min_data_form = MinDataForm::Reading,

@@ -54,6 +54,8 @@
   namespace orvik::indicators::simd_indicators::by_option::NAME {    \
   ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::NAME, FUNCTION)    \
   }
+#define ORVIK_BATCH_FORMS_AS(NAME, ASSETS, OPTIONS) \
+  ORVIK_ASSETS_FORM_AS(NAME, ASSETS) ORVIK_OPTIONS_FORM_AS(NAME, OPTIONS)
 
 // Inside namespace by_asset::<name>.
 #define ORVIK_DECLARE_BY_ASSETS(CORE)                                                                   \

@@ -79,9 +79,9 @@ auto each_set_or(const indicator_types::Inputs<I>& inputs, const frames::OptionS
   ORVIK_DEFINE_EXTREME_BY_ASSETS_AS(CORE, CHECKS, indicator_by_assets)
 
 // ... and over option sets where they share no periods, else FRAME.
-#define ORVIK_DEFINE_EXTREME_BY_OPTIONS(CORE, FRAME)                                                    \
+#define ORVIK_DEFINE_EXTREME_BY_OPTIONS_AS(CORE, FRAME, FUNCTION)                                       \
   template <std::size_t N>                                                                           \
-  types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> indicator_by_options(       \
+  types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> FUNCTION(                   \
       const indicator_types::Inputs<CORE::kInputs>& inputs,                                          \
       const std::array<std::array<double, CORE::kOptions>, N>& options,                              \
       indicator_types::OptionalOutputs flags) {                                                      \
@@ -92,4 +92,6 @@ auto each_set_or(const indicator_types::Inputs<I>& inputs, const frames::OptionS
         },                                                                                           \
         [&] { return frames::by_options<FRAME, N>(inputs, options, flags); });                        \
   }                                                                                                  \
-  ORVIK_INSTANTIATE_BY_OPTIONS(CORE)
+  ORVIK_INSTANTIATE_BY_OPTIONS_AS(CORE, FUNCTION)
+#define ORVIK_DEFINE_EXTREME_BY_OPTIONS(CORE, FRAME) \
+  ORVIK_DEFINE_EXTREME_BY_OPTIONS_AS(CORE, FRAME, indicator_by_options)

@@ -10,11 +10,15 @@
 // window without NaN every scan gives its newest extreme; on one holding a
 // NaN a lane scans as its indicator's one-series calculation does, with the
 // scans its indicator declares (rolling_extreme::Scans).
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <tuple>
 
 #include "indicators/rolling_extreme_state.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "ring_buffer/lane_window_extremes.hpp"
 
 namespace orvik::indicators::simd_indicators::extreme_lanes {
 
@@ -79,6 +83,41 @@ void put_range(const Range<double>& r, S& s) {
 inline Range<double> primed(double low, double high, std::size_t span) {
   const double lookback = static_cast<double>(span - 1);
   return {{low, lookback}, {high, lookback}};
+}
+
+// ---- the values of K lanes' trackers -------------------------------------
+
+// The series K lanes track, bar by bar: lane l's value of step w at
+// at[l][w], its window of p values ending there. Over option sets (Shared)
+// every lane reads one series at one bar, so a bar is read once for the
+// group; over assets each lane reads its own.
+template <std::size_t K, bool Shared>
+class LaneBars {
+ public:
+  explicit LaneBars(const std::array<const double*, K>& at) : at_(at) {}
+
+  // Every lane's value `back` bars before step w.
+  Lanes<K> bar(std::size_t w, std::size_t back = 0) const {
+    if constexpr (Shared) return Lanes<K>::splat(at_[0][w - back]);
+    else return Lanes<K>::gather([&](std::size_t l) { return at_[l][w - back]; });
+  }
+
+  // Lane l's window of p values ending at step w.
+  std::span<const double> window(std::size_t l, std::size_t w, std::size_t p) const {
+    return {at_[l] + w + 1 - p, p};
+  }
+
+ private:
+  std::array<const double*, K> at_;
+};
+
+// The rescan of a lane's window of `period` values where it holds no NaN:
+// single values from the newest back up to `straight`, past it the older
+// values by blocks of 8 and then the newest (a window holding a NaN takes
+// its indicator's one-series scans, ring_buffer::lane_window_extremes::find).
+inline ring_buffer::lane_window_extremes::Scan rescan_of(std::uint64_t period, std::uint64_t straight) {
+  using ring_buffer::lane_window_extremes::Scan;
+  return period <= straight ? Scan::backward : Scan::then_newest;
 }
 
 }  // namespace orvik::indicators::simd_indicators::extreme_lanes
