@@ -268,11 +268,17 @@ class Groups {
     for (std::size_t g = 0; g < G; ++g) out |= static_cast<unsigned>(w[g].troubled4(m[g], t)) << g;
     return out;
   }
+  // One tracker, in place (through an array of one it would go to memory).
   [[gnu::always_inline]] bool troubled(Tracker& w, const Quad& m, std::int64_t t) {
-    std::array<Tracker, 1> one{w};
-    const unsigned out = troubled(one, std::array<Quad, 1>{m}, t);
-    w = one[0];
-    return out != 0;
+    if (dense_ == 0) {
+      if (w.odd(m) == 0) [[likely]] {
+        w.passed4(t);
+        return false;
+      }
+      dense_ = kDense;
+    }
+    --dense_;
+    return w.troubled4(m, t);
   }
 
  private:
