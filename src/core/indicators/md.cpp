@@ -28,19 +28,19 @@ double cycle(std::span<const double> x, std::uint64_t p, std::span<double> md, s
   const std::size_t cells = x.size() - p;
   const double* v = x.data();
   double* const dev = md.data();
-  const auto term = [v](std::size_t i) { return v[i]; };
-  const auto four = [v](std::size_t i) { return numeric::Quad::load(v + i); };
+  const auto term = [v](std::size_t i) __attribute__((always_inline)) { return v[i]; };
+  const auto four = [v](std::size_t i) __attribute__((always_inline)) { return numeric::Quad::load(v + i); };
   // Cell i's window after the move: v[i + 1] … v[i + p].
-  const auto deviation = [v, p, multiplier](std::size_t i, double mean) {
+  const auto deviation = [v, p, multiplier](std::size_t i, double mean) __attribute__((always_inline)) {
     const double* window = v + i + 1;
     return deviation_total<W>([window](std::uint64_t k) { return window[k]; }, p, mean) * multiplier;
   };
   if (sma.empty())
     return window_sum::run(sum, multiplier, p, cells, watch, term, four,
-                           [dev, deviation](std::size_t i, double mean) { dev[i] = deviation(i, mean); });
+                           [dev, deviation](std::size_t i, double mean) __attribute__((always_inline)) { dev[i] = deviation(i, mean); });
   double* const average = sma.data();
   return window_sum::run(sum, multiplier, p, cells, watch, term, four,
-                         [dev, average, deviation](std::size_t i, double mean) {
+                         [dev, average, deviation](std::size_t i, double mean) __attribute__((always_inline)) {
                            dev[i] = deviation(i, mean);
                            average[i] = mean;
                          });

@@ -29,9 +29,9 @@ template <class Term, class Four, class Put>
                                          window_watch::Watch& watch, Term term, Four four, Put put) {
   window_watch::Tracker w = window_watch::Tracker::start(watch, p);
   sum = window_watch::walk(
-      sum, w, n, [&](std::size_t i) { return numeric::abs(four(p + i)); },
-      [&](std::ptrdiff_t i) { return std::fabs(term(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) + i))); },
-      [&](double s, std::size_t i) {
+      sum, w, n, [&](std::size_t i) __attribute__((always_inline)) { return numeric::abs(four(p + i)); },
+      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return std::fabs(term(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) + i))); },
+      [&](double s, std::size_t i) __attribute__((always_inline)) {
 #pragma GCC unroll 4
         for (std::size_t j = i; j < i + 4; ++j) put(j, sma::step(s, term(p + j), term(j), multiplier));
         return s;
