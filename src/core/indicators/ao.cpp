@@ -149,7 +149,7 @@ template <bool AnyExtra>
                             window_watch::Watches<2>& watches) {
   const double* const short_out = m - kShort;
   const double* const long_out = m - kLong;
-  const auto slide_to = [short_out, long_out, m](v2d& s, std::size_t i) {  // the sums after bar i
+  const auto slide_to = [short_out, long_out, m](v2d& s, std::size_t i) __attribute__((always_inline)) {  // the sums after bar i
     s = slide(s, v2d{m[i], m[i]}, v2d{short_out[i], long_out[i]});
   };
   std::array<window_watch::Tracker, 2> w = trackers(watches);
@@ -163,7 +163,7 @@ template <bool AnyExtra>
         const double x = std::fabs(m[i]);
         return std::array<double, 2>{x, x};
       },
-      [&](v2d s, std::size_t i) {
+      [&](v2d s, std::size_t i) __attribute__((always_inline)) {
 #pragma GCC unroll 2
         for (std::size_t k = i; k < i + 4; k += 2) {
           slide_to(s, k);
@@ -268,7 +268,7 @@ template <bool AnyExtra>
     v2d short_avg;
     v2d long_avg;
   };
-  const auto bar = [short_out, long_out, m, short_multiplier, long_multiplier](Sums& x, std::size_t i) {
+  const auto bar = [short_out, long_out, m, short_multiplier, long_multiplier](Sums& x, std::size_t i) __attribute__((always_inline)) {
     v2d mid, short_old, long_old;
     std::memcpy(&mid, m + 2 * i, sizeof mid);
     std::memcpy(&short_old, short_out + 2 * i, sizeof short_old);
@@ -278,7 +278,7 @@ template <bool AnyExtra>
     return Averages{short_multiplier * x.s, long_multiplier * x.l};
   };
   // Bars i and i + 1 of one line: each series' two values in one store.
-  const auto put = [](double* line_a, double* line_b, const v2d& first, const v2d& second) {
+  const auto put = [](double* line_a, double* line_b, const v2d& first, const v2d& second) __attribute__((always_inline)) {
     store(line_a, __builtin_shufflevector(first, second, 0, 2));
     store(line_b, __builtin_shufflevector(first, second, 1, 3));
   };
@@ -295,7 +295,7 @@ template <bool AnyExtra>
         const double a = std::fabs(m[2 * i]), b = std::fabs(m[2 * i + 1]);
         return std::array<double, 4>{a, a, b, b};
       },
-      [&](Sums x, std::size_t i) {
+      [&](Sums x, std::size_t i) __attribute__((always_inline)) {
 #pragma GCC unroll 2
         for (std::size_t k = i; k < i + 4; k += 2) {
           const Averages first = bar(x, k);
