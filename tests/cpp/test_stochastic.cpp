@@ -13,12 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "fault.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/stoch_simd.hpp"
 #include "indicators/stoch.hpp"
 #include "json/json.hpp"
+#include "test_support.hpp"
 
 ORVIK_BATCH_FORMS(stoch)
+
+namespace orvik::indicators::simd_indicators::by_asset::stoch {
+ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::stoch, indicator_by_assets_one_series)
+}
 
 using namespace orvik;
 namespace stoch = indicators::stoch;
@@ -430,6 +436,133 @@ TEST(StochLaneStates, RunRingsLeaveAndComeBackAsTheOneSeriesRings) {
   EXPECT_EQ(json::to_json(one), json::to_json(want));
 }
 
+namespace {
+
+// K states whose rings stand at different places, and whose sums and
+// trackers differ lane by lane.
+template <std::size_t K>
+std::array<stoch::State, K> distinct_states() {
+  std::array<stoch::State, K> s;
+  for (std::size_t l = 0; l < K; ++l) {
+    s[l].prev_k = ring_at(5, (3 * l) % 5, 10.0 * double(l));
+    s[l].prev_d = ring_at(3, (l + 1) % 3, -10.0 * double(l));
+    s[l].min_state = {1.0 - double(l), l};
+    s[l].max_state = {9.0 + double(l), l + 1};
+    s[l].k_sum = 1.5 + double(l);
+    s[l].d_sum = -0.25 * double(l);
+  }
+  return s;
+}
+
+template <std::size_t K>
+void asset_record_gathers_and_scatters() {
+  SCOPED_TRACE(K);
+  using Record = stoch_simd::assets::SimdState<K>;
+  const std::array<stoch::State, K> before = distinct_states<K>();
+  std::array<stoch::State, K> states = before;
+  std::array<stoch::State*, K> refs;
+  for (std::size_t l = 0; l < K; ++l) refs[l] = &states[l];
+
+  // Gathered: one position, every lane oldest first from slot 0.
+  const Record r = Record::make(refs);
+  EXPECT_EQ(r.prev_k.index, 0u);
+  EXPECT_EQ(r.prev_k.prev_idx, 4u);
+  EXPECT_EQ(r.prev_k.count, 5u);
+  EXPECT_EQ(r.prev_d.prev_idx, 2u);
+  for (std::size_t l = 0; l < K; ++l) {
+    const std::vector<double> k = before[l].prev_k.to_ordered_vec(), d = before[l].prev_d.to_ordered_vec();
+    for (std::size_t q = 0; q < 5; ++q) EXPECT_EQ(r.prev_k.vals[q][l], k[q]) << l;
+    for (std::size_t q = 0; q < 3; ++q) EXPECT_EQ(r.prev_d.vals[q][l], d[q]) << l;
+    EXPECT_EQ(r.min_state.extreme[l], before[l].min_state.min);
+    EXPECT_EQ(r.max_state.trail[l], before[l].max_state.trail);
+    EXPECT_EQ(r.k_sum[l], before[l].k_sum);
+    EXPECT_EQ(r.d_sum[l], before[l].d_sum);
+  }
+
+  // Scattered with no bar between: lane l back into state l, its rings
+  // laid out from slot 0, their values in the same order.
+  r.write_states(refs);
+  for (std::size_t l = 0; l < K; ++l) {
+    EXPECT_EQ(states[l].prev_k.index, 0u);
+    EXPECT_EQ(states[l].prev_k.prev_idx, 4u);
+    EXPECT_EQ(states[l].prev_d.count, 3u);
+    EXPECT_EQ(states[l].prev_k.to_ordered_vec(), before[l].prev_k.to_ordered_vec());
+    EXPECT_EQ(states[l].prev_d.to_ordered_vec(), before[l].prev_d.to_ordered_vec());
+    stoch_simd::relaid(states[l].prev_k, 5 + (3 * l) % 5);
+    stoch_simd::relaid(states[l].prev_d, 3 + (l + 1) % 3);
+    EXPECT_EQ(json::to_json(states[l]), json::to_json(before[l]));
+  }
+
+  // A broken group: one state too many is refused before anything is
+  // built; with one too few the lanes present get their rings, sums and
+  // maxima, then the call stops before any minimum.
+  std::array<stoch::State, K + 1> more{};
+  std::array<stoch::State*, K + 1> more_refs;
+  for (std::size_t l = 0; l <= K; ++l) {
+    more[l] = before[l % K];
+    more_refs[l] = &more[l];
+  }
+  EXPECT_THROW(Record::make(more_refs), InternalFault);
+  Record changed = Record::make(refs);
+  changed.k_sum = changed.k_sum + 100.0;
+  changed.min_state.extreme = changed.min_state.extreme - 100.0;
+  changed.max_state.extreme = changed.max_state.extreme + 100.0;
+  std::array<stoch::State, K> fewer = before;
+  std::array<stoch::State*, K> fewer_refs;
+  for (std::size_t l = 0; l < K; ++l) fewer_refs[l] = &fewer[l];
+  EXPECT_THROW(changed.write_states(std::span<stoch::State* const>(fewer_refs.data(), K - 1)), InternalFault);
+  for (std::size_t l = 0; l + 1 < K; ++l) {
+    EXPECT_EQ(fewer[l].k_sum, before[l].k_sum + 100.0);
+    EXPECT_EQ(fewer[l].max_state.max, before[l].max_state.max + 100.0);
+    EXPECT_EQ(fewer[l].min_state.min, before[l].min_state.min);
+    EXPECT_EQ(fewer[l].prev_k.index, 0u);
+  }
+  EXPECT_EQ(json::to_json(fewer[K - 1]), json::to_json(before[K - 1]));
+}
+
+// Over option sets every lane keeps its own rings, of its own capacities
+// and at its own positions: gathered and scattered with no bar between,
+// every state comes back as it was.
+template <std::size_t K>
+void option_record_gathers_and_scatters() {
+  SCOPED_TRACE(K);
+  using Record = stoch_simd::options::SimdState<K>;
+  std::array<stoch::State, K> before = distinct_states<K>();
+  for (std::size_t l = 0; l < K; ++l) {
+    before[l].prev_k = ring_at(3 + l % 3, l % 3, double(l));
+    before[l].prev_d = ring_at(1 + l % 4, 0, -double(l));
+  }
+  std::array<stoch::State, K> states = before;
+  std::array<stoch::State*, K> refs;
+  for (std::size_t l = 0; l < K; ++l) refs[l] = &states[l];
+  const Record r = Record::make(refs);
+  for (std::size_t l = 0; l < K; ++l) {
+    EXPECT_EQ(r.prev_k.capacity[l], 3 + l % 3);
+    EXPECT_EQ(r.prev_k.index[l], l % 3);
+    EXPECT_EQ(r.prev_d.vals[l], before[l].prev_d.vals);
+  }
+  r.write_states(refs);
+  for (std::size_t l = 0; l < K; ++l) EXPECT_EQ(json::to_json(states[l]), json::to_json(before[l]));
+  std::array<stoch::State*, K + 1> more;
+  for (std::size_t l = 0; l <= K; ++l) more[l] = refs[l % K];
+  EXPECT_THROW(Record::make(more), InternalFault);
+}
+
+}  // namespace
+
+// The lanes in lock step gather K states into one record (one ring
+// position for all lanes over assets, a position per lane over option sets)
+// and scatter it back.
+TEST(StochLaneStates, RecordsGatherAndScatter) {
+  asset_record_gathers_and_scatters<1>();
+  asset_record_gathers_and_scatters<2>();
+  asset_record_gathers_and_scatters<4>();
+  asset_record_gathers_and_scatters<16>();
+  option_record_gathers_and_scatters<1>();
+  option_record_gathers_and_scatters<4>();
+  option_record_gathers_and_scatters<16>();
+}
+
 // ---------------------------------------------------------------------------
 // Batch frames
 
@@ -437,20 +570,31 @@ namespace {
 namespace by_asset = indicators::simd_indicators::by_asset::stoch;
 namespace by_option = indicators::simd_indicators::by_option::stoch;
 
+// Both entry points over assets (the lanes in lock step through the
+// engine, and each asset's own call) against each asset's one-series call:
+// outputs and states, and each state saved, read back and continued over
+// the bars its asset holds back. Assets of different lengths join the lane
+// groups at different clocks.
 template <std::size_t N>
-void assets_equal_one_series(const std::array<double, 3>& o, unsigned seed) {
-  std::vector<Bars> data;
+void assets_equal_one_series(const std::array<double, 3>& o, unsigned seed, test::Shape shape) {
+  constexpr std::size_t kMore = 9;  // bars each state continues over
+  std::vector<test::Bars> data;
   std::array<Inputs<3>, N> assets;
-  const std::size_t base = stoch::min_data(o);
-  for (std::size_t i = 0; i < N; ++i) data.push_back(make_bars(base + 13 * ((i * 7) % N), seed + unsigned(i)));
-  for (std::size_t i = 0; i < N; ++i) assets[i] = data[i].inputs();
-  auto r = by_asset::indicator_by_assets<N>(assets, o);
-  ASSERT_TRUE(r.has_value());
-  for (std::size_t i = 0; i < N; ++i) {
-    auto one = stoch::indicator(assets[i], o);
-    expect_bits(r->outputs[i][0], one->outputs[0]);
-    expect_bits(r->outputs[i][1], one->outputs[1]);
-    EXPECT_EQ(json::to_json(r->states[i]), json::to_json(one->state));
+  const std::size_t base = stoch::min_data(o) + kMore;
+  for (std::size_t i = 0; i < N; ++i)
+    data.push_back(test::shaped_bars(base + 13 * ((i * 7) % N), seed + unsigned(i), shape));
+  for (std::size_t i = 0; i < N; ++i) assets[i] = data[i].hlc(0, data[i].size() - kMore);
+  using Entry = decltype(&by_asset::indicator_by_assets<N>);
+  for (const Entry entry : {&by_asset::indicator_by_assets<N>, &by_asset::indicator_by_assets_one_series<N>}) {
+    auto r = entry(assets, o, std::nullopt);
+    ASSERT_TRUE(r.has_value());
+    for (std::size_t i = 0; i < N; ++i) {
+      const std::string what = "asset " + std::to_string(i);
+      auto one = stoch::indicator(assets[i], o);
+      ASSERT_TRUE(one.has_value());
+      test::expect_lane_is(*r, i, *one, what);
+      test::expect_continues_as(r->states[i], one->state, data[i].hlc(data[i].size() - kMore), std::nullopt, what);
+    }
   }
 }
 
@@ -470,14 +614,20 @@ void options_equal_one_series(unsigned seed) {
 }
 }  // namespace
 
+// Periods on both sides of the lanes' rescan switch (14/15) and of the
+// one-series ones, period 1 and a long one; every shape of test::kShapes.
 TEST(StochByAssets, EveryLaneIsTheOneSeriesCall) {
-  for (const auto& o : kOptionSets) {
-    SCOPED_TRACE(testing::Message() << o[0] << "," << o[1] << "," << o[2]);
-    assets_equal_one_series<2>(o, 20);
-    assets_equal_one_series<4>(o, 30);
-    assets_equal_one_series<8>(o, 40);
-    assets_equal_one_series<16>(o, 50);
-  }
+  std::vector<std::array<double, 3>> sets = kOptionSets;
+  sets.push_back({13, 3, 3});
+  sets.push_back({64, 4, 5});
+  for (const auto& o : sets)
+    for (const test::Shape shape : test::kShapes) {
+      SCOPED_TRACE(testing::Message() << o[0] << "," << o[1] << "," << o[2] << ", " << test::name_of(shape));
+      assets_equal_one_series<2>(o, 20, shape);
+      assets_equal_one_series<4>(o, 30, shape);
+      assets_equal_one_series<8>(o, 40, shape);
+      assets_equal_one_series<16>(o, 50, shape);
+    }
 }
 
 TEST(StochByOptions, EveryLaneIsTheOneSeriesCall) {
@@ -515,7 +665,10 @@ TEST(StochByAssets, LengthsAndErrors) {
       {{tiny.inputs(), tiny.inputs()}, opts(14, 3, NaN), IndicatorError::InvalidOptions},
       {{a.inputs(), b.inputs()}, opts(1e300, 3, 3), IndicatorError::NotEnoughData},
   };
-  for (const Case& c : cases) EXPECT_EQ(by_asset::indicator_by_assets<2>(c.assets, c.options).error(), c.error);
+  for (const Case& c : cases) {
+    EXPECT_EQ(by_asset::indicator_by_assets<2>(c.assets, c.options).error(), c.error);
+    EXPECT_EQ(by_asset::indicator_by_assets_one_series<2>(c.assets, c.options).error(), c.error);
+  }
 }
 
 TEST(StochByOptions, LengthsAndErrors) {

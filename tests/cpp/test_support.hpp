@@ -284,9 +284,10 @@ inline Bars gap_bars(std::size_t n, unsigned seed, double level = 100.0) {
 // The shapes of market data the lane tests run over: a walk, a walk on a
 // coarse grid (equal highs, equal lows: ties), missing bars (NaN in every
 // series for five bars from a third of the way on, and on the bar 45 bars
-// before the end, which a window ending 40 bars before the end still holds)
-// and a still stretch (every price equal for 40 bars from a quarter of the
-// way on).
+// before the end, which a window ending 40 bars before the end still holds;
+// and in one series alone: a high a sixth of the way on, lows for three bars
+// from halfway, a close at two thirds) and a still stretch (every price
+// equal for 40 bars from a quarter of the way on).
 enum class Shape { walk, grid, missing, still };
 inline constexpr std::array<Shape, 4> kShapes{Shape::walk, Shape::grid, Shape::missing, Shape::still};
 inline const char* name_of(Shape s) {
@@ -307,6 +308,9 @@ inline Bars shaped_bars(std::size_t n, unsigned seed, Shape shape) {
   if (shape == Shape::missing) {
     fill(n / 3, 5, [](std::size_t) { return NaN; });
     if (n > 90) fill(n - 45, 1, [](std::size_t) { return NaN; });
+    b.high[n / 6] = NaN;
+    for (std::size_t i = n / 2; i < std::min(n, n / 2 + 3); ++i) b.low[i] = NaN;
+    b.close[2 * n / 3] = NaN;
   }
   if (shape == Shape::still) {
     const double c = b.close[n / 4];

@@ -14,12 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "fault.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/willr_simd.hpp"
 #include "indicators/willr.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
 
 ORVIK_BATCH_FORMS(willr)
+
+namespace orvik::indicators::simd_indicators::by_asset::willr {
+ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::willr, indicator_by_assets_one_series)
+}
+namespace orvik::indicators::simd_indicators::by_option::willr {
+ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::willr, indicator_by_options_lock_step)
+}
 
 using namespace orvik;
 namespace willr = indicators::willr;
@@ -260,57 +269,141 @@ TEST(WillrJson, ReaderMessagesAndRefusedStates) {
 
 namespace {
 
+constexpr std::size_t kMore = 7;  // bars each state continues over
+
+// A lane's outputs and state against the one-series call over its bars but
+// the last kMore, and its state saved, read back and continued over those.
+template <class Batch>
+void expect_lane_matches(const Batch& r, std::size_t i, const test::Bars& bars, double period,
+                         indicator_types::OptionalOutputs flags, const std::string& what) {
+  const std::size_t n = bars.size();
+  auto one = willr::indicator(bars.hlc(0, n - kMore), {period}, flags);
+  ASSERT_TRUE(one.has_value());
+  test::expect_lane_is(r, i, *one, what);
+  test::expect_continues_as(r.states[i], one->state, bars.hlc(n - kMore), flags, what);
+}
+
+// Both entry points over assets: the lanes in lock step through the engine,
+// and each asset's own call.
 template <std::size_t N>
-void expect_assets_match(const std::array<Bars, N>& assets, double period) {
+void expect_assets_match(const std::array<test::Bars, N>& assets, double period,
+                         indicator_types::OptionalOutputs flags = kAll) {
   std::array<Inputs<3>, N> in;
-  for (std::size_t i = 0; i < N; ++i) in[i] = assets[i].inputs();
-  auto r = by_asset::indicator_by_assets<N>(in, {period}, kAll);
-  ASSERT_TRUE(r.has_value());
-  for (std::size_t i = 0; i < N; ++i) {
-    indicator_types::Outputs one;
-    const willr::IndicatorState s = run(assets[i], period, one);
-    EXPECT_EQ(r->outputs[i], one) << "asset " << i;
-    expect_same_state(r->states[i], s);
+  for (std::size_t i = 0; i < N; ++i) in[i] = assets[i].hlc(0, assets[i].size() - kMore);
+  using Entry = decltype(&by_asset::indicator_by_assets<N>);
+  for (const Entry entry : {&by_asset::indicator_by_assets<N>, &by_asset::indicator_by_assets_one_series<N>}) {
+    auto r = entry(in, {period}, flags);
+    ASSERT_TRUE(r.has_value());
+    for (std::size_t i = 0; i < N; ++i) expect_lane_matches(*r, i, assets[i], period, flags, "asset " + std::to_string(i));
+  }
+}
+
+// The frame over option sets, and the lanes in lock step through the engine
+// for any sets (periods alike or not, mixed in a group).
+template <std::size_t N>
+void expect_options_match(const test::Bars& b, const std::array<std::array<double, 1>, N>& sets,
+                          indicator_types::OptionalOutputs flags) {
+  const Inputs<3> in = b.hlc(0, b.size() - kMore);
+  using Entry = decltype(&by_option::indicator_by_options<N>);
+  for (const Entry entry : {&by_option::indicator_by_options<N>, &by_option::indicator_by_options_lock_step<N>}) {
+    auto r = entry(in, sets, flags);
+    ASSERT_TRUE(r.has_value());
+    for (std::size_t i = 0; i < N; ++i)
+      expect_lane_matches(*r, i, b, sets[i][0], flags, "set " + std::to_string(i) + ", period " + std::to_string(sets[i][0]));
   }
 }
 
 template <std::size_t N>
-void expect_options_match(const Bars& b, const std::array<std::array<double, 1>, N>& sets,
-                          indicator_types::OptionalOutputs flags) {
-  auto r = by_option::indicator_by_options<N>(b.inputs(), sets, flags);
-  ASSERT_TRUE(r.has_value());
-  for (std::size_t i = 0; i < N; ++i) {
-    indicator_types::Outputs one;
-    const willr::IndicatorState s = run(b, sets[i][0], one, flags);
-    EXPECT_EQ(r->outputs[i], one) << "set " << i;
-    expect_same_state(r->states[i], s);
+std::array<test::Bars, N> shaped_assets(std::size_t base, unsigned seed, test::Shape shape) {
+  std::array<test::Bars, N> a;
+  for (std::size_t i = 0; i < N; ++i) a[i] = test::shaped_bars(base + 7 * ((i * 5) % N), seed + unsigned(i), shape);
+  return a;
+}
+
+}  // namespace
+
+namespace {
+
+template <std::size_t K>
+void record_gathers_and_scatters() {
+  SCOPED_TRACE(K);
+  using Record = indicators::simd_indicators::willr_simd::SimdState<K>;
+  std::array<willr::State, K> before, states;
+  std::array<willr::State*, K> refs;
+  for (std::size_t l = 0; l < K; ++l) {
+    before[l].min_state = {-double(l), l};
+    before[l].max_state = {10.0 + double(l), 2 * l};
+    states[l] = before[l];
+    refs[l] = &states[l];
+  }
+  Record r = Record::make(refs);
+  for (std::size_t l = 0; l < K; ++l) {
+    EXPECT_EQ(r.min_state.extreme[l], -double(l));
+    EXPECT_EQ(r.min_state.trail[l], l);
+    EXPECT_EQ(r.max_state.extreme[l], 10.0 + double(l));
+    EXPECT_EQ(r.max_state.trail[l], 2 * l);
+  }
+  r.min_state.extreme = r.min_state.extreme - 1.0;
+  r.max_state.extreme = r.max_state.extreme + 1.0;
+  r.write_states(refs);
+  for (std::size_t l = 0; l < K; ++l) {
+    EXPECT_EQ(states[l].min_state.min, before[l].min_state.min - 1.0);
+    EXPECT_EQ(states[l].max_state.max, before[l].max_state.max + 1.0);
+    EXPECT_EQ(states[l].max_state.trail, before[l].max_state.trail);
+  }
+  // One state too few: the gather stops; the scatter writes the minima of
+  // the states present, then stops before any maximum.
+  const std::span<willr::State* const> fewer(refs.data(), K - 1);
+  EXPECT_THROW(Record::make(fewer), InternalFault);
+  states = before;
+  EXPECT_THROW(r.write_states(fewer), InternalFault);
+  for (std::size_t l = 0; l + 1 < K; ++l) {
+    EXPECT_EQ(states[l].min_state.min, before[l].min_state.min - 1.0);
+    EXPECT_EQ(states[l].max_state.max, before[l].max_state.max);
   }
 }
 
 }  // namespace
 
-// Assets of different lengths join the lane groups at different clocks;
-// periods on both sides of the lanes' scan switch (14/15) and period 1.
+TEST(WillrLaneStates, RecordGathersAndScatters) {
+  record_gathers_and_scatters<1>();
+  record_gathers_and_scatters<2>();
+  record_gathers_and_scatters<4>();
+  record_gathers_and_scatters<16>();
+}
+
+// Periods on both sides of the lanes' rescan switch (14/15) and of the
+// one-series ones (13/14, 24/25), period 1 and long ones; assets of
+// different lengths, which join the lane groups at different clocks; every
+// shape of test::kShapes.
 TEST(WillrByAssets, EveryLaneIsTheOneSeriesCall) {
-  for (double period : {1.0, 14.0, 15.0, 31.0}) {
-    SCOPED_TRACE(period);
-    expect_assets_match<2>({make_bars(60, 1), make_bars(45, 2)}, period);
-    expect_assets_match<4>({make_bars(90, 3), make_bars(50, 4), make_bars(90, 5), make_bars(40, 6)}, period);
-    std::array<Bars, 16> sixteen;
-    for (unsigned i = 0; i < 16; ++i) sixteen[i] = make_bars(40 + 7 * (i % 5), 10 + i);
-    expect_assets_match<16>(sixteen, period);
-  }
+  const bool max_only[] = {false, true};
+  for (double period : {1.0, 2.0, 13.0, 14.0, 15.0, 24.0, 25.0, 31.0, 70.0})
+    for (const test::Shape shape : test::kShapes) {
+      SCOPED_TRACE(testing::Message() << "period " << period << ", " << test::name_of(shape));
+      const std::size_t base = static_cast<std::size_t>(period) + kMore + 30;
+      expect_assets_match<2>(shaped_assets<2>(base, 1, shape), period);
+      expect_assets_match<4>(shaped_assets<4>(base + 40, 3, shape), period, std::span<const bool>(max_only));
+      expect_assets_match<8>(shaped_assets<8>(base, 5, shape), period, std::nullopt);
+      expect_assets_match<16>(shaped_assets<16>(base + 10, 10, shape), period);
+    }
 }
 
 TEST(WillrByOptions, EveryLaneIsTheOneSeriesCall) {
-  const Bars b = make_bars(120, 9);
   const bool max_only[] = {false, true};
-  expect_options_match<2>(b, {{{5.0}, {10.0}}}, kAll);
-  expect_options_match<4>(b, {{{20.0}, {5.0}, {10.0}, {1.0}}}, std::span<const bool>(max_only));
-  expect_options_match<8>(b, {{{14.0}, {15.0}, {2.0}, {40.0}, {14.0}, {3.0}, {29.0}, {30.0}}}, std::nullopt);
-  std::array<std::array<double, 1>, 16> same;
-  same.fill({16.0});
-  expect_options_match<16>(b, same, kAll);
+  for (const test::Shape shape : test::kShapes) {
+    SCOPED_TRACE(test::name_of(shape));
+    const test::Bars b = test::shaped_bars(160, 9, shape);
+    expect_options_match<2>(b, {{{5.0}, {10.0}}}, kAll);
+    expect_options_match<2>(b, {{{15.0}, {15.0}}}, kAll);
+    expect_options_match<4>(b, {{{20.0}, {5.0}, {10.0}, {1.0}}}, std::span<const bool>(max_only));
+    expect_options_match<8>(b, {{{14.0}, {15.0}, {2.0}, {40.0}, {14.0}, {3.0}, {29.0}, {30.0}}}, std::nullopt);
+    std::array<std::array<double, 1>, 16> same, mixed;
+    same.fill({16.0});
+    for (std::size_t i = 0; i < 16; ++i) mixed[i] = {double(std::array{1, 13, 14, 15, 24, 25, 70, 14}[i % 8])};
+    expect_options_match<16>(b, same, kAll);
+    expect_options_match<16>(b, mixed, kAll);
+  }
 }
 
 TEST(WillrByAssets, ErrorsInOrder) {
@@ -334,9 +427,11 @@ TEST(WillrByAssets, ErrorsInOrder) {
       {&b, &b, Inf, IndicatorError::NotEnoughData},
   };
   for (const Case& c : cases) {
-    auto r = by_asset::indicator_by_assets<2>({c.first->inputs(), c.second->inputs()}, {c.period});
-    ASSERT_FALSE(r.has_value()) << c.period;
-    EXPECT_EQ(r.error(), c.error) << c.period;
+    for (const auto entry : {&by_asset::indicator_by_assets<2>, &by_asset::indicator_by_assets_one_series<2>}) {
+      auto r = entry({c.first->inputs(), c.second->inputs()}, {c.period}, std::nullopt);
+      ASSERT_FALSE(r.has_value()) << c.period;
+      EXPECT_EQ(r.error(), c.error) << c.period;
+    }
   }
 }
 
@@ -359,9 +454,11 @@ TEST(WillrByOptions, ErrorsInOrder) {
       {&low_short, 5.0, 10.0, IndicatorError::InvalidInputs},
   };
   for (const Case& c : cases) {
-    auto r = by_option::indicator_by_options<2>(c.bars->inputs(), {{{c.first}, {c.second}}});
-    ASSERT_FALSE(r.has_value()) << c.first;
-    EXPECT_EQ(r.error(), c.error) << c.first;
+    for (const auto entry : {&by_option::indicator_by_options<2>, &by_option::indicator_by_options_lock_step<2>}) {
+      auto r = entry(c.bars->inputs(), {{{c.first}, {c.second}}}, std::nullopt);
+      ASSERT_FALSE(r.has_value()) << c.first;
+      EXPECT_EQ(r.error(), c.error) << c.first;
+    }
   }
 }
 

@@ -8,12 +8,23 @@
 
 ORVIK_BATCH_FORMS(stoch)
 
+// Over assets each asset's own one-series call, which costs less than the
+// lanes in lock step (the engine's frame, indicator_by_assets) and gives the
+// same values and states.
+namespace orvik::indicators::simd_indicators::by_asset::stoch {
+ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::stoch, indicator_by_assets_one_series)
+}
+
 namespace orvik::python::indicators::stoch {
 
 namespace core = ::orvik::indicators::stoch;
 using namespace binding;
 
-ORVIK_PY_CORE(stoch, 3, 3);
+struct Core {
+  ORVIK_PY_CORE_BODY(stoch, 3, 3)
+  ORVIK_PY_CORE_BY_ASSETS_AS(stoch, indicator_by_assets_one_series)
+  ORVIK_PY_CORE_BY_OPTIONS(stoch)
+};
 
 // All three periods at least 1; NaN fails.
 const char* periods_below_one(std::span<const double> options) {

@@ -8,12 +8,23 @@
 
 ORVIK_BATCH_FORMS(willr)
 
+// Over assets each asset's own one-series call, which costs less than the
+// lanes in lock step (the engine's frame, indicator_by_assets) and gives the
+// same values and states.
+namespace orvik::indicators::simd_indicators::by_asset::willr {
+ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::willr, indicator_by_assets_one_series)
+}
+
 namespace orvik::python::indicators::willr {
 
 namespace core = ::orvik::indicators::willr;
 using namespace binding;
 
-ORVIK_PY_CORE(willr, 3, 1);
+struct Core {
+  ORVIK_PY_CORE_BODY(willr, 3, 1)
+  ORVIK_PY_CORE_BY_ASSETS_AS(willr, indicator_by_assets_one_series)
+  ORVIK_PY_CORE_BY_OPTIONS(willr)
+};
 
 const char* const kOptionCount = "WILLR requires exactly 1 option: period";
 

@@ -9,7 +9,7 @@
 //
 // Over assets the lanes' six trackers are held side by side (SimdState) and
 // stepped together bar by bar, each lane whose extreme leaves its window
-// rescanning that window alone (asset_step).
+// rescanning that window alone (asset_step, extreme_steps::advance).
 //
 // Windows holding a NaN are rescanned as the one-series path rescans them
 // (kScans below), so every lane equals the one-series calculation bit for
@@ -27,6 +27,7 @@
 #include "indicators/rolling_extreme_state.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
+#include "indicators/simd_indicators/extreme_steps.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/max_simd.hpp"
@@ -233,29 +234,6 @@ rolling_extreme::Found rescan_lane(const double* x, std::size_t at, std::uint64_
   return rolling_extreme::find<Side>(window, one_width);
 }
 
-// One tracker of K lanes at one bar, x the lanes' new values: the lanes whose
-// extreme is k bars old, and so leaves with this bar, are noted first; every
-// lane takes x where it is at least as extreme (a NaN never takes over), its
-// trail growing otherwise (a leaving lane's stays k); then each leaving lane,
-// in lane order, takes `rescan(j)`, the position and extreme of its window
-// of k + 1 values. This is the one-series tracker step, lane by lane.
-template <class Side, std::size_t K, class Rescan>
-[[gnu::always_inline]] inline void advance(extreme_states::SimdState<Side, K>& t, const Lanes<K>& x,
-                                           std::uint64_t k, Rescan&& rescan) {
-  const Mask<K> leaving = t.trail == Counts<K>::splat(k);
-  const Mask<K> take = Side::at_least(x, t.extreme);
-  t.extreme = select(take, x, t.extreme);
-  t.trail = select(take, Counts<K>::zero(), select(leaving, t.trail, t.trail + 1));
-  if (!any_set(leaving)) [[likely]]
-    return;
-  for (std::size_t j = 0; j < K; ++j) {
-    if (!leaving.lane(j)) continue;
-    const rolling_extreme::Found f = rescan(j);
-    t.extreme.set(j, f.second);
-    t.trail.set(j, k - f.first);
-  }
-}
-
 }  // namespace detail
 
 // One run of K asset lanes under one set of lookbacks k: lane j's input
@@ -298,7 +276,7 @@ template <std::size_t K>
       nan_low = select(xl != xl, Counts<K>::splat(at + 1), nan_low);
       const auto step = [&]<class Side>(extreme_states::SimdState<Side, K>& tracker, std::size_t w, const Lanes<K>& x,
                                         const std::array<const double*, K>& series, const Counts<K>& nan) {
-        detail::advance(tracker, x, k[w], [&](std::size_t j) {
+        extreme_steps::advance(tracker, x, Counts<K>::splat(k[w]), [&](std::size_t j) {
           return detail::rescan_lane<Side>(series[j], at, k[w], nan[j], asset[w], one[w]);
         });
       };

@@ -1,8 +1,8 @@
 #pragma once
-// The checks of stoch over any lanes, and its frame description (frames.hpp
-// describes the contract) over option sets: where a lane starts, its seeding
-// on the one-series warm-up, and its lines in the indicator's order
-// (stoch_k, stoch_d). The scheduler counts stoch_d's cells (its reference
+// The checks of stoch over any lanes, and its frame descriptions (frames.hpp
+// describes the contract) over assets and over option sets: where a lane
+// starts, its seeding on the one-series warm-up, and its lines in the
+// indicator's order (stoch_k, stoch_d). The scheduler counts stoch_d's cells (its reference
 // line): stoch_k is Dp cells longer, its first Dp values written by the
 // warm-up.
 #include <array>
@@ -32,17 +32,16 @@ struct Checks {
   }
 };
 
-template <class Driver>
-struct ByOptions : Checks {
+// What both forms share: a lane's windows reach k_period bars back for its
+// rescans; its lines end at its last bar with the lengths of the one-series
+// call.
+struct Lines : Checks {
   static constexpr std::size_t inputs = core::kInputs, options = core::kOptions, outputs = 2;
-  using LaneState = stoch_simd::LaneState;
   using IndicatorState = core::IndicatorState;
   using Params = Periods;
 
   static Params params(const std::array<double, 3>& set) { return Periods::from(set); }
 
-  // A lane's windows reach k_period bars back for its rescans; its lines
-  // end at its last bar with the lengths of the one-series call.
   static frames::Layout<2> layout(const Periods& p, std::size_t length, indicator_types::OptionalOutputs) {
     const auto [k_len, d_len] = core::output_length(length, p);
     frames::Layout<2> l{.warm_up = p.warm_up(), .lookback = p.k_period, .lengths = {}, .reference = stoch_simd::kLineD};
@@ -50,6 +49,35 @@ struct ByOptions : Checks {
     l.lengths[stoch_simd::kLineD] = d_len;
     return l;
   }
+};
+
+// Over assets the lanes are the one-series states themselves, in lock step
+// (stoch_simd::assets); Driver is built from the periods.
+template <class Driver>
+struct ByAssets : Lines {
+  using LaneState = core::State;
+  using Settings = Periods;
+
+  static LaneState seed(const Periods& p, const indicator_types::Inputs<inputs>& in, const frames::Lines<2>& lines) {
+    return core::State::init_state(in, p, lines[stoch_simd::kLineK]).state;
+  }
+
+  // The rings laid out again where the one-series calculation leaves them:
+  // one raw %K pushed for every bar from k_period + 1, one stoch_k for every
+  // bar from k_period + k_slow.
+  static IndicatorState state(const Periods& p, const indicator_types::Inputs<inputs>& in, LaneState&& lane) {
+    const std::uint64_t n = in[0].size();
+    stoch_simd::relaid(lane.prev_k, n - p.k_period - 1);
+    stoch_simd::relaid(lane.prev_d, n - p.k_period - p.k_slow);
+    return IndicatorState::make(std::move(lane), in[0], in[1], p.multipliers, p.k_period);
+  }
+
+  static Driver driver(const Periods& p, indicator_types::OptionalOutputs) { return {p.multipliers, p.k_period}; }
+};
+
+template <class Driver>
+struct ByOptions : Lines {
+  using LaneState = stoch_simd::LaneState;
 
   static LaneState seed(const Periods& p, const indicator_types::Inputs<inputs>& in, const frames::Lines<2>& lines) {
     return stoch_simd::lane(core::State::init_state(in, p, lines[stoch_simd::kLineK]).state, p.multipliers);

@@ -1,18 +1,24 @@
 #pragma once
-// The stochastic oscillator in lanes: a lane's record is its window's two
-// trackers, both running sums and both multipliers, its extremes taken as
-// rows of extreme_rows.hpp; its two rings (of k_slow raw values and d_period
-// stoch_k values) live in the lane state beside the record and, for a run,
-// in the kernel (Rings). The per-bar arithmetic is the one-series step's
-// (stoch::raw_k, sma::step, its NaN rule and the recovery of a sum a NaN
-// spoilt), and windows holding a NaN are rescanned with the one-series
-// scans (stoch::kScans), so every lane equals the one-series calculation bit
-// for bit.
+// The stochastic oscillator in lanes, two ways. Over option sets a lane's
+// record is its window's two trackers, both running sums and both
+// multipliers, its extremes taken as rows of extreme_rows.hpp; its two rings
+// (of k_slow raw values and d_period stoch_k values) live in the lane state
+// beside the record and, for a run, in the kernel (Rings). Over assets the
+// lanes go in lock step (namespace assets below): the one-series states
+// gathered into lane vectors, a bar at a time for every lane.
+//
+// Either way the per-bar arithmetic is the one-series step's (stoch::raw_k,
+// sma::step, its NaN rule and the recovery of a sum a NaN spoilt), and
+// windows holding a NaN are rescanned with the one-series scans
+// (stoch::kScans), so every lane equals the one-series calculation bit for
+// bit.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -20,11 +26,16 @@
 #include "indicators/missing_bars.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
 #include "indicators/simd_indicators/extreme_rows.hpp"
+#include "indicators/simd_indicators/extreme_steps.hpp"
+#include "indicators/simd_indicators/max_simd.hpp"
+#include "indicators/simd_indicators/min_simd.hpp"
 #include "numeric/lane_pairs.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/sma.hpp"
 #include "indicators/stoch.hpp"
+#include "ring_buffer/single_buffer/simd_buffer.hpp"
+#include "ring_buffer/unsync_multi_buffer/multi_buffer.hpp"
 
 namespace orvik::indicators::simd_indicators::stoch_simd {
 
@@ -168,16 +179,16 @@ class Rings {
 
 // Means outside [0, 100] or NaN, as stoch::unusual_mean takes them: the
 // lanes whose sum a NaN spoilt summed afresh once the NaN has left the ring
-// (Rings::recovered), their means taken again; every mean brought within
-// [0, 100].
-template <std::size_t G>
-[[gnu::noinline]] void unusual_means(const Rings<G>& ring, const typename Rings<G>::Hot& h, Lanes<G>& sum,
-                                     const Lanes<G>& multiplier, Lanes<G>& mean) {
+// (recovered(g, sum), after the bar's push), their means taken again; every
+// mean brought within [0, 100].
+template <std::size_t G, class Recovered>
+[[gnu::noinline]] void unusual_means(Recovered&& recovered, Lanes<G>& sum, const Lanes<G>& multiplier,
+                                     Lanes<G>& mean) {
   for (std::size_t g = 0; g < G; ++g) {
-    const double s = sum.p[0][g];
+    const double s = sum[g];
     if (!std::isnan(s)) continue;
-    sum.p[0][g] = ring.recovered(h, g, s);
-    mean.p[0][g] = multiplier.p[0][g] * sum.p[0][g];
+    sum.set(g, recovered(g, s));
+    mean.set(g, multiplier[g] * sum[g]);
   }
   mean = missing_bars::within(mean, 0.0, 100.0);
 }
@@ -213,9 +224,11 @@ void pair_bars(const std::array<LaneState*, G>& st, const std::array<const doubl
                                            lane_pairs::pair<G>(lo[0][t], lo[b][t]),
                                            lane_pairs::pair<G>(hi[0][t], hi[b][t]));
     T k = indicators::sma::step(k_sum, raw, k_ring.push(hk, raw), km);
-    if (!in_bounds(k)) [[unlikely]] unusual_means(k_ring, hk, k_sum, km, k);
+    if (!in_bounds(k)) [[unlikely]]
+      unusual_means<G>([&](std::size_t g, double sum) { return k_ring.recovered(hk, g, sum); }, k_sum, km, k);
     T d = indicators::sma::step(d_sum, k, d_ring.push(hd, k), dm);
-    if (!in_bounds(d)) [[unlikely]] unusual_means(d_ring, hd, d_sum, dm, d);
+    if (!in_bounds(d)) [[unlikely]]
+      unusual_means<G>([&](std::size_t g, double sum) { return d_ring.recovered(hd, g, sum); }, d_sum, dm, d);
     lane_pairs::put<G>(k, k_line[0], k_line[b], t);
     lane_pairs::put<G>(d, d_line[0], d_line[b], t);
   }
@@ -259,6 +272,219 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
       pair_bars<W>(st, close, lo, hi, k_line, d_line, n);
     }
   }, sides.low, sides.high);
+}
+
+// ---- the lane records of K stoch::State ---------------------------------
+//
+// K stoch::State records gathered into one lane record for a run and
+// scattered back: its trackers and sums as lane vectors, its rings in one of
+// two forms. Over assets (assets::SimdState) every lane has the same ring
+// capacities, so one position serves all lanes and a bar reads and writes
+// one slot of K values in each ring; gathered, every lane's ring is laid out
+// oldest first from slot 0, and scattered it keeps that layout moved on by
+// the run's pushes (relaid puts it back where the one-series calculation
+// leaves it). Over option sets (options::SimdState) every lane keeps its own
+// ring, capacity and position, copied as they are.
+namespace detail {
+
+using indicators::stoch::State;
+using ring_buffer::single_buffer::generic_buffer::Buffer;
+using RingRefs = std::span<const Buffer<double>* const>;
+
+// One position for every lane: the rings re-laid on gather. Every lane's
+// rings must be full and of lane 0's capacities, as the warm-up leaves them
+// and the kernel keeps them.
+template <std::size_t K>
+struct SharedRings {
+  using Ring = Buffer<Lanes<K>>;
+  static Ring pack(RingRefs rings) {
+    for (const Buffer<double>* r : rings)
+      ORVIK_ASSERT(r->is_full() && r->capacity == rings[0]->capacity,
+                   "stochastic lanes in lock step need full rings of one capacity");
+    return ring_buffer::single_buffer::simd_buffer::SimdRingBuffer::from_f64_buffers<K>(rings);
+  }
+  static std::vector<Buffer<double>> unpack(const Ring& r) {
+    return ring_buffer::single_buffer::simd_buffer::to_f64_buffers<K>(r);
+  }
+};
+
+// A position per lane: the rings copied as they are.
+template <std::size_t K>
+struct OwnRings {
+  using Ring = ring_buffer::unsync_multi_buffer::multi_buffer::UnsyncBuffer<K>;
+  static Ring pack(RingRefs rings) { return Ring::from_buffers(rings); }
+  static std::vector<Buffer<double>> unpack(const Ring& r) { return r.to_f64_buffers(); }
+};
+
+template <class Rings, std::size_t K>
+struct SimdState {
+  typename Rings::Ring prev_k;  // the last k_slow raw %K values of every lane
+  typename Rings::Ring prev_d;  // the last d_period stoch_k values
+  min_simd::SimdState<K> min_state;
+  max_simd::SimdState<K> max_state;
+  Lanes<K> k_sum;
+  Lanes<K> d_sum;
+
+  // Lane l from the l-th state, which is only read. More states than lanes
+  // is a broken group, refused before anything is built; fewer stop the
+  // gather of the trackers.
+  static SimdState make(std::span<State* const> states) {
+    ORVIK_ASSERT(states.size() <= K, "more stochastic states than lanes");
+    std::array<indicators::min::State*, K> mins{};
+    std::array<indicators::max::State*, K> maxs{};
+    std::array<const Buffer<double>*, K> ks{}, ds{};
+    SimdState s{{}, {}, {}, {}, Lanes<K>::zero(), Lanes<K>::zero()};
+    const std::size_t n = states.size();
+    for (std::size_t l = 0; l < n; ++l) {
+      mins[l] = &states[l]->min_state;
+      maxs[l] = &states[l]->max_state;
+      ks[l] = &states[l]->prev_k;
+      ds[l] = &states[l]->prev_d;
+      s.k_sum.set(l, states[l]->k_sum);
+      s.d_sum.set(l, states[l]->d_sum);
+    }
+    s.min_state = min_simd::SimdState<K>::make(std::span<indicators::min::State* const>(mins.data(), n));
+    s.max_state = max_simd::SimdState<K>::make(std::span<indicators::max::State* const>(maxs.data(), n));
+    s.prev_k = Rings::pack(ks);
+    s.prev_d = Rings::pack(ds);
+    return s;
+  }
+
+  // Lane l back into the l-th state, for l below K: rings and sums first,
+  // then the maximum's trackers, then the minimum's. With fewer states the
+  // lanes present get their rings, sums and maxima before the fault.
+  void write_states(std::span<State* const> states) const {
+    std::vector<Buffer<double>> ks = Rings::unpack(prev_k);
+    std::vector<Buffer<double>> ds = Rings::unpack(prev_d);
+    std::array<indicators::min::State*, K> mins{};
+    std::array<indicators::max::State*, K> maxs{};
+    const std::size_t n = std::min(states.size(), K);
+    for (std::size_t l = 0; l < n; ++l) {
+      states[l]->prev_k = std::move(ks[l]);
+      states[l]->prev_d = std::move(ds[l]);
+      states[l]->k_sum = k_sum[l];
+      states[l]->d_sum = d_sum[l];
+      mins[l] = &states[l]->min_state;
+      maxs[l] = &states[l]->max_state;
+    }
+    max_state.write_states(std::span<indicators::max::State* const>(maxs.data(), n));
+    min_state.write_states(std::span<indicators::min::State* const>(mins.data(), n));
+  }
+};
+
+}  // namespace detail
+
+namespace options {
+template <std::size_t K>
+using SimdState = detail::SimdState<detail::OwnRings<K>, K>;
+}  // namespace options
+
+// ---- lanes in lock step over assets ---------------------------------------
+//
+// Every lane under one set of periods, each reading series of its own,
+// advanced a bar at a time for all lanes at once.
+namespace assets {
+
+using detail::State;
+using detail::Buffer;
+
+template <std::size_t K>
+using SimdState = detail::SimdState<detail::SharedRings<K>, K>;
+
+// One value into every lane's ring at the shared position `at` (moved on):
+// the values it replaces.
+template <std::size_t K>
+[[gnu::always_inline]] inline Lanes<K> push(Buffer<Lanes<K>>& ring, std::size_t& at, const Lanes<K>& v) {
+  Lanes<K>& slot = ring.vals[at];
+  const Lanes<K> leaving = slot;
+  slot = v;
+  if (++at == ring.capacity) at = 0;
+  return leaving;
+}
+
+// Lane g's sum as stoch::recovered leaves it after a push, the ring's next
+// slot at `at`.
+template <std::size_t K>
+double recovered(const Buffer<Lanes<K>>& ring, std::size_t at, std::size_t g, double sum) {
+  const std::uint64_t cap = ring.capacity;
+  return indicators::stoch::recovered(cap, sum, [&](std::uint64_t q) { return ring.vals[(at + q) % cap][g]; });
+}
+
+// One run of K lanes under periods k_period and multipliers m. Lane j's
+// input windows [high, low, close] hold k_period bars before the run, its
+// output windows [stoch_k, stoch_d] one cell per bar. Per bar, for all lanes
+// at once: the trackers' take-over (the lanes whose extreme leaves rescan
+// their window, extreme_steps.hpp), raw %K (NaN where the window holds a
+// missing bar), both rings and their sums, as the one-series step takes
+// them.
+template <std::size_t K>
+void run(const indicators::stoch::Multipliers& m, std::uint64_t k_period, road_train::LaneInputs<K> inputs,
+         road_train::LaneOutputs<K> outputs, road_train::LaneStates<State, K> states) {
+  using T = Lanes<K>;
+  ORVIK_ASSERT(!inputs.empty() && !inputs[0].empty(), "stochastic lanes without input windows");
+  const std::size_t length = inputs[0][kHigh].size();
+  const std::size_t bars = length > k_period ? length - k_period : 0;
+  SimdState<K> s = SimdState<K>::make(states);
+  std::array<const double*, K> hi, lo, cl;
+  std::array<double*, K> k_line, d_line;
+  for (std::size_t j = 0; j < K; ++j) {
+    hi[j] = inputs[j][kHigh].data() + k_period;
+    lo[j] = inputs[j][kLow].data() + k_period;
+    cl[j] = inputs[j][kClose].data() + k_period;
+    k_line[j] = outputs[j][kLineK].data();
+    d_line[j] = outputs[j][kLineD].data();
+  }
+  const auto span = [&](std::size_t) { return k_period; };
+  extreme_steps::LaneGaps<K> gaps(span, [&](std::size_t j) { return hi[j]; }, [&](std::size_t j) { return lo[j]; });
+  const Counts<K> last = Counts<K>::splat(k_period - 1);
+  const T km = T::splat(m.first), dm = T::splat(m.second);
+  const T missing = T::splat(std::numeric_limits<double>::quiet_NaN());
+  std::size_t at_k = s.prev_k.index, at_d = s.prev_d.index;
+  for (std::size_t t = 0; t < bars; ++t) {
+    const T h = T::gather([&](std::size_t j) { return hi[j][t]; });
+    const T l = T::gather([&](std::size_t j) { return lo[j][t]; });
+    const T c = T::gather([&](std::size_t j) { return cl[j][t]; });
+    const Mask<K> gap = gaps.next(h, l);
+    // Lane j's window of this bar in `series`, rescanned.
+    const auto rescan = [&]<class Side>(Side, const std::array<const double*, K>& series) {
+      return [&](std::size_t j) {
+        return extreme_steps::rescan<Side>(series[j] + t - (k_period - 1), k_period, !gap.lane(j),
+                                           indicators::stoch::kScans);
+      };
+    };
+    extreme_steps::advance(s.min_state, l, last, rescan(rolling_extreme::Lowest{}, lo));
+    extreme_steps::advance(s.max_state, h, last, rescan(rolling_extreme::Highest{}, hi));
+    const T raw = indicators::stoch::raw_k(c, select(gap, missing, s.min_state.extreme), s.max_state.extreme);
+    T k = indicators::sma::step(s.k_sum, raw, push(s.prev_k, at_k, raw), km);
+    if (!in_bounds(k)) [[unlikely]]
+      unusual_means<K>([&](std::size_t g, double sum) { return recovered(s.prev_k, at_k, g, sum); }, s.k_sum, km, k);
+    T d = indicators::sma::step(s.d_sum, k, push(s.prev_d, at_d, k), dm);
+    if (!in_bounds(d)) [[unlikely]]
+      unusual_means<K>([&](std::size_t g, double sum) { return recovered(s.prev_d, at_d, g, sum); }, s.d_sum, dm, d);
+    for (std::size_t j = 0; j < K; ++j) {
+      k_line[j][t] = k[j];
+      d_line[j][t] = d[j];
+    }
+  }
+  const auto settle_ring = [](Buffer<T>& r, std::size_t at) {
+    r.index = at;
+    r.prev_idx = at == 0 ? r.capacity - 1 : at - 1;
+  };
+  settle_ring(s.prev_k, at_k);
+  settle_ring(s.prev_d, at_d);
+  s.write_states(states);
+}
+
+}  // namespace assets
+
+// A full ring laid out as `pushes` pushes into an empty one leave it, its
+// values in the same order: where the one-series calculation leaves it.
+inline void relaid(Ring& r, std::uint64_t pushes) {
+  const std::vector<double> ordered = r.to_ordered_vec();
+  const std::uint64_t cap = r.capacity;
+  r.index = pushes % cap;
+  r.prev_idx = r.index == 0 ? cap - 1 : r.index - 1;
+  for (std::uint64_t q = 0; q < cap; ++q) r.vals[(r.index + q) % cap] = ordered[q];
 }
 
 }  // namespace orvik::indicators::simd_indicators::stoch_simd

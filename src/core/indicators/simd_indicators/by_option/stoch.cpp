@@ -10,21 +10,18 @@ namespace orvik::indicators::simd_indicators::by_option::stoch {
 namespace core = indicators::stoch;
 using stoch_simd::LaneState;
 
-namespace {
+// A lane's own periods and the reciprocals its means multiply by.
+using StochLaneParams = core::Periods;
 
 // A set of periods per lane, in its parameter.
-struct Driver {
+struct StochDriver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
-                road_train::LaneStates<LaneState, K> states, road_train::LaneParams<core::Periods, K> params) const {
+                road_train::LaneStates<LaneState, K> states, road_train::LaneParams<StochLaneParams, K> params) const {
     stoch_simd::run(in, out, states, [&](std::size_t j) { return params[j]->k_period; });
   }
 };
 
-using Frame = stoch_frames::ByOptions<Driver>;
-
-}  // namespace
-
-ORVIK_DEFINE_EXTREME_BY_OPTIONS(core, Frame)
+ORVIK_DEFINE_EXTREME_BY_OPTIONS(core, stoch_frames::ByOptions<StochDriver>)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::stoch
