@@ -84,7 +84,7 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
   // traded bar (window_age.hpp).
   Lanes<G> mfv_sums, volume_sums, traded_ages = ad_simd::load<G>(traded_age);
   std::uint64_t s = 0;
-  const Lanes<G> period = Lanes<G>::splat(static_cast<double>(p)), zero = Lanes<G>::zero();
+  const Lanes<G> zero = Lanes<G>::zero();
   std::array<window_watch::Tracker, G> watch;
   // The magnitudes of lane j's pairs of bars t .. t + 3.
   const auto magnitudes = [&](std::size_t j, std::size_t t) __attribute__((always_inline)) {
@@ -95,12 +95,11 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
                                      Quad::load(x[ad_simd::kClose] + t), volume),
         volume);
   };
-  const auto pass = [&]<bool careful> [[gnu::always_inline]] () {
+  const auto pass = [&] [[gnu::always_inline]] () {
     mfv_sums = ad_simd::load<G>(mfv_sum);
     volume_sums = ad_simd::load<G>(volume_sum);
     s = 0;
     for (std::size_t j = 0; j < G; ++j) watch[j] = window_watch::Tracker::start(states[j]->watch, p);
-    Lanes<G> least = Lanes<G>::splat(1.0);
     // Bar t; the sums of the lanes of `fresh` taken afresh from their
     // windows after it.
     const auto bar = [&](std::size_t t, unsigned fresh) __attribute__((always_inline)) {
@@ -124,13 +123,7 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
           volume_sums.set(j, b);
         }
       }
-      if constexpr (careful) {
-        traded_ages = window_age::next(traded_ages, volume != zero);
-        ad_simd::put<G>(chaikinmf::value(mfv_sums, volume_sums, traded_ages < period), out, t);
-      } else {
-        least = window_age::least_of(least, volume);
-        ad_simd::put<G>(chaikinmf::value(mfv_sums, volume_sums), out, t);
-      }
+      ad_simd::put<G>(chaikinmf::value(mfv_sums, volume_sums), out, t);
       if (++s == p) s = 0;
     };
     // Bar t alone, the lanes of `asks` asking their trackers.
@@ -166,12 +159,11 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
       for (std::size_t k = t; k < t + 4; ++k) bar(k, 0);
     }
     for (; t < run; ++t) one(t, (1u << G) - 1);
-    return least;
   };
   // One pass, the plain quotient: a window left without a traded bar has its
   // sums taken afresh by its watch (exactly 0), as on the one-series path, so
   // the ages need not be followed.
-  pass.template operator()<false>();
+  pass();
   traded_ages = zero;
   for (std::size_t j = 0; j < G; ++j) states[j]->watch = watch[j].stop(run);
 
