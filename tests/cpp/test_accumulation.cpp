@@ -469,7 +469,7 @@ TEST(ChaikinMf, WorkedExampleFlatAndInvertedBars) {
   expect_same(r->outputs[0], Vec{0.4, 0.75});
   EXPECT_EQ(json::to_json(r->state),
             R"({"buffer":{"vals":[[300.0,300.0],[0.0,100.0]],"index":0,"capacity":2,"count":2,"prev_idx":1},)"
-            R"("sums":[300.0,400.0]})");
+            R"("sums":[300.0,400.0],"watch":{"peak":1024.0,"quiet":0}})");
 
   auto flat = cmf::indicator(hlcv_bars({10, 12, 12}, {10, 10, 10}, {10, 11.5, 10.5}, {100, 200, 100}).hlcv(), {2});
   ASSERT_TRUE(flat);
@@ -573,8 +573,10 @@ TEST(ChaikinMf, PeriodsLengthsVolumesAndErrors) {
   for (std::size_t i = 1; i < b.size(); ++i)
     EXPECT_NEAR(p1->outputs[0][i - 1], cmf::money_flow_volume(b.high[i], b.low[i], b.close[i], 1.0), 1e-9);
 
-  // Zero volumes: 0 / 0 everywhere. After non-zero volumes the running sums
-  // keep a residue, but the window has no traded bar: still 0 / 0.
+  // Zero volumes: 0 / 0 everywhere. After non-zero volumes a window of zero
+  // volumes alone is far below what its sums took in: they are taken afresh
+  // (window_watch.hpp) and hold no residue, and the window has no traded
+  // bar: still 0 / 0.
   Bars z = b;
   for (double& v : z.volume) v = 0.0;
   auto zero = cmf::indicator(z.hlcv(), {3});
@@ -582,7 +584,7 @@ TEST(ChaikinMf, PeriodsLengthsVolumesAndErrors) {
   for (double v : zero->outputs[0]) EXPECT_TRUE(std::isnan(v));
   auto residue = cmf::indicator(hlcv_bars({2, 2, 2, 2}, {1, 1, 1, 1}, {2, 2, 2, 2}, {0.1, 0.2, 0, 0}).hlcv(), {2});
   ASSERT_TRUE(residue);
-  EXPECT_NE(residue->state.sums[1], 0.0);
+  EXPECT_EQ(residue->state.sums[1], 0.0);
   EXPECT_TRUE(std::isnan(residue->outputs[0][1]));
 
   // A NaN volume in the seeding window poisons every output.

@@ -62,7 +62,10 @@ TEST(Md, WorkedValuesAndSavedState) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->outputs[0], (Vec{0.6666666666666666, 0.6666666666666666, 0.6666666666666666}));
   EXPECT_EQ(r->outputs[1], (Vec{3.0, 4.0, 5.0}));
-  EXPECT_EQ(json_of(r->state), R"({"real":[4.0,5.0,6.0],"multiplier":0.3333333333333333,"sum":15.0,"period":3})");
+  // The watch: the smallest power of two at least every value the sum took
+  // in, and the bars since the newest value not far below it.
+  EXPECT_EQ(json_of(r->state), R"({"real":[4.0,5.0,6.0],"multiplier":0.3333333333333333,"sum":15.0,"period":3,)"
+                               R"("watch":{"peak":8.0,"quiet":0}})");
 }
 
 TEST(Md, TheMeanIsTheMultiplierTimesTheRunningSum) {
@@ -136,8 +139,10 @@ TEST(Md, OnlyTheFirstFlagSelectsTheMean) {
 }
 
 TEST(Md, BrokenValuesStayInTheRunningSum) {
-  // A NaN poisons the running sum for good; an infinity does once it leaves
-  // the window (∞ − ∞), and while inside gives an infinite total.
+  // A NaN poisons the running sum for good; an infinity gives an infinite
+  // total while inside the window and is forgotten once it has left, as any
+  // value far beyond the rest is (window_watch.hpp): the sum is taken afresh
+  // from the window then.
   Vec x = closes(20, 3);
   x[6] = NaN;
   auto r = md::indicator(in(x), {3.0}, kWithSma);
@@ -154,7 +159,7 @@ TEST(Md, BrokenValuesStayInTheRunningSum) {
     const std::size_t bar = i + 3;
     if (bar < 6) EXPECT_TRUE(std::isfinite(r->outputs[0][i])) << i;
     else if (bar < 9) EXPECT_TRUE(std::isinf(r->outputs[1][i]) && std::isnan(r->outputs[0][i])) << i;
-    else EXPECT_TRUE(std::isnan(r->outputs[0][i]) && std::isnan(r->outputs[1][i])) << i;
+    else EXPECT_TRUE(std::isfinite(r->outputs[0][i]) && std::isfinite(r->outputs[1][i])) << i;
   }
 }
 
@@ -248,14 +253,15 @@ TEST(Md, StreamingStateAndItsChecks) {
   ASSERT_TRUE(more);
   EXPECT_EQ((*more)[0], Vec{0.6666666666666666});
   EXPECT_EQ((*more)[1], Vec{6.0});
-  EXPECT_EQ(json_of(r->state), R"({"real":[5.0,6.0,7.0],"multiplier":0.3333333333333333,"sum":18.0,"period":3})");
+  EXPECT_EQ(json_of(r->state), R"({"real":[5.0,6.0,7.0],"multiplier":0.3333333333333333,"sum":18.0,"period":3,)"
+                               R"("watch":{"peak":8.0,"quiet":0}})");
 
   using md::IndicatorState;
   EXPECT_TRUE(orvik::json::from_json<IndicatorState>(R"([[1,2],0.5,3,2])"));
   const std::pair<const char*, const char*> refused[] = {
       {R"({"multiplier":0.5,"sum":3,"period":2})", "missing field `real`"},
       {R"({"real":[1,2],"real":[1,2],"multiplier":0.5,"sum":3,"period":2})", "duplicate field `real`"},
-      {R"([[1,2],0.5,3])", "invalid length 3, expected struct IndicatorState with 4 elements"},
+      {R"([[1,2],0.5,3])", "invalid length 3, expected struct IndicatorState with 5 elements"},
       {R"({"real":[],"multiplier":false,"sum":0,"period":0})", "invalid type: boolean `false`"},
       // Windows the routine cannot run over: a longer one would be written past.
       {R"({"real":[1,2,3],"multiplier":0.5,"sum":3,"period":2})", "invalid state: `real` holds 3"},
@@ -275,7 +281,8 @@ TEST(SmaEnvelope, WorkedValuesAndSavedState) {
   auto r = env::indicator(in({1, 2, 3, 4, 5, 6}), {3.0, 10.0});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->outputs, (std::vector<Vec>{{2.7, 3.6, 4.5}, {3.0, 4.0, 5.0}, {3.3, 4.4, 5.5}}));
-  EXPECT_EQ(json_of(r->state), R"({"real":[4.0,5.0,6.0],"sum":15.0,"period":3,"multipliers":[0.3333333333333333,0.1]})");
+  EXPECT_EQ(json_of(r->state), R"({"real":[4.0,5.0,6.0],"sum":15.0,"period":3,"multipliers":[0.3333333333333333,0.1],)"
+                               R"("watch":{"peak":8.0,"quiet":0}})");
 
   // 100 percent: the lower band is exactly 0 and the upper twice the middle.
   const Vec x = closes(40, 6);
@@ -405,7 +412,7 @@ TEST(SmaEnvelope, StreamingStateAndItsChecks) {
   const std::pair<const char*, const char*> refused[] = {
       {R"({"sum":3,"period":2,"multipliers":[0.5,0.1]})", "missing field `real`"},
       {R"({"real":[1,2],"sum":3,"sum":3,"period":2,"multipliers":[0.5,0.1]})", "duplicate field `sum`"},
-      {R"([[1,2],3,2])", "invalid length 3, expected struct IndicatorState with 4 elements"},
+      {R"([[1,2],3,2])", "invalid length 3, expected struct IndicatorState with 5 elements"},
       {R"({"real":[1,2,3],"sum":3,"period":2,"multipliers":[0.5,0.1]})", "invalid state: `real` holds 3"},
       {R"({"real":[1],"sum":3,"period":2,"multipliers":[0.5,0.1]})", "invalid state: `real` holds 1"},
       {R"({"real":[],"sum":0,"period":0,"multipliers":[0.5,0.1]})", "invalid state: `period`"},

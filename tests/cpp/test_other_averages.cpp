@@ -176,7 +176,8 @@ TEST(Vwma, WorkedValuesZeroVolumeAndContinuation) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->outputs[0], (Series{8.0 / 3.0, 3.0}));
   EXPECT_EQ(orvik::json::to_json(r->state),
-            R"({"close":[3.0,4.0],"volume":[2.0,0.0],"state":{"sum":6.0,"vol_sum":2.0},"period":2})");
+            R"({"close":[3.0,4.0],"volume":[2.0,0.0],"state":{"sum":6.0,"vol_sum":2.0,)"
+            R"("watches":[{"peak":8.0,"quiet":1},{"peak":2.0,"quiet":1}]},"period":2})");
 
   // A window of zero volume averages to +0.0, in the one-series path and in lanes.
   auto more = r->state.batch_indicator(in(Series{5, 6}, Series{-0.0, 0.0}));
@@ -189,13 +190,14 @@ TEST(Vwma, WorkedValuesZeroVolumeAndContinuation) {
   EXPECT_EQ(lanes->outputs[0][0], (Series{0, 0, 0, 0}));
   EXPECT_EQ(lanes->outputs[1][0], (Series{0, 0}));
 
-  // Volumes that entered and left leave a residue in the running volume sum
-  // (it read −1.0 here); a window without a traded bar still averages to +0.0,
-  // in every form.
+  // Volumes that entered and left would leave a residue in the running
+  // volume sum; a window of zero volumes alone is far below what the sums
+  // took in, so they are taken afresh from it (window_watch.hpp) and hold
+  // none, and a window without a traded bar averages to +0.0, in every form.
   const Series residue_c = line(1, 7), residue_v{0.1, 0.2, 0.3, 0, 0, 0, 0};
   auto residue = vwma::indicator(in(residue_c, residue_v), {3.0});
   ASSERT_TRUE(residue);
-  EXPECT_NE(residue->state.state.vol_sum, 0.0);
+  EXPECT_EQ(residue->state.state.vol_sum, 0.0);
   EXPECT_EQ(residue->outputs[0], (Series{2.599999999999999, 2.9999999999999982, 0, 0}));
   auto residue_lanes = simd::by_option::vwma::indicator_by_options<2>(in(residue_c, residue_v), {{{3.0}, {2.0}}});
   auto residue_assets = simd::by_asset::vwma::indicator_by_assets<2>({in(residue_c, residue_v), in(residue_c, residue_c)}, {3.0});

@@ -42,7 +42,11 @@ def test_worked_values():
     assert outs[0].tolist() == [0.4, 0.75]
     assert json.loads(state.__getstate__()["inner"]) == {
         "buffer": {"vals": [[300, 300], [0, 100]], "index": 0, "capacity": 2, "count": 2, "prev_idx": 1},
-        "sums": [300, 400]}
+        "sums": [300, 400],
+        # What the sums took in since they were last taken afresh: the
+        # smallest power of two at least every |money-flow volume| + volume,
+        # and the bars since the newest not far below it.
+        "watch": {"peak": 1024, "quiet": 0}}
 
 
 # (callable, exception, message) in the order the checks run.

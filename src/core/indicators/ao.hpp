@@ -1,7 +1,8 @@
 #pragma once
 // Awesome oscillator: the 5-bar minus the 34-bar simple average of the median
 // price (high + low) / 2. One ring of the last 34 medians serves both
-// windows; both sums run, never recomputed from the ring.
+// windows; both sums run, each taken afresh from its window where a median
+// far larger than the rest has left it (window_watch.hpp, a watch a window).
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "indicator_types.hpp"
+#include "indicators/window_watch.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
 #include "types.hpp"
@@ -40,13 +42,19 @@ struct State {
   ring_buffer::single_buffer::generic_buffer::Buffer<double> buffer;  // the last 34 medians
   double short_sum = 0.0;
   double long_sum = 0.0;
+  // What each sum took in since it was last taken afresh: the short
+  // window's, then the long window's.
+  window_watch::Watches<2> watches;
 
   // Seeds over bars 0..33; an output of length L takes bar i at index
   // i - (n - L) where that is not negative (medprice and short_sma only).
   static State init_state(std::span<const double> high, std::span<const double> low, std::span<double> medprice,
                           std::span<double> short_sma);
 
-  ORVIK_JSON_RECORD(State, buffer, short_sum, long_sum)
+  // The watches of sums just taken from the ring's windows (a full ring).
+  window_watch::Watches<2> seeded() const;
+
+  ORVIK_JSON_RECORD(State, buffer, short_sum, long_sum, watches)
 };
 
 // The optional lines of a run in their fixed order; an empty one is not
@@ -73,6 +81,8 @@ struct IndicatorState {
   // The step looks 34 and 5 slots back from the ring's index: `vals` must
   // hold its 34 slots with the positions below it.
   std::optional<std::string> validate() const;
+  // A state saved without watches: its windows' own.
+  void json_complete();
 
   ORVIK_JSON_RECORD(IndicatorState, state, multipliers)
 };

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common.hpp"
-#include "indicators/window_refresh.hpp"
+#include "numeric/lanes.hpp"
 #include "numeric/mean_deviation.hpp"
 
 namespace orvik::indicators::cci {
@@ -41,8 +41,8 @@ constexpr std::size_t kGroup = 8;
 // holds bar k's price where bar k or an earlier bar of the group wrote it),
 // then every lane's deviation and point at once. Returns the bars taken;
 // cci and extras take bar j at index j.
-std::size_t groups(State& s, const indicator_types::Inputs<kInputs>& bars, double multiplier, bool eight_way,
-                   std::span<double> cci, const Extras& extras) {
+std::size_t groups(State& s, window_watch::Tracker& watch, const indicator_types::Inputs<kInputs>& bars,
+                   double multiplier, bool eight_way, std::span<double> cci, const Extras& extras) {
   using T = numeric::Lanes<kGroup>;
   using Q = numeric::Lanes<4>;
   using M = numeric::Mask<kGroup>;
@@ -67,24 +67,25 @@ std::size_t groups(State& s, const indicator_types::Inputs<kInputs>& bars, doubl
     alignas(64) double tps[kGroup], sums[kGroup];
     tp.store(tps);
     const std::uint64_t first = slot;
-    // A group where a typical price large beside the newest leaves the ring
-    // goes bar by bar through `step`, which may take the sum afresh; a ring
-    // shorter than the group sees the group's own prices leave.
-    bool suspect = false;
-    for (std::size_t k = 0, j = first; k < kGroup; ++k, j = j + 1 == n ? 0 : j + 1)
-      suspect = suspect | window_refresh::suspect(k < n ? vals[j] : tps[k - n], tps[k]);
-    if (suspect) [[unlikely]] {
+    // A group the watch does not settle at once (window_watch.hpp) goes bar
+    // by bar through `watched_step`, which may take the sum afresh.
+    const numeric::Quad first4 = numeric::abs(numeric::Quad::load(tps));
+    const numeric::Quad last4 = numeric::abs(numeric::Quad::load(tps + 4));
+    if ((watch.odd(first4) | watch.odd(last4)) != 0) [[unlikely]] {
       s.sum = sum;
       b.index = slot;
       b.prev_idx = last;
       for (std::size_t k = 0; k < kGroup; ++k)
-        step(s, tps[k], multiplier, eight_way, cci[t + k], extras, t + k);
+        watched_step(s, watch, static_cast<std::int64_t>(t + k), tps[k], multiplier, eight_way, cci[t + k], extras,
+                     t + k);
       sum = s.sum;
       slot = b.index;
       last = b.prev_idx;
       for (std::uint64_t k = 0, j = first; k < kGroup; ++k, j = j + 1 == n ? 0 : j + 1) w[j] = T::splat(vals[j]);
       continue;
     }
+    watch.passed4(static_cast<std::int64_t>(t));
+    watch.passed4(static_cast<std::int64_t>(t + 4));
     for (std::size_t k = 0; k < kGroup; ++k) {
       sum = move_sum(sum, tps[k], vals[slot]);
       vals[slot] = tps[k];
@@ -116,39 +117,59 @@ std::size_t groups(State& s, const indicator_types::Inputs<kInputs>& bars, doubl
 }
 #endif
 
-// Every bar of `bars` on a full ring, bar j's cci and extras at index j.
+// Every bar of `bars` on a full ring, bar j's cci and extras at index j:
+// four bars at a time where the watch settles them, else one at a time
+// through the watch.
 void run(State& s, const indicator_types::Inputs<kInputs>& bars, double multiplier, bool eight_way,
          std::span<double> cci, const Extras& extras) {
+  window_watch::Tracker watch = window_watch::Tracker::start(s.watch, s.buffer.capacity);
 #ifdef __AVX__
-  std::size_t j = groups(s, bars, multiplier, eight_way, cci, extras);
+  std::size_t j = groups(s, watch, bars, multiplier, eight_way, cci, extras);
 #else
   std::size_t j = 0;
 #endif
   const auto [high, low, close] = bars;
-  for (; j < high.size(); ++j) step(s, typical_price(high[j], low[j], close[j]), multiplier, eight_way, cci[j], extras, j);
+  const auto tp = [&](std::size_t i) { return typical_price(high[i], low[i], close[i]); };
+  for (; j + 4 <= high.size(); j += 4) {
+    const double tps[4] = {tp(j), tp(j + 1), tp(j + 2), tp(j + 3)};
+    if (watch.plain4(numeric::abs(numeric::Quad::load(tps)), static_cast<std::int64_t>(j))) [[likely]] {
+      for (std::size_t k = 0; k < 4; ++k) step(s, tps[k], multiplier, eight_way, cci[j + k], extras, j + k);
+      continue;
+    }
+    for (std::size_t k = 0; k < 4; ++k)
+      watched_step(s, watch, static_cast<std::int64_t>(j + k), tps[k], multiplier, eight_way, cci[j + k], extras,
+                   j + k);
+  }
+  for (; j < high.size(); ++j)
+    watched_step(s, watch, static_cast<std::int64_t>(j), tp(j), multiplier, eight_way, cci[j], extras, j);
+  s.watch = watch.stop(high.size());
 }
 
 }  // namespace
 
-double sum_or_refresh(double sum, double tp, double leaving, const double* vals, std::uint64_t slot,
-                      std::uint64_t n) {
-  if (window_refresh::finite(sum) && window_refresh::leaves(leaving, std::span<const double>(vals, n))) {
-    double fresh = 0.0;
-    for (std::uint64_t k = 1, j = slot + 1; k <= n; ++k, ++j) fresh = fresh + vals[j < n ? j : j - n];
-    return fresh;
-  }
-  return move_sum(sum, tp, leaving);
+double afresh(const double* vals, std::uint64_t slot, std::uint64_t n) {
+  double fresh = 0.0;
+  for (std::uint64_t k = 1, j = slot + 1; k <= n; ++k, ++j) fresh = fresh + vals[j < n ? j : j - n];
+  return fresh;
+}
+
+window_watch::Watch State::seeded() const {
+  const std::uint64_t n = buffer.capacity, oldest = buffer.index;
+  return window_watch::seeded(n, [&](std::int64_t k) {
+    const std::uint64_t j = oldest + static_cast<std::uint64_t>(k);
+    return std::fabs(buffer.vals[j < n ? j : j - n]);
+  });
 }
 
 void step(State& s, double tp, double multiplier, bool eight_way, double& cci, const Extras& extras,
-          std::size_t at) {
+          std::size_t at, bool fresh) {
   auto& b = s.buffer;
   const std::uint64_t slot = b.index;
   const double leaving = b.vals[slot];
   const std::uint64_t n = b.vals.size();
   b.vals[slot] = tp;
-  if (window_refresh::suspect(leaving, tp)) [[unlikely]]
-    s.sum = sum_or_refresh(s.sum, tp, leaving, b.vals.data(), slot, n);
+  if (fresh) [[unlikely]]
+    s.sum = afresh(b.vals.data(), slot, n);
   else
     s.sum = move_sum(s.sum, tp, leaving);
   const double* vals = b.vals.data();
@@ -166,25 +187,43 @@ void step(State& s, double tp, double multiplier, bool eight_way, double& cci, c
   put(extras.typprice, at, tp);
 }
 
+void watched_step(State& s, window_watch::Tracker& watch, std::int64_t t, double tp, double multiplier,
+                  bool eight_way, double& cci, const Extras& extras, std::size_t at) {
+  const bool fresh = watch.enter(std::fabs(tp), t);
+  step(s, tp, multiplier, eight_way, cci, extras, at, fresh);
+  if (fresh) [[unlikely]]
+    watch.restart(t, [&](std::int64_t k) {
+      const std::uint64_t n = s.buffer.capacity, j = s.buffer.index + static_cast<std::uint64_t>(k);
+      return std::fabs(s.buffer.vals[j < n ? j : j - n]);
+    });
+}
+
 State State::init_state(std::span<const double> high, std::span<const double> low, std::span<const double> close,
                         std::uint64_t period, const Extras& extras) {
   State s;
   s.buffer = decltype(s.buffer)::new_ring(period);
-  if (period < 2) return s;
+  if (period < 2) {
+    s.watch = s.seeded();
+    return s;
+  }
   const double multiplier = 1.0 / static_cast<double>(period);
   const std::size_t n = high.size();
   const std::uint64_t warm = 2 * period - 2;
+  window_watch::Tracker watch;
   for (std::size_t i = 0; i < n && i < warm; ++i) {
     const double tp = typical_price(high[i], low[i], close[i]);
     if (i < period) {
       s.buffer.push(tp);
       s.sum = s.sum + tp;
       put(cell(extras.typprice, i, n), 0, tp);
+      if (i + 1 == period) watch = window_watch::Tracker::start(s.seeded(), period);
       continue;
     }
     double cci = 0.0;  // a warm-up bar's cci has no place in the output
-    step(s, tp, multiplier, false, cci, at_bar(extras, i, n), 0);
+    watched_step(s, watch, static_cast<std::int64_t>(i - period), tp, multiplier, false, cci, at_bar(extras, i, n),
+                 0);
   }
+  s.watch = watch.stop(warm - period);
   return s;
 }
 
@@ -209,9 +248,12 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const bool eight_way = p > kSequentialUpTo;
   std::size_t from = 2 * p - 2;
   // Bar 0 at period 1 has no cell in sma and md; from bar p on every line has one.
-  for (; from < n && from < p; ++from)
-    step(s, typical_price(high[from], low[from], close[from]), multiplier, eight_way, cci[from - (2 * p - 2)],
-         at_bar(extras, from, n), 0);
+  for (; from < n && from < p; ++from) {
+    window_watch::Tracker watch = window_watch::Tracker::start(s.watch, p);
+    watched_step(s, watch, 0, typical_price(high[from], low[from], close[from]), multiplier, eight_way,
+                 cci[from - (2 * p - 2)], at_bar(extras, from, n), 0);
+    s.watch = watch.stop(1);
+  }
   const auto tail = [&](const std::span<const double> x) { return x.subspan(from); };
   const auto cells = [&](std::span<double> out) { return out.empty() ? out : out.subspan(from + out.size() - n); };
   run(s, {tail(high), tail(low), tail(close)}, multiplier, eight_way, std::span(cci).subspan(from - (2 * p - 2)),
@@ -245,6 +287,10 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   outputs.push_back(std::move(md));
   outputs.push_back(std::move(typprice));
   return outputs;
+}
+
+void IndicatorState::json_complete() {
+  if (state.watch.unset()) state.watch = state.seeded();
 }
 
 std::optional<std::string> IndicatorState::validate() const {

@@ -1,8 +1,8 @@
 #pragma once
 // Commodity channel index: how far a bar's typical price lies from the mean of
 // the last P typical prices, in units of 0.015 mean absolute deviations. The
-// window's sum runs, taken afresh from the ring only where a typical price far
-// larger than the rest leaves it (window_refresh.hpp); the deviation is summed
+// window's sum runs, taken afresh from the ring only after a typical price far
+// larger than the rest has left it (window_watch.hpp); the deviation is summed
 // over the whole ring every bar.
 #include <array>
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 #include "common.hpp"
 #include "indicator_types.hpp"
+#include "indicators/window_watch.hpp"
 #include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
@@ -93,8 +94,8 @@ struct Point {
 // The bar's point from its typical price, the mean and the mean deviation.
 // The cci is 0 where the mean deviation is 0, or where every slot of the
 // window holds tp: the window has not moved, so its mean deviation is 0
-// whatever the running sum says. The sum is recomputed only where a typical
-// price far larger than the rest leaves the ring (sum_or_refresh), so after a
+// whatever the running sum says. The sum is recomputed only after a typical
+// price far larger than the rest has left the ring (afresh), so after a
 // long history it can miss the window's true sum by more rounding steps than any
 // fixed count of ulps (some 40 ulps of the price after 200,000 random bars);
 // a flat window's mean and deviation then carry that residue, and their
@@ -126,27 +127,34 @@ struct Extras {
 struct State {
   ring_buffer::single_buffer::generic_buffer::Buffer<double> buffer;  // the last P typical prices
   double sum = 0.0;
+  window_watch::Watch watch;  // what the sum took in since it was last taken afresh
 
   // Seeds over bars 0 .. 2P - 3 (nothing for P = 1). An optional output of
   // length L takes bar i at index i - (n - L) where that is not negative.
   static State init_state(std::span<const double> high, std::span<const double> low,
                           std::span<const double> close, std::uint64_t period, const Extras& extras);
 
-  ORVIK_JSON_RECORD(State, buffer, sum)
+  // The watch of a sum just taken from the ring (a full ring).
+  window_watch::Watch seeded() const;
+
+  ORVIK_JSON_RECORD(State, buffer, sum, watch)
 };
 
-// The running sum after `tp` replaced `leaving` at `slot` of the ring `vals`
-// of n slots (tp already written there), where window_refresh::suspect holds
-// for them: taken afresh from the ring, oldest slot first, as the warm-up
-// adds it, where window_refresh decides so, else moved as move_sum moves it.
-double sum_or_refresh(double sum, double tp, double leaving, const double* vals, std::uint64_t slot,
-                      std::uint64_t n);
+// The sum of the ring `vals` of n slots whose newest value sits at `slot`,
+// taken afresh as the warm-up adds it: from 0.0, oldest slot first.
+double afresh(const double* vals, std::uint64_t slot, std::uint64_t n);
 
 // One bar on a full ring; `eight_way` picks the deviation summation order.
 // Writes the bar's cci (0 where every slot holds the same value, or the mean
-// deviation is 0) and, where not empty, extras at index `at`.
+// deviation is 0) and, where not empty, extras at index `at`. Where `fresh`,
+// the sum is taken afresh from the ring after the bar.
 void step(State& s, double tp, double multiplier, bool eight_way, double& cci, const Extras& extras,
-          std::size_t at);
+          std::size_t at, bool fresh = false);
+
+// The same where the bar's typical price goes to the state's watch first:
+// `watch` follows the ring from the call's first bar, bar t the one taken.
+void watched_step(State& s, window_watch::Tracker& watch, std::int64_t t, double tp, double multiplier,
+                  bool eight_way, double& cci, const Extras& extras, std::size_t at);
 
 struct IndicatorState {
   State state;
@@ -160,6 +168,8 @@ struct IndicatorState {
   // must hold `capacity` slots, the positions lie below it and the period is
   // the ring's capacity.
   std::optional<std::string> validate() const;
+  // A state saved without a watch: its ring's own.
+  void json_complete();
 
   ORVIK_JSON_RECORD(IndicatorState, state, multiplier, period)
 };

@@ -1,6 +1,9 @@
 #include "indicators/chaikinmf.hpp"
 
+#include <cmath>
 #include <vector>
+
+#include "numeric/lanes.hpp"
 
 namespace orvik::indicators::chaikinmf {
 
@@ -10,50 +13,55 @@ namespace {
 
 // out[i] = the money flow after bar i of `bars`.
 //
-// Only a bar without volume ends a window without a traded bar, and
-// ordinary data has none: a run at least as long as the window takes the
-// plain quotient and, where it met a zero, is taken again from its start,
-// from a copy of the ring (no longer than the run; window_age.hpp). A
-// shorter run follows the newest traded bar as it goes.
+// One pass, the plain quotient: a window left without a traded bar has its
+// sums taken afresh by the watch (both exactly 0, window_watch.hpp; or they
+// are 0 already, having taken in nothing else since), so its quotient is the
+// exact one (0 / 0), and the ages of window_age.hpp need not be followed.
+// Four bars at a time, their pairs are formed first and the watch looks at
+// them; four bars it does not settle go one at a time through it.
 void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<double> out) {
+  using numeric::Quad;
   const auto& [high, low, close, volume] = bars;
-  // Moved into a local for the run (the ring moves, nothing is copied), so
-  // the sums stay in registers instead of being stored and reloaded through
-  // `s` around every output written.
-  s.find_age();  // before the move: r's address must not escape
   const std::uint64_t p = s.buffer.capacity;
-  const auto careful = [&](IndicatorState& r) {
-    const double window = static_cast<double>(p);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      r.traded_age = volume[i] != 0.0 ? 0.0 : r.traded_age + 1.0;
-      out[i] = r.step(high[i], low[i], close[i], volume[i], r.traded_age < window);
+  // The state is moved
+  // into a local for the run (the ring moves, nothing is copied), so the
+  // sums stay in registers instead of being stored and reloaded through `s`
+  // around every output written.
+  const auto pass = [&](IndicatorState& r) {
+    window_watch::Tracker watch = window_watch::Tracker::start(r.watch, p);
+    const auto bar = [&](std::size_t i, const Pair& entering, bool fresh) __attribute__((always_inline)) {
+      out[i] = r.step(entering, true, fresh);
+    };
+    const auto careful = [&](std::size_t i) {
+      const auto t = static_cast<std::int64_t>(i);
+      const Pair entering = make_pair(money_flow_volume(high[i], low[i], close[i], volume[i]), volume[i]);
+      const bool fresh = watch.enter(magnitude(entering[0], entering[1]), t);
+      bar(i, entering, fresh);
+      if (fresh) [[unlikely]]
+        watch.restart(t, [&](std::int64_t k) {
+          const std::uint64_t j = r.buffer.index + static_cast<std::uint64_t>(k);  // from the oldest slot
+          const Pair& x = r.buffer.vals[j < p ? j : j - p];
+          return magnitude(x[0], x[1]);
+        });
+    };
+    std::size_t i = 0;
+    window_watch::Groups groups;
+    for (; i + 4 <= out.size(); i += 4) {
+      const Quad v = Quad::load(volume.data() + i);
+      const Quad mfv = money_flow_volume(Quad::load(high.data() + i), Quad::load(low.data() + i),
+                                         Quad::load(close.data() + i), v);
+      if (!groups.troubled(watch, magnitude(mfv, v), static_cast<std::int64_t>(i))) [[likely]] {
+        for (std::size_t k = 0; k < 4; ++k) bar(i + k, make_pair(mfv[k], v[k]), false);
+        continue;
+      }
+      for (std::size_t k = i; k < i + 4; ++k) careful(k);
     }
+    for (; i < out.size(); ++i) careful(i);
+    r.watch = watch.stop(out.size());
   };
-  if (out.size() < p) {
-    IndicatorState r = std::move(s);
-    careful(r);
-    s = std::move(r);
-    return;
-  }
-  const Ring ring = s.buffer;
-  const Pair sums = s.sums;
   IndicatorState r = std::move(s);
-  window_age::plain_or_exact(
-      out.size(),
-      [&] {
-        double least = 1.0;
-        for (std::size_t i = 0; i < out.size(); ++i) {
-          least = window_age::least_of(least, volume[i]);
-          out[i] = r.step(high[i], low[i], close[i], volume[i], true);
-        }
-        return least;
-      },
-      [&] { r.traded_age = 0.0; },
-      [&] {
-        r.buffer = ring;
-        r.sums = sums;
-        careful(r);
-      });
+  pass(r);
+  r.traded_age = 0.0;  // not followed: see above
   s = std::move(r);
 }
 
@@ -61,13 +69,40 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
 
 IndicatorState IndicatorState::init_state(const indicator_types::Inputs<4>& inputs, std::uint64_t period) {
   const auto& [high, low, close, volume] = inputs;
-  IndicatorState s{Ring::new_ring(period), Pair::zero(), window_age::kUnknown};
+  IndicatorState s{Ring::new_ring(period), Pair::zero(), window_age::kUnknown, {}};
   for (std::uint64_t i = 0; i < period; ++i) {
     const Pair pair = make_pair(money_flow_volume(high[i], low[i], close[i], volume[i]), volume[i]);
     s.buffer.push(pair);
     s.sums = s.sums + pair;
   }
+  s.watch = s.seeded();
   return s;
+}
+
+Pair IndicatorState::afresh() const {
+  const std::uint64_t p = buffer.capacity;
+  Pair sum = Pair::zero();
+  for (std::uint64_t k = 0, j = buffer.index; k < p; ++k, j = j + 1 == p ? 0 : j + 1) sum = sum + buffer.vals[j];
+  return sum;
+}
+
+window_watch::Watch IndicatorState::seeded() const {
+  const std::uint64_t p = buffer.capacity;
+  return window_watch::seeded(p, [&](std::int64_t k) {
+    const std::uint64_t j = buffer.index + static_cast<std::uint64_t>(k);
+    const Pair& x = buffer.vals[j < p ? j : j - p];
+    return magnitude(x[0], x[1]);
+  });
+}
+
+void IndicatorState::json_complete() {
+  if (!watch.unset()) return;
+  watch = seeded();
+  // A window whose watch derives a peak of 0 holds nothing but zeros: its
+  // sum is taken from it (exactly 0), as the watch would have taken it, for
+  // the state's runs no longer follow the ages that gave such a window its
+  // exact value.
+  if (watch.peak == 0.0) sums = afresh();
 }
 
 std::optional<std::string> IndicatorState::validate() const {

@@ -8,7 +8,11 @@
 //
 // Where residue would decide, the window decides exactly: a window without
 // a traded bar has sums of exactly 0 (its quotient 0 / 0), whatever residue
-// the running sums kept from the bars that left (window_age.hpp).
+// the running sums kept from the bars that left (window_age.hpp); and after a
+// volume far larger than the rest (or a money-flow volume, where a close lies
+// far outside its range) has left, both sums are taken afresh from the ring
+// (window_watch.hpp, one watch over both). A window taken afresh is exact, so
+// the two rules agree where both apply.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +27,7 @@
 #include "indicators/missing_bars.hpp"
 #include "numeric/lanes.hpp"
 #include "indicators/window_age.hpp"
+#include "indicators/window_watch.hpp"
 #include "json/json.hpp"
 #include "json/lanes.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
@@ -65,6 +70,13 @@ inline T move_sum(const T& sum, const T& entering, const T& leaving) {
   return (entering - leaving) + sum;
 }
 
+// What a bar puts into the sums, for the watch: |money-flow volume| +
+// |volume| (the volume, where the close lies within the range).
+template <class T>
+inline T magnitude(const T& money_flow_volume, const T& volume) {
+  return numeric::abs(money_flow_volume) + numeric::abs(volume);
+}
+
 // The window's money flow from its sums, held within [−1, 1], its bounds: a
 // bar whose close lies within its range keeps |money-flow volume| ≤ volume
 // exactly (|t| ≤ range after rounding, so the multiplier is at most 1), so
@@ -91,6 +103,7 @@ struct IndicatorState {
   // Not saved, found from the ring when unknown (find_age): the bars since
   // the newest traded bar (p or more when the window has none).
   double traded_age = window_age::kUnknown;
+  window_watch::Watch watch;  // what the sums took in since they were last taken afresh
 
   // The full window of bars 0 .. p − 1: bar i's pair in slot i, `index` 0,
   // the sums added up from 0.0 in bar order. Needs p ≥ 1 and p bars in
@@ -105,14 +118,21 @@ struct IndicatorState {
           p, [&](std::uint64_t k) { return buffer.vals[window_age::slot_back(buffer.index, p, k)][1] != 0.0; }));
   }
 
-  // Takes one bar into the window; returns the window's money flow,
-  // `traded` telling whether the window holds a traded bar after it.
-  double step(double high, double low, double close, double volume, bool traded) {
-    const Pair entering = make_pair(money_flow_volume(high, low, close, volume), volume);
+  // Takes one bar's pair into the window; returns the window's money flow,
+  // `traded` telling whether the window holds a traded bar after it. Where
+  // `fresh`, the sums are taken afresh from the ring after it.
+  double step(const Pair& entering, bool traded, bool fresh = false) {
     sums = move_sum(sums, entering, buffer.vals[buffer.index]);
     buffer.push(entering);
+    if (fresh) [[unlikely]] sums = afresh();
     return value(sums[0], sums[1], traded);
   }
+
+  // The sums of the ring taken afresh as the seed adds them: from 0.0,
+  // oldest slot first.
+  Pair afresh() const;
+  // The watch of sums just taken from the ring.
+  window_watch::Watch seeded() const;
 
   types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<4>& inputs,
                                                           indicator_types::OptionalOutputs flags = std::nullopt);
@@ -122,8 +142,10 @@ struct IndicatorState {
   // also accepts) and be full. The reader has already checked capacity ≥ 1
   // and both positions below it.
   std::optional<std::string> validate() const;
+  // A state saved without a watch: its ring's own.
+  void json_complete();
 
-  ORVIK_JSON_RECORD(IndicatorState, buffer, sums)
+  ORVIK_JSON_RECORD(IndicatorState, buffer, sums, watch)
 };
 
 constexpr std::size_t kInputs = 4;

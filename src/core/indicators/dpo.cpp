@@ -2,6 +2,8 @@
 
 #include "common.hpp"
 #include "indicators/window_series.hpp"
+#include "indicators/window_sum.hpp"
+#include "numeric/lanes.hpp"
 
 namespace orvik::indicators::dpo {
 
@@ -9,31 +11,37 @@ using types::IndicatorError;
 
 namespace {
 
-// Cell j of the outputs is the bar of w[period + j]; `sma` is empty when not selected.
-void advance(double& sum, const double* w, std::uint64_t period, std::uint64_t dpo_period, double multiplier,
-             std::span<double> out, std::span<double> sma) {
-  const double* lagged = w + (period - dpo_period);
-  double average = 0.0;
-  // The sum stays in a register: through the reference it would be stored
-  // and reloaded around every output written.
-  double total = sum;
-  for (std::size_t j = 0; j < out.size(); ++j) {
-    out[j] = step(total, w[period + j], w[j], lagged[j], multiplier, average);
-    if (!sma.empty()) sma[j] = average;
-  }
-  sum = total;
+// Cell j of the outputs is the bar of w[period + j]; `sma` is empty when not
+// selected. Out of line, so that the sum stays in a register.
+[[gnu::noinline]] double advance(double sum, const double* w, std::uint64_t period, std::uint64_t dpo_period,
+                                 double multiplier, std::span<double> out, std::span<double> sma,
+                                 window_watch::Watch& watch) {
+  const double* const lagged = w + (period - dpo_period);
+  double* const o = out.data();
+  const auto term = [w](std::size_t i) { return w[i]; };
+  const auto four = [w](std::size_t i) { return numeric::Quad::load(w + i); };
+  if (sma.empty())
+    return window_sum::run(sum, multiplier, period, out.size(), watch, term, four,
+                           [o, lagged](std::size_t j, double average) { o[j] = lagged[j] - average; });
+  double* const a = sma.data();
+  return window_sum::run(sum, multiplier, period, out.size(), watch, term, four,
+                         [o, a, lagged](std::size_t j, double average) {
+                           o[j] = lagged[j] - average;
+                           a[j] = average;
+                         });
 }
 
 }  // namespace
 
 IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period, std::uint64_t dpo_period,
-                                    double sum, double multiplier) {
+                                    double sum, double multiplier, const window_watch::Watch& watch) {
   IndicatorState s;
   s.real = window_series::last(series, period);
   s.multiplier = multiplier;
   s.sum = sum;
   s.dpo_period = dpo_period;
   s.period = period;
+  s.watch = watch;
   return s;
 }
 
@@ -46,20 +54,21 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const std::span<const double> x = inputs[0];
   if (x.size() < common::sat_add(p, 1)) return types::fail(IndicatorError::NotEnoughData);
 
-  double sum = sma::seed_sum(x, p);
   const std::uint64_t d = lag(p);
   const double multiplier = 1.0 / static_cast<double>(p);
   indicator_types::Calculation<IndicatorState> result;
   result.outputs = window_series::lines(x.size() - p, flags);
-  advance(sum, x.data(), p, d, multiplier, result.outputs[0], result.outputs[1]);
-  result.state = IndicatorState::make(x, p, d, sum, multiplier);
+  window_watch::Watch watch = sma::seeded_watch(x.first(p));
+  const double sum =
+      advance(sma::seed_sum(x, p), x.data(), p, d, multiplier, result.outputs[0], result.outputs[1], watch);
+  result.state = IndicatorState::make(x, p, d, sum, multiplier, watch);
   return result;
 }
 
 types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                                         indicator_types::OptionalOutputs flags) {
   return window_series::stream(real, inputs, flags, [&](std::span<const double> window, indicator_types::Outputs& out) {
-    advance(sum, window.data(), period, dpo_period, multiplier, out[0], out[1]);
+    sum = advance(sum, window.data(), period, dpo_period, multiplier, out[0], out[1], watch);
   });
 }
 
@@ -69,6 +78,10 @@ std::optional<std::string> IndicatorState::validate() const {
     return "invalid state: `dpo_period` = " + std::to_string(dpo_period) + " must lie between 1 and `period` = " +
            std::to_string(period);
   return std::nullopt;
+}
+
+void IndicatorState::json_complete() {
+  if (watch.unset()) watch = sma::seeded_watch(real);
 }
 
 }  // namespace orvik::indicators::dpo

@@ -1,8 +1,9 @@
 #pragma once
 // Detrended price oscillator: the value `dpo_period` = period / 2 + 1 bars back
 // less the simple moving average of the last `period` values. The average is
-// the simple moving average's running sum times 1 / period, so the optional
-// `sma` output is bit for bit what `sma` gives for the same series.
+// the simple moving average's running sum times 1 / period, taken afresh
+// where sma takes its sum afresh (window_watch.hpp), so the optional `sma`
+// output is bit for bit what `sma` gives for the same series.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "indicator_types.hpp"
 #include "indicators/sma.hpp"
+#include "indicators/window_watch.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -35,10 +37,11 @@ struct IndicatorState {
   double sum = 0.0;          // carries the rounding of every update since the seed
   std::uint64_t dpo_period = 0;
   std::uint64_t period = 0;
+  window_watch::Watch watch;  // what the sum took in since it was last taken afresh
 
   // `real` becomes a copy of the last `period` values of `series`.
   static IndicatorState make(std::span<const double> series, std::uint64_t period, std::uint64_t dpo_period,
-                             double sum, double multiplier);
+                             double sum, double multiplier, const window_watch::Watch& watch);
 
   types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<1>& inputs,
                                                           indicator_types::OptionalOutputs flags = std::nullopt);
@@ -47,8 +50,10 @@ struct IndicatorState {
   // `period` places back and the lagged value `dpo_period` places back from
   // `real`, so the window must hold `period` values and 1 <= dpo_period <= period.
   std::optional<std::string> validate() const;
+  // A state saved without a watch: the window's own.
+  void json_complete();
 
-  ORVIK_JSON_RECORD(IndicatorState, real, multiplier, sum, dpo_period, period)
+  ORVIK_JSON_RECORD(IndicatorState, real, multiplier, sum, dpo_period, period, watch)
 };
 
 constexpr std::size_t kInputs = 1;

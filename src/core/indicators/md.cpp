@@ -2,18 +2,20 @@
 
 #include "common.hpp"
 #include "indicators/window_series.hpp"
+#include "indicators/window_sum.hpp"
 
 namespace orvik::indicators::md {
 
 using types::IndicatorError;
 
 IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period, double sum,
-                                    double multiplier) {
+                                    double multiplier, const window_watch::Watch& watch) {
   IndicatorState s;
   s.real.assign(series.end() - static_cast<std::ptrdiff_t>(period), series.end());
   s.multiplier = multiplier;
   s.sum = sum;
   s.period = period;
+  s.watch = watch;
   return s;
 }
 
@@ -21,28 +23,37 @@ namespace {
 
 template <std::size_t W>
 double cycle(std::span<const double> x, std::uint64_t p, std::span<double> md, std::span<double> sma, double sum,
-             double multiplier) {
+             double multiplier, window_watch::Watch& watch) {
   if (x.size() <= p) return sum;
   const std::size_t cells = x.size() - p;
   const double* v = x.data();
-  for (std::size_t i = 0; i < cells; ++i) {
+  double* const dev = md.data();
+  const auto term = [v](std::size_t i) __attribute__((always_inline)) { return v[i]; };
+  const auto four = [v](std::size_t i) __attribute__((always_inline)) { return numeric::Quad::load(v + i); };
+  // Cell i's window after the move: v[i + 1] … v[i + p].
+  const auto deviation = [v, p, multiplier](std::size_t i, double mean) __attribute__((always_inline)) {
     const double* window = v + i + 1;
-    const Bar<double> bar =
-        step<W>(sum, v[p + i], v[i], multiplier, [window](std::uint64_t k) { return window[k]; }, p);
-    md[i] = bar.md;
-    if (!sma.empty()) sma[i] = bar.mean;
-  }
-  return sum;
+    return deviation_total<W>([window](std::uint64_t k) { return window[k]; }, p, mean) * multiplier;
+  };
+  if (sma.empty())
+    return window_sum::run(sum, multiplier, p, cells, watch, term, four,
+                           [dev, deviation](std::size_t i, double mean) __attribute__((always_inline)) { dev[i] = deviation(i, mean); });
+  double* const average = sma.data();
+  return window_sum::run(sum, multiplier, p, cells, watch, term, four,
+                         [dev, average, deviation](std::size_t i, double mean) __attribute__((always_inline)) {
+                           dev[i] = deviation(i, mean);
+                           average[i] = mean;
+                         });
 }
 
 }  // namespace
 
 double cycle_md(std::span<const double> x, std::uint64_t p, std::span<double> md, std::span<double> sma, double sum,
-                double multiplier) {
+                double multiplier, window_watch::Watch& watch) {
   switch (width(p)) {
-    case 1: return cycle<1>(x, p, md, sma, sum, multiplier);
-    case 4: return cycle<4>(x, p, md, sma, sum, multiplier);
-    default: return cycle<8>(x, p, md, sma, sum, multiplier);
+    case 1: return cycle<1>(x, p, md, sma, sum, multiplier, watch);
+    case 4: return cycle<4>(x, p, md, sma, sum, multiplier, watch);
+    default: return cycle<8>(x, p, md, sma, sum, multiplier, watch);
   }
 }
 
@@ -60,12 +71,13 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   indicator_types::Line md(cells);
   indicator_types::Line sma(indicator_types::selected(flags, 0) ? cells : 0);
   const double multiplier = 1.0 / static_cast<double>(p);
-  const double sum = cycle_md(x, p, md, sma, sma::seed_sum(x, p), multiplier);
+  window_watch::Watch watch = sma::seeded_watch(x.first(p));
+  const double sum = cycle_md(x, p, md, sma, sma::seed_sum(x, p), multiplier, watch);
 
   indicator_types::Calculation<IndicatorState> result;
   result.outputs.push_back(std::move(md));
   result.outputs.push_back(std::move(sma));
-  result.state = IndicatorState::make(x, p, sum, multiplier);
+  result.state = IndicatorState::make(x, p, sum, multiplier, watch);
   return result;
 }
 
@@ -79,7 +91,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   // The window grows by the batch, the routine runs over the old window and
   // the new bars together, and the last `period` values move to the front.
   real.insert(real.end(), y.begin(), y.end());
-  sum = cycle_md(real, period, md, sma, sum, multiplier);
+  sum = cycle_md(real, period, md, sma, sum, multiplier, watch);
   real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(k));
   indicator_types::Outputs outputs;
   outputs.reserve(2);
@@ -90,6 +102,10 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
 
 std::optional<std::string> IndicatorState::validate() const {
   return window_series::check(real, period);
+}
+
+void IndicatorState::json_complete() {
+  if (watch.unset()) watch = sma::seeded_watch(real);
 }
 
 }  // namespace orvik::indicators::md

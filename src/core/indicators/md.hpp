@@ -1,7 +1,8 @@
 #pragma once
 // Mean deviation: the mean absolute distance of the last p values from their
 // mean. The window's sum runs as the SMA's does (one difference added per
-// bar, never recomputed); the deviations are summed over the whole window
+// bar, taken afresh where sma takes its sum afresh: window_watch.hpp); the
+// deviations are summed over the whole window
 // every bar, in 1, 4 or 8 partial sums chosen by the period alone, so that
 // every path (one whole call, streaming, the lanes) adds them in one order.
 #include <array>
@@ -15,6 +16,7 @@
 #include "indicator_types.hpp"
 #include "numeric/lanes.hpp"
 #include "indicators/sma.hpp"
+#include "indicators/window_watch.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -28,9 +30,11 @@ struct IndicatorState {
   double multiplier = 0.0;   // 1.0 / period, used as stored
   double sum = 0.0;          // carries the rounding of every update since the seed
   std::uint64_t period = 0;
+  window_watch::Watch watch;  // what the sum took in since it was last taken afresh
 
   // `real` becomes a copy of the last `period` values of `series`.
-  static IndicatorState make(std::span<const double> series, std::uint64_t period, double sum, double multiplier);
+  static IndicatorState make(std::span<const double> series, std::uint64_t period, double sum, double multiplier,
+                             const window_watch::Watch& watch);
 
   types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<kInputs>& inputs,
                                                           indicator_types::OptionalOutputs flags = std::nullopt);
@@ -41,8 +45,10 @@ struct IndicatorState {
   // make the window routine write past the cells it was given), and the
   // period must be at least 1.
   std::optional<std::string> validate() const;
+  // A state saved without a watch: the window's own.
+  void json_complete();
 
-  ORVIK_JSON_RECORD(IndicatorState, real, multiplier, sum, period)
+  ORVIK_JSON_RECORD(IndicatorState, real, multiplier, sum, period, watch)
 };
 
 // How many partial sums the deviation total keeps: 1 up to period 4, 4 up to
@@ -92,9 +98,10 @@ inline Bar<T> step(T& sum, const T& newest, const T& leaving, const T& multiplie
 }
 
 // Over x[0] … x[L − 1]: cell i of `md` (and of `sma` unless it is empty)
-// belongs to x[p + i], for the L − p cells both hold. Returns the final sum.
+// belongs to x[p + i], for the L − p cells both hold. Returns the final sum;
+// `watch` follows it.
 double cycle_md(std::span<const double> x, std::uint64_t p, std::span<double> md, std::span<double> sma, double sum,
-                double multiplier);
+                double multiplier, window_watch::Watch& watch);
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(
     const indicator_types::Inputs<kInputs>& inputs, const std::array<double, kOptions>& options,

@@ -1,8 +1,11 @@
 #include "indicators/mfi.hpp"
 
+#include <array>
 #include <bit>
 #include <limits>
 #include <vector>
+
+#include "numeric/lanes.hpp"
 
 namespace orvik::indicators::mfi {
 
@@ -19,11 +22,15 @@ namespace {
 // (window_age.hpp) in integer lanes and masks, not branches, for which side
 // a bar's flow took is a coin toss. One test of the pair's masks tells an
 // ordinary window (both sides hold a flow, neither sum has its sign bit set)
-// from one that takes the exact value.
+// from one that takes the exact value. Four bars at a time, the watch looks
+// at their flows first (window_watch.hpp); four bars it does not settle go
+// one at a time through it, and a bar after which the sums are taken afresh
+// has its index from the fresh sums.
 // Not the asset lanes' loop: their pairs hold two assets; the pair of sides keeps this one's speed.
 void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<double> out, std::span<double> tp) {
   using numeric::v2d;
   using numeric::v2m;
+  using numeric::Quad;
   const auto& [high, low, close, volume] = bars;
   s.find_ages();
   // The rings stay where they are; the running values live in registers.
@@ -38,7 +45,16 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
   const v2d zero = {0.0, 0.0};
   const v2m negate_second = {0, std::numeric_limits<std::int64_t>::min()};
   std::uint64_t i = s.buffer.index;
-  for (std::size_t t = 0; t < out.size(); ++t) {
+  window_watch::Tracker watch = window_watch::Tracker::start(s.watch, p);
+  // The flows' magnitudes of bars t .. t + 3.
+  const auto magnitudes = [&](std::size_t t) __attribute__((always_inline)) {
+    const Quad price = typprice::Member::value(Quad::load(high.data() + t), Quad::load(low.data() + t),
+                                               Quad::load(close.data() + t));
+    const Flows<Quad> f = flows(price, shifted(prev_tp, price), Quad::load(volume.data() + t));
+    return magnitude(f.positive, f.negative);
+  };
+  // Bar t; where `fresh`, the sums taken afresh from the ring after it.
+  const auto bar = [&](std::size_t t, bool fresh) __attribute__((always_inline)) {
     const double price = typprice::Member::value(high[t], low[t], close[t]);
     const double flow = volume[t] * price;
     const double d = price - prev_tp;
@@ -47,6 +63,11 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
     sums = move_sum(sums, f, v2d{positive[i], negative[i]});
     positive[i] = f[0];
     negative[i] = f[1];
+    if (fresh) [[unlikely]] {
+      s.buffer.index = i + 1 == p ? 0 : i + 1;  // the oldest slot after the bar
+      const std::array<double, 2> again = s.afresh();
+      sums = v2d{again[0], again[1]};
+    }
     ages = (ages + one) & ~(f != zero);
     const v2m in = ages < window;  // per side: its window holds a flow
     out[t] = window_age::bits(in & ~std::bit_cast<v2m>(sums)) == 3
@@ -55,7 +76,30 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
     if (!tp.empty()) tp[t] = price;
     prev_tp = price;
     i = i + 1 == p ? 0 : i + 1;
+  };
+  const auto careful = [&](std::size_t t) {
+    const auto time = static_cast<std::int64_t>(t);
+    const double price = typprice::Member::value(high[t], low[t], close[t]);
+    const Flows<double> f = flows(price, prev_tp, volume[t]);
+    const bool fresh = watch.enter(magnitude(f.positive, f.negative), time);
+    bar(t, fresh);
+    if (fresh) [[unlikely]]
+      watch.restart(time, [&](std::int64_t k) {
+        const std::uint64_t j = i + static_cast<std::uint64_t>(k);  // `i` the oldest slot now
+        const std::uint64_t slot = j < p ? j : j - p;
+        return magnitude(positive[slot], negative[slot]);
+      });
+  };
+  std::size_t t = 0;
+  window_watch::Groups groups;
+  for (; t + 4 <= out.size(); t += 4) {
+    if (!groups.troubled(watch, magnitudes(t), static_cast<std::int64_t>(t))) [[likely]] {
+      for (std::size_t k = t; k < t + 4; ++k) bar(k, false);
+      continue;
+    }
+    for (std::size_t k = t; k < t + 4; ++k) careful(k);
   }
+  for (; t < out.size(); ++t) careful(t);
   if (!out.empty()) {
     s.buffer.index = i;
     s.buffer.prev_idx = i == 0 ? p - 1 : i - 1;
@@ -65,6 +109,7 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
   s.neg_sum = sums[1];
   s.pos_age = static_cast<double>(ages[0]);
   s.neg_age = static_cast<double>(ages[1]);
+  s.watch = watch.stop(out.size());
 }
 
 }  // namespace
@@ -75,7 +120,7 @@ IndicatorState IndicatorState::init_state(const indicator_types::Inputs<4>& inpu
   const std::size_t n = high.size();
   const std::size_t first_cell = n - typprice_window.size();  // the bar of the window's first cell
   IndicatorState s{Buffer::new_ring(period), typprice::Member::value(high[0], low[0], close[0]), 0.0, 0.0,
-                   window_age::kUnknown, window_age::kUnknown};
+                   window_age::kUnknown, window_age::kUnknown, {}};
   for (std::uint64_t i = 0; i < period; ++i) {
     const double tp = typprice::Member::value(high[i], low[i], close[i]);
     const Flows<double> f = flows(tp, s.typprice, volume[i]);
@@ -85,7 +130,31 @@ IndicatorState IndicatorState::init_state(const indicator_types::Inputs<4>& inpu
     s.typprice = tp;
     if (!typprice_window.empty() && i >= first_cell) typprice_window[i - first_cell] = tp;
   }
+  s.watch = s.seeded();
   return s;
+}
+
+std::array<double, 2> IndicatorState::afresh() const {
+  const std::uint64_t p = buffer.capacity;
+  std::array<double, 2> sums = {0.0, 0.0};
+  for (std::uint64_t k = 0, j = buffer.index; k < p; ++k, j = j + 1 == p ? 0 : j + 1) {
+    sums[0] = sums[0] + buffer.vals[0][j];
+    sums[1] = sums[1] + buffer.vals[1][j];
+  }
+  return sums;
+}
+
+window_watch::Watch IndicatorState::seeded() const {
+  const std::uint64_t p = buffer.capacity;
+  return window_watch::seeded(p, [&](std::int64_t k) {
+    const std::uint64_t j = buffer.index + static_cast<std::uint64_t>(k);
+    const std::uint64_t slot = j < p ? j : j - p;
+    return magnitude(buffer.vals[0][slot], buffer.vals[1][slot]);
+  });
+}
+
+void IndicatorState::json_complete() {
+  if (watch.unset()) watch = seeded();
 }
 
 std::optional<std::string> IndicatorState::validate() const {

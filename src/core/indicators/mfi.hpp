@@ -10,6 +10,10 @@
 // residue its running sum carries from the flows that left (after a still or
 // an untraded stretch the residue alone made the index read -6400 or 6.5e7):
 // the age of the newest bar with a flow on each side (window_age.hpp) tells.
+// And a flow far larger than the rest (a price or a volume slipped) is
+// forgotten once it has left: both sums are taken afresh from the ring then
+// (window_watch.hpp, one watch over both sides' flows). A window taken
+// afresh is exact, so the two rules agree where both apply.
 //
 // A bar's flows read only the series, never the period: option sets over
 // one series share them, which the option-set lanes use.
@@ -28,6 +32,7 @@
 #include "numeric/lanes.hpp"
 #include "indicators/typprice.hpp"
 #include "indicators/window_age.hpp"
+#include "indicators/window_watch.hpp"
 #include "json/json.hpp"
 #include "ring_buffer/multi_buffer/multi_buffer.hpp"
 #include "types.hpp"
@@ -62,6 +67,26 @@ inline Flows<T> flows(const T& tp, const T& prev_tp, const T& volume) {
 template <class T>
 inline T move_sum(const T& sum, const T& entering, const T& leaving) {
   return sum + (entering - leaving);
+}
+
+// The typical prices before each of four bars: `before` for the first,
+// then the first three of `tp`.
+inline numeric::Quad shifted(double before, const numeric::Quad& tp) {
+#ifdef __AVX__
+  return {__builtin_shufflevector(tp.v, numeric::Quad::splat(before).v, 4, 0, 1, 2)};
+#else
+  numeric::Quad q;
+  q.p[0] = numeric::v2d{before, tp.p[0][0]};
+  q.p[1] = numeric::v2d{tp.p[0][1], tp.p[1][0]};
+  return q;
+#endif
+}
+
+// What a bar's flows put into the sums, for the watch: the flow on the side
+// it took (the other side's is 0), NaN where that is NaN.
+template <class T>
+inline T magnitude(const T& positive, const T& negative) {
+  return numeric::abs(positive) + numeric::abs(negative);
 }
 
 // The index of sums neither below 0. A denominator not above kEpsilon is kEpsilon,
@@ -114,6 +139,7 @@ struct IndicatorState {
   // window has none).
   double pos_age = window_age::kUnknown;
   double neg_age = window_age::kUnknown;
+  window_watch::Watch watch;  // what the sums took in since they were last taken afresh
 
   // The full window of bars 0 .. p − 1 (bar 0, compared with itself, holds
   // no flow): bar i's flows in slot i, `index` 0, the sums added up from 0.0
@@ -135,6 +161,12 @@ struct IndicatorState {
     if (window_age::unknown(neg_age)) neg_age = age(1);
   }
 
+  // The sums of the ring taken afresh as the seed adds them: from 0.0, oldest
+  // slot first.
+  std::array<double, 2> afresh() const;
+  // The watch of sums just taken from the ring.
+  window_watch::Watch seeded() const;
+
   types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<4>& inputs,
                                                           indicator_types::OptionalOutputs flags = std::nullopt);
 
@@ -142,8 +174,10 @@ struct IndicatorState {
   // exactly `capacity` values (not the mirror layout the buffer's reader also
   // accepts). The reader has already checked capacity ≥ 1 and the positions.
   std::optional<std::string> validate() const;
+  // A state saved without a watch: its ring's own.
+  void json_complete();
 
-  ORVIK_JSON_RECORD(IndicatorState, buffer, typprice, pos_sum, neg_sum)
+  ORVIK_JSON_RECORD(IndicatorState, buffer, typprice, pos_sum, neg_sum, watch)
 };
 
 constexpr std::size_t kInputs = 4;

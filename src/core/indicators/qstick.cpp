@@ -2,6 +2,8 @@
 
 #include "common.hpp"
 #include "indicators/sma.hpp"
+#include "indicators/window_sum.hpp"
+#include "numeric/lanes.hpp"
 
 namespace orvik::indicators::qstick {
 
@@ -10,25 +12,33 @@ using types::IndicatorError;
 namespace {
 
 // Cell j of `out` is the bar at period + j: its body enters the sum, the
-// body of bar j leaves it. Each body is formed before the two are differenced.
-void advance(double& sum, const double* open, const double* close, std::uint64_t period, double multiplier,
-             std::span<double> out) {
-  double total = sum;  // in a register, not stored and reloaded around every output
-  for (std::size_t j = 0; j < out.size(); ++j)
-    out[j] = sma::step(total, close[period + j] - open[period + j], close[j] - open[j], multiplier);
-  sum = total;
+// body of bar j leaves it. Each body is formed before the two are
+// differenced. Out of line, so that the sum stays in a register.
+[[gnu::noinline]] double advance(double sum, const double* open, const double* close, std::uint64_t period,
+                                 double multiplier, std::span<double> out, window_watch::Watch& watch) {
+  double* const o = out.data();
+  return window_sum::run(
+      sum, multiplier, period, out.size(), watch, [open, close](std::size_t i) { return close[i] - open[i]; },
+      [open, close](std::size_t i) { return numeric::Quad::load(close + i) - numeric::Quad::load(open + i); },
+      [o](std::size_t j, double mean) { o[j] = mean; });
+}
+
+// The watch of the first `period` bodies.
+window_watch::Watch seeded(const double* open, const double* close, std::uint64_t period) {
+  return window_sum::seeded(period, [open, close](std::size_t i) { return close[i] - open[i]; });
 }
 
 }  // namespace
 
 IndicatorState IndicatorState::make(std::span<const double> open, std::span<const double> close, std::uint64_t period,
-                                    double sum, double multiplier) {
+                                    double sum, double multiplier, const window_watch::Watch& watch) {
   IndicatorState s;
   s.open.assign(open.end() - static_cast<std::ptrdiff_t>(period), open.end());
   s.close.assign(close.end() - static_cast<std::ptrdiff_t>(period), close.end());
   s.period = period;
   s.sum = sum;
   s.multiplier = multiplier;
+  s.watch = watch;
   return s;
 }
 
@@ -45,11 +55,12 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   for (std::uint64_t k = 0; k < p; ++k) sum = sum + (close[k] - open[k]);
   const double multiplier = 1.0 / static_cast<double>(p);
   indicator_types::Line out(open.size() - p);
-  advance(sum, open.data(), close.data(), p, multiplier, out);
+  window_watch::Watch watch = seeded(open.data(), close.data(), p);
+  sum = advance(sum, open.data(), close.data(), p, multiplier, out, watch);
 
   indicator_types::Calculation<IndicatorState> result;
   result.outputs.push_back(std::move(out));
-  result.state = IndicatorState::make(open, close, p, sum, multiplier);
+  result.state = IndicatorState::make(open, close, p, sum, multiplier, watch);
   return result;
 }
 
@@ -61,7 +72,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   indicator_types::Line out(m);
   open.insert(open.end(), new_open.begin(), new_open.end());
   close.insert(close.end(), new_close.begin(), new_close.end());
-  advance(sum, open.data(), close.data(), period, multiplier, out);
+  sum = advance(sum, open.data(), close.data(), period, multiplier, out, watch);
   close.erase(close.begin(), close.begin() + static_cast<std::ptrdiff_t>(m));
   open.erase(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(m));
   indicator_types::Outputs outputs;
@@ -75,6 +86,10 @@ std::optional<std::string> IndicatorState::validate() const {
     return "invalid state: `open` and `close` hold " + std::to_string(open.size()) + " and " +
            std::to_string(close.size()) + " values, expected `period` = " + std::to_string(period) + " each";
   return std::nullopt;
+}
+
+void IndicatorState::json_complete() {
+  if (watch.unset()) watch = seeded(open.data(), close.data(), period);
 }
 
 }  // namespace orvik::indicators::qstick

@@ -1,6 +1,7 @@
 #pragma once
 // QStick: the average of the bodies (close − open) of the last `period` bars,
-// carried as a running sum of bodies times 1 / period, never recomputed.
+// carried as a running sum of bodies times 1 / period, taken afresh from the
+// window where a body far larger than the rest has left it (window_watch.hpp).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "indicator_types.hpp"
+#include "indicators/window_watch.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -21,10 +23,11 @@ struct IndicatorState {
   std::uint64_t period = 0;
   double sum = 0.0;         // carries the rounding of every update since the seed
   double multiplier = 0.0;  // 1.0 / period, used as stored
+  window_watch::Watch watch;  // what the sum took in since it was last taken afresh
 
   // `open` and `close` become copies of the last `period` values of each series.
   static IndicatorState make(std::span<const double> open, std::span<const double> close, std::uint64_t period,
-                             double sum, double multiplier);
+                             double sum, double multiplier, const window_watch::Watch& watch);
 
   // Inputs: open, then close.
   types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<2>& inputs,
@@ -33,8 +36,10 @@ struct IndicatorState {
   // A saved state is outside input: each new bar reads the leaving body
   // `period` places back from both windows.
   std::optional<std::string> validate() const;
+  // A state saved without a watch: the window's own.
+  void json_complete();
 
-  ORVIK_JSON_RECORD(IndicatorState, open, close, period, sum, multiplier)
+  ORVIK_JSON_RECORD(IndicatorState, open, close, period, sum, multiplier, watch)
 };
 
 constexpr std::size_t kInputs = 2;

@@ -6,6 +6,7 @@
 #include "common.hpp"
 #include "numeric/lanes.hpp"
 #include "indicators/window_series.hpp"
+#include "indicators/window_sum.hpp"
 
 namespace orvik::indicators::sma {
 
@@ -29,7 +30,7 @@ double seed_sum(std::span<const double> series, std::uint64_t period) {
 }
 
 window_watch::Watch seeded_watch(std::span<const double> window) {
-  return window_watch::seeded(window.size(), [&](std::int64_t k) { return std::fabs(window[k]); });
+  return window_sum::seeded(window.size(), [&](std::size_t k) { return window[k]; });
 }
 
 namespace {
@@ -40,30 +41,11 @@ namespace {
 // takes in x[j + p] and gives back x[j].
 [[gnu::noinline]] double run(std::span<const double> x, std::uint64_t p, double sum, double multiplier,
                              std::span<double> out, window_watch::Watch& watch) {
-  const double* const newest = x.data() + p;
-  const double* const oldest = x.data();
+  const double* const v = x.data();
   double* const o = out.data();
-  window_watch::Tracker w = window_watch::Tracker::start(watch, p);
-  sum = window_watch::walk(
-      sum, w, out.size(),
-      [&](std::size_t i) __attribute__((always_inline)) { return numeric::abs(numeric::Quad::load(newest + i)); },
-      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return std::fabs(newest[i]); },
-      [&](double s, std::size_t i) __attribute__((always_inline)) {
-#pragma GCC unroll 4
-        for (std::size_t j = i; j < i + 4; ++j) o[j] = step(s, newest[j], oldest[j], multiplier);
-        return s;
-      },
-      [=](double s, std::size_t j, bool fresh) {
-        if (fresh) {
-          s = seed_sum(x.subspan(j + 1, p), p);
-          o[j] = multiplier * s;
-        } else {
-          o[j] = step(s, newest[j], oldest[j], multiplier);
-        }
-        return s;
-      });
-  watch = w.stop(out.size());
-  return sum;
+  return window_sum::run(
+      sum, multiplier, p, out.size(), watch, [v](std::size_t i) { return v[i]; },
+      [v](std::size_t i) { return numeric::Quad::load(v + i); }, [o](std::size_t j, double mean) { o[j] = mean; });
 }
 
 }  // namespace

@@ -1,31 +1,43 @@
 #include "indicators/smaenvelope.hpp"
 
 #include "indicators/window_series.hpp"
+#include "indicators/window_sum.hpp"
+#include "numeric/lanes.hpp"
 
 namespace orvik::indicators::smaenvelope {
 
 using types::IndicatorError;
 
 IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period, double sum,
-                                    Multipliers multipliers) {
+                                    Multipliers multipliers, const window_watch::Watch& watch) {
   IndicatorState s;
   s.real.assign(series.end() - static_cast<std::ptrdiff_t>(period), series.end());
   s.sum = sum;
   s.period = period;
   s.multipliers = multipliers;
+  s.watch = watch;
   return s;
 }
 
 namespace {
 
 // Cells j of the three lines belong to x[p + j], for every cell they hold.
-double run(const double* x, std::uint64_t p, std::array<indicator_types::Line, 3>& out, double sum, Multipliers m) {
-  const std::size_t cells = out[0].size();
-  for (std::size_t j = 0; j < cells; ++j) {
-    const std::array<double, 3> v = step(sum, x[p + j], x[j], m.first, m.second);
-    for (std::size_t k = 0; k < 3; ++k) out[k][j] = v[k];
-  }
-  return sum;
+// Out of line, so that the sum stays in a register.
+[[gnu::noinline]] double run(const double* x, std::uint64_t p, std::array<indicator_types::Line, 3>& out, double sum,
+                             Multipliers m, window_watch::Watch& watch) {
+  double* const lower = out[0].data();
+  double* const middle = out[1].data();
+  double* const upper = out[2].data();
+  const double factor = m.second;
+  return window_sum::run(
+      sum, m.first, p, out[0].size(), watch, [x](std::size_t i) { return x[i]; },
+      [x](std::size_t i) { return numeric::Quad::load(x + i); },
+      [lower, middle, upper, factor](std::size_t j, double mean) {
+        const std::array<double, 3> v = bands(mean, factor);
+        lower[j] = v[0];
+        middle[j] = v[1];
+        upper[j] = v[2];
+      });
 }
 
 indicator_types::Outputs lines(std::array<indicator_types::Line, 3>&& out) {
@@ -51,11 +63,12 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   std::array<indicator_types::Line, 3> out{indicator_types::Line(cells), indicator_types::Line(cells),
                                            indicator_types::Line(cells)};
   const Multipliers m = multipliers(p, options[1]);
-  const double sum = run(x.data(), p, out, sma::seed_sum(x, p), m);
+  window_watch::Watch watch = sma::seeded_watch(x.first(p));
+  const double sum = run(x.data(), p, out, sma::seed_sum(x, p), m, watch);
 
   indicator_types::Calculation<IndicatorState> result;
   result.outputs = lines(std::move(out));
-  result.state = IndicatorState::make(x, p, sum, m);
+  result.state = IndicatorState::make(x, p, sum, m, watch);
   return result;
 }
 
@@ -67,13 +80,17 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   std::array<indicator_types::Line, 3> out{indicator_types::Line(k), indicator_types::Line(k),
                                            indicator_types::Line(k)};
   real.insert(real.end(), y.begin(), y.end());
-  sum = run(real.data(), period, out, sum, multipliers);
+  sum = run(real.data(), period, out, sum, multipliers, watch);
   real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(k));
   return lines(std::move(out));
 }
 
 std::optional<std::string> IndicatorState::validate() const {
   return window_series::check(real, period);
+}
+
+void IndicatorState::json_complete() {
+  if (watch.unset()) watch = sma::seeded_watch(real);
 }
 
 }  // namespace orvik::indicators::smaenvelope

@@ -1,6 +1,7 @@
 #pragma once
 // SMA envelope: the simple moving average with a band a fixed fraction of it
-// below and above. The average is the SMA's running sum times 1 / p; each
+// below and above. The average is the SMA's running sum times 1 / p, taken
+// afresh where sma takes its sum afresh (window_watch.hpp); each
 // band step rounds on its own (no fused multiply-add), in one order shared by
 // the one-series path and the lanes.
 #include <array>
@@ -15,6 +16,7 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/sma.hpp"
+#include "indicators/window_watch.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -31,10 +33,11 @@ struct IndicatorState {
   double sum = 0.0;          // carries the rounding of every update since the seed
   std::uint64_t period = 0;
   Multipliers multipliers{};
+  window_watch::Watch watch;  // what the sum took in since it was last taken afresh
 
   // `real` becomes a copy of the last `period` values of `series`.
   static IndicatorState make(std::span<const double> series, std::uint64_t period, double sum,
-                             Multipliers multipliers);
+                             Multipliers multipliers, const window_watch::Watch& watch);
 
   types::Result<indicator_types::Outputs> batch_indicator(const indicator_types::Inputs<kInputs>& inputs,
                                                           indicator_types::OptionalOutputs flags = std::nullopt);
@@ -43,8 +46,10 @@ struct IndicatorState {
   // `period` places before it, so `real` must hold exactly `period` values
   // and the period must be at least 1.
   std::optional<std::string> validate() const;
+  // A state saved without a watch: the window's own.
+  void json_complete();
 
-  ORVIK_JSON_RECORD(IndicatorState, real, sum, period, multipliers)
+  ORVIK_JSON_RECORD(IndicatorState, real, sum, period, multipliers, watch)
 };
 
 // The bands around a mean: t = factor × middle, lower = middle − t,

@@ -1,11 +1,31 @@
 #include "indicators/vosc.hpp"
 
+#include <cmath>
+
 #include "indicators/output_lines.hpp"
 #include "indicators/window_age.hpp"
+#include "numeric/lanes.hpp"
 
 namespace orvik::indicators::vosc {
 
 using types::IndicatorError;
+
+namespace {
+
+std::array<window_watch::Tracker, 2> trackers(const window_watch::Watches<2>& w, std::uint64_t short_count,
+                                              std::uint64_t long_count) {
+  return {window_watch::Tracker::start(w[0], short_count), window_watch::Tracker::start(w[1], long_count)};
+}
+
+}  // namespace
+
+window_watch::Watches<2> State::seeded(std::uint64_t short_count, std::span<const double> window) {
+  const double* v = window.data();
+  const std::uint64_t long_count = window.size();
+  const auto magnitude = [v](std::uint64_t from) { return [v, from](std::int64_t k) { return std::fabs(v[from + k]); }; };
+  return {{window_watch::seeded(short_count, magnitude(long_count - short_count)),
+           window_watch::seeded(long_count, magnitude(0))}};
+}
 
 State State::init_state(std::uint64_t short_count, std::uint64_t long_count, std::span<const double> volume,
                         std::span<double> head) {
@@ -13,17 +33,32 @@ State State::init_state(std::uint64_t short_count, std::uint64_t long_count, std
   const double inv_short = 1.0 / static_cast<double>(short_count);
   const std::size_t first_cell = volume.size() - head.size();  // the bar of the head's first cell
   std::uint64_t age = 0;  // bars since the newest nonzero volume, or since before bar 0
+  const double* v = volume.data();
+  const auto magnitude = [v](std::int64_t j) { return std::fabs(v[j]); };
+  // The short window's watch from its seed on, its bar t the volume short + t.
+  window_watch::Tracker tracker = window_watch::Tracker::start(
+      window_watch::seeded(short_count, magnitude), short_count);
   for (std::size_t j = 0; j < long_count && j < volume.size(); ++j) {
-    const double v = volume[j];
-    age = window_age::next_count(age, v != 0.0);
+    const double x = volume[j];
+    age = window_age::next_count(age, x != 0.0);
     if (j < short_count) {
-      s.short_sum = s.short_sum + v;
+      s.short_sum = s.short_sum + x;
     } else {
-      const double avg = exact_average(sma::step(s.short_sum, v, volume[j - short_count], inv_short), age < short_count);
+      const auto t = static_cast<std::int64_t>(j - short_count);
+      double avg;
+      if (tracker.enter(std::fabs(x), t)) [[unlikely]] {
+        s.short_sum = afresh(v + j + 1 - short_count, short_count);
+        avg = inv_short * s.short_sum;
+        tracker.restart(t, [&](std::int64_t k) { return magnitude(static_cast<std::int64_t>(j + 1 - short_count) + k); });
+      } else {
+        avg = exact_average(sma::step(s.short_sum, x, volume[j - short_count], inv_short), age < short_count);
+      }
       if (!head.empty() && j >= first_cell) head[j - first_cell] = avg;
     }
-    s.long_sum = s.long_sum + v;
+    s.long_sum = s.long_sum + x;
   }
+  s.watches[0] = tracker.stop(long_count - short_count);
+  s.watches[1] = window_watch::seeded(long_count, magnitude);
   return s;
 }
 
@@ -31,40 +66,59 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
            std::span<double> vosc, double inv_short, double inv_long, std::span<double> short_sma,
            std::span<double> long_sma) {
   if (volume.size() <= long_count) return;
-  double short_sum = state.short_sum, long_sum = state.long_sum;
-  window_age::plain_or_exact(
-      volume.size() - long_count,
-      [&] {
-        double least = 1.0;
-        for (std::size_t i = long_count; i < volume.size(); ++i) {
-          const std::size_t k = i - long_count;
-          least = window_age::least_of(least, volume[i]);
-          const auto [v, short_avg, long_avg] = step(short_sum, long_sum, volume[i], volume[i - short_count],
-                                                     volume[i - long_count], inv_short, inv_long);
-          vosc[k] = v;
-          if (!short_sma.empty()) short_sma[k] = short_avg;
-          if (!long_sma.empty()) long_sma[k] = long_avg;
-        }
-        return least;
+  const std::size_t cells = volume.size() - long_count;
+  // Bar b of the walk takes in v[long + b]; the lines are written from there.
+  const double* const v = volume.data();
+  const double* const entering = v + long_count;
+  double* const out = vosc.data();
+  double* const short_out = short_sma.empty() ? nullptr : short_sma.data();
+  double* const long_out = long_sma.empty() ? nullptr : long_sma.data();
+  struct Sums {
+    double short_sum, long_sum;
+  };
+  const auto put = [out, short_out, long_out](std::size_t b, const std::array<double, 3>& lines)
+                       __attribute__((always_inline)) {
+                         out[b] = lines[0];
+                         if (short_out != nullptr) short_out[b] = lines[1];
+                         if (long_out != nullptr) long_out[b] = lines[2];
+                       };
+  // One bar, the plain averages: a window left without a nonzero volume has
+  // its sum taken afresh by its watch (exactly 0, window_watch.hpp; or it is
+  // 0 already, having taken in nothing else since), so its average is the
+  // exact one, and the ages of window_age.hpp need not be followed.
+  const double* const short_leaving = entering - short_count;
+  const auto bar = [=](Sums& c, std::size_t b) __attribute__((always_inline)) {
+    return step(c.short_sum, c.long_sum, entering[b], short_leaving[b], v[b], inv_short, inv_long);
+  };
+  std::array<window_watch::Tracker, 2> w = trackers(state.watches, short_count, long_count);
+  const Sums c = window_watch::walk(
+      Sums{state.short_sum, state.long_sum}, w, cells,
+      [=](std::size_t b) __attribute__((always_inline)) {
+        const numeric::Quad m = numeric::abs(numeric::Quad::load(entering + b));
+        return std::array<numeric::Quad, 2>{m, m};
       },
-      [] {},
-      [&] {
-        short_sum = state.short_sum;
-        long_sum = state.long_sum;
-        // The age is found from the window every call holds.
-        std::uint64_t age = window_age::newest_nonzero(volume.data(), long_count);
-        for (std::size_t i = long_count; i < volume.size(); ++i) {
-          const std::size_t k = i - long_count;
-          age = window_age::next_count(age, volume[i] != 0.0);
-          const auto [v, short_avg, long_avg] = step(short_sum, long_sum, volume[i], volume[i - short_count],
-                                                     volume[i - long_count], inv_short, inv_long, age < short_count,
-                                                     age < long_count);
-          vosc[k] = v;
-          if (!short_sma.empty()) short_sma[k] = short_avg;
-          if (!long_sma.empty()) long_sma[k] = long_avg;
+      [=](std::int64_t b) __attribute__((always_inline)) {
+        const double m = std::fabs(entering[b]);
+        return std::array<double, 2>{m, m};
+      },
+      [=](Sums s, std::size_t b) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+        for (std::size_t k = b; k < b + 4; ++k) put(k, bar(s, k));
+        return s;
+      },
+      [=](Sums s, std::size_t b, unsigned due) {
+        std::array<double, 3> lines = bar(s, b);
+        if (due != 0) {
+          if ((due & 1u) != 0) s.short_sum = afresh(entering + b + 1 - short_count, short_count);
+          if ((due & 2u) != 0) s.long_sum = afresh(v + b + 1, long_count);
+          lines = fresh(s.short_sum, s.long_sum, inv_short, inv_long);
         }
+        put(b, lines);
+        return s;
       });
-  state = {short_sum, long_sum};
+  state.short_sum = c.short_sum;
+  state.long_sum = c.long_sum;
+  state.watches = {{w[0].stop(cells), w[1].stop(cells)}};
 }
 
 IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t short_count,
@@ -75,6 +129,18 @@ IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_
   s.multipliers = {inv_short, inv_long};
   s.periods = {short_count, long_count};
   return s;
+}
+
+void IndicatorState::json_complete() {
+  if (!state.watches.unset()) return;
+  const auto [short_count, long_count] = periods;
+  state.watches = State::seeded(short_count, volume);
+  // A window whose watch derives a peak of 0 holds nothing but zeros: its
+  // sum is taken from it (exactly 0), as the watch would have taken it, for
+  // the state's runs no longer follow the ages that gave such a window its
+  // exact value.
+  if (state.watches[0].peak == 0.0) state.short_sum = afresh(volume.data() + (long_count - short_count), short_count);
+  if (state.watches[1].peak == 0.0) state.long_sum = afresh(volume.data(), long_count);
 }
 
 std::optional<std::string> IndicatorState::validate() const {

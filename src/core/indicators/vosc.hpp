@@ -2,8 +2,10 @@
 // Volume oscillator: how far a short simple average of volume stands above a
 // long one, in percent of the long one. Both averages are running sums moved
 // by the sma step (the entering value less the leaving one, then added) and
-// scaled by 1 / period; never recomputed, so streaming, one whole call and
-// every lane give the same bits. No fused operation anywhere.
+// scaled by 1 / period; each sum is taken afresh from its window where a
+// volume far larger than the rest has left it (window_watch.hpp, a watch a
+// window), and streaming, one whole call and every lane take the same bars,
+// so they give the same bits. No fused operation anywhere.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include "indicator_types.hpp"
 #include "numeric/lanes.hpp"
 #include "indicators/sma.hpp"
+#include "indicators/window_watch.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
 
@@ -49,6 +52,24 @@ inline std::array<T, 3> step(T& short_sum, T& long_sum, const T& entering, const
   return {value(short_avg, long_avg), short_avg, long_avg};
 }
 
+// The lines from sums just taken afresh from their windows: a window without
+// a nonzero volume sums to exactly 0 then, so the exact averages are the
+// plain ones.
+template <class T>
+inline std::array<T, 3> fresh(const T& short_sum, const T& long_sum, const T& inv_short, const T& inv_long) {
+  const T short_avg = inv_short * short_sum;
+  const T long_avg = inv_long * long_sum;
+  return {value(short_avg, long_avg), short_avg, long_avg};
+}
+
+// A window's sum taken afresh: its values added from 0.0, oldest first, as
+// the seed adds them.
+inline double afresh(const double* window, std::uint64_t count) {
+  double sum = 0.0;
+  for (std::uint64_t k = 0; k < count; ++k) sum = sum + window[k];
+  return sum;
+}
+
 // The same where a window may hold no nonzero volume: `short_traded` and
 // `long_traded` tell whether each, after the bar, holds one. Only a bar
 // without volume ends a window without one, so runs without one take the
@@ -65,16 +86,22 @@ inline std::array<T, 3> step(T& short_sum, T& long_sum, const T& entering, const
 struct State {
   double short_sum = 0.0;  // of the last `short` volumes
   double long_sum = 0.0;   // of the last `long` volumes
+  // What each sum took in since it was last taken afresh: the short
+  // window's, then the long window's.
+  window_watch::Watches<2> watches;
 
   // The sums over the first `long` volumes: the short sum adds the first
-  // `short` of them, then moves by the sma step; from bar `short` on the
-  // short average of each bar lands in `head` (its cells end with the
-  // series' last bar; an empty head takes nothing). Needs
-  // 1 ≤ short ≤ long ≤ the series' length; checks nothing.
+  // `short` of them, then moves by the sma step (taken afresh where its
+  // watch says); from bar `short` on the short average of each bar lands in
+  // `head` (its cells end with the series' last bar; an empty head takes
+  // nothing). Needs 1 ≤ short ≤ long ≤ the series' length; checks nothing.
   static State init_state(std::uint64_t short_count, std::uint64_t long_count, std::span<const double> volume,
                           std::span<double> head);
 
-  ORVIK_JSON_RECORD(State, short_sum, long_sum)
+  // The watches of sums just taken from the `long` volumes of `window`.
+  static window_watch::Watches<2> seeded(std::uint64_t short_count, std::span<const double> window);
+
+  ORVIK_JSON_RECORD(State, short_sum, long_sum, watches)
 };
 
 // Bars long .. V − 1 of `volume` (V its length) into cell i − long of each
@@ -101,6 +128,8 @@ struct IndicatorState {
   // with the volumes `short` and `long` places before it, so `volume` must
   // hold exactly `long` ≥ 1 values and 1 ≤ short ≤ long.
   std::optional<std::string> validate() const;
+  // A state saved without watches: its windows' own.
+  void json_complete();
 
   ORVIK_JSON_RECORD(IndicatorState, volume, state, multipliers, periods)
 };

@@ -1,7 +1,9 @@
 #include "indicators/vwma.hpp"
 
+#include <cmath>
+
 #include "common.hpp"
-#include "indicators/window_age.hpp"
+#include "numeric/lanes.hpp"
 #include "indicators/running_window.hpp"
 
 namespace orvik::indicators::vwma {
@@ -14,36 +16,62 @@ State State::init_state(std::span<const double> close, std::span<const double> v
     s.vol_sum = volume[i] + s.vol_sum;
     s.sum = close[i] * volume[i] + s.sum;
   }
+  s.watches = seeded(close.first(period), volume.first(period));
   return s;
+}
+
+window_watch::Watches<2> State::seeded(std::span<const double> close, std::span<const double> volume) {
+  const double *c = close.data(), *v = volume.data();
+  return {{window_watch::seeded(close.size(), [c, v](std::int64_t k) { return std::fabs(c[k] * v[k]); }),
+           window_watch::seeded(close.size(), [v](std::int64_t k) { return std::fabs(v[k]); })}};
 }
 
 void run(State& state, std::span<const double> close, std::span<const double> volume, std::uint64_t period,
          std::span<double> out) {
-  const std::span<const double> close_in = close.subspan(period), volume_in = volume.subspan(period);
-  State s = state;  // in registers, not stored and reloaded around every output
-  window_age::plain_or_exact(
-      out.size(),
-      [&] {
-        double least = 1.0;
-        for (std::size_t j = 0; j < out.size(); ++j) {
-          move(s, close_in[j], volume_in[j], close[j], volume[j]);
-          least = window_age::least_of(least, volume_in[j]);
-          out[j] = average(s);
-        }
-        return least;
+  // Bar j of the walk takes in close_in[j] and volume_in[j] and gives back
+  // close[j] and volume[j]. One pass, the plain average: a window left
+  // without a traded bar has its sums taken afresh by the watch (both
+  // exactly 0, window_watch.hpp; or they are 0 already, having taken in
+  // nothing else since), so its average is the exact one, and the ages of
+  // window_age.hpp need not be followed.
+  const double *const c = close.data(), *const v = volume.data();
+  const double *const close_in = c + period, *const volume_in = v + period;
+  double* const o = out.data();
+  struct Sums {
+    double sum, vol_sum;
+  };
+  const auto bar = [=](Sums& s, std::size_t j) __attribute__((always_inline)) {
+    move(s, close_in[j], volume_in[j], c[j], v[j]);
+    o[j] = average(s);
+  };
+  std::array<window_watch::Tracker, 2> w = {window_watch::Tracker::start(state.watches[0], period),
+                                            window_watch::Tracker::start(state.watches[1], period)};
+  const Sums r = window_watch::walk(
+      Sums{state.sum, state.vol_sum}, w, out.size(),
+      [=](std::size_t j) __attribute__((always_inline)) {
+        const numeric::Quad x = numeric::Quad::load(volume_in + j);
+        return std::array<numeric::Quad, 2>{numeric::abs(numeric::Quad::load(close_in + j) * x), numeric::abs(x)};
       },
-      [] {},
-      [&] {
-        s = state;
-        // The age is found from the window every call holds.
-        std::uint64_t age = window_age::newest_nonzero(volume.data(), period);
-        for (std::size_t j = 0; j < out.size(); ++j) {
-          move(s, close_in[j], volume_in[j], close[j], volume[j]);
-          age = window_age::next_count(age, volume_in[j] != 0.0);
-          out[j] = average(s, age < period);
+      [=](std::int64_t j) __attribute__((always_inline)) {
+        return std::array<double, 2>{std::fabs(close_in[j] * volume_in[j]), std::fabs(volume_in[j])};
+      },
+      [=](Sums s, std::size_t j) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+        for (std::size_t k = j; k < j + 4; ++k) bar(s, k);
+        return s;
+      },
+      [=](Sums s, std::size_t j, unsigned due) {
+        bar(s, j);
+        if (due != 0) {
+          if ((due & 1u) != 0) s.sum = afresh(c + j + 1, v + j + 1, period, 0);
+          if ((due & 2u) != 0) s.vol_sum = afresh(c + j + 1, v + j + 1, period, 1);
+          o[j] = average(s);
         }
+        return s;
       });
-  state = s;
+  state.sum = r.sum;
+  state.vol_sum = r.vol_sum;
+  state.watches = {{w[0].stop(out.size()), w[1].stop(out.size())}};
 }
 
 IndicatorState IndicatorState::make(std::span<const double> close, std::span<const double> volume,
@@ -81,6 +109,17 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   if (auto ok = indicator_types::check_batch<2>(inputs); !ok) return types::fail(ok.error());
   return running_window::stream<2>({&close, &volume}, inputs,
                                    [&](std::span<double> out) { run(state, close, volume, period, out); });
+}
+
+void IndicatorState::json_complete() {
+  if (!state.watches.unset()) return;
+  state.watches = State::seeded(close, volume);
+  // A window whose watch derives a peak of 0 holds nothing but zeros: its
+  // sum is taken from it (exactly 0), as the watch would have taken it, for
+  // the state's runs no longer follow the ages that gave such a window its
+  // exact value.
+  if (state.watches[0].peak == 0.0) state.sum = afresh(close.data(), volume.data(), period, 0);
+  if (state.watches[1].peak == 0.0) state.vol_sum = afresh(close.data(), volume.data(), period, 1);
 }
 
 std::optional<std::string> IndicatorState::validate() const {

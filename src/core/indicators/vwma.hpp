@@ -1,8 +1,11 @@
 #pragma once
 // Volume-weighted moving average: the closes of the last p bars, each weighted
 // by its bar's volume. Two running sums carry the window, each bar adding the
-// entering bar and removing the leaving one; they are never recomputed, so
-// the one-series path, streaming and every lane go through the same step.
+// entering bar and removing the leaving one; each is taken afresh from the
+// window where a value far larger than the rest has left it
+// (window_watch.hpp: the sums hold values of two scales, so each has its
+// watch), and the one-series path, streaming and every lane go through the
+// same step and take the same bars afresh.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "indicator_types.hpp"
+#include "indicators/window_watch.hpp"
 #include "numeric/lanes.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
@@ -23,12 +27,26 @@ namespace orvik::indicators::vwma {
 struct State {
   double sum = 0.0;      // close times volume
   double vol_sum = 0.0;  // volume
+  // What each sum took in since it was last taken afresh: `sum`'s, then
+  // `vol_sum`'s.
+  window_watch::Watches<2> watches;
 
   // Seeded over the first `period` bars, one bar at a time in order.
   static State init_state(std::span<const double> close, std::span<const double> volume, std::uint64_t period);
 
-  ORVIK_JSON_RECORD(State, sum, vol_sum)
+  // The watches of sums just taken from the windows (of one length).
+  static window_watch::Watches<2> seeded(std::span<const double> close, std::span<const double> volume);
+
+  ORVIK_JSON_RECORD(State, sum, vol_sum, watches)
 };
+
+// The sums of a window taken afresh as the seed adds them, bar by bar in
+// order: of close times volume where `which` is 0, of volume where it is 1.
+inline double afresh(const double* close, const double* volume, std::uint64_t count, std::size_t which) {
+  double sum = 0.0;
+  for (std::uint64_t i = 0; i < count; ++i) sum = (which == 0 ? close[i] * volume[i] : volume[i]) + sum;
+  return sum;
+}
 
 // One bar (on doubles or lanes): the entering bar's product and volume come
 // in, the leaving bar's go out.
@@ -78,6 +96,8 @@ struct IndicatorState {
   // The step pairs each new bar with the stored bar p places before it, so
   // both windows must hold exactly p values.
   std::optional<std::string> validate() const;
+  // A state saved without watches: its windows' own.
+  void json_complete();
 
   ORVIK_JSON_RECORD(IndicatorState, close, volume, state, period)
 };

@@ -6,10 +6,9 @@
 // below p. It moves in O(1) a bar, and a window's values give it back (a
 // scan from the newest bar), so a saved state need not carry it.
 //
-// A kind that ordinary data always shows (a traded bar) need not be
-// followed bar by bar: a run that meets no bar without it (least_of) ends
-// with the age 0, and only a run that does is stepped with the age
-// (plain_or_exact, the one spelling of that rule).
+// Running sums watched for large values (window_watch.hpp) need no age for
+// a window without a traded bar: the watch takes their sums afresh (exactly
+// 0) when the last traded bar leaves.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -61,70 +60,6 @@ inline std::uint64_t slot_back(std::uint64_t index, std::uint64_t p, std::uint64
 // The age of the newest nonzero value among values[0 .. n) (n when none is).
 inline std::uint64_t newest_nonzero(const double* values, std::size_t n) {
   return newest(n, [&](std::uint64_t k) { return values[n - 1 - k] != 0.0; });
-}
-
-// The least of `least` and x; a NaN x leaves `least` (a missing volume is
-// not a zero one). Kept over a run's volumes, it tells whether the run met a
-// bar without volume (or a negative one): one instruction a bar, the
-// processor's min with x first. On doubles the comparison as written, which
-// GCC schedules beside the running sums; the min's instruction spelled out
-// (min_or_second) stands apart from them and made vosc's and vwma's runs
-// slower.
-inline double least_of(double least, double x) { return x < least ? x : least; }
-template <std::size_t K>
-inline numeric::Lanes<K> least_of(const numeric::Lanes<K>& least, const numeric::Lanes<K>& x) {
-  return numeric::min_or_second(x, least);
-}
-
-// Whether a run whose least volume (least_of from 1, over one series or
-// every lane) is `least` met only traded bars: then every window it ended
-// holds one, the newest bar.
-inline bool all_traded(double least) { return least > 0.0; }
-template <std::size_t K>
-inline bool all_traded(const numeric::Lanes<K>& least) {
-  return (least > numeric::Lanes<K>::zero()).all();
-}
-
-// The run of every form, one series or lanes: `plain()` takes it with the
-// plain step and returns the least volume it met. Where that says every bar
-// was traded, `settle()` sets the ages to 0 (a run without bars leaves them);
-// elsewhere `exact()` takes the run again from its start, following the
-// ages, after putting back what the run began with. Inlined, so the run's
-// running values stay the caller's locals.
-template <class Plain, class Settle, class Exact>
-[[gnu::always_inline]] inline void plain_or_exact(std::size_t bars, Plain&& plain, Settle&& settle, Exact&& exact) {
-  if (all_traded(plain())) {
-    if (bars > 0) settle();
-  } else {
-    exact();
-  }
-}
-
-// The same for K lanes whose states hold `least` and `age`: `plain()` keeps
-// in each `least` the least volume its lane met, and the states are put back
-// before `exact()`.
-template <class State, std::size_t K, class Plain, class Exact>
-void plain_or_exact(std::span<State* const, K> states, std::size_t bars, Plain&& plain, Exact&& exact) {
-  std::array<State, K> before;
-  for (std::size_t j = 0; j < K; ++j) {
-    states[j]->least = 1.0;
-    before[j] = *states[j];
-  }
-  plain_or_exact(
-      bars,
-      [&] {
-        plain();
-        double least = 1.0;
-        for (std::size_t j = 0; j < K; ++j) least = least_of(least, states[j]->least);
-        return least;
-      },
-      [&] {
-        for (std::size_t j = 0; j < K; ++j) states[j]->age = 0.0;
-      },
-      [&] {
-        for (std::size_t j = 0; j < K; ++j) *states[j] = before[j];
-        exact();
-      });
 }
 
 }  // namespace orvik::indicators::window_age

@@ -108,6 +108,21 @@ struct Watch {
   ORVIK_JSON_RECORD(Watch, peak, quiet)
 };
 
+// The watches of a record's sums over windows of several lengths (ao's two,
+// vosc's two) or of several scales sharing a window (vwma's price times
+// volume and volume), one each in a fixed order, saved as an array under one
+// field. Each is unset until a seed or a saved form sets it; a state saved
+// before the watches existed derives every one from its windows.
+template <std::size_t N>
+struct Watches : std::array<Watch, N> {
+  static constexpr bool json_optional = true;
+  bool unset() const {
+    for (const Watch& w : *this)
+      if (w.unset()) return true;
+    return false;
+  }
+};
+
 // The magnitudes of four consecutive bars.
 using Quad = numeric::Quad;
 
@@ -238,6 +253,47 @@ class Tracker {
   std::int64_t span_ = 1;
 };
 
+// The four-bar test of `walk` for a loop of its own (a ring, a pair of
+// lanes): one branch on what the bars hold while they hold no small value,
+// then kDense groups of troubled4, without one. troubled(w, m, t) takes bars
+// t .. t + 3 into trackers w[g] (what they take in: m[g]) and returns the
+// bits of the trackers that must take them one at a time through `enter`,
+// unchanged; the others are past them.
+class Groups {
+ public:
+  template <std::size_t G>
+  [[gnu::always_inline]] unsigned troubled(std::array<Tracker, G>& w, const std::array<Quad, G>& m, std::int64_t t) {
+    if (dense_ == 0) {
+      unsigned odd = 0;
+      for (std::size_t g = 0; g < G; ++g) odd |= w[g].odd(m[g]);
+      if (odd == 0) [[likely]] {
+        for (std::size_t g = 0; g < G; ++g) w[g].passed4(t);
+        return 0;
+      }
+      dense_ = kDense;
+    }
+    --dense_;
+    unsigned out = 0;
+    for (std::size_t g = 0; g < G; ++g) out |= static_cast<unsigned>(w[g].troubled4(m[g], t)) << g;
+    return out;
+  }
+  // One tracker, in place (through an array of one it would go to memory).
+  [[gnu::always_inline]] bool troubled(Tracker& w, const Quad& m, std::int64_t t) {
+    if (dense_ == 0) {
+      if (w.odd(m) == 0) [[likely]] {
+        w.passed4(t);
+        return false;
+      }
+      dense_ = kDense;
+    }
+    --dense_;
+    return w.troubled4(m, t);
+  }
+
+ private:
+  unsigned dense_ = 0;
+};
+
 // A seed's watch: the sums were just taken from a window whose magnitudes
 // are magnitude(k) (k = 0 .. span - 1, the oldest first).
 template <class Magnitude>
@@ -352,3 +408,21 @@ template <class S, class Magnitudes, class Magnitude, class Plain, class Careful
 }
 
 }  // namespace orvik::indicators::window_watch
+
+namespace orvik::json {
+
+// Watches<N> is saved as the array of its watches.
+template <std::size_t N>
+struct Serde<indicators::window_watch::Watches<N>> {
+  using Array = std::array<indicators::window_watch::Watch, N>;
+  static void write(Writer& w, const indicators::window_watch::Watches<N>& v) {
+    Serde<Array>::write(w, static_cast<const Array&>(v));
+  }
+  static indicators::window_watch::Watches<N> read(Reader& r) {
+    indicators::window_watch::Watches<N> out;
+    static_cast<Array&>(out) = Serde<Array>::read(r);
+    return out;
+  }
+};
+
+}  // namespace orvik::json

@@ -376,6 +376,7 @@ struct Quad {
 };
 
 inline Quad select(const QuadMask& m, const Quad& a, const Quad& b) { return {m.v ? a.v : b.v}; }
+inline Quad blend(const QuadMask& m, const Quad& a, const Quad& b) { return select(m, a, b); }
 
 inline Quad max_or_second(const Quad& a, const Quad& b) { return {__builtin_ia32_maxpd256(a.v, b.v)}; }
 inline Quad min_or_second(const Quad& a, const Quad& b) { return {__builtin_ia32_minpd256(a.v, b.v)}; }

@@ -25,16 +25,17 @@
 // past a lane's own window, or outside the part of the sum it belongs to in
 // that lane, contributes +0.0, which changes no sum (see cci::deviation).
 //
-// The passes test nothing: the frame looks at a lane's ring and prices
-// after each stretch for a bar whose leaving typical price is large beside
-// the newest, and such a lane runs again alone through the one-series step
-// where the ring confirms it (Look, lane_look.hpp), so its sum is taken
-// afresh where the one-series path takes it.
+// Each lane keeps the one-series watch of its sum (window_watch.hpp): before
+// a block of bars runs, every lane's tracker goes over the block's typical
+// prices, four at a time, and notes the bars after which the lane's sum is
+// to be taken afresh; the pass then takes those lanes' sums afresh from
+// their rings at those bars, where the one-series path takes its own.
 #include <immintrin.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -45,11 +46,9 @@
 #include "indicators/cci.hpp"
 #include "numeric/mean_deviation.hpp"
 #include "indicators/simd_indicators/frames.hpp"
-#include "indicators/simd_indicators/lane_look.hpp"
-#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
-#include "indicators/window_refresh.hpp"
+#include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::cci_simd {
 
@@ -134,6 +133,7 @@ class Pass {
       n_[g] = ring.capacity;
       blocks_[g] = cci::blocks_of(n_[g], n_[g] > cci::kSequentialUpTo);
       index_[g] = ring.index;
+      watch_[g] = window_watch::Tracker::start(states[g]->watch, n_[g]);
       longest_ = std::max(longest_, n_[g]);
       fewest_blocks_ = std::min(fewest_blocks_, blocks_[g]);
       most_blocks_ = std::max(most_blocks_, blocks_[g]);
@@ -173,6 +173,7 @@ class Pass {
   // from + t.
   template <class Tp>
   void advance(std::size_t from, std::size_t count, Tp&& tp) {
+    watch(from, count, tp);
     // The block's values line by line, bar after bar (G lanes a bar), sent
     // to the lanes' lines after the block (detail::send).
     stage_.resize(kLines * count * G);
@@ -189,10 +190,12 @@ class Pass {
     if (around_) _mm_sfence();
   }
 
-  // The lanes' rings, positions and sums back into their states.
-  void finish() {
+  // The lanes' rings, positions, sums and watches back into their states,
+  // after `bars` bars.
+  void finish(std::size_t bars) {
     for (std::size_t g = 0; g < G; ++g) {
       LaneState& s = *states_[g];
+      s.watch = watch_[g].stop(bars);
       for (std::uint64_t j = 0; j < n_[g]; ++j) s.buffer.vals[j] = w_[j][g];
       s.buffer.index = index_[g];
       s.buffer.prev_idx = index_[g] == 0 ? n_[g] - 1 : index_[g] - 1;
@@ -201,11 +204,82 @@ class Pass {
   }
 
  private:
+  // The bars of the block after which a lane's sum is taken afresh
+  // (`fresh_`, in bar order, each with its lanes; ends with a bar past the
+  // block), from each lane's tracker over the block's typical prices, bar t
+  // of the block being bar from + t of the pass. The decision reads the
+  // prices alone, so it is made before the block runs.
+  template <class Tp>
+  void watch(std::size_t from, std::size_t count, Tp& tp_of) {
+    fresh_.clear();
+    lanes_.clear();
+    for (std::size_t g = 0; g < G; ++g) {
+      const std::uint64_t n = n_[g], index = index_[g];
+      window_watch::Tracker& tr = watch_[g];
+      // Bar t of the block, t ≥ −n: the ring's before the block.
+      const auto magnitude = [&](std::int64_t t) {
+        if (t >= 0) return std::fabs(tp_of(static_cast<std::size_t>(t))[g]);
+        const std::uint64_t j = index + n - static_cast<std::uint64_t>(-t);
+        return std::fabs(w_[j < n ? j : j - n][g]);
+      };
+      const auto one = [&](std::size_t t) {
+        const auto at = static_cast<std::int64_t>(from + t);
+        if (!tr.enter(magnitude(static_cast<std::int64_t>(t)), at)) return;
+        note(t, g);
+        const auto back = static_cast<std::int64_t>(t) - static_cast<std::int64_t>(n) + 1;
+        tr.restart(at, [&](std::int64_t k) { return magnitude(back + k); });
+      };
+      std::size_t t = 0;
+      for (; t + 4 <= count; t += 4) {
+        const double four[4] = {tp_of(t)[g], tp_of(t + 1)[g], tp_of(t + 2)[g], tp_of(t + 3)[g]};
+        if (tr.plain4(numeric::abs(numeric::Quad::load(four)), static_cast<std::int64_t>(from + t))) [[likely]]
+          continue;
+        for (std::size_t k = t; k < t + 4; ++k) one(k);
+      }
+      for (; t < count; ++t) one(t);
+    }
+    // Bar order, each bar's lanes together.
+    std::vector<std::pair<std::size_t, unsigned>> by_bar(fresh_.size());
+    for (std::size_t i = 0; i < fresh_.size(); ++i) by_bar[i] = {fresh_[i], lanes_[i]};
+    std::sort(by_bar.begin(), by_bar.end());
+    fresh_.clear();
+    lanes_.clear();
+    for (const auto& [t, lanes] : by_bar) {
+      if (!fresh_.empty() && fresh_.back() == t) {
+        lanes_.back() |= lanes;
+      } else {
+        fresh_.push_back(t);
+        lanes_.push_back(lanes);
+      }
+    }
+    fresh_.push_back(count);
+    lanes_.push_back(0);
+  }
+  void note(std::size_t t, std::size_t g) {
+    fresh_.push_back(t);
+    lanes_.push_back(1u << g);
+  }
+
+  // The sums of the lanes of `lanes` taken afresh from their rings after the
+  // bar they just took in (each lane's newest at its index), as the
+  // one-series step takes its own; out of line, the sums by value.
+  [[gnu::noinline, gnu::cold]] T afresh(T sum, unsigned lanes) const {
+    for (std::size_t g = 0; g < G; ++g) {
+      if (((lanes >> g) & 1u) == 0) continue;
+      const std::uint64_t n = n_[g];
+      double fresh = 0.0;
+      for (std::uint64_t k = 1, j = index_[g] + 1; k <= n; ++k, ++j) fresh = fresh + w_[j < n ? j : j - n][g];
+      sum.set(g, fresh);
+    }
+    return sum;
+  }
+
   // Uniform: every lane's window has one length. Together: and one position.
   template <bool Uniform, bool Together, class Tp>
   void bars(std::size_t count, Tp& tp_of) {
     const T zero = T::zero();
     T* w = w_.data();
+    std::size_t next = 0;  // of fresh_
     for (std::size_t t = 0; t < count; ++t) {
       const T tp = tp_of(t);
       T old;
@@ -218,6 +292,10 @@ class Pass {
         for (std::size_t g = 0; g < G; ++g) w[index_[g]].set(g, tp[g]);
       }
       sum_ = cci::move_sum(sum_, tp, old);
+      if (t == fresh_[next]) [[unlikely]] {
+        sum_ = afresh(sum_, lanes_[next]);
+        ++next;
+      }
       const T mean = multiplier_ * sum_;
       T dev;
       if constexpr (Uniform && G % 4 == 0) {
@@ -262,10 +340,16 @@ class Pass {
     const std::uint64_t n = n_[0];
     std::uint64_t index = index_[0];
     T sum = sum_;
+    std::size_t next = 0;  // of fresh_
     for (std::size_t t = 0; t < count; ++t) {
       const T tp = tp_of(t);
       sum = cci::move_sum(sum, tp, w[index]);
       w[index] = tp;
+      if (t == fresh_[next]) [[unlikely]] {
+        index_.fill(index);
+        sum = afresh(sum, lanes_[next]);
+        ++next;
+      }
       const T mean = multiplier_ * sum;
       const T md = detail::wide_deviation<G>(w, blocks_[0], n, mean) * multiplier_;
       double* const cell = stage_.data() + t * G;
@@ -289,6 +373,9 @@ class Pass {
   LaneState* const* states_;
   bool around_;
   std::array<std::uint64_t, G> n_{}, blocks_{}, index_{};
+  std::array<window_watch::Tracker, G> watch_{};
+  std::vector<std::size_t> fresh_;  // the block's bars taken afresh, then one past it
+  std::vector<unsigned> lanes_;     // their lanes, bit g for lane g
   std::uint64_t longest_ = 0, fewest_blocks_ = ~std::uint64_t{0}, most_blocks_ = 0;
   bool uniform_ = true, together_ = true;
   std::array<std::array<double*, G>, kLines> out_{};
@@ -298,16 +385,19 @@ class Pass {
   std::vector<double> stage_;
 };
 
-// One lane alone: the one-series step itself. tp(i) is its typical price of bar i.
+// One lane alone: the one-series step itself, with its watch. tp(i) is its
+// typical price of bar i.
 template <class Tp>
 void alone(State& s, const Lane& lane, const std::array<double*, kLines>& lines, std::size_t run, Tp&& tp) {
   const bool eight_way = lane.period > cci::kSequentialUpTo;
   const auto cell = [](double* line, std::size_t i) {
     return line != nullptr ? std::span<double>(line + i, 1) : std::span<double>{};
   };
+  window_watch::Tracker watch = window_watch::Tracker::start(s.watch, lane.period);
   for (std::size_t i = 0; i < run; ++i)
-    cci::step(s, tp(i), lane.multiplier, eight_way, lines[0][i],
-              {cell(lines[1], i), cell(lines[2], i), cell(lines[3], i)}, 0);
+    cci::watched_step(s, watch, static_cast<std::int64_t>(i), tp(i), lane.multiplier, eight_way, lines[0][i],
+                      {cell(lines[1], i), cell(lines[2], i), cell(lines[3], i)}, 0);
+  s.watch = watch.stop(run);
 }
 
 // Whether a run's lines outgrow the caches (send).
@@ -344,7 +434,7 @@ void assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs
           for (std::size_t g = 0; g < G; ++g) detail::typical_prices(bars[j + g], from, count, G, block.data() + g);
           pass.advance(from, count, [&](std::size_t t) { return Lanes<G>::load(block.data() + t * G); });
         }
-        pass.finish();
+        pass.finish(run);
       }
     };
     // Lanes at one position take one wide pass; lanes apart (assets of other
@@ -398,7 +488,7 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
       detail::typical_prices(bars, from, count, 1, tp.data());
       for (Pass<G>& pass : passes) pass.advance(from, count, [&](std::size_t t) { return Lanes<G>::splat(tp[t]); });
     }
-    for (Pass<G>& pass : passes) pass.finish();
+    for (Pass<G>& pass : passes) pass.finish(run);
   }
 }
 
@@ -425,61 +515,6 @@ struct Lines {
   }
 };
 
-// The lanes' look (lane_refresh.hpp, lane_look.hpp).
-struct Look {
-  // Bar t of a run whose lane stood at `before` (lane_refresh.hpp): the ring
-  // holds the typical prices of the P bars before the run, the inputs those
-  // from the run's first bar on. The ring's prices leave before bar P, so the
-  // inputs alone cannot say.
-  static constexpr bool calm_inputs = false;
-  // The first bar t in [from, to) whose typical price leaving is large beside
-  // its own (window_refresh::suspect), else to. A typical price lies between
-  // its bar's prices, so where the ring's prices and those of the run's bars
-  // that enter or leave are calm together (window_refresh::Range) none is.
-  static std::size_t suspect(const LaneState& before, road_train::InList in, std::size_t from, std::size_t to) {
-    const auto& ring = before.buffer;
-    const std::uint64_t n = ring.capacity;
-    if (from >= to) return to;
-    // The run's bars whose prices enter or leave at bars from .. to − 1.
-    const std::size_t first = from >= n ? from - n : 0;
-    window_refresh::Range r = from < n ? window_refresh::range(ring.vals.data(), n) : window_refresh::Range{};
-    for (std::size_t i = 0; i < kInputs; ++i) {
-      const window_refresh::Range x = window_refresh::range(in[i].data() + first, to - first);
-      r.lo = std::min(r.lo, x.lo);
-      r.hi = std::max(r.hi, x.hi);
-    }
-    if (r.calm()) return to;
-    const auto tp = [&](std::size_t u) { return cci::typical_price(in[0][u], in[1][u], in[2][u]); };
-    for (std::size_t t = from; t < to; ++t) {
-      const double leaving = t < n ? ring.vals[(ring.index + t) % n] : tp(t - n);
-      if (window_refresh::suspect(leaving, tp(t))) return t;
-    }
-    return to;
-  }
-  static bool leaves(const LaneState& before, road_train::InList in, std::size_t t) {
-    const auto& ring = before.buffer;
-    const std::uint64_t n = ring.capacity;
-    // The typical price of bar t - n + k, k = 0 .. n.
-    const auto tp = [&](std::uint64_t k) {
-      if (t + k < n) return ring.vals[(ring.index + t + k) % n];
-      const std::size_t u = t + k - n;
-      return cci::typical_price(in[0][u], in[1][u], in[2][u]);
-    };
-    const double leaving = tp(0);
-    if (!window_refresh::suspect(leaving, tp(n))) return false;
-    std::vector<double> kept(n);
-    for (std::uint64_t k = 1; k <= n; ++k) kept[k - 1] = tp(k);
-    return window_refresh::leaves(leaving, kept);
-  }
-  // The one-series step, which takes the sum afresh where `leaves` holds.
-  static void refresh(LaneState& s, road_train::InList in, road_train::OutList out, std::size_t t) {
-    const std::uint64_t n = s.buffer.capacity;
-    const auto cell = [&](std::size_t k) { return out[k].empty() ? out[k] : out[k].subspan(t, 1); };
-    cci::step(s, cci::typical_price(in[0][t], in[1][t], in[2][t]), 1.0 / static_cast<double>(n),
-              n > cci::kSequentialUpTo, out[0][t], {cell(1), cell(2), cell(3)}, 0);
-  }
-};
-
 // Over assets every lane has the call's period.
 struct AssetsDriver {
   Lane lane;
@@ -502,11 +537,5 @@ struct OptionsDriver {
     options<K>(in, out, states, lanes);
   }
 };
-
-// A driver that looks after each stretch.
-template <class Inner>
-lane_look::Driver<Look, Inner> looked(const Inner& driver) {
-  return {driver};
-}
 
 }  // namespace orvik::indicators::simd_indicators::cci_simd

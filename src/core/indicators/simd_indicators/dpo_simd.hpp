@@ -3,8 +3,9 @@
 // record is its running window sum and 1 / period; its window opens `period`
 // values before the run, so the leaving value and the lagged value
 // (`dpo_period` back, never more than `period`) are both inside it. Every
-// lane performs the one-series step, so its values and final sum are those
-// of the one-series calculation bit for bit.
+// lane performs the one-series step and takes its sum afresh where the
+// one-series sum is (window_watch.hpp), so its values and final sum are
+// those of the one-series calculation bit for bit.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/simd_indicators/period_checks.hpp"
+#include "indicators/simd_indicators/sma_simd.hpp"
+#include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::dpo_simd {
 
@@ -32,6 +35,17 @@ struct Lane {
   T sum{};  // the running window sum
   T multiplier{};
   auto fields() { return std::tie(sum, multiplier); }
+  std::uint64_t period = 0;
+  window_watch::Watch watch;
+};
+
+// A bar's lines from its mean: the lagged value (the third tap) less it, and
+// the mean.
+struct Detrended {
+  template <class R, class At>
+  static std::array<double, 2> of(const R&, const At& at, double mean) {
+    return {at[2][0] - mean, mean};
+  }
 };
 
 // Lines [dpo, sma] per lane; `params(j)` is lane j's Params.
@@ -43,12 +57,12 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     const std::size_t at[3] = {p.period, 0, p.period - p.dpo_period};  // entering, leaving, lagged
     return in[0].data() + at[i];
   });
-  main_lines::walk<1, K, Lane>(taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs),
-                               [](auto& s, const auto& x) {
-                                 auto average = x[0];
-                                 const auto d = dpo::step(s.sum, x[0], x[1], x[2], s.multiplier, average);
-                                 return std::array{d, average};
-                               });
+  main_lines::watched<1, sma_simd::WatchedSum<Detrended>, K, Lane>(
+      taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+        auto average = x[0];
+        const auto d = dpo::step(s.sum, x[0], x[1], x[2], s.multiplier, average);
+        return std::array{d, average};
+      });
 }
 
 // Both batch forms (frames.hpp). Over assets the lengths are checked before
@@ -79,11 +93,11 @@ struct Frame {
   }
 
   static LaneState seed(const Params& p, const indicator_types::Inputs<1>& in, const frames::Lines<2>&) {
-    return {sma::seed_sum(in[0], p.period), p.multiplier};
+    return {sma::seed_sum(in[0], p.period), p.multiplier, p.period, sma::seeded_watch(in[0].first(p.period))};
   }
 
   static IndicatorState state(const Params& p, const indicator_types::Inputs<1>& in, LaneState&& s) {
-    return IndicatorState::make(in[0], p.period, p.dpo_period, s.sum, p.multiplier);
+    return IndicatorState::make(in[0], p.period, p.dpo_period, s.sum, p.multiplier, s.watch);
   }
 
   template <std::size_t K, class ParamsOf>

@@ -48,4 +48,14 @@ void walk(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, 
   });
 }
 
+// lane_walk::watched over the lines a call selected.
+template <std::size_t Main, class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines,
+          class Step>
+void watched(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, Lines>& lines,
+             std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
+  choose<Main>(lines, step, [&](const auto& selected, auto&& selected_step) {
+    lane_walk::watched<W, K, R>(taps, selected, states, run, selected_step);
+  });
+}
+
 }  // namespace orvik::indicators::simd_indicators::main_lines

@@ -1,8 +1,9 @@
 #pragma once
 // The mean-deviation lanes: the SMA's lane record (running sum and
-// multiplier) and, per bar, the one-series step over the whole window with
-// the one-series partial sums, so every lane's values are bit for bit those
-// of the one-series calculation.
+// multiplier, taken afresh where the one-series sum is: window_watch.hpp)
+// and, per bar, the one-series step over the whole window with the
+// one-series partial sums, so every lane's values are bit for bit those of
+// the one-series calculation.
 //
 // A bar reads its whole window, not a few taps, so the kernel does not use
 // lane_walk::walk: it copies the windows of a pack of lanes into one
@@ -21,13 +22,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "indicators/md.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/sma_simd.hpp"
+#include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::md_simd {
 
@@ -43,20 +47,64 @@ inline constexpr std::size_t kWidest = 2;
 
 namespace detail {
 
+using window_watch::Tracker;
+
 inline double lane(const Lanes<2>& x, std::size_t g) { return x.p[0][g]; }
 inline double lane(const Quad& x, std::size_t g) { return x[g]; }
+inline void set_lane(Lanes<2>& x, std::size_t g, double v) { x.p[0][g] = v; }
+#ifdef __AVX__
+inline void set_lane(Quad& x, std::size_t g, double v) { x.v[g] = v; }
+#endif
 
-// The G lanes of one pack over the run: rows[G·t + g] is value t of lane g's
-// window; `sum` and `multiplier` hold the lanes' record fields.
+// Bars [from, to) of a pack one at a time, as pack_run steps them; then each
+// lane of `asks` asks its tracker (bar `first + i` for bar i of the
+// stretch), and a lane whose tracker says so has its sum taken afresh from
+// its window as the seed adds it, its cells of the bar rewritten from it.
+// Out of line, the sums and trackers in and out by value, so that the pack's
+// loop keeps them in registers.
 template <std::size_t W, std::size_t G, class V>
-void pack_run(const double* rows, std::size_t run, std::uint64_t p, V& sum, const V& multiplier,
-              const std::array<double*, G> md, const std::array<double*, G> sma) {
+[[gnu::noinline, gnu::cold]] std::pair<V, std::array<Tracker, G>> careful(
+    V s, std::array<Tracker, G> tr, const V w, const double* rows, std::uint64_t p, std::size_t first,
+    std::size_t from, std::size_t to, unsigned asks, const std::array<double*, G> dev,
+    const std::array<double*, G> mean) {
+  for (std::size_t i = from; i < to; ++i) {
+    const double* window = rows + G * (i + 1);
+    const md::Bar<V> bar = md::step<W>(s, V::load(rows + G * (p + i)), V::load(rows + G * i), w,
+                                       [window](std::uint64_t k) { return V::load(window + G * k); }, p);
+    const auto t = static_cast<std::int64_t>(first + i);
+    for (std::size_t g = 0; g < G; ++g) {
+      dev[g][i] = lane(bar.md, g);
+      if (mean[g] != nullptr) mean[g][i] = lane(bar.mean, g);
+      if (((asks >> g) & 1u) == 0 || !tr[g].enter(std::fabs(window[G * (p - 1) + g]), t)) continue;
+      const auto value = [window, g](std::uint64_t k) { return window[G * k + g]; };
+      double sum = 0.0;
+      for (std::uint64_t k = 0; k < p; ++k) sum = sum + value(k);
+      set_lane(s, g, sum);
+      const double multiplier = lane(w, g);
+      const double average = multiplier * sum;
+      dev[g][i] = md::deviation_total<W>(value, p, average) * multiplier;
+      if (mean[g] != nullptr) mean[g][i] = average;
+      tr[g].restart(t, [&](std::int64_t k) { return std::fabs(value(static_cast<std::uint64_t>(k))); });
+    }
+  }
+  return {s, tr};
+}
+
+// The G lanes of one pack over the bars of a stretch: rows[G·t + g] is value
+// t of lane g's window, entering[g] lane g's entering values from the
+// stretch's first bar (`first` bars into the run), `sum` and `multiplier`
+// hold the lanes' record fields, `tr` their trackers.
+template <std::size_t W, std::size_t G, class V>
+void pack_run(const double* rows, std::size_t run, std::uint64_t p, std::size_t first,
+              const std::array<const double*, G> entering, V& sum, const V& multiplier,
+              std::array<Tracker, G>& trackers, const std::array<double*, G> md, const std::array<double*, G> sma) {
   // The pointers by value and the lanes' stores unrolled: through references
   // every store would reload them, and a loop over the lanes spills each
   // bar's vectors to memory to read them back one lane at a time.
-  const auto bars = [rows, run, p]<bool Mean>(V s, const V w, const std::array<double*, G> dev,
-                                              const std::array<double*, G> mean) {
-    for (std::size_t i = 0; i < run; ++i) {
+  const auto bars = [rows, run, p, first, entering]<bool Mean>(V s, std::array<Tracker, G> tr, const V w,
+                                                               const std::array<double*, G> dev,
+                                                               const std::array<double*, G> mean) {
+    const auto one = [&](std::size_t i) __attribute__((always_inline)) {
       const double* window = rows + G * (i + 1);
       const md::Bar<V> bar = md::step<W>(s, V::load(rows + G * (p + i)), V::load(rows + G * i), w,
                                          [window](std::uint64_t k) { return V::load(window + G * k); }, p);
@@ -65,11 +113,28 @@ void pack_run(const double* rows, std::size_t run, std::uint64_t p, V& sum, cons
         dev[g][i] = lane(bar.md, g);
         if (Mean) mean[g][i] = lane(bar.mean, g);
       }
+    };
+    std::size_t i = 0;
+    window_watch::Groups groups;
+    for (; i + 4 <= run; i += 4) {
+      const auto t = static_cast<std::int64_t>(first + i);
+      std::array<Quad, G> m;
+      lane_walk::detail::each_of<G>([&](auto g) __attribute__((always_inline)) {
+        m[g] = numeric::abs(Quad::load(entering[g] + i));
+      });
+      const unsigned asks = groups.troubled(tr, m, t);
+      if (asks != 0) [[unlikely]] {
+        std::tie(s, tr) = careful<W, G>(s, tr, w, rows, p, first, i, i + 4, asks, dev, mean);
+        continue;
+      }
+#pragma GCC unroll 4
+      for (std::size_t k = i; k < i + 4; ++k) one(k);
     }
-    return s;
+    if (i < run) std::tie(s, tr) = careful<W, G>(s, tr, w, rows, p, first, i, run, (1u << G) - 1, dev, mean);
+    return std::pair{s, tr};
   };
-  sum = sma[0] != nullptr ? bars.template operator()<true>(sum, multiplier, md, sma)
-                          : bars.template operator()<false>(sum, multiplier, md, sma);
+  std::tie(sum, trackers) = sma[0] != nullptr ? bars.template operator()<true>(sum, trackers, multiplier, md, sma)
+                                              : bars.template operator()<false>(sum, trackers, multiplier, md, sma);
 }
 
 // Bars per stretch of the interleaved buffer: its rows for a stretch (and
@@ -83,10 +148,12 @@ void pack(road_train::LaneInputs<K> inputs, const lane_walk::LineList<K, 2>& lin
           std::vector<double>& rows) {
   std::array<const double*, G> from;
   std::array<double*, G> md, sma;
+  std::array<Tracker, G> trackers;
   for (std::size_t g = 0; g < G; ++g) {
     from[g] = inputs[j + g][0].data();
     md[g] = lines[j + g][0];
     sma[g] = lines[j + g][1];
+    trackers[g] = Tracker::start(states[j + g]->watch, p);
   }
   // Over one stretch of bars: its rows (window values from its first bar's
   // oldest on), then the bars.
@@ -96,11 +163,13 @@ void pack(road_train::LaneInputs<K> inputs, const lane_walk::LineList<K, 2>& lin
       for (std::size_t t = 0; t < p + bars; ++t)
         for (std::size_t g = 0; g < G; ++g) rows[G * t + g] = from[g][at + t];
       std::array<double*, G> md_at, sma_at;
+      std::array<const double*, G> entering;
       for (std::size_t g = 0; g < G; ++g) {
         md_at[g] = md[g] + at;
         sma_at[g] = sma[g] == nullptr ? nullptr : sma[g] + at;
+        entering[g] = from[g] + at + p;
       }
-      pack_run<W, G>(rows.data(), bars, p, sum, multiplier, md_at, sma_at);
+      pack_run<W, G>(rows.data(), bars, p, at, entering, sum, multiplier, trackers, md_at, sma_at);
     }
   };
   Lane<Lanes<2>> low = lane_walk::gather<2, Lane>(states.data() + j);
@@ -115,6 +184,7 @@ void pack(road_train::LaneInputs<K> inputs, const lane_walk::LineList<K, 2>& lin
     lane_walk::scatter<2, Lane>(high, states.data() + j + 2);
   }
   lane_walk::scatter<2, Lane>(low, states.data() + j);
+  for (std::size_t g = 0; g < G; ++g) states[j + g]->watch = trackers[g].stop(run);
 }
 
 template <std::size_t W, std::size_t K>
@@ -138,7 +208,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   if constexpr (K == 1) {
     // A lone lane is the one-series routine over its window.
     Lane<double>& s = *states[0];
-    s.sum = md::cycle_md(inputs[0][0], p, outputs[0][0], outputs[0][1], s.sum, s.multiplier);
+    s.sum = md::cycle_md(inputs[0][0], p, outputs[0][0], outputs[0][1], s.sum, s.multiplier, s.watch);
   } else {
     switch (md::width(p)) {
       case 1: return detail::run<1, K>(inputs, outputs, states, p);
@@ -159,7 +229,7 @@ struct Frames {
     return sma_simd::Frames::seed(in, p);
   }
   static IndicatorState state(const indicator_types::Inputs<1>& in, std::uint64_t p, Lane<double>&& s) {
-    return IndicatorState::make(in[0], p, s.sum, s.multiplier);
+    return IndicatorState::make(in[0], p, s.sum, s.multiplier, s.watch);
   }
   // Every lane under one period: the asset frame's driver.
   template <std::size_t K, class Period>

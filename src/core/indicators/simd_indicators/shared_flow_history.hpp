@@ -19,7 +19,10 @@
 // Beside the pairs, the history keeps the age of the newest bar carrying
 // each of the flow's marks (a nonzero flow on either side, a traded volume:
 // window_age.hpp). The series is one, so the ages are too: a lane's window
-// holds a marked bar while the age is below its period.
+// holds a marked bar while the age is below its period. And it keeps each
+// bar's magnitude, what the bar puts into the sums (F::magnitude), which
+// every lane's watch (window_watch.hpp) reads four bars at a time: a lane's
+// sums are taken afresh from its window where the one-series sums are.
 //
 // A flow F gives:
 //   using State (with `buffer`: capacity, index, prev_idx); kNotFull, the
@@ -36,7 +39,9 @@
 //   template <class T, class M> static T value(sum_a, sum_b, const std::array<M, kMarks>& in),
 //     in[i] telling whether the window holds a bar with mark i;
 //   void finish(State&, double sum_a, double sum_b) const;
-//   static void set_ages(State&, const std::array<double, kMarks>& ages).
+//   static void set_ages(State&, const std::array<double, kMarks>& ages);
+//   template <class T> static T magnitude(const T& a, const T& b): what a
+//     bar's pair puts into the sums, for their watch (State::watch).
 //
 // The ages are integers and follow the bars without a branch: whether a
 // bar's money flow is positive or negative is a coin toss.
@@ -45,6 +50,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "fault.hpp"
@@ -52,6 +58,7 @@
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/window_age.hpp"
+#include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::shared_flow_history {
 
@@ -70,6 +77,7 @@ struct History {
   std::array<std::int64_t, M> age;                // of the newest bar with each mark
   std::array<std::vector<std::int64_t>, M> ages;  // after each bar of a block
   std::int64_t oldest = 0;                        // the largest age of the block just computed
+  std::vector<double> magnitudes;                 // of each bar of a block
   F flow;
 
   // From the ring of the given (full) state, oldest first.
@@ -77,6 +85,7 @@ struct History {
       : capacity(source.buffer.capacity),
         block(std::min<std::size_t>(std::max<std::size_t>(kBlock, capacity), run)),
         values{std::vector<double>(capacity + block), std::vector<double>(capacity + block)},
+        magnitudes(block),
         flow(source, block) {
     std::uint64_t slot = source.buffer.index;
     for (std::uint64_t k = 0; k < capacity; ++k) {
@@ -93,7 +102,10 @@ struct History {
   // The pairs of `bars` bars from bar 0 of the four series, after the
   // history, and the ages after each.
   void compute(const ad_simd::LaneBars& series, std::size_t bars) {
-    for (std::size_t t = 0; t < bars; ++t) flow.compute(series, t, values[0][capacity + t], values[1][capacity + t]);
+    for (std::size_t t = 0; t < bars; ++t) {
+      flow.compute(series, t, values[0][capacity + t], values[1][capacity + t]);
+      magnitudes[t] = F::magnitude(values[0][capacity + t], values[1][capacity + t]);
+    }
     oldest = 0;
     for (std::size_t i = 0; i < M; ++i) {
       const double* v = values[F::kMarked[i]].data() + capacity;
@@ -116,7 +128,7 @@ struct History {
   // A lane's window of p pairs back into its ring, keeping the ring's phase:
   // its oldest pair moves `run` slots on from where it was, which is where
   // the one-series step would have put it.
-  void write_state(State& s, std::uint64_t run, double sum_a, double sum_b) const {
+  void write_state(State& s, std::uint64_t run, double sum_a, double sum_b, const window_watch::Watch& watch) const {
     auto& ring = s.buffer;
     const std::uint64_t p = ring.capacity;
     const std::uint64_t shift = run % p;
@@ -128,39 +140,110 @@ struct History {
       if (++slot == p) slot = 0;
     }
     flow.finish(s, sum_a, sum_b);
+    s.watch = watch;
     std::array<double, M> lane;
     for (std::size_t i = 0; i < M; ++i) lane[i] = static_cast<double>(age[i]);
     F::set_ages(s, lane);
   }
 };
 
-// One pass of G lanes over the `bars` bars of a block: `entering_*` hold the
-// block's pairs and ages[i] the ages of mark i after each bar, lane j's
-// leaving pairs start at `leaving_*[j]`, its period is periods[j]. With
-// `every` the windows hold a bar with every mark throughout (the ages stay
-// below the periods), which ordinary data shows for the longer periods.
+// The bar values of one pass of G lanes over a block: `entering_*` hold the
+// block's pairs, `magnitude` their magnitudes and ages[i] the ages of mark i
+// after each bar; lane j's leaving pairs start at `leaving_*[j]` (its window
+// after bar t is leaving_*[j][t + 1 .. t + p]), its period is periods[j];
+// out[j] takes its values.
+template <class F, std::size_t G>
+struct Block {
+  const double* entering_a;
+  const double* entering_b;
+  const double* magnitude;
+  std::array<const std::int64_t*, F::kMarks> ages;
+  const double* const* leaving_a;
+  const double* const* leaving_b;
+  const std::uint64_t* periods;
+  double* const* out;
+};
+
+// Bars [from, to) of a pass one at a time: each lane of `asks` asks its
+// tracker (bar `first + t` for bar t of the block), and a lane whose
+// tracker says so has its sums taken afresh from its window after the bar,
+// as the one-series step takes its own, before the bar's value. Out of line,
+// the sums and trackers in and out by value.
 template <class F, std::size_t G, bool every>
-void advance_pass(const double* entering_a, const double* entering_b,
-                  const std::array<const std::int64_t*, F::kMarks>& ages,
-                  const double* const* leaving_a, const double* const* leaving_b, const std::uint64_t* periods,
-                  double* const* out, double* sum_a, double* sum_b, std::size_t bars) {
-  Lanes<G> a = ad_simd::load<G>(sum_a), b = ad_simd::load<G>(sum_b);
-  const v2m window = {static_cast<std::int64_t>(periods[0]), static_cast<std::int64_t>(periods[G - 1])};
-  for (std::size_t t = 0; t < bars; ++t) {
-    const Lanes<G> old_a = ad_simd::pair<G>(leaving_a[0][t], leaving_a[G - 1][t]);
-    const Lanes<G> old_b = ad_simd::pair<G>(leaving_b[0][t], leaving_b[G - 1][t]);
-    a = F::move(a, Lanes<G>::splat(entering_a[t]), old_a);
-    b = F::move(b, Lanes<G>::splat(entering_b[t]), old_b);
+[[gnu::noinline, gnu::cold]] std::tuple<Lanes<G>, Lanes<G>, std::array<window_watch::Tracker, G>> careful(
+    Lanes<G> a, Lanes<G> b, std::array<window_watch::Tracker, G> tr, const Block<F, G> x, std::size_t first,
+    std::size_t from, std::size_t to, unsigned asks) {
+  const v2m window = {static_cast<std::int64_t>(x.periods[0]), static_cast<std::int64_t>(x.periods[G - 1])};
+  for (std::size_t t = from; t < to; ++t) {
+    const auto time = static_cast<std::int64_t>(first + t);
+    a = F::move(a, Lanes<G>::splat(x.entering_a[t]), ad_simd::pair<G>(x.leaving_a[0][t], x.leaving_a[G - 1][t]));
+    b = F::move(b, Lanes<G>::splat(x.entering_b[t]), ad_simd::pair<G>(x.leaving_b[0][t], x.leaving_b[G - 1][t]));
+    for (std::size_t j = 0; j < G; ++j) {
+      if (((asks >> j) & 1u) == 0 || !tr[j].enter(x.magnitude[t], time)) continue;
+      const std::uint64_t p = x.periods[j];
+      const double* oldest_a = x.leaving_a[j] + t + 1;
+      const double* oldest_b = x.leaving_b[j] + t + 1;
+      double fresh_a = 0.0, fresh_b = 0.0;
+      for (std::uint64_t k = 0; k < p; ++k) {
+        fresh_a = fresh_a + oldest_a[k];
+        fresh_b = fresh_b + oldest_b[k];
+      }
+      a.set(j, fresh_a);
+      b.set(j, fresh_b);
+      tr[j].restart(time, [&](std::int64_t k) { return F::magnitude(oldest_a[k], oldest_b[k]); });
+    }
     if constexpr (every) {
-      ad_simd::put<G>(F::value(a, b), out, t);
+      ad_simd::put<G>(F::value(a, b), x.out, t);
     } else {
       std::array<Mask<G>, F::kMarks> in;
-      for (std::size_t i = 0; i < F::kMarks; ++i) in[i].p[0] = v2m{ages[i][t], ages[i][t]} < window;
-      ad_simd::put<G>(F::value(a, b, in), out, t);
+      for (std::size_t i = 0; i < F::kMarks; ++i) in[i].p[0] = v2m{x.ages[i][t], x.ages[i][t]} < window;
+      ad_simd::put<G>(F::value(a, b, in), x.out, t);
     }
   }
+  return {a, b, tr};
+}
+
+// One pass of G lanes over the `bars` bars of a block, its trackers in and
+// out. With `every` the windows hold a bar with every mark throughout (the
+// ages stay below the periods), which ordinary data shows for the longer
+// periods. Four bars at a time the lanes' trackers look at the bars'
+// magnitudes, one test for the pair where none needs more.
+template <class F, std::size_t G, bool every>
+std::array<window_watch::Tracker, G> advance_pass(const Block<F, G> x, std::array<window_watch::Tracker, G> tr,
+                                                  std::size_t first, double* sum_a, double* sum_b, std::size_t bars) {
+  Lanes<G> a = ad_simd::load<G>(sum_a), b = ad_simd::load<G>(sum_b);
+  const v2m window = {static_cast<std::int64_t>(x.periods[0]), static_cast<std::int64_t>(x.periods[G - 1])};
+  const auto bar = [&](std::size_t t) __attribute__((always_inline)) {
+    const Lanes<G> old_a = ad_simd::pair<G>(x.leaving_a[0][t], x.leaving_a[G - 1][t]);
+    const Lanes<G> old_b = ad_simd::pair<G>(x.leaving_b[0][t], x.leaving_b[G - 1][t]);
+    a = F::move(a, Lanes<G>::splat(x.entering_a[t]), old_a);
+    b = F::move(b, Lanes<G>::splat(x.entering_b[t]), old_b);
+    if constexpr (every) {
+      ad_simd::put<G>(F::value(a, b), x.out, t);
+    } else {
+      std::array<Mask<G>, F::kMarks> in;
+      for (std::size_t i = 0; i < F::kMarks; ++i) in[i].p[0] = v2m{x.ages[i][t], x.ages[i][t]} < window;
+      ad_simd::put<G>(F::value(a, b, in), x.out, t);
+    }
+  };
+  std::size_t t = 0;
+  window_watch::Groups groups;
+  for (; t + 4 <= bars; t += 4) {
+    const auto time = static_cast<std::int64_t>(first + t);
+    std::array<Quad, G> m;
+    m.fill(Quad::load(x.magnitude + t));
+    const unsigned asks = groups.troubled(tr, m, time);
+    if (asks != 0) [[unlikely]] {
+      std::tie(a, b, tr) = careful<F, G, every>(a, b, tr, x, first, t, t + 4, asks);
+      continue;
+    }
+#pragma GCC unroll 4
+    for (std::size_t k = t; k < t + 4; ++k) bar(k);
+  }
+  if (t < bars) std::tie(a, b, tr) = careful<F, G, every>(a, b, tr, x, first, t, bars, (1u << G) - 1);
   ad_simd::store<G>(a, sum_a);
   ad_simd::store<G>(b, sum_b);
+  return tr;
 }
 
 // K lanes over `run` bars of `series` (the shared bars), lane j with period
@@ -191,6 +274,8 @@ void advance(typename F::State* const* states, const std::uint64_t* periods, con
   }
   std::array<const std::int64_t*, F::kMarks> ages;
   for (std::size_t i = 0; i < F::kMarks; ++i) ages[i] = h.ages[i].data();
+  std::array<window_watch::Tracker, K> watch;
+  for (std::size_t j = 0; j < K; ++j) watch[j] = window_watch::Tracker::start(states[j]->watch, periods[j]);
   for (std::size_t from = 0; from < run; from += h.block) {
     const std::size_t bars = std::min(h.block, run - from);
     ad_simd::LaneBars at;
@@ -199,15 +284,19 @@ void advance(typename F::State* const* states, const std::uint64_t* periods, con
     on_block(h.flow, from, bars);
     for (std::size_t j = 0; j < K; ++j) cells[j] = out[j] + from;
     for (std::size_t j = 0; j < K; j += G) {
+      const Block<F, G> x{h.values[0].data() + cap, h.values[1].data() + cap, h.magnitudes.data(), ages,
+                          leaving_a.data() + j, leaving_b.data() + j, periods + j, cells.data() + j};
+      std::array<window_watch::Tracker, G> tr;
+      for (std::size_t g = 0; g < G; ++g) tr[g] = watch[j + g];
       // Windows longer than every age of the block hold every mark throughout.
       const bool every = static_cast<std::uint64_t>(h.oldest) < std::min(periods[j], periods[j + G - 1]);
-      (every ? advance_pass<F, G, true> : advance_pass<F, G, false>)(
-          h.values[0].data() + cap, h.values[1].data() + cap, ages, leaving_a.data() + j, leaving_b.data() + j,
-          periods + j, cells.data() + j, sum_a.data() + j, sum_b.data() + j, bars);
+      tr = (every ? advance_pass<F, G, true> : advance_pass<F, G, false>)(x, tr, from, sum_a.data() + j,
+                                                                          sum_b.data() + j, bars);
+      for (std::size_t g = 0; g < G; ++g) watch[j + g] = tr[g];
     }
     h.slide(bars);
   }
-  for (std::size_t j = 0; j < K; ++j) h.write_state(*states[j], run, sum_a[j], sum_b[j]);
+  for (std::size_t j = 0; j < K; ++j) h.write_state(*states[j], run, sum_a[j], sum_b[j], watch[j].stop(run));
 }
 
 }  // namespace orvik::indicators::simd_indicators::shared_flow_history

@@ -25,20 +25,37 @@ struct Lane {
   window_watch::Watch watch;
 };
 
-// What the watched walk needs of a lane (lane_walk::watched): its taps are the
-// value entering and the value leaving.
-struct Watched {
-  template <class T>
-  static T magnitude(const std::array<const double*, 2>& at, std::ptrdiff_t t) {
+// What the watched walk needs of a lane (lane_walk::watched) whose record
+// holds the sma's `sum`, `multiplier`, `period` and `watch`, and whose first
+// two taps are the value entering and the value leaving: the sum taken
+// afresh as the seed adds it, and the bar's lines from its mean by
+// `Lines::of(record, taps, mean)`.
+template <class Lines>
+struct WatchedSum {
+  template <class T, std::size_t Taps>
+  static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t) {
     if constexpr (std::is_same_v<T, double>) return std::fabs(at[0][t]);
     else return numeric::abs(T::load(at[0] + t));
   }
-  static std::uint64_t span(const Lane<double>& s) { return s.period; }
-  static std::array<double, 1> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, 2>& at) {
+  template <class R>
+  static std::uint64_t span(const R& s) {
+    return s.period;
+  }
+  template <class R, std::size_t Taps>
+  static auto refresh(R& s, const R&, const std::array<const double*, Taps>& at) {
     s.sum = indicators::sma::seed_sum({at[1] + 1, s.period}, s.period);
-    return {s.multiplier * s.sum};
+    return Lines::of(s, at, s.multiplier * s.sum);
   }
 };
+
+// The sma's one line: the mean.
+struct Mean {
+  template <class R, class At>
+  static std::array<double, 1> of(const R&, const At&, double mean) {
+    return {mean};
+  }
+};
+using Watched = WatchedSum<Mean>;
 
 // Lane j's input windows hold period(j) values before its run.
 template <std::size_t K, class Period>

@@ -1,14 +1,17 @@
 #pragma once
 // The SMA-envelope lanes: the SMA lanes' running sum and multiplier plus the
-// band factor, walked with the one-series step, so every lane's bands are
-// bit for bit those of the one-series calculation.
+// band factor, walked with the one-series step and taken afresh where the
+// one-series sum is (window_watch.hpp), so every lane's bands are bit for bit
+// those of the one-series calculation.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
 
 #include "indicators/simd_indicators/lane_walk.hpp"
+#include "indicators/simd_indicators/sma_simd.hpp"
 #include "indicators/smaenvelope.hpp"
+#include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::smaenvelope_simd {
 
@@ -18,6 +21,16 @@ struct Lane {
   T multiplier{};  // 1 / period
   T factor{};      // percentage / 100
   auto fields() { return std::tie(sum, multiplier, factor); }
+  std::uint64_t period = 0;
+  window_watch::Watch watch;
+};
+
+// A bar's bands from its mean.
+struct Bands {
+  template <class R, class At>
+  static std::array<double, 3> of(const R& s, const At&, double mean) {
+    return indicators::smaenvelope::bands(mean, s.factor);
+  }
 };
 
 // Lane j's input windows hold period(j) values before its run; the lines
@@ -28,10 +41,10 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = lane_walk::taps_of<K, 2>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
     return in[0].data() + (i == 0 ? period(j) : 0);  // entering, leaving
   });
-  lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 3>(outputs), states, lane_walk::run_of<K>(outputs),
-                           [](auto& s, const auto& x) {
-                             return indicators::smaenvelope::step(s.sum, x[0], x[1], s.multiplier, s.factor);
-                           });
+  lane_walk::watched<sma_simd::WatchedSum<Bands>, K, Lane>(
+      taps, lane_walk::lines_of<K, 3>(outputs), states, lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
+        return indicators::smaenvelope::step(s.sum, x[0], x[1], s.multiplier, s.factor);
+      });
 }
 
 }  // namespace orvik::indicators::simd_indicators::smaenvelope_simd

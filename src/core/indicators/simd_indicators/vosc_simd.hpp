@@ -1,10 +1,13 @@
 #pragma once
 // The volume oscillator in lanes: two running sums per lane, moved by the
-// one-series step (vosc::step, two sma steps and the guarded quotient), so
-// every lane's values are bit for bit those of the one-series calculation.
+// one-series step (vosc::step, two sma steps and the guarded quotient) and
+// taken afresh where the one-series sums are (window_watch.hpp, a watch a
+// window), so every lane's values are bit for bit those of the one-series
+// calculation.
 // The zero guard is a lane mask: the quotient is formed in every lane and
 // +0.0 taken where the long average is zero.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -16,7 +19,7 @@
 #include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/vosc.hpp"
-#include "indicators/window_age.hpp"
+#include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::vosc_simd {
 
@@ -26,11 +29,32 @@ struct Lane {
   T long_sum{};
   T inv_short{};     // 1 / short
   T inv_long{};      // 1 / long
-  T age{};           // bars since the newest nonzero volume
-  T short_window{};  // short, as a double
-  T long_window{};   // long, as a double
-  T least{};         // the least volume the run met, from 1
-  auto fields() { return std::tie(short_sum, long_sum, inv_short, inv_long, age, short_window, long_window, least); }
+  auto fields() { return std::tie(short_sum, long_sum, inv_short, inv_long); }
+  std::uint64_t short_count = 0;
+  std::uint64_t long_count = 0;
+  window_watch::Watches<2> watches;  // the short window's, the long window's
+};
+
+// What the watched walk needs of a lane (lane_walk::watched): its taps are
+// the volume entering and the volumes leaving the short and the long
+// window, and both windows watch the volume.
+struct Watched {
+  static constexpr std::size_t windows = 2;
+  template <class T, std::size_t Taps>
+  static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t, std::size_t) {
+    if constexpr (std::is_same_v<T, double>) return std::fabs(at[0][t]);
+    else return numeric::abs(T::load(at[0] + t));
+  }
+  static std::uint64_t span(const Lane<double>& s, std::size_t i) {
+    return i == 0 ? s.short_count : s.long_count;
+  }
+  template <std::size_t Taps>
+  static std::array<double, 3> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, Taps>& at,
+                                       unsigned due) {
+    if ((due & 1u) != 0) s.short_sum = vosc::afresh(at[1] + 1, span(s, 0));
+    if ((due & 2u) != 0) s.long_sum = vosc::afresh(at[2] + 1, span(s, 1));
+    return vosc::fresh(s.short_sum, s.long_sum, s.inv_short, s.inv_long);
+  }
 };
 
 // A lane's two counts.
@@ -59,25 +83,21 @@ inline Lane<double> seed(const Periods& p, std::span<const double> volume, std::
           s.long_sum,
           1.0 / static_cast<double>(p.short_count),
           1.0 / static_cast<double>(p.long_count),
-          static_cast<double>(window_age::newest_nonzero(volume.data(), p.long_count)),
-          static_cast<double>(p.short_count),
-          static_cast<double>(p.long_count),
-          1.0};
+          p.short_count,
+          p.long_count,
+          s.watches};
 }
 
 inline vosc::IndicatorState state(const Periods& p, std::span<const double> volume, const Lane<double>& s) {
-  return vosc::IndicatorState::make(volume, p.short_count, p.long_count, {s.short_sum, s.long_sum}, s.inv_short,
-                                    s.inv_long);
+  return vosc::IndicatorState::make(volume, p.short_count, p.long_count, {s.short_sum, s.long_sum, s.watches},
+                                    s.inv_short, s.inv_long);
 }
 
 // Lane j's volume window holds periods(j).long_count values before its run:
 // it reads the entering volume `long` values in, the short window's leaving
-// one `long − short` in and the long window's at the window's start. Only a
-// bar without volume ends a window without one, and ordinary data has none:
-// the run takes the plain step, keeping the least volume each lane met (one
-// instruction a pair of lanes, where a look at the volumes before the run
-// cost a pass over them); a run that met a zero is taken again from its
-// start, each lane following its newest nonzero volume.
+// one `long − short` in and the long window's at the window's start. One
+// pass, the plain averages: a window left without a nonzero volume has its
+// sum taken afresh by its watch (exactly 0), as on the one-series path.
 template <std::size_t K, class PeriodsOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, PeriodsOf&& periods) {
@@ -88,22 +108,9 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   });
   const auto lines = lane_walk::lines_of<K, 3>(outputs);
   const std::size_t bars = lane_walk::run_of<K>(outputs);
-  window_age::plain_or_exact(
-      states, bars,
-      [&] {
-        main_lines::walk<1, K, Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
-          s.least = window_age::least_of(s.least, x[0]);
-          return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long);
-        });
-      },
-      [&] {
-        main_lines::walk<1, K, Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
-          using T = std::remove_cvref_t<decltype(s.age)>;
-          s.age = window_age::next(s.age, x[0] != simd_indicators::splat<T>(0.0));
-          return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long, s.age < s.short_window,
-                            s.age < s.long_window);
-        });
-      });
+  main_lines::watched<1, Watched, K, Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
+    return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long);
+  });
 }
 
 // What the shared option-set frame uses (two_count_frames.hpp).

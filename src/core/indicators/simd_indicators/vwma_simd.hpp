@@ -1,9 +1,11 @@
 #pragma once
 // The VWMA lanes: a lane's two running sums, moved by the bar entering and
-// the bar `period` before it with the core's step (no fused operation), and
-// the frame pieces both batch forms share; every lane's values are bit for
-// bit those of the one-series calculation.
+// the bar `period` before it with the core's step (no fused operation) and
+// taken afresh where the one-series sums are (window_watch.hpp), and the
+// frame pieces both batch forms share; every lane's values are bit for bit
+// those of the one-series calculation.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
@@ -12,7 +14,7 @@
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/vwma.hpp"
-#include "indicators/window_age.hpp"
+#include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::vwma_simd {
 
@@ -22,18 +24,35 @@ template <class T>
 struct Lane {
   T sum{};      // close times volume
   T vol_sum{};  // volume
-  T age{};      // bars since the window's newest traded bar
-  T window{};   // the period
-  T least{};    // the least volume the run met, from 1
-  auto fields() { return std::tie(sum, vol_sum, age, window, least); }
+  auto fields() { return std::tie(sum, vol_sum); }
+  std::uint64_t period = 0;
+  window_watch::Watches<2> watches;  // the sum's, the volume sum's
 };
 
-// Lane j's close and volume windows hold period(j) bars before the run. Only
-// a bar without volume ends a window without one, and ordinary data has
-// none: the run takes the plain step, keeping the least volume each lane met
-// (one instruction a pair of lanes, where a look at the volumes before the
-// run cost a pass over them); a run that met a zero is taken again from its
-// start, each lane following its window's newest traded bar.
+// What the watched walk needs of a lane (lane_walk::watched): its taps are
+// the entering close and volume, then the leaving ones; the sum watches the
+// products, the volume sum the volumes.
+struct Watched {
+  static constexpr std::size_t windows = 2;
+  template <class T, std::size_t Taps>
+  static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t, std::size_t k) {
+    if constexpr (std::is_same_v<T, double>) return std::fabs(k == 0 ? at[0][t] * at[1][t] : at[1][t]);
+    else return numeric::abs(k == 0 ? T::load(at[0] + t) * T::load(at[1] + t) : T::load(at[1] + t));
+  }
+  static std::uint64_t span(const Lane<double>& s, std::size_t) { return s.period; }
+  template <std::size_t Taps>
+  static std::array<double, 1> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, Taps>& at,
+                                       unsigned due) {
+    const std::uint64_t p = span(s, 0);
+    if ((due & 1u) != 0) s.sum = core::afresh(at[2] + 1, at[3] + 1, p, 0);
+    if ((due & 2u) != 0) s.vol_sum = core::afresh(at[2] + 1, at[3] + 1, p, 1);
+    return {core::average(s)};
+  }
+};
+
+// Lane j's close and volume windows hold period(j) bars before the run. One
+// pass, the plain average: a window left without a traded bar has its sums
+// taken afresh by the watch (exactly 0), as on the one-series path.
 template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
@@ -43,23 +62,10 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   });
   const auto lines = lane_walk::lines_of<K, 1>(outputs);
   const std::size_t bars = lane_walk::run_of<K>(outputs);
-  window_age::plain_or_exact(
-      states, bars,
-      [&] {
-        lane_walk::walk<K, Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
-          core::move(s, x[0], x[1], x[2], x[3]);
-          s.least = window_age::least_of(s.least, x[1]);
-          return std::array{core::average(s)};
-        });
-      },
-      [&] {
-        lane_walk::walk<K, Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
-          using T = std::remove_cvref_t<decltype(s.age)>;
-          core::move(s, x[0], x[1], x[2], x[3]);
-          s.age = window_age::next(s.age, x[1] != simd_indicators::splat<T>(0.0));
-          return std::array{core::average(s, s.age < s.window)};
-        });
-      });
+  lane_walk::watched<Watched, K, Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
+    core::move(s, x[0], x[1], x[2], x[3]);
+    return std::array{core::average(s)};
+  });
 }
 
 // What the two frames share once a lane's period count is known.
@@ -73,11 +79,10 @@ struct Lines {
   }
   static LaneState seed(std::uint64_t p, const indicator_types::Inputs<2>& in, const frames::Lines<1>&) {
     const core::State s = core::State::init_state(in[0], in[1], p);
-    return {s.sum, s.vol_sum, static_cast<double>(window_age::newest_nonzero(in[1].data(), p)),
-            static_cast<double>(p), 1.0};
+    return {s.sum, s.vol_sum, p, s.watches};
   }
   static IndicatorState state(std::uint64_t p, const indicator_types::Inputs<2>& in, LaneState&& s) {
-    return IndicatorState::make(in[0], in[1], p, {s.sum, s.vol_sum});
+    return IndicatorState::make(in[0], in[1], p, {s.sum, s.vol_sum, s.watches});
   }
 };
 

@@ -21,9 +21,7 @@ struct Frame : cci_simd::Lines {
     const std::uint64_t p = common::to_count(o[0]);
     return Settings{p, 1.0 / static_cast<double>(p)};
   }
-  static auto driver(const Settings& s, indicator_types::OptionalOutputs) {
-    return cci_simd::looked(cci_simd::AssetsDriver{s});
-  }
+  static cci_simd::AssetsDriver driver(const Settings& s, indicator_types::OptionalOutputs) { return {s}; }
 };
 
 }  // namespace

@@ -22,7 +22,7 @@ struct Frame : cci_simd::Lines {
     const std::uint64_t p = common::to_count(set[0]);
     return {p, 1.0 / static_cast<double>(p)};
   }
-  static auto driver(indicator_types::OptionalOutputs) { return cci_simd::looked(cci_simd::OptionsDriver{}); }
+  static cci_simd::OptionsDriver driver(indicator_types::OptionalOutputs) { return {}; }
 };
 
 }  // namespace

@@ -46,11 +46,12 @@ struct Frame {
     return {.warm_up = s.period, .lookback = s.period, .lengths = {cells, cells, cells}};
   }
   static Lane seed(const Params& s, const indicator_types::Inputs<1>& in, const frames::Lines<3>&) {
-    return {indicators::sma::seed_sum(in[0], s.period), s.multipliers.first, s.multipliers.second};
+    return {indicators::sma::seed_sum(in[0], s.period), s.multipliers.first, s.multipliers.second, s.period,
+            indicators::sma::seeded_watch(in[0].first(s.period))};
   }
   static Driver driver(indicator_types::OptionalOutputs) { return {}; }
   static IndicatorState state(const Params& s, const indicator_types::Inputs<1>& in, Lane&& lane) {
-    return IndicatorState::make(in[0], s.period, lane.sum, s.multipliers);
+    return IndicatorState::make(in[0], s.period, lane.sum, s.multipliers, lane.watch);
   }
 };
 

@@ -3,10 +3,14 @@
 // the line of ad_simd. A pass gathers its lanes' rings (all of the one period
 // p) oldest first into two windows of p lane vectors that share one
 // position, runs the one-series step lane-wise, and scatters the windows
-// back. Every lane rounds as the one-series step, so outputs and sums are
-// bit for bit those of the one-series call.
+// back. Each lane keeps the one-series watch of its sums (window_watch.hpp):
+// four bars at a time the pass forms each lane's pairs' magnitudes first and
+// lets its tracker look at them, and a lane's sums are taken afresh from its
+// window where the one-series sums are. Every lane rounds as the one-series
+// step, so outputs and sums are bit for bit those of the one-series call.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -18,6 +22,7 @@
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/window_age.hpp"
+#include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::chaikinmf_simd::assets {
 
@@ -79,13 +84,25 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
   // traded bar (window_age.hpp).
   Lanes<G> mfv_sums, volume_sums, traded_ages = ad_simd::load<G>(traded_age);
   std::uint64_t s = 0;
-  const Lanes<G> period = Lanes<G>::splat(static_cast<double>(p)), zero = Lanes<G>::zero();
-  const auto pass = [&]<bool careful> [[gnu::always_inline]] () {
+  const Lanes<G> zero = Lanes<G>::zero();
+  std::array<window_watch::Tracker, G> watch;
+  // The magnitudes of lane j's pairs of bars t .. t + 3.
+  const auto magnitudes = [&](std::size_t j, std::size_t t) __attribute__((always_inline)) {
+    const ad_simd::LaneBars& x = bars[j];
+    const Quad volume = Quad::load(x[ad_simd::kVolume] + t);
+    return chaikinmf::magnitude(
+        chaikinmf::money_flow_volume(Quad::load(x[ad_simd::kHigh] + t), Quad::load(x[ad_simd::kLow] + t),
+                                     Quad::load(x[ad_simd::kClose] + t), volume),
+        volume);
+  };
+  const auto pass = [&] [[gnu::always_inline]] () {
     mfv_sums = ad_simd::load<G>(mfv_sum);
     volume_sums = ad_simd::load<G>(volume_sum);
     s = 0;
-    Lanes<G> least = Lanes<G>::splat(1.0);
-    for (std::size_t t = 0; t < run; ++t) {
+    for (std::size_t j = 0; j < G; ++j) watch[j] = window_watch::Tracker::start(states[j]->watch, p);
+    // Bar t; the sums of the lanes of `fresh` taken afresh from their
+    // windows after it.
+    const auto bar = [&](std::size_t t, unsigned fresh) __attribute__((always_inline)) {
       const Lanes<G> volume = ad_simd::at<G>(bars, ad_simd::kVolume, t);
       const Lanes<G> mfv = chaikinmf::money_flow_volume(ad_simd::at<G>(bars, ad_simd::kHigh, t),
                                                         ad_simd::at<G>(bars, ad_simd::kLow, t),
@@ -94,25 +111,61 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
       volume_sums = chaikinmf::move_sum(volume_sums, volume, w.volume[s]);
       w.money_flow[s] = mfv;
       w.volume[s] = volume;
-      if constexpr (careful) {
-        traded_ages = window_age::next(traded_ages, volume != zero);
-        ad_simd::put<G>(chaikinmf::value(mfv_sums, volume_sums, traded_ages < period), out, t);
-      } else {
-        least = window_age::least_of(least, volume);
-        ad_simd::put<G>(chaikinmf::value(mfv_sums, volume_sums), out, t);
+      if (fresh != 0) [[unlikely]] {
+        for (std::size_t j = 0; j < G; ++j) {
+          if (((fresh >> j) & 1u) == 0) continue;
+          double a = 0.0, b = 0.0;
+          for (std::uint64_t k = 0, i = s + 1 == p ? 0 : s + 1; k < p; ++k, i = i + 1 == p ? 0 : i + 1) {
+            a = a + w.money_flow[i][j];
+            b = b + w.volume[i][j];
+          }
+          mfv_sums.set(j, a);
+          volume_sums.set(j, b);
+        }
       }
+      ad_simd::put<G>(chaikinmf::value(mfv_sums, volume_sums), out, t);
       if (++s == p) s = 0;
+    };
+    // Bar t alone, the lanes of `asks` asking their trackers.
+    const auto one = [&](std::size_t t, unsigned asks) {
+      const auto time = static_cast<std::int64_t>(t);
+      const Lanes<G> volume = ad_simd::at<G>(bars, ad_simd::kVolume, t);
+      const Lanes<G> m = chaikinmf::magnitude(
+          chaikinmf::money_flow_volume(ad_simd::at<G>(bars, ad_simd::kHigh, t), ad_simd::at<G>(bars, ad_simd::kLow, t),
+                                       ad_simd::at<G>(bars, ad_simd::kClose, t), volume),
+          volume);
+      unsigned fresh = 0;
+      for (std::size_t j = 0; j < G; ++j)
+        if (((asks >> j) & 1u) != 0 && watch[j].enter(m[j], time)) fresh |= 1u << j;
+      bar(t, fresh);
+      for (std::size_t j = 0; j < G; ++j)
+        if (((fresh >> j) & 1u) != 0)
+          watch[j].restart(time, [&](std::int64_t k) {
+            const std::uint64_t i = (s + static_cast<std::uint64_t>(k)) % p;  // from the oldest slot
+            return chaikinmf::magnitude(w.money_flow[i][j], w.volume[i][j]);
+          });
+    };
+    std::size_t t = 0;
+    window_watch::Groups groups;
+    for (; t + 4 <= run; t += 4) {
+      const auto time = static_cast<std::int64_t>(t);
+      std::array<Quad, G> m;
+      lane_walk::detail::each_of<G>([&](auto j) __attribute__((always_inline)) { m[j] = magnitudes(j, t); });
+      const unsigned asks = groups.troubled(watch, m, time);
+      if (asks != 0) [[unlikely]] {
+        for (std::size_t k = t; k < t + 4; ++k) one(k, asks);
+        continue;
+      }
+      for (std::size_t k = t; k < t + 4; ++k) bar(k, 0);
     }
-    return least;
+    for (; t < run; ++t) one(t, (1u << G) - 1);
   };
-  // Every step inlined, so the sums stay in registers.
-  window_age::plain_or_exact(
-      run, [&] [[gnu::always_inline]] { return pass.template operator()<false>(); },
-      [&] [[gnu::always_inline]] { traded_ages = zero; },
-      [&] [[gnu::always_inline]] {
-        gather(w);
-        pass.template operator()<true>();
-      });
+  // One pass, the plain quotient: a window left without a traded bar has its
+  // sums taken afresh by its watch (exactly 0), as on the one-series path, so
+  // the ages need not be followed.
+  pass();
+  traded_ages = zero;
+  for (std::size_t j = 0; j < G; ++j) states[j]->watch = watch[j].stop(run);
 
   // Scatter: the window's oldest pair is now at position s.
   ad_simd::store<G>(traded_ages, traded_age);

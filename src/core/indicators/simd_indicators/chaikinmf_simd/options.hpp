@@ -38,6 +38,10 @@ struct Flow {
   static constexpr std::size_t kMarks = 1;
   static constexpr std::array<std::size_t, 1> kMarked = {1};  // the volume
   template <class T>
+  static T magnitude(const T& a, const T& b) {
+    return chaikinmf::magnitude(a, b);
+  }
+  template <class T>
   static T move(const T& sum, const T& entering, const T& leaving) {
     return chaikinmf::move_sum(sum, entering, leaving);
   }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,6 +22,7 @@
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/window_age.hpp"
+#include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::mfi_simd::assets {
 
@@ -97,14 +99,30 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
   v2m neg_ages = {static_cast<std::int64_t>(neg_age[0]), static_cast<std::int64_t>(neg_age[G - 1])};
   const Lanes<G> zero = Lanes<G>::zero();
   const bool emit_tp = tp_out[0] != nullptr;
+  std::array<window_watch::Tracker, G> watch;
+  for (std::size_t j = 0; j < G; ++j) watch[j] = window_watch::Tracker::start(states[j]->watch, p);
   std::uint64_t s = 0;
-  for (std::size_t t = 0; t < run; ++t) {
+  // Bar t; the sums of the lanes of `fresh` taken afresh from their windows
+  // after it.
+  const auto bar = [&](std::size_t t, unsigned fresh) __attribute__((always_inline)) {
     const Lanes<G> tp = typical<G>(bars, t);
     const mfi::Flows<Lanes<G>> f = mfi::flows(tp, prev_tp, ad_simd::at<G>(bars, ad_simd::kVolume, t));
     pos = mfi::move_sum(pos, f.positive, w.positive[s]);
     neg = mfi::move_sum(neg, f.negative, w.negative[s]);
     w.positive[s] = f.positive;
     w.negative[s] = f.negative;
+    if (fresh != 0) [[unlikely]] {
+      for (std::size_t j = 0; j < G; ++j) {
+        if (((fresh >> j) & 1u) == 0) continue;
+        double a = 0.0, b = 0.0;
+        for (std::uint64_t k = 0, i = s + 1 == p ? 0 : s + 1; k < p; ++k, i = i + 1 == p ? 0 : i + 1) {
+          a = a + w.positive[i][j];
+          b = b + w.negative[i][j];
+        }
+        pos.set(j, a);
+        neg.set(j, b);
+      }
+    }
     pos_ages = (pos_ages + one) & ~(f.positive != zero).p[0];
     neg_ages = (neg_ages + one) & ~(f.negative != zero).p[0];
     Mask<G> pos_in, neg_in;
@@ -121,7 +139,48 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     if (emit_tp) ad_simd::put<G>(tp, tp_out, t);
     prev_tp = tp;
     if (++s == p) s = 0;
+  };
+  // Bar t alone, the lanes of `asks` asking their trackers.
+  const auto careful = [&](std::size_t t, unsigned asks) {
+    const auto time = static_cast<std::int64_t>(t);
+    const mfi::Flows<Lanes<G>> f =
+        mfi::flows(typical<G>(bars, t), prev_tp, ad_simd::at<G>(bars, ad_simd::kVolume, t));
+    const Lanes<G> m = mfi::magnitude(f.positive, f.negative);
+    unsigned fresh = 0;
+    for (std::size_t j = 0; j < G; ++j)
+      if (((asks >> j) & 1u) != 0 && watch[j].enter(m[j], time)) fresh |= 1u << j;
+    bar(t, fresh);
+    for (std::size_t j = 0; j < G; ++j)
+      if (((fresh >> j) & 1u) != 0)
+        watch[j].restart(time, [&](std::int64_t k) {
+          const std::uint64_t i = (s + static_cast<std::uint64_t>(k)) % p;  // from the oldest slot
+          return mfi::magnitude(w.positive[i][j], w.negative[i][j]);
+        });
+  };
+  // The flows' magnitudes of lane j's bars t .. t + 3.
+  const auto magnitudes = [&](std::size_t j, std::size_t t) __attribute__((always_inline)) {
+    const ad_simd::LaneBars& x = bars[j];
+    const Quad price = typprice::Member::value(Quad::load(x[ad_simd::kHigh] + t), Quad::load(x[ad_simd::kLow] + t),
+                                               Quad::load(x[ad_simd::kClose] + t));
+    const mfi::Flows<Quad> f =
+        mfi::flows(price, mfi::shifted(prev_tp[j], price), Quad::load(x[ad_simd::kVolume] + t));
+    return mfi::magnitude(f.positive, f.negative);
+  };
+  std::size_t t = 0;
+  window_watch::Groups groups;
+  for (; t + 4 <= run; t += 4) {
+    const auto time = static_cast<std::int64_t>(t);
+    std::array<Quad, G> m;
+    lane_walk::detail::each_of<G>([&](auto j) __attribute__((always_inline)) { m[j] = magnitudes(j, t); });
+    const unsigned asks = groups.troubled(watch, m, time);
+    if (asks != 0) [[unlikely]] {
+      for (std::size_t k = t; k < t + 4; ++k) careful(k, asks);
+      continue;
+    }
+    for (std::size_t k = t; k < t + 4; ++k) bar(k, 0);
   }
+  for (; t < run; ++t) careful(t, (1u << G) - 1);
+  for (std::size_t j = 0; j < G; ++j) states[j]->watch = watch[j].stop(run);
 
   // Scatter: the window's oldest flows are now at position s.
   ad_simd::store<G>(pos, pos_sum);

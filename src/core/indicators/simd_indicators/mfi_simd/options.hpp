@@ -47,6 +47,10 @@ struct Flow {
   static constexpr std::size_t kMarks = 2;
   static constexpr std::array<std::size_t, 2> kMarked = {0, 1};
   template <class T>
+  static T magnitude(const T& a, const T& b) {
+    return mfi::magnitude(a, b);
+  }
+  template <class T>
   static T move(const T& sum, const T& entering, const T& leaving) {
     return mfi::move_sum(sum, entering, leaving);
   }
