@@ -313,8 +313,7 @@ WALKS = {
     # A lane alone over double: the baseline level's only.
     "lane_walk::walk_each": (SIMD + r"lane_walk::walk_each<>\(\)", {"baseline": 10, "x86_64_v3": 0}),
     # The stretches (on the baseline level inlined into the walk), and the
-    # bodies chosen at run time of the kernels that walk rings. (Not
-    # lane_refresh::Driver's stretch: it calls its driver, it walks nothing.)
+    # bodies chosen at run time of the kernels that walk rings.
     "ring_pass::Rings::walk": (SIMD + r"ring_pass::Rings<>::(?:walk|stretch|watched|watched_stretch|careful)<>\(\)"
                                "|" + RUNNING + r"(?:cvi|trvi|mass|hma|adxr)_simd::",
                                {"baseline": 10, "x86_64_v3": 10}),

@@ -49,7 +49,6 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/simd_indicators/each_lane.hpp"
-#include "indicators/simd_indicators/lane_refresh.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 
 namespace orvik::indicators::simd_indicators::frames {
@@ -241,7 +240,7 @@ types::Result<BatchCalculation<typename D::IndicatorState>> drive(std::size_t n,
                      .reference = layout.reference,
                      .params = params == nullptr ? nullptr : params + i});
   }
-  std::vector<S> finals = std::move(mover).drive(lane_refresh::wrap<D, S>(driver));
+  std::vector<S> finals = std::move(mover).drive(driver);
 
   BatchCalculation<typename D::IndicatorState> result;
   result.outputs.reserve(n);
