@@ -309,7 +309,7 @@ RUNNING = r" running orvik::indicators::simd_indicators::"
 # its caller: such a loop is found only where the caller is in the table.
 WALKS = {
     # The walk (where it took its bar lambda in) and its bar lambda.
-    "lane_walk::walk": (SIMD + r"lane_walk::walk<>\(\)", {"baseline": 40, "x86_64_v3": 40}),
+    "lane_walk::walk": (SIMD + r"lane_walk::walk<>\(\)", {"baseline": 20, "x86_64_v3": 20}),
     # A lane alone over double: the baseline level's only.
     "lane_walk::walk_each": (SIMD + r"lane_walk::walk_each<>\(\)", {"baseline": 10, "x86_64_v3": 0}),
     # The stretches (on the baseline level inlined into the walk), and the
