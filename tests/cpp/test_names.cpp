@@ -58,7 +58,8 @@ static_assert(std::is_same_v<frames::AssetsDriverOf<SmaAssets>,
                              decltype(SmaAssets::driver(std::declval<const SmaAssets::Settings&>(), std::nullopt))>);
 static_assert(std::is_same_v<frames::OptionsDriverOf<SmaOptions>,
                              decltype(SmaOptions::driver(std::nullopt))>);
-static_assert(std::is_class_v<frames::AssetsDriverOf<SmaAssets>> && std::is_class_v<frames::OptionsDriverOf<SmaOptions>>);
+static_assert(std::is_class_v<frames::AssetsDriverOf<SmaAssets>>);
+static_assert(std::is_class_v<frames::OptionsDriverOf<SmaOptions>>);
 
 }  // namespace
 

@@ -353,7 +353,8 @@ types::Result<BatchCalculation<typename D::IndicatorState>> by_options(
 // The driver a description hands to the engine: over assets (driver built
 // from the settings) and over option sets (driver built from the selection).
 template <class D>
-using AssetsDriverOf = decltype(D::driver(std::declval<const typename D::Settings&>(), std::declval<OptionalOutputs>()));
+using AssetsDriverOf =
+    decltype(D::driver(std::declval<const typename D::Settings&>(), std::declval<OptionalOutputs>()));
 template <class D>
 using OptionsDriverOf = decltype(D::driver(std::declval<OptionalOutputs>()));
 
