@@ -68,4 +68,8 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
       [](auto& s, const auto& x) { return bar_lines(s.smooth(x[0], x[1], x[2], s.t, s.m1)); });
 }
 
+// The lane record over K lanes at once.
+template <std::size_t K>
+using SimdState = Lane<orvik::numeric::Lanes<K>>;
+
 }  // namespace orvik::indicators::simd_indicators::adx_simd

@@ -57,4 +57,16 @@ struct Params {
   apo::Multipliers multipliers;
 };
 
+// The lane record over K lanes at once.
+template <std::size_t K>
+using SimdState = Lane<orvik::numeric::Lanes<K>>;
+
 }  // namespace orvik::indicators::simd_indicators::apo_simd
+
+namespace orvik::indicators::simd_indicators::ppo_simd {
+
+// The lane record over K lanes at once.
+template <std::size_t K>
+using SimdState = apo_simd::Lane<orvik::numeric::Lanes<K>>;
+
+}  // namespace orvik::indicators::simd_indicators::ppo_simd

@@ -40,4 +40,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                                     });
 }
 
+// The lane record over K lanes at once.
+template <std::size_t K>
+using SimdState = Lane<orvik::numeric::Lanes<K>>;
+
 }  // namespace orvik::indicators::simd_indicators::dema_simd

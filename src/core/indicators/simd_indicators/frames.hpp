@@ -347,4 +347,14 @@ types::Result<BatchCalculation<typename D::IndicatorState>> by_options(
   return detail::drive_options<D>(inputs, all, flags);
 }
 
+// ---- the drivers by name ------------------------------------------------
+
+// The driver a description hands to the engine: over assets (driver built
+// from the settings) and over option sets (driver built from the selection).
+template <class D>
+using AssetsDriverOf =
+    decltype(D::driver(std::declval<const typename D::Settings&>(), std::declval<OptionalOutputs>()));
+template <class D>
+using OptionsDriverOf = decltype(D::driver(std::declval<OptionalOutputs>()));
+
 }  // namespace orvik::indicators::simd_indicators::frames

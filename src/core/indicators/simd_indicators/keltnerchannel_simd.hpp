@@ -32,4 +32,8 @@ inline State state(const Lane<double>& l) {
   return s;
 }
 
+// The lane record over K lanes at once.
+template <std::size_t K>
+using SimdState = Lane<orvik::numeric::Lanes<K>>;
+
 }  // namespace orvik::indicators::simd_indicators::keltnerchannel_simd

@@ -136,4 +136,16 @@ std::array<bool, L::outputs> wanted(indicator_types::OptionalOutputs flags) {
   return want;
 }
 
+// The lane record over K lanes at once.
+template <std::size_t K>
+using SimdState = Lane<orvik::numeric::Lanes<K>>;
+
 }  // namespace orvik::indicators::simd_indicators::linreg_simd
+
+namespace orvik::indicators::simd_indicators::fosc_simd {
+
+// The lane record over K lanes at once.
+template <std::size_t K>
+using SimdState = linreg_simd::FoscLane<orvik::numeric::Lanes<K>>;
+
+}  // namespace orvik::indicators::simd_indicators::fosc_simd

@@ -69,4 +69,8 @@ struct Params {
   macd::Multipliers multipliers;
 };
 
+// The lane record over K lanes at once.
+template <std::size_t K>
+using SimdState = Lane<orvik::numeric::Lanes<K>>;
+
 }  // namespace orvik::indicators::simd_indicators::macd_simd

@@ -138,4 +138,8 @@ struct OptionFrames {
   }
 };
 
+// The lane record over K lanes at once.
+template <std::size_t K>
+using SimdState = Lane<orvik::numeric::Lanes<K>>;
+
 }  // namespace orvik::indicators::simd_indicators::vosc_simd

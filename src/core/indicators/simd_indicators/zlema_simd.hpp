@@ -63,4 +63,8 @@ struct Lines {
   }
 };
 
+// The lane record over K lanes at once.
+template <std::size_t K>
+using SimdState = Lane<orvik::numeric::Lanes<K>>;
+
 }  // namespace orvik::indicators::simd_indicators::zlema_simd

@@ -31,6 +31,8 @@ using Frame = cumulative_frames::Frame<Kernel>;
 
 }  // namespace
 
+using AdDriver = frames::AssetsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::ad

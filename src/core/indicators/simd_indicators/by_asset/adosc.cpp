@@ -48,6 +48,8 @@ struct Frame {
 
 }  // namespace
 
+using AdoscDriver = Driver;
+
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::adosc

@@ -21,6 +21,8 @@ using Frame = ma_difference_frames::PairAssetsFrame<core::Absolute, Driver>;
 
 }  // namespace
 
+using ApoDriver = frames::AssetsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::apo

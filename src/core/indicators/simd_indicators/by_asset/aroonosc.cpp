@@ -25,6 +25,8 @@ using Frame = aroon_frames::ByAssets<core::OscLines, Driver>;
 
 }  // namespace
 
+using AroonoscDriver = frames::AssetsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::aroonosc

@@ -26,6 +26,8 @@ struct Frame : cci_simd::Lines {
 
 }  // namespace
 
+using CciDriver = frames::AssetsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::cci

@@ -6,6 +6,8 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::chaikinmf {
 
+using ChaikinMfDriver = frames::AssetsDriverOf<money_flow_frames::AssetFrame<chaikinmf_simd::assets::Kernel>>;
+
 ORVIK_DEFINE_BY_ASSETS(indicators::chaikinmf, money_flow_frames::AssetFrame<chaikinmf_simd::assets::Kernel>)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::chaikinmf

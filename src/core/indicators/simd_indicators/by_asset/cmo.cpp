@@ -21,6 +21,8 @@ struct Frame : cmo_simd::Frame {
 
 }  // namespace
 
+using CmoDriver = frames::AssetsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_ASSETS(indicators::cmo, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::cmo

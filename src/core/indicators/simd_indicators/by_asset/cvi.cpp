@@ -6,6 +6,8 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::cvi {
 
+using CviDriver = frames::AssetsDriverOf<ema_period_frames::AssetFrame<cvi_simd::Frames>>;
+
 ORVIK_DEFINE_BY_ASSETS(indicators::cvi, ema_period_frames::AssetFrame<cvi_simd::Frames>)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::cvi

@@ -56,6 +56,8 @@ struct Frame {
 
 }  // namespace
 
+using CycleDriver = Driver;
+
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::cybercycle

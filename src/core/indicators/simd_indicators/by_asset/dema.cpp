@@ -23,6 +23,8 @@ using Frame = exponential_frames::CascadeAssetsFrame<exponential_frames::DemaLin
 
 }  // namespace
 
+using DemaDriver = frames::AssetsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::dema

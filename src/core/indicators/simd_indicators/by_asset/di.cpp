@@ -5,6 +5,8 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::di {
 
+using DiDriver = frames::AssetsDriverOf<directional_frames::AssetsFrame<directional_frames::Kind::Di>>;
+
 ORVIK_DEFINE_BY_ASSETS(indicators::di, directional_frames::AssetsFrame<directional_frames::Kind::Di>)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::di

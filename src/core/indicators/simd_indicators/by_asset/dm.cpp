@@ -5,6 +5,8 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::dm {
 
+using DmDriver = frames::AssetsDriverOf<directional_frames::AssetsFrame<directional_frames::Kind::Dm>>;
+
 ORVIK_DEFINE_BY_ASSETS(indicators::dm, directional_frames::AssetsFrame<directional_frames::Kind::Dm>)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::dm

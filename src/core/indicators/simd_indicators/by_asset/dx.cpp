@@ -5,6 +5,8 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::dx {
 
+using DxDriver = frames::AssetsDriverOf<directional_frames::AssetsFrame<directional_frames::Kind::Dx>>;
+
 ORVIK_DEFINE_BY_ASSETS(indicators::dx, directional_frames::AssetsFrame<directional_frames::Kind::Dx>)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::dx

@@ -49,6 +49,8 @@ struct Frame
 
 }  // namespace
 
+using ElderRayDriver = frames::AssetsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::elderray

@@ -5,6 +5,8 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::fosc {
 
+using FoscDriver = frames::AssetsDriverOf<regression_frames::Frame<indicators::fosc::FoscLines>>;
+
 ORVIK_DEFINE_BY_ASSETS(indicators::fosc, regression_frames::Frame<indicators::fosc::FoscLines>)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::fosc

@@ -68,6 +68,8 @@ struct Frame {
 
 }  // namespace
 
+using HilbertDriver = Driver;
+
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::hilberttransform

@@ -5,6 +5,8 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::hma {
 
+using HmaDriver = frames::AssetsDriverOf<hma_simd::Frame>;
+
 ORVIK_DEFINE_BY_ASSETS(indicators::hma, hma_simd::Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::hma

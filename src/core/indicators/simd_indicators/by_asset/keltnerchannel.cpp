@@ -7,6 +7,8 @@ namespace orvik::indicators::simd_indicators::by_asset::keltnerchannel {
 
 using Frame = true_range_bands_frames::AssetsFrame<true_range_bands_frames::KeltnerChannel, true>;
 
+using KeltnerChannelDriver = frames::AssetsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_ASSETS(indicators::keltnerchannel, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::keltnerchannel

@@ -5,6 +5,8 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::linreg {
 
+using LinregDriver = frames::AssetsDriverOf<regression_frames::Frame<indicators::linreg::LinregLines>>;
+
 ORVIK_DEFINE_BY_ASSETS(indicators::linreg, regression_frames::Frame<indicators::linreg::LinregLines>)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::linreg

@@ -21,6 +21,8 @@ using Frame = ma_difference_frames::MacdAssetsFrame<Driver>;
 
 }  // namespace
 
+using MacdDriver = frames::AssetsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::macd

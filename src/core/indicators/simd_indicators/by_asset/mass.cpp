@@ -51,6 +51,8 @@ struct Frame {
 
 }  // namespace
 
+using MassDriver = Driver;
+
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::mass

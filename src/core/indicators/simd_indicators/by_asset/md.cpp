@@ -6,6 +6,8 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::md {
 
+using MdDriver = frames::AssetsDriverOf<period_window_frames::AssetFrame<md_simd::Frames>>;
+
 ORVIK_DEFINE_BY_ASSETS(indicators::md, period_window_frames::AssetFrame<md_simd::Frames>)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::md

@@ -6,6 +6,8 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::mfi {
 
+using MfiDriver = frames::AssetsDriverOf<money_flow_frames::AssetFrame<mfi_simd::assets::Kernel>>;
+
 ORVIK_DEFINE_BY_ASSETS(indicators::mfi, money_flow_frames::AssetFrame<mfi_simd::assets::Kernel>)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::mfi

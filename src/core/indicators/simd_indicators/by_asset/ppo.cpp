@@ -21,6 +21,8 @@ using Frame = ma_difference_frames::PairAssetsFrame<core::Percentage, Driver>;
 
 }  // namespace
 
+using PpoDriver = frames::AssetsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::ppo

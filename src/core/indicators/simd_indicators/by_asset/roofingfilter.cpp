@@ -5,6 +5,8 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::roofingfilter {
 
+using RoofingDriver = frames::AssetsDriverOf<roofingfilter_simd::Frame>;
+
 ORVIK_DEFINE_BY_ASSETS(indicators::roofingfilter, roofingfilter_simd::Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::roofingfilter

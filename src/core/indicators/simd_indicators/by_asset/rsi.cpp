@@ -19,6 +19,8 @@ struct Frame : rsi_simd::Frame {
 
 }  // namespace
 
+using RsiDriver = frames::AssetsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_ASSETS(indicators::rsi, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::rsi

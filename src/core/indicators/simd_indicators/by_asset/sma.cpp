@@ -6,6 +6,8 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::sma {
 
+using SmaDriver = frames::AssetsDriverOf<period_window_frames::AssetFrame<sma_simd::Frames>>;
+
 ORVIK_DEFINE_BY_ASSETS(indicators::sma, period_window_frames::AssetFrame<sma_simd::Frames>)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::sma

@@ -57,6 +57,8 @@ struct Frame {
 
 }  // namespace
 
+using SmaEnvelopeDriver = Driver;
+
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::smaenvelope

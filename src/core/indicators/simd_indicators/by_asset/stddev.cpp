@@ -20,6 +20,8 @@ struct Frame : stddev_simd::Frame<true> {
 
 }  // namespace
 
+using StddevDriver = frames::AssetsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_ASSETS(indicators::stddev, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::stddev

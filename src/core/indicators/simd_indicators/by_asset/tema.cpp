@@ -23,6 +23,8 @@ using Frame = exponential_frames::CascadeAssetsFrame<exponential_frames::TemaLin
 
 }  // namespace
 
+using TemaDriver = frames::AssetsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::tema

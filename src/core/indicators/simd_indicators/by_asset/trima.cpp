@@ -37,6 +37,8 @@ struct Frame : trima_simd::Lines {
 
 }  // namespace
 
+using TrimaDriver = frames::AssetsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::trima

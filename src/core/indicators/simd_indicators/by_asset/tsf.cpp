@@ -5,6 +5,8 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::tsf {
 
+using TsfDriver = frames::AssetsDriverOf<regression_frames::Frame<indicators::tsf::TsfLines>>;
+
 ORVIK_DEFINE_BY_ASSETS(indicators::tsf, regression_frames::Frame<indicators::tsf::TsfLines>)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::tsf

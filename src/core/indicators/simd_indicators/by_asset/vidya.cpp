@@ -36,6 +36,8 @@ struct Frame : vidya_simd::Lines {
 
 }  // namespace
 
+using VidyaDriver = Driver;
+
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::vidya

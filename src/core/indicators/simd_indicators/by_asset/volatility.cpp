@@ -5,6 +5,8 @@
 
 namespace orvik::indicators::simd_indicators::by_asset::volatility {
 
+using VolatilityDriver = frames::AssetsDriverOf<volatility_simd::Frame>;
+
 ORVIK_DEFINE_BY_ASSETS(indicators::volatility, volatility_simd::Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::volatility

@@ -49,6 +49,8 @@ struct Frame {
 
 }  // namespace
 
+using VoscDriver = Driver;
+
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::vosc

@@ -33,6 +33,8 @@ using Frame = cumulative_frames::Frame<Kernel>;
 
 }  // namespace
 
+using VwapDriver = frames::AssetsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::vwap

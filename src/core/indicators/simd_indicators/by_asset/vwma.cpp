@@ -38,6 +38,8 @@ struct Frame : vwma_simd::Lines {
 
 }  // namespace
 
+using VwmaDriver = Driver;
+
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::vwma

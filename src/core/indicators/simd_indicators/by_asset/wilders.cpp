@@ -27,6 +27,8 @@ struct Frame : exponential_frames::SingleAssetsFrame<core::IndicatorState, core:
 
 }  // namespace
 
+using WildersDriver = frames::AssetsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::wilders

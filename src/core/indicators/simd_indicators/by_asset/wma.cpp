@@ -29,6 +29,8 @@ struct Frame : period_window_frames::AssetFrame<wma_simd::Frames> {
 
 }  // namespace
 
+using WmaDriver = frames::AssetsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::wma

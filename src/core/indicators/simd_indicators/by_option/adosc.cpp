@@ -6,6 +6,8 @@
 
 namespace orvik::indicators::simd_indicators::by_option::adosc {
 
+using AdoscDriver = frames::OptionsDriverOf<two_count_frames::OptionFrame<adosc_simd::OptionFrames>>;
+
 ORVIK_DEFINE_BY_OPTIONS(indicators::adosc, two_count_frames::OptionFrame<adosc_simd::OptionFrames>)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::adosc

@@ -5,6 +5,8 @@
 
 namespace orvik::indicators::simd_indicators::by_option::adxr {
 
+using AdxrDriver = frames::OptionsDriverOf<average_directional_frames::OptionsFrame<average_directional_frames::Adxr>>;
+
 ORVIK_DEFINE_BY_OPTIONS(indicators::adxr, average_directional_frames::OptionsFrame<average_directional_frames::Adxr>)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::adxr

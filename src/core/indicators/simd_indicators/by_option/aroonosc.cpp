@@ -25,6 +25,8 @@ using Frame = aroon_frames::ByOptions<core::OscLines, Driver>;
 
 }  // namespace
 
+using AroonoscDriver = Driver;
+
 ORVIK_DEFINE_EXTREME_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::aroonosc

@@ -27,6 +27,8 @@ struct Frame : cci_simd::Lines {
 
 }  // namespace
 
+using CciDriver = frames::OptionsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::cci

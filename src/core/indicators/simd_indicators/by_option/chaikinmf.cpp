@@ -6,6 +6,8 @@
 
 namespace orvik::indicators::simd_indicators::by_option::chaikinmf {
 
+using ChaikinMfDriver = frames::OptionsDriverOf<money_flow_frames::OptionFrame<chaikinmf_simd::options::Kernel>>;
+
 ORVIK_DEFINE_BY_OPTIONS(indicators::chaikinmf, money_flow_frames::OptionFrame<chaikinmf_simd::options::Kernel>)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::chaikinmf

@@ -6,6 +6,8 @@
 
 namespace orvik::indicators::simd_indicators::by_option::cvi {
 
+using CviDriver = frames::OptionsDriverOf<ema_period_frames::OptionFrame<cvi_simd::Frames>>;
+
 ORVIK_DEFINE_BY_OPTIONS(indicators::cvi, ema_period_frames::OptionFrame<cvi_simd::Frames>)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::cvi

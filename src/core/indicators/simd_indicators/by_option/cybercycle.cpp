@@ -66,6 +66,8 @@ struct Frame {
 
 }  // namespace
 
+using CycleOptionDriver = Driver;
+
 ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::cybercycle

@@ -23,6 +23,8 @@ using Frame = exponential_frames::CascadeOptionsFrame<exponential_frames::DemaLi
 
 }  // namespace
 
+using DemaDriver = frames::OptionsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::dema

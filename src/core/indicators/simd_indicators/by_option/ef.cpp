@@ -6,6 +6,8 @@
 
 namespace orvik::indicators::simd_indicators::by_option::ef {
 
+using EfDriver = frames::OptionsDriverOf<adaptive_frames::PeriodFrame<ef_simd::Lines>>;
+
 ORVIK_DEFINE_BY_OPTIONS(indicators::ef, adaptive_frames::PeriodFrame<ef_simd::Lines>)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::ef

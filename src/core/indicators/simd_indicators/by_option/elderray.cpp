@@ -37,6 +37,8 @@ struct Frame
 
 }  // namespace
 
+using EmaDriver = frames::OptionsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::elderray

@@ -74,6 +74,8 @@ struct Frame {
 
 }  // namespace
 
+using HilbertDriver = Driver;
+
 ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::hilberttransform

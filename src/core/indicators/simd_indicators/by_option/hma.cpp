@@ -5,6 +5,8 @@
 
 namespace orvik::indicators::simd_indicators::by_option::hma {
 
+using HmaDriver = frames::OptionsDriverOf<hma_simd::Frame>;
+
 ORVIK_DEFINE_BY_OPTIONS(indicators::hma, hma_simd::Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::hma

@@ -7,6 +7,8 @@ namespace orvik::indicators::simd_indicators::by_option::keltnerchannel {
 
 using Frame = true_range_bands_frames::OptionsFrame<true_range_bands_frames::KeltnerChannel>;
 
+using KeltnerChannelDriver = frames::OptionsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_OPTIONS(indicators::keltnerchannel, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::keltnerchannel

@@ -5,6 +5,8 @@
 
 namespace orvik::indicators::simd_indicators::by_option::linreg {
 
+using LinregDriver = frames::OptionsDriverOf<regression_frames::Frame<indicators::linreg::LinregLines>>;
+
 ORVIK_DEFINE_BY_OPTIONS(indicators::linreg, regression_frames::Frame<indicators::linreg::LinregLines>)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::linreg

@@ -21,6 +21,8 @@ using Frame = ma_difference_frames::MacdOptionsFrame<Driver>;
 
 }  // namespace
 
+using MacdDriver = frames::OptionsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::macd

@@ -53,6 +53,8 @@ struct Frame {
 
 }  // namespace
 
+using MassDriver = Driver;
+
 ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::mass

@@ -6,6 +6,8 @@
 
 namespace orvik::indicators::simd_indicators::by_option::mfi {
 
+using MfiDriver = frames::OptionsDriverOf<money_flow_frames::OptionFrame<mfi_simd::options::Kernel>>;
+
 ORVIK_DEFINE_BY_OPTIONS(indicators::mfi, money_flow_frames::OptionFrame<mfi_simd::options::Kernel>)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::mfi

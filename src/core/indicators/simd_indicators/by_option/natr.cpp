@@ -5,6 +5,8 @@
 
 namespace orvik::indicators::simd_indicators::by_option::natr {
 
+using NatrDriver = frames::OptionsDriverOf<true_range_frames::OptionsFrame<atr_simd::Lines::Natr>>;
+
 ORVIK_DEFINE_BY_OPTIONS(indicators::natr, true_range_frames::OptionsFrame<atr_simd::Lines::Natr>)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::natr

@@ -5,6 +5,8 @@
 
 namespace orvik::indicators::simd_indicators::by_option::rsi {
 
+using RsiDriver = frames::OptionsDriverOf<rsi_simd::Frame>;
+
 ORVIK_DEFINE_BY_OPTIONS(indicators::rsi, rsi_simd::Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::rsi

@@ -5,6 +5,8 @@
 
 namespace orvik::indicators::simd_indicators::by_option::stddev {
 
+using StddevDriver = frames::OptionsDriverOf<stddev_simd::Frame<false>>;
+
 ORVIK_DEFINE_BY_OPTIONS(indicators::stddev, stddev_simd::Frame<false>)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::stddev

@@ -6,6 +6,8 @@
 
 namespace orvik::indicators::simd_indicators::by_option::supersmoother {
 
+using SuperSmootherDriver = frames::OptionsDriverOf<filter_frames::OptionFrame<supersmoother_simd::Filter>>;
+
 ORVIK_DEFINE_BY_OPTIONS(indicators::supersmoother, filter_frames::OptionFrame<supersmoother_simd::Filter>)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::supersmoother

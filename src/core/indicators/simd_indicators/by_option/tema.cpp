@@ -23,6 +23,8 @@ using Frame = exponential_frames::CascadeOptionsFrame<exponential_frames::TemaLi
 
 }  // namespace
 
+using TemaDriver = frames::OptionsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::tema

@@ -36,6 +36,8 @@ struct Frame : trima_simd::Lines {
 
 }  // namespace
 
+using TrimaDriver = frames::OptionsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::trima

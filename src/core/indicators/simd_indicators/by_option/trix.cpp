@@ -23,6 +23,8 @@ using Frame = exponential_frames::CascadeOptionsFrame<trix_simd::TrixLines, Driv
 
 }  // namespace
 
+using TrixDriver = frames::OptionsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::trix

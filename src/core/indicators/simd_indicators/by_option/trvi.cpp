@@ -6,6 +6,8 @@
 
 namespace orvik::indicators::simd_indicators::by_option::trvi {
 
+using TrviDriver = frames::OptionsDriverOf<ema_period_frames::OptionFrame<trvi_simd::Frames>>;
+
 ORVIK_DEFINE_BY_OPTIONS(indicators::trvi, ema_period_frames::OptionFrame<trvi_simd::Frames>)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::trvi

@@ -5,6 +5,8 @@
 
 namespace orvik::indicators::simd_indicators::by_option::tsf {
 
+using TsfDriver = frames::OptionsDriverOf<regression_frames::Frame<indicators::tsf::TsfLines>>;
+
 ORVIK_DEFINE_BY_OPTIONS(indicators::tsf, regression_frames::Frame<indicators::tsf::TsfLines>)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::tsf

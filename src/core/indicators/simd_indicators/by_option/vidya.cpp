@@ -31,6 +31,8 @@ struct Frame : vidya_simd::Lines {
 
 }  // namespace
 
+using VidyaDriver = Driver;
+
 ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::vidya

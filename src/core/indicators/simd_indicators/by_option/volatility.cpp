@@ -5,6 +5,8 @@
 
 namespace orvik::indicators::simd_indicators::by_option::volatility {
 
+using VolatilityDriver = frames::OptionsDriverOf<volatility_simd::Frame>;
+
 ORVIK_DEFINE_BY_OPTIONS(indicators::volatility, volatility_simd::Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::volatility

@@ -6,6 +6,8 @@
 
 namespace orvik::indicators::simd_indicators::by_option::vosc {
 
+using VoscDriver = frames::OptionsDriverOf<two_count_frames::OptionFrame<vosc_simd::OptionFrames>>;
+
 ORVIK_DEFINE_BY_OPTIONS(indicators::vosc, two_count_frames::OptionFrame<vosc_simd::OptionFrames>)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::vosc

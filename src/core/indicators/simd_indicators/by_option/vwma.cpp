@@ -37,6 +37,8 @@ struct Frame : vwma_simd::Lines {
 
 }  // namespace
 
+using VwmaDriver = Driver;
+
 ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::vwma

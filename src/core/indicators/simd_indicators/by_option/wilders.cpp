@@ -27,6 +27,8 @@ struct Frame : exponential_frames::SingleOptionsFrame<core::IndicatorState, core
 
 }  // namespace
 
+using WildersDriver = frames::OptionsDriverOf<Frame>;
+
 ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::wilders

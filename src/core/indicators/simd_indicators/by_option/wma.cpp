@@ -6,6 +6,8 @@
 
 namespace orvik::indicators::simd_indicators::by_option::wma {
 
+using WmaDriver = frames::OptionsDriverOf<period_window_frames::OptionFrame<wma_simd::Frames>>;
+
 ORVIK_DEFINE_BY_OPTIONS(indicators::wma, period_window_frames::OptionFrame<wma_simd::Frames>)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::wma

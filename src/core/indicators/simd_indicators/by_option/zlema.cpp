@@ -36,6 +36,8 @@ struct Frame : zlema_simd::Lines {
 
 }  // namespace
 
+using ZlemaDriver = Driver;
+
 ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::zlema
