@@ -277,6 +277,25 @@ class Groups {
     for (std::size_t g = 0; g < G; ++g) out |= static_cast<unsigned>(w[g].troubled4(m[g], t)) << g;
     return out;
   }
+  // Bars [0, n) of a loop with one tracker per lane, four at a time:
+  // magnitudes(t) -> std::array<Quad, G>, what each lane's bars t .. t + 3
+  // take in; plain(t) runs bar t as it always runs; careful(t, asks) runs it
+  // with the lanes in `asks` asking their trackers (`enter`).
+  template <std::size_t G, class Magnitudes, class Plain, class Careful>
+  [[gnu::always_inline]] void walk(std::array<Tracker, G>& w, std::size_t n, Magnitudes&& magnitudes, Plain&& plain,
+                                   Careful&& careful) {
+    std::size_t t = 0;
+    for (; t + 4 <= n; t += 4) {
+      const unsigned asks = troubled(w, magnitudes(t), static_cast<std::int64_t>(t));
+      if (asks != 0) [[unlikely]] {
+        for (std::size_t k = t; k < t + 4; ++k) careful(k, asks);
+        continue;
+      }
+      for (std::size_t k = t; k < t + 4; ++k) plain(k);
+    }
+    for (; t < n; ++t) careful(t, (1u << G) - 1);
+  }
+
   // One tracker, in place (through an array of one it would go to memory).
   [[gnu::always_inline]] bool troubled(Tracker& w, const Quad& m, std::int64_t t) {
     if (dense_ == 0) {

@@ -166,20 +166,14 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
         mfi::flows(price, mfi::shifted(prev_tp[j], price), Quad::load(x[ad_simd::kVolume] + t));
     return mfi::magnitude(f.positive, f.negative);
   };
-  std::size_t t = 0;
-  window_watch::Groups groups;
-  for (; t + 4 <= run; t += 4) {
-    const auto time = static_cast<std::int64_t>(t);
-    std::array<Quad, G> m;
-    lane_walk::detail::each_of<G>([&](auto j) __attribute__((always_inline)) { m[j] = magnitudes(j, t); });
-    const unsigned asks = groups.troubled(watch, m, time);
-    if (asks != 0) [[unlikely]] {
-      for (std::size_t k = t; k < t + 4; ++k) careful(k, asks);
-      continue;
-    }
-    for (std::size_t k = t; k < t + 4; ++k) bar(k, 0);
-  }
-  for (; t < run; ++t) careful(t, (1u << G) - 1);
+  window_watch::Groups().walk(
+      watch, run,
+      [&](std::size_t t) __attribute__((always_inline)) {
+        std::array<Quad, G> m;
+        lane_walk::detail::each_of<G>([&](auto j) __attribute__((always_inline)) { m[j] = magnitudes(j, t); });
+        return m;
+      },
+      [&](std::size_t t) __attribute__((always_inline)) { bar(t, 0); }, careful);
   for (std::size_t j = 0; j < G; ++j) states[j]->watch = watch[j].stop(run);
 
   // Scatter: the window's oldest flows are now at position s.
