@@ -393,8 +393,10 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
     }
     --dense;
     // Every tracker settles the four bars or they go to `one`, which asks
-    // each again: a tracker that settled them must not take them twice.
-    const std::array<Tracker, W> before = w;
+    // each again: a tracker that settled them must not take them twice (one
+    // that finds trouble is left as it was, so a lone one needs no copy).
+    [[maybe_unused]] std::array<Tracker, W> before;
+    if constexpr (W > 1) before = w;
     bool troubled = false;
 #pragma GCC unroll 8
     for (std::size_t k = 0; k < W; ++k) troubled = w[k].troubled4(m[k], t) | troubled;
@@ -402,7 +404,7 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
       s = plain(s, i);
       continue;
     }
-    w = before;
+    if constexpr (W > 1) w = before;
     for (std::size_t k = i; k < i + 4; ++k) s = one(s, k);
   }
   for (; i < n; ++i) s = one(s, i);

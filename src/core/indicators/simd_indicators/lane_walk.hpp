@@ -435,7 +435,11 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
           detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) { tr[i].passed4(at); });
         } else {
           dense = dense == 0 ? window_watch::kDense - 1 : dense - 1;
-          const std::array<window_watch::Tracker, G * N> before = tr;
+          // A tracker that finds trouble is left as it was; one that settled
+          // the bars has moved past them. Only a lane of several windows
+          // needs the trackers from before (one window settled, another not).
+          [[maybe_unused]] std::array<window_watch::Tracker, G * N> before;
+          if constexpr (N > 1) before = tr;
           unsigned asks = 0;
           detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
             asks |= static_cast<unsigned>(tr[i].troubled4(m[i], at)) << i;
@@ -443,11 +447,12 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
           if (asks != 0) [[unlikely]] {
             // A lane whose other window settled the bars asks that one
             // again, bar by bar: it must not take them twice.
-            for (std::size_t i = 0; i < G * N; ++i)
-              if ((asks >> ((i / N) * N)) & ((1u << N) - 1)) {
-                tr[i] = before[i];
-                asks |= 1u << i;
-              }
+            if constexpr (N > 1)
+              for (std::size_t i = 0; i < G * N; ++i)
+                if ((asks >> ((i / N) * N)) & ((1u << N) - 1)) {
+                  tr[i] = before[i];
+                  asks |= 1u << i;
+                }
             std::tie(r, tr) = detail::careful<W, Every, G, R, N>(r, tr, src, dst, records, t, t + 4, asks, step);
             continue;
           }
