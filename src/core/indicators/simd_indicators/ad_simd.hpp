@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <tuple>
+#include <vector>
 
 #include "indicators/ad.hpp"
 #include "indicators/simd_indicators/cumulative_frames.hpp"
@@ -25,6 +26,26 @@ namespace orvik::indicators::simd_indicators::ad_simd {
 // One lane's high, low, close and volume over a run.
 using LaneBars = std::array<const double*, 4>;
 enum Series : std::size_t { kHigh = 0, kLow = 1, kClose = 2, kVolume = 3 };
+
+// The lanes of `fresh` take the sums of their windows afresh from two rings
+// of p slots (the newest at slot s), each added oldest first from +0.0 as
+// the one-series path adds them: a kernel keeping two windowed sums of a
+// pair of lanes (chaikinmf's money flow and volume, mfi's two flows).
+template <std::size_t G>
+inline void sums_afresh(unsigned fresh, const std::vector<Lanes<G>>& a, const std::vector<Lanes<G>>& b,
+                        std::uint64_t s, Lanes<G>& sum_a, Lanes<G>& sum_b) {
+  const std::uint64_t p = a.size();
+  for (std::size_t j = 0; j < G; ++j) {
+    if (((fresh >> j) & 1u) == 0) continue;
+    double x = 0.0, y = 0.0;
+    for (std::uint64_t k = 0, i = s + 1 == p ? 0 : s + 1; k < p; ++k, i = i + 1 == p ? 0 : i + 1) {
+      x = x + a[i][j];
+      y = y + b[i][j];
+    }
+    sum_a.set(j, x);
+    sum_b.set(j, y);
+  }
+}
 
 // Lane values a (lane 0) and b (lane 1); a pass of one lane keeps a in both
 // halves, so the unused half never holds a stray value.

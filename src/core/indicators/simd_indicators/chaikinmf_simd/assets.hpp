@@ -111,18 +111,8 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
       volume_sums = chaikinmf::move_sum(volume_sums, volume, w.volume[s]);
       w.money_flow[s] = mfv;
       w.volume[s] = volume;
-      if (fresh != 0) [[unlikely]] {
-        for (std::size_t j = 0; j < G; ++j) {
-          if (((fresh >> j) & 1u) == 0) continue;
-          double a = 0.0, b = 0.0;
-          for (std::uint64_t k = 0, i = s + 1 == p ? 0 : s + 1; k < p; ++k, i = i + 1 == p ? 0 : i + 1) {
-            a = a + w.money_flow[i][j];
-            b = b + w.volume[i][j];
-          }
-          mfv_sums.set(j, a);
-          volume_sums.set(j, b);
-        }
-      }
+      if (fresh != 0) [[unlikely]]
+        ad_simd::sums_afresh<G>(fresh, w.money_flow, w.volume, s, mfv_sums, volume_sums);
       ad_simd::put<G>(chaikinmf::value(mfv_sums, volume_sums), out, t);
       if (++s == p) s = 0;
     };

@@ -111,18 +111,8 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     neg = mfi::move_sum(neg, f.negative, w.negative[s]);
     w.positive[s] = f.positive;
     w.negative[s] = f.negative;
-    if (fresh != 0) [[unlikely]] {
-      for (std::size_t j = 0; j < G; ++j) {
-        if (((fresh >> j) & 1u) == 0) continue;
-        double a = 0.0, b = 0.0;
-        for (std::uint64_t k = 0, i = s + 1 == p ? 0 : s + 1; k < p; ++k, i = i + 1 == p ? 0 : i + 1) {
-          a = a + w.positive[i][j];
-          b = b + w.negative[i][j];
-        }
-        pos.set(j, a);
-        neg.set(j, b);
-      }
-    }
+    if (fresh != 0) [[unlikely]]
+      ad_simd::sums_afresh<G>(fresh, w.positive, w.negative, s, pos, neg);
     pos_ages = (pos_ages + one) & ~(f.positive != zero).p[0];
     neg_ages = (neg_ages + one) & ~(f.negative != zero).p[0];
     Mask<G> pos_in, neg_in;
