@@ -65,8 +65,7 @@ struct Watched {
 
   template <class M>
   static M magnitude(const std::array<const double*, 3>& at, std::ptrdiff_t t, std::size_t) {
-    if constexpr (std::is_same_v<M, double>) return std::fabs(at[0][t]);
-    else return numeric::abs(M::load(at[0] + t));
+    return lane_walk::entering_magnitude<M>(at, t);
   }
 
   // Lane g's bar again, as the step takes it, the inner windows in `fresh`

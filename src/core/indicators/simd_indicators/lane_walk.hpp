@@ -22,6 +22,7 @@
 //     the one-series calculation.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -147,6 +148,31 @@ struct SideBySide {
   second = __builtin_shufflevector(a, b, 1, 3);
 }
 
+namespace detail {
+
+// Bars t and t + 1 of a pair of lanes as the walks take them: one 16-byte
+// load holds a lane's two bars, two shuffles turn two lanes' loads into a
+// pair per bar, and the same back for the stores.
+template <bool Every, class Rec, class Src, class Dst, class Step>
+[[gnu::always_inline]] inline void two_bars(Rec& r, const Src& src, const Dst& dst, std::size_t t, Step& step) {
+  constexpr std::size_t Taps = std::tuple_size_v<Src>, Lines = std::tuple_size_v<Dst>;
+  std::array<Lanes<2>, Taps> now, next;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < Taps; ++i)
+    transpose(Lanes<2>::load(src[i][0] + t).p[0], Lanes<2>::load(src[i][1] + t).p[0], now[i].p[0], next[i].p[0]);
+  const std::array<Lanes<2>, Lines> first = step(r, now);
+  const std::array<Lanes<2>, Lines> second = step(r, next);
+#pragma GCC unroll 8
+  for (std::size_t k = 0; k < Lines; ++k) {
+    Lanes<2> lane0, lane1;
+    transpose(first[k].p[0], second[k].p[0], lane0.p[0], lane1.p[0]);
+    if (Every || dst[k][0] != nullptr) lane0.store(dst[k][0] + t);
+    if (Every || dst[k][1] != nullptr) lane1.store(dst[k][1] + t);
+  }
+}
+
+}  // namespace detail
+
 // Advances K lanes `run` bars: for every bar t, step(record, taps at t)
 // returns the lines' values, which go to every line cell that is not null.
 //   step: (R<Lanes<G>>&, const std::array<Lanes<G>, Taps>&) -> std::array<Lanes<G>, Lines>
@@ -198,23 +224,7 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
         __attribute__((flatten)) {
       std::size_t t = 0;
       if constexpr (G == 2) {
-        for (; t + 2 <= run; t += 2) {
-          std::array<T, Taps> now, next;
-#pragma GCC unroll 8
-          for (std::size_t i = 0; i < Taps; ++i) {
-            transpose(Lanes<2>::load(src[i][0] + t).p[0], Lanes<2>::load(src[i][1] + t).p[0], now[i].p[0],
-                      next[i].p[0]);
-          }
-          const std::array<T, Lines> first = step(r, now);
-          const std::array<T, Lines> second = step(r, next);
-#pragma GCC unroll 8
-          for (std::size_t k = 0; k < Lines; ++k) {
-            Lanes<2> lane0, lane1;
-            transpose(first[k].p[0], second[k].p[0], lane0.p[0], lane1.p[0]);
-            if (Every || dst[k][0] != nullptr) lane0.store(dst[k][0] + t);
-            if (Every || dst[k][1] != nullptr) lane1.store(dst[k][1] + t);
-          }
-        }
+        for (; t + 2 <= run; t += 2) detail::two_bars<Every>(r, src, dst, t, step);
       }
       for (; t < run; ++t) {
         std::array<T, Taps> x;
@@ -291,6 +301,14 @@ window_watch::Watch& watch(R& r, std::size_t k) {
 }
 
 }  // namespace watch_of
+
+// The magnitude most descriptions watch: what the first tap brings in, at
+// bar t (over double) or at bars t .. t + 3 (over a Quad).
+template <class T, std::size_t Taps>
+[[gnu::always_inline]] inline T entering_magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t) {
+  if constexpr (std::is_same_v<T, double>) return std::fabs(at[0][t]);
+  else return numeric::abs(T::load(at[0] + t));
+}
 
 template <class W, class R, std::size_t Taps, std::size_t Lines>
 concept Watches = requires(R& r, const R& c, const std::array<const double*, Taps>& at, std::ptrdiff_t t) {
@@ -458,23 +476,8 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
           }
         }
         if constexpr (G == 2) {
-#pragma GCC unroll 2
-          for (std::size_t u = t; u < t + 4; u += 2) {
-            std::array<T, Taps> now, next;
-#pragma GCC unroll 8
-            for (std::size_t i = 0; i < Taps; ++i)
-              transpose(Lanes<2>::load(src[i][0] + u).p[0], Lanes<2>::load(src[i][1] + u).p[0], now[i].p[0],
-                        next[i].p[0]);
-            const std::array<T, Lines> first = step(r, now);
-            const std::array<T, Lines> second = step(r, next);
-#pragma GCC unroll 8
-            for (std::size_t k = 0; k < Lines; ++k) {
-              Lanes<2> lane0, lane1;
-              transpose(first[k].p[0], second[k].p[0], lane0.p[0], lane1.p[0]);
-              if (Every || dst[k][0] != nullptr) lane0.store(dst[k][0] + u);
-              if (Every || dst[k][1] != nullptr) lane1.store(dst[k][1] + u);
-            }
-          }
+          detail::two_bars<Every>(r, src, dst, t, step);
+          detail::two_bars<Every>(r, src, dst, t + 2, step);
         } else {
 #pragma GCC unroll 4
           for (std::size_t u = t; u < t + 4; ++u) {

@@ -92,8 +92,7 @@ template <class L>
 struct Watched {
   template <class T>
   static T magnitude(const std::array<const double*, 2>& at, std::ptrdiff_t t) {
-    if constexpr (std::is_same_v<T, double>) return std::fabs(at[0][t]);
-    else return numeric::abs(T::load(at[0] + t));
+    return lane_walk::entering_magnitude<T>(at, t);
   }
   template <class R>
   static std::uint64_t span(const R& s) {

@@ -34,8 +34,7 @@ template <class Lines>
 struct WatchedSum {
   template <class T, std::size_t Taps>
   static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t) {
-    if constexpr (std::is_same_v<T, double>) return std::fabs(at[0][t]);
-    else return numeric::abs(T::load(at[0] + t));
+    return lane_walk::entering_magnitude<T>(at, t);
   }
   template <class R>
   static std::uint64_t span(const R& s) {

@@ -39,8 +39,7 @@ struct Lane {
 struct Watched {
   template <class T>
   static T magnitude(const std::array<const double*, 4>& at, std::ptrdiff_t t) {
-    if constexpr (std::is_same_v<T, double>) return std::fabs(at[0][t]);
-    else return numeric::abs(T::load(at[0] + t));
+    return lane_walk::entering_magnitude<T>(at, t);
   }
   static std::uint64_t span(const Lane<double>& s) { return static_cast<std::uint64_t>(s.count) - 1; }
   static std::array<double, 1> refresh(Lane<double>& s, const Lane<double>& before,

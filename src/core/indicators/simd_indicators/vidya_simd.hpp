@@ -62,8 +62,7 @@ struct Watched {
   static constexpr std::size_t windows = 2;
   template <class T>
   static T magnitude(const std::array<const double*, 3>& at, std::ptrdiff_t t, std::size_t) {
-    if constexpr (std::is_same_v<T, double>) return std::fabs(at[0][t]);
-    else return numeric::abs(T::load(at[0] + t));
+    return lane_walk::entering_magnitude<T>(at, t);
   }
   static std::uint64_t span(const Lane<double>& s, std::size_t k) {
     return static_cast<std::uint64_t>(k == 0 ? s.short_count : s.long_count);

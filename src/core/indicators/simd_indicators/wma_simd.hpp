@@ -60,8 +60,7 @@ inline wma::State state(const Lane<double>& l) { return {l.sum, l.weighted_sum, 
 struct Watched {
   template <class T>
   static T magnitude(const std::array<const double*, 2>& at, std::ptrdiff_t t) {
-    if constexpr (std::is_same_v<T, double>) return std::fabs(at[0][t]);
-    else return numeric::abs(T::load(at[0] + t));
+    return lane_walk::entering_magnitude<T>(at, t);
   }
   static std::uint64_t span(const Lane<double>& s) { return s.period; }
   static std::array<double, 2> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, 2>& at) {
