@@ -219,23 +219,48 @@ class Tracker {
   // same (settle4), the tracker then past them.
   [[gnu::always_inline]] bool settle(const Quad& m, std::int64_t t) { return !troubled4(m, t); }
 
+  // For the four bars' large ones as bits, the most bars any of the four
+  // lies after the newest large one among them up to it (0 where none is
+  // large): a window shorter than that, which only a window shorter than four
+  // can be, is left without a large value inside the four.
+  static constexpr std::array<std::int64_t, 16> kGaps = [] {
+    std::array<std::int64_t, 16> g{};
+    for (unsigned large = 0; large < 16; ++large) {
+      int newest = -1;
+      for (int j = 0; j < 4; ++j) {
+        if ((large >> j) & 1u) newest = j;
+        if (newest >= 0) g[large] = std::max<std::int64_t>(g[large], j - newest);
+      }
+    }
+    return g;
+  }();
+
   // plain4 without a branch on what the bars hold, for stretches where small
   // values are common (bars without a trade, a series at 0): whether bars t
   // .. t + 3 must go one at a time through `enter` (one raises the peak, or
-  // a window among them holds no large value, or the window is shorter than
-  // the four bars and one of them is small), else the tracker is past them.
+  // a window among them holds no large value), else the tracker is past
+  // them.
   // Only that answer is a branch, and it is rare on any data.
   [[gnu::always_inline]] bool troubled4(const Quad& m, std::int64_t t) {
+    std::int64_t newest;
+    const bool troubled = check4(m, t, newest);
+    last_ = troubled ? last_ : newest;
+    return troubled;
+  }
+
+  // troubled4 without moving the tracker: where the bars pass, `newest` is
+  // what `pass` takes the tracker to. Trackers of several windows ask all
+  // theirs before any moves (one window may settle the bars, another not).
+  [[gnu::always_inline]] bool check4(const Quad& m, std::int64_t t, std::int64_t& newest) const {
     const unsigned small = bits(m < floors_);
     const unsigned large = ~small & 15u;
     // The first large bar (4 where none is): the bars before it have only
     // the large value before the four in their windows.
     const auto first = static_cast<std::int64_t>(std::countr_zero(large | 16u));
-    const bool troubled = (bits(m > peaks_) != 0) | (t + first - 1 - last_ >= span_) | ((span_ < 4) & (small != 0));
-    const std::int64_t newest = t + (31 - std::countl_zero(large));
-    last_ = (troubled | (large == 0)) ? last_ : newest;
-    return troubled;
+    newest = large == 0 ? last_ : t + (31 - std::countl_zero(large));
+    return (bits(m > peaks_) != 0) | (t + first - 1 - last_ >= span_) | (kGaps[large] >= span_);
   }
+  [[gnu::always_inline]] void pass(std::int64_t newest) { last_ = newest; }
 
  private:
   [[gnu::always_inline]] void set_peak(double p) {
@@ -393,18 +418,17 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
     }
     --dense;
     // Every tracker settles the four bars or they go to `one`, which asks
-    // each again: a tracker that settled them must not take them twice (one
-    // that finds trouble is left as it was, so a lone one needs no copy).
-    [[maybe_unused]] std::array<Tracker, W> before;
-    if constexpr (W > 1) before = w;
+    // each again: none moves unless all settle them.
+    std::array<std::int64_t, W> newest;
     bool troubled = false;
 #pragma GCC unroll 8
-    for (std::size_t k = 0; k < W; ++k) troubled = w[k].troubled4(m[k], t) | troubled;
+    for (std::size_t k = 0; k < W; ++k) troubled = w[k].check4(m[k], t, newest[k]) | troubled;
     if (!troubled) {
+#pragma GCC unroll 8
+      for (std::size_t k = 0; k < W; ++k) w[k].pass(newest[k]);
       s = plain(s, i);
       continue;
     }
-    if constexpr (W > 1) w = before;
     for (std::size_t k = i; k < i + 4; ++k) s = one(s, k);
   }
   for (; i < n; ++i) s = one(s, i);

@@ -453,27 +453,24 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
           detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) { tr[i].passed4(at); });
         } else {
           dense = dense == 0 ? window_watch::kDense - 1 : dense - 1;
-          // A tracker that finds trouble is left as it was; one that settled
-          // the bars has moved past them. Only a lane of several windows
-          // needs the trackers from before (one window settled, another not).
-          [[maybe_unused]] std::array<window_watch::Tracker, G * N> before;
-          if constexpr (N > 1) before = tr;
+          // Every tracker asked before any moves: a lane of several windows
+          // whose one window settled the bars and another not asks both
+          // again, bar by bar, and must not take them twice.
+          std::array<std::int64_t, G * N> newest;
           unsigned asks = 0;
           detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
-            asks |= static_cast<unsigned>(tr[i].troubled4(m[i], at)) << i;
+            asks |= static_cast<unsigned>(tr[i].check4(m[i], at, newest[i])) << i;
           });
           if (asks != 0) [[unlikely]] {
-            // A lane whose other window settled the bars asks that one
-            // again, bar by bar: it must not take them twice.
             if constexpr (N > 1)
-              for (std::size_t i = 0; i < G * N; ++i)
-                if ((asks >> ((i / N) * N)) & ((1u << N) - 1)) {
-                  tr[i] = before[i];
-                  asks |= 1u << i;
-                }
+              for (std::size_t g = 0; g < G; ++g)
+                if ((asks >> (g * N)) & ((1u << N) - 1)) asks |= ((1u << N) - 1) << (g * N);
+            for (std::size_t i = 0; i < G * N; ++i)
+              if (!((asks >> i) & 1u)) tr[i].pass(newest[i]);
             std::tie(r, tr) = detail::careful<W, Every, G, R, N>(r, tr, src, dst, records, t, t + 4, asks, step);
             continue;
           }
+          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) { tr[i].pass(newest[i]); });
         }
         if constexpr (G == 2) {
           detail::two_bars<Every>(r, src, dst, t, step);
