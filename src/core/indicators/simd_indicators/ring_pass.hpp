@@ -244,7 +244,9 @@ class Rings {
   //     `period` bars back), the sums of the tap windows in `fresh` taken
   //     afresh from their windows after the bar (the bar's values follow from
   //     them); lane g of `after` becomes its state after the bar;
-  // and its `refresh` takes the ring's window afresh.
+  // and its `refresh` takes the ring's window afresh. A kernel whose one
+  // window takes in the ring's values says so (`static constexpr bool ring =
+  // true`) and needs no magnitude.
   template <class W, class State, std::size_t NT, std::size_t NL, class Step>
   State watched(State state, std::array<window_watch::Tracker, G * windows_of<W>()>& trackers,
                 const Taps<G, NT>& taps, const Lines<G, NL>& lines, Step&& step) {
@@ -270,9 +272,17 @@ class Rings {
   static constexpr std::uint64_t kStretch = 2048;
   using T = Pass<G>;
 
+  // Whether the last window's sums take in the ring's own values: always
+  // with several windows, with one where the description says so (`ring`).
+  template <class W>
+  static constexpr bool kRing = [] {
+    if constexpr (windows_of<W>() > 1) return true;
+    else if constexpr (requires { W::ring; }) return W::ring;
+    else return false;
+  }();
   // The windows whose magnitudes the taps give: all but a ring's.
   template <class W>
-  static constexpr std::size_t kTapped = windows_of<W>() == 1 ? 1 : windows_of<W>() - 1;
+  static constexpr std::size_t kTapped = windows_of<W>() - (kRing<W> ? 1 : 0);
 
   // The magnitudes of lane g's pushes at rows r .. r + 3, in registers: a
   // copy through memory would wait on four stores every four bars.
@@ -391,7 +401,7 @@ class Rings {
         for (std::size_t g = 0; g < G; ++g) v[g] = src[i][g][t + s];
         x[i] = make<G>(v);
       }
-      const State before = state;
+      [[maybe_unused]] const State before = state;
       const Out<T, NL> o = step(state, x, row(s));
       put_row<Same>(s, o.push);
       for (std::size_t k = 0; k < NL; ++k)
@@ -401,7 +411,7 @@ class Rings {
       const v2d* const rows = rows_;
       for (std::size_t g = 0; g < G; ++g) {
         const std::uint64_t p = period_[g];
-        if constexpr (N == 1) {
+        if constexpr (!kRing<W>) {
           if (!((asks >> g) & 1u) || !tr[g].enter(magnitude<W, double>(src, g, bar), bar)) continue;
           // Lane g's window: rows s + 1 .. s + p, the bar's value last.
           const auto values = W::refresh(state, g, [rows, s, g](std::uint64_t k) { return rows[s + 1 + k][g]; });
@@ -410,22 +420,24 @@ class Rings {
           const std::ptrdiff_t first = bar - (tr[g].span() - 1);
           tr[g].restart(bar, [&](std::int64_t k) { return magnitude<W, double>(src, g, first + k); });
         } else {
-          unsigned fresh = 0;
-          for (std::size_t k = 0; k + 1 < N; ++k)
-            if ((asks >> (g * N + k)) & 1u)
-              fresh |= static_cast<unsigned>(tr[g * N + k].enter(magnitude<W, double>(src, g, bar, k), bar)) << k;
-          if (fresh != 0) {
-            std::array<const double*, NT> at;
-            for (std::size_t i = 0; i < NT; ++i) at[i] = src[i][g] + t + s;
-            const Out<double, NL> v = W::redo(state, before, g, fresh, at, rows_[s][g]);
-            rows_[s + p][g] = v.push;
-            for (std::size_t k = 0; k < NL; ++k)
-              if (dst[k][g] != nullptr) dst[k][g][t + s] = v.lines[k];
-            for (std::size_t k = 0; k + 1 < N; ++k) {
-              if (!((fresh >> k) & 1u)) continue;
-              window_watch::Tracker& w = tr[g * N + k];
-              const std::ptrdiff_t first = bar - (w.span() - 1);
-              w.restart(bar, [&](std::int64_t j) { return magnitude<W, double>(src, g, first + j, k); });
+          if constexpr (N > 1) {
+            unsigned fresh = 0;
+            for (std::size_t k = 0; k + 1 < N; ++k)
+              if ((asks >> (g * N + k)) & 1u)
+                fresh |= static_cast<unsigned>(tr[g * N + k].enter(magnitude<W, double>(src, g, bar, k), bar)) << k;
+            if (fresh != 0) {
+              std::array<const double*, NT> at;
+              for (std::size_t i = 0; i < NT; ++i) at[i] = src[i][g] + t + s;
+              const Out<double, NL> v = W::redo(state, before, g, fresh, at, rows_[s][g]);
+              rows_[s + p][g] = v.push;
+              for (std::size_t k = 0; k < NL; ++k)
+                if (dst[k][g] != nullptr) dst[k][g][t + s] = v.lines[k];
+              for (std::size_t k = 0; k + 1 < N; ++k) {
+                if (!((fresh >> k) & 1u)) continue;
+                window_watch::Tracker& w = tr[g * N + k];
+                const std::ptrdiff_t first = bar - (w.span() - 1);
+                w.restart(bar, [&](std::int64_t j) { return magnitude<W, double>(src, g, first + j, k); });
+              }
             }
           }
           window_watch::Tracker& ring = tr[g * N + N - 1];
@@ -457,11 +469,12 @@ class Rings {
       const auto bar = static_cast<std::ptrdiff_t>(t + s);
       std::array<numeric::Quad, G * Tapped> m;
       unsigned odd = 0;
-      for (std::size_t g = 0; g < G; ++g)
-        for (std::size_t k = 0; k < Tapped; ++k) {
-          m[g * Tapped + k] = magnitude<W, numeric::Quad>(src, g, bar, k);
-          if (dense == 0) odd |= tr[g * N + k].odd(m[g * Tapped + k]);
-        }
+      if constexpr (Tapped > 0)
+        for (std::size_t g = 0; g < G; ++g)
+          for (std::size_t k = 0; k < Tapped; ++k) {
+            m[g * Tapped + k] = magnitude<W, numeric::Quad>(src, g, bar, k);
+            if (dense == 0) odd |= tr[g * N + k].odd(m[g * Tapped + k]);
+          }
       if (dense == 0 && odd == 0) [[likely]] {
         for (std::size_t g = 0; g < G; ++g)
           for (std::size_t k = 0; k < Tapped; ++k) tr[g * N + k].passed4(bar);
@@ -509,13 +522,23 @@ class Rings {
             if (Every || dst[k][0] != nullptr) dst[k][0][t + b] = lane<G>(o.lines[k], 0);
         }
       }
-      if constexpr (N > 1) {
+      if constexpr (kRing<W>) {
         // The ring's window on the four values each lane pushed: where a
         // tracker cannot settle them, the four run again one at a time.
+        // On most markets one test of every lane's four settles them.
+        std::array<numeric::Quad, G> pushed;
+        unsigned odd = 0;
+        for (std::size_t g = 0; g < G; ++g) {
+          pushed[g] = pushed4(s + period_[g], g);
+          odd |= tr[g * N + N - 1].odd(pushed[g]);
+        }
+        if (odd == 0) [[likely]] {
+          for (std::size_t g = 0; g < G; ++g) tr[g * N + N - 1].passed4(bar);
+          continue;
+        }
         unsigned asks = 0;
         for (std::size_t g = 0; g < G; ++g)
-          asks |= static_cast<unsigned>(tr[g * N + N - 1].troubled4(pushed4(s + period_[g], g), bar))
-                  << (g * N + N - 1);
+          asks |= static_cast<unsigned>(tr[g * N + N - 1].troubled4(pushed[g], bar)) << (g * N + N - 1);
         if (asks != 0) [[unlikely]]
           std::tie(state, tr) = careful<W, Every, Same>(t, s, s + 4, before, tr, asks, src, dst, step);
       }

@@ -54,19 +54,12 @@ struct Returns {
   T count;  // the period as a number
 };
 
-// What a lane's watch needs (lane_walk::watched, ring_pass::Rings::watched):
-// the returns a run takes in, computed from the prices as the step computes
-// them (tap 0 is the price, and the price before it is in the lookback), and
-// the lines of a bar whose sums were taken afresh.
+// What a pass of asset lanes' watch needs (ring_pass::Rings::watched): its
+// sums take in the returns the step pushes to the ring, so the watch reads
+// them there, after the step, and a lane whose window needs its sums afresh
+// has them taken from its ring.
 struct Watched {
-  template <class T, std::size_t N>
-  static T magnitude(const std::array<const double*, N>& at, std::ptrdiff_t t) {
-    if constexpr (std::is_same_v<T, double>) {
-      return std::fabs(volatility::bar_return(at[0][t], at[0][t - 1]));
-    } else {
-      return numeric::abs(volatility::bar_return(T::load(at[0] + t), T::load(at[0] + t - 1)));
-    }
-  }
+  static constexpr bool ring = true;
   // Lane g of a pass of asset lanes: its sums from its window of returns.
   template <class R, class Window>
   static std::array<double, 1> refresh(R& r, std::size_t g, Window&& window) {
