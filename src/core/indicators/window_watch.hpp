@@ -258,7 +258,9 @@ class Tracker {
     // the large value before the four in their windows.
     const auto first = static_cast<std::int64_t>(std::countr_zero(large | 16u));
     newest = large == 0 ? last_ : t + (31 - std::countl_zero(large));
-    return (bits(m > peaks_) != 0) | (t + first - 1 - last_ >= span_) | (kGaps[large] >= span_);
+    // One answer without a branch per reason.
+    return (bits(m > peaks_) | static_cast<unsigned>(t + first - 1 - last_ >= span_) |
+            static_cast<unsigned>(kGaps[large] >= span_)) != 0;
   }
   [[gnu::always_inline]] void pass(std::int64_t newest) { last_ = newest; }
 
