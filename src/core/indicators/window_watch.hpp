@@ -264,6 +264,20 @@ class Tracker {
   }
   [[gnu::always_inline]] void pass(std::int64_t newest) { last_ = newest; }
 
+  // Bars t .. t + 3 through `enter` one at a time, in registers: whether
+  // none of them takes the sums afresh, the tracker then past them (else
+  // left as it was). Four bars check4 could not settle are most often only a
+  // new peak (the first value after a window of zeros, a spike): those need
+  // no bar of their own.
+  [[gnu::always_inline]] bool settle4(const Quad& m, std::int64_t t) {
+    Tracker c = *this;
+    bool due = false;
+#pragma GCC unroll 4
+    for (std::int64_t j = 0; j < 4; ++j) due = c.enter(m[static_cast<std::size_t>(j)], t + j) | due;
+    if (!due) *this = c;
+    return !due;
+  }
+
  private:
   [[gnu::always_inline]] void set_peak(double p) {
     peak_ = p;
@@ -284,8 +298,9 @@ class Tracker {
 // lanes): one branch on what the bars hold while they hold no small value,
 // then kDense groups of troubled4, without one. troubled(w, m, t) takes bars
 // t .. t + 3 into trackers w[g] (what they take in: m[g]) and returns the
-// bits of the trackers that must take them one at a time through `enter`,
-// unchanged; the others are past them.
+// bits of the trackers that must take them one at a time through `enter`
+// (one of the bars takes its sums afresh), unchanged; the others are past
+// them.
 class Groups {
  public:
   template <std::size_t G>
@@ -301,7 +316,8 @@ class Groups {
     }
     --dense_;
     unsigned out = 0;
-    for (std::size_t g = 0; g < G; ++g) out |= static_cast<unsigned>(w[g].troubled4(m[g], t)) << g;
+    for (std::size_t g = 0; g < G; ++g)
+      out |= static_cast<unsigned>(w[g].troubled4(m[g], t) && !w[g].settle4(m[g], t)) << g;
     return out;
   }
   // Bars [0, n) of a loop with one tracker per lane, four at a time:
@@ -333,7 +349,7 @@ class Groups {
       dense_ = kDense;
     }
     --dense_;
-    return w.troubled4(m, t);
+    return w.troubled4(m, t) && !w.settle4(m, t);
   }
 
  private:
@@ -430,6 +446,19 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
       for (std::size_t k = 0; k < W; ++k) w[k].pass(newest[k]);
       s = plain(s, i);
       continue;
+    }
+    // Where no window takes its sums afresh among the four, they run as
+    // ever.
+    {
+      std::array<Tracker, W> settled = w;
+      bool due = false;
+#pragma GCC unroll 8
+      for (std::size_t k = 0; k < W; ++k) due = !settled[k].settle4(m[k], t) | due;
+      if (!due) {
+        w = settled;
+        s = plain(s, i);
+        continue;
+      }
     }
     for (std::size_t k = i; k < i + 4; ++k) s = one(s, k);
   }

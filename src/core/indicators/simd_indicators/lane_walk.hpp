@@ -462,15 +462,27 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
             asks |= static_cast<unsigned>(tr[i].check4(m[i], at, newest[i])) << i;
           });
           if (asks != 0) [[unlikely]] {
+            // Most often only a new peak: a lane none of whose windows takes
+            // its sums afresh among the four steps them as ever.
+            std::array<window_watch::Tracker, G * N> settled = tr;
+            for (std::size_t i = 0; i < G * N; ++i)
+              if ((asks >> i) & 1u) {
+                if (settled[i].settle4(m[i], at)) asks &= ~(1u << i);
+              } else {
+                settled[i].pass(newest[i]);
+              }
             if constexpr (N > 1)
               for (std::size_t g = 0; g < G; ++g)
                 if ((asks >> (g * N)) & ((1u << N) - 1)) asks |= ((1u << N) - 1) << (g * N);
             for (std::size_t i = 0; i < G * N; ++i)
-              if (!((asks >> i) & 1u)) tr[i].pass(newest[i]);
-            std::tie(r, tr) = detail::careful<W, Every, G, R, N>(r, tr, src, dst, records, t, t + 4, asks, step);
-            continue;
+              if (!((asks >> i) & 1u)) tr[i] = settled[i];
+            if (asks != 0) {
+              std::tie(r, tr) = detail::careful<W, Every, G, R, N>(r, tr, src, dst, records, t, t + 4, asks, step);
+              continue;
+            }
+          } else {
+            detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) { tr[i].pass(newest[i]); });
           }
-          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) { tr[i].pass(newest[i]); });
         }
         if constexpr (G == 2) {
           detail::two_bars<Every>(r, src, dst, t, step);

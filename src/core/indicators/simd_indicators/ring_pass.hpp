@@ -483,10 +483,13 @@ class Rings {
         unsigned asks = 0;
         for (std::size_t g = 0; g < G; ++g)
           for (std::size_t k = 0; k < Tapped; ++k)
-            asks |= static_cast<unsigned>(tr[g * N + k].troubled4(m[g * Tapped + k], bar)) << (g * N + k);
+            asks |= static_cast<unsigned>(tr[g * N + k].troubled4(m[g * Tapped + k], bar) &&
+                                          !tr[g * N + k].settle4(m[g * Tapped + k], bar))
+                    << (g * N + k);
         if (asks != 0) [[unlikely]] {
-          // Every window of the lanes one at a time: a window that settled
-          // the bars must not take them twice, and a ring's is asked after.
+          // Every window of the lanes one at a time (one that settled the
+          // bars takes them again to the same end: its newest large value
+          // stays the newest), and a ring's is asked after.
           std::tie(state, tr) = careful<W, Every, Same>(t, s, s + 4, state, tr, kEvery, src, dst, step);
           continue;
         }
@@ -538,7 +541,9 @@ class Rings {
         }
         unsigned asks = 0;
         for (std::size_t g = 0; g < G; ++g)
-          asks |= static_cast<unsigned>(tr[g * N + N - 1].troubled4(pushed[g], bar)) << (g * N + N - 1);
+          asks |= static_cast<unsigned>(tr[g * N + N - 1].troubled4(pushed[g], bar) &&
+                                        !tr[g * N + N - 1].settle4(pushed[g], bar))
+                  << (g * N + N - 1);
         if (asks != 0) [[unlikely]]
           std::tie(state, tr) = careful<W, Every, Same>(t, s, s + 4, before, tr, asks, src, dst, step);
       }
