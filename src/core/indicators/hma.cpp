@@ -53,7 +53,7 @@ struct Carry {
 // could not settle them at once. Out of line, so that the loop keeps what it
 // carries in registers (the watch, which the loop only reads but for its
 // newest large value once every four bars, may live in memory).
-[[gnu::noinline, gnu::cold]] Carry ring_bars(Carry k, window_watch::Tracker* ring, std::array<double, 4> d,
+[[gnu::noinline, gnu::flatten]] Carry ring_bars(Carry k, window_watch::Tracker* ring, std::array<double, 4> d,
                                             std::size_t i, double* vals, std::uint64_t s, Constants<double> c,
                                             double* out) {
   for (std::size_t j = 0; j < 4; ++j) out[i + j] = ring_bar(k, *ring, d[j], i + j, vals, s, c);

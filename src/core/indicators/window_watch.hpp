@@ -40,6 +40,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "json/json.hpp"
 #include "numeric/lanes.hpp"
@@ -294,6 +295,27 @@ class Tracker {
   std::int64_t span_ = 1;
 };
 
+// The trackers in `asks` (bit k: w[k]) that check4 could not settle, each
+// through settle4: the trackers after, and the bits of those that must still
+// take the bars one at a time. Out of line: it is rare on most markets, and
+// inlined it would crowd the registers of the loops that call it.
+template <std::size_t N>
+[[gnu::noinline]] std::pair<std::array<Tracker, N>, unsigned> settle_asked(std::array<Tracker, N> w,
+                                                                          std::array<Quad, N> m, std::int64_t t,
+                                                                          unsigned asks) {
+  for (std::size_t k = 0; k < N; ++k)
+    if (((asks >> k) & 1u) != 0 && w[k].settle4(m[k], t)) asks &= ~(1u << k);
+  return {w, asks};
+}
+
+// One tracker: whether bars t .. t + 3, which troubled4 could not settle,
+// must go one at a time, else the tracker is past them.
+[[gnu::always_inline]] inline bool unsettled(Tracker& w, const Quad& m, std::int64_t t) {
+  const auto [after, asks] = settle_asked<1>({w}, {m}, t, 1u);
+  w = after[0];
+  return asks != 0;
+}
+
 // The four-bar test of `walk` for a loop of its own (a ring, a pair of
 // lanes): one branch on what the bars hold while they hold no small value,
 // then kDense groups of troubled4, without one. troubled(w, m, t) takes bars
@@ -317,7 +339,7 @@ class Groups {
     --dense_;
     unsigned out = 0;
     for (std::size_t g = 0; g < G; ++g)
-      out |= static_cast<unsigned>(w[g].troubled4(m[g], t) && !w[g].settle4(m[g], t)) << g;
+      out |= static_cast<unsigned>(w[g].troubled4(m[g], t) && unsettled(w[g], m[g], t)) << g;
     return out;
   }
   // Bars [0, n) of a loop with one tracker per lane, four at a time:
@@ -349,7 +371,9 @@ class Groups {
       dense_ = kDense;
     }
     --dense_;
-    return w.troubled4(m, t) && !w.settle4(m, t);
+    // Four bars that only raise the peak go one at a time all the same: a
+    // call here, rare as it is, would cost the loop its registers.
+    return w.troubled4(m, t);
   }
 
  private:
@@ -385,7 +409,7 @@ namespace detail {
 // A bar the loop's trackers could not settle, out of line: the loop keeps
 // its sums in registers, and this one call site is all it sees of it.
 template <class S, class Careful>
-[[gnu::noinline, gnu::cold]] S aside(const Careful& careful, S s, std::size_t i, unsigned fresh) {
+[[gnu::noinline, gnu::flatten]] S aside(const Careful& careful, S s, std::size_t i, unsigned fresh) {
   return careful(s, i, fresh);
 }
 
@@ -449,16 +473,10 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
     }
     // Where no window takes its sums afresh among the four, they run as
     // ever.
-    {
-      std::array<Tracker, W> settled = w;
-      bool due = false;
-#pragma GCC unroll 8
-      for (std::size_t k = 0; k < W; ++k) due = !settled[k].settle4(m[k], t) | due;
-      if (!due) {
-        w = settled;
-        s = plain(s, i);
-        continue;
-      }
+    if (const auto [settled, left] = settle_asked<W>(w, m, t, (1u << W) - 1); left == 0) {
+      w = settled;
+      s = plain(s, i);
+      continue;
     }
     for (std::size_t k = i; k < i + 4; ++k) s = one(s, k);
   }

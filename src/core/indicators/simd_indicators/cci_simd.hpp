@@ -263,7 +263,7 @@ class Pass {
   // The sums of the lanes of `lanes` taken afresh from their rings after the
   // bar they just took in (each lane's newest at its index), as the
   // one-series step takes its own; out of line, the sums by value.
-  [[gnu::noinline, gnu::cold]] T afresh(T sum, unsigned lanes) const {
+  [[gnu::noinline, gnu::flatten]] T afresh(T sum, unsigned lanes) const {
     for (std::size_t g = 0; g < G; ++g) {
       if (((lanes >> g) & 1u) == 0) continue;
       const std::uint64_t n = n_[g];

@@ -357,7 +357,7 @@ template <class W, class T, std::size_t G, std::size_t Taps>
 // value, so that the walk keeps them in registers.
 template <class W, bool Every, std::size_t G, template <class> class R, std::size_t N, class Src, class Dst,
           class Step>
-[[gnu::noinline, gnu::cold]] std::pair<R<Lanes<G>>, std::array<window_watch::Tracker, G * N>> careful(
+[[gnu::noinline, gnu::flatten]] std::pair<R<Lanes<G>>, std::array<window_watch::Tracker, G * N>> careful(
     R<Lanes<G>> r, std::array<window_watch::Tracker, G * N> tr, const Src src, const Dst dst,
     R<double>* const* records, std::size_t from, std::size_t to, unsigned asks, const Step& step) {
   using T = Lanes<G>;
@@ -464,13 +464,10 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
           if (asks != 0) [[unlikely]] {
             // Most often only a new peak: a lane none of whose windows takes
             // its sums afresh among the four steps them as ever.
-            std::array<window_watch::Tracker, G * N> settled = tr;
+            auto [settled, left] = window_watch::settle_asked<G * N>(tr, m, at, asks);
             for (std::size_t i = 0; i < G * N; ++i)
-              if ((asks >> i) & 1u) {
-                if (settled[i].settle4(m[i], at)) asks &= ~(1u << i);
-              } else {
-                settled[i].pass(newest[i]);
-              }
+              if (!((asks >> i) & 1u)) settled[i].pass(newest[i]);
+            asks = left;
             if constexpr (N > 1)
               for (std::size_t g = 0; g < G; ++g)
                 if ((asks >> (g * N)) & ((1u << N) - 1)) asks |= ((1u << N) - 1) << (g * N);

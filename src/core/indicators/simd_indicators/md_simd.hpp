@@ -63,7 +63,7 @@ inline void set_lane(Quad& x, std::size_t g, double v) { x.v[g] = v; }
 // Out of line, the sums and trackers in and out by value, so that the pack's
 // loop keeps them in registers.
 template <std::size_t W, std::size_t G, class V>
-[[gnu::noinline, gnu::cold]] std::pair<V, std::array<Tracker, G>> careful(
+[[gnu::noinline, gnu::flatten]] std::pair<V, std::array<Tracker, G>> careful(
     V s, std::array<Tracker, G> tr, const V w, const double* rows, std::uint64_t p, std::size_t first,
     std::size_t from, std::size_t to, unsigned asks, const std::array<double*, G> dev,
     const std::array<double*, G> mean) {

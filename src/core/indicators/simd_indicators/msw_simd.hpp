@@ -300,7 +300,7 @@ struct Careful {
 // (msw::blocked_sums). Out of line, the record and the trackers in and out
 // by value, so that slide_run keeps them in registers.
 template <std::size_t G, class Block>
-[[gnu::noinline, gnu::cold]] Careful<G> careful(Lane<Lanes<G>> s, PairWatch<G> w,
+[[gnu::noinline, gnu::flatten]] Careful<G> careful(Lane<Lanes<G>> s, PairWatch<G> w,
                                                 const std::array<const double*, G> enter,
                                                 const std::array<const double*, G> leave, std::size_t t,
                                                 std::size_t count, Reopen<G>& reopen, const Block& bands,

@@ -389,7 +389,7 @@ class Rings {
   // bar pushed; a ring's window from its rows. Out of line, the state and
   // the trackers in and out by value.
   template <class W, bool Every, bool Same, class State, std::size_t NT, std::size_t NL, class Step>
-  [[gnu::noinline, gnu::cold]] std::pair<State, std::array<window_watch::Tracker, G * windows_of<W>()>> careful(
+  [[gnu::noinline, gnu::flatten]] std::pair<State, std::array<window_watch::Tracker, G * windows_of<W>()>> careful(
       std::size_t t, std::size_t from, std::size_t to, State state,
       std::array<window_watch::Tracker, G * windows_of<W>()> tr, unsigned asks, const Taps<G, NT> src,
       const Lines<G, NL> dst, Step& step) {
@@ -484,7 +484,7 @@ class Rings {
         for (std::size_t g = 0; g < G; ++g)
           for (std::size_t k = 0; k < Tapped; ++k)
             asks |= static_cast<unsigned>(tr[g * N + k].troubled4(m[g * Tapped + k], bar) &&
-                                          !tr[g * N + k].settle4(m[g * Tapped + k], bar))
+                                          window_watch::unsettled(tr[g * N + k], m[g * Tapped + k], bar))
                     << (g * N + k);
         if (asks != 0) [[unlikely]] {
           // Every window of the lanes one at a time (one that settled the
@@ -542,7 +542,7 @@ class Rings {
         unsigned asks = 0;
         for (std::size_t g = 0; g < G; ++g)
           asks |= static_cast<unsigned>(tr[g * N + N - 1].troubled4(pushed[g], bar) &&
-                                        !tr[g * N + N - 1].settle4(pushed[g], bar))
+                                        window_watch::unsettled(tr[g * N + N - 1], pushed[g], bar))
                   << (g * N + N - 1);
         if (asks != 0) [[unlikely]]
           std::tie(state, tr) = careful<W, Every, Same>(t, s, s + 4, before, tr, asks, src, dst, step);

@@ -170,7 +170,7 @@ struct Block {
 // as the one-series step takes its own, before the bar's value. Out of line,
 // the sums and trackers in and out by value.
 template <class F, std::size_t G, bool every>
-[[gnu::noinline, gnu::cold]] std::tuple<Lanes<G>, Lanes<G>, std::array<window_watch::Tracker, G>> careful(
+[[gnu::noinline, gnu::flatten]] std::tuple<Lanes<G>, Lanes<G>, std::array<window_watch::Tracker, G>> careful(
     Lanes<G> a, Lanes<G> b, std::array<window_watch::Tracker, G> tr, const Block<F, G> x, std::size_t first,
     std::size_t from, std::size_t to, unsigned asks) {
   const v2m window = {static_cast<std::int64_t>(x.periods[0]), static_cast<std::int64_t>(x.periods[G - 1])};

@@ -358,7 +358,7 @@ unsigned passes(std::array<Trackers<W>, L>& tr, std::size_t from, std::size_t n,
 // says so, that window's sums are then taken afresh from the entries it
 // keeps, as the one-series step takes them.
 template <class W, class Entry, class Mag>
-[[gnu::noinline, gnu::cold]] void again(typename W::template Sums<double>& sums, Trackers<W>& tr, Entry&& entry,
+[[gnu::noinline, gnu::flatten]] void again(typename W::template Sums<double>& sums, Trackers<W>& tr, Entry&& entry,
                                         Mag&& mag, const Backs<W>& backs, const std::array<double*, W::lines>& out,
                                         std::size_t from, std::size_t n) {
   constexpr std::size_t H = W::series, B = W::backs;
