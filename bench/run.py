@@ -155,7 +155,13 @@ def awkward(names, args):
             continue
         m = getattr(orvik.indicators, name)
         case = case_of(name, args)
-        walk = form_times(m, case, make_series, n)
+        try:
+            walk = form_times(m, case, make_series, n)
+        except (ValueError, RuntimeError) as e:
+            # --period can leave an indicator's options invalid (a short
+            # period no longer below its long one): the others still run.
+            print(f"{name:<18}skipped: {e}")
+            continue
         on = {k: form_times(m, case, series_of(k), n) for k in others}
         for form, base in walk.items():
             cells = []
