@@ -28,8 +28,9 @@
 // Where the watch sits: a one-series loop runs its bars four at a time, and
 // `Tracker::plain4` settles four bars with a few vector operations beside the
 // sums' chain of additions (the bars then run as they always ran); four bars
-// it cannot settle go one at a time through `Tracker::enter`, which says
-// where to take the sums afresh. A lane kernel does the same for each lane of
+// it cannot settle, and that do more than raise the peak (`Tracker::settle4`),
+// go one at a time through `Tracker::enter`, which says where to take the
+// sums afresh. A lane kernel does the same for each lane of
 // the pair it walks (lane_walk.hpp, `watched`).
 #include <algorithm>
 #include <array>
