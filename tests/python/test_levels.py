@@ -320,7 +320,7 @@ WALKS = {
     "window_history::pass_bars": (SIMD + r"window_history::pass_bars<>\(\)", {"baseline": 2, "x86_64_v3": 2}),
     # The walks of the lanes that forget a large value, and the bars their
     # trackers could not settle, which they take out of line.
-    "lane_walk::watched": (SIMD + r"lane_walk::(?:watched|watched_each|detail::careful)<>\(\)",
+    "lane_walk::watched": (SIMD + r"lane_walk::(?:watched|watched_each|detail::careful|detail::unsettled)<>\(\)",
                            {"baseline": 10, "x86_64_v3": 10}),
     # The same bars of a one-series loop.
     "window_watch::detail::aside": (r"(?:^|\s)orvik::indicators::window_watch::detail::aside<>\(\)",
@@ -357,7 +357,7 @@ ONCE_A_PASS = re.compile(SIMD + r"ring_pass::Rings<>::Rings<>\(\)")
 # Bars a watch could not settle (a value far beyond its window, a window of
 # zeros), taken out of line on purpose, where a call of the step costs less
 # than the bar's taking its sums afresh: their own calls are not looked at.
-COLD = re.compile(SIMD + r"lane_walk::detail::careful<>\(\)|" + SIMD + r"ring_pass::Rings<>::careful<>\(\)"
+COLD = re.compile(SIMD + r"lane_walk::detail::(?:careful|unsettled)<>\(\)|" + SIMD + r"ring_pass::Rings<>::careful<>\(\)"
                   r"|(?:^|\s)orvik::indicators::window_watch::detail::aside<>\(\)")
 
 

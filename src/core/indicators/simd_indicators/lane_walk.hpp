@@ -405,6 +405,30 @@ template <class W, bool Every, std::size_t G, template <class> class R, std::siz
   return {r, tr};
 }
 
+// Bars t .. t + 3 of a pair where the trackers in `asks` could not settle
+// them with check4 (the others pass to `newest`): most often only a new
+// peak, which settle4 takes in registers; a lane one of whose windows takes
+// its sums afresh among the four goes through `careful` with all its windows
+// (a window that settled the bars must not take them twice). Out of line,
+// as `careful`: the walk's loop keeps one call on this path.
+template <class W, bool Every, std::size_t G, template <class> class R, std::size_t N, class Src, class Dst,
+          class Step>
+[[gnu::noinline]] std::pair<R<Lanes<G>>, std::array<window_watch::Tracker, G * N>> unsettled(
+    R<Lanes<G>> r, std::array<window_watch::Tracker, G * N> tr, const std::array<numeric::Quad, G * N>& m,
+    const std::array<std::int64_t, G * N>& newest, const Src src, const Dst dst, R<double>* const* records,
+    std::size_t t, unsigned asks, const Step& step) {
+  auto [settled, left] = window_watch::settle_asked<G * N>(tr, m, static_cast<std::int64_t>(t), asks);
+  for (std::size_t i = 0; i < G * N; ++i)
+    if (!((asks >> i) & 1u)) settled[i].pass(newest[i]);
+  if constexpr (N > 1)
+    for (std::size_t g = 0; g < G; ++g)
+      if ((left >> (g * N)) & ((1u << N) - 1)) left |= ((1u << N) - 1) << (g * N);
+  for (std::size_t i = 0; i < G * N; ++i)
+    if (!((left >> i) & 1u)) tr[i] = settled[i];
+  // With none left, `careful` only steps the four bars.
+  return careful<W, Every, G, R, N>(r, tr, src, dst, records, t, t + 4, left, step);
+}
+
 }  // namespace detail
 
 template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
@@ -462,24 +486,11 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
             asks |= static_cast<unsigned>(tr[i].check4(m[i], at, newest[i])) << i;
           });
           if (asks != 0) [[unlikely]] {
-            // Most often only a new peak: a lane none of whose windows takes
-            // its sums afresh among the four steps them as ever.
-            auto [settled, left] = window_watch::settle_asked<G * N>(tr, m, at, asks);
-            for (std::size_t i = 0; i < G * N; ++i)
-              if (!((asks >> i) & 1u)) settled[i].pass(newest[i]);
-            asks = left;
-            if constexpr (N > 1)
-              for (std::size_t g = 0; g < G; ++g)
-                if ((asks >> (g * N)) & ((1u << N) - 1)) asks |= ((1u << N) - 1) << (g * N);
-            for (std::size_t i = 0; i < G * N; ++i)
-              if (!((asks >> i) & 1u)) tr[i] = settled[i];
-            if (asks != 0) {
-              std::tie(r, tr) = detail::careful<W, Every, G, R, N>(r, tr, src, dst, records, t, t + 4, asks, step);
-              continue;
-            }
-          } else {
-            detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) { tr[i].pass(newest[i]); });
+            std::tie(r, tr) =
+                detail::unsettled<W, Every, G, R, N>(r, tr, m, newest, src, dst, records, t, asks, step);
+            continue;
           }
+          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) { tr[i].pass(newest[i]); });
         }
         if constexpr (G == 2) {
           detail::two_bars<Every>(r, src, dst, t, step);
