@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <tuple>
 #include <vector>
 
@@ -45,6 +46,43 @@ inline void sums_afresh(unsigned fresh, const std::vector<Lanes<G>>& a, const st
     sum_a.set(j, x);
     sum_b.set(j, y);
   }
+}
+
+// The watched walk of such a kernel over bars [0, run), its lanes' trackers
+// in `watch` (window_watch.hpp): bar(t, fresh) runs bar t, the sums of the
+// lanes of `fresh` taken afresh after it, and moves `s` to the slot of the
+// window's oldest pair; entering(t) is the magnitude of what bar t takes in
+// (over the pair), quads(j, t) that of lane j's bars t .. t + 3, and
+// magnitude(x, y) that of a pair the rings a and b hold.
+template <std::size_t G, class Bar, class Entering, class Quads, class Magnitude>
+[[gnu::always_inline]] inline void watched_pass(std::array<window_watch::Tracker, G>& watch, std::size_t run,
+                                                const std::vector<Lanes<G>>& a, const std::vector<Lanes<G>>& b,
+                                                const std::uint64_t& s, Bar&& bar, Entering&& entering,
+                                                Quads&& quads, Magnitude&& magnitude) {
+  const std::uint64_t p = a.size();
+  // Bar t alone, the lanes of `asks` asking their trackers.
+  const auto careful = [&](std::size_t t, unsigned asks) {
+    const auto time = static_cast<std::int64_t>(t);
+    const Lanes<G> m = entering(t);
+    unsigned fresh = 0;
+    for (std::size_t j = 0; j < G; ++j)
+      if (((asks >> j) & 1u) != 0 && watch[j].enter(m[j], time)) fresh |= 1u << j;
+    bar(t, fresh);
+    for (std::size_t j = 0; j < G; ++j)
+      if (((fresh >> j) & 1u) != 0)
+        watch[j].restart(time, [&](std::int64_t k) {
+          const std::uint64_t i = (s + static_cast<std::uint64_t>(k)) % p;  // from the oldest slot
+          return magnitude(a[i][j], b[i][j]);
+        });
+  };
+  window_watch::Groups().walk(
+      watch, run,
+      [&](std::size_t t) __attribute__((always_inline)) {
+        std::array<numeric::Quad, G> m;
+        lane_walk::detail::each_of<G>([&](auto j) __attribute__((always_inline)) { m[j] = quads(j, t); });
+        return m;
+      },
+      [&](std::size_t t) __attribute__((always_inline)) { bar(t, 0); }, careful);
 }
 
 // Lane values a (lane 0) and b (lane 1); a pass of one lane keeps a in both

@@ -162,6 +162,24 @@ struct Block {
   const double* const* leaving_b;
   const std::uint64_t* periods;
   double* const* out;
+
+  // The sums after bar t: its pair enters every lane, each lane's leaves.
+  [[gnu::always_inline]] void move(Lanes<G>& a, Lanes<G>& b, std::size_t t) const {
+    a = F::move(a, Lanes<G>::splat(entering_a[t]), ad_simd::pair<G>(leaving_a[0][t], leaving_a[G - 1][t]));
+    b = F::move(b, Lanes<G>::splat(entering_b[t]), ad_simd::pair<G>(leaving_b[0][t], leaving_b[G - 1][t]));
+  }
+  // Bar t's values from the sums into `out`; with `every` the windows hold a
+  // bar with every mark, else the ages say which do (`window`: the periods).
+  template <bool every>
+  [[gnu::always_inline]] void put(const Lanes<G>& a, const Lanes<G>& b, const v2m& window, std::size_t t) const {
+    if constexpr (every) {
+      ad_simd::put<G>(F::value(a, b), out, t);
+    } else {
+      std::array<Mask<G>, F::kMarks> in;
+      for (std::size_t i = 0; i < F::kMarks; ++i) in[i].p[0] = v2m{ages[i][t], ages[i][t]} < window;
+      ad_simd::put<G>(F::value(a, b, in), out, t);
+    }
+  }
 };
 
 // Bars [from, to) of a pass one at a time: each lane of `asks` asks its
@@ -176,8 +194,7 @@ template <class F, std::size_t G, bool every>
   const v2m window = {static_cast<std::int64_t>(x.periods[0]), static_cast<std::int64_t>(x.periods[G - 1])};
   for (std::size_t t = from; t < to; ++t) {
     const auto time = static_cast<std::int64_t>(first + t);
-    a = F::move(a, Lanes<G>::splat(x.entering_a[t]), ad_simd::pair<G>(x.leaving_a[0][t], x.leaving_a[G - 1][t]));
-    b = F::move(b, Lanes<G>::splat(x.entering_b[t]), ad_simd::pair<G>(x.leaving_b[0][t], x.leaving_b[G - 1][t]));
+    x.move(a, b, t);
     for (std::size_t j = 0; j < G; ++j) {
       if (((asks >> j) & 1u) == 0 || !tr[j].enter(x.magnitude[t], time)) continue;
       const std::uint64_t p = x.periods[j];
@@ -192,13 +209,7 @@ template <class F, std::size_t G, bool every>
       b.set(j, fresh_b);
       tr[j].restart(time, [&](std::int64_t k) { return F::magnitude(oldest_a[k], oldest_b[k]); });
     }
-    if constexpr (every) {
-      ad_simd::put<G>(F::value(a, b), x.out, t);
-    } else {
-      std::array<Mask<G>, F::kMarks> in;
-      for (std::size_t i = 0; i < F::kMarks; ++i) in[i].p[0] = v2m{x.ages[i][t], x.ages[i][t]} < window;
-      ad_simd::put<G>(F::value(a, b, in), x.out, t);
-    }
+    x.template put<every>(a, b, window, t);
   }
   return {a, b, tr};
 }
@@ -214,17 +225,8 @@ std::array<window_watch::Tracker, G> advance_pass(const Block<F, G> x, std::arra
   Lanes<G> a = ad_simd::load<G>(sum_a), b = ad_simd::load<G>(sum_b);
   const v2m window = {static_cast<std::int64_t>(x.periods[0]), static_cast<std::int64_t>(x.periods[G - 1])};
   const auto bar = [&](std::size_t t) __attribute__((always_inline)) {
-    const Lanes<G> old_a = ad_simd::pair<G>(x.leaving_a[0][t], x.leaving_a[G - 1][t]);
-    const Lanes<G> old_b = ad_simd::pair<G>(x.leaving_b[0][t], x.leaving_b[G - 1][t]);
-    a = F::move(a, Lanes<G>::splat(x.entering_a[t]), old_a);
-    b = F::move(b, Lanes<G>::splat(x.entering_b[t]), old_b);
-    if constexpr (every) {
-      ad_simd::put<G>(F::value(a, b), x.out, t);
-    } else {
-      std::array<Mask<G>, F::kMarks> in;
-      for (std::size_t i = 0; i < F::kMarks; ++i) in[i].p[0] = v2m{x.ages[i][t], x.ages[i][t]} < window;
-      ad_simd::put<G>(F::value(a, b, in), x.out, t);
-    }
+    x.move(a, b, t);
+    x.template put<every>(a, b, window, t);
   };
   std::size_t t = 0;
   window_watch::Groups groups;

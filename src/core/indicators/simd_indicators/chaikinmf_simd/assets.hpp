@@ -116,33 +116,16 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
       ad_simd::put<G>(chaikinmf::value(mfv_sums, volume_sums), out, t);
       if (++s == p) s = 0;
     };
-    // Bar t alone, the lanes of `asks` asking their trackers.
-    const auto one = [&](std::size_t t, unsigned asks) {
-      const auto time = static_cast<std::int64_t>(t);
-      const Lanes<G> volume = ad_simd::at<G>(bars, ad_simd::kVolume, t);
-      const Lanes<G> m = chaikinmf::magnitude(
-          chaikinmf::money_flow_volume(ad_simd::at<G>(bars, ad_simd::kHigh, t), ad_simd::at<G>(bars, ad_simd::kLow, t),
-                                       ad_simd::at<G>(bars, ad_simd::kClose, t), volume),
-          volume);
-      unsigned fresh = 0;
-      for (std::size_t j = 0; j < G; ++j)
-        if (((asks >> j) & 1u) != 0 && watch[j].enter(m[j], time)) fresh |= 1u << j;
-      bar(t, fresh);
-      for (std::size_t j = 0; j < G; ++j)
-        if (((fresh >> j) & 1u) != 0)
-          watch[j].restart(time, [&](std::int64_t k) {
-            const std::uint64_t i = (s + static_cast<std::uint64_t>(k)) % p;  // from the oldest slot
-            return chaikinmf::magnitude(w.money_flow[i][j], w.volume[i][j]);
-          });
-    };
-    window_watch::Groups().walk(
-        watch, run,
+    ad_simd::watched_pass<G>(
+        watch, run, w.money_flow, w.volume, s, bar,
         [&](std::size_t t) __attribute__((always_inline)) {
-          std::array<Quad, G> m;
-          lane_walk::detail::each_of<G>([&](auto j) __attribute__((always_inline)) { m[j] = magnitudes(j, t); });
-          return m;
+          const Lanes<G> volume = ad_simd::at<G>(bars, ad_simd::kVolume, t);
+          return chaikinmf::magnitude(chaikinmf::money_flow_volume(ad_simd::at<G>(bars, ad_simd::kHigh, t),
+                                                                   ad_simd::at<G>(bars, ad_simd::kLow, t),
+                                                                   ad_simd::at<G>(bars, ad_simd::kClose, t), volume),
+                                      volume);
         },
-        [&](std::size_t t) __attribute__((always_inline)) { bar(t, 0); }, one);
+        magnitudes, [](double mfv, double volume) { return chaikinmf::magnitude(mfv, volume); });
   };
   // One pass, the plain quotient: a window left without a traded bar has its
   // sums taken afresh by its watch (exactly 0), as on the one-series path, so

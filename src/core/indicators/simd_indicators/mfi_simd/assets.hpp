@@ -130,23 +130,6 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     prev_tp = tp;
     if (++s == p) s = 0;
   };
-  // Bar t alone, the lanes of `asks` asking their trackers.
-  const auto careful = [&](std::size_t t, unsigned asks) {
-    const auto time = static_cast<std::int64_t>(t);
-    const mfi::Flows<Lanes<G>> f =
-        mfi::flows(typical<G>(bars, t), prev_tp, ad_simd::at<G>(bars, ad_simd::kVolume, t));
-    const Lanes<G> m = mfi::magnitude(f.positive, f.negative);
-    unsigned fresh = 0;
-    for (std::size_t j = 0; j < G; ++j)
-      if (((asks >> j) & 1u) != 0 && watch[j].enter(m[j], time)) fresh |= 1u << j;
-    bar(t, fresh);
-    for (std::size_t j = 0; j < G; ++j)
-      if (((fresh >> j) & 1u) != 0)
-        watch[j].restart(time, [&](std::int64_t k) {
-          const std::uint64_t i = (s + static_cast<std::uint64_t>(k)) % p;  // from the oldest slot
-          return mfi::magnitude(w.positive[i][j], w.negative[i][j]);
-        });
-  };
   // The flows' magnitudes of lane j's bars t .. t + 3.
   const auto magnitudes = [&](std::size_t j, std::size_t t) __attribute__((always_inline)) {
     const ad_simd::LaneBars& x = bars[j];
@@ -156,14 +139,14 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
         mfi::flows(price, mfi::shifted(prev_tp[j], price), Quad::load(x[ad_simd::kVolume] + t));
     return mfi::magnitude(f.positive, f.negative);
   };
-  window_watch::Groups().walk(
-      watch, run,
+  ad_simd::watched_pass<G>(
+      watch, run, w.positive, w.negative, s, bar,
       [&](std::size_t t) __attribute__((always_inline)) {
-        std::array<Quad, G> m;
-        lane_walk::detail::each_of<G>([&](auto j) __attribute__((always_inline)) { m[j] = magnitudes(j, t); });
-        return m;
+        const mfi::Flows<Lanes<G>> f =
+            mfi::flows(typical<G>(bars, t), prev_tp, ad_simd::at<G>(bars, ad_simd::kVolume, t));
+        return mfi::magnitude(f.positive, f.negative);
       },
-      [&](std::size_t t) __attribute__((always_inline)) { bar(t, 0); }, careful);
+      magnitudes, [](double positive, double negative) { return mfi::magnitude(positive, negative); });
   for (std::size_t j = 0; j < G; ++j) states[j]->watch = watch[j].stop(run);
 
   // Scatter: the window's oldest flows are now at position s.
