@@ -25,13 +25,16 @@
 // factor of 32 of each other never takes its sums afresh: on such a market
 // every bit is what the slide gives.
 //
-// Where the watch sits: a one-series loop runs its bars four at a time, and
-// `Tracker::plain4` settles four bars with a few vector operations beside the
-// sums' chain of additions (the bars then run as they always ran); four bars
-// it cannot settle, and that do more than raise the peak (`Tracker::settle4`),
-// go one at a time through `Tracker::enter`, which says where to take the
-// sums afresh. A lane kernel does the same for each lane of
-// the pair it walks (lane_walk.hpp, `watched`).
+// Where the watch sits: `walk` (and the lanes' `lane_walk::watched`) takes
+// its bars 64 at a time, and one test of their least and largest magnitude
+// (`Tracker::sweep`) settles a block holding no small value; where the
+// block holds some (bars without a trade, a series crossing 0), a scan of
+// which bars are small (`Tracker::scan`) and a search for a window's length
+// of them (`block`) settle it all the same. Either way the bars then run as
+// they always ran. A block they cannot settle goes four bars at a time
+// (`check4`, loops of their own use `plain4`); four bars that do more than
+// raise the peak (`Tracker::settle4`) go one at a time through
+// `Tracker::enter`, which says where to take the sums afresh.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -39,6 +42,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -136,7 +140,8 @@ inline constexpr unsigned kDense = 32;
 template <class M>
 [[gnu::always_inline]] inline unsigned bits(const M& m) {
 #ifdef __AVX__
-  return static_cast<unsigned>(__builtin_ia32_movmskpd256(std::bit_cast<numeric::v4d>(m.v)));
+  // A vector cast, not std::bit_cast: GCC takes the latter through memory.
+  return static_cast<unsigned>(__builtin_ia32_movmskpd256(reinterpret_cast<numeric::v4d>(m.v)));
 #else
   return static_cast<unsigned>(__builtin_ia32_movmskpd(std::bit_cast<numeric::v2d>(m.p[0])) |
                                (__builtin_ia32_movmskpd(std::bit_cast<numeric::v2d>(m.p[1])) << 2));
@@ -266,6 +271,53 @@ class Tracker {
   }
   [[gnu::always_inline]] void pass(std::int64_t newest) { last_ = newest; }
 
+  // A block of 64 bars, eight at a time: `sweep` gathers whether any of them
+  // took in a small value and the largest magnitude, which settle the block
+  // where none is small (`block`); where some are, `scan` gathers which
+  // (`small`), and `block` looks for a window's length of them.
+  static constexpr std::int64_t kBlock = 64;
+  // Two of each, the even groups' and the odd ones', so that neither chain
+  // of comparisons waits on the other's.
+  struct Sweep {
+    // The least and the largest magnitude (a NaN passed over: it is neither
+    // small nor raises the peak).
+    std::array<Quad, 2> low{Quad::splat(std::numeric_limits<double>::infinity()),
+                            Quad::splat(std::numeric_limits<double>::infinity())};
+    std::array<Quad, 2> top{Quad::splat(0.0), Quad::splat(0.0)};
+  };
+  [[gnu::always_inline]] static void sweep(Sweep& s, const Quad& even, const Quad& odd) {
+    s.low[0] = numeric::min_or_second(even, s.low[0]);
+    s.top[0] = numeric::max_or_second(even, s.top[0]);
+    s.low[1] = numeric::min_or_second(odd, s.low[1]);
+    s.top[1] = numeric::max_or_second(odd, s.top[1]);
+  }
+  // Whether the block swept holds a small value; `over` whether a value
+  // raises the peak.
+  [[gnu::always_inline]] unsigned swept(const Sweep& s, unsigned& over) const {
+    over = bits(numeric::max_or_second(s.top[0], s.top[1]) > peaks_);
+    return bits(numeric::min_or_second(s.low[0], s.low[1]) < floors_);
+  }
+  // Bit 4 * group + j of `small`: bar j of the group took in a small value
+  // (the block's bars as sweep gathers them, where they hold small values).
+  [[gnu::always_inline]] void scan(std::uint64_t& small, Quad& top, const Quad& m, std::size_t group) const {
+    small |= std::uint64_t{bits(m < floors_)} << (4 * group);
+    top = numeric::max_or_second(m, top);
+  }
+  [[gnu::always_inline]] bool over(const Quad& top) const { return bits(top > peaks_) != 0; }
+  // The block of bars t .. t + 63, none of whose values raises the peak,
+  // its small values in `small`: whether the window of every bar still holds
+  // a large value, without moving the tracker (check4 for 64 bars); where it
+  // does, `newest` is what `pass` takes the tracker to.
+  [[gnu::always_inline]] bool block(std::uint64_t small, std::int64_t t, std::int64_t& newest) const {
+    const std::uint64_t large = ~small;
+    // The bars before the block's first large value have only the one
+    // before the block in their windows; a later stretch of small values
+    // as long as the window leaves it without one.
+    const auto first = static_cast<std::int64_t>(std::countr_zero(large));
+    newest = large == 0 ? last_ : t + (kBlock - 1) - std::countl_zero(large);
+    return t + first - 1 - last_ < span_ && !stretch(small);
+  }
+
   // Bars t .. t + 3 through `enter` one at a time, in registers: whether
   // none of them takes the sums afresh, the tracker then past them (else
   // left as it was). Four bars check4 could not settle are most often only a
@@ -286,6 +338,16 @@ class Tracker {
     floor_ = p / kFactor;
     peaks_ = Quad::splat(peak_);
     floors_ = Quad::splat(floor_);
+  }
+
+  // Whether bits holds span_ ones in a row (a window's length of small
+  // values): runs of 2, 4, 8 .. ones by halving, then the rest.
+  [[gnu::always_inline]] bool stretch(std::uint64_t bits) const {
+    if (span_ > kBlock) return false;
+    std::int64_t run = 1;
+    for (; 2 * run <= span_; run *= 2) bits &= bits >> run;
+    bits &= bits >> (span_ - run);
+    return bits != 0;
   }
 
   double peak_ = 0.0;
@@ -437,31 +499,12 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
         });
     return sums;
   };
-  // Four bars at a time: on most markets one test of all four settles them;
-  // where it finds small values, the next kDense groups take troubled4 for
-  // every tracker, without a branch on what the bars hold (on a series at 0
-  // or with bars without a trade the test would go either way from group to
-  // group, and its mispredictions cost more than the bars).
-  unsigned dense = 0;
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
+  // Four bars that the trackers must settle one group at a time: every
+  // tracker settles them or they go to `one`, which asks each again (none
+  // moves unless all settle them).
+  const auto group = [&](S sums, std::size_t i) __attribute__((always_inline)) {
     const std::array<Quad, W> m = magnitudes(i);
     const auto t = static_cast<std::int64_t>(i);
-    if (dense == 0) {
-      unsigned odd = 0;
-#pragma GCC unroll 8
-      for (std::size_t k = 0; k < W; ++k) odd |= w[k].odd(m[k]);
-      if (odd == 0) [[likely]] {
-#pragma GCC unroll 8
-        for (std::size_t k = 0; k < W; ++k) w[k].passed4(t);
-        s = plain(s, i);
-        continue;
-      }
-      dense = kDense;
-    }
-    --dense;
-    // Every tracker settles the four bars or they go to `one`, which asks
-    // each again: none moves unless all settle them.
     std::array<std::int64_t, W> newest;
     bool troubled = false;
 #pragma GCC unroll 8
@@ -469,18 +512,78 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
     if (!troubled) {
 #pragma GCC unroll 8
       for (std::size_t k = 0; k < W; ++k) w[k].pass(newest[k]);
-      s = plain(s, i);
-      continue;
+      return plain(sums, i);
     }
     // Where no window takes its sums afresh among the four, they run as
     // ever.
     if (const auto [settled, left] = settle_asked<W>(w, m, t, (1u << W) - 1); left == 0) {
       w = settled;
-      s = plain(s, i);
-      continue;
+      return plain(sums, i);
     }
-    for (std::size_t k = i; k < i + 4; ++k) s = one(s, k);
+    for (std::size_t k = i; k < i + 4; ++k) sums = one(sums, k);
+    return sums;
+  };
+  // 64 bars at a time: one test settles them on most data, small values
+  // (bars without a trade, a series crossing 0) among them or not, and a
+  // block it cannot settle goes four bars at a time. A block without small
+  // values needs only their least and largest magnitude (`sweep`); after a
+  // block that held some, the next are scanned for which bars are small.
+  constexpr auto kBlock = static_cast<std::size_t>(Tracker::kBlock);
+  bool scanning = false;
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    const auto t = static_cast<std::int64_t>(i);
+    if (!scanning) {
+      std::array<Tracker::Sweep, W> sweeps{};
+#pragma GCC unroll 16
+      for (std::size_t g = i; g < i + kBlock; g += 8) {
+        const std::array<Quad, W> even = magnitudes(g), odd = magnitudes(g + 4);
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < W; ++k) Tracker::sweep(sweeps[k], even[k], odd[k]);
+      }
+      unsigned small = 0, over = 0;
+#pragma GCC unroll 8
+      for (std::size_t k = 0; k < W; ++k) {
+        unsigned o;
+        small |= w[k].swept(sweeps[k], o);
+        over |= o;
+      }
+      if ((small | over) == 0) [[likely]] {
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < W; ++k) w[k].pass(t + (Tracker::kBlock - 1));
+        for (std::size_t g = i; g < i + kBlock; g += 4) s = plain(s, g);
+        continue;
+      }
+      scanning = over == 0;
+    }
+    if (scanning) {
+      std::array<std::uint64_t, W> small{};
+      std::array<Quad, W> top;
+      top.fill(Quad::splat(0.0));
+#pragma GCC unroll 16
+      for (std::size_t g = i; g < i + kBlock; g += 4) {
+        const std::array<Quad, W> m = magnitudes(g);
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < W; ++k) w[k].scan(small[k], top[k], m[k], (g - i) / 4);
+      }
+      std::array<std::int64_t, W> newest;
+      bool clear = true, any = false;
+#pragma GCC unroll 8
+      for (std::size_t k = 0; k < W; ++k) {
+        clear = (!w[k].over(top[k]) & w[k].block(small[k], t, newest[k])) & clear;
+        any = any | (small[k] != 0);
+      }
+      scanning = any;
+      if (clear) {
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < W; ++k) w[k].pass(newest[k]);
+        for (std::size_t g = i; g < i + kBlock; g += 4) s = plain(s, g);
+        continue;
+      }
+    }
+    for (std::size_t g = i; g < i + kBlock; g += 4) s = group(s, g);
   }
+  for (; i + 4 <= n; i += 4) s = group(s, i);
   for (; i < n; ++i) s = one(s, i);
   trackers = w;
   return s;

@@ -460,38 +460,15 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
     auto bars = [&step]<bool Every>(R<T> r, std::array<window_watch::Tracker, G * N> tr, const auto src,
                                     const auto dst, const std::size_t run, R<double>* const* records)
         __attribute__((flatten)) {
-      // As window_watch::walk: the pair's four bars in one test, and where it
-      // finds small values, window_watch::kDense groups of troubled4 for
-      // every tracker without a branch on what the bars hold.
-      unsigned dense = 0;
-      std::size_t t = 0;
-      for (; t + 4 <= run; t += 4) {
-        const auto at = static_cast<std::int64_t>(t);
+      const auto magnitudes = [&](std::size_t t) __attribute__((always_inline)) {
         std::array<numeric::Quad, G * N> m;
-        unsigned odd = 0;
         detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
           m[i] = detail::magnitude_at<W, numeric::Quad>(src, i / N, i % N, static_cast<std::ptrdiff_t>(t));
-          if (dense == 0) odd |= tr[i].odd(m[i]);
         });
-        if (dense == 0 && odd == 0) [[likely]] {
-          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) { tr[i].passed4(at); });
-        } else {
-          dense = dense == 0 ? window_watch::kDense - 1 : dense - 1;
-          // Every tracker asked before any moves: a lane of several windows
-          // whose one window settled the bars and another not asks both
-          // again, bar by bar, and must not take them twice.
-          std::array<std::int64_t, G * N> newest;
-          unsigned asks = 0;
-          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
-            asks |= static_cast<unsigned>(tr[i].check4(m[i], at, newest[i])) << i;
-          });
-          if (asks != 0) [[unlikely]] {
-            std::tie(r, tr) =
-                detail::unsettled<W, Every, G, R, N>(r, tr, m, newest, src, dst, records, t, asks, step);
-            continue;
-          }
-          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) { tr[i].pass(newest[i]); });
-        }
+        return m;
+      };
+      // Bars t .. t + 3 as they always run.
+      const auto steps = [&](std::size_t t) __attribute__((always_inline)) {
         if constexpr (G == 2) {
           detail::two_bars<Every>(r, src, dst, t, step);
           detail::two_bars<Every>(r, src, dst, t + 2, step);
@@ -507,7 +484,97 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
               if (Every || dst[k][0] != nullptr) dst[k][0][u] = v[k].p[0][0];
           }
         }
+      };
+      // Four bars the block's test could not settle, as window_watch::walk
+      // takes them: one test of the pair's bars, and where it finds small
+      // values, window_watch::kDense groups of check4 for every tracker
+      // without a branch on what the bars hold.
+      unsigned dense = 0;
+      const auto group = [&](std::size_t t) __attribute__((always_inline)) {
+        const auto at = static_cast<std::int64_t>(t);
+        const std::array<numeric::Quad, G * N> m = magnitudes(t);
+        unsigned odd = 0;
+        if (dense == 0)
+          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) { odd |= tr[i].odd(m[i]); });
+        if (dense == 0 && odd == 0) [[likely]] {
+          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) { tr[i].passed4(at); });
+        } else {
+          dense = dense == 0 ? window_watch::kDense - 1 : dense - 1;
+          // Every tracker asked before any moves: a lane of several windows
+          // whose one window settled the bars and another not asks both
+          // again, bar by bar, and must not take them twice.
+          std::array<std::int64_t, G * N> newest;
+          unsigned asks = 0;
+          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
+            asks |= static_cast<unsigned>(tr[i].check4(m[i], at, newest[i])) << i;
+          });
+          if (asks != 0) [[unlikely]] {
+            std::tie(r, tr) =
+                detail::unsettled<W, Every, G, R, N>(r, tr, m, newest, src, dst, records, t, asks, step);
+            return;
+          }
+          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) { tr[i].pass(newest[i]); });
+        }
+        steps(t);
+      };
+      // As window_watch::walk: 64 bars of the pair at a time, settled by one
+      // test of their least and largest magnitudes, or where some are small,
+      // by a scan of which.
+      constexpr auto kBlock = static_cast<std::size_t>(window_watch::Tracker::kBlock);
+      bool scanning = false;
+      std::size_t t = 0;
+      for (; t + kBlock <= run; t += kBlock) {
+        const auto at = static_cast<std::int64_t>(t);
+        if (!scanning) {
+          std::array<window_watch::Tracker::Sweep, G * N> sweeps{};
+#pragma GCC unroll 16
+          for (std::size_t g = t; g < t + kBlock; g += 8) {
+            const std::array<numeric::Quad, G * N> even = magnitudes(g), odd = magnitudes(g + 4);
+            detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
+              window_watch::Tracker::sweep(sweeps[i], even[i], odd[i]);
+            });
+          }
+          unsigned small = 0, over = 0;
+          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
+            unsigned o;
+            small |= tr[i].swept(sweeps[i], o);
+            over |= o;
+          });
+          if ((small | over) == 0) [[likely]] {
+            detail::each_of<G * N>(
+                [&](auto i) __attribute__((always_inline)) { tr[i].pass(at + (window_watch::Tracker::kBlock - 1)); });
+            for (std::size_t g = t; g < t + kBlock; g += 4) steps(g);
+            continue;
+          }
+          scanning = over == 0;
+        }
+        if (scanning) {
+          std::array<std::uint64_t, G * N> small{};
+          std::array<numeric::Quad, G * N> top;
+          top.fill(numeric::Quad::splat(0.0));
+#pragma GCC unroll 16
+          for (std::size_t g = t; g < t + kBlock; g += 4) {
+            const std::array<numeric::Quad, G * N> m = magnitudes(g);
+            detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
+              tr[i].scan(small[i], top[i], m[i], (g - t) / 4);
+            });
+          }
+          std::array<std::int64_t, G * N> newest;
+          bool clear = true, any = false;
+          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
+            clear = (!tr[i].over(top[i]) & tr[i].block(small[i], at, newest[i])) & clear;
+            any = any | (small[i] != 0);
+          });
+          scanning = any;
+          if (clear) {
+            detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) { tr[i].pass(newest[i]); });
+            for (std::size_t g = t; g < t + kBlock; g += 4) steps(g);
+            continue;
+          }
+        }
+        for (std::size_t g = t; g < t + kBlock; g += 4) group(g);
       }
+      for (; t + 4 <= run; t += 4) group(t);
       if (t < run)
         std::tie(r, tr) = detail::careful<W, Every, G, R, N>(r, tr, src, dst, records, t, run, (1u << (G * N)) - 1,
                                                              step);
