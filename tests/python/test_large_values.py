@@ -330,6 +330,56 @@ def test_every_path_takes_its_sums_afresh_at_the_same_bars(name):
             assert_bar_by_bar(lane, m.indicator(data, s, fl)[0], rtol, f"{name}, option lane {s}", away)
 
 
+# Markets whose windows often hold small values: bars without a trade (every
+# price the close before, volume 0) in stretches of 1 to 40 bars, which end
+# anywhere against the calculations' blocks of bars, and a series crossing 0.
+# Every path takes its sums afresh at the same bars there too.
+
+def quiet_market(name, seed, kind):
+    inputs = getattr(ind, name).info()["inputs"]
+    data = make_series(inputs, 3000, seed)
+    rng = np.random.default_rng(seed)
+    if kind == "crossing":
+        wave = 3.0 * np.sin(np.arange(3000) * 0.05)
+        for key, x in zip(inputs, data):
+            if key in PRICES:
+                x -= 100.0 - wave
+        return data
+    quiet = np.zeros(3000, dtype=bool)
+    while quiet.mean() < 0.5:
+        start = int(rng.integers(1, 3000))
+        quiet[start:start + int(rng.integers(1, 41))] = True
+    close = data[inputs.index("close")] if "close" in inputs else data[0]
+    for i in np.flatnonzero(quiet):
+        for key, x in zip(inputs, data):
+            x[i] = 0.0 if key == "volume" else close[i - 1]
+    return data
+
+
+@pytest.mark.parametrize("kind", ["no trade", "crossing"])
+@pytest.mark.parametrize("name", [n for n in CHECKED + ["kama", "vidya"] if not CASES[n].get("newest_window_only")])
+def test_quiet_and_crossing_markets_take_their_sums_afresh_at_the_same_bars(name, kind):
+    m = getattr(ind, name)
+    opts, _ = options(name)
+    fl = flags(name)
+    data = quiet_market(name, 7, kind)
+    want = m.indicator(data, opts, fl)[0]
+    first = max(1, m.min_data(opts)) + 1
+    outs, state = m.indicator([x[:first] for x in data], opts, fl)
+    pieces = [list(o) for o in outs]
+    pos, sizes = first, itertools.cycle([1, 63, 64, 3, 65, 130, 2])
+    while pos < 3000:
+        size = next(sizes)
+        for acc, o in zip(pieces, state.batch_indicator([x[pos:pos + size] for x in data], fl)):
+            acc.extend(o)
+        pos += size
+    assert_bar_by_bar(pieces, want, 0.0, f"{name}, streamed")
+    if hasattr(m, "simd_by_assets") and CASES[name].get("lane_rtol", 0.0) == 0.0:
+        other = quiet_market(name, 8, kind)
+        lanes = m.simd_by_assets([other, data], opts, fl)[0]
+        assert_bar_by_bar(lanes[1], want, 0.0, f"{name}, asset lane")
+
+
 # ---- at the bar where it leaves -------------------------------------------------
 #
 # A sum over the last p values lets a value go at the p-th bar after it: that

@@ -208,8 +208,12 @@ class Tracker {
   // window's own, the newest large value its newest.
   template <class Magnitude>
   [[gnu::always_inline]] void restart(std::int64_t t, Magnitude&& magnitude) {
+    // NaN passed over; not std::max, whose reference keeps m in memory.
     double m = 0.0;
-    for (std::int64_t k = 0; k < span_; ++k) m = std::max(m, static_cast<double>(magnitude(k)));  // NaN passed over
+    for (std::int64_t k = 0; k < span_; ++k) {
+      const auto x = static_cast<double>(magnitude(k));
+      m = m < x ? x : m;
+    }
     set_peak(ceiling(m));
     last_ = t - span_;
     for (std::int64_t k = span_ - 1; k >= 0; --k)
@@ -297,25 +301,35 @@ class Tracker {
     over = bits(numeric::max_or_second(s.top[0], s.top[1]) > peaks_);
     return bits(numeric::min_or_second(s.low[0], s.low[1]) < floors_);
   }
-  // Bit 4 * group + j of `small`: bar j of the group took in a small value
-  // (the block's bars as sweep gathers them, where they hold small values).
-  [[gnu::always_inline]] void scan(std::uint64_t& small, Quad& top, const Quad& m, std::size_t group) const {
+  // Bit 4 * group + j of `small` (`over`): bar j of the group took in a
+  // small value (one that raises the peak), for `first_trouble`.
+  [[gnu::always_inline]] void scan(std::uint64_t& small, std::uint64_t& over, const Quad& m,
+                                   std::size_t group) const {
     small |= std::uint64_t{bits(m < floors_)} << (4 * group);
-    top = numeric::max_or_second(m, top);
+    over |= std::uint64_t{bits(m > peaks_)} << (4 * group);
   }
-  [[gnu::always_inline]] bool over(const Quad& top) const { return bits(top > peaks_) != 0; }
-  // The block of bars t .. t + 63, none of whose values raises the peak,
-  // its small values in `small`: whether the window of every bar still holds
-  // a large value, without moving the tracker (check4 for 64 bars); where it
-  // does, `newest` is what `pass` takes the tracker to.
-  [[gnu::always_inline]] bool block(std::uint64_t small, std::int64_t t, std::int64_t& newest) const {
-    const std::uint64_t large = ~small;
+  // Whether one of the magnitudes m raises the peak.
+  [[gnu::always_inline]] bool over(const Quad& m) const { return bits(m > peaks_) != 0; }
+  // Of the block of bars t .. t + 63, scanned: the first bar (0 .. 63) that
+  // the tracker must take through `enter`, one that raises the peak or whose
+  // window is left without a large value; 64 where none is.
+  [[gnu::always_inline]] std::int64_t first_trouble(std::uint64_t small, std::uint64_t over, std::int64_t t) const {
+    auto at = static_cast<std::int64_t>(std::countr_zero(over));
     // The bars before the block's first large value have only the one
-    // before the block in their windows; a later stretch of small values
-    // as long as the window leaves it without one.
-    const auto first = static_cast<std::int64_t>(std::countr_zero(large));
-    newest = large == 0 ? last_ : t + (kBlock - 1) - std::countl_zero(large);
-    return t + first - 1 - last_ < span_ && !stretch(small);
+    // before the block in their windows, the first of them left at bar
+    // last_ + span_; after it, a stretch of small values as long as the
+    // window leaves it at the stretch's last bar.
+    if (const std::int64_t lead = std::max<std::int64_t>(last_ + span_ - t, 0); lead < std::countr_zero(~small))
+      at = std::min(at, lead);
+    if (const std::uint64_t runs = stretches(small); runs != 0)
+      at = std::min<std::int64_t>(at, std::countr_zero(runs) + span_ - 1);
+    return at;
+  }
+  // What `pass` takes the tracker to after the block's first `bars` bars
+  // (up to its first trouble), their small values in `small`.
+  [[gnu::always_inline]] std::int64_t newest(std::uint64_t small, std::int64_t t, std::int64_t bars) const {
+    const std::uint64_t large = bars >= kBlock ? ~small : ~small & ((std::uint64_t{1} << bars) - 1);
+    return large == 0 ? last_ : t + (kBlock - 1) - std::countl_zero(large);
   }
 
   // Bars t .. t + 3 through `enter` one at a time, in registers: whether
@@ -340,14 +354,14 @@ class Tracker {
     floors_ = Quad::splat(floor_);
   }
 
-  // Whether bits holds span_ ones in a row (a window's length of small
-  // values): runs of 2, 4, 8 .. ones by halving, then the rest.
-  [[gnu::always_inline]] bool stretch(std::uint64_t bits) const {
-    if (span_ > kBlock) return false;
+  // The bits of `bits` that start span_ ones in a row (a window's length of
+  // small values): runs of 2, 4, 8 .. ones by halving, then the rest; none
+  // for a window longer than the block.
+  [[gnu::always_inline]] std::uint64_t stretches(std::uint64_t bits) const {
+    if (span_ > kBlock) return 0;
     std::int64_t run = 1;
     for (; 2 * run <= span_; run *= 2) bits &= bits >> run;
-    bits &= bits >> (span_ - run);
-    return bits != 0;
+    return bits & (bits >> (span_ - run));
   }
 
   double peak_ = 0.0;
@@ -515,10 +529,15 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
       return plain(sums, i);
     }
     // Where no window takes its sums afresh among the four, they run as
-    // ever.
-    if (const auto [settled, left] = settle_asked<W>(w, m, t, (1u << W) - 1); left == 0) {
-      w = settled;
-      return plain(sums, i);
+    // ever; only a new peak can make that so.
+    bool raised = false;
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < W; ++k) raised = w[k].over(m[k]) | raised;
+    if (raised) {
+      if (const auto [settled, left] = settle_asked<W>(w, m, t, (1u << W) - 1); left == 0) {
+        w = settled;
+        return plain(sums, i);
+      }
     }
     for (std::size_t k = i; k < i + 4; ++k) sums = one(sums, k);
     return sums;
@@ -531,7 +550,7 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
   constexpr auto kBlock = static_cast<std::size_t>(Tracker::kBlock);
   bool scanning = false;
   std::size_t i = 0;
-  for (; i + kBlock <= n; i += kBlock) {
+  while (i + kBlock <= n) {
     const auto t = static_cast<std::int64_t>(i);
     if (!scanning) {
       std::array<Tracker::Sweep, W> sweeps{};
@@ -552,36 +571,37 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
 #pragma GCC unroll 8
         for (std::size_t k = 0; k < W; ++k) w[k].pass(t + (Tracker::kBlock - 1));
         for (std::size_t g = i; g < i + kBlock; g += 4) s = plain(s, g);
+        i += kBlock;
         continue;
       }
-      scanning = over == 0;
     }
-    if (scanning) {
-      std::array<std::uint64_t, W> small{};
-      std::array<Quad, W> top;
-      top.fill(Quad::splat(0.0));
+    // The bars before the first that a tracker cannot settle run as ever,
+    // the rest of the block four at a time: a block scanned again from
+    // there would cost more, where such bars come close together, than the
+    // groups.
+    std::array<std::uint64_t, W> small{}, over{};
 #pragma GCC unroll 16
-      for (std::size_t g = i; g < i + kBlock; g += 4) {
-        const std::array<Quad, W> m = magnitudes(g);
+    for (std::size_t g = i; g < i + kBlock; g += 4) {
+      const std::array<Quad, W> m = magnitudes(g);
 #pragma GCC unroll 8
-        for (std::size_t k = 0; k < W; ++k) w[k].scan(small[k], top[k], m[k], (g - i) / 4);
-      }
-      std::array<std::int64_t, W> newest;
-      bool clear = true, any = false;
-#pragma GCC unroll 8
-      for (std::size_t k = 0; k < W; ++k) {
-        clear = (!w[k].over(top[k]) & w[k].block(small[k], t, newest[k])) & clear;
-        any = any | (small[k] != 0);
-      }
-      scanning = any;
-      if (clear) {
-#pragma GCC unroll 8
-        for (std::size_t k = 0; k < W; ++k) w[k].pass(newest[k]);
-        for (std::size_t g = i; g < i + kBlock; g += 4) s = plain(s, g);
-        continue;
-      }
+      for (std::size_t k = 0; k < W; ++k) w[k].scan(small[k], over[k], m[k], (g - i) / 4);
     }
-    for (std::size_t g = i; g < i + kBlock; g += 4) s = group(s, g);
+    std::int64_t at = Tracker::kBlock;
+    bool any = false;
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < W; ++k) {
+      at = std::min(at, w[k].first_trouble(small[k], over[k], t));
+      any = any | (small[k] != 0);
+    }
+    scanning = any;
+    const std::size_t clear = static_cast<std::size_t>(at) / 4 * 4;
+    if (clear != 0) {
+#pragma GCC unroll 8
+      for (std::size_t k = 0; k < W; ++k) w[k].pass(w[k].newest(small[k], t, static_cast<std::int64_t>(clear)));
+      for (std::size_t g = i; g < i + clear; g += 4) s = plain(s, g);
+    }
+    for (std::size_t g = i + clear; g < i + kBlock; g += 4) s = group(s, g);
+    i += kBlock;
   }
   for (; i + 4 <= n; i += 4) s = group(s, i);
   for (; i < n; ++i) s = one(s, i);

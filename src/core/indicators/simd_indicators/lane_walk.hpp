@@ -519,11 +519,11 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
       };
       // As window_watch::walk: 64 bars of the pair at a time, settled by one
       // test of their least and largest magnitudes, or where some are small,
-      // by a scan of which.
+      // by a scan of which, up to the first bar it cannot settle.
       constexpr auto kBlock = static_cast<std::size_t>(window_watch::Tracker::kBlock);
       bool scanning = false;
       std::size_t t = 0;
-      for (; t + kBlock <= run; t += kBlock) {
+      while (t + kBlock <= run) {
         const auto at = static_cast<std::int64_t>(t);
         if (!scanning) {
           std::array<window_watch::Tracker::Sweep, G * N> sweeps{};
@@ -544,35 +544,36 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
             detail::each_of<G * N>(
                 [&](auto i) __attribute__((always_inline)) { tr[i].pass(at + (window_watch::Tracker::kBlock - 1)); });
             for (std::size_t g = t; g < t + kBlock; g += 4) steps(g);
+            t += kBlock;
             continue;
           }
-          scanning = over == 0;
         }
-        if (scanning) {
-          std::array<std::uint64_t, G * N> small{};
-          std::array<numeric::Quad, G * N> top;
-          top.fill(numeric::Quad::splat(0.0));
+        // The bars before the first that a tracker cannot settle run as
+        // ever, the rest of the block four at a time.
+        std::array<std::uint64_t, G * N> small{}, over{};
 #pragma GCC unroll 16
-          for (std::size_t g = t; g < t + kBlock; g += 4) {
-            const std::array<numeric::Quad, G * N> m = magnitudes(g);
-            detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
-              tr[i].scan(small[i], top[i], m[i], (g - t) / 4);
-            });
-          }
-          std::array<std::int64_t, G * N> newest;
-          bool clear = true, any = false;
+        for (std::size_t g = t; g < t + kBlock; g += 4) {
+          const std::array<numeric::Quad, G * N> m = magnitudes(g);
           detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
-            clear = (!tr[i].over(top[i]) & tr[i].block(small[i], at, newest[i])) & clear;
-            any = any | (small[i] != 0);
+            tr[i].scan(small[i], over[i], m[i], (g - t) / 4);
           });
-          scanning = any;
-          if (clear) {
-            detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) { tr[i].pass(newest[i]); });
-            for (std::size_t g = t; g < t + kBlock; g += 4) steps(g);
-            continue;
-          }
         }
-        for (std::size_t g = t; g < t + kBlock; g += 4) group(g);
+        std::int64_t first = window_watch::Tracker::kBlock;
+        bool any = false;
+        detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
+          first = std::min(first, tr[i].first_trouble(small[i], over[i], at));
+          any = any | (small[i] != 0);
+        });
+        scanning = any;
+        const std::size_t clear = static_cast<std::size_t>(first) / 4 * 4;
+        if (clear != 0) {
+          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
+            tr[i].pass(tr[i].newest(small[i], at, static_cast<std::int64_t>(clear)));
+          });
+          for (std::size_t g = t; g < t + clear; g += 4) steps(g);
+        }
+        for (std::size_t g = t + clear; g < t + kBlock; g += 4) group(g);
+        t += kBlock;
       }
       for (; t + 4 <= run; t += 4) group(t);
       if (t < run)
