@@ -26,12 +26,13 @@
 // every bit is what the slide gives.
 //
 // Where the watch sits: `walk` (and the lanes' `lane_walk::watched`) takes
-// its bars 64 at a time, and one test of their least and largest magnitude
-// (`Tracker::sweep`) settles a block holding no small value; where the
-// block holds some (bars without a trade, a series crossing 0), a scan of
-// which bars are small (`Tracker::scan`) and a search for a window's length
-// of them (`block`) settle it all the same. Either way the bars then run as
-// they always ran. A block they cannot settle goes four bars at a time
+// its bars 64 at a time (`blocks`), and one test of their least and largest
+// magnitude (`Tracker::sweep`) settles a block holding no small value; where
+// the block holds some (bars without a trade, a series crossing 0), a scan
+// of which bars are small (`Tracker::scan`) and a search for a window's
+// length of them (`first_trouble`) settle it up to its first bar that must
+// go one at a time. Either way the bars then run as they always ran. The
+// rest of a block they cannot settle goes four bars at a time
 // (`check4`, loops of their own use `plain4`); four bars that do more than
 // raise the peak (`Tracker::settle4`) go one at a time through
 // `Tracker::enter`, which says where to take the sums afresh.
@@ -275,10 +276,10 @@ class Tracker {
   }
   [[gnu::always_inline]] void pass(std::int64_t newest) { last_ = newest; }
 
-  // A block of 64 bars, eight at a time: `sweep` gathers whether any of them
-  // took in a small value and the largest magnitude, which settle the block
-  // where none is small (`block`); where some are, `scan` gathers which
-  // (`small`), and `block` looks for a window's length of them.
+  // A block of 64 bars (`blocks`), eight at a time: `sweep` gathers their
+  // least and largest magnitude, which settle the block where none is small
+  // and none raises the peak (`swept`); where some are, `scan` gathers which
+  // bars, and `first_trouble` looks for the first the tracker cannot settle.
   static constexpr std::int64_t kBlock = 64;
   // Two of each, the even groups' and the odd ones', so that neither chain
   // of comparisons waits on the other's.
@@ -467,6 +468,78 @@ Watch seeded(std::uint64_t span, Magnitude&& magnitude) {
   return t.stop(span);
 }
 
+// Bars [0, n) of a loop with trackers w, as far as they go four at a time
+// (the first bar left is returned): 64 at a time where the trackers settle
+// them, else four at a time.
+//   magnitudes(i) -> std::array<Quad, K>: what bars i .. i + 3 take into
+//     each tracker's sums;
+//   plain(i): bars i .. i + 3 as the loop runs them, testing nothing (the
+//     trackers are past them);
+//   group(i): bars i .. i + 3, the trackers to settle them four at a time.
+// On most data one test settles a block, small values (bars without a
+// trade, a series crossing 0) among its bars or not. A block without small
+// values needs only their least and largest magnitude (`sweep`); after a
+// block that held some, the next is scanned for which bars are small. The
+// bars before the first that a tracker cannot settle run as ever, the rest
+// of the block four at a time: a block scanned again from there would cost
+// more, where such bars come close together, than the groups.
+template <std::size_t K, class Magnitudes, class Plain, class Group>
+[[gnu::always_inline]] inline std::size_t blocks(std::array<Tracker, K>& w, std::size_t n, Magnitudes&& magnitudes,
+                                                 Plain&& plain, Group&& group) {
+  constexpr auto kBlock = static_cast<std::size_t>(Tracker::kBlock);
+  bool scanning = false;
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    const auto t = static_cast<std::int64_t>(i);
+    if (!scanning) {
+      std::array<Tracker::Sweep, K> sweeps{};
+#pragma GCC unroll 16
+      for (std::size_t g = i; g < i + kBlock; g += 8) {
+        const std::array<Quad, K> even = magnitudes(g), odd = magnitudes(g + 4);
+#pragma GCC unroll 16
+        for (std::size_t k = 0; k < K; ++k) Tracker::sweep(sweeps[k], even[k], odd[k]);
+      }
+      unsigned small = 0, over = 0;
+#pragma GCC unroll 16
+      for (std::size_t k = 0; k < K; ++k) {
+        unsigned o;
+        small |= w[k].swept(sweeps[k], o);
+        over |= o;
+      }
+      if ((small | over) == 0) [[likely]] {
+#pragma GCC unroll 16
+        for (std::size_t k = 0; k < K; ++k) w[k].pass(t + (Tracker::kBlock - 1));
+        for (std::size_t g = i; g < i + kBlock; g += 4) plain(g);
+        continue;
+      }
+    }
+    std::array<std::uint64_t, K> small{}, over{};
+#pragma GCC unroll 16
+    for (std::size_t g = i; g < i + kBlock; g += 4) {
+      const std::array<Quad, K> m = magnitudes(g);
+#pragma GCC unroll 16
+      for (std::size_t k = 0; k < K; ++k) w[k].scan(small[k], over[k], m[k], (g - i) / 4);
+    }
+    std::int64_t at = Tracker::kBlock;
+    bool any = false;
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < K; ++k) {
+      at = std::min(at, w[k].first_trouble(small[k], over[k], t));
+      any = any | (small[k] != 0);
+    }
+    scanning = any;
+    const std::size_t clear = static_cast<std::size_t>(at) / 4 * 4;
+    if (clear != 0) {
+#pragma GCC unroll 16
+      for (std::size_t k = 0; k < K; ++k) w[k].pass(w[k].newest(small[k], t, static_cast<std::int64_t>(clear)));
+      for (std::size_t g = i; g < i + clear; g += 4) plain(g);
+    }
+    for (std::size_t g = i + clear; g < i + kBlock; g += 4) group(g);
+  }
+  for (; i + 4 <= n; i += 4) group(i);
+  return i;
+}
+
 // Bars [0, n) of a one-series loop that carries its sums in `s`, with one
 // tracker per window its sums slide over (`trackers`), four bars at a time
 // where every tracker settles them:
@@ -542,68 +615,9 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
     for (std::size_t k = i; k < i + 4; ++k) sums = one(sums, k);
     return sums;
   };
-  // 64 bars at a time: one test settles them on most data, small values
-  // (bars without a trade, a series crossing 0) among them or not, and a
-  // block it cannot settle goes four bars at a time. A block without small
-  // values needs only their least and largest magnitude (`sweep`); after a
-  // block that held some, the next are scanned for which bars are small.
-  constexpr auto kBlock = static_cast<std::size_t>(Tracker::kBlock);
-  bool scanning = false;
-  std::size_t i = 0;
-  while (i + kBlock <= n) {
-    const auto t = static_cast<std::int64_t>(i);
-    if (!scanning) {
-      std::array<Tracker::Sweep, W> sweeps{};
-#pragma GCC unroll 16
-      for (std::size_t g = i; g < i + kBlock; g += 8) {
-        const std::array<Quad, W> even = magnitudes(g), odd = magnitudes(g + 4);
-#pragma GCC unroll 8
-        for (std::size_t k = 0; k < W; ++k) Tracker::sweep(sweeps[k], even[k], odd[k]);
-      }
-      unsigned small = 0, over = 0;
-#pragma GCC unroll 8
-      for (std::size_t k = 0; k < W; ++k) {
-        unsigned o;
-        small |= w[k].swept(sweeps[k], o);
-        over |= o;
-      }
-      if ((small | over) == 0) [[likely]] {
-#pragma GCC unroll 8
-        for (std::size_t k = 0; k < W; ++k) w[k].pass(t + (Tracker::kBlock - 1));
-        for (std::size_t g = i; g < i + kBlock; g += 4) s = plain(s, g);
-        i += kBlock;
-        continue;
-      }
-    }
-    // The bars before the first that a tracker cannot settle run as ever,
-    // the rest of the block four at a time: a block scanned again from
-    // there would cost more, where such bars come close together, than the
-    // groups.
-    std::array<std::uint64_t, W> small{}, over{};
-#pragma GCC unroll 16
-    for (std::size_t g = i; g < i + kBlock; g += 4) {
-      const std::array<Quad, W> m = magnitudes(g);
-#pragma GCC unroll 8
-      for (std::size_t k = 0; k < W; ++k) w[k].scan(small[k], over[k], m[k], (g - i) / 4);
-    }
-    std::int64_t at = Tracker::kBlock;
-    bool any = false;
-#pragma GCC unroll 8
-    for (std::size_t k = 0; k < W; ++k) {
-      at = std::min(at, w[k].first_trouble(small[k], over[k], t));
-      any = any | (small[k] != 0);
-    }
-    scanning = any;
-    const std::size_t clear = static_cast<std::size_t>(at) / 4 * 4;
-    if (clear != 0) {
-#pragma GCC unroll 8
-      for (std::size_t k = 0; k < W; ++k) w[k].pass(w[k].newest(small[k], t, static_cast<std::int64_t>(clear)));
-      for (std::size_t g = i; g < i + clear; g += 4) s = plain(s, g);
-    }
-    for (std::size_t g = i + clear; g < i + kBlock; g += 4) s = group(s, g);
-    i += kBlock;
-  }
-  for (; i + 4 <= n; i += 4) s = group(s, i);
+  std::size_t i = blocks(
+      w, n, magnitudes, [&](std::size_t g) __attribute__((always_inline)) { s = plain(s, g); },
+      [&](std::size_t g) __attribute__((always_inline)) { s = group(s, g); });
   for (; i < n; ++i) s = one(s, i);
   trackers = w;
   return s;

@@ -517,65 +517,9 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
         }
         steps(t);
       };
-      // As window_watch::walk: 64 bars of the pair at a time, settled by one
-      // test of their least and largest magnitudes, or where some are small,
-      // by a scan of which, up to the first bar it cannot settle.
-      constexpr auto kBlock = static_cast<std::size_t>(window_watch::Tracker::kBlock);
-      bool scanning = false;
-      std::size_t t = 0;
-      while (t + kBlock <= run) {
-        const auto at = static_cast<std::int64_t>(t);
-        if (!scanning) {
-          std::array<window_watch::Tracker::Sweep, G * N> sweeps{};
-#pragma GCC unroll 16
-          for (std::size_t g = t; g < t + kBlock; g += 8) {
-            const std::array<numeric::Quad, G * N> even = magnitudes(g), odd = magnitudes(g + 4);
-            detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
-              window_watch::Tracker::sweep(sweeps[i], even[i], odd[i]);
-            });
-          }
-          unsigned small = 0, over = 0;
-          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
-            unsigned o;
-            small |= tr[i].swept(sweeps[i], o);
-            over |= o;
-          });
-          if ((small | over) == 0) [[likely]] {
-            detail::each_of<G * N>(
-                [&](auto i) __attribute__((always_inline)) { tr[i].pass(at + (window_watch::Tracker::kBlock - 1)); });
-            for (std::size_t g = t; g < t + kBlock; g += 4) steps(g);
-            t += kBlock;
-            continue;
-          }
-        }
-        // The bars before the first that a tracker cannot settle run as
-        // ever, the rest of the block four at a time.
-        std::array<std::uint64_t, G * N> small{}, over{};
-#pragma GCC unroll 16
-        for (std::size_t g = t; g < t + kBlock; g += 4) {
-          const std::array<numeric::Quad, G * N> m = magnitudes(g);
-          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
-            tr[i].scan(small[i], over[i], m[i], (g - t) / 4);
-          });
-        }
-        std::int64_t first = window_watch::Tracker::kBlock;
-        bool any = false;
-        detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
-          first = std::min(first, tr[i].first_trouble(small[i], over[i], at));
-          any = any | (small[i] != 0);
-        });
-        scanning = any;
-        const std::size_t clear = static_cast<std::size_t>(first) / 4 * 4;
-        if (clear != 0) {
-          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
-            tr[i].pass(tr[i].newest(small[i], at, static_cast<std::int64_t>(clear)));
-          });
-          for (std::size_t g = t; g < t + clear; g += 4) steps(g);
-        }
-        for (std::size_t g = t + clear; g < t + kBlock; g += 4) group(g);
-        t += kBlock;
-      }
-      for (; t + 4 <= run; t += 4) group(t);
+      // As window_watch::walk: 64 bars of the pair at a time where the
+      // trackers settle them.
+      const std::size_t t = window_watch::blocks(tr, run, magnitudes, steps, group);
       if (t < run)
         std::tie(r, tr) = detail::careful<W, Every, G, R, N>(r, tr, src, dst, records, t, run, (1u << (G * N)) - 1,
                                                              step);
