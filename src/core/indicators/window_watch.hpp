@@ -468,21 +468,92 @@ Watch seeded(std::uint64_t span, Magnitude&& magnitude) {
   return t.stop(span);
 }
 
+// What trackers make of a block of 64 bars (`settle_block`): the first bar
+// (0 .. 64) one of them cannot settle, each one's small values as bits
+// (`newest`), and whether any was small.
+template <std::size_t K>
+struct Settled {
+  std::int64_t at = Tracker::kBlock;
+  std::array<std::uint64_t, K> small{};
+  bool any = false;
+};
+
+// The block of bars i .. i + 63 for trackers w (magnitudes(i) ->
+// std::array<Quad, K>, what bars i .. i + 3 take into each tracker's sums),
+// of which only the first `bars` count (the magnitudes of the rest may be
+// anything). One test of their least and largest magnitude (`sweep`) first
+// where `sweep_first`, and where it settles nothing, a scan of which bars
+// are small; a series whose blocks hold small values (bars without a trade,
+// a series crossing 0) is better scanned at once.
+// The trackers are tracker(k), k < K (a loop's trackers need not lie side
+// by side, nor be copied for this).
+template <std::size_t K, class TrackerOf, class Magnitudes>
+[[gnu::always_inline]] inline Settled<K> settle_block(TrackerOf&& tracker, std::size_t i, Magnitudes&& magnitudes,
+                                                      bool sweep_first, std::int64_t bars = Tracker::kBlock) {
+  constexpr auto kBlock = static_cast<std::size_t>(Tracker::kBlock);
+  Settled<K> out;
+  if (sweep_first && bars == Tracker::kBlock) {
+    std::array<Tracker::Sweep, K> sweeps{};
+#pragma GCC unroll 16
+    for (std::size_t g = i; g < i + kBlock; g += 8) {
+      const std::array<Quad, K> even = magnitudes(g), odd = magnitudes(g + 4);
+#pragma GCC unroll 16
+      for (std::size_t k = 0; k < K; ++k) Tracker::sweep(sweeps[k], even[k], odd[k]);
+    }
+    unsigned small = 0, over = 0;
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < K; ++k) {
+      unsigned o;
+      small |= tracker(k).swept(sweeps[k], o);
+      over |= o;
+    }
+    if ((small | over) == 0) [[likely]]
+      return out;
+  }
+  std::array<std::uint64_t, K> over{};
+#pragma GCC unroll 16
+  for (std::size_t g = i; g < i + kBlock; g += 4) {
+    const std::array<Quad, K> m = magnitudes(g);
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < K; ++k) tracker(k).scan(out.small[k], over[k], m[k], (g - i) / 4);
+  }
+  const std::uint64_t counted = bars >= Tracker::kBlock ? ~std::uint64_t{0} : (std::uint64_t{1} << bars) - 1;
+  out.at = bars;
+#pragma GCC unroll 16
+  for (std::size_t k = 0; k < K; ++k) {
+    // A bar beyond those counted, neither small nor over, cannot move the
+    // first trouble before them.
+    out.small[k] &= counted;
+    out.at =
+        std::min(out.at, tracker(k).first_trouble(out.small[k], over[k] & counted, static_cast<std::int64_t>(i)));
+    out.any = out.any | (out.small[k] != 0);
+  }
+  return out;
+}
+
+// The trackers past the block's first `bars` bars, which settle_block
+// settled.
+template <std::size_t K, class TrackerOf>
+[[gnu::always_inline]] inline void pass_block(TrackerOf&& tracker, const Settled<K>& b, std::size_t i,
+                                              std::int64_t bars) {
+#pragma GCC unroll 16
+  for (std::size_t k = 0; k < K; ++k) {
+    Tracker& w = tracker(k);
+    w.pass(w.newest(b.small[k], static_cast<std::int64_t>(i), bars));
+  }
+}
+
 // Bars [0, n) of a loop with trackers w, as far as they go four at a time
 // (the first bar left is returned): 64 at a time where the trackers settle
-// them, else four at a time.
+// them (settle_block), else four at a time.
 //   magnitudes(i) -> std::array<Quad, K>: what bars i .. i + 3 take into
 //     each tracker's sums;
 //   plain(i): bars i .. i + 3 as the loop runs them, testing nothing (the
 //     trackers are past them);
 //   group(i): bars i .. i + 3, the trackers to settle them four at a time.
-// On most data one test settles a block, small values (bars without a
-// trade, a series crossing 0) among its bars or not. A block without small
-// values needs only their least and largest magnitude (`sweep`); after a
-// block that held some, the next is scanned for which bars are small. The
-// bars before the first that a tracker cannot settle run as ever, the rest
-// of the block four at a time: a block scanned again from there would cost
-// more, where such bars come close together, than the groups.
+// The bars before the first that a tracker cannot settle run as ever, the
+// rest of the block four at a time: a block scanned again from there would
+// cost more, where such bars come close together, than the groups.
 template <std::size_t K, class Magnitudes, class Plain, class Group>
 [[gnu::always_inline]] inline std::size_t blocks(std::array<Tracker, K>& w, std::size_t n, Magnitudes&& magnitudes,
                                                  Plain&& plain, Group&& group) {
@@ -490,48 +561,12 @@ template <std::size_t K, class Magnitudes, class Plain, class Group>
   bool scanning = false;
   std::size_t i = 0;
   for (; i + kBlock <= n; i += kBlock) {
-    const auto t = static_cast<std::int64_t>(i);
-    if (!scanning) {
-      std::array<Tracker::Sweep, K> sweeps{};
-#pragma GCC unroll 16
-      for (std::size_t g = i; g < i + kBlock; g += 8) {
-        const std::array<Quad, K> even = magnitudes(g), odd = magnitudes(g + 4);
-#pragma GCC unroll 16
-        for (std::size_t k = 0; k < K; ++k) Tracker::sweep(sweeps[k], even[k], odd[k]);
-      }
-      unsigned small = 0, over = 0;
-#pragma GCC unroll 16
-      for (std::size_t k = 0; k < K; ++k) {
-        unsigned o;
-        small |= w[k].swept(sweeps[k], o);
-        over |= o;
-      }
-      if ((small | over) == 0) [[likely]] {
-#pragma GCC unroll 16
-        for (std::size_t k = 0; k < K; ++k) w[k].pass(t + (Tracker::kBlock - 1));
-        for (std::size_t g = i; g < i + kBlock; g += 4) plain(g);
-        continue;
-      }
-    }
-    std::array<std::uint64_t, K> small{}, over{};
-#pragma GCC unroll 16
-    for (std::size_t g = i; g < i + kBlock; g += 4) {
-      const std::array<Quad, K> m = magnitudes(g);
-#pragma GCC unroll 16
-      for (std::size_t k = 0; k < K; ++k) w[k].scan(small[k], over[k], m[k], (g - i) / 4);
-    }
-    std::int64_t at = Tracker::kBlock;
-    bool any = false;
-#pragma GCC unroll 16
-    for (std::size_t k = 0; k < K; ++k) {
-      at = std::min(at, w[k].first_trouble(small[k], over[k], t));
-      any = any | (small[k] != 0);
-    }
-    scanning = any;
-    const std::size_t clear = static_cast<std::size_t>(at) / 4 * 4;
+    const auto tracker = [&](std::size_t k) __attribute__((always_inline)) -> Tracker& { return w[k]; };
+    const Settled<K> b = settle_block<K>(tracker, i, magnitudes, !scanning);
+    scanning = b.any;
+    const std::size_t clear = static_cast<std::size_t>(b.at) / 4 * 4;
     if (clear != 0) {
-#pragma GCC unroll 16
-      for (std::size_t k = 0; k < K; ++k) w[k].pass(w[k].newest(small[k], t, static_cast<std::int64_t>(clear)));
+      pass_block<K>(tracker, b, i, static_cast<std::int64_t>(clear));
       for (std::size_t g = i; g < i + clear; g += 4) plain(g);
     }
     for (std::size_t g = i + clear; g < i + kBlock; g += 4) group(g);

@@ -452,49 +452,22 @@ class Rings {
     return {state, tr};
   }
 
-  // `stretch` with the trackers: four bars at a time where every lane's
-  // tracker settles them with one test, else one at a time (careful).
+  // `stretch` with the trackers, as window_watch::blocks: 64 bars at a time
+  // where every lane's trackers settle them, else four at a time where one
+  // test settles the four, else one at a time (careful). The ring's window
+  // takes in values the step computes, so its test follows the steps: a
+  // block it cannot settle runs again from the state before it, up to its
+  // first bar that needs a tracker's `enter`.
   template <class W, bool Every, bool Same, class State, std::size_t NT, std::size_t NL, class Step>
   [[gnu::flatten]] State watched_stretch(std::size_t t, std::size_t len, State state,
                                          std::array<window_watch::Tracker, G * windows_of<W>()>& trackers,
                                          const Taps<G, NT> src, const Lines<G, NL> dst, Step& step) {
     constexpr std::size_t N = windows_of<W>(), Tapped = kTapped<W>;
     constexpr unsigned kEvery = (1u << (G * N)) - 1;
+    constexpr auto kBlock = static_cast<std::size_t>(window_watch::Tracker::kBlock);
     std::array<window_watch::Tracker, G * N> tr = trackers;
-    // As window_watch::walk: four bars in one test, and where it finds small
-    // values, window_watch::kDense groups without a branch on them.
-    unsigned dense = dense_;
-    std::size_t s = 0;
-    for (; s + 4 <= len; s += 4) {
-      const auto bar = static_cast<std::ptrdiff_t>(t + s);
-      std::array<numeric::Quad, G * Tapped> m;
-      unsigned odd = 0;
-      if constexpr (Tapped > 0)
-        for (std::size_t g = 0; g < G; ++g)
-          for (std::size_t k = 0; k < Tapped; ++k) {
-            m[g * Tapped + k] = magnitude<W, numeric::Quad>(src, g, bar, k);
-            if (dense == 0) odd |= tr[g * N + k].odd(m[g * Tapped + k]);
-          }
-      if (dense == 0 && odd == 0) [[likely]] {
-        for (std::size_t g = 0; g < G; ++g)
-          for (std::size_t k = 0; k < Tapped; ++k) tr[g * N + k].passed4(bar);
-      } else {
-        dense = dense == 0 ? window_watch::kDense - 1 : dense - 1;
-        unsigned asks = 0;
-        for (std::size_t g = 0; g < G; ++g)
-          for (std::size_t k = 0; k < Tapped; ++k)
-            asks |= static_cast<unsigned>(tr[g * N + k].troubled4(m[g * Tapped + k], bar) &&
-                                          window_watch::unsettled(tr[g * N + k], m[g * Tapped + k], bar))
-                    << (g * N + k);
-        if (asks != 0) [[unlikely]] {
-          // Every window of the lanes one at a time (one that settled the
-          // bars takes them again to the same end: its newest large value
-          // stays the newest), and a ring's is asked after.
-          std::tie(state, tr) = careful<W, Every, Same>(t, s, s + 4, state, tr, kEvery, src, dst, step);
-          continue;
-        }
-      }
-      [[maybe_unused]] const State before = state;
+    // Bars s .. s + 3 as `stretch` steps them.
+    const auto run4 = [&](std::size_t s) __attribute__((always_inline)) {
 #pragma GCC unroll 4
       for (std::size_t b = s; b < s + 4; b += (G == 2 ? 2 : 1)) {
         if constexpr (G == 2) {
@@ -525,32 +498,125 @@ class Rings {
             if (Every || dst[k][0] != nullptr) dst[k][0][t + b] = lane<G>(o.lines[k], 0);
         }
       }
+    };
+    // The tap windows' magnitudes at bars `bar` .. bar + 3 of the run, and
+    // the ring's at rows s .. s + 3 (what those bars pushed).
+    const auto tapped = [&](std::size_t bar) __attribute__((always_inline)) {
+      std::array<numeric::Quad, G * Tapped> m;
+      if constexpr (Tapped > 0)
+        for (std::size_t g = 0; g < G; ++g)
+          for (std::size_t k = 0; k < Tapped; ++k)
+            m[g * Tapped + k] = magnitude<W, numeric::Quad>(src, g, static_cast<std::ptrdiff_t>(bar), k);
+      return m;
+    };
+    const auto pushed = [&](std::size_t s) __attribute__((always_inline)) {
+      std::array<numeric::Quad, G> m;
+      for (std::size_t g = 0; g < G; ++g) m[g] = pushed4(s + period_[g], g);
+      return m;
+    };
+    // Four bars as window_watch::walk takes them: one test, and where it
+    // finds small values, window_watch::kDense groups without a branch on
+    // them.
+    unsigned dense = dense_;
+    const auto group = [&](std::size_t s) __attribute__((always_inline)) {
+      const auto bar = static_cast<std::ptrdiff_t>(t + s);
+      std::array<numeric::Quad, G * Tapped> m;
+      unsigned odd = 0;
+      if constexpr (Tapped > 0) {
+        m = tapped(t + s);
+        for (std::size_t g = 0; g < G; ++g)
+          for (std::size_t k = 0; k < Tapped; ++k)
+            if (dense == 0) odd |= tr[g * N + k].odd(m[g * Tapped + k]);
+      }
+      if (dense == 0 && odd == 0) [[likely]] {
+        for (std::size_t g = 0; g < G; ++g)
+          for (std::size_t k = 0; k < Tapped; ++k) tr[g * N + k].passed4(bar);
+      } else {
+        dense = dense == 0 ? window_watch::kDense - 1 : dense - 1;
+        unsigned asks = 0;
+        for (std::size_t g = 0; g < G; ++g)
+          for (std::size_t k = 0; k < Tapped; ++k)
+            asks |= static_cast<unsigned>(tr[g * N + k].troubled4(m[g * Tapped + k], bar) &&
+                                          window_watch::unsettled(tr[g * N + k], m[g * Tapped + k], bar))
+                    << (g * N + k);
+        if (asks != 0) [[unlikely]] {
+          // Every window of the lanes one at a time (one that settled the
+          // bars takes them again to the same end: its newest large value
+          // stays the newest), and a ring's is asked after.
+          std::tie(state, tr) = careful<W, Every, Same>(t, s, s + 4, state, tr, kEvery, src, dst, step);
+          return;
+        }
+      }
+      [[maybe_unused]] const State before = state;
+      run4(s);
       if constexpr (kRing<W>) {
         // The ring's window on the four values each lane pushed: where a
         // tracker cannot settle them, the four run again one at a time.
-        // On most markets one test of every lane's four settles them.
-        std::array<numeric::Quad, G> pushed;
-        unsigned odd = 0;
-        for (std::size_t g = 0; g < G; ++g) {
-          pushed[g] = pushed4(s + period_[g], g);
-          odd |= tr[g * N + N - 1].odd(pushed[g]);
-        }
-        if (odd == 0) [[likely]] {
+        const std::array<numeric::Quad, G> p = pushed(s);
+        unsigned odd_ring = 0;
+        for (std::size_t g = 0; g < G; ++g) odd_ring |= tr[g * N + N - 1].odd(p[g]);
+        if (odd_ring == 0) [[likely]] {
           for (std::size_t g = 0; g < G; ++g) tr[g * N + N - 1].passed4(bar);
-          continue;
+          return;
         }
         unsigned asks = 0;
         for (std::size_t g = 0; g < G; ++g)
-          asks |= static_cast<unsigned>(tr[g * N + N - 1].troubled4(pushed[g], bar) &&
-                                        window_watch::unsettled(tr[g * N + N - 1], pushed[g], bar))
+          asks |= static_cast<unsigned>(tr[g * N + N - 1].troubled4(p[g], bar) &&
+                                        window_watch::unsettled(tr[g * N + N - 1], p[g], bar))
                   << (g * N + N - 1);
         if (asks != 0) [[unlikely]]
           std::tie(state, tr) = careful<W, Every, Same>(t, s, s + 4, before, tr, asks, src, dst, step);
       }
+    };
+    bool scanning = scanning_, ring_scanning = ring_scanning_;
+    std::size_t s = 0;
+    for (; s + kBlock <= len; s += kBlock) {
+      const std::size_t bar = t + s;
+      std::int64_t clear = window_watch::Tracker::kBlock;
+      // Tap window i = g * Tapped + k, the ring's of lane g.
+      const auto tap_tracker = [&](std::size_t i) __attribute__((always_inline)) -> window_watch::Tracker& {
+        return tr[i / Tapped * N + i % Tapped];
+      };
+      const auto ring_tracker = [&](std::size_t g) __attribute__((always_inline)) -> window_watch::Tracker& {
+        return tr[g * N + N - 1];
+      };
+      window_watch::Settled<G * Tapped> taps_settled;
+      if constexpr (Tapped > 0) {
+        taps_settled = window_watch::settle_block<G * Tapped>(tap_tracker, bar, tapped, !scanning);
+        scanning = taps_settled.any;
+        clear = taps_settled.at / 4 * 4;
+      }
+      if (clear != 0) {
+        if constexpr (kRing<W>) {
+          const State before = state;
+          for (std::size_t b = s; b < s + static_cast<std::size_t>(clear); b += 4) run4(b);
+          const window_watch::Settled<G> ring = window_watch::settle_block<G>(
+              ring_tracker, bar, [&](std::size_t b) __attribute__((always_inline)) { return pushed(b - t); },
+              !ring_scanning, clear);
+          ring_scanning = ring.any;
+          if (const std::int64_t settled = ring.at / 4 * 4; settled < clear) [[unlikely]] {
+            // The rows the first run wrote past `settled` are each written
+            // again before a later bar reads them.
+            state = before;
+            clear = settled;
+            for (std::size_t b = s; b < s + static_cast<std::size_t>(clear); b += 4) run4(b);
+          }
+          window_watch::pass_block<G>(ring_tracker, ring, bar, clear);
+        } else {
+          for (std::size_t b = s; b < s + static_cast<std::size_t>(clear); b += 4) run4(b);
+        }
+        if constexpr (Tapped > 0) {
+          window_watch::pass_block<G * Tapped>(tap_tracker, taps_settled, bar, clear);
+        }
+      }
+      for (std::size_t b = s + static_cast<std::size_t>(clear); b < s + kBlock; b += 4) group(b);
     }
+    for (; s + 4 <= len; s += 4) group(s);
     if (s < len) std::tie(state, tr) = careful<W, Every, Same>(t, s, len, state, tr, kEvery, src, dst, step);
     trackers = tr;
     dense_ = dense;
+    scanning_ = scanning;
+    ring_scanning_ = ring_scanning;
     return state;
   }
 
@@ -577,6 +643,10 @@ class Rings {
   std::uint64_t stretch_ = 0;
   v2d* rows_ = nullptr;
   unsigned dense_ = 0;  // groups left without the branch (watched_stretch)
+  // Whether the last block's tap windows (ring window) held small values:
+  // the next is scanned without a sweep first (window_watch::settle_block).
+  bool scanning_ = false;
+  bool ring_scanning_ = false;
 };
 
 }  // namespace orvik::indicators::simd_indicators::ring_pass
