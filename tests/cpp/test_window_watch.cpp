@@ -1,6 +1,6 @@
 // The watch that tells a window sum where to take itself afresh: the rule on
-// single bars against a brute force over the window, the four-bar test
-// against the single bars, the saved watch and its reading.
+// single bars against a brute force over the window, the four-bar and
+// 64-bar tests against the single bars, the saved watch and its reading.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -52,9 +52,13 @@ std::vector<bool> brute_force(const Vec& m, std::size_t span) {
   return fresh;
 }
 
-// The same through a tracker, its first window seeded, four bars at a time
-// where plain4 settles them (grouped) or each bar through enter.
-std::vector<bool> tracked(const Vec& m, std::size_t span, bool grouped) {
+// How a tracker takes the bars: each through enter, four at a time where
+// plain4 settles them, or in blocks of 64 where settle_block does, some of
+// which count fewer bars (the rest of the block holding anything).
+enum class Pace { kBar, kFour, kBlock };
+
+// The same through a tracker, its first window seeded.
+std::vector<bool> tracked(const Vec& m, std::size_t span, Pace pace) {
   std::vector<bool> fresh(m.size(), false);
   const ww::Watch seed = ww::seeded(span, [&](std::int64_t k) { return m[k]; });
   ww::Tracker w = ww::Tracker::start(seed, span);
@@ -69,9 +73,30 @@ std::vector<bool> tracked(const Vec& m, std::size_t span, bool grouped) {
       w.restart(t, [&](std::int64_t k) { return magnitude(t - (w.span() - 1) + k); });
     }
   };
-  for (; grouped && i + 4 <= n; i += 4) {
+  for (; pace == Pace::kFour && i + 4 <= n; i += 4) {
     if (w.plain4(numeric::Quad::load(m.data() + first + i), static_cast<std::int64_t>(i))) continue;
     for (std::size_t b = i; b < i + 4; ++b) one(b);
+  }
+  constexpr std::int64_t kCounted[] = {64, 37, 64, 5, 64, 61, 1, 64};
+  for (std::size_t block = 0; pace == Pace::kBlock && i + 64 <= n; ++block) {
+    // Bar i is the block's bar 0: the tracker counts it as `origin`.
+    const auto tracker = [&](std::size_t) -> ww::Tracker& { return w; };
+    const std::int64_t counted = kCounted[block % std::size(kCounted)];
+    const ww::Settled<1> b = ww::settle_block<1>(
+        tracker, 0,
+        [&](std::size_t g) {
+          // Bars past those counted hold what would trouble any tracker.
+          numeric::Quad q = numeric::Quad::load(m.data() + first + i + g);
+          for (std::size_t j = 0; j < 4; ++j)
+            if (static_cast<std::int64_t>(g + j) >= counted) q.set(j, j % 2 ? 0.0 : 1e300);
+          return std::array<numeric::Quad, 1>{q};
+        },
+        block % 3 != 0, counted, static_cast<std::int64_t>(i));
+    EXPECT_LE(b.at, counted);
+    const auto clear = static_cast<std::size_t>(b.at) / 4 * 4;
+    ww::pass_block<1>(tracker, b, 0, static_cast<std::int64_t>(clear), static_cast<std::int64_t>(i));
+    for (std::size_t k = i + clear; k < i + static_cast<std::size_t>(counted); ++k) one(k);
+    i += std::max<std::size_t>(clear, static_cast<std::size_t>(counted));
   }
   for (; i < n; ++i) one(i);
   // The watch saved and started again gives the same tracker.
@@ -125,8 +150,9 @@ TEST(WindowWatch, TrackerFollowsTheRuleOnEveryKindOfSeries) {
     for (std::size_t span : {1u, 2u, 3u, 4u, 5u, 14u, 200u}) {
       const Vec m = magnitudes(rng, 3000, kind);
       const std::vector<bool> want = brute_force(m, span);
-      EXPECT_EQ(tracked(m, span, false), want) << "kind " << kind << ", span " << span << ", bar by bar";
-      EXPECT_EQ(tracked(m, span, true), want) << "kind " << kind << ", span " << span << ", four at a time";
+      EXPECT_EQ(tracked(m, span, Pace::kBar), want) << "kind " << kind << ", span " << span << ", bar by bar";
+      EXPECT_EQ(tracked(m, span, Pace::kFour), want) << "kind " << kind << ", span " << span << ", four at a time";
+      EXPECT_EQ(tracked(m, span, Pace::kBlock), want) << "kind " << kind << ", span " << span << ", in blocks";
     }
   }
 }
@@ -135,7 +161,7 @@ TEST(WindowWatch, WindowsOfAPriceWalkAreNeverTakenAfresh) {
   std::mt19937_64 rng(3);
   const Vec m = magnitudes(rng, 5000, 0);
   for (std::size_t span : {1u, 14u, 200u}) {
-    const std::vector<bool> fresh = tracked(m, span, true);
+    const std::vector<bool> fresh = tracked(m, span, Pace::kBlock);
     EXPECT_EQ(std::count(fresh.begin(), fresh.end(), true), 0) << span;
   }
 }

@@ -28,7 +28,8 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
   // sums stay in registers instead of being stored and reloaded through `s`
   // around every output written.
   const auto pass = [&](IndicatorState& r) {
-    window_watch::Tracker watch = window_watch::Tracker::start(r.watch, p);
+    std::array<window_watch::Tracker, 1> trackers{window_watch::Tracker::start(r.watch, p)};
+    window_watch::Tracker& watch = trackers[0];
     const auto bar = [&](std::size_t i, const Pair& entering, bool fresh) __attribute__((always_inline)) {
       out[i] = r.step(entering, true, fresh);
     };
@@ -44,19 +45,27 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
           return magnitude(x[0], x[1]);
         });
     };
-    std::size_t i = 0;
-    window_watch::Groups groups;
-    for (; i + 4 <= out.size(); i += 4) {
-      const Quad v = Quad::load(volume.data() + i);
-      const Quad mfv = money_flow_volume(Quad::load(high.data() + i), Quad::load(low.data() + i),
-                                         Quad::load(close.data() + i), v);
-      if (!groups.troubled(watch, magnitude(mfv, v), static_cast<std::int64_t>(i))) [[likely]] {
-        for (std::size_t k = 0; k < 4; ++k) bar(i + k, make_pair(mfv[k], v[k]), false);
-        continue;
-      }
-      for (std::size_t k = i; k < i + 4; ++k) careful(k);
-    }
-    for (; i < out.size(); ++i) careful(i);
+    // The walk asks the magnitudes of every four bars it runs plainly
+    // before it runs them, and of no other bars of the same 64 in between:
+    // the bars keep the flows formed there, not formed twice.
+    std::array<Quad, window_watch::Tracker::kBlock / 4> formed;
+    const auto slot = [](std::size_t i) { return i / 4 % (window_watch::Tracker::kBlock / 4); };
+    window_watch::Groups().walk(
+        trackers, out.size(),
+        [&](std::size_t i) __attribute__((always_inline)) {
+          const Quad v = Quad::load(volume.data() + i);
+          const Quad mfv = money_flow_volume(Quad::load(high.data() + i), Quad::load(low.data() + i),
+                                             Quad::load(close.data() + i), v);
+          formed[slot(i)] = mfv;
+          return std::array<Quad, 1>{magnitude(mfv, v)};
+        },
+        [&](std::size_t i) __attribute__((always_inline)) {
+          const Quad mfv = formed[slot(i)];
+          for (std::size_t k = 0; k < 4; ++k) bar(i + k, make_pair(mfv[k], volume[i + k]), false);
+        },
+        [&](std::size_t from, std::size_t to, unsigned) {
+          for (std::size_t k = from; k < to; ++k) careful(k);
+        });
     r.watch = watch.stop(out.size());
   };
   IndicatorState r = std::move(s);

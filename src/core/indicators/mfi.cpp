@@ -45,13 +45,28 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
   const v2d zero = {0.0, 0.0};
   const v2m negate_second = {0, std::numeric_limits<std::int64_t>::min()};
   std::uint64_t i = s.buffer.index;
-  window_watch::Tracker watch = window_watch::Tracker::start(s.watch, p);
-  // The flows' magnitudes of bars t .. t + 3.
+  std::array<window_watch::Tracker, 1> trackers{window_watch::Tracker::start(s.watch, p)};
+  window_watch::Tracker& watch = trackers[0];
+  // The flows' magnitudes of bars t .. t + 3, before any bar of the run or
+  // after: the price before each from the bars (the run's first from the
+  // state).
+  // The walk asks them mostly in order: the price before the four then is
+  // the last of the four asked before.
+  const double first_prev = prev_tp;
+  std::size_t next = 0;
+  Quad last = Quad::splat(first_prev);
   const auto magnitudes = [&](std::size_t t) __attribute__((always_inline)) {
     const Quad price = typprice::Member::value(Quad::load(high.data() + t), Quad::load(low.data() + t),
                                                Quad::load(close.data() + t));
-    const Flows<Quad> f = flows(price, shifted(prev_tp, price), Quad::load(volume.data() + t));
-    return magnitude(f.positive, f.negative);
+    const Quad prev = t == next  ? shifted(last[3], price)
+                      : t == 0   ? shifted(first_prev, price)
+                                 : typprice::Member::value(Quad::load(high.data() + t - 1),
+                                                           Quad::load(low.data() + t - 1),
+                                                           Quad::load(close.data() + t - 1));
+    next = t + 4;
+    last = price;
+    const Flows<Quad> f = flows(price, prev, Quad::load(volume.data() + t));
+    return std::array<Quad, 1>{magnitude(f.positive, f.negative)};
   };
   // Bar t; where `fresh`, the sums taken afresh from the ring after it.
   const auto bar = [&](std::size_t t, bool fresh) __attribute__((always_inline)) {
@@ -90,16 +105,14 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
         return magnitude(positive[slot], negative[slot]);
       });
   };
-  std::size_t t = 0;
-  window_watch::Groups groups;
-  for (; t + 4 <= out.size(); t += 4) {
-    if (!groups.troubled(watch, magnitudes(t), static_cast<std::int64_t>(t))) [[likely]] {
-      for (std::size_t k = t; k < t + 4; ++k) bar(k, false);
-      continue;
-    }
-    for (std::size_t k = t; k < t + 4; ++k) careful(k);
-  }
-  for (; t < out.size(); ++t) careful(t);
+  window_watch::Groups().walk(
+      trackers, out.size(), magnitudes,
+      [&](std::size_t t) __attribute__((always_inline)) {
+        for (std::size_t k = t; k < t + 4; ++k) bar(k, false);
+      },
+      [&](std::size_t from, std::size_t to, unsigned) {
+        for (std::size_t t = from; t < to; ++t) careful(t);
+      });
   if (!out.empty()) {
     s.buffer.index = i;
     s.buffer.prev_idx = i == 0 ? p - 1 : i - 1;

@@ -394,80 +394,6 @@ template <std::size_t N>
   return asks != 0;
 }
 
-// The four-bar test of `walk` for a loop of its own (a ring, a pair of
-// lanes): one branch on what the bars hold while they hold no small value,
-// then kDense groups of troubled4, without one. troubled(w, m, t) takes bars
-// t .. t + 3 into trackers w[g] (what they take in: m[g]) and returns the
-// bits of the trackers that must take them one at a time through `enter`
-// (one of the bars takes its sums afresh), unchanged; the others are past
-// them.
-class Groups {
- public:
-  template <std::size_t G>
-  [[gnu::always_inline]] unsigned troubled(std::array<Tracker, G>& w, const std::array<Quad, G>& m, std::int64_t t) {
-    if (dense_ == 0) {
-      unsigned odd = 0;
-      for (std::size_t g = 0; g < G; ++g) odd |= w[g].odd(m[g]);
-      if (odd == 0) [[likely]] {
-        for (std::size_t g = 0; g < G; ++g) w[g].passed4(t);
-        return 0;
-      }
-      dense_ = kDense;
-    }
-    --dense_;
-    unsigned out = 0;
-    for (std::size_t g = 0; g < G; ++g)
-      out |= static_cast<unsigned>(w[g].troubled4(m[g], t) && unsettled(w[g], m[g], t)) << g;
-    return out;
-  }
-  // Bars [0, n) of a loop with one tracker per lane, four at a time:
-  // magnitudes(t) -> std::array<Quad, G>, what each lane's bars t .. t + 3
-  // take in; plain(t) runs bar t as it always runs; careful(t, asks) runs it
-  // with the lanes in `asks` asking their trackers (`enter`).
-  template <std::size_t G, class Magnitudes, class Plain, class Careful>
-  [[gnu::always_inline]] void walk(std::array<Tracker, G>& w, std::size_t n, Magnitudes&& magnitudes, Plain&& plain,
-                                   Careful&& careful) {
-    std::size_t t = 0;
-    for (; t + 4 <= n; t += 4) {
-      const unsigned asks = troubled(w, magnitudes(t), static_cast<std::int64_t>(t));
-      if (asks != 0) [[unlikely]] {
-        for (std::size_t k = t; k < t + 4; ++k) careful(k, asks);
-        continue;
-      }
-      for (std::size_t k = t; k < t + 4; ++k) plain(k);
-    }
-    for (; t < n; ++t) careful(t, (1u << G) - 1);
-  }
-
-  // One tracker, in place (through an array of one it would go to memory).
-  [[gnu::always_inline]] bool troubled(Tracker& w, const Quad& m, std::int64_t t) {
-    if (dense_ == 0) {
-      if (w.odd(m) == 0) [[likely]] {
-        w.passed4(t);
-        return false;
-      }
-      dense_ = kDense;
-    }
-    --dense_;
-    // Four bars that only raise the peak go one at a time all the same: a
-    // call here, rare as it is, would cost the loop its registers.
-    return w.troubled4(m, t);
-  }
-
- private:
-  unsigned dense_ = 0;
-};
-
-// A seed's watch: the sums were just taken from a window whose magnitudes
-// are magnitude(k) (k = 0 .. span - 1, the oldest first).
-template <class Magnitude>
-Watch seeded(std::uint64_t span, Magnitude&& magnitude) {
-  if (span == 0) return {0.0, 0};  // no window: nothing taken in
-  Tracker t = Tracker::start({}, span);
-  t.restart(static_cast<std::int64_t>(span) - 1, magnitude);
-  return t.stop(span);
-}
-
 // What trackers make of a block of 64 bars (`settle_block`): the first bar
 // (0 .. 64) one of them cannot settle, each one's small values as bits
 // (`newest`), and whether any was small.
@@ -486,10 +412,11 @@ struct Settled {
 // are small; a series whose blocks hold small values (bars without a trade,
 // a series crossing 0) is better scanned at once.
 // The trackers are tracker(k), k < K (a loop's trackers need not lie side
-// by side, nor be copied for this).
+// by side, nor be copied for this); they count bar i as `origin + i`.
 template <std::size_t K, class TrackerOf, class Magnitudes>
 [[gnu::always_inline]] inline Settled<K> settle_block(TrackerOf&& tracker, std::size_t i, Magnitudes&& magnitudes,
-                                                      bool sweep_first, std::int64_t bars = Tracker::kBlock) {
+                                                      bool sweep_first, std::int64_t bars = Tracker::kBlock,
+                                                      std::int64_t origin = 0) {
   constexpr auto kBlock = static_cast<std::size_t>(Tracker::kBlock);
   Settled<K> out;
   if (sweep_first && bars == Tracker::kBlock) {
@@ -524,22 +451,22 @@ template <std::size_t K, class TrackerOf, class Magnitudes>
     // A bar beyond those counted, neither small nor over, cannot move the
     // first trouble before them.
     out.small[k] &= counted;
-    out.at =
-        std::min(out.at, tracker(k).first_trouble(out.small[k], over[k] & counted, static_cast<std::int64_t>(i)));
+    out.at = std::min(out.at, tracker(k).first_trouble(out.small[k], over[k] & counted,
+                                                       origin + static_cast<std::int64_t>(i)));
     out.any = out.any | (out.small[k] != 0);
   }
   return out;
 }
 
 // The trackers past the block's first `bars` bars, which settle_block
-// settled.
+// settled (bar i counted `origin + i`).
 template <std::size_t K, class TrackerOf>
 [[gnu::always_inline]] inline void pass_block(TrackerOf&& tracker, const Settled<K>& b, std::size_t i,
-                                              std::int64_t bars) {
+                                              std::int64_t bars, std::int64_t origin = 0) {
 #pragma GCC unroll 16
   for (std::size_t k = 0; k < K; ++k) {
     Tracker& w = tracker(k);
-    w.pass(w.newest(b.small[k], static_cast<std::int64_t>(i), bars));
+    w.pass(w.newest(b.small[k], origin + static_cast<std::int64_t>(i), bars));
   }
 }
 
@@ -550,29 +477,111 @@ template <std::size_t K, class TrackerOf>
 //     each tracker's sums;
 //   plain(i): bars i .. i + 3 as the loop runs them, testing nothing (the
 //     trackers are past them);
-//   group(i): bars i .. i + 3, the trackers to settle them four at a time.
-// The bars before the first that a tracker cannot settle run as ever, the
+//   group(i): bars i .. i + 3, the trackers to settle them four at a time;
+// the trackers count bar i as `origin + i`. The bars before the first that a tracker cannot settle run as ever, the
 // rest of the block four at a time: a block scanned again from there would
 // cost more, where such bars come close together, than the groups.
 template <std::size_t K, class Magnitudes, class Plain, class Group>
 [[gnu::always_inline]] inline std::size_t blocks(std::array<Tracker, K>& w, std::size_t n, Magnitudes&& magnitudes,
-                                                 Plain&& plain, Group&& group) {
+                                                 Plain&& plain, Group&& group, std::int64_t origin = 0) {
   constexpr auto kBlock = static_cast<std::size_t>(Tracker::kBlock);
   bool scanning = false;
   std::size_t i = 0;
   for (; i + kBlock <= n; i += kBlock) {
     const auto tracker = [&](std::size_t k) __attribute__((always_inline)) -> Tracker& { return w[k]; };
-    const Settled<K> b = settle_block<K>(tracker, i, magnitudes, !scanning);
+    const Settled<K> b = settle_block<K>(tracker, i, magnitudes, !scanning, Tracker::kBlock, origin);
     scanning = b.any;
     const std::size_t clear = static_cast<std::size_t>(b.at) / 4 * 4;
     if (clear != 0) {
-      pass_block<K>(tracker, b, i, static_cast<std::int64_t>(clear));
+      pass_block<K>(tracker, b, i, static_cast<std::int64_t>(clear), origin);
       for (std::size_t g = i; g < i + clear; g += 4) plain(g);
     }
     for (std::size_t g = i + clear; g < i + kBlock; g += 4) group(g);
   }
   for (; i + 4 <= n; i += 4) group(i);
   return i;
+}
+
+// The four-bar test of `walk` for a loop of its own (a ring, a pair of
+// lanes): one branch on what the bars hold while they hold no small value,
+// then kDense groups of troubled4, without one. troubled(w, m, t) takes bars
+// t .. t + 3 into trackers w[g] (what they take in: m[g]) and returns the
+// bits of the trackers that must take them one at a time through `enter`
+// (one of the bars takes its sums afresh), unchanged; the others are past
+// them.
+class Groups {
+ public:
+  template <std::size_t G>
+  [[gnu::always_inline]] unsigned troubled(std::array<Tracker, G>& w, const std::array<Quad, G>& m, std::int64_t t) {
+    if (dense_ == 0) {
+      unsigned odd = 0;
+      for (std::size_t g = 0; g < G; ++g) odd |= w[g].odd(m[g]);
+      if (odd == 0) [[likely]] {
+        for (std::size_t g = 0; g < G; ++g) w[g].passed4(t);
+        return 0;
+      }
+      dense_ = kDense;
+    }
+    --dense_;
+    unsigned out = 0;
+    for (std::size_t g = 0; g < G; ++g)
+      out |= static_cast<unsigned>(w[g].troubled4(m[g], t) && unsettled(w[g], m[g], t)) << g;
+    return out;
+  }
+  // Bars [0, n) of a loop with one tracker per lane, 64 at a time where the
+  // trackers settle them (`blocks`), else four at a time:
+  //   magnitudes(i) -> std::array<Quad, G>: what each lane's bars i .. i + 3
+  //     take in;
+  //   plain(i): bars i .. i + 3 as they always run;
+  //   careful(from, to, asks): bars from .. to - 1, the lanes in `asks`
+  //     asking their trackers (`enter`) bar by bar;
+  // the trackers count bar i as `origin + i`.
+  template <std::size_t G, class Magnitudes, class Plain, class Careful>
+  [[gnu::always_inline]] void walk(std::array<Tracker, G>& w, std::size_t n, Magnitudes&& magnitudes, Plain&& plain,
+                                   Careful&& careful, std::int64_t origin = 0) {
+    const std::size_t t = blocks(
+        w, n, magnitudes, plain,
+        [&](std::size_t i) __attribute__((always_inline)) {
+          const auto t = origin + static_cast<std::int64_t>(i);
+          unsigned asks;
+          if constexpr (G == 1) asks = troubled(w[0], magnitudes(i)[0], t) ? 1u : 0u;
+          else asks = troubled(w, magnitudes(i), t);
+          if (asks != 0) [[unlikely]]
+            careful(i, i + 4, asks);
+          else
+            plain(i);
+        },
+        origin);
+    if (t < n) careful(t, n, (1u << G) - 1);
+  }
+
+  // One tracker, in place (through an array of one it would go to memory).
+  [[gnu::always_inline]] bool troubled(Tracker& w, const Quad& m, std::int64_t t) {
+    if (dense_ == 0) {
+      if (w.odd(m) == 0) [[likely]] {
+        w.passed4(t);
+        return false;
+      }
+      dense_ = kDense;
+    }
+    --dense_;
+    // Four bars that only raise the peak go one at a time all the same: a
+    // call here, rare as it is, would cost the loop its registers.
+    return w.troubled4(m, t);
+  }
+
+ private:
+  unsigned dense_ = 0;
+};
+
+// A seed's watch: the sums were just taken from a window whose magnitudes
+// are magnitude(k) (k = 0 .. span - 1, the oldest first).
+template <class Magnitude>
+Watch seeded(std::uint64_t span, Magnitude&& magnitude) {
+  if (span == 0) return {0.0, 0};  // no window: nothing taken in
+  Tracker t = Tracker::start({}, span);
+  t.restart(static_cast<std::int64_t>(span) - 1, magnitude);
+  return t.stop(span);
 }
 
 // Bars [0, n) of a one-series loop that carries its sums in `s`, with one

@@ -82,7 +82,13 @@ template <std::size_t G, class Bar, class Entering, class Quads, class Magnitude
         lane_walk::detail::each_of<G>([&](auto j) __attribute__((always_inline)) { m[j] = quads(j, t); });
         return m;
       },
-      [&](std::size_t t) __attribute__((always_inline)) { bar(t, 0); }, careful);
+      [&](std::size_t t) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+        for (std::size_t k = t; k < t + 4; ++k) bar(k, 0);
+      },
+      [&](std::size_t from, std::size_t to, unsigned asks) {
+        for (std::size_t t = from; t < to; ++t) careful(t, asks);
+      });
 }
 
 // Lane values a (lane 0) and b (lane 1); a pass of one lane keeps a in both

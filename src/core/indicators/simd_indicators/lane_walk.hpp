@@ -326,7 +326,7 @@ namespace detail {
 // variable would live in memory.
 template <std::size_t N, class F>
 [[gnu::always_inline]] inline void each_of(F&& f) {
-  [&]<std::size_t... i>(std::index_sequence<i...>) {
+  [&]<std::size_t... i>(std::index_sequence<i...>) __attribute__((always_inline)) {
     (f(std::integral_constant<std::size_t, i>{}), ...);
   }(std::make_index_sequence<N>{});
 }

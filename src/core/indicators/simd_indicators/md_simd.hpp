@@ -114,23 +114,23 @@ void pack_run(const double* rows, std::size_t run, std::uint64_t p, std::size_t 
         if (Mean) mean[g][i] = lane(bar.mean, g);
       }
     };
-    std::size_t i = 0;
-    window_watch::Groups groups;
-    for (; i + 4 <= run; i += 4) {
-      const auto t = static_cast<std::int64_t>(first + i);
-      std::array<Quad, G> m;
-      lane_walk::detail::each_of<G>([&](auto g) __attribute__((always_inline)) {
-        m[g] = numeric::abs(Quad::load(entering[g] + i));
-      });
-      const unsigned asks = groups.troubled(tr, m, t);
-      if (asks != 0) [[unlikely]] {
-        std::tie(s, tr) = careful<W, G>(s, tr, w, rows, p, first, i, i + 4, asks, dev, mean);
-        continue;
-      }
+    window_watch::Groups().walk(
+        tr, run,
+        [&](std::size_t i) __attribute__((always_inline)) {
+          std::array<Quad, G> m;
+          lane_walk::detail::each_of<G>([&](auto g) __attribute__((always_inline)) {
+            m[g] = numeric::abs(Quad::load(entering[g] + i));
+          });
+          return m;
+        },
+        [&](std::size_t i) __attribute__((always_inline)) {
 #pragma GCC unroll 4
-      for (std::size_t k = i; k < i + 4; ++k) one(k);
-    }
-    if (i < run) std::tie(s, tr) = careful<W, G>(s, tr, w, rows, p, first, i, run, (1u << G) - 1, dev, mean);
+          for (std::size_t k = i; k < i + 4; ++k) one(k);
+        },
+        [&](std::size_t from, std::size_t to, unsigned asks) {
+          std::tie(s, tr) = careful<W, G>(s, tr, w, rows, p, first, from, to, asks, dev, mean);
+        },
+        static_cast<std::int64_t>(first));
     return std::pair{s, tr};
   };
   std::tie(sum, trackers) = sma[0] != nullptr ? bars.template operator()<true>(sum, trackers, multiplier, md, sma)

@@ -228,21 +228,21 @@ std::array<window_watch::Tracker, G> advance_pass(const Block<F, G> x, std::arra
     x.move(a, b, t);
     x.template put<every>(a, b, window, t);
   };
-  std::size_t t = 0;
-  window_watch::Groups groups;
-  for (; t + 4 <= bars; t += 4) {
-    const auto time = static_cast<std::int64_t>(first + t);
-    std::array<Quad, G> m;
-    m.fill(Quad::load(x.magnitude + t));
-    const unsigned asks = groups.troubled(tr, m, time);
-    if (asks != 0) [[unlikely]] {
-      std::tie(a, b, tr) = careful<F, G, every>(a, b, tr, x, first, t, t + 4, asks);
-      continue;
-    }
+  window_watch::Groups().walk(
+      tr, bars,
+      [&](std::size_t t) __attribute__((always_inline)) {
+        std::array<Quad, G> m;
+        m.fill(Quad::load(x.magnitude + t));
+        return m;
+      },
+      [&](std::size_t t) __attribute__((always_inline)) {
 #pragma GCC unroll 4
-    for (std::size_t k = t; k < t + 4; ++k) bar(k);
-  }
-  if (t < bars) std::tie(a, b, tr) = careful<F, G, every>(a, b, tr, x, first, t, bars, (1u << G) - 1);
+        for (std::size_t k = t; k < t + 4; ++k) bar(k);
+      },
+      [&](std::size_t from, std::size_t to, unsigned asks) {
+        std::tie(a, b, tr) = careful<F, G, every>(a, b, tr, x, first, from, to, asks);
+      },
+      static_cast<std::int64_t>(first));
   ad_simd::store<G>(a, sum_a);
   ad_simd::store<G>(b, sum_b);
   return tr;

@@ -130,13 +130,27 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     prev_tp = tp;
     if (++s == p) s = 0;
   };
-  // The flows' magnitudes of lane j's bars t .. t + 3.
+  // The flows' magnitudes of lane j's bars t .. t + 3, before any bar of
+  // the run or after: the price before each from the bars (the run's first
+  // from the state).
+  // The walk asks them mostly in order: the price before the four then is
+  // the last of the four asked before.
+  const Lanes<G> first_prev = prev_tp;
+  std::array<std::size_t, G> next{};
+  std::array<double, G> last{};
+  for (std::size_t j = 0; j < G; ++j) last[j] = first_prev[j];
   const auto magnitudes = [&](std::size_t j, std::size_t t) __attribute__((always_inline)) {
     const ad_simd::LaneBars& x = bars[j];
     const Quad price = typprice::Member::value(Quad::load(x[ad_simd::kHigh] + t), Quad::load(x[ad_simd::kLow] + t),
                                                Quad::load(x[ad_simd::kClose] + t));
-    const mfi::Flows<Quad> f =
-        mfi::flows(price, mfi::shifted(prev_tp[j], price), Quad::load(x[ad_simd::kVolume] + t));
+    const Quad prev = t == next[j] ? mfi::shifted(last[j], price)
+                      : t == 0     ? mfi::shifted(first_prev[j], price)
+                                   : typprice::Member::value(Quad::load(x[ad_simd::kHigh] + t - 1),
+                                                             Quad::load(x[ad_simd::kLow] + t - 1),
+                                                             Quad::load(x[ad_simd::kClose] + t - 1));
+    next[j] = t + 4;
+    last[j] = price[3];
+    const mfi::Flows<Quad> f = mfi::flows(price, prev, Quad::load(x[ad_simd::kVolume] + t));
     return mfi::magnitude(f.positive, f.negative);
   };
   ad_simd::watched_pass<G>(
