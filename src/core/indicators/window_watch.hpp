@@ -25,17 +25,19 @@
 // factor of 32 of each other never takes its sums afresh: on such a market
 // every bit is what the slide gives.
 //
-// Where the watch sits: `walk` (and the lanes' `lane_walk::watched`) takes
-// its bars 64 at a time (`blocks`), and one test of their least and largest
-// magnitude (`Tracker::sweep`) settles a block holding no small value; where
-// the block holds some (bars without a trade, a series crossing 0), a scan
-// of which bars are small (`Tracker::scan`) and a search for a window's
-// length of them (`first_trouble`) settle it up to its first bar that must
-// go one at a time. Either way the bars then run as they always ran. The
-// rest of a block they cannot settle goes four bars at a time
-// (`check4`, loops of their own use `plain4`); four bars that do more than
-// raise the peak (`Tracker::settle4`) go one at a time through
-// `Tracker::enter`, which says where to take the sums afresh.
+// Where the watch sits: every watched loop takes its bars 64 at a time
+// (`settle_block`: `walk` and the lanes' `lane_walk::watched` through
+// `blocks`, loops of their own through `Groups::walk`, the ring walk of
+// `ring_pass` on what its steps pushed), and one test of their least and
+// largest magnitude (`Tracker::sweep`) settles a block holding no small
+// value; where the block holds some (bars without a trade, a series
+// crossing 0), a scan of which bars are small (`Tracker::scan`) and a
+// search for a window's length of them (`first_trouble`) settle it up to
+// its first bar that must go one at a time. Either way the bars then run as
+// they always ran. The rest of a block they cannot settle goes four bars at
+// a time (`check4`, `troubled4`); four bars that do more than raise the
+// peak (`Tracker::settle4`) go one at a time through `Tracker::enter`,
+// which says where to take the sums afresh.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -396,12 +398,14 @@ template <std::size_t N>
 
 // What trackers make of a block of 64 bars (`settle_block`): the first bar
 // (0 .. 64) one of them cannot settle, each one's small values as bits
-// (`newest`), and whether any was small.
+// (`newest`), whether any was small, and whether the sweep alone settled
+// the block (each tracker then past its last bar).
 template <std::size_t K>
 struct Settled {
   std::int64_t at = Tracker::kBlock;
   std::array<std::uint64_t, K> small{};
   bool any = false;
+  bool swept = false;
 };
 
 // The block of bars i .. i + 63 for trackers w (magnitudes(i) ->
@@ -434,8 +438,10 @@ template <std::size_t K, class TrackerOf, class Magnitudes>
       small |= tracker(k).swept(sweeps[k], o);
       over |= o;
     }
-    if ((small | over) == 0) [[likely]]
+    if ((small | over) == 0) [[likely]] {
+      out.swept = true;
       return out;
+    }
   }
   std::array<std::uint64_t, K> over{};
 #pragma GCC unroll 16
@@ -490,6 +496,13 @@ template <std::size_t K, class Magnitudes, class Plain, class Group>
   for (; i + kBlock <= n; i += kBlock) {
     const auto tracker = [&](std::size_t k) __attribute__((always_inline)) -> Tracker& { return w[k]; };
     const Settled<K> b = settle_block<K>(tracker, i, magnitudes, !scanning, Tracker::kBlock, origin);
+    if (b.swept) [[likely]] {
+      // The common case with nothing left to find out: the loop as ever.
+#pragma GCC unroll 16
+      for (std::size_t k = 0; k < K; ++k) w[k].pass(origin + static_cast<std::int64_t>(i + kBlock - 1));
+      for (std::size_t g = i; g < i + kBlock; g += 4) plain(g);
+      continue;
+    }
     scanning = b.any;
     const std::size_t clear = static_cast<std::size_t>(b.at) / 4 * 4;
     if (clear != 0) {
@@ -502,9 +515,10 @@ template <std::size_t K, class Magnitudes, class Plain, class Group>
   return i;
 }
 
-// The four-bar test of `walk` for a loop of its own (a ring, a pair of
-// lanes): one branch on what the bars hold while they hold no small value,
-// then kDense groups of troubled4, without one. troubled(w, m, t) takes bars
+// The watch of a loop of its own (a ring, a pair of lanes): `walk` takes its
+// bars 64 at a time, and the rest of a block four at a time with one branch
+// on what the bars hold while they hold no small value, then kDense groups
+// of troubled4, without one. troubled(w, m, t) takes bars
 // t .. t + 3 into trackers w[g] (what they take in: m[g]) and returns the
 // bits of the trackers that must take them one at a time through `enter`
 // (one of the bars takes its sums afresh), unchanged; the others are past
