@@ -516,8 +516,9 @@ class Rings {
     };
     // Four bars as window_watch::walk takes them: one test, and where it
     // finds small values, window_watch::kDense groups without a branch on
-    // them.
+    // them. `ring_careful`: the ring's window took four bars one at a time.
     unsigned dense = dense_;
+    bool ring_careful = false;
     const auto group = [&](std::size_t s) __attribute__((always_inline)) {
       const auto bar = static_cast<std::ptrdiff_t>(t + s);
       std::array<numeric::Quad, G * Tapped> m;
@@ -564,14 +565,29 @@ class Rings {
           asks |= static_cast<unsigned>(tr[g * N + N - 1].troubled4(p[g], bar) &&
                                         window_watch::unsettled(tr[g * N + N - 1], p[g], bar))
                   << (g * N + N - 1);
-        if (asks != 0) [[unlikely]]
+        if (asks != 0) [[unlikely]] {
+          ring_careful = true;
           std::tie(state, tr) = careful<W, Every, Same>(t, s, s + 4, before, tr, asks, src, dst, step);
+        }
       }
     };
-    bool scanning = scanning_, ring_scanning = ring_scanning_;
+    bool scanning = scanning_, ring_scanning = ring_scanning_, ring_troubled = ring_troubled_;
     std::size_t s = 0;
     for (; s + kBlock <= len; s += kBlock) {
       const std::size_t bar = t + s;
+      if constexpr (kRing<W>) {
+        // After a block whose ring window took bars one at a time (a series
+        // whose returns cross 0, bars without a trade), the next goes four
+        // bars at a time from the start: one run of the steps, where a
+        // block would most likely run twice. The first block without such
+        // bars goes back to blocks.
+        if (ring_troubled) {
+          ring_careful = false;
+          for (std::size_t b = s; b < s + kBlock; b += 4) group(b);
+          ring_troubled = ring_careful;
+          continue;
+        }
+      }
       std::int64_t clear = window_watch::Tracker::kBlock;
       // Tap window i = g * Tapped + k, the ring's of lane g.
       const auto tap_tracker = [&](std::size_t i) __attribute__((always_inline)) -> window_watch::Tracker& {
@@ -599,6 +615,7 @@ class Rings {
             // again before a later bar reads them.
             state = before;
             clear = settled;
+            ring_troubled = true;
             for (std::size_t b = s; b < s + static_cast<std::size_t>(clear); b += 4) run4(b);
           }
           window_watch::pass_block<G>(ring_tracker, ring, bar, clear);
@@ -617,6 +634,7 @@ class Rings {
     dense_ = dense;
     scanning_ = scanning;
     ring_scanning_ = ring_scanning;
+    ring_troubled_ = ring_troubled;
     return state;
   }
 
@@ -647,6 +665,9 @@ class Rings {
   // the next is scanned without a sweep first (window_watch::settle_block).
   bool scanning_ = false;
   bool ring_scanning_ = false;
+  // Whether the last block's ring window took bars one at a time: the next
+  // goes four at a time (watched_stretch).
+  bool ring_troubled_ = false;
 };
 
 }  // namespace orvik::indicators::simd_indicators::ring_pass
