@@ -51,14 +51,15 @@ inline void sums_afresh(unsigned fresh, const std::vector<Lanes<G>>& a, const st
 // The watched walk of such a kernel over bars [0, run), its lanes' trackers
 // in `watch` (window_watch.hpp): bar(t, fresh) runs bar t, the sums of the
 // lanes of `fresh` taken afresh after it, and moves `s` to the slot of the
-// window's oldest pair; entering(t) is the magnitude of what bar t takes in
-// (over the pair), quads(j, t) that of lane j's bars t .. t + 3, and
-// magnitude(x, y) that of a pair the rings a and b hold.
-template <std::size_t G, class Bar, class Entering, class Quads, class Magnitude>
+// window's oldest pair; plain(t) runs bars t .. t + 3 as bar(t, 0) would
+// (from what quads formed of them, `Formed`); entering(t) is the magnitude
+// of what bar t takes in (over the pair), quads(j, t) that of lane j's bars
+// t .. t + 3, and magnitude(x, y) that of a pair the rings a and b hold.
+template <std::size_t G, class Bar, class Plain, class Entering, class Quads, class Magnitude>
 [[gnu::always_inline]] inline void watched_pass(std::array<window_watch::Tracker, G>& watch, std::size_t run,
                                                 const std::vector<Lanes<G>>& a, const std::vector<Lanes<G>>& b,
-                                                const std::uint64_t& s, Bar&& bar, Entering&& entering,
-                                                Quads&& quads, Magnitude&& magnitude) {
+                                                const std::uint64_t& s, Bar&& bar, Plain&& plain,
+                                                Entering&& entering, Quads&& quads, Magnitude&& magnitude) {
   const std::uint64_t p = a.size();
   // Bar t alone, the lanes of `asks` asking their trackers.
   const auto careful = [&](std::size_t t, unsigned asks) {
@@ -82,10 +83,7 @@ template <std::size_t G, class Bar, class Entering, class Quads, class Magnitude
         lane_walk::detail::each_of<G>([&](auto j) __attribute__((always_inline)) { m[j] = quads(j, t); });
         return m;
       },
-      [&](std::size_t t) __attribute__((always_inline)) {
-#pragma GCC unroll 4
-        for (std::size_t k = t; k < t + 4; ++k) bar(k, 0);
-      },
+      plain,
       [&](std::size_t from, std::size_t to, unsigned asks) {
         for (std::size_t t = from; t < to; ++t) careful(t, asks);
       });
@@ -99,6 +97,29 @@ inline Lanes<G> pair(double a, double b) {
   r.p[0] = v2d{a, G == 1 ? a : b};
   return r;
 }
+
+// What a pass's magnitudes formed of lane j's bars t .. t + 3 (N values a
+// bar: a typical price, a flow), kept for the bars the walk then runs
+// plainly: Groups::walk runs four bars plainly only after asking their
+// magnitudes within the same block of 64, so the bars read them here and
+// do not form them twice.
+template <std::size_t G, std::size_t N>
+class Formed {
+ public:
+  [[gnu::always_inline]] void keep(std::size_t j, std::size_t t, std::size_t k, const numeric::Quad& q) {
+    q_[k][j][slot(t)] = q;
+  }
+  // Value k of bar t of the pass's lanes.
+  [[gnu::always_inline]] Lanes<G> at(std::size_t t, std::size_t k) const {
+    const std::size_t i = slot(t), b = t % 4;
+    return pair<G>(q_[k][0][i][b], q_[k][G - 1][i][b]);
+  }
+
+ private:
+  static constexpr std::size_t kSlots = window_watch::Tracker::kBlock / 4;
+  static std::size_t slot(std::size_t t) { return t / 4 % kSlots; }
+  std::array<std::array<std::array<numeric::Quad, kSlots>, G>, N> q_;
+};
 
 // Element t of one series of the G lanes of a pass.
 template <std::size_t G>

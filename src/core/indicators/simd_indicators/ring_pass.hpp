@@ -589,9 +589,11 @@ class Rings {
         }
       }
       std::int64_t clear = window_watch::Tracker::kBlock;
-      // Tap window i = g * Tapped + k, the ring's of lane g.
+      // Tap window i = g * Tapped + k, the ring's of lane g (a walk without
+      // tap windows asks none: the divisor only keeps its division defined).
       const auto tap_tracker = [&](std::size_t i) __attribute__((always_inline)) -> window_watch::Tracker& {
-        return tr[i / Tapped * N + i % Tapped];
+        constexpr std::size_t kTaps = Tapped > 0 ? Tapped : 1;
+        return tr[i / kTaps * N + i % kTaps];
       };
       const auto ring_tracker = [&](std::size_t g) __attribute__((always_inline)) -> window_watch::Tracker& {
         return tr[g * N + N - 1];

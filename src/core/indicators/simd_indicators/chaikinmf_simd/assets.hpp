@@ -86,14 +86,16 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
   std::uint64_t s = 0;
   const Lanes<G> zero = Lanes<G>::zero();
   std::array<window_watch::Tracker, G> watch;
-  // The magnitudes of lane j's pairs of bars t .. t + 3.
+  // The money flows the magnitudes formed, for the plain bars.
+  ad_simd::Formed<G, 1> formed;
+  // The magnitudes of lane j's pairs of bars t .. t + 3 (their flows kept).
   const auto magnitudes = [&](std::size_t j, std::size_t t) __attribute__((always_inline)) {
     const ad_simd::LaneBars& x = bars[j];
     const Quad volume = Quad::load(x[ad_simd::kVolume] + t);
-    return chaikinmf::magnitude(
-        chaikinmf::money_flow_volume(Quad::load(x[ad_simd::kHigh] + t), Quad::load(x[ad_simd::kLow] + t),
-                                     Quad::load(x[ad_simd::kClose] + t), volume),
-        volume);
+    const Quad mfv = chaikinmf::money_flow_volume(Quad::load(x[ad_simd::kHigh] + t), Quad::load(x[ad_simd::kLow] + t),
+                                                  Quad::load(x[ad_simd::kClose] + t), volume);
+    formed.keep(j, t, 0, mfv);
+    return chaikinmf::magnitude(mfv, volume);
   };
   const auto pass = [&] [[gnu::always_inline]] () {
     mfv_sums = ad_simd::load<G>(mfv_sum);
@@ -102,11 +104,8 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     for (std::size_t j = 0; j < G; ++j) watch[j] = window_watch::Tracker::start(states[j]->watch, p);
     // Bar t; the sums of the lanes of `fresh` taken afresh from their
     // windows after it.
-    const auto bar = [&](std::size_t t, unsigned fresh) __attribute__((always_inline)) {
+    const auto step = [&](std::size_t t, const Lanes<G>& mfv, unsigned fresh) __attribute__((always_inline)) {
       const Lanes<G> volume = ad_simd::at<G>(bars, ad_simd::kVolume, t);
-      const Lanes<G> mfv = chaikinmf::money_flow_volume(ad_simd::at<G>(bars, ad_simd::kHigh, t),
-                                                        ad_simd::at<G>(bars, ad_simd::kLow, t),
-                                                        ad_simd::at<G>(bars, ad_simd::kClose, t), volume);
       mfv_sums = chaikinmf::move_sum(mfv_sums, mfv, w.money_flow[s]);
       volume_sums = chaikinmf::move_sum(volume_sums, volume, w.volume[s]);
       w.money_flow[s] = mfv;
@@ -116,8 +115,19 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
       ad_simd::put<G>(chaikinmf::value(mfv_sums, volume_sums), out, t);
       if (++s == p) s = 0;
     };
+    const auto bar = [&](std::size_t t, unsigned fresh) __attribute__((always_inline)) {
+      step(t,
+           chaikinmf::money_flow_volume(ad_simd::at<G>(bars, ad_simd::kHigh, t), ad_simd::at<G>(bars, ad_simd::kLow, t),
+                                        ad_simd::at<G>(bars, ad_simd::kClose, t),
+                                        ad_simd::at<G>(bars, ad_simd::kVolume, t)),
+           fresh);
+    };
     ad_simd::watched_pass<G>(
         watch, run, w.money_flow, w.volume, s, bar,
+        [&](std::size_t t) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+          for (std::size_t k = t; k < t + 4; ++k) step(k, formed.at(k, 0), 0);
+        },
         [&](std::size_t t) __attribute__((always_inline)) {
           const Lanes<G> volume = ad_simd::at<G>(bars, ad_simd::kVolume, t);
           return chaikinmf::magnitude(chaikinmf::money_flow_volume(ad_simd::at<G>(bars, ad_simd::kHigh, t),

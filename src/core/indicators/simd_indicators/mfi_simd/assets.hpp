@@ -102,11 +102,10 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
   std::array<window_watch::Tracker, G> watch;
   for (std::size_t j = 0; j < G; ++j) watch[j] = window_watch::Tracker::start(states[j]->watch, p);
   std::uint64_t s = 0;
-  // Bar t; the sums of the lanes of `fresh` taken afresh from their windows
-  // after it.
-  const auto bar = [&](std::size_t t, unsigned fresh) __attribute__((always_inline)) {
-    const Lanes<G> tp = typical<G>(bars, t);
-    const mfi::Flows<Lanes<G>> f = mfi::flows(tp, prev_tp, ad_simd::at<G>(bars, ad_simd::kVolume, t));
+  // Bar t of typical price tp and flows f; the sums of the lanes of `fresh`
+  // taken afresh from their windows after it.
+  const auto step = [&](std::size_t t, const Lanes<G>& tp, const mfi::Flows<Lanes<G>>& f, unsigned fresh)
+                        __attribute__((always_inline)) {
     pos = mfi::move_sum(pos, f.positive, w.positive[s]);
     neg = mfi::move_sum(neg, f.negative, w.negative[s]);
     w.positive[s] = f.positive;
@@ -130,6 +129,13 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     prev_tp = tp;
     if (++s == p) s = 0;
   };
+  const auto bar = [&](std::size_t t, unsigned fresh) __attribute__((always_inline)) {
+    const Lanes<G> tp = typical<G>(bars, t);
+    step(t, tp, mfi::flows(tp, prev_tp, ad_simd::at<G>(bars, ad_simd::kVolume, t)), fresh);
+  };
+  // The typical prices and flows the magnitudes formed, for the plain bars.
+  enum : std::size_t { kPrice, kPositive, kNegative };
+  ad_simd::Formed<G, 3> formed;
   // The flows' magnitudes of lane j's bars t .. t + 3, before any bar of
   // the run or after: the price before each from the bars (the run's first
   // from the state).
@@ -151,10 +157,18 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     next[j] = t + 4;
     last[j] = price[3];
     const mfi::Flows<Quad> f = mfi::flows(price, prev, Quad::load(x[ad_simd::kVolume] + t));
+    formed.keep(j, t, kPrice, price);
+    formed.keep(j, t, kPositive, f.positive);
+    formed.keep(j, t, kNegative, f.negative);
     return mfi::magnitude(f.positive, f.negative);
   };
   ad_simd::watched_pass<G>(
       watch, run, w.positive, w.negative, s, bar,
+      [&](std::size_t t) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+        for (std::size_t k = t; k < t + 4; ++k)
+          step(k, formed.at(k, kPrice), {formed.at(k, kPositive), formed.at(k, kNegative)}, 0);
+      },
       [&](std::size_t t) __attribute__((always_inline)) {
         const mfi::Flows<Lanes<G>> f =
             mfi::flows(typical<G>(bars, t), prev_tp, ad_simd::at<G>(bars, ad_simd::kVolume, t));
