@@ -30,20 +30,43 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
   const auto pass = [&](IndicatorState& r) {
     std::array<window_watch::Tracker, 1> trackers{window_watch::Tracker::start(r.watch, p)};
     window_watch::Tracker& watch = trackers[0];
-    const auto bar = [&](std::size_t i, const Pair& entering, bool fresh) __attribute__((always_inline)) {
-      out[i] = r.step(entering, true, fresh);
+    // IndicatorState::step over a full ring, its sums and the ring's
+    // position carried by value: kept in `r`, or anywhere a call could
+    // reach, each would be stored and loaded again around every output.
+    struct Running {
+      Pair sums;
+      std::uint64_t index;  // the oldest slot
     };
-    const auto careful = [&](std::size_t i) {
-      const auto t = static_cast<std::int64_t>(i);
-      const Pair entering = make_pair(money_flow_volume(high[i], low[i], close[i], volume[i]), volume[i]);
-      const bool fresh = watch.enter(magnitude(entering[0], entering[1]), t);
-      bar(i, entering, fresh);
-      if (fresh) [[unlikely]]
-        watch.restart(t, [&](std::int64_t k) {
-          const std::uint64_t j = r.buffer.index + static_cast<std::uint64_t>(k);  // from the oldest slot
-          const Pair& x = r.buffer.vals[j < p ? j : j - p];
-          return magnitude(x[0], x[1]);
-        });
+    Running now{r.sums, r.buffer.index};
+    Pair* const vals = r.buffer.vals.data();
+    double* const o = out.data();
+    const auto step = [vals, o, p, &r](Running x, std::size_t i, const Pair& entering, bool fresh)
+                          __attribute__((always_inline)) {
+      x.sums = move_sum(x.sums, entering, vals[x.index]);
+      vals[x.index] = entering;
+      x.index = x.index + 1 == p ? 0 : x.index + 1;
+      if (fresh) [[unlikely]] {
+        r.buffer.index = x.index;
+        x.sums = r.afresh();
+      }
+      o[i] = value(x.sums[0], x.sums[1]);
+      return x;
+    };
+    // Bars from .. to - 1 one at a time through the watch, out of line.
+    const auto careful = [=, &watch](Running x, std::size_t from, std::size_t to) __attribute__((noinline)) {
+      for (std::size_t i = from; i < to; ++i) {
+        const auto t = static_cast<std::int64_t>(i);
+        const Pair entering = make_pair(money_flow_volume(high[i], low[i], close[i], volume[i]), volume[i]);
+        const bool fresh = watch.enter(magnitude(entering[0], entering[1]), t);
+        x = step(x, i, entering, fresh);
+        if (fresh) [[unlikely]]
+          watch.restart(t, [&](std::int64_t k) {
+            const std::uint64_t j = x.index + static_cast<std::uint64_t>(k);  // from the oldest slot
+            const Pair& y = vals[j < p ? j : j - p];
+            return magnitude(y[0], y[1]);
+          });
+      }
+      return x;
     };
     // The walk asks the magnitudes of every four bars it runs plainly
     // before it runs them, and of no other bars of the same 64 in between:
@@ -61,12 +84,13 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
         },
         [&](std::size_t i) __attribute__((always_inline)) {
           const Quad mfv = formed[slot(i)];
-          for (std::size_t k = 0; k < 4; ++k) bar(i + k, make_pair(mfv[k], volume[i + k]), false);
+          for (std::size_t k = 0; k < 4; ++k) now = step(now, i + k, make_pair(mfv[k], volume[i + k]), false);
         },
-        [&](std::size_t from, std::size_t to, unsigned) {
-          for (std::size_t k = from; k < to; ++k) careful(k);
-        });
+        [&](std::size_t from, std::size_t to, unsigned) { now = careful(now, from, to); });
     r.watch = watch.stop(out.size());
+    r.sums = now.sums;
+    if (!out.empty()) r.buffer.prev_idx = now.index == 0 ? p - 1 : now.index - 1;
+    r.buffer.index = now.index;
   };
   IndicatorState r = std::move(s);
   pass(r);

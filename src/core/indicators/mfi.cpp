@@ -53,6 +53,14 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
   // The walk asks them mostly in order: the price before the four then is
   // the last of the four asked before.
   const double first_prev = prev_tp;
+  // What they formed of the bars, which the bars run plainly read: the walk
+  // asks the magnitudes of every four bars it runs plainly before it runs
+  // them, within the same block of 64.
+  struct Formed {
+    Quad price, positive, negative;
+  };
+  std::array<Formed, window_watch::Tracker::kBlock / 4> formed;
+  const auto slot = [](std::size_t t) { return t / 4 % (window_watch::Tracker::kBlock / 4); };
   std::size_t next = 0;
   Quad last = Quad::splat(first_prev);
   const auto magnitudes = [&](std::size_t t) __attribute__((always_inline)) {
@@ -66,15 +74,12 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
     next = t + 4;
     last = price;
     const Flows<Quad> f = flows(price, prev, Quad::load(volume.data() + t));
+    formed[slot(t)] = {price, f.positive, f.negative};
     return std::array<Quad, 1>{magnitude(f.positive, f.negative)};
   };
-  // Bar t; where `fresh`, the sums taken afresh from the ring after it.
-  const auto bar = [&](std::size_t t, bool fresh) __attribute__((always_inline)) {
-    const double price = typprice::Member::value(high[t], low[t], close[t]);
-    const double flow = volume[t] * price;
-    const double d = price - prev_tp;
-    const v2d moves = std::bit_cast<v2d>(std::bit_cast<v2m>(v2d{d, d}) ^ negate_second);
-    const v2d f = std::bit_cast<v2d>(std::bit_cast<v2m>(v2d{flow, flow}) & (moves > zero));
+  // Bar t of typical price `price` and flows f; where `fresh`, the sums
+  // taken afresh from the ring after it.
+  const auto step = [&](std::size_t t, double price, const v2d& f, bool fresh) __attribute__((always_inline)) {
     sums = move_sum(sums, f, v2d{positive[i], negative[i]});
     positive[i] = f[0];
     negative[i] = f[1];
@@ -92,6 +97,13 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
     prev_tp = price;
     i = i + 1 == p ? 0 : i + 1;
   };
+  const auto bar = [&](std::size_t t, bool fresh) __attribute__((always_inline)) {
+    const double price = typprice::Member::value(high[t], low[t], close[t]);
+    const double flow = volume[t] * price;
+    const double d = price - prev_tp;
+    const v2d moves = std::bit_cast<v2d>(std::bit_cast<v2m>(v2d{d, d}) ^ negate_second);
+    step(t, price, std::bit_cast<v2d>(std::bit_cast<v2m>(v2d{flow, flow}) & (moves > zero)), fresh);
+  };
   const auto careful = [&](std::size_t t) {
     const auto time = static_cast<std::int64_t>(t);
     const double price = typprice::Member::value(high[t], low[t], close[t]);
@@ -108,7 +120,8 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
   window_watch::Groups().walk(
       trackers, out.size(), magnitudes,
       [&](std::size_t t) __attribute__((always_inline)) {
-        for (std::size_t k = t; k < t + 4; ++k) bar(k, false);
+        const Formed& x = formed[slot(t)];
+        for (std::size_t k = 0; k < 4; ++k) step(t + k, x.price[k], v2d{x.positive[k], x.negative[k]}, false);
       },
       [&](std::size_t from, std::size_t to, unsigned) {
         for (std::size_t t = from; t < to; ++t) careful(t);
