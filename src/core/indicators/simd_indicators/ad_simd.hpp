@@ -49,32 +49,40 @@ inline void sums_afresh(unsigned fresh, const std::vector<Lanes<G>>& a, const st
 }
 
 // The watched walk of such a kernel over bars [0, run), its lanes' trackers
-// in `watch` (window_watch.hpp): bar(t, fresh) runs bar t, the sums of the
-// lanes of `fresh` taken afresh after it, and moves `s` to the slot of the
-// window's oldest pair; plain(t) runs bars t .. t + 3 as bar(t, 0) would
-// (from what quads formed of them, `Formed`); entering(t) is the magnitude
-// of what bar t takes in (over the pair), quads(j, t) that of lane j's bars
-// t .. t + 3, and magnitude(x, y) that of a pair the rings a and b hold.
-template <std::size_t G, class Bar, class Plain, class Entering, class Quads, class Magnitude>
-[[gnu::always_inline]] inline void watched_pass(std::array<window_watch::Tracker, G>& watch, std::size_t run,
-                                                const std::vector<Lanes<G>>& a, const std::vector<Lanes<G>>& b,
-                                                const std::uint64_t& s, Bar&& bar, Plain&& plain,
-                                                Entering&& entering, Quads&& quads, Magnitude&& magnitude) {
+// in `watch` (window_watch.hpp). The pass's running values (its sums, the
+// ring's slot `s` of the window's oldest pair, ...) go in and out by value,
+// `now` in and the values after the run out: a loop whose sums a call could
+// reach keeps them in memory, storing and loading them around every output.
+// bar(now, t, fresh) -> now runs bar t, the sums of the lanes of `fresh`
+// taken afresh after it; plain(now, t) -> now runs bars t .. t + 3 as
+// bar(now, t, 0) would (from what quads formed of them, `Formed`);
+// entering(now, t) is the magnitude of what bar t takes in (over the pair),
+// quads(j, t) that of lane j's bars t .. t + 3, and magnitude(x, y) that of
+// a pair the rings a and b hold.
+template <std::size_t G, class Running, class Bar, class Plain, class Entering, class Quads, class Magnitude>
+[[gnu::always_inline]] inline Running watched_pass(std::array<window_watch::Tracker, G>& watch, std::size_t run,
+                                                   const std::vector<Lanes<G>>& a, const std::vector<Lanes<G>>& b,
+                                                   Running now, Bar&& bar, Plain&& plain, Entering&& entering,
+                                                   Quads&& quads, Magnitude&& magnitude) {
   const std::uint64_t p = a.size();
-  // Bar t alone, the lanes of `asks` asking their trackers.
-  const auto careful = [&](std::size_t t, unsigned asks) {
-    const auto time = static_cast<std::int64_t>(t);
-    const Lanes<G> m = entering(t);
-    unsigned fresh = 0;
-    for (std::size_t j = 0; j < G; ++j)
-      if (((asks >> j) & 1u) != 0 && watch[j].enter(m[j], time)) fresh |= 1u << j;
-    bar(t, fresh);
-    for (std::size_t j = 0; j < G; ++j)
-      if (((fresh >> j) & 1u) != 0)
-        watch[j].restart(time, [&](std::int64_t k) {
-          const std::uint64_t i = (s + static_cast<std::uint64_t>(k)) % p;  // from the oldest slot
-          return magnitude(a[i][j], b[i][j]);
-        });
+  // Bars from .. to - 1 alone, the lanes of `asks` asking their trackers;
+  // out of line, on a copy of the running values.
+  const auto careful = [&](Running x, std::size_t from, std::size_t to, unsigned asks) __attribute__((noinline)) {
+    for (std::size_t t = from; t < to; ++t) {
+      const auto time = static_cast<std::int64_t>(t);
+      const Lanes<G> m = entering(x, t);
+      unsigned fresh = 0;
+      for (std::size_t j = 0; j < G; ++j)
+        if (((asks >> j) & 1u) != 0 && watch[j].enter(m[j], time)) fresh |= 1u << j;
+      x = bar(x, t, fresh);
+      for (std::size_t j = 0; j < G; ++j)
+        if (((fresh >> j) & 1u) != 0)
+          watch[j].restart(time, [&](std::int64_t k) {
+            const std::uint64_t i = (x.s + static_cast<std::uint64_t>(k)) % p;  // from the oldest slot
+            return magnitude(a[i][j], b[i][j]);
+          });
+    }
+    return x;
   };
   window_watch::Groups().walk(
       watch, run,
@@ -83,10 +91,10 @@ template <std::size_t G, class Bar, class Plain, class Entering, class Quads, cl
         lane_walk::detail::each_of<G>([&](auto j) __attribute__((always_inline)) { m[j] = quads(j, t); });
         return m;
       },
-      plain,
-      [&](std::size_t from, std::size_t to, unsigned asks) {
-        for (std::size_t t = from; t < to; ++t) careful(t, asks);
-      });
+      [&](std::size_t t) __attribute__((always_inline)) { now = plain(now, t); },
+      [&](std::size_t from, std::size_t to, unsigned asks)
+          __attribute__((always_inline)) { now = careful(now, from, to, asks); });
+  return now;
 }
 
 // Lane values a (lane 0) and b (lane 1); a pass of one lane keeps a in both

@@ -77,15 +77,21 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     traded_age[j] = static_cast<double>(
         window_age::newest(p, [&](std::uint64_t k) { return w.volume[p - 1 - k][j] != 0.0; }));
 
-  // Only a bar without volume ends a window without a traded bar, and
-  // ordinary data has none: the pass takes the plain quotient and, where a
-  // lane met a zero, is taken again from its start (the states still hold
-  // the rings and sums it began with), following each window's newest
-  // traded bar (window_age.hpp).
-  Lanes<G> mfv_sums, volume_sums, traded_ages = ad_simd::load<G>(traded_age);
-  std::uint64_t s = 0;
+  Lanes<G> traded_ages = ad_simd::load<G>(traded_age);
   const Lanes<G> zero = Lanes<G>::zero();
   std::array<window_watch::Tracker, G> watch;
+  for (std::size_t j = 0; j < G; ++j) watch[j] = window_watch::Tracker::start(states[j]->watch, p);
+  // The pass's sums and the slot of the window's oldest pair, carried by
+  // value (ad_simd::watched_pass), and what the bars read and write.
+  struct Running {
+    Lanes<G> mfv_sums, volume_sums;
+    std::uint64_t s;
+  };
+  Running now{ad_simd::load<G>(mfv_sum), ad_simd::load<G>(volume_sum), 0};
+  Lanes<G>* const money_flow = w.money_flow.data();
+  Lanes<G>* const volumes = w.volume.data();
+  std::array<double*, G> cells;
+  for (std::size_t j = 0; j < G; ++j) cells[j] = out[j];
   // The money flows the magnitudes formed, for the plain bars.
   ad_simd::Formed<G, 1> formed;
   // The magnitudes of lane j's pairs of bars t .. t + 3 (their flows kept).
@@ -97,52 +103,51 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     formed.keep(j, t, 0, mfv);
     return chaikinmf::magnitude(mfv, volume);
   };
-  const auto pass = [&] [[gnu::always_inline]] () {
-    mfv_sums = ad_simd::load<G>(mfv_sum);
-    volume_sums = ad_simd::load<G>(volume_sum);
-    s = 0;
-    for (std::size_t j = 0; j < G; ++j) watch[j] = window_watch::Tracker::start(states[j]->watch, p);
-    // Bar t; the sums of the lanes of `fresh` taken afresh from their
-    // windows after it.
-    const auto step = [&](std::size_t t, const Lanes<G>& mfv, unsigned fresh) __attribute__((always_inline)) {
-      const Lanes<G> volume = ad_simd::at<G>(bars, ad_simd::kVolume, t);
-      mfv_sums = chaikinmf::move_sum(mfv_sums, mfv, w.money_flow[s]);
-      volume_sums = chaikinmf::move_sum(volume_sums, volume, w.volume[s]);
-      w.money_flow[s] = mfv;
-      w.volume[s] = volume;
-      if (fresh != 0) [[unlikely]]
-        ad_simd::sums_afresh<G>(fresh, w.money_flow, w.volume, s, mfv_sums, volume_sums);
-      ad_simd::put<G>(chaikinmf::value(mfv_sums, volume_sums), out, t);
-      if (++s == p) s = 0;
-    };
-    const auto bar = [&](std::size_t t, unsigned fresh) __attribute__((always_inline)) {
-      step(t,
-           chaikinmf::money_flow_volume(ad_simd::at<G>(bars, ad_simd::kHigh, t), ad_simd::at<G>(bars, ad_simd::kLow, t),
-                                        ad_simd::at<G>(bars, ad_simd::kClose, t),
-                                        ad_simd::at<G>(bars, ad_simd::kVolume, t)),
-           fresh);
-    };
-    ad_simd::watched_pass<G>(
-        watch, run, w.money_flow, w.volume, s, bar,
-        [&](std::size_t t) __attribute__((always_inline)) {
-#pragma GCC unroll 4
-          for (std::size_t k = t; k < t + 4; ++k) step(k, formed.at(k, 0), 0);
-        },
-        [&](std::size_t t) __attribute__((always_inline)) {
-          const Lanes<G> volume = ad_simd::at<G>(bars, ad_simd::kVolume, t);
-          return chaikinmf::magnitude(chaikinmf::money_flow_volume(ad_simd::at<G>(bars, ad_simd::kHigh, t),
-                                                                   ad_simd::at<G>(bars, ad_simd::kLow, t),
-                                                                   ad_simd::at<G>(bars, ad_simd::kClose, t), volume),
-                                      volume);
-        },
-        magnitudes, [](double mfv, double volume) { return chaikinmf::magnitude(mfv, volume); });
+  // Bar t; the sums of the lanes of `fresh` taken afresh from their windows
+  // after it.
+  const auto step = [=, &w](Running x, std::size_t t, const Lanes<G>& mfv, unsigned fresh)
+                        __attribute__((always_inline)) {
+    const Lanes<G> volume = ad_simd::at<G>(bars, ad_simd::kVolume, t);
+    x.mfv_sums = chaikinmf::move_sum(x.mfv_sums, mfv, money_flow[x.s]);
+    x.volume_sums = chaikinmf::move_sum(x.volume_sums, volume, volumes[x.s]);
+    money_flow[x.s] = mfv;
+    volumes[x.s] = volume;
+    if (fresh != 0) [[unlikely]]
+      ad_simd::sums_afresh<G>(fresh, w.money_flow, w.volume, x.s, x.mfv_sums, x.volume_sums);
+    ad_simd::put<G>(chaikinmf::value(x.mfv_sums, x.volume_sums), cells.data(), t);
+    if (++x.s == p) x.s = 0;
+    return x;
   };
   // One pass, the plain quotient: a window left without a traded bar has its
   // sums taken afresh by its watch (exactly 0), as on the one-series path, so
   // the ages need not be followed.
-  pass();
+  now = ad_simd::watched_pass<G>(
+      watch, run, w.money_flow, w.volume, now,
+      [&](Running x, std::size_t t, unsigned fresh) __attribute__((always_inline)) {
+        return step(x, t,
+                    chaikinmf::money_flow_volume(ad_simd::at<G>(bars, ad_simd::kHigh, t),
+                                                 ad_simd::at<G>(bars, ad_simd::kLow, t),
+                                                 ad_simd::at<G>(bars, ad_simd::kClose, t),
+                                                 ad_simd::at<G>(bars, ad_simd::kVolume, t)),
+                    fresh);
+      },
+      [&](Running x, std::size_t t) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+        for (std::size_t k = t; k < t + 4; ++k) x = step(x, k, formed.at(k, 0), 0);
+        return x;
+      },
+      [&](const Running&, std::size_t t) __attribute__((always_inline)) {
+        const Lanes<G> volume = ad_simd::at<G>(bars, ad_simd::kVolume, t);
+        return chaikinmf::magnitude(chaikinmf::money_flow_volume(ad_simd::at<G>(bars, ad_simd::kHigh, t),
+                                                                 ad_simd::at<G>(bars, ad_simd::kLow, t),
+                                                                 ad_simd::at<G>(bars, ad_simd::kClose, t), volume),
+                                    volume);
+      },
+      magnitudes, [](double mfv, double volume) { return chaikinmf::magnitude(mfv, volume); });
   traded_ages = zero;
   for (std::size_t j = 0; j < G; ++j) states[j]->watch = watch[j].stop(run);
+  const std::uint64_t s = now.s;
+  const Lanes<G> mfv_sums = now.mfv_sums, volume_sums = now.volume_sums;
 
   // Scatter: the window's oldest pair is now at position s.
   ad_simd::store<G>(traded_ages, traded_age);

@@ -88,50 +88,67 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     neg_age[j] = age(w.negative);
   }
 
-  Lanes<G> pos = ad_simd::load<G>(pos_sum), neg = ad_simd::load<G>(neg_sum), prev_tp = ad_simd::load<G>(last_tp);
   // The ages in integer lanes, as the one-series step keeps them: the flows'
   // arithmetic keeps the floating-point units busy. Ordinary windows hold
   // both sides and neither sum has its sign bit set, so the exact index is
   // taken behind a branch not taken.
+  struct Running {
+    Lanes<G> pos, neg, prev_tp;
+    v2m pos_ages, neg_ages;
+    std::uint64_t s;  // the slot of the window's oldest flows
+  };
+  Running now{ad_simd::load<G>(pos_sum),
+              ad_simd::load<G>(neg_sum),
+              ad_simd::load<G>(last_tp),
+              {static_cast<std::int64_t>(pos_age[0]), static_cast<std::int64_t>(pos_age[G - 1])},
+              {static_cast<std::int64_t>(neg_age[0]), static_cast<std::int64_t>(neg_age[G - 1])},
+              0};
   const std::int64_t window = static_cast<std::int64_t>(p);
   const v2m one = {1, 1}, period = {window, window};
-  v2m pos_ages = {static_cast<std::int64_t>(pos_age[0]), static_cast<std::int64_t>(pos_age[G - 1])};
-  v2m neg_ages = {static_cast<std::int64_t>(neg_age[0]), static_cast<std::int64_t>(neg_age[G - 1])};
   const Lanes<G> zero = Lanes<G>::zero();
-  const bool emit_tp = tp_out[0] != nullptr;
   std::array<window_watch::Tracker, G> watch;
   for (std::size_t j = 0; j < G; ++j) watch[j] = window_watch::Tracker::start(states[j]->watch, p);
-  std::uint64_t s = 0;
+  // What the bars read and write, by value: through a reference, every
+  // store of an output would have them loaded again.
+  Lanes<G>* const positive = w.positive.data();
+  Lanes<G>* const negative = w.negative.data();
+  std::array<double*, G> cells, tps;
+  for (std::size_t j = 0; j < G; ++j) {
+    cells[j] = out[j];
+    tps[j] = tp_out[j];
+  }
+  const bool emit_tp = tp_out[0] != nullptr;
   // Bar t of typical price tp and flows f; the sums of the lanes of `fresh`
   // taken afresh from their windows after it.
-  const auto step = [&](std::size_t t, const Lanes<G>& tp, const mfi::Flows<Lanes<G>>& f, unsigned fresh)
-                        __attribute__((always_inline)) {
-    pos = mfi::move_sum(pos, f.positive, w.positive[s]);
-    neg = mfi::move_sum(neg, f.negative, w.negative[s]);
-    w.positive[s] = f.positive;
-    w.negative[s] = f.negative;
+  const auto step = [=, &w](Running x, std::size_t t, const Lanes<G>& tp, const mfi::Flows<Lanes<G>>& f,
+                            unsigned fresh) __attribute__((always_inline)) {
+    x.pos = mfi::move_sum(x.pos, f.positive, positive[x.s]);
+    x.neg = mfi::move_sum(x.neg, f.negative, negative[x.s]);
+    positive[x.s] = f.positive;
+    negative[x.s] = f.negative;
     if (fresh != 0) [[unlikely]]
-      ad_simd::sums_afresh<G>(fresh, w.positive, w.negative, s, pos, neg);
-    pos_ages = (pos_ages + one) & ~(f.positive != zero).p[0];
-    neg_ages = (neg_ages + one) & ~(f.negative != zero).p[0];
+      ad_simd::sums_afresh<G>(fresh, w.positive, w.negative, x.s, x.pos, x.neg);
+    x.pos_ages = (x.pos_ages + one) & ~(f.positive != zero).p[0];
+    x.neg_ages = (x.neg_ages + one) & ~(f.negative != zero).p[0];
     Mask<G> pos_in, neg_in;
-    pos_in.p[0] = pos_ages < period;
-    neg_in.p[0] = neg_ages < period;
+    pos_in.p[0] = x.pos_ages < period;
+    neg_in.p[0] = x.neg_ages < period;
     // Both halves of the pair at once (a lone lane fills both); where a sum
     // is below 0 but both sides hold a flow, the checked index alone.
     const v2m both = pos_in.p[0] & neg_in.p[0];
-    const v2m signs = std::bit_cast<v2m>(pos.p[0]) | std::bit_cast<v2m>(neg.p[0]);
-    ad_simd::put<G>(window_age::bits(both & ~signs) == 3 ? mfi::index(pos, neg)
-                    : window_age::bits(both) == 3       ? mfi::value(pos, neg)
-                                                        : mfi::value(pos, neg, pos_in, neg_in),
-                    out, t);
-    if (emit_tp) ad_simd::put<G>(tp, tp_out, t);
-    prev_tp = tp;
-    if (++s == p) s = 0;
+    const v2m signs = std::bit_cast<v2m>(x.pos.p[0]) | std::bit_cast<v2m>(x.neg.p[0]);
+    ad_simd::put<G>(window_age::bits(both & ~signs) == 3 ? mfi::index(x.pos, x.neg)
+                    : window_age::bits(both) == 3       ? mfi::value(x.pos, x.neg)
+                                                        : mfi::value(x.pos, x.neg, pos_in, neg_in),
+                    cells.data(), t);
+    if (emit_tp) ad_simd::put<G>(tp, tps.data(), t);
+    x.prev_tp = tp;
+    if (++x.s == p) x.s = 0;
+    return x;
   };
-  const auto bar = [&](std::size_t t, unsigned fresh) __attribute__((always_inline)) {
+  const auto bar = [&](Running x, std::size_t t, unsigned fresh) __attribute__((always_inline)) {
     const Lanes<G> tp = typical<G>(bars, t);
-    step(t, tp, mfi::flows(tp, prev_tp, ad_simd::at<G>(bars, ad_simd::kVolume, t)), fresh);
+    return step(x, t, tp, mfi::flows(tp, x.prev_tp, ad_simd::at<G>(bars, ad_simd::kVolume, t)), fresh);
   };
   // The typical prices and flows the magnitudes formed, for the plain bars.
   enum : std::size_t { kPrice, kPositive, kNegative };
@@ -141,7 +158,7 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
   // from the state).
   // The walk asks them mostly in order: the price before the four then is
   // the last of the four asked before.
-  const Lanes<G> first_prev = prev_tp;
+  const Lanes<G> first_prev = now.prev_tp;
   std::array<std::size_t, G> next{};
   std::array<double, G> last{};
   for (std::size_t j = 0; j < G; ++j) last[j] = first_prev[j];
@@ -162,25 +179,28 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     formed.keep(j, t, kNegative, f.negative);
     return mfi::magnitude(f.positive, f.negative);
   };
-  ad_simd::watched_pass<G>(
-      watch, run, w.positive, w.negative, s, bar,
-      [&](std::size_t t) __attribute__((always_inline)) {
+  now = ad_simd::watched_pass<G>(
+      watch, run, w.positive, w.negative, now, bar,
+      [&](Running x, std::size_t t) __attribute__((always_inline)) {
 #pragma GCC unroll 4
         for (std::size_t k = t; k < t + 4; ++k)
-          step(k, formed.at(k, kPrice), {formed.at(k, kPositive), formed.at(k, kNegative)}, 0);
+          x = step(x, k, formed.at(k, kPrice), {formed.at(k, kPositive), formed.at(k, kNegative)}, 0);
+        return x;
       },
-      [&](std::size_t t) __attribute__((always_inline)) {
+      [&](const Running& x, std::size_t t) __attribute__((always_inline)) {
         const mfi::Flows<Lanes<G>> f =
-            mfi::flows(typical<G>(bars, t), prev_tp, ad_simd::at<G>(bars, ad_simd::kVolume, t));
+            mfi::flows(typical<G>(bars, t), x.prev_tp, ad_simd::at<G>(bars, ad_simd::kVolume, t));
         return mfi::magnitude(f.positive, f.negative);
       },
       magnitudes, [](double positive, double negative) { return mfi::magnitude(positive, negative); });
   for (std::size_t j = 0; j < G; ++j) states[j]->watch = watch[j].stop(run);
+  const std::uint64_t s = now.s;
+  const v2m pos_ages = now.pos_ages, neg_ages = now.neg_ages;
 
   // Scatter: the window's oldest flows are now at position s.
-  ad_simd::store<G>(pos, pos_sum);
-  ad_simd::store<G>(neg, neg_sum);
-  ad_simd::store<G>(prev_tp, last_tp);
+  ad_simd::store<G>(now.pos, pos_sum);
+  ad_simd::store<G>(now.neg, neg_sum);
+  ad_simd::store<G>(now.prev_tp, last_tp);
   for (std::size_t j = 0; j < G; ++j) {
     pos_age[j] = static_cast<double>(pos_ages[j]);
     neg_age[j] = static_cast<double>(neg_ages[j]);
