@@ -3,6 +3,7 @@
 // 64-bar tests against the single bars, the saved watch and its reading.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -176,4 +177,68 @@ TEST(WindowWatch, SavedFormIsCheckedWhenRead) {
   for (const char* bad : {R"({"peak":100.0,"quiet":0})", R"({"peak":-1.0,"quiet":0})", R"({"peak":-1e999,"quiet":0})",
                           R"({"peak":0.5,"quiet":-1})", R"({"peak":0.5})"})
     EXPECT_FALSE(json::from_json<ww::Watch>(bad).has_value()) << bad;
+}
+
+// Loops that keep what magnitudes(i) formed of bars i .. i + 3 (a flow, a
+// range) read it back when they run those bars plainly: both walks ask the
+// magnitudes of four bars before running them plainly, with no other four
+// bars of the same slot of a block of 64 asked in between, and run every
+// bar once, in order.
+TEST(WindowWatch, WalksRunPlainlyOnlyTheBarsWhoseMagnitudesTheyAsked) {
+  constexpr std::size_t kSlots = ww::Tracker::kBlock / 4;
+  std::mt19937_64 rng(11);
+  for (int kind = 0; kind < 6; ++kind) {
+    for (std::size_t span : {1u, 3u, 14u, 200u}) {
+      // Two series (the lanes of a pair), odd in length: a tail of fewer than four bars.
+      const std::array<Vec, 2> m = {magnitudes(rng, 3003, kind), magnitudes(rng, 3003, kind)};
+      const std::size_t n = m[0].size() - span;
+      const auto at = [&](std::size_t g, std::int64_t i) { return m[g][span + static_cast<std::size_t>(i)]; };
+      std::array<ww::Tracker, 2> w;
+      for (std::size_t g = 0; g < 2; ++g)
+        w[g] = ww::Tracker::start(ww::seeded(span, [&](std::int64_t k) { return m[g][k]; }), span);
+      std::array<std::size_t, kSlots> owner;
+      owner.fill(SIZE_MAX);
+      std::size_t next = 0;
+      const auto magnitudes_of = [&](std::size_t i) {
+        owner[i / 4 % kSlots] = i;
+        return std::array<numeric::Quad, 2>{numeric::Quad::load(m[0].data() + span + i),
+                                            numeric::Quad::load(m[1].data() + span + i)};
+      };
+      const auto plain = [&](std::size_t i) {
+        EXPECT_EQ(owner[i / 4 % kSlots], i) << "kind " << kind << ", span " << span << ", bar " << i;
+        EXPECT_EQ(i, next);
+        next = i + 4;
+      };
+      const auto enter = [&](std::size_t g, std::size_t i) {
+        const auto t = static_cast<std::int64_t>(i);
+        if (w[g].enter(at(g, t), t))
+          w[g].restart(t, [&](std::int64_t k) { return at(g, t - (w[g].span() - 1) + k); });
+      };
+      ww::Groups().walk(w, n, magnitudes_of, plain, [&](std::size_t from, std::size_t to, unsigned asks) {
+        EXPECT_EQ(from, next);
+        for (std::size_t i = from; i < to; ++i)
+          for (std::size_t g = 0; g < 2; ++g)
+            if ((asks >> g) & 1u) enter(g, i);
+        next = to;
+      });
+      EXPECT_EQ(next, n);
+
+      // The one-series walk, its sums the count of bars run.
+      ww::Tracker one = ww::Tracker::start(ww::seeded(span, [&](std::int64_t k) { return m[0][k]; }), span);
+      owner.fill(SIZE_MAX);
+      const std::size_t ran = ww::walk(
+          std::size_t{0}, one, n, [&](std::size_t i) { return magnitudes_of(i)[0]; },
+          [&](std::ptrdiff_t i) { return at(0, i); },
+          [&](std::size_t s, std::size_t i) {
+            EXPECT_EQ(owner[i / 4 % kSlots], i) << "kind " << kind << ", span " << span << ", bar " << i;
+            EXPECT_EQ(i, s);
+            return s + 4;
+          },
+          [&](std::size_t s, std::size_t i, bool) {
+            EXPECT_EQ(i, s);
+            return s + 1;
+          });
+      EXPECT_EQ(ran, n);
+    }
+  }
 }

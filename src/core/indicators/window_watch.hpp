@@ -549,7 +549,11 @@ class Groups {
   //   plain(i): bars i .. i + 3 as they always run;
   //   careful(from, to, asks): bars from .. to - 1, the lanes in `asks`
   //     asking their trackers (`enter`) bar by bar;
-  // the trackers count bar i as `origin + i`.
+  // the trackers count bar i as `origin + i`. Every bar runs once, in order,
+  // and plain(i) only after magnitudes(i) was asked with no bars of the same
+  // slot of the block (i / 4 % 16) asked since: a loop may keep what its
+  // magnitudes formed of the bars (a flow, a typical price) for plain to
+  // read, as `walk`'s loops may.
   template <std::size_t G, class Magnitudes, class Plain, class Careful>
   [[gnu::always_inline]] void walk(std::array<Tracker, G>& w, std::size_t n, Magnitudes&& magnitudes, Plain&& plain,
                                    Careful&& careful, std::int64_t origin = 0) {
@@ -608,7 +612,8 @@ Watch seeded(std::uint64_t span, Magnitude&& magnitude) {
 //   plain(s, i) -> s: bars i .. i + 3 as the loop runs them, testing nothing;
 //   careful(s, i, fresh) -> s: bar i alone, the sums of window w taken afresh
 //     from the window after it where bit w of `fresh` is set.
-// The sums go in and out by value, and `careful`, which the compiler may
+// Bars run as in Groups::walk: once, in order, plain(s, i) only after
+// magnitudes(i). The sums go in and out by value, and `careful`, which the compiler may
 // leave out of line, should capture by value: a loop whose sums or factors
 // are reachable through a reference keeps them in memory, every store of an
 // output possibly aliasing them.
