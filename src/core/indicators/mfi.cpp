@@ -33,18 +33,29 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
   using numeric::Quad;
   const auto& [high, low, close, volume] = bars;
   s.find_ages();
-  // The rings stay where they are; the running values live in registers.
+  // The rings stay where they are; the running values go from bar to bar
+  // by value (`Running`), in registers: where a call could reach them, each
+  // would be stored and loaded again around every output.
   double* const positive = s.buffer.vals[0].data();
   double* const negative = s.buffer.vals[1].data();
   const std::uint64_t p = s.buffer.capacity;
-  v2d sums = {s.pos_sum, s.neg_sum};
-  double prev_tp = s.typprice;
+  struct Running {
+    v2d sums;
+    v2m ages;
+    double prev_tp;
+    std::uint64_t i;  // the ring's oldest slot
+  };
+  Running now{{s.pos_sum, s.neg_sum},
+              {static_cast<std::int64_t>(s.pos_age), static_cast<std::int64_t>(s.neg_age)},
+              s.typprice,
+              s.buffer.index};
   const std::int64_t w = static_cast<std::int64_t>(p);
-  v2m ages = {static_cast<std::int64_t>(s.pos_age), static_cast<std::int64_t>(s.neg_age)};
   const v2m window = {w, w}, one = {1, 1};
   const v2d zero = {0.0, 0.0};
   const v2m negate_second = {0, std::numeric_limits<std::int64_t>::min()};
-  std::uint64_t i = s.buffer.index;
+  double* const cells = out.data();
+  double* const tps = tp.data();
+  const bool emit_tp = !tp.empty();
   std::array<window_watch::Tracker, 1> trackers{window_watch::Tracker::start(s.watch, p)};
   window_watch::Tracker& watch = trackers[0];
   // The flows' magnitudes of bars t .. t + 3, before any bar of the run or
@@ -52,7 +63,7 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
   // state).
   // The walk asks them mostly in order: the price before the four then is
   // the last of the four asked before.
-  const double first_prev = prev_tp;
+  const double first_prev = s.typprice;
   // What they formed of the bars, which the bars run plainly read: the walk
   // asks the magnitudes of every four bars it runs plainly before it runs
   // them, within the same block of 64.
@@ -79,57 +90,64 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
   };
   // Bar t of typical price `price` and flows f; where `fresh`, the sums
   // taken afresh from the ring after it.
-  const auto step = [&](std::size_t t, double price, const v2d& f, bool fresh) __attribute__((always_inline)) {
-    sums = move_sum(sums, f, v2d{positive[i], negative[i]});
-    positive[i] = f[0];
-    negative[i] = f[1];
+  const auto step = [=, &s](Running x, std::size_t t, double price, const v2d& f, bool fresh)
+                        __attribute__((always_inline)) {
+    x.sums = move_sum(x.sums, f, v2d{positive[x.i], negative[x.i]});
+    positive[x.i] = f[0];
+    negative[x.i] = f[1];
     if (fresh) [[unlikely]] {
-      s.buffer.index = i + 1 == p ? 0 : i + 1;  // the oldest slot after the bar
+      s.buffer.index = x.i + 1 == p ? 0 : x.i + 1;  // the oldest slot after the bar
       const std::array<double, 2> again = s.afresh();
-      sums = v2d{again[0], again[1]};
+      x.sums = v2d{again[0], again[1]};
     }
-    ages = (ages + one) & ~(f != zero);
-    const v2m in = ages < window;  // per side: its window holds a flow
-    out[t] = window_age::bits(in & ~std::bit_cast<v2m>(sums)) == 3
-                 ? index(sums[0], sums[1])
-                 : value(sums[0], sums[1], in[0] != 0, in[1] != 0);
-    if (!tp.empty()) tp[t] = price;
-    prev_tp = price;
-    i = i + 1 == p ? 0 : i + 1;
+    x.ages = (x.ages + one) & ~(f != zero);
+    const v2m in = x.ages < window;  // per side: its window holds a flow
+    cells[t] = window_age::bits(in & ~std::bit_cast<v2m>(x.sums)) == 3
+                   ? index(x.sums[0], x.sums[1])
+                   : value(x.sums[0], x.sums[1], in[0] != 0, in[1] != 0);
+    if (emit_tp) tps[t] = price;
+    x.prev_tp = price;
+    x.i = x.i + 1 == p ? 0 : x.i + 1;
+    return x;
   };
-  const auto bar = [&](std::size_t t, bool fresh) __attribute__((always_inline)) {
-    const double price = typprice::Member::value(high[t], low[t], close[t]);
-    const double flow = volume[t] * price;
-    const double d = price - prev_tp;
-    const v2d moves = std::bit_cast<v2d>(std::bit_cast<v2m>(v2d{d, d}) ^ negate_second);
-    step(t, price, std::bit_cast<v2d>(std::bit_cast<v2m>(v2d{flow, flow}) & (moves > zero)), fresh);
-  };
-  const auto careful = [&](std::size_t t) {
-    const auto time = static_cast<std::int64_t>(t);
-    const double price = typprice::Member::value(high[t], low[t], close[t]);
-    const Flows<double> f = flows(price, prev_tp, volume[t]);
-    const bool fresh = watch.enter(magnitude(f.positive, f.negative), time);
-    bar(t, fresh);
-    if (fresh) [[unlikely]]
-      watch.restart(time, [&](std::int64_t k) {
-        const std::uint64_t j = i + static_cast<std::uint64_t>(k);  // `i` the oldest slot now
-        const std::uint64_t slot = j < p ? j : j - p;
-        return magnitude(positive[slot], negative[slot]);
-      });
+  // Bars from .. to - 1 one at a time through the watch, out of line, on a
+  // copy of the running values.
+  const auto careful = [=, &watch](Running x, std::size_t from, std::size_t to) __attribute__((noinline)) {
+    for (std::size_t t = from; t < to; ++t) {
+      const auto time = static_cast<std::int64_t>(t);
+      const double price = typprice::Member::value(high[t], low[t], close[t]);
+      const Flows<double> f = flows(price, x.prev_tp, volume[t]);
+      const bool fresh = watch.enter(magnitude(f.positive, f.negative), time);
+      const double flow = volume[t] * price;
+      const double d = price - x.prev_tp;
+      const v2d moves = std::bit_cast<v2d>(std::bit_cast<v2m>(v2d{d, d}) ^ negate_second);
+      x = step(x, t, price, std::bit_cast<v2d>(std::bit_cast<v2m>(v2d{flow, flow}) & (moves > zero)), fresh);
+      if (fresh) [[unlikely]]
+        watch.restart(time, [&](std::int64_t k) {
+          const std::uint64_t j = x.i + static_cast<std::uint64_t>(k);  // `i` the oldest slot now
+          const std::uint64_t slot = j < p ? j : j - p;
+          return magnitude(positive[slot], negative[slot]);
+        });
+    }
+    return x;
   };
   window_watch::Groups().walk(
       trackers, out.size(), magnitudes,
       [&](std::size_t t) __attribute__((always_inline)) {
         const Formed& x = formed[slot(t)];
-        for (std::size_t k = 0; k < 4; ++k) step(t + k, x.price[k], v2d{x.positive[k], x.negative[k]}, false);
+        for (std::size_t k = 0; k < 4; ++k)
+          now = step(now, t + k, x.price[k], v2d{x.positive[k], x.negative[k]}, false);
       },
-      [&](std::size_t from, std::size_t to, unsigned) {
-        for (std::size_t t = from; t < to; ++t) careful(t);
+      [&](std::size_t from, std::size_t to, unsigned) __attribute__((always_inline)) {
+        now = careful(now, from, to);
       });
+  const v2d sums = now.sums;
+  const v2m ages = now.ages;
+  const std::uint64_t i = now.i;
   if (!out.empty()) {
     s.buffer.index = i;
     s.buffer.prev_idx = i == 0 ? p - 1 : i - 1;
-    s.typprice = prev_tp;
+    s.typprice = now.prev_tp;
   }
   s.pos_sum = sums[0];
   s.neg_sum = sums[1];
