@@ -97,6 +97,13 @@ void run(IndicatorState& st, std::span<const double> high_s, std::span<const dou
     first_prevs = {Quad::load(c), Quad::load(l), Quad::load(h)};
   }
 
+  // Both lines of bar j, the two quotients in one division (each rounded
+  // as alone).
+  const auto put = [=](std::size_t j, const Sums<double>& s) __attribute__((always_inline)) {
+    const numeric::v2d vi = numeric::v2d{s.up, s.down} / numeric::v2d{s.tr, s.tr};
+    cells.up[j] = vi[0];
+    cells.down[j] = vi[1];
+  };
   const auto bar = [=](Carried& c, std::size_t j) __attribute__((always_inline)) {
     const Movement<double> in = movement(high[j], low[j], c.prev_close, c.prev_low, c.prev_high);
     const Pair old_vm = ring_vm[c.slot];
@@ -108,8 +115,7 @@ void run(IndicatorState& st, std::span<const double> high_s, std::span<const dou
     c.prev_low = low[j];
     c.prev_high = high[j];
     c.prev_close = close[j];
-    cells.up[j] = c.s.vi_up();
-    cells.down[j] = c.s.vi_down();
+    put(j, c.s);
     if (cells.tr != nullptr) cells.tr[j] = in.tr;
   };
 
@@ -148,8 +154,7 @@ void run(IndicatorState& st, std::span<const double> high_s, std::span<const dou
           const Pair vm = ring_vm[at];
           return Movement<double>{ring_tr[at], vm[0], vm[1]};
         });
-        cells.up[j] = k.s.vi_up();
-        cells.down[j] = k.s.vi_down();
+        put(j, k.s);
         return k;
       });
   st.watch = watch.stop(n);
