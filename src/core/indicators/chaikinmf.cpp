@@ -30,7 +30,8 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
   const auto pass = [&](IndicatorState& r) {
     std::array<window_watch::Tracker, 1> trackers{window_watch::Tracker::start(r.watch, p)};
     window_watch::Tracker& watch = trackers[0];
-    // IndicatorState::step over a full ring, its sums and the ring's
+    // One bar over a full ring (the sums moved by the difference, the pair
+    // stored at the oldest slot), its sums and the ring's
     // position carried by value: kept in `r`, or anywhere a call could
     // reach, each would be stored and loaded again around every output.
     struct Running {

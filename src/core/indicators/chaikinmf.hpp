@@ -118,16 +118,6 @@ struct IndicatorState {
           p, [&](std::uint64_t k) { return buffer.vals[window_age::slot_back(buffer.index, p, k)][1] != 0.0; }));
   }
 
-  // Takes one bar's pair into the window; returns the window's money flow,
-  // `traded` telling whether the window holds a traded bar after it. Where
-  // `fresh`, the sums are taken afresh from the ring after it.
-  double step(const Pair& entering, bool traded, bool fresh = false) {
-    sums = move_sum(sums, entering, buffer.vals[buffer.index]);
-    buffer.push(entering);
-    if (fresh) [[unlikely]] sums = afresh();
-    return value(sums[0], sums[1], traded);
-  }
-
   // The sums of the ring taken afresh as the seed adds them: from 0.0,
   // oldest slot first.
   Pair afresh() const;
