@@ -2,7 +2,6 @@
 
 #include <array>
 #include <bit>
-#include <limits>
 #include <vector>
 
 #include "numeric/lanes.hpp"
@@ -16,16 +15,16 @@ namespace {
 // out[i] = the index after bar i of `bars`; its typical price into tp[i]
 // when tp is not empty.
 //
-// Both sides of a bar in one pair of lanes: its flows (flows()' values,
-// the money flow kept where {d, −d} > 0 for d the move of the typical
-// price), the sums (move_sum), and the ages of the newest flow on each side
+// Both sides of a bar in one pair of lanes: its flows (flows()), the sums
+// (move_sum), and the ages of the newest flow on each side
 // (window_age.hpp) in integer lanes and masks, not branches, for which side
 // a bar's flow took is a coin toss. One test of the pair's masks tells an
 // ordinary window (both sides hold a flow, neither sum has its sign bit set)
 // from one that takes the exact value. Four bars at a time, the watch looks
-// at their flows first (window_watch.hpp); four bars it does not settle go
-// one at a time through it, and a bar after which the sums are taken afresh
-// has its index from the fresh sums.
+// at their flows first (window_watch.hpp), and the bars it settles read the
+// flows formed there; four bars it does not settle go one at a time through
+// it, and a bar after which the sums are taken afresh has its index from the
+// fresh sums.
 // Not the asset lanes' loop: their pairs hold two assets; the pair of sides keeps this one's speed.
 void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<double> out, std::span<double> tp) {
   using numeric::v2d;
@@ -52,7 +51,6 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
   const std::int64_t w = static_cast<std::int64_t>(p);
   const v2m window = {w, w}, one = {1, 1};
   const v2d zero = {0.0, 0.0};
-  const v2m negate_second = {0, std::numeric_limits<std::int64_t>::min()};
   double* const cells = out.data();
   double* const tps = tp.data();
   const bool emit_tp = !tp.empty();
@@ -118,10 +116,7 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
       const double price = typprice::Member::value(high[t], low[t], close[t]);
       const Flows<double> f = flows(price, x.prev_tp, volume[t]);
       const bool fresh = watch.enter(magnitude(f.positive, f.negative), time);
-      const double flow = volume[t] * price;
-      const double d = price - x.prev_tp;
-      const v2d moves = std::bit_cast<v2d>(std::bit_cast<v2m>(v2d{d, d}) ^ negate_second);
-      x = step(x, t, price, std::bit_cast<v2d>(std::bit_cast<v2m>(v2d{flow, flow}) & (moves > zero)), fresh);
+      x = step(x, t, price, v2d{f.positive, f.negative}, fresh);
       if (fresh) [[unlikely]]
         watch.restart(time, [&](std::int64_t k) {
           const std::uint64_t j = x.i + static_cast<std::uint64_t>(k);  // `i` the oldest slot now
@@ -141,18 +136,15 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
       [&](std::size_t from, std::size_t to, unsigned) __attribute__((always_inline)) {
         now = careful(now, from, to);
       });
-  const v2d sums = now.sums;
-  const v2m ages = now.ages;
-  const std::uint64_t i = now.i;
   if (!out.empty()) {
-    s.buffer.index = i;
-    s.buffer.prev_idx = i == 0 ? p - 1 : i - 1;
+    s.buffer.index = now.i;
+    s.buffer.prev_idx = now.i == 0 ? p - 1 : now.i - 1;
     s.typprice = now.prev_tp;
   }
-  s.pos_sum = sums[0];
-  s.neg_sum = sums[1];
-  s.pos_age = static_cast<double>(ages[0]);
-  s.neg_age = static_cast<double>(ages[1]);
+  s.pos_sum = now.sums[0];
+  s.neg_sum = now.sums[1];
+  s.pos_age = static_cast<double>(now.ages[0]);
+  s.neg_age = static_cast<double>(now.ages[1]);
   s.watch = watch.stop(out.size());
 }
 

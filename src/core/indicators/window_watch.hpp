@@ -484,9 +484,10 @@ template <std::size_t K, class TrackerOf>
 //   plain(i): bars i .. i + 3 as the loop runs them, testing nothing (the
 //     trackers are past them);
 //   group(i): bars i .. i + 3, the trackers to settle them four at a time;
-// the trackers count bar i as `origin + i`. The bars before the first that a tracker cannot settle run as ever, the
-// rest of the block four at a time: a block scanned again from there would
-// cost more, where such bars come close together, than the groups.
+// the trackers count bar i as `origin + i`. The bars before the first that
+// a tracker cannot settle run as ever, the rest of the block four at a
+// time: a block scanned again from there would cost more, where such bars
+// come close together, than the groups.
 template <std::size_t K, class Magnitudes, class Plain, class Group>
 [[gnu::always_inline]] inline std::size_t blocks(std::array<Tracker, K>& w, std::size_t n, Magnitudes&& magnitudes,
                                                  Plain&& plain, Group&& group, std::int64_t origin = 0) {
@@ -613,10 +614,10 @@ Watch seeded(std::uint64_t span, Magnitude&& magnitude) {
 //   careful(s, i, fresh) -> s: bar i alone, the sums of window w taken afresh
 //     from the window after it where bit w of `fresh` is set.
 // Bars run as in Groups::walk: once, in order, plain(s, i) only after
-// magnitudes(i). The sums go in and out by value, and `careful`, which the compiler may
-// leave out of line, should capture by value: a loop whose sums or factors
-// are reachable through a reference keeps them in memory, every store of an
-// output possibly aliasing them.
+// magnitudes(i). The sums go in and out by value, and `careful`, which the
+// compiler may leave out of line, should capture by value: a loop whose sums
+// or factors are reachable through a reference keeps them in memory, every
+// store of an output possibly aliasing them.
 namespace detail {
 
 // A bar the loop's trackers could not settle, out of line: the loop keeps

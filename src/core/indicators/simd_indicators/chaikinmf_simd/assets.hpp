@@ -21,7 +21,6 @@
 #include "indicators/simd_indicators/ad_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
-#include "indicators/window_age.hpp"
 #include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::chaikinmf_simd::assets {
@@ -70,15 +69,6 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
   };
   gather(w);
 
-  // The age of the newest traded bar, from the windows (a state may not
-  // know it).
-  double traded_age[G];
-  for (std::size_t j = 0; j < G; ++j)
-    traded_age[j] = static_cast<double>(
-        window_age::newest(p, [&](std::uint64_t k) { return w.volume[p - 1 - k][j] != 0.0; }));
-
-  Lanes<G> traded_ages = ad_simd::load<G>(traded_age);
-  const Lanes<G> zero = Lanes<G>::zero();
   std::array<window_watch::Tracker, G> watch;
   for (std::size_t j = 0; j < G; ++j) watch[j] = window_watch::Tracker::start(states[j]->watch, p);
   // The pass's sums and the slot of the window's oldest pair, carried by
@@ -144,13 +134,11 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
                                     volume);
       },
       magnitudes, [](double mfv, double volume) { return chaikinmf::magnitude(mfv, volume); });
-  traded_ages = zero;
   for (std::size_t j = 0; j < G; ++j) states[j]->watch = watch[j].stop(run);
   const std::uint64_t s = now.s;
   const Lanes<G> mfv_sums = now.mfv_sums, volume_sums = now.volume_sums;
 
   // Scatter: the window's oldest pair is now at position s.
-  ad_simd::store<G>(traded_ages, traded_age);
   const std::uint64_t shift = run % p;
   for (std::size_t j = 0; j < G; ++j) {
     chaikinmf::Ring& ring = states[j]->buffer;
@@ -164,7 +152,7 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
       if (++from == p) from = 0;
     }
     states[j]->sums = chaikinmf::make_pair(mfv_sums.p[0][j], volume_sums.p[0][j]);
-    states[j]->traded_age = traded_age[j];
+    states[j]->traded_age = 0.0;  // not followed, as on the one-series path
   }
 }
 
