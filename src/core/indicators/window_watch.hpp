@@ -283,26 +283,38 @@ class Tracker {
   // and none raises the peak (`swept`); where some are, `scan` gathers which
   // bars, and `first_trouble` looks for the first the tracker cannot settle.
   static constexpr std::int64_t kBlock = 64;
-  // Two of each, the even groups' and the odd ones', so that neither chain
-  // of comparisons waits on the other's.
+  // Two chains of comparisons for a tracker that sweeps alone, the even
+  // groups' and the odd ones', so that neither waits on the other's; one
+  // where several sweep at once, whose chains do not wait on each other (and
+  // two each would take more registers than the processor has).
+  template <std::size_t Chains>
   struct Sweep {
+    static_assert(Chains == 1 || Chains == 2);
     // The least and the largest magnitude (a NaN passed over: it is neither
     // small nor raises the peak).
-    std::array<Quad, 2> low{Quad::splat(std::numeric_limits<double>::infinity()),
-                            Quad::splat(std::numeric_limits<double>::infinity())};
-    std::array<Quad, 2> top{Quad::splat(0.0), Quad::splat(0.0)};
+    std::array<Quad, Chains> low = splats(std::numeric_limits<double>::infinity());
+    std::array<Quad, Chains> top = splats(0.0);
+
+   private:
+    static std::array<Quad, Chains> splats(double x) {
+      std::array<Quad, Chains> a;
+      a.fill(Quad::splat(x));
+      return a;
+    }
   };
-  [[gnu::always_inline]] static void sweep(Sweep& s, const Quad& even, const Quad& odd) {
+  template <std::size_t Chains>
+  [[gnu::always_inline]] static void sweep(Sweep<Chains>& s, const Quad& even, const Quad& odd) {
     s.low[0] = numeric::min_or_second(even, s.low[0]);
     s.top[0] = numeric::max_or_second(even, s.top[0]);
-    s.low[1] = numeric::min_or_second(odd, s.low[1]);
-    s.top[1] = numeric::max_or_second(odd, s.top[1]);
+    s.low[Chains - 1] = numeric::min_or_second(odd, s.low[Chains - 1]);
+    s.top[Chains - 1] = numeric::max_or_second(odd, s.top[Chains - 1]);
   }
   // Whether the block swept holds a small value; `over` whether a value
   // raises the peak.
-  [[gnu::always_inline]] unsigned swept(const Sweep& s, unsigned& over) const {
-    over = bits(numeric::max_or_second(s.top[0], s.top[1]) > peaks_);
-    return bits(numeric::min_or_second(s.low[0], s.low[1]) < floors_);
+  template <std::size_t Chains>
+  [[gnu::always_inline]] unsigned swept(const Sweep<Chains>& s, unsigned& over) const {
+    over = bits(numeric::max_or_second(s.top[0], s.top[Chains - 1]) > peaks_);
+    return bits(numeric::min_or_second(s.low[0], s.low[Chains - 1]) < floors_);
   }
   // Bit 4 * group + j of `small` (`over`): bar j of the group took in a
   // small value (one that raises the peak), for `first_trouble`.
@@ -424,7 +436,7 @@ template <std::size_t K, class TrackerOf, class Magnitudes>
   constexpr auto kBlock = static_cast<std::size_t>(Tracker::kBlock);
   Settled<K> out;
   if (sweep_first && bars == Tracker::kBlock) {
-    std::array<Tracker::Sweep, K> sweeps{};
+    std::array<Tracker::Sweep<K == 1 ? 2 : 1>, K> sweeps{};
 #pragma GCC unroll 16
     for (std::size_t g = i; g < i + kBlock; g += 8) {
       const std::array<Quad, K> even = magnitudes(g), odd = magnitudes(g + 4);
@@ -671,7 +683,11 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
 #pragma GCC unroll 8
     for (std::size_t k = 0; k < W; ++k) raised = w[k].over(m[k]) | raised;
     if (raised) {
-      if (const auto [settled, left] = settle_asked<W>(w, m, t, (1u << W) - 1); left == 0) {
+      if constexpr (W == 1) {
+        // One tracker settles its four bars in place: the call would take
+        // the tracker through memory both ways.
+        if (w[0].settle4(m[0], t)) return plain(sums, i);
+      } else if (const auto [settled, left] = settle_asked<W>(w, m, t, (1u << W) - 1); left == 0) {
         w = settled;
         return plain(sums, i);
       }
