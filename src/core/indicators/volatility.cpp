@@ -54,34 +54,51 @@ stddev::State sums_of(const Buffer<double>& ring) {
 namespace {
 
 // Bar by bar: the return enters the ring and the sums, and where the watch
-// says so after it the sums are taken afresh from the ring (sums_of).
+// says so after it the sums are taken afresh from the ring (sums_of). The
+// sums, the last value and the ring's slot run in locals: kept in the state,
+// every bar would store and reload them around its output, which may alias
+// them.
 void run(State& s, double multiplier, std::span<const double> x, std::span<double> out) {
   const stddev::Stillness<double> before = still_returns(s.buffer);
   stillness::Count still{before.last, static_cast<std::uint64_t>(before.same)};
   Buffer<double>& ring = s.buffer;
-  window_watch::Tracker w = window_watch::Tracker::start(s.stddev_state.watch, ring.capacity);
+  double* const vals = ring.vals.data();
+  const std::uint64_t capacity = ring.capacity;
+  std::uint64_t index = ring.index;
+  stddev::State sums = s.stddev_state;
+  double prev = s.prev_real;
+  window_watch::Tracker w = window_watch::Tracker::start(s.stddev_state.watch, capacity);
   for (std::size_t i = 0; i < x.size(); ++i) {
-    const double r = bar_return(x[i], s.prev_real);
-    const double leaving = ring.vals[ring.index];
-    ring.push(r);
-    s.prev_real = x[i];
-    const bool flat = still.next(r, ring.capacity);
+    const double r = bar_return(x[i], prev);
+    const double leaving = vals[index];
+    vals[index] = r;
+    if (++index == capacity) index = 0;
+    prev = x[i];
+    const bool flat = still.next(r, capacity);
     const auto t = static_cast<std::int64_t>(i);
     if (w.enter(std::fabs(r), t)) [[unlikely]] {
-      const window_watch::Watch kept = s.stddev_state.watch;
-      s.stddev_state = sums_of(ring);
-      s.stddev_state.watch = kept;
+      ring.index = index;
+      const window_watch::Watch kept = sums.watch;
+      sums = sums_of(ring);
+      sums.watch = kept;
       w.restart(t, [&](std::int64_t k) {
-        std::uint64_t at = ring.index + static_cast<std::uint64_t>(k);
-        if (at >= ring.capacity) at -= ring.capacity;
-        return std::fabs(ring.vals[at]);
+        std::uint64_t at = index + static_cast<std::uint64_t>(k);
+        if (at >= capacity) at -= capacity;
+        return std::fabs(vals[at]);
       });
     } else {
-      stddev::slide(s.stddev_state, r, leaving);
+      stddev::slide(sums, r, leaving);
     }
-    const stddev::Moments<double> m = stddev::variance_of(s.stddev_state.sum, s.stddev_state.sum_sq, multiplier);
+    const stddev::Moments<double> m = stddev::variance_of(sums.sum, sums.sum_sq, multiplier);
     out[i] = stddev::deviation_of(m.deviation, flat) * kAnnualise;
   }
+  if (!x.empty()) {
+    // Where Buffer::push leaves a full ring.
+    ring.prev_idx = index == 0 ? capacity - 1 : index - 1;
+    ring.index = index;
+  }
+  s.prev_real = prev;
+  s.stddev_state = sums;
   s.stddev_state.watch = w.stop(x.size());
 }
 
