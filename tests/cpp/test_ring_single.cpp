@@ -90,6 +90,27 @@ TEST(Buffer, CapacityOneKeepsTheNewest) {
   EXPECT_EQ(b.to_ordered_vec(), (V{7}));
 }
 
+// Loops that write the slots themselves set the positions afterwards; they
+// must be where the same number of pushes would have left them.
+TEST(Buffer, PositionsSetAfterALoopMatchPushes) {
+  for (std::uint64_t cap : {1u, 3u, 5u}) {
+    for (std::uint64_t before = cap; before < 2 * cap; ++before) {
+      for (std::uint64_t pushes = 1; pushes <= 2 * cap + 1; ++pushes) {
+        auto pushed = Buffer<double>::new_ring(cap);
+        for (std::uint64_t k = 0; k < before; ++k) pushed.push(0.0);
+        auto moved = pushed;
+        for (std::uint64_t k = 0; k < pushes; ++k) pushed.push(1.0);
+        moved.move_on(pushes);
+        EXPECT_EQ(moved.index, pushed.index) << cap << " " << before << " " << pushes;
+        EXPECT_EQ(moved.prev_idx, pushed.prev_idx) << cap << " " << before << " " << pushes;
+        auto resumed = Buffer<double>::new_ring(cap);
+        resumed.resume_at(pushed.index);
+        EXPECT_EQ(resumed.prev_idx, pushed.prev_idx);
+      }
+    }
+  }
+}
+
 TEST(Buffer, MirrorKeepsTheWindowContiguous) {
   auto b = mirror_after(3, {1, 2});
   EXPECT_EQ(b.vals, (V{1, 2, 0, 1, 2, 0}));

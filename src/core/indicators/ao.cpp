@@ -113,8 +113,7 @@ void advance_ring(const Run& r) {
   const std::uint64_t index = b.index;
   for (std::size_t t = r.n - std::min<std::size_t>(r.n, kLong); t < r.n; ++t)
     b.vals[(index + t) % kLong] = median_price(r.high[t], r.low[t]);
-  b.prev_idx = (index + r.n - 1) % kLong;
-  b.index = (index + r.n) % kLong;
+  b.move_on(r.n);
 }
 
 // Two bars' values of one line, a lane each, stored at once.

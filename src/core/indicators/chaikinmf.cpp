@@ -90,8 +90,7 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
         [&](std::size_t from, std::size_t to, unsigned) { now = careful(now, from, to); });
     r.watch = watch.stop(out.size());
     r.sums = now.sums;
-    if (!out.empty()) r.buffer.prev_idx = now.index == 0 ? p - 1 : now.index - 1;
-    r.buffer.index = now.index;
+    if (!out.empty()) r.buffer.resume_at(now.index);
   };
   IndicatorState r = std::move(s);
   pass(r);

@@ -154,9 +154,7 @@ void run(State& state, std::span<const double> window, std::uint64_t period, std
   state.weighted_sumsqrt = k.wss;
   state.sumsqrt = k.ss;
   state.watch = outer.stop(n);
-  // The ring's positions as Buffer::push leaves them.
-  ring.index = k.index;
-  ring.prev_idx = (k.index == 0 ? s : k.index) - 1;
+  ring.resume_at(k.index);
   ring.count = std::min<std::uint64_t>(s, ring.count + n);
 }
 

@@ -137,8 +137,7 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
         now = careful(now, from, to);
       });
   if (!out.empty()) {
-    s.buffer.index = now.i;
-    s.buffer.prev_idx = now.i == 0 ? p - 1 : now.i - 1;
+    s.buffer.resume_at(now.i);
     s.typprice = now.prev_tp;
   }
   s.pos_sum = now.sums[0];

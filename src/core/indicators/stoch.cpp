@@ -115,8 +115,7 @@ void ordered(const Ring& ring, double* to) {
 // of them, oldest first, from `newest_values`.
 void write_back(Ring& ring, std::size_t pushes, const double* newest_values) {
   const std::uint64_t cap = ring.capacity;
-  ring.index = (ring.index + pushes % cap) % cap;
-  ring.prev_idx = ring.index == 0 ? cap - 1 : ring.index - 1;
+  ring.move_on(pushes);
   ring.count = cap;
   for (std::uint64_t k = 0; k < cap; ++k) ring.vals[(ring.index + k) % cap] = newest_values[k];
 }

@@ -113,9 +113,7 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
         return k;
       });
   for (std::size_t k = 0; k < 3; ++k) s.watch(k) = watch[k].stop(m);
-  const std::uint64_t slot = c.slot;
-  b.prev_idx = slot == 0 ? cap - 1 : slot - 1;
-  b.index = slot;
+  b.resume_at(c.slot);
   b.count = m >= cap - b.count ? cap : b.count + m;
   set_sums(s, c.sums);
   s.prev_close = c.prev_close;

@@ -3,12 +3,29 @@
 // pair as the two-number array [lane 0, lane 1]. Buffer readers read the
 // representation and turn it back into an element with `from_repr`.
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "numeric/lanes.hpp"
 #include "json/json.hpp"
 
 namespace orvik::ring_buffer::buffer {
+
+// For loops that keep a ring's slot in a local and write the slots
+// themselves: the positions as push leaves them, the next write going to
+// `next` and the last one just before it. The count is the caller's.
+template <class Ring>
+void resume_at(Ring& ring, std::uint64_t next) {
+  ring.index = next;
+  ring.prev_idx = (next == 0 ? ring.capacity : next) - 1;
+}
+// The positions after `pushes` more pushes whose values the caller writes:
+// in a full ring, `index` is then the oldest slot.
+template <class Ring>
+void move_on(Ring& ring, std::uint64_t pushes) {
+  const std::uint64_t cap = ring.capacity, shift = pushes % cap;
+  resume_at(ring, ring.index < cap - shift ? ring.index + shift : ring.index - (cap - shift));
+}
 
 template <class T>
 struct SerdeElement;  // only the saved element kinds have a representation

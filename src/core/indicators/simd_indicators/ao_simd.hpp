@@ -188,8 +188,7 @@ void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outpu
   const detail::Carry<K> end = s.any ? detail::bars<K, true>(carry, state.buffer.vals.data(), high, low, out, run, s)
                                      : detail::bars<K, false>(carry, state.buffer.vals.data(), high, low, out, run, s);
   if (run != 0) {
-    state.buffer.index = end.index;
-    state.buffer.prev_idx = end.index == 0 ? core::kLong - 1 : end.index - 1;
+    state.buffer.resume_at(end.index);
   }
   state.short_sums = end.short_sums;
   state.long_sums = end.long_sums;

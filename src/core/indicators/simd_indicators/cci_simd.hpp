@@ -197,8 +197,7 @@ class Pass {
       LaneState& s = *states_[g];
       s.watch = watch_[g].stop(bars);
       for (std::uint64_t j = 0; j < n_[g]; ++j) s.buffer.vals[j] = w_[j][g];
-      s.buffer.index = index_[g];
-      s.buffer.prev_idx = index_[g] == 0 ? n_[g] - 1 : index_[g] - 1;
+      s.buffer.resume_at(index_[g]);
       s.sum = sum_[g];
     }
   }

@@ -646,10 +646,8 @@ class Rings {
     for (std::size_t g = 0; g < G; ++g) {
       Buffer<double>& b = *rings_[g];
       const std::uint64_t p = period_[g];
-      std::uint64_t slot = b.index + run_ % p;
-      if (slot >= p) slot -= p;
-      b.index = slot;
-      b.prev_idx = (slot == 0 ? p : slot) - 1;
+      b.move_on(run_);
+      std::uint64_t slot = b.index;
       for (std::uint64_t k = 0; k < p; ++k) {
         b.vals[slot] = rows_[k][g];
         if (++slot == p) slot = 0;

@@ -131,10 +131,8 @@ struct History {
   void write_state(State& s, std::uint64_t run, double sum_a, double sum_b, const window_watch::Watch& watch) const {
     auto& ring = s.buffer;
     const std::uint64_t p = ring.capacity;
-    const std::uint64_t shift = run % p;
-    std::uint64_t slot = ring.index < p - shift ? ring.index + shift : ring.index - (p - shift);
-    ring.index = slot;
-    ring.prev_idx = slot == 0 ? p - 1 : slot - 1;
+    ring.move_on(run);
+    std::uint64_t slot = ring.index;
     for (std::uint64_t k = capacity - p; k < capacity; ++k) {
       F::put(s, slot, values[0][k], values[1][k]);
       if (++slot == p) slot = 0;

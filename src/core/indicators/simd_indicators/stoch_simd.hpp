@@ -160,8 +160,7 @@ class Rings {
       Ring& r = *rings[g];
       const std::size_t cap = capacity_[g];
       const std::size_t from = pushes % cap;  // this run's oldest slot, after its pushes
-      r.index = (r.index + pushes) % cap;
-      r.prev_idx = r.index == 0 ? cap - 1 : r.index - 1;
+      r.move_on(pushes);
       r.count = cap;
       for (std::size_t k = 0; k < cap; ++k) {
         const std::size_t slot = (from + k) % cap;
@@ -466,12 +465,8 @@ void run(const indicators::stoch::Multipliers& m, std::uint64_t k_period, road_t
       d_line[j][t] = d[j];
     }
   }
-  const auto settle_ring = [](Buffer<T>& r, std::size_t at) {
-    r.index = at;
-    r.prev_idx = at == 0 ? r.capacity - 1 : at - 1;
-  };
-  settle_ring(s.prev_k, at_k);
-  settle_ring(s.prev_d, at_d);
+  s.prev_k.resume_at(at_k);
+  s.prev_d.resume_at(at_d);
   s.write_states(states);
 }
 
@@ -482,8 +477,7 @@ void run(const indicators::stoch::Multipliers& m, std::uint64_t k_period, road_t
 inline void relaid(Ring& r, std::uint64_t pushes) {
   const std::vector<double> ordered = r.to_ordered_vec();
   const std::uint64_t cap = r.capacity;
-  r.index = pushes % cap;
-  r.prev_idx = r.index == 0 ? cap - 1 : r.index - 1;
+  r.resume_at(pushes % cap);
   for (std::uint64_t q = 0; q < cap; ++q) r.vals[(r.index + q) % cap] = ordered[q];
 }
 

@@ -61,12 +61,6 @@ inline std::uint64_t oldest_plus(std::uint64_t index, std::uint64_t k, std::uint
   return k < capacity - index ? index + k : k - (capacity - index);
 }
 
-// Where a full ring's oldest value stands after `run` more bars: the
-// one-series step writes one slot per bar, so its phase moves on by `run`.
-inline std::uint64_t after(std::uint64_t index, std::uint64_t run, std::uint64_t capacity) {
-  return oldest_plus(index, run % capacity, capacity);
-}
-
 // Bars from .. from + n − 1 of a pass of G lanes: step(r, t, x) advances the
 // pass's running record r by bar from + t, whose values of every input series
 // are x (x[k] from in[k]), and returns the bar's value of every output line,
@@ -193,9 +187,8 @@ template <class W, class E>
 void put_ring(typename W::State& s, const History<E, W::series>& h, std::size_t run, std::size_t g) {
   auto& ring = W::ring(s);
   const std::uint64_t p = ring.capacity;
-  std::uint64_t slot = after(ring.index, run, p);
-  ring.index = slot;
-  ring.prev_idx = slot == 0 ? p - 1 : slot - 1;
+  ring.move_on(run);
+  std::uint64_t slot = ring.index;
   for (std::uint64_t k = 0; k < p; ++k) {
     std::array<double, W::series> e;
     for (std::size_t i = 0; i < W::series; ++i) {

@@ -25,6 +25,7 @@
 
 #include "numeric/lanes.hpp"
 #include "json/json.hpp"
+#include "ring_buffer/buffer.hpp"
 
 namespace orvik::ring_buffer::multi_buffer::multi_buffer {
 
@@ -107,6 +108,10 @@ struct MultiBuffer {
     }
     return std::nullopt;
   }
+
+  // Positions for loops that write the slots themselves (buffer.hpp).
+  void resume_at(std::uint64_t next) { buffer::resume_at(*this, next); }
+  void move_on(std::uint64_t pushes) { buffer::move_on(*this, pushes); }
 
  private:
   template <class X>

@@ -37,6 +37,10 @@ struct MultiTypeBuffer {
     if (++index == capacity) index = 0;
   }
 
+  // Positions for loops that write the slots themselves (buffer.hpp).
+  void resume_at(std::uint64_t next) { buffer::resume_at(*this, next); }
+  void move_on(std::uint64_t pushes) { buffer::move_on(*this, pushes); }
+
   Storage to_ordered_vecs() const { return Layout::to_ordered_vecs(vecs, index, capacity, count); }
 
   // Why the buffer cannot be used, or nothing; run on every read buffer.

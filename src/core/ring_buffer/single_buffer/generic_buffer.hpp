@@ -52,6 +52,10 @@ struct Buffer {
 
   bool is_full() const { return count == capacity; }
 
+  // Positions for loops that write the slots themselves (buffer.hpp).
+  void resume_at(std::uint64_t next) { buffer::resume_at(*this, next); }
+  void move_on(std::uint64_t pushes) { buffer::move_on(*this, pushes); }
+
   // The window, oldest first. Reads only the first `capacity` slots, so the
   // mirror layout gives the same window as the ring layout.
   std::vector<T> to_ordered_vec() const {

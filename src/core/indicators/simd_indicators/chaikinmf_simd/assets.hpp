@@ -139,12 +139,10 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
   const Lanes<G> mfv_sums = now.mfv_sums, volume_sums = now.volume_sums;
 
   // Scatter: the window's oldest pair is now at position s.
-  const std::uint64_t shift = run % p;
   for (std::size_t j = 0; j < G; ++j) {
     chaikinmf::Ring& ring = states[j]->buffer;
-    std::uint64_t slot = ring.index < p - shift ? ring.index + shift : ring.index - (p - shift);
-    ring.index = slot;
-    ring.prev_idx = slot == 0 ? p - 1 : slot - 1;
+    ring.move_on(run);
+    std::uint64_t slot = ring.index;
     std::uint64_t from = s;
     for (std::uint64_t k = 0; k < p; ++k) {
       ring.vals[slot] = chaikinmf::make_pair(w.money_flow[from].p[0][j], w.volume[from].p[0][j]);

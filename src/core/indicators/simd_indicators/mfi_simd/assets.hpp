@@ -205,12 +205,10 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     pos_age[j] = static_cast<double>(pos_ages[j]);
     neg_age[j] = static_cast<double>(neg_ages[j]);
   }
-  const std::uint64_t shift = run % p;
   for (std::size_t j = 0; j < G; ++j) {
     mfi::Buffer& ring = states[j]->buffer;
-    std::uint64_t slot = ring.index < p - shift ? ring.index + shift : ring.index - (p - shift);
-    ring.index = slot;
-    ring.prev_idx = slot == 0 ? p - 1 : slot - 1;
+    ring.move_on(run);
+    std::uint64_t slot = ring.index;
     std::uint64_t from = s;
     for (std::uint64_t k = 0; k < p; ++k) {
       ring.vals[0][slot] = w.positive[from].p[0][j];
