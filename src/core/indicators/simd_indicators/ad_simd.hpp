@@ -53,28 +53,31 @@ inline void sums_afresh(unsigned fresh, const std::vector<Lanes<G>>& a, const st
 // ring's slot `s` of the window's oldest pair, ...) go in and out by value,
 // `now` in and the values after the run out: a loop whose sums a call could
 // reach keeps them in memory, storing and loading them around every output.
-// bar(now, t, fresh) -> now runs bar t, the sums of the lanes of `fresh`
-// taken afresh after it; plain(now, t) -> now runs bars t .. t + 3 as
-// bar(now, t, 0) would (from what quads formed of them, `Formed`);
-// entering(now, t) is the magnitude of what bar t takes in (over the pair),
-// quads(j, t) that of lane j's bars t .. t + 3, and magnitude(x, y) that of
-// a pair the rings a and b hold.
-template <std::size_t G, class Running, class Bar, class Plain, class Entering, class Quads, class Magnitude>
+// form(now, t) is what bar t takes in, formed once for a bar run alone,
+// and entering(in) its magnitude (over the pair); bar(now, t, in, fresh)
+// -> now runs bar t on it, the sums of the lanes of `fresh` taken afresh
+// after it; plain(now, t) -> now runs bars t .. t + 3 as bar would (from
+// what quads formed of them, `Formed`); quads(j, t) is the magnitude of
+// lane j's bars t .. t + 3, and magnitude(x, y) that of a pair the rings a
+// and b hold.
+template <std::size_t G, class Running, class Form, class Entering, class Bar, class Plain, class Quads,
+          class Magnitude>
 [[gnu::always_inline]] inline Running watched_pass(std::array<window_watch::Tracker, G>& watch, std::size_t run,
                                                    const std::vector<Lanes<G>>& a, const std::vector<Lanes<G>>& b,
-                                                   Running now, Bar&& bar, Plain&& plain, Entering&& entering,
-                                                   Quads&& quads, Magnitude&& magnitude) {
+                                                   Running now, Form&& form, Entering&& entering, Bar&& bar,
+                                                   Plain&& plain, Quads&& quads, Magnitude&& magnitude) {
   const std::uint64_t p = a.size();
   // Bars from .. to - 1 alone, the lanes of `asks` asking their trackers;
   // out of line, on a copy of the running values.
   const auto careful = [&](Running x, std::size_t from, std::size_t to, unsigned asks) __attribute__((noinline)) {
     for (std::size_t t = from; t < to; ++t) {
       const auto time = static_cast<std::int64_t>(t);
-      const Lanes<G> m = entering(x, t);
+      const auto in = form(x, t);
+      const Lanes<G> m = entering(in);
       unsigned fresh = 0;
       for (std::size_t j = 0; j < G; ++j)
         if (((asks >> j) & 1u) != 0 && watch[j].enter(m[j], time)) fresh |= 1u << j;
-      x = bar(x, t, fresh);
+      x = bar(x, t, in, fresh);
       for (std::size_t j = 0; j < G; ++j)
         if (((fresh >> j) & 1u) != 0)
           watch[j].restart(time, [&](std::int64_t k) {

@@ -113,25 +113,20 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
   // the ages need not be followed.
   now = ad_simd::watched_pass<G>(
       watch, run, w.money_flow, w.volume, now,
-      [&](Running x, std::size_t t, unsigned fresh) __attribute__((always_inline)) {
-        return step(x, t,
-                    chaikinmf::money_flow_volume(ad_simd::at<G>(bars, ad_simd::kHigh, t),
-                                                 ad_simd::at<G>(bars, ad_simd::kLow, t),
-                                                 ad_simd::at<G>(bars, ad_simd::kClose, t),
-                                                 ad_simd::at<G>(bars, ad_simd::kVolume, t)),
-                    fresh);
+      [&](const Running&, std::size_t t) __attribute__((always_inline)) {
+        const Lanes<G> volume = ad_simd::at<G>(bars, ad_simd::kVolume, t);
+        return std::array<Lanes<G>, 2>{chaikinmf::money_flow_volume(ad_simd::at<G>(bars, ad_simd::kHigh, t),
+                                                                    ad_simd::at<G>(bars, ad_simd::kLow, t),
+                                                                    ad_simd::at<G>(bars, ad_simd::kClose, t), volume),
+                                       volume};
       },
+      [](const std::array<Lanes<G>, 2>& in) { return chaikinmf::magnitude(in[0], in[1]); },
+      [&](Running x, std::size_t t, const std::array<Lanes<G>, 2>& in, unsigned fresh)
+          __attribute__((always_inline)) { return step(x, t, in[0], fresh); },
       [&](Running x, std::size_t t) __attribute__((always_inline)) {
 #pragma GCC unroll 4
         for (std::size_t k = t; k < t + 4; ++k) x = step(x, k, formed.at(k, 0), 0);
         return x;
-      },
-      [&](const Running&, std::size_t t) __attribute__((always_inline)) {
-        const Lanes<G> volume = ad_simd::at<G>(bars, ad_simd::kVolume, t);
-        return chaikinmf::magnitude(chaikinmf::money_flow_volume(ad_simd::at<G>(bars, ad_simd::kHigh, t),
-                                                                 ad_simd::at<G>(bars, ad_simd::kLow, t),
-                                                                 ad_simd::at<G>(bars, ad_simd::kClose, t), volume),
-                                    volume);
       },
       magnitudes, [](double mfv, double volume) { return chaikinmf::magnitude(mfv, volume); });
   for (std::size_t j = 0; j < G; ++j) states[j]->watch = watch[j].stop(run);

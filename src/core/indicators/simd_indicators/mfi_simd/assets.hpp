@@ -146,9 +146,10 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     if (++x.s == p) x.s = 0;
     return x;
   };
-  const auto bar = [&](Running x, std::size_t t, unsigned fresh) __attribute__((always_inline)) {
-    const Lanes<G> tp = typical<G>(bars, t);
-    return step(x, t, tp, mfi::flows(tp, x.prev_tp, ad_simd::at<G>(bars, ad_simd::kVolume, t)), fresh);
+  // A bar run alone: its typical price and flows, formed once.
+  struct In {
+    Lanes<G> tp;
+    mfi::Flows<Lanes<G>> flows;
   };
   // The typical prices and flows the magnitudes formed, for the plain bars.
   enum : std::size_t { kPrice, kPositive, kNegative };
@@ -180,17 +181,19 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     return mfi::magnitude(f.positive, f.negative);
   };
   now = ad_simd::watched_pass<G>(
-      watch, run, w.positive, w.negative, now, bar,
+      watch, run, w.positive, w.negative, now,
+      [&](const Running& x, std::size_t t) __attribute__((always_inline)) {
+        const Lanes<G> tp = typical<G>(bars, t);
+        return In{tp, mfi::flows(tp, x.prev_tp, ad_simd::at<G>(bars, ad_simd::kVolume, t))};
+      },
+      [](const In& in) { return mfi::magnitude(in.flows.positive, in.flows.negative); },
+      [&](Running x, std::size_t t, const In& in, unsigned fresh)
+          __attribute__((always_inline)) { return step(x, t, in.tp, in.flows, fresh); },
       [&](Running x, std::size_t t) __attribute__((always_inline)) {
 #pragma GCC unroll 4
         for (std::size_t k = t; k < t + 4; ++k)
           x = step(x, k, formed.at(k, kPrice), {formed.at(k, kPositive), formed.at(k, kNegative)}, 0);
         return x;
-      },
-      [&](const Running& x, std::size_t t) __attribute__((always_inline)) {
-        const mfi::Flows<Lanes<G>> f =
-            mfi::flows(typical<G>(bars, t), x.prev_tp, ad_simd::at<G>(bars, ad_simd::kVolume, t));
-        return mfi::magnitude(f.positive, f.negative);
       },
       magnitudes, [](double positive, double negative) { return mfi::magnitude(positive, negative); });
   for (std::size_t j = 0; j < G; ++j) states[j]->watch = watch[j].stop(run);
