@@ -92,11 +92,7 @@ void run(State& s, double multiplier, std::span<const double> x, std::span<doubl
     const stddev::Moments<double> m = stddev::variance_of(sums.sum, sums.sum_sq, multiplier);
     out[i] = stddev::deviation_of(m.deviation, flat) * kAnnualise;
   }
-  if (!x.empty()) {
-    // Where Buffer::push leaves a full ring.
-    ring.prev_idx = index == 0 ? capacity - 1 : index - 1;
-    ring.index = index;
-  }
+  if (!x.empty()) ring.resume_at(index);
   s.prev_real = prev;
   s.stddev_state = sums;
   s.stddev_state.watch = w.stop(x.size());

@@ -158,8 +158,7 @@ void run(IndicatorState& st, std::span<const double> high_s, std::span<const dou
         return k;
       });
   st.watch = watch.stop(n);
-  buffer.prev_idx = c.slot == 0 ? cap - 1 : c.slot - 1;  // the last slot written
-  buffer.index = c.slot;
+  buffer.resume_at(c.slot);
   st.set_sums(c.s);
   st.prev_low_high = pair(c.prev_low, c.prev_high);
   st.prev_close = c.prev_close;
