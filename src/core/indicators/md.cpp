@@ -35,36 +35,29 @@ double cycle(std::span<const double> x, std::uint64_t p, std::span<double> md, s
     const double* window = v + i + 1;
     return deviation_total<W>([window](std::uint64_t k) { return window[k]; }, p, mean) * multiplier;
   };
-  if constexpr (W > 1) {
-    // The sum slides first, its means going into the line; then each
-    // cell's deviation from its mean in a loop of its own, whose partial
-    // sums have the registers to themselves (inside the slide's loop they
-    // share them with the watch). A window of four or fewer values sums
-    // its deviations one at a time, cheaply enough to stay inline.
-    const auto slide = [&](auto put) __attribute__((always_inline)) {
-      return window_sum::run(sum, multiplier, p, cells, watch, term, four, put);
-    };
-    double* const average = sma.data();
-    const double after =
-        sma.empty() ? slide([dev](std::size_t i, double mean) __attribute__((always_inline)) { dev[i] = mean; })
-                    : slide([dev, average](std::size_t i, double mean) __attribute__((always_inline)) {
-                        dev[i] = mean;
-                        average[i] = mean;
-                      });
+  // Windows of five values or more: the sum slides first, its means going
+  // into the line, then each cell's deviation from its mean is taken in a
+  // loop of its own, whose partial sums have the registers to themselves
+  // (inside the slide's loop they share them with the watch). A window of
+  // four or fewer values sums its deviations one at a time, cheaply enough
+  // to stay inline.
+  const auto cell = [=](std::size_t i, double mean) __attribute__((always_inline)) {
+    if constexpr (W > 1) return mean;
+    else return deviation(i, mean);
+  };
+  const auto slide = [&](auto put) __attribute__((always_inline)) {
+    return window_sum::run(sum, multiplier, p, cells, watch, term, four, put);
+  };
+  double* const average = sma.data();
+  const double after =
+      sma.empty() ? slide([dev, cell](std::size_t i, double mean) __attribute__((always_inline)) { dev[i] = cell(i, mean); })
+                  : slide([dev, average, cell](std::size_t i, double mean) __attribute__((always_inline)) {
+                      dev[i] = cell(i, mean);
+                      average[i] = mean;
+                    });
+  if constexpr (W > 1)
     for (std::size_t i = 0; i < cells; ++i) dev[i] = deviation(i, dev[i]);
-    return after;
-  } else {
-    if (sma.empty())
-      return window_sum::run(sum, multiplier, p, cells, watch, term, four,
-                             [dev, deviation](std::size_t i, double mean)
-                                 __attribute__((always_inline)) { dev[i] = deviation(i, mean); });
-    double* const average = sma.data();
-    return window_sum::run(sum, multiplier, p, cells, watch, term, four,
-                           [dev, average, deviation](std::size_t i, double mean) __attribute__((always_inline)) {
-                             dev[i] = deviation(i, mean);
-                             average[i] = mean;
-                           });
-  }
+  return after;
 }
 
 }  // namespace
