@@ -1,5 +1,7 @@
 #include "indicators/md.hpp"
 
+#include <algorithm>
+
 #include "common.hpp"
 #include "indicators/window_series.hpp"
 #include "indicators/window_sum.hpp"
@@ -21,43 +23,61 @@ IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_
 
 namespace {
 
+// Cells per block of the two-loop form: the block's means, written by the
+// slide, are still in the first-level cache when the deviation loop reads
+// them back. Over a whole run they would have left every cache, and where the
+// line is fresh memory (many lines kept at once) each read would wait on it.
+// A multiple of four, so that every block but the last takes the slide's
+// four-bar groups.
+inline constexpr std::size_t kBlock = 1024;
+
 template <std::size_t W>
 double cycle(std::span<const double> x, std::uint64_t p, std::span<double> md, std::span<double> sma, double sum,
              double multiplier, window_watch::Watch& watch) {
   if (x.size() <= p) return sum;
   const std::size_t cells = x.size() - p;
-  const double* v = x.data();
-  double* const dev = md.data();
-  const auto term = [v](std::size_t i) __attribute__((always_inline)) { return v[i]; };
-  const auto four = [v](std::size_t i) __attribute__((always_inline)) { return numeric::Quad::load(v + i); };
-  // Cell i's window after the move: v[i + 1] … v[i + p].
-  const auto deviation = [v, p, multiplier](std::size_t i, double mean) __attribute__((always_inline)) {
-    const double* window = v + i + 1;
-    return deviation_total<W>([window](std::uint64_t k) { return window[k]; }, p, mean) * multiplier;
-  };
   // Windows of five values or more: the sum slides first, its means going
   // into the line, then each cell's deviation from its mean is taken in a
   // loop of its own, whose partial sums have the registers to themselves
   // (inside the slide's loop they share them with the watch). A window of
   // four or fewer values sums its deviations one at a time, cheaply enough
-  // to stay inline.
-  const auto cell = [=](std::size_t i, double mean) __attribute__((always_inline)) {
-    if constexpr (W > 1) return mean;
-    else return deviation(i, mean);
-  };
-  const auto slide = [&](auto put) __attribute__((always_inline)) {
-    return window_sum::run(sum, multiplier, p, cells, watch, term, four, put);
-  };
-  double* const average = sma.data();
-  const double after =
-      sma.empty() ? slide([dev, cell](std::size_t i, double mean) __attribute__((always_inline)) { dev[i] = cell(i, mean); })
-                  : slide([dev, average, cell](std::size_t i, double mean) __attribute__((always_inline)) {
-                      dev[i] = cell(i, mean);
-                      average[i] = mean;
-                    });
-  if constexpr (W > 1)
-    for (std::size_t i = 0; i < cells; ++i) dev[i] = deviation(i, dev[i]);
-  return after;
+  // to stay inline, in one pass.
+  const std::size_t block = W > 1 ? kBlock : cells;
+  for (std::size_t first = 0; first < cells; first += block) {
+    const std::size_t n = std::min(block, cells - first);
+    const double* v = x.data() + first;
+    double* const dev = md.data() + first;
+    const auto term = [v](std::size_t i) __attribute__((always_inline)) { return v[i]; };
+    const auto four = [v](std::size_t i) __attribute__((always_inline)) { return numeric::Quad::load(v + i); };
+    // Cell i's window after the move: v[i + 1] … v[i + p].
+    const auto deviation = [v, p, multiplier](std::size_t i, double mean) __attribute__((always_inline)) {
+      const double* window = v + i + 1;
+      return deviation_total<W>([window](std::uint64_t k) { return window[k]; }, p, mean) * multiplier;
+    };
+    const auto cell = [=](std::size_t i, double mean) __attribute__((always_inline)) {
+      if constexpr (W > 1) return mean;
+      else return deviation(i, mean);
+    };
+    const auto slide = [&](auto put) __attribute__((always_inline)) {
+      return window_sum::run(sum, multiplier, p, n, watch, term, four, put);
+    };
+    // Where the mean line is asked for, the slide writes the means there
+    // alone and the deviation loop reads them from it.
+    double* const average = sma.empty() ? nullptr : sma.data() + first;
+    const double* const means = W > 1 && average != nullptr ? average : dev;
+    if (average == nullptr)
+      sum = slide([dev, cell](std::size_t i, double mean) __attribute__((always_inline)) { dev[i] = cell(i, mean); });
+    else if constexpr (W > 1)
+      sum = slide([average](std::size_t i, double mean) __attribute__((always_inline)) { average[i] = mean; });
+    else
+      sum = slide([dev, average, cell](std::size_t i, double mean) __attribute__((always_inline)) {
+        dev[i] = cell(i, mean);
+        average[i] = mean;
+      });
+    if constexpr (W > 1)
+      for (std::size_t i = 0; i < n; ++i) dev[i] = deviation(i, means[i]);
+  }
+  return sum;
 }
 
 }  // namespace
