@@ -417,14 +417,20 @@ template <class W, bool Every, std::size_t G, template <class> class R, std::siz
     R<Lanes<G>> r, std::array<window_watch::Tracker, G * N> tr, const std::array<numeric::Quad, G * N>& m,
     const std::array<std::int64_t, G * N>& newest, const Src src, const Dst dst, R<double>* const* records,
     std::size_t t, unsigned asks, const Step& step) {
-  auto [settled, left] = window_watch::settle_asked<G * N>(tr, m, static_cast<std::int64_t>(t), asks);
-  for (std::size_t i = 0; i < G * N; ++i)
-    if (!((asks >> i) & 1u)) settled[i].pass(newest[i]);
+  // The asked trackers settle in place, not through settle_asked, whose
+  // call copies every tracker in and out; settle4 leaves a tracker as it was
+  // where the bars must go one at a time.
+  const std::array<window_watch::Tracker, G * N> before = tr;
+  unsigned left = 0;
+  for (std::size_t i = 0; i < G * N; ++i) {
+    if (!((asks >> i) & 1u)) tr[i].pass(newest[i]);
+    else if (!tr[i].settle4(m[i], static_cast<std::int64_t>(t))) left |= 1u << i;
+  }
   if constexpr (N > 1)
     for (std::size_t g = 0; g < G; ++g)
       if ((left >> (g * N)) & ((1u << N) - 1)) left |= ((1u << N) - 1) << (g * N);
   for (std::size_t i = 0; i < G * N; ++i)
-    if (!((left >> i) & 1u)) tr[i] = settled[i];
+    if ((left >> i) & 1u) tr[i] = before[i];
   // With none left, `careful` only steps the four bars.
   return careful<W, Every, G, R, N>(r, tr, src, dst, records, t, t + 4, left, step);
 }
