@@ -30,6 +30,9 @@ namespace orvik::indicators::simd_indicators::window_history {
 
 // The fewest bars of a block.
 inline constexpr std::size_t kBlock = 1024;
+// The bars the asset lanes walk before their trackers look at them, and that
+// a lane takes again alone where one of its windows takes its sums afresh.
+inline constexpr std::size_t kStretch = 64;
 
 template <class E, std::size_t S>
 struct History {
@@ -349,9 +352,9 @@ unsigned passes(std::array<Trackers<W>, L>& tr, std::size_t from, std::size_t n,
 // -capacity), mag(t) its magnitude, out[k] the cell of line k at bar 0 (null
 // where not selected). Each bar is the lanes' step; where a window's tracker
 // says so, that window's sums are then taken afresh from the entries it
-// keeps, as the one-series step takes them.
+// keeps, as the one-series step takes them. Whether any did.
 template <class W, class Entry, class Mag>
-[[gnu::noinline, gnu::flatten]] void again(typename W::template Sums<double>& sums, Trackers<W>& tr, Entry&& entry,
+[[gnu::noinline, gnu::flatten]] bool again(typename W::template Sums<double>& sums, Trackers<W>& tr, Entry&& entry,
                                         Mag&& mag, const Backs<W>& backs, const std::array<double*, W::lines>& out,
                                         std::size_t from, std::size_t n) {
   constexpr std::size_t H = W::series, B = W::backs;
@@ -360,6 +363,7 @@ template <class W, class Entry, class Mag>
     for (std::size_t i = 0; i < H; ++i) e[i] = entry(i, t);
     return e;
   };
+  bool any = false;
   for (std::size_t t = 0; t < n; ++t) {
     const auto at = static_cast<std::ptrdiff_t>(t);
     const std::array<double, H> e = bar_of(at);
@@ -377,9 +381,11 @@ template <class W, class Entry, class Mag>
       fresh = true;
     }
     if (fresh) v = W::lines_of(sums, e);
+    any = any || fresh;
     for (std::size_t k = 0; k < W::lines; ++k)
       if (out[k] != nullptr) out[k][t] = v[k];
   }
+  return any;
 }
 
 // The option lanes' record for lane_walk::watched: a lane's sums, with its
@@ -491,13 +497,33 @@ void assets_pass(typename W::State* const* states, const std::array<const double
     for (std::size_t k = 0; k < W::inputs; ++k) in[k][g] = bars[g][k];
     for (std::size_t k = 0; k < W::lines; ++k) out[k][g] = lines[g][k];
   }
-  for (std::size_t from = 0; from < run; from += h.block) {
-    const std::size_t n = std::min(h.block, run - from);
-    std::array<T*, H> at;
-    for (std::size_t i = 0; i < H; ++i) at[i] = h.block_of(i);
-    const typename W::template Sums<T> start = r.sums;
-    r = pass_bars<G>(r, in, out, from, n,
-                     [at, backs](detail::Running<W, T>& x, std::size_t t, const std::array<T, W::inputs>& bar) {
+  unsigned dense = 0;  // the lanes that took their sums afresh in the last stretch
+  for (std::size_t block = 0; block < run; block += h.block) {
+    const std::size_t bars_of_block = std::min(h.block, run - block);
+    // The block in stretches of kStretch bars, each walked, then watched: a
+    // lane whose window takes its sums afresh takes only that stretch again,
+    // where a stretch of the whole block would take a market with bars
+    // without a trade through every block twice.
+    for (std::size_t offset = 0; offset < bars_of_block; offset += kStretch) {
+      const std::size_t from = block + offset;
+      const std::size_t n = std::min(kStretch, bars_of_block - offset);
+      std::array<T*, H> at;
+      for (std::size_t i = 0; i < H; ++i) at[i] = h.block_of(i) + offset;
+      const typename W::template Sums<T> start = r.sums;
+      unsigned redo = (1u << G) - 1;
+      if (dense == redo) {
+        // Every lane took the last stretch again: this one only writes the
+        // entries, and every lane takes it alone.
+        r = pass_bars<G>(r, in, std::array<std::array<double*, G>, 0>{}, from, n,
+                         [at](detail::Running<W, T>& x, std::size_t t, const std::array<T, W::inputs>& bar) {
+                           const std::array<T, H> e = W::enter(x.prev, bar);
+#pragma GCC unroll 8
+                           for (std::size_t i = 0; i < H; ++i) at[i][t] = e[i];
+                           return std::array<T, 0>{};
+                         });
+      } else {
+        r = pass_bars<G>(r, in, out, from, n,
+                         [at, backs](detail::Running<W, T>& x, std::size_t t, const std::array<T, W::inputs>& bar) {
                            const std::array<T, H> e = W::enter(x.prev, bar);
                            std::array<std::array<T, H>, W::backs> leaving;
 #pragma GCC unroll 8
@@ -508,58 +534,62 @@ void assets_pass(typename W::State* const* states, const std::array<const double
                            }
                            return W::move(x.sums, e, leaving);
                          });
-    // The block's entries, written by the walk, before each lane's trackers.
-    static_assert(sizeof(T) == G * sizeof(double) || G == 1, "a pair's two lanes side by side in the history");
-    constexpr detail::Group mode = G == 2 ? detail::Group::pairs : detail::Group::lanes;
-    const unsigned redo = detail::passes<W, mode>(
-        trackers, from, n,
-        [&](std::size_t g, std::size_t t) __attribute__((always_inline)) {
-          std::array<numeric::Quad, H> e;
-          for (std::size_t i = 0; i < H; ++i) e[i] = detail::lane_quad<G>(at[i] + t, g);
-          return W::template magnitude<numeric::Quad>(e);
-        },
-        [&](std::size_t g, std::ptrdiff_t t) __attribute__((always_inline)) {
-          std::array<double, H> e;
-          for (std::size_t i = 0; i < H; ++i) e[i] = at[i][t].p[0][g];
-          return W::template magnitude<double>(e);
-        },
-        [&](std::size_t t) __attribute__((always_inline)) {
-          std::array<numeric::Quad, H> e, f;
-          for (std::size_t i = 0; i < H; ++i) {
-            const double* const x = reinterpret_cast<const double*>(at[i] + t);
-            e[i] = numeric::Quad::load(x);
-            f[i] = numeric::Quad::load(x + 4);
-          }
-          return std::array<numeric::Quad, 2>{W::template magnitude<numeric::Quad>(e),
-                                              W::template magnitude<numeric::Quad>(f)};
-        });
-    if (redo != 0) [[unlikely]] {
-      // The lanes with such a bar take the block again alone, from their
-      // sums before it.
-      std::array<typename W::template Sums<double>, G> first;
-      std::array<typename W::template Sums<double>*, G> first_ptrs;
-      for (std::size_t g = 0; g < G; ++g) first_ptrs[g] = &first[g];
-      auto sums_before = start;
-      lane_walk::scatter<G, W::template Sums>(sums_before, first_ptrs.data());
-      lane_walk::scatter<G, W::template Sums>(r.sums, sum_ptrs.data());
-      for (std::size_t g = 0; g < G; ++g) {
-        if ((redo >> g & 1u) == 0) continue;
-        sums[g] = first[g];
-        std::array<double*, W::lines> cells;
-        for (std::size_t k = 0; k < W::lines; ++k) cells[k] = out[k][g] == nullptr ? nullptr : out[k][g] + from;
-        const auto entry = [&at, g](std::size_t i, std::ptrdiff_t t) { return at[i][t].p[0][g]; };
-        detail::again<W>(
-            sums[g], trackers[g], entry,
-            [&](std::ptrdiff_t t) {
+        // The block's entries, written by the walk, before each lane's trackers.
+        static_assert(sizeof(T) == G * sizeof(double) || G == 1, "a pair's two lanes side by side in the history");
+        constexpr detail::Group mode = G == 2 ? detail::Group::pairs : detail::Group::lanes;
+        redo = detail::passes<W, mode>(
+            trackers, from, n,
+            [&](std::size_t g, std::size_t t) __attribute__((always_inline)) {
+              std::array<numeric::Quad, H> e;
+              for (std::size_t i = 0; i < H; ++i) e[i] = detail::lane_quad<G>(at[i] + t, g);
+              return W::template magnitude<numeric::Quad>(e);
+            },
+            [&](std::size_t g, std::ptrdiff_t t) __attribute__((always_inline)) {
               std::array<double, H> e;
-              for (std::size_t i = 0; i < H; ++i) e[i] = entry(i, t);
+              for (std::size_t i = 0; i < H; ++i) e[i] = at[i][t].p[0][g];
               return W::template magnitude<double>(e);
             },
-            backs, cells, from, n);
+            [&](std::size_t t) __attribute__((always_inline)) {
+              std::array<numeric::Quad, H> e, f;
+              for (std::size_t i = 0; i < H; ++i) {
+                const double* const x = reinterpret_cast<const double*>(at[i] + t);
+                e[i] = numeric::Quad::load(x);
+                f[i] = numeric::Quad::load(x + 4);
+              }
+              return std::array<numeric::Quad, 2>{W::template magnitude<numeric::Quad>(e),
+                                                  W::template magnitude<numeric::Quad>(f)};
+            });
       }
-      r.sums = lane_walk::gather<G, W::template Sums>(sum_ptrs.data());
+      dense = 0;
+      if (redo != 0) [[unlikely]] {
+        // The lanes with such a bar take the stretch again alone, from their
+        // sums before it.
+        std::array<typename W::template Sums<double>, G> first;
+        std::array<typename W::template Sums<double>*, G> first_ptrs;
+        for (std::size_t g = 0; g < G; ++g) first_ptrs[g] = &first[g];
+        auto sums_before = start;
+        lane_walk::scatter<G, W::template Sums>(sums_before, first_ptrs.data());
+        lane_walk::scatter<G, W::template Sums>(r.sums, sum_ptrs.data());
+        for (std::size_t g = 0; g < G; ++g) {
+          if ((redo >> g & 1u) == 0) continue;
+          sums[g] = first[g];
+          std::array<double*, W::lines> cells;
+          for (std::size_t k = 0; k < W::lines; ++k) cells[k] = out[k][g] == nullptr ? nullptr : out[k][g] + from;
+          const auto entry = [&at, g](std::size_t i, std::ptrdiff_t t) { return at[i][t].p[0][g]; };
+          const bool fresh = detail::again<W>(
+              sums[g], trackers[g], entry,
+              [&](std::ptrdiff_t t) {
+                std::array<double, H> e;
+                for (std::size_t i = 0; i < H; ++i) e[i] = entry(i, t);
+                return W::template magnitude<double>(e);
+              },
+              backs, cells, from, n);
+          dense |= static_cast<unsigned>(fresh) << g;
+        }
+        r.sums = lane_walk::gather<G, W::template Sums>(sum_ptrs.data());
+      }
     }
-    h.slide(n);
+    h.slide(bars_of_block);
   }
 
   lane_walk::scatter<G, W::template Sums>(r.sums, sum_ptrs.data());
