@@ -354,10 +354,15 @@ unsigned passes(std::array<Trackers<W>, L>& tr, std::size_t from, std::size_t n,
 // says so, that window's sums are then taken afresh from the entries it
 // keeps, as the one-series step takes them. Whether any did.
 template <class W, class Entry, class Mag>
-[[gnu::noinline, gnu::flatten]] bool again(typename W::template Sums<double>& sums, Trackers<W>& tr, Entry&& entry,
-                                        Mag&& mag, const Backs<W>& backs, const std::array<double*, W::lines>& out,
-                                        std::size_t from, std::size_t n) {
+[[gnu::noinline, gnu::flatten]] bool again(typename W::template Sums<double>& lane_sums, Trackers<W>& lane_trackers,
+                                        Entry&& entry, Mag&& mag, const Backs<W>& backs,
+                                        const std::array<double*, W::lines>& out, std::size_t from, std::size_t n) {
   constexpr std::size_t H = W::series, B = W::backs;
+  // Copies for the loop, so that the sums stay in registers: through the
+  // references each bar stored them and the next loaded them back, a load
+  // spanning two stores, which the processor cannot forward.
+  typename W::template Sums<double> sums = lane_sums;
+  Trackers<W> tr = lane_trackers;
   const auto bar_of = [&](std::ptrdiff_t t) {
     std::array<double, H> e;
     for (std::size_t i = 0; i < H; ++i) e[i] = entry(i, t);
@@ -385,6 +390,8 @@ template <class W, class Entry, class Mag>
     for (std::size_t k = 0; k < W::lines; ++k)
       if (out[k] != nullptr) out[k][t] = v[k];
   }
+  lane_sums = sums;
+  lane_trackers = tr;
   return any;
 }
 
