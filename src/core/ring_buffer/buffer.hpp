@@ -11,6 +11,12 @@
 
 namespace orvik::ring_buffer::buffer {
 
+// The slot `k` places after `index` in a ring of `capacity` slots (k below
+// the capacity), without forming index + k.
+inline std::uint64_t slot_after(std::uint64_t index, std::uint64_t k, std::uint64_t capacity) {
+  return k < capacity - index ? index + k : k - (capacity - index);
+}
+
 // For loops that keep a ring's slot in a local and write the slots
 // themselves: the positions as push leaves them, the next write going to
 // `next` and the last one just before it. The count is the caller's.
@@ -23,8 +29,7 @@ void resume_at(Ring& ring, std::uint64_t next) {
 // in a full ring, `index` is then the oldest slot.
 template <class Ring>
 void move_on(Ring& ring, std::uint64_t pushes) {
-  const std::uint64_t cap = ring.capacity, shift = pushes % cap;
-  resume_at(ring, ring.index < cap - shift ? ring.index + shift : ring.index - (cap - shift));
+  resume_at(ring, slot_after(ring.index, pushes % ring.capacity, ring.capacity));
 }
 
 template <class T>

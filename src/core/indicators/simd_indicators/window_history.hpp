@@ -25,6 +25,7 @@
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/window_watch.hpp"
+#include "ring_buffer/buffer.hpp"
 
 namespace orvik::indicators::simd_indicators::window_history {
 
@@ -57,12 +58,6 @@ struct History {
   // The k-th oldest of the newest `p` entries (after the last slide).
   const E& recent(std::size_t s, std::uint64_t p, std::uint64_t k) const { return series[s][capacity - p + k]; }
 };
-
-// The slot of a full ring of `capacity` slots that holds its k-th oldest
-// value, the oldest being at `index`.
-inline std::uint64_t oldest_plus(std::uint64_t index, std::uint64_t k, std::uint64_t capacity) {
-  return k < capacity - index ? index + k : k - (capacity - index);
-}
 
 // Bars from .. from + n − 1 of a pass of G lanes: step(r, t, x) advances the
 // pass's running record r by bar from + t, whose values of every input series
@@ -150,10 +145,11 @@ template <std::size_t G, std::size_t I, std::size_t O, class R, class Step>
 //
 // Each window of each lane keeps a tracker (window_watch.hpp) over the
 // magnitudes of the entries its sums take in. The walks test nothing: once a
-// block's entries are written, each lane's trackers go over them four at a
-// time (detail::passes), and a lane whose window is to take its sums afresh
-// somewhere in the block takes the block again alone (detail::again), from
-// its sums and trackers before the block, as the one-series step runs it.
+// stretch of a block's entries is written, each lane's trackers go over them
+// four at a time (detail::passes), and a lane whose window is to take its
+// sums afresh somewhere in the stretch takes the stretch again alone
+// (detail::again), from its sums and trackers before it, as the one-series
+// step runs it.
 template <class W>
 using Backs = std::array<std::uint64_t, W::backs>;  // ascending; the last is the ring's capacity
 
@@ -346,9 +342,9 @@ unsigned passes(std::array<Trackers<W>, L>& tr, std::size_t from, std::size_t n,
   return redo;
 }
 
-// Bars [0, n) of a block again for one lane alone, from its sums and
-// trackers before the block (whose first bar is bar `from` of the run):
-// entry(i, t) is the lane's entry of series i at bar t of the block (back to
+// Bars [0, n) of a stretch again for one lane alone, from its sums and
+// trackers before the stretch (whose first bar is bar `from` of the run):
+// entry(i, t) is the lane's entry of series i at bar t of the stretch (back to
 // -capacity), mag(t) its magnitude, out[k] the cell of line k at bar 0 (null
 // where not selected). Each bar is the lanes' step; where a window's tracker
 // says so, that window's sums are then taken afresh from the entries it
@@ -479,8 +475,8 @@ void assets_pass(typename W::State* const* states, const std::array<const double
   const State& b = *states[G - 1];
   History<T, H> h(cap, run);
   for (std::uint64_t k = 0; k < cap; ++k) {
-    const auto x = W::slot(a, oldest_plus(W::ring(a).index, k, cap));
-    const auto y = W::slot(b, oldest_plus(W::ring(b).index, k, cap));
+    const auto x = W::slot(a, ring_buffer::buffer::slot_after(W::ring(a).index, k, cap));
+    const auto y = W::slot(b, ring_buffer::buffer::slot_after(W::ring(b).index, k, cap));
     for (std::size_t i = 0; i < H; ++i) h.series[i][k] = lane_pairs::pair<G>(x[i], y[i]);
   }
   std::array<typename W::template Sums<double>, G> sums;
@@ -541,7 +537,7 @@ void assets_pass(typename W::State* const* states, const std::array<const double
                            }
                            return W::move(x.sums, e, leaving);
                          });
-        // The block's entries, written by the walk, before each lane's trackers.
+        // The stretch's entries, written by the walk, before each lane's trackers.
         static_assert(sizeof(T) == G * sizeof(double) || G == 1, "a pair's two lanes side by side in the history");
         constexpr detail::Group mode = G == 2 ? detail::Group::pairs : detail::Group::lanes;
         redo = detail::passes<W, mode>(
@@ -644,7 +640,7 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
   const std::uint64_t cap = backs[source][B - 1];
   History<double, H> h(cap, run);
   for (std::uint64_t k = 0; k < cap; ++k) {
-    const auto x = W::slot(src, oldest_plus(W::ring(src).index, k, cap));
+    const auto x = W::slot(src, ring_buffer::buffer::slot_after(W::ring(src).index, k, cap));
     for (std::size_t i = 0; i < H; ++i) h.series[i][k] = x[i];
   }
   typename W::template Prev<double> prev = W::prev(src);
