@@ -35,9 +35,10 @@
 // search for a window's length of them (`first_trouble`) settle it up to
 // its first bar that must go one at a time. Either way the bars then run as
 // they always ran. The rest of a block they cannot settle goes four bars at
-// a time (`check4`, `troubled4`); four bars that do more than raise the
-// peak (`Tracker::settle4`) go one at a time through `Tracker::enter`,
-// which says where to take the sums afresh.
+// a time (`check4`, `troubled4`), a new peak among them taken in place
+// (`due4`, `raise4`); four bars among which a window is left without a
+// large value go one at a time through `Tracker::enter`, which says where
+// to take the sums afresh.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -230,7 +231,7 @@ class Tracker {
   std::int64_t span() const { return span_; }
 
   // plain4 where `odd` has found a bit: whether the four bars pass all the
-  // same (settle4), the tracker then past them.
+  // same, the tracker then past them.
   [[gnu::always_inline]] bool settle(const Quad& m, std::int64_t t) { return !troubled4(m, t); }
 
   // For the four bars' large ones as bits, the most bars any of the four
@@ -251,20 +252,25 @@ class Tracker {
 
   // plain4 without a branch on what the bars hold, for stretches where small
   // values are common (bars without a trade, a series at 0): whether bars t
-  // .. t + 3 must go one at a time through `enter` (one raises the peak, or
-  // a window among them holds no large value), else the tracker is past
-  // them.
+  // .. t + 3 must go one at a time through `enter` (a window among them
+  // holds no large value), else the tracker is past them.
   // Only that answer is a branch, and it is rare on any data.
   [[gnu::always_inline]] bool troubled4(const Quad& m, std::int64_t t) {
     std::int64_t newest;
-    const bool troubled = check4(m, t, newest);
-    last_ = troubled ? last_ : newest;
-    return troubled;
+    if (check4(m, t, newest)) [[unlikely]] {
+      if (due4(m, t)) return true;
+      newest = raise4(m, t);
+    }
+    last_ = newest;
+    return false;
   }
 
   // troubled4 without moving the tracker: where the bars pass, `newest` is
-  // what `pass` takes the tracker to. Trackers of several windows ask all
-  // theirs before any moves (one window may settle the bars, another not).
+  // what `pass` takes the tracker to; where not, `due4` tells bars that must
+  // go one at a time from those that only raise the peak (`raise4`, then
+  // `pass`).
+  // Trackers of several windows ask all theirs before any moves (one window
+  // may settle the bars, another not).
   [[gnu::always_inline]] bool check4(const Quad& m, std::int64_t t, std::int64_t& newest) const {
     const unsigned small = bits(m < floors_);
     const unsigned large = ~small & 15u;
@@ -277,6 +283,19 @@ class Tracker {
             static_cast<unsigned>(kGaps[large] >= span_)) != 0;
   }
   [[gnu::always_inline]] void pass(std::int64_t newest) { last_ = newest; }
+
+  // Four bars check4 did not let pass: whether they must go one at a time
+  // through `enter` (a window among them is left without a large value),
+  // else they only raise the peak, which `raise4` takes in place. A bar that
+  // raises the peak is large itself, and every bar after it has it within
+  // the window (four or more values), so only the bars before the first
+  // large one can be left without one, which the floor before the four
+  // decides. A window of fewer than four values takes a new peak one bar at
+  // a time: the higher floor can leave one of its bars without a large value.
+  [[gnu::always_inline]] bool due4(const Quad& m, std::int64_t t) const {
+    const auto first = static_cast<std::int64_t>(std::countr_zero((~bits(m < floors_) & 15u) | 16u));
+    return span_ < 4 || t + first - 1 - last_ >= span_;
+  }
 
   // A block of 64 bars (`blocks`), eight at a time: `sweep` gathers their
   // least and largest magnitude, which settle the block where none is small
@@ -323,8 +342,6 @@ class Tracker {
     small |= std::uint64_t{bits(m < floors_)} << (4 * group);
     over |= std::uint64_t{bits(m > peaks_)} << (4 * group);
   }
-  // Whether one of the magnitudes m raises the peak.
-  [[gnu::always_inline]] bool over(const Quad& m) const { return bits(m > peaks_) != 0; }
   // Of the block of bars t .. t + 63, scanned: the first bar (0 .. 63) that
   // the tracker must take through `enter`, one that raises the peak or whose
   // window is left without a large value; 64 where none is.
@@ -347,18 +364,20 @@ class Tracker {
     return large == 0 ? last_ : t + (kBlock - 1) - std::countl_zero(large);
   }
 
-  // Bars t .. t + 3 through `enter` one at a time, in registers: whether
-  // none of them takes the sums afresh, the tracker then past them (else
-  // left as it was). Four bars check4 could not settle are most often only a
-  // new peak (the first value after a window of zeros, a spike): those need
-  // no bar of their own.
-  [[gnu::always_inline]] bool settle4(const Quad& m, std::int64_t t) {
-    Tracker c = *this;
-    bool due = false;
-#pragma GCC unroll 4
-    for (std::int64_t j = 0; j < 4; ++j) due = c.enter(m[static_cast<std::size_t>(j)], t + j) | due;
-    if (!due) *this = c;
-    return !due;
+  // Bars t .. t + 3 that only raise the peak (check4 and due4: the first
+  // value after a window of zeros, a spike): as `enter` would leave
+  // the tracker after them, without a bar of its own. The peak ends as the
+  // largest bar's, whichever bars raised it on the way; the largest is not
+  // below its own peak's floor, and the bars after it meet that floor or
+  // not, so the newest large value is the last bar not below it, which is
+  // returned for `pass`.
+  [[gnu::always_inline]] std::int64_t raise4(const Quad& m, std::int64_t t) {
+    // NaN passed over; lanes by constant index (a loop's index would keep
+    // the magnitudes of the calling loop in memory).
+    const Quad q = numeric::max_or_second(m, peaks_);
+    const double low = q[0] > q[1] ? q[0] : q[1], high = q[2] > q[3] ? q[2] : q[3];
+    set_peak(ceiling(low > high ? low : high));
+    return t + (31 - std::countl_zero(~bits(m < floors_) & 15u));
   }
 
  private:
@@ -386,27 +405,6 @@ class Tracker {
   std::int64_t last_ = 0;
   std::int64_t span_ = 1;
 };
-
-// The trackers in `asks` (bit k: w[k]) that check4 could not settle, each
-// through settle4: the trackers after, and the bits of those that must still
-// take the bars one at a time. Out of line: it is rare on most markets, and
-// inlined it would crowd the registers of the loops that call it.
-template <std::size_t N>
-[[gnu::noinline]] std::pair<std::array<Tracker, N>, unsigned> settle_asked(std::array<Tracker, N> w,
-                                                                          std::array<Quad, N> m, std::int64_t t,
-                                                                          unsigned asks) {
-  for (std::size_t k = 0; k < N; ++k)
-    if (((asks >> k) & 1u) != 0 && w[k].settle4(m[k], t)) asks &= ~(1u << k);
-  return {w, asks};
-}
-
-// One tracker: whether bars t .. t + 3, which troubled4 could not settle,
-// must go one at a time, else the tracker is past them.
-[[gnu::always_inline]] inline bool unsettled(Tracker& w, const Quad& m, std::int64_t t) {
-  const auto [after, asks] = settle_asked<1>({w}, {m}, t, 1u);
-  w = after[0];
-  return asks != 0;
-}
 
 // What trackers make of a block of 64 bars (`settle_block`): the first bar
 // (0 .. 64) one of them cannot settle, each one's small values as bits
@@ -552,7 +550,7 @@ class Groups {
     --dense_;
     unsigned out = 0;
     for (std::size_t g = 0; g < G; ++g)
-      out |= static_cast<unsigned>(w[g].troubled4(m[g], t) && unsettled(w[g], m[g], t)) << g;
+      out |= static_cast<unsigned>(w[g].troubled4(m[g], t)) << g;
     return out;
   }
   // Bars [0, n) of a loop with one tracker per lane, 64 at a time where the
@@ -596,8 +594,6 @@ class Groups {
       dense_ = kDense;
     }
     --dense_;
-    // Four bars that only raise the peak go one at a time all the same: a
-    // call here, rare as it is, would cost the loop its registers.
     return w.troubled4(m, t);
   }
 
@@ -669,28 +665,23 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
     const std::array<Quad, W> m = magnitudes(i);
     const auto t = static_cast<std::int64_t>(i);
     std::array<std::int64_t, W> newest;
-    bool troubled = false;
+    unsigned asks = 0;
 #pragma GCC unroll 8
-    for (std::size_t k = 0; k < W; ++k) troubled = w[k].check4(m[k], t, newest[k]) | troubled;
-    if (!troubled) {
+    for (std::size_t k = 0; k < W; ++k) asks |= static_cast<unsigned>(w[k].check4(m[k], t, newest[k])) << k;
+    if (asks == 0) {
 #pragma GCC unroll 8
       for (std::size_t k = 0; k < W; ++k) w[k].pass(newest[k]);
       return plain(sums, i);
     }
-    // Where no window takes its sums afresh among the four, they run as
-    // ever; only a new peak can make that so.
-    bool raised = false;
+    // Where no window is left without a large value among the four, they
+    // only raise peaks, and run as ever.
+    bool due = false;
 #pragma GCC unroll 8
-    for (std::size_t k = 0; k < W; ++k) raised = w[k].over(m[k]) | raised;
-    if (raised) {
-      if constexpr (W == 1) {
-        // One tracker settles its four bars in place: the call would take
-        // the tracker through memory both ways.
-        if (w[0].settle4(m[0], t)) return plain(sums, i);
-      } else if (const auto [settled, left] = settle_asked<W>(w, m, t, (1u << W) - 1); left == 0) {
-        w = settled;
-        return plain(sums, i);
-      }
+    for (std::size_t k = 0; k < W; ++k) due = (((asks >> k) & 1u) != 0 && w[k].due4(m[k], t)) || due;
+    if (!due) {
+#pragma GCC unroll 8
+      for (std::size_t k = 0; k < W; ++k) w[k].pass((asks >> k) & 1u ? w[k].raise4(m[k], t) : newest[k]);
+      return plain(sums, i);
     }
     for (std::size_t k = i; k < i + 4; ++k) sums = one(sums, k);
     return sums;

@@ -405,36 +405,6 @@ template <class W, bool Every, std::size_t G, template <class> class R, std::siz
   return {r, tr};
 }
 
-// Bars t .. t + 3 of a pair where the trackers in `asks` could not settle
-// them with check4 (the others pass to `newest`): most often only a new
-// peak, which settle4 takes in registers; a lane one of whose windows takes
-// its sums afresh among the four goes through `careful` with all its windows
-// (a window that settled the bars must not take them twice). Out of line,
-// as `careful`: the walk's loop keeps one call on this path.
-template <class W, bool Every, std::size_t G, template <class> class R, std::size_t N, class Src, class Dst,
-          class Step>
-[[gnu::noinline]] std::pair<R<Lanes<G>>, std::array<window_watch::Tracker, G * N>> unsettled(
-    R<Lanes<G>> r, std::array<window_watch::Tracker, G * N> tr, const std::array<numeric::Quad, G * N>& m,
-    const std::array<std::int64_t, G * N>& newest, const Src src, const Dst dst, R<double>* const* records,
-    std::size_t t, unsigned asks, const Step& step) {
-  // The asked trackers settle in place, not through settle_asked, whose
-  // call copies every tracker in and out; settle4 leaves a tracker as it was
-  // where the bars must go one at a time.
-  const std::array<window_watch::Tracker, G * N> before = tr;
-  unsigned left = 0;
-  for (std::size_t i = 0; i < G * N; ++i) {
-    if (!((asks >> i) & 1u)) tr[i].pass(newest[i]);
-    else if (!tr[i].settle4(m[i], static_cast<std::int64_t>(t))) left |= 1u << i;
-  }
-  if constexpr (N > 1)
-    for (std::size_t g = 0; g < G; ++g)
-      if ((left >> (g * N)) & ((1u << N) - 1)) left |= ((1u << N) - 1) << (g * N);
-  for (std::size_t i = 0; i < G * N; ++i)
-    if ((left >> i) & 1u) tr[i] = before[i];
-  // With none left, `careful` only steps the four bars.
-  return careful<W, Every, G, R, N>(r, tr, src, dst, records, t, t + 4, left, step);
-}
-
 }  // namespace detail
 
 template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
@@ -515,9 +485,28 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
             asks |= static_cast<unsigned>(tr[i].check4(m[i], at, newest[i])) << i;
           });
           if (asks != 0) [[unlikely]] {
-            std::tie(r, tr) =
-                detail::unsettled<W, Every, G, R, N>(r, tr, m, newest, src, dst, records, t, asks, step);
-            return;
+            // Most often only a new peak, which the trackers take in place;
+            // a lane one of whose windows takes its sums afresh among the
+            // four goes through `careful` with all its windows (a window
+            // that let the bars pass must not take them twice), and the
+            // other lane's pass.
+            unsigned due = 0;
+            detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
+              if ((asks >> i) & 1u) due |= static_cast<unsigned>(tr[i].due4(m[i], at)) << i;
+            });
+            if constexpr (N > 1)
+              for (std::size_t g = 0; g < G; ++g)
+                if ((due >> (g * N)) & ((1u << N) - 1)) due |= ((1u << N) - 1) << (g * N);
+            detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
+              if (((asks & ~due) >> i) & 1u) newest[i] = tr[i].raise4(m[i], at);
+            });
+            if (due != 0) {
+              detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
+                if (!((due >> i) & 1u)) tr[i].pass(newest[i]);
+              });
+              std::tie(r, tr) = detail::careful<W, Every, G, R, N>(r, tr, src, dst, records, t, t + 4, due, step);
+              return;
+            }
           }
           detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) { tr[i].pass(newest[i]); });
         }

@@ -537,9 +537,7 @@ class Rings {
         unsigned asks = 0;
         for (std::size_t g = 0; g < G; ++g)
           for (std::size_t k = 0; k < Tapped; ++k)
-            asks |= static_cast<unsigned>(tr[g * N + k].troubled4(m[g * Tapped + k], bar) &&
-                                          window_watch::unsettled(tr[g * N + k], m[g * Tapped + k], bar))
-                    << (g * N + k);
+            asks |= static_cast<unsigned>(tr[g * N + k].troubled4(m[g * Tapped + k], bar)) << (g * N + k);
         if (asks != 0) [[unlikely]] {
           // Every window of the lanes one at a time (one that settled the
           // bars takes them again to the same end: its newest large value
@@ -562,9 +560,7 @@ class Rings {
         }
         unsigned asks = 0;
         for (std::size_t g = 0; g < G; ++g)
-          asks |= static_cast<unsigned>(tr[g * N + N - 1].troubled4(p[g], bar) &&
-                                        window_watch::unsettled(tr[g * N + N - 1], p[g], bar))
-                  << (g * N + N - 1);
+          asks |= static_cast<unsigned>(tr[g * N + N - 1].troubled4(p[g], bar)) << (g * N + N - 1);
         if (asks != 0) [[unlikely]] {
           ring_careful = true;
           std::tie(state, tr) = careful<W, Every, Same>(t, s, s + 4, before, tr, asks, src, dst, step);
