@@ -254,7 +254,8 @@ class Tracker {
   // values are common (bars without a trade, a series at 0): whether bars t
   // .. t + 3 must go one at a time through `enter` (a window among them
   // holds no large value), else the tracker is past them.
-  // Only that answer is a branch, and it is rare on any data.
+  // The common path has one branch, on check4's answer, and it is rare on
+  // any data; only behind it does due4 tell a new peak from a due window.
   [[gnu::always_inline]] bool troubled4(const Quad& m, std::int64_t t) {
     std::int64_t newest;
     if (check4(m, t, newest)) [[unlikely]] {
