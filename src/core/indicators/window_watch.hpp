@@ -291,11 +291,16 @@ class Tracker {
   // raises the peak is large itself, and every bar after it has it within
   // the window (four or more values), so only the bars before the first
   // large one can be left without one, which the floor before the four
-  // decides. A window of fewer than four values takes a new peak one bar at
-  // a time: the higher floor can leave one of its bars without a large value.
+  // decides. In a window of fewer than four values the higher floor can
+  // leave a later bar of the four without a large value, so such a window
+  // asks `enter` of each bar, on a copy.
   [[gnu::always_inline]] bool due4(const Quad& m, std::int64_t t) const {
+    if (span_ < 4) [[unlikely]] {
+      Tracker c = *this;
+      return !c.entered4(m, t);
+    }
     const auto first = static_cast<std::int64_t>(std::countr_zero((~bits(m < floors_) & 15u) | 16u));
-    return span_ < 4 || t + first - 1 - last_ >= span_;
+    return t + first - 1 - last_ >= span_;
   }
 
   // A block of 64 bars (`blocks`), eight at a time: `sweep` gathers their
@@ -371,8 +376,13 @@ class Tracker {
   // largest bar's, whichever bars raised it on the way; the largest is not
   // below its own peak's floor, and the bars after it meet that floor or
   // not, so the newest large value is the last bar not below it, which is
-  // returned for `pass`.
+  // returned for `pass`. A window of fewer than four values takes the bars
+  // through `enter` (due4).
   [[gnu::always_inline]] std::int64_t raise4(const Quad& m, std::int64_t t) {
+    if (span_ < 4) [[unlikely]] {
+      entered4(m, t);
+      return last_;
+    }
     // NaN passed over; lanes by constant index (a loop's index would keep
     // the magnitudes of the calling loop in memory).
     const Quad q = numeric::max_or_second(m, peaks_);
@@ -382,6 +392,17 @@ class Tracker {
   }
 
  private:
+  // Bars t .. t + 3 through `enter`: whether none of them takes the sums
+  // afresh (the tracker is then past them; else it is of no more use).
+  // Lanes by constant index, as in raise4.
+  [[gnu::always_inline]] bool entered4(const Quad& m, std::int64_t t) {
+    bool fresh = enter(m[0], t);
+    fresh = enter(m[1], t + 1) || fresh;
+    fresh = enter(m[2], t + 2) || fresh;
+    fresh = enter(m[3], t + 3) || fresh;
+    return !fresh;
+  }
+
   [[gnu::always_inline]] void set_peak(double p) {
     peak_ = p;
     floor_ = p / kFactor;

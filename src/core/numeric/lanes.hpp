@@ -24,6 +24,7 @@ typedef double v2du __attribute__((vector_size(16), aligned(8)));
 using v4d = double __attribute__((vector_size(32)));
 using v4m = std::int64_t __attribute__((vector_size(32)));
 using v4u = std::uint64_t __attribute__((vector_size(32)));
+typedef double v4du __attribute__((vector_size(32), aligned(8)));
 
 template <std::size_t K>
 concept LaneCount = (K == 1 || K == 2 || K == 4 || K == 8 || K == 16);
@@ -355,12 +356,11 @@ struct QuadMask {
 struct Quad {
   v4d v;
   static Quad splat(double x) { return {v4d{x, x, x, x}}; }
-  static Quad load(const double* p) {
-    Quad q;
-    std::memcpy(&q.v, p, sizeof q.v);
-    return q;
-  }
-  void store(double* p) const { std::memcpy(p, &v, sizeof v); }
+  // A double-typed unaligned access (v4du): through a memcpy GCC loads the
+  // bytes as integers into a stack slot, and a loop then reads its quads
+  // (every watched magnitude) back from there.
+  static Quad load(const double* p) { return {*reinterpret_cast<const v4du*>(p)}; }
+  void store(double* p) const { *reinterpret_cast<v4du*>(p) = v; }
   double operator[](std::size_t j) const { return v[j]; }
   friend Quad operator+(const Quad& a, const Quad& b) { return {a.v + b.v}; }
   friend Quad operator-(const Quad& a, const Quad& b) { return {a.v - b.v}; }

@@ -336,6 +336,7 @@ template <std::size_t G, std::size_t Taps>
 inline std::array<const double*, Taps> lane_at(const std::array<std::array<const double*, G>, Taps>& src,
                                                std::size_t g, std::size_t t) {
   std::array<const double*, Taps> at;
+#pragma GCC unroll 16
   for (std::size_t i = 0; i < Taps; ++i) at[i] = src[i][g] + t;
   return at;
 }
@@ -345,7 +346,10 @@ inline std::array<const double*, Taps> lane_at(const std::array<std::array<const
 template <class W, class T, std::size_t G, std::size_t Taps>
 [[gnu::always_inline]] inline T magnitude_at(const std::array<std::array<const double*, G>, Taps>& src, std::size_t g,
                                              std::size_t k, std::ptrdiff_t t) {
+  // Unrolled: as a loop GCC copies every tap to the stack for each magnitude
+  // a block's sweep asks, where the description reads one or two of them.
   std::array<const double*, Taps> at;
+#pragma GCC unroll 16
   for (std::size_t i = 0; i < Taps; ++i) at[i] = src[i][g];
   return watch_of::magnitude<W, T>(at, t, k);
 }
@@ -364,6 +368,7 @@ template <class W, bool Every, std::size_t G, template <class> class R, std::siz
   constexpr std::size_t Taps = std::tuple_size_v<Src>, Lines = std::tuple_size_v<Dst>;
   for (std::size_t t = from; t < to; ++t) {
     std::array<T, Taps> x;
+#pragma GCC unroll 16
     for (std::size_t i = 0; i < Taps; ++i) {
       if constexpr (G == 1) x[i] = T::splat(src[i][0][t]);
       else x[i].p[0] = v2d{src[i][0][t], src[i][1][t]};
