@@ -49,6 +49,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "json/json.hpp"
@@ -213,12 +214,19 @@ class Tracker {
   template <class Magnitude>
   [[gnu::always_inline]] void restart(std::int64_t t, Magnitude&& magnitude) {
     // NaN passed over; not std::max, whose reference keeps m in memory.
-    double m = 0.0;
-    for (std::int64_t k = 0; k < span_; ++k) {
-      const auto x = static_cast<double>(magnitude(k));
-      m = m < x ? x : m;
+    // Four chains of comparisons, which do not wait on each other: the
+    // largest is the same whichever chain meets it.
+    const auto larger_of = [](double m, double x) __attribute__((always_inline)) { return m < x ? x : m; };
+    double m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0;
+    std::int64_t k = 0;
+    for (; k + 4 <= span_; k += 4) {
+      m0 = larger_of(m0, static_cast<double>(magnitude(k)));
+      m1 = larger_of(m1, static_cast<double>(magnitude(k + 1)));
+      m2 = larger_of(m2, static_cast<double>(magnitude(k + 2)));
+      m3 = larger_of(m3, static_cast<double>(magnitude(k + 3)));
     }
-    set_peak(ceiling(m));
+    for (; k < span_; ++k) m0 = larger_of(m0, static_cast<double>(magnitude(k)));
+    set_peak(ceiling(larger_of(larger_of(m0, m1), larger_of(m2, m3))));
     last_ = t - span_;
     for (std::int64_t k = span_ - 1; k >= 0; --k)
       if (!(magnitude(k) < floor_)) {
@@ -650,11 +658,17 @@ Watch seeded(std::uint64_t span, Magnitude&& magnitude) {
 // store of an output possibly aliasing them.
 namespace detail {
 
-// A bar the loop's trackers could not settle, out of line: the loop keeps
-// its sums in registers, and this one call site is all it sees of it.
-template <class S, class Careful>
-[[gnu::noinline, gnu::flatten]] S aside(const Careful& careful, S s, std::size_t i, unsigned fresh) {
-  return careful(s, i, fresh);
+// Bars [from, to) that the loop's trackers could not settle, one at a time
+// through one(s, w, i) and out of line, the sums and the trackers in and out
+// by value: the loop keeps them in registers, and one call for the four
+// bars of a group is all it sees of them (a call per bar would save and
+// restore every vector the loop holds around each).
+template <class S, std::size_t W, class One>
+[[gnu::noinline, gnu::flatten]] std::pair<S, std::array<Tracker, W>> aside(const One& one, S s,
+                                                                           std::array<Tracker, W> w,
+                                                                           std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) s = one(s, w, i);
+  return {s, w};
 }
 
 }  // namespace detail
@@ -663,21 +677,23 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
 [[gnu::always_inline]] inline S walk(S s, std::array<Tracker, W>& trackers, std::size_t n, Magnitudes&& magnitudes,
                                      Magnitude&& magnitude, Plain&& plain, Careful&& careful) {
   std::array<Tracker, W> w = trackers;
-  const auto one = [&](S sums, std::size_t i) __attribute__((always_inline)) {
+  const auto one = [&](S sums, std::array<Tracker, W>& tr, std::size_t i) {
     const auto t = static_cast<std::int64_t>(i);
     const std::array<double, W> m = magnitude(t);
     unsigned fresh = 0;
 #pragma GCC unroll 8
-    for (std::size_t k = 0; k < W; ++k) fresh |= static_cast<unsigned>(w[k].enter(m[k], t)) << k;
-    sums = detail::aside(careful, sums, i, fresh);
+    for (std::size_t k = 0; k < W; ++k) fresh |= static_cast<unsigned>(tr[k].enter(m[k], t)) << k;
+    sums = careful(sums, i, fresh);
     if (fresh == 0) [[likely]]
       return sums;
 #pragma GCC unroll 8
     for (std::size_t k = 0; k < W; ++k)
       if ((fresh >> k) & 1u)
-        w[k].restart(t, [&](std::int64_t j) __attribute__((always_inline)) {
-          return magnitude(t - (w[k].span() - 1) + j)[k];
-        });
+        tr[k].restart(t, [&](std::int64_t j) { return magnitude(t - (tr[k].span() - 1) + j)[k]; });
+    return sums;
+  };
+  const auto ones = [&](S sums, std::size_t from, std::size_t to) __attribute__((always_inline)) {
+    std::tie(sums, w) = detail::aside(one, sums, w, from, to);
     return sums;
   };
   // Four bars that the trackers must settle one group at a time: every
@@ -705,13 +721,12 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
       for (std::size_t k = 0; k < W; ++k) w[k].pass((asks >> k) & 1u ? w[k].raise4(m[k], t) : newest[k]);
       return plain(sums, i);
     }
-    for (std::size_t k = i; k < i + 4; ++k) sums = one(sums, k);
-    return sums;
+    return ones(sums, i, i + 4);
   };
   std::size_t i = blocks(
       w, n, magnitudes, [&](std::size_t g) __attribute__((always_inline)) { s = plain(s, g); },
       [&](std::size_t g) __attribute__((always_inline)) { s = group(s, g); });
-  for (; i < n; ++i) s = one(s, i);
+  if (i < n) s = ones(s, i, n);
   trackers = w;
   return s;
 }
