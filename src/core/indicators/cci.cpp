@@ -67,11 +67,15 @@ std::size_t groups(State& s, window_watch::Tracker& watch, const indicator_types
     alignas(64) double tps[kGroup], sums[kGroup];
     tp.store(tps);
     const std::uint64_t first = slot;
-    // A group the watch does not settle at once (window_watch.hpp) goes bar
-    // by bar through `watched_step`, which may take the sum afresh.
+    // A group the watch does not settle (window_watch.hpp) goes bar by bar
+    // through `watched_step`, which may take the sum afresh. Small values
+    // alone (a price series at 0) settle on the tracker's own four-bar
+    // test: going bar by bar for them costs the group its lanes.
     const numeric::Quad first4 = numeric::abs(numeric::Quad::load(tps));
     const numeric::Quad last4 = numeric::abs(numeric::Quad::load(tps + 4));
-    if ((watch.odd(first4) | watch.odd(last4)) != 0) [[unlikely]] {
+    window_watch::Tracker ahead = watch;
+    if (!(ahead.plain4(first4, static_cast<std::int64_t>(t)) &&
+          ahead.plain4(last4, static_cast<std::int64_t>(t + 4)))) [[unlikely]] {
       s.sum = sum;
       b.index = slot;
       b.prev_idx = last;
@@ -84,8 +88,7 @@ std::size_t groups(State& s, window_watch::Tracker& watch, const indicator_types
       for (std::uint64_t k = 0, j = first; k < kGroup; ++k, j = j + 1 == n ? 0 : j + 1) w[j] = T::splat(vals[j]);
       continue;
     }
-    watch.passed4(static_cast<std::int64_t>(t));
-    watch.passed4(static_cast<std::int64_t>(t + 4));
+    watch = ahead;
     for (std::size_t k = 0; k < kGroup; ++k) {
       sum = move_sum(sum, tps[k], vals[slot]);
       vals[slot] = tps[k];
