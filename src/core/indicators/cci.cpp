@@ -48,7 +48,7 @@ std::size_t groups(State& s, window_watch::Tracker& watch, const indicator_types
   using M = numeric::Mask<kGroup>;
   namespace detail = numeric::mean_deviation;
   const std::size_t m = bars[0].size() / kGroup * kGroup;
-  if (m == 0) return 0;
+  if (m == 0 || s.buffer.capacity > kLanesUpTo) return 0;
   auto& b = s.buffer;
   const std::uint64_t n = b.capacity;  // the slots of `vals`, as the state's reader checks
   double* const vals = b.vals.data();

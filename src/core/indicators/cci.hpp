@@ -28,6 +28,14 @@ constexpr std::size_t kOptions = 1;  // period
 // eight interleaved partial sums.
 constexpr std::uint64_t kSequentialUpTo = 50;
 
+// The longest window whose deviations are summed with bars as lanes (the
+// one-series run's groups of eight, the batch forms' lanes). The lanes keep
+// their rings side by side, one lane vector a slot, so a ring takes as many
+// times the bytes as there are lanes; beyond about 160 slots a bar's own
+// eight-way sum over its own ring, vectorised over the slots, costs less
+// than the lanes reading theirs out of a farther cache.
+constexpr std::uint64_t kLanesUpTo = 160;
+
 // The step, written once over the number type T (double, or Lanes<K> in the
 // batch kernels), so that every lane rounds as the one-series path.
 

@@ -60,7 +60,7 @@ template <std::size_t G>
   wide_v dev[N], m[N];
   for (std::size_t i = 0; i < N; ++i) {
     m[i] = part(mean, i);
-    for (std::size_t l = 0; l < kWide; ++l) dev[i][l] = -0.0;
+    dev[i] = -wide_v{};  // -0.0 in every lane
   }
   // |slot j − mean| of the lanes of vector i (a pair just stored is
   // forwarded to its half).

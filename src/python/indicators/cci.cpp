@@ -6,14 +6,20 @@
 #include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
 
-ORVIK_BATCH_FORMS(cci)
+// The paths the batch forms take (beside the engine's frames, which
+// by_asset/cci.cpp and by_option/cci.cpp define too).
+ORVIK_BATCH_FORMS_AS(cci, indicator_by_assets_lanes_or_one_series, indicator_by_options_lanes_or_one_series)
 
 namespace orvik::python::indicators::cci {
 
 namespace core = ::orvik::indicators::cci;
 using namespace binding;
 
-ORVIK_PY_CORE(cci, 3, 1);
+struct Core {
+  ORVIK_PY_CORE_BODY(cci, 3, 1)
+  ORVIK_PY_CORE_BY_ASSETS_AS(cci, indicator_by_assets_lanes_or_one_series)
+  ORVIK_PY_CORE_BY_OPTIONS_AS(cci, indicator_by_options_lanes_or_one_series)
+};
 
 // No option value is checked here: the core refuses the period, and
 // min_data answers for any period.

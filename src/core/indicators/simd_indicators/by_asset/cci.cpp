@@ -3,6 +3,7 @@
 
 #include "common.hpp"
 #include "indicators/simd_indicators/cci_simd.hpp"
+#include "indicators/simd_indicators/each_lane.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::cci {
 
@@ -29,5 +30,22 @@ struct Frame : cci_simd::Lines {
 using CciDriver = frames::AssetsDriverOf<Frame>;
 
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
+
+// The lanes up to core::kLanesUpTo; over longer windows each asset's
+// one-series calculation, whose eight-way sums over its own ring cost less
+// than the lanes' over rings side by side. The checks in the frame's order.
+ORVIK_DECLARE_BY_ASSETS_AS(core, indicator_by_assets_lanes_or_one_series)
+template <std::size_t N>
+types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets_lanes_or_one_series(
+    const std::array<indicator_types::Inputs<core::kInputs>, N>& inputs,
+    const std::array<double, core::kOptions>& options, indicator_types::OptionalOutputs flags) {
+  if (!core::valid_options(options) || common::to_count(options[0]) <= core::kLanesUpTo)
+    return indicator_by_assets<N>(inputs, options, flags);
+  if (auto ok = frames::each_valid(inputs, core::min_length(options)); !ok) return types::fail(ok.error());
+  return frames::each_asset(inputs, [&](const indicator_types::Inputs<core::kInputs>& a) {
+    return core::indicator(a, options, flags);
+  });
+}
+ORVIK_INSTANTIATE_BY_ASSETS_AS(core, indicator_by_assets_lanes_or_one_series)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::cci

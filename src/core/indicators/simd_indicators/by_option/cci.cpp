@@ -3,6 +3,7 @@
 
 #include "common.hpp"
 #include "indicators/simd_indicators/cci_simd.hpp"
+#include "indicators/simd_indicators/each_lane.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::cci {
 
@@ -30,5 +31,28 @@ struct Frame : cci_simd::Lines {
 using CciDriver = frames::OptionsDriverOf<Frame>;
 
 ORVIK_DEFINE_BY_OPTIONS(core, Frame)
+
+// The lanes where every window is at most core::kLanesUpTo long; else each
+// set's one-series calculation (the lanes would all run over the longest
+// window, their rings side by side). The checks in the frame's order.
+ORVIK_DECLARE_BY_OPTIONS_AS(core, indicator_by_options_lanes_or_one_series)
+template <std::size_t N>
+types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options_lanes_or_one_series(
+    const indicator_types::Inputs<core::kInputs>& inputs,
+    const std::array<std::array<double, core::kOptions>, N>& options, indicator_types::OptionalOutputs flags) {
+  bool longer = false;
+  for (const auto& set : options)
+    longer = longer || (core::valid_options(set) && common::to_count(set[0]) > core::kLanesUpTo);
+  if (!longer) return indicator_by_options<N>(inputs, options, flags);
+  if (auto ok = frames::detail::check_options<Frame>(inputs, std::span<const std::array<double, core::kOptions>>(options));
+      !ok)
+    return types::fail(ok.error());
+  return frames::each_option_set(inputs, options,
+                                 [&](const indicator_types::Inputs<core::kInputs>& in,
+                                     const std::array<double, core::kOptions>& set) {
+                                   return core::indicator(in, set, flags);
+                                 });
+}
+ORVIK_INSTANTIATE_BY_OPTIONS_AS(core, indicator_by_options_lanes_or_one_series)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::cci
