@@ -1,5 +1,6 @@
 """cci's batch forms over windows on both sides of the longest its lanes take
-(160 slots; beyond it each lane runs its one-series calculation): every lane
+(160 slots at x86-64-v3, where beyond it each lane runs its one-series
+calculation; on the baseline level the lanes take every length): every lane
 equals its one-series call bit for bit, outputs, saved state and the bars it
 takes next, and the errors come in the lanes' order."""
 import math

@@ -6,6 +6,7 @@
 // over the whole ring every bar.
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,10 +32,16 @@ constexpr std::uint64_t kSequentialUpTo = 50;
 // The longest window whose deviations are summed with bars as lanes (the
 // one-series run's groups of eight, the batch forms' lanes). The lanes keep
 // their rings side by side, one lane vector a slot, so a ring takes as many
-// times the bytes as there are lanes; beyond about 160 slots a bar's own
-// eight-way sum over its own ring, vectorised over the slots, costs less
-// than the lanes reading theirs out of a farther cache.
+// times the bytes as there are lanes; where the registers hold four
+// doubles, beyond about 160 slots a bar's own eight-way sum over its own
+// ring, vectorised over the slots, costs less than the lanes reading theirs
+// out of a farther cache. With pairs the bar's own sum is the slower at
+// every length (0.6 of it at 200 and 2,000 slots), and the lanes stay.
+#ifdef __AVX__
 constexpr std::uint64_t kLanesUpTo = 160;
+#else
+constexpr std::uint64_t kLanesUpTo = std::numeric_limits<std::uint64_t>::max();
+#endif
 
 // The step, written once over the number type T (double, or Lanes<K> in the
 // batch kernels), so that every lane rounds as the one-series path.
