@@ -54,9 +54,12 @@ std::vector<bool> brute_force(const Vec& m, std::size_t span) {
 }
 
 // How a tracker takes the bars: each through enter, four at a time where
-// plain4 settles them, or in blocks of 64 where settle_block does, some of
-// which count fewer bars (the rest of the block holding anything).
-enum class Pace { kBar, kFour, kBlock };
+// plain4 settles them, four at a time where pass_small4 settles them from
+// small values found against the tracker's floor by the caller (as trackers
+// sharing one floor find them once), or in blocks of 64 where settle_block
+// does, some of which count fewer bars (the rest of the block holding
+// anything).
+enum class Pace { kBar, kFour, kSmall, kBlock };
 
 // The same through a tracker, its first window seeded.
 std::vector<bool> tracked(const Vec& m, std::size_t span, Pace pace) {
@@ -76,6 +79,12 @@ std::vector<bool> tracked(const Vec& m, std::size_t span, Pace pace) {
   };
   for (; pace == Pace::kFour && i + 4 <= n; i += 4) {
     if (w.plain4(numeric::Quad::load(m.data() + first + i), static_cast<std::int64_t>(i))) continue;
+    for (std::size_t b = i; b < i + 4; ++b) one(b);
+  }
+  for (; pace == Pace::kSmall && i + 4 <= n; i += 4) {
+    const numeric::Quad q = numeric::Quad::load(m.data() + first + i);
+    const numeric::Quad floor = numeric::Quad::splat(w.peak() / ww::kFactor), peak = numeric::Quad::splat(w.peak());
+    if (ww::bits(q > peak) == 0 && w.pass_small4(ww::bits(q < floor), static_cast<std::int64_t>(i))) continue;
     for (std::size_t b = i; b < i + 4; ++b) one(b);
   }
   constexpr std::int64_t kCounted[] = {64, 37, 64, 5, 64, 61, 1, 64};
@@ -153,6 +162,7 @@ TEST(WindowWatch, TrackerFollowsTheRuleOnEveryKindOfSeries) {
       const std::vector<bool> want = brute_force(m, span);
       EXPECT_EQ(tracked(m, span, Pace::kBar), want) << "kind " << kind << ", span " << span << ", bar by bar";
       EXPECT_EQ(tracked(m, span, Pace::kFour), want) << "kind " << kind << ", span " << span << ", four at a time";
+      EXPECT_EQ(tracked(m, span, Pace::kSmall), want) << "kind " << kind << ", span " << span << ", small bits given";
       EXPECT_EQ(tracked(m, span, Pace::kBlock), want) << "kind " << kind << ", span " << span << ", in blocks";
     }
   }

@@ -281,17 +281,20 @@ class Tracker {
   // Trackers of several windows ask all theirs before any moves (one window
   // may settle the bars, another not).
   [[gnu::always_inline]] bool check4(const Quad& m, std::int64_t t, std::int64_t& newest) const {
-    const unsigned small = bits(m < floors_);
-    const unsigned large = ~small & 15u;
-    // The first large bar (4 where none is): the bars before it have only
-    // the large value before the four in their windows.
-    const auto first = static_cast<std::int64_t>(std::countr_zero(large | 16u));
-    newest = large == 0 ? last_ : t + (31 - std::countl_zero(large));
     // One answer without a branch per reason.
-    return (bits(m > peaks_) | static_cast<unsigned>(t + first - 1 - last_ >= span_) |
-            static_cast<unsigned>(kGaps[large] >= span_)) != 0;
+    return (bits(m > peaks_) | left4(bits(m < floors_), t, newest)) != 0;
   }
   [[gnu::always_inline]] void pass(std::int64_t newest) { last_ = newest; }
+  // check4 and pass for four bars whose small ones (`small`, as bits) were
+  // found against this tracker's own floor, none of them above its peak:
+  // trackers of one series that share both test the bars once. Whether the
+  // bars pass, the tracker then past them; else it is unchanged.
+  [[gnu::always_inline]] bool pass_small4(unsigned small, std::int64_t t) {
+    std::int64_t newest;
+    if (left4(small, t, newest) != 0) return false;
+    last_ = newest;
+    return true;
+  }
 
   // Four bars check4 did not let pass: whether they must go one at a time
   // through `enter` (a window among them is left without a large value),
@@ -409,6 +412,18 @@ class Tracker {
     fresh = enter(m[2], t + 2) || fresh;
     fresh = enter(m[3], t + 3) || fresh;
     return !fresh;
+  }
+
+  // Of bars t .. t + 3 whose small ones are `small`: nonzero where a window
+  // among them is left without a large value; `newest` the newest large
+  // value after them.
+  [[gnu::always_inline]] unsigned left4(unsigned small, std::int64_t t, std::int64_t& newest) const {
+    const unsigned large = ~small & 15u;
+    // The first large bar (4 where none is): the bars before it have only
+    // the large value before the four in their windows.
+    const auto first = static_cast<std::int64_t>(std::countr_zero(large | 16u));
+    newest = large == 0 ? last_ : t + (31 - std::countl_zero(large));
+    return static_cast<unsigned>(t + first - 1 - last_ >= span_) | static_cast<unsigned>(kGaps[large] >= span_);
   }
 
   [[gnu::always_inline]] void set_peak(double p) {

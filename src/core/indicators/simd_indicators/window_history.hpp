@@ -267,6 +267,10 @@ unsigned passes(std::array<Trackers<W>, L>& tr, std::size_t from, std::size_t n,
     lo[l] = Quad::splat(floor);
     hi[l] = Quad::splat(peak);
   };
+  // Where Shared: whether every tracker has the same peak (lanes of one
+  // series most often do), so that one test of four bars finds the small
+  // ones of all (Tracker::pass_small4).
+  bool uniform = false;
   const auto bound_all = [&] {
     if constexpr (Mode == Group::pairs) {
       const double f[4] = {lo[0][0], lo[L - 1][0], lo[0][0], lo[L - 1][0]};
@@ -275,12 +279,17 @@ unsigned passes(std::array<Trackers<W>, L>& tr, std::size_t from, std::size_t n,
       all_hi = Quad::load(p);
     } else {
       double floor = 0.0, peak = __builtin_inf();
+      bool same = true;
       for (std::size_t l = 0; l < L; ++l) {
         floor = std::max(floor, lo[l][0]);
         peak = std::min(peak, hi[l][0]);
+        // A lane's largest floor is its least peak's floor only where its
+        // windows' peaks are one.
+        same = same && hi[l][0] == hi[0][0] && lo[l][0] == hi[l][0] / window_watch::kFactor;
       }
       all_lo = Quad::splat(floor);
       all_hi = Quad::splat(peak);
+      uniform = same;
     }
   };
   for (std::size_t l = 0; l < L; ++l) bound(l);
@@ -297,12 +306,19 @@ unsigned passes(std::array<Trackers<W>, L>& tr, std::size_t from, std::size_t n,
   std::size_t t = 0;
   for (; t + 4 <= n; t += 4) {
     const auto at = static_cast<std::int64_t>(from + t);
+    // Where every tracker shares one floor and peak and no bar rises above
+    // it, the small bars of the four, for every tracker at once.
+    bool one_test = false;
+    unsigned small = 0;
     if constexpr (Shared) {
       const Quad m = mag4(0, t);
-      if ((window_watch::bits(m < all_lo) | window_watch::bits(m > all_hi)) == 0) [[likely]] {
+      small = window_watch::bits(m < all_lo);
+      const unsigned over = window_watch::bits(m > all_hi);
+      if ((small | over) == 0) [[likely]] {
         pending.fill(at);
         continue;
       }
+      one_test = uniform && over == 0;
     } else if constexpr (Mode == Group::pairs) {
       const std::array<Quad, 2> m = pair4(t);
       if ((window_watch::bits(m[0] < all_lo) | window_watch::bits(m[0] > all_hi) | window_watch::bits(m[1] < all_lo) |
@@ -311,15 +327,20 @@ unsigned passes(std::array<Trackers<W>, L>& tr, std::size_t from, std::size_t n,
         continue;
       }
     }
+    bool moved = false;  // a peak may have moved
     for (std::size_t l = 0; l < L; ++l) {
       if ((redo >> l) & 1u) continue;
       const Quad m = mag4(l, t);
-      if ((window_watch::bits(m < lo[l]) | window_watch::bits(m > hi[l])) == 0) [[likely]] {
+      // (Under one test the lane's own would fail as the shared one did.)
+      if (!one_test && (window_watch::bits(m < lo[l]) | window_watch::bits(m > hi[l])) == 0) [[likely]] {
         pending[l] = at;
         continue;
       }
       tell(l);
+      bool own = false;
       for (std::size_t k = 0; k < W::backs && !((redo >> l) & 1u); ++k) {
+        if (one_test && tr[l][k].pass_small4(small, at)) continue;
+        own = true;
         if (tr[l][k].settle(m, at)) continue;
         for (std::size_t u = t; u < t + 4; ++u)
           if (tr[l][k].enter(mag(l, static_cast<std::ptrdiff_t>(u)), static_cast<std::int64_t>(from + u))) {
@@ -327,9 +348,13 @@ unsigned passes(std::array<Trackers<W>, L>& tr, std::size_t from, std::size_t n,
             break;
           }
       }
-      bound(l);
+      if (own) {
+        bound(l);
+        moved = true;
+      }
     }
-    if constexpr (Mode != Group::lanes) bound_all();
+    if constexpr (Mode != Group::lanes)
+      if (moved) bound_all();
   }
   for (std::size_t l = 0; l < L; ++l) tell(l);
   for (; t < n; ++t)
