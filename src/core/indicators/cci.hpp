@@ -196,6 +196,12 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(
 // A NaN period fails.
 inline bool valid_options(const std::array<double, kOptions>& options) { return common::valid_period(options[0]); }
 
+// Whether valid options ask for a window longer than the lanes take
+// (kLanesUpTo): the batch forms then run each lane's one-series call.
+inline bool beyond_lanes(const std::array<double, kOptions>& options) {
+  return valid_options(options) && common::to_count(options[0]) > kLanesUpTo;
+}
+
 // The shortest series the options accept: 2P - 1 saturating, a period below
 // one counted as 1 so that a short series is still reported as such.
 inline std::uint64_t min_length(const std::array<double, kOptions>& options) {

@@ -39,8 +39,7 @@ template <std::size_t N>
 types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets_lanes_or_one_series(
     const std::array<indicator_types::Inputs<core::kInputs>, N>& inputs,
     const std::array<double, core::kOptions>& options, indicator_types::OptionalOutputs flags) {
-  if (!core::valid_options(options) || common::to_count(options[0]) <= core::kLanesUpTo)
-    return indicator_by_assets<N>(inputs, options, flags);
+  if (!core::beyond_lanes(options)) return indicator_by_assets<N>(inputs, options, flags);
   if (auto ok = frames::each_valid(inputs, core::min_length(options)); !ok) return types::fail(ok.error());
   return frames::each_asset(inputs, [&](const indicator_types::Inputs<core::kInputs>& a) {
     return core::indicator(a, options, flags);

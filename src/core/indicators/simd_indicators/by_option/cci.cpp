@@ -1,6 +1,8 @@
 #include "indicators/cci.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 
+#include <algorithm>
+
 #include "common.hpp"
 #include "indicators/simd_indicators/cci_simd.hpp"
 #include "indicators/simd_indicators/each_lane.hpp"
@@ -40,10 +42,8 @@ template <std::size_t N>
 types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_options_lanes_or_one_series(
     const indicator_types::Inputs<core::kInputs>& inputs,
     const std::array<std::array<double, core::kOptions>, N>& options, indicator_types::OptionalOutputs flags) {
-  bool longer = false;
-  for (const auto& set : options)
-    longer = longer || (core::valid_options(set) && common::to_count(set[0]) > core::kLanesUpTo);
-  if (!longer) return indicator_by_options<N>(inputs, options, flags);
+  if (std::none_of(options.begin(), options.end(), core::beyond_lanes))
+    return indicator_by_options<N>(inputs, options, flags);
   if (auto ok = frames::detail::check_options<Frame>(inputs, std::span<const std::array<double, core::kOptions>>(options));
       !ok)
     return types::fail(ok.error());
