@@ -8,11 +8,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "common.hpp"
 #include "indicator_types.hpp"
 #include "numeric/lanes.hpp"
 #include "indicators/sma.hpp"
@@ -110,5 +112,24 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(
 // The smallest accepted input length for a period count: p + 1, wrapping as
 // the Python min_data answers it.
 constexpr std::uint64_t min_data(std::uint64_t period) { return period + 1; }
+
+// The longest window the asset lanes take. A pack of four lanes keeps its
+// windows side by side, 32 bytes a row, and every bar reads them whole: up
+// to 1,024 rows (32 KiB) they stay in the nearest cache of any x86-64-v3
+// processor, and beyond about 1,500 rows (this machine's 48 KiB) each
+// asset's one-series loop over its own window costs less (the lanes 1.25
+// of it at 1,600, 1.41 at 2,000). Packs of two at the baseline level cost
+// what the calls cost at every length, and the lanes stay.
+#ifdef __AVX__
+constexpr std::uint64_t kLanesUpTo = 1024;
+#else
+constexpr std::uint64_t kLanesUpTo = std::numeric_limits<std::uint64_t>::max();
+#endif
+
+// Whether valid options ask for a window longer than the lanes take
+// (kLanesUpTo): the asset form then runs each asset's one-series call.
+inline bool beyond_lanes(const std::array<double, kOptions>& options) {
+  return common::valid_period(options[0]) && common::to_count(options[0]) > kLanesUpTo;
+}
 
 }  // namespace orvik::indicators::md

@@ -7,13 +7,20 @@
 #include "metadata.hpp"
 
 ORVIK_BATCH_FORMS(md)
+ORVIK_ASSETS_FORM_AS(md, indicator_by_assets_lanes_or_one_series)
 
 namespace orvik::python::indicators::md {
 
 namespace core = ::orvik::indicators::md;
 using namespace binding;
 
-ORVIK_PY_CORE(md, 1, 1);
+struct Core {
+  ORVIK_PY_CORE_BODY(md, 1, 1)
+  // The lanes up to a window of core::kLanesUpTo, each asset's one-series
+  // calculation beyond it (by_asset/md.cpp).
+  ORVIK_PY_CORE_BY_ASSETS_AS(md, indicator_by_assets_lanes_or_one_series)
+  ORVIK_PY_CORE_BY_OPTIONS(md)
+};
 
 // The second wording: no option check here, the core refuses the period.
 // min_data reads the first option and wraps p + 1; an empty list is refused.
