@@ -28,11 +28,10 @@ Extras at_bar(const Extras& e, std::size_t i, std::size_t n) {
   return {cell(e.sma, i, n), cell(e.md, i, n), cell(e.typprice, i, n)};
 }
 
-#ifdef __AVX__
 // Bars of the one-series run taken as lanes: eight bars' deviations are
-// eight chains of additions, carried side by side in two vectors of four,
-// where one bar alone waits on each addition of its chain. Only where the
-// registers hold four lanes: as four pairs the group costs what it saves.
+// eight chains of additions, carried side by side in two vectors of four
+// (four pairs on the baseline level), where one bar alone waits on each
+// addition of its chain; for windows from kGroupsFrom to kLanesUpTo slots.
 constexpr std::size_t kGroup = 8;
 
 // The bars of `bars` (every input from its first bar) eight at a time, each
@@ -48,7 +47,7 @@ std::size_t groups(State& s, window_watch::Tracker& watch, const indicator_types
   using M = numeric::Mask<kGroup>;
   namespace detail = numeric::mean_deviation;
   const std::size_t m = bars[0].size() / kGroup * kGroup;
-  if (m == 0 || s.buffer.capacity > kLanesUpTo) return 0;
+  if (m == 0 || s.buffer.capacity < kGroupsFrom || s.buffer.capacity > kLanesUpTo) return 0;
   auto& b = s.buffer;
   const std::uint64_t n = b.capacity;  // the slots of `vals`, as the state's reader checks
   double* const vals = b.vals.data();
@@ -118,7 +117,6 @@ std::size_t groups(State& s, window_watch::Tracker& watch, const indicator_types
   b.prev_idx = last;
   return m;
 }
-#endif
 
 // Every bar of `bars` on a full ring, bar j's cci and extras at index j:
 // four bars at a time where the watch settles them, else one at a time
@@ -126,11 +124,7 @@ std::size_t groups(State& s, window_watch::Tracker& watch, const indicator_types
 void run(State& s, const indicator_types::Inputs<kInputs>& bars, double multiplier, bool eight_way,
          std::span<double> cci, const Extras& extras) {
   window_watch::Tracker watch = window_watch::Tracker::start(s.watch, s.buffer.capacity);
-#ifdef __AVX__
   std::size_t j = groups(s, watch, bars, multiplier, eight_way, cci, extras);
-#else
-  std::size_t j = 0;
-#endif
   const auto [high, low, close] = bars;
   const auto tp = [&](std::size_t i) { return typical_price(high[i], low[i], close[i]); };
   for (; j + 4 <= high.size(); j += 4) {

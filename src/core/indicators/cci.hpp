@@ -43,6 +43,17 @@ constexpr std::uint64_t kLanesUpTo = 160;
 constexpr std::uint64_t kLanesUpTo = std::numeric_limits<std::uint64_t>::max();
 #endif
 
+// The shortest window whose one-series run takes eight bars at a time as
+// lanes. A group spreads its prices over every slot it wrote and rebuilds
+// them after, which a short window's own sum does not repay: at period 5 a
+// group costs 1.4 times the bars alone where the registers hold four
+// doubles, 1.8 times with pairs; the two meet at about 11 and 15 slots.
+#ifdef __AVX__
+constexpr std::uint64_t kGroupsFrom = 11;
+#else
+constexpr std::uint64_t kGroupsFrom = 15;
+#endif
+
 // The step, written once over the number type T (double, or Lanes<K> in the
 // batch kernels), so that every lane rounds as the one-series path.
 
