@@ -60,6 +60,13 @@ def test_selection_and_shortest_input():
      "SIMD by assets calculation failed: NotEnoughData"),
     (lambda d: vortex.simd_by_assets([d, d], [float("nan")]), RuntimeError,
      "SIMD by assets calculation failed: InvalidOptions"),
+    # Every asset's series before the period, as the lanes check them.
+    (lambda d: vortex.simd_by_assets([d, [a[:0] for a in d]], [float("nan")]), RuntimeError,
+     "SIMD by assets calculation failed: NotEnoughData"),
+    (lambda d: vortex.simd_by_assets([d, [d[0], d[1][:20], d[2]]], [0.5]), RuntimeError,
+     "SIMD by assets calculation failed: InvalidInputs"),
+    (lambda d: vortex.simd_by_assets([[d[0], d[1][:20], d[2]], [a[:5] for a in d]], [14.0]), RuntimeError,
+     "SIMD by assets calculation failed: InvalidInputs"),
     (lambda d: vortex.simd_by_options(d, [[14.0], [20.0, 1.0]]), ValueError, "Option set 1 expected 1 values, got 2"),
     (lambda d: vortex.simd_by_options(d, [[3.0], [float("nan")]]), RuntimeError,
      "SIMD by options calculation failed: InvalidOptions"),

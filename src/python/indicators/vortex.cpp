@@ -9,13 +9,20 @@
 #include "metadata.hpp"
 
 ORVIK_BATCH_FORMS(vortex)
+ORVIK_ASSETS_FORM_AS(vortex, indicator_by_assets_one_series)
 
 namespace orvik::python::indicators::vortex {
 
 namespace core = ::orvik::indicators::vortex;
 using namespace binding;
 
-ORVIK_PY_CORE(vortex, 3, 1);
+struct Core {
+  ORVIK_PY_CORE_BODY(vortex, 3, 1)
+  // Each asset's one-series calculation (by_asset/vortex.cpp): the lanes
+  // give the same bits for as much time on walks and more elsewhere.
+  ORVIK_PY_CORE_BY_ASSETS_AS(vortex, indicator_by_assets_one_series)
+  ORVIK_PY_CORE_BY_OPTIONS(vortex)
+};
 
 // The period's value is left to the core, whose error `indicator` reports as
 // a ValueError carrying the display text.
