@@ -1,8 +1,8 @@
 #include "indicators/md.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 
-#include "indicators/simd_indicators/each_lane.hpp"
 #include "indicators/simd_indicators/md_simd.hpp"
+#include "indicators/simd_indicators/one_series_frames.hpp"
 #include "indicators/simd_indicators/period_window_frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::md {
@@ -19,17 +19,8 @@ ORVIK_DEFINE_BY_ASSETS(core, Frame)
 // pack's windows side by side. The checks in the frame's order: every
 // asset's length, then the period.
 ORVIK_DECLARE_BY_ASSETS_AS(core, indicator_by_assets_lanes_or_one_series)
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets_lanes_or_one_series(
-    const std::array<indicator_types::Inputs<core::kInputs>, N>& inputs,
-    const std::array<double, core::kOptions>& options, indicator_types::OptionalOutputs flags) {
-  if (!core::beyond_lanes(options)) return indicator_by_assets<N>(inputs, options, flags);
-  if (auto ok = frames::each_long_enough(inputs, common::sat_add(common::to_count(options[0]), 1)); !ok)
-    return types::fail(ok.error());
-  return frames::each_asset(inputs, [&](const indicator_types::Inputs<core::kInputs>& a) {
-    return core::indicator(a, options, flags);
-  });
-}
-ORVIK_INSTANTIATE_BY_ASSETS_AS(core, indicator_by_assets_lanes_or_one_series)
+ORVIK_DEFINE_LANES_OR_EACH_BY_ASSETS_AS(core, indicator_by_assets_lanes_or_one_series, !core::beyond_lanes(options),
+                                        frames::each_long_enough(inputs,
+                                                                 common::sat_add(common::to_count(options[0]), 1)))
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::md

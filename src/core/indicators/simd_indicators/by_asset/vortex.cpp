@@ -1,7 +1,7 @@
 #include "indicators/simd_indicators/batch.hpp"
 #include "indicators/vortex.hpp"
 
-#include "indicators/simd_indicators/each_lane.hpp"
+#include "indicators/simd_indicators/one_series_frames.hpp"
 #include "indicators/simd_indicators/vortex_simd.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::vortex {
@@ -14,21 +14,13 @@ ORVIK_DEFINE_BY_ASSETS(core, vortex_simd::Frame)
 
 // Each asset's one-series calculation, the path the Python form takes: the
 // lanes' history of ranges and movements costs what the separate loops cost
-// on price walks (0.97-1.06 of them over 2,000 to 1,000,000 bars) and up to
-// 1.6 times as much where the watch finds small values (bars without a
+// on price walks (0.97-1.17 of them over 2,000 to 1,000,000 bars) and up to
+// 1.65 times as much where the watch finds small values (bars without a
 // trade, sparse series, decaying runs), which the one-series loop settles
 // for less. The checks in the frame's order: every asset's series, then
 // the period.
 ORVIK_DECLARE_BY_ASSETS_AS(core, indicator_by_assets_one_series)
-template <std::size_t N>
-types::Result<indicator_types::BatchCalculation<core::IndicatorState>> indicator_by_assets_one_series(
-    const std::array<indicator_types::Inputs<core::kInputs>, N>& inputs,
-    const std::array<double, core::kOptions>& options, indicator_types::OptionalOutputs flags) {
-  if (auto ok = frames::each_valid(inputs, core::min_length(options)); !ok) return types::fail(ok.error());
-  return frames::each_asset(inputs, [&](const indicator_types::Inputs<core::kInputs>& a) {
-    return core::indicator(a, options, flags);
-  });
-}
-ORVIK_INSTANTIATE_BY_ASSETS_AS(core, indicator_by_assets_one_series)
+ORVIK_DEFINE_LANES_OR_EACH_BY_ASSETS_AS(core, indicator_by_assets_one_series, false,
+                                        frames::each_valid(inputs, core::min_length(options)))
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::vortex
