@@ -86,6 +86,9 @@ void run(State& state, std::span<const double> window, std::uint64_t period, std
           ring.index};
   window_watch::Tracker outer = window_watch::Tracker::start(state.watch, s);
   window_watch::Tracker* const watch = &outer;
+  // The differences of a series at or crossing 0 hold small values in most
+  // groups of four: after one, groups go without the branch on them.
+  window_watch::Groups groups;
   k = window_watch::walk(
       k, inner, n,
       [&](std::size_t i) __attribute__((always_inline)) {
@@ -109,13 +112,10 @@ void run(State& state, std::span<const double> window, std::uint64_t period, std
         }
         // The four differences' magnitudes in registers (through memory the
         // test would wait on four stores); one test where they are neither
-        // small nor above the peak.
+        // small nor above the peak (window_watch::Groups).
         const numeric::Quad m = numeric::abs(numeric::quad_of<2>(numeric::Lanes<2>{{numeric::v2d{d[0], d[1]}}},
                                                                   numeric::Lanes<2>{{numeric::v2d{d[2], d[3]}}}));
-        const auto t = static_cast<std::int64_t>(i);
-        if (watch->odd(m) == 0) [[likely]]
-          watch->passed4(t);
-        else if (watch->troubled4(m, t)) [[unlikely]]
+        if (groups.troubled(*watch, m, static_cast<std::int64_t>(i))) [[unlikely]]
           return ring_bars(r, watch, d, i, vals, s, cc, o);
 #pragma GCC unroll 4
         for (std::size_t j = 0; j < 4; ++j) {
