@@ -26,18 +26,19 @@
   ORVIK_INSTANTIATE_BY_ASSETS_AS(CORE, FUNCTION)
 #define ORVIK_DEFINE_EACH_BY_ASSETS(CORE) ORVIK_DEFINE_EACH_BY_ASSETS_AS(CORE, indicator_by_assets)
 
-// Beside a frame whose checks differ from the core's: the frame
-// (indicator_by_assets) where LANES holds, else each asset's one-series
-// call after the frame's own checks of every asset (CHECKS, a
-// types::Result<void>), so both paths refuse alike. LANES and CHECKS are
-// expressions over `inputs` and `options`.
-#define ORVIK_DEFINE_LANES_OR_EACH_BY_ASSETS_AS(CORE, FUNCTION, LANES, CHECKS)                       \
+// Beside a frame of the lane engine whose checks differ from the core's:
+// the frame (indicator_by_assets) where LANES (an expression over
+// `options`) holds, else each asset's one-series call after the frame's
+// own checks of every asset (FRAME's, frames.hpp), so both paths refuse
+// alike.
+#define ORVIK_DEFINE_LANES_OR_EACH_BY_ASSETS_AS(CORE, FRAME, FUNCTION, LANES)                        \
   template <std::size_t N>                                                                           \
   types::Result<indicator_types::BatchCalculation<CORE::IndicatorState>> FUNCTION(                   \
       const std::array<indicator_types::Inputs<CORE::kInputs>, N>& inputs,                           \
       const std::array<double, CORE::kOptions>& options, indicator_types::OptionalOutputs flags) {   \
     if (LANES) return indicator_by_assets<N>(inputs, options, flags);                                \
-    if (auto ok = (CHECKS); !ok) return types::fail(ok.error());                                     \
+    if (auto ok = frames::detail::check_assets<FRAME, N>(inputs, options, flags); !ok)               \
+      return types::fail(ok.error());                                                                \
     return frames::each_asset(inputs, [&](const indicator_types::Inputs<CORE::kInputs>& a) {         \
       return CORE::indicator(a, options, flags);                                                     \
     });                                                                                              \

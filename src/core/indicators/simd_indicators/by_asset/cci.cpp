@@ -35,7 +35,7 @@ ORVIK_DEFINE_BY_ASSETS(core, Frame)
 // one-series calculation, whose eight-way sums over its own ring cost less
 // than the lanes' over rings side by side. The checks in the frame's order.
 ORVIK_DECLARE_BY_ASSETS_AS(core, indicator_by_assets_lanes_or_one_series)
-ORVIK_DEFINE_LANES_OR_EACH_BY_ASSETS_AS(core, indicator_by_assets_lanes_or_one_series, !core::beyond_lanes(options),
-                                        frames::each_valid(inputs, core::min_length(options)))
+ORVIK_DEFINE_LANES_OR_EACH_BY_ASSETS_AS(core, Frame, indicator_by_assets_lanes_or_one_series,
+                                        !core::beyond_lanes(options))
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::cci

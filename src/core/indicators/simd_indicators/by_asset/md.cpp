@@ -19,8 +19,7 @@ ORVIK_DEFINE_BY_ASSETS(core, Frame)
 // pack's windows side by side. The checks in the frame's order: every
 // asset's length, then the period.
 ORVIK_DECLARE_BY_ASSETS_AS(core, indicator_by_assets_lanes_or_one_series)
-ORVIK_DEFINE_LANES_OR_EACH_BY_ASSETS_AS(core, indicator_by_assets_lanes_or_one_series, !core::beyond_lanes(options),
-                                        frames::each_long_enough(inputs,
-                                                                 common::sat_add(common::to_count(options[0]), 1)))
+ORVIK_DEFINE_LANES_OR_EACH_BY_ASSETS_AS(core, Frame, indicator_by_assets_lanes_or_one_series,
+                                        !core::beyond_lanes(options))
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::md

@@ -20,7 +20,6 @@ ORVIK_DEFINE_BY_ASSETS(core, vortex_simd::Frame)
 // for less. The checks in the frame's order: every asset's series, then
 // the period.
 ORVIK_DECLARE_BY_ASSETS_AS(core, indicator_by_assets_one_series)
-ORVIK_DEFINE_LANES_OR_EACH_BY_ASSETS_AS(core, indicator_by_assets_one_series, false,
-                                        frames::each_valid(inputs, core::min_length(options)))
+ORVIK_DEFINE_LANES_OR_EACH_BY_ASSETS_AS(core, vortex_simd::Frame, indicator_by_assets_one_series, false)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::vortex
