@@ -325,9 +325,13 @@ def test_every_path_takes_its_sums_afresh_at_the_same_bars(name):
             assert_bar_by_bar(lane, m.indicator(d, opts, fl)[0], rtol, f"{name}, asset lane beside",
                               away[: LONG - 501 * k])
     if hasattr(m, "simd_by_options") and sets:
+        # Sixteen lanes, as many pairs: lanes of one series find what they
+        # watch once, and every pair reads it.
         rtol = CASES[name].get("option_lane_rtol", rtol)
-        for lane, s in zip(m.simd_by_options(data, sets, fl)[0], sets):
-            assert_bar_by_bar(lane, m.indicator(data, s, fl)[0], rtol, f"{name}, option lane {s}", away)
+        alone = [m.indicator(data, s, fl)[0] for s in sets]
+        for k, lane in enumerate(m.simd_by_options(data, (sets * 4)[:16], fl)[0]):
+            s = sets[k % len(sets)]
+            assert_bar_by_bar(lane, alone[k % len(sets)], rtol, f"{name}, option lane {k} {s}", away)
 
 
 # Markets whose windows often hold small values: bars without a trade (every

@@ -318,9 +318,11 @@ WALKS = {
                                "|" + RUNNING + r"(?:cvi|trvi|mass|hma|adxr)_simd::",
                                {"baseline": 10, "x86_64_v3": 10}),
     "window_history::pass_bars": (SIMD + r"window_history::pass_bars<>\(\)", {"baseline": 2, "x86_64_v3": 2}),
-    # The walks of the lanes that forget a large value, and the bars their
+    # The walks of the lanes that forget a large value (their pairs, out of
+    # line where the lanes share their blocks' ranges), and the bars their
     # trackers could not settle, which they take out of line.
-    "lane_walk::watched": (SIMD + r"lane_walk::(?:watched|watched_each|detail::careful|detail::unsettled)<>\(\)",
+    "lane_walk::watched": (SIMD + r"lane_walk::(?:watched|watched_each|detail::(?:pairs|shared_pairs|careful|unsettled))"
+                           r"<>\(\)",
                            {"baseline": 10, "x86_64_v3": 10}),
     # The same bars of a one-series loop.
     "window_watch::detail::aside": (r"(?:^|\s)orvik::indicators::window_watch::detail::aside<>\(\)",
@@ -352,8 +354,11 @@ WALKS = {
 WALK_PLACES = re.compile("|".join(f"(?:{pattern})" for pattern, _ in WALKS.values()))
 
 # Called with a lambda, but once a pass: a ring pass's rings, each taken
-# through the kernel's lambda.
-ONCE_A_PASS = re.compile(SIMD + r"ring_pass::Rings<>::Rings<>\(\)")
+# through the kernel's lambda; a pair's records gathered before its pass and
+# scattered after it; the blocks' ranges that the lanes of a watched walk
+# share, found before their passes.
+ONCE_A_PASS = re.compile(SIMD + r"ring_pass::Rings<>::Rings<>\(\)|" + SIMD + r"lane_walk::(?:gather|scatter)<>\(\)::"
+                         r"|" + SIMD + r"lane_walk::detail::shared_ranges<>\(\)")
 # Bars a watch could not settle (a value far beyond its window, a window of
 # zeros), taken out of line on purpose, where a call of the step costs less
 # than the bar's taking its sums afresh: their own calls are not looked at.

@@ -51,6 +51,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "json/json.hpp"
 #include "numeric/lanes.hpp"
@@ -152,6 +153,8 @@ template <class M>
                                (__builtin_ia32_movmskpd(std::bit_cast<numeric::v2d>(m.p[1])) << 2));
 #endif
 }
+
+struct Range;
 
 // The watch while a loop runs, in registers: bars are counted from the first
 // bar of the call (0), the newest large value by the bar that took it in.
@@ -352,6 +355,10 @@ class Tracker {
     over = bits(numeric::max_or_second(s.top[0], s.top[Chains - 1]) > peaks_);
     return bits(numeric::min_or_second(s.low[0], s.low[Chains - 1]) < floors_);
   }
+  // The same for a block whose least and largest magnitude were found
+  // beforehand (`Range`): whether it holds a small value or one that raises
+  // the peak.
+  [[gnu::always_inline]] bool outside(const Range& r) const;
   // Bit 4 * group + j of `small` (`over`): bar j of the group took in a
   // small value (one that raises the peak), for `first_trouble`.
   [[gnu::always_inline]] void scan(std::uint64_t& small, std::uint64_t& over, const Quad& m,
@@ -451,6 +458,87 @@ class Tracker {
   std::int64_t span_ = 1;
 };
 
+// The least and the largest magnitude a block of 64 bars takes in (a NaN
+// passed over, as by the sweep), found once for every tracker that takes in
+// the same values: the option lanes of one series watch one series, and
+// sweeping it once a block for all of them costs a sixteenth of a sweep each.
+struct Range {
+  double low = std::numeric_limits<double>::infinity();
+  double top = 0.0;
+
+  // Of bars i .. i + 63 (magnitudes(g) -> Quad, bars g .. g + 3), as
+  // settle_block's sweep finds them.
+  template <class Magnitudes>
+  [[gnu::always_inline]] static Range of(std::size_t i, Magnitudes&& magnitudes) {
+    Tracker::Sweep<2> s;
+#pragma GCC unroll 16
+    for (std::size_t g = i; g < i + static_cast<std::size_t>(Tracker::kBlock); g += 8)
+      Tracker::sweep(s, magnitudes(g), magnitudes(g + 4));
+    const Quad low = numeric::min_or_second(s.low[0], s.low[1]), top = numeric::max_or_second(s.top[0], s.top[1]);
+    const auto least = [](double a, double b) { return a < b ? a : b; };
+    const auto most = [](double a, double b) { return a > b ? a : b; };
+    return {least(least(low[0], low[1]), least(low[2], low[3])), most(most(top[0], top[1]), most(top[2], top[3]))};
+  }
+};
+
+// Against the four-wide peak and floor the sweep's test reads, so that a loop
+// keeps no other copy of them.
+inline bool Tracker::outside(const Range& r) const {
+  return (bits(Quad::splat(r.low) < floors_) | bits(Quad::splat(r.top) > peaks_)) != 0;
+}
+
+// The ranges of a run's blocks, found by the first lane group of the run
+// that watches some values and read by every later one that watches the
+// same: the option lanes of one series reach their kernels a pair at a time.
+// The batch engine holds one for each run (a walk outside one finds its own
+// ranges or none); the values are read at the addresses in the key, which
+// cannot change while the run lasts.
+class SharedRanges {
+ public:
+  // What the ranges were found from: the kind of walk and its windows, the
+  // addresses of the values it reads at the run's first bar, and the run.
+  struct Key {
+    using At = std::array<const double*, 4>;
+    const void* kind = nullptr;
+    At at{};
+    std::size_t run = 0;
+    bool operator==(const Key&) const = default;
+  };
+
+  SharedRanges() : outer_(current_) { current_ = this; }
+  ~SharedRanges() { current_ = outer_; }
+  SharedRanges(const SharedRanges&) = delete;
+  SharedRanges& operator=(const SharedRanges&) = delete;
+
+  // The innermost one this thread holds, or null.
+  static SharedRanges* current() { return current_; }
+
+  // The ranges found for `key`, or null.
+  const std::vector<Range>* find(const Key& key) const {
+    for (const Entry& e : entries_)
+      if (e.key == key) return &e.ranges;
+    return nullptr;
+  }
+  const std::vector<Range>& keep(const Key& key, std::vector<Range>&& ranges) {
+    entries_.push_back({key, std::move(ranges)});
+    return entries_.back().ranges;
+  }
+
+ private:
+  struct Entry {
+    Key key;
+    std::vector<Range> ranges;
+  };
+  std::vector<Entry> entries_;
+  SharedRanges* outer_;
+  static inline thread_local SharedRanges* current_ = nullptr;
+};
+
+// For settle_block's callers that know no block's range: every block swept.
+struct Sweeping {
+  const Range* operator()(std::size_t, std::size_t) const { return nullptr; }
+};
+
 // What trackers make of a block of 64 bars (`settle_block`): the first bar
 // (0 .. 64) one of them cannot settle, each one's small values as bits
 // (`newest`), whether any was small, and whether the sweep alone settled
@@ -471,14 +559,24 @@ struct Settled {
 // are small; a series whose blocks hold small values (bars without a trade,
 // a series crossing 0) is better scanned at once.
 // The trackers are tracker(k), k < K (a loop's trackers need not lie side
-// by side, nor be copied for this); they count bar i as `origin + i`.
-template <std::size_t K, class TrackerOf, class Magnitudes>
+// by side, nor be copied for this); they count bar i as `origin + i`. Where
+// ranges(i, k) gives the block's `Range` for tracker k, found beforehand,
+// it stands for the sweep (null: none is known, every tracker sweeps).
+template <std::size_t K, class TrackerOf, class Magnitudes, class Ranges = Sweeping>
 [[gnu::always_inline]] inline Settled<K> settle_block(TrackerOf&& tracker, std::size_t i, Magnitudes&& magnitudes,
                                                       bool sweep_first, std::int64_t bars = Tracker::kBlock,
-                                                      std::int64_t origin = 0) {
+                                                      std::int64_t origin = 0, Ranges&& ranges = {}) {
   constexpr auto kBlock = static_cast<std::size_t>(Tracker::kBlock);
   Settled<K> out;
-  if (sweep_first && bars == Tracker::kBlock) {
+  if (sweep_first && bars == Tracker::kBlock && ranges(i, 0) != nullptr) {
+    bool outside = false;
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < K; ++k) outside = outside | tracker(k).outside(*ranges(i, k));
+    if (!outside) [[likely]] {
+      out.swept = true;
+      return out;
+    }
+  } else if (sweep_first && bars == Tracker::kBlock) {
     std::array<Tracker::Sweep<K == 1 ? 2 : 1>, K> sweeps{};
 #pragma GCC unroll 16
     for (std::size_t g = i; g < i + kBlock; g += 8) {
@@ -539,19 +637,20 @@ template <std::size_t K, class TrackerOf>
 //   plain(i): bars i .. i + 3 as the loop runs them, testing nothing (the
 //     trackers are past them);
 //   group(i): bars i .. i + 3, the trackers to settle them four at a time;
-// the trackers count bar i as `origin + i`. The bars before the first that
-// a tracker cannot settle run as ever, the rest of the block four at a
-// time: a block scanned again from there would cost more, where such bars
-// come close together, than the groups.
-template <std::size_t K, class Magnitudes, class Plain, class Group>
+// the trackers count bar i as `origin + i`; ranges(i, k) as settle_block's.
+// The bars before the first that a tracker cannot settle run as ever, the
+// rest of the block four at a time: a block scanned again from there would
+// cost more, where such bars come close together, than the groups.
+template <std::size_t K, class Magnitudes, class Plain, class Group, class Ranges = Sweeping>
 [[gnu::always_inline]] inline std::size_t blocks(std::array<Tracker, K>& w, std::size_t n, Magnitudes&& magnitudes,
-                                                 Plain&& plain, Group&& group, std::int64_t origin = 0) {
+                                                 Plain&& plain, Group&& group, std::int64_t origin = 0,
+                                                 Ranges&& ranges = {}) {
   constexpr auto kBlock = static_cast<std::size_t>(Tracker::kBlock);
   bool scanning = false;
   std::size_t i = 0;
   for (; i + kBlock <= n; i += kBlock) {
     const auto tracker = [&](std::size_t k) __attribute__((always_inline)) -> Tracker& { return w[k]; };
-    const Settled<K> b = settle_block<K>(tracker, i, magnitudes, !scanning, Tracker::kBlock, origin);
+    const Settled<K> b = settle_block<K>(tracker, i, magnitudes, !scanning, Tracker::kBlock, origin, ranges);
     if (b.swept) [[likely]] {
       // The common case with nothing left to find out: the loop as ever.
 #pragma GCC unroll 16

@@ -38,6 +38,7 @@ struct Lane {
 // takes them, and the bar's value formed from them with the still count
 // before the bar.
 struct Watched {
+  static constexpr std::array<std::size_t, 2> reads{0, 1};  // the taps magnitude reads
   template <class T>
   static T magnitude(const std::array<const double*, 4>& at, std::ptrdiff_t t) {
     if constexpr (std::is_same_v<T, double>) return change_watch::magnitude(at[0][t], at[1][t]);

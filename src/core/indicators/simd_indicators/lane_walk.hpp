@@ -30,6 +30,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "fault.hpp"
 #include "numeric/lane_pairs.hpp"
@@ -271,7 +272,14 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
 // fields(): the trackers are scalar, one a lane. For several windows
 // (`static constexpr std::size_t windows`), magnitude and span take the
 // window's index as a last argument, refresh a mask of the windows to take
-// afresh, and the record keeps `watches`, one a window.
+// afresh, and the record keeps `watches`, one a window. A description may
+// name the taps its magnitude reads,
+//   static constexpr std::array<std::size_t, M> reads;
+// lanes all of whose taps named there point at the same values (the option
+// lanes of one series) then take in the same magnitudes, and the walk finds
+// a block's least and largest magnitude once for all of them
+// (window_watch::Range) in place of a sweep by every lane: worth it where a
+// bar's step costs little beside the sweep.
 namespace watch_of {
 
 template <class W>
@@ -310,8 +318,21 @@ template <class T, std::size_t Taps>
   else return numeric::abs(T::load(at[0] + t));
 }
 
+// Whether W's `reads`, where it names some, are taps of the walk's.
+template <class W, std::size_t Taps>
+consteval bool reads_taps() {
+  if constexpr (requires { W::reads; }) {
+    for (const std::size_t i : W::reads)
+      if (i >= Taps) return false;
+    return W::reads.size() > 0;
+  } else {
+    return true;
+  }
+}
+
 template <class W, class R, std::size_t Taps, std::size_t Lines>
-concept Watches = requires(R& r, const R& c, const std::array<const double*, Taps>& at, std::ptrdiff_t t) {
+concept Watches = reads_taps<W, Taps>() &&
+                  requires(R& r, const R& c, const std::array<const double*, Taps>& at, std::ptrdiff_t t) {
   { watch_of::magnitude<W, double>(at, t, 0) } -> std::same_as<double>;
   { watch_of::magnitude<W, numeric::Quad>(at, t, 0) } -> std::same_as<numeric::Quad>;
   { watch_of::span<W>(c, 0) } -> std::convertible_to<std::uint64_t>;
@@ -410,13 +431,54 @@ template <class W, bool Every, std::size_t G, template <class> class R, std::siz
   return {r, tr};
 }
 
-}  // namespace detail
+// One object per description, whose address tells its ranges from others.
+template <class W>
+inline constexpr char kKindOf = 0;
 
-template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
-void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std::span<R<double>* const, K> states,
-             std::size_t run, Step&& step) {
-  static_assert(Watches<W, R<double>, Taps, Lines>,
-                "a watched walk's description gives magnitude, span and refresh, and its record its watches");
+// Where every lane's taps named by W::reads point at the same values, the
+// least and largest magnitude of each window (N a lane) over each block of 64
+// bars of the run, block b's window k at b * N + k: found once for the run
+// where the batch engine holds its SharedRanges (the first pair of option
+// lanes finds them, the others read them), else in `own` for these lanes;
+// null where the lanes do not share them.
+template <class W, std::size_t N, std::size_t K, std::size_t Taps>
+const window_watch::Range* shared_ranges(const TapList<K, Taps>& taps, std::size_t run,
+                                         std::vector<window_watch::Range>& own) {
+  if constexpr (requires { W::reads; }) {
+    static_assert(W::reads.size() <= std::tuple_size_v<window_watch::SharedRanges::Key::At>,
+                  "a description reads at most four taps for its magnitude");
+    constexpr auto kBlock = static_cast<std::size_t>(window_watch::Tracker::kBlock);
+    if (run < kBlock) return nullptr;
+    bool alike = true;
+    for (std::size_t j = 1; j < K; ++j)
+      for (const std::size_t i : W::reads) alike = alike && taps[j][i] == taps[0][i];
+    if (!alike) return nullptr;
+    window_watch::SharedRanges::Key key{.kind = &kKindOf<W>, .run = run};
+    for (std::size_t r = 0; r < W::reads.size(); ++r) key.at[r] = taps[0][W::reads[r]];
+    window_watch::SharedRanges* const run_wide = window_watch::SharedRanges::current();
+    if (run_wide != nullptr)
+      if (const auto* found = run_wide->find(key)) return found->data();
+    std::vector<window_watch::Range> ranges(run / kBlock * N);
+    for (std::size_t b = 0; b < run / kBlock; ++b)
+      for (std::size_t k = 0; k < N; ++k)
+        ranges[b * N + k] = window_watch::Range::of(b * kBlock, [&](std::size_t t) __attribute__((always_inline)) {
+          return watch_of::magnitude<W, numeric::Quad>(taps[0], static_cast<std::ptrdiff_t>(t), k);
+        });
+    if (run_wide != nullptr) return run_wide->keep(key, std::move(ranges)).data();
+    own = std::move(ranges);
+    return own.data();
+  } else {
+    return nullptr;
+  }
+}
+
+// watched's pairs, each over the whole run: where the lanes share their
+// blocks' ranges (`ranges`, Shared), read from there in place of a sweep.
+template <class W, bool Shared, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines,
+          class Step>
+[[gnu::always_inline]] inline void pairs(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
+                                         std::span<R<double>* const, K> states, std::size_t run, Step& step,
+                                         const window_watch::Range* const ranges) {
   constexpr std::size_t G = std::min(K, kPass);
   constexpr std::size_t N = watch_of::windows<W>();
   using T = Lanes<G>;
@@ -439,8 +501,8 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
     }
     // As in walk: the record, the trackers, the pointers and the run by value.
     auto bars = [&step]<bool Every>(R<T> r, std::array<window_watch::Tracker, G * N> tr, const auto src,
-                                    const auto dst, const std::size_t run, R<double>* const* records)
-        __attribute__((flatten)) {
+                                    const auto dst, const std::size_t run, R<double>* const* records,
+                                    const window_watch::Range* const ranges) __attribute__((flatten)) {
       const auto magnitudes = [&](std::size_t t) __attribute__((always_inline)) {
         std::array<numeric::Quad, G * N> m;
         detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
@@ -518,20 +580,50 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
         steps(t);
       };
       // As window_watch::walk: 64 bars of the pair at a time where the
-      // trackers settle them.
-      const std::size_t t = window_watch::blocks(tr, run, magnitudes, steps, group);
+      // trackers settle them. Tracker i watches window i % N of its lane.
+      const auto range = [ranges](std::size_t at, std::size_t i) __attribute__((always_inline)) {
+        if constexpr (Shared) return ranges + at / window_watch::Tracker::kBlock * N + i % N;
+        else return static_cast<const window_watch::Range*>(nullptr);
+      };
+      const std::size_t t = window_watch::blocks(tr, run, magnitudes, steps, group, 0, range);
       if (t < run)
         std::tie(r, tr) = detail::careful<W, Every, G, R, N>(r, tr, src, dst, records, t, run, (1u << (G * N)) - 1,
                                                              step);
       return std::pair{r, tr};
     };
-    const auto [after, tr] = every ? bars.template operator()<true>(s, trackers, in, out, run, states.data() + j)
-                                   : bars.template operator()<false>(s, trackers, in, out, run, states.data() + j);
+    const auto [after, tr] =
+        every ? bars.template operator()<true>(s, trackers, in, out, run, states.data() + j, ranges)
+              : bars.template operator()<false>(s, trackers, in, out, run, states.data() + j, ranges);
     s = after;
     scatter<G, R>(s, states.data() + j);
     for (std::size_t g = 0; g < G; ++g)
       for (std::size_t k = 0; k < N; ++k) watch_of::watch<W>(*states[j + g], k) = tr[g * N + k].stop(run);
   }
+}
+
+// The same out of line, for lanes that share their ranges: beside the others,
+// in one function, every loop would lose registers to the rest.
+template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
+[[gnu::noinline]] void shared_pairs(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
+                                    std::span<R<double>* const, K> states, std::size_t run, Step& step,
+                                    const window_watch::Range* const ranges) {
+  pairs<W, true, K, R>(taps, lines, states, run, step, ranges);
+}
+
+}  // namespace detail
+
+template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
+void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std::span<R<double>* const, K> states,
+             std::size_t run, Step&& step) {
+  static_assert(Watches<W, R<double>, Taps, Lines>,
+                "a watched walk's description gives magnitude, span and refresh, and its record its watches");
+  // A lone lane has no other in its group to share with.
+  if constexpr (K > 1 && requires { W::reads; }) {
+    std::vector<window_watch::Range> own;
+    const window_watch::Range* const ranges = detail::shared_ranges<W, watch_of::windows<W>()>(taps, run, own);
+    if (ranges != nullptr) return detail::shared_pairs<W, K, R>(taps, lines, states, run, step, ranges);
+  }
+  detail::pairs<W, false, K, R>(taps, lines, states, run, step, nullptr);
 }
 
 // walk_each with the watch of `watched`: each lane alone over double, its

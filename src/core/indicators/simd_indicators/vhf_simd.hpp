@@ -57,6 +57,7 @@ inline indicators::vhf::State state(const Lane<double>& l) {
 // of `run`: the bar's change, and its sum taken afresh from the window as
 // the seed takes it (an undecided value left NaN, as the step leaves it).
 struct Watched {
+  static constexpr std::array<std::size_t, 2> reads{0, 1};  // the taps magnitude reads
   template <class T>
   static T magnitude(const std::array<const double*, 6>& at, std::ptrdiff_t t) {
     if constexpr (std::is_same_v<T, double>) return change_watch::magnitude(at[0][t], at[1][t]);
