@@ -583,7 +583,10 @@ template <class W, bool Shared, std::size_t K, template <class> class R, std::si
       // trackers settle them. Tracker i watches window i % N of its lane.
       const auto range = [ranges](std::size_t at, std::size_t i) __attribute__((always_inline)) {
         if constexpr (Shared) return ranges + at / window_watch::Tracker::kBlock * N + i % N;
-        else return static_cast<const window_watch::Range*>(nullptr);
+        else {
+          static_cast<void>(ranges);  // null
+          return static_cast<const window_watch::Range*>(nullptr);
+        }
       };
       const std::size_t t = window_watch::blocks(tr, run, magnitudes, steps, group, 0, range);
       if (t < run)
