@@ -29,8 +29,8 @@
 // (`settle_block`: `walk` and the lanes' `lane_walk::watched` through
 // `blocks`, loops of their own through `Groups::walk`, the ring walk of
 // `ring_pass` on what its steps pushed), and one test of their least and
-// largest magnitude (`Tracker::sweep`) settles a block holding no small
-// value; where the block holds some (bars without a trade, a series
+// largest magnitude (`Tracker::sweep`; found once for lanes that watch the
+// same values, `Range`) settles a block holding no small value; where the block holds some (bars without a trade, a series
 // crossing 0), a scan of which bars are small (`Tracker::scan`) and a
 // search for a window's length of them (`first_trouble`) settle it up to
 // its first bar that must go one at a time. Either way the bars then run as

@@ -123,7 +123,6 @@ template <class R, class T>
 // moments.
 template <bool Rounded, class Out>
 struct Watched {
-  static constexpr std::array<std::size_t, 1> reads{0};  // the taps magnitude reads
   template <class T>
   static T magnitude(const std::array<const double*, 2>& at, std::ptrdiff_t t) {
     return lane_walk::entering_magnitude<T>(at, t);
