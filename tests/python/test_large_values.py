@@ -382,6 +382,14 @@ def test_quiet_and_crossing_markets_take_their_sums_afresh_at_the_same_bars(name
         other = quiet_market(name, 8, kind)
         lanes = m.simd_by_assets([other, data], opts, fl)[0]
         assert_bar_by_bar(lanes[1], want, 0.0, f"{name}, asset lane")
+    # Sixteen option lanes of the series: on such markets their blocks are
+    # scanned, and lanes whose peaks agree read one scan.
+    _, sets = options(name)
+    if hasattr(m, "simd_by_options") and sets:
+        rtol = CASES[name].get("option_lane_rtol", CASES[name].get("lane_rtol", 0.0))
+        alone = [m.indicator(data, s, fl)[0] for s in sets]
+        for k, lane in enumerate(m.simd_by_options(data, (sets * 4)[:16], fl)[0]):
+            assert_bar_by_bar(lane, alone[k % len(sets)], rtol, f"{name}, option lane {k} {sets[k % len(sets)]}")
 
 
 # ---- at the bar where it leaves -------------------------------------------------

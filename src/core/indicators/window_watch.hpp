@@ -30,7 +30,8 @@
 // `blocks`, loops of their own through `Groups::walk`, the ring walk of
 // `ring_pass` on what its steps pushed), and one test of their least and
 // largest magnitude (`Tracker::sweep`; found once for lanes that watch the
-// same values, `Range`) settles a block holding no small value; where the block holds some (bars without a trade, a series
+// same values, `Range`, which also keeps their last scans) settles a block
+// holding no small value; where the block holds some (bars without a trade, a series
 // crossing 0), a scan of which bars are small (`Tracker::scan`) and a
 // search for a window's length of them (`first_trouble`) settle it up to
 // its first bar that must go one at a time. Either way the bars then run as
@@ -466,6 +467,37 @@ struct Range {
   double low = std::numeric_limits<double>::infinity();
   double top = 0.0;
 
+  // Where the range cannot settle the block, a tracker scans it (`scan`);
+  // what it finds is the same for every tracker of the same peak (its floor
+  // follows from the peak), and option lanes of one series mostly share
+  // theirs, so the last two scans are kept with the peak they were taken
+  // against, for the next tracker to read in place of its own. The lanes'
+  // groups take the block one after another on one thread, as they take
+  // the range itself.
+  struct Scan {
+    double peak = -1.0;  // none: a peak is 0, a power of two or infinity
+    std::uint64_t small = 0, over = 0;
+  };
+  mutable std::array<Scan, 2> scans{};
+  mutable unsigned kept = 0;
+
+  // Whether a scan against `peak` is kept, its bits then in small and over.
+  [[gnu::always_inline]] bool scanned(double peak, std::uint64_t& small, std::uint64_t& over) const {
+    for (const Scan& s : scans)
+      if (s.peak == peak) {
+        small = s.small;
+        over = s.over;
+        return true;
+      }
+    return false;
+  }
+  // A peak kept already keeps its place (its bits are the same).
+  void keep(double peak, std::uint64_t small, std::uint64_t over) const {
+    if (scans[0].peak == peak || scans[1].peak == peak) return;
+    scans[kept] = {peak, small, over};
+    kept ^= 1u;
+  }
+
   // Of bars i .. i + 63 (magnitudes(g) -> Quad, bars g .. g + 3), as
   // settle_block's sweep finds them.
   template <class Magnitudes>
@@ -477,7 +509,10 @@ struct Range {
     const Quad low = numeric::min_or_second(s.low[0], s.low[1]), top = numeric::max_or_second(s.top[0], s.top[1]);
     const auto least = [](double a, double b) { return a < b ? a : b; };
     const auto most = [](double a, double b) { return a > b ? a : b; };
-    return {least(least(low[0], low[1]), least(low[2], low[3])), most(most(top[0], top[1]), most(top[2], top[3]))};
+    Range r;
+    r.low = least(least(low[0], low[1]), least(low[2], low[3]));
+    r.top = most(most(top[0], top[1]), most(top[2], top[3]));
+    return r;
   }
 };
 
@@ -561,14 +596,20 @@ struct Settled {
 // The trackers are tracker(k), k < K (a loop's trackers need not lie side
 // by side, nor be copied for this); they count bar i as `origin + i`. Where
 // ranges(i, k) gives the block's `Range` for tracker k, found beforehand,
-// it stands for the sweep (null: none is known, every tracker sweeps).
+// it stands for the sweep, scanning or not (null: none is known, every
+// tracker sweeps), and a scan it keeps from a tracker of the same peak
+// stands for the scan.
 template <std::size_t K, class TrackerOf, class Magnitudes, class Ranges = Sweeping>
 [[gnu::always_inline]] inline Settled<K> settle_block(TrackerOf&& tracker, std::size_t i, Magnitudes&& magnitudes,
                                                       bool sweep_first, std::int64_t bars = Tracker::kBlock,
                                                       std::int64_t origin = 0, Ranges&& ranges = {}) {
   constexpr auto kBlock = static_cast<std::size_t>(Tracker::kBlock);
   Settled<K> out;
-  if (sweep_first && bars == Tracker::kBlock && ranges(i, 0) != nullptr) {
+  std::array<std::uint64_t, K> over{};
+  // Where the block's range is known it costs nothing to ask, scanning or not.
+  const bool known = bars == Tracker::kBlock && ranges(i, 0) != nullptr;
+  bool scanned = false;
+  if (known) {
     bool outside = false;
 #pragma GCC unroll 16
     for (std::size_t k = 0; k < K; ++k) outside = outside | tracker(k).outside(*ranges(i, k));
@@ -576,6 +617,10 @@ template <std::size_t K, class TrackerOf, class Magnitudes, class Ranges = Sweep
       out.swept = true;
       return out;
     }
+    scanned = true;
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < K; ++k)
+      scanned = scanned && ranges(i, k)->scanned(tracker(k).peak(), out.small[k], over[k]);
   } else if (sweep_first && bars == Tracker::kBlock) {
     std::array<Tracker::Sweep<K == 1 ? 2 : 1>, K> sweeps{};
 #pragma GCC unroll 16
@@ -596,12 +641,19 @@ template <std::size_t K, class TrackerOf, class Magnitudes, class Ranges = Sweep
       return out;
     }
   }
-  std::array<std::uint64_t, K> over{};
+  if (!scanned) {
+    out.small = {};
+    over = {};
 #pragma GCC unroll 16
-  for (std::size_t g = i; g < i + kBlock; g += 4) {
-    const std::array<Quad, K> m = magnitudes(g);
+    for (std::size_t g = i; g < i + kBlock; g += 4) {
+      const std::array<Quad, K> m = magnitudes(g);
 #pragma GCC unroll 16
-    for (std::size_t k = 0; k < K; ++k) tracker(k).scan(out.small[k], over[k], m[k], (g - i) / 4);
+      for (std::size_t k = 0; k < K; ++k) tracker(k).scan(out.small[k], over[k], m[k], (g - i) / 4);
+    }
+    if (known) {
+#pragma GCC unroll 16
+      for (std::size_t k = 0; k < K; ++k) ranges(i, k)->keep(tracker(k).peak(), out.small[k], over[k]);
+    }
   }
   const std::uint64_t counted = bars >= Tracker::kBlock ? ~std::uint64_t{0} : (std::uint64_t{1} << bars) - 1;
   out.at = bars;
