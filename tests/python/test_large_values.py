@@ -291,6 +291,17 @@ def assert_bar_by_bar(got, want, rtol, where, away=None):
         assert not off.any(), f"{where}, line {k}: first apart at cell {np.flatnonzero(ok)[np.argmax(off)]}"
 
 
+def assert_option_lanes(m, name, data, sets, fl, away=None):
+    """Sixteen option lanes of one series, the sets four times over, against
+    each set's one-series call: lanes of one series find what they watch
+    once (a block's range, its scan for one peak), and every pair reads it."""
+    rtol = CASES[name].get("option_lane_rtol", CASES[name].get("lane_rtol", 0.0))
+    alone = [m.indicator(data, s, fl)[0] for s in sets]
+    for k, lane in enumerate(m.simd_by_options(data, (sets * 4)[:16], fl)[0]):
+        s = sets[k % len(sets)]
+        assert_bar_by_bar(lane, alone[k % len(sets)], rtol, f"{name}, option lane {k} {s}", away)
+
+
 # kama's and vidya's main lines remember a large value, but every path
 # remembers it alike: their window sums are taken afresh at the same bars.
 @pytest.mark.parametrize("name", [n for n in CHECKED + ["kama", "vidya"] if not CASES[n].get("newest_window_only")])
@@ -325,13 +336,7 @@ def test_every_path_takes_its_sums_afresh_at_the_same_bars(name):
             assert_bar_by_bar(lane, m.indicator(d, opts, fl)[0], rtol, f"{name}, asset lane beside",
                               away[: LONG - 501 * k])
     if hasattr(m, "simd_by_options") and sets:
-        # Sixteen lanes, as many pairs: lanes of one series find what they
-        # watch once, and every pair reads it.
-        rtol = CASES[name].get("option_lane_rtol", rtol)
-        alone = [m.indicator(data, s, fl)[0] for s in sets]
-        for k, lane in enumerate(m.simd_by_options(data, (sets * 4)[:16], fl)[0]):
-            s = sets[k % len(sets)]
-            assert_bar_by_bar(lane, alone[k % len(sets)], rtol, f"{name}, option lane {k} {s}", away)
+        assert_option_lanes(m, name, data, sets, fl, away)
 
 
 # Markets whose windows often hold small values: bars without a trade (every
@@ -364,7 +369,7 @@ def quiet_market(name, seed, kind):
 @pytest.mark.parametrize("name", [n for n in CHECKED + ["kama", "vidya"] if not CASES[n].get("newest_window_only")])
 def test_quiet_and_crossing_markets_take_their_sums_afresh_at_the_same_bars(name, kind):
     m = getattr(ind, name)
-    opts, _ = options(name)
+    opts, sets = options(name)
     fl = flags(name)
     data = quiet_market(name, 7, kind)
     want = m.indicator(data, opts, fl)[0]
@@ -382,14 +387,10 @@ def test_quiet_and_crossing_markets_take_their_sums_afresh_at_the_same_bars(name
         other = quiet_market(name, 8, kind)
         lanes = m.simd_by_assets([other, data], opts, fl)[0]
         assert_bar_by_bar(lanes[1], want, 0.0, f"{name}, asset lane")
-    # Sixteen option lanes of the series: on such markets their blocks are
-    # scanned, and lanes whose peaks agree read one scan.
-    _, sets = options(name)
+    # On such markets the option lanes' blocks are scanned, and lanes whose
+    # peaks agree read one scan.
     if hasattr(m, "simd_by_options") and sets:
-        rtol = CASES[name].get("option_lane_rtol", CASES[name].get("lane_rtol", 0.0))
-        alone = [m.indicator(data, s, fl)[0] for s in sets]
-        for k, lane in enumerate(m.simd_by_options(data, (sets * 4)[:16], fl)[0]):
-            assert_bar_by_bar(lane, alone[k % len(sets)], rtol, f"{name}, option lane {k} {sets[k % len(sets)]}")
+        assert_option_lanes(m, name, data, sets, fl)
 
 
 # ---- at the bar where it leaves -------------------------------------------------
