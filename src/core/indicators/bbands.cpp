@@ -26,7 +26,7 @@ void run(stddev::State& state, std::span<const double> window, std::uint64_t per
   // baseline level each std::fma is otherwise a call into the maths library.
   numeric::fma_target::dispatch([&] {
     stddev::walk(
-        state, window, period, multiplier, [](std::span<const double> w) { return stddev::State::init_rounded(w, -0.0); },
+        state, window, period, multiplier, [](std::span<const double> w) { return stddev::State::rounded_sums(w, -0.0); },
         [=](std::size_t i, const stddev::Moments<numeric::Lanes<2>>& m) {
           const Bands<numeric::Lanes<2>> b = bands(m, width2);
           b.lower.store(lower + i);

@@ -11,12 +11,17 @@ namespace orvik::indicators::stddev {
 
 using types::IndicatorError;
 
-State State::init_state(std::span<const double> values) {
+State State::fused_sums(std::span<const double> values) {
   State s;
   for (const double x : values) {
     s.sum = s.sum + x;
     s.sum_sq = std::fma(x, x, s.sum_sq);
   }
+  return s;
+}
+
+State State::init_state(std::span<const double> values) {
+  State s = fused_sums(values);
   s.watch = watch_of(values);
   return s;
 }
@@ -25,9 +30,14 @@ window_watch::Watch State::watch_of(std::span<const double> values) {
   return window_watch::seeded(values.size(), [&](std::int64_t k) { return std::fabs(values[k]); });
 }
 
-State State::init_rounded(std::span<const double> values, double zero) {
+State State::rounded_sums(std::span<const double> values, double zero) {
   State s{zero, zero, {}};
   seed_rounded(s, values.size(), [&](std::uint64_t j) { return values[j]; });
+  return s;
+}
+
+State State::init_rounded(std::span<const double> values, double zero) {
+  State s = rounded_sums(values, zero);
   s.watch = watch_of(values);
   return s;
 }
@@ -38,7 +48,7 @@ void run(State& state, std::span<const double> window, std::uint64_t period, dou
   // might alias them. Whether the mean is written is decided once.
   double* const dev = deviation.data();
   double* const avg = mean.data();
-  const auto seed = [](std::span<const double> w) { return State::init_state(w); };
+  const auto seed = [](std::span<const double> w) { return State::fused_sums(w); };
   const auto lines = [&]<bool Mean>() {
     walk(
         state, window, period, multiplier, seed,

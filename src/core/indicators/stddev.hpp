@@ -41,6 +41,11 @@ struct State {
   // Over all of `values`, in order, each square rounded before it is added;
   // both sums start at `zero` (Bollinger Bands start from -0.0).
   static State init_rounded(std::span<const double> values, double zero = 0.0);
+  // The same sums with the watch left unset: where a walk takes its sums
+  // afresh, its tracker restarts from the window itself, and a second look
+  // over the window would cost as much as the sums.
+  static State fused_sums(std::span<const double> values);
+  static State rounded_sums(std::span<const double> values, double zero = 0.0);
 
   // The watch of sums just taken from `values` (a state saved without one
   // takes its window's).

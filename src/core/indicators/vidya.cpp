@@ -30,7 +30,7 @@ State State::init_state(std::uint64_t s, std::uint64_t l, std::span<const double
     }
     const auto bar = static_cast<std::int64_t>(k - s);
     if (watch.enter(std::fabs(x[k]), bar)) {
-      const stddev::State fresh = stddev::State::init_rounded(x.subspan(k - s + 1, s));
+      const stddev::State fresh = stddev::State::rounded_sums(x.subspan(k - s + 1, s));
       sum_s = fresh.sum;
       sq_s = fresh.sum_sq;
       watch.restart(bar, [&](std::int64_t j) { return magnitude(static_cast<std::int64_t>(k - s + 1) + j); });
@@ -182,7 +182,7 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
           const bool short_flat = r.still.same >= s;
           const auto window_of = [&](Sums& sums, std::uint64_t p, double oldest, bool afresh) {
             if (afresh) {
-              const stddev::State f = stddev::State::init_rounded({x + l + i - p + 1, p});
+              const stddev::State f = stddev::State::rounded_sums({x + l + i - p + 1, p});
               sums = {f.sum, f.sum_sq};
             } else {
               stddev::slide(sums, v, oldest);

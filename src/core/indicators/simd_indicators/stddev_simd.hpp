@@ -134,7 +134,7 @@ struct Watched {
   template <class R>
   static auto refresh(R& s, const R&, const std::array<const double*, 2>& at) {
     const std::span<const double> window(at[1] + 1, span(s));
-    const stddev::State fresh = Rounded ? stddev::State::init_rounded(window) : stddev::State::init_state(window);
+    const stddev::State fresh = Rounded ? stddev::State::rounded_sums(window) : stddev::State::fused_sums(window);
     s.sum = fresh.sum;
     s.sum_sq = fresh.sum_sq;
     const stddev::Moments<double> m = stddev::variance_of(s.sum, s.sum_sq, s.multiplier);

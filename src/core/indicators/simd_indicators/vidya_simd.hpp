@@ -71,7 +71,7 @@ struct Watched {
                                        const std::array<const double*, 3>& at, unsigned fresh) {
     const double x = at[0][0];
     const auto afresh = [&](Window<double>& w, std::uint64_t p) {
-      const stddev::State f = stddev::State::init_rounded({at[0] - (p - 1), p});
+      const stddev::State f = stddev::State::rounded_sums({at[0] - (p - 1), p});
       w = {f.sum, f.sum_sq};
     };
     if (fresh & 1u) afresh(after.short_state, span(after, 0));
