@@ -187,3 +187,48 @@ def test_vhf_state_messages():
     other.__setstate__(dict(saved, extra="x"))
     more = walk(10, 9)
     assert np.array_equal(other.batch_indicator([more])[0], state.batch_indicator([more])[0])
+
+
+def _still_stretches(n=900, seed=3):
+    # A series between 2 and 50, whose changes lie on grids far apart (a
+    # running sum of them rounds, as a walk's on one grid would not), that
+    # stands still for 10 to 40 bars at a time (a halted or forward-filled
+    # market), so windows of every period below hold no move.
+    rng = np.random.default_rng(seed)
+    x = 26.0 + 24.0 * np.sin(np.arange(n) * 0.3) + rng.normal(0.0, 0.1, n)
+    at = 20
+    while at < n:
+        length = int(rng.integers(10, 41))
+        x[at:at + length] = x[at - 1]
+        at += length + int(rng.integers(5, 30))
+    return x
+
+
+def _with_nan(x):
+    x = x.copy()
+    x[450] = math.nan
+    return x
+
+
+def _with_huge(x):
+    # Changes too large for a double: the running sums are infinite, then NaN
+    # once such a change leaves them.
+    x = x.copy()
+    x[300:303] = [1.5e308, -1.5e308, 1.5e308]
+    return x
+
+
+@pytest.mark.parametrize("series", [_still_stretches, lambda: _with_nan(_still_stretches()),
+                                    lambda: _with_huge(_still_stretches())],
+                         ids=["still", "still and a NaN", "still and infinite changes"])
+def test_vhf_option_lanes_settle_still_windows_as_one_call(series):
+    x = series()
+    periods = [2.0, 2.0, 5.0, 5.0, 14.0, 14.0, 30.0, 30.0]
+    lanes, _ = vhf.simd_by_options([x], [[p] for p in periods])
+    for p, (line,) in zip(periods, lanes):
+        (one,), _ = vhf.indicator([x], [p])
+        np.testing.assert_array_equal(line, one)
+        # A window that did not move has no range: 0.
+        k = int(p)
+        still = np.array([np.all(x[i:i + k + 1] == x[i]) for i in range(len(x) - k)])
+        assert np.all(one[still] == 0.0)

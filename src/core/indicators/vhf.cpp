@@ -62,7 +62,27 @@ window_watch::Watch seeded_watch(const double* x, std::uint64_t period) {
   return change_watch::seeded(x - static_cast<std::ptrdiff_t>(period), period);
 }
 
+namespace {
+
+// Whether every change of x[-period .. 0] is exactly 0: one value
+// throughout, and so no NaN or infinity among them.
+bool unmoved(const double* x, std::uint64_t period) {
+  for (std::ptrdiff_t i = 1 - static_cast<std::ptrdiff_t>(period); i <= 0; ++i)
+    if (x[i] - x[i - 1] != 0.0) return false;
+  return true;
+}
+
+}  // namespace
+
 double settle(const double* x, std::uint64_t period, double highest, double lowest, double& sum) {
+  // A window that did not move (bars without a trade, which come in
+  // stretches and settle every bar whose window they fill): its changes sum
+  // to +0, so its value is its range, found with one look at the window
+  // where a NaN's search and the sum take two.
+  if (unmoved(x, period)) {
+    if (std::isnan(sum)) sum = 0.0;
+    return highest - lowest;
+  }
   const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(period);
   if (missing_bars::next_nan(x, -p, 1) < 1) return std::numeric_limits<double>::quiet_NaN();
   const double fresh = changes(x, period);

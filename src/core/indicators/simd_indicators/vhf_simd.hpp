@@ -7,14 +7,17 @@
 // and its running sum of changes) with its extremes as rows of
 // extreme_rows.hpp (both sides over the lane's own series), with the
 // one-series arithmetic (vhf::advance_sum, vhf::value; the sum taken afresh
-// where the one-series sum is, window_watch.hpp; a piece with a bar the
-// running sum cannot decide goes again through vhf::bars) and its rescans of
-// windows holding a NaN (vhf::kScans), so every lane is the one-series
-// calculation bit for bit.
+// where the one-series sum is, window_watch.hpp; a bar the running sum
+// cannot decide settled from its window, vhf::settle, or where the sum may
+// have stopped being a number, the piece again through vhf::bars) and its
+// rescans of windows holding a NaN (vhf::kScans), so every lane is the
+// one-series calculation bit for bit.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <tuple>
 #include <type_traits>
@@ -179,6 +182,16 @@ template <std::size_t K, bool Shared, class Period>
   for (std::size_t l = 0; l < K; ++l) states[l]->watch = watch[l].stop(run);
 }
 
+// Whether a running sum of `period` changes of x[0 .. count) stays a
+// number: every value finite, and none so large that such a sum of their
+// changes overflows.
+inline bool sums_stay_numbers(const double* x, std::size_t count, std::uint64_t period) {
+  const double limit = std::numeric_limits<double>::max() / (4.0 * (static_cast<double>(period) + 1.0));
+  bool within = true;
+  for (std::size_t i = 0; i < count; ++i) within = within & (std::fabs(x[i]) <= limit);  // a NaN fails
+  return within;
+}
+
 // One run of a lane group: lane j's period is period(j), its input window
 // holds period(j) + 1 values before the run, its line one cell per bar. The
 // extremes come as rows (extreme_rows.hpp), the sums walking the lanes over
@@ -209,13 +222,28 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
       r.sum = indicators::vhf::advance_sum(r.sum, x[0], x[1], x[2] - x[3]);
       return std::array<T, 1>{indicators::vhf::value(x[5], x[4], r.sum)};
     });
-    // A lane with a bar its running sum could not decide (NaN there) takes
-    // its piece again on the one-series path, which lets the window decide.
+    // A lane with a bar its running sum could not decide (NaN there): where
+    // its running sums were numbers throughout (they start as one and take
+    // in only finite changes), the one-series path would settle each such
+    // bar from its window and leave the sum as it was, so those bars alone
+    // are settled (a window that did not move, mostly: bars without a
+    // trade); elsewhere the piece runs again on the one-series path, which
+    // lets the window decide.
     for (std::size_t j = 0; j < K; ++j) {
       double* const out = lines[j][0] + c0;
       const std::ptrdiff_t bars = static_cast<std::ptrdiff_t>(n);
-      if (missing_bars::next_nan(out, 0, bars) == bars) continue;
+      std::ptrdiff_t b = missing_bars::next_nan(out, 0, bars);
+      if (b == bars) continue;
       const std::size_t p = period(j);
+      const double* const x = inputs[j][0].data() + c0 + p + 1;
+      if (std::isfinite(start[j]) && sums_stay_numbers(x - p - 1, n + p + 1, p)) {
+        const double *const high = sides.high.row(j), *const low = sides.low.row(j);
+        for (; b < bars; b = missing_bars::next_nan(out, b + 1, bars)) {
+          double sum = 0.0;  // a number: settle leaves it
+          out[b] = indicators::vhf::settle(x + b, p, high[b], low[b], sum);
+        }
+        continue;
+      }
       double sum = start[j];
       window_watch::Watch watch = watches[j];
       indicators::vhf::bars(inputs[j][0].data() + c0 + p + 1, p, n, sides.high.row(j), sides.low.row(j), sum, watch,
