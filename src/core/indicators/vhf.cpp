@@ -7,6 +7,7 @@
 #include "fault.hpp"
 #include "indicators/change_watch.hpp"
 #include "indicators/missing_bars.hpp"
+#include "indicators/stillness.hpp"
 
 namespace orvik::indicators::vhf {
 
@@ -62,24 +63,15 @@ window_watch::Watch seeded_watch(const double* x, std::uint64_t period) {
   return change_watch::seeded(x - static_cast<std::ptrdiff_t>(period), period);
 }
 
-namespace {
-
-// Whether every change of x[-period .. 0] is exactly 0: one value
-// throughout, and so no NaN or infinity among them.
-bool unmoved(const double* x, std::uint64_t period) {
-  for (std::ptrdiff_t i = 1 - static_cast<std::ptrdiff_t>(period); i <= 0; ++i)
-    if (x[i] - x[i - 1] != 0.0) return false;
-  return true;
-}
-
-}  // namespace
-
 double settle(const double* x, std::uint64_t period, double highest, double lowest, double& sum) {
-  // A window that did not move (bars without a trade, which come in
-  // stretches and settle every bar whose window they fill): its changes sum
-  // to +0, so its value is its range, found with one look at the window
-  // where a NaN's search and the sum take two.
-  if (unmoved(x, period)) {
+  // A window that did not move (every change exactly 0, so no NaN or
+  // infinity in it: bars without a trade, which come in stretches and
+  // settle every bar whose window they fill): its changes sum to +0 and its
+  // value is its range, found with one look at the window from its newest
+  // change, where a NaN's search and the sum take two. Any other window's
+  // changes sum to more than 0, or to NaN, so the quotient below never
+  // divides by 0.
+  if (const auto still = stillness::Changes<std::uint64_t>::of(x - period, period); still.same == still.values) {
     if (std::isnan(sum)) sum = 0.0;
     return highest - lowest;
   }
@@ -87,10 +79,7 @@ double settle(const double* x, std::uint64_t period, double highest, double lowe
   if (missing_bars::next_nan(x, -p, 1) < 1) return std::numeric_limits<double>::quiet_NaN();
   const double fresh = changes(x, period);
   if (std::isnan(sum)) sum = fresh;
-  const double range = highest - lowest;
-  // A window that did not move has no change and no range.
-  if (fresh == 0.0) return range;
-  const double q = range / fresh;
+  const double q = (highest - lowest) / fresh;
   return q > 1.0 ? 1.0 : q;
 }
 

@@ -246,8 +246,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
       }
       double sum = start[j];
       window_watch::Watch watch = watches[j];
-      indicators::vhf::bars(inputs[j][0].data() + c0 + p + 1, p, n, sides.high.row(j), sides.low.row(j), sum, watch,
-                            out);
+      indicators::vhf::bars(x, p, n, sides.high.row(j), sides.low.row(j), sum, watch, out);
       states[j]->sum = sum;
       states[j]->watch = watch;
     }
