@@ -361,10 +361,17 @@ class Tracker {
   // the peak.
   [[gnu::always_inline]] bool outside(const Range& r) const;
   // Bit 4 * group + j of `small` (`over`): bar j of the group took in a
-  // small value (one that raises the peak), for `first_trouble`.
-  [[gnu::always_inline]] void scan(std::uint64_t& small, std::uint64_t& over, const Quad& m,
-                                   std::size_t group) const {
+  // small value (one that raises the peak), for `first_trouble`. A block
+  // scans its small values (`scan`) beside its largest magnitude (`top`),
+  // and looks for the bars that raise the peak (`scan_over`) only where
+  // that largest does, as few blocks do: a block that holds small values
+  // (a series crossing 0, bars without a trade) costs one comparison a group.
+  [[gnu::always_inline]] void scan(std::uint64_t& small, Quad& top, const Quad& m, std::size_t group) const {
     small |= std::uint64_t{bits(m < floors_)} << (4 * group);
+    top = numeric::max_or_second(m, top);
+  }
+  [[gnu::always_inline]] bool raises(const Quad& top) const { return bits(top > peaks_) != 0; }
+  [[gnu::always_inline]] void scan_over(std::uint64_t& over, const Quad& m, std::size_t group) const {
     over |= std::uint64_t{bits(m > peaks_)} << (4 * group);
   }
   // Of the block of bars t .. t + 63, scanned: the first bar (0 .. 63) that
@@ -644,11 +651,24 @@ template <std::size_t K, class TrackerOf, class Magnitudes, class Ranges = Sweep
   if (!scanned) {
     out.small = {};
     over = {};
+    std::array<Quad, K> tops;
+    tops.fill(Quad::splat(0.0));
 #pragma GCC unroll 16
     for (std::size_t g = i; g < i + kBlock; g += 4) {
       const std::array<Quad, K> m = magnitudes(g);
 #pragma GCC unroll 16
-      for (std::size_t k = 0; k < K; ++k) tracker(k).scan(out.small[k], over[k], m[k], (g - i) / 4);
+      for (std::size_t k = 0; k < K; ++k) tracker(k).scan(out.small[k], tops[k], m[k], (g - i) / 4);
+    }
+    bool raised = false;
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < K; ++k) raised = raised | tracker(k).raises(tops[k]);
+    if (raised) [[unlikely]] {
+#pragma GCC unroll 16
+      for (std::size_t g = i; g < i + kBlock; g += 4) {
+        const std::array<Quad, K> m = magnitudes(g);
+#pragma GCC unroll 16
+        for (std::size_t k = 0; k < K; ++k) tracker(k).scan_over(over[k], m[k], (g - i) / 4);
+      }
     }
     if (known) {
 #pragma GCC unroll 16
