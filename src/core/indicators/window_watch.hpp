@@ -365,7 +365,8 @@ class Tracker {
   // scans its small values (`scan`) beside its largest magnitude (`top`),
   // and looks for the bars that raise the peak (`scan_over`) only where
   // that largest does, as few blocks do: a block that holds small values
-  // (a series crossing 0, bars without a trade) costs one comparison a group.
+  // (a series crossing 0, bars without a trade) costs a comparison and a
+  // maximum a group, in place of two comparisons and their bits.
   [[gnu::always_inline]] void scan(std::uint64_t& small, Quad& top, const Quad& m, std::size_t group) const {
     small |= std::uint64_t{bits(m < floors_)} << (4 * group);
     top = numeric::max_or_second(m, top);
