@@ -349,12 +349,12 @@ class Tracker {
     s.low[Chains - 1] = numeric::min_or_second(odd, s.low[Chains - 1]);
     s.top[Chains - 1] = numeric::max_or_second(odd, s.top[Chains - 1]);
   }
-  // Whether the block swept holds a small value; `over` whether a value
-  // raises the peak.
+  // Whether the block swept holds a small value or one that raises the peak.
   template <std::size_t Chains>
-  [[gnu::always_inline]] unsigned swept(const Sweep<Chains>& s, unsigned& over) const {
-    over = bits(numeric::max_or_second(s.top[0], s.top[Chains - 1]) > peaks_);
-    return bits(numeric::min_or_second(s.low[0], s.low[Chains - 1]) < floors_);
+  [[gnu::always_inline]] bool swept(const Sweep<Chains>& s) const {
+    const bool small = bits(numeric::min_or_second(s.low[0], s.low[Chains - 1]) < floors_) != 0;
+    const bool over = raises(numeric::max_or_second(s.top[0], s.top[Chains - 1]));
+    return small | over;
   }
   // The same for a block whose least and largest magnitude were found
   // beforehand (`Range`): whether it holds a small value or one that raises
@@ -637,14 +637,10 @@ template <std::size_t K, class TrackerOf, class Magnitudes, class Ranges = Sweep
 #pragma GCC unroll 16
       for (std::size_t k = 0; k < K; ++k) Tracker::sweep(sweeps[k], even[k], odd[k]);
     }
-    unsigned small = 0, over = 0;
+    bool troubled = false;
 #pragma GCC unroll 16
-    for (std::size_t k = 0; k < K; ++k) {
-      unsigned o;
-      small |= tracker(k).swept(sweeps[k], o);
-      over |= o;
-    }
-    if ((small | over) == 0) [[likely]] {
+    for (std::size_t k = 0; k < K; ++k) troubled = troubled | tracker(k).swept(sweeps[k]);
+    if (!troubled) [[likely]] {
       out.swept = true;
       return out;
     }
