@@ -349,16 +349,20 @@ class Tracker {
     s.low[Chains - 1] = numeric::min_or_second(odd, s.low[Chains - 1]);
     s.top[Chains - 1] = numeric::max_or_second(odd, s.top[Chains - 1]);
   }
-  // Whether the block swept holds a small value or one that raises the peak.
+  // Whether a block whose magnitudes lie lane by lane within [low, top]
+  // holds a small value or one that raises the peak.
+  [[gnu::always_inline]] bool outside(const Quad& low, const Quad& top) const {
+    const bool small = bits(low < floors_) != 0;
+    return small | raises(top);
+  }
+  // The same for the block swept.
   template <std::size_t Chains>
   [[gnu::always_inline]] bool swept(const Sweep<Chains>& s) const {
-    const bool small = bits(numeric::min_or_second(s.low[0], s.low[Chains - 1]) < floors_) != 0;
-    const bool over = raises(numeric::max_or_second(s.top[0], s.top[Chains - 1]));
-    return small | over;
+    return outside(numeric::min_or_second(s.low[0], s.low[Chains - 1]),
+                   numeric::max_or_second(s.top[0], s.top[Chains - 1]));
   }
   // The same for a block whose least and largest magnitude were found
-  // beforehand (`Range`): whether it holds a small value or one that raises
-  // the peak.
+  // beforehand (`Range`).
   [[gnu::always_inline]] bool outside(const Range& r) const;
   // Bit 4 * group + j of `small` (`over`): bar j of the group took in a
   // small value (one that raises the peak), for `first_trouble`. A block
@@ -527,7 +531,7 @@ struct Range {
 // Against the four-wide peak and floor the sweep's test reads, so that a loop
 // keeps no other copy of them.
 inline bool Tracker::outside(const Range& r) const {
-  return (bits(Quad::splat(r.low) < floors_) | bits(Quad::splat(r.top) > peaks_)) != 0;
+  return outside(Quad::splat(r.low), Quad::splat(r.top));
 }
 
 // The ranges of a run's blocks, found by the first lane group of the run
