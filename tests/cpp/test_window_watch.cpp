@@ -193,7 +193,9 @@ TEST(WindowWatch, SavedFormIsCheckedWhenRead) {
 // range) read it back when they run those bars plainly: both walks ask the
 // magnitudes of four bars before running them plainly, with no other four
 // bars of the same slot of a block of 64 asked in between, and run every
-// bar once, in order.
+// bar once, in order; and they take their sums afresh where the rule says,
+// whether a block's groups ask their magnitudes again or read those its scan
+// kept (`Dear` magnitudes).
 TEST(WindowWatch, WalksRunPlainlyOnlyTheBarsWhoseMagnitudesTheyAsked) {
   constexpr std::size_t kSlots = ww::Tracker::kBlock / 4;
   std::mt19937_64 rng(11);
@@ -201,54 +203,72 @@ TEST(WindowWatch, WalksRunPlainlyOnlyTheBarsWhoseMagnitudesTheyAsked) {
     for (std::size_t span : {1u, 3u, 14u, 200u}) {
       // Two series (the lanes of a pair), odd in length: a tail of fewer than four bars.
       const std::array<Vec, 2> m = {magnitudes(rng, 3003, kind), magnitudes(rng, 3003, kind)};
+      const std::array<std::vector<bool>, 2> want = {brute_force(m[0], span), brute_force(m[1], span)};
       const std::size_t n = m[0].size() - span;
       const auto at = [&](std::size_t g, std::int64_t i) { return m[g][span + static_cast<std::size_t>(i)]; };
-      std::array<ww::Tracker, 2> w;
-      for (std::size_t g = 0; g < 2; ++g)
-        w[g] = ww::Tracker::start(ww::seeded(span, [&](std::int64_t k) { return m[g][k]; }), span);
-      std::array<std::size_t, kSlots> owner;
-      owner.fill(SIZE_MAX);
-      std::size_t next = 0;
-      const auto magnitudes_of = [&](std::size_t i) {
-        owner[i / 4 % kSlots] = i;
-        return std::array<numeric::Quad, 2>{numeric::Quad::load(m[0].data() + span + i),
-                                            numeric::Quad::load(m[1].data() + span + i)};
-      };
-      const auto plain = [&](std::size_t i) {
-        EXPECT_EQ(owner[i / 4 % kSlots], i) << "kind " << kind << ", span " << span << ", bar " << i;
-        EXPECT_EQ(i, next);
-        next = i + 4;
-      };
-      const auto enter = [&](std::size_t g, std::size_t i) {
-        const auto t = static_cast<std::int64_t>(i);
-        if (w[g].enter(at(g, t), t))
-          w[g].restart(t, [&](std::int64_t k) { return at(g, t - (w[g].span() - 1) + k); });
-      };
-      ww::Groups().walk(w, n, magnitudes_of, plain, [&](std::size_t from, std::size_t to, unsigned asks) {
-        EXPECT_EQ(from, next);
-        for (std::size_t i = from; i < to; ++i)
-          for (std::size_t g = 0; g < 2; ++g)
-            if ((asks >> g) & 1u) enter(g, i);
-        next = to;
-      });
-      EXPECT_EQ(next, n);
+      for (const bool dear : {false, true}) {
+        const std::string where =
+            "kind " + std::to_string(kind) + ", span " + std::to_string(span) + (dear ? ", kept" : ", asked again");
+        std::array<ww::Tracker, 2> w;
+        for (std::size_t g = 0; g < 2; ++g)
+          w[g] = ww::Tracker::start(ww::seeded(span, [&](std::int64_t k) { return m[g][k]; }), span);
+        std::array<std::size_t, kSlots> owner;
+        owner.fill(SIZE_MAX);
+        std::size_t next = 0;
+        const auto magnitudes_of = [&](std::size_t i) {
+          owner[i / 4 % kSlots] = i;
+          return std::array<numeric::Quad, 2>{numeric::Quad::load(m[0].data() + span + i),
+                                              numeric::Quad::load(m[1].data() + span + i)};
+        };
+        const auto plain = [&](std::size_t i) {
+          EXPECT_EQ(owner[i / 4 % kSlots], i) << where << ", bar " << i;
+          EXPECT_EQ(i, next);
+          next = i + 4;
+        };
+        std::array<std::vector<bool>, 2> fresh;
+        fresh.fill(std::vector<bool>(m[0].size(), false));
+        const auto enter = [&](std::size_t g, std::size_t i) {
+          const auto t = static_cast<std::int64_t>(i);
+          if (w[g].enter(at(g, t), t)) {
+            fresh[g][span + i] = true;
+            w[g].restart(t, [&](std::int64_t k) { return at(g, t - (w[g].span() - 1) + k); });
+          }
+        };
+        const auto careful = [&](std::size_t from, std::size_t to, unsigned asks) {
+          EXPECT_EQ(from, next);
+          for (std::size_t i = from; i < to; ++i)
+            for (std::size_t g = 0; g < 2; ++g)
+              if ((asks >> g) & 1u) enter(g, i);
+          next = to;
+        };
+        if (dear) ww::Groups().walk(w, n, ww::dear(magnitudes_of), plain, careful);
+        else ww::Groups().walk(w, n, magnitudes_of, plain, careful);
+        EXPECT_EQ(next, n);
+        for (std::size_t g = 0; g < 2; ++g) EXPECT_EQ(fresh[g], want[g]) << where << ", lane " << g;
 
-      // The one-series walk, its sums the count of bars run.
-      ww::Tracker one = ww::Tracker::start(ww::seeded(span, [&](std::int64_t k) { return m[0][k]; }), span);
-      owner.fill(SIZE_MAX);
-      const std::size_t ran = ww::walk(
-          std::size_t{0}, one, n, [&](std::size_t i) { return magnitudes_of(i)[0]; },
-          [&](std::ptrdiff_t i) { return at(0, i); },
-          [&](std::size_t s, std::size_t i) {
-            EXPECT_EQ(owner[i / 4 % kSlots], i) << "kind " << kind << ", span " << span << ", bar " << i;
-            EXPECT_EQ(i, s);
-            return s + 4;
-          },
-          [&](std::size_t s, std::size_t i, bool) {
-            EXPECT_EQ(i, s);
-            return s + 1;
-          });
-      EXPECT_EQ(ran, n);
+        // The one-series walk, its sums the count of bars run.
+        ww::Tracker one = ww::Tracker::start(ww::seeded(span, [&](std::int64_t k) { return m[0][k]; }), span);
+        owner.fill(SIZE_MAX);
+        std::vector<bool> fresh_one(m[0].size(), false);
+        const auto walk_one = [&](auto&& mags) {
+          return ww::walk(
+              std::size_t{0}, one, n, mags, [&](std::ptrdiff_t i) { return at(0, i); },
+              [&](std::size_t s, std::size_t i) {
+                EXPECT_EQ(owner[i / 4 % kSlots], i) << where << ", bar " << i;
+                EXPECT_EQ(i, s);
+                return s + 4;
+              },
+              [&](std::size_t s, std::size_t i, bool f) {
+                EXPECT_EQ(i, s);
+                fresh_one[span + i] = f;
+                return s + 1;
+              });
+        };
+        const auto first = [&](std::size_t i) { return magnitudes_of(i)[0]; };
+        const std::size_t ran = dear ? walk_one(ww::dear(first)) : walk_one(first);
+        EXPECT_EQ(ran, n);
+        EXPECT_EQ(fresh_one, want[0]) << where << ", one series";
+      }
     }
   }
 }

@@ -75,14 +75,13 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
     std::array<Quad, window_watch::Tracker::kBlock / 4> formed;
     const auto slot = [](std::size_t i) { return i / 4 % (window_watch::Tracker::kBlock / 4); };
     window_watch::Groups().walk(
-        trackers, out.size(),
-        [&](std::size_t i) __attribute__((always_inline)) {
+        trackers, out.size(), window_watch::dear([&](std::size_t i) __attribute__((always_inline)) {
           const Quad v = Quad::load(volume.data() + i);
           const Quad mfv = money_flow_volume(Quad::load(high.data() + i), Quad::load(low.data() + i),
                                              Quad::load(close.data() + i), v);
           formed[slot(i)] = mfv;
           return std::array<Quad, 1>{magnitude(mfv, v)};
-        },
+        }),
         [&](std::size_t i) __attribute__((always_inline)) {
           const Quad mfv = formed[slot(i)];
           for (std::size_t k = 0; k < 4; ++k) now = step(now, i + k, make_pair(mfv[k], volume[i + k]), false);

@@ -127,7 +127,7 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
     return x;
   };
   window_watch::Groups().walk(
-      trackers, out.size(), magnitudes,
+      trackers, out.size(), window_watch::dear(magnitudes),
       [&](std::size_t t) __attribute__((always_inline)) {
         const Formed& x = formed[slot(t)];
         for (std::size_t k = 0; k < 4; ++k)

@@ -123,13 +123,13 @@ void run(IndicatorState& st, std::span<const double> high_s, std::span<const dou
   Carried c{st.sums(), st.prev_low_high[0], st.prev_low_high[1], st.prev_close, first_slot};
   c = window_watch::walk(
       c, watch, n,
-      [&](std::size_t j) __attribute__((always_inline)) {
+      window_watch::dear([&](std::size_t j) __attribute__((always_inline)) {
         const bool first = j == 0;
         const Quad prev_close = first ? first_prevs[0] : Quad::load(close + j - 1);
         const Quad prev_low = first ? first_prevs[1] : Quad::load(low + j - 1);
         const Quad prev_high = first ? first_prevs[2] : Quad::load(high + j - 1);
         return magnitude(movement(Quad::load(high + j), Quad::load(low + j), prev_close, prev_low, prev_high));
-      },
+      }),
       // Bars before the run from the ring, which still holds every bar the
       // window after a bar of the run reaches back to.
       [&](std::ptrdiff_t j) __attribute__((always_inline)) {

@@ -36,7 +36,8 @@
 // search for a window's length of them (`first_trouble`) settle it up to
 // its first bar that must go one at a time. Either way the bars then run as
 // they always ran. The rest of a block they cannot settle goes four bars at
-// a time (`check4`, `troubled4`), a new peak among them taken in place
+// a time (`check4`, `troubled4`; magnitudes formed of several prices, `Dear`,
+// read from what the scan kept), a new peak among them taken in place
 // (`due4`, `raise4`); four bars among which a window is left without a
 // large value go one at a time through `Tracker::enter`, which says where
 // to take the sums afresh.
@@ -51,6 +52,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -581,6 +583,25 @@ class SharedRanges {
   static inline thread_local SharedRanges* current_ = nullptr;
 };
 
+// Magnitudes that cost more to form again than to keep (a range or a flow
+// formed of several prices and a volume, where a magnitude is otherwise a
+// value's absolute): `blocks` keeps those a block's scan formed, for its
+// groups after the block's first trouble, in place of forming them again
+// (`dear(magnitudes)` where a loop passes them). Kept, a plain magnitude of
+// one load would cost more: the block's scan stores every group.
+template <class F>
+struct Dear : F {
+  using F::operator();
+};
+template <class F>
+[[gnu::always_inline]] inline Dear<std::remove_cvref_t<F>> dear(F&& f) {
+  return {std::forward<F>(f)};
+}
+template <class F>
+inline constexpr bool kDear = false;
+template <class F>
+inline constexpr bool kDear<Dear<F>> = true;
+
 // For settle_block's callers that know no block's range: every block swept.
 struct Sweeping {
   const Range* operator()(std::size_t, std::size_t) const { return nullptr; }
@@ -588,14 +609,16 @@ struct Sweeping {
 
 // What trackers make of a block of 64 bars (`settle_block`): the first bar
 // (0 .. 64) one of them cannot settle, each one's small values as bits
-// (`newest`), whether any was small, and whether the sweep alone settled
-// the block (each tracker then past its last bar).
+// (`newest`), whether any was small, whether the sweep alone settled the
+// block (each tracker then past its last bar), and whether the block's
+// magnitudes were scanned into the caller's `keep`.
 template <std::size_t K>
 struct Settled {
   std::int64_t at = Tracker::kBlock;
   std::array<std::uint64_t, K> small{};
   bool any = false;
   bool swept = false;
+  bool kept = false;
 };
 
 // The block of bars i .. i + 63 for trackers w (magnitudes(i) ->
@@ -610,11 +633,17 @@ struct Settled {
 // ranges(i, k) gives the block's `Range` for tracker k, found beforehand,
 // it stands for the sweep, scanning or not (null: none is known, every
 // tracker sweeps), and a scan it keeps from a tracker of the same peak
-// stands for the scan.
+// stands for the scan. Where `keep` is given (16 groups of four bars), a
+// scan leaves the magnitudes it asked there, group by group: a block that
+// holds a new peak is scanned for it from them, and the caller's groups
+// after the block's first trouble may read them, in place of asking each
+// bar's magnitude two or three times (where a magnitude is formed of
+// several prices, as a range's or a flow's, that cost more than the loop).
 template <std::size_t K, class TrackerOf, class Magnitudes, class Ranges = Sweeping>
 [[gnu::always_inline]] inline Settled<K> settle_block(TrackerOf&& tracker, std::size_t i, Magnitudes&& magnitudes,
                                                       bool sweep_first, std::int64_t bars = Tracker::kBlock,
-                                                      std::int64_t origin = 0, Ranges&& ranges = {}) {
+                                                      std::int64_t origin = 0, Ranges&& ranges = {},
+                                                      std::array<Quad, K>* keep = nullptr) {
   constexpr auto kBlock = static_cast<std::size_t>(Tracker::kBlock);
   Settled<K> out;
   std::array<std::uint64_t, K> over{};
@@ -657,16 +686,18 @@ template <std::size_t K, class TrackerOf, class Magnitudes, class Ranges = Sweep
 #pragma GCC unroll 16
     for (std::size_t g = i; g < i + kBlock; g += 4) {
       const std::array<Quad, K> m = magnitudes(g);
+      if (keep != nullptr) keep[(g - i) / 4] = m;
 #pragma GCC unroll 16
       for (std::size_t k = 0; k < K; ++k) tracker(k).scan(out.small[k], tops[k], m[k], (g - i) / 4);
     }
+    out.kept = keep != nullptr;
     bool raised = false;
 #pragma GCC unroll 16
     for (std::size_t k = 0; k < K; ++k) raised = raised | tracker(k).raises(tops[k]);
     if (raised) [[unlikely]] {
 #pragma GCC unroll 16
       for (std::size_t g = i; g < i + kBlock; g += 4) {
-        const std::array<Quad, K> m = magnitudes(g);
+        const std::array<Quad, K> m = keep != nullptr ? keep[(g - i) / 4] : magnitudes(g);
 #pragma GCC unroll 16
         for (std::size_t k = 0; k < K; ++k) tracker(k).scan_over(over[k], m[k], (g - i) / 4);
       }
@@ -709,7 +740,10 @@ template <std::size_t K, class TrackerOf>
 //     each tracker's sums;
 //   plain(i): bars i .. i + 3 as the loop runs them, testing nothing (the
 //     trackers are past them);
-//   group(i): bars i .. i + 3, the trackers to settle them four at a time;
+//   group(i, m): bars i .. i + 3, the trackers to settle them four at a
+//     time, m = magnitudes(i): asked for the group, or for `Dear`
+//     magnitudes kept from the block's scan (which asked no bar of the
+//     group's slot since);
 // the trackers count bar i as `origin + i`; ranges(i, k) as settle_block's.
 // The bars before the first that a tracker cannot settle run as ever, the
 // rest of the block four at a time: a block scanned again from there would
@@ -719,11 +753,14 @@ template <std::size_t K, class Magnitudes, class Plain, class Group, class Range
                                                  Plain&& plain, Group&& group, std::int64_t origin = 0,
                                                  Ranges&& ranges = {}) {
   constexpr auto kBlock = static_cast<std::size_t>(Tracker::kBlock);
+  constexpr bool kKeep = kDear<std::remove_cvref_t<Magnitudes>>;
   bool scanning = false;
+  std::array<std::array<Quad, K>, kKeep ? kBlock / 4 : 0> kept;
   std::size_t i = 0;
   for (; i + kBlock <= n; i += kBlock) {
     const auto tracker = [&](std::size_t k) __attribute__((always_inline)) -> Tracker& { return w[k]; };
-    const Settled<K> b = settle_block<K>(tracker, i, magnitudes, !scanning, Tracker::kBlock, origin, ranges);
+    const Settled<K> b = settle_block<K>(tracker, i, magnitudes, !scanning, Tracker::kBlock, origin, ranges,
+                                         kKeep ? kept.data() : nullptr);
     if (b.swept) [[likely]] {
       // The common case with nothing left to find out: the loop as ever.
 #pragma GCC unroll 16
@@ -737,9 +774,12 @@ template <std::size_t K, class Magnitudes, class Plain, class Group, class Range
       pass_block<K>(tracker, b, i, static_cast<std::int64_t>(clear), origin);
       for (std::size_t g = i; g < i + clear; g += 4) plain(g);
     }
-    for (std::size_t g = i + clear; g < i + kBlock; g += 4) group(g);
+    for (std::size_t g = i + clear; g < i + kBlock; g += 4) {
+      if constexpr (kKeep) group(g, b.kept ? kept[(g - i) / 4] : magnitudes(g));
+      else group(g, magnitudes(g));
+    }
   }
-  for (; i + 4 <= n; i += 4) group(i);
+  for (; i + 4 <= n; i += 4) group(i, magnitudes(i));
   return i;
 }
 
@@ -787,11 +827,11 @@ class Groups {
                                    Careful&& careful, std::int64_t origin = 0) {
     const std::size_t t = blocks(
         w, n, magnitudes, plain,
-        [&](std::size_t i) __attribute__((always_inline)) {
+        [&](std::size_t i, const std::array<Quad, G>& m) __attribute__((always_inline)) {
           const auto t = origin + static_cast<std::int64_t>(i);
           unsigned asks;
-          if constexpr (G == 1) asks = troubled(w[0], magnitudes(i)[0], t) ? 1u : 0u;
-          else asks = troubled(w, magnitudes(i), t);
+          if constexpr (G == 1) asks = troubled(w[0], m[0], t) ? 1u : 0u;
+          else asks = troubled(w, m, t);
           if (asks != 0) [[unlikely]]
             careful(i, i + 4, asks);
           else
@@ -886,8 +926,7 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
   // Four bars that the trackers must settle one group at a time: every
   // tracker settles them or they go to `one`, which asks each again (none
   // moves unless all settle them).
-  const auto group = [&](S sums, std::size_t i) __attribute__((always_inline)) {
-    const std::array<Quad, W> m = magnitudes(i);
+  const auto group = [&](S sums, std::size_t i, const std::array<Quad, W>& m) __attribute__((always_inline)) {
     const auto t = static_cast<std::int64_t>(i);
     std::array<std::int64_t, W> newest;
     unsigned asks = 0;
@@ -912,7 +951,7 @@ template <class S, std::size_t W, class Magnitudes, class Magnitude, class Plain
   };
   std::size_t i = blocks(
       w, n, magnitudes, [&](std::size_t g) __attribute__((always_inline)) { s = plain(s, g); },
-      [&](std::size_t g) __attribute__((always_inline)) { s = group(s, g); });
+      [&](std::size_t g, const std::array<Quad, W>& m) __attribute__((always_inline)) { s = group(s, g, m); });
   if (i < n) s = ones(s, i, n);
   trackers = w;
   return s;
@@ -924,8 +963,13 @@ template <class S, class Magnitudes, class Magnitude, class Plain, class Careful
 [[gnu::always_inline]] inline S walk(S s, Tracker& tracker, std::size_t n, Magnitudes&& magnitudes,
                                      Magnitude&& magnitude, Plain&& plain, Careful&& careful) {
   std::array<Tracker, 1> w{tracker};
+  const auto as_array = [&](std::size_t i) __attribute__((always_inline)) {
+    return std::array<Quad, 1>{magnitudes(i)};
+  };
+  using AsArray = std::conditional_t<kDear<std::remove_cvref_t<Magnitudes>>, Dear<decltype(as_array)>,
+                                     decltype(as_array)>;
   s = walk(
-      s, w, n, [&](std::size_t i) __attribute__((always_inline)) { return std::array<Quad, 1>{magnitudes(i)}; },
+      s, w, n, AsArray{as_array},
       [&](std::int64_t i) __attribute__((always_inline)) { return std::array<double, 1>{magnitude(i)}; }, plain,
       [&](S sums, std::size_t i, unsigned fresh) __attribute__((always_inline)) {
         return careful(sums, i, fresh != 0);

@@ -533,9 +533,8 @@ template <class W, bool Shared, std::size_t K, template <class> class R, std::si
       // values, window_watch::kDense groups of check4 for every tracker
       // without a branch on what the bars hold.
       unsigned dense = 0;
-      const auto group = [&](std::size_t t) __attribute__((always_inline)) {
+      const auto group = [&](std::size_t t, const std::array<numeric::Quad, G * N>& m) __attribute__((always_inline)) {
         const auto at = static_cast<std::int64_t>(t);
-        const std::array<numeric::Quad, G * N> m = magnitudes(t);
         unsigned odd = 0;
         if (dense == 0)
           detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) { odd |= tr[i].odd(m[i]); });
