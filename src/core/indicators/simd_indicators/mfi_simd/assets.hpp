@@ -29,6 +29,13 @@ namespace orvik::indicators::simd_indicators::mfi_simd::assets {
 using lane_walk::kPass;
 using State = mfi::IndicatorState;
 
+// The lane state of a pass: its lanes' windows as lane vectors sharing one
+// position; the sums and that position travel beside them (advance_pass).
+template <std::size_t G>
+struct Windows;
+template <std::size_t K>
+using SimdState = Windows<K>;
+
 // The windows of one pass, reused by every pass of a run.
 template <std::size_t G>
 struct Windows {
