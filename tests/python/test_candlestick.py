@@ -47,7 +47,7 @@ def test_submodule_layout_and_signatures():
     assert state.from_json.__doc__.startswith("Restore a CandlestickState from a JSON string")
     assert state.__doc__.startswith("Streaming state for the candlestick indicator.")
     assert FT.__doc__.startswith("Filter enum for candlestick pattern detection.")
-    assert "from orvik.indicators.candlestick import ForecastType" in FT.__doc__
+    assert ">>> ForecastType = indicators.candlestick.ForecastType" in FT.__doc__
     assert FT.value.__doc__ == "Return the string name of this variant"
     for cls in (state, FT):
         with pytest.raises(TypeError):
@@ -91,6 +91,8 @@ def test_lengths_results_and_states():
     (lambda o, h, l, c: cdl.candlestick(o, h, l, c, [0.0, 20.0, 9.0]), ValueError, MSG_OPTIONS),
     (lambda o, h, l, c: cdl.candlestick(o, h, l, c, [14.0, math.nan, 9.0]), ValueError, MSG_OPTIONS),
     (lambda o, h, l, c: cdl.candlestick(list(o), h, l, c), TypeError, "argument 'open'"),
+    (lambda o, h, l, c: cdl.candlestick(o, h, l, c)[1].batch_indicator(o[:2], list(h[:2]), l[:2], c[:2]), TypeError,
+     "argument 'high'"),
     (lambda o, h, l, c: cdl.candlestick(o, h, l, c[:-1]), ValueError, MSG_LENGTHS),
     (lambda o, h, l, c: cdl.candlestick(o, h, l, c, forecast_type=1), TypeError, "argument 'forecast_type'"),
     (lambda o, h, l, c: cdl.candlestick(o, h[::2], l, c), TypeError,
