@@ -96,10 +96,10 @@ std::vector<bool> tracked(const Vec& m, std::size_t span, Pace pace) {
         tracker, 0,
         [&](std::size_t g) {
           // Bars past those counted hold what would trouble any tracker.
-          numeric::Quad q = numeric::Quad::load(m.data() + first + i + g);
+          std::array<double, 4> q;
           for (std::size_t j = 0; j < 4; ++j)
-            if (static_cast<std::int64_t>(g + j) >= counted) q.set(j, j % 2 ? 0.0 : 1e300);
-          return std::array<numeric::Quad, 1>{q};
+            q[j] = static_cast<std::int64_t>(g + j) >= counted ? (j % 2 ? 0.0 : 1e300) : m[first + i + g + j];
+          return std::array<numeric::Quad, 1>{numeric::Quad::load(q.data())};
         },
         block % 3 != 0, counted, static_cast<std::int64_t>(i));
     EXPECT_LE(b.at, counted);
