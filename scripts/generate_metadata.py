@@ -5,7 +5,7 @@
 
 Three files: metadata.hpp declares one `binding::TableRow` per indicator, named
 after it (`metadata::sma`), with its name, state class name, full name, input and
-option counts, input names and description record; metadata.cpp defines the
+option counts, input and option names and description record; metadata.cpp defines the
 description records; registry.cpp lists each indicator's module registration
 in the table's order, which is the order of `orvik.indicators.__all__`. Every
 row needs its descriptor (<descriptor directory>/<name>.cpp) and every
@@ -94,7 +94,8 @@ def main():
            f"extern const binding::IndicatorInfo kInfos[{n}];\n\n"]
     for i, row in enumerate(rows):
         fields = [text(row["name"]), text(row["class_name"]), text(row["full_name"]), str(len(row["inputs"])),
-                  str(len(row["options"])), text(", ".join(row["inputs"])), f"&kInfos[{i}]"]
+                  str(len(row["options"])), text(", ".join(row["inputs"])), text(", ".join(row["options"])),
+                  f"&kInfos[{i}]"]
         hpp.append(f"inline constexpr binding::TableRow {row['name']} = {{{', '.join(fields)}}};\n")
     hpp.append("\n}  // namespace orvik::python::metadata\n")
     cpp = [HEADER, '#include "metadata.hpp"\n\n', "namespace orvik::python::metadata {\n\n",

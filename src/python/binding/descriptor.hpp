@@ -163,7 +163,8 @@ struct TableRow {
   const char* full_name;
   std::size_t n_inputs;
   std::size_t n_options;
-  const char* inputs;  // the input names as docstrings list them: "high, low, close"
+  const char* inputs;   // the input names as docstrings list them: "high, low, close"
+  const char* options;  // the option names the same way: "short_period, long_period"
   const IndicatorInfo* info;
 };
 
