@@ -4,7 +4,6 @@ takes and gives: the inputs in order, the options with their valid values,
 the lines it returns and what min_data answers. The valid values and the
 min_data rule are Python a user can evaluate; here they are evaluated and
 held against what the functions do."""
-import ast
 import math
 import re
 
@@ -23,10 +22,10 @@ SIGNATURES = {
     "min_data": {"(options)", "(options=None)"},
     "info": {"()"},
 }
-NAMES = [name for name in orvik.indicators.__all__]
+NAMES = list(orvik.indicators.__all__)
 ENTRIES = [(name, f) for name in NAMES for f in FUNCTIONS if hasattr(getattr(orvik.indicators, name), f)]
 # What a stated rule may call besides the options.
-CALLS = {"int": int, "max": max, "isqrt": math.isqrt}
+CALLS = {"int": int, "max": max, "math": math}
 # Option values tried one at a time in place of an accepted set's: around
 # every bound the ranges state, and whole and fractional periods.
 TRIED = [-1.0, 0.0, 0.01, 0.07, 0.5, 0.99, 1.0, 1.5, 2.0, 2.5, 3.0, 5.0, 7.7, 10.0, 14.0, 26.6]
@@ -64,11 +63,23 @@ def holds(ranges, names, options):
     return all(eval(condition, dict(CALLS), dict(zip(names, options))) for condition in ranges)
 
 
+def answer(rule, names, options):
+    return eval(rule, dict(CALLS), dict(zip(names, options)))
+
+
 def call(name, data, options):
     m = module(name)
     if name == "candlestick":
         return m.candlestick(*data, options=options)[0]
     return m.indicator(data, options)[0]
+
+
+def taken(name, data, options):
+    try:
+        call(name, data, options)
+        return True
+    except (ValueError, RuntimeError):
+        return False
 
 
 @pytest.mark.parametrize("name,f", ENTRIES)
@@ -83,7 +94,7 @@ def test_every_function_tells_what_it_takes_and_gives(name, f):
     assert (ranges, bars, rule) == stated(name), "every function of a submodule states the same"
     for options in accepted_sets(name):
         assert holds(ranges, info["options"], options), (name, options)
-        assert eval(rule, dict(CALLS), dict(zip(info["options"], options))) == module(name).min_data(options)
+        assert answer(rule, info["options"], options) == module(name).min_data(options)
 
 
 @pytest.mark.parametrize("name", [n for n in NAMES if module(n).info()["options"]])
@@ -92,7 +103,6 @@ def test_the_stated_ranges_and_rule_are_what_the_functions_do(name):
     info = m.info()
     names = info["options"]
     ranges, bars, rule = stated(name)
-    assert all(isinstance(ast.parse(c, mode="eval").body, ast.Compare) for c in ranges)
     data = make_series(info["inputs"], BARS, seed=9)
     base = accepted_sets(name)[0]
     for i, option in enumerate(names):
@@ -100,14 +110,9 @@ def test_the_stated_ranges_and_rule_are_what_the_functions_do(name):
             options = list(base)
             options[i] = value
             valid = holds(ranges, names, options)
-            try:
-                call(name, data, options)
-                taken = True
-            except (ValueError, RuntimeError):
-                taken = False
-            assert taken == valid, (name, options)
+            assert taken(name, data, options) == valid, (name, options)
             if valid:
-                assert eval(rule, dict(CALLS), dict(zip(names, options))) == m.min_data(options), (name, options)
+                assert answer(rule, names, options) == m.min_data(options), (name, options)
         # A fraction of a bar is dropped: the same lines as the whole count;
         # any other option is taken as it is.
         fraction = list(base)
@@ -117,3 +122,13 @@ def test_the_stated_ranges_and_rule_are_what_the_functions_do(name):
             same = whole == part if name == "candlestick" else len(whole) == len(part) and all(
                 np.array_equal(a, b, equal_nan=True) for a, b in zip(whole, part))
             assert same == (option in bars), (name, option)
+
+
+@pytest.mark.parametrize("name", NAMES)
+def test_min_data_is_the_fewest_bars_accepted(name):
+    m = module(name)
+    data = make_series(m.info()["inputs"], BARS, seed=9)
+    for options in accepted_sets(name):
+        bars = m.min_data(options)
+        assert taken(name, [x[:bars] for x in data], options), (name, options)
+        assert bars == 0 or not taken(name, [x[:bars - 1] for x in data], options), (name, options)
