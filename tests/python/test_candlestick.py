@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import orvik
-from conftest import make_series, state_text
+from conftest import make_series, own_doc, state_text
 
 cdl = orvik.indicators.candlestick
 FT = cdl.ForecastType
@@ -39,8 +39,9 @@ def test_submodule_layout_and_signatures():
     assert cdl.candlestick.__text_signature__ == "(open, high, low, close, options=None, forecast_type=None)"
     assert cdl.min_data.__text_signature__ == "(options=None)"
     assert cdl.candlestick.__doc__.startswith("One-shot batch candlestick pattern detection.")
-    assert cdl.min_data.__doc__ == "Return the minimum number of bars required before any output is produced."
-    assert cdl.info.__doc__ == "Return indicator metadata as a dict."
+    assert own_doc(cdl.min_data) == ("Return the minimum number of bars required before any output is produced.\n"
+                                     "options=None stands for the defaults [14.0, 20.0, 9.0].")
+    assert own_doc(cdl.info) == "Return indicator metadata as a dict."
     state = cdl.CandlestickState
     assert state.batch_indicator.__text_signature__ == "($self, open, high, low, close, forecast_type=None)"
     assert state.to_json.__doc__ == "Serialise the state to a JSON string for persistence."

@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 sma = orvik.indicators.sma
 ARR = np.arange(1.0, 11.0)
@@ -31,8 +32,8 @@ def test_registration_order_and_names():
 def test_submodule_layout():
     assert sma.__all__ == ["indicator", "info", "min_data", "simd_by_assets", "simd_by_options", "SmaState"]
     assert sma.indicator.__text_signature__ == "(inputs, options, optional_outputs=None)"
-    assert sma.min_data.__doc__ == "Get minimum data required"
-    assert sma.info.__doc__ == "Get SMA info"
+    assert own_doc(sma.min_data) == "Get minimum data required"
+    assert own_doc(sma.info) == "Get SMA info"
 
 
 def test_functions_are_bound_to_their_submodule():
@@ -150,17 +151,18 @@ def test_an_array_given_for_another_type_is_named_by_its_element_type():
 
 
 def test_docstrings_speak_python_or_our_core():
-    """No signature in another language's notation in any help text."""
+    """No signature or type in another language's notation in any help text."""
     for name in orvik.indicators.__all__:
         sub = getattr(orvik.indicators, name)
         texts = [getattr(sub, f).__doc__ or "" for f in sub.__all__]
         texts += [getattr(getattr(sub, f), m, None).__doc__ or "" for f in sub.__all__
                   if isinstance(getattr(sub, f), type) for m in ("batch_indicator", "__getstate__", "__setstate__")]
         for text in texts:
-            for foreign in ("&[", "f64", "Option<", "Vec<", "usize", "PyArray<"):
+            for foreign in ("&[", "f64", "Option<", "Vec<", "usize", "PyArray<", "::", "const ", "std::", "Inputs<",
+                            "OptionalOutputs", ">&"):
                 assert foreign not in text, (name, foreign)
-    assert "indicators::sma::indicator(const Inputs<1>& inputs, const std::array<double, 1>& options, " \
-           "OptionalOutputs flags)" in sma.indicator.__doc__
+    # The entry's shape as a Python call, where the text mirrors it.
+    assert "mirroring the core library's entry\nindicator([real], [period], optional_outputs)\n" in sma.indicator.__doc__
 
 
 def test_flags_are_accepted_whatever_their_length():

@@ -15,6 +15,7 @@
 
 #include "binding/args.hpp"
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "bridge/numpy_bridge.hpp"
 #include "candle_indicators/candle_patterns.hpp"
 #include "candle_indicators/types.hpp"
@@ -530,12 +531,30 @@ PyMethodDef functions[] = {
      "    >>> patterns, state = cs.candlestick(o, h, l, c, forecast_type=cs.ForecastType.BullishReversal)"},
     {"min_data", as_cfunction(fn_min_data), kFast,
      "min_data(options=None)\n--\n\n"
-     "Return the minimum number of bars required before any output is produced."},
+     "Return the minimum number of bars required before any output is produced.\n"
+     "options=None stands for the defaults [14.0, 20.0, 9.0]."},
     {"info", fn_info, METH_NOARGS,
      "info()\n--\n\n"
      "Return indicator metadata as a dict."},
     {nullptr, nullptr, 0, nullptr},
 };
+
+// min_data's and info's texts go on with what help() tells of every
+// submodule's (binding::docs::usage), formed from the row once.
+void add_usage() {
+  static const bool added = [] {
+    const binding::Descriptor help = binding::from_table(metadata::candlestick, {});
+    for (PyMethodDef* def = functions; def->ml_name != nullptr; ++def) {
+      const std::string name = def->ml_name;
+      if (name == "min_data" || name == "info")
+        def->ml_doc = binding::docs::keep(std::string(def->ml_doc) + "\n\n" +
+                                          binding::docs::usage(help, name == "info" ? binding::docs::Function::Info
+                                                                                    : binding::docs::Function::MinData));
+    }
+    return true;
+  }();
+  (void)added;
+}
 
 }  // namespace
 
@@ -544,6 +563,7 @@ int register_candlestick_module(PyObject* parent) {
     // The classes live as long as the process.
     if (g_forecast_type == nullptr && (g_forecast_type = make_forecast_type()) == nullptr) return -1;
     if (g_state_type == nullptr && (g_state_type = make_state_type()) == nullptr) return -1;
+    add_usage();
     PyObject* module = PyModule_New("candlestick");
     if (module == nullptr) return -1;
     PyObject* module_name = PyModule_GetNameObject(module);
