@@ -886,10 +886,11 @@ TEST(ExtremeLanes, FrameChecks) {
 
 namespace {
 
-// The kinds of series an asset lane meets: a walk on a half-unit grid (ties,
-// both zeros), the same with NaN (one in the first window, single ones, a
-// burst longer than the window), still stretches, and a steady rise and a
-// steady fall, under which the minimum, or the maximum, leaves every bar.
+// The kinds of series a lane meets: a walk on a half-unit grid (ties, both
+// zeros), the same with NaN (the first value, which every lane's first
+// window rescans from, one inside the first window, single ones, a burst
+// longer than the window), still stretches, and a steady rise and a steady
+// fall, under which the minimum, or the maximum, leaves every bar.
 enum class Kind { Walk, NanBursts, Still, Rising, Falling };
 
 Vec kernel_series(Kind kind, std::size_t n, std::size_t p, std::uint64_t seed) {
@@ -904,6 +905,7 @@ Vec kernel_series(Kind kind, std::size_t n, std::size_t p, std::uint64_t seed) {
     if (kind == Kind::Falling) x[t] = -0.25 * double(t);
   }
   if (kind == Kind::NanBursts) {
+    x[0] = NaN;
     x[p / 2] = NaN;
     x[n / 3] = NaN;
     x[n / 3 + p / 3 + 1] = NaN;
