@@ -574,7 +574,7 @@ TEST(IchimokuLanes, FramesCheckInTheirOrderAndFillEveryLine) {
     EXPECT_EQ(by_options<2>(ok, {{{9, 26}, {NaN, 26}}}, path).error(), IndicatorError::InvalidOptions);
     EXPECT_EQ(by_options<2>(unequal, {{{9, 26}, {3, 4}}}, path).error(), IndicatorError::InvalidInputs);
     EXPECT_EQ(by_options<2>(too_short, {{{9, 26}, {3, 4}}}, path).error(), IndicatorError::NotEnoughData);
-    EXPECT_EQ(by_options<2>(ok, {{{9, 26}, {9, 26}}}, path).error(), IndicatorError::InvalidOptions);
+    EXPECT_EQ(by_options<2>(ok, {{{9, 26}, {9, 9}}}, path).error(), IndicatorError::InvalidOptions);
   }
 
   // Exactly the minimum: spans of L + 1, base of 2L + 1, conversion 3L - s + 1;
