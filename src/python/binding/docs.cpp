@@ -150,7 +150,9 @@ const char* returning(const TableRow& row, const Returning& doc) {
   if (doc.entry == Entry::Mirrored) s += ", mirroring the core library's entry";
   s += "\n";
   if (doc.entry != Entry::None)
-    s += "indicator([" + std::string(row.inputs) + "], [" + row.options + "], optional_outputs)\n";
+    s += "indicators::" + std::string(row.name) + "::indicator(const Inputs<" + std::to_string(row.n_inputs) +
+         ">& inputs, const std::array<double, " + std::to_string(row.n_options) +
+         ">& options, OptionalOutputs flags)\n";
   s += "\nArgs:\n    inputs: " + std::string(doc.inputs) + "\n    options: " + doc.options +
        "\n    optional_outputs: " + doc.optional_outputs + "\n\nReturns:\n    Tuple of (outputs, state) where:\n" +
        "    - outputs: " + doc.outputs + "\n    - state: " + row.class_name + " for continuing calculations\n\n" +

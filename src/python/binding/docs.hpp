@@ -60,8 +60,8 @@ const char* by_assets(const TableRow& row, const ByAssets& doc);
 // What an `indicator` docstring of the shape "<full name> - returns (outputs,
 // state) tuple" shows after its first line.
 enum class Entry {
-  Mirrored,   // ", mirroring the core library's entry" and the call's shape, indicator([real], [period], optional_outputs)
-  Signature,  // the call's shape alone
+  Mirrored,   // ", mirroring the core library's entry" and the core's signature, indicators::sma::indicator(…)
+  Signature,  // the core's signature alone
   None,       // nothing
 };
 
