@@ -23,6 +23,7 @@
 #include "indicators/ao.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/window_watch.hpp"
 #include "ring_buffer/single_buffer/simd_buffer.hpp"
@@ -151,13 +152,17 @@ void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outpu
     for (std::size_t j = 0; j < K; ++j) {
       double* const m = medians.data() + j * kStride + kLong;
       const double *const high = inputs[j][0].data() + t0, *const low = inputs[j][1].data() + t0;
-      for (std::size_t k = 0; k < len; ++k) m[k] = core::median_price(high[k], low[k]);
+      // Two at a time: as a loop over doubles, GCC keeps it scalar (the
+      // block might overlap the inputs, and -O2 checks no overlap at run time).
+      std::size_t k = 0;
+      for (; k + 2 <= len; k += 2) core::median_price(Lanes<2>::load(high + k), Lanes<2>::load(low + k)).store(m + k);
+      for (; k < len; ++k) m[k] = core::median_price(high[k], low[k]);
       if (s.medprice) std::copy(m, m + len, outputs[j][3].data() + t0);
       taps[j] = {m, m - core::kShort, m - kLong};
       lines[j] = {outputs[j][0].data() + t0, s.short_sma ? outputs[j][1].data() + t0 : nullptr,
                   s.long_sma ? outputs[j][2].data() + t0 : nullptr};
     }
-    lane_walk::watched<Watched, K, Lane>(taps, lines, std::span<Lane<double>* const, K>(records), len, step);
+    main_lines::watched<1, Watched, K, Lane>(taps, lines, std::span<Lane<double>* const, K>(records), len, step);
     // The last 34 medians lead the next block, and after the last, the ring.
     for (std::size_t j = 0; j < K; ++j) {
       double* const m = medians.data() + j * kStride;
