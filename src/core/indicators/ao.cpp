@@ -119,15 +119,6 @@ void advance_ring(const Run& r) {
 // Two bars' values of one line, a lane each, stored at once.
 inline void store(double* at, const v2d& two) { std::memcpy(at, &two, sizeof two); }
 
-// A window's sum taken afresh from its `count` medians, as the seed adds
-// them: from 0.0, oldest first; `stride` apart (2 where two series'
-// medians are interleaved).
-inline double afresh(const double* oldest, std::size_t count, std::size_t stride = 1) {
-  double sum = 0.0;
-  for (std::size_t k = 0; k < count; ++k) sum = sum + oldest[k * stride];
-  return sum;
-}
-
 // The trackers of a state's watches: the short window's, the long one's.
 std::array<window_watch::Tracker, 2> trackers(const window_watch::Watches<2>& w) {
   return {window_watch::Tracker::start(w[0], kShort), window_watch::Tracker::start(w[1], kLong)};
