@@ -236,6 +236,31 @@ rolling_extreme::Found rescan_lane(const double* x, std::size_t at, std::uint64_
   return rolling_extreme::find<Side>(window, one_width);
 }
 
+
+// Bar t of a group: its six trackers stepped (the lows' minima and the
+// highs' maxima, short to long; `step` rescans a lane whose extreme left its
+// window, `low_mark` and `high_mark` telling where its NaN lie), then its
+// four lines written to every lane's cells.
+template <std::size_t K, class State, class Step, class Mark>
+void step_bar(State& st, Step& step, const Lanes<K>& xl, const Lanes<K>& xh, const std::array<const double*, K>& low,
+              const std::array<const double*, K>& high, const Mark& low_mark, const Mark& high_mark,
+              const std::array<std::array<double*, ichimoku::kMainOutputs>, K>& lines, std::size_t t) {
+  step(st.short_min_state, kShort, xl, low, low_mark);
+  step(st.short_max_state, kShort, xh, high, high_mark);
+  step(st.medium_min_state, kMedium, xl, low, low_mark);
+  step(st.medium_max_state, kMedium, xh, high, high_mark);
+  step(st.long_min_state, kLong, xl, low, low_mark);
+  step(st.long_max_state, kLong, xh, high, high_mark);
+  const auto v = ichimoku::bar_values(st.short_min_state.extreme, st.short_max_state.extreme,
+                                      st.medium_min_state.extreme, st.medium_max_state.extreme,
+                                      st.long_min_state.extreme, st.long_max_state.extreme);
+  for (std::size_t j = 0; j < K; ++j) {
+    lines[j][0][t] = v.conversion[j];
+    lines[j][1][t] = v.base[j];
+    lines[j][2][t] = v.span_a[j];
+    lines[j][3][t] = v.span_b[j];
+  }
+}
 }  // namespace detail
 
 // One run of K asset lanes under one set of lookbacks k: lane j's input
@@ -282,21 +307,7 @@ template <std::size_t K>
           return detail::rescan_lane<Side>(series[j], at, k[w], nan[j], asset[w], one[w]);
         });
       };
-      step(st.short_min_state, kShort, xl, low, nan_low);
-      step(st.short_max_state, kShort, xh, high, nan_high);
-      step(st.medium_min_state, kMedium, xl, low, nan_low);
-      step(st.medium_max_state, kMedium, xh, high, nan_high);
-      step(st.long_min_state, kLong, xl, low, nan_low);
-      step(st.long_max_state, kLong, xh, high, nan_high);
-      const auto v = ichimoku::bar_values(st.short_min_state.extreme, st.short_max_state.extreme,
-                                          st.medium_min_state.extreme, st.medium_max_state.extreme,
-                                          st.long_min_state.extreme, st.long_max_state.extreme);
-      for (std::size_t j = 0; j < K; ++j) {
-        lines[j][0][t] = v.conversion[j];
-        lines[j][1][t] = v.base[j];
-        lines[j][2][t] = v.span_a[j];
-        lines[j][3][t] = v.span_b[j];
-      }
+      detail::step_bar(st, step, xl, xh, low, high, nan_low, nan_high, lines, t);
     }
   }
   st.write_states(states);
@@ -408,21 +419,7 @@ void options_step(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> o
           return option_rescan<Side>(std::span<const double>(series[j] + t - kw, kw + 1), age > kw, kScans[w]);
         });
       };
-      step(st.short_min_state, kShort, xl, low, age_low);
-      step(st.short_max_state, kShort, xh, high, age_high);
-      step(st.medium_min_state, kMedium, xl, low, age_low);
-      step(st.medium_max_state, kMedium, xh, high, age_high);
-      step(st.long_min_state, kLong, xl, low, age_low);
-      step(st.long_max_state, kLong, xh, high, age_high);
-      const auto v = ichimoku::bar_values(st.short_min_state.extreme, st.short_max_state.extreme,
-                                          st.medium_min_state.extreme, st.medium_max_state.extreme,
-                                          st.long_min_state.extreme, st.long_max_state.extreme);
-      for (std::size_t j = 0; j < K; ++j) {
-        lines[j][0][t] = v.conversion[j];
-        lines[j][1][t] = v.base[j];
-        lines[j][2][t] = v.span_a[j];
-        lines[j][3][t] = v.span_b[j];
-      }
+      detail::step_bar(st, step, xl, xh, low, high, age_low, age_high, lines, t);
     }
   }
   st.write_states(states);
