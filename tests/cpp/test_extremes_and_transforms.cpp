@@ -922,6 +922,16 @@ Vec kernel_series(Kind kind, std::size_t n, std::size_t p, std::uint64_t seed) {
 // length, the run cut into pieces (an empty one among them) so that every
 // call continues the states the last one left: each lane against the
 // one-series tracker.
+// A run of no bars leaves every lane's tracker as it was.
+template <class Tracker, std::size_t K>
+void expect_unmoved(const std::array<Tracker, K>& states, const std::array<Tracker, K>& before,
+                    const std::string& what) {
+  for (std::size_t l = 0; l < K; ++l) {
+    EXPECT_TRUE(orvik::test::identical_bits(states[l].extreme(), before[l].extreme())) << what << " run 0";
+    EXPECT_EQ(states[l].trail, before[l].trail) << what << " run 0";
+  }
+}
+
 template <class Driver, class Tracker, std::size_t K>
 void check_asset_kernel(std::size_t p, const std::array<Vec, K>& data, bool is_max, const std::string& what) {
   namespace rt = lanes::road_train;
@@ -953,11 +963,7 @@ void check_asset_kernel(std::size_t p, const std::array<Vec, K>& data, bool is_m
     const std::array<const rt::NoParams*, K> params{};
     driver.template next_run<K>(rt::LaneInputs<K>(in_lists), rt::LaneOutputs<K>(out_lists),
                                 rt::LaneStates<Tracker, K>(refs), rt::LaneParams<rt::NoParams, K>(params));
-    if (len == 0)
-      for (std::size_t l = 0; l < K; ++l) {
-        EXPECT_TRUE(orvik::test::identical_bits(states[l].extreme(), before[l].extreme())) << what << " run 0";
-        EXPECT_EQ(states[l].trail, before[l].trail) << what << " run 0";
-      }
+    if (len == 0) expect_unmoved(states, before, what);
     pos += len;
   }
   for (std::size_t l = 0; l < K; ++l) {
@@ -1097,11 +1103,7 @@ void check_option_kernel(const std::array<std::size_t, K>& periods, const Vec& x
     const std::size_t len = std::min(pieces[k % 6], x.size() - pos);
     const std::array<Tracker, K> before = states;
     call(all, pos, len);
-    if (len == 0)
-      for (std::size_t l = 0; l < K; ++l) {
-        EXPECT_TRUE(orvik::test::identical_bits(states[l].extreme(), before[l].extreme())) << what << " run 0";
-        EXPECT_EQ(states[l].trail, before[l].trail) << what << " run 0";
-      }
+    if (len == 0) expect_unmoved(states, before, what);
     pos += len;
   }
   for (std::size_t l = 0; l < K; ++l) {
