@@ -44,8 +44,8 @@ namespace {
   const double* const v = x.data();
   double* const o = out.data();
   return window_sum::run(
-      sum, multiplier, p, out.size(), watch, [v](std::size_t i) { return v[i]; },
-      [v](std::size_t i) { return numeric::Quad::load(v + i); }, [o](std::size_t j, double mean) { o[j] = mean; });
+      sum, multiplier, p, out.size(), watch, window_sum::Series{v},
+      [o](std::size_t j, double mean) { o[j] = mean; });
 }
 
 }  // namespace
