@@ -36,18 +36,20 @@ template <class M>
 // looked at more closely).
 Range Range::of(const double* m) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
-  Quad lows[2] = {Quad::splat(kInf), Quad::splat(kInf)}, tops[2] = {Quad::splat(-kInf), Quad::splat(-kInf)};
-  Quad sums[2] = {Quad::splat(0.0), Quad::splat(0.0)};
+  // Named, not arrays: the compiler keeps an array of vectors in memory.
+  Quad low0 = Quad::splat(kInf), low1 = low0, top0 = Quad::splat(-kInf), top1 = top0;
+  Quad sum0 = Quad::splat(0.0), sum1 = sum0;
   for (std::int64_t g = 0; g < kBlock; g += 8) {
-    for (std::size_t c = 0; c < 2; ++c) {
-      const Quad q = Quad::load(m + g + 4 * c);
-      lows[c] = numeric::min_or_second(q, lows[c]);
-      tops[c] = numeric::max_or_second(q, tops[c]);
-      sums[c] = sums[c] + q;
-    }
+    const Quad a = Quad::load(m + g), b = Quad::load(m + g + 4);
+    low0 = numeric::min_or_second(a, low0);
+    low1 = numeric::min_or_second(b, low1);
+    top0 = numeric::max_or_second(a, top0);
+    top1 = numeric::max_or_second(b, top1);
+    sum0 = sum0 + a;
+    sum1 = sum1 + b;
   }
-  const Quad least = numeric::min_or_second(lows[0], lows[1]), most = numeric::max_or_second(tops[0], tops[1]);
-  const Quad sum = sums[0] + sums[1];
+  const Quad least = numeric::min_or_second(low0, low1), most = numeric::max_or_second(top0, top1);
+  const Quad sum = sum0 + sum1;
   Range r;
   r.low = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
   r.top = std::max(std::max(most[0], most[1]), std::max(most[2], most[3]));

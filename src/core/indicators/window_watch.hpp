@@ -331,6 +331,14 @@ template <class S, class Plain>
   return plain(s, from, to);
 }
 
+// A stretch of bars each of which takes some windows afresh (those summed
+// afresh at every bar), out of line for the same reasons.
+template <class S, class Careful>
+[[gnu::noinline]] S every_stretch(Careful careful, S s, std::size_t from, std::size_t to, unsigned every) {
+  for (std::size_t t = from; t < to; ++t) s = careful(s, t, every);
+  return s;
+}
+
 // Window k's magnitudes, as a Source reads them.
 template <class Magnitude>
 struct Window {
@@ -345,11 +353,8 @@ template <std::size_t N, class S, class Plain, class Careful>
 S stretches_of(Stretches& stretches, S s, const std::array<Watch*, N>& watches, Plain& plain, Careful& careful) {
   Stretch r;
   while (stretches.next(r)) {
-    if (r.every == 0) {
-      s = plain_stretch(plain, s, r.from, r.to);
-    } else {
-      for (std::size_t t = r.from; t < r.to; ++t) s = careful(s, t, r.every);
-    }
+    if (r.every == 0) s = plain_stretch(plain, s, r.from, r.to);
+    else s = every_stretch(careful, s, r.from, r.to, r.every);
     if (r.fresh != 0) s = careful(s, r.to, r.fresh);
   }
   for (std::size_t k = 0; k < N; ++k) *watches[k] = stretches.watch(k);
@@ -387,7 +392,8 @@ template <class S, class Magnitude, class Plain, class Careful>
           std::is_invocable_r_v<S, Careful&, S, std::size_t>
 S run(S s, Watch& watch, std::uint64_t span, std::size_t n, const Magnitude& magnitude, Plain&& plain,
       Careful&& careful) {
-  const auto one = [&](S sums, std::size_t t, unsigned) { return careful(sums, t); };
+  // The loop's closure by value, as the stretches take it.
+  const auto one = [careful = careful](S sums, std::size_t t, unsigned) { return careful(sums, t); };
   if constexpr (std::is_same_v<Magnitude, Values>) {
     return run<1>(s, std::array<Watch*, 1>{&watch}, std::array<std::uint64_t, 1>{span}, n,
                   std::array<Values, 1>{magnitude}, plain, one);

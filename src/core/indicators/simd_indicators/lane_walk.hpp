@@ -520,12 +520,35 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
       if (out[k] != nullptr) out[k][t] = v[k];
     return s;
   };
+  // Bars each taking some windows afresh (those summed afresh at every
+  // bar): the step, then the sums taken afresh, whose lines are the bar's.
+  const auto afresh = [&step]<bool Every>(R s, const std::array<const double*, Taps> src,
+                                          const std::array<double*, Lines> dst, const std::size_t from,
+                                          const std::size_t to, const unsigned fresh) __attribute__((flatten)) {
+    for (std::size_t t = from; t < to; ++t) {
+      const R prior = s;
+      std::array<double, Taps> x;
+      std::array<const double*, Taps> at;
+#pragma GCC unroll 16
+      for (std::size_t i = 0; i < Taps; ++i) {
+        x[i] = src[i][t];
+        at[i] = src[i] + t;
+      }
+      step(s, x);
+      const auto v = watch_of::refresh<W>(s, prior, at, fresh);
+#pragma GCC unroll 16
+      for (std::size_t k = 0; k < Lines; ++k)
+        if (Every || dst[k] != nullptr) dst[k][t] = v[k];
+    }
+    return s;
+  };
   const bool every = std::ranges::none_of(out, [](const double* o) { return o == nullptr; });
   R s = *record;
   window_watch::Stretch r;
   while (decisions.stretches.next(r)) {
     if (r.every != 0) {
-      for (std::size_t t = r.from; t < r.to; ++t) s = careful(s, t, r.every);
+      s = every ? afresh.template operator()<true>(s, in, out, r.from, r.to, r.every)
+                : afresh.template operator()<false>(s, in, out, r.from, r.to, r.every);
     } else {
       s = every ? bars.template operator()<true>(s, in, out, r.from, r.to)
                 : bars.template operator()<false>(s, in, out, r.from, r.to);
@@ -582,8 +605,9 @@ void group(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, R<doub
 }  // namespace detail
 
 // Lanes whose windows are all decided ahead run in pairs, as `walk` runs
-// them; a lane left alone, and one with a window summed afresh at every bar,
-// runs alone.
+// them, a lane left over alone; a lane with a window summed afresh at every
+// bar, and the lane of a group of one, runs over double, where the bar and
+// its sums taken afresh are one loop.
 template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std::span<R<double>* const, K> states,
              std::size_t run, Step&& step) {
@@ -596,7 +620,7 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
   for (std::size_t j = 0; j < K; ++j) {
     bool afresh = K == 1;
     for (std::size_t k = 0; k < N; ++k) afresh = afresh || watch_of::span<W>(*states[j], k) <= window_watch::kShort;
-    if (afresh) detail::group<W, 1, R>(taps, lines, &states[j], &j, run, step, shared);
+    if (afresh) detail::each_lane<W>(taps[j], lines[j], states[j], run, step);
     else paired[pairs++] = j;
   }
   if (pairs % 2 == 1) {

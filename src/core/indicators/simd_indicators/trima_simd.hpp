@@ -86,6 +86,10 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   for (std::size_t j = 0; j < K; ++j) every_full = every_full && weights(j).period >= 3;
   if (every_full) return walk(full);
   walk([&](auto& s, const auto& x) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(s.count)>, double>) {
+      if (s.count >= 3.0) return full(s, x);
+      return std::array{core::short_step(s, x[0], s.multiplier, s.count == 2.0)};
+    } else {
     const auto long_mask = s.count >= decltype(s.count)::splat(3.0);
     if (long_mask.all()) return full(s, x);
     const auto two_mask = s.count == decltype(s.count)::splat(2.0);
@@ -97,6 +101,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     s.lead_sum = select(long_mask, a.lead_sum, b.lead_sum);
     s.trail_sum = select(long_mask, a.trail_sum, b.trail_sum);
     return std::array{select(long_mask, kept, restart)};
+    }
   });
 }
 
