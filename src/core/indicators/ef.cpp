@@ -31,10 +31,8 @@ namespace {
   };
   const std::size_t bars = window.size() - p - 1;
   double* const o = out.data();
-  window_watch::Tracker tracker = window_watch::Tracker::start(watch, p);
-  const Carried c = walk(Carried{path}, tracker, window.data(), p, bars,
+  const Carried c = walk(Carried{path}, watch, window.data(), p, bars,
                          [=](Carried&, std::size_t j, double r) __attribute__((always_inline)) { o[j] = r; });
-  watch = tracker.stop(bars);
   return c.path;
 }
 
