@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <span>
 #include <utility>
 #include <string>
@@ -248,11 +249,19 @@ namespace road_train = orvik::indicators::simd_indicators::road_train;
 Inputs<2> hl(const Bars& b) { return {b.high, b.low}; }
 
 // A lane's state holds the one-series window in the packed ring's rotation:
-// the same medians oldest first, the same sums and multipliers.
+// the same medians oldest first, the same sums, multipliers and watches.
 void expect_same_ao_state(const ind::ao::State& lane, const ind::ao::State& one, const std::string& what) {
   EXPECT_TRUE(lane.buffer.is_valid_ring() && lane.buffer.is_full()) << what;
   EXPECT_TRUE(identical_bits(lane.buffer.to_ordered_vec(), one.buffer.to_ordered_vec())) << what;
   EXPECT_TRUE(identical_bits(lane.short_sum, one.short_sum) && identical_bits(lane.long_sum, one.long_sum)) << what;
+  EXPECT_EQ(orvik::json::to_json(lane.watches), orvik::json::to_json(one.watches)) << what;
+}
+
+// A walk whose bars `at` have a median of 1e9: the sums must forget it once
+// it has left their windows, as the one-series sums do.
+Bars with_large(Bars b, std::initializer_list<std::size_t> at) {
+  for (const std::size_t i : at) b.high[i] = b.low[i] = b.close[i] = 1e9;
+  return b;
 }
 
 // Lane i of `batch` equals the one-series call on asset i: outputs, state,
@@ -287,24 +296,32 @@ void expect_ao_frame(const std::vector<Bars>& data, orvik::indicator_types::Opti
 }  // namespace
 
 // The engine's frame over assets of sixteen lengths (the shortest exactly 35
-// bars, the others joining run after run), on walks and on bars with still
-// stretches, a high below its low and late NaN bars, under every selection.
+// bars, the others joining run after run), on walks, on bars with still
+// stretches, a high below its low and late NaN bars, and on walks with a
+// median of 1e9 mid-series and 10 bars before the end (which the continued
+// state must forget), under every selection.
 TEST(AoLanes, EngineFrameEqualsOneSeriesOverLengthsDataAndSelections) {
   const bool some[][3] = {{true, true, true}, {false, true, false}, {false, false, true}, {true, false, false}};
   std::vector<orvik::indicator_types::OptionalOutputs> selections{std::nullopt};
   for (const auto& f : some) selections.push_back(std::span<const bool>(f));
   const Bars more = awkward_bars(90, 4);
+  enum class Kind { walk, awkward, large };
   struct Data {
     const char* name;
     std::size_t shortest, step;
-    bool awkward;
+    Kind kind;
   };
-  const Data table[] = {{"walks", 35, 1, false}, {"awkward", 35, 97, true}, {"long", 3000, 301, true}};
+  const Data table[] = {{"walks", 35, 1, Kind::walk},
+                        {"awkward", 35, 97, Kind::awkward},
+                        {"long", 3000, 301, Kind::awkward},
+                        {"large", 366, 23, Kind::large}};
   for (const Data& d : table) {
     std::vector<Bars> data;
     for (unsigned i = 0; i < 16; ++i) {
       const std::size_t n = d.shortest + d.step * ((i * 7) % 16);
-      data.push_back(d.awkward ? awkward_bars(n, 60 + i) : make_bars(n, 60 + i));
+      data.push_back(d.kind == Kind::awkward ? awkward_bars(n, 60 + i)
+                     : d.kind == Kind::large ? with_large(make_bars(n, 60 + i), {n / 2, n - 10})
+                                             : make_bars(n, 60 + i));
     }
     for (const auto& flags : selections) {
       expect_ao_frame<2>(data, flags, more, d.name);
@@ -393,15 +410,23 @@ void expect_ao_kernel(const std::vector<Bars>& data, std::size_t run) {
   }
 }
 
+// On awkward bars and on walks with a median of 1e9 early in the run (its
+// sums forget it within the run) and 20 bars into it (they forget it past
+// a run of 33 or 34 bars).
 TEST(AoLanes, LaneStateGathersScattersAndStepsEveryWidth) {
-  std::vector<Bars> data;
-  for (unsigned i = 0; i < 16; ++i) data.push_back(awkward_bars(400, 80 + i));
-  for (const std::size_t run : {std::size_t{0}, std::size_t{1}, std::size_t{33}, std::size_t{34}, std::size_t{300}}) {
-    SCOPED_TRACE(run);
-    expect_ao_kernel<1>(data, run);
-    expect_ao_kernel<2>(data, run);
-    expect_ao_kernel<4>(data, run);
-    expect_ao_kernel<8>(data, run);
-    expect_ao_kernel<16>(data, run);
+  std::vector<Bars> awkward, large;
+  for (unsigned i = 0; i < 16; ++i) {
+    awkward.push_back(awkward_bars(400, 80 + i));
+    large.push_back(with_large(make_bars(400, 80 + i), {38 + 3 * i, 55 + 3 * i}));
+  }
+  for (const std::vector<Bars>* data : {&awkward, &large}) {
+    for (const std::size_t run : {std::size_t{0}, std::size_t{1}, std::size_t{33}, std::size_t{34}, std::size_t{300}}) {
+      SCOPED_TRACE(std::string(data == &large ? "large " : "awkward ") + std::to_string(run));
+      expect_ao_kernel<1>(*data, run);
+      expect_ao_kernel<2>(*data, run);
+      expect_ao_kernel<4>(*data, run);
+      expect_ao_kernel<8>(*data, run);
+      expect_ao_kernel<16>(*data, run);
+    }
   }
 }

@@ -327,9 +327,6 @@ WALKS = {
     # The same bars of a one-series loop.
     "window_watch::detail::aside": (r"(?:^|\s)orvik::indicators::window_watch::detail::aside<>\(\)",
                                     {"baseline": 2, "x86_64_v3": 2}),
-    # The awesome oscillator's packed lanes over assets: their loop over a
-    # run, for each lane count and with or without optional lines.
-    "ao_simd::detail::bars": (SIMD + r"ao_simd::detail::bars<>\(\)", {"baseline": 6, "x86_64_v3": 6}),
     # The walk, the bodies chosen at run time of the kernels that take it
     # (the pairs where the processor has the FMA instructions), and on the
     # x86-64-v3 level the cyber cycle's and the Hilbert transform's pairs,

@@ -4,6 +4,7 @@
 // windows; both sums run, each taken afresh from its window where a median
 // far larger than the rest has left it (window_watch.hpp, a watch a window).
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -36,6 +37,15 @@ inline T median_price(const T& high, const T& low) {
 template <class T>
 inline T slide(const T& sum, const T& m, const T& old) {
   return sum + (m - old);
+}
+
+// A window's sum taken afresh from its `count` medians, as the seed adds
+// them: from 0.0, oldest first; `stride` apart (2 where two series' medians
+// are interleaved).
+inline double afresh(const double* oldest, std::size_t count, std::size_t stride = 1) {
+  double sum = 0.0;
+  for (std::size_t k = 0; k < count; ++k) sum = sum + oldest[k * stride];
+  return sum;
 }
 
 struct State {

@@ -6,12 +6,16 @@
 // into two lane vectors. Every lane performs the one-series step's operations
 // in its order (ao::median_price, ao::slide, the products by the
 // multipliers), so its values and sums are the one-series path's bit for
-// bit; a state scattered back holds its window in the packed ring's rotation,
-// which can differ from the one-series rotation but continues alike.
+// bit, and they take their sums afresh where the one-series sums do (the
+// watches of `Lane`, through lane_walk::watched); a state scattered back
+// holds its window in the packed ring's rotation, which can differ from the
+// one-series rotation but continues alike.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
+#include "indicators/window_watch.hpp"
 #include "ring_buffer/single_buffer/simd_buffer.hpp"
 
 namespace orvik::indicators::simd_indicators::ao_simd {
@@ -73,126 +78,100 @@ struct Settings {
   bool medprice = false;
 };
 
-namespace detail {
-
-// What a run carries from bar to bar: the packed ring's index and the sums.
-template <std::size_t K>
-struct Carry {
-  std::uint64_t index;
-  Lanes<K> short_sums;
-  Lanes<K> long_sums;
+// A lane's record while the kernel walks it: its sums, the multipliers, and
+// the watches of its two windows (window_watch.hpp), which forget a large
+// median where the one-series sums do.
+template <class T>
+struct Lane {
+  T short_sum{};
+  T long_sum{};
+  T short_multiplier{};
+  T long_multiplier{};
+  auto fields() { return std::tie(short_sum, long_sum, short_multiplier, long_multiplier); }
+  window_watch::Watches<2> watches;  // the short window's, the long window's
 };
 
-template <std::size_t K>
-struct Bar {
-  Lanes<K> ao, short_avg, long_avg, m;
+// The bar's lines (ao, short_sma, long_sma) from a lane's sums.
+template <class T>
+[[gnu::always_inline]] inline std::array<T, 3> lines_of(const Lane<T>& s) {
+  const T short_avg = s.short_multiplier * s.short_sum;
+  const T long_avg = s.long_multiplier * s.long_sum;
+  return {short_avg - long_avg, short_avg, long_avg};
+}
+
+// What the watched walk needs of a lane (lane_walk::watched): its taps are
+// the median entering and the medians leaving the short and the long
+// window, and both windows take in the entering median.
+struct Watched {
+  static constexpr std::size_t windows = 2;
+  static constexpr std::size_t values = 0;
+  static std::uint64_t span(const Lane<double>&, std::size_t k) { return k == 0 ? core::kShort : core::kLong; }
+  template <std::size_t Taps>
+  static std::array<double, 3> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, Taps>& at,
+                                       unsigned due) {
+    if ((due & 1u) != 0) s.short_sum = core::afresh(at[1] + 1, core::kShort);
+    if ((due & 2u) != 0) s.long_sum = core::afresh(at[2] + 1, core::kLong);
+    return lines_of(s);
+  }
 };
-
-// One bar of every lane: the step of ao::cycle_ao over lane vectors.
-template <std::size_t K>
-[[gnu::always_inline]] inline Bar<K> step(Carry<K>& c, Lanes<K>* vals, const Lanes<K>& high, const Lanes<K>& low,
-                                          const Lanes<K>& short_multiplier, const Lanes<K>& long_multiplier) {
-  constexpr std::uint64_t capacity = core::kLong, back = core::kShort + 1;
-  const Lanes<K> m = core::median_price(high, low);
-  const Lanes<K> old_long = vals[c.index];
-  vals[c.index] = m;
-  c.index = c.index + 1 == capacity ? 0 : c.index + 1;
-  const Lanes<K> old_short = vals[c.index >= back ? c.index - back : c.index + (capacity - back)];
-  c.short_sums = core::slide(c.short_sums, m, old_short);
-  c.long_sums = core::slide(c.long_sums, m, old_long);
-  const Lanes<K> short_avg = short_multiplier * c.short_sums;
-  const Lanes<K> long_avg = long_multiplier * c.long_sums;
-  return {short_avg - long_avg, short_avg, long_avg, m};
-}
-
-// Two bars of one line, pair by pair turned back into each lane's two bars.
-template <std::size_t K>
-[[gnu::always_inline]] inline void store_two(const std::array<std::array<double*, 4>, K>& out, std::size_t k,
-                                             std::size_t t, const Lanes<K>& first, const Lanes<K>& second) {
-  for (std::size_t i = 0; i < Lanes<K>::P; ++i) {
-    Lanes<2> a, b;
-    lane_walk::transpose(first.p[i], second.p[i], a.p[0], b.p[0]);
-    a.store(out[2 * i][k] + t);
-    b.store(out[2 * i + 1][k] + t);
-  }
-}
-
-// Every bar of a run. With two lanes or more, two bars go together: one
-// 16-byte load gives a lane's two bars and two shuffles turn a pair of
-// lanes' loads into a pair per bar (and back for the stores), which costs
-// less than a load and a store per lane and bar. What the loop reads goes by
-// value, as parameters, so that it stays in registers across the stores.
-template <std::size_t K, bool Extras>
-[[gnu::flatten, gnu::noinline]] Carry<K> bars(Carry<K> c, Lanes<K>* const vals,
-                                              const std::array<const double*, K> high,
-                                              const std::array<const double*, K> low,
-                                              const std::array<std::array<double*, 4>, K> out, const std::size_t run,
-                                              const Settings s) {
-  const Lanes<K> short_multiplier = Lanes<K>::splat(s.short_multiplier);
-  const Lanes<K> long_multiplier = Lanes<K>::splat(s.long_multiplier);
-  std::size_t t = 0;
-  if constexpr (K >= 2) {
-    for (; t + 2 <= run; t += 2) {
-      Lanes<K> h0, h1, l0, l1;
-      for (std::size_t i = 0; i < Lanes<K>::P; ++i) {
-        lane_walk::transpose(Lanes<2>::load(high[2 * i] + t).p[0], Lanes<2>::load(high[2 * i + 1] + t).p[0],
-                             h0.p[i], h1.p[i]);
-        lane_walk::transpose(Lanes<2>::load(low[2 * i] + t).p[0], Lanes<2>::load(low[2 * i + 1] + t).p[0], l0.p[i],
-                             l1.p[i]);
-      }
-      const Bar<K> first = step(c, vals, h0, l0, short_multiplier, long_multiplier);
-      const Bar<K> second = step(c, vals, h1, l1, short_multiplier, long_multiplier);
-      store_two(out, 0, t, first.ao, second.ao);
-      if constexpr (Extras) {
-        if (s.short_sma) store_two(out, 1, t, first.short_avg, second.short_avg);
-        if (s.long_sma) store_two(out, 2, t, first.long_avg, second.long_avg);
-        if (s.medprice) store_two(out, 3, t, first.m, second.m);
-      }
-    }
-  }
-  for (; t < run; ++t) {
-    const Bar<K> v = step(c, vals, Lanes<K>::gather([&](std::size_t j) { return high[j][t]; }),
-                          Lanes<K>::gather([&](std::size_t j) { return low[j][t]; }), short_multiplier,
-                          long_multiplier);
-    for (std::size_t j = 0; j < K; ++j) {
-      out[j][0][t] = v.ao[j];
-      if constexpr (Extras) {
-        if (s.short_sma) out[j][1][t] = v.short_avg[j];
-        if (s.long_sma) out[j][2][t] = v.long_avg[j];
-        if (s.medprice) out[j][3][t] = v.m[j];
-      }
-    }
-  }
-  return c;
-}
-
-}  // namespace detail
 
 // K lanes over one run: lane j's inputs are its high and low windows of the
 // run (no bar before it), its outputs the windows of ao, short_sma, long_sma
 // and medprice (empty where not selected). The run's length is lane 0's; the
-// engine gives every lane of a group the same.
+// engine gives every lane of a group the same. The lanes' medians go into
+// blocks of their own, the 34 before each block below it (from the packed
+// ring at the start), which the walk reads as its taps; the packed ring then
+// takes the run's last medians as stepping it bar by bar would have left it.
 template <std::size_t K>
 void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
               road_train::LaneStates<core::State, K> states, const Settings& s) {
+  constexpr std::size_t kLong = core::kLong, kBlock = 1024, kStride = kLong + kBlock;
   const std::size_t run = inputs[0][0].size();
-  std::array<const double*, K> high{}, low{};
-  std::array<std::array<double*, 4>, K> out{};
+  SimdState<K> state = SimdState<K>::make(states);  // each ring oldest first from slot 0
+  std::array<Lane<double>, K> lanes;
+  std::array<Lane<double>*, K> records;
+  std::vector<double> medians(K * kStride);
   for (std::size_t j = 0; j < K; ++j) {
-    high[j] = inputs[j][0].data();
-    low[j] = inputs[j][1].data();
-    for (std::size_t k = 0; k < 4; ++k) out[j][k] = outputs[j][k].data();
+    lanes[j] = {state.short_sums[j], state.long_sums[j], s.short_multiplier, s.long_multiplier, states[j]->watches};
+    records[j] = &lanes[j];
+    for (std::size_t slot = 0; slot < kLong; ++slot) medians[j * kStride + slot] = state.buffer.vals[slot][j];
   }
-  SimdState<K> state = SimdState<K>::make(states);
-  const detail::Carry<K> carry{state.buffer.index, state.short_sums, state.long_sums};
-  const detail::Carry<K> end = s.any ? detail::bars<K, true>(carry, state.buffer.vals.data(), high, low, out, run, s)
-                                     : detail::bars<K, false>(carry, state.buffer.vals.data(), high, low, out, run, s);
+  const auto step = [](auto& r, const auto& x) {
+    r.short_sum = core::slide(r.short_sum, x[0], x[1]);
+    r.long_sum = core::slide(r.long_sum, x[0], x[2]);
+    return lines_of(r);
+  };
+  for (std::size_t t0 = 0; t0 < run; t0 += kBlock) {
+    const std::size_t len = std::min(kBlock, run - t0);
+    lane_walk::TapList<K, 3> taps;
+    lane_walk::LineList<K, 3> lines;
+    for (std::size_t j = 0; j < K; ++j) {
+      double* const m = medians.data() + j * kStride + kLong;
+      const double *const high = inputs[j][0].data() + t0, *const low = inputs[j][1].data() + t0;
+      for (std::size_t k = 0; k < len; ++k) m[k] = core::median_price(high[k], low[k]);
+      if (s.medprice) std::copy(m, m + len, outputs[j][3].data() + t0);
+      taps[j] = {m, m - core::kShort, m - kLong};
+      lines[j] = {outputs[j][0].data() + t0, s.short_sma ? outputs[j][1].data() + t0 : nullptr,
+                  s.long_sma ? outputs[j][2].data() + t0 : nullptr};
+    }
+    lane_walk::watched<Watched, K, Lane>(taps, lines, std::span<Lane<double>* const, K>(records), len, step);
+    // The last 34 medians lead the next block, and after the last, the ring.
+    for (std::size_t j = 0; j < K; ++j) {
+      double* const m = medians.data() + j * kStride;
+      std::copy(m + len, m + len + kLong, m);
+    }
+  }
   if (run != 0) {
-    state.buffer.resume_at(end.index);
+    // Slot t mod 34 holds bar t's median, for the run's last 34 bars t.
+    for (std::size_t t = run - std::min(run, kLong); t < run; ++t)
+      state.buffer.vals[t % kLong] =
+          Lanes<K>::gather([&](std::size_t j) { return medians[j * kStride + (t + kLong - run)]; });
+    state.buffer.resume_at(run % kLong);
   }
-  state.short_sums = end.short_sums;
-  state.long_sums = end.long_sums;
+  state.short_sums = Lanes<K>::gather([&](std::size_t j) { return lanes[j].short_sum; });
+  state.long_sums = Lanes<K>::gather([&](std::size_t j) { return lanes[j].long_sum; });
   state.write_states(states);
+  for (std::size_t j = 0; j < K; ++j) states[j]->watches = lanes[j].watches;
 }
 
 }  // namespace orvik::indicators::simd_indicators::ao_simd
