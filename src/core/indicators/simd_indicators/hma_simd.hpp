@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <tuple>
 #include <type_traits>
@@ -95,7 +96,13 @@ struct InnerWatch {
 // is the ring's oldest after the bar, s − 1 differences back. Taken afresh
 // as hma::outer_afresh takes it.
 struct OuterWatch {
-  static constexpr std::size_t values = 0;
+  // A NaN difference of finite prices is the inner sums' overflow, an
+  // infinity to the watch (as on the one-series path).
+  template <class T>
+  static T magnitude(const std::array<const double*, 2>& at, std::ptrdiff_t t) {
+    const T m = lane_walk::entering_magnitude<T>(at, t);
+    return numeric::select(m == m, m, numeric::splat<T>(std::numeric_limits<double>::infinity()));
+  }
   template <class R>
   static std::uint64_t span(const R& r) {
     return r.slots;
