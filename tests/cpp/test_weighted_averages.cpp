@@ -159,7 +159,9 @@ TEST(WmaSimd, SixteenLanesEqualEachOneSeriesAtEveryPeriod) {
 TEST(Hma, StraightLineAndItsState) {
   auto r = hma::indicator(in(line(1, 10)), {4.0});
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->outputs[0], (Series{7.0, 8.0, std::nextafter(9.0, 0.0), std::nextafter(10.0, 0.0)}));
+  // The half window and the ring of two differences are summed afresh at
+  // every bar: no residue of their slides reaches the third value.
+  EXPECT_EQ(r->outputs[0], (Series{7.0, 8.0, 9.0, std::nextafter(10.0, 0.0)}));
 
   auto seven = hma::indicator(in(line(1, 7)), {4.0});
   ASSERT_TRUE(seven);
@@ -306,12 +308,13 @@ TEST(HmaLanes, OptionSetsAgreeWithOneSeriesAndWithOtherGroupings) {
 }
 
 // Both lane forms share the fused rounding, so they agree with each other bit
-// for bit; with s = 3 that rounding shows against the one-series path.
+// for bit; with s = 5 (a ring longer than those summed afresh at every bar,
+// and not a power of two) that rounding shows against the one-series path.
 TEST(HmaLanes, FusedRoundingIsTheLanesOwn) {
   const Series x = walk(200, 12);
-  auto assets = simd::by_asset::hma::indicator_by_assets<2>({in(x), in(x)}, {9.0});
-  auto sets = simd::by_option::hma::indicator_by_options<2>(in(x), {{{9.0}, {4.0}}});
-  auto one = hma::indicator(in(x), {9.0});
+  auto assets = simd::by_asset::hma::indicator_by_assets<2>({in(x), in(x)}, {30.0});
+  auto sets = simd::by_option::hma::indicator_by_options<2>(in(x), {{{30.0}, {4.0}}});
+  auto one = hma::indicator(in(x), {30.0});
   ASSERT_TRUE(assets && sets && one);
   EXPECT_TRUE(identical_bits(assets->outputs[0][0], sets->outputs[0][0]));
   EXPECT_EQ(orvik::json::to_json(assets->states[0].state.weighted_sumsqrt),

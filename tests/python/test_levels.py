@@ -317,7 +317,6 @@ WALKS = {
     "ring_pass::Rings::walk": (SIMD + r"ring_pass::Rings<>::(?:walk|stretch|watched|watched_stretch|careful)<>\(\)"
                                "|" + RUNNING + r"(?:cvi|trvi|mass|hma|adxr)_simd::",
                                {"baseline": 10, "x86_64_v3": 10}),
-    "window_history::pass_bars": (SIMD + r"window_history::pass_bars<>\(\)", {"baseline": 2, "x86_64_v3": 2}),
     # The walks of the lanes that forget a large value (their pairs, out of
     # line where the lanes share their blocks' ranges), and the bars their
     # trackers could not settle, which they take out of line.
