@@ -254,7 +254,14 @@ template <class L, class Plain, class One>
   window_watch::Watch watch = sums_of(r).watch;
   const Carry<S> c = window_watch::run(
       carry_of(r), watch, span(p), bars, window_watch::Values{newest},
-      [=](Carry<S> k, std::size_t from, std::size_t to) { return carry_of(plain(with(base, k), from, to)); },
+      [=](Carry<S> k, std::size_t from, std::size_t to) {
+        // The stretch is a function of its own, outside the caller's
+        // dispatch: chosen again, so that its loop is compiled for the FMA
+        // instructions too.
+        Carry<S> out;
+        numeric::fma_target::dispatch([&] { out = carry_of(plain(with(base, k), from, to)); });
+        return out;
+      },
       [=](Carry<S> k, std::size_t t) {
         S s = with(base, k);
         one(s, t);
