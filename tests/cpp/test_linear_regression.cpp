@@ -209,7 +209,7 @@ TEST(Regression, SavedStatesAreCheckedBeforeUse) {
       // no power of two is no watch's.
       {R"({"state":{"sum_x":6.0,"sum_y":9.0,"sum_xy":14.0,"per":0.16666666666666666,)"
        R"("watch":{"peak":6.0,"quiet":0}},"real":[4.0,5.0],"period":3})",
-       "watch peak is not 0, a power of two or infinity"},
+       "watch peak is not 0, a power of two, infinity or NaN"},
   };
   // A state saved before the watch existed gets its window's: the largest
   // value it holds, 5, under the power of two 8, and no bar since.

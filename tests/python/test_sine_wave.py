@@ -74,6 +74,19 @@ def test_msw_check_order_and_messages():
     assert [json.loads(s.__getstate__()["inner"])["period"] for s in states] == [20, 10]
 
 
+def test_msw_assets_over_long_windows_are_each_assets_one_series_call():
+    # The asset lanes sum every bar's window afresh, a cost that grows with
+    # the period: beyond 128 each asset takes its one-series call, outputs
+    # and state bit for bit, lanes of different lengths included.
+    for p in (129.0, 400.0):
+        assets = [[series(900 - 37 * k, k)] for k in range(4)]
+        outs, states = msw.simd_by_assets(assets, [p], None)
+        for a, o, st in zip(assets, outs, states):
+            want, want_state = msw.indicator(a, [p])
+            assert len(o) == 2 and all(np.array_equal(g, w, equal_nan=True) for g, w in zip(o, want)), p
+            assert st.__getstate__() == want_state.__getstate__(), p
+
+
 def test_msw_min_data():
     assert msw.min_data([14.0]) == 15
     assert msw.min_data([14.0, 99.0]) == 15
@@ -158,7 +171,7 @@ def test_saved_states_refused_when_they_cannot_be_continued():
         (m, broken(saved_m, ["period"], 0), "`period` must be at least 1"),
         (m, broken(saved_m, ["period"], 13), "`real` holds 14 values, expected `period` = 13"),
         (m, broken(saved_m, ["cos_twiddles"], saved_m["cos_twiddles"][:-1]), "`cos_twiddles` holds 13 values"),
-        (m, broken(saved_m, ["watch", "peak"], 3.0), "watch peak is not 0, a power of two or infinity"),
+        (m, broken(saved_m, ["watch", "peak"], 3.0), "watch peak is not 0, a power of two, infinity or NaN"),
         (a, broken(saved_a, ["state", "price_buf", "count"], 22), "count 22 is below 23"),
         (a, broken(saved_a, ["state", "price_buf", "index"], 50), "index 50 is not below"),
         (a, broken(saved_a, ["state", "hd", "smooth_buf", "count"], 6), "`smooth_buf` count 6"),

@@ -6,14 +6,21 @@
 #include "indicators/simd_indicators/batch.hpp"
 #include "metadata.hpp"
 
-ORVIK_BATCH_FORMS(msw)
+// The path the multi-asset form takes (beside the engine's frame, which
+// by_asset/msw.cpp defines too).
+ORVIK_ASSETS_FORM_AS(msw, indicator_by_assets_lanes_or_one_series)
+ORVIK_OPTIONS_FORM(msw)
 
 namespace orvik::python::indicators::msw {
 
 namespace core = ::orvik::indicators::msw;
 using namespace binding;
 
-ORVIK_PY_CORE(msw, 1, 1);
+struct Core {
+  ORVIK_PY_CORE_BODY(msw, 1, 1)
+  ORVIK_PY_CORE_BY_ASSETS_AS(msw, indicator_by_assets_lanes_or_one_series)
+  ORVIK_PY_CORE_BY_OPTIONS(msw)
+};
 
 // P + 1, wrapping: a period counted at the largest count answers 0.
 std::uint64_t min_data(std::span<const double> options) { return core::min_data(common::to_count(options[0])); }

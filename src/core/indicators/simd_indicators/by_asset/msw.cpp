@@ -5,6 +5,7 @@
 #include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/msw_simd.hpp"
+#include "indicators/simd_indicators/one_series_frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::msw {
 
@@ -57,5 +58,29 @@ struct Frame {
 }  // namespace
 
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
+
+namespace {
+
+// The longest period whose assets take the lanes: a lane sums its window
+// afresh at every bar, P fused steps a part, where the one-series call
+// slides its sums at the same cost whatever the period. Without the wide
+// vectors a lane's steps cost about half again as much, and the one-series
+// call overtakes the lanes sooner.
+#ifdef __AVX__
+constexpr std::uint64_t kLanesUpTo = 128;
+#else
+constexpr std::uint64_t kLanesUpTo = 80;
+#endif
+
+bool lanes(const std::array<double, 1>& options) {
+  return !common::valid_period(options[0]) || common::to_count(options[0]) <= kLanesUpTo;
+}
+
+}  // namespace
+
+// The lanes up to kLanesUpTo, each asset's one-series call beyond; the
+// checks in the frame's order.
+ORVIK_DECLARE_BY_ASSETS_AS(core, indicator_by_assets_lanes_or_one_series)
+ORVIK_DEFINE_LANES_OR_EACH_BY_ASSETS_AS(core, Frame, indicator_by_assets_lanes_or_one_series, lanes(options))
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::msw
