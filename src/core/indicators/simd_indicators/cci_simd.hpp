@@ -66,6 +66,8 @@ inline constexpr std::size_t kBlock = 512;  // bars whose typical prices are tak
 // Lines of more bytes than this, a run's over all its lanes, go around the
 // cache (detail::send): about what a core's own caches hold.
 inline constexpr std::size_t kAroundCache = std::size_t{4} << 20;
+// The fewest bars of a block whose lines go around the cache.
+inline constexpr std::size_t kAroundFrom = 64;
 
 // A lane's period and 1 / period.
 struct Lane {
@@ -241,9 +243,13 @@ class Pass {
     } else {
       bars<false, false>(count, tp, fresh);
     }
+    // A few bars (one taken afresh, or a short stretch between such) go
+    // through the cache: stores around it that fill part of a line cost more
+    // than the cache they spare.
+    const bool around = around_ && count >= kAroundFrom;
     for (std::size_t k = 0; k < kLines; ++k)
-      detail::send<G>(stage_.data() + k * count * G, count, out_[k], from, around_);
-    if (around_) _mm_sfence();
+      detail::send<G>(stage_.data() + k * count * G, count, out_[k], from, around);
+    if (around) _mm_sfence();
   }
 
   // The sums of the lanes of `lanes` taken afresh from their rings after the
