@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "indicators/running_window.hpp"
-#include "numeric/lanes.hpp"
 
 namespace orvik::indicators::trima {
 
@@ -52,34 +51,26 @@ struct Sums {
   double weight_sum, lead_sum, trail_sum;
 };
 
-// The bars for p >= 3, four at a time where the watch settles them
-// (window_watch.hpp); a loop of its own, so that its sums stay in registers.
-// Bar j takes in y[j] = x[j + p - 1] and lets x[j] go.
-[[gnu::noinline]] Sums bars(Sums sums, const double* x, const Weights& weights, double* out, std::size_t n,
-                            window_watch::Watch& watch) {
+// The bars for p >= 3, the sums taken afresh from the window after a bar
+// where the watch says so (window_watch.hpp). Bar j takes in y[j] =
+// x[j + p - 1] and lets x[j] go.
+Sums bars(Sums sums, const double* x, const Weights& weights, double* out, std::size_t n,
+          window_watch::Watch& watch) {
   const std::uint64_t p = weights.period;
   const double f = weights.multiplier;
   const double* const y = x + (p - 1);
   const double* const lead = x + weights.lead_start;
   const double* const trail = x + weights.trail_len;
-  window_watch::Tracker w = window_watch::Tracker::start(watch, p - 1);
-  sums = window_watch::walk(
-      sums, w, n,
-      [&](std::size_t i) __attribute__((always_inline)) { return numeric::abs(numeric::Quad::load(y + i)); },
-      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return std::fabs(y[i]); },
-      [&](Sums s, std::size_t i) __attribute__((always_inline)) {
-#pragma GCC unroll 4
-        for (std::size_t j = i; j < i + 4; ++j) out[j] = step(s, y[j], lead[j], trail[j], x[j], f);
-        return s;
-      },
-      [=](Sums s, std::size_t j, bool fresh) {
-        out[j] = step(s, y[j], lead[j], trail[j], x[j], f);
-        if (!fresh) return s;
-        const State k = State::sums_of({x + j + 1, p - 1}, p);
-        return Sums{k.weight_sum, k.lead_sum, k.trail_sum};
-      });
-  watch = w.stop(n);
-  return sums;
+  const auto plain = [=](Sums s, std::size_t from, std::size_t to) {
+    for (std::size_t j = from; j < to; ++j) out[j] = step(s, y[j], lead[j], trail[j], x[j], f);
+    return s;
+  };
+  const auto careful = [=](Sums s, std::size_t j) {
+    out[j] = step(s, y[j], lead[j], trail[j], x[j], f);
+    const State k = State::sums_of({x + j + 1, p - 1}, p);
+    return Sums{k.weight_sum, k.lead_sum, k.trail_sum};
+  };
+  return window_watch::run(sums, watch, p - 1, n, window_watch::Values{y}, plain, careful);
 }
 
 }  // namespace

@@ -123,10 +123,7 @@ template <class R, class T>
 // moments.
 template <bool Rounded, class Out>
 struct Watched {
-  template <class T>
-  static T magnitude(const std::array<const double*, 2>& at, std::ptrdiff_t t) {
-    return lane_walk::entering_magnitude<T>(at, t);
-  }
+  static constexpr std::size_t values = 0;  // the sums take in the first tap's values
   template <class R>
   static std::uint64_t span(const R& s) {
     return static_cast<std::uint64_t>(s.count);

@@ -37,10 +37,7 @@ struct Lane {
 // oldest value. A lane of p < 3 keeps no running sum: its step restarts the
 // sums every bar, and taking them afresh changes nothing.
 struct Watched {
-  template <class T>
-  static T magnitude(const std::array<const double*, 4>& at, std::ptrdiff_t t) {
-    return lane_walk::entering_magnitude<T>(at, t);
-  }
+  static constexpr std::size_t values = 0;  // the sums take in the first tap's values
   static std::uint64_t span(const Lane<double>& s) { return static_cast<std::uint64_t>(s.count) - 1; }
   static std::array<double, 1> refresh(Lane<double>& s, const Lane<double>& before,
                                        const std::array<const double*, 4>& at) {
