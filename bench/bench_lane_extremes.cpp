@@ -1,6 +1,7 @@
 // The rolling-extreme lanes two ways over 16 lanes: by the lanes' own
 // trackers and rescans (each family's frame, indicator_by_assets /
-// indicator_by_options) and by today's rows of extreme_rows.hpp (the
+// indicator_by_options; aroon's and aroonosc's over both, ichimoku's over
+// option sets) and by today's rows of extreme_rows.hpp (the
 // *_extreme_rows entry points), against the 16 one-series calls they
 // replace, the three timed in turns. Every optional line selected; option
 // sets are the test sets four times over, as `make bench` takes them. A
@@ -20,8 +21,10 @@
 #include <vector>
 
 #include "indicators/aroon.hpp"
+#include "indicators/aroonosc.hpp"
 #include "indicators/chandelierexit.hpp"
 #include "indicators/fisher.hpp"
+#include "indicators/ichimoku.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/extreme_rows_forms.hpp"
 #include "indicators/stochrsi.hpp"
@@ -29,11 +32,15 @@
 ORVIK_BATCH_FORMS(stochrsi)
 ORVIK_BATCH_FORMS(fisher)
 ORVIK_BATCH_FORMS(chandelierexit)
-ORVIK_OPTIONS_FORM(aroon)
+ORVIK_BATCH_FORMS(aroon)
+ORVIK_BATCH_FORMS(aroonosc)
+ORVIK_OPTIONS_FORM(ichimoku)
 ORVIK_EXTREME_ROWS_FORMS(stochrsi)
 ORVIK_EXTREME_ROWS_FORMS(fisher)
 ORVIK_EXTREME_ROWS_FORMS(chandelierexit)
-ORVIK_EXTREME_ROWS_OPTIONS_FORM(aroon)
+ORVIK_EXTREME_ROWS_FORMS(aroon)
+ORVIK_EXTREME_ROWS_FORMS(aroonosc)
+ORVIK_EXTREME_ROWS_OPTIONS_FORM(ichimoku)
 
 namespace {
 
@@ -160,6 +167,22 @@ int main(int argc, char** argv) {
         "aroon options", cells, rounds, [&] { return so::aroon::indicator_by_options<kLanes>(a[0], r).value(); },
         [&] { return so::aroon::indicator_by_options_extreme_rows<kLanes>(a[0], r).value(); }, r,
         [&](const auto& x) { return ind::aroon::indicator(a[0], x).value(); });
+    const std::array<double, 1> p{14.0}, q{25.0};
+    compare(
+        "aroon assets", cells, rounds, [&] { return sa::aroon::indicator_by_assets<kLanes>(a, p).value(); },
+        [&] { return sa::aroon::indicator_by_assets_extreme_rows<kLanes>(a, p).value(); }, a,
+        [&](const auto& x) { return ind::aroon::indicator(x, p).value(); });
+    compare(
+        "aroonosc assets", cells, rounds,
+        [&] { return sa::aroonosc::indicator_by_assets<kLanes>(a, q, flags).value(); },
+        [&] { return sa::aroonosc::indicator_by_assets_extreme_rows<kLanes>(a, q, flags).value(); }, a,
+        [&](const auto& x) { return ind::aroonosc::indicator(x, q, flags).value(); });
+    const auto w = sets_of({std::array<double, 1>{1.0}, {14.0}, {29.0}, {15.0}});
+    compare(
+        "aroonosc options", cells, rounds,
+        [&] { return so::aroonosc::indicator_by_options<kLanes>(a[0], w, flags).value(); },
+        [&] { return so::aroonosc::indicator_by_options_extreme_rows<kLanes>(a[0], w, flags).value(); }, w,
+        [&](const auto& x) { return ind::aroonosc::indicator(a[0], x, flags).value(); });
   }
   {
     std::array<Inputs<3>, kLanes> a;
@@ -176,6 +199,12 @@ int main(int argc, char** argv) {
         [&] { return so::chandelierexit::indicator_by_options<kLanes>(a[0], s, flags).value(); },
         [&] { return so::chandelierexit::indicator_by_options_extreme_rows<kLanes>(a[0], s, flags).value(); }, s,
         [&](const auto& x) { return ind::chandelierexit::indicator(a[0], x, flags).value(); });
+    const auto k = sets_of({std::array<double, 2>{9.0, 26.0}, {14.0, 15.0}, {1.0, 7.5}, {15.0, 16.0}});
+    compare(
+        "ichimoku options", cells, rounds,
+        [&] { return so::ichimoku::indicator_by_options<kLanes>(a[0], k, flags).value(); },
+        [&] { return so::ichimoku::indicator_by_options_extreme_rows<kLanes>(a[0], k, flags).value(); }, k,
+        [&](const auto& x) { return ind::ichimoku::indicator(a[0], x, flags).value(); });
   }
   return 0;
 }

@@ -23,7 +23,8 @@
 
 ORVIK_BATCH_FORMS(aroon)
 ORVIK_BATCH_FORMS(aroonosc)
-ORVIK_EXTREME_ROWS_OPTIONS_FORM(aroon)
+ORVIK_EXTREME_ROWS_FORMS(aroon)
+ORVIK_EXTREME_ROWS_FORMS(aroonosc)
 
 using namespace orvik;
 namespace aroon = indicators::aroon;
@@ -334,6 +335,155 @@ TEST(AroonLanes, OwnTrackersGiveTheOneSeriesAndTheRowsValues) {
       }
     }
   }
+}
+
+// The other frames on the lanes' own trackers, beside the rows' forms the
+// Python forms take: both indicators over assets (every lane under one
+// period, each reading its own asset, single values up to period 14) and
+// the oscillator over option sets (a period per lane, single values up to
+// 13). One row per form: its own-tracker frame, its rows' form and the
+// one-series call it answers to.
+template <class State>
+using Batch = types::Result<indicator_types::BatchCalculation<State>>;
+using Flags = indicator_types::OptionalOutputs;
+constexpr bool kDown[] = {true}, kUp[] = {false, true}, kBothLines[] = {true, true};
+const Flags kSelections[] = {std::nullopt, std::span<const bool>(kDown), std::span<const bool>(kUp),
+                             std::span<const bool>(kBothLines)};
+
+struct AroonAssets {
+  static constexpr const char* name = "aroon over assets";
+  static constexpr bool assets = true;
+  using State = aroon::IndicatorState;
+  static Batch<State> own(const std::array<Inputs<2>, 8>& a, double p, Flags) {
+    return by_asset::aroon::indicator_by_assets<8>(a, {p});
+  }
+  static Batch<State> rows(const std::array<Inputs<2>, 8>& a, double p, Flags) {
+    return by_asset::aroon::indicator_by_assets_extreme_rows<8>(a, {p});
+  }
+  static auto one(const Inputs<2>& x, double p, Flags) { return aroon::indicator(x, {p}); }
+};
+struct AroonoscAssets {
+  static constexpr const char* name = "aroonosc over assets";
+  static constexpr bool assets = true;
+  using State = aroonosc::IndicatorState;
+  static Batch<State> own(const std::array<Inputs<2>, 8>& a, double p, Flags f) {
+    return by_asset::aroonosc::indicator_by_assets<8>(a, {p}, f);
+  }
+  static Batch<State> rows(const std::array<Inputs<2>, 8>& a, double p, Flags f) {
+    return by_asset::aroonosc::indicator_by_assets_extreme_rows<8>(a, {p}, f);
+  }
+  static auto one(const Inputs<2>& x, double p, Flags f) { return aroonosc::indicator(x, {p}, f); }
+};
+struct AroonoscOptions {
+  static constexpr const char* name = "aroonosc over option sets";
+  static constexpr bool assets = false;
+  using State = aroonosc::IndicatorState;
+  using Sets = std::array<std::array<double, 1>, 8>;
+  static Batch<State> own(const Inputs<2>& x, const Sets& sets, Flags f) {
+    return by_option::aroonosc::indicator_by_options<8>(x, sets, f);
+  }
+  static Batch<State> rows(const Inputs<2>& x, const Sets& sets, Flags f) {
+    return by_option::aroonosc::indicator_by_options_extreme_rows<8>(x, sets, f);
+  }
+  static auto one(const Inputs<2>& x, double p, Flags f) { return aroonosc::indicator(x, {p}, f); }
+};
+
+// Every lane of one form over every shape of data, periods on both sides of
+// every switch of scans and a long one, the shortest series and a longer
+// one: each lane its one-series values and state, the rows' form the same
+// bits, each state saved, read back and continued as the one-series state.
+// Over assets 8 of different lengths (lanes joining one by one, groups of
+// every size); over option sets two of each period, so that the rows' lanes
+// run too.
+template <class F>
+void expect_own_trackers() {
+  using test::Shape;
+  constexpr std::size_t kMore = 40;
+  std::size_t round = 0;
+  for (const Shape shape : test::kShapes)
+    for (const std::uint64_t p : {1, 4, 5, 13, 14, 15, 29, 30, 64}) {
+      const double period = static_cast<double>(p);
+      for (const std::size_t length : {10 * p + 90, p + 1}) {
+        const Flags flags = kSelections[round++ % 4];
+        const std::string what = std::string(F::name) + ", " + test::name_of(shape) + ", period " +
+                                 std::to_string(p) + ", " + std::to_string(length) + " bars";
+        std::array<test::Bars, 8> bars;
+        std::array<Inputs<2>, 8> x, more;
+        for (std::size_t i = 0; i < 8; ++i) {
+          const std::size_t n = F::assets ? length + 7 * i : length;
+          bars[i] = test::shaped_bars(n + kMore, unsigned(11 * p + i + (F::assets ? 0 : 100)), shape);
+          x[i] = bars[i].hl(0, n);
+          more[i] = bars[i].hl(n);
+        }
+        std::array<double, 8> periods;
+        auto own = [&] {
+          if constexpr (F::assets) {
+            periods.fill(period);
+            return std::pair{F::own(x, period, flags), F::rows(x, period, flags)};
+          } else {
+            const typename F::Sets sets{{{period}, {14}, {13}, {1}, {period}, {14}, {13}, {1}}};
+            for (std::size_t i = 0; i < 8; ++i) periods[i] = sets[i][0];
+            x.fill(x[0]);
+            more.fill(more[0]);
+            return std::pair{F::own(x[0], sets, flags), F::rows(x[0], sets, flags)};
+          }
+        }();
+        auto& [lanes, rows] = own;
+        if (!lanes || !rows) {
+          ASSERT_EQ(lanes.has_value(), rows.has_value()) << what;
+          EXPECT_EQ(lanes.error(), rows.error()) << what;
+          continue;
+        }
+        test::expect_same_lanes(*lanes, *rows, what + ", own trackers against rows");
+        for (std::size_t k = 0; k < 8; ++k) {
+          auto one = F::one(x[k], periods[k], flags);
+          ASSERT_TRUE(one) << what;
+          test::expect_lane_is(*lanes, k, *one, what + ", lane " + std::to_string(k));
+          test::expect_continues_as(lanes->states[k], one->state, more[k], flags, what + ", lane " + std::to_string(k));
+        }
+      }
+    }
+}
+
+TEST(AroonLanes, OwnTrackersOfEveryFormGiveTheOneSeriesAndTheRowsValues) {
+  expect_own_trackers<AroonAssets>();
+  expect_own_trackers<AroonoscAssets>();
+  expect_own_trackers<AroonoscOptions>();
+}
+
+// Each form's frame fails as its rows' form does, in the same order, over a
+// grid of periods and series: a short or uneven series, or one asset's,
+// before a bad period.
+template <class F>
+void expect_own_trackers_fail_alike() {
+  const test::Bars b = test::make_bars(30, 3);
+  const std::vector<double> short_low(b.low.begin(), b.low.end() - 1), empty;
+  for (const double period : {0.5, 1.0, 14.0, NaN, 1e20, -3.0, 29.0, 30.0})
+    for (const std::vector<double>* low : {&b.low, &short_low, &empty}) {
+      SCOPED_TRACE(::testing::Message() << F::name << ", period " << period << ", low length " << low->size());
+      const Inputs<2> good{b.high, b.low}, x{b.high, *low};
+      auto [own, rows] = [&] {
+        if constexpr (F::assets) {
+          const std::array<Inputs<2>, 8> a{good, good, x, good, Inputs<2>{empty, empty}, good, good, good};
+          const std::array<Inputs<2>, 8> b_first{good, good, good, good, x, good, good, good};
+          return low == &empty ? std::pair{F::own(a, period, std::nullopt), F::rows(a, period, std::nullopt)}
+                               : std::pair{F::own(b_first, period, std::nullopt), F::rows(b_first, period, std::nullopt)};
+        } else {
+          const typename F::Sets sets{{{14}, {period}, {14}, {period}, {2}, {3}, {4}, {5}}};
+          return std::pair{F::own(x, sets, std::nullopt), F::rows(x, sets, std::nullopt)};
+        }
+      }();
+      ASSERT_EQ(own.has_value(), rows.has_value());
+      if (!own) {
+        EXPECT_EQ(own.error(), rows.error());
+      }
+    }
+}
+
+TEST(AroonLanes, OwnTrackersOfEveryFormFailAsTheRowsForms) {
+  expect_own_trackers_fail_alike<AroonAssets>();
+  expect_own_trackers_fail_alike<AroonoscAssets>();
+  expect_own_trackers_fail_alike<AroonoscOptions>();
 }
 
 // The frame checks as the rows' form does, in the same order: each failing

@@ -2,6 +2,7 @@
 // batch frames) and the price transforms and pivot points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -32,6 +33,8 @@ ORVIK_BATCH_FORMS(max)
 ORVIK_BATCH_FORMS(min)
 ORVIK_ASSETS_FORM_AS(max, indicator_by_assets_one_series)
 ORVIK_ASSETS_FORM_AS(min, indicator_by_assets_one_series)
+ORVIK_OPTIONS_FORM_AS(max, indicator_by_options_rows_or_one_series)
+ORVIK_OPTIONS_FORM_AS(min, indicator_by_options_rows_or_one_series)
 
 using namespace orvik;
 using types::IndicatorError;
@@ -706,6 +709,8 @@ TEST(ExtremeLanes, ByAssetsFollowTheOneSeriesTracker) {
   }
 }
 
+// Both multi-option entry points: the engine's lanes in lock step, and
+// each set's one-series calculation or the lanes over shared rows.
 TEST(ExtremeLanes, ByOptionsFollowTheOneSeriesTracker) {
   std::mt19937_64 rng(8);
   for (double nan_share : {0.0, 0.1}) {
@@ -714,12 +719,20 @@ TEST(ExtremeLanes, ByOptionsFollowTheOneSeriesTracker) {
     const auto min4 = [](auto&&... a) { return lanes::by_option::min::indicator_by_options<4>(a...); };
     const auto max16 = [](auto&&... a) { return lanes::by_option::max::indicator_by_options<16>(a...); };
     const auto min16 = [](auto&&... a) { return lanes::by_option::min::indicator_by_options<16>(a...); };
+    const auto rows_max4 = [](auto&&... a) {
+      return lanes::by_option::max::indicator_by_options_rows_or_one_series<4>(a...);
+    };
+    const auto rows_min16 = [](auto&&... a) {
+      return lanes::by_option::min::indicator_by_options_rows_or_one_series<16>(a...);
+    };
     // Lanes of one group on different scan paths.
     check_by_options<decltype(max4), 4>(max4, true, x, {2, 3, 20, 40});
     check_by_options<decltype(min4), 4>(min4, false, x, {40, 20, 3, 2});
+    check_by_options<decltype(rows_max4), 4>(rows_max4, true, x, {2, 3, 20, 40});
     const std::array<std::size_t, 16> mixed{1, 14, 15, 16, 17, 18, 5, 5, 30, 2, 9, 13, 23, 31, 4, 40};
     check_by_options<decltype(max16), 16>(max16, true, x, mixed);
     check_by_options<decltype(min16), 16>(min16, false, x, mixed);
+    check_by_options<decltype(rows_min16), 16>(rows_min16, false, x, mixed);
   }
 }
 
@@ -768,8 +781,17 @@ TEST(ExtremeLanes, SweepsLeaveAndRejoinAroundNaN) {
   const Vec x = series(1500, 40);
   const auto max4 = [](auto&&... a) { return lanes::by_option::max::indicator_by_options<4>(a...); };
   const auto min4 = [](auto&&... a) { return lanes::by_option::min::indicator_by_options<4>(a...); };
+  const auto rows_max4 = [](auto&&... a) {
+    return lanes::by_option::max::indicator_by_options_rows_or_one_series<4>(a...);
+  };
+  const auto rows_min4 = [](auto&&... a) {
+    return lanes::by_option::min::indicator_by_options_rows_or_one_series<4>(a...);
+  };
   check_by_options<decltype(max4), 4>(max4, true, x, {130, 2, 15, 40});
   check_by_options<decltype(min4), 4>(min4, false, x, {9, 130, 40, 14});
+  // Two sets of one period: the lanes over shared rows.
+  check_by_options<decltype(rows_max4), 4>(rows_max4, true, x, {130, 2, 40, 40});
+  check_by_options<decltype(rows_min4), 4>(rows_min4, false, x, {9, 130, 9, 14});
 }
 
 // Without NaN the frames return exactly the one-series results.
@@ -793,20 +815,28 @@ TEST(ExtremeLanes, FramesEqualOneSeriesWithoutNaN) {
 
   const Vec x = random_series(rng, 90, 0.0);
   std::array<std::array<double, 1>, 8> sets{{{7}, {1}, {30}, {15}, {29.9}, {2}, {90}, {14}}};
-  auto o = lanes::by_option::min::indicator_by_options<8>({x}, sets);
-  ASSERT_TRUE(o);
-  for (std::size_t i = 0; i < 8; ++i) {
-    auto one = extreme<MinCore>(x, sets[i][0]);
-    EXPECT_TRUE(same_series(o->outputs[i][0], one->outputs[0])) << i;
-    EXPECT_EQ(json::to_json(o->states[i]), json::to_json(one->state)) << i;
+  for (const auto entry : {&lanes::by_option::min::indicator_by_options<8>,
+                           &lanes::by_option::min::indicator_by_options_rows_or_one_series<8>}) {
+    auto o = entry({x}, sets, std::nullopt);
+    ASSERT_TRUE(o);
+    for (std::size_t i = 0; i < 8; ++i) {
+      auto one = extreme<MinCore>(x, sets[i][0]);
+      EXPECT_TRUE(same_series(o->outputs[i][0], one->outputs[0])) << i;
+      EXPECT_EQ(json::to_json(o->states[i]), json::to_json(one->state)) << i;
+    }
   }
 
   // Ties go to the newest bar; the period-2 set runs first, comes second.
-  auto ties = lanes::by_option::max::indicator_by_options<2>({Vec{5, 1, 5, 2}}, {{{4.0}, {2.0}}});
-  EXPECT_EQ(ties->outputs[0][0], Vec{5});
-  EXPECT_EQ(ties->outputs[1][0], (Vec{5, 5, 5}));
-  EXPECT_EQ(json::to_json(ties->states[0]), R"({"real":[1.0,5.0,2.0],"state":{"max":5.0,"trail":1},"periods":[4,3]})");
-  EXPECT_EQ(json::to_json(ties->states[1]), R"({"real":[2.0],"state":{"max":5.0,"trail":1},"periods":[2,1]})");
+  for (const auto entry : {&lanes::by_option::max::indicator_by_options<2>,
+                           &lanes::by_option::max::indicator_by_options_rows_or_one_series<2>}) {
+    auto ties = entry({Vec{5, 1, 5, 2}}, {{{4.0}, {2.0}}}, std::nullopt);
+    ASSERT_TRUE(ties);
+    EXPECT_EQ(ties->outputs[0][0], Vec{5});
+    EXPECT_EQ(ties->outputs[1][0], (Vec{5, 5, 5}));
+    EXPECT_EQ(json::to_json(ties->states[0]),
+              R"({"real":[1.0,5.0,2.0],"state":{"max":5.0,"trail":1},"periods":[4,3]})");
+    EXPECT_EQ(json::to_json(ties->states[1]), R"({"real":[2.0],"state":{"max":5.0,"trail":1},"periods":[2,1]})");
+  }
 }
 
 TEST(ExtremeLanes, FrameChecks) {
@@ -849,15 +879,18 @@ TEST(ExtremeLanes, FrameChecks) {
                               OptionCase{&twelve, {{{3}, {Inf}}}, IndicatorError::NotEnoughData}}) {
     EXPECT_EQ(lanes::by_option::max::indicator_by_options<2>({*c.x}, c.sets).error(), c.error);
     EXPECT_EQ(lanes::by_option::min::indicator_by_options<2>({*c.x}, c.sets).error(), c.error);
+    EXPECT_EQ(lanes::by_option::max::indicator_by_options_rows_or_one_series<2>({*c.x}, c.sets).error(), c.error);
+    EXPECT_EQ(lanes::by_option::min::indicator_by_options_rows_or_one_series<2>({*c.x}, c.sets).error(), c.error);
   }
 }
 
 namespace {
 
-// The kinds of series an asset lane meets: a walk on a half-unit grid (ties,
-// both zeros), the same with NaN (one in the first window, single ones, a
-// burst longer than the window), still stretches, and a steady rise and a
-// steady fall, under which the minimum, or the maximum, leaves every bar.
+// The kinds of series a lane meets: a walk on a half-unit grid (ties, both
+// zeros), the same with NaN (the first value, which every lane's first
+// window rescans from, one inside the first window, single ones, a burst
+// longer than the window), still stretches, and a steady rise and a steady
+// fall, under which the minimum, or the maximum, leaves every bar.
 enum class Kind { Walk, NanBursts, Still, Rising, Falling };
 
 Vec kernel_series(Kind kind, std::size_t n, std::size_t p, std::uint64_t seed) {
@@ -872,6 +905,7 @@ Vec kernel_series(Kind kind, std::size_t n, std::size_t p, std::uint64_t seed) {
     if (kind == Kind::Falling) x[t] = -0.25 * double(t);
   }
   if (kind == Kind::NanBursts) {
+    x[0] = NaN;
     x[p / 2] = NaN;
     x[n / 3] = NaN;
     x[n / 3 + p / 3 + 1] = NaN;
@@ -1008,4 +1042,157 @@ TEST(ExtremeLanes, AssetKernelsStepTheOneSeriesTracker) {
   ASSERT_TRUE(t);
   EXPECT_EQ(t->outputs[1][0], Vec{5});
   EXPECT_EQ(json::to_json(t->states[1]), R"({"real":[1.0,5.0,2.0],"state":{"max":5.0,"trail":1},"periods":[4,3]})");
+}
+
+namespace {
+
+// K lanes of one series through the multi-option driver itself, lane l
+// under periods[l]: each lane first alone from its own first bar (a group
+// of one, as the engine starts it) up to the longest lane's first bar, then
+// all K together, the rest cut into pieces (an empty one among them) so that
+// every call continues the states the last one left: each lane against the
+// one-series tracker.
+template <class Driver, class Tracker, std::size_t K>
+void check_option_kernel(const std::array<std::size_t, K>& periods, const Vec& x, bool is_max,
+                         const std::string& what) {
+  namespace rt = lanes::road_train;
+  const Driver driver{};
+  std::array<std::uint64_t, K> b{};
+  std::array<Tracker, K> states{};
+  std::array<Vec, K> outs;
+  std::uint64_t longest = 0;
+  for (std::size_t l = 0; l < K; ++l) {
+    b[l] = periods[l] - 1;
+    states[l].extreme() = x[0];
+    states[l].trail = b[l];
+    outs[l].assign(x.size() - b[l], 1e300);
+    longest = std::max(longest, b[l]);
+  }
+  // Lanes `ls` over bars [from, from + len) in one call of the kernel for M lanes.
+  const auto call = [&]<std::size_t M>(std::array<std::size_t, M> ls, std::size_t from, std::size_t len) {
+    std::array<rt::InWindow, M> in;
+    std::array<rt::OutWindow, M> out;
+    std::array<rt::InList, M> in_lists;
+    std::array<rt::OutList, M> out_lists;
+    std::array<Tracker*, M> refs{};
+    std::array<const std::uint64_t*, M> params{};
+    for (std::size_t m = 0; m < M; ++m) {
+      const std::size_t l = ls[m];
+      in[m] = std::span<const double>(x).subspan(from - b[l], len + b[l]);
+      out[m] = std::span<double>(outs[l]).subspan(from - b[l], len);
+      in_lists[m] = rt::InList(&in[m], 1);
+      out_lists[m] = rt::OutList(&out[m], 1);
+      refs[m] = &states[ls[m]];
+      params[m] = &b[l];
+    }
+    driver.template next_run<M>(rt::LaneInputs<M>(in_lists), rt::LaneOutputs<M>(out_lists),
+                                rt::LaneStates<Tracker, M>(refs), rt::LaneParams<std::uint64_t, M>(params));
+  };
+  for (std::size_t l = 0; l < K; ++l)
+    if (b[l] < longest) call(std::array<std::size_t, 1>{l}, b[l], longest - b[l]);
+  std::array<std::size_t, K> all{};
+  for (std::size_t l = 0; l < K; ++l) all[l] = l;
+  const std::size_t pieces[] = {1, 0, 7, 64, 3, 1000};
+  for (std::size_t pos = longest, k = 0; pos < x.size(); ++k) {
+    const std::size_t len = std::min(pieces[k % 6], x.size() - pos);
+    const std::array<Tracker, K> before = states;
+    call(all, pos, len);
+    if (len == 0)
+      for (std::size_t l = 0; l < K; ++l) {
+        EXPECT_TRUE(orvik::test::identical_bits(states[l].extreme(), before[l].extreme())) << what << " run 0";
+        EXPECT_EQ(states[l].trail, before[l].trail) << what << " run 0";
+      }
+    pos += len;
+  }
+  for (std::size_t l = 0; l < K; ++l) {
+    const LaneRun want = lane_ref(x, periods[l], is_max);
+    const std::string lane = what + ", lane " + std::to_string(l) + " of " + std::to_string(K) + ", p " +
+                             std::to_string(periods[l]);
+    EXPECT_TRUE(same_series(outs[l], want.out)) << lane;
+    EXPECT_TRUE(same_bits(states[l].extreme(), want.extreme)) << lane;
+    EXPECT_EQ(states[l].trail, want.trail) << lane;
+  }
+}
+
+// A multi-option entry point over the first `cut` bars of a series, then
+// each set's state continued over the rest in pieces: the whole against the
+// one-series tracker, the final saved state against the one a single
+// one-series call over the whole series leaves.
+template <class Core, class Frame, std::size_t N>
+void check_options_continue(Frame frame, const std::array<std::size_t, N>& periods, const Vec& whole,
+                            std::size_t cut, const std::string& what) {
+  std::array<std::array<double, 1>, N> sets;
+  for (std::size_t i = 0; i < N; ++i) sets[i] = {double(periods[i])};
+  auto r = frame(indicator_types::Inputs<1>{std::span<const double>(whole).first(cut)}, sets);
+  ASSERT_TRUE(r) << what;
+  for (std::size_t i = 0; i < N; ++i) {
+    Vec got = orvik::test::vec(r->outputs[i][0]);
+    const Vec more = stream(r->states[i], whole, cut, {1, 13, 4});
+    got.insert(got.end(), more.begin(), more.end());
+    const std::string set = what + ", set " + std::to_string(i) + ", p " + std::to_string(periods[i]);
+    EXPECT_TRUE(same_series(got, lane_ref(whole, periods[i], Core::is_max).out)) << set;
+    EXPECT_EQ(json::to_json(r->states[i]), json::to_json(extreme<Core>(whole, double(periods[i]))->state)) << set;
+  }
+}
+
+// Periods on both sides of the option lanes' rescan switch (14 | 15) and of
+// the one-series scans' (4 | 5, 29 | 30), period 1, long ones, and a period
+// held by two sets (which puts the other entry point on its shared rows).
+constexpr std::size_t kOptionPeriods[] = {1, 14, 15, 16, 17, 18, 5, 5, 30, 2, 9, 13, 23, 31, 4, 40, 64, 130, 29};
+
+template <std::size_t K>
+std::array<std::size_t, K> option_periods(std::size_t from) {
+  std::array<std::size_t, K> p{};
+  for (std::size_t l = 0; l < K; ++l) p[l] = kOptionPeriods[(from + 3 * l) % std::size(kOptionPeriods)];
+  return p;
+}
+
+template <std::size_t K>
+void check_option_kernels(std::size_t from, Kind kind) {
+  const std::array<std::size_t, K> periods = option_periods<K>(from);
+  const std::size_t longest = *std::max_element(periods.begin(), periods.end());
+  const Vec x = kernel_series(kind, 4 * longest + 90, longest, 31 * from + std::size_t(kind));
+  const std::string what = "from " + std::to_string(from) + ", kind " + std::to_string(int(kind));
+  check_option_kernel<lanes::by_option::max::MaxDriver, mx::State, K>(periods, x, true, "max " + what);
+  check_option_kernel<lanes::by_option::min::MinDriver, mn::State, K>(periods, x, false, "min " + what);
+}
+
+}  // namespace
+
+// The multi-option lane kernels of max and min (by_option MaxDriver and
+// MinDriver) for every lane count, lanes of one group under different
+// periods and so on different rescans, every kind of data; and the states
+// of both multi-option entry points (the engine's lanes in lock step; each
+// set's one-series calculation or the lanes over shared rows) continuing
+// bar by bar as the one-series state does.
+TEST(ExtremeLanes, OptionKernelsStepTheOneSeriesTracker) {
+  const Kind kinds[] = {Kind::Walk, Kind::NanBursts, Kind::Still, Kind::Rising, Kind::Falling};
+  for (const Kind kind : kinds) {
+    for (std::size_t from : {0, 4, 7, 11}) {
+      check_option_kernels<1>(from, kind);
+      check_option_kernels<2>(from, kind);
+      check_option_kernels<4>(from, kind);
+      check_option_kernels<8>(from, kind);
+      check_option_kernels<16>(from, kind);
+    }
+    for (std::size_t from : {0, 5}) {
+      const std::array<std::size_t, 4> four = option_periods<4>(from);
+      const std::array<std::size_t, 16> sixteen = option_periods<16>(from);
+      const std::size_t longest = *std::max_element(sixteen.begin(), sixteen.end());
+      const Vec whole = kernel_series(kind, 5 * longest + 60, longest, 17 * from + std::size_t(kind));
+      const std::size_t cut = longest + 11;
+      const std::string what = "from " + std::to_string(from) + ", kind " + std::to_string(int(kind));
+      check_options_continue<MaxCore>(
+          [](auto&&... a) { return lanes::by_option::max::indicator_by_options<4>(a...); }, four, whole, cut, what);
+      check_options_continue<MinCore>(
+          [](auto&&... a) { return lanes::by_option::min::indicator_by_options<16>(a...); }, sixteen, whole, cut,
+          what);
+      check_options_continue<MaxCore>(
+          [](auto&&... a) { return lanes::by_option::max::indicator_by_options_rows_or_one_series<16>(a...); },
+          sixteen, whole, cut, what);
+      check_options_continue<MinCore>(
+          [](auto&&... a) { return lanes::by_option::min::indicator_by_options_rows_or_one_series<4>(a...); }, four,
+          whole, cut, what);
+    }
+  }
 }

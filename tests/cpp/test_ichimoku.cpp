@@ -1,7 +1,9 @@
 // Ichimoku cloud: the one-series calculation with its warm-up, streaming and
 // saved state, and both batch forms (over assets both the lane engine's
 // frame with its driver, lane state and rescans, and each asset's
-// one-series call). Every path is held to a restatement of the rules: the
+// one-series call; over option sets both the engine's frame on the lanes'
+// own trackers with its driver, and each set's one-series call or the lanes
+// on extreme rows). Every path is held to a restatement of the rules: the
 // plain window extremes on data without NaN, and the tracker step with the
 // one-series rescan forms on data with NaN, where every path agrees bit for
 // bit too.
@@ -22,12 +24,15 @@
 #include "indicators/ichimoku.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 #include "indicators/simd_indicators/by_asset/ichimoku.hpp"
+#include "indicators/simd_indicators/by_option/ichimoku.hpp"
+#include "indicators/simd_indicators/extreme_rows_forms.hpp"
 #include "indicators/simd_indicators/ichimoku_simd.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
 
 ORVIK_BATCH_FORMS(ichimoku)
+ORVIK_EXTREME_ROWS_OPTIONS_FORM(ichimoku)
 namespace orvik::indicators::simd_indicators::by_asset::ichimoku {
 ORVIK_DECLARE_BY_ASSETS_AS(core, indicator_by_assets_one_series)
 }
@@ -231,10 +236,19 @@ std::string js(const ic::IndicatorState& s) { return json::to_json(s); }
 
 using ByAssets16 = std::array<Inputs<3>, 16>;
 
-// Each option set's results from a 16-lane option batch (the sets repeated).
+// Both multi-option entry points: the lane engine's frame on the lanes' own
+// trackers, and the path beside it (each set's one-series call where no two
+// sets share their periods, else the lanes on extreme rows).
+enum class OptionPath { frame, rows };
+constexpr OptionPath kOptionPaths[] = {OptionPath::frame, OptionPath::rows};
+std::string name_of(OptionPath p) { return p == OptionPath::frame ? "option frame" : "option rows"; }
+
 template <std::size_t N>
-auto by_options(const Series& s, const std::array<std::array<double, 2>, N>& sets) {
-  return si::by_option::ichimoku::indicator_by_options<N>(s.inputs(), sets);
+auto by_options(const Series& s, const std::array<std::array<double, 2>, N>& sets,
+                OptionPath path = OptionPath::frame, indicator_types::OptionalOutputs flags = std::nullopt) {
+  return path == OptionPath::frame
+             ? si::by_option::ichimoku::indicator_by_options<N>(s.inputs(), sets, flags)
+             : si::by_option::ichimoku::indicator_by_options_extreme_rows<N>(s.inputs(), sets, flags);
 }
 
 // ---- the one-series calculation ----------------------------------------------
@@ -353,7 +367,9 @@ TEST(Ichimoku, MinimumLengthSaturatesWhereMinDataWraps) {
   EXPECT_EQ(ic::indicator(b.inputs(), {5, kWrapping}).error(), IndicatorError::NotEnoughData);
   EXPECT_EQ(si::by_asset::ichimoku::indicator_by_assets<2>({b.inputs(), b.inputs()}, {5, kWrapping}).error(),
             IndicatorError::NotEnoughData);
-  EXPECT_EQ(by_options<2>(b, {{{5, 26}, {5, kWrapping}}}).error(), IndicatorError::NotEnoughData);
+  for (const OptionPath path : kOptionPaths)
+    EXPECT_EQ(by_options<2>(b, {{{5, 26}, {5, kWrapping}}}, path).error(), IndicatorError::NotEnoughData)
+        << name_of(path);
 }
 
 // ---- every path against its rules --------------------------------------------
@@ -390,12 +406,14 @@ void expect_every_path(const Series& b, const Options& o, bool nan_free) {
   auto assets = si::by_asset::ichimoku::indicator_by_assets<2>({b.inputs(), b.first(b.high.size() - 7).inputs()},
                                                                {o.short_period, o.long_period});
   ASSERT_TRUE(assets) << why;
-  auto sets = by_options<2>(b, {{{o.short_period, o.long_period}, {2, 3}}});
-  ASSERT_TRUE(sets) << why;
   const Model scalar = nan_free ? plain(b.high, b.low, s, l) : model(b.high, b.low, s, l);
   expect_model(one->outputs, one->state.state, scalar, why + " (one series)");
   expect_model(assets->outputs[0], assets->states[0].state, scalar, why + " (asset lanes)");
-  expect_model(sets->outputs[0], sets->states[0].state, scalar, why + " (option lanes)");
+  for (const OptionPath path : kOptionPaths) {
+    auto sets = by_options<2>(b, {{{o.short_period, o.long_period}, {2, 3}}}, path);
+    ASSERT_TRUE(sets) << why;
+    expect_model(sets->outputs[0], sets->states[0].state, scalar, why + " (" + name_of(path) + ")");
+  }
 }
 
 TEST(IchimokuPaths, PlainExtremesWithoutNaN) {
@@ -457,7 +475,8 @@ TEST(IchimokuPaths, NaNAtEachScanSwitch) {
         ic::indicator(b.inputs(), {c.short_period, c.long_period})->outputs,
         si::by_asset::ichimoku::indicator_by_assets<2>({b.inputs(), b.inputs()}, {c.short_period, c.long_period})
             ->outputs[1],
-        by_options<2>(b, {{{1, 2}, {c.short_period, c.long_period}}})->outputs[1]};
+        by_options<2>(b, {{{1, 2}, {c.short_period, c.long_period}}}, OptionPath::frame)->outputs[1],
+        by_options<2>(b, {{{1, 2}, {c.short_period, c.long_period}}}, OptionPath::rows)->outputs[1]};
     for (const auto& got : paths) {
       ASSERT_GE(got.size(), 4u) << c.why;
       for (std::size_t k = 0; k < 4; ++k) test::expect_same(got[k], m.out[k], c.why);
@@ -519,18 +538,19 @@ TEST(IchimokuLanes, OptionSetsOfDifferentPeriods) {
   const Series clean = series(240, 15);
   std::array<std::array<double, 2>, 16> sets;
   for (std::size_t i = 0; i < 16; ++i) sets[i] = {kThresholds[i % 14].short_period, kThresholds[i % 14].long_period};
-  for (const Series* data : {&b, &clean}) {
-    auto r = by_options<16>(*data, sets);
-    ASSERT_TRUE(r);
-    for (std::size_t i = 0; i < 16; ++i) {
-      const std::size_t s = std::size_t(sets[i][0]), l = std::size_t(sets[i][1]);
-      expect_model(r->outputs[i], r->states[i].state, model(data->high, data->low, s, l),
-                   "set " + std::to_string(i));
-      if (data == &clean) {
-        EXPECT_EQ(js(r->states[i]), js(ic::indicator(clean.inputs(), sets[i])->state)) << i;
+  for (const OptionPath path : kOptionPaths)
+    for (const Series* data : {&b, &clean}) {
+      auto r = by_options<16>(*data, sets, path);
+      ASSERT_TRUE(r);
+      for (std::size_t i = 0; i < 16; ++i) {
+        const std::size_t s = std::size_t(sets[i][0]), l = std::size_t(sets[i][1]);
+        expect_model(r->outputs[i], r->states[i].state, model(data->high, data->low, s, l),
+                     name_of(path) + " set " + std::to_string(i));
+        if (data == &clean) {
+          EXPECT_EQ(js(r->states[i]), js(ic::indicator(clean.inputs(), sets[i])->state)) << name_of(path) << " " << i;
+        }
       }
     }
-  }
 }
 
 TEST(IchimokuLanes, FramesCheckInTheirOrderAndFillEveryLine) {
@@ -547,11 +567,15 @@ TEST(IchimokuLanes, FramesCheckInTheirOrderAndFillEveryLine) {
   EXPECT_EQ(indicator_by_assets<2>(assets(ok, ok), {NaN, 26}).error(), IndicatorError::InvalidOptions);
   EXPECT_EQ(indicator_by_assets<2>(assets(ok, ok), {9, NaN}).error(), IndicatorError::InvalidOptions);
   // The series against the longest set, then the sets in order.
-  EXPECT_EQ(by_options<2>(ok, {{{0.5, 26}, {9, 31}}}).error(), IndicatorError::NotEnoughData);
-  EXPECT_EQ(by_options<2>(ok, {{{9, 26}, {9, -4}}}).error(), IndicatorError::InvalidOptions);
-  EXPECT_EQ(by_options<2>(ok, {{{9, 26}, {NaN, 26}}}).error(), IndicatorError::InvalidOptions);
-  EXPECT_EQ(by_options<2>(unequal, {{{9, 26}, {3, 4}}}).error(), IndicatorError::InvalidInputs);
-  EXPECT_EQ(by_options<2>(too_short, {{{9, 26}, {3, 4}}}).error(), IndicatorError::NotEnoughData);
+  for (const OptionPath path : kOptionPaths) {
+    SCOPED_TRACE(name_of(path));
+    EXPECT_EQ(by_options<2>(ok, {{{0.5, 26}, {9, 31}}}, path).error(), IndicatorError::NotEnoughData);
+    EXPECT_EQ(by_options<2>(ok, {{{9, 26}, {9, -4}}}, path).error(), IndicatorError::InvalidOptions);
+    EXPECT_EQ(by_options<2>(ok, {{{9, 26}, {NaN, 26}}}, path).error(), IndicatorError::InvalidOptions);
+    EXPECT_EQ(by_options<2>(unequal, {{{9, 26}, {3, 4}}}, path).error(), IndicatorError::InvalidInputs);
+    EXPECT_EQ(by_options<2>(too_short, {{{9, 26}, {3, 4}}}, path).error(), IndicatorError::NotEnoughData);
+    EXPECT_EQ(by_options<2>(ok, {{{9, 26}, {9, 9}}}, path).error(), IndicatorError::InvalidOptions);
+  }
 
   // Exactly the minimum: spans of L + 1, base of 2L + 1, conversion 3L - s + 1;
   // the lagging span a copy of close for every lane.
@@ -565,13 +589,15 @@ TEST(IchimokuLanes, FramesCheckInTheirOrderAndFillEveryLine) {
   EXPECT_EQ(r->outputs[0][3].size(), 27u);
   EXPECT_EQ(r->outputs[0][4], ok.first(78).close);
   EXPECT_EQ(r->outputs[1][4], ok.close);
-  auto o = si::by_option::ichimoku::indicator_by_options<2>(ok.inputs(), {{{9, 26}, {9, 30}}}, lag);
-  ASSERT_TRUE(o);
-  EXPECT_EQ(o->outputs[1][3].size(), 31u);
-  EXPECT_EQ(o->outputs[0][4], ok.close);
-  EXPECT_EQ(o->outputs[1][4], ok.close);
-  for (std::size_t i = 0; i < 2; ++i)
-    EXPECT_EQ(o->outputs[i], ic::indicator(ok.inputs(), {9, i == 0 ? 26.0 : 30.0}, lag)->outputs);
+  for (const OptionPath path : kOptionPaths) {
+    auto o = by_options<2>(ok, {{{9, 26}, {9, 30}}}, path, lag);
+    ASSERT_TRUE(o) << name_of(path);
+    EXPECT_EQ(o->outputs[1][3].size(), 31u);
+    EXPECT_EQ(o->outputs[0][4], ok.close);
+    EXPECT_EQ(o->outputs[1][4], ok.close);
+    for (std::size_t i = 0; i < 2; ++i)
+      EXPECT_EQ(o->outputs[i], ic::indicator(ok.inputs(), {9, i == 0 ? 26.0 : 30.0}, lag)->outputs) << name_of(path);
+  }
 }
 
 // ---- over assets: the engine's frame, its driver, lane state and rescans -------
@@ -861,6 +887,174 @@ TEST(IchimokuAssets, RescansOfEachWidth) {
   EXPECT_EQ(asset_widths({4, 14, 29}), (std::array<std::size_t, 3>{1, 4, 4}));
   EXPECT_EQ(asset_widths({4, 15, 31}), (std::array<std::size_t, 3>{1, 4, 8}));
   EXPECT_EQ(asset_widths({0, 0, 1}), (std::array<std::size_t, 3>{1, 4, 4}));
+}
+
+// ---- over option sets: the frame on the lanes' own trackers and its driver ----
+
+// Every set of 16, their periods about every scan switch (some repeated, so
+// that the rows' lanes run too), against its own one-series call (outputs
+// and state bit for bit, the state continuing alike), on walks, on walks
+// with NaN and infinities, and on still and missing stretches, by both
+// entry points.
+TEST(IchimokuOptions, EverySetIsItsOneSeriesCall) {
+  std::array<std::array<double, 2>, 16> sets;
+  for (std::size_t i = 0; i < 16; ++i) sets[i] = {kThresholds[i % 14].short_period, kThresholds[i % 14].long_period};
+  sets[14] = {20, 120};  // a long window
+  const bool lag[] = {true};
+  const indicator_types::OptionalOutputs lagging{std::span<const bool>(lag)};
+  for (const int data : {0, 1, 2})
+    for (const std::size_t n : {std::size_t{360}, std::size_t{1100}}) {
+      const unsigned seed = unsigned(90 + data + n);
+      const Series whole = data == 0 ? series(n + 30, seed) : data == 1 ? series(n + 30, seed, 0.02)
+                                                                        : stretches(n + 30, seed);
+      const Series b = whole.first(n);
+      const Series more{Vec(whole.high.begin() + long(n), whole.high.end()),
+                        Vec(whole.low.begin() + long(n), whole.low.end()),
+                        Vec(whole.close.begin() + long(n), whole.close.end())};
+      for (const OptionPath path : kOptionPaths) {
+        const std::string what = name_of(path) + ", data " + std::to_string(data) + ", " + std::to_string(n) + " bars";
+        auto r = by_options<16>(b, sets, path, lagging);
+        ASSERT_TRUE(r) << what;
+        for (std::size_t i = 0; i < 16; ++i) {
+          auto one = ic::indicator(b.inputs(), sets[i], lagging);
+          ASSERT_TRUE(one) << what;
+          test::expect_same(r->outputs[i], one->outputs, what + " set " + std::to_string(i));
+          expect_continues(r->states[i], one->state, more, what + " set " + std::to_string(i));
+        }
+      }
+    }
+}
+
+// The driver by itself: K lanes of different periods over one series, each
+// brought alone (K = 1) to the bar the longest starts on, then together in
+// runs of 0, 1 and more bars. Every lane's lines and state are its
+// one-series call's, whatever its group; a run of no bars changes nothing.
+template <std::size_t K>
+void expect_option_driver_lanes(double nans) {
+  namespace bo = si::by_option::ichimoku;
+  const Series data = series(420, unsigned(80 + K), nans);
+  const std::size_t n = data.high.size();
+  std::array<ic::Periods, K> periods;
+  std::array<std::array<double, 2>, K> options;
+  std::array<std::array<Vec, 4>, K> lines;
+  std::array<ic::State, K> states;
+  std::size_t start = 0;  // the bar every lane has reached before the group runs
+  for (std::size_t j = 0; j < K; ++j) {
+    const Options& o = kThresholds[(5 * j + 3) % 14];
+    options[j] = {o.short_period, o.long_period};
+    const std::size_t s = std::size_t(o.short_period), l = std::size_t(o.long_period);
+    periods[j] = ic::make_periods(s, l);
+    lines[j] = {Vec(n - s + 1), Vec(n - l + 1), Vec(n + 1 - 2 * l), Vec(n + 1 - 2 * l)};
+    states[j] = ic::State::init_state(data.high, data.low, periods[j], lines[j][0], lines[j][1], lines[j][2]);
+    start = std::max(start, 2 * l - 1);
+  }
+  // Lanes j in `lanes` over bars at .. at + run - 1.
+  const auto drive = [&]<std::size_t G>(std::array<std::size_t, G> lanes, std::size_t at, std::size_t run) {
+    std::array<std::array<si::road_train::InWindow, 2>, G> in;
+    std::array<std::array<si::road_train::OutWindow, 4>, G> out;
+    std::array<si::road_train::InList, G> in_lists;
+    std::array<si::road_train::OutList, G> out_lists;
+    std::array<ic::State*, G> state_of;
+    std::array<const ic::Periods*, G> params;
+    for (std::size_t g = 0; g < G; ++g) {
+      const std::size_t j = lanes[g];
+      const std::uint64_t ks = ic::short_window(periods[j]).second, km = ic::medium_window(periods[j]).second,
+                          kl = ic::long_window(periods[j]).second;
+      in[g] = {std::span<const double>(data.high).subspan(at - kl, kl + run),
+               std::span<const double>(data.low).subspan(at - kl, kl + run)};
+      out[g] = {std::span(lines[j][0]).subspan(at - ks, run), std::span(lines[j][1]).subspan(at - km, run),
+                std::span(lines[j][2]).subspan(at - kl, run), std::span(lines[j][3]).subspan(at - kl, run)};
+      in_lists[g] = in[g];
+      out_lists[g] = out[g];
+      state_of[g] = &states[j];
+      params[g] = &periods[j];
+    }
+    bo::IchimokuOptionsDriver{}.next_run<G>(si::road_train::LaneInputs<G>(in_lists),
+                                            si::road_train::LaneOutputs<G>(out_lists),
+                                            si::road_train::LaneStates<ic::State, G>(state_of),
+                                            si::road_train::LaneParams<ic::Periods, G>(params));
+  };
+  for (std::size_t j = 0; j < K; ++j) {
+    const std::size_t first = ic::long_window(periods[j]).second;
+    drive(std::array<std::size_t, 1>{j}, first, start - first);
+  }
+  std::array<std::size_t, K> all;
+  for (std::size_t j = 0; j < K; ++j) all[j] = j;
+  std::size_t at = start;
+  for (const std::size_t len : {std::size_t{0}, std::size_t{1}, std::size_t{37}, std::size_t{0}, n}) {
+    const std::size_t run = std::min(len, n - at);
+    const std::array<ic::State, K> before = states;
+    drive(all, at, run);
+    if (run == 0) {
+      for (std::size_t j = 0; j < K; ++j) EXPECT_EQ(json::to_json(states[j]), json::to_json(before[j])) << j;
+    }
+    at += run;
+  }
+  for (std::size_t j = 0; j < K; ++j) {
+    const std::string what = "K = " + std::to_string(K) + ", lane " + std::to_string(j) + ", nans " + std::to_string(nans);
+    auto one = ic::indicator(data.inputs(), options[j]);
+    ASSERT_TRUE(one) << what;
+    for (std::size_t m = 0; m < 4; ++m) test::expect_same(lines[j][m], one->outputs[m], what);
+    EXPECT_EQ(json::to_json(states[j]), json::to_json(one->state.state)) << what;
+  }
+}
+
+TEST(IchimokuOptions, DriverInGroupsOfEverySize) {
+  for (const double nans : {0.0, 0.03}) {
+    expect_option_driver_lanes<1>(nans);
+    expect_option_driver_lanes<2>(nans);
+    expect_option_driver_lanes<4>(nans);
+    expect_option_driver_lanes<8>(nans);
+    expect_option_driver_lanes<16>(nans);
+  }
+}
+
+// The option lanes' rescans, window by window: a window of the new value
+// alone is that value; one without NaN by single values up to lookback 13
+// and by blocks of 8 with the new value last from 14, each giving its
+// newest extreme; one holding a NaN by the one-series scan of its span.
+TEST(IchimokuOptions, RescansByLookback) {
+  using si::ichimoku_simd::option_rescan;
+  using Highest = indicators::rolling_extreme::Highest;
+  using Lowest = indicators::rolling_extreme::Lowest;
+  using indicators::rolling_extreme::Scans;
+  const Scans by_fours = Scans::only(4), singly = Scans::only(1);
+  Vec block_nan(15, 5.0);  // lookback 14: a NaN oldest value hides the rest from the blocks of 8
+  block_nan[0] = NaN;
+  block_nan[7] = 1.0;
+  block_nan[14] = 3.0;
+  struct Case {
+    const char* why;
+    Vec w;
+    bool is_min, clean;
+    Scans scans;
+    Found expected;
+  };
+  const Case cases[] = {
+      {"lookback 0: the new value", {7.0}, true, true, singly, {0, 7.0}},
+      {"lookback 0: the new value, NaN too", {NaN}, false, false, by_fours, {0, NaN}},
+      {"lookback 13, two minima: the newer", {4, 1, 4, 4, 4, 4, 4, 4, 4, 4, 1, 4, 4, 6}, true, true, by_fours, {10, 1.0}},
+      {"lookback 14, two maxima in one block of 8", {1, 9, 2, 2, 9, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3}, false, true, by_fours, {4, 9.0}},
+      {"lookback 14, a tie with the new value", {4, 1, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 1}, true, true, by_fours, {14, 1.0}},
+      {"lookback 14 holding a NaN, by the one-series single values", block_nan, true, false, singly, {7, 1.0}},
+      {"lookback 14 holding a NaN, by the one-series blocks of 4: the NaN oldest value stays", block_nan, true, false, by_fours, {0, NaN}},
+  };
+  for (const Case& c : cases) {
+    const Found got = c.is_min ? option_rescan<Lowest>(c.w, c.clean, c.scans) : option_rescan<Highest>(c.w, c.clean, c.scans);
+    EXPECT_EQ(got.first, c.expected.first) << c.why;
+    EXPECT_TRUE(test::same_bits(got.second, c.expected.second)) << c.why;
+  }
+  // Without NaN every lookback gives the newest extreme of the window.
+  std::mt19937_64 rng(4);
+  for (std::size_t k = 0; k < 40; ++k)
+    for (int trial = 0; trial < 20; ++trial) {
+      Vec w(k + 1);
+      for (double& x : w) x = double(rng() % 5);
+      for (const bool is_min : {true, false})
+        EXPECT_EQ(is_min ? option_rescan<Lowest>(w, true, by_fours) : option_rescan<Highest>(w, true, by_fours),
+                  singles(w.data(), 0, k, is_min))
+            << "k " << k << (is_min ? " min" : " max");
+    }
 }
 
 // ---- streaming and the saved state ---------------------------------------------

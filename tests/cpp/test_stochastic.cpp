@@ -22,9 +22,7 @@
 
 ORVIK_BATCH_FORMS(stoch)
 
-namespace orvik::indicators::simd_indicators::by_asset::stoch {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::stoch, indicator_by_assets_one_series)
-}
+ORVIK_BATCH_FORMS_AS(stoch, indicator_by_assets_one_series, indicator_by_options_rows_or_one_series)
 
 using namespace orvik;
 namespace stoch = indicators::stoch;
@@ -598,18 +596,35 @@ void assets_equal_one_series(const std::array<double, 3>& o, unsigned seed, test
   }
 }
 
+// Both entry points over option sets (the lanes in lock step through the
+// engine; each set's own call, or the lanes over shared rows where two sets
+// share their periods) against each set's one-series call over one series:
+// outputs and states, and each state saved, read back and continued over the
+// bars the series holds back. Sets of different warm-ups join the lane
+// groups at different bars; lanes of one group differ in k_period, k_slow
+// and d_period.
 template <std::size_t N>
-void options_equal_one_series(unsigned seed) {
-  const Bars b = make_bars(140, seed);
+void options_equal_one_series(const std::vector<std::array<double, 3>>& table, unsigned seed, test::Shape shape) {
+  constexpr std::size_t kMore = 9;
   std::array<std::array<double, 3>, N> sets;
-  for (std::size_t i = 0; i < N; ++i) sets[i] = kOptionSets[(i * 5 + seed) % kOptionSets.size()];
-  auto r = by_option::indicator_by_options<N>(b.inputs(), sets);
-  ASSERT_TRUE(r.has_value());
+  std::uint64_t need = 0;
   for (std::size_t i = 0; i < N; ++i) {
-    auto one = stoch::indicator(b.inputs(), sets[i]);
-    expect_bits(r->outputs[i][0], one->outputs[0]);
-    expect_bits(r->outputs[i][1], one->outputs[1]);
-    EXPECT_EQ(json::to_json(r->states[i]), json::to_json(one->state));
+    sets[i] = table[(i * 5 + seed) % table.size()];
+    need = std::max(need, stoch::min_data(sets[i]));
+  }
+  const test::Bars b = test::shaped_bars(need + 60 + kMore, seed, shape);
+  const Inputs<3> in = b.hlc(0, b.size() - kMore);
+  using Entry = decltype(&by_option::indicator_by_options<N>);
+  for (const Entry entry : {&by_option::indicator_by_options<N>, &by_option::indicator_by_options_rows_or_one_series<N>}) {
+    auto r = entry(in, sets, std::nullopt);
+    ASSERT_TRUE(r.has_value());
+    for (std::size_t i = 0; i < N; ++i) {
+      const std::string what = "set " + std::to_string(i);
+      auto one = stoch::indicator(in, sets[i]);
+      ASSERT_TRUE(one.has_value());
+      test::expect_lane_is(*r, i, *one, what);
+      test::expect_continues_as(r->states[i], one->state, b.hlc(b.size() - kMore), std::nullopt, what);
+    }
   }
 }
 }  // namespace
@@ -631,12 +646,17 @@ TEST(StochByAssets, EveryLaneIsTheOneSeriesCall) {
 }
 
 TEST(StochByOptions, EveryLaneIsTheOneSeriesCall) {
-  for (unsigned seed = 0; seed < 4; ++seed) {
-    options_equal_one_series<2>(seed);
-    options_equal_one_series<4>(seed);
-    options_equal_one_series<8>(seed);
-    options_equal_one_series<16>(seed);
-  }
+  std::vector<std::array<double, 3>> sets = kOptionSets;
+  sets.push_back({13, 3, 3});
+  sets.push_back({64, 4, 5});
+  for (const test::Shape shape : test::kShapes)
+    for (unsigned seed = 0; seed < 4; ++seed) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << test::name_of(shape));
+      options_equal_one_series<2>(sets, seed, shape);
+      options_equal_one_series<4>(sets, seed, shape);
+      options_equal_one_series<8>(sets, seed, shape);
+      options_equal_one_series<16>(sets, seed, shape);
+    }
 }
 
 TEST(StochByAssets, LengthsAndErrors) {
@@ -672,21 +692,25 @@ TEST(StochByAssets, LengthsAndErrors) {
 }
 
 TEST(StochByOptions, LengthsAndErrors) {
+  using Entry = decltype(&by_option::indicator_by_options<2>);
+  const Entry entries[] = {&by_option::indicator_by_options<2>, &by_option::indicator_by_options_rows_or_one_series<2>};
   const Bars b = make_bars(30, 70);
-  auto r = by_option::indicator_by_options<2>(b.inputs(), {opts(14, 3, 3), opts(5, 3, 3)});
-  ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(r->outputs[0][0].size(), 13u);
-  EXPECT_EQ(r->outputs[0][1].size(), 10u);
-  EXPECT_EQ(r->outputs[1][0].size(), 22u);
-  EXPECT_EQ(r->outputs[1][1].size(), 19u);
+  for (const Entry entry : entries) {
+    auto r = entry(b.inputs(), {opts(14, 3, 3), opts(5, 3, 3)}, std::nullopt);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->outputs[0][0].size(), 13u);
+    EXPECT_EQ(r->outputs[0][1].size(), 10u);
+    EXPECT_EQ(r->outputs[1][0].size(), 22u);
+    EXPECT_EQ(r->outputs[1][1].size(), 19u);
 
-  // (14.9, 3.9, 3.2) needs 23 bars and writes the (14, 3, 3) cells, no more.
-  const Bars s = b.slice(0, 23);
-  auto f = by_option::indicator_by_options<2>(s.inputs(), {opts(14.9, 3.9, 3.2), opts(2, 2, 2)});
-  ASSERT_TRUE(f.has_value());
-  auto one = stoch::indicator(s.inputs(), opts(14, 3, 3));
-  expect_bits(f->outputs[0][0], one->outputs[0]);
-  expect_bits(f->outputs[0][1], one->outputs[1]);
+    // (14.9, 3.9, 3.2) needs 23 bars and writes the (14, 3, 3) cells, no more.
+    const Bars s = b.slice(0, 23);
+    auto f = entry(s.inputs(), {opts(14.9, 3.9, 3.2), opts(2, 2, 2)}, std::nullopt);
+    ASSERT_TRUE(f.has_value());
+    auto one = stoch::indicator(s.inputs(), opts(14, 3, 3));
+    expect_bits(f->outputs[0][0], one->outputs[0]);
+    expect_bits(f->outputs[0][1], one->outputs[1]);
+  }
 
   const Bars shorter = b.slice(0, 20);
   const std::vector<double> low_short(b.low.begin(), b.low.end() - 1);
@@ -703,5 +727,6 @@ TEST(StochByOptions, LengthsAndErrors) {
       {b.inputs(), opts(1e300, 3, 3), IndicatorError::NotEnoughData},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(by_option::indicator_by_options<2>(c.inputs, {opts(14, 3, 3), c.set1}).error(), c.error);
+    for (const Entry entry : entries)
+      EXPECT_EQ(entry(c.inputs, {opts(14, 3, 3), c.set1}, std::nullopt).error(), c.error);
 }

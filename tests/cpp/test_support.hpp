@@ -16,6 +16,8 @@
 #include <ranges>
 #include <span>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -137,6 +139,49 @@ inline double relative_gap(std::span<const double> a, std::span<const double> b,
     gap = std::max(gap, std::fabs(a[i] - b[i]));
   }
   return gap / scale;
+}
+
+namespace detail {
+
+template <class T>
+void append_bits(const T& v, std::vector<std::uint64_t>& out) {
+  const auto each = [&](const auto& fields) {
+    std::apply([&](const auto&... f) { (append_bits(f, out), ...); }, fields);
+  };
+  if constexpr (std::is_same_v<T, double>) {
+    out.push_back(std::bit_cast<std::uint64_t>(v));
+  } else if constexpr (std::is_integral_v<T>) {
+    out.push_back(static_cast<std::uint64_t>(v));
+  } else if constexpr (requires { v.json_fields(); }) {
+    each(v.json_fields());
+  } else if constexpr (requires(T& r) { r.fields(); }) {
+    each(const_cast<T&>(v).fields());  // a lane record ties its fields through a non-const fields()
+  } else if constexpr (requires { v.vals; v.index; v.count; v.capacity; }) {
+    append_bits(v.vals, out);
+    out.insert(out.end(), {v.index, v.count, static_cast<std::uint64_t>(v.capacity)});
+    if constexpr (requires { v.prev_idx; }) out.push_back(v.prev_idx);
+  } else if constexpr (requires { v.begin(); }) {
+    for (const auto& e : v) append_bits(e, out);
+  } else if constexpr (requires { T::size; v[0]; }) {
+    for (std::size_t j = 0; j < T::size; ++j) append_bits(v[j], out);
+  } else {
+    each(v);  // a pair or a tuple
+  }
+}
+
+}  // namespace detail
+
+// Every number a value holds, in the order of its fields: a double as its 64
+// bits (NaN payloads and signs included), a count or a flag as it is.
+// Records go through their saved fields (a lane record through fields()),
+// ring buffers through their slots and positions, lane vectors and
+// sequences element by element: two values with equal lists hold the same
+// bits everywhere.
+template <class T>
+std::vector<std::uint64_t> bits_of(const T& v) {
+  std::vector<std::uint64_t> out;
+  detail::append_bits(v, out);
+  return out;
 }
 
 // Optional-output flags from a fixed list of booleans.

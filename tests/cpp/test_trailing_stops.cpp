@@ -643,8 +643,12 @@ TEST(Psar, RefusalsInOrder) {
       {{0.02, 0.2}, {one, one}, IndicatorError::NotEnoughData},
       {{0.02, 0.2}, {one, two}, IndicatorError::NotEnoughData},
       {{0.02, 0.2}, {h, two}, IndicatorError::InvalidInputs},
-      {{NaN, 0.2}, {h, l}, std::nullopt},
-      {{0.02, NaN}, {h, l}, std::nullopt},
+      {{NaN, 0.2}, {h, l}, IndicatorError::InvalidOptions},
+      {{-NaN, 0.2}, {h, l}, IndicatorError::InvalidOptions},
+      {{0.02, NaN}, {h, l}, IndicatorError::InvalidOptions},
+      {{NaN, NaN}, {h, l}, IndicatorError::InvalidOptions},
+      {{NaN, 0.2}, {one, one}, IndicatorError::InvalidOptions},  // options before the length
+      {{0.02, Inf}, {h, l}, std::nullopt},                         // no cap
   };
   for (const Row& row : rows) {
     const auto r = ps::indicator(row.in, row.options);
@@ -700,6 +704,12 @@ TEST(PsarFrames, EachLaneEqualsItsOneSeriesCallAndTheFirstFailureDecides) {
   const Vec one = {1.0};
   EXPECT_EQ(ba::indicator_by_assets<2>({Inputs<2>{one, one}, Inputs<2>{b.high, b.low}}, {0.3, 0.2}).error(),
             IndicatorError::InvalidOptions);
+  for (const std::array<double, 2> refused : {std::array{NaN, 0.2}, std::array{0.02, NaN}}) {
+    EXPECT_EQ(ba::indicator_by_assets<2>({Inputs<2>{a.high, a.low}, Inputs<2>{b.high, b.low}}, refused).error(),
+              IndicatorError::InvalidOptions);
+    EXPECT_EQ(bo::indicator_by_options<2>({b.high, b.low}, {{{0.02, 0.2}, refused}}).error(),
+              IndicatorError::InvalidOptions);
+  }
   using Sets = std::array<std::array<double, 2>, 4>;
   const Sets sets = {{{0.02, 0.2}, {0.01, 0.1}, {0.0, 0.2}, {0.05, 0.5}}};
   EXPECT_EQ(bo::indicator_by_options<4>({b.high, b.low}, sets).error(), IndicatorError::InvalidOptions);
@@ -711,9 +721,9 @@ TEST(PsarFrames, EachLaneEqualsItsOneSeriesCallAndTheFirstFailureDecides) {
   expect_same(each->outputs[1], single->outputs);
 }
 
-// The lanes choose a side by selection where the one-series loop used to
-// branch: ties with the stop or the extreme (prices on a grid, flat bars),
-// NaN bars and a NaN cap must turn, grow and hold as the one-series call
+// The lanes choose a side by selection where the one-series loop branches:
+// ties with the stop or the extreme (prices on a grid, flat bars), NaN bars
+// and an open cap (+inf) must turn, grow and hold as the one-series call
 // does, in lanes of different lengths (the scheduler regroups them).
 TEST(PsarLanes, TiesNaNAndFlatBarsDecideAsTheOneSeriesCall) {
   namespace ba = si::by_asset::psar;
@@ -737,7 +747,7 @@ TEST(PsarLanes, TiesNaNAndFlatBarsDecideAsTheOneSeriesCall) {
     EXPECT_EQ(json::to_json(lanes->states[j]), json::to_json(one->state)) << "asset " << j;
   }
   std::array<std::array<double, 2>, 16> sets;
-  for (std::size_t j = 0; j < 16; ++j) sets[j] = {0.01 * static_cast<double>(j + 1), j % 5 == 4 ? NaN : 0.2 + 0.01 * j};
+  for (std::size_t j = 0; j < 16; ++j) sets[j] = {0.01 * static_cast<double>(j + 1), j % 5 == 4 ? Inf : 0.2 + 0.01 * j};
   const auto by_sets = bo::indicator_by_options<16>(assets[15], sets);
   ASSERT_TRUE(by_sets);
   for (std::size_t j = 0; j < 16; ++j) {

@@ -33,6 +33,24 @@ def every_path(module, data, period, other):
     return {"one": whole, "streamed": [np.array(p) for p in pieces], "assets": assets, "options": sets}
 
 
+def usage_doc(fn):
+    """What help() tells of every function of a submodule (its inputs,
+    options, lines and min_data), which ends its docstring and begins with
+    the indicator's full and short names."""
+    info = fn.__self__.info()
+    head = f"{info['full_name']} ({info['name']})"
+    doc = fn.__doc__
+    return doc if doc.startswith(head) else doc[doc.rindex("\n\n" + head) + 2:]
+
+
+def own_doc(fn):
+    """The text a function's docstring holds before that, up to the blank line
+    that parts them: its own, or None."""
+    doc = fn.__doc__
+    own = doc[:len(doc) - len(usage_doc(fn))]
+    return own[:-2] if own else None
+
+
 @pytest.fixture
 def series():
     return make_series

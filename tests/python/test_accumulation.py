@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import orvik
-from conftest import every_path
+from conftest import every_path, own_doc
 
 ind = orvik.indicators
 
@@ -256,21 +256,21 @@ def test_info_and_docstrings():
         m = getattr(ind, name)
         assert m.indicator.__text_signature__ == "(inputs, options, optional_outputs=None)"
         assert m.min_data.__text_signature__ == "(options)"
-    assert ind.ad.indicator.__doc__ is None and ind.adosc.min_data.__doc__ is None
-    assert ind.ad.simd_by_assets.__doc__.startswith(
+    assert own_doc(ind.ad.indicator) is None and own_doc(ind.adosc.min_data) is None
+    assert own_doc(ind.ad.simd_by_assets).startswith(
         "Calculate AD (Accumulation/Distribution) for multiple assets using SIMD operations")
-    assert ind.adosc.simd_by_assets.__doc__.startswith(
+    assert own_doc(ind.adosc.simd_by_assets).startswith(
         "Calculate ADOSC (Chaikin A/D Oscillator) for multiple assets using SIMD operations")
-    assert "[3.0, 10.0]" in ind.adosc.simd_by_assets.__doc__
-    assert ind.adosc.simd_by_options.__doc__.startswith(
+    assert "[3.0, 10.0]" in own_doc(ind.adosc.simd_by_assets)
+    assert own_doc(ind.adosc.simd_by_options).startswith(
         "Calculate ADOSC (Chaikin A/D Oscillator) for a single asset with multiple options using SIMD")
-    assert ind.chaikinmf.indicator.__doc__.startswith("Calculate ChaikinMF (Chaikin Money Flow)\n\n")
-    assert ind.chaikinmf.indicator.__doc__.endswith("- Tuple of (outputs, state) where outputs is [cmf]")
-    assert ind.chaikinmf.info.__doc__ == "Get ChaikinMF indicator information"
-    assert ind.chaikinmf.min_data.__doc__ == "Get minimum data length required for ChaikinMF calculation"
-    assert ind.chaikinmf.simd_by_assets.__doc__.endswith(
+    assert own_doc(ind.chaikinmf.indicator).startswith("Calculate ChaikinMF (Chaikin Money Flow)\n\n")
+    assert own_doc(ind.chaikinmf.indicator).endswith("- Tuple of (outputs, state) where outputs is [cmf]")
+    assert own_doc(ind.chaikinmf.info) == "Get ChaikinMF indicator information"
+    assert own_doc(ind.chaikinmf.min_data) == "Get minimum data length required for ChaikinMF calculation"
+    assert own_doc(ind.chaikinmf.simd_by_assets).endswith(
         "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).")
-    assert ind.chaikinmf.simd_by_options.__doc__ is None
+    assert own_doc(ind.chaikinmf.simd_by_options) is None
 
 
 def test_state_classes():

@@ -9,6 +9,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 ind = orvik.indicators
 
@@ -120,9 +121,9 @@ def test_descriptions_and_state_classes():
     assert type(state).__doc__ == "Efficiency Ratio State wrapper for Python"
     _, kstate = ind.kama.indicator([series(10)], [3.0])
     assert not hasattr(kstate, "get_info")
-    assert ind.kama.simd_by_assets.__doc__.startswith("Calculate KAMA for multiple assets using SIMD operations")
-    assert "Variable Index Dynamic Average\n\nParameters:" in ind.vidya.simd_by_assets.__doc__
-    assert ind.ef.indicator.__doc__ in (None, "")
+    assert own_doc(ind.kama.simd_by_assets).startswith("Calculate KAMA for multiple assets using SIMD operations")
+    assert "Variable Index Dynamic Average\n\nParameters:" in own_doc(ind.vidya.simd_by_assets)
+    assert own_doc(ind.ef.indicator) in (None, "")
 
 
 def test_setstate_wordings_and_refusals():

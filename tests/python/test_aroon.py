@@ -12,6 +12,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 aroon = orvik.indicators.aroon
 aroonosc = orvik.indicators.aroonosc
@@ -43,15 +44,15 @@ def test_surface():
              "outputs": ["aroon_down", "aroon_up"], "offset": None},
         ],
     }
-    assert aroon.indicator.__doc__.startswith("Calculate AROON (Aroon Trend Indicator)\n")
+    assert own_doc(aroon.indicator).startswith("Calculate AROON (Aroon Trend Indicator)\n")
     assert aroon.indicator.__text_signature__ == "(inputs, options, optional_outputs=None)"
-    assert not aroonosc.indicator.__doc__ and not aroon.simd_by_options.__doc__
-    assert aroon.info.__doc__.endswith("Get AROON indicator information")
-    assert aroon.min_data.__doc__.endswith("Get minimum data length required for AROON calculation")
+    assert not own_doc(aroonosc.indicator) and not own_doc(aroon.simd_by_options)
+    assert own_doc(aroon.info).endswith("Get AROON indicator information")
+    assert own_doc(aroon.min_data).endswith("Get minimum data length required for AROON calculation")
     assert "Calculate AROON (Aroon Trend Indicator) for multiple assets using SIMD operations" in \
-        aroon.simd_by_assets.__doc__
+        own_doc(aroon.simd_by_assets)
     assert "Calculate AROONOSC (Aroon Oscillator) for multiple assets using SIMD operations" in \
-        aroonosc.simd_by_assets.__doc__
+        own_doc(aroonosc.simd_by_assets)
     _, a = aroon.indicator(bars(20), [14.0])
     _, o = aroonosc.indicator(bars(20), [14.0])
     assert type(a).__name__ == "AroonState" and type(o).__name__ == "AroonoscState"

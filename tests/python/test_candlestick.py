@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import orvik
-from conftest import make_series, state_text
+from conftest import make_series, own_doc, state_text
 
 cdl = orvik.indicators.candlestick
 FT = cdl.ForecastType
@@ -39,15 +39,16 @@ def test_submodule_layout_and_signatures():
     assert cdl.candlestick.__text_signature__ == "(open, high, low, close, options=None, forecast_type=None)"
     assert cdl.min_data.__text_signature__ == "(options=None)"
     assert cdl.candlestick.__doc__.startswith("One-shot batch candlestick pattern detection.")
-    assert cdl.min_data.__doc__ == "Return the minimum number of bars required before any output is produced."
-    assert cdl.info.__doc__ == "Return indicator metadata as a dict."
+    assert own_doc(cdl.min_data) == ("Return the minimum number of bars required before any output is produced.\n"
+                                     "options=None stands for the defaults [14.0, 20.0, 9.0].")
+    assert own_doc(cdl.info) == "Return indicator metadata as a dict."
     state = cdl.CandlestickState
     assert state.batch_indicator.__text_signature__ == "($self, open, high, low, close, forecast_type=None)"
     assert state.to_json.__doc__ == "Serialise the state to a JSON string for persistence."
     assert state.from_json.__doc__.startswith("Restore a CandlestickState from a JSON string")
     assert state.__doc__.startswith("Streaming state for the candlestick indicator.")
     assert FT.__doc__.startswith("Filter enum for candlestick pattern detection.")
-    assert "from orvik.indicators.candlestick import ForecastType" in FT.__doc__
+    assert ">>> ForecastType = indicators.candlestick.ForecastType" in FT.__doc__
     assert FT.value.__doc__ == "Return the string name of this variant"
     for cls in (state, FT):
         with pytest.raises(TypeError):
@@ -91,6 +92,8 @@ def test_lengths_results_and_states():
     (lambda o, h, l, c: cdl.candlestick(o, h, l, c, [0.0, 20.0, 9.0]), ValueError, MSG_OPTIONS),
     (lambda o, h, l, c: cdl.candlestick(o, h, l, c, [14.0, math.nan, 9.0]), ValueError, MSG_OPTIONS),
     (lambda o, h, l, c: cdl.candlestick(list(o), h, l, c), TypeError, "argument 'open'"),
+    (lambda o, h, l, c: cdl.candlestick(o, h, l, c)[1].batch_indicator(o[:2], list(h[:2]), l[:2], c[:2]), TypeError,
+     "argument 'high'"),
     (lambda o, h, l, c: cdl.candlestick(o, h, l, c[:-1]), ValueError, MSG_LENGTHS),
     (lambda o, h, l, c: cdl.candlestick(o, h, l, c, forecast_type=1), TypeError, "argument 'forecast_type'"),
     (lambda o, h, l, c: cdl.candlestick(o, h[::2], l, c), TypeError,

@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 ind = orvik.indicators
 NAMES = ["obv", "nvi", "pvi", "vwap", "wad", "emv", "marketfi"]
@@ -183,9 +184,9 @@ def test_info_and_module_surface(name):
     assert m.__all__ == ["indicator", "info", "min_data", "simd_by_assets", CLASSES[name]]
     assert not hasattr(m, "simd_by_options")
     assert m.indicator.__text_signature__ == "(inputs, options, optional_outputs=None)"
-    assert m.indicator.__doc__ is None and m.min_data.__doc__ is None
+    assert own_doc(m.indicator) is None and own_doc(m.min_data) is None
     documented = name in ("wad", "emv", "marketfi")
-    assert (m.simd_by_assets.__doc__ is not None) == documented
+    assert (own_doc(m.simd_by_assets) is not None) == documented
 
     cls = getattr(m, CLASSES[name])
     assert cls.__doc__ is None
@@ -199,21 +200,21 @@ def test_info_and_module_surface(name):
 
 
 def test_docstrings_of_simd_by_assets():
-    assert ind.wad.simd_by_assets.__doc__.startswith(
+    assert own_doc(ind.wad.simd_by_assets).startswith(
         "Calculate Williams Accumulation/Distribution for multiple assets using SIMD operations")
-    assert ind.emv.simd_by_assets.__doc__.startswith(
+    assert own_doc(ind.emv.simd_by_assets).startswith(
         "Calculate EMV (Ease of Movement) for multiple assets using SIMD operations\n\n"
         "This function processes multiple assets simultaneously for improved performance\n"
         "using SIMD (Single Instruction, Multiple Data) operations.\n\n"
         "The Ease of Movement (EMV) indicator combines price and volume information to\n"
         "assess how easily a price can move. It identifies periods when prices are\n"
         "advancing or declining with relative ease based on volume.\n")
-    assert ind.marketfi.simd_by_assets.__doc__.endswith(
+    assert own_doc(ind.marketfi.simd_by_assets).endswith(
         "  - states: Vector of MarketfiState objects for continuing calculations\n\n"
         "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
         "For other numbers of assets, use the regular indicator function for each asset individually.")
     for name in ("wad", "emv"):
-        doc = getattr(ind, name).simd_by_assets.__doc__
+        doc = own_doc(getattr(ind, name).simd_by_assets)
         assert "import orvik as ov" in doc and f"ov.indicators.{name}.simd_by_assets(inputs, [], None)" in doc
         assert doc.endswith("Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
                             "For other numbers of assets, use the regular indicator function for each asset "

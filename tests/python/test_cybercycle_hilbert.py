@@ -11,6 +11,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 cybercycle = orvik.indicators.cybercycle
 hilbert = orvik.indicators.hilberttransform
@@ -226,7 +227,7 @@ def test_descriptions_and_bare_signatures():
     for m, cls in [(cybercycle, "CybercycleState"), (hilbert, "HilberttransformState")]:
         assert m.__all__ == ["indicator", "info", "min_data", "simd_by_assets", "simd_by_options", cls]
         for fn in ("indicator", "simd_by_assets", "simd_by_options"):
-            assert getattr(m, fn).__doc__ is None
+            assert own_doc(getattr(m, fn)) is None
             assert getattr(m, fn).__text_signature__ == "(inputs, options, optional_outputs=None)"
         assert m.min_data.__text_signature__ == "(options)"
         assert m.info.__text_signature__ == "()"

@@ -10,6 +10,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 highpass = orvik.indicators.highpass
 supersmoother = orvik.indicators.supersmoother
@@ -195,7 +196,7 @@ def test_descriptions_and_bare_signatures():
     for m, cls in [*ONE_PERIOD, (roofingfilter, "RoofingfilterState")]:
         assert m.__all__ == ["indicator", "info", "min_data", "simd_by_assets", "simd_by_options", cls]
         for fn in ("indicator", "simd_by_assets", "simd_by_options"):
-            assert getattr(m, fn).__doc__ is None
+            assert own_doc(getattr(m, fn)) is None
             assert getattr(m, fn).__text_signature__ == "(inputs, options, optional_outputs=None)"
         assert m.min_data.__text_signature__ == "(options)"
         state_class = getattr(m, cls)

@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import orvik
-from conftest import make_series
+from conftest import make_series, own_doc
 
 stddev = orvik.indicators.stddev
 bbands = orvik.indicators.bbands
@@ -138,11 +138,11 @@ def test_submodule_surface():
         "id": "bbands", "label": "BBANDS", "display_type": "Overlay",
         "outputs": ["bbands_lower", "bbands_middle", "bbands_upper"], "offset": None}]
     assert volatility.info()["full_name"] == "Volatility Indicator"
-    assert stddev.simd_by_assets.__doc__.startswith(
+    assert own_doc(stddev.simd_by_assets).startswith(
         "Calculate STDDEV (Standard Deviation) for multiple assets using SIMD operations")
-    assert volatility.simd_by_assets.__doc__.splitlines()[0] == (
+    assert own_doc(volatility.simd_by_assets).splitlines()[0] == (
         "Calculate Annualized Historical Volatility for multiple assets using SIMD operations")
-    assert bbands.simd_by_assets.__doc__.startswith("Calculate BBANDS for multiple assets using SIMD operations")
+    assert own_doc(bbands.simd_by_assets).startswith("Calculate BBANDS for multiple assets using SIMD operations")
 
     _, b = bbands.indicator([X], [5.0, 2.0])
     assert repr(b) == "BbandsState(internal)"

@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import orvik
-from conftest import make_series
+from conftest import make_series, own_doc
 
 md = orvik.indicators.md
 env = orvik.indicators.smaenvelope
@@ -154,10 +154,10 @@ def test_submodule_surface():
         assert module.indicator.__text_signature__ == "(inputs, options, optional_outputs=None)"
         assert module.simd_by_options.__text_signature__ == "(inputs, options, optional_outputs=None)"
         assert module.min_data.__text_signature__ == "(options)"
-        assert module.indicator.__doc__ is None and module.simd_by_options.__doc__ is None
-    assert md.simd_by_assets.__doc__.startswith("Calculate MD for multiple assets using SIMD operations\n\n")
-    assert md.simd_by_assets.__doc__.endswith("use the regular indicator function for each asset individually.")
-    assert env.simd_by_assets.__doc__ is None
+        assert own_doc(module.indicator) is None and own_doc(module.simd_by_options) is None
+    assert own_doc(md.simd_by_assets).startswith("Calculate MD for multiple assets using SIMD operations\n\n")
+    assert own_doc(md.simd_by_assets).endswith("use the regular indicator function for each asset individually.")
+    assert own_doc(env.simd_by_assets) is None
 
     _, md_state = md.indicator([X], [5.0])
     _, env_state = env.indicator([X], [5.0, 2.5])

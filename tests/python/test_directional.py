@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 ind = orvik.indicators
 
@@ -97,10 +98,10 @@ def test_info_and_docstrings(name):
     info = mod.info()
     assert info == mod.info() and info["name"] == name and info["indicator_type"] == "Trend"
     assert all(g["offset"] is None and g["display_type"] == "Indicator" for g in info["display_groups"])
-    assert mod.simd_by_assets.__doc__.startswith(f"Calculate {name.upper()} (")
-    assert "only 2, 4, 8 or 16 assets" in mod.simd_by_assets.__doc__.replace("Only", "only")
+    assert own_doc(mod.simd_by_assets).startswith(f"Calculate {name.upper()} (")
+    assert "only 2, 4, 8 or 16 assets" in own_doc(mod.simd_by_assets).replace("Only", "only")
     for fn in ("indicator", "info", "min_data", "simd_by_options"):
-        assert not (getattr(mod, fn).__doc__ or "").strip()
+        assert not (own_doc(getattr(mod, fn)) or "").strip()
 
 
 def test_di_and_dx_share_their_saved_form():

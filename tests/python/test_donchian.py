@@ -11,6 +11,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 dc = orvik.indicators.donchianchannel
 vhf = orvik.indicators.vhf
@@ -37,7 +38,7 @@ def test_donchian_surface():
                             "outputs": ["lower", "middle", "upper"], "offset": None}],
     }
     assert dc.indicator.__text_signature__ == "(inputs, options, optional_outputs=None)"
-    assert dc.indicator.__doc__ is None and dc.simd_by_assets.__doc__ is None
+    assert own_doc(dc.indicator) is None and own_doc(dc.simd_by_assets) is None
     outputs, state = dc.indicator(hl(100), [20])
     assert [len(o) for o in outputs] == [81, 81, 81]
     saved = json.loads(state.__getstate__()["inner"])
@@ -117,10 +118,10 @@ def test_vhf_surface():
         "display_groups": [{"id": "vhf", "label": "VHF", "display_type": "Indicator", "outputs": ["vhf"],
                             "offset": None}],
     }
-    doc = vhf.simd_by_assets.__doc__
+    doc = own_doc(vhf.simd_by_assets)
     assert vhf.simd_by_assets.__text_signature__ == "(inputs, options, optional_outputs=None)"
     assert doc.startswith("Calculate Vertical Horizontal Filter for multiple assets using SIMD operations\n")
-    assert vhf.indicator.__doc__ is None
+    assert own_doc(vhf.indicator) is None
     assert doc.endswith("use the regular indicator function for each asset individually.")
     _, state = vhf.indicator([walk(20)], [14])
     assert type(state).__name__ == "VhfState"

@@ -6,6 +6,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 ind = orvik.indicators
 NAN = float("nan")
@@ -134,11 +135,11 @@ def test_descriptions():
     assert (ei["inputs"], ei["outputs"], ei["optional_outputs"]) == (["high", "low", "close"], ["bull", "bear"], ["ema"])
     assert [(g["id"], g["label"], g["display_type"]) for g in ei["display_groups"]] == [
         ("elderray", "Elder-ray", "Indicator"), ("ema", "EMA", "Overlay")]
-    # A docstring of the text signature alone leaves no __doc__ beside the signature.
+    # No text of their own beside the signature and what help() tells of every function.
     for f in (ind.elderray.indicator, ind.elderray.min_data, ind.trix.simd_by_options):
-        assert f.__doc__ is None and f.__text_signature__
-    assert "Calculate TRIX (Triple Exponential Oscillator)" in ind.trix.indicator.__doc__
-    assert "trix.simd_by_assets(inputs, [14.0], None)" in ind.trix.simd_by_assets.__doc__
+        assert own_doc(f) is None and f.__text_signature__
+    assert "Calculate TRIX (Triple Exponential Oscillator)" in own_doc(ind.trix.indicator)
+    assert "trix.simd_by_assets(inputs, [14.0], None)" in own_doc(ind.trix.simd_by_assets)
 
 
 def test_option_sets_join_when_their_warm_up_ends():

@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 ind = orvik.indicators
 TRANSFORMS = {"avgprice": 4, "medprice": 2, "typprice": 3, "wcprice": 3}
@@ -170,9 +171,9 @@ def test_surface():
     assert ind.avgprice.info()["inputs"] == ["open", "high", "low", "close"]
     assert ind.medprice.info()["full_name"] == "Median Price"
     for m, cls in ((ind.max, "MaxState"), (ind.pivotpoint, "PivotpointState"), (ind.typprice, "TyppriceState")):
-        assert m.indicator.__doc__ is None and getattr(m, cls).__doc__ is None
-    assert ind.min.simd_by_assets.__doc__.splitlines()[0] == "Calculate MIN for multiple assets using SIMD operations"
+        assert own_doc(m.indicator) is None and getattr(m, cls).__doc__ is None
+    assert own_doc(ind.min.simd_by_assets).splitlines()[0] == "Calculate MIN for multiple assets using SIMD operations"
     assert ("  - states: Vector of MinState objects for continuing calculations"
-            in ind.min.simd_by_assets.__doc__.splitlines())
-    assert ind.max.simd_by_options.__doc__ is None
-    assert ind.medprice.simd_by_assets.__doc__.startswith("Calculate MEDPRICE for multiple assets using SIMD")
+            in own_doc(ind.min.simd_by_assets).splitlines())
+    assert own_doc(ind.max.simd_by_options) is None
+    assert own_doc(ind.medprice.simd_by_assets).startswith("Calculate MEDPRICE for multiple assets using SIMD")

@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 ccfisher = orvik.indicators.ccfisher
 fisher = orvik.indicators.fisher
@@ -184,7 +185,7 @@ def test_fisher_description_and_saved_form():
         "display_groups": [{"id": "fisher", "label": "FISHER", "display_type": "Indicator",
                             "outputs": ["fisher", "fisher_signal"], "offset": None}]}
     assert fisher.__all__ == ["indicator", "info", "min_data", "simd_by_assets", "simd_by_options", "FisherState"]
-    doc = fisher.simd_by_assets.__doc__
+    doc = own_doc(fisher.simd_by_assets)
     assert "Calculate FISHER for multiple assets using SIMD operations" in doc
     assert "  - states: Vector of FisherState objects for continuing calculations" in doc
     _, state = fisher.indicator([np.array([0.0, 2.0, 1.0]), np.zeros(3)], [3.0])

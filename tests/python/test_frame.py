@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 sma = orvik.indicators.sma
 ARR = np.arange(1.0, 11.0)
@@ -31,8 +32,8 @@ def test_registration_order_and_names():
 def test_submodule_layout():
     assert sma.__all__ == ["indicator", "info", "min_data", "simd_by_assets", "simd_by_options", "SmaState"]
     assert sma.indicator.__text_signature__ == "(inputs, options, optional_outputs=None)"
-    assert sma.min_data.__doc__ == "Get minimum data required"
-    assert sma.info.__doc__ == "Get SMA info"
+    assert own_doc(sma.min_data) == "Get minimum data required"
+    assert own_doc(sma.info) == "Get SMA info"
 
 
 def test_functions_are_bound_to_their_submodule():

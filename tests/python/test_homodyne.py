@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 ind = orvik.indicators
 hd = ind.homodynediscriminator
@@ -119,7 +120,7 @@ def test_descriptions_and_state_classes():
         with pytest.raises(TypeError):
             state_type()
         assert module.indicator.__text_signature__ == "(inputs, options, optional_outputs=None)"
-        assert not module.indicator.__doc__ and not module.simd_by_assets.__doc__
+        assert not own_doc(module.indicator) and not own_doc(module.simd_by_assets)
 
 
 def test_saved_states_refused_across_and_after_nan():

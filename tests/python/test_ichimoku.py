@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 ichimoku = orvik.indicators.ichimoku
 
@@ -125,7 +126,7 @@ def test_info_and_signatures():
                                 "IchimokuState"]
     for f in (ichimoku.indicator, ichimoku.info, ichimoku.min_data, ichimoku.simd_by_assets,
               ichimoku.simd_by_options):
-        assert f.__doc__ is None
+        assert own_doc(f) is None
     assert ichimoku.simd_by_assets.__text_signature__ == "(inputs, options, optional_outputs=None)"
 
 

@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 ind = orvik.indicators
 FAMILY = ["linreg", "tsf", "fosc"]
@@ -121,7 +122,7 @@ def test_info():
 def test_submodule_surface(name, cls):
     m = getattr(ind, name)
     assert m.__all__ == ["indicator", "info", "min_data", "simd_by_assets", "simd_by_options", cls]
-    assert m.indicator.__doc__ is None or m.indicator.__doc__.strip() == ""
+    assert own_doc(m.indicator) is None or own_doc(m.indicator).strip() == ""
     assert m.indicator.__text_signature__ == "(inputs, options, optional_outputs=None)"
     state_type = getattr(m, cls)
     assert state_type.__module__ == "builtins" and state_type.__doc__ is None

@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 ind = orvik.indicators
 U64_MAX = 2**64 - 1
@@ -194,8 +195,8 @@ def test_state_class(name, doc, get_info, rep, deser):
         assert repr(state).startswith(f"<builtins.{cls.__name__} object")
     if name == "apo":  # no descriptions, only the signatures
         assert cls.batch_indicator.__doc__ is None
-        assert m.indicator.__doc__ is None and m.simd_by_options.__doc__ is None
-        assert m.simd_by_assets.__doc__.startswith(
+        assert own_doc(m.indicator) is None and own_doc(m.simd_by_options) is None
+        assert own_doc(m.simd_by_assets).startswith(
             "Calculate APO (Absolute Price Oscillator) for multiple assets using SIMD operations")
     raises(ValueError, "Missing 'inner' key in state", lambda: state.__setstate__({}))
     with pytest.raises(RuntimeError) as e:

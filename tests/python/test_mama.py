@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 mama = orvik.indicators.mama
 LINES = ["mama", "fama", "dc_period", "alpha"]
@@ -126,7 +127,7 @@ def test_description_and_state_class():
     assert mama.simd_by_options.__text_signature__ == "(inputs, options, optional_outputs=None)"
     assert mama.MamaState.batch_indicator.__text_signature__ == "($self, inputs, optional_outputs=None)"
     for fn in (mama.indicator, mama.info, mama.min_data, mama.simd_by_assets, mama.simd_by_options):
-        assert not fn.__doc__
+        assert not own_doc(fn)
 
 
 def test_saved_state_form_and_refused_limits():

@@ -27,7 +27,7 @@ def test_table_has_a_row_per_indicator_in_registration_order():
     # without a descriptor or a descriptor without a row.
     assert [row["name"] for row in TABLE] == REGISTERED
     for row in TABLE:
-        assert list(row) == ["name", "class_name"] + INFO_KEYS[1:], row["name"]
+        assert list(row) == ["name", "class_name"] + INFO_KEYS[1:] + ["usage"], row["name"]
         assert re.fullmatch(r"[A-Z][A-Za-z]*State", row["class_name"]), row["name"]
         named = set(row["outputs"]) | set(row["optional_outputs"])
         for group in row["display_groups"]:

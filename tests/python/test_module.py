@@ -46,7 +46,8 @@ def test_every_docstring_example_runs():
     failed = []
     for name in orvik.indicators.__all__:
         module = getattr(orvik.indicators, name)
-        for function in ("indicator", "simd_by_assets", "simd_by_options", "min_data", "info", "candlestick"):
+        for function in ("indicator", "simd_by_assets", "simd_by_options", "min_data", "info", "candlestick",
+                         "ForecastType"):
             f = getattr(module, function, None)
             code = examples(f.__doc__ or "") if f is not None else ""
             if not code:

@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 ind = orvik.indicators
 NAMES = ["trima", "vwma", "zlema"]
@@ -152,8 +153,8 @@ def test_surface_and_docstrings(name, title, inputs):
     cls = name.capitalize() + "State"
     assert m.__all__ == ["indicator", "info", "min_data", "simd_by_assets", "simd_by_options", cls]
     for f in ("indicator", "info", "min_data", "simd_by_options"):
-        assert not getattr(m, f).__doc__
-    doc = m.simd_by_assets.__doc__
+        assert not own_doc(getattr(m, f))
+    doc = own_doc(m.simd_by_assets)
     assert doc.startswith(f"Calculate {title} for multiple assets using SIMD operations\n\n")
     assert f"- inputs: Vector of asset inputs, where each asset contains {inputs} arrays\n" in doc
     assert f"  - states: Vector of {cls} objects for continuing calculations\n" in doc

@@ -10,6 +10,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 ind = orvik.indicators
 U64 = 2**64
@@ -281,13 +282,13 @@ def test_info_and_module_surface():
         m = getattr(ind, name)
         assert m.__all__ == ["indicator", "info", "min_data", "simd_by_assets", "simd_by_options", cls]
         assert m.simd_by_assets.__text_signature__ == "(inputs, options, optional_outputs=None)"
-        assert m.simd_by_options.__doc__ is None
-    assert ind.cvi.indicator.__doc__ is None and ind.mass.min_data.__doc__ is None
-    assert "The Chaikin Volatility Index (CVI) measures the rate of change of the" in ind.cvi.simd_by_assets.__doc__
-    assert ind.mass.simd_by_assets.__doc__.endswith(
+        assert own_doc(m.simd_by_options) is None
+    assert own_doc(ind.cvi.indicator) is None and own_doc(ind.mass.min_data) is None
+    assert "The Chaikin Volatility Index (CVI) measures the rate of change of the" in own_doc(ind.cvi.simd_by_assets)
+    assert own_doc(ind.mass.simd_by_assets).endswith(
         "For other numbers of assets, use the regular indicator function for each asset individually.")
-    assert ind.trvi.indicator.__doc__.endswith("- Tuple of (outputs, state) where outputs is [trvi] + optional [tr, ema]")
-    assert ind.trvi.info.__doc__.endswith("Get TRVI indicator information")
+    assert own_doc(ind.trvi.indicator).endswith("- Tuple of (outputs, state) where outputs is [trvi] + optional [tr, ema]")
+    assert own_doc(ind.trvi.info).endswith("Get TRVI indicator information")
 
 
 def test_state_classes():

@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 ind = orvik.indicators
 U64 = 2**64
@@ -136,8 +137,8 @@ def test_info_and_module_surface():
         m = getattr(ind, name)
         assert m.__all__ == ["indicator", "info", "min_data", "simd_by_assets", "simd_by_options", cls]
         assert m.indicator.__text_signature__ == "(inputs, options, optional_outputs=None)"
-    assert ind.rsi.info.__doc__.endswith("Get RSI info")
-    assert ind.stochrsi.min_data.__doc__.endswith("Get minimum data length required for STOCHRSI calculation")
+    assert own_doc(ind.rsi.info).endswith("Get RSI info")
+    assert own_doc(ind.stochrsi.min_data).endswith("Get minimum data length required for STOCHRSI calculation")
 
 
 def test_state_classes():

@@ -10,6 +10,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 stoch = orvik.indicators.stoch
 
@@ -29,10 +30,10 @@ def test_surface():
         "display_groups": [{"id": "stoch", "label": "STOCH", "display_type": "Indicator",
                             "outputs": ["stoch_k", "stoch_d"], "offset": None}],
     }
-    assert stoch.indicator.__doc__.startswith("Stochastic Oscillator - returns (outputs, state) tuple")
-    assert stoch.info.__doc__ == "Get STOCH info"
-    assert stoch.min_data.__doc__ == "Get minimum data required"
-    assert not stoch.simd_by_options.__doc__
+    assert own_doc(stoch.indicator).startswith("Stochastic Oscillator - returns (outputs, state) tuple")
+    assert own_doc(stoch.info) == "Get STOCH info"
+    assert own_doc(stoch.min_data) == "Get minimum data required"
+    assert not own_doc(stoch.simd_by_options)
     _, state = stoch.indicator(bars(25), [14, 3, 3])
     assert type(state).__name__ == "StochState"
     assert type(state).__doc__ == "STOCH State wrapper for Python"

@@ -134,12 +134,25 @@ def test_chandelierexit_min_data_counts_its_options():
     raises(ValueError, "Expected 2 options, got 3", lambda: ce.min_data([14, 3, 1]))
 
 
+# Options every form refuses alike: a factor at or below 0, at or above its
+# maximum or NaN, and a NaN maximum. min_data answers 2 for them all.
+@pytest.mark.parametrize("options", [
+    [0.2, 0.2], [0, 0.2], [-0.02, 0.2], [math.nan, 0.2], [-math.nan, 0.2], [0.02, math.nan], [math.nan, math.nan],
+])
+def test_psar_refused_options(options):
+    a, b = bars(10, 1)[:2], bars(12, 2)[:2]
+    raises(RuntimeError, "Indicator calculation failed: InvalidOptions", lambda: ps.indicator(a, options))
+    raises(RuntimeError, "SIMD by assets calculation failed: InvalidOptions",
+           lambda: ps.simd_by_assets([a, b], options, None))
+    raises(RuntimeError, "SIMD by options calculation failed: InvalidOptions",
+           lambda: ps.simd_by_options(a, [[0.02, 0.2], options]))
+    assert ps.min_data(options) == 2
+
+
 def test_psar_messages_and_min_data():
     h, l, _ = bars(10)
     raises(ValueError, "Expected 2 inputs, got 3", lambda: ps.indicator([h, l, l], [0.02, 0.2]))
     raises(ValueError, "Expected 2 options, got 1", lambda: ps.indicator([h, l], [0.02]))
-    for options in ([0.2, 0.2], [0, 0.2], [-0.02, 0.2]):
-        raises(RuntimeError, "Indicator calculation failed: InvalidOptions", lambda: ps.indicator([h, l], options))
     raises(RuntimeError, "Indicator calculation failed: NotEnoughData", lambda: ps.indicator([h[:1], l[:1]], [0.02, 0.2]))
     raises(RuntimeError, "Indicator calculation failed: InvalidInputs", lambda: ps.indicator([h, l[:5]], [0.02, 0.2]))
     outs, s = ps.indicator([h[:2], l[:2]], [0.02, 0.2], [True])

@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 ind = orvik.indicators
 U64 = 2**64
@@ -166,9 +167,9 @@ def test_info_and_module_surface():
     assert ind.natr.__all__ == ["indicator", "info", "min_data", "simd_by_assets", "simd_by_options", "NatrState"]
     assert ind.natr.simd_by_assets.__text_signature__ == "(inputs, options, optional_outputs)"
     assert ind.natr.indicator.__text_signature__ == "(inputs, options, optional_outputs=None)"
-    assert ind.natr.indicator.__doc__ is None  # the signature alone
-    assert ind.atr.info.__doc__.endswith("Get ATR info")
-    assert "The True Range measures volatility by taking the maximum of:" in ind.tr.simd_by_assets.__doc__
+    assert own_doc(ind.natr.indicator) is None  # the signature alone
+    assert own_doc(ind.atr.info).endswith("Get ATR info")
+    assert "The True Range measures volatility by taking the maximum of:" in own_doc(ind.tr.simd_by_assets)
 
 
 def test_state_classes():

@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import orvik
-from conftest import every_path
+from conftest import every_path, own_doc
 
 ind = orvik.indicators
 
@@ -255,28 +255,28 @@ def test_info_and_docstrings():
         m = getattr(ind, name)
         assert m.__all__ == ["indicator", "info", "min_data", "simd_by_assets", "simd_by_options", cls]
         assert m.simd_by_options.__text_signature__ == "(inputs, options, optional_outputs=None)"
-        assert m.simd_by_options.__doc__ is None
+        assert own_doc(m.simd_by_options) is None
     for m in (ind.kvo, ind.vosc):
-        assert m.indicator.__doc__ is None and m.info.__doc__ is None and m.min_data.__doc__ is None
-    assert ind.kvo.simd_by_assets.__doc__.startswith("Calculate KVO for multiple assets using SIMD operations\n\n")
-    assert ind.kvo.simd_by_assets.__doc__.endswith(
+        assert own_doc(m.indicator) is None and own_doc(m.info) is None and own_doc(m.min_data) is None
+    assert own_doc(ind.kvo.simd_by_assets).startswith("Calculate KVO for multiple assets using SIMD operations\n\n")
+    assert own_doc(ind.kvo.simd_by_assets).endswith(
         "\n  - states: Vector of KvoState objects for continuing calculations\n\n"
         "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).\n"
         "For other numbers of assets, use the regular indicator function for each asset individually.")
-    vosc_doc = ind.vosc.simd_by_assets.__doc__
+    vosc_doc = own_doc(ind.vosc.simd_by_assets)
     assert vosc_doc.startswith("Calculate Volume Oscillator for multiple assets using SIMD operations\n\n")
     assert len(vosc_doc.split("\n")) == 50 and not vosc_doc.endswith("\n")
     assert "options = [12.0, 26.0]  # short=12, long=26\n" in vosc_doc
     # mfi's docstrings name its optional output, as info() does.
-    assert ind.mfi.indicator.__doc__.startswith("Calculate MFI (Money Flow Index)\n\n")
-    assert ind.mfi.indicator.__doc__.endswith(
+    assert own_doc(ind.mfi.indicator).startswith("Calculate MFI (Money Flow Index)\n\n")
+    assert own_doc(ind.mfi.indicator).endswith(
         "- optional_outputs: Optional list of booleans for additional outputs [typprice]\n\n"
         "Returns:\n- Tuple of (outputs, state) where outputs is [mfi] + selected optional outputs")
     assert "- optional_outputs: Optional list of booleans for additional outputs [typprice]\n" in (
-        ind.mfi.simd_by_assets.__doc__)
-    assert ind.mfi.info.__doc__ == "Get MFI indicator information"
-    assert ind.mfi.min_data.__doc__ == "Get minimum data length required for MFI calculation"
-    assert ind.mfi.simd_by_assets.__doc__.endswith(
+        own_doc(ind.mfi.simd_by_assets))
+    assert own_doc(ind.mfi.info) == "Get MFI indicator information"
+    assert own_doc(ind.mfi.min_data) == "Get minimum data length required for MFI calculation"
+    assert own_doc(ind.mfi.simd_by_assets).endswith(
         "Note: This function only supports SIMD lane counts (2, 4, 8, or 16 assets).")
 
 

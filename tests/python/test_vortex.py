@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 vortex = orvik.indicators.vortex
 
@@ -128,8 +129,8 @@ def test_description_and_docstrings():
             {"id": "tr", "label": "True Range", "display_type": "Indicator", "outputs": ["tr"], "offset": None},
         ],
     }
-    assert vortex.info.__doc__ == "Get Vortex indicator information"
+    assert own_doc(vortex.info) == "Get Vortex indicator information"
     assert vortex.indicator.__text_signature__ == "(inputs, options, optional_outputs=None)"
-    assert vortex.indicator.__doc__.startswith("Calculate Vortex Indicator\n")
+    assert own_doc(vortex.indicator).startswith("Calculate Vortex Indicator\n")
     assert vortex.VortexState.__doc__ == "Vortex State wrapper for Python"
     assert vortex.__all__ == ["indicator", "info", "min_data", "simd_by_assets", "simd_by_options", "VortexState"]

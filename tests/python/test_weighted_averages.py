@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 wma = orvik.indicators.wma
 hma = orvik.indicators.hma
@@ -149,9 +150,9 @@ def test_hma_min_data(options, expected):
 
 
 def test_hma_surface_is_bare():
-    assert hma.indicator.__doc__ is None
+    assert own_doc(hma.indicator) is None
     assert hma.indicator.__text_signature__ == "(inputs, options, optional_outputs=None)"
-    assert hma.simd_by_assets.__doc__.startswith("Calculate HMA for multiple assets using SIMD operations")
+    assert own_doc(hma.simd_by_assets).startswith("Calculate HMA for multiple assets using SIMD operations")
     assert not hasattr(hma.HmaState, "get_info")
     _, state = hma.indicator([np.arange(1.0, 11.0)], [4.0])
     assert repr(state).startswith("<builtins.HmaState object at ")

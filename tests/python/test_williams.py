@@ -10,6 +10,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 willr = orvik.indicators.willr
 
@@ -32,11 +33,11 @@ def test_surface():
              "offset": None},
         ],
     }
-    assert willr.indicator.__doc__.startswith("Calculate WILLR (Williams %R)")
-    assert willr.info.__doc__ == "Get WILLR indicator information"
-    assert willr.min_data.__doc__ == "Get minimum data length required for WILLR calculation"
-    assert willr.simd_by_assets.__doc__.startswith("Calculate Williams %R for multiple assets using SIMD operations")
-    assert not willr.simd_by_options.__doc__
+    assert own_doc(willr.indicator).startswith("Calculate WILLR (Williams %R)")
+    assert own_doc(willr.info) == "Get WILLR indicator information"
+    assert own_doc(willr.min_data) == "Get minimum data length required for WILLR calculation"
+    assert own_doc(willr.simd_by_assets).startswith("Calculate Williams %R for multiple assets using SIMD operations")
+    assert not own_doc(willr.simd_by_options)
     _, state = willr.indicator(bars(20), [14.0])
     assert type(state).__name__ == "WillrState"
     assert type(state).__doc__ == "WILLR State wrapper for Python"

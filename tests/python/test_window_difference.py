@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 ind = orvik.indicators
 NAMES = ["mom", "roc", "rocr", "cmo", "dpo", "qstick"]
@@ -155,16 +156,16 @@ def test_module_surface_and_roc_state_extras():
     _, roc_state = ind.roc.indicator([series(20)], [5])
     assert roc_state.get_info() == "ROC State - internal state for Rate of Change"
     assert type(roc_state).__doc__ == "ROC State wrapper for Python"
-    assert ind.roc.indicator.__doc__.startswith("Calculate ROC (Rate of Change)\n\nThe Rate of Change (ROC)")
-    assert ind.roc.simd_by_options.__doc__ in (None, "")
+    assert own_doc(ind.roc.indicator).startswith("Calculate ROC (Rate of Change)\n\nThe Rate of Change (ROC)")
+    assert own_doc(ind.roc.simd_by_options) in (None, "")
     for name in ["mom", "rocr", "cmo", "dpo", "qstick"]:
         m = getattr(ind, name)
         state = m.indicator(inputs(name, 30), [5])[1]
         assert not hasattr(state, "get_info")
         assert type(state).__module__ == "builtins"
-        assert m.indicator.__doc__ in (None, "") and type(state).__doc__ is None
-        assert (m.simd_by_assets.__doc__ or "").startswith("Calculate") == (name != "mom")
-    assert ind.qstick.simd_by_assets.__doc__.startswith("Calculate QSTICK (Qstick) for multiple assets")
+        assert own_doc(m.indicator) in (None, "") and type(state).__doc__ is None
+        assert (own_doc(m.simd_by_assets) or "").startswith("Calculate") == (name != "mom")
+    assert own_doc(ind.qstick.simd_by_assets).startswith("Calculate QSTICK (Qstick) for multiple assets")
 
 
 def test_optional_outputs_selection():

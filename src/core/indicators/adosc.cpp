@@ -34,7 +34,8 @@ void run(State& s, const Multipliers& m, const indicator_types::Inputs<4>& bars,
     s = r;
   };
   // With the instructions in the build there is nothing to choose, and the
-  // loop runs as written (through the dispatch it ran slower).
+  // loop runs as written: the dispatch would flatten every call of the loop
+  // into its body, which this loop is better without.
   if constexpr (numeric::fma_target::kChooses) numeric::fma_target::dispatch(body);
   else body();
 }

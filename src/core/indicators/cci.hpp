@@ -36,7 +36,7 @@ constexpr std::uint64_t kSequentialUpTo = 50;
 // doubles, beyond about 160 slots a bar's own eight-way sum over its own
 // ring, vectorised over the slots, costs less than the lanes reading theirs
 // out of a farther cache. With pairs the bar's own sum is the slower at
-// every length (0.6 of it at 200 and 2,000 slots), and the lanes stay.
+// every length, and the lanes stay.
 #ifdef __AVX__
 constexpr std::uint64_t kLanesUpTo = 160;
 #else
@@ -45,9 +45,9 @@ constexpr std::uint64_t kLanesUpTo = std::numeric_limits<std::uint64_t>::max();
 
 // The shortest window whose one-series run takes eight bars at a time as
 // lanes. A group spreads its prices over every slot it wrote and rebuilds
-// them after, which a short window's own sum does not repay: at period 5 a
-// group costs 1.4 times the bars alone where the registers hold four
-// doubles, 1.8 times with pairs; the two meet at about 11 and 15 slots.
+// them after, which a short window's own sum does not repay: the group
+// costs more than the bars alone below about 11 slots where the registers
+// hold four doubles, and below about 15 with pairs.
 #ifdef __AVX__
 constexpr std::uint64_t kGroupsFrom = 11;
 #else
@@ -81,8 +81,9 @@ constexpr std::uint64_t blocks_of(std::uint64_t n, bool eight_way) { return eigh
 // (`blocks` and `tail_from` the largest and the smallest of them) gives +0.0
 // for a slot that is not in a lane's part, which leaves every partial sum and
 // the running sum as they were, since no term is −0.0. These templates are
-// forced inline: the lane kernels call them once a bar, and called out of
-// line (GCC's -O2 limits) a pass of four lanes took a fifth longer.
+// forced inline: the lane kernels call them once a bar, and GCC's -O2
+// limits would otherwise leave them out of line, a call on every bar of the
+// kernels' innermost loop.
 template <class T, class Term>
 [[gnu::always_inline]] inline T deviation(std::uint64_t blocks, std::uint64_t tail_from, std::uint64_t n, Term&& term) {
   T dev = numeric::splat<T>(-0.0);

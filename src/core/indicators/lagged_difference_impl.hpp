@@ -87,8 +87,8 @@ inline constexpr std::size_t kLong = 8192;  // cells of a lane that takes turns
 
 // Every cell of every lane. Whether any optional line is written is decided
 // once (the lanes share their flags): tested on every four cells, the
-// optional values were kept (on the stack) for a store that mostly does not
-// happen.
+// optional values would be kept (on the stack) for a store that mostly does
+// not happen.
 template <class Rule>
 void fill(std::span<const Track<Rule>> lanes) {
   std::size_t written = 0;

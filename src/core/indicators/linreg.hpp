@@ -208,9 +208,9 @@ constexpr bool main_alone() {
 
 // What a bar changes of a running state: the two sums that slide, and the
 // forecast carried to the next bar where the state has one (fosc). The loops
-// carry these alone, as scalars: the whole state carried through a loop was
-// packed into one vector at every group of bars and taken apart again, on
-// the sums' chain of additions.
+// carry these alone, as scalars: the whole state carried through a loop
+// would be packed into one vector at every group of bars and taken apart
+// again, on the sums' chain of additions.
 template <class S>
 struct Carry {
   double sum_y, sum_xy;
@@ -321,8 +321,8 @@ void cycle_tested(typename L::RunningState& s, const double* newest, const doubl
 // The main line alone (the usual call) without a test per bar, two bars a
 // step where the member has two_bars; for the members that choose it
 // (main_alone). The regression line keeps cycle_tested: its loop waits on
-// its carried sums, so the tests cost it nothing and the loop here did not
-// beat it, where the forecast's gains without them. With every line,
+// its carried sums, so the tests cost it nothing and this loop gains it
+// nothing, where the forecast gains by leaving them out. With every line,
 // cycle_tested is the faster too.
 template <class L>
 void cycle_main(typename L::RunningState& s, const double* newest, const double* oldest, double* const main,

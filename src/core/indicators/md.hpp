@@ -116,9 +116,8 @@ constexpr std::uint64_t min_data(std::uint64_t period) { return period + 1; }
 // The longest window the asset lanes take. A pack of four lanes keeps its
 // windows side by side, 32 bytes a row, and every bar reads them whole: up
 // to 1,024 rows (32 KiB) they stay in the nearest cache of any x86-64-v3
-// processor, and beyond about 1,500 rows (this machine's 48 KiB) each
-// asset's one-series loop over its own window costs less (the lanes 1.25
-// of it at 1,600, 1.41 at 2,000). Packs of two at the baseline level cost
+// processor, and once they outgrow that cache each asset's one-series loop
+// over its own window costs less. Packs of two at the baseline level cost
 // what the calls cost at every length, and the lanes stay.
 #ifdef __AVX__
 constexpr std::uint64_t kLanesUpTo = 1024;

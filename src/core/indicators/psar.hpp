@@ -26,8 +26,11 @@ constexpr std::size_t kOptions = 2;  // acceleration_factor, max_acceleration_fa
 
 using Options = std::pair<double, double>;  // (af, max_af)
 
-// af at or below 0, or at or above max_af, is refused; a NaN passes both.
-constexpr bool valid_options(const std::array<double, 2>& o) { return !(o[0] <= 0.0 || o[0] >= o[1]); }
+// af must lie above 0 and below max_af, and a NaN in either is refused with
+// the rest: a NaN af would make every value NaN, and a NaN max_af would leave
+// the factor without its cap (+inf asks for that openly). A saved state's
+// options are read as they are, so the step still meets a NaN bound.
+constexpr bool valid_options(const std::array<double, 2>& o) { return o[0] > 0.0 && o[0] < o[1]; }
 
 // The running values of a State in a kernel's number type T, the trend a
 // bool over doubles and a lane mask over lanes (M).
@@ -160,8 +163,8 @@ struct IndicatorState {
 };
 
 // Inputs high, low; options [af, max_af]; the flags are not read (there is no
-// optional output). af at or below 0, or at or above max_af, is
-// InvalidOptions (a NaN passes both); fewer than 2 bars NotEnoughData;
+// optional output). af at or below 0, at or above max_af, or NaN, and a NaN
+// max_af are InvalidOptions (valid_options); fewer than 2 bars NotEnoughData;
 // unequal series InvalidInputs. One output of n − 1 values, bars 1 .. n − 1.
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<2>& inputs,
                                                                       const std::array<double, 2>& options,

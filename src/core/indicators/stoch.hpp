@@ -89,8 +89,8 @@ inline double unusual_mean(double& sum, double multiplier, double out, std::uint
 // One value into a full window of n values and the mean it leaves, within
 // [0, 100]: `leaving` is the value it replaces, window(k) the k-th oldest
 // once it is in. The test is a branch that always goes one way on data the
-// mean keeps in bounds: the bounds taken by selects on every bar cost a
-// third of the step. The one-series run keeps its windows as linear
+// mean keeps in bounds, where bounds taken by selects would weigh on every
+// bar's step. The one-series run keeps its windows as linear
 // histories, the streaming step as rings, the lanes' rings one shared
 // position for all lanes: all take this step.
 template <class Window>

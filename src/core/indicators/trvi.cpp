@@ -82,7 +82,8 @@ void cycle(const indicator_types::Inputs<kInputs>& in, State& s, const ema::Mult
   // std::fma is otherwise a call, around which the loop's values are stored
   // and reloaded. Both give the same bits.
   // The running values and the series are the body's own locals: reached
-  // through the captures they were stored and reloaded around every output.
+  // through the captures they would be stored and reloaded around every
+  // output.
   numeric::fma_target::dispatch([&] {
     const indicator_types::Inputs<kInputs> x = in;
     Running q = r;

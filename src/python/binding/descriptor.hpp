@@ -57,6 +57,14 @@ enum class MinDataForm {
   Constant,  // ignores the values
 };
 
+// What help() tells of an indicator beyond its description record, as
+// Python a user can evaluate (the row's usage in src/python/metadata.json).
+struct Usage {
+  const char* ranges = nullptr;    // the valid option values, a condition a line: "1 <= short_period < long_period"
+  const char* bars = nullptr;      // the options that count whole bars: "short_period, long_period"
+  const char* min_data = nullptr;  // what min_data(options) answers: "int(long_period) + 1"
+};
+
 using Series = std::span<const double>;
 using indicator_types::OptionalOutputs;
 using indicator_types::Outputs;
@@ -98,6 +106,7 @@ struct Descriptor {
   const char* name = nullptr;        // short name: submodule name
   const char* class_name = nullptr;  // state class name
   const IndicatorInfo* info = nullptr;
+  Usage usage = {};
 
   // Messages.
   Wording wording = Wording::B;
@@ -130,6 +139,8 @@ struct Descriptor {
   const StateOps* ops = nullptr;
 
   // Docstring bodies (after the text signature); nullptr or "" for none.
+  // help() shows each followed by what the row and this descriptor say of
+  // the function (docs::usage).
   const char* doc_indicator = nullptr;
   const char* doc_info = nullptr;
   const char* doc_min_data = nullptr;
@@ -151,6 +162,9 @@ struct Descriptor {
   // flags select other lines than `indicator`'s (nullptr: `lines`).
   const LineRule* lines = nullptr;
   const LineRule* lane_lines = nullptr;
+  // What the returned lines hold where the row's outputs are not one line
+  // each, as help() tells it (nullptr: one line per output).
+  const char* lines_doc = nullptr;
 };
 
 // One row of the indicator table (src/python/metadata.json). The build
@@ -163,16 +177,19 @@ struct TableRow {
   const char* full_name;
   std::size_t n_inputs;
   std::size_t n_options;
-  const char* inputs;  // the input names as docstrings list them: "high, low, close"
+  const char* inputs;   // the input names as docstrings list them: "high, low, close"
+  const char* options;  // the option names the same way: "short_period, long_period"
   const IndicatorInfo* info;
+  Usage usage = {};
 };
 
-// `d` with its names, description record and counts taken from the table, so
-// that a descriptor spells out only what is its own.
+// `d` with its names, description record, usage and counts taken from the
+// table, so that a descriptor spells out only what is its own.
 inline Descriptor from_table(const TableRow& row, Descriptor d) {
   d.name = row.name;
   d.class_name = row.class_name;
   d.info = row.info;
+  d.usage = row.usage;
   d.n_inputs = row.n_inputs;
   d.n_options = row.n_options;
   return d;

@@ -1,6 +1,10 @@
 #include "binding/docs.hpp"
 
+#include <algorithm>
 #include <deque>
+#include <vector>
+
+#include "fault.hpp"
 
 namespace orvik::python::binding::docs {
 
@@ -45,6 +49,54 @@ std::string results_of(const char* label) {
     out += "# states[" + std::to_string(k) + "] contains the state for asset " + std::to_string(k + 1) +
            " (for continuation)\n";
   return out;
+}
+
+// "[high, low, close]".
+std::string listed(const std::vector<const char*>& names) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + std::string(names[i]);
+  return out + "]";
+}
+
+std::string plural(std::size_t n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+// The lines a call returns and the flags that select them, by the lines'
+// names in the row (its outputs, then its optional outputs).
+std::string lines_of(const Descriptor& d, bool lanes) {
+  const IndicatorInfo& info = *d.info;
+  if (d.lines_doc != nullptr) return d.lines_doc + std::string("; no optional outputs");
+  std::vector<const char*> names = info.outputs;
+  names.insert(names.end(), info.optional_outputs.begin(), info.optional_outputs.end());
+  const LineRule* rule = lanes && d.lane_lines != nullptr ? d.lane_lines : d.lines;
+  std::size_t always = info.outputs.size();
+  std::vector<std::size_t> flag_of;
+  if (rule != nullptr) {
+    always = rule->always;
+    flag_of = rule->flag_of;
+  } else {
+    for (std::size_t i = 0; i < info.optional_outputs.size(); ++i) flag_of.push_back(i);
+  }
+  std::string s = listed({names.begin(), names.begin() + static_cast<std::ptrdiff_t>(always)});
+  if (flag_of.empty()) return s + "; no optional outputs";
+  s += ", then, where optional_outputs[i] is True:";
+  for (std::size_t j = 0; j < flag_of.size(); ++j)
+    s += std::string(j ? "," : "") + " " + names[always + j] + " (i = " + std::to_string(flag_of[j]) + ")";
+  return s;
+}
+
+// The options' valid values, a condition a line, and those that count bars.
+std::string ranges_of(const Usage& u) {
+  std::string s;
+  const std::string ranges = u.ranges;
+  for (std::size_t from = 0; from < ranges.size();) {
+    const std::size_t to = std::min(ranges.find('\n', from), ranges.size());
+    s += "\n    " + ranges.substr(from, to - from);
+    from = to + 1;
+  }
+  if (u.bars[0] != '\0') s += "\n    Whole bars (a fraction is dropped): " + std::string(u.bars);
+  return s;
 }
 
 }  // namespace
@@ -118,6 +170,97 @@ const char* batch(const TableRow& row, const char* outputs, const char* inputs) 
   const std::string arrays = inputs ? std::string(inputs) : "[" + std::string(row.inputs) + "]";
   return keep("Continue calculation with new data\n\nArgs:\n    inputs: Array of input arrays " + arrays +
               "\n\nReturns:\n    List of output arrays " + outputs);
+}
+
+std::string usage(const Descriptor& d, Function f) {
+  const IndicatorInfo& info = *d.info;
+  const Usage& u = d.usage;
+  ORVIK_ASSERT(u.ranges != nullptr && u.bars != nullptr && u.min_data != nullptr,
+               "a registered descriptor takes its row's usage");
+  const bool computes = f == Function::Indicator || f == Function::ByAssets || f == Function::ByOptions;
+  const std::string inputs = listed(info.inputs), options = listed(info.options);
+  // The one-series entry: `indicator`, or the one of a submodule of its own
+  // shape, named as the submodule (candlestick).
+  const std::string entry = d.indicator != nullptr ? "indicator" : d.name;
+  std::string s = std::string(info.full_name) + " (" + info.name + ")";
+  switch (f) {
+    case Function::Indicator: s += " over one series set."; break;
+    case Function::ByAssets: s += " over 2, 4, 8 or 16 assets at once, under one option set."; break;
+    case Function::ByOptions: s += " over one series set under 2, 4, 8 or 16 option sets at once."; break;
+    case Function::MinData: s += ": the fewest bars " + entry + " accepts under the given options."; break;
+    case Function::Info: s += ": its description record as a dict."; break;
+  }
+
+  s += "\nInputs: ";
+  if (f == Function::ByAssets)
+    s += "a list of 2, 4, 8 or 16 assets, each " + inputs +
+         ", float64 NumPy arrays of one length (the assets' lengths may differ).";
+  else if (computes)
+    s += inputs + ", float64 NumPy arrays of one length.";
+  else
+    s += inputs + ".";
+
+  s += "\nOptions: ";
+  if (f == Function::ByOptions)
+    s += "a list of 2, 4, 8 or 16 option sets, each " + options;
+  else
+    s += info.options.empty() ? "[] (none)" : options;
+  s += ranges_of(u);
+  if (f == Function::MinData) {
+    switch (d.min_data_form) {
+      case MinDataForm::Counted:
+        s += "\n    min_data takes exactly " + plural(d.n_options, "option") + ".";
+        break;
+      case MinDataForm::Reading:
+        s += "\n    min_data reads the first " + plural(d.min_data_reads, "option") + "; further values are ignored.";
+        break;
+      case MinDataForm::Constant: s += "\n    min_data reads no option: any list of numbers is taken."; break;
+    }
+  }
+
+  s += "\nOutputs: " + lines_of(d, f == Function::ByAssets || f == Function::ByOptions) + ".";
+  if (computes && d.lines_doc == nullptr)
+    s += "\n    Each is a float64 array covering the last bars of its input, empty while it has no value yet.";
+  if (f == Function::ByAssets && d.by_assets_flags_required)
+    s += "\n    optional_outputs must be given here; None selects no optional output.";
+
+  const std::string cls = d.class_name;
+  switch (f) {
+    case Function::Indicator:
+      s += "\nReturns: (outputs, state): the state, of class " + cls +
+           ", continues over new bars through state.batch_indicator(inputs, optional_outputs=None).";
+      break;
+    case Function::ByAssets:
+      s += "\nReturns: (outputs, states): outputs[i] holds asset i's arrays as indicator returns them, states[i] its " +
+           cls + ".";
+      break;
+    case Function::ByOptions:
+      s += "\nReturns: (outputs, states): outputs[j] holds the arrays of option set j as indicator returns them, "
+           "states[j] its " + cls + ".";
+      break;
+    case Function::MinData: s += "\nReturns: an int."; break;
+    case Function::Info:
+      s += "\nReturns: a dict with the keys name, full_name, indicator_type, inputs, options, outputs, "
+           "optional_outputs and display_groups.";
+      break;
+  }
+
+  s += "\nmin_data(options) = " + std::string(u.min_data) + ": ";
+  switch (f) {
+    case Function::Indicator: s += "the fewest bars accepted; fewer are refused."; break;
+    case Function::ByAssets: s += "the fewest bars each asset needs."; break;
+    case Function::ByOptions: s += "the fewest bars the series needs under each option set."; break;
+    case Function::MinData:
+    case Function::Info: s += "the fewest bars " + entry + " accepts"; break;
+  }
+  if (f == Function::MinData || f == Function::Info) {
+    if (d.by_assets != nullptr && d.by_options != nullptr)
+      s += ", and each asset of simd_by_assets and the series under each option set of simd_by_options needs";
+    else if (d.by_assets != nullptr)
+      s += ", and each asset of simd_by_assets needs";
+    s += ".";
+  }
+  return s;
 }
 
 }  // namespace orvik::python::binding::docs

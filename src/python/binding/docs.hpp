@@ -4,7 +4,8 @@
 // returns text that lives as long as the process (a descriptor's fields are
 // plain pointers), so its result can stand directly in a descriptor. They
 // run while the statics of every file are built, in no fixed order, so they
-// read only a row's constant fields, never its description record.
+// read only a row's constant fields, never its description record; `usage`
+// alone runs when the submodule is registered, and reads everything.
 #include <string>
 
 #include "binding/descriptor.hpp"
@@ -93,5 +94,16 @@ const char* calculate(const Calculate& doc);
 // inputs ("[<inputs>]" of the row when nullptr) and the outputs as "Array of
 // input arrays …" and "List of output arrays …" name them.
 const char* batch(const TableRow& row, const char* outputs, const char* inputs = nullptr);
+
+// The functions of a submodule, as `usage` words them.
+enum class Function { Indicator, ByAssets, ByOptions, MinData, Info };
+
+// What help() shows of function `f` after the descriptor's own text: the
+// indicator and how `f` takes it, the inputs in order, the options with their
+// valid values, the lines returned and how optional_outputs selects them,
+// what `f` returns and what min_data answers for it. Formed from the row's
+// names and usage and from what the descriptor says of the lines and of
+// min_data; it begins "<full name> (<name>)".
+std::string usage(const Descriptor& d, Function f);
 
 }  // namespace orvik::python::binding::docs

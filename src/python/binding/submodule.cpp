@@ -9,6 +9,7 @@
 
 #include "binding/args.hpp"
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "frame.hpp"
 #include "utils.hpp"
 
@@ -530,6 +531,15 @@ std::string doc_of(const char* signature, const char* body) {
   return s;
 }
 
+// A function's docstring: its own text, then what help() tells of every
+// function (docs::usage).
+std::string doc_of(const char* signature, const char* body, const Descriptor& d, docs::Function f) {
+  std::string s = doc_of(signature, body);
+  // A blank line between the two, whether or not the text ends its line.
+  if (body != nullptr && body[0] != '\0') s += s.back() == '\n' ? "\n" : "\n\n";
+  return s + docs::usage(d, f);
+}
+
 template <class F>
 PyCFunction as_cfunction(F f) {
   return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
@@ -546,24 +556,26 @@ Runtime* runtime_for(const Descriptor& d) {
   rt->setstate_name = std::string(d.class_name) + ".__setstate__()";
   constexpr int kFast = METH_FASTCALL | METH_KEYWORDS;
   int f = 0;
-  rt->fn_docs[f] = doc_of("indicator(inputs, options, optional_outputs=None)", d.doc_indicator);
+  rt->fn_docs[f] = doc_of("indicator(inputs, options, optional_outputs=None)", d.doc_indicator, d,
+                          docs::Function::Indicator);
   rt->fn_defs[f] = {"indicator", as_cfunction(fn_indicator), kFast, rt->fn_docs[f].c_str()};
   ++f;
-  rt->fn_docs[f] = doc_of("info()", d.doc_info);
+  rt->fn_docs[f] = doc_of("info()", d.doc_info, d, docs::Function::Info);
   rt->fn_defs[f] = {"info", fn_info, METH_NOARGS, rt->fn_docs[f].c_str()};
   ++f;
-  rt->fn_docs[f] = doc_of("min_data(options)", d.doc_min_data);
+  rt->fn_docs[f] = doc_of("min_data(options)", d.doc_min_data, d, docs::Function::MinData);
   rt->fn_defs[f] = {"min_data", as_cfunction(fn_min_data), kFast, rt->fn_docs[f].c_str()};
   ++f;
   if (d.by_assets != nullptr) {
     rt->fn_docs[f] = doc_of(d.by_assets_flags_required ? "simd_by_assets(inputs, options, optional_outputs)"
                                                        : "simd_by_assets(inputs, options, optional_outputs=None)",
-                            d.doc_by_assets);
+                            d.doc_by_assets, d, docs::Function::ByAssets);
     rt->fn_defs[f] = {"simd_by_assets", as_cfunction(fn_by_assets), kFast, rt->fn_docs[f].c_str()};
     ++f;
   }
   if (d.by_options != nullptr) {
-    rt->fn_docs[f] = doc_of("simd_by_options(inputs, options, optional_outputs=None)", d.doc_by_options);
+    rt->fn_docs[f] = doc_of("simd_by_options(inputs, options, optional_outputs=None)", d.doc_by_options, d,
+                            docs::Function::ByOptions);
     rt->fn_defs[f] = {"simd_by_options", as_cfunction(fn_by_options), kFast, rt->fn_docs[f].c_str()};
     ++f;
   }

@@ -9,18 +9,18 @@
 #include "metadata.hpp"
 
 ORVIK_BATCH_FORMS(aroon)
-ORVIK_EXTREME_ROWS_OPTIONS_FORM(aroon)
+ORVIK_EXTREME_ROWS_FORMS(aroon)
 
 namespace orvik::python::indicators::aroon {
 
 using namespace binding;
 
-// Over option sets that share a period the lanes take their extremes as
-// rows, which costs a fraction of the lanes' own trackers
+// Over assets, and over option sets that share a period, the lanes take
+// their extremes as rows, which costs a fraction of the lanes' own trackers
 // (extreme_rows_forms.hpp).
 struct Core {
   ORVIK_PY_CORE_BODY(aroon, 2, 1)
-  ORVIK_PY_CORE_BY_ASSETS(aroon)
+  ORVIK_PY_CORE_BY_ASSETS_AS(aroon, indicator_by_assets_extreme_rows)
   ORVIK_PY_CORE_BY_OPTIONS_AS(aroon, indicator_by_options_extreme_rows)
 };
 

@@ -3,15 +3,24 @@
 #include "indicators/aroonosc.hpp"
 #include "indicators/linear_regression.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_rows_forms.hpp"
 #include "metadata.hpp"
 
 ORVIK_BATCH_FORMS(aroonosc)
+ORVIK_EXTREME_ROWS_FORMS(aroonosc)
 
 namespace orvik::python::indicators::aroonosc {
 
 using namespace binding;
 
-ORVIK_PY_CORE(aroonosc, 2, 1);
+// Over assets, and over option sets that share a period, the lanes take
+// their extremes as rows, which costs a fraction of the lanes' own trackers
+// (extreme_rows_forms.hpp).
+struct Core {
+  ORVIK_PY_CORE_BODY(aroonosc, 2, 1)
+  ORVIK_PY_CORE_BY_ASSETS_AS(aroonosc, indicator_by_assets_extreme_rows)
+  ORVIK_PY_CORE_BY_OPTIONS_AS(aroonosc, indicator_by_options_extreme_rows)
+};
 
 // The regression submodules' shape (second wording, min_data reading the
 // period and adding its one bar exactly), with a simd_by_assets docstring.

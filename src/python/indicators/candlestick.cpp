@@ -15,6 +15,7 @@
 
 #include "binding/args.hpp"
 #include "binding/descriptor.hpp"
+#include "binding/docs.hpp"
 #include "bridge/numpy_bridge.hpp"
 #include "candle_indicators/candle_patterns.hpp"
 #include "candle_indicators/types.hpp"
@@ -110,8 +111,9 @@ const char* const kForecastDoc =
     "with that forecast; None keeps every pattern.\n"
     "\n"
     "Example:\n"
-    "    from orvik.indicators.candlestick import ForecastType\n"
-    "    patterns, state = candlestick(o, h, l, c, forecast_type=ForecastType.BullishReversal)";
+    "    >>> from orvik import indicators  # o, h, l, c: float64 arrays of one length\n"
+    "    >>> ForecastType = indicators.candlestick.ForecastType\n"
+    "    >>> patterns, state = indicators.candlestick.candlestick(o, h, l, c, forecast_type=ForecastType.BullishReversal)";
 
 // The class with its six instances as class attributes, in value order.
 PyObject* make_forecast_type() {
@@ -414,18 +416,18 @@ PyMethodDef state_methods[] = {
      "Process new bars and return detected patterns for each new bar.\n"
      "\n"
      "Args:\n"
-     "    open: list[float] or numpy array of open prices\n"
-     "    high: list[float] or numpy array of high prices\n"
-     "    low: list[float] or numpy array of low prices\n"
-     "    close: list[float] or numpy array of close prices\n"
+     "    open: numpy float64 array of open prices\n"
+     "    high: numpy float64 array of high prices\n"
+     "    low: numpy float64 array of low prices\n"
+     "    close: numpy float64 array of close prices\n"
      "    forecast_type: optional ForecastType filter (None keeps every pattern)\n"
      "    The prices are contiguous float64 arrays of one length; a list is\n"
      "    refused with TypeError.\n"
      "\n"
      "Returns:\n"
-     "    list[list[str] | None]: per new bar, None or the list of matched patterns,\n"
-     "    each a dict of texts (not a str) with name, full_name, japanese_name,\n"
-     "    bars and forecast."},
+     "    list[list[dict[str, str]] | None]: per new bar, None or the list of\n"
+     "    matched patterns, each a dict of texts with the keys name, full_name,\n"
+     "    japanese_name, bars and forecast."},
     {"to_json", state_to_json, METH_NOARGS,
      "to_json($self)\n--\n\n"
      "Serialise the state to a JSON string for persistence."},
@@ -509,32 +511,50 @@ PyMethodDef functions[] = {
      "One-shot batch candlestick pattern detection.\n"
      "\n"
      "Args:\n"
-     "    open: list[float] or numpy array of open prices\n"
-     "    high: list[float] or numpy array of high prices\n"
-     "    low: list[float] or numpy array of low prices\n"
-     "    close: list[float] or numpy array of close prices\n"
+     "    open: numpy float64 array of open prices\n"
+     "    high: numpy float64 array of high prices\n"
+     "    low: numpy float64 array of low prices\n"
+     "    close: numpy float64 array of close prices\n"
      "    options: [candle_period, trend_period, trend_signal_period], default [14.0, 20.0, 9.0]\n"
      "    forecast_type: optional ForecastType filter (None keeps every pattern)\n"
      "    The prices are contiguous float64 arrays of one length; a list is\n"
      "    refused with TypeError.\n"
      "\n"
      "Returns:\n"
-     "    (patterns, state): patterns is list[list[str] | None], one entry per bar\n"
-     "    from min_data(options) - 1 on, None or the matched patterns, each a dict\n"
-     "    of texts (not a str) with name, full_name, japanese_name, bars and\n"
-     "    forecast; state is a CandlestickState.\n"
+     "    (patterns, state): patterns is list[list[dict[str, str]] | None], one\n"
+     "    entry per bar from min_data(options) - 1 on, None or the matched\n"
+     "    patterns, each a dict of texts with the keys name, full_name,\n"
+     "    japanese_name, bars and forecast; state is a CandlestickState.\n"
      "\n"
      "Example:\n"
      "    >>> cs = orvik.indicators.candlestick  # o, h, l, c: float64 arrays of one length\n"
      "    >>> patterns, state = cs.candlestick(o, h, l, c, forecast_type=cs.ForecastType.BullishReversal)"},
     {"min_data", as_cfunction(fn_min_data), kFast,
      "min_data(options=None)\n--\n\n"
-     "Return the minimum number of bars required before any output is produced."},
+     "Return the minimum number of bars required before any output is produced.\n"
+     "options=None stands for the defaults [14.0, 20.0, 9.0]."},
     {"info", fn_info, METH_NOARGS,
      "info()\n--\n\n"
      "Return indicator metadata as a dict."},
     {nullptr, nullptr, 0, nullptr},
 };
+
+// min_data's and info's texts go on with what help() tells of every
+// submodule's (binding::docs::usage), formed from the row once.
+void add_usage() {
+  static const bool added = [] {
+    const binding::Descriptor help = binding::from_table(metadata::candlestick, {});
+    for (PyMethodDef* def = functions; def->ml_name != nullptr; ++def) {
+      const std::string name = def->ml_name;
+      if (name == "min_data" || name == "info")
+        def->ml_doc = binding::docs::keep(std::string(def->ml_doc) + "\n\n" +
+                                          binding::docs::usage(help, name == "info" ? binding::docs::Function::Info
+                                                                                    : binding::docs::Function::MinData));
+    }
+    return true;
+  }();
+  (void)added;
+}
 
 }  // namespace
 
@@ -543,6 +563,7 @@ int register_candlestick_module(PyObject* parent) {
     // The classes live as long as the process.
     if (g_forecast_type == nullptr && (g_forecast_type = make_forecast_type()) == nullptr) return -1;
     if (g_state_type == nullptr && (g_state_type = make_state_type()) == nullptr) return -1;
+    add_usage();
     PyObject* module = PyModule_New("candlestick");
     if (module == nullptr) return -1;
     PyObject* module_name = PyModule_GetNameObject(module);

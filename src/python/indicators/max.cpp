@@ -7,6 +7,7 @@
 
 ORVIK_BATCH_FORMS(max)
 ORVIK_ASSETS_FORM_AS(max, indicator_by_assets_one_series)
+ORVIK_OPTIONS_FORM_AS(max, indicator_by_options_rows_or_one_series)
 
 namespace orvik::python::indicators::max {
 
@@ -17,7 +18,10 @@ struct Core {
   // Each asset's one-series calculation: the engine's lanes
   // (indicator_by_assets) give the same bits for more time.
   ORVIK_PY_CORE_BY_ASSETS_AS(max, indicator_by_assets_one_series)
-  ORVIK_PY_CORE_BY_OPTIONS(max)
+  // Each set's one-series calculation where no two sets share a period,
+  // else the lanes over shared rows: the engine's lanes in lock step
+  // (indicator_by_options) give the same bits for more time.
+  ORVIK_PY_CORE_BY_OPTIONS_AS(max, indicator_by_options_rows_or_one_series)
 };
 
 const char* const kDocByAssets = docs::by_assets(metadata::max, {

@@ -22,6 +22,7 @@ const LineRule kLines = {1, {}};
 const Descriptor kDescriptor = [] {
   Descriptor d = extremes_and_transforms::period_indicator<metadata::pivotpoint, Core>("PIVOTPOINT");
   d.lines = &kLines;
+  d.lines_doc = "one array of seven values, the levels [s3, s2, s1, pp, r1, r2, r3] of the newest period bars";
   return d;
 }();
 

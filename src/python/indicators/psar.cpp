@@ -13,10 +13,11 @@ using namespace binding;
 
 ORVIK_PY_CORE(psar, 2, 2);
 
-// No option value is checked in Python: the core refuses af at or below 0
-// and af at or above max_af. min_data is 2 whatever the options; the batch
-// forms run the one-series calculation once per lane, and simd_by_assets
-// takes all three arguments.
+// No option value is checked in Python: every form's core refuses an af at
+// or below 0, at or above max_af or NaN, and a NaN max_af
+// (psar::valid_options). min_data is 2 whatever the options, refused ones
+// included; the batch forms run their lanes through the batch engine
+// (psar_simd.hpp), and simd_by_assets takes all three arguments.
 const Descriptor kDescriptor = glue::descriptor<metadata::psar, Core>({
     .wording = Wording::B,
     .min_data_form = MinDataForm::Constant,

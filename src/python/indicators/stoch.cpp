@@ -10,10 +10,10 @@ ORVIK_BATCH_FORMS(stoch)
 
 // Over assets each asset's own one-series call, which costs less than the
 // lanes in lock step (the engine's frame, indicator_by_assets) and gives the
-// same values and states.
-namespace orvik::indicators::simd_indicators::by_asset::stoch {
-ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::stoch, indicator_by_assets_one_series)
-}
+// same values and states; over option sets each set's own call where no two
+// share their periods, else the lanes over shared rows, which cost less
+// than the lanes in lock step (indicator_by_options).
+ORVIK_BATCH_FORMS_AS(stoch, indicator_by_assets_one_series, indicator_by_options_rows_or_one_series)
 
 namespace orvik::python::indicators::stoch {
 
@@ -23,7 +23,7 @@ using namespace binding;
 struct Core {
   ORVIK_PY_CORE_BODY(stoch, 3, 3)
   ORVIK_PY_CORE_BY_ASSETS_AS(stoch, indicator_by_assets_one_series)
-  ORVIK_PY_CORE_BY_OPTIONS(stoch)
+  ORVIK_PY_CORE_BY_OPTIONS_AS(stoch, indicator_by_options_rows_or_one_series)
 };
 
 // All three periods at least 1; NaN fails.

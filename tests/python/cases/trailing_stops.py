@@ -4,8 +4,8 @@ chandelierexit's lanes take the one-series exits and true range and rescan
 by single values up to period 14 and by blocks of 8 from 15; on data without
 NaN every lane is bit for bit its one-series calculation, saved states
 included. The option sets straddle the lanes' bound (14/15) and the one-series
-scan widths (10/11, 25/26). psar's batch forms are its one-series call per
-lane.
+scan widths (10/11, 25/26). psar's lanes take the one-series step: every
+lane is bit for bit its one-series calculation.
 """
 
 CASES = {

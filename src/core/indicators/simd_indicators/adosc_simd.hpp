@@ -33,6 +33,10 @@ struct Lane {
 };
 using LaneState = Lane<double>;
 
+// The lane record over K lanes at once, in both batch forms.
+template <std::size_t K>
+using SimdState = Lane<orvik::numeric::Lanes<K>>;
+
 // Pairs stepped at once: two keep both records and the bar's values in
 // registers.
 inline constexpr std::size_t kWidth = 2;

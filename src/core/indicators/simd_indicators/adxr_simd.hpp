@@ -19,6 +19,18 @@ namespace orvik::indicators::simd_indicators::adxr_simd {
 
 using State = indicators::adxr::State;
 
+// The lane record of both batch forms is the ADX record over K lanes; each
+// lane's ring of ADX values stays in its own state, laid out straight for a
+// run (ring_pass::Rings).
+namespace assets {
+template <std::size_t K>
+using SimdState = adx_simd::SimdState<K>;
+}  // namespace assets
+namespace options {
+template <std::size_t K>
+using SimdState = adx_simd::SimdState<K>;
+}  // namespace options
+
 // A pass's ADX records as one record over its number type, and back.
 template <std::size_t G>
 adx_simd::Lane<ring_pass::Pass<G>> gather(std::array<adx_simd::Lane<double>, G>& lanes) {

@@ -58,9 +58,10 @@ struct Lane {
 
 // Every asset's two length checks, in the caller's order, before the period:
 // a period below 1 (or NaN) is InvalidOptions only when every asset is long
-// enough for its count; NaN is refused, never run as a count of 0.
-template <class L, class Driver>
-struct ByAssets : Lane<L> {
+// enough for its count; NaN is refused, never run as a count of 0. A driver
+// that carries more than the period makes itself: Driver::of(scale, flags).
+template <class L, class Driver, bool Own = false>
+struct ByAssets : Lane<L, Own> {
   using Settings = Scale;
 
   template <std::size_t N>
@@ -72,10 +73,14 @@ struct ByAssets : Lane<L> {
     return s;
   }
 
-  static Driver driver(const Settings& s, OptionalOutputs) { return {s.period}; }
+  static Driver driver(const Settings& s, OptionalOutputs flags) {
+    if constexpr (requires { Driver::of(s, flags); }) return Driver::of(s, flags);
+    else return {s.period};
+  }
 };
 
-// The series against the longest set's p + 1, then each set's period.
+// The series against the longest set's p + 1, then each set's period. A
+// driver that carries the selection makes itself: Driver::of(flags).
 template <class L, class Driver, bool Own = false>
 struct ByOptions : Lane<L, Own> {
   using Params = Scale;
@@ -91,7 +96,10 @@ struct ByOptions : Lane<L, Own> {
 
   static Params params(const std::array<double, core::kOptions>& set) { return scale_of(set[0]); }
 
-  static Driver driver(OptionalOutputs) { return {}; }
+  static Driver driver(OptionalOutputs flags) {
+    if constexpr (requires { Driver::of(flags); }) return Driver::of(flags);
+    else return {};
+  }
 };
 
 }  // namespace orvik::indicators::simd_indicators::aroon_frames

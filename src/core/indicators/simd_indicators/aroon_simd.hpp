@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <tuple>
 
+#include "fault.hpp"
 #include "indicators/aroon.hpp"
 #include "indicators/missing_bars.hpp"
 #include "indicators/simd_indicators/extreme_lanes.hpp"
@@ -76,48 +77,64 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
 template <std::size_t K>
 using SimdState = extreme_states::RangeState<K>;
 
-// One run of a lane group of option sets on the lanes' own trackers: lane j
-// is under scale(j).period and .multiplier, its input windows [high, low]
-// hold its period's bars before the run, its lines are L's. Every lane
-// stands at the same bar of the one series, whose high and low are read
-// once, from lane 0. A bar is the one-series bar lane by lane: each
-// tracker's step over the window of period + 1 bars (a tie moves the
+// Where a lane group's bars come from: option sets stand on one series and
+// read each bar once, from lane 0; assets each read their own.
+enum class Bars { shared, own };
+
+// The largest period whose rescans go by single values: option sets to 13,
+// assets to 14. Past it the older values go by blocks of 8, then the newest.
+inline constexpr std::uint64_t kSharedSingleUpTo = 13, kOwnSingleUpTo = 14;
+
+// One run of a lane group on the lanes' own trackers: lane j is under
+// scale(j).period and .multiplier, its input windows [high, low] hold its
+// period's bars before the run, its lines are L's, line k written where
+// writes[k] (and the lane has it). A bar is the one-series bar lane by lane:
+// each tracker's step over the window of period + 1 bars (a tie moves the
 // extreme to the newest bar), a rescan of the window of a lane whose
-// extreme leaves it (single values from the newest back up to period 13,
-// from 14 on the older values by blocks of 8 and then the newest; a window
-// holding a NaN as the one-series path rescans it, aroon::kScans), the
-// scores of aroon::score. The lines of windows holding a NaN are blanked
-// after the run, as the one-series lines are, so every lane equals the
-// one-series calculation bit for bit.
-template <class L, std::size_t K, class ScaleOf>
+// extreme was period bars old before the bar (single values from the newest
+// back up to a period of `single_up_to`, past it the older values by blocks
+// of 8 and then the newest; a window holding a NaN as the one-series path
+// rescans it, aroon::kScans), the scores of aroon::score. The lines of
+// windows holding a NaN are blanked after the run, as the one-series lines
+// are, so every lane equals the one-series calculation bit for bit.
+template <class L, std::size_t K, Bars B, class ScaleOf>
 void walk(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-          road_train::LaneStates<indicators::aroon::State, K> states, ScaleOf&& scale) {
+          road_train::LaneStates<indicators::aroon::State, K> states, ScaleOf&& scale, std::uint64_t single_up_to,
+          const std::array<bool, L::outputs>& writes) {
   namespace lw = ring_buffer::lane_window_extremes;
   using rolling_extreme::Highest;
   using rolling_extreme::Lowest;
+  ORVIK_ASSERT(!outputs.empty() && !outputs[0].empty(), "aroon lanes without a first line");
   const std::size_t bars = lane_walk::run_of<K>(outputs);
-  const auto lines = lane_walk::lines_of<K, L::outputs>(outputs);
+  auto lines = lane_walk::lines_of<K, L::outputs>(outputs);
+  for (std::size_t j = 0; j < K; ++j)
+    for (std::size_t k = 0; k < L::outputs; ++k)
+      if (!writes[k]) lines[j][k] = nullptr;
   std::array<std::uint64_t, K> period;
   std::array<double, K> multiplier;
   std::array<lw::Scan, K> scan;
+  std::array<const double*, K> high, low;  // lane j's first bar
   Counts<K> span = Counts<K>::zero();
   for (std::size_t j = 0; j < K; ++j) {
     period[j] = scale(j).period;
     multiplier[j] = scale(j).multiplier;
     span.set(j, period[j] + 1);
-    scan[j] = period[j] <= 13 ? lw::Scan::backward : lw::Scan::then_newest;
+    scan[j] = period[j] <= single_up_to ? lw::Scan::backward : lw::Scan::then_newest;
+    high[j] = inputs[j][kHigh].data() + period[j];
+    low[j] = inputs[j][kLow].data() + period[j];
   }
-  const double* const high = inputs[0][kHigh].data() + period[0];
-  const double* const low = inputs[0][kLow].data() + period[0];
   SimdState<K> s = SimdState<K>::make(states);
   for (std::size_t b = 0; b < bars; ++b) {
     const auto window = [&](std::size_t series) {
       return [&, series](std::size_t j) { return inputs[j][series].subspan(b, period[j] + 1); };
     };
     const auto scan_of = [&](std::size_t j) { return scan[j]; };
-    lw::update<Lowest>(s.min_state, Lanes<K>::splat(low[b]), span, window(kLow), scan_of, &indicators::aroon::kScans);
-    lw::update<Highest>(s.max_state, Lanes<K>::splat(high[b]), span, window(kHigh), scan_of,
-                        &indicators::aroon::kScans);
+    const auto bar = [&](const std::array<const double*, K>& x) {
+      if constexpr (B == Bars::shared) return Lanes<K>::splat(x[0][b]);
+      else return Lanes<K>::gather([&](std::size_t j) { return x[j][b]; });
+    };
+    lw::update<Lowest>(s.min_state, bar(low), span, window(kLow), scan_of, &indicators::aroon::kScans);
+    lw::update<Highest>(s.max_state, bar(high), span, window(kHigh), scan_of, &indicators::aroon::kScans);
     for (std::size_t j = 0; j < K; ++j) {
       const auto v = L::values(indicators::aroon::score(period[j], s.min_state.trail[j], multiplier[j]),
                                indicators::aroon::score(period[j], s.max_state.trail[j], multiplier[j]));

@@ -5,16 +5,16 @@
 // multiply-adds and does little else, so a lone pair of lanes leaves the
 // processor idle for most of each bar: the walk here steps several pairs side
 // by side (G lanes over Lanes<G>), their chains overlapping: two pairs fill
-// the wait that one leaves, and four spilled the roofing filter's record and
-// lost it again. The cyber cycle's and the Hilbert transform's records hold
-// their rings and stay a pair.
+// the wait that one leaves, and four would spill the roofing filter's
+// record and lose it again. The cyber cycle's and the Hilbert transform's
+// records hold their rings and stay a pair.
 //
 // The walks need the fused multiply-add as an instruction: a call into the
 // maths library clobbers every vector register, spilling the pairs' state
 // around each one. The baseline build compiles them a second time for
 // processors with the instruction (fma_target) and takes that where the
 // processor has it; elsewhere it steps each lane alone over double (the
-// one-series loop), which pairs of library calls do not beat.
+// one-series loop): pairs would gain nothing around a library call per lane.
 //
 // As in lane_walk, bars are taken two at a time: one 16-byte load holds two
 // bars of a lane, two shuffles turn two lanes' loads into a pair per bar,

@@ -29,8 +29,8 @@ struct Previous {
 // The true range (and, with moves, the kept moves) of each bar of a stretch
 // of [high, low, close] series. Its rows are held as output lines are: a
 // whole run's rows (adxr over option sets) are lines of the series' length,
-// which as plain vectors were zeroed and, freed with the call, faulted in
-// afresh by the next.
+// which as plain vectors would be zeroed and, freed with the call, faulted
+// in afresh by the next.
 class Bars {
  public:
   explicit Bars(std::size_t capacity, bool moves) : tr_(capacity), up_(moves ? capacity : 0), down_(up_.size()) {}

@@ -3,11 +3,12 @@
 // descriptions (frames.hpp). No lane is seeded on the one-series path: each
 // starts from {first value, trail = period - 1}, so its first bar expires
 // and its whole first window is rescanned; the primed extreme never reaches
-// an output. Over option sets a lane is one tracker (extreme_lanes::Track)
-// that the driver walks with extreme_simd::run and the one-series rescans;
-// over assets it is the one-series tracker itself, which the asset kernel
-// (extreme_asset_kernel.hpp) steps in lane vectors. Either way every lane is
-// the one-series calculation bit for bit.
+// an output. A lane is the one-series tracker itself, which the asset
+// kernel (extreme_asset_kernel.hpp) or the option kernel
+// (extreme_option_kernel.hpp) steps in lane vectors; or, over option sets,
+// one tracker as a lane record (extreme_lanes::Track) that a driver walks
+// with extreme_simd::run, its extremes as rows, and the one-series rescans.
+// Whichever it is, every lane is the one-series calculation bit for bit.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -75,11 +76,10 @@ struct ByAssets : Checks {
   }
 };
 
-// A lane's parameter is its lookback, period - 1.
+// Over option sets a lane's parameter is its lookback, period - 1.
 template <class CoreSide, class Driver>
-struct ByOptions : Checks {
+struct OptionLanes : Checks {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 1;
-  using LaneState = Lane;
   using IndicatorState = rolling_extreme::IndicatorState<CoreSide>;
   using Params = std::uint64_t;  // the lookback, period - 1
 
@@ -89,11 +89,38 @@ struct ByOptions : Checks {
     return {.warm_up = b, .lookback = b, .lengths = {length - b}};
   }
 
-  static Lane seed(const Params& b, const Inputs<1>& in, const frames::Lines<1>&) { return primed(in, b + 1); }
-
   static Driver driver(OptionalOutputs) { return {}; }
+};
 
-  static IndicatorState state(const Params& b, const Inputs<1>& in, Lane&& lane) {
+// Each lane the one-series tracker, stepped by the multi-option driver
+// (max_simd.hpp's by_option::max::MaxDriver, min_simd.hpp's
+// by_option::min::MinDriver).
+template <class CoreSide, class Driver>
+struct ByOptions : OptionLanes<CoreSide, Driver> {
+  using LaneState = typename CoreSide::State;
+  using typename OptionLanes<CoreSide, Driver>::IndicatorState;
+
+  static LaneState seed(const std::uint64_t& b, const Inputs<1>& in, const frames::Lines<1>&) {
+    LaneState t{};
+    t.extreme() = in[0][0];
+    t.trail = b;
+    return t;
+  }
+
+  static IndicatorState state(const std::uint64_t& b, const Inputs<1>& in, LaneState&& lane) {
+    return IndicatorState::make(in[0], lane, {b + 1, b});
+  }
+};
+
+// Each lane a tracker record that a driver walks as rows (extreme_simd::run).
+template <class CoreSide, class Driver>
+struct RowsByOptions : OptionLanes<CoreSide, Driver> {
+  using LaneState = Lane;
+  using typename OptionLanes<CoreSide, Driver>::IndicatorState;
+
+  static Lane seed(const std::uint64_t& b, const Inputs<1>& in, const frames::Lines<1>&) { return primed(in, b + 1); }
+
+  static IndicatorState state(const std::uint64_t& b, const Inputs<1>& in, Lane&& lane) {
     return IndicatorState::make(in[0], extreme_lanes::tracker<extreme_lanes::SideOf<typename CoreSide::State>>(lane), {b + 1, b});
   }
 };

@@ -1,8 +1,9 @@
 #pragma once
 // The batch forms whose lanes take their window extremes as rows
 // (extreme_rows.hpp) beside the frames whose lanes keep their own trackers
-// and rescan a window only when its extreme leaves it (stochrsi, fisher and
-// chandelierexit in both forms, aroon over option sets): declared by one
+// and rescan a window only when its extreme leaves it (stochrsi, fisher,
+// chandelierexit, aroon and aroonosc in both forms, ichimoku over option
+// sets): declared by one
 // line at file scope, after the indicator's core header, for their
 // definitions in by_asset/<name>.cpp and by_option/<name>.cpp, the Python
 // descriptors that bind them and the tests and benchmarks that hold them

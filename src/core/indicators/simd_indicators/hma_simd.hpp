@@ -32,6 +32,19 @@
 
 namespace orvik::indicators::simd_indicators::hma_simd {
 
+// The lane record of both batch forms (Pass below) over K lanes; each lane's
+// ring of differences stays in its own state, laid out straight for a run.
+template <class T>
+struct Pass;
+namespace assets {
+template <std::size_t K>
+using SimdState = Pass<orvik::numeric::Lanes<K>>;
+}  // namespace assets
+namespace options {
+template <std::size_t K>
+using SimdState = Pass<orvik::numeric::Lanes<K>>;
+}  // namespace options
+
 // A lane's state: the one-series state and its period.
 struct LaneState : hma::State {
   std::uint64_t period = 0;

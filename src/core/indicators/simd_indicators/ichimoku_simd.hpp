@@ -9,7 +9,9 @@
 //
 // Over assets the lanes' six trackers are held side by side (SimdState) and
 // stepped together bar by bar, each lane whose extreme leaves its window
-// rescanning that window alone (asset_step, extreme_steps::advance).
+// rescanning that window alone (asset_step, extreme_steps::advance). Over
+// option sets the same, every lane under its own periods and every bar read
+// once for the group (options_step).
 //
 // Windows holding a NaN are rescanned as the one-series path rescans them
 // (kScans below), so every lane equals the one-series calculation bit for
@@ -234,6 +236,31 @@ rolling_extreme::Found rescan_lane(const double* x, std::size_t at, std::uint64_
   return rolling_extreme::find<Side>(window, one_width);
 }
 
+
+// Bar t of a group: its six trackers stepped (the lows' minima and the
+// highs' maxima, short to long; `step` rescans a lane whose extreme left its
+// window, `low_mark` and `high_mark` telling where its NaN lie), then its
+// four lines written to every lane's cells.
+template <std::size_t K, class State, class Step, class Mark>
+void step_bar(State& st, Step& step, const Lanes<K>& xl, const Lanes<K>& xh, const std::array<const double*, K>& low,
+              const std::array<const double*, K>& high, const Mark& low_mark, const Mark& high_mark,
+              const std::array<std::array<double*, ichimoku::kMainOutputs>, K>& lines, std::size_t t) {
+  step(st.short_min_state, kShort, xl, low, low_mark);
+  step(st.short_max_state, kShort, xh, high, high_mark);
+  step(st.medium_min_state, kMedium, xl, low, low_mark);
+  step(st.medium_max_state, kMedium, xh, high, high_mark);
+  step(st.long_min_state, kLong, xl, low, low_mark);
+  step(st.long_max_state, kLong, xh, high, high_mark);
+  const auto v = ichimoku::bar_values(st.short_min_state.extreme, st.short_max_state.extreme,
+                                      st.medium_min_state.extreme, st.medium_max_state.extreme,
+                                      st.long_min_state.extreme, st.long_max_state.extreme);
+  for (std::size_t j = 0; j < K; ++j) {
+    lines[j][0][t] = v.conversion[j];
+    lines[j][1][t] = v.base[j];
+    lines[j][2][t] = v.span_a[j];
+    lines[j][3][t] = v.span_b[j];
+  }
+}
 }  // namespace detail
 
 // One run of K asset lanes under one set of lookbacks k: lane j's input
@@ -280,21 +307,119 @@ template <std::size_t K>
           return detail::rescan_lane<Side>(series[j], at, k[w], nan[j], asset[w], one[w]);
         });
       };
-      step(st.short_min_state, kShort, xl, low, nan_low);
-      step(st.short_max_state, kShort, xh, high, nan_high);
-      step(st.medium_min_state, kMedium, xl, low, nan_low);
-      step(st.medium_max_state, kMedium, xh, high, nan_high);
-      step(st.long_min_state, kLong, xl, low, nan_low);
-      step(st.long_max_state, kLong, xh, high, nan_high);
-      const auto v = ichimoku::bar_values(st.short_min_state.extreme, st.short_max_state.extreme,
-                                          st.medium_min_state.extreme, st.medium_max_state.extreme,
-                                          st.long_min_state.extreme, st.long_max_state.extreme);
-      for (std::size_t j = 0; j < K; ++j) {
-        lines[j][0][t] = v.conversion[j];
-        lines[j][1][t] = v.base[j];
-        lines[j][2][t] = v.span_a[j];
-        lines[j][3][t] = v.span_b[j];
+      detail::step_bar(st, step, xl, xh, low, high, nan_low, nan_high, lines, t);
+    }
+  }
+  st.write_states(states);
+}
+
+// ---- over option sets: the trackers of K lanes side by side ----------------
+
+// The largest lookback an option lane rescans by single values; from the
+// next on the older values go by blocks of 8, then the new value.
+inline constexpr std::uint64_t kOptionSingleUpTo = 13;
+
+// The option lanes' rescan of a window w[0 .. k], w[k] the bar's own value:
+// a window of the new value alone is that value; one without NaN (`clean`)
+// by single values from the new value back up to k = 13 (a value strictly
+// beyond the one held taking over), from 14 the older values by blocks of 8
+// and then the new value, which takes over on a tie (the minimum by
+// min_simd::find_min_simd); one holding a NaN by the one-series scan of its
+// span, `scans`, which picks its own value there.
+template <class Side>
+rolling_extreme::Found option_rescan(std::span<const double> window, bool clean, const rolling_extreme::Scans& scans) {
+  ORVIK_ASSERT(!window.empty(), "ichimoku rescan over an empty window");
+  const std::size_t k = window.size() - 1;
+  const double x = window[k];
+  if (k == 0) return {0, x};
+  if (!clean) return rolling_extreme::find<Side>(window, scans.width(k + 1));
+  if (k <= kOptionSingleUpTo) return rolling_extreme::find_backward<Side>(window, x);
+  if constexpr (std::is_same_v<Side, rolling_extreme::Lowest>) return min_simd::find_min_simd(window.first(k), x);
+  else return rolling_extreme::find_with_newest<Side>(window.first(k), x);
+}
+
+namespace detail {
+
+// Bars from the current one back to the newest NaN of one series (0: the
+// current bar is NaN), one count for every lane of one series: a window of
+// lookback k holds a NaN when the count is at most k.
+class NanAge {
+ public:
+  // `first` points at the run's first bar, which the series holds `reach`
+  // values after the first it holds.
+  NanAge(const double* first, std::uint64_t reach) : age_(reach) {
+    for (std::uint64_t i = 1; i <= reach; ++i)
+      if (first[-static_cast<std::ptrdiff_t>(i)] != first[-static_cast<std::ptrdiff_t>(i)]) {
+        age_ = i - 1;
+        break;
       }
+  }
+  // The count at the next bar, whose value is x.
+  std::uint64_t next(double x) {
+    age_ = x != x ? 0 : age_ + 1;
+    return age_;
+  }
+
+ private:
+  std::uint64_t age_;
+};
+
+}  // namespace detail
+
+// One run of K option-set lanes on their own trackers: lane j's lookbacks
+// are lookbacks(j), its input windows [high, low, ...] hold its long
+// lookback of values before the run, its lines [conversion, base, leading
+// span A, leading span B, ...] one cell per bar of the run. Every lane
+// stands at the same bar of the one series, read once from lane 0. The
+// lanes' states are gathered into a SimdState; each bar the six trackers of
+// all K lanes take it (short, medium and long minimum and maximum,
+// extreme_steps::advance), each lane whose extreme was its lookback old
+// before the bar rescanning its own window (option_rescan), and the bar's
+// four values come from ichimoku::bar_values on the lanes; the states are
+// scattered back, after a run of no bars too. A window holding a NaN is
+// rescanned by the one-series scans (kScans): every lane gives the
+// one-series bits.
+template <std::size_t K, class LookbacksOf>
+void options_step(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+                  road_train::LaneStates<ichimoku::State, K> states, LookbacksOf&& lookbacks) {
+  ORVIK_ASSERT(!outputs.empty() && !outputs[0].empty(), "ichimoku lane group without a conversion window");
+  const std::size_t run = outputs[0][0].size();
+  SimdState<K> st = SimdState<K>::make(states);
+  if (run > 0) {
+    std::array<Counts<K>, kWindows> last;
+    std::array<std::array<std::uint64_t, K>, kWindows> k;
+    std::array<const double*, K> high, low;  // lane j's first bar
+    std::array<std::array<double*, ichimoku::kMainOutputs>, K> lines;
+    std::uint64_t reach = 0;
+    for (std::size_t j = 0; j < K; ++j) {
+      const Lookbacks kj = lookbacks(j);
+      for (std::size_t w = 0; w < kWindows; ++w) k[w][j] = kj[w];
+      high[j] = inputs[j][kHigh].data() + kj[kLong];
+      low[j] = inputs[j][kLow].data() + kj[kLong];
+      for (std::size_t m = 0; m < ichimoku::kMainOutputs; ++m) lines[j][m] = outputs[j][m].data();
+      reach = std::max(reach, kj[kLong]);
+    }
+    for (std::size_t w = 0; w < kWindows; ++w) {
+      last[w] = Counts<K>::zero();
+      for (std::size_t j = 0; j < K; ++j) last[w].set(j, k[w][j]);
+    }
+    // Every lane's window ends at lane 0's bar; the longest reaches `reach`
+    // bars before the run.
+    const std::size_t longest = static_cast<std::size_t>(
+        std::max_element(k[kLong].begin(), k[kLong].end()) - k[kLong].begin());
+    detail::NanAge nan_high(high[longest], reach), nan_low(low[longest], reach);
+    for (std::size_t t = 0; t < run; ++t) {
+      const double h = high[0][t], l = low[0][t];
+      const std::uint64_t age_high = nan_high.next(h), age_low = nan_low.next(l);
+      const Lanes<K> xh = Lanes<K>::splat(h), xl = Lanes<K>::splat(l);
+      const auto step = [&]<class Side>(extreme_states::SimdState<Side, K>& tracker, std::size_t w, const Lanes<K>& x,
+                                        const std::array<const double*, K>& series, std::uint64_t age) {
+        extreme_steps::advance(tracker, x, last[w], [&](std::size_t j) {
+          const std::uint64_t kw = k[w][j];
+          return option_rescan<Side>(std::span<const double>(series[j] + t - kw, kw + 1), age > kw, kScans[w]);
+        });
+      };
+      detail::step_bar(st, step, xl, xh, low, high, age_low, age_high, lines, t);
     }
   }
   st.write_states(states);

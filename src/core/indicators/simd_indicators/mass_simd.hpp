@@ -27,6 +27,19 @@ struct Running {
   T ema, signal, sum;
 };
 
+// The lane record over K lanes at once, in both batch forms; each lane's
+// ring of ratios stays in its own state, laid out straight for a run. Over
+// option sets whose averages agree the group forms the ratios once and its
+// lanes carry their sums alone.
+namespace asset {
+template <std::size_t K>
+using SimdState = Running<orvik::numeric::Lanes<K>>;
+}  // namespace asset
+namespace option {
+template <std::size_t K>
+using SimdState = Running<orvik::numeric::Lanes<K>>;
+}  // namespace option
+
 template <std::size_t G, std::size_t K>
 Running<ring_pass::Pass<G>> gather(road_train::LaneStates<State, K> states, std::size_t j) {
   return {ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->ema; }),

@@ -1,14 +1,15 @@
 #pragma once
 // The rolling minimum's trackers in lanes (extreme_states.hpp, minimum side),
 // its window scan with the new value last, for kernels that keep the values
-// before the newest bar apart from the newest one, and its multi-asset
-// driver.
+// before the newest bar apart from the newest one, and its multi-asset and
+// multi-option drivers.
 #include <cstddef>
 #include <span>
 
 #include "indicators/min_state.hpp"
 #include "indicators/rolling_extreme_state.hpp"
 #include "indicators/simd_indicators/extreme_asset_kernel.hpp"
+#include "indicators/simd_indicators/extreme_option_kernel.hpp"
 #include "indicators/simd_indicators/extreme_states.hpp"
 
 namespace orvik::indicators::simd_indicators::min_simd {
@@ -32,3 +33,9 @@ using SimdState = extreme_states::SimdState<min::Policy, K>;
 namespace orvik::indicators::simd_indicators::by_asset::min {
 using MinDriver = extreme_asset_kernel::Driver<indicators::min::Policy>;
 }  // namespace orvik::indicators::simd_indicators::by_asset::min
+
+// The multi-option driver: one series under a period per lane, the kernel of
+// extreme_option_kernel.hpp on the minimum side.
+namespace orvik::indicators::simd_indicators::by_option::min {
+using MinDriver = extreme_option_kernel::Driver<indicators::min::Policy>;
+}  // namespace orvik::indicators::simd_indicators::by_option::min

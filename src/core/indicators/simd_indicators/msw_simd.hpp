@@ -48,6 +48,13 @@
 
 namespace orvik::indicators::simd_indicators::msw_simd {
 
+// The lane record of the option sets' sliding transform (Lane below) over K
+// lanes; over assets a lane keeps nothing from bar to bar.
+template <class T>
+struct Lane;
+template <std::size_t K>
+using SimdState = Lane<orvik::numeric::Lanes<K>>;
+
 // msw::Bands in lanes.
 template <class T>
 struct Bands {

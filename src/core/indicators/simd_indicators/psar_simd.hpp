@@ -28,8 +28,9 @@ struct Lane : core::Running<T, lane_walk::MaskOf<T>> {
 };
 
 // The step carries its stop, extreme and factor through a chain of
-// compares and blends each bar, which a lone pair waits on: two pairs are
-// stepped at once (ema_simd::walk), where four ran out of registers.
+// compares and blends each bar, which a lone pair waits on: two pairs (four
+// lanes) are stepped at once (ema_simd::walk); four pairs would not keep
+// their records and bars in the registers.
 inline constexpr std::size_t kPairs = 4;
 
 // Lane j's windows hold the two bars before its run: its taps are the bar's

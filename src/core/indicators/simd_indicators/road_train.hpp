@@ -52,9 +52,8 @@ using LaneParams = std::span<const P* const, K>;
 // The most input series or output lines of one lane.
 inline constexpr std::size_t kMaxWindows = 8;
 
-// One lane's windows, held in place: as vectors they were four small
-// allocations a lane, and on short series the allocator took a large share
-// of a call.
+// One lane's windows, held in place: vectors would be four small
+// allocations a lane, which on short series weigh on a call.
 template <class W>
 class WindowList {
  public:
@@ -148,10 +147,10 @@ concept ByPairs = requires { requires D::by_pairs; };
 // The widest lane group a kernel is handed. Asset lanes each read series of
 // their own, so a group wider than four (one 256-bit register of doubles)
 // only repeats a pass of four: groups of 8 and 16 assets go four lanes at a
-// time, and no asset kernel for 8 or 16 lanes is compiled (a fifth of the
-// build). Lanes of option sets read one series and share work across their
-// group (a bar's true range, a series' extreme rows, one load of a bar for
-// every lane), so they keep groups of up to 16.
+// time, and no asset kernel for 8 or 16 lanes is compiled, which keeps the
+// build and the extension smaller. Lanes of option sets read one series and
+// share work across their group (a bar's true range, a series' extreme
+// rows, one load of a bar for every lane), so they keep groups of up to 16.
 template <class P>
 inline constexpr std::size_t kWidest = kAssetLanes<P> ? 4 : 16;
 

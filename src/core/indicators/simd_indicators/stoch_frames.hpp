@@ -75,8 +75,27 @@ struct ByAssets : Lines {
   static Driver driver(const Periods& p, indicator_types::OptionalOutputs) { return {p.multipliers, p.k_period}; }
 };
 
+// Over option sets the lanes are the one-series states themselves, in lock
+// step (stoch_simd::options): each keeps its rings where the one-series
+// calculation does.
 template <class Driver>
 struct ByOptions : Lines {
+  using LaneState = core::State;
+
+  static LaneState seed(const Periods& p, const indicator_types::Inputs<inputs>& in, const frames::Lines<2>& lines) {
+    return core::State::init_state(in, p, lines[stoch_simd::kLineK]).state;
+  }
+
+  static IndicatorState state(const Periods& p, const indicator_types::Inputs<inputs>& in, LaneState&& lane) {
+    return IndicatorState::make(std::move(lane), in[0], in[1], p.multipliers, p.k_period);
+  }
+
+  static Driver driver(indicator_types::OptionalOutputs) { return {}; }
+};
+
+// Or each lane a record whose extremes come as rows (stoch_simd::run).
+template <class Driver>
+struct RowsByOptions : Lines {
   using LaneState = stoch_simd::LaneState;
 
   static LaneState seed(const Periods& p, const indicator_types::Inputs<inputs>& in, const frames::Lines<2>& lines) {

@@ -1,10 +1,10 @@
 #pragma once
 // The stochastic oscillator in lanes, two ways. Over option sets a lane's
-// record is its window's two trackers, both running sums and both
+// record may be its window's two trackers, both running sums and both
 // multipliers, its extremes taken as rows of extreme_rows.hpp; its two rings
 // (of k_slow raw values and d_period stoch_k values) live in the lane state
-// beside the record and, for a run, in the kernel (Rings). Over assets the
-// lanes go in lock step (namespace assets below): the one-series states
+// beside the record and, for a run, in the kernel (Rings). Or the lanes go
+// in lock step (namespaces assets and options below): the one-series states
 // gathered into lane vectors, a bar at a time for every lane.
 //
 // Either way the per-bar arithmetic is the one-series step's (stoch::raw_k,
@@ -373,11 +373,6 @@ struct SimdState {
 
 }  // namespace detail
 
-namespace options {
-template <std::size_t K>
-using SimdState = detail::SimdState<detail::OwnRings<K>, K>;
-}  // namespace options
-
 // ---- lanes in lock step over assets ---------------------------------------
 //
 // Every lane under one set of periods, each reading series of its own,
@@ -471,6 +466,136 @@ void run(const indicators::stoch::Multipliers& m, std::uint64_t k_period, road_t
 }
 
 }  // namespace assets
+
+// ---- lanes in lock step over option sets ----------------------------------
+//
+// Every lane under periods of its own, all of them over one series and
+// standing at the same bar, advanced a bar at a time for all lanes at once.
+namespace options {
+
+using detail::State;
+
+template <std::size_t K>
+using SimdState = detail::SimdState<detail::OwnRings<K>, K>;
+
+// The rings of K lanes (one UnsyncBuffer) as a run pushes into them: each
+// lane's slots, position and capacity held apart from the record, so that
+// the positions stay in registers.
+template <std::size_t K>
+class OwnRingsRun {
+ public:
+  explicit OwnRingsRun(ring_buffer::unsync_multi_buffer::multi_buffer::UnsyncBuffer<K>& rings) {
+    for (std::size_t j = 0; j < K; ++j) {
+      ORVIK_ASSERT(rings.capacity[j] >= 1 && rings.index[j] < rings.capacity[j] &&
+                       rings.vals[j].size() >= rings.capacity[j],
+                   "stochastic lanes need rings of at least one slot");
+      vals_[j] = rings.vals[j].data();
+      at_[j] = rings.index[j];
+      cap_[j] = rings.capacity[j];
+    }
+  }
+
+  // v[j] into lane j's ring: the values they replace.
+  [[gnu::always_inline]] Lanes<K> push(const Lanes<K>& v) {
+    const Lanes<K> leaving = Lanes<K>::gather([&](std::size_t j) { return vals_[j][at_[j]]; });
+    for (std::size_t j = 0; j < K; ++j) {
+      vals_[j][at_[j]] = v[j];
+      if (++at_[j] == cap_[j]) at_[j] = 0;
+    }
+    return leaving;
+  }
+
+  // Lane g's sum as stoch::recovered leaves it, after a push.
+  double recovered(std::size_t g, double sum) const {
+    return indicators::stoch::recovered(cap_[g], sum,
+                                        [&](std::uint64_t q) { return vals_[g][(at_[g] + q) % cap_[g]]; });
+  }
+
+  // The positions back into the record after `pushes` pushes this run.
+  void put_back(ring_buffer::unsync_multi_buffer::multi_buffer::UnsyncBuffer<K>& rings, std::size_t pushes) const {
+    if (pushes == 0) return;
+    for (std::size_t j = 0; j < K; ++j) {
+      rings.index[j] = at_[j];
+      rings.prev_idx[j] = (at_[j] == 0 ? cap_[j] : at_[j]) - 1;
+    }
+  }
+
+ private:
+  std::array<double*, K> vals_{};
+  std::array<std::uint64_t, K> at_{};
+  std::array<std::uint64_t, K> cap_{};
+};
+
+// One run of K lanes of one series: lane j's periods and multipliers are
+// *periods(j) (present for every lane); its input windows [high, low,
+// close] hold its k_period bars before the run, its output windows
+// [stoch_k, stoch_d] one cell per bar, as many as lane 0's. A bar's high,
+// low and close are read once, from lane 0, for every lane. Per bar, for
+// all lanes at once: the trackers' take-over (the lanes whose extreme
+// leaves rescan their own window, extreme_steps.hpp), raw %K (NaN where the
+// lane's window holds a missing bar), each lane's own rings and both sums,
+// as the one-series step takes them.
+template <std::size_t K, class PeriodsOf>
+void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
+         road_train::LaneStates<State, K> states, PeriodsOf&& periods) {
+  using T = Lanes<K>;
+  ORVIK_ASSERT(!outputs[0].empty() && !inputs[0].empty(), "stochastic lanes without their windows");
+  const std::size_t bars = outputs[0][kLineK].size();
+  std::array<std::uint64_t, K> kp{};
+  T km = T::zero(), dm = T::zero();
+  std::array<const double*, K> hi, lo;
+  std::array<double*, K> k_line, d_line;
+  std::size_t longest = 0;
+  for (std::size_t j = 0; j < K; ++j) {
+    const indicators::stoch::Periods* p = periods(j);
+    ORVIK_ASSERT(p != nullptr && p->k_period >= 1, "stochastic lane without its periods");
+    kp[j] = p->k_period;
+    km.set(j, p->multipliers.first);
+    dm.set(j, p->multipliers.second);
+    hi[j] = inputs[j][kHigh].data() + kp[j];
+    lo[j] = inputs[j][kLow].data() + kp[j];
+    k_line[j] = outputs[j][kLineK].data();
+    d_line[j] = outputs[j][kLineD].data();
+    if (kp[j] > kp[longest]) longest = j;
+  }
+  const double* const close = inputs[0][kClose].data() + kp[0];
+  SimdState<K> s = SimdState<K>::make(states);
+  OwnRingsRun<K> k_ring(s.prev_k), d_ring(s.prev_d);
+  const auto span = [&](std::size_t j) { return kp[j]; };
+  extreme_steps::SeriesGaps<K> gaps(span, hi[longest], lo[longest], kp[longest]);
+  Counts<K> last = Counts<K>::zero();
+  for (std::size_t j = 0; j < K; ++j) last.set(j, kp[j] - 1);
+  const T missing = T::splat(std::numeric_limits<double>::quiet_NaN());
+  for (std::size_t t = 0; t < bars; ++t) {
+    const double h = hi[0][t], l = lo[0][t];
+    const Mask<K> gap = gaps.next(h, l);
+    // Lane j's window of this bar in `series`, rescanned.
+    const auto rescan = [&]<class Side>(Side, const std::array<const double*, K>& series) {
+      return [&](std::size_t j) {
+        return extreme_steps::rescan<Side>(series[j] + t + 1 - kp[j], kp[j], !gap.lane(j), indicators::stoch::kScans);
+      };
+    };
+    extreme_steps::advance(s.min_state, T::splat(l), last, rescan(rolling_extreme::Lowest{}, lo));
+    extreme_steps::advance(s.max_state, T::splat(h), last, rescan(rolling_extreme::Highest{}, hi));
+    const T raw =
+        indicators::stoch::raw_k(T::splat(close[t]), select(gap, missing, s.min_state.extreme), s.max_state.extreme);
+    T k = indicators::sma::step(s.k_sum, raw, k_ring.push(raw), km);
+    if (!in_bounds(k)) [[unlikely]]
+      unusual_means<K>([&](std::size_t g, double sum) { return k_ring.recovered(g, sum); }, s.k_sum, km, k);
+    T d = indicators::sma::step(s.d_sum, k, d_ring.push(k), dm);
+    if (!in_bounds(d)) [[unlikely]]
+      unusual_means<K>([&](std::size_t g, double sum) { return d_ring.recovered(g, sum); }, s.d_sum, dm, d);
+    for (std::size_t j = 0; j < K; ++j) {
+      k_line[j][t] = k[j];
+      d_line[j][t] = d[j];
+    }
+  }
+  k_ring.put_back(s.prev_k, bars);
+  d_ring.put_back(s.prev_d, bars);
+  s.write_states(states);
+}
+
+}  // namespace options
 
 // A full ring laid out as `pushes` pushes into an empty one leave it, its
 // values in the same order: where the one-series calculation leaves it.

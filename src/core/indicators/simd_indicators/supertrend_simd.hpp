@@ -27,6 +27,10 @@ struct Lane : indicators::supertrend::Running<T, lane_walk::MaskOf<T>> {
   }
 };
 
+// The lane record over K lanes at once, in both batch forms.
+template <std::size_t K>
+using SimdState = Lane<orvik::numeric::Lanes<K>>;
+
 inline Lane<double> lane(const State& s, const indicators::supertrend::Multipliers& m, double step) {
   return {s.running(), m.first, m.second, step};
 }

@@ -22,6 +22,10 @@ struct Lane {
   auto fields() { return std::tie(ema1, ema2, ema3, alpha, decay); }
 };
 
+// The lane record over K lanes at once, in both batch forms (TRIX's too).
+template <std::size_t K>
+using SimdState = Lane<orvik::numeric::Lanes<K>>;
+
 inline Lane<double> lane(const tema::State& s, const ema::Multipliers& m) {
   return {s.dema_state.ema1, s.dema_state.ema2, s.ema3, m.first, m.second};
 }

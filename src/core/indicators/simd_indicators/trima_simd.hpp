@@ -32,6 +32,10 @@ struct Lane {
   window_watch::Watch watch;
 };
 
+// The lane record over K lanes at once, in both batch forms.
+template <std::size_t K>
+using SimdState = Lane<orvik::numeric::Lanes<K>>;
+
 // What the watched walk needs of a lane (lane_walk::watched): its taps are the
 // newest value (which the sums take in), the lead and trail ends and the
 // oldest value. A lane of p < 3 keeps no running sum: its step restarts the

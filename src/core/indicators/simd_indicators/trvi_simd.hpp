@@ -38,6 +38,19 @@ struct Running {
   T prev_close;
 };
 
+// The lane records over K lanes: over assets Running; over option sets each
+// lane's newest average alone, the previous close and each bar's true range
+// being the group's. Each lane's ring of averages stays in its own state,
+// laid out straight for a run.
+namespace assets {
+template <std::size_t K>
+using SimdState = Running<orvik::numeric::Lanes<K>>;
+}  // namespace assets
+namespace options {
+template <std::size_t K>
+using SimdState = orvik::numeric::Lanes<K>;
+}  // namespace options
+
 // One bar over assets: taps high, low, close; lines trvi, then tr and ema
 // where selected.
 template <class T, bool Tr, bool Ema>

@@ -35,6 +35,20 @@ namespace orvik::indicators::simd_indicators::volatility_simd {
 
 using Ring = ring_buffer::single_buffer::generic_buffer::Buffer<double>;
 
+// The lane records over K lanes: over assets a pass's return sums (Returns
+// below), each lane's ring of returns its own; over option sets the
+// deviation's lane record, the group's returns one history.
+template <class T>
+struct Returns;
+namespace assets {
+template <std::size_t K>
+using SimdState = Returns<orvik::numeric::Lanes<K>>;
+}  // namespace assets
+namespace options {
+template <std::size_t K>
+using SimdState = stddev_simd::Lane<orvik::numeric::Lanes<K>>;
+}  // namespace options
+
 // A lane: the one-series state.
 struct LaneState : volatility::State {};
 

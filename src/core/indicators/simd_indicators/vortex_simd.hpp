@@ -17,6 +17,18 @@
 
 namespace orvik::indicators::simd_indicators::vortex_simd {
 
+// The lane record of both batch forms: each lane's window sums over K lanes.
+// Over assets each lane's previous bar travels beside them; over option sets
+// the group keeps one previous bar and one history of the bars' entries.
+namespace assets {
+template <std::size_t K>
+using SimdState = vortex::Sums<orvik::numeric::Lanes<K>>;
+}  // namespace assets
+namespace options {
+template <std::size_t K>
+using SimdState = vortex::Sums<orvik::numeric::Lanes<K>>;
+}  // namespace options
+
 // The window walk: series tr, up, down; one window.
 struct Walk {
   static constexpr std::size_t inputs = 3, series = 3, backs = 1, lines = 3;  // lines: vi_up, vi_down, tr

@@ -1,32 +1,67 @@
 #include "indicators/aroonosc.hpp"
 #include "indicators/simd_indicators/batch.hpp"
+#include "indicators/simd_indicators/extreme_rows_forms.hpp"
 
 #include "indicators/simd_indicators/aroon_frames.hpp"
 #include "indicators/simd_indicators/aroon_simd.hpp"
 
+ORVIK_EXTREME_ROWS_ASSETS_FORM(aroonosc)
+
 namespace orvik::indicators::simd_indicators::by_asset::aroonosc {
 
 namespace core = indicators::aroonosc;
-using Lane = aroon_simd::Lane<double>;
+
+// Every lane under one period and multiplier, each reading its own asset's
+// bars on its own trackers (aroon_simd::walk); the oscillator always, Aroon
+// Down and Up where selected. A lane keeps nothing of its group, so the
+// engine hands it pairs.
+struct AroonoscDriver {
+  static constexpr bool by_pairs = true;
+  std::uint64_t period = 0;
+  double multiplier = 0.0;
+  bool write_optional = false;
+  bool write_aroon_down = false;
+  bool write_aroon_up = false;
+
+  static AroonoscDriver of(const aroon_frames::Scale& s, indicator_types::OptionalOutputs flags) {
+    const bool down = indicator_types::selected(flags, 0), up = indicator_types::selected(flags, 1);
+    return {.period = s.period,
+            .multiplier = s.multiplier,
+            .write_optional = down || up,
+            .write_aroon_down = down,
+            .write_aroon_up = up};
+  }
+
+  template <std::size_t K>
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                road_train::LaneStates<indicators::aroon::State, K> states,
+                road_train::LaneParams<road_train::NoParams, K>) const {
+    const aroon_frames::Scale scale{period, multiplier};
+    aroon_simd::walk<core::OscLines, K, aroon_simd::Bars::own>(
+        in, out, states, [&](std::size_t) -> const aroon_frames::Scale& { return scale; },
+        aroon_simd::kOwnSingleUpTo, {true, write_optional && write_aroon_down, write_optional && write_aroon_up});
+  }
+};
 
 namespace {
 
-// Every lane under one period.
-struct Driver {
+// The extremes as rows of extreme_rows.hpp.
+struct RowsDriver {
   std::uint64_t period;
   template <std::size_t K>
-  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
+  void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
+                road_train::LaneStates<aroon_simd::Lane<double>, K> states,
                 road_train::LaneParams<road_train::NoParams, K>) const {
     aroon_simd::run<core::OscLines>(in, out, states, [&](std::size_t) { return period; });
   }
 };
 
-using Frame = aroon_frames::ByAssets<core::OscLines, Driver>;
+using Frame = aroon_frames::ByAssets<core::OscLines, AroonoscDriver, true>;
+using RowsFrame = aroon_frames::ByAssets<core::OscLines, RowsDriver>;
 
 }  // namespace
 
-using AroonoscDriver = frames::AssetsDriverOf<Frame>;
-
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
+ORVIK_DEFINE_EXTREME_ROWS_BY_ASSETS(core, RowsFrame)
 
 }  // namespace orvik::indicators::simd_indicators::by_asset::aroonosc

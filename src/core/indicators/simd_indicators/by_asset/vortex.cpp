@@ -13,12 +13,11 @@ using VortexDriver = frames::AssetsDriverOf<vortex_simd::Frame>;
 ORVIK_DEFINE_BY_ASSETS(core, vortex_simd::Frame)
 
 // Each asset's one-series calculation, the path the Python form takes: the
-// lanes' history of ranges and movements costs what the separate loops cost
-// on price walks (0.97-1.17 of them over 2,000 to 1,000,000 bars) and up to
-// 1.65 times as much where the watch finds small values (bars without a
-// trade, sparse series, decaying runs), which the one-series loop settles
-// for less. The checks in the frame's order: every asset's series, then
-// the period.
+// lanes' history of ranges and movements gains nothing over the separate
+// loops on price walks and costs more where the watch finds small values
+// (bars without a trade, sparse series, decaying runs), which the one-series
+// loop settles for less. The checks in the frame's order: every asset's
+// series, then the period.
 ORVIK_DECLARE_BY_ASSETS_AS(core, indicator_by_assets_one_series)
 ORVIK_DEFINE_LANES_OR_EACH_BY_ASSETS_AS(core, vortex_simd::Frame, indicator_by_assets_one_series, false)
 

@@ -19,8 +19,9 @@ struct AroonDriver {
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<core::State, K> states,
                 road_train::LaneParams<aroon_frames::Scale, K> params) const {
-    aroon_simd::walk<core::AroonLines, K>(in, out, states,
-                                          [&](std::size_t j) -> const aroon_frames::Scale& { return *params[j]; });
+    aroon_simd::walk<core::AroonLines, K, aroon_simd::Bars::shared>(
+        in, out, states, [&](std::size_t j) -> const aroon_frames::Scale& { return *params[j]; },
+        aroon_simd::kSharedSingleUpTo, {true, true});
   }
 };
 

@@ -10,9 +10,10 @@ using RocrDriver = Frame::Driver;
 
 ORVIK_DEFINE_BY_OPTIONS(indicators::rocr, Frame)
 
-// Each lane's one-series fill, the path the Python form takes: the engine's
-// pairs, turned to and from each lane's series, cost a fifth more on short
-// series and gain nothing on long ones, where memory decides.
+// Each lane's one-series fill, the path the Python form takes: a bar is a
+// few operations on two values of one series, less than turning the
+// engine's pairs to and from each lane's series costs on short series; on
+// long ones memory decides, and the pairs gain nothing.
 ORVIK_DEFINE_LAGGED_DIFFERENCE_BY_OPTIONS_AS(indicators::rocr, lengths_first, indicator_by_options_one_series)
 
 }  // namespace orvik::indicators::simd_indicators::by_option::rocr

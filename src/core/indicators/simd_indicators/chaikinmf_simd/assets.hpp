@@ -23,6 +23,11 @@ namespace orvik::indicators::simd_indicators::chaikinmf_simd::assets {
 
 using State = chaikinmf::IndicatorState;
 
+// The lane record the group's lanes walk (shared_flow_history::walk), over
+// K lanes.
+template <std::size_t K>
+using SimdState = shared_flow_history::Lane<Lanes<K>>;
+
 // K lanes of one period over `run` bars, the cmf of every bar into `out`.
 template <std::size_t K>
 void advance(State* const* states, const ad_simd::LaneBars* bars, double* const* out, std::size_t run) {

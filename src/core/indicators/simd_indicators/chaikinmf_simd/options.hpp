@@ -15,6 +15,12 @@ namespace orvik::indicators::simd_indicators::chaikinmf_simd::options {
 
 using State = chaikinmf::IndicatorState;
 
+// The lane state of a group: one history of pairs for all its lanes, as long
+// as its longest window; each lane's sums and period travel beside it.
+struct Flow;
+template <std::size_t K>
+using SimdState = shared_flow_history::History<Flow>;
+
 // The pair of a bar: its money-flow volume and its volume; the sums' ratio.
 struct Flow {
   using State = options::State;

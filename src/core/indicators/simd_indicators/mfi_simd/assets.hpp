@@ -25,6 +25,11 @@ namespace orvik::indicators::simd_indicators::mfi_simd::assets {
 
 using State = mfi::IndicatorState;
 
+// The lane record the group's lanes walk (shared_flow_history::walk), over
+// K lanes.
+template <std::size_t K>
+using SimdState = shared_flow_history::Lane<Lanes<K>>;
+
 // K lanes of one period over `run` bars: the index of every bar into `out`,
 // its typical price into `tp_out` (null entries: not selected).
 template <std::size_t K>

@@ -19,6 +19,12 @@ namespace orvik::indicators::simd_indicators::mfi_simd::options {
 
 using State = mfi::IndicatorState;
 
+// The lane state of a group: one history of flows for all its lanes, as long
+// as its longest window; each lane's sums and period travel beside it.
+struct Flow;
+template <std::size_t K>
+using SimdState = shared_flow_history::History<Flow>;
+
 // The flows of a bar from its typical price and the one before.
 struct Flow {
   using State = options::State;
