@@ -32,18 +32,6 @@
 
 namespace orvik::indicators::simd_indicators::hma_simd {
 
-// The lane record of both batch forms (Pass below) over K lanes; each lane's
-// ring of differences stays in its own state, laid out straight for a run.
-template <class T>
-struct Pass;
-namespace assets {
-template <std::size_t K>
-using SimdState = Pass<orvik::numeric::Lanes<K>>;
-}  // namespace assets
-namespace options {
-template <std::size_t K>
-using SimdState = Pass<orvik::numeric::Lanes<K>>;
-}  // namespace options
 
 // A lane's state: the one-series state and its period.
 struct LaneState : hma::State {
@@ -68,6 +56,18 @@ struct Inner {
   std::uint64_t period = 0;
   std::array<window_watch::Watch, 2> watches{};
 };
+
+// The lane record of both batch forms over K lanes: the inner walk's
+// (Inner above), whose differences the outer walk (Outer below) sums; each
+// lane's ring of differences stays in its own state.
+namespace assets {
+template <std::size_t K>
+using SimdState = Inner<orvik::numeric::Lanes<K>>;
+}  // namespace assets
+namespace options {
+template <std::size_t K>
+using SimdState = Inner<orvik::numeric::Lanes<K>>;
+}  // namespace options
 
 // A lane of the outer walk: the weighted sum and the sum of the ring's
 // differences, over `slots` differences.

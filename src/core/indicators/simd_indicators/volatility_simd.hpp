@@ -35,14 +35,12 @@ namespace orvik::indicators::simd_indicators::volatility_simd {
 
 using Ring = ring_buffer::single_buffer::generic_buffer::Buffer<double>;
 
-// The lane records over K lanes: over assets a pass's return sums (Returns
-// below), each lane's ring of returns its own; over option sets the
-// deviation's lane record, the group's returns one history.
-template <class T>
-struct Returns;
+// The lane records over K lanes: the deviation's lane record in both forms,
+// over assets each lane's returns a history of its own, over option sets the
+// group's returns one history.
 namespace assets {
 template <std::size_t K>
-using SimdState = Returns<orvik::numeric::Lanes<K>>;
+using SimdState = stddev_simd::Lane<orvik::numeric::Lanes<K>>;
 }  // namespace assets
 namespace options {
 template <std::size_t K>
