@@ -309,7 +309,7 @@ RUNNING = r" running orvik::indicators::simd_indicators::"
 # its caller: such a loop is found only where the caller is in the table.
 WALKS = {
     # The walk (where it took its bar lambda in) and its bar lambda.
-    "lane_walk::walk": (SIMD + r"lane_walk::walk<>\(\)", {"baseline": 20, "x86_64_v3": 20}),
+    "lane_walk::walk": (SIMD + r"lane_walk::(?:walk|detail::pair_bars)<>\(\)", {"baseline": 20, "x86_64_v3": 20}),
     # A lane alone over double: the baseline level's only.
     "lane_walk::walk_each": (SIMD + r"lane_walk::walk_each<>\(\)", {"baseline": 10, "x86_64_v3": 0}),
     # The stretches (on the baseline level inlined into the walk), and the
@@ -317,15 +317,16 @@ WALKS = {
     "ring_pass::Rings::walk": (SIMD + r"ring_pass::Rings<>::(?:walk|stretch|watched|watched_stretch|careful)<>\(\)"
                                "|" + RUNNING + r"(?:cvi|trvi|mass|hma|adxr)_simd::",
                                {"baseline": 10, "x86_64_v3": 10}),
-    # The walks of the lanes that forget a large value (their pairs, out of
-    # line where the lanes share their blocks' ranges), and the bars their
-    # trackers could not settle, which they take out of line.
-    "lane_walk::watched": (SIMD + r"lane_walk::(?:watched|watched_each|detail::(?:pairs|shared_pairs|careful|unsettled))"
+    # The walks of the lanes that forget a large value (a pair or a group of
+    # one, a lane alone over double), and the bars whose sums they take
+    # afresh, which they take out of line.
+    "lane_walk::watched": (SIMD + r"lane_walk::(?:watched|watched_each|detail::(?:group|each_lane|careful))"
                            r"<>\(\)",
                            {"baseline": 10, "x86_64_v3": 10}),
-    # The same bars of a one-series loop.
-    "window_watch::detail::aside": (r"(?:^|\s)orvik::indicators::window_watch::detail::aside<>\(\)",
-                                    {"baseline": 2, "x86_64_v3": 2}),
+    # The stretches of a one-series loop between the bars whose sums it
+    # takes afresh, and the stretches of bars it takes afresh every bar.
+    "window_watch stretches": (r"(?:^|\s)orvik::indicators::window_watch::detail::(?:plain|every)_stretch<>\(\)",
+                               {"baseline": 10, "x86_64_v3": 10}),
     # The walk, the bodies chosen at run time of the kernels that take it
     # (the pairs where the processor has the FMA instructions), and on the
     # x86-64-v3 level the cyber cycle's and the Hilbert transform's pairs,
@@ -358,8 +359,7 @@ ONCE_A_PASS = re.compile(SIMD + r"ring_pass::Rings<>::Rings<>\(\)|" + SIMD + r"l
 # Bars a watch could not settle (a value far beyond its window, a window of
 # zeros), taken out of line on purpose, where a call of the step costs less
 # than the bar's taking its sums afresh: their own calls are not looked at.
-COLD = re.compile(SIMD + r"lane_walk::detail::(?:careful|unsettled)<>\(\)|" + SIMD + r"ring_pass::Rings<>::careful<>\(\)"
-                  r"|(?:^|\s)orvik::indicators::window_watch::detail::aside<>\(\)")
+COLD = re.compile(SIMD + r"lane_walk::detail::careful<>\(\)")
 
 
 @pytest.mark.parametrize("level", ["baseline", "x86_64_v3"])
