@@ -308,8 +308,9 @@ RUNNING = r" running orvik::indicators::simd_indicators::"
 # it. The compiler may still inline a walk into its caller, and a body into
 # its caller: such a loop is found only where the caller is in the table.
 WALKS = {
-    # The walk (where it took its bar lambda in) and its bar lambda.
-    "lane_walk::walk": (SIMD + r"lane_walk::(?:walk|detail::pair_bars)<>\(\)", {"baseline": 20, "x86_64_v3": 20}),
+    # The walk (where it took its bar lambda in) and its bar lambda; the
+    # lanes that forget a large value take its pairs inlined into theirs.
+    "lane_walk::walk": (SIMD + r"lane_walk::(?:walk|detail::pair_bars)<>\(\)", {"baseline": 5, "x86_64_v3": 5}),
     # A lane alone over double: the baseline level's only.
     "lane_walk::walk_each": (SIMD + r"lane_walk::walk_each<>\(\)", {"baseline": 10, "x86_64_v3": 0}),
     # The stretches (on the baseline level inlined into the walk), and the
@@ -318,9 +319,9 @@ WALKS = {
                                "|" + RUNNING + r"(?:cvi|trvi|mass|hma|adxr)_simd::",
                                {"baseline": 10, "x86_64_v3": 10}),
     # The walks of the lanes that forget a large value (a pair or a group of
-    # one, a lane alone over double), and the bars whose sums they take
-    # afresh, which they take out of line.
-    "lane_walk::watched": (SIMD + r"lane_walk::(?:watched|watched_each|detail::(?:group|each_lane|careful))"
+    # one, a lane alone over double, whose stretches run apart), and the
+    # bars whose sums they take afresh, which they take out of line.
+    "lane_walk::watched": (SIMD + r"lane_walk::(?:watched|watched_each|detail::(?:group|each_lane|careful|apart))"
                            r"<>\(\)",
                            {"baseline": 10, "x86_64_v3": 10}),
     # The stretches of a one-series loop between the bars whose sums it

@@ -29,31 +29,43 @@ template <class M>
 
 }  // namespace
 
-// The least and largest of 64 values and whether a NaN is among them: the
-// least and largest in two chains each, and a sum, which a NaN leaves NaN
-// (the least and largest pass it over; the sum of values that are no NaN is
-// NaN only where infinities of both signs meet, and then the block is only
-// looked at more closely).
-Range Range::of(const double* m) {
+// The least and largest absolute of n values and whether a NaN is among
+// them: four chains each of the least, the largest (both passing a NaN over)
+// and a sum of the absolutes, which is NaN only where a NaN is among them.
+Range Range::of(const double* m, std::size_t n) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   // Named, not arrays: the compiler keeps an array of vectors in memory.
-  Quad low0 = Quad::splat(kInf), low1 = low0, top0 = Quad::splat(-kInf), top1 = top0;
-  Quad sum0 = Quad::splat(0.0), sum1 = sum0;
-  for (std::int64_t g = 0; g < kBlock; g += 8) {
-    const Quad a = Quad::load(m + g), b = Quad::load(m + g + 4);
+  Quad low0 = Quad::splat(kInf), low1 = low0, low2 = low0, low3 = low0;
+  Quad top0 = Quad::splat(0.0), top1 = top0, top2 = top0, top3 = top0;
+  Quad sum0 = top0, sum1 = top0;
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const Quad a = numeric::abs(Quad::load(m + i)), b = numeric::abs(Quad::load(m + i + 4));
+    const Quad c = numeric::abs(Quad::load(m + i + 8)), d = numeric::abs(Quad::load(m + i + 12));
     low0 = numeric::min_or_second(a, low0);
     low1 = numeric::min_or_second(b, low1);
+    low2 = numeric::min_or_second(c, low2);
+    low3 = numeric::min_or_second(d, low3);
     top0 = numeric::max_or_second(a, top0);
     top1 = numeric::max_or_second(b, top1);
-    sum0 = sum0 + a;
-    sum1 = sum1 + b;
+    top2 = numeric::max_or_second(c, top2);
+    top3 = numeric::max_or_second(d, top3);
+    sum0 = sum0 + (a + b);
+    sum1 = sum1 + (c + d);
   }
-  const Quad least = numeric::min_or_second(low0, low1), most = numeric::max_or_second(top0, top1);
+  const Quad least = numeric::min_or_second(numeric::min_or_second(low0, low1), numeric::min_or_second(low2, low3));
+  const Quad most = numeric::max_or_second(numeric::max_or_second(top0, top1), numeric::max_or_second(top2, top3));
   const Quad sum = sum0 + sum1;
   Range r;
   r.low = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
   r.top = std::max(std::max(most[0], most[1]), std::max(most[2], most[3]));
   r.nan = (~four_bits(sum == sum) & 15u) != 0;
+  for (; i < n; ++i) {
+    const double v = std::fabs(m[i]);
+    r.low = v < r.low ? v : r.low;
+    r.top = v > r.top ? v : r.top;
+    r.nan = r.nan || v != v;
+  }
   return r;
 }
 
@@ -149,26 +161,30 @@ std::int64_t Decision::newest(std::uint64_t small, std::int64_t t, std::int64_t 
   return large == 0 ? last_ : t + (kBlock - 1) - std::countl_zero(large);
 }
 
-std::int64_t Decision::advance(const double* m, std::int64_t t, const std::int64_t end, Ranges* ranges) {
+bool Decision::settle(const Range& r, std::int64_t end) {
+  if (r.nan || r.low < floor_ || r.top > peak_) return false;
+  last_ = end - 1;
+  return true;
+}
+
+std::int64_t Decision::advance(const double* m, std::int64_t t, const std::int64_t end) {
   const std::int64_t origin = t;
+  bool settling = true;
   while (t < end) {
     if (peak_ != peak_) {  // a NaN was taken in: every bar counts as large
       last_ = end - 1;
       return end;
     }
-    // Blocks lie on the run's grid of 64 bars, where a shared range is known.
-    const std::int64_t n = std::min(kBlock - t % kBlock, end - t);
+    const std::int64_t n = std::min(kBlock, end - t);
     const double* b = m + (t - origin);
-    if (n == kBlock) {
-      // Every value's absolute within [floor, peak]: values of one sign
-      // (prices, volumes) are, where their least is not below the floor and
-      // their largest not above the peak.
-      const Range r = ranges != nullptr ? ranges->at(static_cast<std::size_t>(t / kBlock)) : Range::of(b);
-      if (!r.nan && r.low >= floor_ && r.top <= peak_) {
-        last_ = t + kBlock - 1;
+    // A block's range settles it where the blocks before it settled: where
+    // one did not, the next is looked at bar by bar at once.
+    if (n == kBlock && settling) {
+      if (settle(Range::of(b, kBlock), t + kBlock)) {
         t += kBlock;
         continue;
       }
+      settling = false;
     }
     std::uint64_t small, over;
     scan(b, n, floor_, peak_, small, over);
@@ -225,17 +241,14 @@ void Decision::restart(std::int64_t t, const Source& source) {
   }
 }
 
-Ranges::Ranges(const double* values, std::size_t bars)
-    : values_(values), blocks_(bars / static_cast<std::size_t>(kBlock)), found_(0) {}
+Ranges::Ranges(const double* values, std::size_t bars) : values_(values), bars_(bars) {}
 
-const Range& Ranges::at(std::size_t block) {
-  // A whole chunk at a time, as the decisions ask them.
-  constexpr std::size_t kPerChunk = Stretches::kChunk / static_cast<std::size_t>(kBlock);
-  while (found_ <= block) {
-    const std::size_t to = std::min(blocks_, found_ + kPerChunk);
-    for (; found_ < to; ++found_) ranges_.push_back(Range::of(values_ + found_ * kBlock));
+const Range& Ranges::at(std::size_t chunk) {
+  while (ranges_.size() <= chunk) {
+    const std::size_t from = ranges_.size() * Stretches::kChunk;
+    ranges_.push_back(Range::of(values_ + from, std::min(Stretches::kChunk, bars_ - from)));
   }
-  return ranges_[block];
+  return ranges_[chunk];
 }
 
 Watch seeded(std::uint64_t span, const Source& source) {
@@ -271,6 +284,8 @@ void Stretches::decide() {
   decided_ = std::min(bars_, chunk_ + kChunk);
   const auto from = static_cast<std::int64_t>(chunk_), to = static_cast<std::int64_t>(decided_);
   const std::size_t length = std::min(bars_, kChunk);
+  std::array<const double*, kMost> chunk_m{};
+  std::array<Range, kMost> ranges;
   for (std::size_t i = 0; i < count_; ++i) {
     auto& bits = fresh_[i];
     bits.fill(0);
@@ -292,6 +307,7 @@ void Stretches::decide() {
       m = kept;
     }
     if (d.every_bar()) {
+      if (!Range::of(m, static_cast<std::size_t>(to - from)).nan) continue;
       for (std::int64_t t = from; t < to; ++t)
         if (m[t - from] != m[t - from]) {
           d.take_nan(t);
@@ -300,14 +316,33 @@ void Stretches::decide() {
         }
       continue;
     }
+    // The chunk at once where it can; its range found once for the windows
+    // that read the same values.
+    Range range;
+    std::size_t same = i;
+    for (std::size_t j = 0; j < i && same == i; ++j)
+      if (m == chunk_m[j]) same = j;
+    if (same != i) range = ranges[same];
+    else if (ranges_[i] != nullptr) range = ranges_[i]->at(chunk_ / kChunk);
+    else range = Range::of(m, static_cast<std::size_t>(to - from));
+    ranges[i] = range;
+    chunk_m[i] = m;
+    if (d.settle(range, to)) continue;
     for (std::int64_t t = from; t < to;) {
-      const std::int64_t f = d.advance(m + (t - from), t, to, ranges_[i]);
+      const std::int64_t f = d.advance(m + (t - from), t, to);
       if (f >= to) break;
       bits[(f - from) / 64] |= std::uint64_t{1} << ((f - from) % 64);
       d.restart(f, sources_[i]);
       t = f + 1;
     }
   }
+  // The next chunk's values on their way into the cache while the loop runs
+  // this one: the decision is the first to read them, and a chunk is a page,
+  // where the processor's own prefetch stops.
+  const std::size_t ahead = std::min(bars_, decided_ + kChunk);
+  for (std::size_t i = 0; i < count_; ++i)
+    if (const double* v = sources_[i].values; v != nullptr && (i == 0 || v != sources_[i - 1].values))
+      for (std::size_t b = decided_; b < ahead; b += 8) __builtin_prefetch(v + b, 0, 3);
 }
 
 // A window summed afresh at every bar keeps the watch of its last window, or

@@ -41,6 +41,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -158,7 +159,12 @@ template <class Magnitude>
 Source source_of(const Magnitude& magnitude, const void* key = nullptr) {
   return {nullptr,
           [](const void* c, std::int64_t from, std::int64_t to, double* out) {
-            const Magnitude& m = *static_cast<const Magnitude*>(c);
+            // A copy: what it captured is then kept in registers, not read
+            // again after every store of a magnitude.
+            const Magnitude m = *static_cast<const Magnitude*>(c);
+            // The magnitudes never alias what they are found from: the loop
+            // then runs in vectors.
+#pragma GCC ivdep
             for (std::int64_t i = from; i < to; ++i) out[i - from] = m(i);
           },
           &magnitude, key};
@@ -169,29 +175,28 @@ struct Values {
   const double* values;
 };
 
-// The least and largest of a block of 64 values, and whether a NaN is among
-// them: where the values' absolutes are what a window takes in, a block
-// whose values are of one sign settles without a look at each.
+// The least and largest absolute of a stretch of values, and whether a NaN
+// is among them: a stretch whose every magnitude lies between a window's
+// floor and its peak settles without a look at each.
 struct Range {
   double low = 0.0;
   double top = 0.0;
   bool nan = false;
-  static Range of(const double* values);
+  static Range of(const double* values, std::size_t n);
 };
 
-// The ranges of a run's blocks of one series, found once for every window
+// The ranges of a run's chunks of one series, found once for every window
 // that takes in its values (the option lanes of one series), as they are
 // first asked.
 class Ranges {
  public:
   Ranges(const double* values, std::size_t bars);
   const double* values() const { return values_; }
-  const Range& at(std::size_t block);
+  const Range& at(std::size_t chunk);
 
  private:
   const double* values_;
-  std::size_t blocks_;
-  std::size_t found_;
+  std::size_t bars_;
   std::vector<Range> ranges_;
 };
 
@@ -205,9 +210,11 @@ class Decision {
   // Bars t .. end - 1, whose magnitudes are the absolutes of m[0 .. end - t):
   // the first after which the sums are taken afresh (then `restart`), or
   // `end`; the decision is past every bar before it.
-  // Blocks of 64 bars on the run's grid whose range `ranges` knows (values
-  // sources) are asked there.
-  std::int64_t advance(const double* m, std::int64_t t, std::int64_t end, Ranges* ranges = nullptr);
+  std::int64_t advance(const double* m, std::int64_t t, std::int64_t end);
+  // Bars t .. end - 1 at once where their magnitudes' range `r` lies between
+  // the floor and the peak: none of them moves the peak or leaves a window
+  // without a large value. Whether it did.
+  bool settle(const Range& r, std::int64_t end);
   // The sums were taken afresh after bar t: the peak becomes the window's
   // own, its magnitudes read from `source`.
   void restart(std::int64_t t, const Source& source);
@@ -340,11 +347,13 @@ template <class S, class Careful>
 }
 
 // Window k's magnitudes, as a Source reads them.
-template <class Magnitude>
+// Window K's magnitudes, as a Source reads them: K known where the loop
+// that fills them is compiled, so that a magnitude that tests which window
+// it is for loses the test, and the fill is one plain loop.
+template <class Magnitude, std::size_t K>
 struct Window {
-  const Magnitude* magnitude;
-  std::size_t k;
-  double operator()(std::int64_t i) const { return static_cast<double>((*magnitude)(k, i)); }
+  Magnitude magnitude;
+  double operator()(std::int64_t i) const { return static_cast<double>(magnitude(K, i)); }
 };
 
 // The loop's stretches as the decisions hand them out; each window's watch
@@ -376,12 +385,11 @@ S run(S s, const std::array<Watch*, N>& watches, const std::array<std::uint64_t,
     for (std::size_t k = 0; k < N; ++k) stretches.add(*watches[k], spans[k], Source::of_values(magnitude[k].values));
     return detail::stretches_of(stretches, s, watches, plain, careful);
   } else {
-    std::array<detail::Window<Magnitude>, N> windows;
-    for (std::size_t k = 0; k < N; ++k) {
-      windows[k] = {&magnitude, k};
-      stretches.add(*watches[k], spans[k], source_of(windows[k]));
-    }
-    return detail::stretches_of(stretches, s, watches, plain, careful);
+    return [&]<std::size_t... K>(std::index_sequence<K...>) {
+      const std::tuple<detail::Window<Magnitude, K>...> windows{detail::Window<Magnitude, K>{magnitude}...};
+      (stretches.add(*watches[K], spans[K], source_of(std::get<K>(windows))), ...);
+      return detail::stretches_of(stretches, s, watches, plain, careful);
+    }(std::make_index_sequence<N>{});
   }
 }
 

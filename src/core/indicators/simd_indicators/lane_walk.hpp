@@ -490,13 +490,21 @@ template <class W, bool Every, std::size_t G, template <class> class R, std::siz
 // its decisions name as walk_each runs them, and at those, and at every bar
 // where one of its windows is summed afresh at every bar, the bar stepped
 // and its windows' sums taken afresh.
+// A loop over a lane's bars out of line, its record in and out by value:
+// inlined into the walk that asks the decisions between its stretches, the
+// record is kept in memory, and every bar waits on a store and a load.
+template <class F, class... A>
+[[gnu::noinline]] auto apart(const F f, const A... a) {
+  return f(a...);
+}
+
 template <class W, std::size_t Taps, std::size_t Lines, class R, class Step>
 void each_lane(const std::array<const double*, Taps>& in, const std::array<double*, Lines>& out, R* const record,
                std::size_t run, Step& step) {
   constexpr std::size_t N = watch_of::windows<W>();
   Decisions<W, 1, N, Taps, R> decisions({in}, &record, run);
   // The record, the pointers and the bars by value, as in walk_each.
-  const auto bars = [&step]<bool Every>(R s, const std::array<const double*, Taps> src,
+  const auto bars = [&step]<bool Every>(std::bool_constant<Every>, R s, const std::array<const double*, Taps> src,
                                         const std::array<double*, Lines> dst, const std::size_t from,
                                         const std::size_t to) __attribute__((flatten)) {
     for (std::size_t t = from; t < to; ++t) {
@@ -512,7 +520,7 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
   };
   const auto careful = [&](R s, std::size_t t, unsigned fresh) __attribute__((always_inline)) {
     const R prior = s;
-    s = bars.template operator()<false>(s, in, out, t, t + 1);
+    s = bars(std::false_type{}, s, in, out, t, t + 1);
     std::array<const double*, Taps> at;
     for (std::size_t i = 0; i < Taps; ++i) at[i] = in[i] + t;
     const auto v = watch_of::refresh<W>(s, prior, at, fresh);
@@ -522,7 +530,7 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
   };
   // Bars each taking some windows afresh (those summed afresh at every
   // bar): the step, then the sums taken afresh, whose lines are the bar's.
-  const auto afresh = [&step]<bool Every>(R s, const std::array<const double*, Taps> src,
+  const auto afresh = [&step]<bool Every>(std::bool_constant<Every>, R s, const std::array<const double*, Taps> src,
                                           const std::array<double*, Lines> dst, const std::size_t from,
                                           const std::size_t to, const unsigned fresh) __attribute__((flatten)) {
     for (std::size_t t = from; t < to; ++t) {
@@ -547,11 +555,11 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
   window_watch::Stretch r;
   while (decisions.stretches.next(r)) {
     if (r.every != 0) {
-      s = every ? afresh.template operator()<true>(s, in, out, r.from, r.to, r.every)
-                : afresh.template operator()<false>(s, in, out, r.from, r.to, r.every);
+      s = every ? apart(afresh, std::true_type{}, s, in, out, r.from, r.to, r.every)
+                : apart(afresh, std::false_type{}, s, in, out, r.from, r.to, r.every);
     } else {
-      s = every ? bars.template operator()<true>(s, in, out, r.from, r.to)
-                : bars.template operator()<false>(s, in, out, r.from, r.to);
+      s = every ? apart(bars, std::true_type{}, s, in, out, r.from, r.to)
+                : apart(bars, std::false_type{}, s, in, out, r.from, r.to);
     }
     if (r.fresh != 0) s = careful(s, r.to, r.fresh);
   }
