@@ -302,7 +302,10 @@ void cycle_tested(typename L::RunningState& s, const double* newest, const doubl
     return watched<L>(
         r, newest, oldest, p, bars,
         [=](S q, std::size_t from, std::size_t to) {
-          for (std::size_t i = from; i < to; ++i) bar_into<L, Every>(q, newest, oldest, dst, w, w1, i);
+          for (std::size_t i = from; i < to; ++i) {
+            bar_into<L, Every>(q, newest, oldest, dst, w, w1, i);
+            window_watch::apart(sums_of(q).sum_y, sums_of(q).sum_xy);
+          }
           return q;
         },
         [=](S& q, std::size_t i) { bar_into<L, Every>(q, newest, oldest, dst, w, w1, i); });
@@ -339,9 +342,13 @@ void cycle_main(typename L::RunningState& s, const double* newest, const double*
               const auto v = L::two_bars(q, newest + i, oldest + i, w, w1);
               dst[i] = v[0][0];
               dst[i + 1] = v[1][0];
+              window_watch::apart(sums_of(q).sum_y, sums_of(q).sum_xy);
             }
           }
-          for (; i < to; ++i) dst[i] = L::template bar<false>(q, newest[i], oldest[i], w, w1)[0];
+          for (; i < to; ++i) {
+            dst[i] = L::template bar<false>(q, newest[i], oldest[i], w, w1)[0];
+            window_watch::apart(sums_of(q).sum_y, sums_of(q).sum_xy);
+          }
           return q;
         },
         [=](S& q, std::size_t i) { dst[i] = L::template bar<false>(q, newest[i], oldest[i], w, w1)[0]; });

@@ -43,9 +43,7 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
   const auto plain = [=](Sums s, std::size_t from, std::size_t to) {
     for (std::size_t j = from; j < to; ++j) {
       move(s, close_in[j], volume_in[j], c[j], v[j]);
-      // Two registers: packed as one pair the compiler keeps the sums in
-      // memory, and every bar waits on the last one's store.
-      asm("" : "+x"(s.sum), "+x"(s.vol_sum));
+      window_watch::apart(s.sum, s.vol_sum);
       o[j] = average(s);
     }
     return s;

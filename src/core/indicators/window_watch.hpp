@@ -162,9 +162,6 @@ Source source_of(const Magnitude& magnitude, const void* key = nullptr) {
             // A copy: what it captured is then kept in registers, not read
             // again after every store of a magnitude.
             const Magnitude m = *static_cast<const Magnitude*>(c);
-            // The magnitudes never alias what they are found from: the loop
-            // then runs in vectors.
-#pragma GCC ivdep
             for (std::int64_t i = from; i < to; ++i) out[i - from] = m(i);
           },
           &magnitude, key};
@@ -326,6 +323,12 @@ class Stretches {
 // The sums go in and out by value: a loop whose sums are reachable through
 // a reference keeps them in memory, every store of an output possibly
 // aliasing them.
+// Two sums a loop carries from bar to bar, each in a register of its own:
+// sums that come in by value as a pair and move alike, the compiler packs
+// into one vector built in memory, and every bar then waits on the store of
+// the one before. Called after each bar's move.
+[[gnu::always_inline]] inline void apart(double& a, double& b) { asm("" : "+x"(a), "+x"(b)); }
+
 namespace detail {
 
 // A stretch of a loop's plain bars, a function of its own: inlined into
@@ -334,14 +337,15 @@ namespace detail {
 // closure goes by value: through a reference, what it captured is loaded
 // again after every output store.
 template <class S, class Plain>
-[[gnu::noinline]] S plain_stretch(Plain plain, S s, std::size_t from, std::size_t to) {
+[[gnu::noinline, gnu::flatten]] S plain_stretch(Plain plain, S s, std::size_t from, std::size_t to) {
   return plain(s, from, to);
 }
 
 // A stretch of bars each of which takes some windows afresh (those summed
-// afresh at every bar), out of line for the same reasons.
+// afresh at every bar, or the one bar after which the windows in `every`
+// are taken afresh), out of line for the same reasons.
 template <class S, class Careful>
-[[gnu::noinline]] S every_stretch(Careful careful, S s, std::size_t from, std::size_t to, unsigned every) {
+[[gnu::noinline, gnu::flatten]] S every_stretch(Careful careful, S s, std::size_t from, std::size_t to, unsigned every) {
   for (std::size_t t = from; t < to; ++t) s = careful(s, t, every);
   return s;
 }
@@ -364,7 +368,7 @@ S stretches_of(Stretches& stretches, S s, const std::array<Watch*, N>& watches, 
   while (stretches.next(r)) {
     if (r.every == 0) s = plain_stretch(plain, s, r.from, r.to);
     else s = every_stretch(careful, s, r.from, r.to, r.every);
-    if (r.fresh != 0) s = careful(s, r.to, r.fresh);
+    if (r.fresh != 0) s = every_stretch(careful, s, r.to, r.to + 1, r.fresh);
   }
   for (std::size_t k = 0; k < N; ++k) *watches[k] = stretches.watch(k);
   return s;
