@@ -353,10 +353,10 @@ WALK_PLACES = re.compile("|".join(f"(?:{pattern})" for pattern, _ in WALKS.value
 
 # Called with a lambda, but once a pass: a ring pass's rings, each taken
 # through the kernel's lambda; a pair's records gathered before its pass and
-# scattered after it; the blocks' ranges that the lanes of a watched walk
-# share, found before their passes.
+# scattered after it; a one-series loop's run through its decisions, which
+# calls its stretches.
 ONCE_A_PASS = re.compile(SIMD + r"ring_pass::Rings<>::Rings<>\(\)|" + SIMD + r"lane_walk::(?:gather|scatter)<>\(\)::"
-                         r"|" + SIMD + r"lane_walk::detail::shared_ranges<>\(\)")
+                         r"|(?:^|\s)orvik::indicators::window_watch::(?:run|detail::stretches_of)<>\(\)")
 # Bars a watch could not settle (a value far beyond its window, a window of
 # zeros), taken out of line on purpose, where a call of the step costs less
 # than the bar's taking its sums afresh: their own calls are not looked at.
