@@ -175,7 +175,9 @@ std::int64_t Decision::advance(const double* m, std::int64_t t, const std::int64
       last_ = end - 1;
       return end;
     }
-    const std::int64_t n = std::min(kBlock, end - t);
+    // Blocks on the run's grid: after a bar that took its sums afresh, the
+    // rest of its block is scanned, not a block's range found again.
+    const std::int64_t n = std::min(kBlock - t % kBlock, end - t);
     const double* b = m + (t - origin);
     // A block's range settles it where the blocks before it settled: where
     // one did not, the next is looked at bar by bar at once.
