@@ -319,9 +319,9 @@ WALKS = {
                                "|" + RUNNING + r"(?:cvi|trvi|mass|hma|adxr)_simd::",
                                {"baseline": 10, "x86_64_v3": 10}),
     # The walks of the lanes that forget a large value (a pair or a group of
-    # one, a lane alone over double, whose stretches run apart), and the
+    # one, a lane alone over double, whose stretches run out of line), and the
     # bars whose sums they take afresh, which they take out of line.
-    "lane_walk::watched": (SIMD + r"lane_walk::(?:watched|watched_each|detail::(?:group|each_lane|careful|apart))"
+    "lane_walk::watched": (SIMD + r"lane_walk::(?:watched|watched_each|detail::(?:group|each_lane|careful|out_of_line))"
                            r"<>\(\)",
                            {"baseline": 10, "x86_64_v3": 10}),
     # The stretches of a one-series loop between the bars whose sums it

@@ -61,13 +61,6 @@ constexpr std::uint64_t min_data(std::uint64_t period) { return period + 1; }
 // Seed over the first `period` values, added one at a time in order.
 inline double seed_sum(std::span<const double> series, std::uint64_t period) {
   double sum = 0.0;
-  if (period <= 3) {
-    // The short windows summed at every bar: without the loop's branches.
-    if (period > 0) sum = sum + series[0];
-    if (period > 1) sum = sum + series[1];
-    if (period > 2) sum = sum + series[2];
-    return sum;
-  }
   for (std::uint64_t k = 0; k < period; ++k) sum = sum + series[k];
   return sum;
 }

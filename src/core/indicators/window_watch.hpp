@@ -28,7 +28,8 @@
 // every bit is what the slide gives.
 //
 // The decision stands apart from the loops (`Stretches`, compiled once): it
-// reads a stretch of magnitudes ahead of the loop, 64 bars at a time, and
+// reads a chunk of magnitudes ahead of the loop, settling it at once where
+// its range allows and 64 bars at a time where not, and
 // hands the loop the stretches of bars that run as they always ran and the
 // bars between them whose sums are taken afresh. A one-series loop takes it
 // through `run`, lanes through `lane_walk::watched`.
@@ -278,7 +279,7 @@ class Stretches {
   Stretches& operator=(const Stretches&) = delete;
 
   // Window `size()` from here on, from its saved watch; `ranges`, where
-  // given, the blocks of the values `source` reads.
+  // given, the chunks' ranges of the values `source` reads.
   void add(const Watch& w, std::uint64_t span, const Source& source, Ranges* ranges = nullptr);
   std::size_t size() const { return count_; }
   // Whether window i is summed afresh at every bar (until a NaN stops it).
@@ -312,6 +313,12 @@ class Stretches {
   std::vector<double> magnitudes_;
 };
 
+// Two sums a loop carries from bar to bar, each in a register of its own:
+// sums that come in by value as a pair and move alike, the compiler packs
+// into one vector built in memory, and every bar then waits on the store of
+// the one before. Called after each bar's move.
+[[gnu::always_inline]] inline void apart(double& a, double& b) { asm("" : "+x"(a), "+x"(b)); }
+
 // The one way a one-series loop takes the rule: bars [0, n) of a loop whose
 // sums, carried in `s`, slide over N windows (watches[k], of span spans[k]):
 //   magnitude(k, i) -> double: what bar i takes into window k's sums, for
@@ -323,12 +330,6 @@ class Stretches {
 // The sums go in and out by value: a loop whose sums are reachable through
 // a reference keeps them in memory, every store of an output possibly
 // aliasing them.
-// Two sums a loop carries from bar to bar, each in a register of its own:
-// sums that come in by value as a pair and move alike, the compiler packs
-// into one vector built in memory, and every bar then waits on the store of
-// the one before. Called after each bar's move.
-[[gnu::always_inline]] inline void apart(double& a, double& b) { asm("" : "+x"(a), "+x"(b)); }
-
 namespace detail {
 
 // A stretch of a loop's plain bars, a function of its own: inlined into
@@ -350,7 +351,6 @@ template <class S, class Careful>
   return s;
 }
 
-// Window k's magnitudes, as a Source reads them.
 // Window K's magnitudes, as a Source reads them: K known where the loop
 // that fills them is compiled, so that a magnitude that tests which window
 // it is for loses the test, and the fill is one plain loop.

@@ -486,18 +486,18 @@ template <class W, bool Every, std::size_t G, template <class> class R, std::siz
   return gather<G, R>(parts);
 }
 
-// One lane alone over double, its record at `record`: the bars between those
-// its decisions name as walk_each runs them, and at those, and at every bar
-// where one of its windows is summed afresh at every bar, the bar stepped
-// and its windows' sums taken afresh.
 // A loop over a lane's bars out of line, its record in and out by value:
 // inlined into the walk that asks the decisions between its stretches, the
 // record is kept in memory, and every bar waits on a store and a load.
 template <class F, class... A>
-[[gnu::noinline]] auto apart(const F f, const A... a) {
+[[gnu::noinline]] auto out_of_line(const F f, const A... a) {
   return f(a...);
 }
 
+// One lane alone over double, its record at `record`: the bars between those
+// its decisions name as walk_each runs them, and at those, and at every bar
+// where one of its windows is summed afresh at every bar, the bar stepped
+// and its windows' sums taken afresh.
 template <class W, std::size_t Taps, std::size_t Lines, class R, class Step>
 void each_lane(const std::array<const double*, Taps>& in, const std::array<double*, Lines>& out, R* const record,
                std::size_t run, Step& step) {
@@ -555,11 +555,11 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
   window_watch::Stretch r;
   while (decisions.stretches.next(r)) {
     if (r.every != 0) {
-      s = every ? apart(afresh, std::true_type{}, s, in, out, r.from, r.to, r.every)
-                : apart(afresh, std::false_type{}, s, in, out, r.from, r.to, r.every);
+      s = every ? out_of_line(afresh, std::true_type{}, s, in, out, r.from, r.to, r.every)
+                : out_of_line(afresh, std::false_type{}, s, in, out, r.from, r.to, r.every);
     } else {
-      s = every ? apart(bars, std::true_type{}, s, in, out, r.from, r.to)
-                : apart(bars, std::false_type{}, s, in, out, r.from, r.to);
+      s = every ? out_of_line(bars, std::true_type{}, s, in, out, r.from, r.to)
+                : out_of_line(bars, std::false_type{}, s, in, out, r.from, r.to);
     }
     if (r.fresh != 0) s = careful(s, r.to, r.fresh);
   }
