@@ -44,7 +44,23 @@ struct State {
 // The sums over series[1 .. p), plain products and sums in increasing x;
 // series[0] never enters a window. Needs p >= 1 and p values. The watch is
 // left unset: the warm-ups set it (watch_of), a refresh keeps the run's.
-State seed(std::span<const double> series, std::uint64_t period);
+inline State seed(std::span<const double> series, std::uint64_t period) {
+  ORVIK_ASSERT(period >= 1 && series.size() >= period, "regression seed over too short a series");
+  double sx = 0.0, sx2 = 0.0, sy = 0.0, sxy = 0.0;
+  for (std::uint64_t k = 1; k < period; ++k) {
+    const double x = static_cast<double>(k);
+    const double y = series[k];
+    sx = sx + x;
+    sx2 = x * x + sx2;
+    sy = y + sy;
+    sxy = y * x + sxy;
+  }
+  const double p = static_cast<double>(period);
+  sx = sx + p;
+  // p·p as an integer product, exact for every period a series can hold.
+  sx2 = static_cast<double>(period * period) + sx2;
+  return {.sum_x = sx, .sum_y = sy, .sum_xy = sxy, .per = 1.0 / (sx2 * p - sx * sx), .watch = {}};
+}
 
 // The values a window's sums hold between bars: p − 1.
 constexpr std::uint64_t span(std::uint64_t period) { return period - 1; }

@@ -68,6 +68,22 @@ inline void seed_rounded(S& s, std::uint64_t n, Value&& value) {
   }
 }
 
+// In the header: a walk takes a short window's sums afresh at every bar.
+inline State State::fused_sums(std::span<const double> values) {
+  State s;
+  for (const double x : values) {
+    s.sum = s.sum + x;
+    s.sum_sq = std::fma(x, x, s.sum_sq);
+  }
+  return s;
+}
+
+inline State State::rounded_sums(std::span<const double> values, double zero) {
+  State s{zero, zero, {}};
+  seed_rounded(s, values.size(), [&](std::uint64_t j) { return values[j]; });
+  return s;
+}
+
 // A still window's running sums give the rounding residue of their
 // cancellation, not 0: it grows with the history behind the window and
 // differs between seedings (1e-6 at a price of 100 on one path, the floor on

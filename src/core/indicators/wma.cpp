@@ -18,12 +18,6 @@ window_watch::Watch State::watch_of(std::span<const double> values) {
   return window_watch::seeded(values.size(), [&](std::int64_t k) { return std::fabs(values[k]); });
 }
 
-State State::sums_of(std::span<const double> values) {
-  State s;
-  seed_sums(s, values.size(), [&](std::uint64_t j) { return values[j]; });
-  return s;
-}
-
 Multipliers multipliers(std::uint64_t period) {
   const double w = static_cast<double>(period);
   return {1.0 / w, ((w + 1.0) * w) * 0.5, w};

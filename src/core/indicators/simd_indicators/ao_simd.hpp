@@ -107,7 +107,7 @@ struct Watched {
   static constexpr std::size_t values = 0;
   static std::uint64_t span(const Lane<double>&, std::size_t k) { return k == 0 ? core::kShort : core::kLong; }
   template <std::size_t Taps>
-  static std::array<double, 3> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, Taps>& at,
+  [[gnu::always_inline]] static std::array<double, 3> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, Taps>& at,
                                        unsigned due) {
     if ((due & 1u) != 0) s.short_sum = core::afresh(at[1] + 1, core::kShort);
     if ((due & 2u) != 0) s.long_sum = core::afresh(at[2] + 1, core::kLong);

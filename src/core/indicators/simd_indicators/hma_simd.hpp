@@ -91,7 +91,7 @@ struct InnerWatch {
     return k == 0 ? r.period : r.period >> 1;
   }
   template <class R, std::size_t Taps>
-  static std::array<double, 1> refresh(R& after, const R&, const std::array<const double*, Taps>& at,
+  [[gnu::always_inline]] static std::array<double, 1> refresh(R& after, const R&, const std::array<const double*, Taps>& at,
                                        unsigned fresh) {
     const auto afresh = [](Window<double>& w, const double* oldest, std::uint64_t count) {
       const wma::State f = wma::State::sums_of({oldest + 1, count});
@@ -121,7 +121,7 @@ struct OuterWatch {
     return r.slots;
   }
   template <class R, std::size_t Taps>
-  static std::array<double, 1> refresh(R& after, const R&, const std::array<const double*, Taps>& at) {
+  [[gnu::always_inline]] static std::array<double, 1> refresh(R& after, const R&, const std::array<const double*, Taps>& at) {
     const double* const oldest = at[1];
     const hma::Constants<double> c{after.s, after.ds, 0.0, 0.0, 0.0, 0.0};
     const hma::Outer o = hma::outer_sums([&](std::uint64_t k) { return oldest[k]; }, after.slots, c);

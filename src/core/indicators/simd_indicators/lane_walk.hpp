@@ -500,9 +500,9 @@ template <class F, class... A>
 // and its windows' sums taken afresh.
 template <class W, std::size_t Taps, std::size_t Lines, class R, class Step>
 void each_lane(const std::array<const double*, Taps>& in, const std::array<double*, Lines>& out, R* const record,
-               std::size_t run, Step& step) {
+               std::size_t run, Step& step, Shared* shared = nullptr) {
   constexpr std::size_t N = watch_of::windows<W>();
-  Decisions<W, 1, N, Taps, R> decisions({in}, &record, run);
+  Decisions<W, 1, N, Taps, R> decisions({in}, &record, run, shared);
   // The record, the pointers and the bars by value, as in walk_each.
   const auto bars = [&step]<bool Every>(std::bool_constant<Every>, R s, const std::array<const double*, Taps> src,
                                         const std::array<double*, Lines> dst, const std::size_t from,
@@ -530,10 +530,13 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
   };
   // Bars each taking some windows afresh (those summed afresh at every
   // bar): the step, then the sums taken afresh, whose lines are the bar's.
-  const auto afresh = [&step]<bool Every>(std::bool_constant<Every>, R s, const std::array<const double*, Taps> src,
-                                          const std::array<double*, Lines> dst, const std::size_t from,
-                                          const std::size_t to, const unsigned fresh) __attribute__((flatten)) {
-    for (std::size_t t = from; t < to; ++t) {
+  const auto afresh = [&step]<bool Every, std::uint64_t Span>(
+                          std::bool_constant<Every>, std::integral_constant<std::uint64_t, Span>, R s,
+                          const std::array<const double*, Taps> src, const std::array<double*, Lines> dst,
+                          const std::size_t from, const std::size_t to, const unsigned fresh) __attribute__((flatten)) {
+    const auto bar = [&](std::size_t t) __attribute__((always_inline)) {
+      if constexpr (Span != 0)
+        if (watch_of::span<W>(s, 0) != Span) __builtin_unreachable();
       const R prior = s;
       std::array<double, Taps> x;
       std::array<const double*, Taps> at;
@@ -547,7 +550,14 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
 #pragma GCC unroll 16
       for (std::size_t k = 0; k < Lines; ++k)
         if (Every || dst[k] != nullptr) dst[k][t] = v[k];
-    }
+    };
+    std::size_t t = from;
+    if constexpr (Span != 0)
+      for (; t + 2 <= to; t += 2) {
+        bar(t);
+        bar(t + 1);
+      }
+    for (; t < to; ++t) bar(t);
     return s;
   };
   const bool every = std::ranges::none_of(out, [](const double* o) { return o == nullptr; });
@@ -555,8 +565,20 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
   window_watch::Stretch r;
   while (decisions.stretches.next(r)) {
     if (r.every != 0) {
-      s = every ? out_of_line(afresh, std::true_type{}, s, in, out, r.from, r.to, r.every)
-                : out_of_line(afresh, std::false_type{}, s, in, out, r.from, r.to, r.every);
+      const auto by = [&](auto span) {
+        return every ? out_of_line(afresh, std::true_type{}, span, s, in, out, r.from, r.to, r.every)
+                     : out_of_line(afresh, std::false_type{}, span, s, in, out, r.from, r.to, r.every);
+      };
+      if constexpr (N == 1) {
+        switch (watch_of::span<W>(s, 0)) {
+          case 1: s = by(std::integral_constant<std::uint64_t, 1>{}); break;
+          case 2: s = by(std::integral_constant<std::uint64_t, 2>{}); break;
+          case 3: s = by(std::integral_constant<std::uint64_t, 3>{}); break;
+          default: s = by(std::integral_constant<std::uint64_t, 0>{});
+        }
+      } else {
+        s = by(std::integral_constant<std::uint64_t, 0>{});
+      }
     } else {
       s = every ? out_of_line(bars, std::true_type{}, s, in, out, r.from, r.to)
                 : out_of_line(bars, std::false_type{}, s, in, out, r.from, r.to);
@@ -628,7 +650,7 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
   for (std::size_t j = 0; j < K; ++j) {
     bool afresh = K == 1;
     for (std::size_t k = 0; k < N; ++k) afresh = afresh || watch_of::span<W>(*states[j], k) <= window_watch::kShort;
-    if (afresh) detail::each_lane<W>(taps[j], lines[j], states[j], run, step);
+    if (afresh) detail::each_lane<W>(taps[j], lines[j], states[j], run, step, &shared);
     else paired[pairs++] = j;
   }
   if (pairs % 2 == 1) {

@@ -94,7 +94,8 @@ struct Watched {
     return linreg::span(s.period);
   }
   template <class R>
-  static std::array<double, L::outputs> refresh(R& after, const R& before, const std::array<const double*, 2>& at) {
+  [[gnu::always_inline]] static std::array<double, L::outputs> refresh(R& after, const R& before,
+                                                                       const std::array<const double*, 2>& at) {
     R bar = before;
     const std::array<double, L::outputs> v = L::template bar<true>(bar, *at[0], *at[1], bar.w, bar.w1);
     linreg::take_afresh(after, at[1], after.period);

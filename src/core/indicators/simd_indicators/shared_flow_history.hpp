@@ -180,7 +180,7 @@ struct Watched {
   // Both sums from the window after the bar, as the one-series step takes
   // its own.
   template <std::size_t Taps>
-  static std::array<double, 1> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, Taps>& at) {
+  [[gnu::always_inline]] static std::array<double, 1> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, Taps>& at) {
     double a = 0.0, b = 0.0;
     for (std::uint64_t k = 1; k <= s.period; ++k) {
       a = a + at[2][k];

@@ -38,7 +38,7 @@ struct WatchedSum {
     return s.period;
   }
   template <class R, std::size_t Taps>
-  static auto refresh(R& s, const R&, const std::array<const double*, Taps>& at) {
+  [[gnu::always_inline]] static auto refresh(R& s, const R&, const std::array<const double*, Taps>& at) {
     s.sum = indicators::sma::seed_sum({at[1] + 1, s.period}, s.period);
     return Lines::of(s, at, s.multiplier * s.sum);
   }

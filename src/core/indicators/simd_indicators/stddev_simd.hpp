@@ -129,7 +129,7 @@ struct Watched {
     return static_cast<std::uint64_t>(s.count);
   }
   template <class R>
-  static auto refresh(R& s, const R&, const std::array<const double*, 2>& at) {
+  [[gnu::always_inline]] static auto refresh(R& s, const R&, const std::array<const double*, 2>& at) {
     const std::span<const double> window(at[1] + 1, span(s));
     const stddev::State fresh = Rounded ? stddev::State::rounded_sums(window) : stddev::State::fused_sums(window);
     s.sum = fresh.sum;

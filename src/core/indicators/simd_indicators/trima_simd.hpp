@@ -43,7 +43,7 @@ using SimdState = Lane<orvik::numeric::Lanes<K>>;
 struct Watched {
   static constexpr std::size_t values = 0;  // the sums take in the first tap's values
   static std::uint64_t span(const Lane<double>& s) { return static_cast<std::uint64_t>(s.count) - 1; }
-  static std::array<double, 1> refresh(Lane<double>& s, const Lane<double>& before,
+  [[gnu::always_inline]] static std::array<double, 1> refresh(Lane<double>& s, const Lane<double>& before,
                                        const std::array<const double*, 4>& at) {
     const auto p = static_cast<std::uint64_t>(s.count);
     if (p >= 3) {

@@ -189,13 +189,15 @@ struct OptionWatch {
     return magnitude<T>(at, t, 0);
   }
   static std::uint64_t span(const R& r) { return r.backs[0]; }
-  static std::array<double, W::lines> refresh(R& after, const R& before, const std::array<const double*, Taps>& at) {
+  [[gnu::always_inline]] static std::array<double, W::lines> refresh(R& after, const R& before, const std::array<const double*, Taps>& at) {
     return refresh(after, before, at, 1u);
   }
 
   static std::uint64_t span(const R& r, std::size_t k) { return r.backs[k]; }
-  static std::array<double, W::lines> refresh(R& after, const R&, const std::array<const double*, Taps>& at,
+  [[gnu::always_inline]] static std::array<double, W::lines> refresh(R& after, const R&, const std::array<const double*, Taps>& at,
                                               unsigned fresh) {
+    // Unrolled: a record's window indexed by a loop variable lives in memory.
+#pragma GCC unroll 8
     for (std::size_t k = 0; k < W::backs; ++k) {
       if (((fresh >> k) & 1u) == 0) continue;
       const auto first = 1 - static_cast<std::ptrdiff_t>(after.backs[k]);
