@@ -7,15 +7,6 @@
 
 namespace orvik::indicators::trima {
 
-Weights Weights::of(std::uint64_t period) {
-  const std::uint64_t half = period >> 1;
-  const std::uint64_t trail = period - half;
-  return {.lead_start = (period | 1) - half,
-          .trail_len = trail,
-          .multiplier = 1.0 / static_cast<double>((half + 1) * trail),
-          .period = period};
-}
-
 State State::init_state(std::span<const double> values, std::uint64_t period) {
   State s = sums_of(values, period);
   // Periods below 3 keep no running sum, and watch none.
@@ -26,21 +17,6 @@ State State::init_state(std::span<const double> values, std::uint64_t period) {
 
 window_watch::Watch State::watch_of(std::span<const double> values) {
   return window_watch::seeded(values.size(), [&](std::int64_t k) { return std::fabs(values[k]); });
-}
-
-State State::sums_of(std::span<const double> values, std::uint64_t period) {
-  const Weights w = Weights::of(period);
-  const std::uint64_t n = std::min<std::uint64_t>(period == 0 ? 0 : period - 1, values.size());
-  State s;
-  double weight = 1.0;
-  for (std::uint64_t k = 0; k < n; ++k) {
-    if (k >= w.lead_start) s.lead_sum = s.lead_sum + values[k];
-    if (k < w.trail_len) s.trail_sum = s.trail_sum + values[k];
-    s.weight_sum = s.weight_sum + weight * values[k];
-    if (k + 1 < w.trail_len) weight += 1.0;
-    if (k + 1 >= w.lead_start) weight -= 1.0;
-  }
-  return s;
 }
 
 namespace {
