@@ -47,13 +47,6 @@ struct Carried {
 
 window_watch::Watch seeded_watch(const double* w, std::uint64_t period) { return change_watch::seeded(w, period); }
 
-State State::init_state(std::span<const double> series, std::uint64_t period) {
-  State s;
-  const std::uint64_t last = std::min<std::uint64_t>(period, series.empty() ? 0 : series.size() - 1);
-  seed_changes(s, last, [&](std::uint64_t i) { return series[i]; });
-  return s;
-}
-
 IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period, const State& state) {
   IndicatorState s;
   s.real.assign(series.end() - static_cast<std::ptrdiff_t>(period + 1), series.end());

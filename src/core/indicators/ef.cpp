@@ -7,12 +7,6 @@
 
 namespace orvik::indicators::ef {
 
-double seed_path(std::span<const double> values, std::uint64_t p) {
-  double path = -0.0;
-  for (std::uint64_t k = 1; k <= p; ++k) path = path + std::fabs(values[k] - values[k - 1]);
-  return path;
-}
-
 double init(std::span<const double> series, std::uint64_t p, std::span<double> out) {
   const double path = seed_path(series, p);
   out[0] = ratio(series[p] - series[0], path);

@@ -59,7 +59,12 @@ inline T step(T& path, const T& x, const T& prev, const T& far, const T& far_pre
 }
 
 // The path over values[0 .. p]: from -0.0, the changes added left to right.
-double seed_path(std::span<const double> values, std::uint64_t p);
+// In the header: a walk takes a short window's sums afresh at every bar.
+inline double seed_path(std::span<const double> values, std::uint64_t p) {
+  double path = -0.0;
+  for (std::uint64_t k = 1; k <= p; ++k) path = path + std::fabs(values[k] - values[k - 1]);
+  return path;
+}
 
 // The bar whose value is w[p + 1], its path taken afresh over w[1 .. p + 1]
 // as the seed takes it: the path, and the bar's ratio.

@@ -52,13 +52,6 @@ void cycle(std::span<const double> x, std::uint64_t p, State& state, std::span<d
 
 }  // namespace
 
-double changes(const double* x, std::uint64_t period) {
-  const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(period);
-  double fresh = 0.0;
-  for (std::ptrdiff_t i = 1 - p; i <= 0; ++i) fresh += std::abs(x[i] - x[i - 1]);
-  return fresh;
-}
-
 window_watch::Watch seeded_watch(const double* x, std::uint64_t period) {
   return change_watch::seeded(x - static_cast<std::ptrdiff_t>(period), period);
 }

@@ -295,12 +295,13 @@ template <class W, class T, std::size_t Taps>
   else return W::template magnitude<T>(at, t, k);
 }
 template <class W, class R>
-std::uint64_t span(const R& r, std::size_t k) {
+[[gnu::always_inline]] inline std::uint64_t span(const R& r, std::size_t k) {
   if constexpr (windows<W>() == 1) return W::span(r);
   else return W::span(r, k);
 }
 template <class W, class R, std::size_t Taps>
-auto refresh(R& after, const R& before, const std::array<const double*, Taps>& at, unsigned fresh) {
+[[gnu::always_inline]] inline auto refresh(R& after, const R& before, const std::array<const double*, Taps>& at,
+                                           unsigned fresh) {
   if constexpr (windows<W>() == 1) return W::refresh(after, before, at);
   else return W::refresh(after, before, at, fresh);
 }

@@ -189,6 +189,7 @@ struct Watched {
     s.a = a;
     s.b = b;
     std::array<double, Taps> x;
+#pragma GCC unroll 16
     for (std::size_t i = 0; i < Taps; ++i) x[i] = at[i][0];
     return {value_of<F>(s, x)};
   }
