@@ -523,8 +523,11 @@ TEST(MswLanes, OptionLanesEqualTheirSlideAloneBitForBit) {
       sine.push_back(v[0]);
       lead.push_back(v[1]);
     }
-    expect_same(got[0], sine, "sine");
-    expect_same(got[1], lead, "lead");
+    // A window short enough to be summed afresh at every bar is not slid.
+    if (p > orvik::indicators::window_watch::kShort) {
+      expect_same(got[0], sine, "sine");
+      expect_same(got[1], lead, "lead");
+    }
     expect_same(got, one_lane_run(x, p), "one lane");
   };
   for (std::size_t k = 0; k < 4; ++k) {
@@ -540,6 +543,12 @@ TEST(MswLanes, OptionLanesEqualTheirSlideAloneBitForBit) {
     SCOPED_TRACE(ps[k]);
     check(sixteen->outputs[k], ps[k]);
   }
+  // A window of three summed afresh at every bar, as the one-series path
+  // sums it: the phases' last bits apart, not a slide's drift as well.
+  auto three = msw::indicator(in(x), {3.0});
+  ASSERT_TRUE(three);
+  for (std::size_t i = 0; i < three->outputs[0].size(); ++i)
+    EXPECT_NEAR(sixteen->outputs[6][0][i], three->outputs[0][i], 1e-14) << i;
   // Against the one-series path: the last bits only.
   auto one = msw::indicator(in(x), {14.0});
   ASSERT_TRUE(one);

@@ -163,7 +163,19 @@ Source source_of(const Magnitude& magnitude, const void* key = nullptr) {
             // A copy: what it captured is then kept in registers, not read
             // again after every store of a magnitude.
             const Magnitude m = *static_cast<const Magnitude*>(c);
-            for (std::int64_t i = from; i < to; ++i) out[i - from] = m(i);
+            std::int64_t i = from;
+            // Four at a time, all four found before any is stored: a store
+            // might alias what the next one reads, so one at a time they
+            // stay scalar; so they become one vector each of loads,
+            // arithmetic and store.
+            for (; i + 4 <= to; i += 4) {
+              double q[4];
+#pragma GCC unroll 4
+              for (std::int64_t k = 0; k < 4; ++k) q[k] = m(i + k);
+#pragma GCC unroll 4
+              for (std::int64_t k = 0; k < 4; ++k) out[i + k - from] = q[k];
+            }
+            for (; i < to; ++i) out[i - from] = m(i);
           },
           &magnitude, key};
 }
@@ -436,5 +448,3 @@ struct Serde<indicators::window_watch::Watches<N>> {
 
 }  // namespace orvik::json
 
-// While the loops move to run and lane_walk::watched.
-#include "indicators/window_watch_legacy.hpp"

@@ -738,28 +738,3 @@ std::size_t run_of(road_train::LaneOutputs<K> outputs) {
 }
 
 }  // namespace orvik::indicators::simd_indicators::lane_walk
-
-// While the walks of their own move to `watched`.
-namespace orvik::indicators::simd_indicators::lane_walk::detail {
-
-// f(i) for i = 0 .. N - 1, i a constant: a pair's trackers indexed by a loop
-// variable would live in memory.
-template <std::size_t N, class F>
-[[gnu::always_inline]] inline void each_of(F&& f) {
-  [&]<std::size_t... i>(std::index_sequence<i...>) __attribute__((always_inline)) {
-    (f(std::integral_constant<std::size_t, i>{}), ...);
-  }(std::make_index_sequence<N>{});
-}
-
-// The magnitude of what lane g takes into window k at bar t (over double) or
-// at bars t .. t + 3 (over a Quad).
-template <class W, class T, std::size_t G, std::size_t Taps>
-[[gnu::always_inline]] inline T magnitude_at(const std::array<std::array<const double*, G>, Taps>& src, std::size_t g,
-                                             std::size_t k, std::ptrdiff_t t) {
-  std::array<const double*, Taps> at;
-#pragma GCC unroll 16
-  for (std::size_t i = 0; i < Taps; ++i) at[i] = src[i][g];
-  return watch_of::magnitude<W, T>(at, t, k);
-}
-
-}  // namespace orvik::indicators::simd_indicators::lane_walk::detail
