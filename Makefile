@@ -68,10 +68,16 @@ clang: venv system
 
 # make bench BARS=2000 times short series (the default is 1,000,000 bars);
 # BENCH takes bench/run.py's other arguments (indicator names, --spread).
+# Then every indicator whose windowed sums forget a large value, on each
+# awkward kind of data against a walk that stays positive, at the windows
+# of AWKWARD_PERIODS over AWKWARD_BARS bars.
 BARS ?= 1000000
 BENCH ?=
+AWKWARD_BARS ?= 100000
+AWKWARD_PERIODS ?= 1 2 3 14 200 2000
 bench: install
 	$(VPY) bench/run.py --bars $(BARS) $(BENCH)
+	for p in $(AWKWARD_PERIODS); do $(VPY) bench/run.py watched --data all --period $$p --bars $(AWKWARD_BARS) || exit 1; done
 
 clean:
 	rm -rf build $(VENV)

@@ -1,6 +1,9 @@
 """Series for the benchmarks: the random walk of the tests, and market data
 that has made loops slow before: bars without a trade, series that cross or
-sit at 0, sparse series, values far apart, runs that decay to nothing.
+sit at 0, sparse series, values far apart, runs that decay to nothing. Each
+awkward kind is made from `poswalk`, a walk that stays positive (a price
+moving by about 1 % a bar), and is timed against it: the walk of the tests
+crosses 0 on most seeds, and is awkward data itself.
 
     series(kind, names, n, seed) -> one contiguous float64 array per input name
 
@@ -8,16 +11,17 @@ Every kind keeps high >= open, close >= low and volume >= 0.
 """
 import numpy as np
 
-KINDS = ("walk", "notrade0.1", "notrade1", "notrade10", "notrade60", "zeros", "cross", "sparse",
+KINDS = ("walk", "poswalk", "notrade0.1", "notrade1", "notrade10", "notrade60", "zeros", "cross", "sparse",
          "alternating", "decay")
 
 
 def _walk(names, n, seed):
+    """A price that stays positive: about 1 % a bar, bars about as wide."""
     rng = np.random.default_rng(seed)
-    close = 100.0 + np.cumsum(rng.normal(0.0, 1.0, n))
-    open_ = close + rng.normal(0.0, 0.5, n)
-    high = np.maximum(open_, close) + rng.uniform(0.0, 1.0, n)
-    low = np.minimum(open_, close) - rng.uniform(0.0, 1.0, n)
+    close = 100.0 * np.exp(np.cumsum(rng.normal(0.0, 0.01, n)))
+    open_ = close * (1.0 + rng.normal(0.0, 0.005, n))
+    high = np.maximum(open_, close) * (1.0 + rng.uniform(0.0, 0.01, n))
+    low = np.minimum(open_, close) * (1.0 - rng.uniform(0.0, 0.01, n))
     volume = rng.uniform(1e3, 1e4, n)
     return {"open": open_, "high": high, "low": low, "close": close, "volume": volume}
 
@@ -85,7 +89,7 @@ def series(kind, names, n, seed=0):
             run = slice(start, min(n, start + 30))
             factor[run] = 2048.0 ** -np.arange(1, run.stop - run.start + 1)
         pool = {k: (v * factor if k != "volume" else v) for k, v in pool.items()}
-    elif kind != "walk":
+    elif kind not in ("walk", "poswalk"):
         raise ValueError(f"unknown data kind {kind!r}")
     pool["real"] = pool["close"]
     return [np.ascontiguousarray(pool[name], dtype=float) for name in names]

@@ -10,8 +10,13 @@ calls, how many more are bound by memory, and which are compute-bound.
 
     python bench/run.py [name ...] [--bars N] [--period P] [--spread] [--data KIND]
 
+The name `watched` stands for every indicator whose windowed sums forget a
+large value.
+
 --period P puts P in place of each indicator's first option (its period, or
-stoch's k_period), in the one-series call and in every option set.
+stoch's k_period), in the one-series call and in every option set; where an
+indicator has several windows (ultosc, vosc, vidya) the others keep their
+ratio to the first, and ao, whose windows are fixed, runs as it is.
 
 --spread gives the 16 option sets the first options 14, 16, ..., 44 (an
 ichimoku set the long periods, its short one kept) in place of the
@@ -22,7 +27,8 @@ bars without a trade at 0.1, 1, 10 and 60 %, returns with exact zeros, an
 oscillator crossing 0, a sparse series, values alternating between 1 and 1e6,
 runs decaying by 2048 a bar), on which loops have been slow before; `--data
 all` times each kind in turn and closes with every form's cost on each kind
-against its cost on the walk.
+against its cost on `poswalk`, a walk that stays positive, of which the
+awkward kinds are made.
 
 Each batch form is held against what it replaces: simd_by_assets against 16
 one-series calls over the 16 assets, simd_by_options against the 16 calls of
@@ -118,11 +124,31 @@ def series_of(kind):
     return lambda names, n, seed=0: kinds.series(kind, names, n, seed)
 
 
+# The indicators whose windowed sums forget a large value: `watched` on the
+# command line names them all.
+WATCHED = ("ao", "bbands", "cci", "chaikinmf", "cmo", "dpo", "ef", "fosc", "hma", "kama", "linreg", "md", "mfi",
+           "msw", "qstick", "sma", "smaenvelope", "stddev", "trima", "tsf", "ultosc", "vhf", "vidya", "volatility",
+           "vortex", "vosc", "vwma", "wma")
+
+# Indicators whose first few options are windows that must keep their order.
+WINDOWS = {"ultosc": 3, "vosc": 2, "vidya": 2}
+
+
+def with_period(name, options, period):
+    """An option set with `period` in place of its first option, the
+    indicator's other windows scaled with it."""
+    if not options:
+        return list(options)
+    windows = WINDOWS.get(name, 1)
+    scale = period / options[0]
+    return [period] + [w * scale for w in options[1:windows]] + list(options[windows:])
+
+
 def case_of(name, args):
     case = CASES[name]
     if args.period is not None:
-        case = dict(case, options=[args.period] + case["options"][1:],
-                    option_sets=[[args.period] + s[1:] for s in case["option_sets"] or []] or None)
+        case = dict(case, options=with_period(name, case["options"], args.period),
+                    option_sets=[with_period(name, s, args.period) for s in case["option_sets"] or []] or None)
     return case
 
 
@@ -141,14 +167,26 @@ def form_times(m, case, series, n):
     return out
 
 
+def bound(period, kind):
+    """The most a form may cost on a kind of data, as a multiple of its cost
+    on the positive walk: short windows summed afresh at every bar cost more
+    where their values are of mixed size, and a window of 14 on data that
+    keeps taking its sums afresh pays for them."""
+    if period is None or period >= 200:
+        return 1.5
+    if period <= 3:
+        return 2.0
+    return 6.0 if kind == "decay" else 3.0
+
+
 def awkward(names, args):
-    """Every form's cost on each kind of data against its cost on the walk,
-    `!` beside a form above 1.5 times it."""
+    """Every form's cost on each kind of data against its cost on a walk that
+    stays positive, `!` beside a form above its bound."""
     n = args.bars
-    others = [k for k in kinds.KINDS if k != "walk"]
+    others = [k for k in kinds.KINDS if k not in ("walk", "poswalk")]
     print(f"bars={n}" + (f"; period {args.period:g}" if args.period else "")
-          + "; each form's ns per bar on the walk, then its cost on each kind as a multiple of that")
-    print(f"{'name':<18}{'form':<8}{'walk ns':>9}" + "".join(f"{k:>12}" for k in others))
+          + "; each form's ns per bar on a walk that stays positive, then its cost on each kind as a multiple of that")
+    print(f"{'name':<18}{'form':<8}{'pos ns':>9}" + "".join(f"{k:>12}" for k in others))
     over = []
     for name in names:
         if name == "candlestick":
@@ -156,7 +194,7 @@ def awkward(names, args):
         m = getattr(orvik.indicators, name)
         case = case_of(name, args)
         try:
-            walk = form_times(m, case, make_series, n)
+            walk = form_times(m, case, series_of("poswalk"), n)
         except (ValueError, RuntimeError) as e:
             # --period can leave an indicator's options invalid (a short
             # period no longer below its long one): the others still run.
@@ -167,11 +205,12 @@ def awkward(names, args):
             cells = []
             for k in others:
                 r = on[k][form] / base
-                cells.append(f"{r:>11.2f}{'!' if r > 1.5 else ' '}")
-                if r > 1.5:
+                high = r > bound(args.period, k)
+                cells.append(f"{r:>11.2f}{'!' if high else ' '}")
+                if high:
                     over.append(f"{name} {form} {k} {r:.2f}")
             print(f"{name:<18}{form:<8}{base:>9.3f}" + "".join(cells))
-    print("above 1.5 times the walk: " + (", ".join(over) if over else "none"))
+    print("above the bound: " + (", ".join(over) if over else "none"))
 
 
 def main():
@@ -183,7 +222,8 @@ def main():
     ap.add_argument("--data", default="walk", choices=("all",) + kinds.KINDS)
     args = ap.parse_args()
     n = args.bars
-    names = args.names or list(orvik.indicators.__all__)
+    names = [m for name in args.names for m in (WATCHED if name == "watched" else (name,))] \
+        or list(orvik.indicators.__all__)
     if args.data == "all":
         return awkward(names, args)
     series = series_of(args.data)

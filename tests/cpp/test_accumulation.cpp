@@ -502,13 +502,14 @@ TEST(ChaikinMf, UntradedWindowsAndTheBounds) {
   EXPECT_TRUE(std::isnan(r->outputs[0][1]));
 
   // Every bar of the last window closes at its low: −1, where the sums' residue
-  // gave −1.0000000000000002.
+  // gave −1.0000000000000002. A window of two bars is summed afresh at every
+  // bar, so its sums hold no residue at all.
   const Bars low = hlcv_bars({100.1, 99.9, 100.1, 99.9, 99.8}, {100.0, 99.8, 99.7, 99.6, 99.5},
                              {100.0, 99.8, 99.9, 99.6, 99.5}, {0.7, 0.7, 3.0, 0.2, 1.0});
   auto at_low = cmf::indicator(low.hlcv(), {2});
   ASSERT_TRUE(at_low);
   EXPECT_TRUE(same_bits(at_low->outputs[0][2], -1.0));
-  EXPECT_NE(at_low->state.sums[0], -at_low->state.sums[1]);
+  EXPECT_EQ(at_low->state.sums[0], -at_low->state.sums[1]);
 
   // A bar whose high is below its low: no flow; a close outside the range:
   // held at the bound; a NaN kept.

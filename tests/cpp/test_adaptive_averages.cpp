@@ -57,10 +57,10 @@ TEST(AdaptiveAverages, KamaAndRatioWorkedValues) {
       {{1, 2, 3, 4}, 2, {2.4444444444444446, 3.1358024691358026}, {1, 1}, 2},
       {{1, 3, 2, 4, 3, 5}, 3, {2.3626222684703433, 2.365275245500644, 2.842980179136406}, {0.6, 0, 0.6}, 5},
       {{5, 5, 5, 5}, 2, {5, 5}, {0, 0}, 0},
-      // The carried path (4 + 2^-52) - 4 rounds to exactly 0, shorter than the
-      // net move 2^-52: the divisor is the move, ratio 1 (a one-bar window
-      // that moved), not the 0 of a path read as no move.
-      {{-3, 1, 1 + 0x1p-52}, 1, {-1.2222222222222232, -0.23456790123456883}, {1, 1}, 0},
+      // A window of one change is summed afresh at every bar: the path is
+      // 2^-52, the net move's own (carried, (4 + 2^-52) - 4 would round to 0,
+      // which the divisor's larger of path and move also reads as ratio 1).
+      {{-3, 1, 1 + 0x1p-52}, 1, {-1.2222222222222232, -0.23456790123456883}, {1, 1}, 0x1p-52},
       // The same where the price leaving (-1) is far larger than those the
       // window keeps (0, 1e-20): the path is taken afresh, 1e-20, not carried.
       {{-1, 0, 1e-20}, 1, {-0.5555555555555558, -0.30864197530864224}, {1, 1}, 1e-20},
@@ -96,41 +96,41 @@ TEST(AdaptiveAverages, KamaRatioOnlyWhenFirstFlagIsTrue) {
 
 // Every path adds the entering change first and subtracts the leaving one
 // after. Here the other order, the difference of the two changes first,
-// ends the path an ulp below the net move of 0.5 (ratio 1); every lane gives
-// the one-series path 0.5 and ratio 0.9999999999999999, over assets and
-// option sets.
+// ends the path of four changes an ulp above 1.5 (ratio 0.2); every lane
+// gives the one-series path 1.5 and ratio 0.20000000000000004, over assets
+// and option sets. (A window of at most three changes is summed afresh at
+// every bar, where the order cannot show.)
 TEST(AdaptiveAverages, LanesCarryThePathInTheOneSeriesOrder) {
-  const Series x = {0.1, 0.1, 0.2, 0.7};
+  const Series x = {0.1, 0.8, 0.3, 0.3, 0.9, 0.5};
   const FlagList with_ef = {true};
-  auto one = kama::indicator(in(x), {1}, with_ef);
+  auto one = kama::indicator(in(x), {4}, with_ef);
   ASSERT_TRUE(one);
-  expect_same(one->outputs[0], {0.1, 0.14444444444444443, 0.3913580246913579});
-  expect_same(one->outputs[1], {0, 1, 0.9999999999999999});
-  EXPECT_EQ(one->state.state.sum, 0.5);
+  expect_same(one->outputs[1], {0.4444444444444444, 0.20000000000000004});
+  EXPECT_EQ(one->state.state.sum, 1.5);
   // The last bar's changes: the two orders part here.
-  const double path = 0.1, entering = std::fabs(0.7 - 0.2), leaving = std::fabs(0.2 - 0.1);
-  EXPECT_EQ((entering + path) - leaving, 0.5);
-  EXPECT_EQ(path + (entering - leaving), 0.4999999999999999);
+  const double path = 1.8000000000000003, entering = std::fabs(0.5 - 0.9), leaving = std::fabs(0.8 - 0.1);
+  EXPECT_EQ((entering + path) - leaving, 1.5);
+  EXPECT_EQ(path + (entering - leaving), 1.5000000000000002);
 
   std::array<Inputs<1>, 4> assets;
   assets.fill(in(x));
-  auto lanes = simd::by_asset::kama::indicator_by_assets<4>(assets, {1}, with_ef);
-  auto ratio_lanes = simd::by_asset::ef::indicator_by_assets<4>(assets, {1});
-  auto option_lanes = simd::by_option::kama::indicator_by_options<2>(in(x), {{{1}, {1}}}, with_ef);
-  auto ratio_options = simd::by_option::ef::indicator_by_options<2>(in(x), {{{1}, {1}}});
+  auto lanes = simd::by_asset::kama::indicator_by_assets<4>(assets, {4}, with_ef);
+  auto ratio_lanes = simd::by_asset::ef::indicator_by_assets<4>(assets, {4});
+  auto option_lanes = simd::by_option::kama::indicator_by_options<2>(in(x), {{{4}, {4}}}, with_ef);
+  auto ratio_options = simd::by_option::ef::indicator_by_options<2>(in(x), {{{4}, {4}}});
   ASSERT_TRUE(lanes && ratio_lanes && option_lanes && ratio_options);
   for (std::size_t i = 0; i < 4; ++i) {
     expect_same(lanes->outputs[i][0], one->outputs[0]);
     expect_same(lanes->outputs[i][1], one->outputs[1]);
-    EXPECT_EQ(lanes->states[i].state.sum, 0.5);
+    EXPECT_EQ(lanes->states[i].state.sum, 1.5);
     expect_same(ratio_lanes->outputs[i][0], one->outputs[1]);
-    EXPECT_EQ(ratio_lanes->states[i].sum, 0.5);
+    EXPECT_EQ(ratio_lanes->states[i].sum, 1.5);
   }
   for (std::size_t i = 0; i < 2; ++i) {
     expect_same(option_lanes->outputs[i][0], one->outputs[0]);
     expect_same(option_lanes->outputs[i][1], one->outputs[1]);
     expect_same(ratio_options->outputs[i][0], one->outputs[1]);
-    EXPECT_EQ(ratio_options->states[i].sum, 0.5);
+    EXPECT_EQ(ratio_options->states[i].sum, 1.5);
   }
 }
 

@@ -235,11 +235,12 @@ TEST(StddevLanes, TheTwoSeedingsDifferInSumSq) {
 
 TEST(StddevLanes, AssetsSeedWithRoundedSquares) {
   // The documented difference from the one-series path: 16.939999999999998
-  // seeded here, 16.94 there.
+  // seeded here, 16.94 there. A window of three is summed afresh at every
+  // bar, its first bar too, so its value is the one-series one.
   const Series a = {1.1, 2.2, 3.3, 5.5}, b = walk(30, 4);
   auto r = simd::by_asset::stddev::indicator_by_assets<2>({in(a), in(b)}, {3.0}, kWithSma);
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->outputs[0][0], (Series{1.3719410418171119}));
+  EXPECT_EQ(r->outputs[0][0], (Series{1.3719410418171125}));
   EXPECT_EQ(r->outputs[0][1], (Series{3.6666666666666665}));
   auto single = stddev::indicator(in(a), {3.0}, kWithSma);
   EXPECT_EQ(single->outputs[0], (Series{1.3719410418171125}));
@@ -426,16 +427,18 @@ TEST(Volatility, WorkedValuesAndState) {
   const Series x = {100, 110, 99, 108.9, 98.01};
   auto r = volatility::indicator(in(x), {2.0});
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->outputs[0], (Series{1.5874507866387546, 1.587450786638755}));
+  // Two returns, summed afresh at every bar: the state's sums are the last
+  // window's own.
+  EXPECT_EQ(r->outputs[0], (Series{1.5874507866387548, 1.587450786638755}));
   EXPECT_EQ(json_of(r->state),
             R"({"state":{"buffer":{"vals":[0.10000000000000006,-0.1],"index":0,"capacity":2,"count":2,"prev_idx":1},)"
-            R"("stddev_state":{"sum":5.551115123125783e-17,"sum_sq":0.02000000000000001,"watch":{"peak":0.125,"quiet":0}},"prev_real":98.01},)"
+            R"("stddev_state":{"sum":5.551115123125783e-17,"sum_sq":0.020000000000000014,"watch":{"peak":0.125,"quiet":0}},"prev_real":98.01},)"
             R"("multiplier":0.5})");
   auto three = volatility::indicator(in(Series{10, 11, 12, 11, 13, 12.5}), {3.0});
   EXPECT_EQ(three->outputs[0], (Series{1.7464380646568254, 1.8394496067038173}));
 
   auto part = volatility::indicator(in(Series(x.begin(), x.begin() + 4)), {2.0});
-  EXPECT_EQ(part->outputs[0], (Series{1.5874507866387546}));
+  EXPECT_EQ(part->outputs[0], (Series{1.5874507866387548}));
   EXPECT_EQ((*part->state.batch_indicator(in(Series{98.01})))[0], (Series{1.587450786638755}));
   EXPECT_EQ(json_of(part->state), json_of(r->state));
 }
@@ -521,8 +524,8 @@ TEST(VolatilityLanes, AssetsOfDifferentLengthsEqualTheOneSeriesPath) {
   const Series a = {100, 110, 99, 108.9, 98.01}, b = {10, 11, 12, 11, 13, 12.5};
   auto r = simd::by_asset::volatility::indicator_by_assets<2>({in(a), in(b)}, {2.0});
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->outputs[0][0], (Series{1.5874507866387546, 1.587450786638755}));
-  EXPECT_EQ(r->outputs[1][0], (Series{1.3830063671473989, 2.1045749065286516, 1.7484160761930336}));
+  EXPECT_EQ(r->outputs[0][0], (Series{1.5874507866387548, 1.587450786638755}));
+  EXPECT_EQ(r->outputs[1][0], (Series{1.3830063671473989, 2.1045749065286516, 1.7484160761930339}));
   EXPECT_EQ(json_of(r->states[0]), json_of(volatility::indicator(in(a), {2.0})->state));
   // Asset 1 ran in two runs: the same window in another rotation.
   const auto& ring = r->states[1].state.buffer;
@@ -556,13 +559,13 @@ TEST(VolatilityLanes, OptionSetsShareTheWidestRing) {
   const Series x = {10, 11, 12, 11, 13, 12.5, 13.5, 12.75};
   auto r = simd::by_option::volatility::indicator_by_options<2>(in(x), {{{3.0}, {2.0}}});
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->outputs[0][0], (Series{1.7464380646568254, 1.8394496067038173, 1.4289333558562158, 0.9568794095379476}));
+  EXPECT_EQ(r->outputs[0][0], (Series{1.7464380646568254, 1.8394496067038173, 1.4289333558562163, 0.9568794095379478}));
   EXPECT_EQ(r->outputs[0], volatility::indicator(in(x), {3.0})->outputs);
   // Set 1 removes set 0's seeded return 11 / 12 - 1 at bar 5, not its own (11 - 12) / 12.
-  EXPECT_EQ(r->outputs[1][0], (Series{1.3830063671473989, 2.1045749065286516, 1.7484160761930332,
-                                      0.9402593120860309, 1.0759388664995997}));
+  EXPECT_EQ(r->outputs[1][0], (Series{1.3830063671473989, 2.104574906528652, 1.7484160761930339,
+                                      0.9402593120860315, 1.0759388664996001}));
   EXPECT_EQ(volatility::indicator(in(x), {2.0})->outputs[0],
-            (Series{1.3830063671473989, 2.1045749065286516, 1.7484160761930336, 0.9402593120860314,
+            (Series{1.3830063671473989, 2.1045749065286516, 1.7484160761930339, 0.9402593120860315,
                     1.0759388664996001}));
   // Rings come back in time order; the widest set continues like the one-series state.
   for (const auto& s : r->states) EXPECT_EQ(s.state.buffer.index, 0u);
@@ -743,20 +746,20 @@ TEST(LargeValues, WindowsOfZerosNaNAndReturnsAcross0) {
   EXPECT_EQ(kept->outputs[0][2], 0.0);  // a still window
   EXPECT_EQ(kept_sets->outputs[0], kept->outputs);
 
-  // Sums a NaN has entered keep it (a missing bar), until a large value
-  // leaves after it: the sums are then taken from the window, which no
-  // longer holds the NaN, on every path alike.
+  // Sums a NaN has entered keep it for good (a missing bar), whatever
+  // passes after it (here a large value that leaves at bar 8), on every
+  // path alike, windows summed afresh at every bar among them.
   Series gap = slipped(30, 14, 8);
   gap[5] = NaN;
-  auto broken = stddev::indicator(in(gap), {3.0}, kWithSma);
-  auto broken_sets = simd::by_option::stddev::indicator_by_options<2>(in(gap), {{{2.0}, {3.0}}}, kWithSma);
-  auto clean = stddev::indicator(in(Series(gap.begin() + 9, gap.end())), {3.0}, kWithSma);
-  ASSERT_TRUE(broken && broken_sets && clean);
-  for (std::size_t i = 2; i < 8; ++i) EXPECT_TRUE(std::isnan(broken->outputs[0][i])) << i;
-  // From bar 11 (cell 8), where bar 8 has left the window of bars 9 .. 11,
-  // the window's own values: a call that starts at bar 9.
-  EXPECT_EQ(Series(broken->outputs[0].begin() + 9, broken->outputs[0].end()), orvik::test::vec(clean->outputs[0]));
-  EXPECT_TRUE(orvik::test::same_bits(broken_sets->outputs[1], broken->outputs));
+  for (const double period : {3.0, 5.0}) {
+    auto broken = stddev::indicator(in(gap), {period}, kWithSma);
+    auto broken_sets = simd::by_option::stddev::indicator_by_options<2>(in(gap), {{{2.0}, {period}}}, kWithSma);
+    ASSERT_TRUE(broken && broken_sets);
+    const auto first = static_cast<std::size_t>(5 - period);  // the cell of bar 5
+    for (std::size_t i = 0; i < broken->outputs[0].size(); ++i)
+      EXPECT_EQ(std::isnan(broken->outputs[0][i]), i >= first) << period << " " << i;
+    EXPECT_TRUE(orvik::test::same_bits(broken_sets->outputs[1], broken->outputs));
+  }
 
   // A price crossing 0 gives a return of -10001: the sums take it in, and
   // where it has left a window of returns of at most 1, they are taken

@@ -232,10 +232,10 @@ TEST(LargeValues, AnInfinityLeavesTheSumsOfChanges) {
 // The efficiency ratio's path (period 2, so the path covers three values):
 // after 12345678.9 has left, which leaves a residue in a slid path, the path
 // is the window's own (seed_path's sum), whether that window is all zeros
-// or holds a move of 0.5; on a walk of prices whose changes shrink from 239
-// to below 1 (a window of changes 300 times below the largest, every price
-// within a factor of 20 of the rest) the path slides on as ef::step carries
-// it.
+// or holds a move of 0.5; a window of at most three values is summed afresh
+// at every bar, so on a walk of prices whose changes shrink from 239 to
+// below 1 too the path is the window's own, where ef::step would have
+// carried a residue.
 TEST(LargeValues, APathIsTakenAfreshOnceALargeChangeHasLeftIt) {
   struct Case {
     const char* what;
@@ -245,7 +245,7 @@ TEST(LargeValues, APathIsTakenAfreshOnceALargeChangeHasLeftIt) {
   const Case cases[] = {
       {"zeros", {0.3, 0.1, 12345678.9, 0.0, 0.0, 0.0}, true},
       {"a move", {0.3, 0.1, 12345678.9, 0.0, 0.0, 0.5}, true},
-      {"a walk of prices", {13.8, 252.9, 85.2, 84.93, 85.7, 85.17}, false},
+      {"a walk of prices", {13.8, 252.9, 85.2, 84.93, 85.7, 85.17}, true},
   };
   for (const Case& c : cases) {
     auto r = ind::ef::indicator({std::span<const double>(c.x)}, {2.0});

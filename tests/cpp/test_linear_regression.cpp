@@ -209,7 +209,7 @@ TEST(Regression, SavedStatesAreCheckedBeforeUse) {
       // no power of two is no watch's.
       {R"({"state":{"sum_x":6.0,"sum_y":9.0,"sum_xy":14.0,"per":0.16666666666666666,)"
        R"("watch":{"peak":6.0,"quiet":0}},"real":[4.0,5.0],"period":3})",
-       "watch peak is not 0, a power of two or infinity"},
+       "watch peak is not 0, a power of two, infinity or NaN"},
   };
   // A state saved before the watch existed gets its window's: the largest
   // value it holds, 5, under the power of two 8, and no bar since.
@@ -461,11 +461,10 @@ TEST(Regression, AStateSavedWithALargeValueInItsWindowContinuesAsOneCall) {
   });
 }
 
-TEST(Regression, SumsANanEnteredKeepItUntilALargeValueAfterItLeaves) {
-  // A missing bar's NaN stays in the sums as the slide leaves it, until a
-  // value far larger than the rest, which entered after it, has left: the
-  // sums are then taken from the window, which no longer holds the NaN, at
-  // the same bar on every path.
+TEST(Regression, SumsANanEnteredKeepItForGood) {
+  // A missing bar's NaN stays in the sums for good, on every path, though a
+  // value far larger than the rest enters after it and leaves the window
+  // (a sum that took in a NaN is never taken afresh).
   Series x = walk(100, 26);
   x[50] = NaN;
   x[55] *= 1e6;
@@ -475,17 +474,11 @@ TEST(Regression, SumsANanEnteredKeepItUntilALargeValueAfterItLeaves) {
   each_member([&](const auto& m) {
     SCOPED_TRACE(m.name);
     auto one = m.one(x, 9.0);
-    // The sums of period 9 hold bars 56 .. 63 after bar 63: from bar 64 on,
-    // each value is a call's that starts at bar 55 (whose bar never enters).
-    auto fresh = m.one(Series(x.begin() + 55, x.end()), 9.0);
     auto lanes = m.options(x, sets);
     auto assets = m.assets({in(other), in(x), in(other), in(other)}, 9.0);
-    ASSERT_TRUE(one && fresh && lanes && assets);
-    for (std::size_t k = 0; k < one->outputs.size(); ++k) {
-      const std::span<const double> line(one->outputs[k]);
-      for (double v : line.last(n - 51).first(13)) EXPECT_TRUE(std::isnan(v)) << k;
-      EXPECT_TRUE(identical_bits(line.last(fresh->outputs[k].size()), fresh->outputs[k])) << k;
-    }
+    ASSERT_TRUE(one && lanes && assets);
+    for (std::size_t k = 0; k < one->outputs.size(); ++k)
+      for (double v : std::span<const double>(one->outputs[k]).last(n - 51)) EXPECT_TRUE(std::isnan(v)) << k;
     // The lanes round otherwise: NaN at the same cells as the one-series
     // call of their period, and its values within rounding elsewhere.
     const auto same_bars = [&](const auto& got, const auto& want, const std::string& what) {
@@ -500,10 +493,9 @@ TEST(Regression, SumsANanEnteredKeepItUntilALargeValueAfterItLeaves) {
     for (std::size_t i = 0; i < sets.size(); ++i) {
       auto alone = m.one(x, sets[i][0]);
       ASSERT_TRUE(alone);
-      // Finite again once the large value has left the lane's window.
-      const std::size_t p = std::size_t(sets[i][0]);
-      for (double v : std::span<const double>(alone->outputs[1]).last(n - (55 + p)))
-        EXPECT_FALSE(std::isnan(v)) << p;
+      for (std::size_t k = 0; k < alone->outputs.size(); ++k)
+        for (double v : std::span<const double>(alone->outputs[k]).last(n - 51))
+          EXPECT_TRUE(std::isnan(v)) << sets[i][0] << " line " << k;
       same_bars(lanes->outputs[i], alone->outputs, "option lane " + std::to_string(i));
     }
     same_bars(assets->outputs[1], one->outputs, "asset lane");

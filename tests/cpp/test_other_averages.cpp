@@ -194,11 +194,13 @@ TEST(Vwma, WorkedValuesZeroVolumeAndContinuation) {
   // volume sum; a window of zero volumes alone is far below what the sums
   // took in, so they are taken afresh from it (window_watch.hpp) and hold
   // none, and a window without a traded bar averages to +0.0, in every form.
+  // A window of three bars is summed afresh at every bar: its averages are
+  // those of its own sums.
   const Series residue_c = line(1, 7), residue_v{0.1, 0.2, 0.3, 0, 0, 0, 0};
   auto residue = vwma::indicator(in(residue_c, residue_v), {3.0});
   ASSERT_TRUE(residue);
   EXPECT_EQ(residue->state.state.vol_sum, 0.0);
-  EXPECT_EQ(residue->outputs[0], (Series{2.599999999999999, 2.9999999999999982, 0, 0}));
+  EXPECT_EQ(residue->outputs[0], (Series{2.5999999999999996, 3.0, 0, 0}));
   auto residue_lanes = simd::by_option::vwma::indicator_by_options<2>(in(residue_c, residue_v), {{{3.0}, {2.0}}});
   auto residue_assets = simd::by_asset::vwma::indicator_by_assets<2>({in(residue_c, residue_v), in(residue_c, residue_c)}, {3.0});
   ASSERT_TRUE(residue_lanes && residue_assets);

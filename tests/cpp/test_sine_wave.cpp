@@ -66,9 +66,12 @@ TEST(Msw, WorkedExampleOfPeriodTwo) {
   auto r = msw::indicator(in({1.0, 2.0, 3.0}), {2.0});
   ASSERT_TRUE(r);
   expect_same(r->outputs[0], Vec{1.0});
-  expect_same(r->outputs[1], Vec{kLeadUp});
+  // A window of two prices is summed afresh at every bar: its imaginary
+  // part is the window's own, twice the rounded sine of pi (the slide once
+  // gave 0 here), and the lead follows it to within a unit in the last place.
+  expect_same(r->outputs[1], Vec{0.70710678118654746});
   const msw::IndicatorState& s = r->state;
-  expect_same(Vec{s.state.rp, s.state.ip, s.state.wr, s.state.wi}, Vec{1.0, 0.0, -1.0, kSinePi});
+  expect_same(Vec{s.state.rp, s.state.ip, s.state.wr, s.state.wi}, Vec{1.0, 2.0 * kSinePi, -1.0, kSinePi});
   expect_same(s.real, Vec{2.0, 3.0});
   EXPECT_EQ(s.period, 2u);
   expect_same(s.cos_twiddles, Vec{-1.0, 1.0});
@@ -76,7 +79,8 @@ TEST(Msw, WorkedExampleOfPeriodTwo) {
   // The watch of the window's sums (window_watch.hpp): its largest price,
   // 3, under the power of two 4, and no bar since.
   EXPECT_EQ(orvik::json::to_json(s),
-            R"({"state":{"rp":1.0,"ip":0.0,"wr":-1.0,"wi":1.2246467991473532e-16},"real":[2.0,3.0],"period":2,)"
+            R"({"state":{"rp":1.0,"ip":2.4492935982947064e-16,"wr":-1.0,"wi":1.2246467991473532e-16},"real":[2.0,3.0],)"
+            R"("period":2,)"
             R"("cos_twiddles":[-1.0,1.0],"sin_twiddles":[1.2246467991473532e-16,0.0],)"
             R"("watch":{"peak":4.0,"quiet":0}})");
 }
@@ -137,15 +141,23 @@ TEST(Msw, SeedBlocking) {
     const msw::Sums want = seed_by_rule(t, x);
     const msw::IndicatorState s = msw::IndicatorState::make(x, p, inv);
     expect_same(Vec{s.state.rp, s.state.ip}, Vec{want.re, want.im});
-    // The one-series seed is that of the first window, then one slide.
+    // The one-series seed is that of the first window, then one slide; a
+    // window of at most three prices is summed afresh at every bar, the
+    // newest window's own seed.
     Vec y = x;
     y.push_back(101.5);
     auto r = msw::indicator(in(y), {double(p)});
     ASSERT_TRUE(r);
     msw::State st = msw::rotation(inv);
-    st.rp = want.re;
-    st.ip = want.im;
-    msw::slide(st, 101.5, x[0]);
+    if (p <= 3) {
+      const msw::Sums newest = seed_by_rule(t, Vec(y.end() - static_cast<std::ptrdiff_t>(p), y.end()));
+      st.rp = newest.re;
+      st.ip = newest.im;
+    } else {
+      st.rp = want.re;
+      st.ip = want.im;
+      msw::slide(st, 101.5, x[0]);
+    }
     expect_same(Vec{r->state.state.rp, r->state.state.ip}, Vec{st.rp, st.ip});
   }
 }
@@ -511,8 +523,11 @@ TEST(MswLanes, OptionLanesEqualTheirSlideAloneBitForBit) {
       sine.push_back(v[0]);
       lead.push_back(v[1]);
     }
-    expect_same(got[0], sine, "sine");
-    expect_same(got[1], lead, "lead");
+    // A window short enough to be summed afresh at every bar is not slid.
+    if (p > orvik::indicators::window_watch::kShort) {
+      expect_same(got[0], sine, "sine");
+      expect_same(got[1], lead, "lead");
+    }
     expect_same(got, one_lane_run(x, p), "one lane");
   };
   for (std::size_t k = 0; k < 4; ++k) {
@@ -528,6 +543,12 @@ TEST(MswLanes, OptionLanesEqualTheirSlideAloneBitForBit) {
     SCOPED_TRACE(ps[k]);
     check(sixteen->outputs[k], ps[k]);
   }
+  // A window of three summed afresh at every bar, as the one-series path
+  // sums it: the phases' last bits apart, not a slide's drift as well.
+  auto three = msw::indicator(in(x), {3.0});
+  ASSERT_TRUE(three);
+  for (std::size_t i = 0; i < three->outputs[0].size(); ++i)
+    EXPECT_NEAR(sixteen->outputs[6][0][i], three->outputs[0][i], 1e-14) << i;
   // Against the one-series path: the last bits only.
   auto one = msw::indicator(in(x), {14.0});
   ASSERT_TRUE(one);

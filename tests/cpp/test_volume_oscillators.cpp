@@ -535,9 +535,10 @@ TEST(Vosc, WorkedValuesAndSavedText) {
 }
 
 // A long window of zero volumes gives +0.0 (no epsilon, no NaN), and so does
-// one after volumes that entered and left, whose running sum keeps a residue:
+// one after volumes that entered and left, whose running sum kept a residue:
 // a short window without volume averages to exactly 0 (vosc exactly −100,
-// where the residue gave −100.00000000000001 and then −150). A NaN volume
+// where the residue gave −100.00000000000001 and then −150); windows of at
+// most three volumes are summed afresh at every bar, their averages exact. A NaN volume
 // makes both sums NaN for good; equal counts give 0 on finite volumes.
 TEST(Vosc, ZeroWindowsNanVolumesAndEqualCounts) {
   struct Case {
@@ -550,7 +551,7 @@ TEST(Vosc, ZeroWindowsNanVolumesAndEqualCounts) {
       {"zero window", {0, 0, 0, 0, 0}, {2, 3}, {0.0, 0.0}},
       {"volume leaving into zeros", {6, 6, 0, 0, 0}, {1, 2}, {-100, 0.0, 0.0}},
       {"residue leaving into zeros", {0.1, 0.2, 0.3, 0.4, 0, 0, 0, 0, 0}, {2, 3},
-       {16.66666666666664, -14.285714285714315, -100, 0.0, 0.0, 0.0}},
+       {16.666666666666664, -14.285714285714272, -100, 0.0, 0.0, 0.0}},
       {"NaN volume", {1, 2, NaN, 4, 5, 6}, {1, 2}, {NaN, NaN, NaN, NaN}},
       {"counts 1 and 1", {1, 2, 3, 4}, {1, 1.5}, {0, 0, 0}},
   };

@@ -159,7 +159,9 @@ TEST(WmaSimd, SixteenLanesEqualEachOneSeriesAtEveryPeriod) {
 TEST(Hma, StraightLineAndItsState) {
   auto r = hma::indicator(in(line(1, 10)), {4.0});
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->outputs[0], (Series{7.0, 8.0, std::nextafter(9.0, 0.0), std::nextafter(10.0, 0.0)}));
+  // The half window and the ring of two differences are summed afresh at
+  // every bar: no residue of their slides reaches the third value.
+  EXPECT_EQ(r->outputs[0], (Series{7.0, 8.0, 9.0, std::nextafter(10.0, 0.0)}));
 
   auto seven = hma::indicator(in(line(1, 7)), {4.0});
   ASSERT_TRUE(seven);
@@ -306,12 +308,13 @@ TEST(HmaLanes, OptionSetsAgreeWithOneSeriesAndWithOtherGroupings) {
 }
 
 // Both lane forms share the fused rounding, so they agree with each other bit
-// for bit; with s = 3 that rounding shows against the one-series path.
+// for bit; with s = 5 (a ring longer than those summed afresh at every bar,
+// and not a power of two) that rounding shows against the one-series path.
 TEST(HmaLanes, FusedRoundingIsTheLanesOwn) {
   const Series x = walk(200, 12);
-  auto assets = simd::by_asset::hma::indicator_by_assets<2>({in(x), in(x)}, {9.0});
-  auto sets = simd::by_option::hma::indicator_by_options<2>(in(x), {{{9.0}, {4.0}}});
-  auto one = hma::indicator(in(x), {9.0});
+  auto assets = simd::by_asset::hma::indicator_by_assets<2>({in(x), in(x)}, {30.0});
+  auto sets = simd::by_option::hma::indicator_by_options<2>(in(x), {{{30.0}, {4.0}}});
+  auto one = hma::indicator(in(x), {30.0});
   ASSERT_TRUE(assets && sets && one);
   EXPECT_TRUE(identical_bits(assets->outputs[0][0], sets->outputs[0][0]));
   EXPECT_EQ(orvik::json::to_json(assets->states[0].state.weighted_sumsqrt),
@@ -487,11 +490,9 @@ TEST(LargeValue, SavedStatesHoldingItContinueAsOneCall) {
 }
 
 TEST(LargeValue, SumsANanEnteredAreKeptAWindowOfZerosIsZero) {
-  // A NaN in the sums stays there while every value after it is large beside
-  // the sums' peak, until a value far above them (the spike at 20) has
-  // passed through the window and left it: the sums are then taken afresh,
-  // the window's own. Hull's spike reaches its ring of differences only
-  // through averages that are NaN then, and the ring keeps the NaN. A large
+  // A NaN in the sums stays there for good, even where a value far above
+  // them (the spike at 20) passes through the window and leaves it after the
+  // NaN has left: a sum that took in a NaN is never taken afresh. A large
   // value leaving a window of zeros leaves sums of exactly 0, the window's
   // own (the sums once slid on and kept its residue), and the bars before it
   // slide as the plain step slides them.
@@ -502,18 +503,19 @@ TEST(LargeValue, SumsANanEnteredAreKeptAWindowOfZerosIsZero) {
     auto h = hma::indicator(in(with_nan), {period});
     ASSERT_TRUE(w && h);
     for (std::size_t i = 10 - static_cast<std::size_t>(period); i < w->outputs[0].size(); ++i)
-      EXPECT_EQ(std::isnan(w->outputs[0][i]), i < 20) << "wma cell " << i;
+      EXPECT_TRUE(std::isnan(w->outputs[0][i])) << "wma cell " << i;
     for (double v : std::span<const double>(h->outputs[0]).last(20)) EXPECT_TRUE(std::isnan(v));
   }
-  const Series zeros{0.3, 0.7, 1.9e9, 0.0, 0.0, 0.0, 0.0, 0.0};
-  auto w = wma::indicator(in(zeros), {3.0});
+  // (A window of four: one of at most three is summed afresh at every bar.)
+  const Series zeros{0.3, 0.7, 0.2, 1.9e9, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  auto w = wma::indicator(in(zeros), {4.0});
   ASSERT_TRUE(w);
-  wma::State s = wma::State::init_state(std::span<const double>(zeros).first(3));
-  const auto [inv, divisor, weight] = wma::multipliers(3);
-  for (std::size_t i = 3; i < 5; ++i)
-    EXPECT_TRUE(identical_bits(w->outputs[0][i - 3], wma::cycle_wma(s, zeros[i], zeros[i - 3], divisor, weight)))
+  wma::State s = wma::State::init_state(std::span<const double>(zeros).first(4));
+  const auto [inv, divisor, weight] = wma::multipliers(4);
+  for (std::size_t i = 4; i < 7; ++i)
+    EXPECT_TRUE(identical_bits(w->outputs[0][i - 4], wma::cycle_wma(s, zeros[i], zeros[i - 4], divisor, weight)))
         << "bar " << i;
-  for (std::size_t i = 5; i < zeros.size(); ++i) EXPECT_TRUE(identical_bits(w->outputs[0][i - 3], 0.0)) << "bar " << i;
+  for (std::size_t i = 7; i < zeros.size(); ++i) EXPECT_TRUE(identical_bits(w->outputs[0][i - 4], 0.0)) << "bar " << i;
 }
 
 }  // namespace

@@ -35,8 +35,9 @@ def test_worked_values():
     lower, middle, upper = bbands.indicator([np.zeros(5)], [3.0, 2.0])[0]
     assert lower.tolist() == [0.0] * 2 and middle.tolist() == [0.0] * 2 and upper.tolist() == [0.0] * 2
 
+    # A window of two returns is summed afresh at every bar.
     outs, state = volatility.indicator([arr(100, 110, 99, 108.9)], [2.0])
-    assert outs[0].tolist() == [1.5874507866387546]
+    assert outs[0].tolist() == [1.5874507866387548]
     assert state.batch_indicator([arr(98.01)])[0].tolist() == [1.587450786638755]
     assert json.loads(state.__getstate__()["inner"])["state"]["buffer"] == {
         "vals": [0.10000000000000006, -0.1], "index": 0, "capacity": 2, "count": 2, "prev_idx": 1}

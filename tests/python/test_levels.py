@@ -308,8 +308,9 @@ RUNNING = r" running orvik::indicators::simd_indicators::"
 # it. The compiler may still inline a walk into its caller, and a body into
 # its caller: such a loop is found only where the caller is in the table.
 WALKS = {
-    # The walk (where it took its bar lambda in) and its bar lambda.
-    "lane_walk::walk": (SIMD + r"lane_walk::walk<>\(\)", {"baseline": 20, "x86_64_v3": 20}),
+    # The walk (where it took its bar lambda in) and its bar lambda; the
+    # lanes that forget a large value take its pairs inlined into theirs.
+    "lane_walk::walk": (SIMD + r"lane_walk::(?:walk|detail::pair_bars)<>\(\)", {"baseline": 5, "x86_64_v3": 5}),
     # A lane alone over double: the baseline level's only.
     "lane_walk::walk_each": (SIMD + r"lane_walk::walk_each<>\(\)", {"baseline": 10, "x86_64_v3": 0}),
     # The stretches (on the baseline level inlined into the walk), and the
@@ -317,16 +318,16 @@ WALKS = {
     "ring_pass::Rings::walk": (SIMD + r"ring_pass::Rings<>::(?:walk|stretch|watched|watched_stretch|careful)<>\(\)"
                                "|" + RUNNING + r"(?:cvi|trvi|mass|hma|adxr)_simd::",
                                {"baseline": 10, "x86_64_v3": 10}),
-    "window_history::pass_bars": (SIMD + r"window_history::pass_bars<>\(\)", {"baseline": 2, "x86_64_v3": 2}),
-    # The walks of the lanes that forget a large value (their pairs, out of
-    # line where the lanes share their blocks' ranges), and the bars their
-    # trackers could not settle, which they take out of line.
-    "lane_walk::watched": (SIMD + r"lane_walk::(?:watched|watched_each|detail::(?:pairs|shared_pairs|careful|unsettled))"
+    # The walks of the lanes that forget a large value (a pair or a group of
+    # one, a lane alone over double, whose stretches run out of line), and the
+    # bars whose sums they take afresh, which they take out of line.
+    "lane_walk::watched": (SIMD + r"lane_walk::(?:watched|watched_each|detail::(?:group|each_lane|careful|out_of_line))"
                            r"<>\(\)",
                            {"baseline": 10, "x86_64_v3": 10}),
-    # The same bars of a one-series loop.
-    "window_watch::detail::aside": (r"(?:^|\s)orvik::indicators::window_watch::detail::aside<>\(\)",
-                                    {"baseline": 2, "x86_64_v3": 2}),
+    # The stretches of a one-series loop between the bars whose sums it
+    # takes afresh, and the stretches of bars it takes afresh every bar.
+    "window_watch stretches": (r"(?:^|\s)orvik::indicators::window_watch::detail::(?:plain|every)_stretch<>\(\)",
+                               {"baseline": 10, "x86_64_v3": 10}),
     # The walk, the bodies chosen at run time of the kernels that take it
     # (the pairs where the processor has the FMA instructions), and on the
     # x86-64-v3 level the cyber cycle's and the Hilbert transform's pairs,
@@ -352,15 +353,14 @@ WALK_PLACES = re.compile("|".join(f"(?:{pattern})" for pattern, _ in WALKS.value
 
 # Called with a lambda, but once a pass: a ring pass's rings, each taken
 # through the kernel's lambda; a pair's records gathered before its pass and
-# scattered after it; the blocks' ranges that the lanes of a watched walk
-# share, found before their passes.
+# scattered after it; a one-series loop's run through its decisions, which
+# calls its stretches.
 ONCE_A_PASS = re.compile(SIMD + r"ring_pass::Rings<>::Rings<>\(\)|" + SIMD + r"lane_walk::(?:gather|scatter)<>\(\)::"
-                         r"|" + SIMD + r"lane_walk::detail::shared_ranges<>\(\)")
+                         r"|(?:^|\s)orvik::indicators::window_watch::(?:run|detail::stretches_of)<>\(\)")
 # Bars a watch could not settle (a value far beyond its window, a window of
 # zeros), taken out of line on purpose, where a call of the step costs less
 # than the bar's taking its sums afresh: their own calls are not looked at.
-COLD = re.compile(SIMD + r"lane_walk::detail::(?:careful|unsettled)<>\(\)|" + SIMD + r"ring_pass::Rings<>::careful<>\(\)"
-                  r"|(?:^|\s)orvik::indicators::window_watch::detail::aside<>\(\)")
+COLD = re.compile(SIMD + r"lane_walk::detail::careful<>\(\)")
 
 
 @pytest.mark.parametrize("level", ["baseline", "x86_64_v3"])

@@ -171,7 +171,7 @@ def test_saved_states_refused_when_they_cannot_be_continued():
         (m, broken(saved_m, ["period"], 0), "`period` must be at least 1"),
         (m, broken(saved_m, ["period"], 13), "`real` holds 14 values, expected `period` = 13"),
         (m, broken(saved_m, ["cos_twiddles"], saved_m["cos_twiddles"][:-1]), "`cos_twiddles` holds 13 values"),
-        (m, broken(saved_m, ["watch", "peak"], 3.0), "watch peak is not 0, a power of two or infinity"),
+        (m, broken(saved_m, ["watch", "peak"], 3.0), "watch peak is not 0, a power of two, infinity or NaN"),
         (a, broken(saved_a, ["state", "price_buf", "count"], 22), "count 22 is below 23"),
         (a, broken(saved_a, ["state", "price_buf", "index"], 50), "index 50 is not below"),
         (a, broken(saved_a, ["state", "hd", "smooth_buf", "count"], 6), "`smooth_buf` count 6"),

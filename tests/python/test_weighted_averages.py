@@ -98,7 +98,9 @@ def test_wma_info():
 
 def test_hma_straight_line():
     (out,), state = hma.indicator([np.arange(1.0, 11.0)], [4.0])
-    assert out.tolist() == [7.0, 8.0, np.nextafter(9.0, 0.0), np.nextafter(10.0, 0.0)]
+    # The half window and the ring of two differences are summed afresh at
+    # every bar: no residue of their slides reaches the third value.
+    assert out.tolist() == [7.0, 8.0, 9.0, np.nextafter(10.0, 0.0)]
     (nxt,) = state.batch_indicator([arr(11.0)])
     (whole,), _ = hma.indicator([np.arange(1.0, 12.0)], [4.0])
     assert nxt.tolist() == [whole[-1]]

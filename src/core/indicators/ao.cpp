@@ -16,35 +16,55 @@ State State::init_state(std::span<const double> high, std::span<const double> lo
   State s;
   s.buffer = decltype(s.buffer)::new_ring(kLong);
   const std::size_t n = high.size();
+  const std::size_t bars = std::min({kLong, n, low.size()});
   const auto median = [&](std::size_t i) { return median_price(high[i], low[i]); };
   const auto magnitude = [&](std::size_t from) {
     return [&median, from](std::int64_t k) { return std::fabs(median(from + static_cast<std::size_t>(k))); };
   };
-  // The short window's watch from its seed on, its bar t the median of bar
-  // 5 + t.
-  window_watch::Tracker tracker;
-  std::size_t i = 0;
-  for (; i < kLong && i < n && i < low.size(); ++i) {
-    const double m = median(i);
+  struct Sums {
+    double short_sum, long_sum;
+  };
+  // Every bar but the short sum's move: the ring, the median's line, the long sum.
+  const auto take = [&](Sums& c, std::size_t i, double m) {
     s.buffer.push(m);
-    if (i < kShort) {
-      s.short_sum = s.short_sum + m;
-      if (i + 1 == kShort) tracker = window_watch::Tracker::start(window_watch::seeded(kShort, magnitude(0)), kShort);
-    } else {
-      const auto t = static_cast<std::int64_t>(i - kShort);
-      if (tracker.enter(std::fabs(m), t)) [[unlikely]] {
-        s.short_sum = 0.0;
-        for (std::size_t k = i + 1 - kShort; k <= i; ++k) s.short_sum = s.short_sum + median(k);
-        tracker.restart(t, magnitude(i + 1 - kShort));
-      } else {
-        s.short_sum = s.short_sum + (m - median(i - kShort));
-      }
-      if (i + short_sma.size() >= n && !short_sma.empty()) short_sma[i + short_sma.size() - n] = s.short_sum * 0.2;
-    }
     if (i + medprice.size() >= n && !medprice.empty()) medprice[i + medprice.size() - n] = m;
-    s.long_sum = s.long_sum + m;
+    c.long_sum = c.long_sum + m;
+  };
+  const auto put_short = [&](std::size_t i, double sum) {
+    if (i + short_sma.size() >= n && !short_sma.empty()) short_sma[i + short_sma.size() - n] = sum * 0.2;
+  };
+  Sums c{0.0, 0.0};
+  for (std::size_t i = 0; i < kShort && i < bars; ++i) {
+    const double m = median(i);
+    c.short_sum = c.short_sum + m;
+    take(c, i, m);
   }
-  if (i == kLong) s.watches = {{tracker.stop(kLong - kShort), window_watch::seeded(kLong, magnitude(0))}};
+  if (bars > kShort) {
+    // The short window's run from its seed on: its bar t is the median of
+    // bar 5 + t.
+    const auto plain = [&](Sums x, std::size_t from, std::size_t to) {
+      for (std::size_t i = kShort + from; i < kShort + to; ++i) {
+        const double m = median(i);
+        x.short_sum = x.short_sum + (m - median(i - kShort));
+        put_short(i, x.short_sum);
+        take(x, i, m);
+      }
+      return x;
+    };
+    const auto careful = [&](Sums x, std::size_t t) {
+      const std::size_t i = kShort + t;
+      x.short_sum = 0.0;
+      for (std::size_t k = i + 1 - kShort; k <= i; ++k) x.short_sum = x.short_sum + median(k);
+      put_short(i, x.short_sum);
+      take(x, i, median(i));
+      return x;
+    };
+    window_watch::Watch short_watch = window_watch::seeded(kShort, magnitude(0));
+    c = window_watch::run(c, short_watch, kShort, bars - kShort, magnitude(kShort), plain, careful);
+    if (bars == kLong) s.watches = {{short_watch, window_watch::seeded(kLong, magnitude(0))}};
+  }
+  s.short_sum = c.short_sum;
+  s.long_sum = c.long_sum;
   return s;
 }
 
@@ -119,71 +139,60 @@ void advance_ring(const Run& r) {
 // Two bars' values of one line, a lane each, stored at once.
 inline void store(double* at, const v2d& two) { std::memcpy(at, &two, sizeof two); }
 
-// The trackers of a state's watches: the short window's, the long one's.
-std::array<window_watch::Tracker, 2> trackers(const window_watch::Watches<2>& w) {
-  return {window_watch::Tracker::start(w[0], kShort), window_watch::Tracker::start(w[1], kLong)};
-}
-window_watch::Watches<2> kept(const std::array<window_watch::Tracker, 2>& w, std::size_t bars) {
-  return {{w[0].stop(bars), w[1].stop(bars)}};
-}
-
 // One block of one series: `m` holds the block's medians with the 34 before
 // them below it, and `sums` the pair of window sums before its first bar.
 // Each average is its sum times its window's multiplier. Two bars at a time,
-// so that each line takes both in one store; four bars at a time the
-// watches (window_watch.hpp) look at what enters, and a bar after which a
-// window is taken afresh goes alone. Out of line, so that the pair stays in
-// a register through the block rather than in the run's frame.
+// so that each line takes both in one store; a bar after which a window is
+// taken afresh (window_watch.hpp) goes alone. Out of line, so that the pair
+// stays in a register through the block rather than in the run's frame.
 template <bool AnyExtra>
 [[gnu::noinline]] v2d block(v2d sums, v2d multiplier, const double* m, std::size_t len, const Lines out,
                             window_watch::Watches<2>& watches) {
   const double* const short_out = m - kShort;
   const double* const long_out = m - kLong;
-  const auto slide_to = [short_out, long_out, m](v2d& s, std::size_t i) __attribute__((always_inline)) {  // the sums after bar i
-    s = slide(s, v2d{m[i], m[i]}, v2d{short_out[i], long_out[i]});
+  const auto plain = [=](v2d s, std::size_t from, std::size_t to) {
+    const auto bar = [&](std::size_t i) {  // the averages of bar i, short and long
+      s = slide(s, v2d{m[i], m[i]}, v2d{short_out[i], long_out[i]});
+      return multiplier * s;
+    };
+    std::size_t i = from;
+    for (; i + 2 <= to; i += 2) {
+      const v2d first = bar(i);
+      const v2d second = bar(i + 1);
+      const v2d short_avg = __builtin_shufflevector(first, second, 0, 2);
+      const v2d long_avg = __builtin_shufflevector(first, second, 1, 3);
+      store(out.ao + i, short_avg - long_avg);
+      if constexpr (AnyExtra) {
+        if (out.short_sma != nullptr) store(out.short_sma + i, short_avg);
+        if (out.long_sma != nullptr) store(out.long_sma + i, long_avg);
+      }
+    }
+    if (i < to) {
+      const v2d avg = bar(i);
+      out.ao[i] = avg[0] - avg[1];
+      if constexpr (AnyExtra) {
+        if (out.short_sma != nullptr) out.short_sma[i] = avg[0];
+        if (out.long_sma != nullptr) out.long_sma[i] = avg[1];
+      }
+    }
+    return s;
   };
-  std::array<window_watch::Tracker, 2> w = trackers(watches);
-  sums = window_watch::walk(
-      sums, w, len,
-      [m](std::size_t i) __attribute__((always_inline)) {
-        const numeric::Quad x = numeric::abs(numeric::Quad::load(m + i));
-        return std::array<numeric::Quad, 2>{x, x};
-      },
-      [m](std::int64_t i) __attribute__((always_inline)) {
-        const double x = std::fabs(m[i]);
-        return std::array<double, 2>{x, x};
-      },
-      [&](v2d s, std::size_t i) __attribute__((always_inline)) {
-#pragma GCC unroll 2
-        for (std::size_t k = i; k < i + 4; k += 2) {
-          slide_to(s, k);
-          const v2d first = multiplier * s;
-          slide_to(s, k + 1);
-          const v2d second = multiplier * s;
-          const v2d short_avg = __builtin_shufflevector(first, second, 0, 2);
-          const v2d long_avg = __builtin_shufflevector(first, second, 1, 3);
-          store(out.ao + k, short_avg - long_avg);
-          if constexpr (AnyExtra) {
-            if (out.short_sma != nullptr) store(out.short_sma + k, short_avg);
-            if (out.long_sma != nullptr) store(out.long_sma + k, long_avg);
-          }
-        }
-        return s;
-      },
-      [=](v2d s, std::size_t i, unsigned due) {
-        slide_to(s, i);
-        if ((due & 1u) != 0) s[0] = afresh(m + i + 1 - kShort, kShort);
-        if ((due & 2u) != 0) s[1] = afresh(m + i + 1 - kLong, kLong);
-        const v2d avg = multiplier * s;
-        out.ao[i] = avg[0] - avg[1];
-        if constexpr (AnyExtra) {
-          if (out.short_sma != nullptr) out.short_sma[i] = avg[0];
-          if (out.long_sma != nullptr) out.long_sma[i] = avg[1];
-        }
-        return s;
-      });
-  watches = kept(w, len);
-  return sums;
+  const auto careful = [=](v2d s, std::size_t i, unsigned due) {
+    s = slide(s, v2d{m[i], m[i]}, v2d{short_out[i], long_out[i]});
+    if ((due & 1u) != 0) s[0] = afresh(m + i + 1 - kShort, kShort);
+    if ((due & 2u) != 0) s[1] = afresh(m + i + 1 - kLong, kLong);
+    const v2d avg = multiplier * s;
+    out.ao[i] = avg[0] - avg[1];
+    if constexpr (AnyExtra) {
+      if (out.short_sma != nullptr) out.short_sma[i] = avg[0];
+      if (out.long_sma != nullptr) out.long_sma[i] = avg[1];
+    }
+    return s;
+  };
+  return window_watch::run<2>(sums, std::array<window_watch::Watch*, 2>{&watches[0], &watches[1]},
+                              std::array<std::uint64_t, 2>{kShort, kLong}, len,
+                              std::array<window_watch::Values, 2>{window_watch::Values{m}, window_watch::Values{m}},
+                              plain, careful);
 }
 
 // The bars of one run, a block at a time. The medians go into a block on the
@@ -222,29 +231,14 @@ void run(const Run& r, v2d multiplier) {
   r.state->long_sum = sums[1];
 }
 
-// Bars i .. i + 3 of one of two series whose medians are interleaved from
-// `m` (series 0 at even places, 1 at odd), as a Quad.
-inline numeric::Quad every_other(const double* m, std::size_t i, std::size_t series) {
-  const double* x = m + 2 * i;
-#ifdef __AVX__
-  v4d a, b;
-  std::memcpy(&a, x, sizeof a);
-  std::memcpy(&b, x + 4, sizeof b);
-  return {series == 0 ? __builtin_shufflevector(a, b, 0, 2, 4, 6) : __builtin_shufflevector(a, b, 1, 3, 5, 7)};
-#else
-  numeric::Quad q;
-  q.p[0] = v2d{x[series], x[series + 2]};
-  q.p[1] = v2d{x[series + 4], x[series + 6]};
-  return q;
-#endif
-}
-
 // One block of two series side by side: pair i of `m` holds both medians of
 // bar i, with the 34 pairs before them below it; lane j of each sum belongs
-// to series j, and watches_a and watches_b are the series' watches. Two bars
-// at a time, as block(), four at a time the watches look.
+// to series j, and watches_a and watches_b are the series' watches, which
+// read each series' medians from `alone` (alone[j][i] series j's median of
+// bar i, the 34 before below it). Two bars at a time, as block().
 template <bool AnyExtra>
-[[gnu::noinline]] void pair_block(v2d& short_sums, v2d& long_sums, const double* m, std::size_t len, const Lines a,
+[[gnu::noinline]] void pair_block(v2d& short_sums, v2d& long_sums, const double* m,
+                                  const std::array<const double*, 2> alone, std::size_t len, const Lines a,
                                   const Lines b, window_watch::Watches<2>& watches_a,
                                   window_watch::Watches<2>& watches_b) {
   const v2d short_multiplier{kShortMultiplier, kShortMultiplier};
@@ -258,7 +252,7 @@ template <bool AnyExtra>
     v2d short_avg;
     v2d long_avg;
   };
-  const auto bar = [short_out, long_out, m, short_multiplier, long_multiplier](Sums& x, std::size_t i) __attribute__((always_inline)) {
+  const auto bar = [short_out, long_out, m, short_multiplier, long_multiplier](Sums& x, std::size_t i) {
     v2d mid, short_old, long_old;
     std::memcpy(&mid, m + 2 * i, sizeof mid);
     std::memcpy(&short_old, short_out + 2 * i, sizeof short_old);
@@ -268,58 +262,52 @@ template <bool AnyExtra>
     return Averages{short_multiplier * x.s, long_multiplier * x.l};
   };
   // Bars i and i + 1 of one line: each series' two values in one store.
-  const auto put = [](double* line_a, double* line_b, const v2d& first, const v2d& second) __attribute__((always_inline)) {
+  const auto put = [](double* line_a, double* line_b, const v2d& first, const v2d& second) {
     store(line_a, __builtin_shufflevector(first, second, 0, 2));
     store(line_b, __builtin_shufflevector(first, second, 1, 3));
   };
-  // Watch 2j + 0 is series j's short window's, 2j + 1 its long one's.
-  const auto a_w = trackers(watches_a), b_w = trackers(watches_b);
-  std::array<window_watch::Tracker, 4> w = {a_w[0], a_w[1], b_w[0], b_w[1]};
-  const Sums after = window_watch::walk(
-      Sums{short_sums, long_sums}, w, len,
-      [m](std::size_t i) __attribute__((always_inline)) {
-        const numeric::Quad a = numeric::abs(every_other(m, i, 0)), b = numeric::abs(every_other(m, i, 1));
-        return std::array<numeric::Quad, 4>{a, a, b, b};
-      },
-      [m](std::int64_t i) __attribute__((always_inline)) {
-        const double a = std::fabs(m[2 * i]), b = std::fabs(m[2 * i + 1]);
-        return std::array<double, 4>{a, a, b, b};
-      },
-      [&](Sums x, std::size_t i) __attribute__((always_inline)) {
-#pragma GCC unroll 2
-        for (std::size_t k = i; k < i + 4; k += 2) {
-          const Averages first = bar(x, k);
-          const Averages second = bar(x, k + 1);
-          put(a.ao + k, b.ao + k, first.short_avg - first.long_avg, second.short_avg - second.long_avg);
-          if constexpr (AnyExtra) {
-            if (a.short_sma != nullptr) put(a.short_sma + k, b.short_sma + k, first.short_avg, second.short_avg);
-            if (a.long_sma != nullptr) put(a.long_sma + k, b.long_sma + k, first.long_avg, second.long_avg);
-          }
-        }
-        return x;
-      },
-      [=](Sums x, std::size_t i, unsigned due) {
-        Averages last = bar(x, i);
-        if (due != 0) {
-          for (std::size_t j = 0; j < 2; ++j) {
-            if (((due >> (2 * j)) & 1u) != 0) x.s[j] = afresh(m + 2 * (i + 1 - kShort) + j, kShort, 2);
-            if (((due >> (2 * j + 1)) & 1u) != 0) x.l[j] = afresh(m + 2 * (i + 1 - kLong) + j, kLong, 2);
-          }
-          last = {short_multiplier * x.s, long_multiplier * x.l};
-        }
-        const v2d ao = last.short_avg - last.long_avg;
-        a.ao[i] = ao[0];
-        b.ao[i] = ao[1];
-        if constexpr (AnyExtra) {
-          if (a.short_sma != nullptr) a.short_sma[i] = last.short_avg[0], b.short_sma[i] = last.short_avg[1];
-          if (a.long_sma != nullptr) a.long_sma[i] = last.long_avg[0], b.long_sma[i] = last.long_avg[1];
-        }
-        return x;
-      });
+  const auto put_one = [=](std::size_t i, const Averages& last) {
+    const v2d ao = last.short_avg - last.long_avg;
+    a.ao[i] = ao[0];
+    b.ao[i] = ao[1];
+    if constexpr (AnyExtra) {
+      if (a.short_sma != nullptr) a.short_sma[i] = last.short_avg[0], b.short_sma[i] = last.short_avg[1];
+      if (a.long_sma != nullptr) a.long_sma[i] = last.long_avg[0], b.long_sma[i] = last.long_avg[1];
+    }
+  };
+  const auto plain = [=](Sums x, std::size_t from, std::size_t to) {
+    std::size_t i = from;
+    for (; i + 2 <= to; i += 2) {
+      const Averages first = bar(x, i);
+      const Averages second = bar(x, i + 1);
+      put(a.ao + i, b.ao + i, first.short_avg - first.long_avg, second.short_avg - second.long_avg);
+      if constexpr (AnyExtra) {
+        if (a.short_sma != nullptr) put(a.short_sma + i, b.short_sma + i, first.short_avg, second.short_avg);
+        if (a.long_sma != nullptr) put(a.long_sma + i, b.long_sma + i, first.long_avg, second.long_avg);
+      }
+    }
+    if (i < to) put_one(i, bar(x, i));
+    return x;
+  };
+  // Window 2j + 0 is series j's short window, 2j + 1 its long one.
+  const auto careful = [=](Sums x, std::size_t i, unsigned due) {
+    Averages last = bar(x, i);
+    for (std::size_t j = 0; j < 2; ++j) {
+      if (((due >> (2 * j)) & 1u) != 0) x.s[j] = afresh(m + 2 * (i + 1 - kShort) + j, kShort, 2);
+      if (((due >> (2 * j + 1)) & 1u) != 0) x.l[j] = afresh(m + 2 * (i + 1 - kLong) + j, kLong, 2);
+    }
+    if (due != 0) last = {short_multiplier * x.s, long_multiplier * x.l};
+    put_one(i, last);
+    return x;
+  };
+  const window_watch::Values va{alone[0]}, vb{alone[1]};
+  const Sums after = window_watch::run<4>(
+      Sums{short_sums, long_sums},
+      std::array<window_watch::Watch*, 4>{&watches_a[0], &watches_a[1], &watches_b[0], &watches_b[1]},
+      std::array<std::uint64_t, 4>{kShort, kLong, kShort, kLong}, len, std::array<window_watch::Values, 4>{va, va, vb, vb},
+      plain, careful);
   short_sums = after.s;
   long_sums = after.l;
-  watches_a = kept({w[0], w[1]}, len);
-  watches_b = kept({w[2], w[3]}, len);
 }
 
 // Two runs of the same length side by side, with the constant multipliers
@@ -329,12 +317,13 @@ template <bool AnyExtra>
 void run_pair(const Run& a, const Run& b) {
   double med[2 * (kLong + kBlock)];
   double* const m = med + 2 * kLong;
-  {
-    double leading[2][kLong];
-    before(*a.state, leading[0]);
-    before(*b.state, leading[1]);
-    for (std::size_t j = 0; j < kLong; ++j) med[2 * j] = leading[0][j], med[2 * j + 1] = leading[1][j];
-  }
+  // Each series' medians alone as well, for its watches.
+  double alone[2][kLong + kBlock];
+  double* const ma_at = alone[0] + kLong;
+  double* const mb_at = alone[1] + kLong;
+  before(*a.state, alone[0]);
+  before(*b.state, alone[1]);
+  for (std::size_t j = 0; j < kLong; ++j) med[2 * j] = alone[0][j], med[2 * j + 1] = alone[1][j];
   v2d short_sums{a.state->short_sum, b.state->short_sum};
   v2d long_sums{a.state->long_sum, b.state->long_sum};
   for (std::size_t t0 = 0; t0 < a.n; t0 += kBlock) {
@@ -357,6 +346,8 @@ void run_pair(const Run& a, const Run& b) {
       store(m + 2 * k + 2, __builtin_shufflevector(ma0, mb0, 1, 3));
       store(m + 2 * k + 4, __builtin_shufflevector(ma1, mb1, 0, 2));
       store(m + 2 * k + 6, __builtin_shufflevector(ma1, mb1, 1, 3));
+      std::memcpy(ma_at + k, &ma, sizeof ma);
+      std::memcpy(mb_at + k, &mb, sizeof mb);
       if (AnyExtra && out_a.medprice != nullptr) {
         std::memcpy(out_a.medprice + k, &ma, sizeof ma);
         std::memcpy(out_b.medprice + k, &mb, sizeof mb);
@@ -365,10 +356,16 @@ void run_pair(const Run& a, const Run& b) {
     for (; k < len; ++k) {
       m[2 * k] = median_price(a.high[t0 + k], a.low[t0 + k]);
       m[2 * k + 1] = median_price(b.high[t0 + k], b.low[t0 + k]);
+      ma_at[k] = m[2 * k];
+      mb_at[k] = m[2 * k + 1];
       if (AnyExtra && out_a.medprice != nullptr) out_a.medprice[k] = m[2 * k], out_b.medprice[k] = m[2 * k + 1];
     }
-    pair_block<AnyExtra>(short_sums, long_sums, m, len, out_a, out_b, a.state->watches, b.state->watches);
-    if (len == kBlock) std::copy(med + 2 * kBlock, med + 2 * (kBlock + kLong), med);
+    pair_block<AnyExtra>(short_sums, long_sums, m, {ma_at, mb_at}, len, out_a, out_b, a.state->watches,
+                         b.state->watches);
+    if (len == kBlock) {
+      std::copy(med + 2 * kBlock, med + 2 * (kBlock + kLong), med);
+      for (auto& series : alone) std::copy(series + kBlock, series + kBlock + kLong, series);
+    }
   }
   a.state->short_sum = short_sums[0];
   b.state->short_sum = short_sums[1];

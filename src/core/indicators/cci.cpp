@@ -1,5 +1,6 @@
 #include "indicators/cci.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -33,71 +34,51 @@ Extras at_bar(const Extras& e, std::size_t i, std::size_t n) {
 // (four pairs on the baseline level), where one bar alone waits on each
 // addition of its chain; for windows from kGroupsFrom to kLanesUpTo slots.
 constexpr std::size_t kGroup = 8;
+using Group = numeric::Lanes<kGroup>;
 
-// The bars of `bars` (every input from its first bar) eight at a time, each
-// as `step` takes it: the running sum bar after bar, the ring's slots as
-// lane vectors, lane k seeing the ring as bar k leaves it (slot j of lane k
-// holds bar k's price where bar k or an earlier bar of the group wrote it),
-// then every lane's deviation and point at once. Returns the bars taken;
-// cci and extras take bar j at index j.
-std::size_t groups(State& s, window_watch::Tracker& watch, const indicator_types::Inputs<kInputs>& bars,
-                   double multiplier, bool eight_way, std::span<double> cci, const Extras& extras) {
-  using T = numeric::Lanes<kGroup>;
+// Whether the run over a ring of n slots takes bars eight at a time.
+bool grouped(std::uint64_t n) { return n >= kGroupsFrom && n <= kLanesUpTo; }
+
+// Bars [from, to) of `bars` (every input from the run's first bar) eight at
+// a time while eight remain, each as `step` takes it: the running sum bar
+// after bar, the ring's slots as lane vectors `w` (every lane holding the
+// ring as it stands between groups), lane k seeing the ring as bar k leaves
+// it (slot j of lane k holds bar k's price where bar k or an earlier bar of
+// the group wrote it), then every lane's deviation and point at once.
+// Returns the first bar not taken; cci and extras take bar j at index j.
+std::size_t groups(State& s, Group* w, const indicator_types::Inputs<kInputs>& bars, std::size_t from,
+                   std::size_t to, double multiplier, bool eight_way, std::span<double> cci, const Extras& extras) {
+  using T = Group;
   using Q = numeric::Lanes<4>;
   using M = numeric::Mask<kGroup>;
   namespace detail = numeric::mean_deviation;
-  const std::size_t m = bars[0].size() / kGroup * kGroup;
-  if (m == 0 || s.buffer.capacity < kGroupsFrom || s.buffer.capacity > kLanesUpTo) return 0;
   auto& b = s.buffer;
   const std::uint64_t n = b.capacity;  // the slots of `vals`, as the state's reader checks
   double* const vals = b.vals.data();
-  std::vector<T> w(n);
-  for (std::uint64_t j = 0; j < n; ++j) w[j] = T::splat(vals[j]);
   // Lanes k and up of a vector.
-  std::array<M, kGroup> from{};
+  std::array<M, kGroup> lanes_from{};
   for (std::size_t k = 0; k < kGroup; ++k)
-    for (std::size_t l = 0; l < kGroup; ++l) from[k].p[l / 2][l % 2] = l >= k ? -1 : 0;
+    for (std::size_t l = 0; l < kGroup; ++l) lanes_from[k].p[l / 2][l % 2] = l >= k ? -1 : 0;
   const std::uint64_t blocks = blocks_of(n, eight_way);
   double sum = s.sum;
   std::uint64_t slot = b.index, last = b.prev_idx;
   const auto [high, low, close] = bars;
-  for (std::size_t t = 0; t < m; t += kGroup) {
+  std::size_t t = from;
+  for (; t + kGroup <= to; t += kGroup) {
     const T tp = typical_price(T::load(high.data() + t), T::load(low.data() + t), T::load(close.data() + t));
     alignas(64) double tps[kGroup], sums[kGroup];
     tp.store(tps);
     const std::uint64_t first = slot;
-    // A group the watch does not settle (window_watch.hpp) goes bar by bar
-    // through `watched_step`, which may take the sum afresh. Small values
-    // alone (a price series at 0) settle on the tracker's own four-bar
-    // test: going bar by bar for them costs the group its lanes.
-    const numeric::Quad first4 = numeric::abs(numeric::Quad::load(tps));
-    const numeric::Quad last4 = numeric::abs(numeric::Quad::load(tps + 4));
-    window_watch::Tracker ahead = watch;
-    if (!(ahead.plain4(first4, static_cast<std::int64_t>(t)) &&
-          ahead.plain4(last4, static_cast<std::int64_t>(t + 4)))) [[unlikely]] {
-      s.sum = sum;
-      b.index = slot;
-      b.prev_idx = last;
-      for (std::size_t k = 0; k < kGroup; ++k)
-        watched_step(s, watch, static_cast<std::int64_t>(t + k), tps[k], multiplier, eight_way, cci[t + k], extras,
-                     t + k);
-      sum = s.sum;
-      slot = b.index;
-      last = b.prev_idx;
-      for (std::uint64_t k = 0, j = first; k < kGroup; ++k, j = j + 1 == n ? 0 : j + 1) w[j] = T::splat(vals[j]);
-      continue;
-    }
-    watch = ahead;
     for (std::size_t k = 0; k < kGroup; ++k) {
       sum = move_sum(sum, tps[k], vals[slot]);
       vals[slot] = tps[k];
       sums[k] = sum;
-      w[slot] = select(from[k], T::splat(tps[k]), w[slot]);
+      w[slot] = select(lanes_from[k], T::splat(tps[k]), w[slot]);
       last = slot;
       slot = slot + 1 == n ? 0 : slot + 1;
     }
     const T mean = multiplier * T::load(sums);
-    const T md = detail::wide_deviation<kGroup>(w.data(), blocks, n, mean) * multiplier;
+    const T md = detail::wide_deviation<kGroup>(w, blocks, n, mean) * multiplier;
     for (std::size_t q = 0; q < kGroup / 4; ++q) {
       const Q tp_q = detail::quarter(tp, q);
       const Point<Q> v = point(tp_q, detail::quarter(mean, q), detail::quarter(md, q), [&](numeric::Mask<4> open) {
@@ -115,34 +96,62 @@ std::size_t groups(State& s, window_watch::Tracker& watch, const indicator_types
   s.sum = sum;
   b.index = slot;
   b.prev_idx = last;
-  return m;
+  return t;
 }
 
-// Every bar of `bars` on a full ring, bar j's cci and extras at index j:
-// four bars at a time where the watch settles them, else one at a time
-// through the watch.
-void run(State& s, const indicator_types::Inputs<kInputs>& bars, double multiplier, bool eight_way,
-         std::span<double> cci, const Extras& extras) {
-  window_watch::Tracker watch = window_watch::Tracker::start(s.watch, s.buffer.capacity);
-  std::size_t j = groups(s, watch, bars, multiplier, eight_way, cci, extras);
-  const auto [high, low, close] = bars;
-  const auto tp = [&](std::size_t i) { return typical_price(high[i], low[i], close[i]); };
-  for (; j + 4 <= high.size(); j += 4) {
-    const double tps[4] = {tp(j), tp(j + 1), tp(j + 2), tp(j + 3)};
-    if (watch.plain4(numeric::abs(numeric::Quad::load(tps)), static_cast<std::int64_t>(j))) [[likely]] {
-      for (std::size_t k = 0; k < 4; ++k) step(s, tps[k], multiplier, eight_way, cci[j + k], extras, j + k);
-      continue;
-    }
-    for (std::size_t k = 0; k < 4; ++k)
-      watched_step(s, watch, static_cast<std::int64_t>(j + k), tps[k], multiplier, eight_way, cci[j + k], extras,
-                   j + k);
-  }
-  for (; j < high.size(); ++j)
-    watched_step(s, watch, static_cast<std::int64_t>(j), tp(j), multiplier, eight_way, cci[j], extras, j);
-  s.watch = watch.stop(high.size());
+// Bars [0, count) through the rule (window_watch::run): bar(i, fresh) runs
+// bar i by `step`, the sum taken afresh after it where `fresh`; slide(from,
+// to) runs bars [from, to) as they always ran; tp(i) is bar i's typical
+// price, the ring before the run holding those of the bars before bar 0.
+template <class Tp, class Bar, class Slide>
+void watched(State& s, std::size_t count, const Tp& tp, const Bar& bar, const Slide& slide) {
+  const auto& b = s.buffer;
+  const std::uint64_t n = b.capacity;
+  // The ring's window oldest first: the decision reads it after the bars
+  // have written over the ring.
+  std::vector<double> before(n);
+  for (std::uint64_t k = 0, j = b.index; k < n; ++k, j = j + 1 == n ? 0 : j + 1) before[k] = b.vals[j];
+  const double* const window = before.data() + n;
+  const auto magnitude = [&tp, window](std::int64_t i) {
+    return std::fabs(i < 0 ? window[i] : tp(static_cast<std::size_t>(i)));
+  };
+  State* const state = &s;
+  s.sum = window_watch::run(
+      s.sum, s.watch, n, count, magnitude,
+      [state, slide](double sum, std::size_t from, std::size_t to) {
+        state->sum = sum;
+        slide(from, to);
+        return state->sum;
+      },
+      [state, bar](double sum, std::size_t i) {
+        state->sum = sum;
+        bar(i, true);
+        return state->sum;
+      });
 }
 
 }  // namespace
+
+void run(State& s, const indicator_types::Inputs<kInputs>& bars, double multiplier, bool eight_way,
+         std::span<double> cci, const Extras& extras) {
+  const auto [high, low, close] = bars;
+  const std::uint64_t n = s.buffer.capacity;
+  // The ring as lane vectors for the groups, kept as the ring moves.
+  std::vector<Group> lanes(grouped(n) && high.size() >= kGroup ? n : 0);
+  for (std::uint64_t j = 0; j < lanes.size(); ++j) lanes[j] = Group::splat(s.buffer.vals[j]);
+  Group* const w = lanes.empty() ? nullptr : lanes.data();
+  State* const state = &s;
+  const auto tp = [high, low, close](std::size_t i) { return typical_price(high[i], low[i], close[i]); };
+  const auto bar = [state, w, tp, multiplier, eight_way, cci, extras](std::size_t i, bool fresh) {
+    step(*state, tp(i), multiplier, eight_way, cci[i], extras, i, fresh);
+    if (w != nullptr) w[state->buffer.prev_idx] = Group::splat(state->buffer.vals[state->buffer.prev_idx]);
+  };
+  const auto slide = [state, w, bars, bar, multiplier, eight_way, cci, extras](std::size_t from, std::size_t to) {
+    if (w != nullptr) from = groups(*state, w, bars, from, to, multiplier, eight_way, cci, extras);
+    for (; from < to; ++from) bar(from, false);
+  };
+  watched(s, high.size(), tp, bar, slide);
+}
 
 double afresh(const double* vals, std::uint64_t slot, std::uint64_t n) {
   double fresh = 0.0;
@@ -184,17 +193,6 @@ void step(State& s, double tp, double multiplier, bool eight_way, double& cci, c
   put(extras.typprice, at, tp);
 }
 
-void watched_step(State& s, window_watch::Tracker& watch, std::int64_t t, double tp, double multiplier,
-                  bool eight_way, double& cci, const Extras& extras, std::size_t at) {
-  const bool fresh = watch.enter(std::fabs(tp), t);
-  step(s, tp, multiplier, eight_way, cci, extras, at, fresh);
-  if (fresh) [[unlikely]]
-    watch.restart(t, [&](std::int64_t k) {
-      const std::uint64_t n = s.buffer.capacity, j = s.buffer.index + static_cast<std::uint64_t>(k);
-      return std::fabs(s.buffer.vals[j < n ? j : j - n]);
-    });
-}
-
 State State::init_state(std::span<const double> high, std::span<const double> low, std::span<const double> close,
                         std::uint64_t period, const Extras& extras) {
   State s;
@@ -206,21 +204,24 @@ State State::init_state(std::span<const double> high, std::span<const double> lo
   const double multiplier = 1.0 / static_cast<double>(period);
   const std::size_t n = high.size();
   const std::uint64_t warm = 2 * period - 2;
-  window_watch::Tracker watch;
-  for (std::size_t i = 0; i < n && i < warm; ++i) {
+  const std::size_t filled = std::min<std::size_t>(n, period);
+  for (std::size_t i = 0; i < filled; ++i) {
     const double tp = typical_price(high[i], low[i], close[i]);
-    if (i < period) {
-      s.buffer.push(tp);
-      s.sum = s.sum + tp;
-      put(cell(extras.typprice, i, n), 0, tp);
-      if (i + 1 == period) watch = window_watch::Tracker::start(s.seeded(), period);
-      continue;
-    }
-    double cci = 0.0;  // a warm-up bar's cci has no place in the output
-    watched_step(s, watch, static_cast<std::int64_t>(i - period), tp, multiplier, false, cci, at_bar(extras, i, n),
-                 0);
+    s.buffer.push(tp);
+    s.sum = s.sum + tp;
+    put(cell(extras.typprice, i, n), 0, tp);
   }
-  s.watch = watch.stop(warm - period);
+  s.watch = s.seeded();
+  if (filled < period) return s;
+  // The bars after the ring is full, bar i of the rule being bar period + i.
+  const auto tp = [&](std::size_t i) { return typical_price(high[period + i], low[period + i], close[period + i]); };
+  const auto bar = [&](std::size_t i, bool fresh) {
+    double cci = 0.0;  // a warm-up bar's cci has no place in the output
+    step(s, tp(i), multiplier, false, cci, at_bar(extras, period + i, n), 0, fresh);
+  };
+  watched(s, std::min<std::size_t>(n, warm) - period, tp, bar, [&](std::size_t from, std::size_t to) {
+    for (; from < to; ++from) bar(from, false);
+  });
   return s;
 }
 
@@ -245,11 +246,16 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const bool eight_way = p > kSequentialUpTo;
   std::size_t from = 2 * p - 2;
   // Bar 0 at period 1 has no cell in sma and md; from bar p on every line has one.
-  for (; from < n && from < p; ++from) {
-    window_watch::Tracker watch = window_watch::Tracker::start(s.watch, p);
-    watched_step(s, watch, 0, typical_price(high[from], low[from], close[from]), multiplier, eight_way,
-                 cci[from - (2 * p - 2)], at_bar(extras, from, n), 0);
-    s.watch = watch.stop(1);
+  if (from < n && from < p) {
+    const auto tp = [&](std::size_t i) { return typical_price(high[from + i], low[from + i], close[from + i]); };
+    const auto bar = [&](std::size_t i, bool fresh) {
+      step(s, tp(i), multiplier, eight_way, cci[from + i - (2 * p - 2)], at_bar(extras, from + i, n), 0, fresh);
+    };
+    const std::size_t count = std::min<std::size_t>(n, p) - from;
+    watched(s, count, tp, bar, [&](std::size_t first, std::size_t to) {
+      for (; first < to; ++first) bar(first, false);
+    });
+    from += count;
   }
   const auto tail = [&](const std::span<const double> x) { return x.subspan(from); };
   const auto cells = [&](std::span<double> out) { return out.empty() ? out : out.subspan(from + out.size() - n); };

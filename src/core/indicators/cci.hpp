@@ -178,10 +178,10 @@ double afresh(const double* vals, std::uint64_t slot, std::uint64_t n);
 void step(State& s, double tp, double multiplier, bool eight_way, double& cci, const Extras& extras,
           std::size_t at, bool fresh = false);
 
-// The same where the bar's typical price goes to the state's watch first:
-// `watch` follows the ring from the call's first bar, bar t the one taken.
-void watched_step(State& s, window_watch::Tracker& watch, std::int64_t t, double tp, double multiplier,
-                  bool eight_way, double& cci, const Extras& extras, std::size_t at);
+// Every bar of `bars` on a full ring, bar j's cci and extras at index j; the
+// sum taken afresh where the state's watch says (window_watch.hpp).
+void run(State& s, const indicator_types::Inputs<kInputs>& bars, double multiplier, bool eight_way,
+         std::span<double> cci, const Extras& extras);
 
 struct IndicatorState {
   State state;

@@ -17,84 +17,55 @@ namespace {
 // sums taken afresh by the watch (both exactly 0, window_watch.hpp; or they
 // are 0 already, having taken in nothing else since), so its quotient is the
 // exact one (0 / 0), and the ages of window_age.hpp need not be followed.
-// Four bars at a time, their pairs are formed first and the watch looks at
-// them; four bars it does not settle go one at a time through it.
 void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<double> out) {
-  using numeric::Quad;
-  const auto& [high, low, close, volume] = bars;
+  const double *const high = bars[0].data(), *const low = bars[1].data(), *const close = bars[2].data(),
+               *const volume = bars[3].data();
   const std::uint64_t p = s.buffer.capacity;
-  // The state is moved
-  // into a local for the run (the ring moves, nothing is copied), so the
-  // sums stay in registers instead of being stored and reloaded through `s`
-  // around every output written.
-  const auto pass = [&](IndicatorState& r) {
-    std::array<window_watch::Tracker, 1> trackers{window_watch::Tracker::start(r.watch, p)};
-    window_watch::Tracker& watch = trackers[0];
-    // One bar over a full ring (the sums moved by the difference, the pair
-    // stored at the oldest slot), its sums and the ring's
-    // position carried by value: kept in `r`, or anywhere a call could
-    // reach, each would be stored and loaded again around every output.
-    struct Running {
-      Pair sums;
-      std::uint64_t index;  // the oldest slot
-    };
-    Running now{r.sums, r.buffer.index};
-    Pair* const vals = r.buffer.vals.data();
-    double* const o = out.data();
-    const auto step = [vals, o, p, &r](Running x, std::size_t i, const Pair& entering, bool fresh)
-                          __attribute__((always_inline)) {
+  const std::uint64_t first = s.buffer.index;  // the slot of bar −p
+  Pair* const vals = s.buffer.vals.data();
+  double* const o = out.data();
+  // The sums and the ring's oldest slot, by value: kept in `s`, or anywhere
+  // a call could reach, each would be stored and loaded again around every
+  // output.
+  struct Running {
+    Pair sums;
+    std::uint64_t index;
+  };
+  const auto pair_of = [=](std::size_t i) {
+    return make_pair(money_flow_volume(high[i], low[i], close[i], volume[i]), volume[i]);
+  };
+  const auto plain = [=](Running x, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const Pair entering = pair_of(i);
       x.sums = move_sum(x.sums, entering, vals[x.index]);
       vals[x.index] = entering;
       x.index = x.index + 1 == p ? 0 : x.index + 1;
-      if (fresh) [[unlikely]] {
-        r.buffer.index = x.index;
-        x.sums = r.afresh();
-      }
       o[i] = value(x.sums[0], x.sums[1]);
-      return x;
-    };
-    // Bars from .. to - 1 one at a time through the watch, out of line.
-    const auto careful = [=, &watch](Running x, std::size_t from, std::size_t to) __attribute__((noinline)) {
-      for (std::size_t i = from; i < to; ++i) {
-        const auto t = static_cast<std::int64_t>(i);
-        const Pair entering = make_pair(money_flow_volume(high[i], low[i], close[i], volume[i]), volume[i]);
-        const bool fresh = watch.enter(magnitude(entering[0], entering[1]), t);
-        x = step(x, i, entering, fresh);
-        if (fresh) [[unlikely]]
-          watch.restart(t, [&](std::int64_t k) {
-            const std::uint64_t j = x.index + static_cast<std::uint64_t>(k);  // from the oldest slot
-            const Pair& y = vals[j < p ? j : j - p];
-            return magnitude(y[0], y[1]);
-          });
-      }
-      return x;
-    };
-    // The walk asks the magnitudes of every four bars it runs plainly
-    // before it runs them, and of no other bars of the same 64 in between:
-    // the bars keep the flows formed there, not formed twice.
-    std::array<Quad, window_watch::Tracker::kBlock / 4> formed;
-    const auto slot = [](std::size_t i) { return i / 4 % (window_watch::Tracker::kBlock / 4); };
-    window_watch::Groups().walk(
-        trackers, out.size(), window_watch::dear([&](std::size_t i) __attribute__((always_inline)) {
-          const Quad v = Quad::load(volume.data() + i);
-          const Quad mfv = money_flow_volume(Quad::load(high.data() + i), Quad::load(low.data() + i),
-                                             Quad::load(close.data() + i), v);
-          formed[slot(i)] = mfv;
-          return std::array<Quad, 1>{magnitude(mfv, v)};
-        }),
-        [&](std::size_t i) __attribute__((always_inline)) {
-          const Quad mfv = formed[slot(i)];
-          for (std::size_t k = 0; k < 4; ++k) now = step(now, i + k, make_pair(mfv[k], volume[i + k]), false);
-        },
-        [&](std::size_t from, std::size_t to, unsigned) { now = careful(now, from, to); });
-    r.watch = watch.stop(out.size());
-    r.sums = now.sums;
-    if (!out.empty()) r.buffer.resume_at(now.index);
+    }
+    return x;
   };
-  IndicatorState r = std::move(s);
-  pass(r);
-  r.traded_age = 0.0;  // not followed: see above
-  s = std::move(r);
+  const auto careful = [=](Running x, std::size_t i) {
+    x = plain(x, i, i + 1);
+    x.sums = Pair::zero();
+    for (std::uint64_t k = 0, j = x.index; k < p; ++k, j = j + 1 == p ? 0 : j + 1) x.sums = x.sums + vals[j];
+    o[i] = value(x.sums[0], x.sums[1]);
+    return x;
+  };
+  // Bars before the run from the ring (the run overwrites a bar's slot only
+  // once the windows the watch asks it of have passed it).
+  const auto magnitude_of = [=](std::int64_t i) {
+    if (i < 0) {
+      const std::uint64_t j = first + p - static_cast<std::uint64_t>(-i);
+      const Pair& y = vals[j < p ? j : j - p];
+      return magnitude(y[0], y[1]);
+    }
+    const auto t = static_cast<std::size_t>(i);
+    return magnitude(money_flow_volume(high[t], low[t], close[t], volume[t]), volume[t]);
+  };
+  const Running now = window_watch::run(Running{s.sums, first}, s.watch, p, out.size(), magnitude_of, plain, careful);
+  s.sums = now.sums;
+  if (!out.empty()) s.buffer.resume_at(now.index);
+  s.traded_age = 0.0;  // not followed: see above
 }
 
 }  // namespace

@@ -26,10 +26,6 @@ namespace orvik::indicators::change_watch {
 [[gnu::always_inline]] inline numeric::Quad magnitude(const numeric::Quad& x, const numeric::Quad& prev) {
   return numeric::max_or_second(numeric::abs(x), numeric::abs(x - prev));
 }
-// Bars t .. t + 3 of a series whose bar t is at[t], the one before at[t - 1].
-[[gnu::always_inline]] inline numeric::Quad magnitudes4(const double* at, std::ptrdiff_t t) {
-  return magnitude(numeric::Quad::load(at + t), numeric::Quad::load(at + t - 1));
-}
 
 // The watch of sums just taken over the p changes of w[0 .. p].
 inline window_watch::Watch seeded(const double* w, std::uint64_t p) {

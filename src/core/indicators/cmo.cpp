@@ -20,50 +20,32 @@ struct Carried {
 
 // Cell j of `out` is the bar after w[period + j]: its change enters, the
 // change between w[j] and w[j + 1] leaves. The loop is a function of its
-// own, the sums carried by value (window_watch::walk): through references,
+// own, the sums carried by value (window_watch::run): through references,
 // or inlined beside the growth of the output vectors, they would be stored
 // and reloaded around every output written.
 [[gnu::noinline]] State advance(State s, const double* w, std::uint64_t period, std::span<double> out) {
   const double* const newest = w + period + 1;  // bar j's value newest[j]
   double* const o = out.data();
-  window_watch::Tracker tracker = window_watch::Tracker::start(s.watch, period);
-  Carried c{{s.up_sum, s.down_sum}, stillness::Changes<std::uint64_t>::of(w, period)};
-  c = window_watch::walk(
-      c, tracker, out.size(),
-      [&](std::size_t i) __attribute__((always_inline)) {
-        return change_watch::magnitudes4(newest, static_cast<std::ptrdiff_t>(i));
-      },
-      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return change_watch::magnitude(newest[i], newest[i - 1]); },
-      [&](Carried r, std::size_t i) __attribute__((always_inline)) {
-#pragma GCC unroll 4
-        for (std::size_t j = i; j < i + 4; ++j)
+  const Carried c = window_watch::run(
+      Carried{{s.up_sum, s.down_sum}, stillness::Changes<std::uint64_t>::of(w, period)}, s.watch, period, out.size(),
+      [=](std::int64_t i) { return change_watch::magnitude(newest[i], newest[i - 1]); },
+      [=](Carried r, std::size_t from, std::size_t to) {
+        for (std::size_t j = from; j < to; ++j)
           o[j] = PairStep::step(r.sums, newest[j] - newest[j - 1], w[j + 1] - w[j], r.still);
         return r;
       },
-      [=](Carried r, std::size_t j, bool fresh) {
-        const double entering = newest[j] - newest[j - 1];
-        if (fresh) {
-          const State f = State::init_state({w + j + 1, period + 1}, period);
-          r.sums = numeric::v2d{f.up_sum, f.down_sum};
-          o[j] = PairStep::value(r.sums, entering, r.still);
-        } else {
-          o[j] = PairStep::step(r.sums, entering, w[j + 1] - w[j], r.still);
-        }
+      [=](Carried r, std::size_t j) {
+        const State f = State::init_state({w + j + 1, period + 1}, period);
+        r.sums = numeric::v2d{f.up_sum, f.down_sum};
+        o[j] = PairStep::value(r.sums, newest[j] - newest[j - 1], r.still);
         return r;
       });
-  return {c.sums[0], c.sums[1], tracker.stop(out.size())};
+  return {c.sums[0], c.sums[1], s.watch};
 }
 
 }  // namespace
 
 window_watch::Watch seeded_watch(const double* w, std::uint64_t period) { return change_watch::seeded(w, period); }
-
-State State::init_state(std::span<const double> series, std::uint64_t period) {
-  State s;
-  const std::uint64_t last = std::min<std::uint64_t>(period, series.empty() ? 0 : series.size() - 1);
-  seed_changes(s, last, [&](std::uint64_t i) { return series[i]; });
-  return s;
-}
 
 IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period, const State& state) {
   IndicatorState s;

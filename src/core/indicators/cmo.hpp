@@ -144,6 +144,14 @@ struct State {
   ORVIK_JSON_RECORD(State, up_sum, down_sum, watch)
 };
 
+// In the header: a walk takes a short window's sums afresh at every bar.
+inline State State::init_state(std::span<const double> series, std::uint64_t period) {
+  State s;
+  const std::uint64_t last = std::min<std::uint64_t>(period, series.empty() ? 0 : series.size() - 1);
+  seed_changes(s, last, [&](std::uint64_t i) { return series[i]; });
+  return s;
+}
+
 // The watch of sums just taken over the `period` changes of w[0 .. period].
 window_watch::Watch seeded_watch(const double* w, std::uint64_t period);
 

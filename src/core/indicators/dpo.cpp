@@ -18,13 +18,12 @@ namespace {
                                  window_watch::Watch& watch) {
   const double* const lagged = w + (period - dpo_period);
   double* const o = out.data();
-  const auto term = [w](std::size_t i) { return w[i]; };
-  const auto four = [w](std::size_t i) { return numeric::Quad::load(w + i); };
+  const window_sum::Series term{w};
   if (sma.empty())
-    return window_sum::run(sum, multiplier, period, out.size(), watch, term, four,
+    return window_sum::run(sum, multiplier, period, out.size(), watch, term,
                            [o, lagged](std::size_t j, double average) { o[j] = lagged[j] - average; });
   double* const a = sma.data();
-  return window_sum::run(sum, multiplier, period, out.size(), watch, term, four,
+  return window_sum::run(sum, multiplier, period, out.size(), watch, term,
                          [o, a, lagged](std::size_t j, double average) {
                            o[j] = lagged[j] - average;
                            a[j] = average;

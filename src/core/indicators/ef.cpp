@@ -7,12 +7,6 @@
 
 namespace orvik::indicators::ef {
 
-double seed_path(std::span<const double> values, std::uint64_t p) {
-  double path = -0.0;
-  for (std::uint64_t k = 1; k <= p; ++k) path = path + std::fabs(values[k] - values[k - 1]);
-  return path;
-}
-
 double init(std::span<const double> series, std::uint64_t p, std::span<double> out) {
   const double path = seed_path(series, p);
   out[0] = ratio(series[p] - series[0], path);
@@ -31,10 +25,8 @@ namespace {
   };
   const std::size_t bars = window.size() - p - 1;
   double* const o = out.data();
-  window_watch::Tracker tracker = window_watch::Tracker::start(watch, p);
-  const Carried c = walk(Carried{path}, tracker, window.data(), p, bars,
+  const Carried c = walk(Carried{path}, watch, window.data(), p, bars,
                          [=](Carried&, std::size_t j, double r) __attribute__((always_inline)) { o[j] = r; });
-  watch = tracker.stop(bars);
   return c.path;
 }
 

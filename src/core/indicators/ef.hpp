@@ -59,7 +59,12 @@ inline T step(T& path, const T& x, const T& prev, const T& far, const T& far_pre
 }
 
 // The path over values[0 .. p]: from -0.0, the changes added left to right.
-double seed_path(std::span<const double> values, std::uint64_t p);
+// In the header: a walk takes a short window's sums afresh at every bar.
+inline double seed_path(std::span<const double> values, std::uint64_t p) {
+  double path = -0.0;
+  for (std::uint64_t k = 1; k <= p; ++k) path = path + std::fabs(values[k] - values[k - 1]);
+  return path;
+}
 
 // The bar whose value is w[p + 1], its path taken afresh over w[1 .. p + 1]
 // as the seed takes it: the path, and the bar's ratio.
@@ -70,29 +75,41 @@ inline double afresh(double& path, const double* w, std::uint64_t p) {
 
 // The loop of every one-series path over a window w whose bar j brings in
 // w[p + 1 + j] and lets w[j + 1] - w[j] go: bars 0 .. n - 1, the path (a
-// member `path` of the carried S) slid by `step`, or taken afresh where the
-// tracker says so after a bar, and bar(s, j, ratio) called with each bar's
-// ratio (window_watch::walk: S by value; `bar` is copied into the bars
-// taken out of line, so it should capture by value).
-template <class S, class Bar>
-[[gnu::always_inline]] inline S walk(S s, window_watch::Tracker& tracker, const double* w, std::uint64_t p,
-                                     std::size_t n, Bar&& bar) {
+// member `path` of the carried S) slid by `step`, or taken afresh where
+// `watch` says so after a bar, and bar(s, j, ratio) called with each bar's
+// ratio. S goes by value (window_watch::run), and so does `bar`: it should
+// capture by value. `plain(stretch)` runs each stretch of plain bars,
+// stretch() the loop: a loop whose bars must be compiled for the
+// processor's own instructions (fma_target) wraps it there.
+template <class S, class Bar, class Plain>
+[[gnu::always_inline]] inline S walk(S s, window_watch::Watch& watch, const double* w, std::uint64_t p, std::size_t n,
+                                     Bar bar, Plain plain) {
   const double* const x = w + p + 1;
-  return window_watch::walk(
-      s, tracker, n,
-      [&](std::size_t i) __attribute__((always_inline)) {
-        return change_watch::magnitudes4(x, static_cast<std::ptrdiff_t>(i));
+  return window_watch::run(
+      s, watch, p, n, [=](std::int64_t i) { return change_watch::magnitude(x[i], x[i - 1]); },
+      [=](S r, std::size_t from, std::size_t to) {
+        return plain([=]() {
+          // Copies of what the closure holds: read through it, they would be
+          // reloaded after every output store, which may alias them.
+          S q = r;
+          const Bar b = bar;
+          const double* const v = w;
+          const double* const now = x;
+          for (std::size_t j = from; j < to; ++j) b(q, j, step(q.path, now[j], now[j - 1], v[j + 1], v[j]));
+          return q;
+        });
       },
-      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return change_watch::magnitude(x[i], x[i - 1]); },
-      [&](S r, std::size_t i) __attribute__((always_inline)) {
-#pragma GCC unroll 4
-        for (std::size_t j = i; j < i + 4; ++j) bar(r, j, step(r.path, x[j], x[j - 1], w[j + 1], w[j]));
-        return r;
-      },
-      [=](S r, std::size_t j, bool fresh) {
-        bar(r, j, fresh ? afresh(r.path, w + j, p) : step(r.path, x[j], x[j - 1], w[j + 1], w[j]));
+      [=](S r, std::size_t j) {
+        bar(r, j, afresh(r.path, w + j, p));
         return r;
       });
+}
+
+// The same, the plain stretches run where they are.
+template <class S, class Bar>
+[[gnu::always_inline]] inline S walk(S s, window_watch::Watch& watch, const double* w, std::uint64_t p, std::size_t n,
+                                     Bar bar) {
+  return walk(s, watch, w, p, n, bar, [](auto stretch) __attribute__((always_inline)) { return stretch(); });
 }
 
 // The watch of a path just taken over w[0 .. p].

@@ -1,7 +1,5 @@
 #include "indicators/fosc.hpp"
 
-#include <cmath>
-
 namespace orvik::indicators::linreg {
 template struct Record<fosc::FoscLines>;
 }
@@ -15,15 +13,22 @@ State State::init_state(std::span<const double> series, std::uint64_t period, co
   // bar is the watch's first: series[1] leaves the window here, and where
   // the watch says so the sums are taken afresh after it, as at any later
   // bar.
-  const std::array<double, 5> v = FoscLines::bar<false>(s, series[period], series[1], static_cast<double>(period),
-                                                        static_cast<double>(period + 1));
-  window_watch::Tracker tracker = window_watch::Tracker::start(s.linreg_state.watch, linreg::span(period));
-  if (tracker.enter(std::fabs(series[period]), 0)) {
-    linreg::take_afresh(s, series.data() + 1, period);
-    const std::int64_t first = static_cast<std::int64_t>(period) + 1 - tracker.span();  // the window's oldest
-    tracker.restart(0, [&](std::int64_t k) { return std::fabs(series[first + k]); });
-  }
-  s.linreg_state.watch = tracker.stop(1);
+  const double w = static_cast<double>(period), w1 = static_cast<double>(period + 1);
+  std::array<double, 5> v{};
+  const auto bar = [&](State q) {
+    v = FoscLines::bar<false>(q, series[period], series[1], w, w1);
+    return q;
+  };
+  window_watch::Watch watch = s.linreg_state.watch;
+  s = window_watch::run(
+      s, watch, linreg::span(period), 1, window_watch::Values{series.data() + period},
+      [&](State q, std::size_t from, std::size_t to) { return from < to ? bar(q) : q; },
+      [&](State q, std::size_t) {
+        q = bar(q);
+        linreg::take_afresh(q, series.data() + 1, period);
+        return q;
+      });
+  s.linreg_state.watch = watch;
   const std::size_t n = series.size();
   for (std::size_t k = 0; k < optional.size(); ++k) {
     const std::span<double> line = optional[k];

@@ -1,6 +1,8 @@
 #include "indicators/hma.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "fault.hpp"
@@ -16,56 +18,39 @@ struct Window {
   double sum, weighted_sum;
 };
 
-// What a loop carries from bar to bar, by value: through a reference every
+// What the loops carry from bar to bar, by value: through a reference every
 // output store might alias it, and it would make a round trip through memory
 // on every bar. `index` is the ring's oldest slot.
-struct Carry {
+struct Inner {
   Window full, half;
+};
+struct OuterSums {
   double wss, ss;
   std::uint64_t index;
 };
 
-// The ring's part of bar t for the difference d, as the step takes it (the
-// difference pushed, the oldest leaving the outer sum), and where the ring's
-// watch says so after it, the outer sums taken afresh from the ring.
-[[gnu::always_inline]] inline double ring_bar(Carry& k, window_watch::Tracker& ring, double d, std::size_t t,
-                                              double* vals, std::uint64_t s, const Constants<double>& c) {
-  k.wss = k.wss + d * c.s;
-  k.ss = k.ss + d;
-  double output = k.wss / c.ds;
-  k.wss = k.wss - k.ss;
-  vals[k.index] = d;
-  if (++k.index == s) k.index = 0;
-  k.ss = k.ss - vals[k.index];
-  const auto bar = static_cast<std::int64_t>(t);
-  if (ring.enter(std::fabs(d), bar)) [[unlikely]] {
-    output = outer_afresh(vals, s, k.index, c, k.wss, k.ss);
-    const std::uint64_t oldest = k.index;
-    ring.restart(bar, [=](std::int64_t j) {
-      const std::uint64_t slot = oldest + static_cast<std::uint64_t>(j);
-      return std::fabs(vals[slot >= s ? slot - s : slot]);
-    });
-  }
-  return output;
+// What a difference brings into the outer sums, as their watch sees it. A
+// NaN difference of finite prices is the inner sums' overflow (a price near
+// the largest double makes both averages infinite): an infinity, forgotten
+// once it has left. A NaN price keeps the inner sums, and so every later
+// difference, NaN for good.
+inline double difference_magnitude(double d) {
+  const double m = std::fabs(d);
+  return m == m ? m : std::numeric_limits<double>::infinity();
 }
 
-// Four bars' ring parts one at a time (ring_bar), where the ring's watch
-// could not settle them at once. Out of line, so that the loop keeps what it
-// carries in registers (the watch, which the loop only reads but for its
-// newest large value once every four bars, may live in memory).
-[[gnu::noinline, gnu::flatten]] Carry ring_bars(Carry k, window_watch::Tracker* ring, std::array<double, 4> d,
-                                            std::size_t i, double* vals, std::uint64_t s, Constants<double> c,
-                                            double* out) {
-  for (std::size_t j = 0; j < 4; ++j) out[i + j] = ring_bar(k, *ring, d[j], i + j, vals, s, c);
-  return k;
-}
+// The bars a stretch's differences are kept for, before the outer sums take
+// them in: few enough that they stay in the cache between the two loops.
+constexpr std::size_t kStretch = 2048;
 
 }  // namespace
 
-// Four bars at a time where the
-// inner windows' watches settle them (window_watch::walk): their differences
-// first, then the ring's part of the four, its watch testing their
-// differences at once.
+// Stretch by stretch: the inner windows' differences first, as their
+// watches have them, then the outer sums over those differences, as the
+// outer window's watch has them (the two are apart: a difference does not
+// depend on the outer sums). The ring's newest differences before a
+// stretch stand in front of it, where the outer watch reads the window
+// before a bar.
 void run(State& state, std::span<const double> window, std::uint64_t period, std::uint64_t period2,
          const Multipliers& m, std::span<double> out) {
   const Constants<double> c = Constants<double>::from(m);
@@ -73,88 +58,81 @@ void run(State& state, std::span<const double> window, std::uint64_t period, std
   double* const vals = ring.vals.data();
   const std::uint64_t s = ring.capacity;
   const std::size_t n = out.size();
-  const double* const y = window.data() + period;
-  const double* const x = window.data();
-  const double* const xh = window.data() + (period - period2);
-  double* const o = out.data();
-  std::array<window_watch::Tracker, 2> inner{window_watch::Tracker::start(state.state1.watch, period),
-                                             window_watch::Tracker::start(state.state2.watch, period2)};
-  Carry k{{state.state1.sum, state.state1.weighted_sum},
-          {state.state2.sum, state.state2.weighted_sum},
-          state.weighted_sumsqrt,
-          state.sumsqrt,
-          ring.index};
-  window_watch::Tracker outer = window_watch::Tracker::start(state.watch, s);
-  window_watch::Tracker* const watch = &outer;
-  // The differences of a series at or crossing 0 hold small values in most
-  // groups of four: after one, groups go without the branch on them.
-  window_watch::Groups groups;
-  k = window_watch::walk(
-      k, inner, n,
-      [&](std::size_t i) __attribute__((always_inline)) {
-        const numeric::Quad q = numeric::abs(numeric::Quad::load(y + i));
-        return std::array<numeric::Quad, 2>{q, q};
-      },
-      [&](std::ptrdiff_t i) __attribute__((always_inline)) {
-        const double a = std::fabs(y[i]);
-        return std::array<double, 2>{a, a};
-      },
-      [&](Carry r, std::size_t i) __attribute__((always_inline)) {
-        const Constants<double> cc = c;
-        std::array<double, 4> d;
-#pragma GCC unroll 4
-        for (std::size_t j = 0; j < 4; ++j) {
-          const std::size_t b = i + j;
-          const auto [a1, a2] =
-              numeric::divide_pair(wma::cycle_sums(r.full, y[b], x[b], cc.weight1), cc.divisor1,
-                                   wma::cycle_sums(r.half, y[b], xh[b], cc.weight2), cc.divisor2);
-          d[j] = (a2 + a2) - a1;
-        }
-        // The four differences' magnitudes in registers (through memory the
-        // test would wait on four stores); one test where they are neither
-        // small nor above the peak (window_watch::Groups).
-        const numeric::Quad m = numeric::abs(numeric::quad_of<2>(numeric::Lanes<2>{{numeric::v2d{d[0], d[1]}}},
-                                                                  numeric::Lanes<2>{{numeric::v2d{d[2], d[3]}}}));
-        if (groups.troubled(*watch, m, static_cast<std::int64_t>(i))) [[unlikely]]
-          return ring_bars(r, watch, d, i, vals, s, cc, o);
-#pragma GCC unroll 4
-        for (std::size_t j = 0; j < 4; ++j) {
-          r.wss = r.wss + d[j] * cc.s;
-          r.ss = r.ss + d[j];
-          o[i + j] = r.wss / cc.ds;
-          r.wss = r.wss - r.ss;
-          vals[r.index] = d[j];
-          if (++r.index == s) r.index = 0;
-          r.ss = r.ss - vals[r.index];
-        }
-        return r;
-      },
-      [=](Carry r, std::size_t b, unsigned fresh) {
-        double w1, w2;
-        if (fresh & 1u) {
-          const wma::State f = wma::State::sums_of({x + b + 1, period});
-          r.full = {f.sum, f.weighted_sum};
-          w1 = f.weighted_sum;
-        } else {
-          w1 = wma::cycle_sums(r.full, y[b], x[b], c.weight1);
-        }
-        if (fresh & 2u) {
-          const wma::State f = wma::State::sums_of({xh + b + 1, period2});
-          r.half = {f.sum, f.weighted_sum};
-          w2 = f.weighted_sum;
-        } else {
-          w2 = wma::cycle_sums(r.half, y[b], xh[b], c.weight2);
-        }
-        const auto [a1, a2] = numeric::divide_pair(w1, c.divisor1, w2, c.divisor2);
-        o[b] = ring_bar(r, *watch, (a2 + a2) - a1, b, vals, s, c);
-        return r;
-      });
-  state.state1 = {k.full.sum, k.full.weighted_sum, inner[0].stop(n)};
-  state.state2 = {k.half.sum, k.half.weighted_sum, inner[1].stop(n)};
-  state.weighted_sumsqrt = k.wss;
-  state.sumsqrt = k.ss;
-  state.watch = outer.stop(n);
-  ring.resume_at(k.index);
+  if (n == 0) return;
+  const std::size_t stretch = std::min(n, kStretch);
+  std::vector<double> diffs(s - 1 + stretch);
+  double* const d = diffs.data() + (s - 1);
+  for (std::uint64_t k = 1; k < s; ++k) *(d - k) = vals[ring.index >= k ? ring.index - k : ring.index + (s - k)];
+  Inner inner{{state.state1.sum, state.state1.weighted_sum}, {state.state2.sum, state.state2.weighted_sum}};
+  OuterSums outer{state.weighted_sumsqrt, state.sumsqrt, ring.index};
+  for (std::size_t from = 0; from < n; from += stretch) {
+    const std::size_t bars = std::min(stretch, n - from);
+    const double* const y = window.data() + period + from;
+    const double* const x = window.data() + from;
+    const double* const xh = window.data() + (period - period2) + from;
+    double* const o = out.data() + from;
+    inner = window_watch::run<2>(
+        inner, {&state.state1.watch, &state.state2.watch}, {period, period2}, bars,
+        std::array<window_watch::Values, 2>{window_watch::Values{y}, window_watch::Values{y}},
+        [=](Inner r, std::size_t a, std::size_t b) {
+          for (std::size_t i = a; i < b; ++i) {
+            const auto [a1, a2] = numeric::divide_pair(wma::cycle_sums(r.full, y[i], x[i], c.weight1), c.divisor1,
+                                                       wma::cycle_sums(r.half, y[i], xh[i], c.weight2), c.divisor2);
+            d[i] = (a2 + a2) - a1;
+          }
+          return r;
+        },
+        [=](Inner r, std::size_t i, unsigned fresh) {
+          double w1, w2;
+          if (fresh & 1u) {
+            const wma::State f = wma::State::sums_of({x + i + 1, period});
+            r.full = {f.sum, f.weighted_sum};
+            w1 = f.weighted_sum;
+          } else {
+            w1 = wma::cycle_sums(r.full, y[i], x[i], c.weight1);
+          }
+          if (fresh & 2u) {
+            const wma::State f = wma::State::sums_of({xh + i + 1, period2});
+            r.half = {f.sum, f.weighted_sum};
+            w2 = f.weighted_sum;
+          } else {
+            w2 = wma::cycle_sums(r.half, y[i], xh[i], c.weight2);
+          }
+          const auto [a1, a2] = numeric::divide_pair(w1, c.divisor1, w2, c.divisor2);
+          d[i] = (a2 + a2) - a1;
+          return r;
+        });
+    // The ring's part of a bar: the difference pushed, the oldest leaving
+    // the outer sum.
+    const auto bar = [=](OuterSums& r, std::size_t i) __attribute__((always_inline)) {
+      r.wss = r.wss + d[i] * c.s;
+      r.ss = r.ss + d[i];
+      o[i] = r.wss / c.ds;
+      r.wss = r.wss - r.ss;
+      vals[r.index] = d[i];
+      if (++r.index == s) r.index = 0;
+      r.ss = r.ss - vals[r.index];
+    };
+    outer = window_watch::run(
+        outer, state.watch, s, bars, [=](std::int64_t i) { return difference_magnitude(d[i]); },
+        [=](OuterSums r, std::size_t a, std::size_t b) {
+          for (std::size_t i = a; i < b; ++i) bar(r, i);
+          return r;
+        },
+        [=](OuterSums r, std::size_t i) {
+          bar(r, i);
+          o[i] = outer_afresh(vals, s, r.index, c, r.wss, r.ss);
+          return r;
+        });
+    std::copy(d + bars - (s - 1), d + bars, diffs.data());
+  }
+  state.state1.sum = inner.full.sum;
+  state.state1.weighted_sum = inner.full.weighted_sum;
+  state.state2.sum = inner.half.sum;
+  state.state2.weighted_sum = inner.half.weighted_sum;
+  state.weighted_sumsqrt = outer.wss;
+  state.sumsqrt = outer.ss;
+  ring.resume_at(outer.index);
   ring.count = std::min<std::uint64_t>(s, ring.count + n);
 }
 

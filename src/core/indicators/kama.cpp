@@ -21,14 +21,22 @@ void run(State& s, std::span<const double> window, std::uint64_t p, double span,
     struct Carried {
       double path, kama;
     };
-    window_watch::Tracker tracker = window_watch::Tracker::start(r.watch, p);
-    const Carried c = ef::walk(Carried{r.sum, r.kama}, tracker, w, p, bars,
-                               [=](Carried& c, std::size_t j, double er) __attribute__((always_inline)) {
-                                 c.kama = smooth(c.kama, er, w[p + 1 + j], span, slow);
-                                 out[j] = c.kama;
-                                 if constexpr (Ratios) ratios[j] = er;
-                               });
-    return State{.kama = c.kama, .sum = c.path, .watch = tracker.stop(bars)};
+    window_watch::Watch watch = r.watch;
+    const Carried c = ef::walk(
+        Carried{r.sum, r.kama}, watch, w, p, bars,
+        [=](Carried& c, std::size_t j, double er) __attribute__((always_inline)) {
+          c.kama = smooth(c.kama, er, w[p + 1 + j], span, slow);
+          out[j] = c.kama;
+          if constexpr (Ratios) ratios[j] = er;
+        },
+        // The plain stretches are a function of their own (window_watch::run),
+        // compiled once: they choose their instructions themselves.
+        [](auto stretch) {
+          Carried q;
+          numeric::fma_target::dispatch([&] { q = stretch(); });
+          return q;
+        });
+    return State{.kama = c.kama, .sum = c.path, .watch = watch};
   };
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level each std::fma is otherwise a call into the maths library.

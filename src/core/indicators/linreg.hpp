@@ -43,8 +43,24 @@ struct State {
 
 // The sums over series[1 .. p), plain products and sums in increasing x;
 // series[0] never enters a window. Needs p >= 1 and p values. The watch is
-// left unset: the warm-ups set it (watch_of), a refresh keeps the tracker's.
-State seed(std::span<const double> series, std::uint64_t period);
+// left unset: the warm-ups set it (watch_of), a refresh keeps the run's.
+inline State seed(std::span<const double> series, std::uint64_t period) {
+  ORVIK_ASSERT(period >= 1 && series.size() >= period, "regression seed over too short a series");
+  double sx = 0.0, sx2 = 0.0, sy = 0.0, sxy = 0.0;
+  for (std::uint64_t k = 1; k < period; ++k) {
+    const double x = static_cast<double>(k);
+    const double y = series[k];
+    sx = sx + x;
+    sx2 = x * x + sx2;
+    sy = y + sy;
+    sxy = y * x + sxy;
+  }
+  const double p = static_cast<double>(period);
+  sx = sx + p;
+  // p·p as an integer product, exact for every period a series can hold.
+  sx2 = static_cast<double>(period * period) + sx2;
+  return {.sum_x = sx, .sum_y = sy, .sum_xy = sxy, .per = 1.0 / (sx2 * p - sx * sx), .watch = {}};
+}
 
 // The values a window's sums hold between bars: p − 1.
 constexpr std::uint64_t span(std::uint64_t period) { return period - 1; }
@@ -239,32 +255,37 @@ template <class S>
   return base;
 }
 
-// Bars [0, bars) of a description L from `r`, through window_watch::walk
-// over the values entering (newest[i] at bar i): `plain(r, i)` runs bars
-// i .. i + 3 as they always ran, testing nothing; `one(r, i)` runs bar i
-// alone, a bar the watch could not settle, and the sums are taken afresh
-// after it where the watch says so (take_afresh). `one` goes out of line
-// and captures by value (window_watch::walk says why).
+// Bars [0, bars) of a description L from `r`, through window_watch::run
+// over the values entering (newest[i] at bar i): `plain(r, from, to)` runs
+// bars [from, to) as they always ran; `one(r, i)` runs bar i alone, after
+// which the sums are taken afresh (take_afresh). The loops carry the Carry
+// alone, the rest of the state captured as `base`.
 template <class L, class Plain, class One>
 [[gnu::always_inline]] inline typename L::RunningState watched(typename L::RunningState r, const double* newest,
                                                                const double* oldest, const std::uint64_t p,
-                                                               const std::size_t bars, Plain&& plain, One&& one) {
+                                                               const std::size_t bars, const Plain plain,
+                                                               const One one) {
   using S = typename L::RunningState;
   const S base = r;
-  window_watch::Tracker tracker = window_watch::Tracker::start(sums_of(r).watch, span(p));
-  const Carry<S> c = window_watch::walk(
-      carry_of(r), tracker, bars,
-      [&](std::size_t i) __attribute__((always_inline)) { return numeric::abs(numeric::Quad::load(newest + i)); },
-      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return std::fabs(newest[i]); },
-      [&](Carry<S> k, std::size_t i) __attribute__((always_inline)) { return carry_of(plain(with(base, k), i)); },
-      [=](Carry<S> k, std::size_t i, bool fresh) {
+  window_watch::Watch watch = sums_of(r).watch;
+  const Carry<S> c = window_watch::run(
+      carry_of(r), watch, span(p), bars, window_watch::Values{newest},
+      [=](Carry<S> k, std::size_t from, std::size_t to) {
+        // The stretch is a function of its own, outside the caller's
+        // dispatch: chosen again, so that its loop is compiled for the FMA
+        // instructions too.
+        Carry<S> out;
+        numeric::fma_target::dispatch([&] { out = carry_of(plain(with(base, k), from, to)); });
+        return out;
+      },
+      [=](Carry<S> k, std::size_t t) {
         S s = with(base, k);
-        one(s, i);
-        if (fresh) take_afresh(s, oldest + i, p);
+        one(s, t);
+        take_afresh(s, oldest + t, p);
         return carry_of(s);
       });
   r = with(base, c);
-  sums_of(r).watch = tracker.stop(bars);
+  sums_of(r).watch = watch;
   return r;
 }
 
@@ -296,9 +317,11 @@ void cycle_tested(typename L::RunningState& s, const double* newest, const doubl
                                    const double w1, const std::size_t bars) {
     return watched<L>(
         r, newest, oldest, p, bars,
-        [&](S q, std::size_t i) __attribute__((always_inline)) {
-#pragma GCC unroll 4
-          for (std::size_t j = i; j < i + 4; ++j) bar_into<L, Every>(q, newest, oldest, dst, w, w1, j);
+        [=](S q, std::size_t from, std::size_t to) {
+          for (std::size_t i = from; i < to; ++i) {
+            bar_into<L, Every>(q, newest, oldest, dst, w, w1, i);
+            window_watch::apart(sums_of(q).sum_y, sums_of(q).sum_xy);
+          }
           return q;
         },
         [=](S& q, std::size_t i) { bar_into<L, Every>(q, newest, oldest, dst, w, w1, i); });
@@ -328,17 +351,19 @@ void cycle_main(typename L::RunningState& s, const double* newest, const double*
                        const double w, const double w1, const std::size_t bars) {
     return watched<L>(
         r, newest, oldest, p, bars,
-        [&](S q, std::size_t i) __attribute__((always_inline)) {
+        [=](S q, std::size_t from, std::size_t to) {
+          std::size_t i = from;
           if constexpr (requires { L::two_bars(q, newest, oldest, w, w1); }) {
-#pragma GCC unroll 2
-            for (std::size_t j = i; j < i + 4; j += 2) {
-              const auto v = L::two_bars(q, newest + j, oldest + j, w, w1);
-              dst[j] = v[0][0];
-              dst[j + 1] = v[1][0];
+            for (; i + 2 <= to; i += 2) {
+              const auto v = L::two_bars(q, newest + i, oldest + i, w, w1);
+              dst[i] = v[0][0];
+              dst[i + 1] = v[1][0];
+              window_watch::apart(sums_of(q).sum_y, sums_of(q).sum_xy);
             }
-          } else {
-#pragma GCC unroll 4
-            for (std::size_t j = i; j < i + 4; ++j) dst[j] = L::template bar<false>(q, newest[j], oldest[j], w, w1)[0];
+          }
+          for (; i < to; ++i) {
+            dst[i] = L::template bar<false>(q, newest[i], oldest[i], w, w1)[0];
+            window_watch::apart(sums_of(q).sum_y, sums_of(q).sum_xy);
           }
           return q;
         },

@@ -47,8 +47,7 @@ double cycle(std::span<const double> x, std::uint64_t p, std::span<double> md, s
     const std::size_t n = std::min(block, cells - first);
     const double* v = x.data() + first;
     double* const dev = md.data() + first;
-    const auto term = [v](std::size_t i) __attribute__((always_inline)) { return v[i]; };
-    const auto four = [v](std::size_t i) __attribute__((always_inline)) { return numeric::Quad::load(v + i); };
+    const window_sum::Series term{v};
     // Cell i's window after the move: v[i + 1] … v[i + p].
     const auto deviation = [v, p, multiplier](std::size_t i, double mean) __attribute__((always_inline)) {
       const double* window = v + i + 1;
@@ -59,7 +58,7 @@ double cycle(std::span<const double> x, std::uint64_t p, std::span<double> md, s
       else return deviation(i, mean);
     };
     const auto slide = [&](auto put) __attribute__((always_inline)) {
-      return window_sum::run(sum, multiplier, p, n, watch, term, four, put);
+      return window_sum::run(sum, multiplier, p, n, watch, term, put);
     };
     // Where the mean line is asked for, the slide writes the means there
     // alone and the deviation loop reads them from it.

@@ -20,17 +20,14 @@ namespace {
 // (window_age.hpp) in integer lanes and masks, not branches, for which side
 // a bar's flow took is a coin toss. One test of the pair's masks tells an
 // ordinary window (both sides hold a flow, neither sum has its sign bit set)
-// from one that takes the exact value. Four bars at a time, the watch looks
-// at their flows first (window_watch.hpp), and the bars it settles read the
-// flows formed there; four bars it does not settle go one at a time through
-// it, and a bar after which the sums are taken afresh has its index from the
-// fresh sums.
+// from one that takes the exact value. A bar after which the sums are taken
+// afresh (window_watch.hpp) has its index from the fresh sums.
 // Not the asset lanes' loop: their pairs hold two assets; the pair of sides keeps this one's speed.
 void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<double> out, std::span<double> tp) {
   using numeric::v2d;
   using numeric::v2m;
-  using numeric::Quad;
-  const auto& [high, low, close, volume] = bars;
+  const double *const high = bars[0].data(), *const low = bars[1].data(), *const close = bars[2].data(),
+               *const volume = bars[3].data();
   s.find_ages();
   // The rings stay where they are; the running values go from bar to bar
   // by value (`Running`), in registers: where a call could reach them, each
@@ -38,65 +35,36 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
   double* const positive = s.buffer.vals[0].data();
   double* const negative = s.buffer.vals[1].data();
   const std::uint64_t p = s.buffer.capacity;
+  const std::uint64_t first = s.buffer.index;  // the slot of bar −p
+  const double first_prev = s.typprice;
   struct Running {
     v2d sums;
     v2m ages;
     double prev_tp;
     std::uint64_t i;  // the ring's oldest slot
   };
-  Running now{{s.pos_sum, s.neg_sum},
-              {static_cast<std::int64_t>(s.pos_age), static_cast<std::int64_t>(s.neg_age)},
-              s.typprice,
-              s.buffer.index};
   const std::int64_t w = static_cast<std::int64_t>(p);
   const v2m window = {w, w}, one = {1, 1};
   const v2d zero = {0.0, 0.0};
   double* const cells = out.data();
   double* const tps = tp.data();
   const bool emit_tp = !tp.empty();
-  std::array<window_watch::Tracker, 1> trackers{window_watch::Tracker::start(s.watch, p)};
-  window_watch::Tracker& watch = trackers[0];
-  // The flows' magnitudes of bars t .. t + 3, before any bar of the run or
-  // after: the price before each from the bars (the run's first from the
-  // state).
-  // The walk asks them mostly in order: the price before the four then is
-  // the last of the four asked before.
-  const double first_prev = s.typprice;
-  // What they formed of the bars, which the bars run plainly read: the walk
-  // asks the magnitudes of every four bars it runs plainly before it runs
-  // them, within the same block of 64.
-  struct Formed {
-    Quad price, positive, negative;
-  };
-  std::array<Formed, window_watch::Tracker::kBlock / 4> formed;
-  const auto slot = [](std::size_t t) { return t / 4 % (window_watch::Tracker::kBlock / 4); };
-  std::size_t next = 0;
-  Quad last = Quad::splat(first_prev);
-  const auto magnitudes = [&](std::size_t t) __attribute__((always_inline)) {
-    const Quad price = typprice::Member::value(Quad::load(high.data() + t), Quad::load(low.data() + t),
-                                               Quad::load(close.data() + t));
-    const Quad prev = t == next  ? shifted(last[3], price)
-                      : t == 0   ? shifted(first_prev, price)
-                                 : typprice::Member::value(Quad::load(high.data() + t - 1),
-                                                           Quad::load(low.data() + t - 1),
-                                                           Quad::load(close.data() + t - 1));
-    next = t + 4;
-    last = price;
-    const Flows<Quad> f = flows(price, prev, Quad::load(volume.data() + t));
-    formed[slot(t)] = {price, f.positive, f.negative};
-    return std::array<Quad, 1>{magnitude(f.positive, f.negative)};
-  };
-  // Bar t of typical price `price` and flows f; where `fresh`, the sums
-  // taken afresh from the ring after it.
-  const auto step = [=, &s](Running x, std::size_t t, double price, const v2d& f, bool fresh)
-                        __attribute__((always_inline)) {
+  // Bar t; where `fresh`, the sums taken afresh from the ring after it.
+  const auto step = [=](Running x, std::size_t t, bool fresh) __attribute__((always_inline)) {
+    const double price = typprice::Member::value(high[t], low[t], close[t]);
+    const Flows<double> fl = flows(price, x.prev_tp, volume[t]);
+    const v2d f = {fl.positive, fl.negative};
     x.sums = move_sum(x.sums, f, v2d{positive[x.i], negative[x.i]});
     positive[x.i] = f[0];
     negative[x.i] = f[1];
+    x.i = x.i + 1 == p ? 0 : x.i + 1;
     if (fresh) [[unlikely]] {
-      s.buffer.index = x.i + 1 == p ? 0 : x.i + 1;  // the oldest slot after the bar
-      const std::array<double, 2> again = s.afresh();
-      x.sums = v2d{again[0], again[1]};
+      double pos = 0.0, neg = 0.0;
+      for (std::uint64_t k = 0, j = x.i; k < p; ++k, j = j + 1 == p ? 0 : j + 1) {
+        pos = pos + positive[j];
+        neg = neg + negative[j];
+      }
+      x.sums = v2d{pos, neg};
     }
     x.ages = (x.ages + one) & ~(f != zero);
     const v2m in = x.ages < window;  // per side: its window holds a flow
@@ -105,37 +73,33 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
                    : value(x.sums[0], x.sums[1], in[0] != 0, in[1] != 0);
     if (emit_tp) tps[t] = price;
     x.prev_tp = price;
-    x.i = x.i + 1 == p ? 0 : x.i + 1;
     return x;
   };
-  // Bars from .. to - 1 one at a time through the watch, out of line, on a
-  // copy of the running values.
-  const auto careful = [=, &watch](Running x, std::size_t from, std::size_t to) __attribute__((noinline)) {
-    for (std::size_t t = from; t < to; ++t) {
-      const auto time = static_cast<std::int64_t>(t);
-      const double price = typprice::Member::value(high[t], low[t], close[t]);
-      const Flows<double> f = flows(price, x.prev_tp, volume[t]);
-      const bool fresh = watch.enter(magnitude(f.positive, f.negative), time);
-      x = step(x, t, price, v2d{f.positive, f.negative}, fresh);
-      if (fresh) [[unlikely]]
-        watch.restart(time, [&](std::int64_t k) {
-          const std::uint64_t j = x.i + static_cast<std::uint64_t>(k);  // `i` the oldest slot now
-          const std::uint64_t slot = j < p ? j : j - p;
-          return magnitude(positive[slot], negative[slot]);
-        });
+  const auto plain = [=](Running x, std::size_t from, std::size_t to) {
+    for (std::size_t t = from; t < to; ++t) x = step(x, t, false);
+    return x;
+  };
+  const auto careful = [=](Running x, std::size_t t) { return step(x, t, true); };
+  // Bars before the run from the ring (the run overwrites a bar's slot only
+  // once the windows the watch asks it of have passed it), the others' from
+  // their prices and the price before.
+  const auto magnitude_of = [=](std::int64_t i) {
+    if (i < 0) {
+      const std::uint64_t j = first + p - static_cast<std::uint64_t>(-i);
+      const std::uint64_t slot = j < p ? j : j - p;
+      return magnitude(positive[slot], negative[slot]);
     }
-    return x;
+    const auto t = static_cast<std::size_t>(i);
+    const double prev = t == 0 ? first_prev : typprice::Member::value(high[t - 1], low[t - 1], close[t - 1]);
+    const Flows<double> f = flows(typprice::Member::value(high[t], low[t], close[t]), prev, volume[t]);
+    return magnitude(f.positive, f.negative);
   };
-  window_watch::Groups().walk(
-      trackers, out.size(), window_watch::dear(magnitudes),
-      [&](std::size_t t) __attribute__((always_inline)) {
-        const Formed& x = formed[slot(t)];
-        for (std::size_t k = 0; k < 4; ++k)
-          now = step(now, t + k, x.price[k], v2d{x.positive[k], x.negative[k]}, false);
-      },
-      [&](std::size_t from, std::size_t to, unsigned) __attribute__((always_inline)) {
-        now = careful(now, from, to);
-      });
+  const Running now = window_watch::run(
+      Running{{s.pos_sum, s.neg_sum},
+              {static_cast<std::int64_t>(s.pos_age), static_cast<std::int64_t>(s.neg_age)},
+              s.typprice,
+              first},
+      s.watch, p, out.size(), magnitude_of, plain, careful);
   if (!out.empty()) {
     s.buffer.resume_at(now.i);
     s.typprice = now.prev_tp;
@@ -144,7 +108,6 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
   s.neg_sum = now.sums[1];
   s.pos_age = static_cast<double>(now.ages[0]);
   s.neg_age = static_cast<double>(now.ages[1]);
-  s.watch = watch.stop(out.size());
 }
 
 }  // namespace

@@ -104,114 +104,117 @@ std::optional<Bands> BandSource::uniform_span(const double* span, std::size_t m)
 
 namespace {
 
-// Bars 0 .. m − 1 of `run`'s block whose history is x (its window before
-// bar 0 at x[0 .. period − 1]), bar t under the bands bands_at(t), its
-// outputs to sine[t] and lead[t]: four bars at a time as they always ran
-// where the watch settles them (window_watch::walk), else one at a time,
-// the window summed afresh after a bar where the watch says so. The sums,
-// the pointers and the bands' source go by value; the bar that goes out of
-// line captures copies, so that nothing the loop keeps has its address
-// taken.
-template <class BandsAt>
-State block(State s, window_watch::Watch& watch, const double* x, const std::uint64_t period, const std::size_t m,
-            const double* cos, const double* sin, double* sine, double* lead, const BandsAt bands_at) {
+// The bands of a run's bars a block of kBandBars at a time, as the bars
+// ask for them, in order: a block's the same at every bar where its source
+// finds them so, else bar by bar. Each block's leads are bounded once the
+// block after it is asked for (cells just stored are still on their way to
+// memory, and reading them back at once waits for them).
+class BlockBands {
+ public:
+  BlockBands(const double* x, std::uint64_t period, std::size_t n, double* lead)
+      : source_(x, period), n_(n), lead_(lead) {}
+
+  // Makes ready the block of bar t, the block of the last bar asked for or
+  // the one after it.
+  void ready(std::size_t t) {
+    const std::size_t t0 = t - t % kBandBars;
+    if (t0 == t0_) return;
+    const std::size_t m = std::min(kBandBars, n_ - t0);
+    if (const std::optional<Bands> b = source_.uniform(t0, m)) {
+      uniform_ = true;
+      one_ = *b;
+    } else {
+      uniform_ = false;
+      source_.each(t0, m, [&](std::size_t k, const Bands& one) { each_[k] = one; });
+    }
+    if (t0 >= kBandBars) {
+      bound(lead_ + bounded_, t0 - kBandBars - bounded_);
+      bounded_ = t0 - kBandBars;
+    }
+    t0_ = t0;
+  }
+  // After the run's last bar.
+  void finish() { bound(lead_ + bounded_, n_ - bounded_); }
+
+  std::size_t first() const { return t0_; }
+  bool uniform() const { return uniform_; }
+  const Bands& one() const { return one_; }
+  const Bands* each() const { return each_.data(); }
+  // The bands of bar t of the block made ready.
+  const Bands& at(std::size_t t) const { return uniform_ ? one_ : each_[t - t0_]; }
+
+ private:
+  BandSource source_;
+  std::size_t n_;
+  double* lead_;
+  std::size_t t0_ = ~std::size_t{0};
+  std::size_t bounded_ = 0;
+  bool uniform_ = false;
+  Bands one_{};
+  std::array<Bands, kBandBars> each_{};
+};
+
+}  // namespace
+
+void run(State& state, window_watch::Watch& watch, const double* x, std::uint64_t period, std::size_t n,
+         const double* cos, const double* sin, double* sine, double* lead) {
   // The loop carries the transform alone, as two scalars: the whole state
   // carried through it was packed into one vector at every group of bars
   // and taken apart again, on the chain of the transform.
   struct Carry {
     double rp, ip;
   };
-  const State base = s;
-  const auto with = [base](Carry k) __attribute__((always_inline)) {
-    State r = base;
-    r.rp = k.rp;
-    r.ip = k.ip;
-    return r;
-  };
+  const State base = state;
   const double* const newest = x + period;
-  window_watch::Tracker tracker = window_watch::Tracker::start(watch, period);
-  // The watch over the block's prices first: where it settles every group
-  // of four, the bars run as they always ran, with nothing of the tracker
-  // live across the arctangent's call on every bar (its registers would be
-  // saved and restored around each).
-  if (m % 4 == 0) {
-    window_watch::Tracker probe = tracker;
-    std::size_t t = 0;
-    while (t < m && probe.plain4(numeric::abs(numeric::Quad::load(newest + t)), static_cast<std::int64_t>(t))) t += 4;
-    if (t == m) [[likely]] {
-      for (std::size_t u = 0; u < m; ++u) {
-        const Bar v = step(s, newest + u, period, bands_at(u), cos, sin);
-        sine[u] = v.sine;
-        lead[u] = v.lead;
+  BlockBands blocks(x, period, n, lead);
+  BlockBands* const bands = &blocks;
+  // The sums, the pointers and the bands' source by value: stores to the
+  // lines cannot reach them, so the sums stay in registers from bar to bar.
+  const auto plain = [=](Carry k, std::size_t from, std::size_t to) {
+    State s = base;
+    s.rp = k.rp;
+    s.ip = k.ip;
+    for (std::size_t t = from; t < to;) {
+      bands->ready(t);
+      const std::size_t end = std::min(to, bands->first() + kBandBars);
+      if (bands->uniform()) {
+        const Bands b = bands->one();
+        for (; t < end; ++t) {
+          const Bar v = step(s, newest + t, period, b, cos, sin);
+          sine[t] = v.sine;
+          lead[t] = v.lead;
+        }
+      } else {
+        const Bands* const rows = bands->each() - bands->first();
+        for (; t < end; ++t) {
+          const Bar v = step(s, newest + t, period, rows[t], cos, sin);
+          sine[t] = v.sine;
+          lead[t] = v.lead;
+        }
       }
-      watch = probe.stop(m);
-      return s;
     }
-  }
-  const Carry c = window_watch::walk(
-      Carry{s.rp, s.ip}, tracker, m,
-      [&](std::size_t t) __attribute__((always_inline)) { return numeric::abs(numeric::Quad::load(newest + t)); },
-      [&](std::ptrdiff_t t) __attribute__((always_inline)) { return std::fabs(newest[t]); },
-      [&](Carry k, std::size_t t) __attribute__((always_inline)) {
-        State r = with(k);
-        for (std::size_t u = t; u < t + 4; ++u) {
-          const Bar v = step(r, newest + u, period, bands_at(u), cos, sin);
-          sine[u] = v.sine;
-          lead[u] = v.lead;
-        }
-        return Carry{r.rp, r.ip};
-      },
-      [=](Carry k, std::size_t t, bool afresh) {
-        State r = with(k);
-        const Bands b = bands_at(t);
-        const double* const at = newest + t;
-        if (afresh) {
-          const Sums sums = seed(cos, sin, std::span<const double>(at + 1 - period, period));
-          r.rp = sums.re;
-          r.ip = sums.im;
-        } else {
-          slide(r, *at, at[-static_cast<std::ptrdiff_t>(period)]);
-        }
-        reopen(r, at, period, b, cos, sin);
-        const Bar v = outputs(phase<double>(r.rp, r.ip, b.flat, b.zero, [](double q) { return std::atan(q); }));
-        sine[t] = v.sine;
-        lead[t] = v.lead;
-        return Carry{r.rp, r.ip};
-      });
-  watch = tracker.stop(m);
-  s.rp = c.rp;
-  s.ip = c.ip;
-  return s;
-}
-
-}  // namespace
-
-void run(State& state, window_watch::Watch& watch, const double* x, std::uint64_t period, std::size_t n,
-         const double* cos, const double* sin, double* sine, double* lead) {
-  // A local copy: stores to the lines cannot reach it, so the sums stay in
-  // registers from bar to bar.
-  State s = state;
-  BandSource bands(x, period);
-  // A block's bands where they differ from bar to bar.
-  std::array<Bands, kBandBars> each;
-  // The leads bounded a block behind the bars: cells just stored are still
-  // on their way to memory, and reading them back at once waits for them.
-  std::size_t bounded = 0;
-  for (std::size_t t0 = 0; t0 < n; t0 += kBandBars) {
-    const std::size_t m = std::min(kBandBars, n - t0);
-    if (const std::optional<Bands> b = bands.uniform(t0, m)) {
-      s = block(s, watch, x + t0, period, m, cos, sin, sine + t0, lead + t0,
-                [b = *b](std::size_t) __attribute__((always_inline)) { return b; });
-    } else {
-      bands.each(t0, m, [&](std::size_t k, const Bands& one) { each[k] = one; });
-      s = block(s, watch, x + t0, period, m, cos, sin, sine + t0, lead + t0,
-                [rows = each.data()](std::size_t k) __attribute__((always_inline)) { return rows[k]; });
-    }
-    bound(lead + bounded, t0 - bounded);
-    bounded = t0;
-  }
-  bound(lead + bounded, n - bounded);
-  state = s;
+    return Carry{s.rp, s.ip};
+  };
+  // Bar t with its window summed afresh in place of the slide.
+  const auto careful = [=](Carry, std::size_t t) {
+    bands->ready(t);
+    const Bands b = bands->at(t);
+    const double* const at = newest + t;
+    const Sums sums = seed(cos, sin, std::span<const double>(at + 1 - period, period));
+    State s = base;
+    s.rp = sums.re;
+    s.ip = sums.im;
+    reopen(s, at, period, b, cos, sin);
+    const Bar v = outputs(phase<double>(s.rp, s.ip, b.flat, b.zero, [](double q) { return std::atan(q); }));
+    sine[t] = v.sine;
+    lead[t] = v.lead;
+    return Carry{s.rp, s.ip};
+  };
+  const Carry c = window_watch::run(Carry{state.rp, state.ip}, watch, period, n, window_watch::Values{newest}, plain,
+                                    careful);
+  blocks.finish();
+  state.rp = c.rp;
+  state.ip = c.ip;
 }
 
 window_watch::Watch IndicatorState::watch_of(std::span<const double> window) {

@@ -19,7 +19,6 @@ namespace {
   double* const o = out.data();
   return window_sum::run(
       sum, multiplier, period, out.size(), watch, [open, close](std::size_t i) { return close[i] - open[i]; },
-      [open, close](std::size_t i) { return numeric::Quad::load(close + i) - numeric::Quad::load(open + i); },
       [o](std::size_t j, double mean) { o[j] = mean; });
 }
 

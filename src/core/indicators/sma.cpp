@@ -23,12 +23,6 @@ IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_
   return s;
 }
 
-double seed_sum(std::span<const double> series, std::uint64_t period) {
-  double sum = 0.0;
-  for (std::uint64_t k = 0; k < period; ++k) sum = sum + series[k];
-  return sum;
-}
-
 window_watch::Watch seeded_watch(std::span<const double> window) {
   return window_sum::seeded(window.size(), [&](std::size_t k) { return window[k]; });
 }
@@ -44,8 +38,8 @@ namespace {
   const double* const v = x.data();
   double* const o = out.data();
   return window_sum::run(
-      sum, multiplier, p, out.size(), watch, [v](std::size_t i) { return v[i]; },
-      [v](std::size_t i) { return numeric::Quad::load(v + i); }, [o](std::size_t j, double mean) { o[j] = mean; });
+      sum, multiplier, p, out.size(), watch, window_sum::Series{v},
+      [o](std::size_t j, double mean) { o[j] = mean; });
 }
 
 }  // namespace

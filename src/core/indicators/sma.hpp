@@ -59,7 +59,11 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 constexpr std::uint64_t min_data(std::uint64_t period) { return period + 1; }
 
 // Seed over the first `period` values, added one at a time in order.
-double seed_sum(std::span<const double> series, std::uint64_t period);
+inline double seed_sum(std::span<const double> series, std::uint64_t period) {
+  double sum = 0.0;
+  for (std::uint64_t k = 0; k < period; ++k) sum = sum + series[k];
+  return sum;
+}
 
 // The watch of a sum just taken from `window` (window_watch.hpp).
 window_watch::Watch seeded_watch(std::span<const double> window);

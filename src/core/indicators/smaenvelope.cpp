@@ -30,8 +30,7 @@ namespace {
   double* const upper = out[2].data();
   const double factor = m.second;
   return window_sum::run(
-      sum, m.first, p, out[0].size(), watch, [x](std::size_t i) { return x[i]; },
-      [x](std::size_t i) { return numeric::Quad::load(x + i); },
+      sum, m.first, p, out[0].size(), watch, window_sum::Series{x},
       [lower, middle, upper, factor](std::size_t j, double mean) {
         const std::array<double, 3> v = bands(mean, factor);
         lower[j] = v[0];

@@ -11,15 +11,6 @@ namespace orvik::indicators::stddev {
 
 using types::IndicatorError;
 
-State State::fused_sums(std::span<const double> values) {
-  State s;
-  for (const double x : values) {
-    s.sum = s.sum + x;
-    s.sum_sq = std::fma(x, x, s.sum_sq);
-  }
-  return s;
-}
-
 State State::init_state(std::span<const double> values) {
   State s = fused_sums(values);
   s.watch = watch_of(values);
@@ -28,12 +19,6 @@ State State::init_state(std::span<const double> values) {
 
 window_watch::Watch State::watch_of(std::span<const double> values) {
   return window_watch::seeded(values.size(), [&](std::int64_t k) { return std::fabs(values[k]); });
-}
-
-State State::rounded_sums(std::span<const double> values, double zero) {
-  State s{zero, zero, {}};
-  seed_rounded(s, values.size(), [&](std::uint64_t j) { return values[j]; });
-  return s;
 }
 
 State State::init_rounded(std::span<const double> values, double zero) {

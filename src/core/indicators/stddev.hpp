@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "indicator_types.hpp"
+#include "numeric/fma_target.hpp"
 #include "numeric/lane_pairs.hpp"
 #include "numeric/lanes.hpp"
 #include "indicators/stillness.hpp"
@@ -42,7 +43,7 @@ struct State {
   // both sums start at `zero` (Bollinger Bands start from -0.0).
   static State init_rounded(std::span<const double> values, double zero = 0.0);
   // The same sums with the watch left unset: where a walk takes its sums
-  // afresh, its tracker restarts from the window itself, and a second look
+  // afresh, the decision finds the window's watch itself, and a second look
   // over the window would cost as much as the sums.
   static State fused_sums(std::span<const double> values);
   static State rounded_sums(std::span<const double> values, double zero = 0.0);
@@ -65,6 +66,22 @@ inline void seed_rounded(S& s, std::uint64_t n, Value&& value) {
     s.sum = s.sum + x;
     s.sum_sq = s.sum_sq + x * x;
   }
+}
+
+// In the header: a walk takes a short window's sums afresh at every bar.
+inline State State::fused_sums(std::span<const double> values) {
+  State s;
+  for (const double x : values) {
+    s.sum = s.sum + x;
+    s.sum_sq = std::fma(x, x, s.sum_sq);
+  }
+  return s;
+}
+
+inline State State::rounded_sums(std::span<const double> values, double zero) {
+  State s{zero, zero, {}};
+  seed_rounded(s, values.size(), [&](std::uint64_t j) { return values[j]; });
+  return s;
 }
 
 // A still window's running sums give the rounding residue of their
@@ -165,11 +182,13 @@ template <class S>
 
 // The bars of a deviation window over window[period ...], bar i taking in
 // window[i + period] and giving back window[i], from `state`: the sums slide
-// two bars at a time (two_bars), and where the watch says so after a bar they
-// are taken afresh from the window by `fresh`, the path's own seed. `two(i,
-// moments)` takes bars i and i + 1 as a pair of lanes, `one(i, moments)` bar i
-// alone; both see the deviation of a still window as 0. Called from inside a
-// body of fma_target::dispatch, so that it is compiled for each.
+// bar by bar, two bars' moments taken as a pair of lanes (two_bars), and
+// after a bar where the watch says so (window_watch::run) they are taken
+// afresh from the window by `fresh`, the path's own seed. `two(i, moments)`
+// takes bars i and i + 1 as a pair of lanes, `one(i, moments)` bar i alone;
+// both see the deviation of a still window as 0. Called from inside a body
+// of fma_target::dispatch, so that the bars whose sums are taken afresh are
+// compiled for each.
 template <class Fresh, class Two, class One>
 [[gnu::always_inline]] inline void walk(State& state, std::span<const double> window, std::uint64_t period,
                                         double multiplier, Fresh&& fresh, Two&& two, One&& one) {
@@ -179,35 +198,42 @@ template <class Fresh, class Two, class One>
   };
   const double* const newest = window.data() + period;
   const double* const oldest = window.data();
-  const std::size_t bars = window.size() - period;
-  const numeric::Lanes<2> f2 = numeric::Lanes<2>::splat(multiplier);
-  window_watch::Tracker w = window_watch::Tracker::start(state.watch, period);
-  Carry c{state.sum, state.sum_sq, stillness::Count::of(window.first(period))};
-  c = window_watch::walk(
-      c, w, bars,
-      [&](std::size_t i) __attribute__((always_inline)) { return numeric::abs(numeric::Quad::load(newest + i)); },
-      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return std::fabs(newest[i]); },
-      [&](Carry k, std::size_t i) __attribute__((always_inline)) {
-        two(i, two_bars(k, k.still, newest + i, oldest + i, period, f2));
-        two(i + 2, two_bars(k, k.still, newest + i + 2, oldest + i + 2, period, f2));
-        return k;
-      },
-      [=](Carry k, std::size_t i, bool afresh) {
-        const bool still = k.still.next(newest[i], period);
-        if (afresh) {
-          const State s = fresh(window.subspan(i + 1, period));
-          k.sum = s.sum;
-          k.sum_sq = s.sum_sq;
-        } else {
-          slide(k, newest[i], oldest[i]);
-        }
-        const Moments<double> m = variance_of(k.sum, k.sum_sq, multiplier);
-        one(i, Moments<double>{m.mean, deviation_of(m.deviation, still)});
-        return k;
-      });
+  // The factors, the pointers and the lines' closures copied in: read
+  // through the closure they would be loaded again after every output store,
+  // which might alias them.
+  const auto pass = [=](Carry c, std::size_t from, std::size_t to) {
+    const double* const in = newest;
+    const double* const out = oldest;
+    const std::uint64_t p = period;
+    const double f = multiplier;
+    const numeric::Lanes<2> f2 = numeric::Lanes<2>::splat(f);
+    auto pair = two;
+    auto single = one;
+    std::size_t i = from;
+    for (; i + 2 <= to; i += 2) pair(i, two_bars(c, c.still, in + i, out + i, p, f2));
+    for (; i < to; ++i) single(i, step(c, in[i], out[i], f, c.still.next(in[i], p)));
+    return c;
+  };
+  // A stretch runs in a function of its own (window_watch::run), outside the
+  // body compiled for the FMA instructions: it chooses its body again.
+  const auto plain = [=](Carry c, std::size_t from, std::size_t to) {
+    numeric::fma_target::dispatch([&] { c = pass(c, from, to); });
+    return c;
+  };
+  const auto careful = [=](Carry c, std::size_t i) {
+    const bool still = c.still.next(newest[i], period);
+    const State s = fresh(window.subspan(i + 1, period));
+    c.sum = s.sum;
+    c.sum_sq = s.sum_sq;
+    const Moments<double> m = variance_of(c.sum, c.sum_sq, multiplier);
+    one(i, Moments<double>{m.mean, deviation_of(m.deviation, still)});
+    return c;
+  };
+  const Carry c = window_watch::run(Carry{state.sum, state.sum_sq, stillness::Count::of(window.first(period))},
+                                    state.watch, period, window.size() - period, window_watch::Values{newest}, plain,
+                                    careful);
   state.sum = c.sum;
   state.sum_sq = c.sum_sq;
-  state.watch = w.stop(bars);
 }
 
 struct IndicatorState {

@@ -4,18 +4,8 @@
 #include <cmath>
 
 #include "indicators/running_window.hpp"
-#include "numeric/lanes.hpp"
 
 namespace orvik::indicators::trima {
-
-Weights Weights::of(std::uint64_t period) {
-  const std::uint64_t half = period >> 1;
-  const std::uint64_t trail = period - half;
-  return {.lead_start = (period | 1) - half,
-          .trail_len = trail,
-          .multiplier = 1.0 / static_cast<double>((half + 1) * trail),
-          .period = period};
-}
 
 State State::init_state(std::span<const double> values, std::uint64_t period) {
   State s = sums_of(values, period);
@@ -29,21 +19,6 @@ window_watch::Watch State::watch_of(std::span<const double> values) {
   return window_watch::seeded(values.size(), [&](std::int64_t k) { return std::fabs(values[k]); });
 }
 
-State State::sums_of(std::span<const double> values, std::uint64_t period) {
-  const Weights w = Weights::of(period);
-  const std::uint64_t n = std::min<std::uint64_t>(period == 0 ? 0 : period - 1, values.size());
-  State s;
-  double weight = 1.0;
-  for (std::uint64_t k = 0; k < n; ++k) {
-    if (k >= w.lead_start) s.lead_sum = s.lead_sum + values[k];
-    if (k < w.trail_len) s.trail_sum = s.trail_sum + values[k];
-    s.weight_sum = s.weight_sum + weight * values[k];
-    if (k + 1 < w.trail_len) weight += 1.0;
-    if (k + 1 >= w.lead_start) weight -= 1.0;
-  }
-  return s;
-}
-
 namespace {
 
 // The sums a loop carries, by value: through a reference every output store
@@ -52,34 +27,26 @@ struct Sums {
   double weight_sum, lead_sum, trail_sum;
 };
 
-// The bars for p >= 3, four at a time where the watch settles them
-// (window_watch.hpp); a loop of its own, so that its sums stay in registers.
-// Bar j takes in y[j] = x[j + p - 1] and lets x[j] go.
-[[gnu::noinline]] Sums bars(Sums sums, const double* x, const Weights& weights, double* out, std::size_t n,
-                            window_watch::Watch& watch) {
+// The bars for p >= 3, the sums taken afresh from the window after a bar
+// where the watch says so (window_watch.hpp). Bar j takes in y[j] =
+// x[j + p - 1] and lets x[j] go.
+Sums bars(Sums sums, const double* x, const Weights& weights, double* out, std::size_t n,
+          window_watch::Watch& watch) {
   const std::uint64_t p = weights.period;
   const double f = weights.multiplier;
   const double* const y = x + (p - 1);
   const double* const lead = x + weights.lead_start;
   const double* const trail = x + weights.trail_len;
-  window_watch::Tracker w = window_watch::Tracker::start(watch, p - 1);
-  sums = window_watch::walk(
-      sums, w, n,
-      [&](std::size_t i) __attribute__((always_inline)) { return numeric::abs(numeric::Quad::load(y + i)); },
-      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return std::fabs(y[i]); },
-      [&](Sums s, std::size_t i) __attribute__((always_inline)) {
-#pragma GCC unroll 4
-        for (std::size_t j = i; j < i + 4; ++j) out[j] = step(s, y[j], lead[j], trail[j], x[j], f);
-        return s;
-      },
-      [=](Sums s, std::size_t j, bool fresh) {
-        out[j] = step(s, y[j], lead[j], trail[j], x[j], f);
-        if (!fresh) return s;
-        const State k = State::sums_of({x + j + 1, p - 1}, p);
-        return Sums{k.weight_sum, k.lead_sum, k.trail_sum};
-      });
-  watch = w.stop(n);
-  return sums;
+  const auto plain = [=](Sums s, std::size_t from, std::size_t to) {
+    for (std::size_t j = from; j < to; ++j) out[j] = step(s, y[j], lead[j], trail[j], x[j], f);
+    return s;
+  };
+  const auto careful = [=](Sums s, std::size_t j) {
+    out[j] = step(s, y[j], lead[j], trail[j], x[j], f);
+    const State k = State::sums_of({x + j + 1, p - 1}, p);
+    return Sums{k.weight_sum, k.lead_sum, k.trail_sum};
+  };
+  return window_watch::run(sums, watch, p - 1, n, window_watch::Values{y}, plain, careful);
 }
 
 }  // namespace

@@ -55,6 +55,31 @@ struct Weights {
   static Weights of(std::uint64_t period);
 };
 
+// Both in the header: a walk takes a short window's sums afresh at every bar.
+inline Weights Weights::of(std::uint64_t period) {
+  const std::uint64_t half = period >> 1;
+  const std::uint64_t trail = period - half;
+  return {.lead_start = (period | 1) - half,
+          .trail_len = trail,
+          .multiplier = 1.0 / static_cast<double>((half + 1) * trail),
+          .period = period};
+}
+
+inline State State::sums_of(std::span<const double> values, std::uint64_t period) {
+  const Weights w = Weights::of(period);
+  const std::uint64_t n = std::min<std::uint64_t>(period == 0 ? 0 : period - 1, values.size());
+  State s;
+  double weight = 1.0;
+  for (std::uint64_t k = 0; k < n; ++k) {
+    if (k >= w.lead_start) s.lead_sum = s.lead_sum + values[k];
+    if (k < w.trail_len) s.trail_sum = s.trail_sum + values[k];
+    s.weight_sum = s.weight_sum + weight * values[k];
+    if (k + 1 < w.trail_len) weight += 1.0;
+    if (k + 1 >= w.lead_start) weight -= 1.0;
+  }
+  return s;
+}
+
 // One bar for p >= 3 (on doubles or lanes). `y` enters as the window's newest
 // value; `lead_leaving` (position lead_start) leaves the lead part,
 // `trail_entering` (position trail_len) joins the trail part and

@@ -1,5 +1,7 @@
 #include "indicators/ultosc.hpp"
 
+#include <vector>
+
 #include "common.hpp"
 
 namespace orvik::indicators::ultosc {
@@ -24,12 +26,13 @@ struct Carried {
 // take bar i's values. Every window finds its leaving values in the ring (at
 // most `capacity` bars back); a slot not yet written holds 0, so while the
 // ring fills nothing leaves. The sums, the ring position and the previous
-// close stay in locals for the run, going in and out of the watched walk by
-// value: stepped through the state they went to memory and back on every
-// bar, on the chains that carry them. Each window's watch sees the bars'
-// magnitudes, four bars to a Quad computed from the prices beside the sums'
-// chains; a bar after which a window holds nothing near the largest value
-// its sums took in has that window's sums taken afresh from the ring.
+// close stay in locals for the run, going in and out of the watch by value:
+// stepped through the state they went to memory and back on every bar, on
+// the chains that carry them. All three windows take in the same values, so
+// their watches read one run of magnitudes, computed from the prices four
+// bars at a time before the loop, and from the ring for the bars before the
+// run; a bar after which a window holds nothing near the largest value its
+// sums took in has that window's sums taken afresh from the ring.
 void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, const double* high, const double* low,
          const double* close, std::size_t m, double* osc, double* tr, double* bp) {
   if (m == 0) return;
@@ -40,13 +43,23 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
   const std::array<std::uint64_t, 3> periods = {short_period, medium_period, cap};
   const std::uint64_t first_slot = b.index;
   const double first_prev = s.prev_close;
-  using numeric::Quad;
-  // The previous closes of bars 0 .. 3.
-  Quad first_prevs = Quad::splat(first_prev);
-  if (m >= 4) {
-    const double f[4] = {first_prev, close[0], close[1], close[2]};
-    first_prevs = Quad::load(f);
+
+  std::vector<double> magnitudes(cap - 1 + m);
+  double* const mag = magnitudes.data() + (cap - 1);
+  for (std::uint64_t k = 1; k < cap; ++k) {
+    const std::uint64_t at = back(first_slot, k, cap);
+    *(mag - k) = magnitude(Pressure<double>{ring_bp[at], ring_tr[at]});
   }
+  std::size_t i = 0;
+  if (m >= 4) {
+    using numeric::Quad;
+    const double f[4] = {first_prev, close[0], close[1], close[2]};
+    for (; i + 4 <= m; i += 4) {
+      const Quad prev = i == 0 ? Quad::load(f) : Quad::load(close + i - 1);
+      magnitude(Quad::load(high + i), Quad::load(low + i), Quad::load(close + i), prev).store(mag + i);
+    }
+  }
+  for (; i < m; ++i) mag[i] = magnitude(high[i], low[i], close[i], i == 0 ? first_prev : close[i - 1]);
 
   const auto bar = [=](Carried& c, std::size_t i) __attribute__((always_inline)) {
     const std::uint64_t slot = c.slot;
@@ -66,53 +79,31 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
     c.prev_close = close[i];
     if (++c.slot == cap) c.slot = 0;
   };
-
-  std::array<window_watch::Tracker, 3> watch;
-  for (std::size_t k = 0; k < 3; ++k) watch[k] = window_watch::Tracker::start(s.watch(k), periods[k]);
-  Carried c{sums_of(s), s.prev_close, first_slot};
-  c = window_watch::walk(
-      c, watch, m,
-      [&](std::size_t i) __attribute__((always_inline)) {
-        const Quad prev = i == 0 ? first_prevs : Quad::load(close + i - 1);
-        const Quad x = magnitude(Quad::load(high + i), Quad::load(low + i), Quad::load(close + i), prev);
-        return std::array<Quad, 3>{x, x, x};
-      },
-      // Bars before the run from the ring, which still holds every bar a
-      // window after a bar of the run reaches back to.
-      [&](std::ptrdiff_t i) __attribute__((always_inline)) {
-        double x;
-        if (i >= 0) {
-          x = magnitude(high[i], low[i], close[i], i == 0 ? first_prev : close[i - 1]);
-        } else {
-          const std::uint64_t at = back(first_slot, static_cast<std::uint64_t>(-i), cap);
-          x = magnitude(Pressure<double>{ring_bp[at], ring_tr[at]});
-        }
-        return std::array<double, 3>{x, x, x};
-      },
-      [&](Carried k, std::size_t i) __attribute__((always_inline)) {
-#pragma GCC unroll 4
-        for (std::size_t j = i; j < i + 4; ++j) bar(k, j);
-        return k;
-      },
-      [=](Carried k, std::size_t i, unsigned fresh) {
-        bar(k, i);
-        if (fresh == 0) return k;
-        // The bar's slot is the newest of each window.
-        const std::uint64_t newest = k.slot == 0 ? cap - 1 : k.slot - 1;
-        for (std::size_t w = 0; w < 3; ++w) {
-          if (((fresh >> w) & 1u) == 0) continue;
-          const std::uint64_t p = periods[w];
-          const Pressure<double> f = fresh_sums(p, [&](std::uint64_t j) {
-            const std::uint64_t at = back(newest, p - 1 - j, cap);
-            return Pressure<double>{ring_bp[at], ring_tr[at]};
-          });
-          k.sums.sum(0, w) = f.bp;
-          k.sums.sum(1, w) = f.tr;
-        }
-        if (osc != nullptr) osc[i] = k.sums.value();
-        return k;
+  const auto plain = [=](Carried c, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) bar(c, i);
+    return c;
+  };
+  const auto careful = [=](Carried k, std::size_t i, unsigned fresh) {
+    bar(k, i);
+    // The bar's slot is the newest of each window.
+    const std::uint64_t newest = k.slot == 0 ? cap - 1 : k.slot - 1;
+    for (std::size_t w = 0; w < 3; ++w) {
+      if (((fresh >> w) & 1u) == 0) continue;
+      const std::uint64_t p = periods[w];
+      const Pressure<double> f = fresh_sums(p, [&](std::uint64_t j) {
+        const std::uint64_t at = back(newest, p - 1 - j, cap);
+        return Pressure<double>{ring_bp[at], ring_tr[at]};
       });
-  for (std::size_t k = 0; k < 3; ++k) s.watch(k) = watch[k].stop(m);
+      k.sums.sum(0, w) = f.bp;
+      k.sums.sum(1, w) = f.tr;
+    }
+    if (osc != nullptr) osc[i] = k.sums.value();
+    return k;
+  };
+  const window_watch::Values values{mag};
+  Carried c{sums_of(s), s.prev_close, first_slot};
+  c = window_watch::run<3>(c, {&s.watch(0), &s.watch(1), &s.watch(2)}, periods, m,
+                           std::array<window_watch::Values, 3>{values, values, values}, plain, careful);
   b.resume_at(c.slot);
   b.count = m >= cap - b.count ? cap : b.count + m;
   set_sums(s, c.sums);

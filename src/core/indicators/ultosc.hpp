@@ -173,7 +173,7 @@ struct Sums {
 // oldest: added oldest first from 0, as the seeding adds them while the ring
 // fills (where the slots leaving are not yet written and hold 0).
 template <class Value>
-Pressure<double> fresh_sums(std::uint64_t p, Value&& value) {
+[[gnu::always_inline]] inline Pressure<double> fresh_sums(std::uint64_t p, Value&& value) {
   Pressure<double> s{0.0, 0.0};
   for (std::uint64_t j = 0; j < p; ++j) {
     const Pressure<double> v = value(j);

@@ -52,13 +52,6 @@ void cycle(std::span<const double> x, std::uint64_t p, State& state, std::span<d
 
 }  // namespace
 
-double changes(const double* x, std::uint64_t period) {
-  const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(period);
-  double fresh = 0.0;
-  for (std::ptrdiff_t i = 1 - p; i <= 0; ++i) fresh += std::abs(x[i] - x[i - 1]);
-  return fresh;
-}
-
 window_watch::Watch seeded_watch(const double* x, std::uint64_t period) {
   return change_watch::seeded(x - static_cast<std::ptrdiff_t>(period), period);
 }
@@ -98,31 +91,26 @@ namespace {
 void bars(const double* x, std::uint64_t period, std::size_t n, const double* highest, const double* lowest,
           double& sum, window_watch::Watch& watch, double* out) {
   const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(period);
-  // The sum by value in a register (window_watch::walk), each bar reading
+  // The sum by value in a register (window_watch::run), each bar reading
   // its extremes before it writes its output, which may be one of them.
-  const auto bar = [=](double& s, std::size_t k, bool fresh) __attribute__((always_inline)) {
-    const double* const at = x + k;
-    const double h = highest[k], l = lowest[k];
-    s = fresh ? changes(at, period) : advance_sum(s, at[0], at[-1], at[-p] - at[-p - 1]);
-    out[k] = output(at, period, h, l, s);
-  };
-  window_watch::Tracker tracker = window_watch::Tracker::start(watch, period);
-  sum = window_watch::walk(
-      sum, tracker, n,
-      [&](std::size_t i) __attribute__((always_inline)) {
-        return change_watch::magnitudes4(x, static_cast<std::ptrdiff_t>(i));
-      },
-      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return change_watch::magnitude(x[i], x[i - 1]); },
-      [&](double s, std::size_t i) __attribute__((always_inline)) {
-#pragma GCC unroll 4
-        for (std::size_t k = i; k < i + 4; ++k) bar(s, k, false);
+  sum = window_watch::run(
+      sum, watch, period, n, [=](std::int64_t i) { return change_watch::magnitude(x[i], x[i - 1]); },
+      [=](double s, std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+          const double* const at = x + k;
+          const double h = highest[k], l = lowest[k];
+          s = advance_sum(s, at[0], at[-1], at[-p] - at[-p - 1]);
+          out[k] = output(at, period, h, l, s);
+        }
         return s;
       },
-      [=](double s, std::size_t k, bool fresh) {
-        bar(s, k, fresh);
+      [=](double s, std::size_t k) {
+        const double* const at = x + k;
+        const double h = highest[k], l = lowest[k];
+        s = changes(at, period);
+        out[k] = output(at, period, h, l, s);
         return s;
       });
-  watch = tracker.stop(n);
 }
 
 State init_state(std::span<const double> real, std::uint64_t p, std::span<double> output) {

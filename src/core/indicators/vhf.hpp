@@ -15,6 +15,7 @@
 // afresh from the window (window_watch.hpp; what the watch sees of a change,
 // change_watch.hpp), and continued from there.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -52,7 +53,13 @@ inline T value(const T& highest, const T& lowest, const T& sum) {
 
 // The changes of the window x[-period .. 0] summed from +0, oldest first,
 // as the seeding sums them.
-double changes(const double* x, std::uint64_t period);
+// In the header: a walk takes a short window's sums afresh at every bar.
+inline double changes(const double* x, std::uint64_t period) {
+  const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(period);
+  double fresh = 0.0;
+  for (std::ptrdiff_t i = 1 - p; i <= 0; ++i) fresh += std::abs(x[i] - x[i - 1]);
+  return fresh;
+}
 
 // The watch of a sum just taken over the changes of x[-period .. 0].
 window_watch::Watch seeded_watch(const double* x, std::uint64_t period);

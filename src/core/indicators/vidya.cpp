@@ -11,38 +11,53 @@ State State::init_state(std::uint64_t s, std::uint64_t l, std::span<const double
                         const Lines& out) {
   const double m_s = 1.0 / static_cast<double>(s);
   const double m_l = 1.0 / static_cast<double>(l);
-  double sum_s = 0.0, sq_s = 0.0, sum_f = 0.0, sq_f = 0.0;
-  Stillness<double> still{x[0], 0.0};
-  // The short window slides over the warm-up, and forgets a value far larger
-  // than the rest as the run does (window_watch.hpp): bar k of its slide
-  // takes the sums afresh where its tracker says so.
-  window_watch::Tracker watch = window_watch::Tracker::start(stddev::State::watch_of(x.first(s)), s);
-  const auto magnitude = [&](std::int64_t k) { return std::fabs(x[static_cast<std::size_t>(k)]); };
-  for (std::uint64_t k = 0; k < l; ++k) {
-    const bool short_flat = still.next(x[k], static_cast<double>(s));
+  struct Warm {
+    double sum_s = 0.0, sq_s = 0.0, sum_f = 0.0, sq_f = 0.0;
+    Stillness<double> still;
+  };
+  Warm w{.still = {x[0], 0.0}};
+  for (std::uint64_t k = 0; k < s; ++k) {
+    w.still.next(x[k], static_cast<double>(s));
     const double sq = x[k] * x[k];
-    sum_f = sum_f + x[k];
-    sq_f = sq_f + sq;
-    if (k < s) {
-      sum_s = sum_s + x[k];
-      sq_s = sq_s + sq;
-      continue;
-    }
-    const auto bar = static_cast<std::int64_t>(k - s);
-    if (watch.enter(std::fabs(x[k]), bar)) {
+    w.sum_f = w.sum_f + x[k];
+    w.sq_f = w.sq_f + sq;
+    w.sum_s = w.sum_s + x[k];
+    w.sq_s = w.sq_s + sq;
+  }
+  // The short window slides over the rest of the warm-up, and forgets a
+  // value far larger than the rest as the run does (window_watch.hpp): bar
+  // j of its slide is x[s + j].
+  const auto bar = [&](Warm& c, std::uint64_t k, bool afresh) {
+    const bool short_flat = c.still.next(x[k], static_cast<double>(s));
+    const double sq = x[k] * x[k];
+    c.sum_f = c.sum_f + x[k];
+    c.sq_f = c.sq_f + sq;
+    if (afresh) {
       const stddev::State fresh = stddev::State::rounded_sums(x.subspan(k - s + 1, s));
-      sum_s = fresh.sum;
-      sq_s = fresh.sum_sq;
-      watch.restart(bar, [&](std::int64_t j) { return magnitude(static_cast<std::int64_t>(k - s + 1) + j); });
+      c.sum_s = fresh.sum;
+      c.sq_s = fresh.sum_sq;
     } else {
       const double o = x[k - s];
-      sum_s = sum_s + (x[k] - o);
-      sq_s = sq_s + (sq - o * o);
+      c.sum_s = c.sum_s + (x[k] - o);
+      c.sq_s = c.sq_s + (sq - o * o);
     }
-    const double mean = m_s * sum_s;
+    const double mean = m_s * c.sum_s;
     if (!out[1].empty()) out[1][k - s] = mean;
-    if (!out[3].empty()) out[3][k - s] = stddev::deviation_of(sq_s * m_s - mean * mean, short_flat);
-  }
+    if (!out[3].empty()) out[3][k - s] = stddev::deviation_of(c.sq_s * m_s - mean * mean, short_flat);
+  };
+  window_watch::Watch short_watch = stddev::State::watch_of(x.first(s));
+  w = window_watch::run(
+      w, short_watch, s, l - s, window_watch::Values{x.data() + s},
+      [&](Warm c, std::size_t from, std::size_t to) {
+        for (std::size_t j = from; j < to; ++j) bar(c, s + j, false);
+        return c;
+      },
+      [&](Warm c, std::size_t j) {
+        bar(c, s + j, true);
+        return c;
+      });
+  const double sum_s = w.sum_s, sq_s = w.sq_s, sum_f = w.sum_f, sq_f = w.sq_f;
+  const Stillness<double>& still = w.still;
 
   const double mean_f = sum_f * m_l;
   const double dev_l = stddev::deviation_of(sq_f * m_l - mean_f * mean_f, still.same >= static_cast<double>(l));
@@ -55,7 +70,7 @@ State State::init_state(std::uint64_t s, std::uint64_t l, std::span<const double
   const double k0 = alpha * ratio;
   const double seed = (x[l - 1] - x[l - 2]) * k0 + x[l - 2];
   out[0][0] = seed;
-  return {.short_state = {sum_s, sq_s, watch.stop(l - s)},
+  return {.short_state = {sum_s, sq_s, short_watch},
           .long_state = {sum_f, sq_f, stddev::State::watch_of(x.first(l))},
           .prev_vidya = seed};
 }
@@ -92,53 +107,50 @@ std::array<std::size_t, 5> lengths(std::uint64_t s, std::uint64_t l, std::size_t
 namespace {
 
 // Bars `window`[l ...] with the bar's cells from index 0 of each line. The
-// sums, the average and the stillness count travel by value (window_watch::
-// walk; through references every output store might alias them), four bars
-// at a time as two pairs: the sums run bar by bar, two bars' moments, roots
-// and factors are then taken as a pair of lanes, each lane rounded as the bar
-// alone, and the average carried through both. Where the watch of a window
-// says so after a bar, that window's sums are taken afresh as the seed takes
-// them (plain additions from +0). Whether any optional line is written is
-// decided once.
+// state, the stillness count, the pointers and the factors go by value, as
+// parameters (a closure's captures live in memory): through references every
+// output store might alias them, and the sums would make a round trip through
+// memory on every bar. Whether any optional line is written is decided once.
+// Where the watch of a window says so after a bar (window_watch::run), that
+// window's sums are taken afresh as the seed takes them (plain additions
+// from +0).
 void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64_t l, double m_s, double m_l,
          double alpha, const Lines& out) {
-  struct Sums {
-    double sum, sum_sq;
-  };
   struct Carry {
-    Sums short_state, long_state;
-    double prev_vidya;
+    State r;
     stillness::Count still;
   };
-  const std::size_t bars = window.size() - l;
-  const double most = ratio_bound(s, l);
-  const double* const x = window.data();
-  const auto line = [](std::span<double> cells) { return cells.empty() ? nullptr : cells.data(); };
-  double* const vidya = out[0].data();
-  double* const short_mean = line(out[1]);
-  double* const long_mean = line(out[2]);
-  double* const short_dev_line = line(out[3]);
-  double* const long_dev_line = line(out[4]);
-  const bool optional = !out[1].empty() || !out[2].empty() || !out[3].empty() || !out[4].empty();
-  const auto lines = [=]<bool Optional>() {
-    std::array<window_watch::Tracker, 2> w = {window_watch::Tracker::start(st.short_state.watch, s),
-                                              window_watch::Tracker::start(st.long_state.watch, l)};
+  // Bars [from, to).
+  const auto pass = []<bool Optional>(State r, stillness::Count still, const double* x, const Lines& lines,
+                                      const std::uint64_t s, const std::uint64_t l, const double m_s,
+                                      const double m_l, const double alpha, const double most,
+                                      const std::size_t from, const std::size_t to) {
+    double* const vidya = lines[0].data();
+    double* const short_mean = lines[1].empty() ? nullptr : lines[1].data();
+    double* const long_mean = lines[2].empty() ? nullptr : lines[2].data();
+    double* const short_dev_line = lines[3].empty() ? nullptr : lines[3].data();
+    double* const long_dev_line = lines[4].empty() ? nullptr : lines[4].data();
+    // The sums run bar by bar; two bars' moments, roots and factors are then
+    // taken as a pair of lanes, each lane rounded as the bar alone, and the
+    // average carried through both. It restates `step` from its parts rather
+    // than calling it: step takes one bar's roots and factor on their own.
     using Two = numeric::Lanes<2>;
+    const Two short_f = Two::splat(m_s), long_f = Two::splat(m_l), alpha2 = Two::splat(alpha),
+              most2 = Two::splat(most);
     namespace pairs = numeric::lane_pairs;
-    const Two short_f = Two::splat(m_s), long_f = Two::splat(m_l), alpha2 = Two::splat(alpha), most2 = Two::splat(most);
-    // Bars i and i + 1.
-    const auto two = [=](Carry& r, std::size_t i) __attribute__((always_inline)) {
+    std::size_t i = from;
+    for (; i + 2 <= to; i += 2) {
       const double v0 = x[l + i], v1 = x[l + i + 1];
       stddev::slide(r.short_state, v0, x[l + i - s]);
       stddev::slide(r.long_state, v0, x[i]);
       const double short_sum = r.short_state.sum, short_sq = r.short_state.sum_sq;
       const double long_sum = r.long_state.sum, long_sq = r.long_state.sum_sq;
-      const bool flat0 = r.still.next(v0, l);
-      const bool short_flat0 = r.still.same >= s;
+      const bool flat0 = still.next(v0, l);
+      const bool short_flat0 = still.same >= s;
       stddev::slide(r.short_state, v1, x[l + i + 1 - s]);
       stddev::slide(r.long_state, v1, x[i + 1]);
-      const bool flat1 = r.still.next(v1, l);
-      const bool short_flat1 = r.still.same >= s;
+      const bool flat1 = still.next(v1, l);
+      const bool short_flat1 = still.same >= s;
       const stddev::Moments<Two> sh = stddev::variance_of(
           pairs::pair<2>(short_sum, r.short_state.sum), pairs::pair<2>(short_sq, r.short_state.sum_sq), short_f);
       const stddev::Moments<Two> lo = stddev::variance_of(
@@ -156,62 +168,84 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
         if (short_dev_line != nullptr) short_dev.store(short_dev_line + i);
         if (long_dev_line != nullptr) long_dev.store(long_dev_line + i);
       }
+    }
+    for (; i < to; ++i) {
+      const double v = x[l + i];
+      const bool flat = still.next(v, l);
+      const Bar<double> b = step(r, v, x[l + i - s], x[i], m_s, m_l, alpha, most, still.same >= s, flat);
+      vidya[i] = b.vidya;
+      if constexpr (Optional) {
+        if (short_mean != nullptr) short_mean[i] = b.short_mean;
+        if (long_mean != nullptr) long_mean[i] = b.long_mean;
+        if (short_dev_line != nullptr) short_dev_line[i] = b.short_dev;
+        if (long_dev_line != nullptr) long_dev_line[i] = b.long_dev;
+      }
+    }
+    return Carry{r, still};
+  };
+  // Bar i, the windows in `fresh` (bit 0 the short one, bit 1 the long one)
+  // taken afresh after it.
+  const auto careful = []<bool Optional>(Carry c, const double* x, const Lines& lines, const std::uint64_t s,
+                                         const std::uint64_t l, const double m_s, const double m_l,
+                                         const double alpha, const double most, const std::size_t i,
+                                         const unsigned fresh) {
+    State& r = c.r;
+    const double v = x[l + i];
+    const bool flat = c.still.next(v, l);
+    const bool short_flat = c.still.same >= s;
+    const auto window_of = [&](stddev::State& sums, std::uint64_t p, double oldest, bool afresh) {
+      if (afresh) {
+        const stddev::State f = stddev::State::rounded_sums({x + l + i - p + 1, p});
+        sums.sum = f.sum;
+        sums.sum_sq = f.sum_sq;
+      } else {
+        stddev::slide(sums, v, oldest);
+      }
     };
-    Carry c{{st.short_state.sum, st.short_state.sum_sq},
-            {st.long_state.sum, st.long_state.sum_sq},
-            st.prev_vidya,
-            stillness::Count::of(window.first(l))};
-    c = window_watch::walk(
-        c, w, bars,
-        [=](std::size_t i) __attribute__((always_inline)) {
-          const numeric::Quad m = numeric::abs(numeric::Quad::load(x + l + i));
-          return std::array<numeric::Quad, 2>{m, m};
+    window_of(r.short_state, s, x[l + i - s], (fresh & 1u) != 0);
+    window_of(r.long_state, l, x[i], (fresh & 2u) != 0);
+    const stddev::Moments<double> sh = stddev::variance_of(r.short_state.sum, r.short_state.sum_sq, m_s);
+    const stddev::Moments<double> lo = stddev::variance_of(r.long_state.sum, r.long_state.sum_sq, m_l);
+    const auto [short_dev, long_dev] = stddev::deviations_of(sh.deviation, short_flat, lo.deviation, flat);
+    r.prev_vidya = numeric::fma(v - r.prev_vidya, factor(short_dev, long_dev, alpha, most), r.prev_vidya);
+    lines[0][i] = r.prev_vidya;
+    if constexpr (Optional) {
+      if (!lines[1].empty()) lines[1][i] = sh.mean;
+      if (!lines[2].empty()) lines[2][i] = lo.mean;
+      if (!lines[3].empty()) lines[3][i] = short_dev;
+      if (!lines[4].empty()) lines[4][i] = long_dev;
+    }
+    return c;
+  };
+  const std::size_t bars = window.size() - l;
+  const double most = ratio_bound(s, l);
+  const double* const x = window.data();
+  const bool optional = !out[1].empty() || !out[2].empty() || !out[3].empty() || !out[4].empty();
+  const auto lines = [&]<bool Optional>() {
+    std::array<window_watch::Watch, 2> watches = {st.short_state.watch, st.long_state.watch};
+    const Carry c = window_watch::run<2>(
+        Carry{st, stillness::Count::of(window.first(l))}, {&watches[0], &watches[1]}, {s, l}, bars,
+        std::array<window_watch::Values, 2>{{{x + l}, {x + l}}},
+        [&](Carry c, std::size_t from, std::size_t to) {
+          // The plain stretches are a function of their own, compiled once:
+          // they choose their instructions themselves.
+          numeric::fma_target::dispatch([&] {
+            c = pass.template operator()<Optional>(c.r, c.still, x, out, s, l, m_s, m_l, alpha, most, from, to);
+          });
+          return c;
         },
-        [=](std::ptrdiff_t i) __attribute__((always_inline)) {
-          const double m = std::fabs(x[static_cast<std::ptrdiff_t>(l) + i]);
-          return std::array<double, 2>{m, m};
-        },
-        [=](Carry r, std::size_t i) __attribute__((always_inline)) {
-          two(r, i);
-          two(r, i + 2);
-          return r;
-        },
-        [=](Carry r, std::size_t i, unsigned fresh) {
-          const double v = x[l + i];
-          const bool flat = r.still.next(v, l);
-          const bool short_flat = r.still.same >= s;
-          const auto window_of = [&](Sums& sums, std::uint64_t p, double oldest, bool afresh) {
-            if (afresh) {
-              const stddev::State f = stddev::State::rounded_sums({x + l + i - p + 1, p});
-              sums = {f.sum, f.sum_sq};
-            } else {
-              stddev::slide(sums, v, oldest);
-            }
-          };
-          window_of(r.short_state, s, x[l + i - s], (fresh & 1u) != 0);
-          window_of(r.long_state, l, x[i], (fresh & 2u) != 0);
-          const stddev::Moments<double> sh = stddev::variance_of(r.short_state.sum, r.short_state.sum_sq, m_s);
-          const stddev::Moments<double> lo = stddev::variance_of(r.long_state.sum, r.long_state.sum_sq, m_l);
-          const auto [short_dev, long_dev] = stddev::deviations_of(sh.deviation, short_flat, lo.deviation, flat);
-          r.prev_vidya = numeric::fma(v - r.prev_vidya, factor(short_dev, long_dev, alpha, most), r.prev_vidya);
-          vidya[i] = r.prev_vidya;
-          if constexpr (Optional) {
-            if (short_mean != nullptr) short_mean[i] = sh.mean;
-            if (long_mean != nullptr) long_mean[i] = lo.mean;
-            if (short_dev_line != nullptr) short_dev_line[i] = short_dev;
-            if (long_dev_line != nullptr) long_dev_line[i] = long_dev;
-          }
-          return r;
+        [&](Carry c, std::size_t i, unsigned fresh) {
+          return careful.template operator()<Optional>(c, x, out, s, l, m_s, m_l, alpha, most, i, fresh);
         });
-    return std::pair{c, w};
+    st.short_state = {c.r.short_state.sum, c.r.short_state.sum_sq, watches[0]};
+    st.long_state = {c.r.long_state.sum, c.r.long_state.sum_sq, watches[1]};
+    st.prev_vidya = c.r.prev_vidya;
   };
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level each std::fma is otherwise a call into the maths library.
   numeric::fma_target::dispatch([&] {
-    const auto [c, w] = optional ? lines.template operator()<true>() : lines.template operator()<false>();
-    st.short_state = {c.short_state.sum, c.short_state.sum_sq, w[0].stop(bars)};
-    st.long_state = {c.long_state.sum, c.long_state.sum_sq, w[1].stop(bars)};
-    st.prev_vidya = c.prev_vidya;
+    if (optional) lines.template operator()<true>();
+    else lines.template operator()<false>();
   });
 }
 

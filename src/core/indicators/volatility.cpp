@@ -53,49 +53,73 @@ stddev::State sums_of(const Buffer<double>& ring) {
 
 namespace {
 
-// Bar by bar: the return enters the ring and the sums, and where the watch
-// says so after it the sums are taken afresh from the ring (sums_of). The
-// sums, the last value and the ring's slot run in locals: kept in the state,
-// every bar would store and reload them around its output, which may alias
-// them.
+// What a run carries from bar to bar, in and out of the watch by value: kept
+// in the state, every bar would store and reload it around its output, which
+// may alias it.
+struct Carried {
+  double sum, sum_sq;
+  double prev;         // the latest price
+  std::uint64_t index;  // the ring's oldest slot, where the next return goes
+  stillness::Count still;
+};
+
+// Bar by bar: the return enters the ring and the sums. The watch reads each
+// bar's return again from its prices, and the returns before the run from
+// the ring, whose slots of a window the watch still asks for stand unwritten
+// until the loop reaches them; where it says so after a bar, the sums are
+// taken afresh from the ring (sums_of).
 void run(State& s, double multiplier, std::span<const double> x, std::span<double> out) {
+  if (x.empty()) return;
   const stddev::Stillness<double> before = still_returns(s.buffer);
-  stillness::Count still{before.last, static_cast<std::uint64_t>(before.same)};
   Buffer<double>& ring = s.buffer;
   double* const vals = ring.vals.data();
   const std::uint64_t capacity = ring.capacity;
-  std::uint64_t index = ring.index;
-  stddev::State sums = s.stddev_state;
-  double prev = s.prev_real;
-  window_watch::Tracker w = window_watch::Tracker::start(s.stddev_state.watch, capacity);
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    const double r = bar_return(x[i], prev);
-    const double leaving = vals[index];
-    vals[index] = r;
-    if (++index == capacity) index = 0;
-    prev = x[i];
-    const bool flat = still.next(r, capacity);
-    const auto t = static_cast<std::int64_t>(i);
-    if (w.enter(std::fabs(r), t)) [[unlikely]] {
-      ring.index = index;
-      const window_watch::Watch kept = sums.watch;
-      sums = sums_of(ring);
-      sums.watch = kept;
-      w.restart(t, [&](std::int64_t k) {
-        std::uint64_t at = index + static_cast<std::uint64_t>(k);
-        if (at >= capacity) at -= capacity;
-        return std::fabs(vals[at]);
-      });
-    } else {
-      stddev::slide(sums, r, leaving);
+  const std::uint64_t first = ring.index;
+  const double first_prev = s.prev_real;
+  const double* const v = x.data();
+  double* const o = out.data();
+  const auto bar = [=](Carried& c, std::size_t i) __attribute__((always_inline)) {
+    const double r = bar_return(v[i], c.prev);
+    const double leaving = vals[c.index];
+    vals[c.index] = r;
+    if (++c.index == capacity) c.index = 0;
+    c.prev = v[i];
+    return std::pair{r, leaving};
+  };
+  const auto plain = [=](Carried c, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const auto [r, leaving] = bar(c, i);
+      o[i] = annualised(c, r, leaving, multiplier, c.still.next(r, capacity));
     }
-    const stddev::Moments<double> m = stddev::variance_of(sums.sum, sums.sum_sq, multiplier);
-    out[i] = stddev::deviation_of(m.deviation, flat) * kAnnualise;
-  }
-  if (!x.empty()) ring.resume_at(index);
-  s.prev_real = prev;
-  s.stddev_state = sums;
-  s.stddev_state.watch = w.stop(x.size());
+    return c;
+  };
+  const auto careful = [=, &ring](Carried c, std::size_t i) {
+    const double r = bar(c, i).first;
+    const bool flat = c.still.next(r, capacity);
+    ring.index = c.index;
+    const stddev::State f = sums_of(ring);
+    c.sum = f.sum;
+    c.sum_sq = f.sum_sq;
+    const stddev::Moments<double> m = stddev::variance_of(c.sum, c.sum_sq, multiplier);
+    o[i] = stddev::deviation_of(m.deviation, flat) * kAnnualise;
+    return c;
+  };
+  const auto magnitude = [=](std::int64_t i) {
+    if (i >= 0) {
+      const auto at = static_cast<std::size_t>(i);
+      return std::fabs(bar_return(v[at], at == 0 ? first_prev : v[at - 1]));
+    }
+    std::uint64_t at = first + capacity - static_cast<std::uint64_t>(-i);
+    if (at >= capacity) at -= capacity;
+    return std::fabs(vals[at]);
+  };
+  Carried c{s.stddev_state.sum, s.stddev_state.sum_sq, s.prev_real, first,
+            {before.last, static_cast<std::uint64_t>(before.same)}};
+  c = window_watch::run(c, s.stddev_state.watch, capacity, x.size(), magnitude, plain, careful);
+  ring.resume_at(c.index);
+  s.prev_real = c.prev;
+  s.stddev_state.sum = c.sum;
+  s.stddev_state.sum_sq = c.sum_sq;
 }
 
 }  // namespace

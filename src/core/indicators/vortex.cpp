@@ -1,6 +1,7 @@
 #include "indicators/vortex.hpp"
 
 #include <array>
+#include <vector>
 
 #include "common.hpp"
 
@@ -67,12 +68,12 @@ struct Carried {
 
 // Takes bars 0 .. n − 1 into a warmed-up window, writing their cells. The
 // window sums and the previous bar stay in locals for the whole run, going
-// in and out of the watched walk by value: stepped through the state, they
-// went to memory and back on every bar, on the chains that carry them. The
-// watch sees the bars' magnitudes, four bars to a Quad computed from the
-// prices beside the sums' chains; a bar after which the window holds nothing
-// near the largest value its sums took in has them taken afresh from the
-// ring, in the order the seed adds them.
+// in and out of the watch by value: stepped through the state, they went to
+// memory and back on every bar, on the chains that carry them. The watch
+// reads the bars' magnitudes, computed from the prices four bars at a time
+// before the loop, and from the ring for the bars before the run; a bar
+// after which the window holds nothing near the largest value its sums took
+// in has them taken afresh from the ring, in the order the seed adds them.
 void run(IndicatorState& st, std::span<const double> high_s, std::span<const double> low_s,
          std::span<const double> close_s, Cells cells) {
   const std::size_t n = high_s.size();
@@ -85,16 +86,29 @@ void run(IndicatorState& st, std::span<const double> high_s, std::span<const dou
   Pair* const ring_vm = buffer.vecs.second.data();
   const std::uint64_t cap = buffer.capacity;
   const std::uint64_t first_slot = buffer.index;
-  const IndicatorState& state = st;
-  using numeric::Quad;
-  // The previous bar's close, low and high of bars 0 .. 3.
-  std::array<Quad, 3> first_prevs = {Quad::splat(st.prev_close), Quad::splat(st.prev_low_high[0]),
-                                     Quad::splat(st.prev_low_high[1])};
+
+  std::vector<double> magnitudes(cap - 1 + n);
+  double* const mag = magnitudes.data() + (cap - 1);
+  for (std::uint64_t k = 1; k < cap; ++k)
+    *(mag - k) = magnitude(st.slot(first_slot >= k ? first_slot - k : first_slot + (cap - k)));
+  std::size_t j = 0;
   if (n >= 4) {
+    using numeric::Quad;
+    // The previous bar's close, low and high of bars 0 .. 3.
     const double c[4] = {st.prev_close, close[0], close[1], close[2]};
     const double l[4] = {st.prev_low_high[0], low[0], low[1], low[2]};
     const double h[4] = {st.prev_low_high[1], high[0], high[1], high[2]};
-    first_prevs = {Quad::load(c), Quad::load(l), Quad::load(h)};
+    for (; j + 4 <= n; j += 4) {
+      const bool first = j == 0;
+      const Quad prev_close = first ? Quad::load(c) : Quad::load(close + j - 1);
+      const Quad prev_low = first ? Quad::load(l) : Quad::load(low + j - 1);
+      const Quad prev_high = first ? Quad::load(h) : Quad::load(high + j - 1);
+      magnitude(movement(Quad::load(high + j), Quad::load(low + j), prev_close, prev_low, prev_high)).store(mag + j);
+    }
+  }
+  for (; j < n; ++j) {
+    mag[j] = j == 0 ? magnitude(movement(high[0], low[0], st.prev_close, st.prev_low_high[0], st.prev_low_high[1]))
+                    : magnitude(movement(high[j], low[j], close[j - 1], low[j - 1], high[j - 1]));
   }
 
   // Both lines of bar j, the two quotients in one division (each rounded
@@ -118,46 +132,23 @@ void run(IndicatorState& st, std::span<const double> high_s, std::span<const dou
     put(j, c.s);
     if (cells.tr != nullptr) cells.tr[j] = in.tr;
   };
-
-  window_watch::Tracker watch = window_watch::Tracker::start(st.watch, cap);
+  const auto plain = [=](Carried k, std::size_t from, std::size_t to) {
+    for (std::size_t j = from; j < to; ++j) bar(k, j);
+    return k;
+  };
+  const auto careful = [=](Carried k, std::size_t j) {
+    bar(k, j);
+    // The ring from the oldest slot on: the bar's is the newest.
+    k.s = fresh_sums(cap, [&](std::uint64_t b) {
+      const std::uint64_t at = k.slot + b < cap ? k.slot + b : k.slot + b - cap;
+      const Pair vm = ring_vm[at];
+      return Movement<double>{ring_tr[at], vm[0], vm[1]};
+    });
+    put(j, k.s);
+    return k;
+  };
   Carried c{st.sums(), st.prev_low_high[0], st.prev_low_high[1], st.prev_close, first_slot};
-  c = window_watch::walk(
-      c, watch, n,
-      window_watch::dear([&](std::size_t j) __attribute__((always_inline)) {
-        const bool first = j == 0;
-        const Quad prev_close = first ? first_prevs[0] : Quad::load(close + j - 1);
-        const Quad prev_low = first ? first_prevs[1] : Quad::load(low + j - 1);
-        const Quad prev_high = first ? first_prevs[2] : Quad::load(high + j - 1);
-        return magnitude(movement(Quad::load(high + j), Quad::load(low + j), prev_close, prev_low, prev_high));
-      }),
-      // Bars before the run from the ring, which still holds every bar the
-      // window after a bar of the run reaches back to.
-      [&](std::ptrdiff_t j) __attribute__((always_inline)) {
-        if (j < 0) return magnitude(state.slot(first_slot >= static_cast<std::uint64_t>(-j)
-                                                   ? first_slot - static_cast<std::uint64_t>(-j)
-                                                   : first_slot + (cap - static_cast<std::uint64_t>(-j))));
-        if (j == 0) return magnitude(movement(high[0], low[0], state.prev_close, state.prev_low_high[0],
-                                              state.prev_low_high[1]));
-        return magnitude(movement(high[j], low[j], close[j - 1], low[j - 1], high[j - 1]));
-      },
-      [&](Carried k, std::size_t j) __attribute__((always_inline)) {
-#pragma GCC unroll 4
-        for (std::size_t b = j; b < j + 4; ++b) bar(k, b);
-        return k;
-      },
-      [=](Carried k, std::size_t j, bool fresh) {
-        bar(k, j);
-        if (!fresh) return k;
-        // The ring from the oldest slot on: the bar's is the newest.
-        k.s = fresh_sums(cap, [&](std::uint64_t b) {
-          const std::uint64_t at = k.slot + b < cap ? k.slot + b : k.slot + b - cap;
-          const Pair vm = ring_vm[at];
-          return Movement<double>{ring_tr[at], vm[0], vm[1]};
-        });
-        put(j, k.s);
-        return k;
-      });
-  st.watch = watch.stop(n);
+  c = window_watch::run(c, st.watch, cap, n, window_watch::Values{mag}, plain, careful);
   buffer.resume_at(c.slot);
   st.set_sums(c.s);
   st.prev_low_high = pair(c.prev_low, c.prev_high);

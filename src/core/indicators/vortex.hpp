@@ -80,7 +80,7 @@ struct Sums {
 // The sums of a window taken afresh from its `p` bars, value(j) the j-th
 // oldest: added oldest first from 0, as the seeding adds them.
 template <class Value>
-Sums<double> fresh_sums(std::uint64_t p, Value&& value) {
+[[gnu::always_inline]] inline Sums<double> fresh_sums(std::uint64_t p, Value&& value) {
   Sums<double> s{0.0, 0.0, 0.0};
   for (std::uint64_t j = 0; j < p; ++j) {
     const Movement<double> v = value(j);

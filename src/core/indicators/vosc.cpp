@@ -1,5 +1,6 @@
 #include "indicators/vosc.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "indicators/output_lines.hpp"
@@ -9,15 +10,6 @@
 namespace orvik::indicators::vosc {
 
 using types::IndicatorError;
-
-namespace {
-
-std::array<window_watch::Tracker, 2> trackers(const window_watch::Watches<2>& w, std::uint64_t short_count,
-                                              std::uint64_t long_count) {
-  return {window_watch::Tracker::start(w[0], short_count), window_watch::Tracker::start(w[1], long_count)};
-}
-
-}  // namespace
 
 window_watch::Watches<2> State::seeded(std::uint64_t short_count, std::span<const double> window) {
   const double* v = window.data();
@@ -32,33 +24,41 @@ State State::init_state(std::uint64_t short_count, std::uint64_t long_count, std
   State s;
   const double inv_short = 1.0 / static_cast<double>(short_count);
   const std::size_t first_cell = volume.size() - head.size();  // the bar of the head's first cell
-  std::uint64_t age = 0;  // bars since the newest nonzero volume, or since before bar 0
-  const double* v = volume.data();
-  const auto magnitude = [v](std::int64_t j) { return std::fabs(v[j]); };
-  // The short window's watch from its seed on, its bar t the volume short + t.
-  window_watch::Tracker tracker = window_watch::Tracker::start(
-      window_watch::seeded(short_count, magnitude), short_count);
-  for (std::size_t j = 0; j < long_count && j < volume.size(); ++j) {
-    const double x = volume[j];
-    age = window_age::next_count(age, x != 0.0);
-    if (j < short_count) {
-      s.short_sum = s.short_sum + x;
-    } else {
-      const auto t = static_cast<std::int64_t>(j - short_count);
-      double avg;
-      if (tracker.enter(std::fabs(x), t)) [[unlikely]] {
-        s.short_sum = afresh(v + j + 1 - short_count, short_count);
-        avg = inv_short * s.short_sum;
-        tracker.restart(t, [&](std::int64_t k) { return magnitude(static_cast<std::int64_t>(j + 1 - short_count) + k); });
-      } else {
-        avg = exact_average(sma::step(s.short_sum, x, volume[j - short_count], inv_short), age < short_count);
-      }
-      if (!head.empty() && j >= first_cell) head[j - first_cell] = avg;
+  const std::size_t seeded_bars = std::min<std::size_t>(long_count, volume.size());
+  const double* const v = volume.data();
+  for (std::size_t j = 0; j < short_count && j < seeded_bars; ++j) s.short_sum = s.short_sum + v[j];
+  for (std::size_t j = 0; j < seeded_bars; ++j) s.long_sum = s.long_sum + v[j];
+  s.watches[1] = window_watch::seeded(long_count, [v](std::int64_t k) { return std::fabs(v[k]); });
+  s.watches[0] = window_watch::seeded(short_count, [v](std::int64_t k) { return std::fabs(v[k]); });
+  if (seeded_bars <= short_count) return s;
+  // Bar t of the short sum's run takes in the volume short + t.
+  struct Short {
+    double sum;
+    std::uint64_t age;  // bars since the newest nonzero volume, or since before bar 0
+  };
+  const double* const entering = v + short_count;
+  double* const h = head.data();
+  const auto put = [=](std::size_t t, double avg) {
+    if (h != nullptr && short_count + t >= first_cell) h[short_count + t - first_cell] = avg;
+  };
+  const auto plain = [=](Short c, std::size_t from, std::size_t to) {
+    for (std::size_t t = from; t < to; ++t) {
+      c.age = window_age::next_count(c.age, entering[t] != 0.0);
+      put(t, exact_average(sma::step(c.sum, entering[t], v[t], inv_short), c.age < short_count));
     }
-    s.long_sum = s.long_sum + x;
-  }
-  s.watches[0] = tracker.stop(long_count - short_count);
-  s.watches[1] = window_watch::seeded(long_count, magnitude);
+    return c;
+  };
+  const auto careful = [=](Short c, std::size_t t) {
+    c.age = window_age::next_count(c.age, entering[t] != 0.0);
+    c.sum = afresh(v + t + 1, short_count);
+    put(t, inv_short * c.sum);
+    return c;
+  };
+  std::uint64_t age = 0;
+  for (std::size_t j = 0; j < short_count; ++j) age = window_age::next_count(age, v[j] != 0.0);
+  s.short_sum = window_watch::run(Short{s.short_sum, age}, s.watches[0], short_count, seeded_bars - short_count,
+                                  window_watch::Values{entering}, plain, careful)
+                    .sum;
   return s;
 }
 
@@ -70,55 +70,42 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
   // Bar b of the walk takes in v[long + b]; the lines are written from there.
   const double* const v = volume.data();
   const double* const entering = v + long_count;
+  const double* const short_leaving = entering - short_count;
   double* const out = vosc.data();
   double* const short_out = short_sma.empty() ? nullptr : short_sma.data();
   double* const long_out = long_sma.empty() ? nullptr : long_sma.data();
   struct Sums {
     double short_sum, long_sum;
   };
-  const auto put = [out, short_out, long_out](std::size_t b, const std::array<double, 3>& lines)
-                       __attribute__((always_inline)) {
-                         out[b] = lines[0];
-                         if (short_out != nullptr) short_out[b] = lines[1];
-                         if (long_out != nullptr) long_out[b] = lines[2];
-                       };
-  // One bar, the plain averages: a window left without a nonzero volume has
-  // its sum taken afresh by its watch (exactly 0, window_watch.hpp; or it is
-  // 0 already, having taken in nothing else since), so its average is the
-  // exact one, and the ages of window_age.hpp need not be followed.
-  const double* const short_leaving = entering - short_count;
-  const auto bar = [=](Sums& c, std::size_t b) __attribute__((always_inline)) {
-    return step(c.short_sum, c.long_sum, entering[b], short_leaving[b], v[b], inv_short, inv_long);
+  const auto put = [out, short_out, long_out](std::size_t b, const std::array<double, 3>& lines) {
+    out[b] = lines[0];
+    if (short_out != nullptr) short_out[b] = lines[1];
+    if (long_out != nullptr) long_out[b] = lines[2];
   };
-  std::array<window_watch::Tracker, 2> w = trackers(state.watches, short_count, long_count);
-  const Sums c = window_watch::walk(
-      Sums{state.short_sum, state.long_sum}, w, cells,
-      [=](std::size_t b) __attribute__((always_inline)) {
-        const numeric::Quad m = numeric::abs(numeric::Quad::load(entering + b));
-        return std::array<numeric::Quad, 2>{m, m};
-      },
-      [=](std::int64_t b) __attribute__((always_inline)) {
-        const double m = std::fabs(entering[b]);
-        return std::array<double, 2>{m, m};
-      },
-      [=](Sums s, std::size_t b) __attribute__((always_inline)) {
-#pragma GCC unroll 4
-        for (std::size_t k = b; k < b + 4; ++k) put(k, bar(s, k));
-        return s;
-      },
-      [=](Sums s, std::size_t b, unsigned due) {
-        std::array<double, 3> lines = bar(s, b);
-        if (due != 0) {
-          if ((due & 1u) != 0) s.short_sum = afresh(entering + b + 1 - short_count, short_count);
-          if ((due & 2u) != 0) s.long_sum = afresh(v + b + 1, long_count);
-          lines = fresh(s.short_sum, s.long_sum, inv_short, inv_long);
-        }
-        put(b, lines);
-        return s;
-      });
+  // The plain averages: a window left without a nonzero volume has its sum
+  // taken afresh by its watch (exactly 0, window_watch.hpp; or it is 0
+  // already, having taken in nothing else since), so its average is the
+  // exact one, and the ages of window_age.hpp need not be followed.
+  const auto plain = [=](Sums c, std::size_t from, std::size_t to) {
+    for (std::size_t b = from; b < to; ++b)
+      put(b, step(c.short_sum, c.long_sum, entering[b], short_leaving[b], v[b], inv_short, inv_long));
+    return c;
+  };
+  const auto careful = [=](Sums c, std::size_t b, unsigned due) {
+    std::array<double, 3> lines = step(c.short_sum, c.long_sum, entering[b], short_leaving[b], v[b], inv_short, inv_long);
+    if ((due & 1u) != 0) c.short_sum = afresh(entering + b + 1 - short_count, short_count);
+    if ((due & 2u) != 0) c.long_sum = afresh(v + b + 1, long_count);
+    if (due != 0) lines = fresh(c.short_sum, c.long_sum, inv_short, inv_long);
+    put(b, lines);
+    return c;
+  };
+  const Sums c = window_watch::run<2>(
+      Sums{state.short_sum, state.long_sum}, std::array<window_watch::Watch*, 2>{&state.watches[0], &state.watches[1]},
+      std::array<std::uint64_t, 2>{short_count, long_count}, cells,
+      std::array<window_watch::Values, 2>{window_watch::Values{entering}, window_watch::Values{entering}}, plain,
+      careful);
   state.short_sum = c.short_sum;
   state.long_sum = c.long_sum;
-  state.watches = {{w[0].stop(cells), w[1].stop(cells)}};
 }
 
 IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t short_count,

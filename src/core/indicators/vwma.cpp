@@ -40,38 +40,31 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
   struct Sums {
     double sum, vol_sum;
   };
-  const auto bar = [=](Sums& s, std::size_t j) __attribute__((always_inline)) {
-    move(s, close_in[j], volume_in[j], c[j], v[j]);
-    o[j] = average(s);
+  const auto plain = [=](Sums s, std::size_t from, std::size_t to) {
+    for (std::size_t j = from; j < to; ++j) {
+      move(s, close_in[j], volume_in[j], c[j], v[j]);
+      window_watch::apart(s.sum, s.vol_sum);
+      o[j] = average(s);
+    }
+    return s;
   };
-  std::array<window_watch::Tracker, 2> w = {window_watch::Tracker::start(state.watches[0], period),
-                                            window_watch::Tracker::start(state.watches[1], period)};
-  const Sums r = window_watch::walk(
-      Sums{state.sum, state.vol_sum}, w, out.size(),
-      [=](std::size_t j) __attribute__((always_inline)) {
-        const numeric::Quad x = numeric::Quad::load(volume_in + j);
-        return std::array<numeric::Quad, 2>{numeric::abs(numeric::Quad::load(close_in + j) * x), numeric::abs(x)};
-      },
-      [=](std::int64_t j) __attribute__((always_inline)) {
-        return std::array<double, 2>{std::fabs(close_in[j] * volume_in[j]), std::fabs(volume_in[j])};
-      },
-      [=](Sums s, std::size_t j) __attribute__((always_inline)) {
-#pragma GCC unroll 4
-        for (std::size_t k = j; k < j + 4; ++k) bar(s, k);
-        return s;
-      },
-      [=](Sums s, std::size_t j, unsigned due) {
-        bar(s, j);
-        if (due != 0) {
-          if ((due & 1u) != 0) s.sum = afresh(c + j + 1, v + j + 1, period, 0);
-          if ((due & 2u) != 0) s.vol_sum = afresh(c + j + 1, v + j + 1, period, 1);
-          o[j] = average(s);
-        }
-        return s;
-      });
+  const auto careful = [=](Sums s, std::size_t j, unsigned fresh) {
+    move(s, close_in[j], volume_in[j], c[j], v[j]);
+    if ((fresh & 1u) != 0) s.sum = afresh(c + j + 1, v + j + 1, period, 0);
+    if ((fresh & 2u) != 0) s.vol_sum = afresh(c + j + 1, v + j + 1, period, 1);
+    o[j] = average(s);
+    return s;
+  };
+  // The sum takes in the products, the volume sum the volumes.
+  const auto magnitude = [=](std::size_t k, std::int64_t i) {
+    return std::fabs(k == 0 ? close_in[i] * volume_in[i] : volume_in[i]);
+  };
+  const Sums r = window_watch::run<2>(Sums{state.sum, state.vol_sum},
+                                      std::array<window_watch::Watch*, 2>{&state.watches[0], &state.watches[1]},
+                                      std::array<std::uint64_t, 2>{period, period}, out.size(), magnitude, plain,
+                                      careful);
   state.sum = r.sum;
   state.vol_sum = r.vol_sum;
-  state.watches = {{w[0].stop(out.size()), w[1].stop(out.size())}};
 }
 
 IndicatorState IndicatorState::make(std::span<const double> close, std::span<const double> volume,

@@ -12,43 +12,43 @@
 
 #include "indicators/sma.hpp"
 #include "indicators/window_watch.hpp"
-#include "numeric/lanes.hpp"
 
 namespace orvik::indicators::window_sum {
 
 // Cells [0, n) of a running sum of p terms: term(i) is term i of the series
 // from the window before the run on (terms 0 .. p − 1 the window the sum
-// holds), four(i) terms i .. i + 3 as a Quad; cell j takes in term p + j and
-// gives back term j, and put(j, mean) writes its lines from the mean (the
-// sum times `multiplier`). Returns the sum after the last cell; `watch`
-// follows it. The callables go by value into the careful bars (which the
-// compiler may leave out of line), so they should hold what they read by
-// value (pointers, factors), not by reference.
-template <class Term, class Four, class Put>
+// holds; a `Series` where the terms are a series' values); cell j takes in term p + j and gives back term j, and put(j, mean)
+// writes its lines from the mean (the sum times `multiplier`). Returns the
+// sum after the last cell; `watch` follows it.
+template <class Term, class Put>
 [[gnu::always_inline]] inline double run(double sum, double multiplier, std::uint64_t p, std::size_t n,
-                                         window_watch::Watch& watch, Term term, Four four, Put put) {
-  window_watch::Tracker w = window_watch::Tracker::start(watch, p);
-  sum = window_watch::walk(
-      sum, w, n, [&](std::size_t i) __attribute__((always_inline)) { return numeric::abs(four(p + i)); },
-      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return std::fabs(term(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) + i))); },
-      [&](double s, std::size_t i) __attribute__((always_inline)) {
-#pragma GCC unroll 4
-        for (std::size_t j = i; j < i + 4; ++j) put(j, sma::step(s, term(p + j), term(j), multiplier));
-        return s;
-      },
-      [=](double s, std::size_t j, bool fresh) {
-        if (fresh) {
-          s = 0.0;
-          for (std::uint64_t k = 1; k <= p; ++k) s = s + term(j + k);
-          put(j, multiplier * s);
-        } else {
-          put(j, sma::step(s, term(p + j), term(j), multiplier));
-        }
-        return s;
-      });
-  watch = w.stop(n);
-  return sum;
+                                         window_watch::Watch& watch, Term term, Put put) {
+  // By value: a factor read through a reference is loaded again after every
+  // output store, which may alias it.
+  const auto plain = [=](double s, std::size_t from, std::size_t to) {
+    for (std::size_t j = from; j < to; ++j) put(j, sma::step(s, term(p + j), term(j), multiplier));
+    return s;
+  };
+  const auto careful = [=](double s, std::size_t j) {
+    s = 0.0;
+    for (std::uint64_t k = 1; k <= p; ++k) s = s + term(j + k);
+    put(j, multiplier * s);
+    return s;
+  };
+  if constexpr (requires { term.values; })
+    return window_watch::run(sum, watch, p, n, window_watch::Values{term.values + p}, plain, careful);
+  else
+    return window_watch::run(
+        sum, watch, p, n,
+        [&](std::int64_t i) { return std::fabs(term(static_cast<std::size_t>(static_cast<std::int64_t>(p) + i))); },
+        plain, careful);
 }
+
+// The terms of a sum that are a series' values, read where they lie.
+struct Series {
+  const double* values;
+  double operator()(std::size_t i) const { return values[i]; }
+};
 
 // The watch of a sum just taken from terms term(0) .. term(p − 1).
 template <class Term>

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "numeric/lanes.hpp"
 #include "indicators/window_series.hpp"
 
 namespace orvik::indicators::wma {
@@ -19,12 +18,6 @@ window_watch::Watch State::watch_of(std::span<const double> values) {
   return window_watch::seeded(values.size(), [&](std::int64_t k) { return std::fabs(values[k]); });
 }
 
-State State::sums_of(std::span<const double> values) {
-  State s;
-  seed_sums(s, values.size(), [&](std::uint64_t j) { return values[j]; });
-  return s;
-}
-
 Multipliers multipliers(std::uint64_t period) {
   const double w = static_cast<double>(period);
   return {1.0 / w, ((w + 1.0) * w) * 0.5, w};
@@ -39,40 +32,27 @@ struct Sums {
   double sum, weighted_sum;
 };
 
-// The bars, four at a time where the watch settles them (window_watch.hpp);
-// a loop of its own, so that its sums stay in registers. Bar j takes in
-// newest[j] and gives back oldest[j] = newest[j - p].
+// The bars, the sums taken afresh from the window after a bar where the
+// watch says so (window_watch.hpp). Bar j takes in newest[j] and gives back
+// oldest[j] = newest[j - p].
 template <bool WithMean>
-[[gnu::noinline]] Sums bars(Sums sums, const double* newest, const double* oldest, std::uint64_t p,
-                            const Multipliers& multipliers, double* average, double* mean, std::size_t n,
-                            window_watch::Watch& watch) {
+Sums bars(Sums sums, const double* newest, const double* oldest, std::uint64_t p, const Multipliers& multipliers,
+          double* average, double* mean, std::size_t n, window_watch::Watch& watch) {
   const auto [inv, divisor, weight] = multipliers;
-  window_watch::Tracker w = window_watch::Tracker::start(watch, p);
-  const auto bar = [=](Sums& s, std::size_t j) __attribute__((always_inline)) {
-    average[j] = cycle_wma(s, newest[j], oldest[j], divisor, weight);
-    if constexpr (WithMean) mean[j] = inv * s.sum;
+  const auto plain = [=](Sums s, std::size_t from, std::size_t to) {
+    for (std::size_t j = from; j < to; ++j) {
+      average[j] = cycle_wma(s, newest[j], oldest[j], divisor, weight);
+      if constexpr (WithMean) mean[j] = inv * s.sum;
+    }
+    return s;
   };
-  sums = window_watch::walk(
-      sums, w, n,
-      [&](std::size_t i) __attribute__((always_inline)) { return numeric::abs(numeric::Quad::load(newest + i)); },
-      [&](std::ptrdiff_t i) __attribute__((always_inline)) { return std::fabs(newest[i]); },
-      [&](Sums s, std::size_t i) __attribute__((always_inline)) {
-#pragma GCC unroll 4
-        for (std::size_t j = i; j < i + 4; ++j) bar(s, j);
-        return s;
-      },
-      [=](Sums s, std::size_t j, bool fresh) {
-        if (!fresh) {
-          bar(s, j);
-          return s;
-        }
-        const State f = State::sums_of({oldest + j + 1, p});
-        average[j] = f.weighted_sum / divisor;
-        if constexpr (WithMean) mean[j] = inv * f.sum;
-        return Sums{f.sum, f.weighted_sum};
-      });
-  watch = w.stop(n);
-  return sums;
+  const auto careful = [=](Sums, std::size_t j) {
+    const State f = State::sums_of({oldest + j + 1, p});
+    average[j] = f.weighted_sum / divisor;
+    if constexpr (WithMean) mean[j] = inv * f.sum;
+    return Sums{f.sum, f.weighted_sum};
+  };
+  return window_watch::run(sums, watch, p, n, window_watch::Values{newest}, plain, careful);
 }
 
 }  // namespace

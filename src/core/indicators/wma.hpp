@@ -56,6 +56,13 @@ inline void seed_sums(S& s, std::uint64_t n, Value&& value) {
   }
 }
 
+// In the header: a walk takes a short window's sums afresh at every bar.
+inline State State::sums_of(std::span<const double> values) {
+  State s;
+  seed_sums(s, values.size(), [&](std::uint64_t j) { return values[j]; });
+  return s;
+}
+
 // (1 / w, the weight sum D = (w + 1) w / 2, w), w being the period as a double.
 // A tuple, because that is its saved form.
 using Multipliers = std::tuple<double, double, double>;

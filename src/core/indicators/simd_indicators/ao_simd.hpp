@@ -23,7 +23,6 @@
 #include "indicators/ao.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
-#include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/window_watch.hpp"
 #include "ring_buffer/single_buffer/simd_buffer.hpp"
@@ -105,13 +104,10 @@ template <class T>
 // window, and both windows take in the entering median.
 struct Watched {
   static constexpr std::size_t windows = 2;
-  template <class T, std::size_t Taps>
-  static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t, std::size_t) {
-    return lane_walk::entering_magnitude<T>(at, t);
-  }
+  static constexpr std::size_t values = 0;
   static std::uint64_t span(const Lane<double>&, std::size_t k) { return k == 0 ? core::kShort : core::kLong; }
   template <std::size_t Taps>
-  static std::array<double, 3> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, Taps>& at,
+  [[gnu::always_inline]] static std::array<double, 3> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, Taps>& at,
                                        unsigned due) {
     if ((due & 1u) != 0) s.short_sum = core::afresh(at[1] + 1, core::kShort);
     if ((due & 2u) != 0) s.long_sum = core::afresh(at[2] + 1, core::kLong);
@@ -152,17 +148,13 @@ void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outpu
     for (std::size_t j = 0; j < K; ++j) {
       double* const m = medians.data() + j * kStride + kLong;
       const double *const high = inputs[j][0].data() + t0, *const low = inputs[j][1].data() + t0;
-      // Two at a time: as a loop over doubles, GCC keeps it scalar (the
-      // block might overlap the inputs, and -O2 checks no overlap at run time).
-      std::size_t k = 0;
-      for (; k + 2 <= len; k += 2) core::median_price(Lanes<2>::load(high + k), Lanes<2>::load(low + k)).store(m + k);
-      for (; k < len; ++k) m[k] = core::median_price(high[k], low[k]);
+      for (std::size_t k = 0; k < len; ++k) m[k] = core::median_price(high[k], low[k]);
       if (s.medprice) std::copy(m, m + len, outputs[j][3].data() + t0);
       taps[j] = {m, m - core::kShort, m - kLong};
       lines[j] = {outputs[j][0].data() + t0, s.short_sma ? outputs[j][1].data() + t0 : nullptr,
                   s.long_sma ? outputs[j][2].data() + t0 : nullptr};
     }
-    main_lines::watched<1, Watched, K, Lane>(taps, lines, std::span<Lane<double>* const, K>(records), len, step);
+    lane_walk::watched<Watched, K, Lane>(taps, lines, std::span<Lane<double>* const, K>(records), len, step);
     // The last 34 medians lead the next block, and after the last, the ring.
     for (std::size_t j = 0; j < K; ++j) {
       double* const m = medians.data() + j * kStride;

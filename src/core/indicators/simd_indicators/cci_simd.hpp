@@ -9,8 +9,8 @@
 //
 // The deviation is a chain of P dependent additions per lane and bar (eight
 // interleaved chains from P = 51 on), so a pass is four lanes wide or more,
-// not the pair of lane_walk. Assets at one ring position take one pass of all
-// their lanes (`wide`): the step four lanes at a time around a single
+// not the pair of lane_walk. Assets at one ring position take passes of up to
+// eight lanes (`wide`): the step four lanes at a time around a single
 // deviation loop that carries every lane's chains in vectors of four lanes,
 // or of two on the baseline level (detail::wide_deviation), which costs less
 // than passes of four over Lanes<4>; a pass of four whose windows sum eight
@@ -25,11 +25,11 @@
 // past a lane's own window, or outside the part of the sum it belongs to in
 // that lane, contributes +0.0, which changes no sum (see cci::deviation).
 //
-// Each lane keeps the one-series watch of its sum (window_watch.hpp): before
-// a block of bars runs, every lane's tracker goes over the block's typical
-// prices, four at a time, and notes the bars after which the lane's sum is
-// to be taken afresh; the pass then takes those lanes' sums afresh from
-// their rings at those bars, where the one-series path takes its own.
+// Each lane keeps the one-series watch of its sum (window_watch.hpp): a pass
+// runs as the decisions of its lanes' windows hand out its bars
+// (window_watch::run, each lane a window over its typical prices), and at a
+// bar after which some lanes' sums are taken afresh, those lanes take theirs
+// afresh from their rings, where the one-series path takes its own.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -60,11 +60,14 @@ struct LaneState : State {};
 inline constexpr std::size_t kInputs = 3;  // high, low, close
 inline constexpr std::size_t kLines = 4;   // cci, sma, md, typprice
 inline constexpr std::size_t kPass = 4;
-inline constexpr std::size_t kWidePass = 16;  // assets at one position
+// Assets at one position: as many lanes as one loop's decisions hold.
+inline constexpr std::size_t kWidePass = window_watch::Stretches::kMost;
 inline constexpr std::size_t kBlock = 512;  // bars whose typical prices are taken at once
 // Lines of more bytes than this, a run's over all its lanes, go around the
 // cache (detail::send): about what a core's own caches hold.
 inline constexpr std::size_t kAroundCache = std::size_t{4} << 20;
+// The fewest bars of a block whose lines go around the cache.
+inline constexpr std::size_t kAroundFrom = 64;
 
 // A lane's period and 1 / period.
 struct Lane {
@@ -133,7 +136,6 @@ class Pass {
       n_[g] = ring.capacity;
       blocks_[g] = cci::blocks_of(n_[g], n_[g] > cci::kSequentialUpTo);
       index_[g] = ring.index;
-      watch_[g] = window_watch::Tracker::start(states[g]->watch, n_[g]);
       longest_ = std::max(longest_, n_[g]);
       fewest_blocks_ = std::min(fewest_blocks_, blocks_[g]);
       most_blocks_ = std::max(most_blocks_, blocks_[g]);
@@ -145,8 +147,15 @@ class Pass {
     // Slots past a lane's window stay 0 and are never counted.
     w_.assign(longest_, T::zero());
     sum_ = multiplier_ = T::zero();
+    before_.resize(G);
     for (std::size_t g = 0; g < G; ++g) {
-      for (std::uint64_t j = 0; j < n_[g]; ++j) w_[j].set(g, states[g]->buffer.vals[j]);
+      const auto& ring = states[g]->buffer;
+      for (std::uint64_t j = 0; j < n_[g]; ++j) w_[j].set(g, ring.vals[j]);
+      // The window before the run, oldest first: the decisions read it after
+      // the bars have written over the rings.
+      before_[g].resize(n_[g]);
+      for (std::uint64_t k = 0, j = ring.index; k < n_[g]; ++k, j = j + 1 == n_[g] ? 0 : j + 1)
+        before_[g][k] = ring.vals[j];
       sum_.set(g, states[g]->sum);
       multiplier_.set(g, lanes[g].multiplier);
     }
@@ -169,33 +178,48 @@ class Pass {
     }
   }
 
-  // Bars from .. from + count − 1; tp(t) is the lanes' typical price of bar
-  // from + t.
-  template <class Tp>
-  void advance(std::size_t from, std::size_t count, Tp&& tp) {
-    watch(from, count, tp);
-    // The block's values line by line, bar after bar (G lanes a bar), sent
-    // to the lanes' lines after the block (detail::send).
-    stage_.resize(kLines * count * G);
-    if (together_) {
-      if constexpr (G > 4) wide(count, tp);
-      else bars<true, true>(count, tp);
-    } else if (uniform_) {
-      bars<true, false>(count, tp);
-    } else {
-      bars<false, false>(count, tp);
+  // Bars [0, run) as the decisions of the lanes' windows hand them out:
+  // tps(from, count, out) writes the lanes' typical prices of bars from ..
+  // from + count − 1 to out (G a bar, at most kBlock bars), tp(g, t) is lane
+  // g's typical price of bar t.
+  template <class Tps, class Tp>
+  void walk(std::size_t run, Tps&& tps, Tp&& tp) {
+    block_.resize(std::min(run, kBlock) * G);
+    Pass* const self = this;
+    std::array<window_watch::Watch*, G> watches;
+    std::array<std::uint64_t, G> spans;
+    for (std::size_t g = 0; g < G; ++g) {
+      watches[g] = &states_[g]->watch;
+      spans[g] = n_[g];
     }
-    for (std::size_t k = 0; k < kLines; ++k)
-      detail::send<G>(stage_.data() + k * count * G, count, out_[k], from, around_);
-    if (around_) _mm_sfence();
+    const auto magnitude = [self, &tp](std::size_t g, std::int64_t t) {
+      if (t >= 0) return std::fabs(tp(g, static_cast<std::size_t>(t)));
+      const std::vector<double>& before = self->before_[g];
+      return std::fabs(before[before.size() - static_cast<std::size_t>(-t)]);
+    };
+    sum_ = window_watch::run<G>(
+        sum_, watches, spans, run, magnitude,
+        [self, &tps](T sum, std::size_t from, std::size_t to) {
+          self->sum_ = sum;
+          for (std::size_t at = from; at < to; at += kBlock) {
+            const std::size_t count = std::min(kBlock, to - at);
+            tps(at, count, self->block_.data());
+            self->advance(at, count, 0);
+          }
+          return self->sum_;
+        },
+        [self, &tps](T sum, std::size_t t, unsigned fresh) {
+          self->sum_ = sum;
+          tps(t, 1, self->block_.data());
+          self->advance(t, 1, fresh);
+          return self->sum_;
+        });
   }
 
-  // The lanes' rings, positions, sums and watches back into their states,
-  // after `bars` bars.
-  void finish(std::size_t bars) {
+  // The lanes' rings, positions and sums back into their states.
+  void finish() {
     for (std::size_t g = 0; g < G; ++g) {
       LaneState& s = *states_[g];
-      s.watch = watch_[g].stop(bars);
       for (std::uint64_t j = 0; j < n_[g]; ++j) s.buffer.vals[j] = w_[j][g];
       s.buffer.resume_at(index_[g]);
       s.sum = sum_[g];
@@ -203,60 +227,29 @@ class Pass {
   }
 
  private:
-  // The bars of the block after which a lane's sum is taken afresh
-  // (`fresh_`, in bar order, each with its lanes; ends with a bar past the
-  // block), from each lane's tracker over the block's typical prices, bar t
-  // of the block being bar from + t of the pass. The decision reads the
-  // prices alone, so it is made before the block runs.
-  template <class Tp>
-  void watch(std::size_t from, std::size_t count, Tp& tp_of) {
-    fresh_.clear();
-    lanes_.clear();
-    for (std::size_t g = 0; g < G; ++g) {
-      const std::uint64_t n = n_[g], index = index_[g];
-      window_watch::Tracker& tr = watch_[g];
-      // Bar t of the block, t ≥ −n: the ring's before the block.
-      const auto magnitude = [&](std::int64_t t) {
-        if (t >= 0) return std::fabs(tp_of(static_cast<std::size_t>(t))[g]);
-        const std::uint64_t j = index + n - static_cast<std::uint64_t>(-t);
-        return std::fabs(w_[j < n ? j : j - n][g]);
-      };
-      const auto one = [&](std::size_t t) {
-        const auto at = static_cast<std::int64_t>(from + t);
-        if (!tr.enter(magnitude(static_cast<std::int64_t>(t)), at)) return;
-        note(t, g);
-        const auto back = static_cast<std::int64_t>(t) - static_cast<std::int64_t>(n) + 1;
-        tr.restart(at, [&](std::int64_t k) { return magnitude(back + k); });
-      };
-      std::size_t t = 0;
-      for (; t + 4 <= count; t += 4) {
-        const double four[4] = {tp_of(t)[g], tp_of(t + 1)[g], tp_of(t + 2)[g], tp_of(t + 3)[g]};
-        if (tr.plain4(numeric::abs(numeric::Quad::load(four)), static_cast<std::int64_t>(from + t))) [[likely]]
-          continue;
-        for (std::size_t k = t; k < t + 4; ++k) one(k);
-      }
-      for (; t < count; ++t) one(t);
+  // Bars from .. from + count − 1, whose typical prices block_ holds; the
+  // sums of the lanes of `fresh` taken afresh after each (one bar, where
+  // not 0).
+  void advance(std::size_t from, std::size_t count, unsigned fresh) {
+    const auto tp = [block = block_.data()](std::size_t t) { return T::load(block + t * G); };
+    // The block's values line by line, bar after bar (G lanes a bar), sent
+    // to the lanes' lines after the block (detail::send).
+    stage_.resize(kLines * count * G);
+    if (together_) {
+      if constexpr (G > 4) wide(count, tp, fresh);
+      else bars<true, true>(count, tp, fresh);
+    } else if (uniform_) {
+      bars<true, false>(count, tp, fresh);
+    } else {
+      bars<false, false>(count, tp, fresh);
     }
-    // Bar order, each bar's lanes together.
-    std::vector<std::pair<std::size_t, unsigned>> by_bar(fresh_.size());
-    for (std::size_t i = 0; i < fresh_.size(); ++i) by_bar[i] = {fresh_[i], lanes_[i]};
-    std::sort(by_bar.begin(), by_bar.end());
-    fresh_.clear();
-    lanes_.clear();
-    for (const auto& [t, lanes] : by_bar) {
-      if (!fresh_.empty() && fresh_.back() == t) {
-        lanes_.back() |= lanes;
-      } else {
-        fresh_.push_back(t);
-        lanes_.push_back(lanes);
-      }
-    }
-    fresh_.push_back(count);
-    lanes_.push_back(0);
-  }
-  void note(std::size_t t, std::size_t g) {
-    fresh_.push_back(t);
-    lanes_.push_back(1u << g);
+    // A few bars (one taken afresh, or a short stretch between such) go
+    // through the cache: stores around it that fill part of a line cost more
+    // than the cache they spare.
+    const bool around = around_ && count >= kAroundFrom;
+    for (std::size_t k = 0; k < kLines; ++k)
+      detail::send<G>(stage_.data() + k * count * G, count, out_[k], from, around);
+    if (around) _mm_sfence();
   }
 
   // The sums of the lanes of `lanes` taken afresh from their rings after the
@@ -275,10 +268,9 @@ class Pass {
 
   // Uniform: every lane's window has one length. Together: and one position.
   template <bool Uniform, bool Together, class Tp>
-  void bars(std::size_t count, Tp& tp_of) {
+  void bars(std::size_t count, const Tp& tp_of, unsigned fresh) {
     const T zero = T::zero();
     T* w = w_.data();
-    std::size_t next = 0;  // of fresh_
     for (std::size_t t = 0; t < count; ++t) {
       const T tp = tp_of(t);
       T old;
@@ -291,10 +283,8 @@ class Pass {
         for (std::size_t g = 0; g < G; ++g) w[index_[g]].set(g, tp[g]);
       }
       sum_ = cci::move_sum(sum_, tp, old);
-      if (t == fresh_[next]) [[unlikely]] {
-        sum_ = afresh(sum_, lanes_[next]);
-        ++next;
-      }
+      if (fresh != 0) [[unlikely]]
+        sum_ = afresh(sum_, fresh);
       const T mean = multiplier_ * sum_;
       T dev;
       if constexpr (Uniform && G % 4 == 0) {
@@ -333,21 +323,19 @@ class Pass {
   // lanes at a time (the sums, means and points over Lanes<4>, which stay in
   // registers) around one deviation loop over every lane.
   template <class Tp>
-  void wide(std::size_t count, Tp& tp_of) {
+  void wide(std::size_t count, const Tp& tp_of, unsigned fresh) {
     using Q = Lanes<4>;
     T* w = w_.data();
     const std::uint64_t n = n_[0];
     std::uint64_t index = index_[0];
     T sum = sum_;
-    std::size_t next = 0;  // of fresh_
     for (std::size_t t = 0; t < count; ++t) {
       const T tp = tp_of(t);
       sum = cci::move_sum(sum, tp, w[index]);
       w[index] = tp;
-      if (t == fresh_[next]) [[unlikely]] {
+      if (fresh != 0) [[unlikely]] {
         index_.fill(index);
-        sum = afresh(sum, lanes_[next]);
-        ++next;
+        sum = afresh(sum, fresh);
       }
       const T mean = multiplier_ * sum;
       const T md = detail::wide_deviation<G>(w, blocks_[0], n, mean) * multiplier_;
@@ -372,9 +360,8 @@ class Pass {
   LaneState* const* states_;
   bool around_;
   std::array<std::uint64_t, G> n_{}, blocks_{}, index_{};
-  std::array<window_watch::Tracker, G> watch_{};
-  std::vector<std::size_t> fresh_;  // the block's bars taken afresh, then one past it
-  std::vector<unsigned> lanes_;     // their lanes, bit g for lane g
+  std::vector<std::vector<double>> before_;  // each lane's window before the run, oldest first
+  std::vector<double> block_;                // typical prices of the bars at hand, G a bar
   std::uint64_t longest_ = 0, fewest_blocks_ = ~std::uint64_t{0}, most_blocks_ = 0;
   bool uniform_ = true, together_ = true;
   std::array<std::array<double*, G>, kLines> out_{};
@@ -384,19 +371,13 @@ class Pass {
   std::vector<double> stage_;
 };
 
-// One lane alone: the one-series step itself, with its watch. tp(i) is its
-// typical price of bar i.
-template <class Tp>
-void alone(State& s, const Lane& lane, const std::array<double*, kLines>& lines, std::size_t run, Tp&& tp) {
-  const bool eight_way = lane.period > cci::kSequentialUpTo;
-  const auto cell = [](double* line, std::size_t i) {
-    return line != nullptr ? std::span<double>(line + i, 1) : std::span<double>{};
-  };
-  window_watch::Tracker watch = window_watch::Tracker::start(s.watch, lane.period);
-  for (std::size_t i = 0; i < run; ++i)
-    cci::watched_step(s, watch, static_cast<std::int64_t>(i), tp(i), lane.multiplier, eight_way, lines[0][i],
-                      {cell(lines[1], i), cell(lines[2], i), cell(lines[3], i)}, 0);
-  s.watch = watch.stop(run);
+// One lane alone: the one-series run itself over its typical prices' three
+// series, `run` bars from `bars`.
+inline void alone(State& s, const Lane& lane, const std::array<double*, kLines>& lines, std::size_t run,
+                  const std::array<const double*, kInputs>& bars) {
+  const auto line = [run](double* at) { return at != nullptr ? std::span<double>(at, run) : std::span<double>{}; };
+  cci::run(s, {std::span(bars[0], run), std::span(bars[1], run), std::span(bars[2], run)}, lane.multiplier,
+           lane.period > cci::kSequentialUpTo, line(lines[0]), {line(lines[1]), line(lines[2]), line(lines[3])});
 }
 
 // Whether a run's lines outgrow the caches (send).
@@ -418,22 +399,24 @@ void assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs
       inputs, [](std::size_t, std::size_t i, road_train::InList in) { return in[i].data(); });
   const auto lines = lane_walk::lines_of<K, kLines>(outputs);
   if constexpr (K == 1) {
-    alone(*states[0], lane, lines[0], run,
-          [&](std::size_t i) { return cci::typical_price(bars[0][0][i], bars[0][1][i], bars[0][2][i]); });
+    alone(*states[0], lane, lines[0], run, bars[0]);
   } else {
     const bool around = around_cache<K>(lines, run);
     const auto passes = [&]<std::size_t G>() {
       std::array<Lane, G> same;
       same.fill(lane);
-      std::vector<double> block(std::min(run, kBlock) * G);
       for (std::size_t j = 0; j < K; j += G) {
         Pass<G> pass(states.data() + j, same.data(), lines.data() + j, around);
-        for (std::size_t from = 0; from < run; from += kBlock) {
-          const std::size_t count = std::min(kBlock, run - from);
-          for (std::size_t g = 0; g < G; ++g) detail::typical_prices(bars[j + g], from, count, G, block.data() + g);
-          pass.advance(from, count, [&](std::size_t t) { return Lanes<G>::load(block.data() + t * G); });
-        }
-        pass.finish(run);
+        pass.walk(
+            run,
+            [&](std::size_t from, std::size_t count, double* out) {
+              for (std::size_t g = 0; g < G; ++g) detail::typical_prices(bars[j + g], from, count, G, out + g);
+            },
+            [&](std::size_t g, std::size_t t) {
+              const auto& lane_bars = bars[j + g];
+              return cci::typical_price(lane_bars[0][t], lane_bars[1][t], lane_bars[2][t]);
+            });
+        pass.finish();
       }
     };
     // Lanes at one position take one wide pass; lanes apart (assets of other
@@ -455,8 +438,7 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
   const std::array<const double*, kInputs> bars = {inputs[0][0].data(), inputs[0][1].data(), inputs[0][2].data()};
   const auto lines = lane_walk::lines_of<K, kLines>(outputs);
   if constexpr (K == 1) {
-    alone(*states[0], lanes[0], lines[0], run,
-          [&](std::size_t i) { return cci::typical_price(bars[0][i], bars[1][i], bars[2][i]); });
+    alone(*states[0], lanes[0], lines[0], run, bars);
   } else {
     constexpr std::size_t G = std::min(K, kPass);
     const bool around = around_cache<K>(lines, run);
@@ -477,17 +459,18 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
       lane_of[j] = lanes[order[j]];
       lines_of[j] = lines[order[j]];
     }
-    std::vector<Pass<G>> passes;
-    passes.reserve(K / G);
-    for (std::size_t j = 0; j < K; j += G)
-      passes.emplace_back(by_period.data() + j, lane_of.data() + j, lines_of.data() + j, around);
     std::vector<double> tp(std::min(run, kBlock));
-    for (std::size_t from = 0; from < run; from += kBlock) {
-      const std::size_t count = std::min(kBlock, run - from);
-      detail::typical_prices(bars, from, count, 1, tp.data());
-      for (Pass<G>& pass : passes) pass.advance(from, count, [&](std::size_t t) { return Lanes<G>::splat(tp[t]); });
+    for (std::size_t j = 0; j < K; j += G) {
+      Pass<G> pass(by_period.data() + j, lane_of.data() + j, lines_of.data() + j, around);
+      pass.walk(
+          run,
+          [&](std::size_t from, std::size_t count, double* out) {
+            detail::typical_prices(bars, from, count, 1, tp.data());
+            for (std::size_t t = 0; t < count; ++t) Lanes<G>::splat(tp[t]).store(out + t * G);
+          },
+          [&](std::size_t, std::size_t t) { return cci::typical_price(bars[0][t], bars[1][t], bars[2][t]); });
+      pass.finish();
     }
-    for (Pass<G>& pass : passes) pass.finish(run);
   }
 }
 

@@ -45,7 +45,7 @@ struct Watched {
     else return change_watch::magnitude(T::load(at[0] + t), T::load(at[1] + t));
   }
   static std::uint64_t span(const Lane<double>& s) { return static_cast<std::uint64_t>(s.still.values) - 1; }
-  static std::array<double, 1> refresh(Lane<double>& after, const Lane<double>& before,
+  [[gnu::always_inline]] static std::array<double, 1> refresh(Lane<double>& after, const Lane<double>& before,
                                        const std::array<const double*, 4>& at) {
     const std::uint64_t p = span(after);
     const cmo::State f = cmo::State::init_state({at[0] - p, p + 1}, p);

@@ -64,7 +64,7 @@ template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
   struct Path : Watched<Lane> {
-    static std::array<double, 1> refresh(Lane<double>& after, const Lane<double>&,
+    [[gnu::always_inline]] static std::array<double, 1> refresh(Lane<double>& after, const Lane<double>&,
                                          const std::array<const double*, 4>& at) {
       return {ef::afresh(after.path, at[3], after.period)};
     }

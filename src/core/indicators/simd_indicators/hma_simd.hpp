@@ -1,26 +1,24 @@
 #pragma once
-// The Hull lanes, a pair at a time over a run (ring_pass.hpp): the two
-// weighted windows and the outer sums travel in registers, and each lane's
-// ring of differences is laid out straight for the run, whatever its
-// capacity. The step is the one-series bar with the lanes' rounding
+// The Hull lanes, in two walks a block at a time (lane_walk::watched): the
+// inner weighted windows of every lane first, each bar's difference going
+// to a history of the lane's own, then the outer sums over those
+// differences. The differences do not depend on the outer sums, so the two
+// walks are apart; each watches its own windows (window_watch.hpp), the
+// inner ones the series, the outer one the differences, and takes its sums
+// afresh at the same bars as the one-series path, from the same windows.
+// The steps are the one-series bar with the lanes' rounding
 // (hma::hull_enter<true>), so a lane's values do not depend on its group.
 //
-// The ring hands a bar the difference `s` bars back, while the bar's last
-// operation subtracts the one s − 1 bars back (the ring's oldest after the
-// push): that subtraction is made at the start of the next bar, whose value
-// `s` bars back it is, and after the run from the ring's oldest. Same
-// operands, same order, same bits.
-//
-// Each lane keeps the three watches of the one-series state (window_watch.hpp),
-// the inner windows' on the series, the ring's on the differences it pushes
-// (ring_pass::Rings::watched), and takes its sums afresh at the same bars as
-// the one-series path, from the same windows.
+// The ring's oldest difference leaves the outer sum at the end of a bar, as
+// in the one-series step: the history holds it s − 1 entries back.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -28,25 +26,12 @@
 #include "indicators/hma.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
-#include "indicators/simd_indicators/ring_pass.hpp"
 #include "indicators/window_watch.hpp"
 #include "indicators/wma.hpp"
 #include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::simd_indicators::hma_simd {
 
-// The lane record of both batch forms (Pass below) over K lanes; each lane's
-// ring of differences stays in its own state, laid out straight for a run.
-template <class T>
-struct Pass;
-namespace assets {
-template <std::size_t K>
-using SimdState = Pass<orvik::numeric::Lanes<K>>;
-}  // namespace assets
-namespace options {
-template <std::size_t K>
-using SimdState = Pass<orvik::numeric::Lanes<K>>;
-}  // namespace options
 
 // A lane's state: the one-series state and its period.
 struct LaneState : hma::State {
@@ -59,81 +44,95 @@ struct Window {
   T weighted_sum;
 };
 
+// A lane of the inner walk: both weighted windows, over `period` and
+// `period >> 1` values, each with its watch.
 template <class T>
-struct Pass {
+struct Inner {
   Window<T> full, half;
-  T wss, ss;
-  hma::Constants<T> c;
-  // 1 once a subtraction is owed (from a run's second bar on), else 0: a
-  // number, not a bool, so that a copy of the record is whole vectors (a
-  // byte stored and read back within a vector stalls the copy).
-  T owed;
+  T divisor1, weight1, divisor2, weight2;
+  auto fields() {
+    return std::tie(full.sum, full.weighted_sum, half.sum, half.weighted_sum, divisor1, weight1, divisor2, weight2);
+  }
+  std::uint64_t period = 0;
+  std::array<window_watch::Watch, 2> watches{};
 };
 
-// What the ring pass's watch needs of a lane (ring_pass::Rings::watched):
-// windows 0 and 1 are the full and the half window, which take in the
-// newest value (tap 0), window 2 the ring of differences.
-struct Watched {
-  static constexpr std::size_t windows = 3;
+// The lane record of both batch forms over K lanes: the inner walk's
+// (Inner above), whose differences the outer walk (Outer below) sums; each
+// lane's ring of differences stays in its own state.
+namespace assets {
+template <std::size_t K>
+using SimdState = Inner<orvik::numeric::Lanes<K>>;
+}  // namespace assets
+namespace options {
+template <std::size_t K>
+using SimdState = Inner<orvik::numeric::Lanes<K>>;
+}  // namespace options
 
-  template <class M>
-  static M magnitude(const std::array<const double*, 3>& at, std::ptrdiff_t t, std::size_t) {
-    return lane_walk::entering_magnitude<M>(at, t);
+// A lane of the outer walk: the weighted sum and the sum of the ring's
+// differences, over `slots` differences.
+template <class T>
+struct Outer {
+  T wss, ss, s, ds;
+  auto fields() { return std::tie(wss, ss, s, ds); }
+  std::uint64_t slots = 0;
+  window_watch::Watch watch;
+};
+
+// The inner walk's windows (lane_walk::watched): both take in the newest
+// value (tap 0); taps 1 and 2 are the values leaving them. Windows taken
+// afresh as hma's one-series loop takes them; the bar's difference from
+// the weighted sums after it.
+struct InnerWatch {
+  static constexpr std::size_t windows = 2;
+  static constexpr std::size_t values = 0;
+  template <class R>
+  static std::uint64_t span(const R& r, std::size_t k) {
+    return k == 0 ? r.period : r.period >> 1;
   }
-
-  // Lane g's bar again, as the step takes it, the inner windows in `fresh`
-  // taken afresh from the window after the bar (taps 1 and 2 are the values
-  // leaving them) as hma's one-series loop takes them.
-  template <class S, std::size_t NT>
-  static ring_pass::Out<double, 1> redo(S& after, const S& before, std::size_t g, unsigned fresh,
-                                        const std::array<const double*, NT>& at, double back) {
-    const auto of = [g](const auto& v) { return lane_of(v, g); };
-    const hma::Constants<double> c{of(before.c.s),        of(before.c.ds),      of(before.c.divisor1),
-                                   of(before.c.weight1),  of(before.c.divisor2), of(before.c.weight2)};
-    Window<double> full{of(before.full.sum), of(before.full.weighted_sum)};
-    Window<double> half{of(before.half.sum), of(before.half.weighted_sum)};
-    double wss = of(before.wss), ss = of(before.ss);
-    if (of(before.owed) != 0.0) ss = ss - back;
-    const auto afresh = [](Window<double>& w, const double* oldest, double count) {
-      const wma::State f = wma::State::sums_of({oldest + 1, static_cast<std::uint64_t>(count)});
+  template <class R, std::size_t Taps>
+  [[gnu::always_inline]] static std::array<double, 1> refresh(R& after, const R&, const std::array<const double*, Taps>& at,
+                                       unsigned fresh) {
+    const auto afresh = [](Window<double>& w, const double* oldest, std::uint64_t count) {
+      const wma::State f = wma::State::sums_of({oldest + 1, count});
       w = {f.sum, f.weighted_sum};
-      return f.weighted_sum;
     };
-    const double w1 = (fresh & 1u) ? afresh(full, at[1], c.weight1) : wma::cycle_sums(full, at[0][0], at[1][0], c.weight1);
-    const double w2 = (fresh & 2u) ? afresh(half, at[2], c.weight2) : wma::cycle_sums(half, at[0][0], at[2][0], c.weight2);
-    const auto [a1, a2] = numeric::divide_pair(w1, c.divisor1, w2, c.divisor2);
-    const double d = std::fma(a2, 2.0, -a1);
-    wss = std::fma(d, c.s, wss);
-    ss = ss + d;
-    const double output = wss / c.ds;
-    wss = wss - ss;
-    set_lane(after.full.sum, g, full.sum);
-    set_lane(after.full.weighted_sum, g, full.weighted_sum);
-    set_lane(after.half.sum, g, half.sum);
-    set_lane(after.half.weighted_sum, g, half.weighted_sum);
-    set_lane(after.wss, g, wss);
-    set_lane(after.ss, g, ss);
-    return {d, {output}};
+    if (fresh & 1u) afresh(after.full, at[1], after.period);
+    if (fresh & 2u) afresh(after.half, at[2], after.period >> 1);
+    const auto [a1, a2] = numeric::divide_pair(after.full.weighted_sum, after.divisor1, after.half.weighted_sum,
+                                               after.divisor2);
+    return {std::fma(a2, 2.0, -a1)};
   }
+};
 
-  // Lane g's outer sums afresh from its ring after the bar, w(k) oldest
-  // first, as hma::outer_afresh takes them; the subtraction of the oldest
-  // stays owed to the next bar.
-  template <class S, class W>
-  static std::array<double, 1> refresh(S& state, std::size_t g, W&& w) {
-    const auto slots = static_cast<std::uint64_t>(lane_of(state.c.s, g));
-    const hma::Constants<double> c{lane_of(state.c.s, g), lane_of(state.c.ds, g), 0.0, 0.0, 0.0, 0.0};
-    const hma::Outer o = hma::outer_sums(w, slots, c);
-    set_lane(state.wss, g, o.wss);
-    set_lane(state.ss, g, o.sum);
+// The outer walk's window: it takes in the bar's difference (tap 0); tap 1
+// is the ring's oldest after the bar, s − 1 differences back. Taken afresh
+// as hma::outer_afresh takes it.
+struct OuterWatch {
+  // A NaN difference of finite prices is the inner sums' overflow, an
+  // infinity to the watch (as on the one-series path).
+  template <class T>
+  static T magnitude(const std::array<const double*, 2>& at, std::ptrdiff_t t) {
+    const T m = lane_walk::entering_magnitude<T>(at, t);
+    return numeric::select(m == m, m, numeric::splat<T>(std::numeric_limits<double>::infinity()));
+  }
+  template <class R>
+  static std::uint64_t span(const R& r) {
+    return r.slots;
+  }
+  template <class R, std::size_t Taps>
+  [[gnu::always_inline]] static std::array<double, 1> refresh(R& after, const R&, const std::array<const double*, Taps>& at) {
+    const double* const oldest = at[1];
+    const hma::Constants<double> c{after.s, after.ds, 0.0, 0.0, 0.0, 0.0};
+    const hma::Outer o = hma::outer_sums([&](std::uint64_t k) { return oldest[k]; }, after.slots, c);
+    after.wss = o.wss;
+    after.ss = o.sum - oldest[0];
     return {o.output};
   }
-
-  static void set_lane(double& v, std::size_t, double x) { v = x; }
-  static void set_lane(Lanes<2>& v, std::size_t g, double x) { v.p[0][g] = x; }
-  static double lane_of(double v, std::size_t) { return v; }
-  static double lane_of(const Lanes<2>& v, std::size_t g) { return v.p[0][g]; }
 };
+
+// The bars a block's differences are kept for between the two walks.
+inline constexpr std::size_t kBlock = 2048;
 
 // One run of K lanes. Lane j's input window holds period(j) values before its
 // run; constants(j) gives its hma::Constants<double>. A lane's ring keeps its
@@ -144,60 +143,96 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<LaneState, K> states, Period&& period, ConstantsOf&& constants) {
   const std::size_t bars = outputs[0][0].size();
   if (bars == 0) return;
-  ring_pass::Scratch scratch;
-  const auto pass = [&]<std::size_t G>(std::size_t j) {
-    using T = ring_pass::Pass<G>;
-    const auto of = [&](auto get) { return ring_pass::gather<G>(j, get); };
-    const auto c = [&](double hma::Constants<double>::* f) {
-      return of([&](std::size_t k) { return constants(k).*f; });
-    };
-    using C = hma::Constants<double>;
-    Pass<T> s{{of([&](std::size_t k) { return states[k]->state1.sum; }),
-               of([&](std::size_t k) { return states[k]->state1.weighted_sum; })},
-              {of([&](std::size_t k) { return states[k]->state2.sum; }),
-               of([&](std::size_t k) { return states[k]->state2.weighted_sum; })},
-              of([&](std::size_t k) { return states[k]->weighted_sumsqrt; }),
-              of([&](std::size_t k) { return states[k]->sumsqrt; }),
-              {c(&C::s), c(&C::ds), c(&C::divisor1), c(&C::weight1), c(&C::divisor2), c(&C::weight2)},
-              numeric::splat<T>(0.0)};
-    ring_pass::Taps<G, 3> taps;  // newest, leaving the full window, leaving the half window
-    std::array<window_watch::Tracker, 3 * G> trackers;
-    for (std::size_t g = 0; g < G; ++g) {
-      const double* in = inputs[j + g][0].data();
-      const std::uint64_t p = period(j + g);
-      taps[0][g] = in + p;
-      taps[1][g] = in;
-      taps[2][g] = in + (p - (p >> 1));
-      const LaneState& r = *states[j + g];
-      trackers[3 * g] = window_watch::Tracker::start(r.state1.watch, p);
-      trackers[3 * g + 1] = window_watch::Tracker::start(r.state2.watch, p >> 1);
-      trackers[3 * g + 2] = window_watch::Tracker::start(r.watch, r.prev_diff.capacity);
-    }
-    ring_pass::Rings<G> rings([&](std::size_t g) -> auto& { return states[j + g]->prev_diff; }, bars, scratch);
-    s = rings.template watched<Watched>(
-        s, trackers, taps, ring_pass::Lines<G, 1>{ring_pass::line<G>(outputs, j, 0)},
-        [](Pass<T>& l, const std::array<T, 3>& x, const T& back) {
-          const T one = numeric::splat<T>(1.0);
-          l.ss = numeric::select(l.owed == one, l.ss - back, l.ss);
-          l.owed = one;
-          const hma::Hull<T> h = hma::hull_enter<true>(l.full, l.half, l.wss, l.ss, x[0], x[1], x[2], l.c);
-          return ring_pass::Out<T, 1>{h.difference, {h.output}};
-        });
-    s.ss = s.ss - of([&](std::size_t k) { return states[k]->prev_diff.vals[states[k]->prev_diff.index]; });
-    for (std::size_t g = 0; g < G; ++g) {
-      LaneState& r = *states[j + g];
-      r.state1 = {ring_pass::lane<G>(s.full.sum, g), ring_pass::lane<G>(s.full.weighted_sum, g),
-                  trackers[3 * g].stop(bars)};
-      r.state2 = {ring_pass::lane<G>(s.half.sum, g), ring_pass::lane<G>(s.half.weighted_sum, g),
-                  trackers[3 * g + 1].stop(bars)};
-      r.weighted_sumsqrt = ring_pass::lane<G>(s.wss, g);
-      r.sumsqrt = ring_pass::lane<G>(s.ss, g);
-      r.watch = trackers[3 * g + 2].stop(bars);
-    }
-  };
+  const std::size_t block = std::min(bars, kBlock);
+  std::array<Inner<double>, K> inner;
+  std::array<Outer<double>, K> outer;
+  std::array<Inner<double>*, K> inner_ptrs;
+  std::array<Outer<double>*, K> outer_ptrs;
+  std::array<std::vector<double>, K> diffs;
+  std::array<double*, K> d;
+  std::array<std::uint64_t, K> slots;
+  for (std::size_t j = 0; j < K; ++j) {
+    const LaneState& r = *states[j];
+    const hma::Constants<double> c = constants(j);
+    const auto& ring = r.prev_diff;
+    const std::uint64_t s = ring.capacity;
+    inner[j] = {{r.state1.sum, r.state1.weighted_sum},
+                {r.state2.sum, r.state2.weighted_sum},
+                c.divisor1,
+                c.weight1,
+                c.divisor2,
+                c.weight2,
+                period(j),
+                {r.state1.watch, r.state2.watch}};
+    outer[j] = {r.weighted_sumsqrt, r.sumsqrt, c.s, c.ds, s, r.watch};
+    inner_ptrs[j] = &inner[j];
+    outer_ptrs[j] = &outer[j];
+    // The ring's newest s − 1 differences in front of the block.
+    diffs[j].resize(s - 1 + block);
+    d[j] = diffs[j].data() + (s - 1);
+    for (std::uint64_t k = 1; k < s; ++k)
+      *(d[j] - k) = ring.vals[ring.index >= k ? ring.index - k : ring.index + (s - k)];
+    slots[j] = s;
+  }
+  const lane_walk::LineList<K, 1> lines = lane_walk::lines_of<K, 1>(outputs);
+  std::size_t last = 0;  // the last block's bars
   // Two fused multiply-adds a bar: compiled for the processor's instruction
   // where the build level has none.
-  fma_target::dispatch([&] { ring_pass::each_pass<K>(pass); });
+  fma_target::dispatch([&] {
+    for (std::size_t from = 0; from < bars; from += block) {
+      const std::size_t len = std::min(block, bars - from);
+      lane_walk::TapList<K, 3> in_taps;  // newest, leaving the full window, leaving the half window
+      lane_walk::LineList<K, 1> in_lines;
+      lane_walk::TapList<K, 2> out_taps;  // the difference entering, the oldest after it
+      lane_walk::LineList<K, 1> out_lines;
+      for (std::size_t j = 0; j < K; ++j) {
+        const double* const x = inputs[j][0].data() + from;
+        const std::uint64_t p = period(j);
+        in_taps[j] = {x + p, x, x + (p - (p >> 1))};
+        in_lines[j] = {d[j]};
+        out_taps[j] = {d[j], d[j] + 1 - static_cast<std::ptrdiff_t>(slots[j])};
+        out_lines[j] = {lines[j][0] + from};
+      }
+      lane_walk::watched<InnerWatch, K, Inner>(
+          in_taps, in_lines, std::span<Inner<double>* const, K>(inner_ptrs), len, [](auto& l, const auto& x) {
+            using T = std::remove_cvref_t<decltype(x[0])>;
+            const auto [a1, a2] = numeric::divide_pair(wma::cycle_sums(l.full, x[0], x[1], l.weight1), l.divisor1,
+                                                       wma::cycle_sums(l.half, x[0], x[2], l.weight2), l.divisor2);
+            return std::array<T, 1>{numeric::fma(a2, numeric::splat<T>(2.0), -a1)};
+          });
+      lane_walk::watched<OuterWatch, K, Outer>(
+          out_taps, out_lines, std::span<Outer<double>* const, K>(outer_ptrs), len, [](auto& l, const auto& x) {
+            using T = std::remove_cvref_t<decltype(x[0])>;
+            l.wss = numeric::fma(x[0], l.s, l.wss);
+            l.ss = l.ss + x[0];
+            const T output = l.wss / l.ds;
+            l.wss = l.wss - l.ss;
+            l.ss = l.ss - x[1];
+            return std::array<T, 1>{output};
+          });
+      last = len;
+      if (from + len < bars)
+        for (std::size_t j = 0; j < K; ++j) std::copy(d[j] + len - (slots[j] - 1), d[j] + len, diffs[j].data());
+    }
+  });
+  for (std::size_t j = 0; j < K; ++j) {
+    LaneState& r = *states[j];
+    r.state1 = {inner[j].full.sum, inner[j].full.weighted_sum, inner[j].watches[0]};
+    r.state2 = {inner[j].half.sum, inner[j].half.weighted_sum, inner[j].watches[1]};
+    r.weighted_sumsqrt = outer[j].wss;
+    r.sumsqrt = outer[j].ss;
+    r.watch = outer[j].watch;
+    // The newest s differences, oldest first from the ring's oldest slot.
+    auto& ring = r.prev_diff;
+    const std::uint64_t s = slots[j];
+    ring.move_on(bars);
+    const double* const oldest = d[j] + last - s;
+    std::uint64_t slot = ring.index;
+    for (std::uint64_t k = 0; k < s; ++k) {
+      ring.vals[slot] = oldest[k];
+      if (++slot == s) slot = 0;
+    }
+  }
 }
 
 // One option set, precomputed once per call with the one-series operations.

@@ -33,7 +33,7 @@ struct Lane {
 // A bar whose path is taken afresh (ef::afresh), the average stepped from
 // the one before the bar.
 struct Watched : ef_simd::Watched<Lane> {
-  static std::array<double, 2> refresh(Lane<double>& after, const Lane<double>& before,
+  [[gnu::always_inline]] static std::array<double, 2> refresh(Lane<double>& after, const Lane<double>& before,
                                        const std::array<const double*, 4>& at) {
     const double ratio = ef::afresh(after.sum, at[3], after.period);
     after.kama = core::smooth(before.kama, ratio, at[0][0], after.span, after.slow);

@@ -172,6 +172,37 @@ template <bool Every, class Rec, class Src, class Dst, class Step>
   }
 }
 
+// Bars [from, to) of a group of G lanes (a pair, or a lone lane), from the
+// record r, which is returned. The record, the pointers and the bars are
+// passed by value, as parameters: by reference, or captured, they would live
+// in memory, every store of an output forcing them to be reloaded (a double
+// store may alias a vector of doubles, or the bounds).
+template <bool Every, class Rec, class Src, class Dst, class Step>
+[[gnu::flatten]] Rec pair_bars(Rec r, const Src src, const Dst dst, const std::size_t from, const std::size_t to,
+                               Step& step) {
+  constexpr std::size_t Taps = std::tuple_size_v<Src>, Lines = std::tuple_size_v<Dst>;
+  constexpr std::size_t G = std::tuple_size_v<typename Src::value_type>;
+  using T = Lanes<G>;
+  std::size_t t = from;
+  if constexpr (G == 2) {
+    for (; t + 2 <= to; t += 2) two_bars<Every>(r, src, dst, t, step);
+  }
+  for (; t < to; ++t) {
+    std::array<T, Taps> x;
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < Taps; ++i) {
+      if constexpr (G == 1) x[i] = T::splat(src[i][0][t]);
+      else x[i].p[0] = v2d{src[i][0][t], src[i][1][t]};
+    }
+    const std::array<T, Lines> v = step(r, x);
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < Lines; ++k)
+      for (std::size_t g = 0; g < G; ++g)
+        if (Every || dst[k][g] != nullptr) dst[k][g][t] = v[k].p[0][g];
+  }
+  return r;
+}
+
 }  // namespace detail
 
 // Advances K lanes `run` bars: for every bar t, step(record, taps at t)
@@ -216,48 +247,22 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
         every = every && out[k][g] != nullptr;
       }
     }
-    // The record, the pointers and the run are passed by value, as
-    // parameters: by reference, or captured (a flattened loop is mostly a
-    // function of its own, its captures read through the closure), they
-    // would live in memory, every store of an output forcing them to be
-    // reloaded (a double store may alias a vector of doubles, or the run).
-    auto bars = [&step]<bool Every>(R<T> r, const auto src, const auto dst, const std::size_t run)
-        __attribute__((flatten)) {
-      std::size_t t = 0;
-      if constexpr (G == 2) {
-        for (; t + 2 <= run; t += 2) detail::two_bars<Every>(r, src, dst, t, step);
-      }
-      for (; t < run; ++t) {
-        std::array<T, Taps> x;
-#pragma GCC unroll 8
-        for (std::size_t i = 0; i < Taps; ++i) {
-          if constexpr (G == 1) x[i] = T::splat(src[i][0][t]);
-          else x[i].p[0] = v2d{src[i][0][t], src[i][1][t]};
-        }
-        const std::array<T, Lines> v = step(r, x);
-#pragma GCC unroll 8
-        for (std::size_t k = 0; k < Lines; ++k)
-          for (std::size_t g = 0; g < G; ++g)
-            if (Every || dst[k][g] != nullptr) dst[k][g][t] = v[k].p[0][g];
-      }
-      return r;
-    };
-    s = every ? bars.template operator()<true>(s, in, out, run) : bars.template operator()<false>(s, in, out, run);
+    s = every ? detail::pair_bars<true>(s, in, out, 0, run, step) : detail::pair_bars<false>(s, in, out, 0, run, step);
     scatter<G, R>(s, states.data() + j);
   }
 }
 
 // The walk of a kernel whose lanes forget a large value once it has left
-// their windows (window_watch.hpp): each lane of the pair keeps a tracker per
-// window, which settles four bars at a time from the magnitudes of what they
-// take in; four bars a tracker cannot settle are stepped one at a time, and a
-// lane whose tracker says so at a bar has that window's sums taken afresh
-// there, its cells of that bar rewritten. A description W of the kernel's
-// windows (a compile error where it does not fit), for one window:
+// their windows (window_watch.hpp): each lane's windows are decided apart
+// from the loop (window_watch::Stretches, ahead of it), the pair runs as
+// `walk` runs it between the bars they name, and at such a bar a lane whose
+// window takes its sums afresh has them taken there, its cells of that bar
+// rewritten. A description W of the kernel's windows (a compile error where
+// it does not fit), for one window:
 //   template <class T> static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t);
 //     what the bar `t` bars after the one the taps `at` point at takes into
 //     the sums: a double, or a Quad of it and the three bars after it (read
-//     only the taps it needs: restarting a tracker asks it of every bar of
+//     only the taps it needs: taking a window afresh asks it of every bar of
 //     the window, as far back as the lookback reaches);
 //   static std::uint64_t span(const R<double>&);
 //     how many bars' values the sums hold;
@@ -269,17 +274,14 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
 //     values of every line (N >= Lines: a walk over the main lines alone,
 //     main_lines::choose, takes the first);
 // the record keeping its watch in `watch` (window_watch::Watch), outside its
-// fields(): the trackers are scalar, one a lane. For several windows
-// (`static constexpr std::size_t windows`), magnitude and span take the
-// window's index as a last argument, refresh a mask of the windows to take
-// afresh, and the record keeps `watches`, one a window. A description may
-// name the taps its magnitude reads,
+// fields(). For several windows (`static constexpr std::size_t windows`),
+// magnitude and span take the window's index as a last argument, refresh a
+// mask of the windows to take afresh, and the record keeps `watches`, one a
+// window. A description may name the taps its magnitude reads,
 //   static constexpr std::array<std::size_t, M> reads;
-// lanes all of whose taps named there point at the same values (the option
-// lanes of one series) then take in the same magnitudes, and the walk finds
-// a block's least and largest magnitude once for all of them
-// (window_watch::Range) in place of a sweep by every lane: worth it where a
-// bar's step costs little beside the sweep.
+// lanes of a pair all of whose taps named there point at the same values
+// (the option lanes of one series) then read their magnitudes once.
+
 namespace watch_of {
 
 template <class W>
@@ -293,12 +295,13 @@ template <class W, class T, std::size_t Taps>
   else return W::template magnitude<T>(at, t, k);
 }
 template <class W, class R>
-std::uint64_t span(const R& r, std::size_t k) {
+[[gnu::always_inline]] inline std::uint64_t span(const R& r, std::size_t k) {
   if constexpr (windows<W>() == 1) return W::span(r);
   else return W::span(r, k);
 }
 template <class W, class R, std::size_t Taps>
-auto refresh(R& after, const R& before, const std::array<const double*, Taps>& at, unsigned fresh) {
+[[gnu::always_inline]] inline auto refresh(R& after, const R& before, const std::array<const double*, Taps>& at,
+                                           unsigned fresh) {
   if constexpr (windows<W>() == 1) return W::refresh(after, before, at);
   else return W::refresh(after, before, at, fresh);
 }
@@ -318,6 +321,15 @@ template <class T, std::size_t Taps>
   else return numeric::abs(T::load(at[0] + t));
 }
 
+// Whether W names a tap whose values' absolutes are what every window takes
+// in (`static constexpr std::size_t values`): the decision then reads the
+// tap's series where it lies.
+template <class W, std::size_t Taps>
+consteval bool values_tap() {
+  if constexpr (requires { W::values; }) return W::values < Taps;
+  else return false;
+}
+
 // Whether W's `reads`, where it names some, are taps of the walk's.
 template <class W, std::size_t Taps>
 consteval bool reads_taps() {
@@ -332,9 +344,12 @@ consteval bool reads_taps() {
 
 template <class W, class R, std::size_t Taps, std::size_t Lines>
 concept Watches = reads_taps<W, Taps>() &&
-                  requires(R& r, const R& c, const std::array<const double*, Taps>& at, std::ptrdiff_t t) {
-  { watch_of::magnitude<W, double>(at, t, 0) } -> std::same_as<double>;
-  { watch_of::magnitude<W, numeric::Quad>(at, t, 0) } -> std::same_as<numeric::Quad>;
+                  (values_tap<W, Taps>() ||
+                   requires(const std::array<const double*, Taps>& at, std::ptrdiff_t t) {
+                     { watch_of::magnitude<W, double>(at, t, 0) } -> std::same_as<double>;
+                     { watch_of::magnitude<W, numeric::Quad>(at, t, 0) } -> std::same_as<numeric::Quad>;
+                   }) &&
+                  requires(R& r, const R& c, const std::array<const double*, Taps>& at) {
   { watch_of::span<W>(c, 0) } -> std::convertible_to<std::uint64_t>;
   { watch_of::refresh<W>(r, c, at, 1u)[Lines - 1] } -> std::convertible_to<double>;
   requires std::tuple_size_v<decltype(watch_of::refresh<W>(r, c, at, 1u))> >= Lines;
@@ -342,15 +357,6 @@ concept Watches = reads_taps<W, Taps>() &&
 };
 
 namespace detail {
-
-// f(i) for i = 0 .. N - 1, i a constant: a pair's trackers indexed by a loop
-// variable would live in memory.
-template <std::size_t N, class F>
-[[gnu::always_inline]] inline void each_of(F&& f) {
-  [&]<std::size_t... i>(std::index_sequence<i...>) __attribute__((always_inline)) {
-    (f(std::integral_constant<std::size_t, i>{}), ...);
-  }(std::make_index_sequence<N>{});
-}
 
 // Lane g's taps at bar t.
 template <std::size_t G, std::size_t Taps>
@@ -362,338 +368,312 @@ inline std::array<const double*, Taps> lane_at(const std::array<std::array<const
   return at;
 }
 
-// The magnitude of what lane g takes into window k at bar t (over double) or
-// at bars t .. t + 3 (over a Quad).
-template <class W, class T, std::size_t G, std::size_t Taps>
-[[gnu::always_inline]] inline T magnitude_at(const std::array<std::array<const double*, G>, Taps>& src, std::size_t g,
-                                             std::size_t k, std::ptrdiff_t t) {
-  // Unrolled: as a loop GCC copies every tap to the stack for each magnitude
-  // a block's sweep asks, where the description reads one or two of them.
+// What one lane takes into window k, as the decision reads it
+// (window_watch::Source): four bars at a time, then one.
+template <class W, std::size_t Taps>
+struct Magnitudes {
   std::array<const double*, Taps> at;
-#pragma GCC unroll 16
-  for (std::size_t i = 0; i < Taps; ++i) at[i] = src[i][g];
-  return watch_of::magnitude<W, T>(at, t, k);
-}
+  std::size_t k;
 
-// Bars [from, to) of a pair, one at a time: each stepped as walk steps it;
-// then each tracker in `asks` (bit g * N + k: lane g's window k, which did
-// not settle them) is asked, and a lane's windows are taken afresh where
-// theirs say so. Out of line, the record and the trackers in and out by
-// value, so that the walk keeps them in registers.
+  static void fill(const void* context, std::int64_t from, std::int64_t to, double* out) {
+    const Magnitudes& m = *static_cast<const Magnitudes*>(context);
+    std::int64_t t = from;
+    for (; t + 4 <= to; t += 4) watch_of::magnitude<W, numeric::Quad>(m.at, t, m.k).store(out + (t - from));
+    for (; t < to; ++t) out[t - from] = watch_of::magnitude<W, double>(m.at, t, m.k);
+  }
+  // Whether `other` reads the same values.
+  bool same(const Magnitudes& other) const {
+    if constexpr (requires { W::reads; }) {
+      bool alike = k == other.k;
+      for (const std::size_t i : W::reads) alike = alike && at[i] == other.at[i];
+      return alike;
+    } else {
+      return false;
+    }
+  }
+};
+
+// The ranges of the series a group's lanes take in, one for each series:
+// option lanes of one series find a block's range once for all of them.
+class Shared {
+ public:
+  explicit Shared(std::size_t lanes) { ranges_.reserve(lanes); }
+  window_watch::Ranges& of(const double* values, std::size_t run) {
+    for (window_watch::Ranges& r : ranges_)
+      if (r.values() == values) return r;
+    return ranges_.emplace_back(values, run);
+  }
+
+ private:
+  std::vector<window_watch::Ranges> ranges_;  // never reallocated: the decisions point into it
+};
+
+// The decisions of G lanes' N windows each (window g * N + k), from the
+// lanes' records: `at` holds the taps of each.
+template <class W, std::size_t G, std::size_t N, std::size_t Taps, class R>
+struct Decisions {
+  std::array<Magnitudes<W, Taps>, values_tap<W, Taps>() ? 0 : G * N> magnitudes;
+  window_watch::Stretches stretches;
+
+  Decisions(const std::array<std::array<const double*, Taps>, G>& at, R* const* records, std::size_t run,
+            Shared* shared = nullptr)
+      : stretches(run) {
+    for (std::size_t i = 0; i < G * N; ++i) {
+      window_watch::Source source;
+      window_watch::Ranges* ranges = nullptr;
+      if constexpr (values_tap<W, Taps>()) {
+        source = window_watch::Source::of_values(at[i / N][W::values]);
+        if (shared != nullptr) ranges = &shared->of(source.values, run);
+      } else {
+        magnitudes[i] = {at[i / N], i % N};
+        const void* key = &magnitudes[i];
+        for (std::size_t e = 0; e < i; ++e)
+          if (magnitudes[e].same(magnitudes[i])) {
+            key = &magnitudes[e];
+            break;
+          }
+        source = {nullptr, &Magnitudes<W, Taps>::fill, &magnitudes[i], key};
+      }
+      stretches.add(watch_of::watch<W>(*records[i / N], i % N), watch_of::span<W>(*records[i / N], i % N), source,
+                    ranges);
+    }
+  }
+  Decisions(const Decisions&) = delete;
+
+  // Each lane's watches after the run.
+  void keep(R* const* records) const {
+    for (std::size_t i = 0; i < G * N; ++i) watch_of::watch<W>(*records[i / N], i % N) = stretches.watch(i);
+  }
+};
+
+// Bar t of a group of G lanes whose windows in `fresh` (bit g * N + k: lane
+// g's window k) take their sums afresh after it: stepped as the walk steps
+// it, then each such lane's sums taken afresh and its cells rewritten. Out of
+// line, the record in and out by value, so that the walk keeps it in
+// registers.
 template <class W, bool Every, std::size_t G, template <class> class R, std::size_t N, class Src, class Dst,
           class Step>
-[[gnu::noinline, gnu::flatten]] std::pair<R<Lanes<G>>, std::array<window_watch::Tracker, G * N>> careful(
-    R<Lanes<G>> r, std::array<window_watch::Tracker, G * N> tr, const Src src, const Dst dst,
-    R<double>* const* records, std::size_t from, std::size_t to, unsigned asks, const Step& step) {
+[[gnu::noinline, gnu::flatten]] R<Lanes<G>> careful(R<Lanes<G>> r, const Src src, const Dst dst,
+                                                     R<double>* const* records, std::size_t t, unsigned fresh,
+                                                     const Step& step) {
   using T = Lanes<G>;
   constexpr std::size_t Taps = std::tuple_size_v<Src>, Lines = std::tuple_size_v<Dst>;
-  for (std::size_t t = from; t < to; ++t) {
-    std::array<T, Taps> x;
+  std::array<T, Taps> x;
 #pragma GCC unroll 16
-    for (std::size_t i = 0; i < Taps; ++i) {
-      if constexpr (G == 1) x[i] = T::splat(src[i][0][t]);
-      else x[i].p[0] = v2d{src[i][0][t], src[i][1][t]};
-    }
-    const R<Lanes<G>> prior = r;
-    const std::array<T, Lines> v = step(r, x);
+  for (std::size_t i = 0; i < Taps; ++i) {
+    if constexpr (G == 1) x[i] = T::splat(src[i][0][t]);
+    else x[i].p[0] = v2d{src[i][0][t], src[i][1][t]};
+  }
+  const R<T> prior = r;
+  const std::array<T, Lines> v = step(r, x);
+  for (std::size_t k = 0; k < Lines; ++k)
+    for (std::size_t g = 0; g < G; ++g)
+      if (Every || dst[k][g] != nullptr) dst[k][g][t] = v[k].p[0][g];
+  // The pair's records apart, copies of the lanes' own for what they keep
+  // outside their fields.
+  R<double> lanes[2] = {*records[0], *records[G - 1]}, before[2] = {*records[0], *records[G - 1]};
+  R<double>* const parts[2] = {&lanes[0], &lanes[G - 1]};
+  R<double>* const prior_parts[2] = {&before[0], &before[G - 1]};
+  scatter<G, R>(r, parts);
+  R<T> prior_copy = prior;
+  scatter<G, R>(prior_copy, prior_parts);
+  for (std::size_t g = 0; g < G; ++g) {
+    const unsigned mine = (fresh >> (g * N)) & ((1u << N) - 1);
+    if (mine == 0) continue;
+    const auto values = watch_of::refresh<W>(lanes[g], before[g], lane_at<G, Taps>(src, g, t), mine);
     for (std::size_t k = 0; k < Lines; ++k)
-      for (std::size_t g = 0; g < G; ++g)
-        if (Every || dst[k][g] != nullptr) dst[k][g][t] = v[k].p[0][g];
-    for (std::size_t g = 0; g < G; ++g) {
-      unsigned fresh = 0;
-      for (std::size_t k = 0; k < N; ++k)
-        if ((asks >> (g * N + k)) & 1u)
-          fresh |= static_cast<unsigned>(tr[g * N + k].enter(magnitude_at<W, double>(src, g, k, t),
-                                                              static_cast<std::int64_t>(t)))
-                   << k;
-      if (fresh == 0) continue;
-      // The pair's records apart, copies of the lanes' own for what they
-      // keep outside their fields.
-      R<double> lanes[2] = {*records[0], *records[G - 1]}, before[2] = {*records[0], *records[G - 1]};
-      R<double>* const parts[2] = {&lanes[0], &lanes[G - 1]};
-      R<double>* const prior_parts[2] = {&before[0], &before[G - 1]};
-      scatter<G, R>(r, parts);
-      R<Lanes<G>> prior_copy = prior;
-      scatter<G, R>(prior_copy, prior_parts);
-      const auto values = watch_of::refresh<W>(lanes[g], before[g], lane_at<G, Taps>(src, g, t), fresh);
+      if (dst[k][g] != nullptr) dst[k][g][t] = values[k];
+  }
+  return gather<G, R>(parts);
+}
+
+// A loop over a lane's bars out of line, its record in and out by value:
+// inlined into the walk that asks the decisions between its stretches, the
+// record is kept in memory, and every bar waits on a store and a load.
+template <class F, class... A>
+[[gnu::noinline]] auto out_of_line(const F f, const A... a) {
+  return f(a...);
+}
+
+// One lane alone over double, its record at `record`: the bars between those
+// its decisions name as walk_each runs them, and at those, and at every bar
+// where one of its windows is summed afresh at every bar, the bar stepped
+// and its windows' sums taken afresh.
+template <class W, std::size_t Taps, std::size_t Lines, class R, class Step>
+void each_lane(const std::array<const double*, Taps>& in, const std::array<double*, Lines>& out, R* const record,
+               std::size_t run, Step& step, Shared* shared = nullptr) {
+  constexpr std::size_t N = watch_of::windows<W>();
+  Decisions<W, 1, N, Taps, R> decisions({in}, &record, run, shared);
+  // The record, the pointers and the bars by value, as in walk_each.
+  const auto bars = [&step]<bool Every>(std::bool_constant<Every>, R s, const std::array<const double*, Taps> src,
+                                        const std::array<double*, Lines> dst, const std::size_t from,
+                                        const std::size_t to) __attribute__((flatten)) {
+    for (std::size_t t = from; t < to; ++t) {
+      std::array<double, Taps> x;
+#pragma GCC unroll 16
+      for (std::size_t i = 0; i < Taps; ++i) x[i] = src[i][t];
+      const std::array<double, Lines> v = step(s, x);
+#pragma GCC unroll 16
       for (std::size_t k = 0; k < Lines; ++k)
-        if (dst[k][g] != nullptr) dst[k][g][t] = values[k];
-      r = gather<G, R>(parts);
-      for (std::size_t k = 0; k < N; ++k) {
-        if (!((fresh >> k) & 1u)) continue;
-        window_watch::Tracker& w = tr[g * N + k];
-        const auto first = static_cast<std::ptrdiff_t>(t) - (w.span() - 1);
-        w.restart(static_cast<std::int64_t>(t),
-                  [&](std::int64_t b) { return magnitude_at<W, double>(src, g, k, first + b); });
-      }
+        if (Every || dst[k] != nullptr) dst[k][t] = v[k];
     }
+    return s;
+  };
+  const auto careful = [&](R s, std::size_t t, unsigned fresh) __attribute__((always_inline)) {
+    const R prior = s;
+    s = bars(std::false_type{}, s, in, out, t, t + 1);
+    std::array<const double*, Taps> at;
+    for (std::size_t i = 0; i < Taps; ++i) at[i] = in[i] + t;
+    const auto v = watch_of::refresh<W>(s, prior, at, fresh);
+    for (std::size_t k = 0; k < Lines; ++k)
+      if (out[k] != nullptr) out[k][t] = v[k];
+    return s;
+  };
+  // Bars each taking some windows afresh (those summed afresh at every
+  // bar): the step, then the sums taken afresh, whose lines are the bar's.
+  const auto afresh = [&step]<bool Every, std::uint64_t Span>(
+                          std::bool_constant<Every>, std::integral_constant<std::uint64_t, Span>, R s,
+                          const std::array<const double*, Taps> src, const std::array<double*, Lines> dst,
+                          const std::size_t from, const std::size_t to, const unsigned fresh) __attribute__((flatten)) {
+    const auto bar = [&](std::size_t t) __attribute__((always_inline)) {
+      if constexpr (Span != 0)
+        if (watch_of::span<W>(s, 0) != Span) __builtin_unreachable();
+      const R prior = s;
+      std::array<double, Taps> x;
+      std::array<const double*, Taps> at;
+#pragma GCC unroll 16
+      for (std::size_t i = 0; i < Taps; ++i) {
+        x[i] = src[i][t];
+        at[i] = src[i] + t;
+      }
+      step(s, x);
+      const auto v = watch_of::refresh<W>(s, prior, at, fresh);
+#pragma GCC unroll 16
+      for (std::size_t k = 0; k < Lines; ++k)
+        if (Every || dst[k] != nullptr) dst[k][t] = v[k];
+    };
+    std::size_t t = from;
+    if constexpr (Span != 0)
+      for (; t + 2 <= to; t += 2) {
+        bar(t);
+        bar(t + 1);
+      }
+    for (; t < to; ++t) bar(t);
+    return s;
+  };
+  const bool every = std::ranges::none_of(out, [](const double* o) { return o == nullptr; });
+  R s = *record;
+  window_watch::Stretch r;
+  while (decisions.stretches.next(r)) {
+    if (r.every != 0) {
+      const auto by = [&](auto span) {
+        return every ? out_of_line(afresh, std::true_type{}, span, s, in, out, r.from, r.to, r.every)
+                     : out_of_line(afresh, std::false_type{}, span, s, in, out, r.from, r.to, r.every);
+      };
+      if constexpr (N == 1) {
+        switch (watch_of::span<W>(s, 0)) {
+          case 1: s = by(std::integral_constant<std::uint64_t, 1>{}); break;
+          case 2: s = by(std::integral_constant<std::uint64_t, 2>{}); break;
+          case 3: s = by(std::integral_constant<std::uint64_t, 3>{}); break;
+          default: s = by(std::integral_constant<std::uint64_t, 0>{});
+        }
+      } else {
+        s = by(std::integral_constant<std::uint64_t, 0>{});
+      }
+    } else {
+      s = every ? out_of_line(bars, std::true_type{}, s, in, out, r.from, r.to)
+                : out_of_line(bars, std::false_type{}, s, in, out, r.from, r.to);
+    }
+    if (r.fresh != 0) s = careful(s, r.to, r.fresh);
   }
-  return {r, tr};
+  *record = s;
+  decisions.keep(&record);
 }
 
-// One object per description, whose address tells its ranges from others.
-template <class W>
-inline constexpr char kKindOf = 0;
 
-// Where every lane's taps named by W::reads point at the same values, the
-// least and largest magnitude of each window (N a lane) over each block of 64
-// bars of the run, block b's window k at b * N + k: found once for the run
-// where the batch engine holds its SharedRanges (the first pair of option
-// lanes finds them, the others read them), else in `own` for these lanes;
-// null where the lanes do not share them.
-template <class W, std::size_t N, std::size_t K, std::size_t Taps>
-const window_watch::Range* shared_ranges(const TapList<K, Taps>& taps, std::size_t run,
-                                         std::vector<window_watch::Range>& own) {
-  if constexpr (requires { W::reads; }) {
-    static_assert(W::reads.size() <= std::tuple_size_v<window_watch::SharedRanges::Key::At>,
-                  "a description reads at most four taps for its magnitude");
-    constexpr auto kBlock = static_cast<std::size_t>(window_watch::Tracker::kBlock);
-    if (run < kBlock) return nullptr;
-    bool alike = true;
-    for (std::size_t j = 1; j < K; ++j)
-      for (const std::size_t i : W::reads) alike = alike && taps[j][i] == taps[0][i];
-    if (!alike) return nullptr;
-    window_watch::SharedRanges::Key key{.kind = &kKindOf<W>, .run = run};
-    for (std::size_t r = 0; r < W::reads.size(); ++r) key.at[r] = taps[0][W::reads[r]];
-    window_watch::SharedRanges* const run_wide = window_watch::SharedRanges::current();
-    if (run_wide != nullptr)
-      if (const auto* found = run_wide->find(key)) return found->data();
-    std::vector<window_watch::Range> ranges(run / kBlock * N);
-    for (std::size_t b = 0; b < run / kBlock; ++b)
-      for (std::size_t k = 0; k < N; ++k)
-        ranges[b * N + k] = window_watch::Range::of(b * kBlock, [&](std::size_t t) __attribute__((always_inline)) {
-          return watch_of::magnitude<W, numeric::Quad>(taps[0], static_cast<std::ptrdiff_t>(t), k);
-        });
-    if (run_wide != nullptr) return run_wide->keep(key, std::move(ranges)).data();
-    own = std::move(ranges);
-    return own.data();
-  } else {
-    return nullptr;
-  }
-}
-
-// watched's pairs, each over the whole run: where the lanes share their
-// blocks' ranges (`ranges`, Shared), read from there in place of a sweep.
-template <class W, bool Shared, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines,
+// A group of G lanes (a pair, or a lane alone over Lanes<1>): the bars between
+// those its decisions name as `walk` runs them, and at those, and at every
+// bar where a lane has a window summed afresh at every bar, the bar stepped
+// and the lanes' windows taken afresh (`careful`).
+template <class W, std::size_t G, template <class> class R, std::size_t K, std::size_t Taps, std::size_t Lines,
           class Step>
-[[gnu::always_inline]] inline void pairs(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
-                                         std::span<R<double>* const, K> states, std::size_t run, Step& step,
-                                         const window_watch::Range* const ranges) {
-  constexpr std::size_t G = std::min(K, kPass);
+void group(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, R<double>* const* records,
+           const std::size_t* lanes, std::size_t run, Step& step, Shared& shared) {
   constexpr std::size_t N = watch_of::windows<W>();
   using T = Lanes<G>;
-  for (std::size_t j = 0; j < K; j += G) {
-    R<T> s = gather<G, R>(states.data() + j);
-    std::array<window_watch::Tracker, G * N> trackers;
-    for (std::size_t g = 0; g < G; ++g)
-      for (std::size_t k = 0; k < N; ++k)
-        trackers[g * N + k] = window_watch::Tracker::start(watch_of::watch<W>(*states[j + g], k),
-                                                           watch_of::span<W>(*states[j + g], k));
-    std::array<std::array<const double*, G>, Taps> in;
-    std::array<std::array<double*, G>, Lines> out;
-    bool every = true;
-    for (std::size_t g = 0; g < G; ++g) {
-      for (std::size_t i = 0; i < Taps; ++i) in[i][g] = taps[j + g][i];
-      for (std::size_t k = 0; k < Lines; ++k) {
-        out[k][g] = lines[j + g][k];
-        every = every && out[k][g] != nullptr;
-      }
+  R<T> s = gather<G, R>(records);
+  std::array<std::array<const double*, G>, Taps> in;
+  std::array<std::array<double*, G>, Lines> out;
+  std::array<std::array<const double*, Taps>, G> at;
+  bool every = true;
+  for (std::size_t g = 0; g < G; ++g) {
+    const std::size_t j = lanes[g];
+    at[g] = taps[j];
+    for (std::size_t i = 0; i < Taps; ++i) in[i][g] = taps[j][i];
+    for (std::size_t k = 0; k < Lines; ++k) {
+      out[k][g] = lines[j][k];
+      every = every && out[k][g] != nullptr;
     }
-    // As in walk: the record, the trackers, the pointers and the run by value.
-    auto bars = [&step]<bool Every>(R<T> r, std::array<window_watch::Tracker, G * N> tr, const auto src,
-                                    const auto dst, const std::size_t run, R<double>* const* records,
-                                    const window_watch::Range* const ranges) __attribute__((flatten)) {
-      const auto magnitudes = [&](std::size_t t) __attribute__((always_inline)) {
-        std::array<numeric::Quad, G * N> m;
-        detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
-          m[i] = detail::magnitude_at<W, numeric::Quad>(src, i / N, i % N, static_cast<std::ptrdiff_t>(t));
-        });
-        return m;
-      };
-      // Bars t .. t + 3 as they always run.
-      const auto steps = [&](std::size_t t) __attribute__((always_inline)) {
-        if constexpr (G == 2) {
-          detail::two_bars<Every>(r, src, dst, t, step);
-          detail::two_bars<Every>(r, src, dst, t + 2, step);
-        } else {
-#pragma GCC unroll 4
-          for (std::size_t u = t; u < t + 4; ++u) {
-            std::array<T, Taps> x;
-#pragma GCC unroll 8
-            for (std::size_t i = 0; i < Taps; ++i) x[i] = T::splat(src[i][0][u]);
-            const std::array<T, Lines> v = step(r, x);
-#pragma GCC unroll 8
-            for (std::size_t k = 0; k < Lines; ++k)
-              if (Every || dst[k][0] != nullptr) dst[k][0][u] = v[k].p[0][0];
-          }
-        }
-      };
-      // Four bars the block's test could not settle, as window_watch::walk
-      // takes them: one test of the pair's bars, and where it finds small
-      // values, window_watch::kDense groups of check4 for every tracker
-      // without a branch on what the bars hold.
-      unsigned dense = 0;
-      const auto group = [&](std::size_t t, const std::array<numeric::Quad, G * N>& m) __attribute__((always_inline)) {
-        const auto at = static_cast<std::int64_t>(t);
-        unsigned odd = 0;
-        if (dense == 0)
-          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) { odd |= tr[i].odd(m[i]); });
-        if (dense == 0 && odd == 0) [[likely]] {
-          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) { tr[i].passed4(at); });
-        } else {
-          dense = dense == 0 ? window_watch::kDense - 1 : dense - 1;
-          // Every tracker asked before any moves: a lane of several windows
-          // whose one window settled the bars and another not asks both
-          // again, bar by bar, and must not take them twice.
-          std::array<std::int64_t, G * N> newest;
-          unsigned asks = 0;
-          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
-            asks |= static_cast<unsigned>(tr[i].check4(m[i], at, newest[i])) << i;
-          });
-          if (asks != 0) [[unlikely]] {
-            // Most often only a new peak, which the trackers take in place;
-            // a lane one of whose windows takes its sums afresh among the
-            // four goes through `careful` with all its windows (a window
-            // that let the bars pass must not take them twice), and the
-            // other lane's pass.
-            unsigned due = 0;
-            detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
-              if ((asks >> i) & 1u) due |= static_cast<unsigned>(tr[i].due4(m[i], at)) << i;
-            });
-            if constexpr (N > 1)
-              for (std::size_t g = 0; g < G; ++g)
-                if ((due >> (g * N)) & ((1u << N) - 1)) due |= ((1u << N) - 1) << (g * N);
-            detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
-              if (((asks & ~due) >> i) & 1u) newest[i] = tr[i].raise4(m[i], at);
-            });
-            if (due != 0) {
-              detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) {
-                if (!((due >> i) & 1u)) tr[i].pass(newest[i]);
-              });
-              std::tie(r, tr) = detail::careful<W, Every, G, R, N>(r, tr, src, dst, records, t, t + 4, due, step);
-              return;
-            }
-          }
-          detail::each_of<G * N>([&](auto i) __attribute__((always_inline)) { tr[i].pass(newest[i]); });
-        }
-        steps(t);
-      };
-      // As window_watch::walk: 64 bars of the pair at a time where the
-      // trackers settle them. Tracker i watches window i % N of its lane.
-      const auto range = [ranges](std::size_t at, std::size_t i) __attribute__((always_inline)) {
-        if constexpr (Shared) return ranges + at / window_watch::Tracker::kBlock * N + i % N;
-        else {
-          static_cast<void>(ranges);  // null
-          return static_cast<const window_watch::Range*>(nullptr);
-        }
-      };
-      const std::size_t t = window_watch::blocks(tr, run, magnitudes, steps, group, 0, range);
-      if (t < run)
-        std::tie(r, tr) = detail::careful<W, Every, G, R, N>(r, tr, src, dst, records, t, run, (1u << (G * N)) - 1,
-                                                             step);
-      return std::pair{r, tr};
-    };
-    const auto [after, tr] =
-        every ? bars.template operator()<true>(s, trackers, in, out, run, states.data() + j, ranges)
-              : bars.template operator()<false>(s, trackers, in, out, run, states.data() + j, ranges);
-    s = after;
-    scatter<G, R>(s, states.data() + j);
-    for (std::size_t g = 0; g < G; ++g)
-      for (std::size_t k = 0; k < N; ++k) watch_of::watch<W>(*states[j + g], k) = tr[g * N + k].stop(run);
   }
-}
-
-// The same out of line, for lanes that share their ranges: beside the others,
-// in one function, every loop would lose registers to the rest.
-template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
-[[gnu::noinline]] void shared_pairs(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
-                                    std::span<R<double>* const, K> states, std::size_t run, Step& step,
-                                    const window_watch::Range* const ranges) {
-  pairs<W, true, K, R>(taps, lines, states, run, step, ranges);
+  Decisions<W, G, N, Taps, R<double>> decisions(at, records, run, &shared);
+  const auto careful_at = [&](std::size_t t, unsigned fresh) __attribute__((always_inline)) {
+    s = every ? careful<W, true, G, R, N>(s, in, out, records, t, fresh, step)
+              : careful<W, false, G, R, N>(s, in, out, records, t, fresh, step);
+  };
+  window_watch::Stretch r;
+  while (decisions.stretches.next(r)) {
+    if (r.every != 0) {
+      for (std::size_t t = r.from; t < r.to; ++t) careful_at(t, r.every);
+    } else {
+      s = every ? pair_bars<true>(s, in, out, r.from, r.to, step) : pair_bars<false>(s, in, out, r.from, r.to, step);
+    }
+    if (r.fresh != 0) careful_at(r.to, r.fresh);
+  }
+  scatter<G, R>(s, records);
+  decisions.keep(records);
 }
 
 }  // namespace detail
 
+// Lanes whose windows are all decided ahead run in pairs, as `walk` runs
+// them, a lane left over alone; a lane with a window summed afresh at every
+// bar, and the lane of a group of one, runs over double, where the bar and
+// its sums taken afresh are one loop.
 template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std::span<R<double>* const, K> states,
              std::size_t run, Step&& step) {
   static_assert(Watches<W, R<double>, Taps, Lines>,
                 "a watched walk's description gives magnitude, span and refresh, and its record its watches");
-  // A lone lane has no other in its group to share with.
-  if constexpr (K > 1 && requires { W::reads; }) {
-    std::vector<window_watch::Range> own;
-    const window_watch::Range* const ranges = detail::shared_ranges<W, watch_of::windows<W>()>(taps, run, own);
-    if (ranges != nullptr) return detail::shared_pairs<W, K, R>(taps, lines, states, run, step, ranges);
+  constexpr std::size_t N = watch_of::windows<W>();
+  detail::Shared shared(K * N);
+  std::array<std::size_t, K> paired;
+  std::size_t pairs = 0;
+  for (std::size_t j = 0; j < K; ++j) {
+    bool afresh = K == 1;
+    for (std::size_t k = 0; k < N; ++k) afresh = afresh || watch_of::span<W>(*states[j], k) <= window_watch::kShort;
+    if (afresh) detail::each_lane<W>(taps[j], lines[j], states[j], run, step, &shared);
+    else paired[pairs++] = j;
   }
-  detail::pairs<W, false, K, R>(taps, lines, states, run, step, nullptr);
+  if (pairs % 2 == 1) {
+    --pairs;
+    detail::group<W, 1, R>(taps, lines, &states[paired[pairs]], &paired[pairs], run, step, shared);
+  }
+  if constexpr (K > 1) {
+    for (std::size_t p = 0; p < pairs; p += 2) {
+      R<double>* const records[2] = {states[paired[p]], states[paired[p + 1]]};
+      detail::group<W, 2, R>(taps, lines, records, &paired[p], run, step, shared);
+    }
+  }
 }
 
-// walk_each with the watch of `watched`: each lane alone over double, its
-// trackers settling four bars at a time (window_watch::walk), for the same
-// recurrences as walk_each.
+// walk_each with the rule of `watched`: each lane alone over double, for the
+// same recurrences as walk_each.
 template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void watched_each(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
                   std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
   static_assert(Watches<W, R<double>, Taps, Lines>,
                 "a watched walk's description gives magnitude, span and refresh, and its record its watches");
-  constexpr std::size_t N = watch_of::windows<W>();
-  for (std::size_t j = 0; j < K; ++j) {
-    const std::array<const double*, Taps> in = taps[j];
-    const std::array<double*, Lines> out = lines[j];
-    std::array<window_watch::Tracker, N> trackers;
-    for (std::size_t k = 0; k < N; ++k)
-      trackers[k] = window_watch::Tracker::start(watch_of::watch<W>(*states[j], k), watch_of::span<W>(*states[j], k));
-    // The record, the pointers and the run by value, as in walk_each.
-    const auto pass = [&step]<bool Every>(R<double> s, std::array<window_watch::Tracker, N>& w,
-                                          const std::array<const double*, Taps> src,
-                                          const std::array<double*, Lines> dst, const std::size_t bars)
-        __attribute__((flatten)) {
-      const auto bar = [&](R<double>& r, std::size_t t) __attribute__((always_inline)) {
-        std::array<double, Taps> x;
-#pragma GCC unroll 16
-        for (std::size_t i = 0; i < Taps; ++i) x[i] = src[i][t];
-        const std::array<double, Lines> v = step(r, x);
-#pragma GCC unroll 16
-        for (std::size_t k = 0; k < Lines; ++k)
-          if (Every || dst[k] != nullptr) dst[k][t] = v[k];
-      };
-      return window_watch::walk(
-          s, w, bars,
-          [&](std::size_t t) __attribute__((always_inline)) {
-            std::array<numeric::Quad, N> m;
-            for (std::size_t k = 0; k < N; ++k)
-              m[k] = watch_of::magnitude<W, numeric::Quad>(src, static_cast<std::ptrdiff_t>(t), k);
-            return m;
-          },
-          [&](std::ptrdiff_t t) __attribute__((always_inline)) {
-            std::array<double, N> m;
-            for (std::size_t k = 0; k < N; ++k) m[k] = watch_of::magnitude<W, double>(src, t, k);
-            return m;
-          },
-          [&](R<double> r, std::size_t t) __attribute__((always_inline)) {
-#pragma GCC unroll 4
-            for (std::size_t b = t; b < t + 4; ++b) bar(r, b);
-            return r;
-          },
-          [&](R<double> r, std::size_t t, unsigned fresh) {
-            const R<double> prior = r;
-            bar(r, t);
-            if (fresh != 0) [[unlikely]] {
-              std::array<const double*, Taps> at;
-              for (std::size_t i = 0; i < Taps; ++i) at[i] = src[i] + t;
-              const auto v = watch_of::refresh<W>(r, prior, at, fresh);
-              for (std::size_t k = 0; k < Lines; ++k)
-                if (dst[k] != nullptr) dst[k][t] = v[k];
-            }
-            return r;
-          });
-    };
-    if (std::ranges::none_of(out, [](const double* o) { return o == nullptr; }))
-      *states[j] = pass.template operator()<true>(*states[j], trackers, in, out, run);
-    else
-      *states[j] = pass.template operator()<false>(*states[j], trackers, in, out, run);
-    for (std::size_t k = 0; k < N; ++k) watch_of::watch<W>(*states[j], k) = trackers[k].stop(run);
-  }
+  for (std::size_t j = 0; j < K; ++j) detail::each_lane<W>(taps[j], lines[j], states[j], run, step);
 }
 
 // The same walk lane by lane, the step over double on each lane's own

@@ -9,11 +9,9 @@
 // and takes its sums afresh at the same bars, with the one-series seed
 // (window_watch.hpp, lane_walk::watched).
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
-#include <type_traits>
 
 #include "indicators/fosc.hpp"
 #include "indicators/linreg.hpp"
@@ -34,7 +32,7 @@ struct Sums {
 };
 
 // linreg and tsf: the sums, w = p and w1 = p + 1; the period and the sums'
-// watch, outside the fields: each lane's tracker is its own.
+// watch, outside the fields: each lane's decision is its own.
 template <class T>
 struct Lane : Sums<T> {
   T w{};
@@ -90,16 +88,14 @@ inline fosc::State state(const FoscLane<double>& l) {
 // before it.
 template <class L>
 struct Watched {
-  template <class T>
-  static T magnitude(const std::array<const double*, 2>& at, std::ptrdiff_t t) {
-    return lane_walk::entering_magnitude<T>(at, t);
-  }
+  static constexpr std::size_t values = 0;  // the windows take in tap 0's values
   template <class R>
   static std::uint64_t span(const R& s) {
     return linreg::span(s.period);
   }
   template <class R>
-  static std::array<double, L::outputs> refresh(R& after, const R& before, const std::array<const double*, 2>& at) {
+  [[gnu::always_inline]] static std::array<double, L::outputs> refresh(R& after, const R& before,
+                                                                       const std::array<const double*, 2>& at) {
     R bar = before;
     const std::array<double, L::outputs> v = L::template bar<true>(bar, *at[0], *at[1], bar.w, bar.w1);
     linreg::take_afresh(after, at[1], after.period);

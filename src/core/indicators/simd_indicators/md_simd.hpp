@@ -47,8 +47,6 @@ inline constexpr std::size_t kWidest = 2;
 
 namespace detail {
 
-using window_watch::Tracker;
-
 inline double lane(const Lanes<2>& x, std::size_t g) { return x.p[0][g]; }
 inline double lane(const Quad& x, std::size_t g) { return x[g]; }
 inline void set_lane(Lanes<2>& x, std::size_t g, double v) { x.p[0][g] = v; }
@@ -56,135 +54,130 @@ inline void set_lane(Lanes<2>& x, std::size_t g, double v) { x.p[0][g] = v; }
 inline void set_lane(Quad& x, std::size_t g, double v) { x.v[g] = v; }
 #endif
 
-// Bars [from, to) of a pack one at a time, as pack_run steps them; then each
-// lane of `asks` asks its tracker (bar `first + i` for bar i of the
-// stretch), and a lane whose tracker says so has its sum taken afresh from
-// its window as the seed adds it, its cells of the bar rewritten from it.
-// Out of line, the sums and trackers in and out by value, so that the pack's
-// loop keeps them in registers.
-template <std::size_t W, std::size_t G, class V>
-[[gnu::noinline, gnu::flatten]] std::pair<V, std::array<Tracker, G>> careful(
-    V s, std::array<Tracker, G> tr, const V w, const double* rows, std::uint64_t p, std::size_t first,
-    std::size_t from, std::size_t to, unsigned asks, const std::array<double*, G> dev,
-    const std::array<double*, G> mean) {
+// The G lanes of one pack over bars [from, to) of the rows: rows[G·t + g] is
+// value t of lane g's window; `s` and `w` hold the lanes' sums and
+// multipliers.
+template <std::size_t W, std::size_t G, bool Mean, class V>
+[[gnu::always_inline]] inline V pack_bars(V s, const V w, const double* rows, std::uint64_t p, std::size_t from,
+                                          std::size_t to, const std::array<double*, G> dev,
+                                          const std::array<double*, G> mean) {
   for (std::size_t i = from; i < to; ++i) {
     const double* window = rows + G * (i + 1);
     const md::Bar<V> bar = md::step<W>(s, V::load(rows + G * (p + i)), V::load(rows + G * i), w,
                                        [window](std::uint64_t k) { return V::load(window + G * k); }, p);
-    const auto t = static_cast<std::int64_t>(first + i);
+#pragma GCC unroll 4
     for (std::size_t g = 0; g < G; ++g) {
       dev[g][i] = lane(bar.md, g);
-      if (mean[g] != nullptr) mean[g][i] = lane(bar.mean, g);
-      if (((asks >> g) & 1u) == 0 || !tr[g].enter(std::fabs(window[G * (p - 1) + g]), t)) continue;
-      const auto value = [window, g](std::uint64_t k) { return window[G * k + g]; };
-      double sum = 0.0;
-      for (std::uint64_t k = 0; k < p; ++k) sum = sum + value(k);
-      set_lane(s, g, sum);
-      const double multiplier = lane(w, g);
-      const double average = multiplier * sum;
-      dev[g][i] = md::deviation_total<W>(value, p, average) * multiplier;
-      if (mean[g] != nullptr) mean[g][i] = average;
-      tr[g].restart(t, [&](std::int64_t k) { return std::fabs(value(static_cast<std::uint64_t>(k))); });
+      if (Mean) mean[g][i] = lane(bar.mean, g);
     }
   }
-  return {s, tr};
+  return s;
 }
 
-// The G lanes of one pack over the bars of a stretch: rows[G·t + g] is value
-// t of lane g's window, entering[g] lane g's entering values from the
-// stretch's first bar (`first` bars into the run), `sum` and `multiplier`
-// hold the lanes' record fields, `tr` their trackers.
+// Bar i of the rows as pack_bars steps it, then the sums of the lanes in
+// `fresh` taken afresh from their windows as the seed adds them, their
+// cells of the bar rewritten from them. Out of line, the sums by value, so
+// that the pack's loop keeps them in registers.
 template <std::size_t W, std::size_t G, class V>
-void pack_run(const double* rows, std::size_t run, std::uint64_t p, std::size_t first,
-              const std::array<const double*, G> entering, V& sum, const V& multiplier,
-              std::array<Tracker, G>& trackers, const std::array<double*, G> md, const std::array<double*, G> sma) {
-  // The pointers by value and the lanes' stores unrolled: through references
-  // every store would reload them, and a loop over the lanes spills each
-  // bar's vectors to memory to read them back one lane at a time.
-  const auto bars = [rows, run, p, first, entering]<bool Mean>(V s, std::array<Tracker, G> tr, const V w,
-                                                               const std::array<double*, G> dev,
-                                                               const std::array<double*, G> mean) {
-    const auto one = [&](std::size_t i) __attribute__((always_inline)) {
-      const double* window = rows + G * (i + 1);
-      const md::Bar<V> bar = md::step<W>(s, V::load(rows + G * (p + i)), V::load(rows + G * i), w,
-                                         [window](std::uint64_t k) { return V::load(window + G * k); }, p);
-#pragma GCC unroll 4
-      for (std::size_t g = 0; g < G; ++g) {
-        dev[g][i] = lane(bar.md, g);
-        if (Mean) mean[g][i] = lane(bar.mean, g);
-      }
-    };
-    window_watch::Groups().walk(
-        tr, run,
-        [&](std::size_t i) __attribute__((always_inline)) {
-          std::array<Quad, G> m;
-          lane_walk::detail::each_of<G>([&](auto g) __attribute__((always_inline)) {
-            m[g] = numeric::abs(Quad::load(entering[g] + i));
-          });
-          return m;
-        },
-        [&](std::size_t i) __attribute__((always_inline)) {
-#pragma GCC unroll 4
-          for (std::size_t k = i; k < i + 4; ++k) one(k);
-        },
-        [&](std::size_t from, std::size_t to, unsigned asks) {
-          std::tie(s, tr) = careful<W, G>(s, tr, w, rows, p, first, from, to, asks, dev, mean);
-        },
-        static_cast<std::int64_t>(first));
-    return std::pair{s, tr};
-  };
-  std::tie(sum, trackers) = sma[0] != nullptr ? bars.template operator()<true>(sum, trackers, multiplier, md, sma)
-                                              : bars.template operator()<false>(sum, trackers, multiplier, md, sma);
+[[gnu::noinline, gnu::flatten]] V careful(V s, const V w, const double* rows, std::uint64_t p, std::size_t i,
+                                          unsigned fresh, const std::array<double*, G> dev,
+                                          const std::array<double*, G> mean) {
+  s = mean[0] != nullptr ? pack_bars<W, G, true>(s, w, rows, p, i, i + 1, dev, mean)
+                         : pack_bars<W, G, false>(s, w, rows, p, i, i + 1, dev, mean);
+  const double* window = rows + G * (i + 1);
+  for (std::size_t g = 0; g < G; ++g) {
+    if (((fresh >> g) & 1u) == 0) continue;
+    const auto value = [window, g](std::uint64_t k) { return window[G * k + g]; };
+    double sum = 0.0;
+    for (std::uint64_t k = 0; k < p; ++k) sum = sum + value(k);
+    set_lane(s, g, sum);
+    const double multiplier = lane(w, g);
+    const double average = multiplier * sum;
+    dev[g][i] = md::deviation_total<W>(value, p, average) * multiplier;
+    if (mean[g] != nullptr) mean[g][i] = average;
+  }
+  return s;
 }
 
 // Bars per stretch of the interleaved buffer: its rows for a stretch (and
 // the window before it) stay in the first-level cache while the pack walks it.
 inline constexpr std::size_t kStretch = 512;
 
-// Lanes j … j + G − 1 of a group into one pack; G = 2 or 4.
+// Lanes j … j + G − 1 of a group into one pack; G = 2 or 4. The bars run as
+// the decisions of the lanes' windows hand them out (window_watch::run),
+// each stretch over the rows of the kStretch bars it lies in.
 template <std::size_t W, std::size_t G, std::size_t K>
 void pack(road_train::LaneInputs<K> inputs, const lane_walk::LineList<K, 2>& lines,
           road_train::LaneStates<Lane<double>, K> states, std::size_t j, std::size_t run, std::uint64_t p,
           std::vector<double>& rows) {
   std::array<const double*, G> from;
   std::array<double*, G> md, sma;
-  std::array<Tracker, G> trackers;
+  std::array<window_watch::Watch*, G> watches;
+  std::array<std::uint64_t, G> spans;
+  std::array<window_watch::Values, G> entering;
   for (std::size_t g = 0; g < G; ++g) {
     from[g] = inputs[j + g][0].data();
     md[g] = lines[j + g][0];
     sma[g] = lines[j + g][1];
-    trackers[g] = Tracker::start(states[j + g]->watch, p);
+    watches[g] = &states[j + g]->watch;
+    spans[g] = p;
+    entering[g] = {from[g] + p};
   }
-  // Over one stretch of bars: its rows (window values from its first bar's
-  // oldest on), then the bars.
-  const auto stretches = [&](auto& sum, const auto& multiplier) {
-    for (std::size_t at = 0; at < run; at += kStretch) {
-      const std::size_t bars = std::min(kStretch, run - at);
-      for (std::size_t t = 0; t < p + bars; ++t)
-        for (std::size_t g = 0; g < G; ++g) rows[G * t + g] = from[g][at + t];
-      std::array<double*, G> md_at, sma_at;
-      std::array<const double*, G> entering;
-      for (std::size_t g = 0; g < G; ++g) {
-        md_at[g] = md[g] + at;
-        sma_at[g] = sma[g] == nullptr ? nullptr : sma[g] + at;
-        entering[g] = from[g] + at + p;
-      }
-      pack_run<W, G>(rows.data(), bars, p, at, entering, sum, multiplier, trackers, md_at, sma_at);
+  // The rows of bars [at, at + bars): window values from bar at's oldest on.
+  struct Rows {
+    std::size_t at = 0, bars = 0;
+  } held;
+  Rows* const rows_at = &held;
+  double* const buffer = rows.data();
+  // Bar i of the run: its rows in the buffer, at the bar's place in them.
+  const auto hold = [rows_at, buffer, from, run, p](std::size_t i) {
+    Rows& r = *rows_at;
+    if (i < r.at || i >= r.at + r.bars) {
+      r.at = i;
+      r.bars = std::min(kStretch, run - i);
+      for (std::size_t t = 0; t < p + r.bars; ++t)
+        for (std::size_t g = 0; g < G; ++g) buffer[G * t + g] = from[g][r.at + t];
     }
+    return r.at;
+  };
+  // The pointers by value: through references every store would reload
+  // them.
+  const auto shifted = [](const std::array<double*, G>& line, std::size_t at) {
+    std::array<double*, G> out;
+    for (std::size_t g = 0; g < G; ++g) out[g] = line[g] == nullptr ? nullptr : line[g] + at;
+    return out;
+  };
+  const auto walk = [&](auto sum, const auto multiplier) {
+    using V = decltype(sum);
+    const auto plain = [hold, rows_at, buffer, p, md, sma, multiplier, shifted](V s, std::size_t first,
+                                                                                std::size_t last) {
+      while (first < last) {
+        const std::size_t at = hold(first);
+        const std::size_t to = std::min(last, at + rows_at->bars);
+        const std::array<double*, G> dev = shifted(md, at), mean = shifted(sma, at);
+        s = sma[0] != nullptr ? pack_bars<W, G, true>(s, multiplier, buffer, p, first - at, to - at, dev, mean)
+                              : pack_bars<W, G, false>(s, multiplier, buffer, p, first - at, to - at, dev, mean);
+        first = to;
+      }
+      return s;
+    };
+    const auto afresh = [hold, buffer, p, md, sma, multiplier, shifted](V s, std::size_t t, unsigned fresh) {
+      const std::size_t at = hold(t);
+      return careful<W, G>(s, multiplier, buffer, p, t - at, fresh, shifted(md, at), shifted(sma, at));
+    };
+    return window_watch::run<G>(sum, watches, spans, run, entering, plain, afresh);
   };
   Lane<Lanes<2>> low = lane_walk::gather<2, Lane>(states.data() + j);
   if constexpr (G == 2) {
-    stretches(low.sum, low.multiplier);
+    low.sum = walk(low.sum, low.multiplier);
   } else {
     Lane<Lanes<2>> high = lane_walk::gather<2, Lane>(states.data() + j + 2);
-    Quad sum = quad_of<2>(low.sum, high.sum);
-    stretches(sum, quad_of<2>(low.multiplier, high.multiplier));
+    const Quad sum = walk(quad_of<2>(low.sum, high.sum), quad_of<2>(low.multiplier, high.multiplier));
     low.sum.p[0] = v2d{sum[0], sum[1]};
     high.sum.p[0] = v2d{sum[2], sum[3]};
     lane_walk::scatter<2, Lane>(high, states.data() + j + 2);
   }
   lane_walk::scatter<2, Lane>(low, states.data() + j);
-  for (std::size_t g = 0; g < G; ++g) states[j + g]->watch = trackers[g].stop(run);
 }
 
 template <std::size_t W, std::size_t K>

@@ -260,54 +260,56 @@ inline Lanes<G> pair_at(const std::array<const double*, G>& v, std::size_t t) {
   return Lanes<G>{{v2d{v[0][t], G == 2 ? v[G - 1][t] : 0.0}}};
 }
 
-// A lane pair's trackers (window_watch.hpp) over the prices entering its
-// windows, bars counted from the run's first.
-template <std::size_t G>
-struct PairWatch {
-  std::array<window_watch::Tracker, G> tracker;
+// A lane pair's decisions (window_watch::Stretches) over the prices entering
+// its windows, read bar by bar in increasing order: which lanes take their
+// window afresh after a bar, and whether a few bars take none.
+struct PairDecisions {
+  window_watch::Stretches stretches;
+  window_watch::Stretch r{};
+  PairDecisions(std::size_t run) : stretches(run) {}
 
-  // Whether bars t .. t + 3 need nothing (the trackers then past them), the
-  // pair tested in one branch; else the trackers are left as they were.
-  [[gnu::always_inline]] bool settles(const std::array<const double*, G>& enter, std::size_t t) {
-    const auto bar = static_cast<std::int64_t>(t);
-    std::array<Quad, G> m;
-    unsigned odd = 0;
-#pragma GCC unroll 2
-    for (std::size_t g = 0; g < G; ++g) {
-      m[g] = numeric::abs(quad_load(enter[g] + t));
-      odd |= tracker[g].odd(m[g]);
+  // The stretch that holds bar t.
+  void reach(std::size_t t) {
+    while (t >= r.to + (r.fresh != 0 ? 1 : 0))
+      if (!stretches.next(r)) {
+        r = {t, static_cast<std::size_t>(-1) >> 1, 0, 0};
+        return;
+      }
+  }
+  // Bars t .. t + n - 1 slide and nothing is taken afresh.
+  bool plain(std::size_t t, std::size_t n) {
+    reach(t);
+    return r.every == 0 && t + n <= r.to;
+  }
+  // The lanes (bit g) whose window is taken afresh after bar t.
+  unsigned fresh(std::size_t t) {
+    reach(t);
+    return t == r.to ? r.fresh : r.every;
+  }
+  // The lanes' watches after the run.
+  window_watch::Watch watch(std::size_t g) {
+    while (stretches.next(r)) {
     }
-    if (odd == 0) [[likely]] {
-#pragma GCC unroll 2
-      for (std::size_t g = 0; g < G; ++g) tracker[g].passed4(bar);
-      return true;
-    }
-    const std::array<window_watch::Tracker, G> before = tracker;
-    bool settled = true;
-#pragma GCC unroll 2
-    for (std::size_t g = 0; g < G; ++g) settled = tracker[g].plain4(m[g], bar) && settled;
-    if (!settled) tracker = before;
-    return settled;
+    return stretches.watch(g);
   }
 };
 
-// What `careful` hands back: the pair's record and trackers after its bars,
-// and each bar's sums.
+// What `careful` hands back: the pair's record after its bars, and each
+// bar's sums.
 template <std::size_t G>
 struct Careful {
   Lane<Lanes<G>> s;
-  PairWatch<G> watch;
   std::array<Lanes<G>, kSlideBars> rp, ip;
 };
 
 // Bars t .. t + count − 1 (count <= kSlideBars) of a lane pair one at a time,
-// where its trackers did not settle them: each slid (and reopened) as
-// slide_run slides it, and a lane whose tracker says so after the bar has
-// its window summed afresh in place of the slide, by the lanes' seed
-// (msw::blocked_sums). Out of line, the record and the trackers in and out
-// by value, so that slide_run keeps them in registers.
+// where some lane takes its window afresh after one of them (`fresh[k]`, bit
+// g: lane g after bar t + k): each slid (and reopened) as slide_run slides
+// it, and such a lane has its window summed afresh in place of the slide, by
+// the lanes' seed (msw::blocked_sums). Out of line, the record in and out by
+// value, so that slide_run keeps it in registers.
 template <std::size_t G, class Block>
-[[gnu::noinline, gnu::flatten]] Careful<G> careful(Lane<Lanes<G>> s, PairWatch<G> w,
+[[gnu::noinline, gnu::flatten]] Careful<G> careful(Lane<Lanes<G>> s, const std::array<unsigned, kSlideBars> fresh,
                                                 const std::array<const double*, G> enter,
                                                 const std::array<const double*, G> leave, std::size_t t,
                                                 std::size_t count, Reopen<G>& reopen, const Block& bands,
@@ -317,21 +319,19 @@ template <std::size_t G, class Block>
     const std::size_t u = t + k;
     slide(s, pair_at<G>(enter, u), pair_at<G>(leave, u));
     for (std::size_t g = 0; g < G; ++g) {
-      if (!w.tracker[g].enter(std::fabs(enter[g][u]), static_cast<std::int64_t>(u))) continue;
+      if (((fresh[k] >> g) & 1u) == 0) continue;
       // The bar's window: the `period` prices after the one that left.
       const double* const window = leave[g] + u + 1;
       const msw::Twiddles& f = reopen.twiddles(g);
-      const msw::Sums fresh = msw::blocked_sums(f.cos.data(), f.sin.data(), window, reopen.period[g]);
-      s.rp.set(g, fresh.re);
-      s.ip.set(g, fresh.im);
-      w.tracker[g].restart(static_cast<std::int64_t>(u), [&](std::int64_t i) { return std::fabs(window[i]); });
+      const msw::Sums sums = msw::blocked_sums(f.cos.data(), f.sin.data(), window, reopen.period[g]);
+      s.rp.set(g, sums.re);
+      s.ip.set(g, sums.im);
     }
     reopen(s, enter, u, bands, row + k);
     c.rp[k] = s.rp;
     c.ip[k] = s.ip;
   }
   c.s = s;
-  c.watch = w;
   return c;
 }
 
@@ -348,6 +348,8 @@ void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> line
   using msw::kBandBars;
   alignas(32) std::array<double, 2 * kBandBars> flat{}, zero{};
   const BandRows rows{flat.data(), zero.data()};
+  // The option lanes of one series find each chunk's range once.
+  lane_walk::detail::Shared ranges(K);
   for (std::size_t j = 0; j < K; j += G) {
     std::array<const double*, G> enter, leave;
     std::array<std::array<double*, G>, 2> out;
@@ -362,16 +364,17 @@ void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> line
     std::array<msw::BandSource, G> source = sources<G>(inputs, j, period);
     const auto at = [&](const std::array<const double*, G>& v, std::size_t t) { return pair_at<G>(v, t); };
     Lane<T> s = lane_walk::gather<G, Lane>(states.data() + j);
-    PairWatch<G> watch;
+    PairDecisions decisions(run);
     for (std::size_t g = 0; g < G; ++g)
-      watch.tracker[g] = window_watch::Tracker::start(states[j + g]->watch, reopen.period[g]);
+      decisions.stretches.add(states[j + g]->watch, reopen.period[g], window_watch::Source::of_values(enter[g]),
+                              &ranges.of(enter[g], run));
     for (std::size_t t0 = 0; t0 < run; t0 += kBandBars) {
       const std::size_t n = std::min(kBandBars, run - t0);
       with_bands<G>(source, t0, n, rows, [&](const auto& bands) {
         std::size_t b = 0;
         for (; b + kSlideBars <= n; b += kSlideBars) {
           std::array<T, kSlideBars> rp, ip;
-          if (watch.settles(enter, t0 + b)) [[likely]] {
+          if (decisions.plain(t0 + b, kSlideBars)) [[likely]] {
             for (std::size_t k = 0; k < kSlideBars; ++k) {
               const std::size_t t = t0 + b + k;
               slide(s, at(enter, t), at(leave, t));
@@ -380,9 +383,10 @@ void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> line
               ip[k] = s.ip;
             }
           } else {
-            const Careful<G> c = careful<G>(s, watch, enter, leave, t0 + b, kSlideBars, reopen, bands, b);
+            std::array<unsigned, kSlideBars> fresh;
+            for (std::size_t k = 0; k < kSlideBars; ++k) fresh[k] = decisions.fresh(t0 + b + k);
+            const Careful<G> c = careful<G>(s, fresh, enter, leave, t0 + b, kSlideBars, reopen, bands, b);
             s = c.s;
-            watch = c.watch;
             rp = c.rp;
             ip = c.ip;
           }
@@ -393,9 +397,8 @@ void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> line
         }
         for (; b < n; ++b) {
           const std::size_t t = t0 + b;
-          const Careful<G> c = careful<G>(s, watch, enter, leave, t, 1, reopen, bands, b);
+          const Careful<G> c = careful<G>(s, {decisions.fresh(t)}, enter, leave, t, 1, reopen, bands, b);
           s = c.s;
-          watch = c.watch;
           const Bands<T> band = bands.at(b);
           const std::array<T, 2> v = outputs(msw::phase<T>(s.rp, s.ip, band.flat, band.zero, LaneAtan{}));
           for (std::size_t g = 0; g < G; ++g) {
@@ -406,7 +409,7 @@ void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> line
       });
     }
     lane_walk::scatter<G, Lane>(s, states.data() + j);
-    for (std::size_t g = 0; g < G; ++g) states[j + g]->watch = watch.tracker[g].stop(run);
+    for (std::size_t g = 0; g < G; ++g) states[j + g]->watch = decisions.watch(g);
   }
 }
 

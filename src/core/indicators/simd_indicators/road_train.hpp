@@ -20,7 +20,6 @@
 
 #include "fault.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
-#include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::road_train {
 
@@ -268,9 +267,6 @@ class PrimeMover {
     for (;;) {
       const RunType run = next();
       if (run.empty()) break;
-      // What one group of the run finds of the values its lanes watch, the
-      // others that watch the same read (the option lanes of one series).
-      const window_watch::SharedRanges shared;
       for (const TrailerType& group : run) dispatch(driver, group);
     }
     return std::move(*this).into_results();

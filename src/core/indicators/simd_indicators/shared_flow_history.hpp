@@ -19,10 +19,11 @@
 // Beside the pairs, the history keeps the age of the newest bar carrying
 // each of the flow's marks (a nonzero flow on either side, a traded volume:
 // window_age.hpp). The series is one, so the ages are too: a lane's window
-// holds a marked bar while the age is below its period. And it keeps each
-// bar's magnitude, what the bar puts into the sums (F::magnitude), which
-// every lane's watch (window_watch.hpp) reads four bars at a time: a lane's
-// sums are taken afresh from its window where the one-series sums are.
+// holds a marked bar while the age is below its period. Each pair of lanes
+// runs over a block through the watched walk (lane_walk::watched): a lane's
+// sums are taken afresh from its window where the one-series sums are
+// (window_watch.hpp), its watch reading what a bar puts into the sums
+// (F::magnitude) from the history.
 //
 // A flow F gives:
 //   using State (with `buffer`: capacity, index, prev_idx); kNotFull, the
@@ -44,13 +45,15 @@
 //     bar's pair puts into the sums, for their watch (State::watch).
 //
 // The ages are integers and follow the bars without a branch: whether a
-// bar's money flow is positive or negative is a coin toss.
+// bar's money flow is positive or negative is a coin toss. The walk reads
+// them as doubles (exact), a tap each.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "fault.hpp"
@@ -74,10 +77,8 @@ struct History {
   std::size_t block;
   std::array<std::vector<double>, 2> values;  // capacity + block each
   static constexpr std::size_t M = F::kMarks;
-  std::array<std::int64_t, M> age;                // of the newest bar with each mark
-  std::array<std::vector<std::int64_t>, M> ages;  // after each bar of a block
-  std::int64_t oldest = 0;                        // the largest age of the block just computed
-  std::vector<double> magnitudes;                 // of each bar of a block
+  std::array<std::int64_t, M> age;          // of the newest bar with each mark
+  std::array<std::vector<double>, M> ages;  // after each bar of a block
   F flow;
 
   // From the ring of the given (full) state, oldest first.
@@ -85,7 +86,6 @@ struct History {
       : capacity(source.buffer.capacity),
         block(std::min<std::size_t>(std::max<std::size_t>(kBlock, capacity), run)),
         values{std::vector<double>(capacity + block), std::vector<double>(capacity + block)},
-        magnitudes(block),
         flow(source, block) {
     std::uint64_t slot = source.buffer.index;
     for (std::uint64_t k = 0; k < capacity; ++k) {
@@ -102,21 +102,15 @@ struct History {
   // The pairs of `bars` bars from bar 0 of the four series, after the
   // history, and the ages after each.
   void compute(const ad_simd::LaneBars& series, std::size_t bars) {
-    for (std::size_t t = 0; t < bars; ++t) {
-      flow.compute(series, t, values[0][capacity + t], values[1][capacity + t]);
-      magnitudes[t] = F::magnitude(values[0][capacity + t], values[1][capacity + t]);
-    }
-    oldest = 0;
+    for (std::size_t t = 0; t < bars; ++t) flow.compute(series, t, values[0][capacity + t], values[1][capacity + t]);
     for (std::size_t i = 0; i < M; ++i) {
       const double* v = values[F::kMarked[i]].data() + capacity;
-      std::int64_t a = age[i], most = 0;
+      std::int64_t a = age[i];
       for (std::size_t t = 0; t < bars; ++t) {
         a = (a + 1) & -static_cast<std::int64_t>(v[t] == 0.0);
-        ages[i][t] = a;
-        most = std::max(most, a);
+        ages[i][t] = static_cast<double>(a);
       }
       age[i] = a;
-      oldest = std::max(oldest, most);
     }
   }
 
@@ -145,105 +139,105 @@ struct History {
   }
 };
 
-// The bar values of one pass of G lanes over a block: `entering_*` hold the
-// block's pairs, `magnitude` their magnitudes and ages[i] the ages of mark i
-// after each bar; lane j's leaving pairs start at `leaving_*[j]` (its window
-// after bar t is leaving_*[j][t + 1 .. t + p]), its period is periods[j];
-// out[j] takes its values.
-template <class F, std::size_t G>
-struct Block {
-  const double* entering_a;
-  const double* entering_b;
-  const double* magnitude;
-  std::array<const std::int64_t*, F::kMarks> ages;
-  const double* const* leaving_a;
-  const double* const* leaving_b;
-  const std::uint64_t* periods;
-  double* const* out;
+// A lane's record while the walk steps it: the two sums and its period (as
+// a value, which the ages are compared with).
+template <class T>
+struct Lane {
+  T a{};
+  T b{};
+  T window{};
+  auto fields() { return std::tie(a, b, window); }
+  std::uint64_t period = 0;
+  window_watch::Watch watch;
+};
 
-  // The sums after bar t: its pair enters every lane, each lane's leaves.
-  [[gnu::always_inline]] void move(Lanes<G>& a, Lanes<G>& b, std::size_t t) const {
-    a = F::move(a, Lanes<G>::splat(entering_a[t]), ad_simd::pair<G>(leaving_a[0][t], leaving_a[G - 1][t]));
-    b = F::move(b, Lanes<G>::splat(entering_b[t]), ad_simd::pair<G>(leaving_b[0][t], leaving_b[G - 1][t]));
+// A lane's value from its sums, where x[4 + i] is the age of mark i after
+// the bar: with marks, each a mask of whether the window holds a bar with it.
+template <class F, class T, class X>
+[[gnu::always_inline]] inline T value_of(const Lane<T>& s, const X& x) {
+  if constexpr (F::kMarks == 0) {
+    return F::value(s.a, s.b);
+  } else {
+    std::array<lane_walk::MaskOf<T>, F::kMarks> in;
+    for (std::size_t i = 0; i < F::kMarks; ++i) in[i] = x[4 + i] < s.window;
+    return F::value(s.a, s.b, in);
   }
-  // Bar t's values from the sums into `out`; with `every` the windows hold a
-  // bar with every mark, else the ages say which do (`window`: the periods).
-  template <bool every>
-  [[gnu::always_inline]] void put(const Lanes<G>& a, const Lanes<G>& b, const v2m& window, std::size_t t) const {
-    if constexpr (every) {
-      ad_simd::put<G>(F::value(a, b), out, t);
-    } else {
-      std::array<Mask<G>, F::kMarks> in;
-      for (std::size_t i = 0; i < F::kMarks; ++i) in[i].p[0] = v2m{ages[i][t], ages[i][t]} < window;
-      ad_simd::put<G>(F::value(a, b, in), out, t);
+}
+
+// What the watched walk needs of a lane (lane_walk::watched): its taps are
+// the entering pair, the leaving pair and the ages of the marks after the
+// bar; its watch reads what the entering pair puts into the sums, which
+// the lanes of a pair share.
+template <class F>
+struct Watched {
+  static constexpr std::array<std::size_t, 2> reads{0, 1};
+  template <class T, std::size_t Taps>
+  static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t) {
+    if constexpr (std::is_same_v<T, double>) return F::magnitude(at[0][t], at[1][t]);
+    else return F::magnitude(T::load(at[0] + t), T::load(at[1] + t));
+  }
+  static std::uint64_t span(const Lane<double>& s) { return s.period; }
+  // Both sums from the window after the bar, as the one-series step takes
+  // its own.
+  template <std::size_t Taps>
+  [[gnu::always_inline]] static std::array<double, 1> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, Taps>& at) {
+    double a = 0.0, b = 0.0;
+    for (std::uint64_t k = 1; k <= s.period; ++k) {
+      a = a + at[2][k];
+      b = b + at[3][k];
     }
+    s.a = a;
+    s.b = b;
+    std::array<double, Taps> x;
+#pragma GCC unroll 16
+    for (std::size_t i = 0; i < Taps; ++i) x[i] = at[i][0];
+    return {value_of<F>(s, x)};
   }
 };
 
-// Bars [from, to) of a pass one at a time: each lane of `asks` asks its
-// tracker (bar `first + t` for bar t of the block), and a lane whose
-// tracker says so has its sums taken afresh from its window after the bar,
-// as the one-series step takes its own, before the bar's value. Out of line,
-// the sums and trackers in and out by value.
-template <class F, std::size_t G, bool every>
-[[gnu::noinline, gnu::flatten]] std::tuple<Lanes<G>, Lanes<G>, std::array<window_watch::Tracker, G>> careful(
-    Lanes<G> a, Lanes<G> b, std::array<window_watch::Tracker, G> tr, const Block<F, G> x, std::size_t first,
-    std::size_t from, std::size_t to, unsigned asks) {
-  const v2m window = {static_cast<std::int64_t>(x.periods[0]), static_cast<std::int64_t>(x.periods[G - 1])};
-  for (std::size_t t = from; t < to; ++t) {
-    const auto time = static_cast<std::int64_t>(first + t);
-    x.move(a, b, t);
-    for (std::size_t j = 0; j < G; ++j) {
-      if (((asks >> j) & 1u) == 0 || !tr[j].enter(x.magnitude[t], time)) continue;
-      const std::uint64_t p = x.periods[j];
-      const double* oldest_a = x.leaving_a[j] + t + 1;
-      const double* oldest_b = x.leaving_b[j] + t + 1;
-      double fresh_a = 0.0, fresh_b = 0.0;
-      for (std::uint64_t k = 0; k < p; ++k) {
-        fresh_a = fresh_a + oldest_a[k];
-        fresh_b = fresh_b + oldest_b[k];
-      }
-      a.set(j, fresh_a);
-      b.set(j, fresh_b);
-      tr[j].restart(time, [&](std::int64_t k) { return F::magnitude(oldest_a[k], oldest_b[k]); });
-    }
-    x.template put<every>(a, b, window, t);
-  }
-  return {a, b, tr};
+// A lane's taps into a history over a block: the entering pair, the pair
+// leaving its window of p, the ages of the marks.
+template <class F>
+std::array<const double*, 4 + F::kMarks> taps_of(const History<F>& h, std::uint64_t p) {
+  const std::uint64_t cap = h.capacity;
+  std::array<const double*, 4 + F::kMarks> at;
+  at[0] = h.values[0].data() + cap;
+  at[1] = h.values[1].data() + cap;
+  at[2] = h.values[0].data() + (cap - p);
+  at[3] = h.values[1].data() + (cap - p);
+  for (std::size_t i = 0; i < F::kMarks; ++i) at[4 + i] = h.ages[i].data();
+  return at;
 }
 
-// One pass of G lanes over the `bars` bars of a block, its trackers in and
-// out. With `every` the windows hold a bar with every mark throughout (the
-// ages stay below the periods), which ordinary data shows for the longer
-// periods. Four bars at a time the lanes' trackers look at the bars'
-// magnitudes, one test for the pair where none needs more.
-template <class F, std::size_t G, bool every>
-std::array<window_watch::Tracker, G> advance_pass(const Block<F, G> x, std::array<window_watch::Tracker, G> tr,
-                                                  std::size_t first, double* sum_a, double* sum_b, std::size_t bars) {
-  Lanes<G> a = ad_simd::load<G>(sum_a), b = ad_simd::load<G>(sum_b);
-  const v2m window = {static_cast<std::int64_t>(x.periods[0]), static_cast<std::int64_t>(x.periods[G - 1])};
-  const auto bar = [&](std::size_t t) __attribute__((always_inline)) {
-    x.move(a, b, t);
-    x.template put<every>(a, b, window, t);
-  };
-  window_watch::Groups().walk(
-      tr, bars,
-      [&](std::size_t t) __attribute__((always_inline)) {
-        std::array<Quad, G> m;
-        m.fill(Quad::load(x.magnitude + t));
-        return m;
-      },
-      [&](std::size_t t) __attribute__((always_inline)) {
-#pragma GCC unroll 4
-        for (std::size_t k = t; k < t + 4; ++k) bar(k);
-      },
-      [&](std::size_t from, std::size_t to, unsigned asks) {
-        std::tie(a, b, tr) = careful<F, G, every>(a, b, tr, x, first, from, to, asks);
-      },
-      static_cast<std::int64_t>(first));
-  ad_simd::store<G>(a, sum_a);
-  ad_simd::store<G>(b, sum_b);
-  return tr;
+// The lanes' records from their states.
+template <class F, std::size_t K>
+std::array<Lane<double>, K> records_of(typename F::State* const* states, const std::uint64_t* periods) {
+  std::array<Lane<double>, K> lanes;
+  for (std::size_t j = 0; j < K; ++j) {
+    ORVIK_ASSERT(states[j]->buffer.capacity == periods[j] && F::full(*states[j], periods[j]), F::kNotFull);
+    const std::array<double, 2> sums = F::sums(*states[j]);
+    lanes[j] = {sums[0], sums[1], static_cast<double>(periods[j]), periods[j], states[j]->watch};
+  }
+  return lanes;
+}
+
+// One block of `bars` bars of K lanes through the watched walk, lane j
+// reading taps[j], its values from out[j].
+template <class F, std::size_t K>
+void walk(const lane_walk::TapList<K, 4 + F::kMarks>& taps, std::array<Lane<double>, K>& lanes, double* const* out,
+          std::size_t from, std::size_t bars) {
+  std::array<Lane<double>*, K> records;
+  lane_walk::LineList<K, 1> lines;
+  for (std::size_t j = 0; j < K; ++j) {
+    records[j] = &lanes[j];
+    lines[j] = {out[j] + from};
+  }
+  lane_walk::watched<Watched<F>, K, Lane>(taps, lines, std::span<Lane<double>* const, K>(records), bars,
+                                          [](auto& s, const auto& x) {
+                                            s.a = F::move(s.a, x[0], x[2]);
+                                            s.b = F::move(s.b, x[1], x[3]);
+                                            return std::array{value_of<F>(s, x)};
+                                          });
 }
 
 // K lanes over `run` bars of `series` (the shared bars), lane j with period
@@ -254,49 +248,51 @@ void advance(typename F::State* const* states, const std::uint64_t* periods, con
              double* const* out, std::size_t run, OnBlock&& on_block) {
   if (run == 0) return;
   std::size_t source = 0;
-  std::array<double, K> sum_a, sum_b;
-  for (std::size_t j = 0; j < K; ++j) {
-    ORVIK_ASSERT(states[j]->buffer.capacity == periods[j] && F::full(*states[j], periods[j]), F::kNotFull);
+  for (std::size_t j = 0; j < K; ++j)
     if (periods[j] > periods[source]) source = j;
-    const std::array<double, 2> sums = F::sums(*states[j]);
-    sum_a[j] = sums[0];
-    sum_b[j] = sums[1];
-  }
+  std::array<Lane<double>, K> lanes = records_of<F, K>(states, periods);
   History<F> h(*states[source], run);
-  const std::uint64_t cap = h.capacity;
-
-  constexpr std::size_t G = std::min(K, lane_walk::kPass);
-  std::array<const double*, K> leaving_a, leaving_b;
-  std::array<double*, K> cells;
-  for (std::size_t j = 0; j < K; ++j) {
-    leaving_a[j] = h.values[0].data() + (cap - periods[j]);
-    leaving_b[j] = h.values[1].data() + (cap - periods[j]);
-  }
-  std::array<const std::int64_t*, F::kMarks> ages;
-  for (std::size_t i = 0; i < F::kMarks; ++i) ages[i] = h.ages[i].data();
-  std::array<window_watch::Tracker, K> watch;
-  for (std::size_t j = 0; j < K; ++j) watch[j] = window_watch::Tracker::start(states[j]->watch, periods[j]);
   for (std::size_t from = 0; from < run; from += h.block) {
     const std::size_t bars = std::min(h.block, run - from);
     ad_simd::LaneBars at;
     for (std::size_t s = 0; s < 4; ++s) at[s] = series[s] + from;
     h.compute(at, bars);
     on_block(h.flow, from, bars);
-    for (std::size_t j = 0; j < K; ++j) cells[j] = out[j] + from;
-    for (std::size_t j = 0; j < K; j += G) {
-      const Block<F, G> x{h.values[0].data() + cap, h.values[1].data() + cap, h.magnitudes.data(), ages,
-                          leaving_a.data() + j, leaving_b.data() + j, periods + j, cells.data() + j};
-      std::array<window_watch::Tracker, G> tr;
-      for (std::size_t g = 0; g < G; ++g) tr[g] = watch[j + g];
-      // Windows longer than every age of the block hold every mark throughout.
-      const bool every = static_cast<std::uint64_t>(h.oldest) < std::min(periods[j], periods[j + G - 1]);
-      tr = (every ? advance_pass<F, G, true> : advance_pass<F, G, false>)(x, tr, from, sum_a.data() + j,
-                                                                          sum_b.data() + j, bars);
-      for (std::size_t g = 0; g < G; ++g) watch[j + g] = tr[g];
-    }
+    lane_walk::TapList<K, 4 + F::kMarks> taps;
+    for (std::size_t j = 0; j < K; ++j) taps[j] = taps_of(h, periods[j]);
+    walk<F, K>(taps, lanes, out, from, bars);
     h.slide(bars);
   }
-  for (std::size_t j = 0; j < K; ++j) h.write_state(*states[j], run, sum_a[j], sum_b[j], watch[j].stop(run));
+  for (std::size_t j = 0; j < K; ++j) h.write_state(*states[j], run, lanes[j].a, lanes[j].b, lanes[j].watch);
+}
+
+// K lanes of one period, each over `run` bars of a series of its own
+// (assets), each with a history of its own; `on_block(j, flow, from, bars)`
+// runs after lane j's pairs of a block are computed.
+template <class F, std::size_t K, class OnBlock>
+void advance_each(typename F::State* const* states, const ad_simd::LaneBars* series, double* const* out,
+                  std::size_t run, OnBlock&& on_block) {
+  if (run == 0) return;
+  std::array<std::uint64_t, K> periods;
+  periods.fill(states[0]->buffer.capacity);
+  std::array<Lane<double>, K> lanes = records_of<F, K>(states, periods.data());
+  std::vector<History<F>> h;
+  h.reserve(K);
+  for (std::size_t j = 0; j < K; ++j) h.emplace_back(*states[j], run);
+  for (std::size_t from = 0; from < run; from += h[0].block) {
+    const std::size_t bars = std::min(h[0].block, run - from);
+    lane_walk::TapList<K, 4 + F::kMarks> taps;
+    for (std::size_t j = 0; j < K; ++j) {
+      ad_simd::LaneBars at;
+      for (std::size_t s = 0; s < 4; ++s) at[s] = series[j][s] + from;
+      h[j].compute(at, bars);
+      on_block(j, h[j].flow, from, bars);
+      taps[j] = taps_of(h[j], periods[j]);
+    }
+    walk<F, K>(taps, lanes, out, from, bars);
+    for (History<F>& x : h) x.slide(bars);
+  }
+  for (std::size_t j = 0; j < K; ++j) h[j].write_state(*states[j], run, lanes[j].a, lanes[j].b, lanes[j].watch);
 }
 
 }  // namespace orvik::indicators::simd_indicators::shared_flow_history

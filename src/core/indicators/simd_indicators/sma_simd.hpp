@@ -32,17 +32,13 @@ struct Lane {
 // `Lines::of(record, taps, mean)`.
 template <class Lines>
 struct WatchedSum {
-  static constexpr std::array<std::size_t, 1> reads{0};  // the taps magnitude reads
-  template <class T, std::size_t Taps>
-  static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t) {
-    return lane_walk::entering_magnitude<T>(at, t);
-  }
+  static constexpr std::size_t values = 0;  // the windows take in tap 0's values
   template <class R>
   static std::uint64_t span(const R& s) {
     return s.period;
   }
   template <class R, std::size_t Taps>
-  static auto refresh(R& s, const R&, const std::array<const double*, Taps>& at) {
+  [[gnu::always_inline]] static auto refresh(R& s, const R&, const std::array<const double*, Taps>& at) {
     s.sum = indicators::sma::seed_sum({at[1] + 1, s.period}, s.period);
     return Lines::of(s, at, s.multiplier * s.sum);
   }

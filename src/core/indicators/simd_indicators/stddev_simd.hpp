@@ -123,16 +123,13 @@ template <class R, class T>
 // moments.
 template <bool Rounded, class Out>
 struct Watched {
-  template <class T>
-  static T magnitude(const std::array<const double*, 2>& at, std::ptrdiff_t t) {
-    return lane_walk::entering_magnitude<T>(at, t);
-  }
+  static constexpr std::size_t values = 0;  // the sums take in the first tap's values
   template <class R>
   static std::uint64_t span(const R& s) {
     return static_cast<std::uint64_t>(s.count);
   }
   template <class R>
-  static auto refresh(R& s, const R&, const std::array<const double*, 2>& at) {
+  [[gnu::always_inline]] static auto refresh(R& s, const R&, const std::array<const double*, 2>& at) {
     const std::span<const double> window(at[1] + 1, span(s));
     const stddev::State fresh = Rounded ? stddev::State::rounded_sums(window) : stddev::State::fused_sums(window);
     s.sum = fresh.sum;

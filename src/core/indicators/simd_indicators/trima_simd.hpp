@@ -41,12 +41,9 @@ using SimdState = Lane<orvik::numeric::Lanes<K>>;
 // oldest value. A lane of p < 3 keeps no running sum: its step restarts the
 // sums every bar, and taking them afresh changes nothing.
 struct Watched {
-  template <class T>
-  static T magnitude(const std::array<const double*, 4>& at, std::ptrdiff_t t) {
-    return lane_walk::entering_magnitude<T>(at, t);
-  }
+  static constexpr std::size_t values = 0;  // the sums take in the first tap's values
   static std::uint64_t span(const Lane<double>& s) { return static_cast<std::uint64_t>(s.count) - 1; }
-  static std::array<double, 1> refresh(Lane<double>& s, const Lane<double>& before,
+  [[gnu::always_inline]] static std::array<double, 1> refresh(Lane<double>& s, const Lane<double>& before,
                                        const std::array<const double*, 4>& at) {
     const auto p = static_cast<std::uint64_t>(s.count);
     if (p >= 3) {
@@ -90,6 +87,10 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   for (std::size_t j = 0; j < K; ++j) every_full = every_full && weights(j).period >= 3;
   if (every_full) return walk(full);
   walk([&](auto& s, const auto& x) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(s.count)>, double>) {
+      if (s.count >= 3.0) return full(s, x);
+      return std::array{core::short_step(s, x[0], s.multiplier, s.count == 2.0)};
+    } else {
     const auto long_mask = s.count >= decltype(s.count)::splat(3.0);
     if (long_mask.all()) return full(s, x);
     const auto two_mask = s.count == decltype(s.count)::splat(2.0);
@@ -101,6 +102,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     s.lead_sum = select(long_mask, a.lead_sum, b.lead_sum);
     s.trail_sum = select(long_mask, a.trail_sum, b.trail_sum);
     return std::array{select(long_mask, kept, restart)};
+    }
   });
 }
 

@@ -67,7 +67,7 @@ struct Watched {
     else return change_watch::magnitude(T::load(at[0] + t), T::load(at[1] + t));
   }
   static std::uint64_t span(const Lane<double>& s) { return s.period; }
-  static std::array<double, 1> refresh(Lane<double>& after, const Lane<double>&,
+  [[gnu::always_inline]] static std::array<double, 1> refresh(Lane<double>& after, const Lane<double>&,
                                        const std::array<const double*, 6>& at) {
     after.sum = indicators::vhf::changes(at[0], after.period);
     return {indicators::vhf::value(at[5][0], at[4][0], after.sum)};
@@ -110,9 +110,9 @@ inline constexpr std::uint64_t kStraightUpTo = 14;
 // and as the one-series path rescans it where it holds a NaN (vhf::kScans).
 // As on the one-series
 // path, a lane's sum is taken afresh from its window where its watch says so
-// (window_watch.hpp: four bars of every lane tested at once, one at a time
-// only where a lane's are not plain), and a bar whose running sum does not
-// decide its value is settled from its window (vhf::settle). Shared: the
+// (window_watch.hpp: each lane's bars decided ahead of the loop, a stretch
+// at a time), and a bar whose running sum does not decide its value is
+// settled from its window (vhf::settle). Shared: the
 // lanes are option sets of one series, every lane at the same bar.
 template <std::size_t K, bool Shared, class Period>
 [[gnu::flatten]] void track(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
@@ -134,23 +134,35 @@ template <std::size_t K, bool Shared, class Period>
   }
   const extreme_lanes::LaneBars<K, Shared> x(at);
   const auto scan = [&](std::size_t l) { return scans[l]; };
-  std::array<window_watch::Tracker, K> watch;
-  for (std::size_t l = 0; l < K; ++l) watch[l] = window_watch::Tracker::start(states[l]->watch, periods[l]);
-  // What lane l's sum takes in at bar b (change_watch.hpp).
-  const auto magnitude = [&](std::size_t l, std::ptrdiff_t b) { return change_watch::magnitude(at[l][b], at[l][b - 1]); };
-  bool careful = true;  // the bars of this group of four go one at a time through the trackers
+  // Which lanes take their sums afresh after each bar of the stretch of
+  // kAhead bars from `ahead` (bit l: lane l), decided from each lane's
+  // changes before the stretch's bars run: the decision reads what the sums
+  // take in, never the sums.
+  constexpr std::size_t kAhead = 1024;
+  static_assert(K <= 32);
+  std::array<std::uint32_t, kAhead> fresh;
+  std::size_t ahead = 0;
+  const auto decide = [&](std::size_t from) {
+    const std::size_t len = std::min(kAhead, run - from);
+    std::fill_n(fresh.begin(), len, 0u);
+    for (std::size_t l = 0; l < K; ++l) {
+      const double* const bar = at[l] + from;
+      const std::uint32_t bit = std::uint32_t{1} << l;
+      window_watch::run(
+          0u, states[l]->watch, periods[l], len,
+          [=](std::int64_t i) { return change_watch::magnitude(bar[i], bar[i - 1]); },
+          [](unsigned none, std::size_t, std::size_t) { return none; },
+          [&](unsigned none, std::size_t t) {
+            fresh[t] |= bit;
+            return none;
+          });
+    }
+  };
   SimdState<K> s = SimdState<K>::make(states);
   for (std::size_t w = 0; w < run; ++w) {
-    if (w % 4 == 0) {
-      careful = w + 4 > run;
-      if (!careful) {
-        unsigned odd = 0;
-        for (std::size_t l = 0; l < K; ++l)
-          odd |= watch[l].odd(change_watch::magnitudes4(at[l], static_cast<std::ptrdiff_t>(w)));
-        careful = odd != 0;
-        if (!careful) [[likely]]
-          for (std::size_t l = 0; l < K; ++l) watch[l].passed4(static_cast<std::int64_t>(w));
-      }
+    if (w == ahead) {
+      decide(w);
+      ahead += kAhead;
     }
     const Lanes<K> v = x.bar(w);
     const auto window = [&](std::size_t l) { return x.window(l, w, periods[l]); };
@@ -159,14 +171,9 @@ template <std::size_t K, bool Shared, class Period>
     // The change that leaves: the values period + 1 and period bars back.
     const Lanes<K> leaving = Lanes<K>::gather([&](std::size_t l) { return first[l][w + 1] - first[l][w]; });
     s.sum = indicators::vhf::advance_sum(s.sum, v, x.bar(w, 1), leaving);
-    if (careful) [[unlikely]]
-      for (std::size_t l = 0; l < K; ++l) {
-        const auto t = static_cast<std::int64_t>(w);
-        if (!watch[l].enter(magnitude(l, t), t)) continue;
-        s.sum.set(l, indicators::vhf::changes(at[l] + w, periods[l]));
-        const std::ptrdiff_t oldest = t - static_cast<std::ptrdiff_t>(periods[l]) + 1;
-        watch[l].restart(t, [&](std::int64_t k) { return magnitude(l, oldest + k); });
-      }
+    if (const std::uint32_t lanes = fresh[w % kAhead]; lanes != 0) [[unlikely]]
+      for (std::size_t l = 0; l < K; ++l)
+        if ((lanes >> l) & 1u) s.sum.set(l, indicators::vhf::changes(at[l] + w, periods[l]));
     Lanes<K> y = indicators::vhf::value(s.max_state.extreme, s.min_state.extreme, s.sum);
     if (const Mask<K> undecided = y != y; any_set(undecided)) [[unlikely]] {
       for (std::size_t l = 0; l < K; ++l) {
@@ -179,7 +186,6 @@ template <std::size_t K, bool Shared, class Period>
     for (std::size_t l = 0; l < K; ++l) out[l][w] = y[l];
   }
   s.write_states(states);
-  for (std::size_t l = 0; l < K; ++l) states[l]->watch = watch[l].stop(run);
 }
 
 // Whether a running sum of `period` changes of x[0 .. count) stays a

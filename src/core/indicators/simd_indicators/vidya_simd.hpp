@@ -67,7 +67,7 @@ struct Watched {
   static std::uint64_t span(const Lane<double>& s, std::size_t k) {
     return static_cast<std::uint64_t>(k == 0 ? s.short_count : s.long_count);
   }
-  static std::array<double, 5> refresh(Lane<double>& after, const Lane<double>& before,
+  [[gnu::always_inline]] static std::array<double, 5> refresh(Lane<double>& after, const Lane<double>& before,
                                        const std::array<const double*, 3>& at, unsigned fresh) {
     const double x = at[0][0];
     const auto afresh = [&](Window<double>& w, std::uint64_t p) {

@@ -2,10 +2,8 @@
 // The volatility lanes: a lane's return sums advanced by the one-series step
 // (volatility::annualised), a pair of lanes at a time.
 //
-// assets: each lane keeps its own ring of returns, walked with ring_pass
-// (the return `period` bars back leaves the window). A ring is first put
-// oldest first in slot 0, so that a lane leaves its ring at the slots it has
-// always been left at (a ring of lane vectors packed that way).
+// assets: each lane computes its returns a block at a time into a history of
+// its own, and is walked as an option lane of its own series.
 //
 // options: K periods over one series stand at the same bar whenever they run
 // together, so they see the same returns: the group computes each bar's
@@ -28,7 +26,6 @@
 #include "fault.hpp"
 #include "indicators/simd_indicators/deviation_frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
-#include "indicators/simd_indicators/ring_pass.hpp"
 #include "indicators/simd_indicators/stddev_simd.hpp"
 #include "indicators/simd_indicators/window_history.hpp"
 #include "indicators/stillness.hpp"
@@ -38,14 +35,12 @@ namespace orvik::indicators::simd_indicators::volatility_simd {
 
 using Ring = ring_buffer::single_buffer::generic_buffer::Buffer<double>;
 
-// The lane records over K lanes: over assets a pass's return sums (Returns
-// below), each lane's ring of returns its own; over option sets the
-// deviation's lane record, the group's returns one history.
-template <class T>
-struct Returns;
+// The lane records over K lanes: the deviation's lane record in both forms,
+// over assets each lane's returns a history of its own, over option sets the
+// group's returns one history.
 namespace assets {
 template <std::size_t K>
-using SimdState = Returns<orvik::numeric::Lanes<K>>;
+using SimdState = stddev_simd::Lane<orvik::numeric::Lanes<K>>;
 }  // namespace assets
 namespace options {
 template <std::size_t K>
@@ -55,48 +50,6 @@ using SimdState = stddev_simd::Lane<orvik::numeric::Lanes<K>>;
 // A lane: the one-series state.
 struct LaneState : volatility::State {};
 
-// A pass of asset lanes: the return sums, the latest price and how long the
-// returns have stood still.
-template <class T>
-struct Returns {
-  T sum;
-  T sum_sq;
-  T prev;
-  T still_last;
-  T still_same;
-  T multiplier;
-  T count;  // the period as a number
-};
-
-// What a pass of asset lanes' watch needs (ring_pass::Rings::watched): its
-// sums take in the returns the step pushes to the ring, so the watch reads
-// them there, after the step, and a lane whose window needs its sums afresh
-// has them taken from its ring.
-struct Watched {
-  static constexpr bool ring = true;
-  // Lane g of a pass of asset lanes: its sums from its window of returns.
-  template <class R, class Window>
-  static std::array<double, 1> refresh(R& r, std::size_t g, Window&& window) {
-    const auto p = static_cast<std::uint64_t>(lane_of(r.count, g));
-    double sum = 0.0, sum_sq = 0.0;
-    for (std::uint64_t k = 0; k < p; ++k) {
-      const double v = window(k);
-      sum = sum + v;
-      sum_sq = sum_sq + v * v;
-    }
-    set_lane(r.sum, g, sum);
-    set_lane(r.sum_sq, g, sum_sq);
-    const stddev::Moments<double> m =
-        stddev::variance_of(sum, sum_sq, lane_of(r.multiplier, g));
-    const bool still = lane_of(r.still_same, g) >= static_cast<double>(p);
-    return {stddev::deviation_of(m.deviation, still) * volatility::kAnnualise};
-  }
-  static void set_lane(double& v, std::size_t, double x) { v = x; }
-  static void set_lane(Lanes<2>& v, std::size_t g, double x) { v.p[0][g] = x; }
-  static double lane_of(double v, std::size_t) { return v; }
-  static double lane_of(const Lanes<2>& v, std::size_t g) { return v.p[0][g]; }
-};
-
 // An option lane's line from its moments (stddev_simd::Watched).
 struct Annualised {
   template <class R>
@@ -105,63 +58,69 @@ struct Annualised {
   }
 };
 
-// K assets under one period (1 / period is `multiplier`).
+// K assets under one period (1 / period is `multiplier`): each lane's
+// returns go into a history of its own, a block at a time, which the walk
+// then reads as the option lanes read their group's.
 template <std::size_t K>
 void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                 road_train::LaneStates<LaneState, K> states, double multiplier) {
   const std::size_t run = lane_walk::run_of<K>(outputs);
-  ring_pass::Scratch scratch;
-  const auto pass = [&]<std::size_t G>(std::size_t j) {
-    using T = ring_pass::Pass<G>;
-    ring_pass::Rings<G> rings(
-        [&](std::size_t g) -> Ring& {
-          Ring& b = states[j + g]->buffer;
-          b.vals = b.to_ordered_vec();
-          b.index = 0;
-          b.prev_idx = b.capacity - 1;
-          return b;
-        },
-        run, scratch);
-    std::array<stddev::Stillness<double>, G> before;
-    for (std::size_t g = 0; g < G; ++g) before[g] = volatility::still_returns(states[j + g]->buffer);
-    const T m = splat<T>(multiplier);
-    const T count = splat<T>(static_cast<double>(states[j]->buffer.capacity));
-    Returns<T> s{ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->stddev_state.sum; }),
-                 ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->stddev_state.sum_sq; }),
-                 ring_pass::gather<G>(j, [&](std::size_t l) { return states[l]->prev_real; }),
-                 ring_pass::gather<G>(j, [&](std::size_t l) { return before[l - j].last; }),
-                 ring_pass::gather<G>(j, [&](std::size_t l) { return before[l - j].same; }),
-                 m,
-                 count};
-    std::array<window_watch::Tracker, G> trackers;
-    for (std::size_t g = 0; g < G; ++g)
-      trackers[g] = window_watch::Tracker::start(states[j + g]->stddev_state.watch, states[j + g]->buffer.capacity);
-    s = rings.template watched<Watched>(
-        s, trackers, ring_pass::Taps<G, 1>{ring_pass::tap<G>(inputs, j, 0)},
-        ring_pass::Lines<G, 1>{ring_pass::line<G>(outputs, j, 0)},
-        [](Returns<T>& r, const std::array<T, 1>& x, const T& leaving) -> ring_pass::Out<T, 1> {
-          const T ret = volatility::bar_return(x[0], r.prev);
-          r.prev = x[0];
-          stddev::Stillness<T> still{r.still_last, r.still_same};
-          const auto flat = still.next(ret, r.count);
-          r.still_last = still.last;
-          r.still_same = still.same;
-          return {ret, {volatility::annualised(r, ret, leaving, r.multiplier, flat)}};
-        });
-    for (std::size_t g = 0; g < G; ++g) {
-      LaneState& v = *states[j + g];
-      v.stddev_state = {ring_pass::lane<G>(s.sum, g), ring_pass::lane<G>(s.sum_sq, g), trackers[g].stop(run)};
-      v.prev_real = ring_pass::lane<G>(s.prev, g);
+  if (run == 0) return;
+  const std::uint64_t p = states[0]->buffer.capacity;
+  std::vector<window_history::History<double, 1>> histories;
+  histories.reserve(K);
+  std::array<stddev_simd::Lane<double>, K> lanes;
+  std::array<stddev_simd::Lane<double>*, K> records;
+  std::array<double, K> prev;
+  for (std::size_t k = 0; k < K; ++k) {
+    const Ring& ring = states[k]->buffer;
+    ORVIK_ASSERT(ring.capacity == p, "volatility asset lanes of different periods");
+    std::ranges::copy(ring.to_ordered_vec(), histories.emplace_back(p, run).series[0].begin());
+    const stddev::Stillness<double> before = volatility::still_returns(ring);
+    lanes[k] = stddev_simd::lane(states[k]->stddev_state, {p, multiplier});
+    lanes[k].still_last = before.last;
+    lanes[k].still_same = before.same;
+    records[k] = &lanes[k];
+    prev[k] = states[k]->prev_real;
+  }
+  const lane_walk::LineList<K, 1> lines = lane_walk::lines_of<K, 1>(outputs);
+  const std::size_t block = histories[0].block;
+  for (std::size_t t = 0; t < run; t += block) {
+    const std::size_t len = std::min(block, run - t);
+    lane_walk::TapList<K, 2> taps;
+    lane_walk::LineList<K, 1> at;
+    for (std::size_t k = 0; k < K; ++k) {
+      double* const returns = histories[k].block_of(0);
+      const double* const x = inputs[k][0].data() + t;
+      double before = prev[k];
+      for (std::size_t i = 0; i < len; ++i) {
+        returns[i] = volatility::bar_return(x[i], before);
+        before = x[i];
+      }
+      prev[k] = before;
+      taps[k] = {returns, returns - p};
+      at[k] = {lines[k][0] + t};
     }
-  };
-  // Pairs where the build has a fused multiply-add instruction, else lane by
-  // lane (as stddev_simd::walk).
-#ifdef __FMA__
-  constexpr std::size_t G = ring_pass::kWidth<K>;
-#else
-  constexpr std::size_t G = 1;
-#endif
-  for (std::size_t j = 0; j < K; j += G) pass.template operator()<G>(j);
+    stddev_simd::walk<stddev_simd::Watched<true, Annualised>, K, stddev_simd::Lane>(
+        taps, at, std::span<stddev_simd::Lane<double>* const, K>(records), len, [](auto& s, const auto& r) {
+          return std::array{stddev_simd::moments(s, r[0], r[1]).deviation * volatility::kAnnualise};
+        });
+    for (auto& h : histories) h.slide(len);
+  }
+  // Each ring is left as pushes from its oldest return in slot 0 leave it,
+  // the layout the asset lanes' saved states have always had.
+  for (std::size_t k = 0; k < K; ++k) {
+    Ring& b = states[k]->buffer;
+    b.index = 0;
+    b.move_on(run);
+    std::uint64_t slot = b.index;
+    for (std::uint64_t j = 0; j < p; ++j) {
+      b.vals[slot] = histories[k].recent(0, p, j);
+      if (++slot == p) slot = 0;
+    }
+    states[k]->prev_real = prev[k];
+    states[k]->stddev_state = stddev_simd::state(lanes[k]);
+  }
 }
 
 // K periods over one series (params: each lane's period and 1 / period).

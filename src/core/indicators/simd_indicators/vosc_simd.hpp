@@ -48,7 +48,7 @@ struct Watched {
     return i == 0 ? s.short_count : s.long_count;
   }
   template <std::size_t Taps>
-  static std::array<double, 3> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, Taps>& at,
+  [[gnu::always_inline]] static std::array<double, 3> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, Taps>& at,
                                        unsigned due) {
     if ((due & 1u) != 0) s.short_sum = vosc::afresh(at[1] + 1, span(s, 0));
     if ((due & 2u) != 0) s.long_sum = vosc::afresh(at[2] + 1, span(s, 1));

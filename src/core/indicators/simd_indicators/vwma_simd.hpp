@@ -42,7 +42,7 @@ struct Watched {
   }
   static std::uint64_t span(const Lane<double>& s, std::size_t) { return s.period; }
   template <std::size_t Taps>
-  static std::array<double, 1> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, Taps>& at,
+  [[gnu::always_inline]] static std::array<double, 1> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, Taps>& at,
                                        unsigned due) {
     const std::uint64_t p = span(s, 0);
     if ((due & 1u) != 0) s.sum = core::afresh(at[2] + 1, at[3] + 1, p, 0);

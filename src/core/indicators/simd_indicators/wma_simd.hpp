@@ -58,12 +58,9 @@ inline wma::State state(const Lane<double>& l) { return {l.sum, l.weighted_sum, 
 // What the watched walk needs of a lane (lane_walk::watched): its taps are the
 // value entering and the value leaving; both sums take in the entering one.
 struct Watched {
-  template <class T>
-  static T magnitude(const std::array<const double*, 2>& at, std::ptrdiff_t t) {
-    return lane_walk::entering_magnitude<T>(at, t);
-  }
+  static constexpr std::size_t values = 0;  // the sums take in the first tap's values
   static std::uint64_t span(const Lane<double>& s) { return s.period; }
-  static std::array<double, 2> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, 2>& at) {
+  [[gnu::always_inline]] static std::array<double, 2> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, 2>& at) {
     const wma::State f = wma::State::sums_of({at[1] + 1, s.period});
     s.sum = f.sum;
     s.weighted_sum = f.weighted_sum;
