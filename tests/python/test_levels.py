@@ -311,8 +311,11 @@ WALKS = {
     # The walk (where it took its bar lambda in) and its bar lambda; the
     # lanes that forget a large value take its pairs inlined into theirs.
     "lane_walk::walk": (SIMD + r"lane_walk::(?:walk|detail::pair_bars)<>\(\)", {"baseline": 5, "x86_64_v3": 5}),
-    # A lane alone over double: the baseline level's only.
-    "lane_walk::walk_each": (SIMD + r"lane_walk::walk_each<>\(\)", {"baseline": 10, "x86_64_v3": 0}),
+    # A lane alone over double (the walk, or its loop where the walk is
+    # inlined into its caller); the lanes that forget a large value run their
+    # stretches through the same loop.
+    "lane_walk::walk_each": (SIMD + r"lane_walk::(?:walk_each|detail::lane_bars)<>\(\)",
+                             {"baseline": 10, "x86_64_v3": 10}),
     # The stretches (on the baseline level inlined into the walk), and the
     # bodies chosen at run time of the kernels that walk rings.
     "ring_pass::Rings::walk": (SIMD + r"ring_pass::Rings<>::(?:walk|stretch|watched|watched_stretch|careful)<>\(\)"

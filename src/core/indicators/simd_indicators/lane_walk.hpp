@@ -495,6 +495,24 @@ template <class F, class... A>
   return f(a...);
 }
 
+// Bars [from, to) of one lane over double, from the record s, which is
+// returned; every line stored where Every, else each line not null. The
+// record, the pointers and the bars by value, as in pair_bars.
+template <bool Every, class R, std::size_t Taps, std::size_t Lines, class Step>
+[[gnu::flatten]] R lane_bars(R s, const std::array<const double*, Taps> src, const std::array<double*, Lines> dst,
+                             const std::size_t from, const std::size_t to, Step& step) {
+  for (std::size_t t = from; t < to; ++t) {
+    std::array<double, Taps> x;
+#pragma GCC unroll 16
+    for (std::size_t i = 0; i < Taps; ++i) x[i] = src[i][t];
+    const std::array<double, Lines> v = step(s, x);
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < Lines; ++k)
+      if (Every || dst[k] != nullptr) dst[k][t] = v[k];
+  }
+  return s;
+}
+
 // One lane alone over double, its record at `record`: the bars between those
 // its decisions name as walk_each runs them, and at those, and at every bar
 // where one of its windows is summed afresh at every bar, the bar stepped
@@ -504,20 +522,10 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
                std::size_t run, Step& step, Shared* shared = nullptr) {
   constexpr std::size_t N = watch_of::windows<W>();
   Decisions<W, 1, N, Taps, R> decisions({in}, &record, run, shared);
-  // The record, the pointers and the bars by value, as in walk_each.
   const auto bars = [&step]<bool Every>(std::bool_constant<Every>, R s, const std::array<const double*, Taps> src,
                                         const std::array<double*, Lines> dst, const std::size_t from,
-                                        const std::size_t to) __attribute__((flatten)) {
-    for (std::size_t t = from; t < to; ++t) {
-      std::array<double, Taps> x;
-#pragma GCC unroll 16
-      for (std::size_t i = 0; i < Taps; ++i) x[i] = src[i][t];
-      const std::array<double, Lines> v = step(s, x);
-#pragma GCC unroll 16
-      for (std::size_t k = 0; k < Lines; ++k)
-        if (Every || dst[k] != nullptr) dst[k][t] = v[k];
-    }
-    return s;
+                                        const std::size_t to) {
+    return lane_bars<Every>(s, src, dst, from, to, step);
   };
   const auto careful = [&](R s, std::size_t t, unsigned fresh) __attribute__((always_inline)) {
     const R prior = s;
@@ -688,25 +696,10 @@ void walk_each(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, st
     const std::array<const double*, Taps> in = taps[j];
     const std::array<double*, Lines> out = lines[j];
     // The store of every line, or a null test per line and bar: decided once.
-    // The record, the pointers and the run by value, as in walk.
-    const auto pass = [&step]<bool Every>(R<double> s, const std::array<const double*, Taps> src,
-                                          const std::array<double*, Lines> dst, const std::size_t bars)
-        __attribute__((flatten)) {
-      for (std::size_t t = 0; t < bars; ++t) {
-        std::array<double, Taps> x;
-#pragma GCC unroll 16
-        for (std::size_t i = 0; i < Taps; ++i) x[i] = src[i][t];
-        const std::array<double, Lines> v = step(s, x);
-#pragma GCC unroll 16
-        for (std::size_t k = 0; k < Lines; ++k)
-          if (Every || dst[k] != nullptr) dst[k][t] = v[k];
-      }
-      return s;
-    };
     if (std::ranges::none_of(out, [](const double* o) { return o == nullptr; }))
-      *states[j] = pass.template operator()<true>(*states[j], in, out, run);
+      *states[j] = detail::lane_bars<true>(*states[j], in, out, 0, run, step);
     else
-      *states[j] = pass.template operator()<false>(*states[j], in, out, run);
+      *states[j] = detail::lane_bars<false>(*states[j], in, out, 0, run, step);
   }
 }
 
