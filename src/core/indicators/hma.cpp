@@ -83,21 +83,16 @@ void run(State& state, std::span<const double> window, std::uint64_t period, std
           return r;
         },
         [=](Inner r, std::size_t i, unsigned fresh) {
-          double w1, w2;
-          if (fresh & 1u) {
-            const wma::State f = wma::State::sums_of({x + i + 1, period});
-            r.full = {f.sum, f.weighted_sum};
-            w1 = f.weighted_sum;
-          } else {
-            w1 = wma::cycle_sums(r.full, y[i], x[i], c.weight1);
-          }
-          if (fresh & 2u) {
-            const wma::State f = wma::State::sums_of({xh + i + 1, period2});
-            r.half = {f.sum, f.weighted_sum};
-            w2 = f.weighted_sum;
-          } else {
-            w2 = wma::cycle_sums(r.half, y[i], xh[i], c.weight2);
-          }
+          // A window's weighted sum after bar i: taken afresh from the values
+          // after the one that left, or moved by the cycle.
+          const auto sums = [&](auto& w, bool afresh, const double* leaving, std::uint64_t p, double weight) {
+            if (!afresh) return wma::cycle_sums(w, y[i], leaving[i], weight);
+            const wma::State f = wma::State::sums_of({leaving + i + 1, p});
+            w = {f.sum, f.weighted_sum};
+            return f.weighted_sum;
+          };
+          const double w1 = sums(r.full, (fresh & 1u) != 0, x, period, c.weight1);
+          const double w2 = sums(r.half, (fresh & 2u) != 0, xh, period2, c.weight2);
           const auto [a1, a2] = numeric::divide_pair(w1, c.divisor1, w2, c.divisor2);
           d[i] = (a2 + a2) - a1;
           return r;

@@ -527,18 +527,9 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
                                         const std::size_t to) {
     return lane_bars<Every>(s, src, dst, from, to, step);
   };
-  const auto careful = [&](R s, std::size_t t, unsigned fresh) __attribute__((always_inline)) {
-    const R prior = s;
-    s = bars(std::false_type{}, s, in, out, t, t + 1);
-    std::array<const double*, Taps> at;
-    for (std::size_t i = 0; i < Taps; ++i) at[i] = in[i] + t;
-    const auto v = watch_of::refresh<W>(s, prior, at, fresh);
-    for (std::size_t k = 0; k < Lines; ++k)
-      if (out[k] != nullptr) out[k][t] = v[k];
-    return s;
-  };
   // Bars each taking some windows afresh (those summed afresh at every
-  // bar): the step, then the sums taken afresh, whose lines are the bar's.
+  // bar, or the one bar after which a stretch's windows are): the step,
+  // then the sums taken afresh, whose lines are the bar's.
   const auto afresh = [&step]<bool Every, std::uint64_t Span>(
                           std::bool_constant<Every>, std::integral_constant<std::uint64_t, Span>, R s,
                           const std::array<const double*, Taps> src, const std::array<double*, Lines> dst,
@@ -572,37 +563,38 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
   const bool every = std::ranges::none_of(out, [](const double* o) { return o == nullptr; });
   R s = *record;
   window_watch::Stretch r;
+  const auto fresh_bars = [&](auto span, std::size_t from, std::size_t to, unsigned fresh) {
+    return every ? out_of_line(afresh, std::true_type{}, span, s, in, out, from, to, fresh)
+                 : out_of_line(afresh, std::false_type{}, span, s, in, out, from, to, fresh);
+  };
+  const std::integral_constant<std::uint64_t, 0> any_span;
   while (decisions.stretches.next(r)) {
     if (r.every != 0) {
-      const auto by = [&](auto span) {
-        return every ? out_of_line(afresh, std::true_type{}, span, s, in, out, r.from, r.to, r.every)
-                     : out_of_line(afresh, std::false_type{}, span, s, in, out, r.from, r.to, r.every);
-      };
       if constexpr (N == 1) {
         switch (watch_of::span<W>(s, 0)) {
-          case 1: s = by(std::integral_constant<std::uint64_t, 1>{}); break;
-          case 2: s = by(std::integral_constant<std::uint64_t, 2>{}); break;
-          case 3: s = by(std::integral_constant<std::uint64_t, 3>{}); break;
-          default: s = by(std::integral_constant<std::uint64_t, 0>{});
+          case 1: s = fresh_bars(std::integral_constant<std::uint64_t, 1>{}, r.from, r.to, r.every); break;
+          case 2: s = fresh_bars(std::integral_constant<std::uint64_t, 2>{}, r.from, r.to, r.every); break;
+          case 3: s = fresh_bars(std::integral_constant<std::uint64_t, 3>{}, r.from, r.to, r.every); break;
+          default: s = fresh_bars(any_span, r.from, r.to, r.every);
         }
       } else {
-        s = by(std::integral_constant<std::uint64_t, 0>{});
+        s = fresh_bars(any_span, r.from, r.to, r.every);
       }
     } else {
       s = every ? out_of_line(bars, std::true_type{}, s, in, out, r.from, r.to)
                 : out_of_line(bars, std::false_type{}, s, in, out, r.from, r.to);
     }
-    if (r.fresh != 0) s = careful(s, r.to, r.fresh);
+    if (r.fresh != 0) s = fresh_bars(any_span, r.to, r.to + 1, r.fresh);
   }
   *record = s;
   decisions.keep(&record);
 }
 
-
-// A group of G lanes (a pair, or a lane alone over Lanes<1>): the bars between
-// those its decisions name as `walk` runs them, and at those, and at every
-// bar where a lane has a window summed afresh at every bar, the bar stepped
-// and the lanes' windows taken afresh (`careful`).
+// A group of G lanes (a pair, or a lane alone over Lanes<1>), none with a
+// window summed afresh at every bar (`watched` runs those alone over
+// double): the bars between those its decisions name as `walk` runs them,
+// and at those the bar stepped and the lanes' windows taken afresh
+// (`careful`).
 template <class W, std::size_t G, template <class> class R, std::size_t K, std::size_t Taps, std::size_t Lines,
           class Step>
 void group(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, R<double>* const* records,
@@ -630,11 +622,8 @@ void group(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, R<doub
   };
   window_watch::Stretch r;
   while (decisions.stretches.next(r)) {
-    if (r.every != 0) {
-      for (std::size_t t = r.from; t < r.to; ++t) careful_at(t, r.every);
-    } else {
-      s = every ? pair_bars<true>(s, in, out, r.from, r.to, step) : pair_bars<false>(s, in, out, r.from, r.to, step);
-    }
+    ORVIK_ASSERT(r.every == 0, "a paired lane's window summed afresh at every bar");
+    s = every ? pair_bars<true>(s, in, out, r.from, r.to, step) : pair_bars<false>(s, in, out, r.from, r.to, step);
     if (r.fresh != 0) careful_at(r.to, r.fresh);
   }
   scatter<G, R>(s, records);
