@@ -315,7 +315,7 @@ WALKS = {
     # inlined into its caller); the lanes that forget a large value run their
     # stretches through the same loop.
     "lane_walk::walk_each": (SIMD + r"lane_walk::(?:walk_each|detail::lane_bars)<>\(\)",
-                             {"baseline": 10, "x86_64_v3": 10}),
+                             {"baseline": 4, "x86_64_v3": 4}),
     # The stretches (on the baseline level inlined into the walk), and the
     # bodies chosen at run time of the kernels that walk rings.
     "ring_pass::Rings::walk": (SIMD + r"ring_pass::Rings<>::(?:walk|stretch|watched|watched_stretch|careful)<>\(\)"

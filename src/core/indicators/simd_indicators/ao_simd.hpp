@@ -115,6 +115,12 @@ struct Watched {
   }
 };
 
+inline constexpr auto lane_step = [](auto& r, const auto& x) {
+  r.short_sum = core::slide(r.short_sum, x[0], x[1]);
+  r.long_sum = core::slide(r.long_sum, x[0], x[2]);
+  return lines_of(r);
+};
+
 // K lanes over one run: lane j's inputs are its high and low windows of the
 // run (no bar before it), its outputs the windows of ao, short_sma, long_sma
 // and medprice (empty where not selected). The run's length is lane 0's; the
@@ -136,11 +142,6 @@ void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outpu
     records[j] = &lanes[j];
     for (std::size_t slot = 0; slot < kLong; ++slot) medians[j * kStride + slot] = state.buffer.vals[slot][j];
   }
-  const auto step = [](auto& r, const auto& x) {
-    r.short_sum = core::slide(r.short_sum, x[0], x[1]);
-    r.long_sum = core::slide(r.long_sum, x[0], x[2]);
-    return lines_of(r);
-  };
   for (std::size_t t0 = 0; t0 < run; t0 += kBlock) {
     const std::size_t len = std::min(kBlock, run - t0);
     lane_walk::TapList<K, 3> taps;
@@ -154,7 +155,7 @@ void next_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outpu
       lines[j] = {outputs[j][0].data() + t0, s.short_sma ? outputs[j][1].data() + t0 : nullptr,
                   s.long_sma ? outputs[j][2].data() + t0 : nullptr};
     }
-    lane_walk::watched<Watched, K, Lane>(taps, lines, std::span<Lane<double>* const, K>(records), len, step);
+    lane_walk::watched<Watched, K, Lane>(taps, lines, std::span<Lane<double>* const, K>(records), len, lane_step);
     // The last 34 medians lead the next block, and after the last, the ring.
     for (std::size_t j = 0; j < K; ++j) {
       double* const m = medians.data() + j * kStride;

@@ -79,6 +79,10 @@ struct SimdState : simd_state::Gathered<K, cmo::State, SimdState<K>> {
   }
 };
 
+inline constexpr auto lane_step = [](auto& s, const auto& x) {
+  return std::array{cmo::step(s.up_sum, s.down_sum, x[0] - x[1], x[2] - x[3], s.still)};
+};
+
 // One run of K lanes. Cell k of lane j: the change ending at window value
 // period(j) + 1 + k enters, the one ending at value k + 1 leaves.
 template <std::size_t K, class Period>
@@ -92,9 +96,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   for (std::size_t j = 0; j < K; ++j)
     states[j]->still = stillness::Changes<double>::of(inputs[j][0].data(), period(j));
   lane_walk::watched<Watched, K, Lane>(
-      taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
-        return std::array{cmo::step(s.up_sum, s.down_sum, x[0] - x[1], x[2] - x[3], s.still)};
-      });
+      taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs), lane_step);
 }
 
 // Both batch forms (frames.hpp): the lengths first, then the period, over

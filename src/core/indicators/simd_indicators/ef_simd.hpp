@@ -60,18 +60,19 @@ struct Watched {
   static std::uint64_t span(const R<double>& s) { return s.period; }
 };
 
+struct Path : Watched<Lane> {
+  [[gnu::always_inline]] static std::array<double, 1> refresh(Lane<double>& after, const Lane<double>&,
+                                                              const std::array<const double*, 4>& at) {
+    return {ef::afresh(after.path, at[3], after.period)};
+  }
+};
+inline constexpr auto lane_step = [](auto& s, const auto& x) { return std::array{advance(s.path, x)}; };
+
 template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
-  struct Path : Watched<Lane> {
-    [[gnu::always_inline]] static std::array<double, 1> refresh(Lane<double>& after, const Lane<double>&,
-                                         const std::array<const double*, 4>& at) {
-      return {ef::afresh(after.path, at[3], after.period)};
-    }
-  };
   lane_walk::watched<Path, K, Lane>(taps<K>(inputs, period), lane_walk::lines_of<K, 1>(outputs), states,
-                                    lane_walk::run_of<K>(outputs),
-                                    [](auto& s, const auto& x) { return std::array{advance(s.path, x)}; });
+                                    lane_walk::run_of<K>(outputs), lane_step);
 }
 
 // What the two frames share once a lane's period count is known.

@@ -134,6 +134,24 @@ struct OuterWatch {
 // The bars a block's differences are kept for between the two walks.
 inline constexpr std::size_t kBlock = 2048;
 
+// The two walks' bars: the two weighted sums' difference, then its weighted
+// average.
+inline constexpr auto inner_step = [](auto& l, const auto& x) {
+  using T = std::remove_cvref_t<decltype(x[0])>;
+  const auto [a1, a2] = numeric::divide_pair(wma::cycle_sums(l.full, x[0], x[1], l.weight1), l.divisor1,
+                                             wma::cycle_sums(l.half, x[0], x[2], l.weight2), l.divisor2);
+  return std::array<T, 1>{numeric::fma(a2, numeric::splat<T>(2.0), -a1)};
+};
+inline constexpr auto outer_step = [](auto& l, const auto& x) {
+  using T = std::remove_cvref_t<decltype(x[0])>;
+  l.wss = numeric::fma(x[0], l.s, l.wss);
+  l.ss = l.ss + x[0];
+  const T output = l.wss / l.ds;
+  l.wss = l.wss - l.ss;
+  l.ss = l.ss - x[1];
+  return std::array<T, 1>{output};
+};
+
 // One run of K lanes. Lane j's input window holds period(j) values before its
 // run; constants(j) gives its hma::Constants<double>. A lane's ring keeps its
 // slots and positions as the one-series step would leave them from where they
@@ -194,22 +212,9 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
         out_lines[j] = {lines[j][0] + from};
       }
       lane_walk::watched<InnerWatch, K, Inner>(
-          in_taps, in_lines, std::span<Inner<double>* const, K>(inner_ptrs), len, [](auto& l, const auto& x) {
-            using T = std::remove_cvref_t<decltype(x[0])>;
-            const auto [a1, a2] = numeric::divide_pair(wma::cycle_sums(l.full, x[0], x[1], l.weight1), l.divisor1,
-                                                       wma::cycle_sums(l.half, x[0], x[2], l.weight2), l.divisor2);
-            return std::array<T, 1>{numeric::fma(a2, numeric::splat<T>(2.0), -a1)};
-          });
+          in_taps, in_lines, std::span<Inner<double>* const, K>(inner_ptrs), len, inner_step);
       lane_walk::watched<OuterWatch, K, Outer>(
-          out_taps, out_lines, std::span<Outer<double>* const, K>(outer_ptrs), len, [](auto& l, const auto& x) {
-            using T = std::remove_cvref_t<decltype(x[0])>;
-            l.wss = numeric::fma(x[0], l.s, l.wss);
-            l.ss = l.ss + x[0];
-            const T output = l.wss / l.ds;
-            l.wss = l.wss - l.ss;
-            l.ss = l.ss - x[1];
-            return std::array<T, 1>{output};
-          });
+          out_taps, out_lines, std::span<Outer<double>* const, K>(outer_ptrs), len, outer_step);
       last = len;
       if (from + len < bars)
         for (std::size_t j = 0; j < K; ++j) std::copy(d[j] + len - (slots[j] - 1), d[j] + len, diffs[j].data());

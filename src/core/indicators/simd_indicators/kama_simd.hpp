@@ -41,6 +41,12 @@ struct Watched : ef_simd::Watched<Lane> {
   }
 };
 
+inline constexpr auto lane_step = [](auto& s, const auto& x) {
+  const auto ratio = ef_simd::advance(s.sum, x);
+  s.kama = core::smooth(s.kama, ratio, x[0], s.span, s.slow);
+  return std::array{s.kama, ratio};
+};
+
 // Lines [kama, ef] per lane.
 template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
@@ -49,12 +55,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   // Two fused multiply-adds a bar: instructions wherever the processor has
   // them, not two library calls per lane around which the pair is spilled.
   fma_target::dispatch([&] {
-    const auto step = [](auto& s, const auto& x) {
-      const auto ratio = ef_simd::advance(s.sum, x);
-      s.kama = core::smooth(s.kama, ratio, x[0], s.span, s.slow);
-      return std::array{s.kama, ratio};
-    };
-    main_lines::choose<1>(lane_walk::lines_of<K, 2>(outputs), step, [&](const auto& selected, auto&& selected_step) {
+    main_lines::choose<1>(lane_walk::lines_of<K, 2>(outputs), lane_step, [&](const auto& selected, auto&& selected_step) {
       lane_walk::watched<Watched, K, Lane>(taps, selected, states, lane_walk::run_of<K>(outputs), selected_step);
     });
   });

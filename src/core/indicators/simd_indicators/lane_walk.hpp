@@ -281,6 +281,11 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
 //   static constexpr std::array<std::size_t, M> reads;
 // lanes of a pair all of whose taps named there point at the same values
 // (the option lanes of one series) then read their magnitudes once.
+//
+// The step is best a lambda at namespace scope (or a type of its own), not
+// one written in the kernel's function over K: the lanes' loops below depend
+// on the step's type and not on K, so they are then compiled once for every
+// lane count, not once per count.
 
 namespace watch_of {
 
@@ -595,10 +600,9 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
 // double): the bars between those its decisions name as `walk` runs them,
 // and at those the bar stepped and the lanes' windows taken afresh
 // (`careful`).
-template <class W, std::size_t G, template <class> class R, std::size_t K, std::size_t Taps, std::size_t Lines,
-          class Step>
-void group(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, R<double>* const* records,
-           const std::size_t* lanes, std::size_t run, Step& step, Shared& shared) {
+template <class W, std::size_t G, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
+void group(const std::array<const double*, Taps>* taps, const std::array<double*, Lines>* lines,
+           R<double>* const* records, const std::size_t* lanes, std::size_t run, Step& step, Shared& shared) {
   constexpr std::size_t N = watch_of::windows<W>();
   using T = Lanes<G>;
   R<T> s = gather<G, R>(records);
@@ -653,12 +657,12 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
   }
   if (pairs % 2 == 1) {
     --pairs;
-    detail::group<W, 1, R>(taps, lines, &states[paired[pairs]], &paired[pairs], run, step, shared);
+    detail::group<W, 1, R>(taps.data(), lines.data(), &states[paired[pairs]], &paired[pairs], run, step, shared);
   }
   if constexpr (K > 1) {
     for (std::size_t p = 0; p < pairs; p += 2) {
       R<double>* const records[2] = {states[paired[p]], states[paired[p + 1]]};
-      detail::group<W, 2, R>(taps, lines, records, &paired[p], run, step, shared);
+      detail::group<W, 2, R>(taps.data(), lines.data(), records, &paired[p], run, step, shared);
     }
   }
 }

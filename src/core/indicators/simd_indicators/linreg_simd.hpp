@@ -103,6 +103,9 @@ struct Watched {
   }
 };
 
+template <class L>
+inline constexpr auto lane_step = [](auto& s, const auto& x) { return L::template bar<true>(s, x[0], x[1], s.w, s.w1); };
+
 // One run of a group. Lane j's input window starts period(j) values before
 // its first bar: bar t reads position p + t and lets position t + 1 leave
 // (position 0 left before). An unselected line's cells are empty.
@@ -117,8 +120,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   // instruction where the build level has none.
   fma_target::dispatch([&] {
     lane_walk::watched<Watched<L>, K, RecordOf<typename L::RunningState>::template type>(
-        taps, lines, states, lane_walk::run_of<K>(outputs),
-        [](auto& s, const auto& x) { return L::template bar<true>(s, x[0], x[1], s.w, s.w1); });
+        taps, lines, states, lane_walk::run_of<K>(outputs), lane_step<L>);
   });
 }
 

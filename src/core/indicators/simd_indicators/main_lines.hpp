@@ -16,6 +16,21 @@
 
 namespace orvik::indicators::simd_indicators::main_lines {
 
+// A step returning the first Main of `step`'s lines. A type of its own, not
+// a lambda of `choose`'s: the walks instantiated for it are then shared by
+// every lane count.
+template <std::size_t Main, class Step>
+struct FirstLines {
+  const Step& step;
+  template <class S, class X>
+  [[gnu::always_inline]] auto operator()(S& s, const X& x) const {
+    const auto all = step(s, x);
+    std::array<std::remove_cvref_t<decltype(all[0])>, Main> v;
+    std::copy_n(all.begin(), Main, v.begin());
+    return v;
+  }
+};
+
 // Calls walk(lines, step), or walk(the first Main lines, step returning
 // only theirs) where no lane writes a line past them. `walk` is any walk
 // taking a line list and a step (lane_walk::walk, ema_simd::walk).
@@ -31,12 +46,7 @@ void choose(const lane_walk::LineList<K, Lines>& lines, Step&& step, Walk&& walk
   }
   lane_walk::LineList<K, Main> main;
   for (std::size_t j = 0; j < K; ++j) std::copy_n(lines[j].begin(), Main, main[j].begin());
-  walk(main, [&step](auto& s, const auto& x) {
-    const auto all = step(s, x);
-    std::array<std::remove_cvref_t<decltype(all[0])>, Main> v;
-    std::copy_n(all.begin(), Main, v.begin());
-    return v;
-  });
+  walk(main, FirstLines<Main, std::remove_cvref_t<Step>>{step});
 }
 
 // lane_walk::walk over the lines a call selected.

@@ -223,6 +223,13 @@ std::array<Lane<double>, K> records_of(typename F::State* const* states, const s
 
 // One block of `bars` bars of K lanes through the watched walk, lane j
 // reading taps[j], its values from out[j].
+template <class F>
+inline constexpr auto lane_step = [](auto& s, const auto& x) {
+  s.a = F::move(s.a, x[0], x[2]);
+  s.b = F::move(s.b, x[1], x[3]);
+  return std::array{value_of<F>(s, x)};
+};
+
 template <class F, std::size_t K>
 void walk(const lane_walk::TapList<K, 4 + F::kMarks>& taps, std::array<Lane<double>, K>& lanes, double* const* out,
           std::size_t from, std::size_t bars) {
@@ -233,11 +240,7 @@ void walk(const lane_walk::TapList<K, 4 + F::kMarks>& taps, std::array<Lane<doub
     lines[j] = {out[j] + from};
   }
   lane_walk::watched<Watched<F>, K, Lane>(taps, lines, std::span<Lane<double>* const, K>(records), bars,
-                                          [](auto& s, const auto& x) {
-                                            s.a = F::move(s.a, x[0], x[2]);
-                                            s.b = F::move(s.b, x[1], x[3]);
-                                            return std::array{value_of<F>(s, x)};
-                                          });
+                                          lane_step<F>);
 }
 
 // K lanes over `run` bars of `series` (the shared bars), lane j with period

@@ -53,6 +53,13 @@ struct Mean {
 };
 using Watched = WatchedSum<Mean>;
 
+// A lane's bar: the sum moved by the value entering and the value leaving.
+// At namespace scope, not in `run`, like every watched walk's step: one type
+// for every lane count, so the walks instantiated for it compile once.
+inline constexpr auto lane_step = [](auto& s, const auto& x) {
+  return std::array{indicators::sma::step(s.sum, x[0], x[1], s.multiplier)};
+};
+
 // Lane j's input windows hold period(j) values before its run.
 template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
@@ -61,9 +68,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     return in[0].data() + (i == 0 ? period(j) : 0);  // entering, leaving
   });
   lane_walk::watched<Watched, K, Lane>(taps, lane_walk::lines_of<K, 1>(outputs), states,
-                                       lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
-                                         return std::array{indicators::sma::step(s.sum, x[0], x[1], s.multiplier)};
-                                       });
+                                       lane_walk::run_of<K>(outputs), lane_step);
 }
 
 // What the shared frames use (period_window_frames.hpp).

@@ -33,6 +33,10 @@ struct Bands {
   }
 };
 
+inline constexpr auto lane_step = [](auto& s, const auto& x) {
+  return indicators::smaenvelope::step(s.sum, x[0], x[1], s.multiplier, s.factor);
+};
+
 // Lane j's input windows hold period(j) values before its run; the lines
 // are lower, middle, upper.
 template <std::size_t K, class Period>
@@ -42,9 +46,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     return in[0].data() + (i == 0 ? period(j) : 0);  // entering, leaving
   });
   lane_walk::watched<sma_simd::WatchedSum<Bands>, K, Lane>(
-      taps, lane_walk::lines_of<K, 3>(outputs), states, lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
-        return indicators::smaenvelope::step(s.sum, x[0], x[1], s.multiplier, s.factor);
-      });
+      taps, lane_walk::lines_of<K, 3>(outputs), states, lane_walk::run_of<K>(outputs), lane_step);
 }
 
 }  // namespace orvik::indicators::simd_indicators::smaenvelope_simd

@@ -164,6 +164,11 @@ struct Lines {
   }
 };
 
+inline constexpr auto lane_step = [](auto& s, const auto& x) {
+  const auto m = stddev_simd::moments(s, x[0], x[1]);
+  return line_values<std::remove_cvref_t<decltype(x[0])>>(m.deviation, m.mean);
+};
+
 // Lines [stddev, sma] per lane, the sums taken afresh as the frame seeds them.
 template <bool Rounded, std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
@@ -171,11 +176,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   still_before<K>(inputs, states, period);
   const auto taps = window_taps<K>(inputs, period);
   const std::size_t run = lane_walk::run_of<K>(outputs);
-  const auto step = [](auto& s, const auto& x) {
-    const auto m = stddev_simd::moments(s, x[0], x[1]);
-    return line_values<std::remove_cvref_t<decltype(x[0])>>(m.deviation, m.mean);
-  };
-  main_lines::choose<1>(lane_walk::lines_of<K, 2>(outputs), step, [&](const auto& lines, auto&& selected) {
+  main_lines::choose<1>(lane_walk::lines_of<K, 2>(outputs), lane_step, [&](const auto& lines, auto&& selected) {
     walk<Watched<Rounded, Lines>, K, Lane>(taps, lines, states, run, selected);
   });
 }

@@ -57,6 +57,30 @@ struct Watched {
   }
 };
 
+// A lane's bar with its sums kept; and for a run whose lanes may restart
+// theirs (a period below 3), each lane's own.
+inline constexpr auto full_step = [](auto& s, const auto& x) {
+  return std::array{core::step(s, x[0], x[1], x[2], x[3], s.multiplier)};
+};
+inline constexpr auto mixed_step = [](auto& s, const auto& x) {
+  if constexpr (std::is_same_v<std::remove_cvref_t<decltype(s.count)>, double>) {
+    if (s.count >= 3.0) return full_step(s, x);
+    return std::array{core::short_step(s, x[0], s.multiplier, s.count == 2.0)};
+  } else {
+    const auto long_mask = s.count >= decltype(s.count)::splat(3.0);
+    if (long_mask.all()) return full_step(s, x);
+    const auto two_mask = s.count == decltype(s.count)::splat(2.0);
+    if (!long_mask.any()) return std::array{core::short_step(s, x[0], s.multiplier, two_mask)};
+    auto a = s, b = s;
+    const auto kept = core::step(a, x[0], x[1], x[2], x[3], s.multiplier);
+    const auto restart = core::short_step(b, x[0], s.multiplier, two_mask);
+    s.weight_sum = select(long_mask, a.weight_sum, b.weight_sum);
+    s.lead_sum = select(long_mask, a.lead_sum, b.lead_sum);
+    s.trail_sum = select(long_mask, a.trail_sum, b.trail_sum);
+    return std::array{select(long_mask, kept, restart)};
+  }
+};
+
 // A run of a group. Lane j reads its window (p - 1 values before the run,
 // then one per bar) at its own offsets, `weights(j)`. A pair may mix periods
 // below 3, whose step restarts the sums, with longer ones: then both steps
@@ -77,33 +101,13 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     lane_walk::watched<Watched, K, Lane>(taps, lane_walk::lines_of<K, 1>(outputs), states,
                                          lane_walk::run_of<K>(outputs), step);
   };
-  const auto full = [](auto& s, const auto& x) {
-    return std::array{core::step(s, x[0], x[1], x[2], x[3], s.multiplier)};
-  };
   // Where every lane keeps its sums, the run takes the full step alone: a
   // choice made bar by bar leaves the loop's sums in memory for the other
   // branches, each bar storing and loading them.
   bool every_full = true;
   for (std::size_t j = 0; j < K; ++j) every_full = every_full && weights(j).period >= 3;
-  if (every_full) return walk(full);
-  walk([&](auto& s, const auto& x) {
-    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(s.count)>, double>) {
-      if (s.count >= 3.0) return full(s, x);
-      return std::array{core::short_step(s, x[0], s.multiplier, s.count == 2.0)};
-    } else {
-    const auto long_mask = s.count >= decltype(s.count)::splat(3.0);
-    if (long_mask.all()) return full(s, x);
-    const auto two_mask = s.count == decltype(s.count)::splat(2.0);
-    if (!long_mask.any()) return std::array{core::short_step(s, x[0], s.multiplier, two_mask)};
-    auto a = s, b = s;
-    const auto kept = core::step(a, x[0], x[1], x[2], x[3], s.multiplier);
-    const auto restart = core::short_step(b, x[0], s.multiplier, two_mask);
-    s.weight_sum = select(long_mask, a.weight_sum, b.weight_sum);
-    s.lead_sum = select(long_mask, a.lead_sum, b.lead_sum);
-    s.trail_sum = select(long_mask, a.trail_sum, b.trail_sum);
-    return std::array{select(long_mask, kept, restart)};
-    }
-  });
+  if (every_full) return walk(full_step);
+  walk(mixed_step);
 }
 
 // What the two frames share once a lane's weights are known.

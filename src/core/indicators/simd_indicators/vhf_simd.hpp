@@ -198,6 +198,12 @@ inline bool sums_stay_numbers(const double* x, std::size_t count, std::uint64_t 
   return within;
 }
 
+inline constexpr auto lane_step = [](auto& r, const auto& x) {
+  using T = std::remove_cvref_t<decltype(x[0])>;
+  r.sum = indicators::vhf::advance_sum(r.sum, x[0], x[1], x[2] - x[3]);
+  return std::array<T, 1>{indicators::vhf::value(x[5], x[4], r.sum)};
+};
+
 // One run of a lane group: lane j's period is period(j), its input window
 // holds period(j) + 1 values before the run, its line one cell per bar. The
 // extremes come as rows (extreme_rows.hpp), the sums walking the lanes over
@@ -223,11 +229,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
       start[j] = states[j]->sum;
       watches[j] = states[j]->watch;
     }
-    lane_walk::watched<Watched, K, Lane>(taps, extreme_rows::at(lines, c0), states, n, [](auto& r, const auto& x) {
-      using T = std::remove_cvref_t<decltype(x[0])>;
-      r.sum = indicators::vhf::advance_sum(r.sum, x[0], x[1], x[2] - x[3]);
-      return std::array<T, 1>{indicators::vhf::value(x[5], x[4], r.sum)};
-    });
+    lane_walk::watched<Watched, K, Lane>(taps, extreme_rows::at(lines, c0), states, n, lane_step);
     // A lane with a bar its running sum could not decide (NaN there): where
     // its running sums were numbers throughout (they start as one and take
     // in only finite changes), the one-series path would settle each such

@@ -101,6 +101,16 @@ inline Params params_of(const std::array<double, 3>& o) {
   return {{1.0 / static_cast<double>(s), 1.0 / static_cast<double>(l)}, {s, l}, o[2]};
 }
 
+inline constexpr auto lane_step = [](auto& s, const auto& x) {
+  core::Stillness<std::remove_cvref_t<decltype(x[0])>> still{s.still_last, s.still_same};
+  const auto flat = still.next(x[0], s.long_count);
+  s.still_last = still.last;
+  s.still_same = still.same;
+  const auto b = core::step(s, x[0], x[1], x[2], s.short_multiplier, s.long_multiplier, s.alpha, s.most,
+                            still.same >= s.short_count, flat);
+  return std::array{b.vidya, b.short_mean, b.long_mean, b.short_dev, b.long_dev};
+};
+
 // Lines [vidya, short_sma, long_sma, short_stddev, long_stddev] per lane;
 // lane j's window holds its long period of values before the run.
 template <std::size_t K, class ParamsOf>
@@ -121,17 +131,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto lines = lane_walk::lines_of<K, 5>(outputs);
   const std::size_t bars = lane_walk::run_of<K>(outputs);
   // Five fused multiply-adds a bar: instructions wherever the processor has them.
-  const auto step = [](auto& s, const auto& x) {
-    core::Stillness<std::remove_cvref_t<decltype(x[0])>> still{s.still_last, s.still_same};
-    const auto flat = still.next(x[0], s.long_count);
-    s.still_last = still.last;
-    s.still_same = still.same;
-    const auto b = core::step(s, x[0], x[1], x[2], s.short_multiplier, s.long_multiplier, s.alpha, s.most,
-                              still.same >= s.short_count, flat);
-    return std::array{b.vidya, b.short_mean, b.long_mean, b.short_dev, b.long_dev};
-  };
   fma_target::dispatch([&] {
-    main_lines::choose<1>(lines, step, [&](const auto& selected, auto&& selected_step) {
+    main_lines::choose<1>(lines, lane_step, [&](const auto& selected, auto&& selected_step) {
       lane_walk::watched<Watched, K, Lane>(taps, selected, states, bars, selected_step);
     });
   });

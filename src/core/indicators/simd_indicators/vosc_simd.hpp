@@ -92,6 +92,10 @@ inline vosc::IndicatorState state(const Periods& p, std::span<const double> volu
                                     s.inv_short, s.inv_long);
 }
 
+inline constexpr auto lane_step = [](auto& s, const auto& x) {
+  return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long);
+};
+
 // Lane j's volume window holds periods(j).long_count values before its run:
 // it reads the entering volume `long` values in, the short window's leaving
 // one `long − short` in and the long window's at the window's start. One
@@ -107,9 +111,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   });
   const auto lines = lane_walk::lines_of<K, 3>(outputs);
   const std::size_t bars = lane_walk::run_of<K>(outputs);
-  main_lines::watched<1, Watched, K, Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
-    return vosc::step(s.short_sum, s.long_sum, x[0], x[1], x[2], s.inv_short, s.inv_long);
-  });
+  main_lines::watched<1, Watched, K, Lane>(taps, lines, states, bars, lane_step);
 }
 
 // What the shared option-set frame uses (two_count_frames.hpp).

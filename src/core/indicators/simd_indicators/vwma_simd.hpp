@@ -54,6 +54,11 @@ struct Watched {
 // Lane j's close and volume windows hold period(j) bars before the run. One
 // pass, the plain average: a window left without a traded bar has its sums
 // taken afresh by the watch (exactly 0), as on the one-series path.
+inline constexpr auto lane_step = [](auto& s, const auto& x) {
+  core::move(s, x[0], x[1], x[2], x[3]);
+  return std::array{core::average(s)};
+};
+
 template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
@@ -63,10 +68,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   });
   const auto lines = lane_walk::lines_of<K, 1>(outputs);
   const std::size_t bars = lane_walk::run_of<K>(outputs);
-  lane_walk::watched<Watched, K, Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
-    core::move(s, x[0], x[1], x[2], x[3]);
-    return std::array{core::average(s)};
-  });
+  lane_walk::watched<Watched, K, Lane>(taps, lines, states, bars, lane_step);
 }
 
 // What the two frames share once a lane's period count is known.

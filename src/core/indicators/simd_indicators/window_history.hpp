@@ -217,6 +217,22 @@ struct OptionWatch {
 
 namespace detail {
 
+// A lane's bar: taps 0 .. H - 1 the entering values, then each window's
+// leaving ones.
+template <class W>
+inline constexpr auto lane_step = [](auto& s, const auto& x) {
+  constexpr std::size_t H = W::series, B = W::backs;
+  using T = std::remove_cvref_t<decltype(x[0])>;
+  std::array<T, H> e;
+  std::array<std::array<T, H>, B> leaving;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < H; ++i) {
+    e[i] = x[i];
+    for (std::size_t k = 0; k < B; ++k) leaving[k][i] = x[H * (k + 1) + i];
+  }
+  return W::move(s, e, leaving);
+};
+
 // Bars [from, from + n) of K lanes whose entries of the block stand at
 // entries[j] (series i at entries[j][i], the window before them in front):
 // each lane's sums moved by its own windows' leaving entries, watched.
@@ -238,17 +254,7 @@ void walk_block(const std::array<std::array<double*, W::series>, K>& entries, co
   }
   lane_walk::watched<OptionWatch<W>, K, OptionLane<W>::template Record>(
       taps, lines, std::span<typename OptionLane<W>::template Record<double>* const, K>(records), n,
-      [](auto& s, const auto& x) {
-        using T = std::remove_cvref_t<decltype(x[0])>;
-        std::array<T, H> e;
-        std::array<std::array<T, H>, B> leaving;
-#pragma GCC unroll 8
-        for (std::size_t i = 0; i < H; ++i) {
-          e[i] = x[i];
-          for (std::size_t k = 0; k < B; ++k) leaving[k][i] = x[H * (k + 1) + i];
-        }
-        return W::move(s, e, leaving);
-      });
+      lane_step<W>);
 }
 
 // Bars [from, from + n) of a lane's entries into its history's block, from

@@ -68,6 +68,11 @@ struct Watched {
   }
 };
 
+inline constexpr auto lane_step = [](auto& s, const auto& x) {
+  const auto average = wma::cycle_wma(s, x[0], x[1], s.divisor, s.weight);
+  return std::array{average, s.inv * s.sum};
+};
+
 // Output lines [wma, sma] per lane; lane j's input windows hold period(j)
 // values before its run.
 template <std::size_t K, class Period>
@@ -78,11 +83,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   });
   const std::size_t run = lane_walk::run_of<K>(outputs);
   main_lines::choose<1>(
-      lane_walk::lines_of<K, 2>(outputs),
-      [](auto& s, const auto& x) {
-        const auto average = wma::cycle_wma(s, x[0], x[1], s.divisor, s.weight);
-        return std::array{average, s.inv * s.sum};
-      },
+      lane_walk::lines_of<K, 2>(outputs), lane_step,
       [&](const auto& lines, auto&& step) { lane_walk::watched<Watched, K, Lane>(taps, lines, states, run, step); });
 }
 
