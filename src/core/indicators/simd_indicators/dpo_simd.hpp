@@ -48,6 +48,12 @@ struct Detrended {
   }
 };
 
+inline constexpr auto lane_step = [](auto& s, const auto& x) {
+  auto average = x[0];
+  const auto d = dpo::step(s.sum, x[0], x[1], x[2], s.multiplier, average);
+  return std::array{d, average};
+};
+
 // Lines [dpo, sma] per lane; `params(j)` is lane j's Params.
 template <std::size_t K, class ParamsOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
@@ -58,11 +64,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     return in[0].data() + at[i];
   });
   main_lines::watched<1, sma_simd::WatchedSum<Detrended>, K, Lane>(
-      taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
-        auto average = x[0];
-        const auto d = dpo::step(s.sum, x[0], x[1], x[2], s.multiplier, average);
-        return std::array{d, average};
-      });
+      taps, lane_walk::lines_of<K, 2>(outputs), states, lane_walk::run_of<K>(outputs), lane_step);
 }
 
 // Both batch forms (frames.hpp). Over assets the lengths are checked before

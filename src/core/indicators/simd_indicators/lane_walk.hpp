@@ -455,9 +455,9 @@ struct Decisions {
 // g's window k) take their sums afresh after it: stepped as the walk steps
 // it, then each such lane's sums taken afresh and its cells rewritten. Out of
 // line, the record in and out by value, so that the walk keeps it in
-// registers.
-template <class W, bool Every, std::size_t G, template <class> class R, std::size_t N, class Src, class Dst,
-          class Step>
+// registers; one bar, so it tests each line rather than being compiled
+// again for groups that write every line.
+template <class W, std::size_t G, template <class> class R, std::size_t N, class Src, class Dst, class Step>
 [[gnu::noinline, gnu::flatten]] R<Lanes<G>> careful(R<Lanes<G>> r, const Src src, const Dst dst,
                                                      R<double>* const* records, std::size_t t, unsigned fresh,
                                                      const Step& step) {
@@ -473,7 +473,7 @@ template <class W, bool Every, std::size_t G, template <class> class R, std::siz
   const std::array<T, Lines> v = step(r, x);
   for (std::size_t k = 0; k < Lines; ++k)
     for (std::size_t g = 0; g < G; ++g)
-      if (Every || dst[k][g] != nullptr) dst[k][g][t] = v[k].p[0][g];
+      if (dst[k][g] != nullptr) dst[k][g][t] = v[k].p[0][g];
   // The pair's records apart, copies of the lanes' own for what they keep
   // outside their fields.
   R<double> lanes[2] = {*records[0], *records[G - 1]}, before[2] = {*records[0], *records[G - 1]};
@@ -535,8 +535,7 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
   // Bars each taking some windows afresh (those summed afresh at every
   // bar, or the one bar after which a stretch's windows are): the step,
   // then the sums taken afresh, whose lines are the bar's.
-  const auto afresh = [&step]<bool Every, std::uint64_t Span>(
-                          std::bool_constant<Every>, std::integral_constant<std::uint64_t, Span>, R s,
+  const auto afresh = [&step]<std::uint64_t Span>(std::integral_constant<std::uint64_t, Span>, R s,
                           const std::array<const double*, Taps> src, const std::array<double*, Lines> dst,
                           const std::size_t from, const std::size_t to, const unsigned fresh) __attribute__((flatten)) {
     const auto bar = [&](std::size_t t) __attribute__((always_inline)) {
@@ -554,7 +553,7 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
       const auto v = watch_of::refresh<W>(s, prior, at, fresh);
 #pragma GCC unroll 16
       for (std::size_t k = 0; k < Lines; ++k)
-        if (Every || dst[k] != nullptr) dst[k][t] = v[k];
+        if (dst[k] != nullptr) dst[k][t] = v[k];
     };
     std::size_t t = from;
     if constexpr (Span != 0)
@@ -569,8 +568,7 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
   R s = *record;
   window_watch::Stretch r;
   const auto fresh_bars = [&](auto span, std::size_t from, std::size_t to, unsigned fresh) {
-    return every ? out_of_line(afresh, std::true_type{}, span, s, in, out, from, to, fresh)
-                 : out_of_line(afresh, std::false_type{}, span, s, in, out, from, to, fresh);
+    return out_of_line(afresh, span, s, in, out, from, to, fresh);
   };
   const std::integral_constant<std::uint64_t, 0> any_span;
   while (decisions.stretches.next(r)) {
@@ -595,17 +593,15 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
   decisions.keep(&record);
 }
 
-// A group of G lanes (a pair, or a lane alone over Lanes<1>), none with a
-// window summed afresh at every bar (`watched` runs those alone over
-// double): the bars between those its decisions name as `walk` runs them,
-// and at those the bar stepped and the lanes' windows taken afresh
-// (`careful`).
-template <class W, std::size_t G, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
+// A pair of lanes, neither with a window summed afresh at every bar
+// (`watched` runs those alone over double): the bars between those its
+// decisions name as `walk` runs them, and at those the bar stepped and the
+// lanes' windows taken afresh (`careful`).
+template <class W, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void group(const std::array<const double*, Taps>* taps, const std::array<double*, Lines>* lines,
            R<double>* const* records, const std::size_t* lanes, std::size_t run, Step& step, Shared& shared) {
-  constexpr std::size_t N = watch_of::windows<W>();
-  using T = Lanes<G>;
-  R<T> s = gather<G, R>(records);
+  constexpr std::size_t N = watch_of::windows<W>(), G = 2;
+  R<Lanes<G>> s = gather<G, R>(records);
   std::array<std::array<const double*, G>, Taps> in;
   std::array<std::array<double*, G>, Lines> out;
   std::array<std::array<const double*, Taps>, G> at;
@@ -620,15 +616,11 @@ void group(const std::array<const double*, Taps>* taps, const std::array<double*
     }
   }
   Decisions<W, G, N, Taps, R<double>> decisions(at, records, run, &shared);
-  const auto careful_at = [&](std::size_t t, unsigned fresh) __attribute__((always_inline)) {
-    s = every ? careful<W, true, G, R, N>(s, in, out, records, t, fresh, step)
-              : careful<W, false, G, R, N>(s, in, out, records, t, fresh, step);
-  };
   window_watch::Stretch r;
   while (decisions.stretches.next(r)) {
     ORVIK_ASSERT(r.every == 0, "a paired lane's window summed afresh at every bar");
     s = every ? pair_bars<true>(s, in, out, r.from, r.to, step) : pair_bars<false>(s, in, out, r.from, r.to, step);
-    if (r.fresh != 0) careful_at(r.to, r.fresh);
+    if (r.fresh != 0) s = careful<W, G, R, N>(s, in, out, records, r.to, r.fresh, step);
   }
   scatter<G, R>(s, records);
   decisions.keep(records);
@@ -637,9 +629,11 @@ void group(const std::array<const double*, Taps>* taps, const std::array<double*
 }  // namespace detail
 
 // Lanes whose windows are all decided ahead run in pairs, as `walk` runs
-// them, a lane left over alone; a lane with a window summed afresh at every
-// bar, and the lane of a group of one, runs over double, where the bar and
-// its sums taken afresh are one loop.
+// them; a lane with a window summed afresh at every bar, a lane left over
+// and the lane of a group of one run alone over double (a step rounds alike
+// over double and over lanes), where the bar and its sums taken afresh are
+// one loop. No group of one over Lanes<1>: it would be the same loops
+// compiled again.
 template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std::span<R<double>* const, K> states,
              std::size_t run, Step&& step) {
@@ -656,13 +650,13 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
     else paired[pairs++] = j;
   }
   if (pairs % 2 == 1) {
-    --pairs;
-    detail::group<W, 1, R>(taps.data(), lines.data(), &states[paired[pairs]], &paired[pairs], run, step, shared);
+    const std::size_t j = paired[--pairs];
+    detail::each_lane<W>(taps[j], lines[j], states[j], run, step, &shared);
   }
   if constexpr (K > 1) {
     for (std::size_t p = 0; p < pairs; p += 2) {
       R<double>* const records[2] = {states[paired[p]], states[paired[p + 1]]};
-      detail::group<W, 2, R>(taps.data(), lines.data(), records, &paired[p], run, step, shared);
+      detail::group<W>(taps.data(), lines.data(), records, &paired[p], run, step, shared);
     }
   }
 }
