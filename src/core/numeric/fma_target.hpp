@@ -75,4 +75,12 @@ inline void dispatch(Body&& body) {
   else baseline(body);
 }
 
+// Fn(a...) through dispatch. The body's type is then Fn's and the
+// arguments', not a lambda of the caller's: a caller compiled once per lane
+// count compiles the two bodies once.
+template <auto Fn, class... A>
+inline void dispatch_call(A&&... a) {
+  dispatch([&] { Fn(a...); });
+}
+
 }  // namespace orvik::numeric::fma_target

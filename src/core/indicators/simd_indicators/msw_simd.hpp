@@ -42,6 +42,7 @@
 #include "indicators/msw.hpp"
 #include "indicators/window_watch.hpp"
 #include "numeric/lane_math.hpp"
+#include "numeric/fma_target.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
@@ -335,19 +336,78 @@ template <std::size_t G, class Block>
   return c;
 }
 
+// A lane pair's pass over a run of an option-set group (lanes j .. j + G − 1
+// of it, their states at `states`): a block of msw::kBandBars bars at a
+// time, the block's bands lane by lane, then its slides, phases and sines.
+// Over G alone, not the group's K, and chosen at run time by the processor's
+// fused multiply-add here, not around the group: compiled once for every
+// group size.
+template <std::size_t G>
+void pair_pass(std::array<const double*, G> enter, const std::array<const double*, G> leave,
+               const std::array<std::array<double*, G>, 2> out, Reopen<G>& reopen,
+               std::array<msw::BandSource, G>& source, Lane<double>* const* states, std::size_t run,
+               lane_walk::detail::Shared& ranges) {
+  using T = Lanes<G>;
+  using msw::kBandBars;
+  alignas(32) std::array<double, 2 * kBandBars> flat{}, zero{};
+  const BandRows rows{flat.data(), zero.data()};
+  const auto at = [&](const std::array<const double*, G>& v, std::size_t t) { return pair_at<G>(v, t); };
+  Lane<T> s = lane_walk::gather<G, Lane>(states);
+  PairDecisions decisions(run);
+  for (std::size_t g = 0; g < G; ++g)
+    decisions.stretches.add(states[g]->watch, reopen.period[g], window_watch::Source::of_values(enter[g]),
+                            &ranges.of(enter[g], run));
+  for (std::size_t t0 = 0; t0 < run; t0 += kBandBars) {
+    const std::size_t n = std::min(kBandBars, run - t0);
+    with_bands<G>(source, t0, n, rows, [&](const auto& bands) {
+      std::size_t b = 0;
+      for (; b + kSlideBars <= n; b += kSlideBars) {
+        std::array<T, kSlideBars> rp, ip;
+        if (decisions.plain(t0 + b, kSlideBars)) [[likely]] {
+          for (std::size_t k = 0; k < kSlideBars; ++k) {
+            const std::size_t t = t0 + b + k;
+            slide(s, at(enter, t), at(leave, t));
+            reopen(s, enter, t, bands, b + k);
+            rp[k] = s.rp;
+            ip[k] = s.ip;
+          }
+        } else {
+          std::array<unsigned, kSlideBars> fresh;
+          for (std::size_t k = 0; k < kSlideBars; ++k) fresh[k] = decisions.fresh(t0 + b + k);
+          const Careful<G> c = careful<G>(s, fresh, enter, leave, t0 + b, kSlideBars, reopen, bands, b);
+          s = c.s;
+          rp = c.rp;
+          ip = c.ip;
+        }
+        for (std::size_t q = 0; q < kSlideBars / 2; ++q)
+          put_bars<G>(quad_outputs(quad_of<G>(rp[2 * q], rp[2 * q + 1]), quad_of<G>(ip[2 * q], ip[2 * q + 1]),
+                                   bands.quad(b + 2 * q)),
+                      out, t0 + b + 2 * q, 2);
+      }
+      for (; b < n; ++b) {
+        const std::size_t t = t0 + b;
+        const Careful<G> c = careful<G>(s, {decisions.fresh(t)}, enter, leave, t, 1, reopen, bands, b);
+        s = c.s;
+        const Bands<T> band = bands.at(b);
+        const std::array<T, 2> v = outputs(msw::phase<T>(s.rp, s.ip, band.flat, band.zero, LaneAtan{}));
+        for (std::size_t g = 0; g < G; ++g) {
+          out[0][g][t] = v[0][g];
+          out[1][g][t] = v[1][g];
+        }
+      }
+    });
+  }
+  lane_walk::scatter<G, Lane>(s, states);
+  for (std::size_t g = 0; g < G; ++g) states[g]->watch = decisions.watch(g);
+}
+
 // One run of an option-set group; lane j's input window holds period(j)
-// prices before the run. A pass takes a lane pair over the whole run, a
-// block of msw::kBandBars bars at a time: the block's bands lane by lane, then
-// its slides, phases and sines.
+// prices before the run. A pass takes a lane pair over the whole run.
 template <std::size_t K, class Period>
 void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> lines,
                road_train::LaneStates<Lane<double>, K> states, Period&& period) {
   constexpr std::size_t G = std::min<std::size_t>(K, lane_walk::kPass);
-  using T = Lanes<G>;
   const std::size_t run = lane_walk::run_of<K>(lines);
-  using msw::kBandBars;
-  alignas(32) std::array<double, 2 * kBandBars> flat{}, zero{};
-  const BandRows rows{flat.data(), zero.data()};
   // The option lanes of one series find each chunk's range once.
   lane_walk::detail::Shared ranges(K);
   for (std::size_t j = 0; j < K; j += G) {
@@ -362,54 +422,7 @@ void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> line
       out[1][g] = lines[j + g][1].data();
     }
     std::array<msw::BandSource, G> source = sources<G>(inputs, j, period);
-    const auto at = [&](const std::array<const double*, G>& v, std::size_t t) { return pair_at<G>(v, t); };
-    Lane<T> s = lane_walk::gather<G, Lane>(states.data() + j);
-    PairDecisions decisions(run);
-    for (std::size_t g = 0; g < G; ++g)
-      decisions.stretches.add(states[j + g]->watch, reopen.period[g], window_watch::Source::of_values(enter[g]),
-                              &ranges.of(enter[g], run));
-    for (std::size_t t0 = 0; t0 < run; t0 += kBandBars) {
-      const std::size_t n = std::min(kBandBars, run - t0);
-      with_bands<G>(source, t0, n, rows, [&](const auto& bands) {
-        std::size_t b = 0;
-        for (; b + kSlideBars <= n; b += kSlideBars) {
-          std::array<T, kSlideBars> rp, ip;
-          if (decisions.plain(t0 + b, kSlideBars)) [[likely]] {
-            for (std::size_t k = 0; k < kSlideBars; ++k) {
-              const std::size_t t = t0 + b + k;
-              slide(s, at(enter, t), at(leave, t));
-              reopen(s, enter, t, bands, b + k);
-              rp[k] = s.rp;
-              ip[k] = s.ip;
-            }
-          } else {
-            std::array<unsigned, kSlideBars> fresh;
-            for (std::size_t k = 0; k < kSlideBars; ++k) fresh[k] = decisions.fresh(t0 + b + k);
-            const Careful<G> c = careful<G>(s, fresh, enter, leave, t0 + b, kSlideBars, reopen, bands, b);
-            s = c.s;
-            rp = c.rp;
-            ip = c.ip;
-          }
-          for (std::size_t q = 0; q < kSlideBars / 2; ++q)
-            put_bars<G>(quad_outputs(quad_of<G>(rp[2 * q], rp[2 * q + 1]), quad_of<G>(ip[2 * q], ip[2 * q + 1]),
-                                     bands.quad(b + 2 * q)),
-                        out, t0 + b + 2 * q, 2);
-        }
-        for (; b < n; ++b) {
-          const std::size_t t = t0 + b;
-          const Careful<G> c = careful<G>(s, {decisions.fresh(t)}, enter, leave, t, 1, reopen, bands, b);
-          s = c.s;
-          const Bands<T> band = bands.at(b);
-          const std::array<T, 2> v = outputs(msw::phase<T>(s.rp, s.ip, band.flat, band.zero, LaneAtan{}));
-          for (std::size_t g = 0; g < G; ++g) {
-            out[0][g][t] = v[0][g];
-            out[1][g][t] = v[1][g];
-          }
-        }
-      });
-    }
-    lane_walk::scatter<G, Lane>(s, states.data() + j);
-    for (std::size_t g = 0; g < G; ++g) states[j + g]->watch = decisions.watch(g);
+    fma_target::dispatch_call<&pair_pass<G>>(enter, leave, out, reopen, source, states.data() + j, run, ranges);
   }
 }
 
@@ -458,35 +471,45 @@ inline void window_bars(const Lanes<G>* x, const Block& bands, std::size_t row, 
 // P prices before the run (the first of them never read) and the run's own.
 // A lane pair's prices are interleaved once per run, so that each step of a
 // bar's sum is one load.
+// A lane pair's pass over such a run, its prices a and b (the same for a
+// lane alone), each w long, interleaved into x. Over G alone, not the
+// group's K, and chosen at run time by the processor's fused multiply-add
+// here: compiled once for every group size.
+template <std::size_t G>
+void window_pair(const double* a, const double* b, std::size_t w, std::vector<Lanes<G>>& x,
+                 const std::array<std::array<double*, G>, 2> out, std::array<msw::BandSource, G>& source,
+                 const msw::Twiddles& t) {
+  const std::size_t run = w - t.cos.size();
+  // A block's bands, padded for the last quads' idle bars.
+  using msw::kBandBars;
+  alignas(32) std::array<double, 2 * (kBandBars + kBarsTogether)> flat{}, zero{};
+  const BandRows rows{flat.data(), zero.data()};
+  for (std::size_t i = 0; i < w; ++i) x[i] = Lanes<G>{{v2d{a[i], G == 2 ? b[i] : 0.0}}};
+  // Bar n's window is prices n + 1 .. n + P of each lane.
+  for (std::size_t t0 = 0; t0 < run; t0 += kBandBars) {
+    const std::size_t n = std::min(kBandBars, run - t0);
+    with_bands<G>(source, t0, n, rows, [&](const auto& bands) {
+      for (std::size_t b0 = 0; b0 < n; b0 += kBarsTogether)
+        window_bars<G>(x.data(), bands, b0, t0 + b0, std::min(kBarsTogether, n - b0), t, out);
+    });
+  }
+}
+
 template <std::size_t K>
 void window_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> lines, const msw::Twiddles& t) {
   constexpr std::size_t G = std::min<std::size_t>(K, lane_walk::kPass);
   const std::size_t p = t.cos.size();
   const std::size_t w = inputs[0][0].size();
   if (w <= p) return;
-  const std::size_t run = w - p;
   // Padded for the last quads' idle bars.
   std::vector<Lanes<G>> x(w + kBarsTogether - 1, Lanes<G>::zero());
-  // A block's bands, padded for the last quads' idle bars.
-  using msw::kBandBars;
-  alignas(32) std::array<double, 2 * (kBandBars + kBarsTogether)> flat{}, zero{};
-  const BandRows rows{flat.data(), zero.data()};
   for (std::size_t j = 0; j < K; j += G) {
     std::array<std::array<double*, G>, 2> out;
     for (std::size_t g = 0; g < G; ++g)
       for (std::size_t k = 0; k < 2; ++k) out[k][g] = lines[j + g][k].data();
     std::array<msw::BandSource, G> source = sources<G>(inputs, j, [&](std::size_t) { return p; });
-    const double* a = inputs[j][0].data();
-    const double* b = inputs[j + G - 1][0].data();
-    for (std::size_t i = 0; i < w; ++i) x[i] = Lanes<G>{{v2d{a[i], G == 2 ? b[i] : 0.0}}};
-    // Bar n's window is prices n + 1 .. n + P of each lane.
-    for (std::size_t t0 = 0; t0 < run; t0 += kBandBars) {
-      const std::size_t n = std::min(kBandBars, run - t0);
-      with_bands<G>(source, t0, n, rows, [&](const auto& bands) {
-        for (std::size_t b0 = 0; b0 < n; b0 += kBarsTogether)
-          window_bars<G>(x.data(), bands, b0, t0 + b0, std::min(kBarsTogether, n - b0), t, out);
-      });
-    }
+    fma_target::dispatch_call<&window_pair<G>>(inputs[j][0].data(), inputs[j + G - 1][0].data(), w, x, out, source,
+                                               t);
   }
 }
 
