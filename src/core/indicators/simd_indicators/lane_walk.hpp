@@ -151,6 +151,17 @@ struct SideBySide {
 
 namespace detail {
 
+// f(std::true_type{}) where every line is written (each store then made
+// without a test), else f(std::false_type{}). A walk of one line writes it
+// in every lane (the main line, whose cells are the run), so it compiles
+// the first alone.
+template <std::size_t Lines, class F>
+[[gnu::always_inline]] inline decltype(auto) with_every(bool every, F&& f) {
+  if constexpr (Lines == 1) return f(std::true_type{});
+  else if (every) return f(std::true_type{});
+  else return f(std::false_type{});
+}
+
 // Bars t and t + 1 of a pair of lanes as the walks take them: one 16-byte
 // load holds a lane's two bars, two shuffles turn two lanes' loads into a
 // pair per bar, and the same back for the stores.
@@ -247,7 +258,7 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
         every = every && out[k][g] != nullptr;
       }
     }
-    s = every ? detail::pair_bars<true>(s, in, out, 0, run, step) : detail::pair_bars<false>(s, in, out, 0, run, step);
+    s = detail::with_every<Lines>(every, [&](auto all) { return detail::pair_bars<decltype(all)::value>(s, in, out, 0, run, step); });
     scatter<G, R>(s, states.data() + j);
   }
 }
@@ -584,8 +595,7 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
         s = fresh_bars(any_span, r.from, r.to, r.every);
       }
     } else {
-      s = every ? out_of_line(bars, std::true_type{}, s, in, out, r.from, r.to)
-                : out_of_line(bars, std::false_type{}, s, in, out, r.from, r.to);
+      s = with_every<Lines>(every, [&](auto all) { return out_of_line(bars, all, s, in, out, r.from, r.to); });
     }
     if (r.fresh != 0) s = fresh_bars(any_span, r.to, r.to + 1, r.fresh);
   }
@@ -619,7 +629,7 @@ void group(const std::array<const double*, Taps>* taps, const std::array<double*
   window_watch::Stretch r;
   while (decisions.stretches.next(r)) {
     ORVIK_ASSERT(r.every == 0, "a paired lane's window summed afresh at every bar");
-    s = every ? pair_bars<true>(s, in, out, r.from, r.to, step) : pair_bars<false>(s, in, out, r.from, r.to, step);
+    s = with_every<Lines>(every, [&](auto all) { return pair_bars<decltype(all)::value>(s, in, out, r.from, r.to, step); });
     if (r.fresh != 0) s = careful<W, G, R, N>(s, in, out, records, r.to, r.fresh, step);
   }
   scatter<G, R>(s, records);
@@ -683,10 +693,9 @@ void walk_each(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, st
     const std::array<const double*, Taps> in = taps[j];
     const std::array<double*, Lines> out = lines[j];
     // The store of every line, or a null test per line and bar: decided once.
-    if (std::ranges::none_of(out, [](const double* o) { return o == nullptr; }))
-      *states[j] = detail::lane_bars<true>(*states[j], in, out, 0, run, step);
-    else
-      *states[j] = detail::lane_bars<false>(*states[j], in, out, 0, run, step);
+    const bool every = std::ranges::none_of(out, [](const double* o) { return o == nullptr; });
+    *states[j] = detail::with_every<Lines>(
+        every, [&](auto all) { return detail::lane_bars<decltype(all)::value>(*states[j], in, out, 0, run, step); });
   }
 }
 

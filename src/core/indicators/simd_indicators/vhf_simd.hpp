@@ -104,6 +104,21 @@ struct SimdState : extreme_states::RangeState<K> {
 // 14 (extreme_lanes::rescan_of).
 inline constexpr std::uint64_t kStraightUpTo = 14;
 
+// Sets `bit` in fresh[t] for each of the `len` bars from `bar` after which a
+// lane's sums are taken afresh. Out of line (`track` flattens what it
+// calls), so that the decision's loops compile once, not once per lane
+// count.
+[[gnu::noinline]] inline void mark_fresh(window_watch::Watch& watch, std::uint64_t period, const double* bar, std::size_t len,
+                       std::uint32_t* fresh, std::uint32_t bit) {
+  window_watch::run(
+      0u, watch, period, len, [=](std::int64_t i) { return change_watch::magnitude(bar[i], bar[i - 1]); },
+      [](unsigned none, std::size_t, std::size_t) { return none; },
+      [&](unsigned none, std::size_t t) {
+        fresh[t] |= bit;
+        return none;
+      });
+}
+
 // One run of K filter states stepped together: lane l's period is
 // period(l) (its input window holds period(l) + 1 values before the run),
 // its window rescanned by single values up to a period of kStraightUpTo
@@ -145,18 +160,8 @@ template <std::size_t K, bool Shared, class Period>
   const auto decide = [&](std::size_t from) {
     const std::size_t len = std::min(kAhead, run - from);
     std::fill_n(fresh.begin(), len, 0u);
-    for (std::size_t l = 0; l < K; ++l) {
-      const double* const bar = at[l] + from;
-      const std::uint32_t bit = std::uint32_t{1} << l;
-      window_watch::run(
-          0u, states[l]->watch, periods[l], len,
-          [=](std::int64_t i) { return change_watch::magnitude(bar[i], bar[i - 1]); },
-          [](unsigned none, std::size_t, std::size_t) { return none; },
-          [&](unsigned none, std::size_t t) {
-            fresh[t] |= bit;
-            return none;
-          });
-    }
+    for (std::size_t l = 0; l < K; ++l)
+      mark_fresh(states[l]->watch, periods[l], at[l] + from, len, fresh.data(), std::uint32_t{1} << l);
   };
   SimdState<K> s = SimdState<K>::make(states);
   for (std::size_t w = 0; w < run; ++w) {
