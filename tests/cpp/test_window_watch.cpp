@@ -214,36 +214,54 @@ TEST(WindowWatch, SavedFormIsCheckedWhenRead) {
 }
 
 // The one-series way in: the loop runs every bar once, in order, plainly
-// between the bars the decision hands it, and those one at a time with the
-// windows it names.
+// between the bars the decision hands it, and those with the windows it
+// names: one at a time, or, where the loop takes them so, as stretches.
 TEST(WindowWatch, RunHandsTheLoopEveryBarOnce) {
   std::mt19937_64 rng(11);
   for (int kind = 0; kind < kKinds; ++kind) {
     const std::array<Vec, 2> m = {magnitudes(rng, 2000, kind), magnitudes(rng, 2000, kind)};
     const std::array<std::size_t, 2> spans = {14, 3};
     const std::size_t first = 14, n = 2000 - first;
-    std::array<ww::Watch, 2> w;
-    for (std::size_t k = 0; k < 2; ++k)
-      w[k] = ww::seeded(spans[k], [&](std::int64_t j) { return m[k][first - spans[k] + static_cast<std::size_t>(j)]; });
-    std::array<std::vector<bool>, 2> fresh;
-    fresh.fill(std::vector<bool>(m[0].size(), false));
-    const std::size_t ran = ww::run<2>(
-        std::size_t{0}, {&w[0], &w[1]}, {spans[0], spans[1]}, n,
-        [&](std::size_t k, std::int64_t i) { return m[k][first + static_cast<std::size_t>(i)]; },
-        [&](std::size_t s, std::size_t from, std::size_t to) {
-          EXPECT_EQ(from, s);
-          return to;
-        },
-        [&](std::size_t s, std::size_t t, unsigned f) {
-          EXPECT_EQ(t, s);
-          for (std::size_t k = 0; k < 2; ++k) fresh[k][first + t] = ((f >> k) & 1u) != 0;
-          return s + 1;
-        });
-    EXPECT_EQ(ran, n);
-    for (std::size_t k = 0; k < 2; ++k) {
-      std::vector<bool> want = brute_force({m[k].begin() + static_cast<std::ptrdiff_t>(first - spans[k]), m[k].end()}, spans[k]);
-      want.insert(want.begin(), first - spans[k], false);
-      EXPECT_EQ(fresh[k], want) << "kind " << kind << ", window " << k;
+    for (const bool stretches : {false, true}) {
+      std::array<ww::Watch, 2> w;
+      for (std::size_t k = 0; k < 2; ++k)
+        w[k] = ww::seeded(spans[k],
+                          [&](std::int64_t j) { return m[k][first - spans[k] + static_cast<std::size_t>(j)]; });
+      std::array<std::vector<bool>, 2> fresh;
+      fresh.fill(std::vector<bool>(m[0].size(), false));
+      std::size_t handed = 0;  // stretches of more than one bar
+      const auto one = [&](std::size_t s, std::size_t t, unsigned f) {
+        EXPECT_EQ(t, s);
+        for (std::size_t k = 0; k < 2; ++k) fresh[k][first + t] = ((f >> k) & 1u) != 0;
+        return s + 1;
+      };
+      const auto several = [&](std::size_t s, std::size_t from, std::size_t to, unsigned f) {
+        EXPECT_EQ(from, s);
+        handed += to - from > 1 ? 1 : 0;
+        for (std::size_t t = from; t < to; ++t) s = one(s, t, f);
+        return s;
+      };
+      const auto magnitude = [&](std::size_t k, std::int64_t i) { return m[k][first + static_cast<std::size_t>(i)]; };
+      const auto plain = [&](std::size_t s, std::size_t from, std::size_t to) {
+        EXPECT_EQ(from, s);
+        return to;
+      };
+      const std::size_t ran =
+          stretches ? ww::run<2>(std::size_t{0}, {&w[0], &w[1]}, {spans[0], spans[1]}, n, magnitude, plain,
+                                 ww::Careful{one, several})
+                    : ww::run<2>(std::size_t{0}, {&w[0], &w[1]}, {spans[0], spans[1]}, n, magnitude, plain, one);
+      EXPECT_EQ(ran, n);
+      // The window of three is summed afresh at every bar: handed over in
+      // stretches, until a NaN stops it.
+      if (stretches && !std::isnan(w[1].peak)) {
+        EXPECT_GT(handed, 0u) << "kind " << kind;
+      }
+      for (std::size_t k = 0; k < 2; ++k) {
+        std::vector<bool> want =
+            brute_force({m[k].begin() + static_cast<std::ptrdiff_t>(first - spans[k]), m[k].end()}, spans[k]);
+        want.insert(want.begin(), first - spans[k], false);
+        EXPECT_EQ(fresh[k], want) << "kind " << kind << ", window " << k << (stretches ? ", in stretches" : "");
+      }
     }
   }
 }

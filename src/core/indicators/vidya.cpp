@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common.hpp"
+#include "fault.hpp"
 #include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::vidya {
@@ -120,8 +121,9 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
     State r;
     stillness::Count still;
   };
-  // Bars [from, to).
-  const auto pass = []<bool Optional>(State r, stillness::Count still, const double* x, const Lines& lines,
+  // Bars [from, to); the short window's sums taken afresh after every bar
+  // where ShortAfresh, as `careful` takes them, its bars still in pairs.
+  const auto pass = []<bool Optional, bool ShortAfresh>(State r, stillness::Count still, const double* x, const Lines& lines,
                                       const std::uint64_t s, const std::uint64_t l, const double m_s,
                                       const double m_l, const double alpha, const double most,
                                       const std::size_t from, const std::size_t to) {
@@ -139,15 +141,25 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
               most2 = Two::splat(most);
     namespace pairs = numeric::lane_pairs;
     std::size_t i = from;
+    // The short window after bar i: moved, or its own sums.
+    const auto short_after = [&](std::size_t i, double v) __attribute__((always_inline)) {
+      if constexpr (ShortAfresh) {
+        const stddev::State f = stddev::State::rounded_sums({x + l + i - s + 1, s});
+        r.short_state.sum = f.sum;
+        r.short_state.sum_sq = f.sum_sq;
+      } else {
+        stddev::slide(r.short_state, v, x[l + i - s]);
+      }
+    };
     for (; i + 2 <= to; i += 2) {
       const double v0 = x[l + i], v1 = x[l + i + 1];
-      stddev::slide(r.short_state, v0, x[l + i - s]);
+      short_after(i, v0);
       stddev::slide(r.long_state, v0, x[i]);
       const double short_sum = r.short_state.sum, short_sq = r.short_state.sum_sq;
       const double long_sum = r.long_state.sum, long_sq = r.long_state.sum_sq;
       const bool flat0 = still.next(v0, l);
       const bool short_flat0 = still.same >= s;
-      stddev::slide(r.short_state, v1, x[l + i + 1 - s]);
+      short_after(i + 1, v1);
       stddev::slide(r.long_state, v1, x[i + 1]);
       const bool flat1 = still.next(v1, l);
       const bool short_flat1 = still.same >= s;
@@ -169,6 +181,8 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
         if (long_dev_line != nullptr) long_dev.store(long_dev_line + i);
       }
     }
+    // A stretch taking the short window afresh is handed over in pairs of bars.
+    ORVIK_ASSERT(!ShortAfresh || i == to, "an odd bar for the pairs that take the short window afresh");
     for (; i < to; ++i) {
       const double v = x[l + i];
       const bool flat = still.next(v, l);
@@ -230,13 +244,27 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
           // The plain stretches are a function of their own, compiled once:
           // they choose their instructions themselves.
           numeric::fma_target::dispatch([&] {
-            c = pass.template operator()<Optional>(c.r, c.still, x, out, s, l, m_s, m_l, alpha, most, from, to);
+            c = pass.template operator()<Optional, false>(c.r, c.still, x, out, s, l, m_s, m_l, alpha, most, from,
+                                                          to);
           });
           return c;
         },
-        [&](Carry c, std::size_t i, unsigned fresh) {
-          return careful.template operator()<Optional>(c, x, out, s, l, m_s, m_l, alpha, most, i, fresh);
-        });
+        window_watch::Careful{
+            [&](Carry c, std::size_t i, unsigned fresh) {
+              return careful.template operator()<Optional>(c, x, out, s, l, m_s, m_l, alpha, most, i, fresh);
+            },
+            // A short window of three or fewer values is summed afresh at
+            // every bar: those bars in pairs, as the plain pass takes them,
+            // so that their roots and divisions share instructions.
+            [&](Carry c, std::size_t from, std::size_t to, unsigned fresh) {
+              std::size_t pairs_end = fresh == 1u ? from + (to - from) / 2 * 2 : from;
+              if (pairs_end > from)
+                c = pass.template operator()<Optional, true>(c.r, c.still, x, out, s, l, m_s, m_l, alpha, most,
+                                                             from, pairs_end);
+              for (std::size_t i = pairs_end; i < to; ++i)
+                c = careful.template operator()<Optional>(c, x, out, s, l, m_s, m_l, alpha, most, i, fresh);
+              return c;
+            }});
     st.short_state = {c.r.short_state.sum, c.r.short_state.sum_sq, watches[0]};
     st.long_state = {c.r.long_state.sum, c.r.long_state.sum_sq, watches[1]};
     st.prev_vidya = c.r.prev_vidya;

@@ -338,10 +338,23 @@ class Stretches {
 //     values, an array of N `Values` (bar i's at values[i]);
 //   plain(s, from, to) -> s: bars [from, to) as the loop always ran them;
 //   careful(s, t, fresh) -> s: bar t, the sums of window k taken afresh
-//     from the window after it where bit k of `fresh` is set.
+//     from the window after it where bit k of `fresh` is set; where it can
+//     also take bars [from, to) at once, careful(s, from, to, fresh) -> s,
+//     each bar so, the stretches of bars that all take a window afresh (a
+//     window of three or fewer values) run through that, for a loop that
+//     gains by taking its bars together.
 // The sums go in and out by value: a loop whose sums are reachable through
 // a reference keeps them in memory, every store of an output possibly
 // aliasing them.
+// A careful of both forms, from one callable for a bar and one for a
+// stretch of bars.
+template <class... F>
+struct Careful : F... {
+  using F::operator()...;
+};
+template <class... F>
+Careful(F...) -> Careful<F...>;
+
 namespace detail {
 
 // A stretch of a loop's plain bars, a function of its own: inlined into
@@ -359,8 +372,12 @@ template <class S, class Plain>
 // are taken afresh), out of line for the same reasons.
 template <class S, class Careful>
 [[gnu::noinline, gnu::flatten]] S every_stretch(Careful careful, S s, std::size_t from, std::size_t to, unsigned every) {
-  for (std::size_t t = from; t < to; ++t) s = careful(s, t, every);
-  return s;
+  if constexpr (std::is_invocable_r_v<S, Careful&, S, std::size_t, std::size_t, unsigned>) {
+    return careful(s, from, to, every);
+  } else {
+    for (std::size_t t = from; t < to; ++t) s = careful(s, t, every);
+    return s;
+  }
 }
 
 // Window K's magnitudes, as a Source reads them: K known where the loop
