@@ -98,11 +98,13 @@ void run(State& state, std::span<const double> window, std::uint64_t period, std
           return r;
         });
     // The ring's part of a bar: the difference pushed, the oldest leaving
-    // the outer sum.
-    const auto bar = [=](OuterSums& r, std::size_t i) __attribute__((always_inline)) {
+    // the outer sum; its output where asked (a bar whose sums are taken
+    // afresh has its output from them, and its division would be kept:
+    // the output's store may alias the ring).
+    const auto bar = [=]<bool Output = true>(OuterSums& r, std::size_t i) __attribute__((always_inline)) {
       r.wss = r.wss + d[i] * c.s;
       r.ss = r.ss + d[i];
-      o[i] = r.wss / c.ds;
+      if constexpr (Output) o[i] = r.wss / c.ds;
       r.wss = r.wss - r.ss;
       vals[r.index] = d[i];
       if (++r.index == s) r.index = 0;
@@ -115,7 +117,7 @@ void run(State& state, std::span<const double> window, std::uint64_t period, std
           return r;
         },
         [=](OuterSums r, std::size_t i) {
-          bar(r, i);
+          bar.template operator()<false>(r, i);
           o[i] = outer_afresh(vals, s, r.index, c, r.wss, r.ss);
           return r;
         });
