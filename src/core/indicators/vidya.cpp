@@ -123,10 +123,11 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
   };
   // Bars [from, to); the short window's sums taken afresh after every bar
   // where ShortAfresh, as `careful` takes them, its bars still in pairs.
-  const auto pass = []<bool Optional, bool ShortAfresh>(State r, stillness::Count still, const double* x, const Lines& lines,
-                                      const std::uint64_t s, const std::uint64_t l, const double m_s,
-                                      const double m_l, const double alpha, const double most,
-                                      const std::size_t from, const std::size_t to) {
+  const auto pass = []<bool Optional, bool ShortAfresh>(State r, stillness::Count still, const double* x,
+                                                        const Lines& lines, const std::uint64_t s,
+                                                        const std::uint64_t l, const double m_s, const double m_l,
+                                                        const double alpha, const double most,
+                                                        const std::size_t from, const std::size_t to) {
     double* const vidya = lines[0].data();
     double* const short_mean = lines[1].empty() ? nullptr : lines[1].data();
     double* const long_mean = lines[2].empty() ? nullptr : lines[2].data();
@@ -255,12 +256,16 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
             },
             // A short window of three or fewer values is summed afresh at
             // every bar: those bars in pairs, as the plain pass takes them,
-            // so that their roots and divisions share instructions.
+            // so that their roots and divisions share instructions, and out
+            // of line as the plain stretches are, choosing their
+            // instructions themselves.
             [&](Carry c, std::size_t from, std::size_t to, unsigned fresh) {
-              std::size_t pairs_end = fresh == 1u ? from + (to - from) / 2 * 2 : from;
+              const std::size_t pairs_end = fresh == 1u ? from + (to - from) / 2 * 2 : from;
               if (pairs_end > from)
-                c = pass.template operator()<Optional, true>(c.r, c.still, x, out, s, l, m_s, m_l, alpha, most,
-                                                             from, pairs_end);
+                numeric::fma_target::dispatch([&] {
+                  c = pass.template operator()<Optional, true>(c.r, c.still, x, out, s, l, m_s, m_l, alpha, most,
+                                                               from, pairs_end);
+                });
               for (std::size_t i = pairs_end; i < to; ++i)
                 c = careful.template operator()<Optional>(c, x, out, s, l, m_s, m_l, alpha, most, i, fresh);
               return c;

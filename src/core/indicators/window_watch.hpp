@@ -331,6 +331,15 @@ class Stretches {
 // the one before. Called after each bar's move.
 [[gnu::always_inline]] inline void apart(double& a, double& b) { asm("" : "+x"(a), "+x"(b)); }
 
+// A loop's careful bar of both forms for `run` (below): one callable for a
+// bar and one for a stretch of bars.
+template <class... F>
+struct Careful : F... {
+  using F::operator()...;
+};
+template <class... F>
+Careful(F...) -> Careful<F...>;
+
 // The one way a one-series loop takes the rule: bars [0, n) of a loop whose
 // sums, carried in `s`, slide over N windows (watches[k], of span spans[k]):
 //   magnitude(k, i) -> double: what bar i takes into window k's sums, for
@@ -346,15 +355,6 @@ class Stretches {
 // The sums go in and out by value: a loop whose sums are reachable through
 // a reference keeps them in memory, every store of an output possibly
 // aliasing them.
-// A careful of both forms, from one callable for a bar and one for a
-// stretch of bars.
-template <class... F>
-struct Careful : F... {
-  using F::operator()...;
-};
-template <class... F>
-Careful(F...) -> Careful<F...>;
-
 namespace detail {
 
 // A stretch of a loop's plain bars, a function of its own: inlined into

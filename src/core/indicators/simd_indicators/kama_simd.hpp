@@ -55,9 +55,11 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   // Two fused multiply-adds a bar: instructions wherever the processor has
   // them, not two library calls per lane around which the pair is spilled.
   fma_target::dispatch([&] {
-    main_lines::choose<1>(lane_walk::lines_of<K, 2>(outputs), lane_step, [&](const auto& selected, auto&& selected_step) {
-      lane_walk::watched<Watched, K, Lane>(taps, selected, states, lane_walk::run_of<K>(outputs), selected_step);
-    });
+    main_lines::choose<1>(lane_walk::lines_of<K, 2>(outputs), lane_step,
+                          [&](const auto& selected, auto&& selected_step) {
+                            lane_walk::watched<Watched, K, Lane>(taps, selected, states,
+                                                                 lane_walk::run_of<K>(outputs), selected_step);
+                          });
   });
 }
 

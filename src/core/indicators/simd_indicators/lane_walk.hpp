@@ -258,7 +258,8 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
         every = every && out[k][g] != nullptr;
       }
     }
-    s = detail::with_every<Lines>(every, [&](auto all) { return detail::pair_bars<decltype(all)::value>(s, in, out, 0, run, step); });
+    s = detail::with_every<Lines>(
+        every, [&](auto all) { return detail::pair_bars<decltype(all)::value>(s, in, out, 0, run, step); });
     scatter<G, R>(s, states.data() + j);
   }
 }
@@ -462,24 +463,22 @@ struct Decisions {
   }
 };
 
-// Bar t of a group of G lanes whose windows in `fresh` (bit g * N + k: lane
-// g's window k) take their sums afresh after it: stepped as the walk steps
-// it, then each such lane's sums taken afresh and its cells rewritten. Out of
+// Bar t of a pair of lanes whose windows in `fresh` (bit g * N + k: lane g's
+// window k) take their sums afresh after it: stepped as the walk steps it,
+// then each such lane's sums taken afresh and its cells rewritten. Out of
 // line, the record in and out by value, so that the walk keeps it in
 // registers; one bar, so it tests each line rather than being compiled
-// again for groups that write every line.
-template <class W, std::size_t G, template <class> class R, std::size_t N, class Src, class Dst, class Step>
-[[gnu::noinline, gnu::flatten]] R<Lanes<G>> careful(R<Lanes<G>> r, const Src src, const Dst dst,
+// again for pairs that write every line.
+template <class W, template <class> class R, std::size_t N, class Src, class Dst, class Step>
+[[gnu::noinline, gnu::flatten]] R<Lanes<2>> careful(R<Lanes<2>> r, const Src src, const Dst dst,
                                                      R<double>* const* records, std::size_t t, unsigned fresh,
                                                      const Step& step) {
+  constexpr std::size_t G = 2;
   using T = Lanes<G>;
   constexpr std::size_t Taps = std::tuple_size_v<Src>, Lines = std::tuple_size_v<Dst>;
   std::array<T, Taps> x;
 #pragma GCC unroll 16
-  for (std::size_t i = 0; i < Taps; ++i) {
-    if constexpr (G == 1) x[i] = T::splat(src[i][0][t]);
-    else x[i].p[0] = v2d{src[i][0][t], src[i][1][t]};
-  }
+  for (std::size_t i = 0; i < Taps; ++i) x[i].p[0] = v2d{src[i][0][t], src[i][1][t]};
   const R<T> prior = r;
   const std::array<T, Lines> v = step(r, x);
   for (std::size_t k = 0; k < Lines; ++k)
@@ -487,9 +486,9 @@ template <class W, std::size_t G, template <class> class R, std::size_t N, class
       if (dst[k][g] != nullptr) dst[k][g][t] = v[k].p[0][g];
   // The pair's records apart, copies of the lanes' own for what they keep
   // outside their fields.
-  R<double> lanes[2] = {*records[0], *records[G - 1]}, before[2] = {*records[0], *records[G - 1]};
-  R<double>* const parts[2] = {&lanes[0], &lanes[G - 1]};
-  R<double>* const prior_parts[2] = {&before[0], &before[G - 1]};
+  R<double> lanes[2] = {*records[0], *records[1]}, before[2] = {*records[0], *records[1]};
+  R<double>* const parts[2] = {&lanes[0], &lanes[1]};
+  R<double>* const prior_parts[2] = {&before[0], &before[1]};
   scatter<G, R>(r, parts);
   R<T> prior_copy = prior;
   scatter<G, R>(prior_copy, prior_parts);
@@ -629,8 +628,9 @@ void group(const std::array<const double*, Taps>* taps, const std::array<double*
   window_watch::Stretch r;
   while (decisions.stretches.next(r)) {
     ORVIK_ASSERT(r.every == 0, "a paired lane's window summed afresh at every bar");
-    s = with_every<Lines>(every, [&](auto all) { return pair_bars<decltype(all)::value>(s, in, out, r.from, r.to, step); });
-    if (r.fresh != 0) s = careful<W, G, R, N>(s, in, out, records, r.to, r.fresh, step);
+    s = with_every<Lines>(
+        every, [&](auto all) { return pair_bars<decltype(all)::value>(s, in, out, r.from, r.to, step); });
+    if (r.fresh != 0) s = careful<W, R, N>(s, in, out, records, r.to, r.fresh, step);
   }
   scatter<G, R>(s, records);
   decisions.keep(records);

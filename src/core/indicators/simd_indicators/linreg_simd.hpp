@@ -104,7 +104,9 @@ struct Watched {
 };
 
 template <class L>
-inline constexpr auto lane_step = [](auto& s, const auto& x) { return L::template bar<true>(s, x[0], x[1], s.w, s.w1); };
+inline constexpr auto lane_step = [](auto& s, const auto& x) {
+  return L::template bar<true>(s, x[0], x[1], s.w, s.w1);
+};
 
 // One run of a group. Lane j's input window starts period(j) values before
 // its first bar: bar t reads position p + t and lets position t + 1 leave

@@ -343,7 +343,7 @@ template <std::size_t G, class Block>
 // fused multiply-add here, not around the group: compiled once for every
 // group size.
 template <std::size_t G>
-void pair_pass(std::array<const double*, G> enter, const std::array<const double*, G> leave,
+void pair_pass(const std::array<const double*, G> enter, const std::array<const double*, G> leave,
                const std::array<std::array<double*, G>, 2> out, Reopen<G>& reopen,
                std::array<msw::BandSource, G>& source, Lane<double>* const* states, std::size_t run,
                lane_walk::detail::Shared& ranges) {
@@ -467,14 +467,10 @@ inline void window_bars(const Lanes<G>* x, const Block& bands, std::size_t row, 
   for (std::size_t q = 0; q < Q && 2 * q < count; ++q) put_bars<G>(v[q], out, first + 2 * q, count - 2 * q);
 }
 
-// One run of an asset group under one period: every lane's window holds the
-// P prices before the run (the first of them never read) and the run's own.
-// A lane pair's prices are interleaved once per run, so that each step of a
-// bar's sum is one load.
-// A lane pair's pass over such a run, its prices a and b (the same for a
-// lane alone), each w long, interleaved into x. Over G alone, not the
-// group's K, and chosen at run time by the processor's fused multiply-add
-// here: compiled once for every group size.
+// A lane pair's pass over a run of an asset group (window_run, below), its
+// prices a and b (the same for a lane alone), each w long, interleaved into
+// x. Over G alone, not the group's K, and chosen at run time by the
+// processor's fused multiply-add here: compiled once for every group size.
 template <std::size_t G>
 void window_pair(const double* a, const double* b, std::size_t w, std::vector<Lanes<G>>& x,
                  const std::array<std::array<double*, G>, 2> out, std::array<msw::BandSource, G>& source,
@@ -495,6 +491,10 @@ void window_pair(const double* a, const double* b, std::size_t w, std::vector<La
   }
 }
 
+// One run of an asset group under one period: every lane's window holds the
+// P prices before the run (the first of them never read) and the run's own.
+// A lane pair's prices are interleaved once per run, so that each step of a
+// bar's sum is one load.
 template <std::size_t K>
 void window_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> lines, const msw::Twiddles& t) {
   constexpr std::size_t G = std::min<std::size_t>(K, lane_walk::kPass);

@@ -108,8 +108,8 @@ inline constexpr std::uint64_t kStraightUpTo = 14;
 // lane's sums are taken afresh. Out of line (`track` flattens what it
 // calls), so that the decision's loops compile once, not once per lane
 // count.
-[[gnu::noinline]] inline void mark_fresh(window_watch::Watch& watch, std::uint64_t period, const double* bar, std::size_t len,
-                       std::uint32_t* fresh, std::uint32_t bit) {
+[[gnu::noinline]] inline void mark_fresh(window_watch::Watch& watch, std::uint64_t period, const double* bar,
+                                         std::size_t len, std::uint32_t* fresh, std::uint32_t bit) {
   window_watch::run(
       0u, watch, period, len, [=](std::int64_t i) { return change_watch::magnitude(bar[i], bar[i - 1]); },
       [](unsigned none, std::size_t, std::size_t) { return none; },
