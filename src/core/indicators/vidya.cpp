@@ -105,10 +105,7 @@ std::array<std::size_t, 5> lengths(std::uint64_t s, std::uint64_t l, std::size_t
           indicator_types::selected(flags, 3) ? long_cells : 0};
 }
 
-namespace {
-
-// Bars `window`[l ...] with the bar's cells from index 0 of each line. The
-// state, the stillness count, the pointers and the factors go by value, as
+// The state, the stillness count, the pointers and the factors go by value, as
 // parameters (a closure's captures live in memory): through references every
 // output store might alias them, and the sums would make a round trip through
 // memory on every bar. Whether any optional line is written is decided once.
@@ -281,6 +278,8 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
     else lines.template operator()<false>();
   });
 }
+
+namespace {
 
 // `line` from cell `from`, or empty when not selected.
 std::span<double> from(indicator_types::Line& line, std::size_t from) {

@@ -120,6 +120,13 @@ struct State {
   ORVIK_JSON_RECORD(State, short_state, long_state, prev_vidya)
 };
 
+// Bars `window`[l ...] from the state after the bar before them, each bar's
+// cells from index 0 of each line. The lanes run a lane through it where its
+// short window is summed afresh at every bar: it takes those bars two at a
+// time, where a lane's step takes them one by one and then sums them again.
+void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64_t l, double m_s, double m_l,
+         double alpha, const Lines& out);
+
 struct IndicatorState {
   State state;
   std::vector<double> real;  // the last `long` inputs, oldest first

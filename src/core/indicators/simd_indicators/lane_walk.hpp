@@ -292,7 +292,14 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
 // window. A description may name the taps its magnitude reads,
 //   static constexpr std::array<std::size_t, M> reads;
 // lanes of a pair all of whose taps named there point at the same values
-// (the option lanes of one series) then read their magnitudes once.
+// (the option lanes of one series) then read their magnitudes once. And it
+// may run a lane with a window summed afresh at every bar by a loop of its
+// own, where that loop takes such bars faster than the step and the refresh
+// one by one (the one-series loop, pairing them):
+//   static void alone(R<double>& record, const std::array<const double*, Taps>& at,
+//                     const std::array<double*, Lines>& lines, std::size_t run);
+//     the run's bars from the record, the taps and lines at the first bar
+//     (a line null where not written), the record left after the last bar.
 //
 // The step is best a lambda at namespace scope (or a type of its own), not
 // one written in the kernel's function over K: the lanes' loops below depend
@@ -372,6 +379,12 @@ concept Watches = reads_taps<W, Taps>() &&
   requires std::tuple_size_v<decltype(watch_of::refresh<W>(r, c, at, 1u))> >= Lines;
   { watch_of::watch<W>(r, 0) } -> std::same_as<window_watch::Watch&>;
 };
+
+// Whether W runs a lane with a window summed afresh at every bar by a loop of
+// its own (`alone`, above).
+template <class W, class R, std::size_t Taps, std::size_t Lines>
+concept RunsAlone = requires(R& r, const std::array<const double*, Taps>& at, const std::array<double*, Lines>& out,
+                             std::size_t run) { W::alone(r, at, out, run); };
 
 namespace detail {
 
@@ -642,7 +655,8 @@ void group(const std::array<const double*, Taps>* taps, const std::array<double*
 // them; a lane with a window summed afresh at every bar, a lane left over
 // and the lane of a group of one run alone over double (a step rounds alike
 // over double and over lanes), where the bar and its sums taken afresh are
-// one loop. No group of one over Lanes<1>: it would be the same loops
+// one loop (or the description's own, `alone`, for a window summed afresh
+// at every bar). No group of one over Lanes<1>: it would be the same loops
 // compiled again.
 template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std::span<R<double>* const, K> states,
@@ -654,9 +668,15 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
   std::array<std::size_t, K> paired;
   std::size_t pairs = 0;
   for (std::size_t j = 0; j < K; ++j) {
-    bool afresh = K == 1;
-    for (std::size_t k = 0; k < N; ++k) afresh = afresh || watch_of::span<W>(*states[j], k) <= window_watch::kShort;
-    if (afresh) detail::each_lane<W>(taps[j], lines[j], states[j], run, step, &shared);
+    bool every_bar = false;
+    for (std::size_t k = 0; k < N; ++k)
+      every_bar = every_bar || watch_of::span<W>(*states[j], k) <= window_watch::kShort;
+    if constexpr (RunsAlone<W, R<double>, Taps, Lines>)
+      if (every_bar) {
+        W::alone(*states[j], taps[j], lines[j], run);
+        continue;
+      }
+    if (every_bar || K == 1) detail::each_lane<W>(taps[j], lines[j], states[j], run, step, &shared);
     else paired[pairs++] = j;
   }
   if (pairs % 2 == 1) {

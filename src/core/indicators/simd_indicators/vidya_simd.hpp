@@ -86,6 +86,24 @@ struct Watched {
                                     before.prev_vidya);
     return {after.prev_vidya, sh.mean, lo.mean, short_dev, long_dev};
   }
+  // A short window summed afresh at every bar: the one-series loop, whose
+  // values the lane's step gives bit for bit.
+  template <std::size_t Lines>
+  static void alone(Lane<double>& lane, const std::array<const double*, 3>& at,
+                    const std::array<double*, Lines>& lines, std::size_t run) {
+    const std::uint64_t s = span(lane, 0), l = span(lane, 1);
+    core::State st{{lane.short_state.sum, lane.short_state.sum_sq, lane.watches[0]},
+                   {lane.long_state.sum, lane.long_state.sum_sq, lane.watches[1]},
+                   lane.prev_vidya};
+    core::Lines out{};
+    for (std::size_t k = 0; k < Lines; ++k)
+      if (lines[k] != nullptr) out[k] = {lines[k], run};
+    core::run(st, {at[0] - l, l + run}, s, l, lane.short_multiplier, lane.long_multiplier, lane.alpha, out);
+    lane.short_state = {st.short_state.sum, st.short_state.sum_sq};
+    lane.long_state = {st.long_state.sum, st.long_state.sum_sq};
+    lane.watches = {st.short_state.watch, st.long_state.watch};
+    lane.prev_vidya = st.prev_vidya;
+  }
 };
 
 // One lane's options, precomputed once per call.
