@@ -380,6 +380,20 @@ template <class S, class Careful>
   }
 }
 
+// The careful bar of one window, and its stretch form where it has one, as
+// `run` over N windows calls them: with the mask of the windows to take
+// afresh, which for one window says nothing.
+template <class S, class Careful>
+struct OneWindow {
+  Careful careful;
+  S operator()(S s, std::size_t t, unsigned) const { return careful(s, t); }
+  S operator()(S s, std::size_t from, std::size_t to, unsigned) const
+    requires std::is_invocable_r_v<S, const Careful&, S, std::size_t, std::size_t>
+  {
+    return careful(s, from, to);
+  }
+};
+
 // Window K's magnitudes, as a Source reads them: K known where the loop
 // that fills them is compiled, so that a magnitude that tests which window
 // it is for loses the test, and the fill is one plain loop.
@@ -426,7 +440,8 @@ S run(S s, const std::array<Watch*, N>& watches, const std::array<std::uint64_t,
   }
 }
 
-// One window: magnitude(i) (or Values), careful(s, t).
+// One window: magnitude(i) (or Values), careful(s, t), or a Careful of that
+// and its stretch form, careful(s, from, to).
 template <class S, class Magnitude, class Plain, class Careful>
   requires(std::is_invocable_r_v<double, const Magnitude&, std::int64_t> || std::is_same_v<Magnitude, Values>) &&
           std::is_invocable_r_v<S, Plain&, S, std::size_t, std::size_t> &&
@@ -434,7 +449,7 @@ template <class S, class Magnitude, class Plain, class Careful>
 S run(S s, Watch& watch, std::uint64_t span, std::size_t n, const Magnitude& magnitude, Plain&& plain,
       Careful&& careful) {
   // The loop's closure by value, as the stretches take it.
-  const auto one = [careful = careful](S sums, std::size_t t, unsigned) { return careful(sums, t); };
+  const detail::OneWindow<S, std::remove_cvref_t<Careful>> one{careful};
   if constexpr (std::is_same_v<Magnitude, Values>) {
     return run<1>(s, std::array<Watch*, 1>{&watch}, std::array<std::uint64_t, 1>{span}, n,
                   std::array<Values, 1>{magnitude}, plain, one);
