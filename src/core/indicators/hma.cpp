@@ -43,40 +43,15 @@ inline double difference_magnitude(double d) {
 // them in: few enough that they stay in the cache between the two loops.
 constexpr std::size_t kStretch = 2048;
 
-// Bars [a, b), the outer sums of each taken afresh (a window of three or
-// fewer differences, or the one bar after which a window is): each bar's
-// window read where its differences stand, s - 1 of them in front of bar
-// 0, as outer_afresh reads them from the ring; the ring then holds the
-// last s, and the last bar leaves the sums as the ring has them. Its bars
-// have no sums to carry from one to the next, so that
-// their divisions overlap. The window's length is known to the loop where
-// it is short.
-OuterSums outer_stretch(OuterSums r, const double* d, double* o, double* vals, std::uint64_t s,
-                        const Constants<double>& c, std::size_t a, std::size_t b) {
-  const auto bars = [&]<std::uint64_t S>(std::integral_constant<std::uint64_t, S>) {
-    const std::uint64_t span = S == 0 ? s : S;
-    // Two bars at a time, a lane each, as outer_sums takes each alone.
-    using Two = numeric::Lanes<2>;
-    std::size_t i = a;
-    for (; i + 2 < b; i += 2) {
-      Two w = Two::zero(), sum = Two::zero();
-      for (std::uint64_t k = 0; k < span; ++k) {
-        const Two v = Two::load(d + i + k - (span - 1));
-        w = w + v * c.s;
-        sum = sum + v;
-        if (k + 1 < span) w = w - sum;
-      }
-      (w / c.ds).store(o + i);
-    }
-    for (; i + 1 < b; ++i)
-      o[i] = outer_sums([&](std::uint64_t k) { return d[i + k - (span - 1)]; }, span, c).output;
-  };
-  switch (s) {
-    case 1: bars(std::integral_constant<std::uint64_t, 1>{}); break;
-    case 2: bars(std::integral_constant<std::uint64_t, 2>{}); break;
-    case 3: bars(std::integral_constant<std::uint64_t, 3>{}); break;
-    default: bars(std::integral_constant<std::uint64_t, 0>{});
-  }
+// Bars [a, b), the outer sums of each taken afresh: each bar's window read
+// where its differences stand, s - 1 of them in front of bar 0, as
+// outer_afresh reads them from the ring; the ring then holds the last s.
+OuterSums outer_bars(OuterSums r, const double* d, double* o, double* vals, std::uint64_t s,
+                     const Constants<double>& c, std::size_t a, std::size_t b) {
+  const double* const oldest = d - (s - 1);
+  const Outer last = outer_stretch(oldest, s, c, o, a, b);
+  r.wss = last.wss;
+  r.ss = last.sum - oldest[b - 1];
   // The ring's slots turn with every bar, the ones overwritten later too.
   const std::size_t kept = std::min<std::size_t>(s, b - a);
   r.index = (r.index + (b - a - kept)) % s;
@@ -84,7 +59,6 @@ OuterSums outer_stretch(OuterSums r, const double* d, double* o, double* vals, s
     vals[r.index] = d[i];
     if (++r.index == s) r.index = 0;
   }
-  o[b - 1] = outer_afresh(vals, s, r.index, c, r.wss, r.ss);
   return r;
 }
 
@@ -167,7 +141,7 @@ void run(State& state, std::span<const double> window, std::uint64_t period, std
                                 return r;
                               },
                               [=](OuterSums r, std::size_t a, std::size_t b) {
-                                return outer_stretch(r, d, o, vals, s, c, a, b);
+                                return outer_bars(r, d, o, vals, s, c, a, b);
                               }});
     std::copy(d + bars - (s - 1), d + bars, diffs.data());
   }
@@ -179,6 +153,36 @@ void run(State& state, std::span<const double> window, std::uint64_t period, std
   state.sumsqrt = outer.ss;
   ring.resume_at(outer.index);
   ring.count = std::min<std::uint64_t>(s, ring.count + n);
+}
+
+Outer outer_stretch(const double* oldest, std::uint64_t s, const Constants<double>& c, double* o, std::size_t from,
+                    std::size_t to) {
+  const auto bars = [&]<std::uint64_t S>(std::integral_constant<std::uint64_t, S>) {
+    const std::uint64_t span = S == 0 ? s : S;
+    using Two = numeric::Lanes<2>;
+    std::size_t i = from;
+    for (; i + 2 < to; i += 2) {
+      Two w = Two::zero(), sum = Two::zero();
+      for (std::uint64_t k = 0; k < span; ++k) {
+        const Two v = Two::load(oldest + i + k);
+        w = w + v * c.s;
+        sum = sum + v;
+        if (k + 1 < span) w = w - sum;
+      }
+      (w / c.ds).store(o + i);
+    }
+    for (; i + 1 < to; ++i) o[i] = outer_sums([&](std::uint64_t k) { return oldest[i + k]; }, span, c).output;
+  };
+  // The window's length known to the loop where it is short.
+  switch (s) {
+    case 1: bars(std::integral_constant<std::uint64_t, 1>{}); break;
+    case 2: bars(std::integral_constant<std::uint64_t, 2>{}); break;
+    case 3: bars(std::integral_constant<std::uint64_t, 3>{}); break;
+    default: bars(std::integral_constant<std::uint64_t, 0>{});
+  }
+  const Outer last = outer_sums([&](std::uint64_t k) { return oldest[to - 1 + k]; }, s, c);
+  o[to - 1] = last.output;
+  return last;
 }
 
 Multipliers multipliers(std::uint64_t period) {

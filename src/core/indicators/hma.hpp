@@ -144,6 +144,14 @@ inline Outer outer_sums(Value&& value, std::uint64_t s, const Constants<double>&
   return {output, w, sum};
 }
 
+// Bars [from, to), the outer sums of each taken afresh (a window of three or
+// fewer differences, or the one bar after which a window is): bar i's
+// window the s differences from oldest[i], its output o[i]. Returns the last
+// bar's sums. Its bars have no sums to carry from one to the next, so they
+// go two at a time, a lane each, their divisions in one instruction.
+Outer outer_stretch(const double* oldest, std::uint64_t s, const Constants<double>& c, double* o, std::size_t from,
+                    std::size_t to);
+
 // outer_sums over the ring `vals` of s slots whose oldest is at `oldest`,
 // the sums left as the one-series loop keeps them between bars (the oldest
 // difference out of `ss`). Returns the output.

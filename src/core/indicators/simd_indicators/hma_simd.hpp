@@ -129,6 +129,17 @@ struct OuterWatch {
     after.ss = o.sum - oldest[0];
     return {o.output};
   }
+  // A stretch of a window of three or fewer differences, as the one-series
+  // loop takes it.
+  template <class R, std::size_t Lines>
+  static R stretch(R r, const std::array<const double*, 2>& at, const std::array<double*, Lines>& lines,
+                   std::size_t from, std::size_t to, unsigned) {
+    const hma::Constants<double> c{r.s, r.ds, 0.0, 0.0, 0.0, 0.0};
+    const hma::Outer last = hma::outer_stretch(at[1], r.slots, c, lines[0], from, to);
+    r.wss = last.wss;
+    r.ss = last.sum - at[1][to - 1];
+    return r;
+  }
 };
 
 // The bars a block's differences are kept for between the two walks.
