@@ -248,7 +248,7 @@ TEST(WindowWatch, RunHandsTheLoopEveryBarOnce) {
       };
       const std::size_t ran =
           stretches ? ww::run<2>(std::size_t{0}, {&w[0], &w[1]}, {spans[0], spans[1]}, n, magnitude, plain,
-                                 ww::Careful{one, several})
+                                 several)
                     : ww::run<2>(std::size_t{0}, {&w[0], &w[1]}, {spans[0], spans[1]}, n, magnitude, plain, one);
       EXPECT_EQ(ran, n);
       // The window of three is summed afresh at every bar: handed over in

@@ -44,8 +44,10 @@ inline double difference_magnitude(double d) {
 constexpr std::size_t kStretch = 2048;
 
 // Bars [a, b), the outer sums of each taken afresh: each bar's window read
-// where its differences stand, s - 1 of them in front of bar 0, as
-// outer_afresh reads them from the ring; the ring then holds the last s.
+// where its differences stand, s - 1 of them in front of bar 0 (the ring's
+// newest), oldest first as the ring holds them; the ring then holds the
+// last s, and the sums are left as the loop keeps them between bars (the
+// oldest difference out of `ss`).
 OuterSums outer_bars(OuterSums r, const double* d, double* o, double* vals, std::uint64_t s,
                      const Constants<double>& c, std::size_t a, std::size_t b) {
   const double* const oldest = d - (s - 1);
@@ -117,13 +119,11 @@ void run(State& state, std::span<const double> window, std::uint64_t period, std
           return r;
         });
     // The ring's part of a bar: the difference pushed, the oldest leaving
-    // the outer sum; its output where asked (a bar whose sums are taken
-    // afresh has its output from them, and its division would be kept:
-    // the output's store may alias the ring).
-    const auto bar = [=]<bool Output = true>(OuterSums& r, std::size_t i) __attribute__((always_inline)) {
+    // the outer sum.
+    const auto bar = [=](OuterSums& r, std::size_t i) __attribute__((always_inline)) {
       r.wss = r.wss + d[i] * c.s;
       r.ss = r.ss + d[i];
-      if constexpr (Output) o[i] = r.wss / c.ds;
+      o[i] = r.wss / c.ds;
       r.wss = r.wss - r.ss;
       vals[r.index] = d[i];
       if (++r.index == s) r.index = 0;
@@ -135,14 +135,7 @@ void run(State& state, std::span<const double> window, std::uint64_t period, std
           for (std::size_t i = a; i < b; ++i) bar(r, i);
           return r;
         },
-        window_watch::Careful{[=](OuterSums r, std::size_t i) {
-                                bar.template operator()<false>(r, i);
-                                o[i] = outer_afresh(vals, s, r.index, c, r.wss, r.ss);
-                                return r;
-                              },
-                              [=](OuterSums r, std::size_t a, std::size_t b) {
-                                return outer_bars(r, d, o, vals, s, c, a, b);
-                              }});
+        [=](OuterSums r, std::size_t a, std::size_t b) { return outer_bars(r, d, o, vals, s, c, a, b); });
     std::copy(d + bars - (s - 1), d + bars, diffs.data());
   }
   state.state1.sum = inner.full.sum;

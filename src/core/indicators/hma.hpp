@@ -152,22 +152,6 @@ inline Outer outer_sums(Value&& value, std::uint64_t s, const Constants<double>&
 Outer outer_stretch(const double* oldest, std::uint64_t s, const Constants<double>& c, double* o, std::size_t from,
                     std::size_t to);
 
-// outer_sums over the ring `vals` of s slots whose oldest is at `oldest`,
-// the sums left as the one-series loop keeps them between bars (the oldest
-// difference out of `ss`). Returns the output.
-inline double outer_afresh(const double* vals, std::uint64_t s, std::uint64_t oldest, const Constants<double>& c,
-                           double& wss, double& ss) {
-  const Outer o = outer_sums(
-      [=](std::uint64_t k) {
-        const std::uint64_t j = oldest + k;
-        return vals[j >= s ? j - s : j];
-      },
-      s, c);
-  wss = o.wss;
-  ss = o.sum - vals[oldest];
-  return o.output;
-}
-
 struct IndicatorState {
   State state;
   Multipliers multipliers{};

@@ -247,26 +247,22 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
           });
           return c;
         },
-        window_watch::Careful{
-            [&](Carry c, std::size_t i, unsigned fresh) {
-              return careful.template operator()<Optional>(c, x, out, s, l, m_s, m_l, alpha, most, i, fresh);
-            },
-            // A short window of three or fewer values is summed afresh at
-            // every bar: those bars in pairs, as the plain pass takes them,
-            // so that their roots and divisions share instructions, and out
-            // of line as the plain stretches are, choosing their
-            // instructions themselves.
-            [&](Carry c, std::size_t from, std::size_t to, unsigned fresh) {
-              const std::size_t pairs_end = fresh == 1u ? from + (to - from) / 2 * 2 : from;
-              if (pairs_end > from)
-                numeric::fma_target::dispatch([&] {
-                  c = pass.template operator()<Optional, true>(c.r, c.still, x, out, s, l, m_s, m_l, alpha, most,
-                                                               from, pairs_end);
-                });
-              for (std::size_t i = pairs_end; i < to; ++i)
-                c = careful.template operator()<Optional>(c, x, out, s, l, m_s, m_l, alpha, most, i, fresh);
-              return c;
-            }});
+        // Bars taking some windows afresh, a stretch at a time. A short
+        // window of three or fewer values is summed afresh at every bar:
+        // those bars in pairs, as the plain pass takes them, so that their
+        // roots and divisions share instructions, and out of line as the
+        // plain stretches are, choosing their instructions themselves.
+        [&](Carry c, std::size_t from, std::size_t to, unsigned fresh) {
+          const std::size_t pairs_end = fresh == 1u ? from + (to - from) / 2 * 2 : from;
+          if (pairs_end > from)
+            numeric::fma_target::dispatch([&] {
+              c = pass.template operator()<Optional, true>(c.r, c.still, x, out, s, l, m_s, m_l, alpha, most, from,
+                                                           pairs_end);
+            });
+          for (std::size_t i = pairs_end; i < to; ++i)
+            c = careful.template operator()<Optional>(c, x, out, s, l, m_s, m_l, alpha, most, i, fresh);
+          return c;
+        });
     st.short_state = {c.r.short_state.sum, c.r.short_state.sum_sq, watches[0]};
     st.long_state = {c.r.long_state.sum, c.r.long_state.sum_sq, watches[1]};
     st.prev_vidya = c.r.prev_vidya;

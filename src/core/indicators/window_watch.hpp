@@ -331,15 +331,6 @@ class Stretches {
 // the one before. Called after each bar's move.
 [[gnu::always_inline]] inline void apart(double& a, double& b) { asm("" : "+x"(a), "+x"(b)); }
 
-// A loop's careful bar of both forms for `run` (below): one callable for a
-// bar and one for a stretch of bars.
-template <class... F>
-struct Careful : F... {
-  using F::operator()...;
-};
-template <class... F>
-Careful(F...) -> Careful<F...>;
-
 // The one way a one-series loop takes the rule: bars [0, n) of a loop whose
 // sums, carried in `s`, slide over N windows (watches[k], of span spans[k]):
 //   magnitude(k, i) -> double: what bar i takes into window k's sums, for
@@ -347,11 +338,10 @@ Careful(F...) -> Careful<F...>;
 //     values, an array of N `Values` (bar i's at values[i]);
 //   plain(s, from, to) -> s: bars [from, to) as the loop always ran them;
 //   careful(s, t, fresh) -> s: bar t, the sums of window k taken afresh
-//     from the window after it where bit k of `fresh` is set; where it can
-//     also take bars [from, to) at once, careful(s, from, to, fresh) -> s,
-//     each bar so, the stretches of bars that all take a window afresh (a
-//     window of three or fewer values) run through that, for a loop that
-//     gains by taking its bars together.
+//     from the window after it where bit k of `fresh` is set; or, for a loop
+//     that gains by taking such bars together (a window of three or fewer
+//     values is taken afresh at every bar), careful(s, from, to, fresh) ->
+//     s, bars [from, to) each so.
 // The sums go in and out by value: a loop whose sums are reachable through
 // a reference keeps them in memory, every store of an output possibly
 // aliasing them.
@@ -380,13 +370,17 @@ template <class S, class Careful>
   }
 }
 
-// The careful bar of one window, and its stretch form where it has one, as
-// `run` over N windows calls them: with the mask of the windows to take
-// afresh, which for one window says nothing.
+// The careful bar of one window, or its stretch form, as `run` over N
+// windows calls it: with the mask of the windows to take afresh, which for
+// one window says nothing.
 template <class S, class Careful>
 struct OneWindow {
   Careful careful;
-  S operator()(S s, std::size_t t, unsigned) const { return careful(s, t); }
+  S operator()(S s, std::size_t t, unsigned) const
+    requires std::is_invocable_r_v<S, const Careful&, S, std::size_t>
+  {
+    return careful(s, t);
+  }
   S operator()(S s, std::size_t from, std::size_t to, unsigned) const
     requires std::is_invocable_r_v<S, const Careful&, S, std::size_t, std::size_t>
   {
@@ -423,7 +417,8 @@ template <std::size_t N, class S, class Magnitude, class Plain, class Careful>
   requires(std::is_invocable_r_v<double, const Magnitude&, std::size_t, std::int64_t> ||
            std::is_same_v<Magnitude, std::array<Values, N>>) &&
           std::is_invocable_r_v<S, Plain&, S, std::size_t, std::size_t> &&
-          std::is_invocable_r_v<S, Careful&, S, std::size_t, unsigned>
+          (std::is_invocable_r_v<S, Careful&, S, std::size_t, unsigned> ||
+           std::is_invocable_r_v<S, Careful&, S, std::size_t, std::size_t, unsigned>)
 S run(S s, const std::array<Watch*, N>& watches, const std::array<std::uint64_t, N>& spans, std::size_t n,
       const Magnitude& magnitude, Plain&& plain, Careful&& careful) {
   static_assert(N >= 1 && N <= Stretches::kMost);
@@ -440,12 +435,13 @@ S run(S s, const std::array<Watch*, N>& watches, const std::array<std::uint64_t,
   }
 }
 
-// One window: magnitude(i) (or Values), careful(s, t), or a Careful of that
-// and its stretch form, careful(s, from, to).
+// One window: magnitude(i) (or Values), careful(s, t) or its stretch form
+// careful(s, from, to).
 template <class S, class Magnitude, class Plain, class Careful>
   requires(std::is_invocable_r_v<double, const Magnitude&, std::int64_t> || std::is_same_v<Magnitude, Values>) &&
           std::is_invocable_r_v<S, Plain&, S, std::size_t, std::size_t> &&
-          std::is_invocable_r_v<S, Careful&, S, std::size_t>
+          (std::is_invocable_r_v<S, Careful&, S, std::size_t> ||
+           std::is_invocable_r_v<S, Careful&, S, std::size_t, std::size_t>)
 S run(S s, Watch& watch, std::uint64_t span, std::size_t n, const Magnitude& magnitude, Plain&& plain,
       Careful&& careful) {
   // The loop's closure by value, as the stretches take it.

@@ -107,7 +107,7 @@ struct InnerWatch {
 
 // The outer walk's window: it takes in the bar's difference (tap 0); tap 1
 // is the ring's oldest after the bar, s − 1 differences back. Taken afresh
-// as hma::outer_afresh takes it.
+// as hma's one-series loop takes it (hma::outer_sums).
 struct OuterWatch {
   // A NaN difference of finite prices is the inner sums' overflow, an
   // infinity to the watch (as on the one-series path).
@@ -129,17 +129,12 @@ struct OuterWatch {
     after.ss = o.sum - oldest[0];
     return {o.output};
   }
-  // A stretch of a window of three or fewer differences, as the one-series
-  // loop takes it.
+  // A lane with a window of three or fewer differences runs alone through
+  // the one-series way in, its stretches taken afresh as the one-series
+  // loop takes them; between them its own step.
   template <class R, std::size_t Lines>
-  static R stretch(R r, const std::array<const double*, 2>& at, const std::array<double*, Lines>& lines,
-                   std::size_t from, std::size_t to, unsigned) {
-    const hma::Constants<double> c{r.s, r.ds, 0.0, 0.0, 0.0, 0.0};
-    const hma::Outer last = hma::outer_stretch(at[1], r.slots, c, lines[0], from, to);
-    r.wss = last.wss;
-    r.ss = last.sum - at[1][to - 1];
-    return r;
-  }
+  static void alone(R& lane, const std::array<const double*, 2>& at, const std::array<double*, Lines>& lines,
+                    std::size_t run);
 };
 
 // The bars a block's differences are kept for between the two walks.
@@ -162,6 +157,28 @@ inline constexpr auto outer_step = [](auto& l, const auto& x) {
   l.ss = l.ss - x[1];
   return std::array<T, 1>{output};
 };
+
+template <class R, std::size_t Lines>
+void OuterWatch::alone(R& lane, const std::array<const double*, 2>& at, const std::array<double*, Lines>& lines,
+                       std::size_t run) {
+  const hma::Constants<double> c{lane.s, lane.ds, 0.0, 0.0, 0.0, 0.0};
+  double* const o = lines[0];
+  const double* const oldest = at[1];  // bar t's window starts at oldest[t]
+  window_watch::Watch watch = lane.watch;
+  lane = window_watch::run(
+      lane, watch, lane.slots, run, [&](std::int64_t t) { return magnitude<double>(at, t); },
+      [=](R r, std::size_t from, std::size_t to) {
+        for (std::size_t t = from; t < to; ++t) o[t] = outer_step(r, std::array<double, 2>{at[0][t], at[1][t]})[0];
+        return r;
+      },
+      [=](R r, std::size_t from, std::size_t to) {
+        const hma::Outer last = hma::outer_stretch(oldest, r.slots, c, o, from, to);
+        r.wss = last.wss;
+        r.ss = last.sum - oldest[to - 1];
+        return r;
+      });
+  lane.watch = watch;
+}
 
 // One run of K lanes. Lane j's input window holds period(j) values before its
 // run; constants(j) gives its hma::Constants<double>. A lane's ring keeps its

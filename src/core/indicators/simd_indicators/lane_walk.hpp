@@ -295,17 +295,12 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
 // (the option lanes of one series) then read their magnitudes once. And it
 // may run a lane with a window summed afresh at every bar by a loop of its
 // own, where that loop takes such bars faster than the step and the refresh
-// one by one (the one-series loop, pairing them):
+// one by one: the one-series loop, or the one-series way in
+// (window_watch::run) with a stretch form of its careful bar:
 //   static void alone(R<double>& record, const std::array<const double*, Taps>& at,
 //                     const std::array<double*, Lines>& lines, std::size_t run);
 //     the run's bars from the record, the taps and lines at the first bar
 //     (a line null where not written), the record left after the last bar.
-// Or, keeping the decisions, take such a lane's stretch of bars at once:
-//   static R<double> stretch(R<double> record, const std::array<const double*, Taps>& at,
-//                            const std::array<double*, Lines>& lines, std::size_t from, std::size_t to,
-//                            unsigned every);
-//     bars [from, to), each stepped and its windows in `every` taken afresh
-//     after it, their lines written; the record after the last.
 //
 // The step is best a lambda at namespace scope (or a type of its own), not
 // one written in the kernel's function over K: the lanes' loops below depend
@@ -391,13 +386,6 @@ concept Watches = reads_taps<W, Taps>() &&
 template <class W, class R, std::size_t Taps, std::size_t Lines>
 concept RunsAlone = requires(R& r, const std::array<const double*, Taps>& at, const std::array<double*, Lines>& out,
                              std::size_t run) { W::alone(r, at, out, run); };
-
-// Whether W takes a lane's stretch of bars summed afresh at once (`stretch`).
-template <class W, class R, std::size_t Taps, std::size_t Lines>
-concept TakesStretches = requires(const R& r, const std::array<const double*, Taps>& at,
-                                  const std::array<double*, Lines>& out, std::size_t t, unsigned every) {
-  { W::stretch(r, at, out, t, t, every) } -> std::same_as<R>;
-};
 
 namespace detail {
 
@@ -609,12 +597,7 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
   const std::integral_constant<std::uint64_t, 0> any_span;
   while (decisions.stretches.next(r)) {
     if (r.every != 0) {
-      if constexpr (TakesStretches<W, R, Taps, Lines>) {
-        s = out_of_line([](R s, const std::array<const double*, Taps> src, const std::array<double*, Lines> dst,
-                           std::size_t from, std::size_t to,
-                           unsigned every) { return W::stretch(s, src, dst, from, to, every); },
-                        s, in, out, r.from, r.to, r.every);
-      } else if constexpr (N == 1) {
+      if constexpr (N == 1) {
         switch (watch_of::span<W>(s, 0)) {
           case 1: s = fresh_bars(std::integral_constant<std::uint64_t, 1>{}, r.from, r.to, r.every); break;
           case 2: s = fresh_bars(std::integral_constant<std::uint64_t, 2>{}, r.from, r.to, r.every); break;

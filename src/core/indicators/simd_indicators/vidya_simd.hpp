@@ -60,10 +60,7 @@ struct Lane {
 // the bar then stepped from the average before it.
 struct Watched {
   static constexpr std::size_t windows = 2;
-  template <class T>
-  static T magnitude(const std::array<const double*, 3>& at, std::ptrdiff_t t, std::size_t) {
-    return lane_walk::entering_magnitude<T>(at, t);
-  }
+  static constexpr std::size_t values = 0;  // both windows take in tap 0's values
   static std::uint64_t span(const Lane<double>& s, std::size_t k) {
     return static_cast<std::uint64_t>(k == 0 ? s.short_count : s.long_count);
   }
