@@ -66,7 +66,8 @@ std::vector<bool> brute_force(const Vec& m, std::size_t span) {
 
 // Magnitudes of the kinds a market gives: a walk, zeros (bars without a
 // trade), values far apart, runs that decay, NaN and infinities, values
-// alternating far apart, a sparse series.
+// alternating far apart, a sparse series; and powers of two themselves and
+// subnormal numbers, where the decision's reading of a scale runs out.
 Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
   std::uniform_real_distribution<double> u(0.0, 1.0);
   Vec m(n);
@@ -85,29 +86,47 @@ Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
                                    : (r < 0.01 ? Inf : (r < 0.02 ? std::numeric_limits<double>::max() : (r < 0.05 ? 0.0 : x)));
         break;
       case 5: x = (i % 2) ? x : x * 1e6; break;
-      default: x = i % 7 == 0 ? x : 0.0; break;
+      case 6: x = i % 7 == 0 ? x : 0.0; break;
+      // Powers of two themselves, where a peak is one.
+      case 7: x = r < 0.3 ? std::exp2(std::round(std::log2(x))) : x; break;
+      // Subnormal numbers, and normal ones far above them.
+      default: x = r < 0.05 ? x * 1e-200 : x * 1e-310; break;
     }
     m[i] = std::fabs(x);
   }
   return m;
 }
 
-constexpr int kKinds = 7;
+constexpr int kKinds = 9;
+
+// How the decision reads the magnitudes: called a bar at a time (written
+// out once a chunk), found four bars at a time from a series (`of`), or the
+// series' values themselves.
+enum class Via { calls, of, values };
 
 // The decision over m in runs of the given lengths, each continued from the
 // watch the last one kept (as streaming or a restored state continues),
 // `copies` windows of one span reading the same values: the fresh bars of
 // each copy, which must agree.
 std::vector<bool> decided(const Vec& m, std::size_t span, const std::vector<std::size_t>& runs, std::size_t copies,
-                          bool shared) {
+                          bool shared, Via via = Via::calls) {
   std::vector<bool> fresh(m.size(), false);
+  // The values whose absolutes are m, of either sign.
+  Vec signs = m;
+  for (std::size_t i = 0; i < signs.size(); i += 3) signs[i] = -signs[i];
   ww::Watch w = ww::seeded(span, [&](std::int64_t k) { return m[static_cast<std::size_t>(k)]; });
   std::size_t first = span;  // bar 0 of the run
   for (std::size_t r = 0; first < m.size(); ++r) {
     const std::size_t n = std::min(runs[r % runs.size()], m.size() - first);
     const auto at = [&, first](std::int64_t i) { return m[first + static_cast<std::size_t>(i)]; };
+    const ww::Calls<decltype(at)> calls{at};
+    const auto of = ww::of([](const auto& x) { return x[0]; }, m.data() + first);
+    const void* const key = shared ? &m : nullptr;
+    const ww::Source source = via == Via::calls ? ww::source_of(calls, key)
+                              : via == Via::of  ? ww::source_of(of, key)
+                                                : ww::Source::of_values(signs.data() + first);
     ww::Stretches st(n);
-    for (std::size_t c = 0; c < copies; ++c) st.add(w, span, ww::source_of(at, shared ? &m : nullptr));
+    for (std::size_t c = 0; c < copies; ++c) st.add(w, span, source);
     ww::Stretch s;
     std::size_t next = 0;
     for (std::size_t c = 0; c < copies; ++c) EXPECT_EQ(st.every_bar(c), span <= ww::kShort);
@@ -152,18 +171,21 @@ TEST(WindowWatch, CeilingIsThePowerOfTwoAbove) {
 // The stretches follow the rule on every kind of series and window, in one
 // run and in runs of every length (across the decision's 64-bar blocks and
 // its chunks of bars read ahead), continued from the kept watch, with
-// windows that read the same values filled once or each their own.
+// windows that read the same values read once or each their own, whichever
+// way the magnitudes are read.
 TEST(WindowWatch, StretchesFollowTheRuleOnEveryKindOfSeries) {
   std::mt19937_64 rng(7);
-  const std::vector<std::vector<std::size_t>> runs = {{1u << 20}, {1}, {3, 64, 1, 511, 513, 2}, {1000, 17}};
+  const std::vector<std::vector<std::size_t>> runs = {{1u << 20}, {1}, {3, 64, 1, 511, 513, 2}, {1000, 17, 2048, 2049}};
   for (int kind = 0; kind < kKinds; ++kind) {
     for (std::size_t span : {1u, 2u, 3u, 4u, 5u, 14u, 63u, 64u, 65u, 200u}) {
-      const Vec m = magnitudes(rng, 3000, kind);
+      const Vec m = magnitudes(rng, 6000, kind);
       const std::vector<bool> want = brute_force(m, span);
       for (std::size_t r = 0; r < runs.size(); ++r)
         for (const bool shared : {false, true})
-          EXPECT_EQ(decided(m, span, runs[r], shared ? 3 : 2, shared), want)
-              << "kind " << kind << ", span " << span << ", runs " << r << (shared ? ", shared" : "");
+          for (const Via via : {Via::calls, Via::of, Via::values})
+            EXPECT_EQ(decided(m, span, runs[r], shared ? 3 : 2, shared, via), want)
+                << "kind " << kind << ", span " << span << ", runs " << r << (shared ? ", shared" : "") << ", via "
+                << static_cast<int>(via);
     }
   }
 }
@@ -191,7 +213,8 @@ TEST(WindowWatch, ANaNIsNeverForgotten) {
   ww::Stretches st(3);
   const Vec m = {1.0, NaN, 1.0, 1.0, 1.0};
   const auto at = [&](std::int64_t i) { return m[static_cast<std::size_t>(i + 2)]; };
-  st.add(ww::seeded(2, [&](std::int64_t k) { return m[static_cast<std::size_t>(k)]; }), 2, ww::source_of(at));
+  const ww::Calls<decltype(at)> calls{at};
+  st.add(ww::seeded(2, [&](std::int64_t k) { return m[static_cast<std::size_t>(k)]; }), 2, ww::source_of(calls));
   ww::Stretch s;
   while (st.next(s)) {
   }

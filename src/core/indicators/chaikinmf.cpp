@@ -53,16 +53,15 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
   };
   // Bars before the run from the ring (the run overwrites a bar's slot only
   // once the windows the watch asks it of have passed it).
-  const auto magnitude_of = [=](std::int64_t i) {
-    if (i < 0) {
-      const std::uint64_t j = first + p - static_cast<std::uint64_t>(-i);
-      const Pair& y = vals[j < p ? j : j - p];
-      return magnitude(y[0], y[1]);
-    }
-    const auto t = static_cast<std::size_t>(i);
-    return magnitude(money_flow_volume(high[t], low[t], close[t], volume[t]), volume[t]);
+  const auto before = [=](std::int64_t i) {
+    const std::uint64_t j = first + p - static_cast<std::uint64_t>(-i);
+    const Pair& y = vals[j < p ? j : j - p];
+    return magnitude(y[0], y[1]);
   };
-  const Running now = window_watch::run(Running{s.sums, first}, s.watch, p, out.size(), magnitude_of, plain, careful);
+  const auto flow = [](const auto& x) { return magnitude(money_flow_volume(x[0], x[1], x[2], x[3]), x[3]); };
+  const auto magnitudes =
+      window_watch::of(flow, std::array<const double*, 4>{high, low, close, volume}, before, 0);
+  const Running now = window_watch::run(Running{s.sums, first}, s.watch, p, out.size(), magnitudes, plain, careful);
   s.sums = now.sums;
   if (!out.empty()) s.buffer.resume_at(now.index);
   s.traded_age = 0.0;  // not followed: see above

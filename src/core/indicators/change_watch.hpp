@@ -11,6 +11,7 @@
 // stretch is a window of zeros; the rounding such a window's sums carry is
 // that of changes no larger than its prices, which the outputs do not see.)
 // A NaN in either value is a NaN magnitude: large, as the watch counts it.
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -25,6 +26,17 @@ namespace orvik::indicators::change_watch {
 }
 [[gnu::always_inline]] inline numeric::Quad magnitude(const numeric::Quad& x, const numeric::Quad& prev) {
   return numeric::max_or_second(numeric::abs(x), numeric::abs(x - prev));
+}
+
+// The magnitudes of the changes into x[i], for window_watch::run.
+struct Change {
+  template <class T>
+  [[gnu::always_inline]] T operator()(const std::array<T, 2>& v) const {
+    return magnitude(v[0], v[1]);
+  }
+};
+inline window_watch::Of<2, Change, window_watch::detail::NoBars> of(const double* x) {
+  return window_watch::of(Change{}, x, x - 1);
 }
 
 // The watch of sums just taken over the p changes of w[0 .. p].

@@ -28,7 +28,7 @@ struct Carried {
   double* const o = out.data();
   const Carried c = window_watch::run(
       Carried{{s.up_sum, s.down_sum}, stillness::Changes<std::uint64_t>::of(w, period)}, s.watch, period, out.size(),
-      [=](std::int64_t i) { return change_watch::magnitude(newest[i], newest[i - 1]); },
+      change_watch::of(newest),
       [=](Carried r, std::size_t from, std::size_t to) {
         for (std::size_t j = from; j < to; ++j)
           o[j] = PairStep::step(r.sums, newest[j] - newest[j - 1], w[j + 1] - w[j], r.still);

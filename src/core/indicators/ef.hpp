@@ -86,7 +86,7 @@ template <class S, class Bar, class Plain>
                                      Bar bar, Plain plain) {
   const double* const x = w + p + 1;
   return window_watch::run(
-      s, watch, p, n, [=](std::int64_t i) { return change_watch::magnitude(x[i], x[i - 1]); },
+      s, watch, p, n, change_watch::of(x),
       [=](S r, std::size_t from, std::size_t to) {
         return plain([=]() {
           // Copies of what the closure holds: read through it, they would be

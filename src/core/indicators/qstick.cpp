@@ -11,15 +11,28 @@ using types::IndicatorError;
 
 namespace {
 
+// A bar's body, the term its sum takes in.
+struct Body {
+  const double* open;
+  const double* close;
+  double operator()(std::size_t i) const { return close[i] - open[i]; }
+  struct Size {
+    template <class T>
+    T operator()(const std::array<T, 2>& x) const {
+      return numeric::abs(x[0] - x[1]);
+    }
+  };
+  auto magnitudes(std::uint64_t p) const { return window_watch::of(Size{}, close + p, open + p); }
+};
+
 // Cell j of `out` is the bar at period + j: its body enters the sum, the
 // body of bar j leaves it. Each body is formed before the two are
 // differenced. Out of line, so that the sum stays in a register.
 [[gnu::noinline]] double advance(double sum, const double* open, const double* close, std::uint64_t period,
                                  double multiplier, std::span<double> out, window_watch::Watch& watch) {
   double* const o = out.data();
-  return window_sum::run(
-      sum, multiplier, period, out.size(), watch, [open, close](std::size_t i) { return close[i] - open[i]; },
-      [o](std::size_t j, double mean) { o[j] = mean; });
+  return window_sum::run(sum, multiplier, period, out.size(), watch, Body{open, close},
+                         [o](std::size_t j, double mean) { o[j] = mean; });
 }
 
 // The watch of the first `period` bodies.

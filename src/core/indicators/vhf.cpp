@@ -94,7 +94,7 @@ void bars(const double* x, std::uint64_t period, std::size_t n, const double* hi
   // The sum by value in a register (window_watch::run), each bar reading
   // its extremes before it writes its output, which may be one of them.
   sum = window_watch::run(
-      sum, watch, period, n, [=](std::int64_t i) { return change_watch::magnitude(x[i], x[i - 1]); },
+      sum, watch, period, n, change_watch::of(x),
       [=](double s, std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
           const double* const at = x + k;

@@ -104,15 +104,14 @@ void run(State& s, double multiplier, std::span<const double> x, std::span<doubl
     o[i] = stddev::deviation_of(m.deviation, flat) * kAnnualise;
     return c;
   };
-  const auto magnitude = [=](std::int64_t i) {
-    if (i >= 0) {
-      const auto at = static_cast<std::size_t>(i);
-      return std::fabs(bar_return(v[at], at == 0 ? first_prev : v[at - 1]));
-    }
+  const auto earlier = [=](std::int64_t i) {
+    if (i == 0) return std::fabs(bar_return(v[0], first_prev));
     std::uint64_t at = first + capacity - static_cast<std::uint64_t>(-i);
     if (at >= capacity) at -= capacity;
     return std::fabs(vals[at]);
   };
+  const auto size = [](const auto& y) { return numeric::abs(bar_return(y[0], y[1])); };
+  const auto magnitude = window_watch::of(size, std::array<const double*, 2>{v, v - 1}, earlier, 1);
   Carried c{s.stddev_state.sum, s.stddev_state.sum_sq, s.prev_real, first,
             {before.last, static_cast<std::uint64_t>(before.same)}};
   c = window_watch::run(c, s.stddev_state.watch, capacity, x.size(), magnitude, plain, careful);

@@ -1,6 +1,7 @@
 #include "indicators/vwma.hpp"
 
 #include <cmath>
+#include <tuple>
 
 #include "common.hpp"
 #include "numeric/lanes.hpp"
@@ -56,9 +57,8 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
     return s;
   };
   // The sum takes in the products, the volume sum the volumes.
-  const auto magnitude = [=](std::size_t k, std::int64_t i) {
-    return std::fabs(k == 0 ? close_in[i] * volume_in[i] : volume_in[i]);
-  };
+  const auto product = [](const auto& x) { return numeric::abs(x[0] * x[1]); };
+  const auto magnitude = std::tuple{window_watch::of(product, close_in, volume_in), window_watch::Values{volume_in}};
   const Sums r = window_watch::run<2>(Sums{state.sum, state.vol_sum},
                                       std::array<window_watch::Watch*, 2>{&state.watches[0], &state.watches[1]},
                                       std::array<std::uint64_t, 2>{period, period}, out.size(), magnitude, plain,

@@ -17,7 +17,9 @@ namespace orvik::indicators::window_sum {
 
 // Cells [0, n) of a running sum of p terms: term(i) is term i of the series
 // from the window before the run on (terms 0 .. p − 1 the window the sum
-// holds; a `Series` where the terms are a series' values); cell j takes in term p + j and gives back term j, and put(j, mean)
+// holds; a `Series` where the terms are a series' values; a term that can
+// say so gives the watch its magnitudes from term p on as
+// `magnitudes(p)`, window_watch::of); cell j takes in term p + j and gives back term j, and put(j, mean)
 // writes its lines from the mean (the sum times `multiplier`). Returns the
 // sum after the last cell; `watch` follows it.
 template <class Term, class Put>
@@ -37,6 +39,8 @@ template <class Term, class Put>
   };
   if constexpr (requires { term.values; })
     return window_watch::run(sum, watch, p, n, window_watch::Values{term.values + p}, plain, careful);
+  else if constexpr (requires { term.magnitudes(p); })
+    return window_watch::run(sum, watch, p, n, term.magnitudes(p), plain, careful);
   else
     return window_watch::run(
         sum, watch, p, n,

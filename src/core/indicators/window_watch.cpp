@@ -13,88 +13,99 @@ namespace orvik::indicators::window_watch {
 namespace {
 
 constexpr std::int64_t kBlock = 64;
+constexpr double kNormal = std::numeric_limits<double>::min();
 
 using numeric::Quad;
 
-// The lanes of a four-wide comparison as four bits, lane j in bit j.
-template <class M>
-[[gnu::always_inline]] inline unsigned four_bits(const M& m) {
-#ifdef __AVX__
-  return static_cast<unsigned>(__builtin_ia32_movmskpd256(reinterpret_cast<numeric::v4d>(m.v)));
-#else
-  return static_cast<unsigned>(__builtin_ia32_movmskpd(std::bit_cast<numeric::v2d>(m.p[0])) |
-                               (__builtin_ia32_movmskpd(std::bit_cast<numeric::v2d>(m.p[1])) << 2));
-#endif
+// Sixteen-bit lanes, as many as a vector of the level holds: each double
+// loaded into them brings its top sixteen bits in its fourth.
+using detail::Shorts;
+constexpr std::size_t kPerShorts = sizeof(Shorts) / sizeof(double);
+
+// The top sixteen bits of a double, as a signed number.
+[[gnu::always_inline]] inline std::int16_t top16(double v) {
+  return static_cast<std::int16_t>(std::bit_cast<std::uint64_t>(v) >> 48);
 }
+
+// The absolutes of a series' values (Source::of_values): the context is the
+// series.
+struct Absolutes {
+  static constexpr bool cheap = true;
+  const double* v;
+  static Absolutes of(const void* c) { return {static_cast<const double*>(c)}; }
+  static constexpr std::int64_t first() { return std::numeric_limits<std::int64_t>::min(); }
+  double one(std::int64_t i) const { return std::fabs(v[i]); }
+  Quad four(std::int64_t i) const { return numeric::abs(Quad::load(v + i)); }
+};
+
+// A chunk's magnitudes written out, bar i's at m.first[i - m.second] (the
+// context is the pair).
+struct Kept {
+  static constexpr bool cheap = true;
+  const double* m;
+  std::int64_t from;
+  static Kept of(const void* c) {
+    const auto& p = *static_cast<const std::pair<const double*, std::int64_t>*>(c);
+    return {p.first, p.second};
+  }
+  static constexpr std::int64_t first() { return std::numeric_limits<std::int64_t>::min(); }
+  double one(std::int64_t i) const { return m[i - from]; }
+  Quad four(std::int64_t i) const { return Quad::load(m + (i - from)); }
+};
 
 }  // namespace
 
-// The least and largest absolute of n values and whether a NaN is among
-// them: four chains each of the least, the largest (both passing a NaN over)
-// and a sum of the absolutes, which is NaN only where a NaN is among them.
-Range Range::of(const double* m, std::size_t n) {
-  constexpr double kInf = std::numeric_limits<double>::infinity();
-  // Named, not arrays: the compiler keeps an array of vectors in memory.
-  Quad low0 = Quad::splat(kInf), low1 = low0, low2 = low0, low3 = low0;
-  Quad top0 = Quad::splat(0.0), top1 = top0, top2 = top0, top3 = top0;
-  Quad sum0 = top0, sum1 = top0;
+Source Source::of_values(const double* values) {
+  using R = Reading<Absolutes>;
+  return {values, &R::fill, &R::scale, &R::range, &R::marks, values, nullptr, {values}, true};
+}
+
+// Two chains each of the least and largest: the other lanes of a vector
+// (the lower bits of each double) are carried along and not read.
+Scale Scale::of(const double* m, std::size_t n) {
+  Shorts least0, most0;
+  for (std::size_t k = 0; k < sizeof(Shorts) / 2; ++k) {
+    least0[k] = 0x7fff;
+    most0[k] = -0x8000;
+  }
+  Shorts least1 = least0, most1 = most0;
   std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const Quad a = numeric::abs(Quad::load(m + i)), b = numeric::abs(Quad::load(m + i + 4));
-    const Quad c = numeric::abs(Quad::load(m + i + 8)), d = numeric::abs(Quad::load(m + i + 12));
-    low0 = numeric::min_or_second(a, low0);
-    low1 = numeric::min_or_second(b, low1);
-    low2 = numeric::min_or_second(c, low2);
-    low3 = numeric::min_or_second(d, low3);
-    top0 = numeric::max_or_second(a, top0);
-    top1 = numeric::max_or_second(b, top1);
-    top2 = numeric::max_or_second(c, top2);
-    top3 = numeric::max_or_second(d, top3);
-    sum0 = sum0 + (a + b);
-    sum1 = sum1 + (c + d);
+  for (; i + 4 * kPerShorts <= n; i += 4 * kPerShorts) {
+    Shorts a, b, c, d;
+    std::memcpy(&a, m + i, sizeof a);
+    std::memcpy(&b, m + i + kPerShorts, sizeof b);
+    std::memcpy(&c, m + i + 2 * kPerShorts, sizeof c);
+    std::memcpy(&d, m + i + 3 * kPerShorts, sizeof d);
+    least0 = a < least0 ? a : least0;
+    most0 = a > most0 ? a : most0;
+    least1 = b < least1 ? b : least1;
+    most1 = b > most1 ? b : most1;
+    least0 = c < least0 ? c : least0;
+    most0 = c > most0 ? c : most0;
+    least1 = d < least1 ? d : least1;
+    most1 = d > most1 ? d : most1;
   }
-  const Quad least = numeric::min_or_second(numeric::min_or_second(low0, low1), numeric::min_or_second(low2, low3));
-  const Quad most = numeric::max_or_second(numeric::max_or_second(top0, top1), numeric::max_or_second(top2, top3));
-  const Quad sum = sum0 + sum1;
-  Range r;
-  r.low = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
-  r.top = std::max(std::max(most[0], most[1]), std::max(most[2], most[3]));
-  r.nan = (~four_bits(sum == sum) & 15u) != 0;
+  least0 = least1 < least0 ? least1 : least0;
+  most0 = most1 > most0 ? most1 : most0;
+  Scale s;
+  for (std::size_t k = 3; k < sizeof(Shorts) / 2; k += 4) {
+    s.least = std::min(s.least, least0[k]);
+    s.most = std::max(s.most, most0[k]);
+  }
   for (; i < n; ++i) {
-    const double v = std::fabs(m[i]);
-    r.low = v < r.low ? v : r.low;
-    r.top = v > r.top ? v : r.top;
-    r.nan = r.nan || v != v;
+    s.least = std::min(s.least, top16(m[i]));
+    s.most = std::max(s.most, top16(m[i]));
   }
-  return r;
+  return s;
 }
 
-namespace {
+// A NaN's top sixteen bits are at least 0x7ff0 with the sign cleared: among
+// positive values it would be the largest, among negative ones -16 or more.
+bool Scale::may_hold_nan() const { return most >= 0x7ff0 || (least < 0 && most >= -16); }
 
-// Of the absolutes of the n <= 64 values at m, as bits (bar j in bit j):
-// those below `low` (`small`) and those not at most `top` (`over`: above
-// it, or NaN).
-void scan(const double* m, std::int64_t n, double low, double top, std::uint64_t& small, std::uint64_t& over) {
-  const Quad lows = Quad::splat(low), tops = Quad::splat(top);
-  small = 0;
-  over = 0;
-  std::int64_t g = 0;
-  for (; g + 4 <= n; g += 4) {
-    const Quad q = numeric::abs(Quad::load(m + g));
-    small |= std::uint64_t{four_bits(q < lows)} << g;
-    over |= std::uint64_t{~four_bits(q <= tops) & 15u} << g;
-  }
-  for (; g < n; ++g) {
-    const double a = std::fabs(m[g]);
-    small |= std::uint64_t{a < low} << g;
-    over |= std::uint64_t{!(a <= top)} << g;
-  }
+Range Range::of(const double* m, std::size_t n) {
+  return Reading<Absolutes>::range(m, 0, static_cast<std::int64_t>(n));
 }
-
-// The larger of a running largest magnitude and m, a NaN passed over.
-double larger_of(double top, double m) { return top < m ? m : top; }
-
-}  // namespace
 
 Decision::Decision(const Watch& w, std::uint64_t span) {
   span_ = static_cast<std::int64_t>(std::clamp<std::uint64_t>(span, 1, std::numeric_limits<std::int64_t>::max() / 4));
@@ -161,96 +172,113 @@ std::int64_t Decision::newest(std::uint64_t small, std::int64_t t, std::int64_t 
   return large == 0 ? last_ : t + (kBlock - 1) - std::countl_zero(large);
 }
 
+// From the top sixteen bits alone: a power of two's are its exponent's, so
+// a magnitude is at least a normal power of two exactly where its top
+// sixteen bits are at least the power's, and its ceiling is the next power
+// of two where the first four bits of its mantissa are not all 0. Unsure
+// where the signs are mixed, where the largest lies within a sixteenth above
+// a power of two that would be the peak, and where a bound is subnormal; no
+// for an infinity or a NaN, which go bar by bar.
+Decision::Verdict Decision::settle(const Scale& s, std::int64_t end) {
+  int low = s.least, top = s.most;
+  if (low < 0) {
+    if (top >= 0) return Verdict::unsure;
+    // All negative: the sign set, the rest ordered as the magnitudes.
+    low &= 0x7fff;
+    top &= 0x7fff;
+  }
+  if (top >= 0x7ff0) return Verdict::no;
+  const int exponent = top >> 4;
+  if (exponent == 0) return Verdict::unsure;
+  const auto power = [](int e) { return std::bit_cast<double>(std::uint64_t{static_cast<unsigned>(e)} << 52); };
+  // The largest is at least 2^e, and above it unless its first four bits are
+  // 0: its ceiling is 2^(e+1) then (the largest finite power beyond), else
+  // 2^e or 2^(e+1).
+  const double above = power(std::min(exponent + 1, 0x7fe));
+  double peak = peak_;
+  if (peak < above) {
+    if ((top & 15) == 0) return Verdict::unsure;
+    peak = above;
+  }
+  const double floor = peak / kFactor;
+  if (floor < kNormal) return Verdict::unsure;
+  if (low < top16(floor)) return Verdict::no;
+  if (peak != peak_) set_peak(peak);
+  last_ = end - 1;
+  return Verdict::yes;
+}
+
 bool Decision::settle(const Range& r, std::int64_t end) {
-  if (r.nan || r.low < floor_ || r.top > peak_) return false;
+  const double peak = std::max(peak_, ceiling(r.top));
+  if (r.nan || r.low < peak / kFactor) return false;
+  if (peak != peak_) set_peak(peak);
   last_ = end - 1;
   return true;
 }
 
-std::int64_t Decision::advance(const double* m, std::int64_t t, const std::int64_t end) {
-  const std::int64_t origin = t;
-  bool settling = true;
+std::int64_t Decision::advance(const Source& source, std::int64_t t, const std::int64_t end) {
   while (t < end) {
     if (peak_ != peak_) {  // a NaN was taken in: every bar counts as large
       last_ = end - 1;
       return end;
     }
     // Blocks on the run's grid: after a bar that took its sums afresh, the
-    // rest of its block is scanned, not a block's range found again.
+    // rest of its block is marked against the new floor and peak.
     const std::int64_t n = std::min(kBlock - t % kBlock, end - t);
-    const double* b = m + (t - origin);
-    // A block's range settles it where the blocks before it settled: where
-    // one did not, the next is looked at bar by bar at once.
-    if (n == kBlock && settling) {
-      if (settle(Range::of(b, kBlock), t + kBlock)) {
-        t += kBlock;
-        continue;
-      }
-      settling = false;
-    }
-    std::uint64_t small, over;
-    scan(b, n, floor_, peak_, small, over);
-    const std::int64_t at = (small | over) == 0 ? kBlock : first_trouble(small, over, t);
+    const Marks m = source.marks(source.context, t, n, floor_, peak_);
+    small_ = small_ || m.small != 0;
+    const std::int64_t at = (m.small | m.over) == 0 ? kBlock : first_trouble(m.small, m.over, t);
     if (at >= n) {
-      last_ = newest(small, t, n);
+      last_ = newest(m.small, t, n);
       t += n;
       continue;
     }
-    if (at > 0) last_ = newest(small, t, at);
-    // The bar itself by the rule; the masks after it are taken again, its
+    if (at > 0) last_ = newest(m.small, t, at);
+    // The bar itself by the rule; the marks after it are taken again, its
     // peak may have moved.
-    if (enter(std::fabs(b[at]), t + at)) return t + at;
+    double one;
+    source.fill(source.context, t + at, t + at + 1, &one);
+    if (enter(one, t + at)) return t + at;
     t += at + 1;
   }
   return end;
 }
 
 void Decision::restart(std::int64_t t, const Source& source) {
-  constexpr std::int64_t kPiece = 256;
-  double piece[kPiece];
-  // Bars [from, to) of the window's magnitudes (at most kPiece of them).
-  const auto read = [&](std::int64_t from, std::int64_t to) {
-    if (source.values != nullptr) return source.values + from;
-    source.fill(source.context, from, to, piece);
-    return static_cast<const double*>(piece);
-  };
   const std::int64_t first = t - span_ + 1;
+  constexpr std::int64_t kPiece = 4096;
   double top = 0.0;
-  bool nan = false;
   for (std::int64_t from = first; from <= t; from += kPiece) {
-    const std::int64_t to = std::min(from + kPiece, t + 1);
-    const double* m = read(from, to);
-    for (std::int64_t k = 0; k < to - from; ++k) {
-      top = larger_of(top, std::fabs(m[k]));
-      nan = nan || m[k] != m[k];
+    const Range r = source.range(source.context, from, std::min(from + kPiece, t + 1));
+    if (r.nan) {  // only a seed's window can hold one: a window with a NaN is never left
+      take_nan(t);
+      return;
     }
-  }
-  if (nan) {  // only a seed's window can hold one: a window with a NaN is never left
-    take_nan(t);
-    return;
+    top = std::max(top, r.top);
   }
   set_peak(ceiling(top));
   // The newest value not below the new floor, from the newest back.
   last_ = t - span_;
-  for (std::int64_t to = t + 1; to > first; to -= kPiece) {
-    const std::int64_t from = std::max(first, to - kPiece);
-    const double* m = read(from, to);
-    for (std::int64_t k = to - from - 1; k >= 0; --k)
-      if (!(std::fabs(m[k]) < floor_)) {
-        last_ = from + k;
-        return;
-      }
+  for (std::int64_t to = t + 1; to > first;) {
+    const std::int64_t from = std::max(first, to - kBlock);
+    const std::uint64_t small = source.marks(source.context, from, to - from, floor_, peak_).small;
+    const std::uint64_t counted = to - from >= kBlock ? ~std::uint64_t{0} : (std::uint64_t{1} << (to - from)) - 1;
+    if (const std::uint64_t large = ~small & counted; large != 0) {
+      last_ = from + (kBlock - 1) - std::countl_zero(large);
+      return;
+    }
+    to = from;
   }
 }
 
-Ranges::Ranges(const double* values, std::size_t bars) : values_(values), bars_(bars) {}
+Scales::Scales(const double* values, std::size_t bars) : values_(values), bars_(bars) {}
 
-const Range& Ranges::at(std::size_t chunk) {
-  while (ranges_.size() <= chunk) {
-    const std::size_t from = ranges_.size() * Stretches::kChunk;
-    ranges_.push_back(Range::of(values_ + from, std::min(Stretches::kChunk, bars_ - from)));
+const Scale& Scales::at(std::size_t chunk) {
+  while (scales_.size() <= chunk) {
+    const std::size_t from = scales_.size() * Stretches::kChunk;
+    scales_.push_back(Scale::of(values_ + from, std::min(Stretches::kChunk, bars_ - from)));
   }
-  return ranges_[chunk];
+  return scales_[chunk];
 }
 
 Watch seeded(std::uint64_t span, const Source& source) {
@@ -260,15 +288,112 @@ Watch seeded(std::uint64_t span, const Source& source) {
   return d.stop(1);
 }
 
-void Stretches::add(const Watch& w, std::uint64_t span, const Source& source, Ranges* ranges) {
+void Stretches::add(const Watch& w, std::uint64_t span, const Source& source, Scales* scales) {
   ORVIK_ASSERT(count_ < kMost, "more windows than a loop's decisions hold");
   ORVIK_ASSERT(at_ == 0, "a window added after the run began");
-  ORVIK_ASSERT(ranges == nullptr || source.values == ranges->values(), "shared ranges of other values");
+  ORVIK_ASSERT(scales == nullptr || source.values == scales->values(), "shared scales of other values");
   decisions_[count_] = Decision(w, span);
   sources_[count_] = source;
-  ranges_[count_] = ranges;
+  scales_[count_] = scales;
+  settled_[count_] = true;
   if (decisions_[count_].every_bar() && decisions_[count_].nan()) nan_at_[count_] = 0;
   ++count_;
+}
+
+// The next kChunk bars (or the rest of the run): every window's fresh bars
+// among them as bits, and where a window summed afresh at every bar takes
+// in a NaN. A chunk's scale is found once for the windows that read the same
+// magnitudes; a window whose chunk does not settle at once goes bar by bar,
+// and so does the next chunk of a window whose last did not.
+void Stretches::decide() {
+  chunk_ = decided_;
+  decided_ = std::min(bars_, chunk_ + kChunk);
+  const auto from = static_cast<std::int64_t>(chunk_), to = static_cast<std::int64_t>(decided_);
+  // Window i's scale of the chunk, where found, and the window whose it is.
+  std::array<Scale, kMost> scales;
+  std::array<bool, kMost> scaled{}, filled{};
+  std::array<std::size_t, kMost> like;
+  for (std::size_t i = 0; i < count_; ++i) {
+    fresh_[i].fill(0);
+    Decision& d = decisions_[i];
+    like[i] = i;
+    if (d.nan()) continue;  // never afresh again
+    const Source& source = sources_[i];
+    for (std::size_t j = 0; j < i && like[i] == i; ++j) {
+      const Source& other = sources_[j];
+      const bool same = source.values != nullptr
+                            ? other.values == source.values
+                            : source.key != nullptr && other.key == source.key && other.marks == source.marks;
+      if (same && !decisions_[j].nan()) like[i] = like[j];
+    }
+    const std::size_t k = like[i];
+    if (!sources_[k].cheap && !filled[k]) {
+      filled[k] = true;
+      // Written out once, for every window that reads them.
+      if (!kept_) kept_ = std::make_unique_for_overwrite<double[]>(count_ * kChunk);
+      double* const m = kept_.get() + k * kChunk;
+      sources_[k].fill(sources_[k].context, from, to, m);
+      kept_at_[k] = {m, from};
+      using R = Reading<Kept>;
+      kept_sources_[k] = {&kept_at_[k], &R::fill, &R::scale, &R::range, &R::marks, nullptr, nullptr, {}, true};
+    }
+    const Source& chunk = sources_[k].cheap ? source : kept_sources_[k];
+    const auto scale = [&]() -> const Scale& {
+      if (!scaled[k]) {
+        scales[k] = scales_[k] != nullptr ? scales_[k]->at(chunk_ / kChunk) : chunk.scale(chunk.context, from, to);
+        scaled[k] = true;
+      }
+      return scales[k];
+    };
+    if (d.every_bar()) {
+      if (!scale().may_hold_nan()) continue;
+      for (std::int64_t t = from; t < to; t += kBlock) {
+        const std::int64_t n = std::min(kBlock, to - t);
+        // Over an infinite peak only a NaN is not at most it.
+        const std::uint64_t nan = chunk.marks(chunk.context, t, n, 0.0, std::numeric_limits<double>::infinity()).over;
+        if (nan != 0) {
+          const std::int64_t at = t + std::countr_zero(nan);
+          d.take_nan(at);
+          nan_at_[i] = static_cast<std::size_t>(at);
+          break;
+        }
+      }
+      continue;
+    }
+    if (settled_[i]) {
+      const Decision::Verdict verdict = d.settle(scale(), to);
+      if (verdict == Decision::Verdict::yes) continue;
+      if (verdict == Decision::Verdict::unsure && d.settle(chunk.range(chunk.context, from, to), to)) continue;
+    }
+    d.took_small();
+    for (std::int64_t t = from; t < to;) {
+      const std::int64_t f = d.advance(chunk, t, to);
+      if (f >= to) break;
+      fresh_[i][(f - from) / 64] |= std::uint64_t{1} << ((f - from) % 64);
+      d.restart(f, source);
+      t = f + 1;
+    }
+    // A chunk that went bar by bar without a magnitude below the floor (it
+    // moved the peak, or its scale could not tell) may be followed by one
+    // that settles at once; one with such magnitudes most likely is not.
+    settled_[i] = !d.took_small();
+  }
+}
+
+void Stretches::prefetch(std::size_t from, std::size_t to) const {
+  const std::size_t first = std::max(decided_, from + kChunk), last = std::min(bars_, to + kChunk);
+  if (first >= last) return;
+  // Each series once, where the windows read the same (a lane's windows,
+  // or option lanes of one series, side by side).
+  std::array<const double*, kMost * Source::kReads> seen;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < count_; ++i)
+    for (const double* v : sources_[i].reads) {
+      if (v == nullptr) break;
+      if (std::find(seen.begin(), seen.begin() + count, v) != seen.begin() + count) continue;
+      seen[count++] = v;
+      for (std::size_t b = first; b < last; b += 8) __builtin_prefetch(v + b, 0, 3);
+    }
 }
 
 unsigned Stretches::every_at(std::size_t t) const {
@@ -277,78 +402,6 @@ unsigned Stretches::every_at(std::size_t t) const {
     if (decisions_[i].every_bar() && t < nan_at_[i]) every |= 1u << i;
   return every;
 }
-
-// The next kChunk bars (or the rest of the run): every window's fresh bars
-// among them as bits, and where a window summed afresh at every bar takes
-// in a NaN.
-void Stretches::decide() {
-  chunk_ = decided_;
-  decided_ = std::min(bars_, chunk_ + kChunk);
-  const auto from = static_cast<std::int64_t>(chunk_), to = static_cast<std::int64_t>(decided_);
-  const std::size_t length = std::min(bars_, kChunk);
-  std::array<const double*, kMost> chunk_m{};
-  std::array<Range, kMost> ranges;
-  for (std::size_t i = 0; i < count_; ++i) {
-    auto& bits = fresh_[i];
-    bits.fill(0);
-    Decision& d = decisions_[i];
-    if (d.nan()) continue;  // never afresh again
-    const double* m;
-    if (sources_[i].values != nullptr) {
-      m = sources_[i].values + from;
-    } else {
-      // A window that reads what an earlier one read takes its magnitudes.
-      std::size_t same = i;
-      for (std::size_t j = 0; j < i && same == i; ++j)
-        if (sources_[i].key != nullptr && sources_[j].key == sources_[i].key && sources_[j].fill == sources_[i].fill &&
-            !decisions_[j].nan())
-          same = j;
-      if (magnitudes_.empty()) magnitudes_.resize(count_ * length);
-      double* const kept = magnitudes_.data() + same * length;
-      if (same == i) sources_[i].fill(sources_[i].context, from, to, kept);
-      m = kept;
-    }
-    if (d.every_bar()) {
-      if (!Range::of(m, static_cast<std::size_t>(to - from)).nan) continue;
-      for (std::int64_t t = from; t < to; ++t)
-        if (m[t - from] != m[t - from]) {
-          d.take_nan(t);
-          nan_at_[i] = static_cast<std::size_t>(t);
-          break;
-        }
-      continue;
-    }
-    // The chunk at once where it can; its range found once for the windows
-    // that read the same values.
-    Range range;
-    std::size_t same = i;
-    for (std::size_t j = 0; j < i && same == i; ++j)
-      if (m == chunk_m[j]) same = j;
-    if (same != i) range = ranges[same];
-    else if (ranges_[i] != nullptr) range = ranges_[i]->at(chunk_ / kChunk);
-    else range = Range::of(m, static_cast<std::size_t>(to - from));
-    ranges[i] = range;
-    chunk_m[i] = m;
-    if (d.settle(range, to)) continue;
-    for (std::int64_t t = from; t < to;) {
-      const std::int64_t f = d.advance(m + (t - from), t, to);
-      if (f >= to) break;
-      bits[(f - from) / 64] |= std::uint64_t{1} << ((f - from) % 64);
-      d.restart(f, sources_[i]);
-      t = f + 1;
-    }
-  }
-  // The next chunk's values on their way into the cache while the loop runs
-  // this one: the decision is the first to read them, and a chunk is a page,
-  // where the processor's own prefetch stops.
-  const std::size_t ahead = std::min(bars_, decided_ + kChunk);
-  for (std::size_t i = 0; i < count_; ++i)
-    if (const double* v = sources_[i].values; v != nullptr && (i == 0 || v != sources_[i - 1].values))
-      for (std::size_t b = decided_; b < ahead; b += 8) __builtin_prefetch(v + b, 0, 3);
-}
-
-// A window summed afresh at every bar keeps the watch of its last window, or
-// of its NaN.
 void Stretches::finish() {
   finished_ = true;
   if (bars_ == 0) return;
@@ -360,7 +413,6 @@ void Stretches::finish() {
     else d.restart(last, sources_[i]);
   }
 }
-
 bool Stretches::next(Stretch& s) {
   if (at_ >= bars_) {
     if (!finished_) finish();

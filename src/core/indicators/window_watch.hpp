@@ -39,7 +39,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -134,80 +136,312 @@ struct Watches : std::array<Watch, N> {
   }
 };
 
-// Where a window's magnitudes come from. Where a magnitude is the absolute
-// of one series' value (a price, a volume), the decision reads the series
-// where it lies (`values`: the value of bar i at values[i]). Else
-// fill(context, from, to, out) writes the magnitudes of what bars
-// from .. to - 1 take into the window's sums to out[0 .. to - from). Either
-// way `from` reaches back as far as 1 - span, into the window before the
-// run's first bar, and the decision is compiled once, not per loop:
-// `source_of` makes a fill of a callable. Sources of one fill whose `key` is
-// the same (not null) read the same values (option lanes of one series):
-// they are filled once.
-struct Source {
-  using Fill = void (*)(const void* context, std::int64_t from, std::int64_t to, double* out);
-  const double* values = nullptr;
-  Fill fill = nullptr;
-  const void* context = nullptr;
-  const void* key = nullptr;
-
-  static Source of_values(const double* values) { return {values, nullptr, nullptr, nullptr}; }
+// The scale of a stretch of values, read from the top sixteen bits of each
+// (its sign, exponent and first four bits of mantissa) as a signed number:
+// the least and largest of them. Where the values share a sign these order
+// as their magnitudes, and a window's floor and peak are powers of two, so
+// whether every magnitude of the stretch lies between them is told from the
+// two at once, without a look at each value: two integer operations per
+// vector of values. What the two cannot tell (signs mixed, the largest
+// within a sixteenth above a power of two, a subnormal bound) the exact
+// range tells (`Range`).
+struct Scale {
+  std::int16_t least = 0x7fff;
+  std::int16_t most = -0x8000;
+  static Scale of(const double* values, std::size_t n);
+  // Whether a NaN may be among the values (an infinity may be taken for one).
+  bool may_hold_nan() const;
 };
 
-// A Source over magnitude(i) -> double, the magnitude of bar i; `magnitude`
-// must outlive the Source.
-template <class Magnitude>
-Source source_of(const Magnitude& magnitude, const void* key = nullptr) {
-  return {nullptr,
-          [](const void* c, std::int64_t from, std::int64_t to, double* out) {
-            // A copy: what it captured is then kept in registers, not read
-            // again after every store of a magnitude.
-            const Magnitude m = *static_cast<const Magnitude*>(c);
-            std::int64_t i = from;
-            // Four at a time, all four found before any is stored: a store
-            // might alias what the next one reads, so one at a time they
-            // stay scalar; so they become one vector each of loads,
-            // arithmetic and store.
-            for (; i + 4 <= to; i += 4) {
-              double q[4];
-#pragma GCC unroll 4
-              for (std::int64_t k = 0; k < 4; ++k) q[k] = m(i + k);
-#pragma GCC unroll 4
-              for (std::int64_t k = 0; k < 4; ++k) out[i + k - from] = q[k];
-            }
-            for (; i < to; ++i) out[i - from] = m(i);
-          },
-          &magnitude, key};
+namespace detail {
+#ifdef __AVX2__
+using Shorts = std::int16_t __attribute__((vector_size(32)));
+#else
+using Shorts = std::int16_t __attribute__((vector_size(16)));
+#endif
+
+// The lanes of a four-wide comparison as four bits, lane j in bit j.
+template <class M>
+[[gnu::always_inline]] inline unsigned four_bits(const M& m) {
+#ifdef __AVX__
+  return static_cast<unsigned>(__builtin_ia32_movmskpd256(reinterpret_cast<numeric::v4d>(m.v)));
+#else
+  return static_cast<unsigned>(__builtin_ia32_movmskpd(std::bit_cast<numeric::v2d>(m.p[0])) |
+                               (__builtin_ia32_movmskpd(std::bit_cast<numeric::v2d>(m.p[1])) << 2));
+#endif
 }
+}  // namespace detail
+
+// The scale of values as they are found, four at a time or one, for magnitudes
+// found only to learn their scale: nothing is stored, and each four cost two
+// operations more.
+class Scaling {
+ public:
+  Scaling() {
+    for (std::size_t k = 0; k < sizeof(detail::Shorts) / 2; ++k) {
+      least_[k] = 0x7fff;
+      most_[k] = -0x8000;
+    }
+  }
+  [[gnu::always_inline]] void add(const numeric::Quad& four) {
+    static_assert(sizeof four == 4 * sizeof(double));
+    for (std::size_t at = 0; at < sizeof four; at += sizeof(detail::Shorts)) {
+      detail::Shorts v;
+      std::memcpy(&v, reinterpret_cast<const char*>(&four) + at, sizeof v);
+      least_ = v < least_ ? v : least_;
+      most_ = v > most_ ? v : most_;
+    }
+  }
+  [[gnu::always_inline]] void add(double v) {
+    const auto top = static_cast<std::int16_t>(std::bit_cast<std::uint64_t>(v) >> 48);
+    one_.least = std::min(one_.least, top);
+    one_.most = std::max(one_.most, top);
+  }
+  Scale scale() const {
+    Scale s = one_;
+    // A double's top sixteen bits are the fourth of its lanes.
+    for (std::size_t k = 3; k < sizeof(detail::Shorts) / 2; k += 4) {
+      s.least = std::min(s.least, least_[k]);
+      s.most = std::max(s.most, most_[k]);
+    }
+    return s;
+  }
+
+ private:
+  detail::Shorts least_, most_;
+  Scale one_;
+};
+
+// The least and largest of magnitudes, and whether a NaN is among them.
+struct Range {
+  double low = std::numeric_limits<double>::infinity();
+  double top = 0.0;
+  bool nan = false;
+  static Range of(const double* values, std::size_t n);
+};
+
+// Of up to 64 bars' magnitudes, as bits (bar j in bit j): those below a
+// floor (`small`) and those not at most a peak (`over`: above it, or NaN).
+struct Marks {
+  std::uint64_t small = 0;
+  std::uint64_t over = 0;
+};
+
+// Where a window's magnitudes come from: what bars from .. to - 1 take into
+// the window's sums, for any `from` from 1 - span on (into the window before
+// the run's first bar), as the decision asks them, through functions of a
+// context compiled once per kind of magnitude:
+//   fill(context, from, to, out): the magnitudes, to out[0 .. to - from);
+//   scale / range(context, from, to): their scale, their exact range;
+//   marks(context, from, n, floor, peak): of bars from .. from + n - 1 (n <=
+//     64), those below `floor` and those not at most `peak`.
+// A chunk that settles needs only its scale, one that does not its marks:
+// magnitudes found cheaply (`cheap`: a few operations on four bars at a
+// time) are found again for each, others are written out once a chunk and
+// read from there (`fill` to a buffer). Where a magnitude is the
+// absolute of one series' value (a price, a volume), `values` is the series
+// (bar i's at values[i]), and windows over the same series share its scales.
+// Sources whose `key` is the same (not null) read the same magnitudes
+// (option lanes of one series). `reads` are the series the magnitudes read
+// at each bar, where known (null past the last), fetched ahead of the
+// decision (Stretches::prefetch).
+struct Source {
+  using Fill = void (*)(const void* context, std::int64_t from, std::int64_t to, double* out);
+  using ScaleOf = Scale (*)(const void* context, std::int64_t from, std::int64_t to);
+  using RangeOf = Range (*)(const void* context, std::int64_t from, std::int64_t to);
+  using MarksOf = Marks (*)(const void* context, std::int64_t from, std::int64_t n, double floor, double peak);
+  static constexpr std::size_t kReads = 4;
+  const void* context = nullptr;
+  Fill fill = nullptr;
+  ScaleOf scale = nullptr;
+  RangeOf range = nullptr;
+  MarksOf marks = nullptr;
+  const double* values = nullptr;
+  const void* key = nullptr;
+  std::array<const double*, kReads> reads{};
+  bool cheap = true;
+
+  // The absolutes of a series' values.
+  static Source of_values(const double* values);
+};
+
+// A kind of magnitude, read four bars at a time (a Quad of bars i .. i + 3,
+// from bar `first()` on) or one at a time (bar i, any i): the Source of one
+// (`source_of`) reads it through these, and `R::of(context)` turns a context
+// back into one.
+template <class R>
+struct Reading {
+  static void fill(const void* c, std::int64_t from, std::int64_t to, double* out) {
+    // A copy: what it holds is then kept in registers, not read again after
+    // every store of a magnitude.
+    const R r = R::of(c);
+    std::int64_t i = from;
+    for (; i < to && i < r.first(); ++i) out[i - from] = r.one(i);
+    for (; i + 4 <= to; i += 4) r.four(i).store(out + (i - from));
+    for (; i < to; ++i) out[i - from] = r.one(i);
+  }
+  static Scale scale(const void* c, std::int64_t from, std::int64_t to) {
+    const R r = R::of(c);
+    Scaling scaling;
+    std::int64_t i = from;
+    for (; i < to && i < r.first(); ++i) scaling.add(r.one(i));
+    for (; i + 4 <= to; i += 4) scaling.add(r.four(i));
+    for (; i < to; ++i) scaling.add(r.one(i));
+    return scaling.scale();
+  }
+  static Range range(const void* c, std::int64_t from, std::int64_t to) {
+    const R r = R::of(c);
+    using numeric::Quad;
+    Quad low = Quad::splat(std::numeric_limits<double>::infinity()), top = Quad::splat(0.0), sum = top;
+    Range out;
+    const auto one = [&](double m) {
+      out.low = m < out.low ? m : out.low;
+      out.top = m > out.top ? m : out.top;
+      out.nan = out.nan || m != m;
+    };
+    std::int64_t i = from;
+    for (; i < to && i < r.first(); ++i) one(r.one(i));
+    for (; i + 4 <= to; i += 4) {
+      const Quad q = r.four(i);
+      // Both pass a NaN over; the sum of magnitudes is NaN only where one is.
+      low = numeric::min_or_second(q, low);
+      top = numeric::max_or_second(q, top);
+      sum = sum + q;
+    }
+    for (; i < to; ++i) one(r.one(i));
+    for (std::size_t k = 0; k < 4; ++k) {
+      out.low = std::min(out.low, low[k]);
+      out.top = std::max(out.top, top[k]);
+      out.nan = out.nan || sum[k] != sum[k];
+    }
+    return out;
+  }
+  static Marks marks(const void* c, std::int64_t from, std::int64_t n, double floor, double peak) {
+    const R r = R::of(c);
+    using numeric::Quad;
+    const Quad lows = Quad::splat(floor), tops = Quad::splat(peak);
+    Marks m;
+    std::int64_t g = 0;
+    const auto one = [&](double a) {
+      m.small |= std::uint64_t{a < floor} << g;
+      m.over |= std::uint64_t{!(a <= peak)} << g;
+    };
+    for (; g < n && from + g < r.first(); ++g) one(r.one(from + g));
+    for (; g + 4 <= n; g += 4) {
+      const Quad q = r.four(from + g);
+      m.small |= std::uint64_t{detail::four_bits(q < lows)} << g;
+      m.over |= std::uint64_t{~detail::four_bits(q <= tops) & 15u} << g;
+    }
+    for (; g < n; ++g) one(r.one(from + g));
+    return m;
+  }
+  static Source source(const R& r, const void* key = nullptr) {
+    Source s{&r, &fill, &scale, &range, &marks, nullptr, key, {}, R::cheap};
+    if constexpr (requires { r.reads(); }) s.reads = r.reads();
+    return s;
+  }
+};
 
 // The magnitudes of a window that takes in values[i] at bar i, for `run`.
 struct Values {
   const double* values;
 };
 
-// The least and largest absolute of a stretch of values, and whether a NaN
-// is among them: a stretch whose every magnitude lies between a window's
-// floor and its peak settles without a look at each.
-struct Range {
-  double low = 0.0;
-  double top = 0.0;
-  bool nan = false;
-  static Range of(const double* values, std::size_t n);
+// The magnitudes of a window whose bar i takes in f(x), x the values of a
+// few series at bar i (series[j][i]; a series some bars back is the same
+// series shifted), f over double and over numeric::Quad alike (the same
+// operations), for `run`: the decision finds four bars at a time, and fetches
+// the series ahead of the loop. Bars before `first` (where the series do not
+// reach back: the bars before a run, kept in a ring) are before(i) instead.
+template <std::size_t M, class F, class Before>
+struct Of {
+  std::array<const double*, M> series;
+  F f;
+  Before before;
+  std::int64_t start;
+
+  static constexpr bool cheap = true;
+  static const Of& of(const void* c) { return *static_cast<const Of*>(c); }
+  std::int64_t first() const { return start; }
+  double one(std::int64_t i) const {
+    if (i < start) return before(i);
+    std::array<double, M> x;
+    for (std::size_t j = 0; j < M; ++j) x[j] = series[j][i];
+    return f(x);
+  }
+  numeric::Quad four(std::int64_t i) const {
+    std::array<numeric::Quad, M> x;
+    for (std::size_t j = 0; j < M; ++j) x[j] = numeric::Quad::load(series[j] + i);
+    return f(x);
+  }
+  std::array<const double*, Source::kReads> reads() const {
+    std::array<const double*, Source::kReads> r{};
+    for (std::size_t j = 0; j < std::min(M, Source::kReads); ++j) r[j] = series[j];
+    return r;
+  }
 };
 
-// The ranges of a run's chunks of one series, found once for every window
+namespace detail {
+struct NoBars {
+  double operator()(std::int64_t) const { return 0.0; }
+};
+}  // namespace detail
+
+// Magnitudes as magnitude(i) -> double gives them, called a bar at a time.
+template <class Magnitude>
+struct Calls {
+  static constexpr bool cheap = false;  // a call a bar, of any cost
+  Magnitude m;
+  static const Calls& of(const void* c) { return *static_cast<const Calls*>(c); }
+  static constexpr std::int64_t first() { return std::numeric_limits<std::int64_t>::min(); }
+  double one(std::int64_t i) const { return static_cast<double>(m(i)); }
+  numeric::Quad four(std::int64_t i) const {
+    // All four found before any is used: one at a time, a store between
+    // them might alias what the next reads.
+    alignas(32) double q[4];
+#pragma GCC unroll 4
+    for (std::int64_t k = 0; k < 4; ++k) q[k] = m(i + k);
+    return numeric::Quad::load(q);
+  }
+};
+
+// f of the series at every bar the window reaches.
+template <class F, class... Series>
+  requires(std::is_convertible_v<Series, const double*> && ...)
+Of<sizeof...(Series), F, detail::NoBars> of(F f, Series... series) {
+  return {{series...}, f, {}, std::numeric_limits<std::int64_t>::min()};
+}
+
+// f of the series from bar `first` on, before(i) at the bars before it.
+template <std::size_t M, class F, class Before>
+Of<M, F, Before> of(F f, const std::array<const double*, M>& series, Before before, std::int64_t first) {
+  return {series, f, before, first};
+}
+
+// The Source of magnitudes Of series, or of magnitude(i) -> double; either
+// must outlive it.
+template <std::size_t M, class F, class Before>
+Source source_of(const Of<M, F, Before>& of, const void* key = nullptr) {
+  return Reading<Of<M, F, Before>>::source(of, key);
+}
+template <class Magnitude>
+Source source_of(const Calls<Magnitude>& calls, const void* key = nullptr) {
+  return Reading<Calls<Magnitude>>::source(calls, key);
+}
+
+// The scales of a run's chunks of one series, found once for every window
 // that takes in its values (the option lanes of one series), as they are
 // first asked.
-class Ranges {
+class Scales {
  public:
-  Ranges(const double* values, std::size_t bars);
+  Scales(const double* values, std::size_t bars);
   const double* values() const { return values_; }
-  const Range& at(std::size_t chunk);
+  const Scale& at(std::size_t chunk);
 
  private:
   const double* values_;
   std::size_t bars_;
-  std::vector<Range> ranges_;
+  std::vector<Scale> scales_;
 };
 
 // The rule for one window over one run of bars, bar 0 the run's first.
@@ -217,13 +451,18 @@ class Decision {
   // Over windows of `span` values, from a saved watch.
   Decision(const Watch& w, std::uint64_t span);
 
-  // Bars t .. end - 1, whose magnitudes are the absolutes of m[0 .. end - t):
-  // the first after which the sums are taken afresh (then `restart`), or
-  // `end`; the decision is past every bar before it.
-  std::int64_t advance(const double* m, std::int64_t t, std::int64_t end);
-  // Bars t .. end - 1 at once where their magnitudes' range `r` lies between
-  // the floor and the peak: none of them moves the peak or leaves a window
-  // without a large value. Whether it did.
+  // Bars t .. end - 1, their magnitudes read from `source`: the first after
+  // which the sums are taken afresh (then `restart`), or `end`; the decision
+  // is past every bar before it.
+  std::int64_t advance(const Source& source, std::int64_t t, std::int64_t end);
+  // Bars t .. end - 1 at once where every magnitude lies at or above the
+  // floor of the peak they leave: each is then at least the floor in force
+  // at its bar (the floor only rises), so no window is left without a large
+  // value, and the peak after them is the larger of the peak before and the
+  // ceiling of their largest. From their scale: whether they did, or that
+  // it cannot tell (then from their exact range, whether they did).
+  enum class Verdict { no, yes, unsure };
+  Verdict settle(const Scale& s, std::int64_t end);
   bool settle(const Range& r, std::int64_t end);
   // The sums were taken afresh after bar t: the peak becomes the window's
   // own, its magnitudes read from `source`.
@@ -239,6 +478,12 @@ class Decision {
   // A window short enough to be summed afresh at every bar (while it has
   // taken in no NaN).
   bool every_bar() const { return span() <= kShort; }
+  // Whether `advance` met a magnitude below the floor since last asked.
+  bool took_small() {
+    const bool small = small_;
+    small_ = false;
+    return small;
+  }
 
  private:
   bool enter(double m, std::int64_t t);
@@ -250,6 +495,7 @@ class Decision {
   double floor_ = 0.0;
   std::int64_t last_ = 0;  // the bar of the newest value not below the floor
   std::int64_t span_ = 1;
+  bool small_ = false;
 };
 
 // A seed's watch: the sums were just taken from a window of `span` values,
@@ -261,7 +507,8 @@ template <class Magnitude>
   requires(!std::is_same_v<std::remove_cvref_t<Magnitude>, Source>)
 Watch seeded(std::uint64_t span, Magnitude&& magnitude) {
   const auto shifted = [&](std::int64_t i) { return static_cast<double>(magnitude(i + static_cast<std::int64_t>(span) - 1)); };
-  return seeded(span, source_of(shifted));
+  const Calls<decltype(shifted)> calls{shifted};
+  return seeded(span, source_of(calls));
 }
 
 // Bars [from, to) that run as they always ran, each taking the windows in
@@ -284,20 +531,27 @@ struct Stretch {
 class Stretches {
  public:
   static constexpr std::size_t kMost = 8;
-  static constexpr std::size_t kChunk = 512;
+  static constexpr std::size_t kChunk = 2048;
+  // The bars a loop runs between prefetches of the next chunk.
+  static constexpr std::size_t kPiece = 256;
 
   explicit Stretches(std::size_t bars) : bars_(bars) { nan_at_.fill(kNever); }
   Stretches(const Stretches&) = delete;
   Stretches& operator=(const Stretches&) = delete;
 
-  // Window `size()` from here on, from its saved watch; `ranges`, where
-  // given, the chunks' ranges of the values `source` reads.
-  void add(const Watch& w, std::uint64_t span, const Source& source, Ranges* ranges = nullptr);
+  // Window `size()` from here on, from its saved watch; `scales`, where
+  // given, the chunks' scales of the values `source` reads.
+  void add(const Watch& w, std::uint64_t span, const Source& source, Scales* scales = nullptr);
   std::size_t size() const { return count_; }
   // Whether window i is summed afresh at every bar (until a NaN stops it).
   bool every_bar(std::size_t i) const { return decisions_[i].every_bar(); }
 
   bool next(Stretch& s);
+  // The bars a chunk after bars [from, to) of the chunk handed out, on their
+  // way into the cache while the loop runs those: the decision reads them
+  // first, and it reads far less a bar than the loop computes, so it would
+  // wait on them where the loop reading them never did.
+  void prefetch(std::size_t from, std::size_t to) const;
   // After the last stretch.
   Watch watch(std::size_t i) const { return decisions_[i].stop(bars_); }
 
@@ -318,12 +572,31 @@ class Stretches {
   bool finished_ = false;
   std::array<Decision, kMost> decisions_;
   std::array<Source, kMost> sources_;
-  std::array<Ranges*, kMost> ranges_{};
+  std::array<Scales*, kMost> scales_{};
   // The bar at which a window summed afresh at every bar takes in a NaN.
   std::array<std::size_t, kMost> nan_at_;
   std::array<std::array<std::uint64_t, kChunk / 64>, kMost> fresh_{};
-  std::vector<double> magnitudes_;
+  // Whether window i's last chunk settled at once: a window whose chunks do
+  // not (its magnitudes often far below its peak) goes bar by bar at once.
+  std::array<bool, kMost> settled_{};
+  // The chunk's magnitudes of the windows whose are not cheap, written out
+  // once (kChunk a window), and the sources that read them.
+  std::unique_ptr<double[]> kept_;
+  std::array<std::pair<const double*, std::int64_t>, kMost> kept_at_{};
+  std::array<Source, kMost> kept_sources_;
 };
+
+// A stretch's plain bars in pieces, each run by run(from, to) once the bars
+// a chunk after it are on their way (Stretches::prefetch).
+template <class Run>
+[[gnu::always_inline]] inline void in_pieces(const Stretches& stretches, const Stretch& r, Run&& run) {
+  for (std::size_t from = r.from; from < r.to;) {
+    const std::size_t to = std::min(r.to, (from / Stretches::kPiece + 1) * Stretches::kPiece);
+    stretches.prefetch(from, to);
+    run(from, to);
+    from = to;
+  }
+}
 
 // Two sums a loop carries from bar to bar, each in a register of its own:
 // sums that come in by value as a pair and move alike, the compiler packs
@@ -334,8 +607,10 @@ class Stretches {
 // The one way a one-series loop takes the rule: bars [0, n) of a loop whose
 // sums, carried in `s`, slide over N windows (watches[k], of span spans[k]):
 //   magnitude(k, i) -> double: what bar i takes into window k's sums, for
-//     any i from 1 - spans[k] on; or, where each window takes in a series'
-//     values, an array of N `Values` (bar i's at values[i]);
+//     any i from 1 - spans[k] on; or a tuple (or array) of N, window k's
+//     magnitudes its k-th: `Values` of a series (bar i's at values[i]),
+//     `of` a few series (four bars at a time, fetched ahead), or
+//     magnitude(i) -> double;
 //   plain(s, from, to) -> s: bars [from, to) as the loop always ran them;
 //   careful(s, t, fresh) -> s: bar t, the sums of window k taken afresh
 //     from the window after it where bit k of `fresh` is set; or, for a loop
@@ -403,8 +678,11 @@ template <std::size_t N, class S, class Plain, class Careful>
 S stretches_of(Stretches& stretches, S s, const std::array<Watch*, N>& watches, Plain& plain, Careful& careful) {
   Stretch r;
   while (stretches.next(r)) {
-    if (r.every == 0) s = plain_stretch(plain, s, r.from, r.to);
-    else s = every_stretch(careful, s, r.from, r.to, r.every);
+    if (r.every == 0) {
+      in_pieces(stretches, r, [&](std::size_t from, std::size_t to) { s = plain_stretch(plain, s, from, to); });
+    } else {
+      s = every_stretch(careful, s, r.from, r.to, r.every);
+    }
     if (r.fresh != 0) s = every_stretch(careful, s, r.to, r.to + 1, r.fresh);
   }
   for (std::size_t k = 0; k < N; ++k) *watches[k] = stretches.watch(k);
@@ -413,9 +691,58 @@ S stretches_of(Stretches& stretches, S s, const std::array<Watch*, N>& watches, 
 
 }  // namespace detail
 
+namespace detail {
+
+template <class T>
+inline constexpr bool is_of = false;
+template <std::size_t M, class F, class Before>
+inline constexpr bool is_of<Of<M, F, Before>> = true;
+
+// What one window's magnitudes are: Values, Of series, or magnitude(i).
+template <class M>
+concept WindowMagnitude = std::is_same_v<M, Values> || is_of<M> || std::is_invocable_r_v<double, const M&, std::int64_t>;
+
+// What `run` keeps of one window's magnitudes while it runs.
+template <class M>
+struct Held {
+  using type = Calls<M>;  // magnitude(i)
+  static type of(const M& m) { return {m}; }
+};
+template <>
+struct Held<Values> {
+  using type = Values;
+  static type of(const Values& m) { return m; }
+};
+template <std::size_t M, class F, class Before>
+struct Held<Of<M, F, Before>> {
+  using type = const Of<M, F, Before>&;
+  static type of(const Of<M, F, Before>& m) { return m; }
+};
+
+inline Source source_for(const Values& m) { return Source::of_values(m.values); }
+template <class M>
+Source source_for(const M& m) {
+  return source_of(m);
+}
+
+template <class Magnitude, std::size_t N>
+consteval bool per_window() {
+  if constexpr (requires { std::tuple_size<Magnitude>::value; }) {
+    if constexpr (std::tuple_size_v<Magnitude> != N) return false;
+    else
+      return []<std::size_t... K>(std::index_sequence<K...>) {
+        return (WindowMagnitude<std::remove_cvref_t<std::tuple_element_t<K, Magnitude>>> && ...);
+      }(std::make_index_sequence<N>{});
+  } else {
+    return false;
+  }
+}
+
+}  // namespace detail
+
 template <std::size_t N, class S, class Magnitude, class Plain, class Careful>
   requires(std::is_invocable_r_v<double, const Magnitude&, std::size_t, std::int64_t> ||
-           std::is_same_v<Magnitude, std::array<Values, N>>) &&
+           detail::per_window<Magnitude, N>()) &&
           std::is_invocable_r_v<S, Plain&, S, std::size_t, std::size_t> &&
           (std::is_invocable_r_v<S, Careful&, S, std::size_t, unsigned> ||
            std::is_invocable_r_v<S, Careful&, S, std::size_t, std::size_t, unsigned>)
@@ -423,37 +750,37 @@ S run(S s, const std::array<Watch*, N>& watches, const std::array<std::uint64_t,
       const Magnitude& magnitude, Plain&& plain, Careful&& careful) {
   static_assert(N >= 1 && N <= Stretches::kMost);
   Stretches stretches(n);
-  if constexpr (std::is_same_v<Magnitude, std::array<Values, N>>) {
-    for (std::size_t k = 0; k < N; ++k) stretches.add(*watches[k], spans[k], Source::of_values(magnitude[k].values));
-    return detail::stretches_of(stretches, s, watches, plain, careful);
+  if constexpr (detail::per_window<Magnitude, N>()) {
+    return [&]<std::size_t... K>(std::index_sequence<K...>) {
+      using Kept = std::tuple<
+          typename detail::Held<std::remove_cvref_t<std::tuple_element_t<K, Magnitude>>>::type...>;
+      const Kept kept{detail::Held<std::remove_cvref_t<std::tuple_element_t<K, Magnitude>>>::of(
+          std::get<K>(magnitude))...};
+      (stretches.add(*watches[K], spans[K], detail::source_for(std::get<K>(kept))), ...);
+      return detail::stretches_of(stretches, s, watches, plain, careful);
+    }(std::make_index_sequence<N>{});
   } else {
     return [&]<std::size_t... K>(std::index_sequence<K...>) {
-      const std::tuple<detail::Window<Magnitude, K>...> windows{detail::Window<Magnitude, K>{magnitude}...};
+      const std::tuple<Calls<detail::Window<Magnitude, K>>...> windows{
+          Calls<detail::Window<Magnitude, K>>{{magnitude}}...};
       (stretches.add(*watches[K], spans[K], source_of(std::get<K>(windows))), ...);
       return detail::stretches_of(stretches, s, watches, plain, careful);
     }(std::make_index_sequence<N>{});
   }
 }
 
-// One window: magnitude(i) (or Values), careful(s, t) or its stretch form
-// careful(s, from, to).
+// One window: magnitude(i), Values or Of series; careful(s, t) or its
+// stretch form careful(s, from, to).
 template <class S, class Magnitude, class Plain, class Careful>
-  requires(std::is_invocable_r_v<double, const Magnitude&, std::int64_t> || std::is_same_v<Magnitude, Values>) &&
-          std::is_invocable_r_v<S, Plain&, S, std::size_t, std::size_t> &&
-          (std::is_invocable_r_v<S, Careful&, S, std::size_t> ||
-           std::is_invocable_r_v<S, Careful&, S, std::size_t, std::size_t>)
+  requires detail::WindowMagnitude<Magnitude> && std::is_invocable_r_v<S, Plain&, S, std::size_t, std::size_t> &&
+           (std::is_invocable_r_v<S, Careful&, S, std::size_t> ||
+            std::is_invocable_r_v<S, Careful&, S, std::size_t, std::size_t>)
 S run(S s, Watch& watch, std::uint64_t span, std::size_t n, const Magnitude& magnitude, Plain&& plain,
       Careful&& careful) {
   // The loop's closure by value, as the stretches take it.
   const detail::OneWindow<S, std::remove_cvref_t<Careful>> one{careful};
-  if constexpr (std::is_same_v<Magnitude, Values>) {
-    return run<1>(s, std::array<Watch*, 1>{&watch}, std::array<std::uint64_t, 1>{span}, n,
-                  std::array<Values, 1>{magnitude}, plain, one);
-  } else {
-    return run<1>(
-        s, std::array<Watch*, 1>{&watch}, std::array<std::uint64_t, 1>{span}, n,
-        [&](std::size_t, std::int64_t i) { return static_cast<double>(magnitude(i)); }, plain, one);
-  }
+  return run<1>(s, std::array<Watch*, 1>{&watch}, std::array<std::uint64_t, 1>{span}, n,
+                std::tuple<const Magnitude&>{magnitude}, plain, one);
 }
 
 }  // namespace orvik::indicators::window_watch

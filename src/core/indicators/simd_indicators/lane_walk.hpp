@@ -400,17 +400,28 @@ inline std::array<const double*, Taps> lane_at(const std::array<std::array<const
 }
 
 // What one lane takes into window k, as the decision reads it
-// (window_watch::Source): four bars at a time, then one.
+// (window_watch::Reading): four bars at a time, or one.
 template <class W, std::size_t Taps>
 struct Magnitudes {
   std::array<const double*, Taps> at;
   std::size_t k;
 
-  static void fill(const void* context, std::int64_t from, std::int64_t to, double* out) {
-    const Magnitudes& m = *static_cast<const Magnitudes*>(context);
-    std::int64_t t = from;
-    for (; t + 4 <= to; t += 4) watch_of::magnitude<W, numeric::Quad>(m.at, t, m.k).store(out + (t - from));
-    for (; t < to; ++t) out[t - from] = watch_of::magnitude<W, double>(m.at, t, m.k);
+  static constexpr bool cheap = true;
+  static const Magnitudes& of(const void* c) { return *static_cast<const Magnitudes*>(c); }
+  static constexpr std::int64_t first() { return std::numeric_limits<std::int64_t>::min(); }
+  double one(std::int64_t t) const { return watch_of::magnitude<W, double>(at, t, k); }
+  numeric::Quad four(std::int64_t t) const { return watch_of::magnitude<W, numeric::Quad>(at, t, k); }
+  // The series it reads (the first few of them, to fetch ahead).
+  std::array<const double*, window_watch::Source::kReads> reads() const {
+    std::array<const double*, window_watch::Source::kReads> r{};
+    std::size_t n = 0;
+    if constexpr (requires { W::reads; }) {
+      for (const std::size_t i : W::reads)
+        if (n < r.size()) r[n++] = at[i];
+    } else {
+      for (std::size_t i = 0; i < Taps && n < r.size(); ++i) r[n++] = at[i];
+    }
+    return r;
   }
   // Whether `other` reads the same values.
   bool same(const Magnitudes& other) const {
@@ -424,19 +435,19 @@ struct Magnitudes {
   }
 };
 
-// The ranges of the series a group's lanes take in, one for each series:
+// The scales of the series a group's lanes take in, one for each series:
 // option lanes of one series find a block's range once for all of them.
 class Shared {
  public:
-  explicit Shared(std::size_t lanes) { ranges_.reserve(lanes); }
-  window_watch::Ranges& of(const double* values, std::size_t run) {
-    for (window_watch::Ranges& r : ranges_)
+  explicit Shared(std::size_t lanes) { scales_.reserve(lanes); }
+  window_watch::Scales& of(const double* values, std::size_t run) {
+    for (window_watch::Scales& r : scales_)
       if (r.values() == values) return r;
-    return ranges_.emplace_back(values, run);
+    return scales_.emplace_back(values, run);
   }
 
  private:
-  std::vector<window_watch::Ranges> ranges_;  // never reallocated: the decisions point into it
+  std::vector<window_watch::Scales> scales_;  // never reallocated: the decisions point into it
 };
 
 // The decisions of G lanes' N windows each (window g * N + k), from the
@@ -451,10 +462,10 @@ struct Decisions {
       : stretches(run) {
     for (std::size_t i = 0; i < G * N; ++i) {
       window_watch::Source source;
-      window_watch::Ranges* ranges = nullptr;
+      window_watch::Scales* scales = nullptr;
       if constexpr (values_tap<W, Taps>()) {
         source = window_watch::Source::of_values(at[i / N][W::values]);
-        if (shared != nullptr) ranges = &shared->of(source.values, run);
+        if (shared != nullptr) scales = &shared->of(source.values, run);
       } else {
         magnitudes[i] = {at[i / N], i % N};
         const void* key = &magnitudes[i];
@@ -463,10 +474,10 @@ struct Decisions {
             key = &magnitudes[e];
             break;
           }
-        source = {nullptr, &Magnitudes<W, Taps>::fill, &magnitudes[i], key};
+        source = window_watch::Reading<Magnitudes<W, Taps>>::source(magnitudes[i], key);
       }
       stretches.add(watch_of::watch<W>(*records[i / N], i % N), watch_of::span<W>(*records[i / N], i % N), source,
-                    ranges);
+                    scales);
     }
   }
   Decisions(const Decisions&) = delete;
@@ -608,7 +619,9 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
         s = fresh_bars(any_span, r.from, r.to, r.every);
       }
     } else {
-      s = with_every<Lines>(every, [&](auto all) { return out_of_line(bars, all, s, in, out, r.from, r.to); });
+      window_watch::in_pieces(decisions.stretches, r, [&](std::size_t from, std::size_t to) {
+        s = with_every<Lines>(every, [&](auto all) { return out_of_line(bars, all, s, in, out, from, to); });
+      });
     }
     if (r.fresh != 0) s = fresh_bars(any_span, r.to, r.to + 1, r.fresh);
   }
@@ -642,8 +655,10 @@ void group(const std::array<const double*, Taps>* taps, const std::array<double*
   window_watch::Stretch r;
   while (decisions.stretches.next(r)) {
     ORVIK_ASSERT(r.every == 0, "a paired lane's window summed afresh at every bar");
-    s = with_every<Lines>(
-        every, [&](auto all) { return pair_bars<decltype(all)::value>(s, in, out, r.from, r.to, step); });
+    window_watch::in_pieces(decisions.stretches, r, [&](std::size_t from, std::size_t to) {
+      s = with_every<Lines>(
+          every, [&](auto all) { return pair_bars<decltype(all)::value>(s, in, out, from, to, step); });
+    });
     if (r.fresh != 0) s = careful<W, R, N>(s, in, out, records, r.to, r.fresh, step);
   }
   scatter<G, R>(s, records);

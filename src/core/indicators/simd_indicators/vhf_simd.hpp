@@ -111,7 +111,7 @@ inline constexpr std::uint64_t kStraightUpTo = 14;
 [[gnu::noinline]] inline void mark_fresh(window_watch::Watch& watch, std::uint64_t period, const double* bar,
                                          std::size_t len, std::uint32_t* fresh, std::uint32_t bit) {
   window_watch::run(
-      0u, watch, period, len, [=](std::int64_t i) { return change_watch::magnitude(bar[i], bar[i - 1]); },
+      0u, watch, period, len, change_watch::of(bar),
       [](unsigned none, std::size_t, std::size_t) { return none; },
       [&](unsigned none, std::size_t t) {
         fresh[t] |= bit;
