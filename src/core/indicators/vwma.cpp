@@ -41,30 +41,34 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
   struct Sums {
     double sum, vol_sum;
   };
-  const auto plain = [=](Sums s, std::size_t from, std::size_t to) {
+  // The two sums side by side in one register, each moved as `move` moves it:
+  // two doubles by value the compiler builds into a vector in memory every
+  // bar, or, kept apart, copies from register to register on the chain.
+  using numeric::v2d;
+  const auto plain = [=](v2d s, std::size_t from, std::size_t to) {
     for (std::size_t j = from; j < to; ++j) {
-      move(s, close_in[j], volume_in[j], c[j], v[j]);
-      window_watch::apart(s.sum, s.vol_sum);
-      o[j] = average(s);
+      s = v2d{close_in[j] * volume_in[j] - c[j] * v[j], volume_in[j] - v[j]} + s;
+      o[j] = average(Sums{s[0], s[1]});
     }
     return s;
   };
-  const auto careful = [=](Sums s, std::size_t j, unsigned fresh) {
+  const auto careful = [=](v2d p, std::size_t j, unsigned fresh) {
+    Sums s{p[0], p[1]};
     move(s, close_in[j], volume_in[j], c[j], v[j]);
     if ((fresh & 1u) != 0) s.sum = afresh(c + j + 1, v + j + 1, period, 0);
     if ((fresh & 2u) != 0) s.vol_sum = afresh(c + j + 1, v + j + 1, period, 1);
     o[j] = average(s);
-    return s;
+    return v2d{s.sum, s.vol_sum};
   };
   // The sum takes in the products, the volume sum the volumes.
   const auto product = [](const auto& x) { return numeric::abs(x[0] * x[1]); };
   const auto magnitude = std::tuple{window_watch::of(product, close_in, volume_in), window_watch::Values{volume_in}};
-  const Sums r = window_watch::run<2>(Sums{state.sum, state.vol_sum},
-                                      std::array<window_watch::Watch*, 2>{&state.watches[0], &state.watches[1]},
-                                      std::array<std::uint64_t, 2>{period, period}, out.size(), magnitude, plain,
-                                      careful);
-  state.sum = r.sum;
-  state.vol_sum = r.vol_sum;
+  const v2d r = window_watch::run<2>(v2d{state.sum, state.vol_sum},
+                                     std::array<window_watch::Watch*, 2>{&state.watches[0], &state.watches[1]},
+                                     std::array<std::uint64_t, 2>{period, period}, out.size(), magnitude, plain,
+                                     careful);
+  state.sum = r[0];
+  state.vol_sum = r[1];
 }
 
 IndicatorState IndicatorState::make(std::span<const double> close, std::span<const double> volume,
