@@ -4,6 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#ifndef PF_HINT
+#define PF_HINT 3
+#define PF_STEP 8
+#endif
 #include <limits>
 
 #include "fault.hpp"
@@ -381,6 +385,9 @@ void Stretches::decide() {
 }
 
 void Stretches::prefetch(std::size_t from, std::size_t to) const {
+#if PF_HINT < 0
+  return;
+#endif
   const std::size_t first = std::max(decided_, from + kChunk), last = std::min(bars_, to + kChunk);
   if (first >= last) return;
   // Each series once, where the windows read the same (a lane's windows,
@@ -392,7 +399,7 @@ void Stretches::prefetch(std::size_t from, std::size_t to) const {
       if (v == nullptr) break;
       if (std::find(seen.begin(), seen.begin() + count, v) != seen.begin() + count) continue;
       seen[count++] = v;
-      for (std::size_t b = first; b < last; b += 8) __builtin_prefetch(v + b, 0, 3);
+      for (std::size_t b = first; b < last; b += PF_STEP) __builtin_prefetch(v + b, 0, PF_HINT < 0 ? 3 : PF_HINT);
     }
 }
 

@@ -575,7 +575,7 @@ class Stretches {
   std::array<Scales*, kMost> scales_{};
   // The bar at which a window summed afresh at every bar takes in a NaN.
   std::array<std::size_t, kMost> nan_at_;
-  std::array<std::array<std::uint64_t, kChunk / 64>, kMost> fresh_{};
+  std::array<std::array<std::uint64_t, kChunk / 64>, kMost> fresh_;  // each window's, filled as its chunk is decided
   // Whether window i's last chunk settled at once: a window whose chunks do
   // not (its magnitudes often far below its peak) goes bar by bar at once.
   std::array<bool, kMost> settled_{};

@@ -295,6 +295,13 @@ inline T splat(double x) {
   else if constexpr (std::is_same_v<T, v2d>) return v2d{x, x};
   else return x;
 }
+// The values at p in a kernel's number type: the double itself, or as many
+// in a row as it has lanes.
+template <class T>
+inline T load(const double* p) {
+  if constexpr (requires { T::load(p); }) return T::load(p);
+  else return *p;
+}
 inline double cleared(double x, bool m) { return m ? 0.0 : x; }
 // The instructions themselves: written as a > b ? a : b, GCC makes some of
 // them a branch, which in a loop after a division cost more than the max.

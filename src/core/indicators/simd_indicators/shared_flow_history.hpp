@@ -31,7 +31,8 @@
 //   static bool full(const State&, p); static std::array<double, 2> sums(const State&);
 //   static double get(const State&, slot, i); static void put(State&, slot, a, b);
 //   F(const State& source, std::size_t block): what the flow carries from bar to bar;
-//   void compute(const ad_simd::LaneBars&, std::size_t t, double& a, double& b);
+//   void compute(const ad_simd::LaneBars&, std::size_t t, T& a, T& b): bar t's
+//     pair (T double), or bars t .. t + 3's (T numeric::Quad), rounded alike;
 //   kMarks, kMarked: std::array<std::size_t, kMarks>, mark i being a nonzero
 //     value of the pair's element kMarked[i];
 //   template <class T> static T move(sum, entering, leaving);
@@ -52,6 +53,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -69,23 +71,37 @@ namespace orvik::indicators::simd_indicators::shared_flow_history {
 // sliding costs at most one copy per bar.
 inline constexpr std::size_t kBlock = 1024;
 
+// Cells a block writes before it reads them, so not zeroed first.
+class Cells {
+ public:
+  Cells() = default;
+  explicit Cells(std::size_t n) : cells_(std::make_unique_for_overwrite<double[]>(n)) {}
+  double* data() { return cells_.get(); }
+  const double* data() const { return cells_.get(); }
+  double& operator[](std::size_t i) { return cells_[i]; }
+  double operator[](std::size_t i) const { return cells_[i]; }
+
+ private:
+  std::unique_ptr<double[]> cells_;
+};
+
 template <class F>
 struct History {
   using State = typename F::State;
 
   std::uint64_t capacity;
   std::size_t block;
-  std::array<std::vector<double>, 2> values;  // capacity + block each
+  std::array<Cells, 2> values;  // capacity + block each
   static constexpr std::size_t M = F::kMarks;
   std::array<std::int64_t, M> age;          // of the newest bar with each mark
-  std::array<std::vector<double>, M> ages;  // after each bar of a block
+  std::array<Cells, M> ages;  // after each bar of a block
   F flow;
 
   // From the ring of the given (full) state, oldest first.
   History(const State& source, std::size_t run)
       : capacity(source.buffer.capacity),
         block(std::min<std::size_t>(std::max<std::size_t>(kBlock, capacity), run)),
-        values{std::vector<double>(capacity + block), std::vector<double>(capacity + block)},
+        values{Cells(capacity + block), Cells(capacity + block)},
         flow(source, block) {
     std::uint64_t slot = source.buffer.index;
     for (std::uint64_t k = 0; k < capacity; ++k) {
@@ -94,17 +110,38 @@ struct History {
       if (++slot == capacity) slot = 0;
     }
     for (std::size_t i = 0; i < M; ++i) {
-      ages[i].resize(block);
+      ages[i] = Cells(block);
       age[i] = static_cast<std::int64_t>(window_age::newest_nonzero(values[F::kMarked[i]].data(), capacity));
     }
   }
 
   // The pairs of `bars` bars from bar 0 of the four series, after the
-  // history, and the ages after each.
+  // history, and the ages after each: four bars at a time, as each bar is.
   void compute(const ad_simd::LaneBars& series, std::size_t bars) {
-    for (std::size_t t = 0; t < bars; ++t) flow.compute(series, t, values[0][capacity + t], values[1][capacity + t]);
+    double* const a = values[0].data() + capacity;
+    double* const b = values[1].data() + capacity;
+    std::size_t t = 0;
+    for (; t + 4 <= bars; t += 4) {
+      numeric::Quad qa, qb;
+      flow.compute(series, t, qa, qb);
+      qa.store(a + t);
+      qb.store(b + t);
+    }
+    for (; t < bars; ++t) flow.compute(series, t, a[t], b[t]);
     for (std::size_t i = 0; i < M; ++i) {
       const double* v = values[F::kMarked[i]].data() + capacity;
+      // A block whose every bar carries the mark (ordinary data) leaves
+      // every age 0.
+      unsigned zero = 0;
+      std::size_t t = 0;
+      for (; t + 4 <= bars; t += 4)
+        zero |= window_watch::detail::four_bits(numeric::Quad::load(v + t) == numeric::Quad::splat(0.0));
+      for (; t < bars; ++t) zero |= v[t] == 0.0;
+      if (zero == 0 && bars > 0) {
+        std::fill_n(ages[i].data(), bars, 0.0);
+        age[i] = 0;
+        continue;
+      }
       std::int64_t a = age[i];
       for (std::size_t t = 0; t < bars; ++t) {
         a = (a + 1) & -static_cast<std::int64_t>(v[t] == 0.0);
@@ -116,7 +153,7 @@ struct History {
 
   // After a block of `bars` bars: its newest `capacity` pairs to the front.
   void slide(std::size_t bars) {
-    for (std::vector<double>& v : values) std::memmove(v.data(), v.data() + bars, capacity * sizeof(double));
+    for (Cells& v : values) std::memmove(v.data(), v.data() + bars, capacity * sizeof(double));
   }
 
   // A lane's window of p pairs back into its ring, keeping the ring's phase:

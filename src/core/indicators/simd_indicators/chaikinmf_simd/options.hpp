@@ -35,10 +35,11 @@ struct Flow {
   static void put(State& s, std::uint64_t slot, double a, double b) {
     s.buffer.vals[slot] = chaikinmf::make_pair(a, b);
   }
-  void compute(const ad_simd::LaneBars& series, std::size_t t, double& mfv, double& volume) const {
-    mfv = chaikinmf::money_flow_volume(series[ad_simd::kHigh][t], series[ad_simd::kLow][t], series[ad_simd::kClose][t],
-                                       series[ad_simd::kVolume][t]);
-    volume = series[ad_simd::kVolume][t];
+  template <class T>
+  void compute(const ad_simd::LaneBars& series, std::size_t t, T& mfv, T& volume) const {
+    const auto at = [&](std::size_t k) { return numeric::load<T>(series[k] + t); };
+    volume = at(ad_simd::kVolume);
+    mfv = chaikinmf::money_flow_volume(at(ad_simd::kHigh), at(ad_simd::kLow), at(ad_simd::kClose), volume);
   }
   // A traded bar.
   static constexpr std::size_t kMarks = 1;

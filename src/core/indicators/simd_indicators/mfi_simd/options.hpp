@@ -41,13 +41,22 @@ struct Flow {
     s.buffer.vals[0][slot] = positive;
     s.buffer.vals[1][slot] = negative;
   }
-  void compute(const ad_simd::LaneBars& series, std::size_t t, double& positive, double& negative) {
-    const double p =
-        typprice::Member::value(series[ad_simd::kHigh][t], series[ad_simd::kLow][t], series[ad_simd::kClose][t]);
-    const mfi::Flows<double> f = mfi::flows(p, last_tp, series[ad_simd::kVolume][t]);
+  template <class T>
+  void compute(const ad_simd::LaneBars& series, std::size_t t, T& positive, T& negative) {
+    const auto at = [&](std::size_t k) { return numeric::load<T>(series[k] + t); };
+    const T p = typprice::Member::value(at(ad_simd::kHigh), at(ad_simd::kLow), at(ad_simd::kClose));
+    T before;
+    if constexpr (std::is_same_v<T, double>) before = last_tp;
+    else before = mfi::shifted(last_tp, p);
+    const mfi::Flows<T> f = mfi::flows(p, before, at(ad_simd::kVolume));
     positive = f.positive;
     negative = f.negative;
-    tp[t] = last_tp = p;
+    if constexpr (std::is_same_v<T, double>) {
+      tp[t] = last_tp = p;
+    } else {
+      p.store(tp.data() + t);
+      last_tp = p[3];
+    }
   }
   // A flow on either side.
   static constexpr std::size_t kMarks = 2;
