@@ -53,9 +53,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "fault.hpp"
@@ -120,35 +122,67 @@ struct History {
   void compute(const ad_simd::LaneBars& series, std::size_t bars) {
     double* const a = values[0].data() + capacity;
     double* const b = values[1].data() + capacity;
+    // A local flow, so that what it carries from bar to bar stays in a
+    // register: a member, it is stored and loaded again around every bar.
+    F f = std::move(flow);
     std::size_t t = 0;
     for (; t + 4 <= bars; t += 4) {
       numeric::Quad qa, qb;
-      flow.compute(series, t, qa, qb);
+      f.compute(series, t, qa, qb);
       qa.store(a + t);
       qb.store(b + t);
     }
-    for (; t < bars; ++t) flow.compute(series, t, a[t], b[t]);
-    for (std::size_t i = 0; i < M; ++i) {
-      const double* v = values[F::kMarked[i]].data() + capacity;
-      // A block whose every bar carries the mark (ordinary data) leaves
-      // every age 0.
-      unsigned zero = 0;
-      std::size_t t = 0;
-      for (; t + 4 <= bars; t += 4)
-        zero |= window_watch::detail::four_bits(numeric::Quad::load(v + t) == numeric::Quad::splat(0.0));
-      for (; t < bars; ++t) zero |= v[t] == 0.0;
-      if (zero == 0 && bars > 0) {
-        std::fill_n(ages[i].data(), bars, 0.0);
-        age[i] = 0;
-        continue;
-      }
-      std::int64_t a = age[i];
-      for (std::size_t t = 0; t < bars; ++t) {
-        a = (a + 1) & -static_cast<std::int64_t>(v[t] == 0.0);
-        ages[i][t] = static_cast<double>(a);
-      }
-      age[i] = a;
+    for (; t < bars; ++t) f.compute(series, t, a[t], b[t]);
+    flow = std::move(f);
+    for (std::size_t i = 0; i < M; ++i) age[i] = ages_of(values[F::kMarked[i]].data() + capacity, bars, age[i], ages[i].data());
+  }
+
+  // The age after each of `bars` bars (out) of the newest bar carrying the
+  // mark (v nonzero, or NaN), from its age before them; the age after the
+  // last. A bar's age is its distance from the newest marked bar, whose
+  // place is a running largest: four bars at a time, within the four by two
+  // shifts.
+  static std::int64_t ages_of(const double* v, std::size_t bars, std::int64_t before, double* out) {
+    using numeric::Quad;
+    constexpr double kNone = -std::numeric_limits<double>::infinity();
+    double newest = -1.0 - static_cast<double>(before);  // the newest marked bar, bar 0 the block's first
+    std::size_t t = 0;
+    for (; t + 4 <= bars; t += 4) {
+      const double b = static_cast<double>(t);
+      const Quad at = Quad{b, b + 1.0, b + 2.0, b + 3.0};
+      Quad m = numeric::select(Quad::load(v + t) == Quad::splat(0.0), Quad::splat(kNone), at);
+      m = numeric::max_or_second(m, shifted(m, 1));
+      m = numeric::max_or_second(m, shifted(m, 2));
+      (at - numeric::max_or_second(m, Quad::splat(newest))).store(out + t);
+      // The four's own largest apart from the newest before them: the chain
+      // from four to four is one scalar max.
+      newest = std::max(newest, m[3]);
     }
+    for (; t < bars; ++t) {
+      if (v[t] != 0.0 || v[t] != v[t]) newest = static_cast<double>(t);
+      out[t] = static_cast<double>(t) - newest;
+    }
+    return static_cast<std::int64_t>(static_cast<double>(bars) - 1.0 - newest);
+  }
+
+  // The four lanes of q moved up by k (1 or 2), -infinity shifted in.
+  static numeric::Quad shifted(const numeric::Quad& q, int k) {
+    constexpr double kNone = -std::numeric_limits<double>::infinity();
+#ifdef __AVX__
+    const numeric::v4d none = numeric::Quad::splat(kNone).v;
+    if (k == 1) return {__builtin_shufflevector(q.v, none, 4, 0, 1, 2)};
+    return {__builtin_shufflevector(q.v, none, 4, 5, 0, 1)};
+#else
+    numeric::Quad r;
+    if (k == 1) {
+      r.p[0] = numeric::v2d{kNone, q.p[0][0]};
+      r.p[1] = numeric::v2d{q.p[0][1], q.p[1][0]};
+    } else {
+      r.p[0] = numeric::v2d{kNone, kNone};
+      r.p[1] = q.p[0];
+    }
+    return r;
+#endif
   }
 
   // After a block of `bars` bars: its newest `capacity` pairs to the front.

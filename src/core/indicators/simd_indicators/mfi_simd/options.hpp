@@ -45,9 +45,17 @@ struct Flow {
   void compute(const ad_simd::LaneBars& series, std::size_t t, T& positive, T& negative) {
     const auto at = [&](std::size_t k) { return numeric::load<T>(series[k] + t); };
     const T p = typprice::Member::value(at(ad_simd::kHigh), at(ad_simd::kLow), at(ad_simd::kClose));
+    // The bar before each, from its own prices where the block holds it: the
+    // same value, without a chain from four bars to the next.
     T before;
-    if constexpr (std::is_same_v<T, double>) before = last_tp;
-    else before = mfi::shifted(last_tp, p);
+    if constexpr (std::is_same_v<T, double>) {
+      before = last_tp;
+    } else if (t == 0) {
+      before = mfi::shifted(last_tp, p);
+    } else {
+      const auto prev = [&](std::size_t k) { return numeric::load<T>(series[k] + t - 1); };
+      before = typprice::Member::value(prev(ad_simd::kHigh), prev(ad_simd::kLow), prev(ad_simd::kClose));
+    }
     const mfi::Flows<T> f = mfi::flows(p, before, at(ad_simd::kVolume));
     positive = f.positive;
     negative = f.negative;
