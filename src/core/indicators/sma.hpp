@@ -65,6 +65,16 @@ inline double seed_sum(std::span<const double> series, std::uint64_t period) {
   return sum;
 }
 
+// The same over `count` terms from first[0] on, of one series (a pointer) or
+// of a pair of lanes (a pointer of each, lane_walk::PairTap), lane by lane.
+template <class P>
+inline auto sum_of(const P& first, std::uint64_t count) {
+  using T = std::remove_cvref_t<decltype(first[0])>;
+  T sum = numeric::splat<T>(0.0);
+  for (std::uint64_t k = 0; k < count; ++k) sum = sum + first[k];
+  return sum;
+}
+
 // The watch of a sum just taken from `window` (window_watch.hpp).
 window_watch::Watch seeded_watch(std::span<const double> window);
 

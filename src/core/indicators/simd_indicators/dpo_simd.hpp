@@ -42,8 +42,8 @@ struct Lane {
 // A bar's lines from its mean: the lagged value (the third tap) less it, and
 // the mean.
 struct Detrended {
-  template <class R, class At>
-  static std::array<double, 2> of(const R&, const At& at, double mean) {
+  template <class R, class At, class T>
+  static std::array<T, 2> of(const R&, const At& at, const T& mean) {
     return {at[2][0] - mean, mean};
   }
 };

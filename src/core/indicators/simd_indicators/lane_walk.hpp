@@ -301,6 +301,17 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
 //                     const std::array<double*, Lines>& lines, std::size_t run);
 //     the run's bars from the record, the taps and lines at the first bar
 //     (a line null where not written), the record left after the last bar.
+// A description whose refresh is a template over the number type and the
+// taps, with a last argument `like`, a lane's own record over double for
+// what the record keeps outside its fields (its period),
+//   template <class T, class At>
+//   static std::array<T, N> refresh(R<T>& after, const R<T>& before, const At& at[, unsigned fresh],
+//                                   const R<double>& like);
+// (At an array of const double* over double, of PairTap over Lanes<2>:
+// at[i][k] is tap i's value k bars on, in every lane), takes the windows
+// summed afresh at every bar in pairs of lanes whose windows are alike
+// (their spans equal, and W::alike(a, b) where it says more), as it takes
+// longer windows.
 //
 // The step is best a lambda at namespace scope (or a type of its own), not
 // one written in the kernel's function over K: the lanes' loops below depend
@@ -324,11 +335,25 @@ template <class W, class R>
   if constexpr (windows<W>() == 1) return W::span(r);
   else return W::span(r, k);
 }
+// A lane's refresh over double; its own record is `like`, for a refresh that
+// takes one.
 template <class W, class R, std::size_t Taps>
 [[gnu::always_inline]] inline auto refresh(R& after, const R& before, const std::array<const double*, Taps>& at,
                                            unsigned fresh) {
-  if constexpr (windows<W>() == 1) return W::refresh(after, before, at);
-  else return W::refresh(after, before, at, fresh);
+  if constexpr (windows<W>() == 1) {
+    if constexpr (requires { W::refresh(after, before, at, after); }) return W::refresh(after, before, at, after);
+    else return W::refresh(after, before, at);
+  } else {
+    if constexpr (requires { W::refresh(after, before, at, fresh, after); })
+      return W::refresh(after, before, at, fresh, after);
+    else return W::refresh(after, before, at, fresh);
+  }
+}
+// A pair's refresh, its lanes alike `like`.
+template <class W, class R, class At, class Like>
+[[gnu::always_inline]] inline auto refresh(R& after, const R& before, const At& at, unsigned fresh, const Like& like) {
+  if constexpr (windows<W>() == 1) return W::refresh(after, before, at, like);
+  else return W::refresh(after, before, at, fresh, like);
 }
 template <class W, class R>
 window_watch::Watch& watch(R& r, std::size_t k) {
@@ -337,6 +362,35 @@ window_watch::Watch& watch(R& r, std::size_t k) {
 }
 
 }  // namespace watch_of
+
+// One tap of a pair of lanes at a bar: each lane's pointer. Bar k of it is
+// both lanes' values k bars on, as a pair, where a tap of one lane gives one.
+struct PairTap {
+  const double* a;
+  const double* b;
+  Lanes<2> operator[](std::ptrdiff_t k) const { return Lanes<2>{{v2d{a[k], b[k]}}}; }
+  PairTap operator+(std::ptrdiff_t k) const { return {a + k, b + k}; }
+  PairTap operator-(std::ptrdiff_t k) const { return {a - k, b - k}; }
+};
+
+// Whether W takes the fresh sums of a pair of lanes at once (its refresh a
+// template over the number type and the taps, above).
+template <class W, template <class> class R, std::size_t Taps>
+concept FreshInPairs = requires(R<Lanes<2>>& r, const R<Lanes<2>>& c, const std::array<PairTap, Taps>& at,
+                                const R<double>& like) {
+  requires(watch_of::windows<W>() == 1 && requires { W::refresh(r, c, at, like); }) ||
+              (watch_of::windows<W>() > 1 && requires { W::refresh(r, c, at, 1u, like); });
+};
+
+// Whether two lanes' windows are alike: every window of the same span, and
+// W::alike where W says more.
+template <class W, class R>
+bool alike(const R& a, const R& b) {
+  for (std::size_t k = 0; k < watch_of::windows<W>(); ++k)
+    if (watch_of::span<W>(a, k) != watch_of::span<W>(b, k)) return false;
+  if constexpr (requires { W::alike(a, b); }) return W::alike(a, b);
+  else return true;
+}
 
 // The magnitude most descriptions watch: what the first tap brings in, at
 // bar t (over double) or at bars t .. t + 3 (over a Quad).
@@ -665,6 +719,97 @@ void group(const std::array<const double*, Taps>* taps, const std::array<double*
   decisions.keep(records);
 }
 
+// Bars [from, to) of a pair of lanes alike `like`, each the step and then the
+// windows in `fresh` (the same in both lanes) taken afresh over the pair;
+// every line stored where Every. Out of line, the record in and out by
+// value, as pair_bars.
+template <class W, bool Every, std::uint64_t Span, class Rec, class Src, class Dst, class Step, class Like>
+[[gnu::noinline, gnu::flatten]] Rec fresh_pair_bars(Rec r, const Src src, const Dst dst, const std::size_t from,
+                                                    const std::size_t to, Step& step, const Like like,
+                                                    const unsigned fresh) {
+  constexpr std::size_t Taps = std::tuple_size_v<Src>, Lines = std::tuple_size_v<Dst>;
+  using T = Lanes<2>;
+  // A window's span known here (one window of 1, 2 or 3 values): its fresh
+  // sum is unrolled.
+  if constexpr (Span != 0)
+    if (watch_of::span<W>(like, 0) != Span) __builtin_unreachable();
+  for (std::size_t t = from; t < to; ++t) {
+    std::array<T, Taps> x;
+    std::array<PairTap, Taps> at;
+#pragma GCC unroll 16
+    for (std::size_t i = 0; i < Taps; ++i) {
+      x[i].p[0] = v2d{src[i][0][t], src[i][1][t]};
+      at[i] = {src[i][0] + t, src[i][1] + t};
+    }
+    const Rec prior = r;
+    step(r, x);
+    const auto v = watch_of::refresh<W>(r, prior, at, fresh, like);
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < Lines; ++k)
+      for (std::size_t g = 0; g < 2; ++g)
+        if (Every || dst[k][g] != nullptr) dst[k][g][t] = v[k].p[0][g];
+  }
+  return r;
+}
+
+// A pair of lanes alike whose windows include some summed afresh at every
+// bar: those bars as fresh_pair_bars takes them, while both lanes' windows
+// summed afresh at every bar are all they sum so (until a NaN taken in stops
+// one); the other bars the decisions name, and those where the lanes part,
+// as `group` takes a bar after which a window is taken afresh (`careful`).
+template <class W, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
+void fresh_group(const std::array<const double*, Taps>* taps, const std::array<double*, Lines>* lines,
+                 R<double>* const* records, const std::size_t* lanes, std::size_t run, Step& step, Shared& shared) {
+  constexpr std::size_t N = watch_of::windows<W>(), G = 2;
+  R<Lanes<G>> s = gather<G, R>(records);
+  std::array<std::array<const double*, G>, Taps> in;
+  std::array<std::array<double*, G>, Lines> out;
+  std::array<std::array<const double*, Taps>, G> at;
+  bool every = true;
+  for (std::size_t g = 0; g < G; ++g) {
+    const std::size_t j = lanes[g];
+    at[g] = taps[j];
+    for (std::size_t i = 0; i < Taps; ++i) in[i][g] = taps[j][i];
+    for (std::size_t k = 0; k < Lines; ++k) {
+      out[k][g] = lines[j][k];
+      every = every && out[k][g] != nullptr;
+    }
+  }
+  const R<double> like = *records[0];
+  unsigned mine = 0;
+  for (std::size_t k = 0; k < N; ++k)
+    if (watch_of::span<W>(like, k) <= window_watch::kShort) mine |= 1u << k;
+  const unsigned both = mine | (mine << N);
+  Decisions<W, G, N, Taps, R<double>> decisions(at, records, run, &shared);
+  window_watch::Stretch r;
+  while (decisions.stretches.next(r)) {
+    if (r.every == both) {
+      s = with_every<Lines>(every, [&](auto all) {
+        constexpr bool All = decltype(all)::value;
+        if constexpr (N == 1) {
+          switch (watch_of::span<W>(like, 0)) {
+            case 1: return fresh_pair_bars<W, All, 1>(s, in, out, r.from, r.to, step, like, mine);
+            case 2: return fresh_pair_bars<W, All, 2>(s, in, out, r.from, r.to, step, like, mine);
+            case 3: return fresh_pair_bars<W, All, 3>(s, in, out, r.from, r.to, step, like, mine);
+            default: break;
+          }
+        }
+        return fresh_pair_bars<W, All, 0>(s, in, out, r.from, r.to, step, like, mine);
+      });
+    } else if (r.every == 0) {
+      window_watch::in_pieces(decisions.stretches, r, [&](std::size_t from, std::size_t to) {
+        s = with_every<Lines>(
+            every, [&](auto all) { return pair_bars<decltype(all)::value>(s, in, out, from, to, step); });
+      });
+    } else {
+      for (std::size_t t = r.from; t < r.to; ++t) s = careful<W, R, N>(s, in, out, records, t, r.every, step);
+    }
+    if (r.fresh != 0) s = careful<W, R, N>(s, in, out, records, r.to, r.fresh, step);
+  }
+  scatter<G, R>(s, records);
+  decisions.keep(records);
+}
+
 }  // namespace detail
 
 // Lanes whose windows are all decided ahead run in pairs, as `walk` runs
@@ -681,8 +826,8 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
                 "a watched walk's description gives magnitude, span and refresh, and its record its watches");
   constexpr std::size_t N = watch_of::windows<W>();
   detail::Shared shared(K * N);
-  std::array<std::size_t, K> paired;
-  std::size_t pairs = 0;
+  std::array<std::size_t, K> paired, fresh;
+  std::size_t pairs = 0, fresh_lanes = 0;
   for (std::size_t j = 0; j < K; ++j) {
     bool every_bar = false;
     for (std::size_t k = 0; k < N; ++k)
@@ -692,8 +837,33 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
         W::alone(*states[j], taps[j], lines[j], run);
         continue;
       }
+    if constexpr (K > 1 && FreshInPairs<W, R, Taps>)
+      if (every_bar) {
+        fresh[fresh_lanes++] = j;
+        continue;
+      }
     if (every_bar || K == 1) detail::each_lane<W>(taps[j], lines[j], states[j], run, step, &shared);
     else paired[pairs++] = j;
+  }
+  // Lanes with a window summed afresh at every bar, in pairs of lanes alike;
+  // the rest alone.
+  if constexpr (K > 1 && FreshInPairs<W, R, Taps>) {
+    std::array<bool, K> taken{};
+    for (std::size_t a = 0; a < fresh_lanes; ++a) {
+      if (taken[a]) continue;
+      taken[a] = true;
+      const std::size_t j = fresh[a];
+      std::size_t b = a + 1;
+      while (b < fresh_lanes && (taken[b] || !alike<W>(*states[j], *states[fresh[b]]))) ++b;
+      if (b == fresh_lanes) {
+        detail::each_lane<W>(taps[j], lines[j], states[j], run, step, &shared);
+        continue;
+      }
+      taken[b] = true;
+      const std::array<std::size_t, 2> two{j, fresh[b]};
+      R<double>* const records[2] = {states[j], states[fresh[b]]};
+      detail::fresh_group<W>(taps.data(), lines.data(), records, two.data(), run, step, shared);
+    }
   }
   if (pairs % 2 == 1) {
     const std::size_t j = paired[--pairs];

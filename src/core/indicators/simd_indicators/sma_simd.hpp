@@ -37,17 +37,17 @@ struct WatchedSum {
   static std::uint64_t span(const R& s) {
     return s.period;
   }
-  template <class R, std::size_t Taps>
-  [[gnu::always_inline]] static auto refresh(R& s, const R&, const std::array<const double*, Taps>& at) {
-    s.sum = indicators::sma::seed_sum({at[1] + 1, s.period}, s.period);
+  template <class R, class At, class Like>
+  [[gnu::always_inline]] static auto refresh(R& s, const R&, const At& at, const Like& like) {
+    s.sum = indicators::sma::sum_of(at[1] + 1, like.period);
     return Lines::of(s, at, s.multiplier * s.sum);
   }
 };
 
 // The sma's one line: the mean.
 struct Mean {
-  template <class R, class At>
-  static std::array<double, 1> of(const R&, const At&, double mean) {
+  template <class R, class At, class T>
+  static std::array<T, 1> of(const R&, const At&, const T& mean) {
     return {mean};
   }
 };

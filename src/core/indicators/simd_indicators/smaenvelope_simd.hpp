@@ -27,8 +27,8 @@ struct Lane {
 
 // A bar's bands from its mean.
 struct Bands {
-  template <class R, class At>
-  static std::array<double, 3> of(const R& s, const At&, double mean) {
+  template <class R, class At, class T>
+  static std::array<T, 3> of(const R& s, const At&, const T& mean) {
     return indicators::smaenvelope::bands(mean, s.factor);
   }
 };
