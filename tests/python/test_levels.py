@@ -321,11 +321,12 @@ WALKS = {
     "ring_pass::Rings::walk": (SIMD + r"ring_pass::Rings<>::(?:walk|stretch|watched|watched_stretch|careful)<>\(\)"
                                "|" + RUNNING + r"(?:cvi|trvi|mass|hma|adxr)_simd::",
                                {"baseline": 10, "x86_64_v3": 10}),
-    # The walks of the lanes that forget a large value (a pair or a group of
-    # one, a lane alone over double, whose stretches run out of line), and the
-    # bars whose sums they take afresh, which they take out of line.
-    "lane_walk::watched": (SIMD + r"lane_walk::(?:watched|watched_each|detail::(?:group|each_lane|careful|out_of_line))"
-                           r"<>\(\)",
+    # The walks of the lanes that forget a large value (a pair, a lane alone
+    # over double, whose stretches run out of line, a pair whose windows are
+    # summed afresh at every bar), and the bars whose sums they take afresh,
+    # which they take out of line.
+    "lane_walk::watched": (SIMD + r"lane_walk::(?:watched|watched_each|detail::(?:group|fresh_group|fresh_pair_bars"
+                           r"|each_lane|careful|out_of_line))<>\(\)",
                            {"baseline": 10, "x86_64_v3": 10}),
     # The stretches of a one-series loop between the bars whose sums it
     # takes afresh, and the stretches of bars it takes afresh every bar.
