@@ -1,5 +1,6 @@
 #include "indicators/ultosc.hpp"
 
+#include <tuple>
 #include <vector>
 
 #include "common.hpp"
@@ -29,10 +30,10 @@ struct Carried {
 // close stay in locals for the run, going in and out of the watch by value:
 // stepped through the state they went to memory and back on every bar, on
 // the chains that carry them. All three windows take in the same values, so
-// their watches read one run of magnitudes, computed from the prices four
-// bars at a time before the loop, and from the ring for the bars before the
-// run; a bar after which a window holds nothing near the largest value its
-// sums took in has that window's sums taken afresh from the ring.
+// their watches read one run of magnitudes, found from the prices four bars
+// at a time as the decision asks them, and from the ring for the bars before
+// the run; a bar after which a window holds nothing near the largest value
+// its sums took in has that window's sums taken afresh from the ring.
 void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, const double* high, const double* low,
          const double* close, std::size_t m, double* osc, double* tr, double* bp) {
   if (m == 0) return;
@@ -43,23 +44,6 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
   const std::array<std::uint64_t, 3> periods = {short_period, medium_period, cap};
   const std::uint64_t first_slot = b.index;
   const double first_prev = s.prev_close;
-
-  std::vector<double> magnitudes(cap - 1 + m);
-  double* const mag = magnitudes.data() + (cap - 1);
-  for (std::uint64_t k = 1; k < cap; ++k) {
-    const std::uint64_t at = back(first_slot, k, cap);
-    *(mag - k) = magnitude(Pressure<double>{ring_bp[at], ring_tr[at]});
-  }
-  std::size_t i = 0;
-  if (m >= 4) {
-    using numeric::Quad;
-    const double f[4] = {first_prev, close[0], close[1], close[2]};
-    for (; i + 4 <= m; i += 4) {
-      const Quad prev = i == 0 ? Quad::load(f) : Quad::load(close + i - 1);
-      magnitude(Quad::load(high + i), Quad::load(low + i), Quad::load(close + i), prev).store(mag + i);
-    }
-  }
-  for (; i < m; ++i) mag[i] = magnitude(high[i], low[i], close[i], i == 0 ? first_prev : close[i - 1]);
 
   const auto bar = [=](Carried& c, std::size_t i) __attribute__((always_inline)) {
     const std::uint64_t slot = c.slot;
@@ -100,10 +84,19 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
     if (osc != nullptr) osc[i] = k.sums.value();
     return k;
   };
-  const window_watch::Values values{mag};
+  // The bars before the run from the ring (its slots of a window stand
+  // unwritten until the loop reaches them), bar 0 against the close before
+  // the run, the others from their prices.
+  const auto earlier = [=](std::int64_t i) {
+    if (i == 0) return magnitude(high[0], low[0], close[0], first_prev);
+    const std::uint64_t at = back(first_slot, static_cast<std::uint64_t>(-i), cap);
+    return magnitude(Pressure<double>{ring_bp[at], ring_tr[at]});
+  };
+  const auto of_bar = [](const auto& x) { return magnitude(x[0], x[1], x[2], x[3]); };
+  const auto all = window_watch::of(of_bar, std::array<const double*, 4>{high, low, close, close - 1}, earlier, 1);
   Carried c{sums_of(s), s.prev_close, first_slot};
-  c = window_watch::run<3>(c, {&s.watch(0), &s.watch(1), &s.watch(2)}, periods, m,
-                           std::array<window_watch::Values, 3>{values, values, values}, plain, careful);
+  c = window_watch::run<3>(c, {&s.watch(0), &s.watch(1), &s.watch(2)}, periods, m, std::tie(all, all, all), plain,
+                           careful);
   b.resume_at(c.slot);
   b.count = m >= cap - b.count ? cap : b.count + m;
   set_sums(s, c.sums);

@@ -4,10 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#ifndef PF_HINT
-#define PF_HINT 3
-#define PF_STEP 8
-#endif
 #include <limits>
 
 #include "fault.hpp"
@@ -313,48 +309,72 @@ void Stretches::decide() {
   chunk_ = decided_;
   decided_ = std::min(bars_, chunk_ + kChunk);
   const auto from = static_cast<std::int64_t>(chunk_), to = static_cast<std::int64_t>(decided_);
-  // Window i's scale of the chunk, where found, and the window whose it is.
+  // The window whose magnitudes each window reads (the first that reads
+  // them), how many read them, their scale where found, and whether they
+  // are written out.
+  std::array<std::size_t, kMost> like;
+  std::array<unsigned, kMost> readers{};
   std::array<Scale, kMost> scales;
   std::array<bool, kMost> scaled{}, filled{};
-  std::array<std::size_t, kMost> like;
   for (std::size_t i = 0; i < count_; ++i) {
-    fresh_[i].fill(0);
-    Decision& d = decisions_[i];
     like[i] = i;
-    if (d.nan()) continue;  // never afresh again
+    if (decisions_[i].nan()) continue;  // never afresh again
     const Source& source = sources_[i];
     for (std::size_t j = 0; j < i && like[i] == i; ++j) {
       const Source& other = sources_[j];
+      // The same series, the same magnitudes (one object, or a key), read
+      // alike.
       const bool same = source.values != nullptr
                             ? other.values == source.values
-                            : source.key != nullptr && other.key == source.key && other.marks == source.marks;
+                            : other.marks == source.marks && (other.context == source.context ||
+                                                              (source.key != nullptr && other.key == source.key));
       if (same && !decisions_[j].nan()) like[i] = like[j];
     }
+    ++readers[like[i]];
+  }
+  // Magnitudes written out once, for every window that reads them.
+  const auto fill = [&](std::size_t k) {
+    filled[k] = true;
+    if (!kept_) kept_ = std::make_unique_for_overwrite<double[]>(count_ * kChunk);
+    double* const m = kept_.get() + k * kChunk;
+    sources_[k].fill(sources_[k].context, from, to, m);
+    kept_at_[k] = {m, from};
+    using R = Reading<Kept>;
+    kept_sources_[k] = {&kept_at_[k], &R::fill, &R::scale, &R::range, &R::marks, nullptr, nullptr, {}, true};
+  };
+  for (std::size_t i = 0; i < count_; ++i) {
+    fresh_[i].fill(0);
+    Decision& d = decisions_[i];
+    if (d.nan()) continue;
+    const Source& source = sources_[i];
     const std::size_t k = like[i];
-    if (!sources_[k].cheap && !filled[k]) {
-      filled[k] = true;
-      // Written out once, for every window that reads them.
-      if (!kept_) kept_ = std::make_unique_for_overwrite<double[]>(count_ * kChunk);
-      double* const m = kept_.get() + k * kChunk;
-      sources_[k].fill(sources_[k].context, from, to, m);
-      kept_at_[k] = {m, from};
-      using R = Reading<Kept>;
-      kept_sources_[k] = {&kept_at_[k], &R::fill, &R::scale, &R::range, &R::marks, nullptr, nullptr, {}, true};
-    }
-    const Source& chunk = sources_[k].cheap ? source : kept_sources_[k];
+    // Magnitudes found at a cost (a call a bar) are written out before
+    // anything else reads them; cheap ones are found again for each use
+    // until a second window goes bar by bar over them.
+    if (!sources_[k].cheap && !filled[k]) fill(k);
+    const auto chunk = [&](bool marking) -> const Source& {
+      if (filled[k]) return kept_sources_[k];
+      if (marking && readers[k] > 1) {
+        fill(k);
+        return kept_sources_[k];
+      }
+      return source;
+    };
     const auto scale = [&]() -> const Scale& {
       if (!scaled[k]) {
-        scales[k] = scales_[k] != nullptr ? scales_[k]->at(chunk_ / kChunk) : chunk.scale(chunk.context, from, to);
+        const Source& c = chunk(false);
+        scales[k] = scales_[k] != nullptr ? scales_[k]->at(chunk_ / kChunk) : c.scale(c.context, from, to);
         scaled[k] = true;
       }
       return scales[k];
     };
     if (d.every_bar()) {
       if (!scale().may_hold_nan()) continue;
+      const Source& c = chunk(true);
       for (std::int64_t t = from; t < to; t += kBlock) {
         const std::int64_t n = std::min(kBlock, to - t);
         // Over an infinite peak only a NaN is not at most it.
-        const std::uint64_t nan = chunk.marks(chunk.context, t, n, 0.0, std::numeric_limits<double>::infinity()).over;
+        const std::uint64_t nan = c.marks(c.context, t, n, 0.0, std::numeric_limits<double>::infinity()).over;
         if (nan != 0) {
           const std::int64_t at = t + std::countr_zero(nan);
           d.take_nan(at);
@@ -367,11 +387,15 @@ void Stretches::decide() {
     if (settled_[i]) {
       const Decision::Verdict verdict = d.settle(scale(), to);
       if (verdict == Decision::Verdict::yes) continue;
-      if (verdict == Decision::Verdict::unsure && d.settle(chunk.range(chunk.context, from, to), to)) continue;
+      if (verdict == Decision::Verdict::unsure) {
+        const Source& c = chunk(true);
+        if (d.settle(c.range(c.context, from, to), to)) continue;
+      }
     }
+    const Source& c = chunk(true);
     d.took_small();
     for (std::int64_t t = from; t < to;) {
-      const std::int64_t f = d.advance(chunk, t, to);
+      const std::int64_t f = d.advance(c, t, to);
       if (f >= to) break;
       fresh_[i][(f - from) / 64] |= std::uint64_t{1} << ((f - from) % 64);
       d.restart(f, source);
@@ -385,9 +409,6 @@ void Stretches::decide() {
 }
 
 void Stretches::prefetch(std::size_t from, std::size_t to) const {
-#if PF_HINT < 0
-  return;
-#endif
   const std::size_t first = std::max(decided_, from + kChunk), last = std::min(bars_, to + kChunk);
   if (first >= last) return;
   // Each series once, where the windows read the same (a lane's windows,
@@ -399,7 +420,8 @@ void Stretches::prefetch(std::size_t from, std::size_t to) const {
       if (v == nullptr) break;
       if (std::find(seen.begin(), seen.begin() + count, v) != seen.begin() + count) continue;
       seen[count++] = v;
-      for (std::size_t b = first; b < last; b += PF_STEP) __builtin_prefetch(v + b, 0, PF_HINT < 0 ? 3 : PF_HINT);
+      // One touch per 64-byte line.
+      for (std::size_t b = first; b < last; b += 8) __builtin_prefetch(v + b, 0, 3);
     }
 }
 
