@@ -152,6 +152,24 @@ inline State State::init_state(std::span<const double> series, std::uint64_t per
   return s;
 }
 
+// The two sums of a window, as the seed leaves them.
+template <class T>
+struct Sums {
+  T up_sum;
+  T down_sum;
+};
+
+// The sums over the `period` changes of first[0 .. period], of one series (a
+// pointer) or of a pair of lanes (a pointer of each, lane_walk::PairTap),
+// lane by lane, added in order from +0 as init_state adds them.
+template <class P>
+inline auto sums_of(const P& first, std::uint64_t period) {
+  using T = std::remove_cvref_t<decltype(first[0])>;
+  Sums<T> s{numeric::splat<T>(0.0), numeric::splat<T>(0.0)};
+  seed_changes(s, period, [&](std::uint64_t i) { return first[static_cast<std::ptrdiff_t>(i)]; });
+  return s;
+}
+
 // The watch of sums just taken over the `period` changes of w[0 .. period].
 window_watch::Watch seeded_watch(const double* w, std::uint64_t period);
 

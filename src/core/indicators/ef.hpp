@@ -58,19 +58,30 @@ inline T step(T& path, const T& x, const T& prev, const T& far, const T& far_pre
   return ratio(x - far, path);
 }
 
-// The path over values[0 .. p]: from -0.0, the changes added left to right.
+// The path over first[0 .. p]: from -0.0, the changes added left to right;
+// of one series (a pointer), or of a pair of lanes (a pointer of each,
+// lane_walk::PairTap) lane by lane.
 // In the header: a walk takes a short window's sums afresh at every bar.
-inline double seed_path(std::span<const double> values, std::uint64_t p) {
-  double path = -0.0;
-  for (std::uint64_t k = 1; k <= p; ++k) path = path + std::fabs(values[k] - values[k - 1]);
+template <class P>
+inline auto path_of(const P& first, std::uint64_t p) {
+  using T = std::remove_cvref_t<decltype(first[0])>;
+  using numeric::abs;
+  T path = numeric::splat<T>(-0.0);
+  for (std::uint64_t k = 1; k <= p; ++k) {
+    const auto i = static_cast<std::ptrdiff_t>(k);
+    path = path + abs(first[i] - first[i - 1]);
+  }
   return path;
 }
+inline double seed_path(std::span<const double> values, std::uint64_t p) { return path_of(values.data(), p); }
 
 // The bar whose value is w[p + 1], its path taken afresh over w[1 .. p + 1]
-// as the seed takes it: the path, and the bar's ratio.
-inline double afresh(double& path, const double* w, std::uint64_t p) {
-  path = seed_path({w + 1, p + 1}, p);
-  return ratio(w[p + 1] - w[1], path);
+// as the seed takes it: the path, and the bar's ratio; over one series, or a
+// pair of lanes as path_of takes them.
+template <class T, class P>
+inline T afresh(T& path, const P& w, std::uint64_t p) {
+  path = path_of(w + 1, p);
+  return ratio(w[static_cast<std::ptrdiff_t>(p) + 1] - w[1], path);
 }
 
 // The loop of every one-series path over a window w whose bar j brings in

@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common.hpp"
@@ -134,11 +135,21 @@ inline auto& sums_of(S& s) {
 // values after `oldest`, the value that left at that bar, as `seed` takes
 // them (window_watch.hpp: nothing the window holds is near the largest value
 // they took in).
-template <class S>
-inline void take_afresh(S& s, const double* oldest, std::uint64_t p) {
-  const State fresh = seed(std::span<const double>(oldest, p), p);
-  sums_of(s).sum_y = fresh.sum_y;
-  sums_of(s).sum_xy = fresh.sum_xy;
+// Of one series (`oldest` a pointer) or of a pair of lanes (a pointer of
+// each, lane_walk::PairTap), lane by lane: the two sums as `seed` forms them,
+// without the fixed ones.
+template <class S, class P>
+inline void take_afresh(S& s, const P& oldest, std::uint64_t p) {
+  using T = std::remove_cvref_t<decltype(oldest[0])>;
+  T sy = numeric::splat<T>(0.0), sxy = numeric::splat<T>(0.0);
+  for (std::uint64_t k = 1; k < p; ++k) {
+    const T x = numeric::splat<T>(static_cast<double>(k));
+    const T y = oldest[static_cast<std::ptrdiff_t>(k)];
+    sy = y + sy;
+    sxy = y * x + sxy;
+  }
+  sums_of(s).sum_y = sy;
+  sums_of(s).sum_xy = sxy;
 }
 
 // Output lines as cells to write; an empty line is not wanted.

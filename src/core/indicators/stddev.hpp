@@ -68,14 +68,41 @@ inline void seed_rounded(S& s, std::uint64_t n, Value&& value) {
   }
 }
 
-// In the header: a walk takes a short window's sums afresh at every bar.
-inline State State::fused_sums(std::span<const double> values) {
-  State s;
-  for (const double x : values) {
+// A window's two sums in a kernel's number type: of one series (a double
+// each), or of a pair of lanes side by side.
+template <class T>
+struct Sums {
+  T sum;
+  T sum_sq;
+};
+
+// The sums of `count` values from first[0] on, of one series (a pointer) or
+// of a pair of lanes (a pointer of each, lane_walk::PairTap), lane by lane,
+// both from +0: each square fused into the sum of squares (fused_sums_over)
+// or rounded before it is added (rounded_sums_over, seed_rounded).
+template <class P>
+[[gnu::always_inline]] inline auto fused_sums_over(const P& first, std::uint64_t count) {
+  using T = std::remove_cvref_t<decltype(first[0])>;
+  Sums<T> s{numeric::splat<T>(0.0), numeric::splat<T>(0.0)};
+  for (std::uint64_t k = 0; k < count; ++k) {
+    const T x = first[k];
     s.sum = s.sum + x;
-    s.sum_sq = std::fma(x, x, s.sum_sq);
+    s.sum_sq = numeric::fma(x, x, s.sum_sq);
   }
   return s;
+}
+template <class P>
+[[gnu::always_inline]] inline auto rounded_sums_over(const P& first, std::uint64_t count) {
+  using T = std::remove_cvref_t<decltype(first[0])>;
+  Sums<T> s{numeric::splat<T>(0.0), numeric::splat<T>(0.0)};
+  seed_rounded(s, count, [&](std::uint64_t j) { return first[j]; });
+  return s;
+}
+
+// In the header: a walk takes a short window's sums afresh at every bar.
+inline State State::fused_sums(std::span<const double> values) {
+  const Sums<double> s = fused_sums_over(values.data(), values.size());
+  return {s.sum, s.sum_sq, {}};
 }
 
 inline State State::rounded_sums(std::span<const double> values, double zero) {

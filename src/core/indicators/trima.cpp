@@ -23,28 +23,26 @@ namespace {
 
 // The sums a loop carries, by value: through a reference every output store
 // might alias them, and they would make a round trip through memory.
-struct Sums {
-  double weight_sum, lead_sum, trail_sum;
-};
+using Carried = Sums<double>;
 
 // The bars for p >= 3, the sums taken afresh from the window after a bar
 // where the watch says so (window_watch.hpp). Bar j takes in y[j] =
 // x[j + p - 1] and lets x[j] go.
-Sums bars(Sums sums, const double* x, const Weights& weights, double* out, std::size_t n,
+Carried bars(Carried sums, const double* x, const Weights& weights, double* out, std::size_t n,
           window_watch::Watch& watch) {
   const std::uint64_t p = weights.period;
   const double f = weights.multiplier;
   const double* const y = x + (p - 1);
   const double* const lead = x + weights.lead_start;
   const double* const trail = x + weights.trail_len;
-  const auto plain = [=](Sums s, std::size_t from, std::size_t to) {
+  const auto plain = [=](Carried s, std::size_t from, std::size_t to) {
     for (std::size_t j = from; j < to; ++j) out[j] = step(s, y[j], lead[j], trail[j], x[j], f);
     return s;
   };
-  const auto careful = [=](Sums s, std::size_t j) {
+  const auto careful = [=](Carried s, std::size_t j) {
     out[j] = step(s, y[j], lead[j], trail[j], x[j], f);
     const State k = State::sums_of({x + j + 1, p - 1}, p);
-    return Sums{k.weight_sum, k.lead_sum, k.trail_sum};
+    return Carried{k.weight_sum, k.lead_sum, k.trail_sum};
   };
   return window_watch::run(sums, watch, p - 1, n, window_watch::Values{y}, plain, careful);
 }
@@ -54,7 +52,7 @@ Sums bars(Sums sums, const double* x, const Weights& weights, double* out, std::
 void run(State& state, std::span<const double> window, const Weights& w, std::span<double> out) {
   const double* x = window.data();
   if (w.period >= 3) {
-    const Sums s = bars({state.weight_sum, state.lead_sum, state.trail_sum}, x, w, out.data(), out.size(),
+    const Carried s = bars({state.weight_sum, state.lead_sum, state.trail_sum}, x, w, out.data(), out.size(),
                         state.watch);
     state.weight_sum = s.weight_sum;
     state.lead_sum = s.lead_sum;

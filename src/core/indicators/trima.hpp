@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "indicator_types.hpp"
@@ -65,19 +66,40 @@ inline Weights Weights::of(std::uint64_t period) {
           .period = period};
 }
 
-inline State State::sums_of(std::span<const double> values, std::uint64_t period) {
+// The three sums in a kernel's number type: of one series (a double each),
+// or of a pair of lanes side by side.
+template <class T>
+struct Sums {
+  T weight_sum;
+  T lead_sum;
+  T trail_sum;
+};
+
+// The sums of `count` values from first[0] on (at most p - 1 of them) as
+// sums_of takes them, of one series (a pointer) or of a pair of lanes of one
+// period (a pointer of each, lane_walk::PairTap), lane by lane.
+template <class P>
+[[gnu::always_inline]] inline auto sums_over(const P& first, std::uint64_t count, std::uint64_t period) {
+  using T = std::remove_cvref_t<decltype(first[0])>;
   const Weights w = Weights::of(period);
-  const std::uint64_t n = std::min<std::uint64_t>(period == 0 ? 0 : period - 1, values.size());
-  State s;
+  const std::uint64_t n = std::min<std::uint64_t>(period == 0 ? 0 : period - 1, count);
+  const T zero = numeric::splat<T>(0.0);
+  Sums<T> s{zero, zero, zero};
   double weight = 1.0;
   for (std::uint64_t k = 0; k < n; ++k) {
-    if (k >= w.lead_start) s.lead_sum = s.lead_sum + values[k];
-    if (k < w.trail_len) s.trail_sum = s.trail_sum + values[k];
-    s.weight_sum = s.weight_sum + weight * values[k];
+    const T x = first[k];
+    if (k >= w.lead_start) s.lead_sum = s.lead_sum + x;
+    if (k < w.trail_len) s.trail_sum = s.trail_sum + x;
+    s.weight_sum = s.weight_sum + weight * x;
     if (k + 1 < w.trail_len) weight += 1.0;
     if (k + 1 >= w.lead_start) weight -= 1.0;
   }
   return s;
+}
+
+inline State State::sums_of(std::span<const double> values, std::uint64_t period) {
+  const Sums<double> s = sums_over(values.data(), values.size(), period);
+  return {s.weight_sum, s.lead_sum, s.trail_sum, {}};
 }
 
 // One bar for p >= 3 (on doubles or lanes). `y` enters as the window's newest

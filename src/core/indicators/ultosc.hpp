@@ -171,12 +171,13 @@ struct Sums {
 
 // The sums of a window taken afresh from its `p` values, value(j) the j-th
 // oldest: added oldest first from 0, as the seeding adds them while the ring
-// fills (where the slots leaving are not yet written and hold 0).
-template <class Value>
-[[gnu::always_inline]] inline Pressure<double> fresh_sums(std::uint64_t p, Value&& value) {
-  Pressure<double> s{0.0, 0.0};
+// fills (where the slots leaving are not yet written and hold 0). Over
+// double, or lanes (value(j) a Pressure<T>), lane by lane.
+template <class T = double, class Value>
+[[gnu::always_inline]] inline Pressure<T> fresh_sums(std::uint64_t p, Value&& value) {
+  Pressure<T> s{numeric::splat<T>(0.0), numeric::splat<T>(0.0)};
   for (std::uint64_t j = 0; j < p; ++j) {
-    const Pressure<double> v = value(j);
+    const Pressure<T> v = value(j);
     s.bp = s.bp + v.bp;
     s.tr = s.tr + v.tr;
   }

@@ -22,6 +22,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "indicator_types.hpp"
@@ -52,14 +53,19 @@ inline T value(const T& highest, const T& lowest, const T& sum) {
 }
 
 // The changes of the window x[-period .. 0] summed from +0, oldest first,
-// as the seeding sums them.
+// as the seeding sums them: of one series (a pointer), or of a pair of lanes
+// (a pointer of each, lane_walk::PairTap) lane by lane.
 // In the header: a walk takes a short window's sums afresh at every bar.
-inline double changes(const double* x, std::uint64_t period) {
+template <class P>
+inline auto changes_of(const P& x, std::uint64_t period) {
+  using T = std::remove_cvref_t<decltype(x[0])>;
+  using numeric::abs;
   const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(period);
-  double fresh = 0.0;
-  for (std::ptrdiff_t i = 1 - p; i <= 0; ++i) fresh += std::abs(x[i] - x[i - 1]);
+  T fresh = numeric::splat<T>(0.0);
+  for (std::ptrdiff_t i = 1 - p; i <= 0; ++i) fresh = fresh + abs(x[i] - x[i - 1]);
   return fresh;
 }
+inline double changes(const double* x, std::uint64_t period) { return changes_of(x, period); }
 
 // The watch of a sum just taken over the changes of x[-period .. 0].
 window_watch::Watch seeded_watch(const double* x, std::uint64_t period);

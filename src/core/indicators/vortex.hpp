@@ -78,12 +78,14 @@ struct Sums {
 };
 
 // The sums of a window taken afresh from its `p` bars, value(j) the j-th
-// oldest: added oldest first from 0, as the seeding adds them.
-template <class Value>
-[[gnu::always_inline]] inline Sums<double> fresh_sums(std::uint64_t p, Value&& value) {
-  Sums<double> s{0.0, 0.0, 0.0};
+// oldest: added oldest first from 0, as the seeding adds them. Over double,
+// or lanes (value(j) a Movement<T>), lane by lane.
+template <class T = double, class Value>
+[[gnu::always_inline]] inline Sums<T> fresh_sums(std::uint64_t p, Value&& value) {
+  const T zero = numeric::splat<T>(0.0);
+  Sums<T> s{zero, zero, zero};
   for (std::uint64_t j = 0; j < p; ++j) {
-    const Movement<double> v = value(j);
+    const Movement<T> v = value(j);
     s.tr = s.tr + v.tr;
     s.up = s.up + v.up;
     s.down = s.down + v.down;

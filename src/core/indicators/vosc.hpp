@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -63,9 +64,12 @@ inline std::array<T, 3> fresh(const T& short_sum, const T& long_sum, const T& in
 }
 
 // A window's sum taken afresh: its values added from 0.0, oldest first, as
-// the seed adds them.
-inline double afresh(const double* window, std::uint64_t count) {
-  double sum = 0.0;
+// the seed adds them. Of one series (a pointer) or of a pair of lanes
+// (lane_walk::PairTap), lane by lane.
+template <class P>
+inline auto afresh(const P& window, std::uint64_t count) {
+  using T = std::remove_cvref_t<decltype(window[0])>;
+  T sum = numeric::splat<T>(0.0);
   for (std::uint64_t k = 0; k < count; ++k) sum = sum + window[k];
   return sum;
 }

@@ -42,8 +42,12 @@ struct State {
 
 // The sums of a window taken afresh as the seed adds them, bar by bar in
 // order: of close times volume where `which` is 0, of volume where it is 1.
-inline double afresh(const double* close, const double* volume, std::uint64_t count, std::size_t which) {
-  double sum = 0.0;
+// Over one series (pointers) or a pair of lanes (lane_walk::PairTap), lane
+// by lane.
+template <class P>
+inline auto afresh(const P& close, const P& volume, std::uint64_t count, std::size_t which) {
+  using T = std::remove_cvref_t<decltype(volume[0])>;
+  T sum = numeric::splat<T>(0.0);
   for (std::uint64_t i = 0; i < count; ++i) sum = (which == 0 ? close[i] * volume[i] : volume[i]) + sum;
   return sum;
 }

@@ -25,32 +25,29 @@ Multipliers multipliers(std::uint64_t period) {
 
 namespace {
 
-// The two sums a loop carries, by value: through a reference every output
-// store might alias them, and they would make a round trip through memory on
-// every bar.
-struct Sums {
-  double sum, weighted_sum;
-};
+// The sums a loop carries, by value: through a reference every output store
+// might alias them, and they would make a round trip through memory.
+using Carried = Sums<double>;
 
 // The bars, the sums taken afresh from the window after a bar where the
 // watch says so (window_watch.hpp). Bar j takes in newest[j] and gives back
 // oldest[j] = newest[j - p].
 template <bool WithMean>
-Sums bars(Sums sums, const double* newest, const double* oldest, std::uint64_t p, const Multipliers& multipliers,
+Carried bars(Carried sums, const double* newest, const double* oldest, std::uint64_t p, const Multipliers& multipliers,
           double* average, double* mean, std::size_t n, window_watch::Watch& watch) {
   const auto [inv, divisor, weight] = multipliers;
-  const auto plain = [=](Sums s, std::size_t from, std::size_t to) {
+  const auto plain = [=](Carried s, std::size_t from, std::size_t to) {
     for (std::size_t j = from; j < to; ++j) {
       average[j] = cycle_wma(s, newest[j], oldest[j], divisor, weight);
       if constexpr (WithMean) mean[j] = inv * s.sum;
     }
     return s;
   };
-  const auto careful = [=](Sums, std::size_t j) {
+  const auto careful = [=](Carried, std::size_t j) {
     const State f = State::sums_of({oldest + j + 1, p});
     average[j] = f.weighted_sum / divisor;
     if constexpr (WithMean) mean[j] = inv * f.sum;
-    return Sums{f.sum, f.weighted_sum};
+    return Carried{f.sum, f.weighted_sum};
   };
   return window_watch::run(sums, watch, p, n, window_watch::Values{newest}, plain, careful);
 }
@@ -61,8 +58,8 @@ void run(State& state, std::span<const double> window, std::uint64_t period, con
          std::span<double> wma, std::span<double> sma) {
   const double* newest = window.data() + period;
   const double* oldest = window.data();
-  const Sums in{state.sum, state.weighted_sum};
-  const Sums out = sma.empty()
+  const Carried in{state.sum, state.weighted_sum};
+  const Carried out = sma.empty()
                        ? bars<false>(in, newest, oldest, period, multipliers, wma.data(), nullptr, wma.size(), state.watch)
                        : bars<true>(in, newest, oldest, period, multipliers, wma.data(), sma.data(), wma.size(),
                                     state.watch);

@@ -14,10 +14,12 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "common.hpp"
 #include "indicator_types.hpp"
+#include "numeric/lanes.hpp"
 #include "indicators/window_watch.hpp"
 #include "json/json.hpp"
 #include "types.hpp"
@@ -54,6 +56,25 @@ inline void seed_sums(S& s, std::uint64_t n, Value&& value) {
     s.sum = s.sum + x;
     s.weighted_sum = s.weighted_sum + x * weight;
   }
+}
+
+// A window's two sums in a kernel's number type: of one series (a double
+// each), or of a pair of lanes side by side.
+template <class T>
+struct Sums {
+  T sum;
+  T weighted_sum;
+};
+
+// seed_sums over `count` values from first[0] on, of one series (a pointer)
+// or of a pair of lanes (a pointer of each, lane_walk::PairTap), lane by
+// lane, from +0.
+template <class P>
+[[gnu::always_inline]] inline auto sums_over(const P& first, std::uint64_t count) {
+  using T = std::remove_cvref_t<decltype(first[0])>;
+  Sums<T> s{numeric::splat<T>(0.0), numeric::splat<T>(0.0)};
+  seed_sums(s, count, [&](std::uint64_t j) { return first[j]; });
+  return s;
 }
 
 // In the header: a walk takes a short window's sums afresh at every bar.

@@ -42,9 +42,9 @@ inline Lane<double> lane(const stddev::State& s, const Params& p) {
 
 // A bar's [lower, middle, upper] from its moments.
 struct Lines {
-  template <class R>
-  static std::array<double, 3> lines(const R& s, const stddev::Moments<double>& m) {
-    const bbands::Bands<double> b = bbands::bands(m, s.std_dev);
+  template <class R, class T>
+  static std::array<T, 3> lines(const R& s, const stddev::Moments<T>& m) {
+    const bbands::Bands<T> b = bbands::bands(m, s.std_dev);
     return {b.lower, b.middle, b.upper};
   }
 };

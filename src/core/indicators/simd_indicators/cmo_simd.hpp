@@ -45,14 +45,15 @@ struct Watched {
     else return change_watch::magnitude(T::load(at[0] + t), T::load(at[1] + t));
   }
   static std::uint64_t span(const Lane<double>& s) { return static_cast<std::uint64_t>(s.still.values) - 1; }
-  [[gnu::always_inline]] static std::array<double, 1> refresh(Lane<double>& after, const Lane<double>& before,
-                                       const std::array<const double*, 4>& at) {
-    const std::uint64_t p = span(after);
-    const cmo::State f = cmo::State::init_state({at[0] - p, p + 1}, p);
+  // Over one lane (double, pointer taps) or a pair of lanes alike `like`.
+  template <class R, class At, class Like>
+  [[gnu::always_inline]] static auto refresh(R& after, const R& before, const At& at, const Like& like) {
+    const std::uint64_t p = span(like);
+    const auto f = cmo::sums_of(at[0] - static_cast<std::ptrdiff_t>(p), p);
     after.up_sum = f.up_sum;
     after.down_sum = f.down_sum;
     after.still = before.still;
-    return {cmo::value(after.up_sum, after.down_sum, at[0][0] - at[1][0], after.still)};
+    return std::array{cmo::value(after.up_sum, after.down_sum, at[0][0] - at[1][0], after.still)};
   }
 };
 

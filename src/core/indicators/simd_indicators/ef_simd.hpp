@@ -61,9 +61,10 @@ struct Watched {
 };
 
 struct Path : Watched<Lane> {
-  [[gnu::always_inline]] static std::array<double, 1> refresh(Lane<double>& after, const Lane<double>&,
-                                                              const std::array<const double*, 4>& at) {
-    return {ef::afresh(after.path, at[3], after.period)};
+  // Over one lane (double, pointer taps) or a pair of lanes alike `like`.
+  template <class R, class At, class Like>
+  [[gnu::always_inline]] static auto refresh(R& after, const R&, const At& at, const Like& like) {
+    return std::array{ef::afresh(after.path, at[3], like.period)};
   }
 };
 inline constexpr auto lane_step = [](auto& s, const auto& x) { return std::array{advance(s.path, x)}; };

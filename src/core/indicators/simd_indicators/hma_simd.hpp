@@ -82,7 +82,9 @@ struct Outer {
 // The inner walk's windows (lane_walk::watched): both take in the newest
 // value (tap 0); taps 1 and 2 are the values leaving them. Windows taken
 // afresh as hma's one-series loop takes them; the bar's difference from
-// the weighted sums after it.
+// the weighted sums after it. The refresh serves one lane over double and a
+// pair of lanes of one period, the period from a lane's own record (`like`:
+// a pair's record keeps none).
 struct InnerWatch {
   static constexpr std::size_t windows = 2;
   static constexpr std::size_t values = 0;
@@ -90,18 +92,18 @@ struct InnerWatch {
   static std::uint64_t span(const R& r, std::size_t k) {
     return k == 0 ? r.period : r.period >> 1;
   }
-  template <class R, std::size_t Taps>
-  [[gnu::always_inline]] static std::array<double, 1> refresh(R& after, const R&, const std::array<const double*, Taps>& at,
-                                       unsigned fresh) {
-    const auto afresh = [](Window<double>& w, const double* oldest, std::uint64_t count) {
-      const wma::State f = wma::State::sums_of({oldest + 1, count});
+  template <class R, class At, class Like>
+  [[gnu::always_inline]] static auto refresh(R& after, const R&, const At& at, unsigned fresh, const Like& like) {
+    using T = std::remove_cvref_t<decltype(after.divisor1)>;
+    const auto afresh = [](Window<T>& w, const auto& oldest, std::uint64_t count) {
+      const wma::Sums<T> f = wma::sums_over(oldest + 1, count);
       w = {f.sum, f.weighted_sum};
     };
-    if (fresh & 1u) afresh(after.full, at[1], after.period);
-    if (fresh & 2u) afresh(after.half, at[2], after.period >> 1);
+    if (fresh & 1u) afresh(after.full, at[1], like.period);
+    if (fresh & 2u) afresh(after.half, at[2], like.period >> 1);
     const auto [a1, a2] = numeric::divide_pair(after.full.weighted_sum, after.divisor1, after.half.weighted_sum,
                                                after.divisor2);
-    return {std::fma(a2, 2.0, -a1)};
+    return std::array<T, 1>{numeric::fma(a2, numeric::splat<T>(2.0), -a1)};
   }
 };
 

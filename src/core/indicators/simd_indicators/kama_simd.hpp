@@ -33,11 +33,12 @@ struct Lane {
 // A bar whose path is taken afresh (ef::afresh), the average stepped from
 // the one before the bar.
 struct Watched : ef_simd::Watched<Lane> {
-  [[gnu::always_inline]] static std::array<double, 2> refresh(Lane<double>& after, const Lane<double>& before,
-                                       const std::array<const double*, 4>& at) {
-    const double ratio = ef::afresh(after.sum, at[3], after.period);
+  // Over one lane (double, pointer taps) or a pair of lanes alike `like`.
+  template <class R, class At, class Like>
+  [[gnu::always_inline]] static auto refresh(R& after, const R& before, const At& at, const Like& like) {
+    const auto ratio = ef::afresh(after.sum, at[3], like.period);
     after.kama = core::smooth(before.kama, ratio, at[0][0], after.span, after.slow);
-    return {after.kama, ratio};
+    return std::array{after.kama, ratio};
   }
 };
 

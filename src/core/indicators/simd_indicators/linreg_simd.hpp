@@ -93,12 +93,12 @@ struct Watched {
   static std::uint64_t span(const R& s) {
     return linreg::span(s.period);
   }
-  template <class R>
-  [[gnu::always_inline]] static std::array<double, L::outputs> refresh(R& after, const R& before,
-                                                                       const std::array<const double*, 2>& at) {
+  // Over one lane (double, pointer taps) or a pair of lanes alike `like`.
+  template <class R, class At, class Like>
+  [[gnu::always_inline]] static auto refresh(R& after, const R& before, const At& at, const Like& like) {
     R bar = before;
-    const std::array<double, L::outputs> v = L::template bar<true>(bar, *at[0], *at[1], bar.w, bar.w1);
-    linreg::take_afresh(after, at[1], after.period);
+    const auto v = L::template bar<true>(bar, at[0][0], at[1][0], bar.w, bar.w1);
+    linreg::take_afresh(after, at[1], like.period);
     return v;
   }
 };

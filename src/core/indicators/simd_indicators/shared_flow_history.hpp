@@ -249,17 +249,20 @@ struct Watched {
   }
   static std::uint64_t span(const Lane<double>& s) { return s.period; }
   // Both sums from the window after the bar, as the one-series step takes
-  // its own.
-  template <std::size_t Taps>
-  [[gnu::always_inline]] static std::array<double, 1> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, Taps>& at) {
-    double a = 0.0, b = 0.0;
-    for (std::uint64_t k = 1; k <= s.period; ++k) {
+  // its own: of one lane (T double, taps pointers) or of a pair (T
+  // Lanes<2>, taps lane_walk::PairTap), lane by lane; the period from the
+  // lane's own record.
+  template <class T, class At, class Like>
+  [[gnu::always_inline]] static std::array<T, 1> refresh(Lane<T>& s, const Lane<T>&, const At& at, const Like& like) {
+    constexpr std::size_t Taps = std::tuple_size_v<At>;
+    T a = numeric::splat<T>(0.0), b = numeric::splat<T>(0.0);
+    for (std::uint64_t k = 1; k <= like.period; ++k) {
       a = a + at[2][k];
       b = b + at[3][k];
     }
     s.a = a;
     s.b = b;
-    std::array<double, Taps> x;
+    std::array<T, Taps> x;
 #pragma GCC unroll 16
     for (std::size_t i = 0; i < Taps; ++i) x[i] = at[i][0];
     return {value_of<F>(s, x)};

@@ -120,7 +120,8 @@ template <class R, class T>
 // are the value entering and the value leaving, its sums are taken afresh
 // as its frame seeds them (each square rounded where `Rounded`, else fused),
 // and `Out::lines(record, moments)` gives every line of a bar from its
-// moments.
+// moments. The refresh serves one lane over double and a pair of lanes of
+// one span alike, the span from a lane's own record (`like`).
 template <bool Rounded, class Out>
 struct Watched {
   static constexpr std::size_t values = 0;  // the sums take in the first tap's values
@@ -128,14 +129,15 @@ struct Watched {
   static std::uint64_t span(const R& s) {
     return static_cast<std::uint64_t>(s.count);
   }
-  template <class R>
-  [[gnu::always_inline]] static auto refresh(R& s, const R&, const std::array<const double*, 2>& at) {
-    const std::span<const double> window(at[1] + 1, span(s));
-    const stddev::State fresh = Rounded ? stddev::State::rounded_sums(window) : stddev::State::fused_sums(window);
+  template <class R, class At, class Like>
+  [[gnu::always_inline]] static auto refresh(R& s, const R&, const At& at, const Like& like) {
+    using T = std::remove_cvref_t<decltype(s.sum)>;
+    const auto fresh = Rounded ? stddev::rounded_sums_over(at[1] + 1, span(like))
+                               : stddev::fused_sums_over(at[1] + 1, span(like));
     s.sum = fresh.sum;
     s.sum_sq = fresh.sum_sq;
-    const stddev::Moments<double> m = stddev::variance_of(s.sum, s.sum_sq, s.multiplier);
-    return Out::lines(s, stddev::Moments<double>{m.mean, stddev::deviation_of(m.deviation, s.still_same >= s.count)});
+    const stddev::Moments<T> m = stddev::variance_of(s.sum, s.sum_sq, s.multiplier);
+    return Out::lines(s, stddev::Moments<T>{m.mean, stddev::deviation_of(m.deviation, s.still_same >= s.count)});
   }
 };
 
@@ -158,8 +160,8 @@ void walk(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, 
 
 // A bar's [stddev, sma] from its moments.
 struct Lines {
-  template <class R>
-  static std::array<double, 2> lines(const R&, const stddev::Moments<double>& m) {
+  template <class R, class T>
+  static std::array<T, 2> lines(const R&, const stddev::Moments<T>& m) {
     return {m.deviation, m.mean};
   }
 };

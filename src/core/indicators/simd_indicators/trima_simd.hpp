@@ -39,21 +39,24 @@ using SimdState = Lane<orvik::numeric::Lanes<K>>;
 // What the watched walk needs of a lane (lane_walk::watched): its taps are the
 // newest value (which the sums take in), the lead and trail ends and the
 // oldest value. A lane of p < 3 keeps no running sum: its step restarts the
-// sums every bar, and taking them afresh changes nothing.
+// sums every bar, and taking them afresh changes nothing. The refresh serves
+// one lane over double and a pair of lanes of one period, the period from a
+// lane's own record (`like`).
 struct Watched {
   static constexpr std::size_t values = 0;  // the sums take in the first tap's values
   static std::uint64_t span(const Lane<double>& s) { return static_cast<std::uint64_t>(s.count) - 1; }
-  [[gnu::always_inline]] static std::array<double, 1> refresh(Lane<double>& s, const Lane<double>& before,
-                                       const std::array<const double*, 4>& at) {
-    const auto p = static_cast<std::uint64_t>(s.count);
+  template <class R, class At, class Like>
+  [[gnu::always_inline]] static auto refresh(R& s, const R& before, const At& at, const Like& like) {
+    using T = std::remove_cvref_t<decltype(s.count)>;
+    const auto p = static_cast<std::uint64_t>(like.count);
     if (p >= 3) {
-      const core::State k = core::State::sums_of({at[3] + 1, p - 1}, p);
+      const core::Sums<T> k = core::sums_over(at[3] + 1, p - 1, p);
       s.weight_sum = k.weight_sum;
       s.lead_sum = k.lead_sum;
       s.trail_sum = k.trail_sum;
     }
     // The bar's average as either step gives it, from the sums before it.
-    return {before.multiplier * (before.weight_sum + at[0][0])};
+    return std::array<T, 1>{before.multiplier * (before.weight_sum + at[0][0])};
   }
 };
 

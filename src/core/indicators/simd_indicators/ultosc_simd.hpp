@@ -64,11 +64,11 @@ struct Walk {
     return ultosc::magnitude(ultosc::Pressure<T>{e[0], e[1]});
   }
   static window_watch::Watch& watch(State& s, std::size_t back) { return s.watch(back); }
-  template <class Entry>
-  static void afresh(Sums<double>& s, std::size_t back, std::uint64_t p, Entry&& entry) {
-    const ultosc::Pressure<double> f = ultosc::fresh_sums(p, [&](std::uint64_t j) {
-      const std::array<double, 2> e = entry(j);
-      return ultosc::Pressure<double>{e[0], e[1]};
+  template <class T, class Entry>
+  static void afresh(Sums<T>& s, std::size_t back, std::uint64_t p, Entry&& entry) {
+    const ultosc::Pressure<T> f = ultosc::fresh_sums<T>(p, [&](std::uint64_t j) {
+      const std::array<T, 2> e = entry(j);
+      return ultosc::Pressure<T>{e[0], e[1]};
     });
     s.sum(0, back) = f.bp;
     s.sum(1, back) = f.tr;

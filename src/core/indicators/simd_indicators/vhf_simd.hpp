@@ -67,10 +67,11 @@ struct Watched {
     else return change_watch::magnitude(T::load(at[0] + t), T::load(at[1] + t));
   }
   static std::uint64_t span(const Lane<double>& s) { return s.period; }
-  [[gnu::always_inline]] static std::array<double, 1> refresh(Lane<double>& after, const Lane<double>&,
-                                       const std::array<const double*, 6>& at) {
-    after.sum = indicators::vhf::changes(at[0], after.period);
-    return {indicators::vhf::value(at[5][0], at[4][0], after.sum)};
+  // Over one lane (double, pointer taps) or a pair of lanes alike `like`.
+  template <class R, class At, class Like>
+  [[gnu::always_inline]] static auto refresh(R& after, const R&, const At& at, const Like& like) {
+    after.sum = indicators::vhf::changes_of(at[0], like.period);
+    return std::array{indicators::vhf::value(at[5][0], at[4][0], after.sum)};
   }
 };
 

@@ -52,8 +52,8 @@ struct LaneState : volatility::State {};
 
 // An option lane's line from its moments (stddev_simd::Watched).
 struct Annualised {
-  template <class R>
-  static std::array<double, 1> lines(const R&, const stddev::Moments<double>& m) {
+  template <class R, class T>
+  static std::array<T, 1> lines(const R&, const stddev::Moments<T>& m) {
     return {m.deviation * volatility::kAnnualise};
   }
 };

@@ -80,11 +80,11 @@ struct Walk {
     return vortex::magnitude(vortex::Movement<T>{e[0], e[1], e[2]});
   }
   static window_watch::Watch& watch(State& s, std::size_t) { return s.watch; }
-  template <class Entry>
-  static void afresh(Sums<double>& s, std::size_t, std::uint64_t p, Entry&& entry) {
-    s = vortex::fresh_sums(p, [&](std::uint64_t j) {
-      const std::array<double, 3> e = entry(j);
-      return vortex::Movement<double>{e[0], e[1], e[2]};
+  template <class T, class Entry>
+  static void afresh(Sums<T>& s, std::size_t, std::uint64_t p, Entry&& entry) {
+    s = vortex::fresh_sums<T>(p, [&](std::uint64_t j) {
+      const std::array<T, 3> e = entry(j);
+      return vortex::Movement<T>{e[0], e[1], e[2]};
     });
   }
 };

@@ -47,11 +47,14 @@ struct Watched {
   static std::uint64_t span(const Lane<double>& s, std::size_t i) {
     return i == 0 ? s.short_count : s.long_count;
   }
-  template <std::size_t Taps>
-  [[gnu::always_inline]] static std::array<double, 3> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, Taps>& at,
-                                       unsigned due) {
-    if ((due & 1u) != 0) s.short_sum = vosc::afresh(at[1] + 1, span(s, 0));
-    if ((due & 2u) != 0) s.long_sum = vosc::afresh(at[2] + 1, span(s, 1));
+  // The sums `due` names taken afresh from their windows after the bar, of
+  // one lane or of a pair (lane_walk::PairTap), the counts from the lane's
+  // own record.
+  template <class T, class At, class Like>
+  [[gnu::always_inline]] static std::array<T, 3> refresh(Lane<T>& s, const Lane<T>&, const At& at, unsigned due,
+                                                         const Like& like) {
+    if ((due & 1u) != 0) s.short_sum = vosc::afresh(at[1] + 1, span(like, 0));
+    if ((due & 2u) != 0) s.long_sum = vosc::afresh(at[2] + 1, span(like, 1));
     return vosc::fresh(s.short_sum, s.long_sum, s.inv_short, s.inv_long);
   }
 };

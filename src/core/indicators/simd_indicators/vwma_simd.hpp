@@ -41,10 +41,13 @@ struct Watched {
     else return numeric::abs(k == 0 ? T::load(at[0] + t) * T::load(at[1] + t) : T::load(at[1] + t));
   }
   static std::uint64_t span(const Lane<double>& s, std::size_t) { return s.period; }
-  template <std::size_t Taps>
-  [[gnu::always_inline]] static std::array<double, 1> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, Taps>& at,
-                                       unsigned due) {
-    const std::uint64_t p = span(s, 0);
+  // The sums `due` names taken afresh from the window after the bar, of one
+  // lane or of a pair (lane_walk::PairTap), the period from the lane's own
+  // record.
+  template <class T, class At, class Like>
+  [[gnu::always_inline]] static std::array<T, 1> refresh(Lane<T>& s, const Lane<T>&, const At& at, unsigned due,
+                                                         const Like& like) {
+    const std::uint64_t p = span(like, 0);
     if ((due & 1u) != 0) s.sum = core::afresh(at[2] + 1, at[3] + 1, p, 0);
     if ((due & 2u) != 0) s.vol_sum = core::afresh(at[2] + 1, at[3] + 1, p, 1);
     return {core::average(s)};

@@ -79,9 +79,11 @@ struct History {
 //   template <class T> static std::array<T, lines> lines_of(const Sums<T>&, const std::array<T, series>& entering);
 //   template <class T> static T magnitude(const std::array<T, series>& entry);  // what the watch sees (T double or Quad)
 //   static window_watch::Watch& watch(State&, std::size_t back);            // that window's watch
-//   static void afresh(Sums<double>&, std::size_t back, std::uint64_t p, entry(j));
+//   template <class T> static void afresh(Sums<T>&, std::size_t back, std::uint64_t p, entry(j));
 //     that window's sums taken afresh from its p entries (entry(j) -> the
-//     series' values, j = 0 the oldest), as the one-series step takes them;
+//     series' values as std::array<T, series>, j = 0 the oldest), as the
+//     one-series step takes them: over double, and over Lanes<2> for a pair
+//     of lanes whose windows are summed afresh at every bar;
 // enter and move (the sums moved, then lines_of them) are the one-series
 // step's templates, so every lane rounds as that step; each ring goes back in
 // the one-series layout, its phase moved on by the run.
@@ -189,25 +191,31 @@ struct OptionWatch {
     return magnitude<T>(at, t, 0);
   }
   static std::uint64_t span(const R& r) { return r.backs[0]; }
-  [[gnu::always_inline]] static std::array<double, W::lines> refresh(R& after, const R& before, const std::array<const double*, Taps>& at) {
-    return refresh(after, before, at, 1u);
+  template <class Rec, class At, class Like>
+  [[gnu::always_inline]] static auto refresh(Rec& after, const Rec& before, const At& at, const Like& like) {
+    return refresh(after, before, at, 1u, like);
   }
 
   static std::uint64_t span(const R& r, std::size_t k) { return r.backs[k]; }
-  [[gnu::always_inline]] static std::array<double, W::lines> refresh(R& after, const R&, const std::array<const double*, Taps>& at,
-                                              unsigned fresh) {
+  // The windows in `fresh` taken afresh from their entries after the bar,
+  // of one lane (taps pointers) or of a pair (lane_walk::PairTap), lane by
+  // lane; the windows' lengths from the lane's own record (`like`), which
+  // a pair's record does not carry.
+  template <class Rec, class At, class Like>
+  [[gnu::always_inline]] static auto refresh(Rec& after, const Rec&, const At& at, unsigned fresh, const Like& like) {
+    using T = std::remove_cvref_t<decltype(at[0][0])>;
     // Unrolled: a record's window indexed by a loop variable lives in memory.
 #pragma GCC unroll 8
     for (std::size_t k = 0; k < W::backs; ++k) {
       if (((fresh >> k) & 1u) == 0) continue;
-      const auto first = 1 - static_cast<std::ptrdiff_t>(after.backs[k]);
-      W::afresh(after, k, after.backs[k], [&](std::uint64_t j) {
-        std::array<double, H> e;
+      const auto first = 1 - static_cast<std::ptrdiff_t>(like.backs[k]);
+      W::afresh(after, k, like.backs[k], [&](std::uint64_t j) {
+        std::array<T, H> e;
         for (std::size_t i = 0; i < H; ++i) e[i] = at[i][first + static_cast<std::ptrdiff_t>(j)];
         return e;
       });
     }
-    std::array<double, H> e;
+    std::array<T, H> e;
     for (std::size_t i = 0; i < H; ++i) e[i] = at[i][0];
     return W::lines_of(after, e);
   }

@@ -57,14 +57,18 @@ inline wma::State state(const Lane<double>& l) { return {l.sum, l.weighted_sum, 
 
 // What the watched walk needs of a lane (lane_walk::watched): its taps are the
 // value entering and the value leaving; both sums take in the entering one.
+// The refresh serves one lane over double and a pair of lanes of one period,
+// the period from a lane's own record (`like`: a pair's record keeps none).
 struct Watched {
   static constexpr std::size_t values = 0;  // the sums take in the first tap's values
   static std::uint64_t span(const Lane<double>& s) { return s.period; }
-  [[gnu::always_inline]] static std::array<double, 2> refresh(Lane<double>& s, const Lane<double>&, const std::array<const double*, 2>& at) {
-    const wma::State f = wma::State::sums_of({at[1] + 1, s.period});
+  template <class R, class At, class Like>
+  [[gnu::always_inline]] static auto refresh(R& s, const R&, const At& at, const Like& like) {
+    using T = std::remove_cvref_t<decltype(s.sum)>;
+    const wma::Sums<T> f = wma::sums_over(at[1] + 1, like.period);
     s.sum = f.sum;
     s.weighted_sum = f.weighted_sum;
-    return {s.weighted_sum / s.divisor, s.inv * s.sum};
+    return std::array<T, 2>{s.weighted_sum / s.divisor, s.inv * s.sum};
   }
 };
 
