@@ -70,8 +70,8 @@ struct Carried {
 // window sums and the previous bar stay in locals for the whole run, going
 // in and out of the watch by value: stepped through the state, they went to
 // memory and back on every bar, on the chains that carry them. The watch
-// reads the bars' magnitudes, computed from the prices four bars at a time
-// before the loop, and from the ring for the bars before the run; a bar
+// reads the bars' magnitudes from the prices, and from the ring for the
+// bars before the run; a bar
 // after which the window holds nothing near the largest value its sums took
 // in has them taken afresh from the ring, in the order the seed adds them.
 void run(IndicatorState& st, std::span<const double> high_s, std::span<const double> low_s,
@@ -86,31 +86,6 @@ void run(IndicatorState& st, std::span<const double> high_s, std::span<const dou
   Pair* const ring_vm = buffer.vecs.second.data();
   const std::uint64_t cap = buffer.capacity;
   const std::uint64_t first_slot = buffer.index;
-
-  std::vector<double> magnitudes(cap - 1 + n);
-  double* const mag = magnitudes.data() + (cap - 1);
-  for (std::uint64_t k = 1; k < cap; ++k)
-    *(mag - k) = magnitude(st.slot(first_slot >= k ? first_slot - k : first_slot + (cap - k)));
-  std::size_t j = 0;
-  if (n >= 4) {
-    using numeric::Quad;
-    // The previous bar's close, low and high of bars 0 .. 3.
-    const double c[4] = {st.prev_close, close[0], close[1], close[2]};
-    const double l[4] = {st.prev_low_high[0], low[0], low[1], low[2]};
-    const double h[4] = {st.prev_low_high[1], high[0], high[1], high[2]};
-    for (; j + 4 <= n; j += 4) {
-      const bool first = j == 0;
-      const Quad prev_close = first ? Quad::load(c) : Quad::load(close + j - 1);
-      const Quad prev_low = first ? Quad::load(l) : Quad::load(low + j - 1);
-      const Quad prev_high = first ? Quad::load(h) : Quad::load(high + j - 1);
-      magnitude(movement(Quad::load(high + j), Quad::load(low + j), prev_close, prev_low, prev_high)).store(mag + j);
-    }
-  }
-  for (; j < n; ++j) {
-    mag[j] = j == 0 ? magnitude(movement(high[0], low[0], st.prev_close, st.prev_low_high[0], st.prev_low_high[1]))
-                    : magnitude(movement(high[j], low[j], close[j - 1], low[j - 1], high[j - 1]));
-  }
-
   // Both lines of bar j, the two quotients in one division (each rounded
   // as alone).
   const auto put = [=](std::size_t j, const Sums<double>& s) __attribute__((always_inline)) {
@@ -147,8 +122,19 @@ void run(IndicatorState& st, std::span<const double> high_s, std::span<const dou
     put(j, k.s);
     return k;
   };
+  // The bars before the run from the ring, bar 0 against the bar before
+  // the run, the others from their prices and their previous bar's.
+  const double prev_close = st.prev_close, prev_low = st.prev_low_high[0], prev_high = st.prev_low_high[1];
+  const auto earlier = [=, &st](std::int64_t i) {
+    if (i == 0) return magnitude(movement(high[0], low[0], prev_close, prev_low, prev_high));
+    const auto back = static_cast<std::uint64_t>(-i);
+    return magnitude(st.slot(first_slot >= back ? first_slot - back : first_slot + (cap - back)));
+  };
+  const auto of_bar = [](const auto& x) { return magnitude(movement(x[0], x[1], x[2], x[3], x[4])); };
+  const auto magnitudes =
+      window_watch::of(of_bar, std::array<const double*, 5>{high, low, close - 1, low - 1, high - 1}, earlier, 1);
   Carried c{st.sums(), st.prev_low_high[0], st.prev_low_high[1], st.prev_close, first_slot};
-  c = window_watch::run(c, st.watch, cap, n, window_watch::Values{mag}, plain, careful);
+  c = window_watch::run(c, st.watch, cap, n, magnitudes, plain, careful);
   buffer.resume_at(c.slot);
   st.set_sums(c.s);
   st.prev_low_high = pair(c.prev_low, c.prev_high);

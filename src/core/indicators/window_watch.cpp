@@ -103,10 +103,6 @@ Scale Scale::of(const double* m, std::size_t n) {
 // positive values it would be the largest, among negative ones -16 or more.
 bool Scale::may_hold_nan() const { return most >= 0x7ff0 || (least < 0 && most >= -16); }
 
-Range Range::of(const double* m, std::size_t n) {
-  return Reading<Absolutes>::range(m, 0, static_cast<std::int64_t>(n));
-}
-
 Decision::Decision(const Watch& w, std::uint64_t span) {
   span_ = static_cast<std::int64_t>(std::clamp<std::uint64_t>(span, 1, std::numeric_limits<std::int64_t>::max() / 4));
   set_peak(w.peak);

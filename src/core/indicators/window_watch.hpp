@@ -217,7 +217,6 @@ struct Range {
   double low = std::numeric_limits<double>::infinity();
   double top = 0.0;
   bool nan = false;
-  static Range of(const double* values, std::size_t n);
 };
 
 // Of up to 64 bars' magnitudes, as bits (bar j in bit j): those below a
@@ -366,11 +365,15 @@ struct Of {
   double one(std::int64_t i) const {
     if (i < start) return before(i);
     std::array<double, M> x;
+    // Unrolled: a loop over the series keeps x in memory, each value stored
+    // and loaded again.
+#pragma GCC unroll 8
     for (std::size_t j = 0; j < M; ++j) x[j] = series[j][i];
     return f(x);
   }
   numeric::Quad four(std::int64_t i) const {
     std::array<numeric::Quad, M> x;
+#pragma GCC unroll 8
     for (std::size_t j = 0; j < M; ++j) x[j] = numeric::Quad::load(series[j] + i);
     return f(x);
   }
