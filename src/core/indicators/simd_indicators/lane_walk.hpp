@@ -729,10 +729,11 @@ template <class W, bool Every, std::uint64_t Span, class Rec, class Src, class D
                                                     const unsigned fresh) {
   constexpr std::size_t Taps = std::tuple_size_v<Src>, Lines = std::tuple_size_v<Dst>;
   using T = Lanes<2>;
-  // A window's span known here (one window of 1, 2 or 3 values): its fresh
-  // sum is unrolled.
+  // The windows' span known here (windows of 1, 2 or 3 values, all alike):
+  // their fresh sums are unrolled.
   if constexpr (Span != 0)
-    if (watch_of::span<W>(like, 0) != Span) __builtin_unreachable();
+    for (std::size_t k = 0; k < watch_of::windows<W>(); ++k)
+      if (watch_of::span<W>(like, k) != Span) __builtin_unreachable();
   for (std::size_t t = from; t < to; ++t) {
     std::array<T, Taps> x;
     std::array<PairTap, Taps> at;
@@ -786,7 +787,9 @@ void fresh_group(const std::array<const double*, Taps>* taps, const std::array<d
     if (r.every == both) {
       s = with_every<Lines>(every, [&](auto all) {
         constexpr bool All = decltype(all)::value;
-        if constexpr (N == 1) {
+        bool one_span = true;
+        for (std::size_t k = 1; k < N; ++k) one_span = one_span && watch_of::span<W>(like, k) == watch_of::span<W>(like, 0);
+        if (one_span) {
           switch (watch_of::span<W>(like, 0)) {
             case 1: return fresh_pair_bars<W, All, 1>(s, in, out, r.from, r.to, step, like, mine);
             case 2: return fresh_pair_bars<W, All, 2>(s, in, out, r.from, r.to, step, like, mine);
