@@ -218,17 +218,20 @@ std::int64_t Decision::advance(const Source& source, std::int64_t t, const std::
       last_ = end - 1;
       return end;
     }
-    // Blocks on the run's grid: after a bar that took its sums afresh, the
-    // rest of its block is marked against the new floor and peak.
-    const std::int64_t n = std::min(kBlock - t % kBlock, end - t);
+    // After a bar that went through the rule, the bars after it are marked
+    // again, against the new floor and peak: where such bars come every few
+    // bars, a few bars at a time.
+    const std::int64_t n = std::min(stride_, end - t);
     const Marks m = source.marks(source.context, t, n, floor_, peak_);
     small_ = small_ || m.small != 0;
     const std::int64_t at = (m.small | m.over) == 0 ? kBlock : first_trouble(m.small, m.over, t);
     if (at >= n) {
       last_ = newest(m.small, t, n);
       t += n;
+      stride_ = std::min(2 * stride_, kBlock);
       continue;
     }
+    stride_ = std::clamp<std::int64_t>(2 * (at + 1), 8, kBlock);
     if (at > 0) last_ = newest(m.small, t, at);
     // The bar itself by the rule; the marks after it are taken again, its
     // peak may have moved.

@@ -498,6 +498,10 @@ class Decision {
   double floor_ = 0.0;
   std::int64_t last_ = 0;  // the bar of the newest value not below the floor
   std::int64_t span_ = 1;
+  // How many bars advance marks at once: a block, fewer while each marking
+  // is cut short by a bar that goes through the rule (the rest would be
+  // marked again).
+  std::int64_t stride_ = 64;
   bool small_ = false;
 };
 
