@@ -58,6 +58,19 @@ struct Annualised {
   }
 };
 
+// The returns of prices x[0 .. len), the price before them `prev`, into
+// `out`; the last price. Each return from its own two prices, four at a
+// time: a chain through the previous price kept the loop to one at a time.
+inline double returns_of(const double* x, double prev, std::size_t len, double* out) {
+  if (len == 0) return prev;
+  out[0] = volatility::bar_return(x[0], prev);
+  std::size_t i = 1;
+  for (; i + 4 <= len; i += 4)
+    volatility::bar_return(numeric::Quad::load(x + i), numeric::Quad::load(x + i - 1)).store(out + i);
+  for (; i < len; ++i) out[i] = volatility::bar_return(x[i], x[i - 1]);
+  return x[len - 1];
+}
+
 // K assets under one period (1 / period is `multiplier`): each lane's
 // returns go into a history of its own, a block at a time, which the walk
 // then reads as the option lanes read their group's.
@@ -92,12 +105,7 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
     for (std::size_t k = 0; k < K; ++k) {
       double* const returns = histories[k].block_of(0);
       const double* const x = inputs[k][0].data() + t;
-      double before = prev[k];
-      for (std::size_t i = 0; i < len; ++i) {
-        returns[i] = volatility::bar_return(x[i], before);
-        before = x[i];
-      }
-      prev[k] = before;
+      prev[k] = returns_of(x, prev[k], len, returns);
       taps[k] = {returns, returns - p};
       at[k] = {lines[k][0] + t};
     }
@@ -155,10 +163,7 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
   for (std::size_t t = 0; t < run; t += history.block) {
     const std::size_t len = std::min(history.block, run - t);
     double* returns = history.block_of(0);
-    for (std::size_t i = 0; i < len; ++i) {
-      returns[i] = volatility::bar_return(x[t + i], prev);
-      prev = x[t + i];
-    }
+    prev = returns_of(x + t, prev, len, returns);
     lane_walk::TapList<K, 2> taps;
     lane_walk::LineList<K, 1> at;
     for (std::size_t k = 0; k < K; ++k) {
