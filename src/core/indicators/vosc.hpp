@@ -68,10 +68,7 @@ inline std::array<T, 3> fresh(const T& short_sum, const T& long_sum, const T& in
 // (lane_walk::PairTap), lane by lane.
 template <class P>
 inline auto afresh(const P& window, std::uint64_t count) {
-  using T = std::remove_cvref_t<decltype(window[0])>;
-  T sum = numeric::splat<T>(0.0);
-  for (std::uint64_t k = 0; k < count; ++k) sum = sum + window[k];
-  return sum;
+  return sma::sum_of(window, count);
 }
 
 // The same where a window may hold no nonzero volume: `short_traded` and

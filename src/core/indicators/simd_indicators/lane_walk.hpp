@@ -683,6 +683,31 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
   decisions.keep(&record);
 }
 
+// A pair of lanes' taps and lines side by side (in[i][g], out[k][g]), each
+// lane's taps as its decisions read them, and whether both store every line.
+template <std::size_t Taps, std::size_t Lines>
+struct LanePair {
+  std::array<std::array<const double*, 2>, Taps> in;
+  std::array<std::array<double*, 2>, Lines> out;
+  std::array<std::array<const double*, Taps>, 2> at;
+  bool every = true;
+
+  static LanePair of(const std::array<const double*, Taps>* taps, const std::array<double*, Lines>* lines,
+                 const std::size_t* lanes) {
+    LanePair p;
+    for (std::size_t g = 0; g < 2; ++g) {
+      const std::size_t j = lanes[g];
+      p.at[g] = taps[j];
+      for (std::size_t i = 0; i < Taps; ++i) p.in[i][g] = taps[j][i];
+      for (std::size_t k = 0; k < Lines; ++k) {
+        p.out[k][g] = lines[j][k];
+        p.every = p.every && p.out[k][g] != nullptr;
+      }
+    }
+    return p;
+  }
+};
+
 // A pair of lanes, neither with a window summed afresh at every bar
 // (`watched` runs those alone over double): the bars between those its
 // decisions name as `walk` runs them, and at those the bar stepped and the
@@ -692,19 +717,7 @@ void group(const std::array<const double*, Taps>* taps, const std::array<double*
            R<double>* const* records, const std::size_t* lanes, std::size_t run, Step& step, Shared& shared) {
   constexpr std::size_t N = watch_of::windows<W>(), G = 2;
   R<Lanes<G>> s = gather<G, R>(records);
-  std::array<std::array<const double*, G>, Taps> in;
-  std::array<std::array<double*, G>, Lines> out;
-  std::array<std::array<const double*, Taps>, G> at;
-  bool every = true;
-  for (std::size_t g = 0; g < G; ++g) {
-    const std::size_t j = lanes[g];
-    at[g] = taps[j];
-    for (std::size_t i = 0; i < Taps; ++i) in[i][g] = taps[j][i];
-    for (std::size_t k = 0; k < Lines; ++k) {
-      out[k][g] = lines[j][k];
-      every = every && out[k][g] != nullptr;
-    }
-  }
+  const auto [in, out, at, every] = LanePair<Taps, Lines>::of(taps, lines, lanes);
   Decisions<W, G, N, Taps, R<double>> decisions(at, records, run, &shared);
   window_watch::Stretch r;
   while (decisions.stretches.next(r)) {
@@ -763,19 +776,7 @@ void fresh_group(const std::array<const double*, Taps>* taps, const std::array<d
                  R<double>* const* records, const std::size_t* lanes, std::size_t run, Step& step, Shared& shared) {
   constexpr std::size_t N = watch_of::windows<W>(), G = 2;
   R<Lanes<G>> s = gather<G, R>(records);
-  std::array<std::array<const double*, G>, Taps> in;
-  std::array<std::array<double*, G>, Lines> out;
-  std::array<std::array<const double*, Taps>, G> at;
-  bool every = true;
-  for (std::size_t g = 0; g < G; ++g) {
-    const std::size_t j = lanes[g];
-    at[g] = taps[j];
-    for (std::size_t i = 0; i < Taps; ++i) in[i][g] = taps[j][i];
-    for (std::size_t k = 0; k < Lines; ++k) {
-      out[k][g] = lines[j][k];
-      every = every && out[k][g] != nullptr;
-    }
-  }
+  const auto [in, out, at, every] = LanePair<Taps, Lines>::of(taps, lines, lanes);
   const R<double> like = *records[0];
   unsigned mine = 0;
   for (std::size_t k = 0; k < N; ++k)
