@@ -13,6 +13,8 @@ namespace orvik::indicators::window_watch {
 namespace {
 
 constexpr std::int64_t kBlock = 64;
+// Bars from which a run's series are fetched ahead of the decisions.
+constexpr std::size_t kFar = std::size_t{1} << 15;
 constexpr double kNormal = std::numeric_limits<double>::min();
 
 using numeric::Quad;
@@ -408,6 +410,9 @@ void Stretches::decide() {
 }
 
 void Stretches::prefetch(std::size_t from, std::size_t to) const {
+  // A shorter run's series stay in the cache from one chunk to the next:
+  // fetching them again only costs the instructions.
+  if (bars_ < kFar) return;
   const std::size_t first = std::max(decided_, from + kChunk), last = std::min(bars_, to + kChunk);
   if (first >= last) return;
   // Each series once, where the windows read the same (a lane's windows,
