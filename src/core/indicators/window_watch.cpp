@@ -24,10 +24,7 @@ using numeric::Quad;
 using detail::Shorts;
 constexpr std::size_t kPerShorts = sizeof(Shorts) / sizeof(double);
 
-// The top sixteen bits of a double, as a signed number.
-[[gnu::always_inline]] inline std::int16_t top16(double v) {
-  return static_cast<std::int16_t>(std::bit_cast<std::uint64_t>(v) >> 48);
-}
+using detail::top16;
 
 // The absolutes of a series' values (Source::of_values): the context is the
 // series.
@@ -89,11 +86,7 @@ Scale Scale::of(const double* m, std::size_t n) {
   }
   least0 = least1 < least0 ? least1 : least0;
   most0 = most1 > most0 ? most1 : most0;
-  Scale s;
-  for (std::size_t k = 3; k < sizeof(Shorts) / 2; k += 4) {
-    s.least = std::min(s.least, least0[k]);
-    s.most = std::max(s.most, most0[k]);
-  }
+  Scale s = detail::widened(Scale{}, least0, most0);
   for (; i < n; ++i) {
     s.least = std::min(s.least, top16(m[i]));
     s.most = std::max(s.most, top16(m[i]));
@@ -247,17 +240,12 @@ std::int64_t Decision::advance(const Source& source, std::int64_t t, const std::
 
 void Decision::restart(std::int64_t t, const Source& source) {
   const std::int64_t first = t - span_ + 1;
-  constexpr std::int64_t kPiece = 4096;
-  double top = 0.0;
-  for (std::int64_t from = first; from <= t; from += kPiece) {
-    const Range r = source.range(source.context, from, std::min(from + kPiece, t + 1));
-    if (r.nan) {  // only a seed's window can hold one: a window with a NaN is never left
-      take_nan(t);
-      return;
-    }
-    top = std::max(top, r.top);
+  const Range r = source.range(source.context, first, t + 1);
+  if (r.nan) {  // only a seed's window can hold one: a window with a NaN is never left
+    take_nan(t);
+    return;
   }
-  set_peak(ceiling(top));
+  set_peak(ceiling(r.top));
   // The newest value not below the new floor, from the newest back.
   last_ = t - span_;
   for (std::int64_t to = t + 1; to > first;) {

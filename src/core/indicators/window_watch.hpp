@@ -160,6 +160,21 @@ using Shorts = std::int16_t __attribute__((vector_size(32)));
 using Shorts = std::int16_t __attribute__((vector_size(16)));
 #endif
 
+// The top sixteen bits of a double, as a signed number.
+[[gnu::always_inline]] inline std::int16_t top16(double v) {
+  return static_cast<std::int16_t>(std::bit_cast<std::uint64_t>(v) >> 48);
+}
+
+// `s` widened by the least and largest top sixteen bits that vectors of
+// them hold: a double's are the fourth of its lanes.
+[[gnu::always_inline]] inline Scale widened(Scale s, const Shorts& least, const Shorts& most) {
+  for (std::size_t k = 3; k < sizeof(Shorts) / 2; k += 4) {
+    s.least = std::min(s.least, least[k]);
+    s.most = std::max(s.most, most[k]);
+  }
+  return s;
+}
+
 // The lanes of a four-wide comparison as four bits, lane j in bit j.
 template <class M>
 [[gnu::always_inline]] inline unsigned four_bits(const M& m) {
@@ -193,19 +208,11 @@ class Scaling {
     }
   }
   [[gnu::always_inline]] void add(double v) {
-    const auto top = static_cast<std::int16_t>(std::bit_cast<std::uint64_t>(v) >> 48);
+    const std::int16_t top = detail::top16(v);
     one_.least = std::min(one_.least, top);
     one_.most = std::max(one_.most, top);
   }
-  Scale scale() const {
-    Scale s = one_;
-    // A double's top sixteen bits are the fourth of its lanes.
-    for (std::size_t k = 3; k < sizeof(detail::Shorts) / 2; k += 4) {
-      s.least = std::min(s.least, least_[k]);
-      s.most = std::max(s.most, most_[k]);
-    }
-    return s;
-  }
+  Scale scale() const { return detail::widened(one_, least_, most_); }
 
  private:
   detail::Shorts least_, most_;
@@ -270,44 +277,48 @@ struct Source {
 // back into one.
 template <class R>
 struct Reading {
-  static void fill(const void* c, std::int64_t from, std::int64_t to, double* out) {
-    // A copy: what it holds is then kept in registers, not read again after
-    // every store of a magnitude.
+  // Bars [from, to) of r, each as one(i, magnitude) where four at a time
+  // cannot go (before r's first bar, and the last few), four at a time as
+  // four(i, magnitudes) elsewhere. A copy of r: what it holds is then kept
+  // in registers, not read again after every store.
+  template <class One, class Four>
+  [[gnu::always_inline]] static void each(const void* c, std::int64_t from, std::int64_t to, One&& one,
+                                          Four&& four) {
     const R r = R::of(c);
     std::int64_t i = from;
-    for (; i < to && i < r.first(); ++i) out[i - from] = r.one(i);
-    for (; i + 4 <= to; i += 4) r.four(i).store(out + (i - from));
-    for (; i < to; ++i) out[i - from] = r.one(i);
+    for (; i < to && i < r.first(); ++i) one(i, r.one(i));
+    for (; i + 4 <= to; i += 4) four(i, r.four(i));
+    for (; i < to; ++i) one(i, r.one(i));
+  }
+  static void fill(const void* c, std::int64_t from, std::int64_t to, double* out) {
+    each(
+        c, from, to, [&](std::int64_t i, double m) { out[i - from] = m; },
+        [&](std::int64_t i, const numeric::Quad& q) { q.store(out + (i - from)); });
   }
   static Scale scale(const void* c, std::int64_t from, std::int64_t to) {
-    const R r = R::of(c);
     Scaling scaling;
-    std::int64_t i = from;
-    for (; i < to && i < r.first(); ++i) scaling.add(r.one(i));
-    for (; i + 4 <= to; i += 4) scaling.add(r.four(i));
-    for (; i < to; ++i) scaling.add(r.one(i));
+    each(
+        c, from, to, [&](std::int64_t, double m) { scaling.add(m); },
+        [&](std::int64_t, const numeric::Quad& q) { scaling.add(q); });
     return scaling.scale();
   }
   static Range range(const void* c, std::int64_t from, std::int64_t to) {
-    const R r = R::of(c);
     using numeric::Quad;
     Quad low = Quad::splat(std::numeric_limits<double>::infinity()), top = Quad::splat(0.0), sum = top;
     Range out;
-    const auto one = [&](double m) {
-      out.low = m < out.low ? m : out.low;
-      out.top = m > out.top ? m : out.top;
-      out.nan = out.nan || m != m;
-    };
-    std::int64_t i = from;
-    for (; i < to && i < r.first(); ++i) one(r.one(i));
-    for (; i + 4 <= to; i += 4) {
-      const Quad q = r.four(i);
-      // Both pass a NaN over; the sum of magnitudes is NaN only where one is.
-      low = numeric::min_or_second(q, low);
-      top = numeric::max_or_second(q, top);
-      sum = sum + q;
-    }
-    for (; i < to; ++i) one(r.one(i));
+    each(
+        c, from, to,
+        [&](std::int64_t, double m) {
+          out.low = m < out.low ? m : out.low;
+          out.top = m > out.top ? m : out.top;
+          out.nan = out.nan || m != m;
+        },
+        [&](std::int64_t, const Quad& q) {
+          // Both pass a NaN over; the sum of magnitudes is NaN only where one is.
+          low = numeric::min_or_second(q, low);
+          top = numeric::max_or_second(q, top);
+          sum = sum + q;
+        });
     for (std::size_t k = 0; k < 4; ++k) {
       out.low = std::min(out.low, low[k]);
       out.top = std::max(out.top, top[k]);
@@ -316,22 +327,19 @@ struct Reading {
     return out;
   }
   static Marks marks(const void* c, std::int64_t from, std::int64_t n, double floor, double peak) {
-    const R r = R::of(c);
     using numeric::Quad;
     const Quad lows = Quad::splat(floor), tops = Quad::splat(peak);
     Marks m;
-    std::int64_t g = 0;
-    const auto one = [&](double a) {
-      m.small |= std::uint64_t{a < floor} << g;
-      m.over |= std::uint64_t{!(a <= peak)} << g;
-    };
-    for (; g < n && from + g < r.first(); ++g) one(r.one(from + g));
-    for (; g + 4 <= n; g += 4) {
-      const Quad q = r.four(from + g);
-      m.small |= std::uint64_t{detail::four_bits(q < lows)} << g;
-      m.over |= std::uint64_t{~detail::four_bits(q <= tops) & 15u} << g;
-    }
-    for (; g < n; ++g) one(r.one(from + g));
+    each(
+        c, from, from + n,
+        [&](std::int64_t i, double a) {
+          m.small |= std::uint64_t{a < floor} << (i - from);
+          m.over |= std::uint64_t{!(a <= peak)} << (i - from);
+        },
+        [&](std::int64_t i, const Quad& q) {
+          m.small |= std::uint64_t{detail::four_bits(q < lows)} << (i - from);
+          m.over |= std::uint64_t{~detail::four_bits(q <= tops) & 15u} << (i - from);
+        });
     return m;
   }
   static Source source(const R& r, const void* key = nullptr) {

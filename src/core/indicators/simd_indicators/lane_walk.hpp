@@ -782,23 +782,22 @@ void fresh_group(const std::array<const double*, Taps>* taps, const std::array<d
   for (std::size_t k = 0; k < N; ++k)
     if (watch_of::span<W>(like, k) <= window_watch::kShort) mine |= 1u << k;
   const unsigned both = mine | (mine << N);
+  // The span every window shares, where they share one (else 0).
+  std::uint64_t span = watch_of::span<W>(like, 0);
+  for (std::size_t k = 1; k < N; ++k)
+    if (watch_of::span<W>(like, k) != span) span = 0;
   Decisions<W, G, N, Taps, R<double>> decisions(at, records, run, &shared);
   window_watch::Stretch r;
   while (decisions.stretches.next(r)) {
     if (r.every == both) {
       s = with_every<Lines>(every, [&](auto all) {
         constexpr bool All = decltype(all)::value;
-        bool one_span = true;
-        for (std::size_t k = 1; k < N; ++k) one_span = one_span && watch_of::span<W>(like, k) == watch_of::span<W>(like, 0);
-        if (one_span) {
-          switch (watch_of::span<W>(like, 0)) {
-            case 1: return fresh_pair_bars<W, All, 1>(s, in, out, r.from, r.to, step, like, mine);
-            case 2: return fresh_pair_bars<W, All, 2>(s, in, out, r.from, r.to, step, like, mine);
-            case 3: return fresh_pair_bars<W, All, 3>(s, in, out, r.from, r.to, step, like, mine);
-            default: break;
-          }
+        switch (span) {
+          case 1: return fresh_pair_bars<W, All, 1>(s, in, out, r.from, r.to, step, like, mine);
+          case 2: return fresh_pair_bars<W, All, 2>(s, in, out, r.from, r.to, step, like, mine);
+          case 3: return fresh_pair_bars<W, All, 3>(s, in, out, r.from, r.to, step, like, mine);
+          default: return fresh_pair_bars<W, All, 0>(s, in, out, r.from, r.to, step, like, mine);
         }
-        return fresh_pair_bars<W, All, 0>(s, in, out, r.from, r.to, step, like, mine);
       });
     } else if (r.every == 0) {
       window_watch::in_pieces(decisions.stretches, r, [&](std::size_t from, std::size_t to) {
