@@ -1,6 +1,7 @@
 #include "indicators/window_watch.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,8 @@ namespace orvik::indicators::window_watch {
 namespace {
 
 constexpr std::int64_t kBlock = 64;
+// Fresh bars this close together take a window's decision bar by bar.
+constexpr std::int64_t kDenseGap = 16;
 // Bars from which a run's series are fetched ahead of the decisions.
 constexpr std::size_t kFar = std::size_t{1} << 15;
 constexpr double kNormal = std::numeric_limits<double>::min();
@@ -240,6 +243,14 @@ std::int64_t Decision::advance(const Source& source, std::int64_t t, const std::
 
 void Decision::restart(std::int64_t t, const Source& source) {
   const std::int64_t first = t - span_ + 1;
+  if (span_ <= kBlock) {
+    // A short window's magnitudes at once: cheaper than its range and its
+    // marks, each read apart.
+    std::array<double, kBlock> m;
+    source.fill(source.context, first, t + 1, m.data());
+    if (!afresh(m.data(), t)) take_nan(t);  // only a seed's window can hold one
+    return;
+  }
   const Range r = source.range(source.context, first, t + 1);
   if (r.nan) {  // only a seed's window can hold one: a window with a NaN is never left
     take_nan(t);
@@ -258,6 +269,73 @@ void Decision::restart(std::int64_t t, const Source& source) {
     }
     to = from;
   }
+}
+
+bool Decision::afresh(const double* m, std::int64_t t) {
+  double top = 0.0;
+  bool nan = false;
+  for (std::int64_t j = 0; j < span_; ++j) {
+    top = m[j] > top ? m[j] : top;
+    nan = nan || m[j] != m[j];
+  }
+  if (nan) return false;
+  set_peak(ceiling(top));
+  last_ = t - span_;
+  for (std::int64_t j = span_ - 1; j >= 0; --j)
+    if (!(m[j] < floor_)) {
+      last_ = t - span_ + 1 + j;
+      break;
+    }
+  return true;
+}
+
+std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t, std::int64_t end,
+                              std::uint64_t* fresh, const Source& source) {
+  // The rule's own state in registers: as members, each bar would store
+  // and load it again.
+  double peak = peak_, floor = floor_;
+  std::int64_t last = last_, quiet = t;
+  bool small = false;
+  const std::int64_t span = span_;
+  const auto keep = [&] {
+    peak_ = peak;
+    floor_ = floor;
+    last_ = last;
+    small_ = small_ || small;
+  };
+  for (; t < end; ++t) {
+    const double v = m[t - from];
+    if (v != v) {
+      keep();
+      take_nan(t);
+      last_ = end - 1;
+      return end;
+    }
+    small = small || v < floor;
+    last = v < floor ? last : t;
+    if (v > peak) {
+      peak = ceiling(v);
+      floor = peak / kFactor;
+    }
+    if (t - last >= span) {
+      fresh[(t - from) / 64] |= std::uint64_t{1} << ((t - from) % 64);
+      if (t - span + 1 >= from) {
+        afresh(m + (t - span + 1 - from), t);  // the window has no NaN: it was never left
+      } else {
+        keep();
+        restart(t, source);  // the window reaches back before the chunk
+      }
+      peak = peak_;
+      floor = floor_;
+      last = last_;
+      quiet = t + 1;
+    } else if (t - quiet >= kBlock) {
+      ++t;
+      break;
+    }
+  }
+  keep();
+  return t;
 }
 
 Scales::Scales(const double* values, std::size_t bars) : values_(values), bars_(bars) {}
@@ -383,17 +461,40 @@ void Stretches::decide() {
     }
     const Source& c = chunk(true);
     d.took_small();
+    std::int64_t before = std::numeric_limits<std::int64_t>::min() / 2;  // the last fresh bar
     for (std::int64_t t = from; t < to;) {
       const std::int64_t f = d.advance(c, t, to);
       if (f >= to) break;
       fresh_[i][(f - from) / 64] |= std::uint64_t{1} << ((f - from) % 64);
       d.restart(f, source);
       t = f + 1;
+      // Fresh bars every few bars: each found by marking a block costs more
+      // than the rule itself, bar by bar over the chunk written out.
+      if (f - before <= kDenseGap && d.span() <= static_cast<std::uint64_t>(kBlock)) {
+        if (!filled[k]) fill(k);
+        t = d.by_bar(kept_at_[k].first, from, t, to, fresh_[i].data(), source);
+      }
+      before = f;
     }
     // A chunk that went bar by bar without a magnitude below the floor (it
     // moved the peak, or its scale could not tell) may be followed by one
     // that settles at once; one with such magnitudes most likely is not.
     settled_[i] = !d.took_small();
+  }
+  // The chunk's fresh bars in order, each with the windows it takes afresh,
+  // for `next` to hand out one by one.
+  events_ = event_ = 0;
+  every_until_ = chunk_;
+  for (std::size_t word = 0; word < kChunk / 64; ++word) {
+    std::uint64_t any = 0;
+    for (std::size_t i = 0; i < count_; ++i) any |= fresh_[i][word];
+    for (; any != 0; any &= any - 1) {
+      const auto bit = static_cast<unsigned>(std::countr_zero(any));
+      std::uint32_t windows = 0;
+      for (std::size_t i = 0; i < count_; ++i) windows |= static_cast<std::uint32_t>((fresh_[i][word] >> bit) & 1u) << i;
+      if (!events_at_) events_at_ = std::make_unique_for_overwrite<std::uint32_t[]>(kChunk);
+      events_at_[events_++] = static_cast<std::uint32_t>(word * 64 + bit) << kMost | windows;
+    }
   }
 }
 
@@ -440,31 +541,26 @@ bool Stretches::next(Stretch& s) {
     return false;
   }
   if (at_ >= decided_) decide();
-  const unsigned every = every_at(at_);
-  // The stretch ends before a bar from which a window's `every` changes.
-  std::size_t end = decided_;
-  for (std::size_t i = 0; i < count_; ++i)
-    if (((every >> i) & 1u) && nan_at_[i] < end) end = std::max(nan_at_[i], at_ + 1);
-  const std::size_t from = at_ - chunk_, length = end - chunk_;
-  for (std::size_t b = from; b < length;) {
-    const std::size_t word = b / 64;
-    std::uint64_t any = 0;
-    for (std::size_t i = 0; i < count_; ++i) any |= fresh_[i][word];
-    any &= ~std::uint64_t{0} << (b % 64);
-    if (any == 0) {
-      b = (word + 1) * 64;
-      continue;
-    }
-    const std::size_t bar = word * 64 + static_cast<std::size_t>(std::countr_zero(any));
-    if (bar >= length) break;
-    unsigned fresh = every;
-    for (std::size_t i = 0; i < count_; ++i) fresh |= static_cast<unsigned>((fresh_[i][word] >> (bar % 64)) & 1u) << i;
-    s = {at_, chunk_ + bar, fresh, every};
-    at_ = chunk_ + bar + 1;
-    return true;
+  if (at_ >= every_until_) {
+    // The windows summed afresh at every bar change where one takes in a
+    // NaN: the stretch ends before it.
+    every_ = every_at(at_);
+    every_until_ = decided_;
+    for (std::size_t i = 0; i < count_; ++i)
+      if ((every_ >> i) & 1u) every_until_ = std::min(every_until_, std::max(nan_at_[i], at_ + 1));
   }
-  s = {at_, end, 0, every};
-  at_ = end;
+  if (event_ < events_) {
+    const std::uint32_t e = events_at_[event_];
+    const std::size_t bar = chunk_ + (e >> kMost);
+    if (bar < every_until_) {
+      s = {at_, bar, every_ | (e & ((1u << kMost) - 1)), every_};
+      at_ = bar + 1;
+      ++event_;
+      return true;
+    }
+  }
+  s = {at_, every_until_, 0, every_};
+  at_ = every_until_;
   return true;
 }
 

@@ -495,9 +495,18 @@ class Decision {
     small_ = false;
     return small;
   }
+  // Bars t .. end - 1 by the rule one at a time, bar i's magnitude at
+  // m[i - from] (a chunk from bar `from`, written out), their fresh bars to
+  // the chunk's bits: up to the end, or the bar after 64 bars in a row that
+  // took nothing afresh.
+  std::int64_t by_bar(const double* m, std::int64_t from, std::int64_t t, std::int64_t end, std::uint64_t* fresh,
+                      const Source& source);
 
  private:
   bool enter(double m, std::int64_t t);
+  // The sums taken afresh after bar t from the window's magnitudes m[0 ..
+  // span); false where one is NaN.
+  bool afresh(const double* m, std::int64_t t);
   void set_peak(double p);
   std::int64_t first_trouble(std::uint64_t small, std::uint64_t over, std::int64_t t) const;
   std::int64_t newest(std::uint64_t small, std::int64_t t, std::int64_t bars) const;
@@ -591,6 +600,14 @@ class Stretches {
   // The bar at which a window summed afresh at every bar takes in a NaN.
   std::array<std::size_t, kMost> nan_at_;
   std::array<std::array<std::uint64_t, kChunk / 64>, kMost> fresh_;  // each window's, filled as its chunk is decided
+  // The chunk's fresh bars, each its bar in the chunk above the windows it
+  // takes afresh (a bit each), the next to hand out at event_.
+  std::unique_ptr<std::uint32_t[]> events_at_;
+  std::size_t events_ = 0;
+  std::size_t event_ = 0;
+  // The windows summed afresh at every bar from at_ until every_until_.
+  unsigned every_ = 0;
+  std::size_t every_until_ = 0;
   // Whether window i's last chunk settled at once: a window whose chunks do
   // not (its magnitudes often far below its peak) goes bar by bar at once.
   std::array<bool, kMost> settled_{};
