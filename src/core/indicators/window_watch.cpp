@@ -14,8 +14,13 @@ namespace orvik::indicators::window_watch {
 namespace {
 
 constexpr std::int64_t kBlock = 64;
-// Fresh bars this close together take a window's decision bar by bar.
+// A window's decision goes bar by bar after two fresh bars this close
+// together, and through a chunk after one in which this many bars or fewer
+// came to each that went through the rule; back to marking blocks after
+// kQuiet bars in a row that did not.
 constexpr std::int64_t kDenseGap = 16;
+constexpr std::int64_t kByBar = 32;
+constexpr std::int64_t kQuiet = 256;
 // Bars from which a run's series are fetched ahead of the decisions.
 constexpr std::size_t kFar = std::size_t{1} << 15;
 constexpr double kNormal = std::numeric_limits<double>::min();
@@ -126,6 +131,7 @@ void Decision::take_nan(std::int64_t t) {
 
 // One bar of magnitude m, by the rule itself.
 bool Decision::enter(double m, std::int64_t t) {
+  ++entered_;
   if (m != m) {
     take_nan(t);
     return false;
@@ -304,6 +310,25 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
     small_ = small_ || small;
   };
   for (; t < end; ++t) {
+    // Four bars at once where none is above the peak (or NaN) and none is
+    // left without a large value: only a bar before the first large one
+    // of the four can be (a window holds more than three).
+    if (t + 4 <= end) {
+      const Quad q = Quad::load(m + (t - from));
+      if (detail::four_bits(q <= Quad::splat(peak)) == 15u) {
+        const unsigned large = detail::four_bits(q >= Quad::splat(floor));
+        if (t + std::countr_zero(large | 16u) - 1 - last < span) {
+          small = small || large != 15u;
+          if (large != 0) last = t + 31 - std::countl_zero(large);
+          if (t + 3 - quiet >= kQuiet) {
+            t += 4;
+            break;
+          }
+          t += 3;
+          continue;
+        }
+      }
+    }
     const double v = m[t - from];
     if (v != v) {
       keep();
@@ -316,8 +341,11 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
     if (v > peak) {
       peak = ceiling(v);
       floor = peak / kFactor;
+      quiet = t;
+      ++entered_;
     }
     if (t - last >= span) {
+      ++entered_;
       fresh[(t - from) / 64] |= std::uint64_t{1} << ((t - from) % 64);
       if (t - span + 1 >= from) {
         afresh(m + (t - span + 1 - from), t);  // the window has no NaN: it was never left
@@ -329,7 +357,7 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
       floor = floor_;
       last = last_;
       quiet = t + 1;
-    } else if (t - quiet >= kBlock) {
+    } else if (t - quiet >= kQuiet) {
       ++t;
       break;
     }
@@ -461,21 +489,28 @@ void Stretches::decide() {
     }
     const Source& c = chunk(true);
     d.took_small();
+    d.took_entered();
+    // Where bars that go through the rule come every few dozen bars, each
+    // found by marking a block costs more than the rule itself: then bar by
+    // bar over the chunk written out, from the next chunk on at once.
+    bool by_bar = by_bar_[i];
     std::int64_t before = std::numeric_limits<std::int64_t>::min() / 2;  // the last fresh bar
     for (std::int64_t t = from; t < to;) {
+      if (by_bar) {
+        if (!filled[k]) fill(k);
+        t = d.by_bar(kept_at_[k].first, from, t, to, fresh_[i].data(), source);
+        by_bar = false;
+        continue;
+      }
       const std::int64_t f = d.advance(c, t, to);
       if (f >= to) break;
       fresh_[i][(f - from) / 64] |= std::uint64_t{1} << ((f - from) % 64);
       d.restart(f, source);
       t = f + 1;
-      // Fresh bars every few bars: each found by marking a block costs more
-      // than the rule itself, bar by bar over the chunk written out.
-      if (f - before <= kDenseGap && d.span() <= static_cast<std::uint64_t>(kBlock)) {
-        if (!filled[k]) fill(k);
-        t = d.by_bar(kept_at_[k].first, from, t, to, fresh_[i].data(), source);
-      }
+      by_bar = f - before <= kDenseGap;
       before = f;
     }
+    by_bar_[i] = d.took_entered() * kByBar >= to - from;
     // A chunk that went bar by bar without a magnitude below the floor (it
     // moved the peak, or its scale could not tell) may be followed by one
     // that settles at once; one with such magnitudes most likely is not.

@@ -495,10 +495,16 @@ class Decision {
     small_ = false;
     return small;
   }
+  // How many bars went through the rule one by one since last asked.
+  std::int64_t took_entered() {
+    const std::int64_t n = entered_;
+    entered_ = 0;
+    return n;
+  }
   // Bars t .. end - 1 by the rule one at a time, bar i's magnitude at
   // m[i - from] (a chunk from bar `from`, written out), their fresh bars to
-  // the chunk's bits: up to the end, or the bar after 64 bars in a row that
-  // took nothing afresh.
+  // the chunk's bits: up to the end, or the bar after a few hundred bars in
+  // a row none of which went through the rule.
   std::int64_t by_bar(const double* m, std::int64_t from, std::int64_t t, std::int64_t end, std::uint64_t* fresh,
                       const Source& source);
 
@@ -519,6 +525,7 @@ class Decision {
   // is cut short by a bar that goes through the rule (the rest would be
   // marked again).
   std::int64_t stride_ = 64;
+  std::int64_t entered_ = 0;
   bool small_ = false;
 };
 
@@ -611,6 +618,9 @@ class Stretches {
   // Whether window i's last chunk settled at once: a window whose chunks do
   // not (its magnitudes often far below its peak) goes bar by bar at once.
   std::array<bool, kMost> settled_{};
+  // Whether window i's last chunk went through the rule every few dozen
+  // bars: its next goes bar by bar at once.
+  std::array<bool, kMost> by_bar_{};
   // The chunk's magnitudes of the windows whose are not cheap, written out
   // once (kChunk a window), and the sources that read them.
   std::unique_ptr<double[]> kept_;
