@@ -9,13 +9,15 @@ crosses 0 on most seeds, and is awkward data itself.
 
 Every kind keeps high >= open, close >= low and volume >= 0.
 """
+import functools
+
 import numpy as np
 
 KINDS = ("walk", "poswalk", "notrade0.1", "notrade1", "notrade10", "notrade60", "zeros", "cross", "sparse",
          "alternating", "decay")
 
 
-def _walk(names, n, seed):
+def _walk(n, seed):
     """A price that stays positive: about 1 % a bar, bars about as wide."""
     rng = np.random.default_rng(seed)
     close = 100.0 * np.exp(np.cumsum(rng.normal(0.0, 0.01, n)))
@@ -57,8 +59,16 @@ def _around(close, rng):
 
 
 def series(kind, names, n, seed=0):
+    # Each kind's bars made once per length and seed where they are short
+    # enough to keep (the bars without a trade take a loop in Python):
+    # every indicator then reads the same.
+    pool = _kept(kind, n, seed) if n <= 200_000 else _pool(kind, n, seed)
+    return [pool[name].copy() for name in names]
+
+
+def _pool(kind, n, seed):
     rng = np.random.default_rng(seed + 1000)
-    pool = _walk(names, n, seed)
+    pool = _walk(n, seed)
     if kind.startswith("notrade"):
         pool = _no_trade(pool, rng, float(kind[len("notrade"):]) / 100.0)
     elif kind == "zeros":
@@ -92,4 +102,7 @@ def series(kind, names, n, seed=0):
     elif kind not in ("walk", "poswalk"):
         raise ValueError(f"unknown data kind {kind!r}")
     pool["real"] = pool["close"]
-    return [np.ascontiguousarray(pool[name], dtype=float) for name in names]
+    return {name: np.ascontiguousarray(v, dtype=float) for name, v in pool.items()}
+
+
+_kept = functools.lru_cache(maxsize=None)(_pool)

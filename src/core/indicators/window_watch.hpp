@@ -29,8 +29,8 @@
 //
 // The decision stands apart from the loops (`Stretches`, compiled once): it
 // reads a chunk of magnitudes ahead of the loop, settling it at once where
-// its range allows and 64 bars at a time where not, and
-// hands the loop the stretches of bars that run as they always ran and the
+// its range allows, 64 bars at a time where not, and bar by bar where bars
+// that go through the rule come every few dozen, and hands the loop the stretches of bars that run as they always ran and the
 // bars between them whose sums are taken afresh. A one-series loop takes it
 // through `run`, lanes through `lane_walk::watched`.
 #include <algorithm>
