@@ -130,15 +130,32 @@ void Decision::take_nan(std::int64_t t) {
 }
 
 // One bar of magnitude m, by the rule itself.
+namespace {
+
+// Bar t of magnitude m (not NaN) by the rule, on a peak, its floor and the
+// bar of the newest large value wherever they are kept: whether the peak
+// rose (into `rose`), and whether the window is left without a large value.
+[[gnu::always_inline]] inline bool rule(double m, std::int64_t t, std::int64_t span, double& peak, double& floor,
+                                        std::int64_t& last, bool& rose) {
+  last = m < floor ? last : t;
+  rose = m > peak;
+  if (rose) {
+    peak = ceiling(m);
+    floor = peak / kFactor;
+  }
+  return t - last >= span;
+}
+
+}  // namespace
+
 bool Decision::enter(double m, std::int64_t t) {
   ++entered_;
   if (m != m) {
     take_nan(t);
     return false;
   }
-  last_ = m < floor_ ? last_ : t;
-  if (m > peak_) set_peak(ceiling(m));
-  return t - last_ >= span_;
+  bool rose;
+  return rule(m, t, span_, peak_, floor_, last_, rose);
 }
 
 // Of the bars t .. t + 63 whose small ones (against the floor) are `small`
@@ -309,24 +326,40 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
     last_ = last;
     small_ = small_ || small;
   };
-  for (; t < end; ++t) {
-    // Four bars at once where none is above the peak (or NaN) and none is
-    // left without a large value: only a bar before the first large one
-    // of the four can be (a window holds more than three).
+  // The sums taken afresh after bar f.
+  const auto afresh_after = [&](std::int64_t f) {
+    ++entered_;
+    fresh[(f - from) / 64] |= std::uint64_t{1} << ((f - from) % 64);
+    if (f - span + 1 >= from) {
+      afresh(m + (f - span + 1 - from), f);  // the window has no NaN: it was never left
+    } else {
+      keep();
+      restart(f, source);  // the window reaches back before the chunk
+    }
+    peak = peak_;
+    floor = floor_;
+    last = last_;
+    quiet = f + 1;
+  };
+  while (t < end) {
+    // Four bars at once where none is above the peak (or NaN): only a bar
+    // before the first large one of the four can be left without a large
+    // value (a window holds more than three), the first at last + span.
     if (t + 4 <= end) {
       const Quad q = Quad::load(m + (t - from));
       if (detail::four_bits(q <= Quad::splat(peak)) == 15u) {
         const unsigned large = detail::four_bits(q >= Quad::splat(floor));
-        if (t + std::countr_zero(large | 16u) - 1 - last < span) {
-          small = small || large != 15u;
-          if (large != 0) last = t + 31 - std::countl_zero(large);
-          if (t + 3 - quiet >= kQuiet) {
-            t += 4;
-            break;
-          }
-          t += 3;
+        if (const std::int64_t left = last + span; left < t + std::countr_zero(large | 16u)) {
+          small = true;  // bars t .. left, all before the first large one
+          afresh_after(left);
+          t = left + 1;
           continue;
         }
+        small = small || large != 15u;
+        if (large != 0) last = t + 31 - std::countl_zero(large);
+        t += 4;
+        if (t - 1 - quiet >= kQuiet) break;
+        continue;
       }
     }
     const double v = m[t - from];
@@ -337,30 +370,17 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
       return end;
     }
     small = small || v < floor;
-    last = v < floor ? last : t;
-    if (v > peak) {
-      peak = ceiling(v);
-      floor = peak / kFactor;
+    bool rose;
+    if (rule(v, t, span, peak, floor, last, rose)) {
+      afresh_after(t);
+    } else if (rose) {
       quiet = t;
       ++entered_;
-    }
-    if (t - last >= span) {
-      ++entered_;
-      fresh[(t - from) / 64] |= std::uint64_t{1} << ((t - from) % 64);
-      if (t - span + 1 >= from) {
-        afresh(m + (t - span + 1 - from), t);  // the window has no NaN: it was never left
-      } else {
-        keep();
-        restart(t, source);  // the window reaches back before the chunk
-      }
-      peak = peak_;
-      floor = floor_;
-      last = last_;
-      quiet = t + 1;
     } else if (t - quiet >= kQuiet) {
       ++t;
       break;
     }
+    ++t;
   }
   keep();
   return t;
