@@ -330,6 +330,10 @@ struct Reading {
     using numeric::Quad;
     const Quad lows = Quad::splat(floor), tops = Quad::splat(peak);
     Marks m;
+    // Whether every bar found four at a time is at most the peak, in one
+    // mask: a bar above it is rare (the peak is a power of two above the
+    // largest), and those four at a time are then found again bar by bar.
+    auto under = tops <= tops;
     each(
         c, from, from + n,
         [&](std::int64_t i, double a) {
@@ -338,8 +342,14 @@ struct Reading {
         },
         [&](std::int64_t i, const Quad& q) {
           m.small |= std::uint64_t{detail::four_bits(q < lows)} << (i - from);
-          m.over |= std::uint64_t{~detail::four_bits(q <= tops) & 15u} << (i - from);
+          under = under & (q <= tops);
         });
+    if (detail::four_bits(under) != 15u)
+      each(
+          c, from, from + n, [](std::int64_t, double) {},
+          [&](std::int64_t i, const Quad& q) {
+            m.over |= std::uint64_t{~detail::four_bits(q <= tops) & 15u} << (i - from);
+          });
     return m;
   }
   static Source source(const R& r, const void* key = nullptr) {
