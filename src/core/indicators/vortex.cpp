@@ -71,9 +71,9 @@ struct Carried {
 // in and out of the watch by value: stepped through the state, they went to
 // memory and back on every bar, on the chains that carry them. The watch
 // reads the bars' magnitudes from the prices, and from the ring for the
-// bars before the run; a bar
-// after which the window holds nothing near the largest value its sums took
-// in has them taken afresh from the ring, in the order the seed adds them.
+// bars before the run; a bar after which the window holds nothing near the
+// largest value its sums took in has them taken afresh from the ring, in
+// the order the seed adds them.
 void run(IndicatorState& st, std::span<const double> high_s, std::span<const double> low_s,
          std::span<const double> close_s, Cells cells) {
   const std::size_t n = high_s.size();

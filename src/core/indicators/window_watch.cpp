@@ -129,7 +129,6 @@ void Decision::take_nan(std::int64_t t) {
   last_ = t;
 }
 
-// One bar of magnitude m, by the rule itself.
 namespace {
 
 // Bar t of magnitude m (not NaN) by the rule, on a peak, its floor and the
@@ -146,8 +145,14 @@ namespace {
   return t - last >= span;
 }
 
+// Bar i of a chunk from bar `from` among its fresh bars.
+void mark_fresh(std::uint64_t* fresh, std::int64_t from, std::int64_t i) {
+  fresh[(i - from) / 64] |= std::uint64_t{1} << ((i - from) % 64);
+}
+
 }  // namespace
 
+// One bar of magnitude m, by the rule itself.
 bool Decision::enter(double m, std::int64_t t) {
   ++entered_;
   if (m != m) {
@@ -329,7 +334,7 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
   // The sums taken afresh after bar f.
   const auto afresh_after = [&](std::int64_t f) {
     ++entered_;
-    fresh[(f - from) / 64] |= std::uint64_t{1} << ((f - from) % 64);
+    mark_fresh(fresh, from, f);
     if (f - span + 1 >= from) {
       afresh(m + (f - span + 1 - from), f);  // the window has no NaN: it was never left
     } else {
@@ -524,7 +529,7 @@ void Stretches::decide() {
       }
       const std::int64_t f = d.advance(c, t, to);
       if (f >= to) break;
-      fresh_[i][(f - from) / 64] |= std::uint64_t{1} << ((f - from) % 64);
+      mark_fresh(fresh_[i].data(), from, f);
       d.restart(f, source);
       t = f + 1;
       by_bar = f - before <= kDenseGap;

@@ -30,9 +30,10 @@
 // The decision stands apart from the loops (`Stretches`, compiled once): it
 // reads a chunk of magnitudes ahead of the loop, settling it at once where
 // its range allows, 64 bars at a time where not, and bar by bar where bars
-// that go through the rule come every few dozen, and hands the loop the stretches of bars that run as they always ran and the
-// bars between them whose sums are taken afresh. A one-series loop takes it
-// through `run`, lanes through `lane_walk::watched`.
+// that go through the rule come every few dozen, and hands the loop the
+// stretches of bars that run as they always ran and the bars between them
+// whose sums are taken afresh. A one-series loop takes it through `run`,
+// lanes through `lane_walk::watched`.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -626,7 +627,8 @@ class Stretches {
   unsigned every_ = 0;
   std::size_t every_until_ = 0;
   // Whether window i's last chunk settled at once: a window whose chunks do
-  // not (its magnitudes often far below its peak) goes bar by bar at once.
+  // not (its magnitudes often far below its peak) is marked at once,
+  // without a look at its scale.
   std::array<bool, kMost> settled_{};
   // Whether window i's last chunk went through the rule every few dozen
   // bars: its next goes bar by bar at once.
