@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "fault.hpp"
@@ -28,16 +27,6 @@ struct OuterSums {
   double wss, ss;
   std::uint64_t index;
 };
-
-// What a difference brings into the outer sums, as their watch sees it. A
-// NaN difference of finite prices is the inner sums' overflow (a price near
-// the largest double makes both averages infinite): an infinity, forgotten
-// once it has left. A NaN price keeps the inner sums, and so every later
-// difference, NaN for good.
-inline double difference_magnitude(double d) {
-  const double m = std::fabs(d);
-  return m == m ? m : std::numeric_limits<double>::infinity();
-}
 
 // The bars a stretch's differences are kept for, before the outer sums take
 // them in: few enough that they stay in the cache between the two loops.
@@ -130,7 +119,8 @@ void run(State& state, std::span<const double> window, std::uint64_t period, std
       r.ss = r.ss - vals[r.index];
     };
     outer = window_watch::run(
-        outer, state.watch, s, bars, [=](std::int64_t i) { return difference_magnitude(d[i]); },
+        outer, state.watch, s, bars,
+        window_watch::of([](const auto& x) { return difference_magnitude(x[0]); }, d),
         [=](OuterSums r, std::size_t a, std::size_t b) {
           for (std::size_t i = a; i < b; ++i) bar(r, i);
           return r;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -128,6 +129,17 @@ inline Hull<T> hull_enter(W& state1, W& state2, T& wss, T& ss, const T& y, const
 // `output` is the last bar's, the weighted average of the ring; `wss` is the
 // weighted sum as it stands between bars (the oldest difference weighted 0),
 // `sum` the sum of all s (the oldest still in it).
+// What a difference brings into the outer sums, as their watch sees it (over
+// double or four at a time). A NaN difference of finite prices is the inner
+// sums' overflow (a price near the largest double makes both averages
+// infinite): an infinity, forgotten once it has left. A NaN price keeps the
+// inner sums, and so every later difference, NaN for good.
+template <class T>
+inline T difference_magnitude(const T& d) {
+  const T m = numeric::abs(d);
+  return numeric::select(m == m, m, numeric::splat<T>(std::numeric_limits<double>::infinity()));
+}
+
 struct Outer {
   double output, wss, sum;
 };

@@ -504,6 +504,15 @@ void Stretches::decide() {
       }
       continue;
     }
+    // A chunk whose first block cannot settle cannot either (its peak is
+    // at least the block's, its least at most the block's): the block's
+    // scale, not the chunk's, tells a series that never settles (a first
+    // chunk, or one after a chunk without a small magnitude).
+    if (settled_[i] && !scaled[k] && scales_[k] == nullptr && to - from > 2 * kBlock) {
+      const Source& c = chunk(false);
+      Decision probe = d;
+      settled_[i] = probe.settle(c.scale(c.context, from, from + kBlock), from + kBlock) != Decision::Verdict::no;
+    }
     if (settled_[i]) {
       const Decision::Verdict verdict = d.settle(scale(), to);
       if (verdict == Decision::Verdict::yes) continue;

@@ -111,12 +111,11 @@ struct InnerWatch {
 // is the ring's oldest after the bar, s − 1 differences back. Taken afresh
 // as hma's one-series loop takes it (hma::outer_sums).
 struct OuterWatch {
-  // A NaN difference of finite prices is the inner sums' overflow, an
-  // infinity to the watch (as on the one-series path).
+  // As on the one-series path (hma::difference_magnitude).
   template <class T>
   static T magnitude(const std::array<const double*, 2>& at, std::ptrdiff_t t) {
-    const T m = lane_walk::entering_magnitude<T>(at, t);
-    return numeric::select(m == m, m, numeric::splat<T>(std::numeric_limits<double>::infinity()));
+    if constexpr (std::is_same_v<T, double>) return hma::difference_magnitude(at[0][t]);
+    else return hma::difference_magnitude(T::load(at[0] + t));
   }
   template <class R>
   static std::uint64_t span(const R& r) {
@@ -167,8 +166,10 @@ void OuterWatch::alone(R& lane, const std::array<const double*, 2>& at, const st
   double* const o = lines[0];
   const double* const oldest = at[1];  // bar t's window starts at oldest[t]
   window_watch::Watch watch = lane.watch;
+  // The differences' magnitudes four at a time, as the decision reads them.
+  const auto magnitudes = window_watch::of([](const auto& x) { return hma::difference_magnitude(x[0]); }, at[0]);
   lane = window_watch::run(
-      lane, watch, lane.slots, run, [&](std::int64_t t) { return magnitude<double>(at, t); },
+      lane, watch, lane.slots, run, magnitudes,
       [=](R r, std::size_t from, std::size_t to) {
         for (std::size_t t = from; t < to; ++t) o[t] = outer_step(r, std::array<double, 2>{at[0][t], at[1][t]})[0];
         return r;

@@ -311,7 +311,10 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
 // at[i][k] is tap i's value k bars on, in every lane), takes the windows
 // summed afresh at every bar in pairs of lanes whose windows are alike
 // (their spans equal, and W::alike(a, b) where it says more), as it takes
-// longer windows.
+// longer windows. A description whose step changes nothing of the record but
+// its windows' sums, which a refresh of every window sets again, may say so
+// (`static constexpr bool refresh_is_whole = true`): a bar whose windows are
+// all summed afresh then is its refresh alone, with no slide before it.
 //
 // The step is best a lambda at namespace scope (or a type of its own), not
 // one written in the kernel's function over K: the lanes' loops below depend
@@ -381,6 +384,13 @@ concept FreshInPairs = requires(R<Lanes<2>>& r, const R<Lanes<2>>& c, const std:
   requires(watch_of::windows<W>() == 1 && requires { W::refresh(r, c, at, like); }) ||
               (watch_of::windows<W>() > 1 && requires { W::refresh(r, c, at, 1u, like); });
 };
+
+// Whether a bar whose every window W sums afresh is W's refresh alone.
+template <class W>
+consteval bool refresh_is_whole() {
+  if constexpr (requires { W::refresh_is_whole; }) return W::refresh_is_whole;
+  else return false;
+}
 
 // Whether two lanes' windows are alike: every window of the same span, and
 // W::alike where W says more.
@@ -627,30 +637,39 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
   const auto afresh = [&step]<std::uint64_t Span>(std::integral_constant<std::uint64_t, Span>, R s,
                           const std::array<const double*, Taps> src, const std::array<double*, Lines> dst,
                           const std::size_t from, const std::size_t to, const unsigned fresh) __attribute__((flatten)) {
-    const auto bar = [&](std::size_t t) __attribute__((always_inline)) {
+    const auto bar = [&]<bool Whole>(std::bool_constant<Whole>, std::size_t t) __attribute__((always_inline)) {
       if constexpr (Span != 0)
         if (watch_of::span<W>(s, 0) != Span) __builtin_unreachable();
       const R prior = s;
-      std::array<double, Taps> x;
       std::array<const double*, Taps> at;
 #pragma GCC unroll 16
-      for (std::size_t i = 0; i < Taps; ++i) {
-        x[i] = src[i][t];
-        at[i] = src[i] + t;
+      for (std::size_t i = 0; i < Taps; ++i) at[i] = src[i] + t;
+      if constexpr (!Whole) {
+        std::array<double, Taps> x;
+#pragma GCC unroll 16
+        for (std::size_t i = 0; i < Taps; ++i) x[i] = src[i][t];
+        step(s, x);
       }
-      step(s, x);
       const auto v = watch_of::refresh<W>(s, prior, at, fresh);
 #pragma GCC unroll 16
       for (std::size_t k = 0; k < Lines; ++k)
         if (dst[k] != nullptr) dst[k][t] = v[k];
     };
-    std::size_t t = from;
-    if constexpr (Span != 0)
-      for (; t + 2 <= to; t += 2) {
-        bar(t);
-        bar(t + 1);
+    const auto bars = [&](auto whole) __attribute__((always_inline)) {
+      std::size_t t = from;
+      if constexpr (Span != 0)
+        for (; t + 2 <= to; t += 2) {
+          bar(whole, t);
+          bar(whole, t + 1);
+        }
+      for (; t < to; ++t) bar(whole, t);
+    };
+    if constexpr (refresh_is_whole<W>())
+      if (fresh == (1u << N) - 1) {
+        bars(std::true_type{});
+        return s;
       }
-    for (; t < to; ++t) bar(t);
+    bars(std::false_type{});
     return s;
   };
   const bool every = std::ranges::none_of(out, [](const double* o) { return o == nullptr; });
@@ -747,22 +766,31 @@ template <class W, bool Every, std::uint64_t Span, class Rec, class Src, class D
   if constexpr (Span != 0)
     for (std::size_t k = 0; k < watch_of::windows<W>(); ++k)
       if (watch_of::span<W>(like, k) != Span) __builtin_unreachable();
-  for (std::size_t t = from; t < to; ++t) {
-    std::array<T, Taps> x;
-    std::array<PairTap, Taps> at;
+  const auto bars = [&]<bool Whole>(std::bool_constant<Whole>) __attribute__((always_inline)) {
+    for (std::size_t t = from; t < to; ++t) {
+      std::array<PairTap, Taps> at;
 #pragma GCC unroll 16
-    for (std::size_t i = 0; i < Taps; ++i) {
-      x[i].p[0] = v2d{src[i][0][t], src[i][1][t]};
-      at[i] = {src[i][0] + t, src[i][1] + t};
+      for (std::size_t i = 0; i < Taps; ++i) at[i] = {src[i][0] + t, src[i][1] + t};
+      const Rec prior = r;
+      if constexpr (!Whole) {
+        std::array<T, Taps> x;
+#pragma GCC unroll 16
+        for (std::size_t i = 0; i < Taps; ++i) x[i].p[0] = v2d{src[i][0][t], src[i][1][t]};
+        step(r, x);
+      }
+      const auto v = watch_of::refresh<W>(r, prior, at, fresh, like);
+#pragma GCC unroll 16
+      for (std::size_t k = 0; k < Lines; ++k)
+        for (std::size_t g = 0; g < 2; ++g)
+          if (Every || dst[k][g] != nullptr) dst[k][g][t] = v[k].p[0][g];
     }
-    const Rec prior = r;
-    step(r, x);
-    const auto v = watch_of::refresh<W>(r, prior, at, fresh, like);
-#pragma GCC unroll 16
-    for (std::size_t k = 0; k < Lines; ++k)
-      for (std::size_t g = 0; g < 2; ++g)
-        if (Every || dst[k][g] != nullptr) dst[k][g][t] = v[k].p[0][g];
-  }
+  };
+  if constexpr (refresh_is_whole<W>())
+    if (fresh == (1u << watch_of::windows<W>()) - 1) {
+      bars(std::true_type{});
+      return r;
+    }
+  bars(std::false_type{});
   return r;
 }
 

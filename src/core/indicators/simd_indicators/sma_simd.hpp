@@ -33,6 +33,7 @@ struct Lane {
 template <class Lines>
 struct WatchedSum {
   static constexpr std::size_t values = 0;  // the windows take in tap 0's values
+  static constexpr bool refresh_is_whole = true;  // a step moves the sum alone
   template <class R>
   static std::uint64_t span(const R& s) {
     return s.period;
