@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "fault.hpp"
@@ -418,6 +419,18 @@ void Stretches::add(const Watch& w, std::uint64_t span, const Source& source, Sc
   settled_[count_] = true;
   if (decisions_[count_].every_bar() && decisions_[count_].nan()) nan_at_[count_] = 0;
   ++count_;
+  // Every series read, the furthest ahead first; each kept unless it is at
+  // most a chunk behind the last one kept.
+  std::array<std::uintptr_t, kMost * Source::kReads> reads;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < count_; ++i)
+    for (const double* v : sources_[i].reads)
+      if (v != nullptr) reads[n++] = reinterpret_cast<std::uintptr_t>(v);
+  std::sort(reads.begin(), reads.begin() + n, std::greater<>());
+  aheads_ = 0;
+  for (std::size_t k = 0; k < n; ++k)
+    if (aheads_ == 0 || reinterpret_cast<std::uintptr_t>(ahead_[aheads_ - 1]) - reads[k] >= kChunk * sizeof(double))
+      ahead_[aheads_++] = reinterpret_cast<const double*>(reads[k]);
 }
 
 // The next kChunk bars (or the rest of the run): every window's fresh bars
@@ -574,17 +587,9 @@ void Stretches::prefetch(std::size_t from, std::size_t to) const {
   const std::size_t first = std::max(decided_, from + kChunk), last = std::min(bars_, to + kChunk);
   if (first >= last) return;
   // Each series once, where the windows read the same (a lane's windows,
-  // or option lanes of one series, side by side).
-  std::array<const double*, kMost * Source::kReads> seen;
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < count_; ++i)
-    for (const double* v : sources_[i].reads) {
-      if (v == nullptr) break;
-      if (std::find(seen.begin(), seen.begin() + count, v) != seen.begin() + count) continue;
-      seen[count++] = v;
-      // One touch per 64-byte line.
-      for (std::size_t b = first; b < last; b += 8) __builtin_prefetch(v + b, 0, 3);
-    }
+  // or option lanes of one series, side by side, some bars apart).
+  for (std::size_t k = 0; k < aheads_; ++k)
+    for (std::size_t b = first; b < last; b += 8) __builtin_prefetch(ahead_[k] + b, 0, 3);  // a touch per line
 }
 
 unsigned Stretches::every_at(std::size_t t) const {

@@ -638,6 +638,11 @@ class Stretches {
   std::unique_ptr<double[]> kept_;
   std::array<std::pair<const double*, std::int64_t>, kMost> kept_at_{};
   std::array<Source, kMost> kept_sources_;
+  // The series `prefetch` fetches: of those the windows read, each that is
+  // not at most a chunk behind one fetched (the same series some bars back,
+  // whose lines that one fetched a few pieces before).
+  std::array<const double*, kMost * Source::kReads> ahead_{};
+  std::size_t aheads_ = 0;
 };
 
 // A stretch's plain bars in pieces, each run by run(from, to) once the bars
