@@ -335,8 +335,25 @@ struct Reading {
     // mask: a bar above it is rare (the peak is a power of two above the
     // largest), and those four at a time are then found again bar by bar.
     auto under = tops <= tops;
+    std::int64_t left = n;  // bars not yet marked
+    if constexpr (R::cheap) {
+      // A whole block four at a time, each four's place in the bits known
+      // where it is compiled: half the cost of the loop below.
+      const R r = R::of(c);
+      if (n == 64 && from >= r.first()) {
+        std::uint64_t small = 0;
+#pragma GCC unroll 16
+        for (std::int64_t j = 0; j < 64; j += 4) {
+          const Quad q = r.four(from + j);
+          small |= std::uint64_t{detail::four_bits(q < lows)} << j;
+          under = under & (q <= tops);
+        }
+        m.small = small;
+        left = 0;
+      }
+    }
     each(
-        c, from, from + n,
+        c, from, from + left,
         [&](std::int64_t i, double a) {
           m.small |= std::uint64_t{a < floor} << (i - from);
           m.over |= std::uint64_t{!(a <= peak)} << (i - from);

@@ -292,7 +292,9 @@ void walk(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines,
 // window. A description may name the taps its magnitude reads,
 //   static constexpr std::array<std::size_t, M> reads;
 // lanes of a pair all of whose taps named there point at the same values
-// (the option lanes of one series) then read their magnitudes once. And it
+// (the option lanes of one series) then read their magnitudes once, and so
+// do a lane's windows where their magnitudes are one (`static constexpr bool
+// one_magnitude = true`: magnitude's window index says nothing). And it
 // may run a lane with a window summed afresh at every bar by a loop of its
 // own, where that loop takes such bars faster than the step and the refresh
 // one by one: the one-series loop, or the one-series way in
@@ -385,6 +387,13 @@ concept FreshInPairs = requires(R<Lanes<2>>& r, const R<Lanes<2>>& c, const std:
               (watch_of::windows<W>() > 1 && requires { W::refresh(r, c, at, 1u, like); });
 };
 
+// Whether W's windows take in the same magnitudes.
+template <class W>
+consteval bool one_magnitude() {
+  if constexpr (requires { W::one_magnitude; }) return W::one_magnitude;
+  else return false;
+}
+
 // Whether a bar whose every window W sums afresh is W's refresh alone.
 template <class W>
 consteval bool refresh_is_whole() {
@@ -400,14 +409,6 @@ bool alike(const R& a, const R& b) {
     if (watch_of::span<W>(a, k) != watch_of::span<W>(b, k)) return false;
   if constexpr (requires { W::alike(a, b); }) return W::alike(a, b);
   else return true;
-}
-
-// The magnitude most descriptions watch: what the first tap brings in, at
-// bar t (over double) or at bars t .. t + 3 (over a Quad).
-template <class T, std::size_t Taps>
-[[gnu::always_inline]] inline T entering_magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t) {
-  if constexpr (std::is_same_v<T, double>) return std::fabs(at[0][t]);
-  else return numeric::abs(T::load(at[0] + t));
 }
 
 // Whether W names a tap whose values' absolutes are what every window takes
@@ -490,7 +491,7 @@ struct Magnitudes {
   // Whether `other` reads the same values.
   bool same(const Magnitudes& other) const {
     if constexpr (requires { W::reads; }) {
-      bool alike = k == other.k;
+      bool alike = k == other.k || one_magnitude<W>();
       for (const std::size_t i : W::reads) alike = alike && at[i] == other.at[i];
       return alike;
     } else {

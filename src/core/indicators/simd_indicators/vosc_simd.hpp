@@ -40,10 +40,7 @@ struct Lane {
 // window, and both windows watch the volume.
 struct Watched {
   static constexpr std::size_t windows = 2;
-  template <class T, std::size_t Taps>
-  static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t, std::size_t) {
-    return lane_walk::entering_magnitude<T>(at, t);
-  }
+  static constexpr std::size_t values = 0;  // both windows take in tap 0's values
   static std::uint64_t span(const Lane<double>& s, std::size_t i) {
     return i == 0 ? s.short_count : s.long_count;
   }
