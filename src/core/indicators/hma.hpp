@@ -124,11 +124,6 @@ inline Hull<T> hull_enter(W& state1, W& state2, T& wss, T& ss, const T& y, const
   return {output, d};
 }
 
-// The outer sums taken afresh from a ring of s differences, value(k) the k-th
-// oldest, as the seed fills them: through the step's additions from +0.
-// `output` is the last bar's, the weighted average of the ring; `wss` is the
-// weighted sum as it stands between bars (the oldest difference weighted 0),
-// `sum` the sum of all s (the oldest still in it).
 // What a difference brings into the outer sums, as their watch sees it (over
 // double or four at a time). A NaN difference of finite prices is the inner
 // sums' overflow (a price near the largest double makes both averages
@@ -140,6 +135,11 @@ inline T difference_magnitude(const T& d) {
   return numeric::select(m == m, m, numeric::splat<T>(std::numeric_limits<double>::infinity()));
 }
 
+// The outer sums taken afresh from a ring of s differences, value(k) the k-th
+// oldest, as the seed fills them: through the step's additions from +0.
+// `output` is the last bar's, the weighted average of the ring; `wss` is the
+// weighted sum as it stands between bars (the oldest difference weighted 0),
+// `sum` the sum of all s (the oldest still in it).
 struct Outer {
   double output, wss, sum;
 };

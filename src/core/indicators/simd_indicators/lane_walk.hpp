@@ -401,6 +401,15 @@ consteval bool refresh_is_whole() {
   else return false;
 }
 
+// f(std::true_type{}) where `fresh` takes every window of W afresh and W's
+// refresh is the whole bar, else f(std::false_type{}).
+template <class W, class F>
+[[gnu::always_inline]] inline void with_whole(unsigned fresh, F&& f) {
+  if constexpr (refresh_is_whole<W>())
+    if (fresh == (1u << watch_of::windows<W>()) - 1) return f(std::true_type{});
+  f(std::false_type{});
+}
+
 // Whether two lanes' windows are alike: every window of the same span, and
 // W::alike where W says more.
 template <class W, class R>
@@ -665,12 +674,7 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
         }
       for (; t < to; ++t) bar(whole, t);
     };
-    if constexpr (refresh_is_whole<W>())
-      if (fresh == (1u << N) - 1) {
-        bars(std::true_type{});
-        return s;
-      }
-    bars(std::false_type{});
+    with_whole<W>(fresh, bars);
     return s;
   };
   const bool every = std::ranges::none_of(out, [](const double* o) { return o == nullptr; });
@@ -786,12 +790,7 @@ template <class W, bool Every, std::uint64_t Span, class Rec, class Src, class D
           if (Every || dst[k][g] != nullptr) dst[k][g][t] = v[k].p[0][g];
     }
   };
-  if constexpr (refresh_is_whole<W>())
-    if (fresh == (1u << watch_of::windows<W>()) - 1) {
-      bars(std::true_type{});
-      return r;
-    }
-  bars(std::false_type{});
+  with_whole<W>(fresh, bars);
   return r;
 }
 
