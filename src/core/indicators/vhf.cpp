@@ -108,7 +108,10 @@ void bars(const double* x, std::uint64_t period, std::size_t n, const double* hi
         const double* const at = x + k;
         const double h = highest[k], l = lowest[k];
         s = changes(at, period);
-        out[k] = output(at, period, h, l, s);
+        // Only a window holding a NaN goes back to it (for the NaN settle gives).
+        double v = fresh_value(h, l, s);
+        if (std::isnan(v)) [[unlikely]] v = settle(at, period, h, l, s);
+        out[k] = v;
         return s;
       });
 }

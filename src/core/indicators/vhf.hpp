@@ -52,6 +52,20 @@ inline T value(const T& highest, const T& lowest, const T& sum) {
   return numeric::select((sum > zero) & (q <= one), q, splat<T>(std::numeric_limits<double>::quiet_NaN()));
 }
 
+// The output of a bar whose sum was just taken afresh from its window, as
+// `settle` would give it where `value` leaves it NaN, without reading the
+// window again: a fresh sum is 0 exactly where every change is (the window
+// did not move: its range), NaN exactly where the window holds a NaN or two
+// equal infinities, and otherwise decides the quotient, brought down to 1
+// where rounding carried it past.
+template <class T>
+inline T fresh_value(const T& highest, const T& lowest, const T& sum) {
+  using numeric::splat;
+  const T one = splat<T>(1.0), range = highest - lowest;
+  const T q = range / sum;
+  return numeric::select(sum == splat<T>(0.0), range, numeric::select(q > one, one, q));
+}
+
 // The changes of the window x[-period .. 0] summed from +0, oldest first,
 // as the seeding sums them: of one series (a pointer), or of a pair of lanes
 // (a pointer of each, lane_walk::PairTap) lane by lane.

@@ -58,9 +58,11 @@ inline indicators::vhf::State state(const Lane<double>& l) {
 
 // What the watched walk needs of a lane (lane_walk::watched), over the taps
 // of `run`: the bar's change, and its sum taken afresh from the window as
-// the seed takes it (an undecided value left NaN, as the step leaves it).
+// the seed takes it, and the value a fresh sum decides (a window holding a
+// NaN left NaN, as the step leaves it, for the pass after the walk).
 struct Watched {
   static constexpr std::array<std::size_t, 2> reads{0, 1};  // the taps magnitude reads
+  static constexpr bool refresh_is_whole = true;  // the step moves the sum alone
   template <class T>
   static T magnitude(const std::array<const double*, 6>& at, std::ptrdiff_t t) {
     if constexpr (std::is_same_v<T, double>) return change_watch::magnitude(at[0][t], at[1][t]);
@@ -71,7 +73,7 @@ struct Watched {
   template <class R, class At, class Like>
   [[gnu::always_inline]] static auto refresh(R& after, const R&, const At& at, const Like& like) {
     after.sum = indicators::vhf::changes_of(at[0], like.period);
-    return std::array{indicators::vhf::value(at[5][0], at[4][0], after.sum)};
+    return std::array{indicators::vhf::fresh_value(at[5][0], at[4][0], after.sum)};
   }
 };
 
