@@ -441,18 +441,24 @@ consteval bool reads_taps() {
   }
 }
 
-template <class W, class R, std::size_t Taps, std::size_t Lines>
-concept Watches = reads_taps<W, Taps>() &&
+// What the decisions read of a description: the magnitudes (or a values
+// tap), the spans and the record's watches.
+template <class W, class R, std::size_t Taps>
+concept Decides = reads_taps<W, Taps>() &&
                   (values_tap<W, Taps>() ||
                    requires(const std::array<const double*, Taps>& at, std::ptrdiff_t t) {
                      { watch_of::magnitude<W, double>(at, t, 0) } -> std::same_as<double>;
                      { watch_of::magnitude<W, numeric::Quad>(at, t, 0) } -> std::same_as<numeric::Quad>;
                    }) &&
-                  requires(R& r, const R& c, const std::array<const double*, Taps>& at) {
+                  requires(R& r, const R& c) {
   { watch_of::span<W>(c, 0) } -> std::convertible_to<std::uint64_t>;
+  { watch_of::watch<W>(r, 0) } -> std::same_as<window_watch::Watch&>;
+};
+
+template <class W, class R, std::size_t Taps, std::size_t Lines>
+concept Watches = Decides<W, R, Taps> && requires(R& r, const R& c, const std::array<const double*, Taps>& at) {
   { watch_of::refresh<W>(r, c, at, 1u)[Lines - 1] } -> std::convertible_to<double>;
   requires std::tuple_size_v<decltype(watch_of::refresh<W>(r, c, at, 1u))> >= Lines;
-  { watch_of::watch<W>(r, 0) } -> std::same_as<window_watch::Watch&>;
 };
 
 // Whether W runs a lane with a window summed afresh at every bar by a loop of
@@ -907,6 +913,50 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
     }
   }
 }
+
+// The bars `watched` would take afresh, for a kernel that steps its lanes'
+// bars itself (in blocks of its own that the walks above cannot take): G
+// lanes of records `records` whose taps are `at`, their windows described
+// by W as `watched` takes it but for refresh, which the kernel does itself.
+// Bars are asked for in order; `keep` leaves each lane's watches after the
+// run in its record.
+template <class W, std::size_t G, std::size_t Taps, class R>
+  requires Decides<W, R, Taps>
+class Decided {
+ public:
+  Decided(const std::array<std::array<const double*, Taps>, G>& at, R* const* records, std::size_t run,
+          detail::Shared& shared)
+      : decisions_(at, records, run, &shared) {}
+
+  // Whether bars t .. t + n - 1 slide and no window is taken afresh.
+  bool plain(std::size_t t, std::size_t n) {
+    reach(t);
+    return r_.every == 0 && t + n <= r_.to;
+  }
+  // The windows (bit g * windows + k: lane g's window k) taken afresh after
+  // bar t.
+  unsigned fresh(std::size_t t) {
+    reach(t);
+    return t == r_.to ? r_.fresh : r_.every;
+  }
+  void keep(R* const* records) {
+    while (decisions_.stretches.next(r_)) {
+    }
+    decisions_.keep(records);
+  }
+
+ private:
+  static constexpr std::size_t kNever = static_cast<std::size_t>(-1) >> 1;
+  void reach(std::size_t t) {
+    while (t >= r_.to + (r_.fresh != 0 ? 1 : 0))
+      if (!decisions_.stretches.next(r_)) {
+        r_ = {t, kNever, 0, 0};
+        return;
+      }
+  }
+  detail::Decisions<W, G, watch_of::windows<W>(), Taps, R> decisions_;
+  window_watch::Stretch r_{};
+};
 
 // walk_each with the rule of `watched`: each lane alone over double, for the
 // same recurrences as walk_each.

@@ -261,38 +261,11 @@ inline Lanes<G> pair_at(const std::array<const double*, G>& v, std::size_t t) {
   return Lanes<G>{{v2d{v[0][t], G == 2 ? v[G - 1][t] : 0.0}}};
 }
 
-// A lane pair's decisions (window_watch::Stretches) over the prices entering
-// its windows, read bar by bar in increasing order: which lanes take their
-// window afresh after a bar, and whether a few bars take none.
-struct PairDecisions {
-  window_watch::Stretches stretches;
-  window_watch::Stretch r{};
-  PairDecisions(std::size_t run) : stretches(run) {}
-
-  // The stretch that holds bar t.
-  void reach(std::size_t t) {
-    while (t >= r.to + (r.fresh != 0 ? 1 : 0))
-      if (!stretches.next(r)) {
-        r = {t, static_cast<std::size_t>(-1) >> 1, 0, 0};
-        return;
-      }
-  }
-  // Bars t .. t + n - 1 slide and nothing is taken afresh.
-  bool plain(std::size_t t, std::size_t n) {
-    reach(t);
-    return r.every == 0 && t + n <= r.to;
-  }
-  // The lanes (bit g) whose window is taken afresh after bar t.
-  unsigned fresh(std::size_t t) {
-    reach(t);
-    return t == r.to ? r.fresh : r.every;
-  }
-  // The lanes' watches after the run.
-  window_watch::Watch watch(std::size_t g) {
-    while (stretches.next(r)) {
-    }
-    return stretches.watch(g);
-  }
+// What the decisions read of a sliding lane: the absolute of the price its
+// window takes in, over its period.
+struct Watched {
+  static constexpr std::size_t values = 0;
+  static std::uint64_t span(const Lane<double>& s) { return s.period; }
 };
 
 // What `careful` hands back: the pair's record after its bars, and each
@@ -353,10 +326,9 @@ void pair_pass(const std::array<const double*, G> enter, const std::array<const 
   const BandRows rows{flat.data(), zero.data()};
   const auto at = [&](const std::array<const double*, G>& v, std::size_t t) { return pair_at<G>(v, t); };
   Lane<T> s = lane_walk::gather<G, Lane>(states);
-  PairDecisions decisions(run);
-  for (std::size_t g = 0; g < G; ++g)
-    decisions.stretches.add(states[g]->watch, reopen.period[g], window_watch::Source::of_values(enter[g]),
-                            &ranges.of(enter[g], run));
+  std::array<std::array<const double*, 1>, G> taps;
+  for (std::size_t g = 0; g < G; ++g) taps[g] = {enter[g]};
+  lane_walk::Decided<Watched, G, 1, Lane<double>> decisions(taps, states, run, ranges);
   for (std::size_t t0 = 0; t0 < run; t0 += kBandBars) {
     const std::size_t n = std::min(kBandBars, run - t0);
     with_bands<G>(source, t0, n, rows, [&](const auto& bands) {
@@ -398,7 +370,7 @@ void pair_pass(const std::array<const double*, G> enter, const std::array<const 
     });
   }
   lane_walk::scatter<G, Lane>(s, states);
-  for (std::size_t g = 0; g < G; ++g) states[g]->watch = decisions.watch(g);
+  decisions.keep(states);
 }
 
 // One run of an option-set group; lane j's input window holds period(j)
