@@ -91,12 +91,14 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
       put(b, step(c.short_sum, c.long_sum, entering[b], short_leaving[b], v[b], inv_short, inv_long));
     return c;
   };
+  // A window taken afresh is not slid first, and the lines are formed once,
+  // from the sums as they leave the bar.
   const auto careful = [=](Sums c, std::size_t b, unsigned due) {
-    std::array<double, 3> lines = step(c.short_sum, c.long_sum, entering[b], short_leaving[b], v[b], inv_short, inv_long);
     if ((due & 1u) != 0) c.short_sum = afresh(entering + b + 1 - short_count, short_count);
+    else sma::step(c.short_sum, entering[b], short_leaving[b], inv_short);
     if ((due & 2u) != 0) c.long_sum = afresh(v + b + 1, long_count);
-    if (due != 0) lines = fresh(c.short_sum, c.long_sum, inv_short, inv_long);
-    put(b, lines);
+    else sma::step(c.long_sum, entering[b], v[b], inv_long);
+    put(b, fresh(c.short_sum, c.long_sum, inv_short, inv_long));
     return c;
   };
   const Sums c = window_watch::run<2>(

@@ -419,18 +419,6 @@ void Stretches::add(const Watch& w, std::uint64_t span, const Source& source, Sc
   settled_[count_] = true;
   if (decisions_[count_].every_bar() && decisions_[count_].nan()) nan_at_[count_] = 0;
   ++count_;
-  // Every series read, the furthest ahead first; each kept unless it is at
-  // most a chunk behind the last one kept.
-  std::array<std::uintptr_t, kMost * Source::kReads> reads;
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < count_; ++i)
-    for (const double* v : sources_[i].reads)
-      if (v != nullptr) reads[n++] = reinterpret_cast<std::uintptr_t>(v);
-  std::sort(reads.begin(), reads.begin() + n, std::greater<>());
-  aheads_ = 0;
-  for (std::size_t k = 0; k < n; ++k)
-    if (aheads_ == 0 || reinterpret_cast<std::uintptr_t>(ahead_[aheads_ - 1]) - reads[k] >= kChunk * sizeof(double))
-      ahead_[aheads_++] = reinterpret_cast<const double*>(reads[k]);
 }
 
 // The next kChunk bars (or the rest of the run): every window's fresh bars
@@ -439,6 +427,20 @@ void Stretches::add(const Watch& w, std::uint64_t span, const Source& source, Sc
 // magnitudes; a window whose chunk does not settle at once goes bar by bar,
 // and so does the next chunk of a window whose last did not.
 void Stretches::decide() {
+  if (decided_ == 0 && bars_ >= kFar) {
+    // The series `prefetch` fetches, once the windows are all in: every
+    // series read, the furthest ahead first, each kept unless it is at most
+    // a chunk behind the last one kept.
+    std::array<std::uintptr_t, kMost * Source::kReads> reads;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < count_; ++i)
+      for (const double* v : sources_[i].reads)
+        if (v != nullptr) reads[n++] = reinterpret_cast<std::uintptr_t>(v);
+    std::sort(reads.begin(), reads.begin() + n, std::greater<>());
+    for (std::size_t k = 0; k < n; ++k)
+      if (aheads_ == 0 || reinterpret_cast<std::uintptr_t>(ahead_[aheads_ - 1]) - reads[k] >= kChunk * sizeof(double))
+        ahead_[aheads_++] = reinterpret_cast<const double*>(reads[k]);
+  }
   chunk_ = decided_;
   decided_ = std::min(bars_, chunk_ + kChunk);
   const auto from = static_cast<std::int64_t>(chunk_), to = static_cast<std::int64_t>(decided_);

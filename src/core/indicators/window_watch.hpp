@@ -708,17 +708,24 @@ template <class S, class Plain>
   return plain(s, from, to);
 }
 
-// A stretch of bars each of which takes some windows afresh (those summed
-// afresh at every bar, or the one bar after which the windows in `every`
-// are taken afresh), out of line for the same reasons.
+// A stretch of bars each of which takes the windows in `every` afresh (those
+// summed afresh at every bar; none where `every` is 0), then, where `fresh`
+// is not 0, bar `to`, after which the windows in `fresh` are: out of line
+// for the same reasons, one call for both, as such bars come every few bars
+// on sparse series.
 template <class S, class Careful>
-[[gnu::noinline, gnu::flatten]] S every_stretch(Careful careful, S s, std::size_t from, std::size_t to, unsigned every) {
-  if constexpr (std::is_invocable_r_v<S, Careful&, S, std::size_t, std::size_t, unsigned>) {
-    return careful(s, from, to, every);
+[[gnu::noinline, gnu::flatten]] S every_stretch(Careful careful, S s, std::size_t from, std::size_t to, unsigned every,
+                                                unsigned fresh) {
+  constexpr bool stretch_form = std::is_invocable_r_v<S, Careful&, S, std::size_t, std::size_t, unsigned>;
+  if constexpr (stretch_form) {
+    if (every != 0) s = careful(s, from, to, every);
+    if (fresh != 0) s = careful(s, to, to + 1, fresh);
   } else {
-    for (std::size_t t = from; t < to; ++t) s = careful(s, t, every);
-    return s;
+    if (every != 0)
+      for (std::size_t t = from; t < to; ++t) s = careful(s, t, every);
+    if (fresh != 0) s = careful(s, to, fresh);
   }
+  return s;
 }
 
 // The careful bar of one window, or its stretch form, as `run` over N
@@ -756,10 +763,10 @@ S stretches_of(Stretches& stretches, S s, const std::array<Watch*, N>& watches, 
   while (stretches.next(r)) {
     if (r.every == 0) {
       in_pieces(stretches, r, [&](std::size_t from, std::size_t to) { s = plain_stretch(plain, s, from, to); });
+      if (r.fresh != 0) s = every_stretch(careful, s, r.to, r.to, 0, r.fresh);
     } else {
-      s = every_stretch(careful, s, r.from, r.to, r.every);
+      s = every_stretch(careful, s, r.from, r.to, r.every, r.fresh);
     }
-    if (r.fresh != 0) s = every_stretch(careful, s, r.to, r.to + 1, r.fresh);
   }
   for (std::size_t k = 0; k < N; ++k) *watches[k] = stretches.watch(k);
   return s;

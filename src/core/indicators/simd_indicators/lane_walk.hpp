@@ -738,6 +738,31 @@ struct LanePair {
   }
 };
 
+template <class W, bool Every, std::uint64_t Span, class Rec, class Src, class Dst, class Step, class Like>
+Rec fresh_pair_bars(Rec r, const Src src, const Dst dst, std::size_t from, std::size_t to, Step& step,
+                    const Like like, unsigned fresh);
+
+// Bar t of a pair of lanes after which the windows in `fresh` take their
+// sums afresh: where both lanes take the same windows afresh and their
+// windows are alike (`alike_lanes`, `like` lane 0's record), over the pair
+// at once as a window summed afresh at every bar is; else lane by lane
+// (`careful`). Sparse series and bars without a trade bring such bars every
+// few bars, in every lane at once.
+template <class W, template <class> class R, std::size_t N, class Src, class Dst, class Step>
+[[gnu::always_inline]] inline R<Lanes<2>> fresh_bar(R<Lanes<2>> s, const Src& in, const Dst& out,
+                                                    R<double>* const* records, std::size_t t, unsigned fresh,
+                                                    Step& step, bool every, bool alike_lanes,
+                                                    const R<double>& like) {
+  if constexpr (FreshInPairs<W, R, std::tuple_size_v<Src>>) {
+    const unsigned mine = fresh & ((1u << N) - 1);
+    if (alike_lanes && fresh >> N == mine)
+      return with_every<std::tuple_size_v<Dst>>(every, [&](auto all) {
+        return fresh_pair_bars<W, decltype(all)::value, 0>(s, in, out, t, t + 1, step, like, mine);
+      });
+  }
+  return careful<W, R, N>(s, in, out, records, t, fresh, step);
+}
+
 // A pair of lanes, neither with a window summed afresh at every bar
 // (`watched` runs those alone over double): the bars between those its
 // decisions name as `walk` runs them, and at those the bar stepped and the
@@ -749,6 +774,9 @@ void group(const std::array<const double*, Taps>* taps, const std::array<double*
   R<Lanes<G>> s = gather<G, R>(records);
   const auto [in, out, at, every] = LanePair<Taps, Lines>::of(taps, lines, lanes);
   Decisions<W, G, N, Taps, R<double>> decisions(at, records, run, &shared);
+  const R<double> like = *records[0];
+  bool pairs_alike = false;
+  if constexpr (FreshInPairs<W, R, Taps>) pairs_alike = alike<W>(like, *records[1]);
   window_watch::Stretch r;
   while (decisions.stretches.next(r)) {
     ORVIK_ASSERT(r.every == 0, "a paired lane's window summed afresh at every bar");
@@ -756,7 +784,7 @@ void group(const std::array<const double*, Taps>* taps, const std::array<double*
       s = with_every<Lines>(
           every, [&](auto all) { return pair_bars<decltype(all)::value>(s, in, out, from, to, step); });
     });
-    if (r.fresh != 0) s = careful<W, R, N>(s, in, out, records, r.to, r.fresh, step);
+    if (r.fresh != 0) s = fresh_bar<W, R, N>(s, in, out, records, r.to, r.fresh, step, every, pairs_alike, like);
   }
   scatter<G, R>(s, records);
   decisions.keep(records);
@@ -841,7 +869,7 @@ void fresh_group(const std::array<const double*, Taps>* taps, const std::array<d
     } else {
       for (std::size_t t = r.from; t < r.to; ++t) s = careful<W, R, N>(s, in, out, records, t, r.every, step);
     }
-    if (r.fresh != 0) s = careful<W, R, N>(s, in, out, records, r.to, r.fresh, step);
+    if (r.fresh != 0) s = fresh_bar<W, R, N>(s, in, out, records, r.to, r.fresh, step, every, true, like);
   }
   scatter<G, R>(s, records);
   decisions.keep(records);
