@@ -449,8 +449,8 @@ void Stretches::decide() {
   // are written out.
   std::array<std::size_t, kMost> like;
   std::array<unsigned, kMost> readers{};
-  std::array<Scale, kMost> scales;
-  std::array<bool, kMost> scaled{}, filled{};
+  std::array<Scale, kMost> scales, heads;
+  std::array<bool, kMost> scaled{}, filled{}, headed{};
   for (std::size_t i = 0; i < count_; ++i) {
     like[i] = i;
     if (decisions_[i].nan()) continue;  // never afresh again
@@ -524,9 +524,13 @@ void Stretches::decide() {
     // scale, not the chunk's, tells a series that never settles (a first
     // chunk, or one after a chunk without a small magnitude).
     if (settled_[i] && !scaled[k] && scales_[k] == nullptr && to - from > 2 * kBlock) {
-      const Source& c = chunk(false);
+      if (!headed[k]) {
+        const Source& c = chunk(false);
+        heads[k] = c.scale(c.context, from, from + kBlock);
+        headed[k] = true;
+      }
       Decision probe = d;
-      settled_[i] = probe.settle(c.scale(c.context, from, from + kBlock), from + kBlock) != Decision::Verdict::no;
+      settled_[i] = probe.settle(heads[k], from + kBlock) != Decision::Verdict::no;
     }
     if (settled_[i]) {
       const Decision::Verdict verdict = d.settle(scale(), to);
