@@ -233,3 +233,44 @@ def test_vhf_option_lanes_settle_still_windows_as_one_call(series):
         k = int(p)
         still = np.array([np.all(x[i:i + k + 1] == x[i]) for i in range(len(x) - k)])
         assert np.all(one[still] == 0.0)
+
+
+def _vhf_of_window(w):
+    # Bar value of a window of p + 1 values as its definition gives it: its
+    # changes summed from 0.0 oldest first; a window that did not move has
+    # no range.
+    if any(math.isnan(v) for v in w):
+        return math.nan
+    changes = 0.0
+    for a, b in zip(w[:-1], w[1:]):
+        changes += abs(b - a)
+    span = max(w[1:]) - min(w[1:])
+    if changes == 0.0:
+        return span
+    q = span / changes if not math.isnan(changes) else math.nan
+    return 1.0 if q > 1.0 else q
+
+
+@pytest.mark.parametrize("series", [_still_stretches, lambda: _with_nan(_still_stretches()),
+                                    lambda: _with_huge(_still_stretches())],
+                         ids=["still", "still and a NaN", "still and infinite changes"])
+def test_vhf_short_windows_are_their_own_value_on_every_path(series):
+    # Windows of one to three changes are summed afresh at every bar, so every
+    # bar is its window's own value, in the one-series call, the lanes of
+    # both forms and a state streamed in pieces. After a NaN the running sum
+    # starts again from the window and slides, so there the values are the
+    # window's to rounding.
+    x = series()
+    for p in (1, 2, 3):
+        with np.errstate(invalid="ignore", over="ignore"):
+            want = np.array([_vhf_of_window(list(x[i:i + p + 1])) for i in range(len(x) - p)])
+        (one,), state = vhf.indicator([x[:400]], [p])
+        streamed = np.concatenate([one, state.batch_indicator([x[400:]])[0]])
+        if np.isnan(x).any():
+            np.testing.assert_allclose(streamed, want, rtol=1e-13, atol=0.0)
+        else:
+            np.testing.assert_array_equal(streamed, want)
+        lanes, _ = vhf.simd_by_options([x], [[p]] * 4 + [[p + 10]] * 4)
+        assets, _ = vhf.simd_by_assets([[x]] * 4, [p])
+        for (line,) in lanes[:4] + assets:
+            np.testing.assert_array_equal(line, streamed)
