@@ -110,7 +110,11 @@ struct Run {
   Run after(std::size_t k) const { return {high + k, low + k, n - k, state, lines.from(k)}; }
 };
 
-constexpr std::size_t kBlock = 512;
+// A block's bars go through one decision of its windows (window_watch::run),
+// which costs its set-up once a block: a block as long as the decision's
+// chunk keeps that from counting on series that take windows afresh every
+// few bars.
+constexpr std::size_t kBlock = 2048;
 // The shortest run two series with optional lines take side by side. Where
 // the level has AVX, the pair's shuffles cost more than going side by side
 // saves while every line is still in the cache; on the baseline the pair
