@@ -55,11 +55,11 @@ template <class S, class Value>
 inline void seed_changes(S& s, std::uint64_t last, Value&& value) {
   if (last == 0) return;
   auto before = value(0);
-  for (std::uint64_t i = 1; i <= last; ++i) {
+  window_watch::afresh_each(1, last + 1, [&](std::uint64_t i) {
     const auto now = value(i);
     seed_change(s.up_sum, s.down_sum, now - before);
     before = now;
-  }
+  });
 }
 
 // The bar's value from its sums, once `entering` has joined them: the still

@@ -67,10 +67,10 @@ inline auto path_of(const P& first, std::uint64_t p) {
   using T = std::remove_cvref_t<decltype(first[0])>;
   using numeric::abs;
   T path = numeric::splat<T>(-0.0);
-  for (std::uint64_t k = 1; k <= p; ++k) {
+  window_watch::afresh_each(1, p + 1, [&](std::uint64_t k) {
     const auto i = static_cast<std::ptrdiff_t>(k);
     path = path + abs(first[i] - first[i - 1]);
-  }
+  });
   return path;
 }
 inline double seed_path(std::span<const double> values, std::uint64_t p) { return path_of(values.data(), p); }

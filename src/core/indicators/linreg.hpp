@@ -142,12 +142,12 @@ template <class S, class P>
 inline void take_afresh(S& s, const P& oldest, std::uint64_t p) {
   using T = std::remove_cvref_t<decltype(oldest[0])>;
   T sy = numeric::splat<T>(0.0), sxy = numeric::splat<T>(0.0);
-  for (std::uint64_t k = 1; k < p; ++k) {
+  window_watch::afresh_each(1, p, [&](std::uint64_t k) {
     const T x = numeric::splat<T>(static_cast<double>(k));
     const T y = oldest[static_cast<std::ptrdiff_t>(k)];
     sy = y + sy;
     sxy = y * x + sxy;
-  }
+  });
   sums_of(s).sum_y = sy;
   sums_of(s).sum_xy = sxy;
 }

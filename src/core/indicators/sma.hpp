@@ -71,7 +71,7 @@ template <class P>
 inline auto sum_of(const P& first, std::uint64_t count) {
   using T = std::remove_cvref_t<decltype(first[0])>;
   T sum = numeric::splat<T>(0.0);
-  for (std::uint64_t k = 0; k < count; ++k) sum = sum + first[k];
+  window_watch::afresh_each(0, count, [&](std::uint64_t k) { sum = sum + first[k]; });
   return sum;
 }
 

@@ -61,11 +61,11 @@ struct State {
 // square, rounded first, to the sum of squares.
 template <class S, class Value>
 inline void seed_rounded(S& s, std::uint64_t n, Value&& value) {
-  for (std::uint64_t j = 0; j < n; ++j) {
+  window_watch::afresh_each(0, n, [&](std::uint64_t j) {
     const auto x = value(j);
     s.sum = s.sum + x;
     s.sum_sq = s.sum_sq + x * x;
-  }
+  });
 }
 
 // A window's two sums in a kernel's number type: of one series (a double
@@ -84,11 +84,11 @@ template <class P>
 [[gnu::always_inline]] inline auto fused_sums_over(const P& first, std::uint64_t count) {
   using T = std::remove_cvref_t<decltype(first[0])>;
   Sums<T> s{numeric::splat<T>(0.0), numeric::splat<T>(0.0)};
-  for (std::uint64_t k = 0; k < count; ++k) {
+  window_watch::afresh_each(0, count, [&](std::uint64_t k) {
     const T x = first[k];
     s.sum = s.sum + x;
     s.sum_sq = numeric::fma(x, x, s.sum_sq);
-  }
+  });
   return s;
 }
 template <class P>

@@ -86,14 +86,14 @@ template <class P>
   const T zero = numeric::splat<T>(0.0);
   Sums<T> s{zero, zero, zero};
   double weight = 1.0;
-  for (std::uint64_t k = 0; k < n; ++k) {
+  window_watch::afresh_each(0, n, [&](std::uint64_t k) {
     const T x = first[k];
     if (k >= w.lead_start) s.lead_sum = s.lead_sum + x;
     if (k < w.trail_len) s.trail_sum = s.trail_sum + x;
     s.weight_sum = s.weight_sum + weight * x;
     if (k + 1 < w.trail_len) weight += 1.0;
     if (k + 1 >= w.lead_start) weight -= 1.0;
-  }
+  });
   return s;
 }
 

@@ -176,11 +176,11 @@ struct Sums {
 template <class T = double, class Value>
 [[gnu::always_inline]] inline Pressure<T> fresh_sums(std::uint64_t p, Value&& value) {
   Pressure<T> s{numeric::splat<T>(0.0), numeric::splat<T>(0.0)};
-  for (std::uint64_t j = 0; j < p; ++j) {
+  window_watch::afresh_each(0, p, [&](std::uint64_t j) {
     const Pressure<T> v = value(j);
     s.bp = s.bp + v.bp;
     s.tr = s.tr + v.tr;
-  }
+  });
   return s;
 }
 

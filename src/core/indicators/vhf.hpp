@@ -76,7 +76,10 @@ inline auto changes_of(const P& x, std::uint64_t period) {
   using numeric::abs;
   const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(period);
   T fresh = numeric::splat<T>(0.0);
-  for (std::ptrdiff_t i = 1 - p; i <= 0; ++i) fresh = fresh + abs(x[i] - x[i - 1]);
+  window_watch::afresh_each(0, period, [&](std::uint64_t k) {
+    const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(k) + 1 - p;
+    fresh = fresh + abs(x[i] - x[i - 1]);
+  });
   return fresh;
 }
 inline double changes(const double* x, std::uint64_t period) { return changes_of(x, period); }

@@ -84,12 +84,12 @@ template <class T = double, class Value>
 [[gnu::always_inline]] inline Sums<T> fresh_sums(std::uint64_t p, Value&& value) {
   const T zero = numeric::splat<T>(0.0);
   Sums<T> s{zero, zero, zero};
-  for (std::uint64_t j = 0; j < p; ++j) {
+  window_watch::afresh_each(0, p, [&](std::uint64_t j) {
     const Movement<T> v = value(j);
     s.tr = s.tr + v.tr;
     s.up = s.up + v.up;
     s.down = s.down + v.down;
-  }
+  });
   return s;
 }
 

@@ -52,13 +52,20 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
     }
     return s;
   };
-  const auto careful = [=](v2d p, std::size_t j, unsigned fresh) {
-    Sums s{p[0], p[1]};
-    move(s, close_in[j], volume_in[j], c[j], v[j]);
-    if ((fresh & 1u) != 0) s.sum = afresh(c + j + 1, v + j + 1, period, 0);
-    if ((fresh & 2u) != 0) s.vol_sum = afresh(c + j + 1, v + j + 1, period, 1);
-    o[j] = average(s);
-    return v2d{s.sum, s.vol_sum};
+  // Bars [from, to), each moved and then its windows in `fresh` summed
+  // afresh; compiled per short span (window_watch::by_span).
+  const auto careful = [=](v2d p, std::size_t from, std::size_t to, unsigned fresh) {
+    return window_watch::by_span(period, [&](const auto span) {
+      for (std::size_t j = from; j < to; ++j) {
+        Sums s{p[0], p[1]};
+        move(s, close_in[j], volume_in[j], c[j], v[j]);
+        if ((fresh & 1u) != 0) s.sum = afresh(c + j + 1, v + j + 1, span, 0);
+        if ((fresh & 2u) != 0) s.vol_sum = afresh(c + j + 1, v + j + 1, span, 1);
+        o[j] = average(s);
+        p = v2d{s.sum, s.vol_sum};
+      }
+      return p;
+    });
   };
   // The sum takes in the products, the volume sum the volumes.
   const auto product = [](const auto& x) { return numeric::abs(x[0] * x[1]); };

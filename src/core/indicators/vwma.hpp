@@ -48,7 +48,8 @@ template <class P>
 inline auto afresh(const P& close, const P& volume, std::uint64_t count, std::size_t which) {
   using T = std::remove_cvref_t<decltype(volume[0])>;
   T sum = numeric::splat<T>(0.0);
-  for (std::uint64_t i = 0; i < count; ++i) sum = (which == 0 ? close[i] * volume[i] : volume[i]) + sum;
+  window_watch::afresh_each(0, count,
+                            [&](std::uint64_t i) { sum = (which == 0 ? close[i] * volume[i] : volume[i]) + sum; });
   return sum;
 }
 

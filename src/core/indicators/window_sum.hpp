@@ -15,6 +15,20 @@
 
 namespace orvik::indicators::window_sum {
 
+// Cells [from, to) of `run`, each summed afresh from its window of `span`
+// terms (a count, or a constant: window_watch::by_span); the last sum.
+template <class Span, class Term, class Put>
+[[gnu::always_inline]] inline double afresh(double s, Span span, std::size_t from, std::size_t to, double multiplier,
+                                            const Term& term, const Put& put) {
+  const std::uint64_t count = span;
+  for (std::size_t j = from; j < to; ++j) {
+    s = 0.0;
+    window_watch::afresh_each(1, count + 1, [&](std::uint64_t k) { s = s + term(j + k); });
+    put(j, multiplier * s);
+  }
+  return s;
+}
+
 // Cells [0, n) of a running sum of p terms: term(i) is term i of the series
 // from the window before the run on (terms 0 .. p − 1 the window the sum
 // holds; a `Series` where the terms are a series' values; a term that can
@@ -31,11 +45,8 @@ template <class Term, class Put>
     for (std::size_t j = from; j < to; ++j) put(j, sma::step(s, term(p + j), term(j), multiplier));
     return s;
   };
-  const auto careful = [=](double s, std::size_t j) {
-    s = 0.0;
-    for (std::uint64_t k = 1; k <= p; ++k) s = s + term(j + k);
-    put(j, multiplier * s);
-    return s;
+  const auto careful = [=](double s, std::size_t from, std::size_t to) {
+    return window_watch::by_span(p, [&](const auto span) { return afresh(s, span, from, to, multiplier, term, put); });
   };
   if constexpr (requires { term.values; })
     return window_watch::run(sum, watch, p, n, window_watch::Values{term.values + p}, plain, careful);

@@ -66,6 +66,38 @@ inline constexpr double kFactor = 64.0;
 // Windows of at most this many values are summed afresh at every bar.
 inline constexpr std::uint64_t kShort = 3;
 
+// body(k) for k = from .. to − 1 in order: the loop that takes a window's
+// sums afresh. Where its count is known where it is compiled (a pair of
+// lanes of one short span, a one-series bar loop compiled per span: by_span)
+// it is unrolled, and a window of at most kShort values is straight-line
+// code, cheaper than sliding it; a count known only at run time keeps the
+// plain loop, which an unrolled one would make pay for its remainder at
+// every bar.
+template <class Body>
+[[gnu::always_inline]] inline void afresh_each(std::uint64_t from, std::uint64_t to, Body&& body) {
+  if (__builtin_constant_p(to - from)) {
+#pragma GCC unroll 4
+    for (std::uint64_t k = from; k < to; ++k) body(k);
+  } else {
+    for (std::uint64_t k = from; k < to; ++k) body(k);
+  }
+}
+
+// f(span), the span a constant where it is a short window's (1 .. kShort),
+// else the count itself: a one-series loop whose bars each sum their window
+// afresh (careful's stretch form), compiled once per short span, does so in
+// straight-line code.
+template <class F>
+[[gnu::always_inline]] inline decltype(auto) by_span(std::uint64_t span, F&& f) {
+  static_assert(kShort == 3);
+  switch (span) {
+    case 1: return f(std::integral_constant<std::uint64_t, 1>{});
+    case 2: return f(std::integral_constant<std::uint64_t, 2>{});
+    case 3: return f(std::integral_constant<std::uint64_t, 3>{});
+    default: return f(span);
+  }
+}
+
 // The smallest power of two at least m > 0 (m itself where it is one), the
 // largest power of two for a finite m beyond it; 0 for 0 (and NaN), infinity
 // for infinity. A finite value above its peak's 2^1023 still counts as large

@@ -49,13 +49,13 @@ struct State {
 // and, times its weight j + 1, to the weighted sum.
 template <class S, class Value>
 inline void seed_sums(S& s, std::uint64_t n, Value&& value) {
-  for (std::uint64_t j = 0; j < n; ++j) {
+  window_watch::afresh_each(0, n, [&](std::uint64_t j) {
     // The weight as a double from the count (exact below 2^53).
     const double weight = static_cast<double>(j) + 1.0;
     const auto x = value(j);
     s.sum = s.sum + x;
     s.weighted_sum = s.weighted_sum + x * weight;
-  }
+  });
 }
 
 // A window's two sums in a kernel's number type: of one series (a double

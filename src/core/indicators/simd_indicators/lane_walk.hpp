@@ -801,10 +801,12 @@ template <class W, bool Every, std::uint64_t Span, class Rec, class Src, class D
   constexpr std::size_t Taps = std::tuple_size_v<Src>, Lines = std::tuple_size_v<Dst>;
   using T = Lanes<2>;
   // The windows' span known here (windows of 1, 2 or 3 values, all alike):
-  // their fresh sums are unrolled.
+  // their fresh sums are unrolled (window_watch::afresh_each). Each window's told
+  // apart, not in a loop, which would hide the span until after the unroll.
   if constexpr (Span != 0)
-    for (std::size_t k = 0; k < watch_of::windows<W>(); ++k)
-      if (watch_of::span<W>(like, k) != Span) __builtin_unreachable();
+    [&]<std::size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
+      ((watch_of::span<W>(like, K) != Span ? __builtin_unreachable() : void()), ...);
+    }(std::make_index_sequence<watch_of::windows<W>()>{});
   const auto bars = [&]<bool Whole>(std::bool_constant<Whole>) __attribute__((always_inline)) {
     for (std::size_t t = from; t < to; ++t) {
       std::array<PairTap, Taps> at;

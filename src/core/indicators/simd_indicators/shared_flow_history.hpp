@@ -256,10 +256,10 @@ struct Watched {
   [[gnu::always_inline]] static std::array<T, 1> refresh(Lane<T>& s, const Lane<T>&, const At& at, const Like& like) {
     constexpr std::size_t Taps = std::tuple_size_v<At>;
     T a = numeric::splat<T>(0.0), b = numeric::splat<T>(0.0);
-    for (std::uint64_t k = 1; k <= like.period; ++k) {
+    window_watch::afresh_each(1, like.period + 1, [&](std::uint64_t k) {
       a = a + at[2][k];
       b = b + at[3][k];
-    }
+    });
     s.a = a;
     s.b = b;
     std::array<T, Taps> x;
