@@ -119,9 +119,10 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
     stillness::Count still;
   };
   // Bars [from, to); the short window's sums taken afresh after every bar
-  // where ShortAfresh, as `careful` takes them, its bars still in pairs.
+  // where ShortAfresh, as `careful` takes them, its bars still in pairs, its
+  // span `s` then a constant (window_watch::by_span).
   const auto pass = []<bool Optional, bool ShortAfresh>(State r, stillness::Count still, const double* x,
-                                                        const Lines& lines, const std::uint64_t s,
+                                                        const Lines& lines, const auto s,
                                                         const std::uint64_t l, const double m_s, const double m_l,
                                                         const double alpha, const double most,
                                                         const std::size_t from, const std::size_t to) {
@@ -256,8 +257,10 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
           const std::size_t pairs_end = fresh == 1u ? from + (to - from) / 2 * 2 : from;
           if (pairs_end > from)
             numeric::fma_target::dispatch([&] {
-              c = pass.template operator()<Optional, true>(c.r, c.still, x, out, s, l, m_s, m_l, alpha, most, from,
-                                                           pairs_end);
+              window_watch::by_span(s, [&](const auto span) {
+                c = pass.template operator()<Optional, true>(c.r, c.still, x, out, span, l, m_s, m_l, alpha, most,
+                                                             from, pairs_end);
+              });
             });
           for (std::size_t i = pairs_end; i < to; ++i)
             c = careful.template operator()<Optional>(c, x, out, s, l, m_s, m_l, alpha, most, i, fresh);
