@@ -257,7 +257,7 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
           const std::size_t pairs_end = fresh == 1u ? from + (to - from) / 2 * 2 : from;
           if (pairs_end > from)
             numeric::fma_target::dispatch([&] {
-              window_watch::by_span(s, [&](const auto span) {
+              window_watch::by_span(s, [&](const auto span) __attribute__((always_inline)) {
                 c = pass.template operator()<Optional, true>(c.r, c.still, x, out, span, l, m_s, m_l, alpha, most,
                                                              from, pairs_end);
               });

@@ -55,7 +55,7 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
   // Bars [from, to), each moved and then its windows in `fresh` summed
   // afresh; compiled per short span (window_watch::by_span).
   const auto careful = [=](v2d p, std::size_t from, std::size_t to, unsigned fresh) {
-    return window_watch::by_span(period, [&](const auto span) {
+    return window_watch::by_span(period, [&](const auto span) __attribute__((always_inline)) {
       for (std::size_t j = from; j < to; ++j) {
         Sums s{p[0], p[1]};
         move(s, close_in[j], volume_in[j], c[j], v[j]);

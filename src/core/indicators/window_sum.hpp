@@ -46,7 +46,9 @@ template <class Term, class Put>
     return s;
   };
   const auto careful = [=](double s, std::size_t from, std::size_t to) {
-    return window_watch::by_span(p, [&](const auto span) { return afresh(s, span, from, to, multiplier, term, put); });
+    return window_watch::by_span(p, [&](const auto span) __attribute__((always_inline)) {
+      return afresh(s, span, from, to, multiplier, term, put);
+    });
   };
   if constexpr (requires { term.values; })
     return window_watch::run(sum, watch, p, n, window_watch::Values{term.values + p}, plain, careful);
