@@ -39,10 +39,17 @@ Carried bars(Carried sums, const double* x, const Weights& weights, double* out,
     for (std::size_t j = from; j < to; ++j) out[j] = step(s, y[j], lead[j], trail[j], x[j], f);
     return s;
   };
-  const auto careful = [=](Carried s, std::size_t j) {
-    out[j] = step(s, y[j], lead[j], trail[j], x[j], f);
-    const State k = State::sums_of({x + j + 1, p - 1}, p);
-    return Carried{k.weight_sum, k.lead_sum, k.trail_sum};
+  // Bars [from, to), each stepped and then its sums taken afresh from the
+  // p − 1 values after it; compiled per short span (window_watch::by_span).
+  const auto careful = [=](Carried s, std::size_t from, std::size_t to) {
+    return window_watch::by_span(p - 1, [&](const auto span) __attribute__((always_inline)) {
+      for (std::size_t j = from; j < to; ++j) {
+        out[j] = step(s, y[j], lead[j], trail[j], x[j], f);
+        const State k = State::sums_of({x + j + 1, span}, span + 1);
+        s = Carried{k.weight_sum, k.lead_sum, k.trail_sum};
+      }
+      return s;
+    });
   };
   return window_watch::run(sums, watch, p - 1, n, window_watch::Values{y}, plain, careful);
 }

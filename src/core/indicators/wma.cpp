@@ -43,11 +43,18 @@ Carried bars(Carried sums, const double* newest, const double* oldest, std::uint
     }
     return s;
   };
-  const auto careful = [=](Carried, std::size_t j) {
-    const State f = State::sums_of({oldest + j + 1, p});
-    average[j] = f.weighted_sum / divisor;
-    if constexpr (WithMean) mean[j] = inv * f.sum;
-    return Carried{f.sum, f.weighted_sum};
+  // Bars [from, to), each summed afresh; compiled per short span
+  // (window_watch::by_span).
+  const auto careful = [=](Carried s, std::size_t from, std::size_t to) {
+    return window_watch::by_span(p, [&](const auto span) __attribute__((always_inline)) {
+      for (std::size_t j = from; j < to; ++j) {
+        const State f = State::sums_of({oldest + j + 1, span});
+        average[j] = f.weighted_sum / divisor;
+        if constexpr (WithMean) mean[j] = inv * f.sum;
+        s = Carried{f.sum, f.weighted_sum};
+      }
+      return s;
+    });
   };
   return window_watch::run(sums, watch, p, n, window_watch::Values{newest}, plain, careful);
 }
