@@ -179,19 +179,17 @@ template <std::size_t K, bool Shared, class Period>
     // The change that leaves: the values period + 1 and period bars back.
     const Lanes<K> leaving = Lanes<K>::gather([&](std::size_t l) { return first[l][w + 1] - first[l][w]; });
     s.sum = indicators::vhf::advance_sum(s.sum, v, x.bar(w, 1), leaving);
-    Lanes<K> y;
-    if (const std::uint32_t lanes = fresh[w % kAhead]; lanes != 0) [[unlikely]] {
+    const std::uint32_t lanes = fresh[w % kAhead];
+    if (lanes != 0) [[unlikely]]
       for (std::size_t l = 0; l < K; ++l)
         if ((lanes >> l) & 1u) s.sum.set(l, indicators::vhf::changes(at[l] + w, periods[l]));
-      // A lane whose sum was just taken afresh has its value from it, as on
-      // the one-series path: only a window holding a NaN is settled below.
-      y = indicators::vhf::value(s.max_state.extreme, s.min_state.extreme, s.sum);
+    Lanes<K> y = indicators::vhf::value(s.max_state.extreme, s.min_state.extreme, s.sum);
+    // A lane whose sum was just taken afresh has its value from it, as on the
+    // one-series path: only a window holding a NaN is settled below.
+    if (lanes != 0) [[unlikely]]
       for (std::size_t l = 0; l < K; ++l)
         if ((lanes >> l) & 1u)
           y.set(l, indicators::vhf::fresh_value(s.max_state.extreme[l], s.min_state.extreme[l], s.sum[l]));
-    } else {
-      y = indicators::vhf::value(s.max_state.extreme, s.min_state.extreme, s.sum);
-    }
     if (const Mask<K> undecided = y != y; any_set(undecided)) [[unlikely]] {
       for (std::size_t l = 0; l < K; ++l) {
         if (!undecided.lane(l)) continue;
