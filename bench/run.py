@@ -26,9 +26,9 @@ indicator's four test sets, each four times.
 bars without a trade at 0.1, 1, 10 and 60 %, returns with exact zeros, an
 oscillator crossing 0, a sparse series, values alternating between 1 and 1e6,
 runs decaying by 2048 a bar), on which loops have been slow before; `--data
-all` times each kind in turn and closes with every form's cost on each kind
-against its cost on `poswalk`, a walk that stays positive, of which the
-awkward kinds are made.
+all` gives every form's cost on each kind against its cost on `poswalk`, a
+walk that stays positive, of which the awkward kinds are made, the kind and
+the walk timed in turns.
 
 Each batch form is held against what it replaces: simd_by_assets against 16
 one-series calls over the 16 assets, simd_by_options against the 16 calls of
@@ -152,18 +152,19 @@ def case_of(name, args):
     return case
 
 
-def form_times(m, case, series, n):
-    """ns per bar (per lane-bar of 16 lanes) of each form over one kind of data."""
+def form_calls(m, case, series, n):
+    """Each form's call over one kind of data, with the cells (bars, or lane-bars
+    of 16 lanes) it computes."""
     flags = [True] * len(m.info()["optional_outputs"]) or None
     inputs = m.info()["inputs"]
     dat = series(inputs, n)
-    out = {"one": best(lambda: m.indicator(dat, case["options"], flags)) / n * 1e9}
+    out = {"one": (lambda: m.indicator(dat, case["options"], flags), n)}
     if hasattr(m, "simd_by_assets"):
         assets = [series(inputs, n, seed=i) for i in range(16)]
-        out["assets"] = best(lambda: m.simd_by_assets(assets, case["options"], flags)) / (16 * n) * 1e9
+        out["assets"] = (lambda: m.simd_by_assets(assets, case["options"], flags), 16 * n)
     if hasattr(m, "simd_by_options") and case["option_sets"]:
         sets = (case["option_sets"] * 4)[:16]
-        out["options"] = best(lambda: m.simd_by_options(dat, sets, flags)) / (16 * n) * 1e9
+        out["options"] = (lambda: m.simd_by_options(dat, sets, flags), 16 * n)
     return out
 
 
@@ -194,22 +195,30 @@ def awkward(names, args):
         m = getattr(orvik.indicators, name)
         case = case_of(name, args)
         try:
-            walk = form_times(m, case, series_of("poswalk"), n)
+            calls = {k: form_calls(m, case, series_of(k), n) for k in ["poswalk"] + others}
+            for form_call in calls["poswalk"].values():
+                form_call[0]()
         except (ValueError, RuntimeError) as e:
             # --period can leave an indicator's options invalid (a short
             # period no longer below its long one): the others still run.
             print(f"{name:<18}skipped: {e}")
             continue
-        on = {k: form_times(m, case, series_of(k), n) for k in others}
-        for form, base in walk.items():
-            cells = []
+        for form, (walk_call, cells_of) in calls["poswalk"].items():
+            base, cells = None, []
             for k in others:
-                r = on[k][form] / base
+                # The walk and the kind in turns, so that a slow spell of the
+                # machine falls on both; two at a time, so that each runs
+                # twice in a row as often as the other (every other round is
+                # reversed) and finds its series in the cache as often: among
+                # more, the middle ones never would.
+                walk_t, kind_t = best_of(walk_call, calls[k][form][0])
+                base = walk_t if base is None else min(base, walk_t)
+                r = kind_t / walk_t
                 high = r > bound(args.period, k)
                 cells.append(f"{r:>11.2f}{'!' if high else ' '}")
                 if high:
                     over.append(f"{name} {form} {k} {r:.2f}")
-            print(f"{name:<18}{form:<8}{base:>9.3f}" + "".join(cells))
+            print(f"{name:<18}{form:<8}{base / cells_of * 1e9:>9.3f}" + "".join(cells))
     print("above the bound: " + (", ".join(over) if over else "none"))
 
 

@@ -199,6 +199,42 @@ TEST(WindowWatch, WindowsOfAPriceWalkAreNeverTakenAfresh) {
   }
 }
 
+// Windows that read the same values each decide from their own watch and
+// span: a window whose watch still holds a large value that has left, and one
+// a bar longer, beside one that does not, each take their sums afresh where
+// each would alone, over several chunks (where windows found alike at a
+// chunk's start share its decision).
+TEST(WindowWatch, WindowsOfOneSeriesDecideEachFromItsOwnWatch) {
+  std::mt19937_64 rng(5);
+  for (const int kind : {0, 1, 6}) {
+    const Vec m = magnitudes(rng, 9000, kind);
+    const std::size_t first = 20, n = m.size() - first;
+    const ww::Source source = ww::Source::of_values(m.data() + first);
+    const ww::Watch seeded = ww::seeded(14, ww::Source::of_values(m.data() + first - 1));
+    const std::array<std::pair<ww::Watch, std::uint64_t>, 4> windows = {
+        {{seeded, 14}, {ww::Watch{std::ldexp(1.0, 40), 0}, 14}, {seeded, 14}, {seeded, 15}}};
+    const auto run = [&](std::size_t from, std::size_t count) {
+      ww::Stretches st(n);
+      for (std::size_t i = from; i < from + count; ++i) st.add(windows[i].first, windows[i].second, source);
+      std::vector<std::vector<bool>> fresh(count, std::vector<bool>(n, false));
+      ww::Stretch s;
+      while (st.next(s))
+        for (std::size_t i = 0; i < count; ++i)
+          if ((s.fresh >> i) & 1u) fresh[i][s.to] = true;
+      std::vector<std::string> kept;
+      for (std::size_t i = 0; i < count; ++i) kept.push_back(json::to_json(st.watch(i)));
+      return std::pair{fresh, kept};
+    };
+    const auto [together, kept] = run(0, windows.size());
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+      const auto [alone, alone_kept] = run(i, 1);
+      EXPECT_EQ(together[i], alone[0]) << "kind " << kind << ", window " << i;
+      EXPECT_EQ(kept[i], alone_kept[0]) << "kind " << kind << ", window " << i;
+    }
+    EXPECT_NE(together[1], together[0]) << "kind " << kind << ": the far peak took nothing afresh";
+  }
+}
+
 // A NaN keeps its window's sums NaN for good: the bars after it that would
 // leave the window without a large value (a spike before or after it has
 // left) take nothing afresh, and the watch kept says so across a saved form.

@@ -447,12 +447,12 @@ void Stretches::decide() {
   // The window whose magnitudes each window reads (the first that reads
   // them), how many read them, their scale where found, and whether they
   // are written out.
-  std::array<std::size_t, kMost> like;
+  std::array<std::size_t, kMost> like, twin;
   std::array<unsigned, kMost> readers{};
   std::array<Scale, kMost> scales, heads;
   std::array<bool, kMost> scaled{}, filled{}, headed{};
   for (std::size_t i = 0; i < count_; ++i) {
-    like[i] = i;
+    like[i] = twin[i] = i;
     if (decisions_[i].nan()) continue;  // never afresh again
     const Source& source = sources_[i];
     for (std::size_t j = 0; j < i && like[i] == i; ++j) {
@@ -465,7 +465,14 @@ void Stretches::decide() {
                                                               (source.key != nullptr && other.key == source.key));
       if (same && !decisions_[j].nan()) like[i] = like[j];
     }
-    ++readers[like[i]];
+    // A window that reads what an earlier one reads, in the same state
+    // (option lanes of one series whose sets share a window), decides every
+    // bar as it does: its decision is that one's.
+    for (std::size_t j = 0; j < i && twin[i] == i && like[i] != i; ++j)
+      if (twin[j] == j && like[j] == like[i] && decisions_[j].alike(decisions_[i]) && settled_[j] == settled_[i] &&
+          by_bar_[j] == by_bar_[i])
+        twin[i] = j;
+    if (twin[i] == i) ++readers[like[i]];
   }
   // Magnitudes written out once, for every window that reads them.
   const auto fill = [&](std::size_t k) {
@@ -478,6 +485,14 @@ void Stretches::decide() {
     kept_sources_[k] = {&kept_at_[k], &R::fill, &R::scale, &R::range, &R::marks, nullptr, nullptr, {}, true};
   };
   for (std::size_t i = 0; i < count_; ++i) {
+    if (const std::size_t j = twin[i]; j != i) {
+      decisions_[i] = decisions_[j];
+      fresh_[i] = fresh_[j];
+      settled_[i] = settled_[j];
+      by_bar_[i] = by_bar_[j];
+      nan_at_[i] = nan_at_[j];
+      continue;
+    }
     fresh_[i].fill(0);
     Decision& d = decisions_[i];
     if (d.nan()) continue;

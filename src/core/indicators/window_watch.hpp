@@ -567,6 +567,12 @@ class Decision {
   // a row none of which went through the rule.
   std::int64_t by_bar(const double* m, std::int64_t from, std::int64_t t, std::int64_t end, std::uint64_t* fresh,
                       const Source& source);
+  // Whether `other`, over the same magnitudes, would decide every bar as
+  // this one does: the same window, the same watch, the same stride.
+  bool alike(const Decision& other) const {
+    return std::bit_cast<std::uint64_t>(peak_) == std::bit_cast<std::uint64_t>(other.peak_) &&
+           last_ == other.last_ && span_ == other.span_ && stride_ == other.stride_;
+  }
 
  private:
   bool enter(double m, std::int64_t t);
