@@ -22,8 +22,6 @@ constexpr std::int64_t kBlock = 64;
 constexpr std::int64_t kDenseGap = 16;
 constexpr std::int64_t kByBar = 32;
 constexpr std::int64_t kQuiet = 256;
-// Bars from which a run's series are fetched ahead of the decisions.
-constexpr std::size_t kFar = std::size_t{1} << 15;
 constexpr double kNormal = std::numeric_limits<double>::min();
 
 using numeric::Quad;
@@ -427,7 +425,7 @@ void Stretches::add(const Watch& w, std::uint64_t span, const Source& source, Sc
 // magnitudes; a window whose chunk does not settle at once goes bar by bar,
 // and so does the next chunk of a window whose last did not.
 void Stretches::decide() {
-  if (decided_ == 0 && bars_ >= kFar) {
+  if (decided_ == 0 && fetches()) {
     // The series `prefetch` fetches, once the windows are all in: every
     // series read, the furthest ahead first, each kept unless it is at most
     // a chunk behind the last one kept.
@@ -602,9 +600,7 @@ void Stretches::decide() {
 }
 
 void Stretches::prefetch(std::size_t from, std::size_t to) const {
-  // A shorter run's series stay in the cache from one chunk to the next:
-  // fetching them again only costs the instructions.
-  if (bars_ < kFar) return;
+  if (!fetches()) return;
   const std::size_t first = std::max(decided_, from + kChunk), last = std::min(bars_, to + kChunk);
   if (first >= last) return;
   // Each series once, where the windows read the same (a lane's windows,

@@ -629,8 +629,14 @@ class Stretches {
  public:
   static constexpr std::size_t kMost = 8;
   static constexpr std::size_t kChunk = 2048;
-  // The bars a loop runs between prefetches of the next chunk.
-  static constexpr std::size_t kPiece = 256;
+  // The bars a loop runs between prefetches of the next chunk: few enough
+  // that a piece's fetches (a line each per series) overlap the loop's
+  // work, where a long piece's stall it until the first have come.
+  static constexpr std::size_t kPiece = 64;
+  // Runs from which their series are fetched ahead of the decisions: a
+  // shorter run's stay in the cache from one chunk to the next, and
+  // fetching them again would only cost the instructions.
+  static constexpr std::size_t kFar = std::size_t{1} << 15;
 
   explicit Stretches(std::size_t bars) : bars_(bars) { nan_at_.fill(kNever); }
   Stretches(const Stretches&) = delete;
@@ -649,6 +655,7 @@ class Stretches {
   // first, and it reads far less a bar than the loop computes, so it would
   // wait on them where the loop reading them never did.
   void prefetch(std::size_t from, std::size_t to) const;
+  bool fetches() const { return bars_ >= kFar; }
   // After the last stretch.
   Watch watch(std::size_t i) const { return decisions_[i].stop(bars_); }
 
@@ -701,9 +708,14 @@ class Stretches {
 };
 
 // A stretch's plain bars in pieces, each run by run(from, to) once the bars
-// a chunk after it are on their way (Stretches::prefetch).
+// a chunk after it are on their way (Stretches::prefetch); in one piece
+// where nothing is fetched.
 template <class Run>
 [[gnu::always_inline]] inline void in_pieces(const Stretches& stretches, const Stretch& r, Run&& run) {
+  if (!stretches.fetches()) {
+    run(r.from, r.to);
+    return;
+  }
   for (std::size_t from = r.from; from < r.to;) {
     const std::size_t to = std::min(r.to, (from / Stretches::kPiece + 1) * Stretches::kPiece);
     stretches.prefetch(from, to);
