@@ -98,7 +98,7 @@ static_assert(names_record<hma_simd::assets::SimdState, hma_simd::Inner>());
 static_assert(names_record<hma_simd::options::SimdState, hma_simd::Inner>());
 static_assert(names_record<mass_simd::asset::SimdState, mass_simd::Running>());
 static_assert(names_record<mass_simd::option::SimdState, mass_simd::Running>());
-static_assert(names_record<mfi_simd::assets::SimdState, shared_flow_history::Lane>());
+static_assert(names_record<mfi_simd::assets::SimdState, mfi_simd::assets::Carried>());
 static_assert(names<mfi_simd::options::SimdState, Shared<MfiHistory>::Of>());
 static_assert(names_record<msw_simd::SimdState, msw_simd::Lane>());
 static_assert(names_record<supertrend_simd::SimdState, supertrend_simd::Lane>());

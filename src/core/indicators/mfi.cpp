@@ -36,7 +36,6 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
   double* const negative = s.buffer.vals[1].data();
   const std::uint64_t p = s.buffer.capacity;
   const std::uint64_t first = s.buffer.index;  // the slot of bar −p
-  const double first_prev = s.typprice;
   struct Running {
     v2d sums;
     v2m ages;
@@ -80,25 +79,7 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
     return x;
   };
   const auto careful = [=](Running x, std::size_t t) { return step(x, t, true); };
-  // Bars before the run from the ring (the run overwrites a bar's slot only
-  // once the windows the watch asks it of have passed it), bar 0 against the
-  // typical price before the run, the others from their prices and the bar
-  // before's: four bars at a time.
-  const auto earlier = [=](std::int64_t i) {
-    if (i == 0) {
-      const Flows<double> f = flows(typprice::Member::value(high[0], low[0], close[0]), first_prev, volume[0]);
-      return magnitude(f.positive, f.negative);
-    }
-    const std::uint64_t j = first + p - static_cast<std::uint64_t>(-i);
-    const std::uint64_t slot = j < p ? j : j - p;
-    return magnitude(positive[slot], negative[slot]);
-  };
-  const auto of_bar = [](const auto& x) {
-    const auto f = flows(typprice::Member::value(x[0], x[1], x[2]), typprice::Member::value(x[4], x[5], x[6]), x[3]);
-    return magnitude(f.positive, f.negative);
-  };
-  const auto magnitude_of = window_watch::of(
-      of_bar, std::array<const double*, 7>{high, low, close, volume, high - 1, low - 1, close - 1}, earlier, 1);
+  const auto magnitude_of = watched_flows(s, high, low, close, volume);
   const Running now = window_watch::run(
       Running{{s.pos_sum, s.neg_sum},
               {static_cast<std::int64_t>(s.pos_age), static_cast<std::int64_t>(s.neg_age)},

@@ -1,47 +1,196 @@
 #pragma once
-// The money flow index of several assets in lanes, a pair of lanes per pass.
-// Each lane keeps the history of its (positive, negative) flows, its ring's
-// oldest first and then a block's flows formed from its typical prices, and
-// the lanes step over their histories as the option-set lanes step over
-// theirs (shared_flow_history::advance_each: the sums moved by the
-// difference, the ages of the newest flows, the floored quotient), each
-// lane's sums taken afresh where the one-series sums are (window_watch.hpp).
-// Every lane rounds as the one-series step, so outputs, sums and saved rings
-// are bit for bit those of the one-series call.
+// The money flow index of several assets in lanes, a pair of lanes per pass
+// over the whole run. A pass gathers its lanes' rings (all of the one period
+// p) oldest first into two windows of p lane vectors that share one
+// position, runs the one-series arithmetic lane-wise (typical price, flows,
+// the sums moved by the difference, the ages of the newest flows, the
+// floored quotient), and scatters the windows back. Each lane's sums are
+// taken afresh where the one-series sums are (window_watch::run, a window a
+// lane, each watching its flows as the one-series call does), from its
+// window oldest first as the one-series step takes them. Every lane rounds
+// as the one-series step, so outputs, sums and saved rings are bit for bit
+// those of the one-series call.
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
+#include <vector>
 
 #include "fault.hpp"
 #include "indicators/mfi.hpp"
 #include "indicators/simd_indicators/ad_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
-#include "indicators/simd_indicators/mfi_simd/options.hpp"
-#include "indicators/simd_indicators/shared_flow_history.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/window_age.hpp"
+#include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::mfi_simd::assets {
 
+using lane_walk::kPass;
 using State = mfi::IndicatorState;
 
-// The lane record the group's lanes walk (shared_flow_history::walk), over
-// K lanes.
-template <std::size_t K>
-using SimdState = shared_flow_history::Lane<Lanes<K>>;
+// The windows of one pass, oldest first from `at`, reused by every pass of
+// a run.
+template <std::size_t G>
+struct Windows {
+  std::vector<Lanes<G>> positive, negative;
+  explicit Windows(std::uint64_t period) : positive(period), negative(period) {}
+};
 
-// K lanes of one period over `run` bars: the index of every bar into `out`,
+// What a pass of a pair of lanes (T Lanes<2>, or Lanes<1>) carries from bar
+// to bar, by value (in registers).
+template <class T>
+struct Carried {
+  T pos, neg, prev_tp;
+  numeric::v2m pos_ages, neg_ages;  // window_age.hpp, in integer lanes
+  std::uint64_t at;                 // the windows' oldest slot
+};
+
+// What a pass of a group of K lanes carries.
+template <std::size_t K>
+using SimdState = Carried<Lanes<K>>;
+
+// One pass of G lanes over `run` bars: the index of every bar into `out`,
 // its typical price into `tp_out` (null entries: not selected).
+//
+// The scatter keeps each ring's own phase: a lane whose oldest flows sat in
+// slot i gets its oldest flows after the run in slot (i + run) mod p, which
+// is where the one-series step would have put them, so the saved state is the
+// one-series state over the same bars.
+template <std::size_t G>
+void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* const* out, double* const* tp_out,
+                  std::size_t run, Windows<G>& w) {
+  using numeric::v2m;
+  const std::uint64_t p = w.positive.size();
+  std::array<window_watch::Watch*, G> watches;
+  std::array<std::uint64_t, G> spans;
+  for (std::size_t j = 0; j < G; ++j) {
+    const mfi::Buffer& ring = states[j]->buffer;
+    ORVIK_ASSERT(ring.capacity == p && ring.count == p && ring.is_valid_ring(),
+                 "mfi lanes of one group hold windows of different lengths");
+    watches[j] = &states[j]->watch;
+    spans[j] = p;
+  }
+  // Gather, oldest first.
+  for (std::uint64_t k = 0; k < p; ++k) {
+    std::uint64_t slot[G];
+    for (std::size_t j = 0; j < G; ++j) slot[j] = window_age::slot_back(states[j]->buffer.index, p, p - 1 - k);
+    const mfi::Buffer& a = states[0]->buffer;
+    const mfi::Buffer& b = states[G - 1]->buffer;
+    w.positive[k] = ad_simd::pair<G>(a.vals[0][slot[0]], b.vals[0][slot[G - 1]]);
+    w.negative[k] = ad_simd::pair<G>(a.vals[1][slot[0]], b.vals[1][slot[G - 1]]);
+  }
+  // The ages of the newest flows, from the windows (a state may not know them).
+  const auto age = [&](const std::vector<Lanes<G>>& window, std::size_t j) {
+    return static_cast<std::int64_t>(window_age::newest(p, [&](std::uint64_t k) { return window[p - 1 - k][j] != 0.0; }));
+  };
+  Carried<Lanes<G>> c{ad_simd::pair<G>(states[0]->pos_sum, states[G - 1]->pos_sum),
+               ad_simd::pair<G>(states[0]->neg_sum, states[G - 1]->neg_sum),
+               ad_simd::pair<G>(states[0]->typprice, states[G - 1]->typprice),
+               v2m{age(w.positive, 0), age(w.positive, G - 1)},
+               v2m{age(w.negative, 0), age(w.negative, G - 1)},
+               0};
+  // What the watch of each lane reads, as the one-series call's (before the
+  // windows' gather is scattered back, the rings hold the run's first bars).
+  using Flows = decltype(mfi::watched_flows(*states[0], bars[0][0], bars[0][1], bars[0][2], bars[0][3]));
+  const auto flows_of = [&](std::size_t j) {
+    const ad_simd::LaneBars& b = bars[j];
+    return mfi::watched_flows(*states[j], b[ad_simd::kHigh], b[ad_simd::kLow], b[ad_simd::kClose], b[ad_simd::kVolume]);
+  };
+  std::array<Flows, G> magnitudes = [&]<std::size_t... J>(std::index_sequence<J...>) {
+    return std::array<Flows, G>{flows_of(J)...};
+  }(std::make_index_sequence<G>{});
+
+  // The ages in integer lanes, as the one-series step keeps them: the flows'
+  // arithmetic keeps the floating-point units busy. Ordinary windows hold
+  // both sides and neither sum has its sign bit set, so the exact index is
+  // taken behind a branch not taken.
+  const v2m one = {1, 1}, period = {static_cast<std::int64_t>(p), static_cast<std::int64_t>(p)};
+  const Lanes<G> zero = Lanes<G>::zero();
+  const bool emit_tp = tp_out[0] != nullptr;
+  Lanes<G>* const positive = w.positive.data();
+  Lanes<G>* const negative = w.negative.data();
+  // Bar t; the sums of the lanes in `fresh` taken afresh from their windows
+  // after it.
+  const auto step = [=](Carried<Lanes<G>> x, std::size_t t, unsigned fresh) __attribute__((always_inline)) {
+    const Lanes<G> tp = typprice::Member::value(ad_simd::at<G>(bars, ad_simd::kHigh, t),
+                                                ad_simd::at<G>(bars, ad_simd::kLow, t),
+                                                ad_simd::at<G>(bars, ad_simd::kClose, t));
+    const mfi::Flows<Lanes<G>> f = mfi::flows(tp, x.prev_tp, ad_simd::at<G>(bars, ad_simd::kVolume, t));
+    x.pos = mfi::move_sum(x.pos, f.positive, positive[x.at]);
+    x.neg = mfi::move_sum(x.neg, f.negative, negative[x.at]);
+    positive[x.at] = f.positive;
+    negative[x.at] = f.negative;
+    if (++x.at == p) x.at = 0;
+    if (fresh != 0) [[unlikely]] {
+      for (std::size_t j = 0; j < G; ++j) {
+        if (((fresh >> j) & 1u) == 0) continue;
+        double pos = 0.0, neg = 0.0;
+        for (std::uint64_t k = 0, i = x.at; k < p; ++k, i = i + 1 == p ? 0 : i + 1) {
+          pos = pos + positive[i].p[0][j];
+          neg = neg + negative[i].p[0][j];
+        }
+        x.pos.p[0][j] = pos;
+        x.neg.p[0][j] = neg;
+      }
+      if constexpr (G == 1) {
+        x.pos.p[0][1] = x.pos.p[0][0];
+        x.neg.p[0][1] = x.neg.p[0][0];
+      }
+    }
+    x.pos_ages = (x.pos_ages + one) & ~(f.positive != zero).p[0];
+    x.neg_ages = (x.neg_ages + one) & ~(f.negative != zero).p[0];
+    numeric::Mask<G> pos_in, neg_in;
+    pos_in.p[0] = x.pos_ages < period;
+    neg_in.p[0] = x.neg_ages < period;
+    // Both halves of the pair at once (a lone lane fills both); where a sum
+    // is below 0 but both sides hold a flow, the checked index alone.
+    const v2m both = pos_in.p[0] & neg_in.p[0];
+    const v2m signs = std::bit_cast<v2m>(x.pos.p[0]) | std::bit_cast<v2m>(x.neg.p[0]);
+    ad_simd::put<G>(window_age::bits(both & ~signs) == 3 ? mfi::index(x.pos, x.neg)
+                    : window_age::bits(both) == 3       ? mfi::value(x.pos, x.neg)
+                                                        : mfi::value(x.pos, x.neg, pos_in, neg_in),
+                    out, t);
+    if (emit_tp) ad_simd::put<G>(tp, tp_out, t);
+    x.prev_tp = tp;
+    return x;
+  };
+  const auto plain = [=](Carried<Lanes<G>> x, std::size_t from, std::size_t to) {
+    for (std::size_t t = from; t < to; ++t) x = step(x, t, 0);
+    return x;
+  };
+  const auto careful = [=](Carried<Lanes<G>> x, std::size_t t, unsigned fresh) { return step(x, t, fresh); };
+  c = window_watch::run<G>(c, watches, spans, run, magnitudes, plain, careful);
+
+  // Scatter: the window's oldest flows are now at position c.at.
+  const std::uint64_t shift = run % p;
+  for (std::size_t j = 0; j < G; ++j) {
+    mfi::Buffer& ring = states[j]->buffer;
+    ring.move_on(shift);
+    std::uint64_t slot = ring.index, from = c.at;
+    for (std::uint64_t k = 0; k < p; ++k) {
+      ring.vals[0][slot] = w.positive[from].p[0][j];
+      ring.vals[1][slot] = w.negative[from].p[0][j];
+      if (++slot == p) slot = 0;
+      if (++from == p) from = 0;
+    }
+    states[j]->pos_sum = c.pos.p[0][j];
+    states[j]->neg_sum = c.neg.p[0][j];
+    states[j]->typprice = c.prev_tp.p[0][j];
+    states[j]->pos_age = static_cast<double>(c.pos_ages[j]);
+    states[j]->neg_age = static_cast<double>(c.neg_ages[j]);
+  }
+}
+
 template <std::size_t K>
 void advance(State* const* states, const ad_simd::LaneBars* bars, double* const* out, double* const* tp_out,
              std::size_t run) {
-  for (std::size_t j = 0; j < K; ++j)
-    ORVIK_ASSERT(states[j]->buffer.capacity == states[0]->buffer.capacity,
-                 "mfi lanes of one group hold windows of different lengths");
-  shared_flow_history::advance_each<options::Flow, K>(
-      states, bars, out, run, [&](std::size_t j, const options::Flow& flow, std::size_t from, std::size_t n) {
-        if (tp_out[j] != nullptr) std::memcpy(tp_out[j] + from, flow.tp.data(), n * sizeof(double));
-      });
+  if (run == 0) return;
+  constexpr std::size_t G = std::min(K, kPass);
+  Windows<G> w(states[0]->buffer.capacity);
+  for (std::size_t j = 0; j < K; j += G) advance_pass<G>(states + j, bars + j, out + j, tp_out + j, run, w);
 }
 
 // What the shared frames use (money_flow_frames.hpp).
