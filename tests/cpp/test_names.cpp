@@ -92,7 +92,7 @@ static_assert(names_record<zlema_simd::SimdState, zlema_simd::Lane>());
 static_assert(names_record<adosc_simd::SimdState, adosc_simd::Lane>());
 static_assert(names_record<adxr_simd::assets::SimdState, adx_simd::Lane>());
 static_assert(names_record<adxr_simd::options::SimdState, adx_simd::Lane>());
-static_assert(names_record<chaikinmf_simd::assets::SimdState, shared_flow_history::Lane>());
+static_assert(names_record<chaikinmf_simd::assets::SimdState, chaikinmf_simd::assets::Carried>());
 static_assert(names<chaikinmf_simd::options::SimdState, Shared<ChaikinMfHistory>::Of>());
 static_assert(names_record<hma_simd::assets::SimdState, hma_simd::Inner>());
 static_assert(names_record<hma_simd::options::SimdState, hma_simd::Inner>());

@@ -51,16 +51,7 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
     o[i] = value(x.sums[0], x.sums[1]);
     return x;
   };
-  // Bars before the run from the ring (the run overwrites a bar's slot only
-  // once the windows the watch asks it of have passed it).
-  const auto before = [=](std::int64_t i) {
-    const std::uint64_t j = first + p - static_cast<std::uint64_t>(-i);
-    const Pair& y = vals[j < p ? j : j - p];
-    return magnitude(y[0], y[1]);
-  };
-  const auto flow = [](const auto& x) { return magnitude(money_flow_volume(x[0], x[1], x[2], x[3]), x[3]); };
-  const auto magnitudes =
-      window_watch::of(flow, std::array<const double*, 4>{high, low, close, volume}, before, 0);
+  const auto magnitudes = watched_pairs(s, high, low, close, volume);
   const Running now = window_watch::run(Running{s.sums, first}, s.watch, p, out.size(), magnitudes, plain, careful);
   s.sums = now.sums;
   if (!out.empty()) s.buffer.resume_at(now.index);

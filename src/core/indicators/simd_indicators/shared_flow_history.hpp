@@ -343,33 +343,4 @@ void advance(typename F::State* const* states, const std::uint64_t* periods, con
   for (std::size_t j = 0; j < K; ++j) h.write_state(*states[j], run, lanes[j].a, lanes[j].b, lanes[j].watch);
 }
 
-// K lanes of one period, each over `run` bars of a series of its own
-// (assets), each with a history of its own; `on_block(j, flow, from, bars)`
-// runs after lane j's pairs of a block are computed.
-template <class F, std::size_t K, class OnBlock>
-void advance_each(typename F::State* const* states, const ad_simd::LaneBars* series, double* const* out,
-                  std::size_t run, OnBlock&& on_block) {
-  if (run == 0) return;
-  std::array<std::uint64_t, K> periods;
-  periods.fill(states[0]->buffer.capacity);
-  std::array<Lane<double>, K> lanes = records_of<F, K>(states, periods.data());
-  std::vector<History<F>> h;
-  h.reserve(K);
-  for (std::size_t j = 0; j < K; ++j) h.emplace_back(*states[j], run);
-  for (std::size_t from = 0; from < run; from += h[0].block) {
-    const std::size_t bars = std::min(h[0].block, run - from);
-    lane_walk::TapList<K, 4 + F::kMarks> taps;
-    for (std::size_t j = 0; j < K; ++j) {
-      ad_simd::LaneBars at;
-      for (std::size_t s = 0; s < 4; ++s) at[s] = series[j][s] + from;
-      h[j].compute(at, bars);
-      on_block(j, h[j].flow, from, bars);
-      taps[j] = taps_of(h[j], periods[j]);
-    }
-    walk<F, K>(taps, lanes, out, from, bars);
-    for (History<F>& x : h) x.slide(bars);
-  }
-  for (std::size_t j = 0; j < K; ++j) h[j].write_state(*states[j], run, lanes[j].a, lanes[j].b, lanes[j].watch);
-}
-
 }  // namespace orvik::indicators::simd_indicators::shared_flow_history

@@ -1,41 +1,168 @@
 #pragma once
-// Chaikin money flow of several assets in lanes, a pair of lanes per pass.
-// Each lane keeps the history of its (money-flow volume, volume) pairs, its
-// ring's oldest first and then a block's pairs, and the lanes step over
-// their histories as the option-set lanes step over theirs
-// (shared_flow_history::advance_each), each lane's sums taken afresh where
-// the one-series sums are (window_watch.hpp). Every lane rounds as the
-// one-series step, so outputs and sums are bit for bit those of the
-// one-series call, and each ring goes back in its own phase.
+// Chaikin money flow of several assets in lanes, a pair of lanes per pass as
+// the line of ad_simd. A pass gathers its lanes' rings (all of the one period
+// p) oldest first into two windows of p lane vectors that share one
+// position, runs the one-series step lane-wise, and scatters the windows
+// back. Each lane's sums are taken afresh where the one-series sums are
+// (window_watch::run, a window a lane, each watching its pairs as the
+// one-series call does), from its window oldest first as the one-series
+// step takes them; as there, the plain quotient (a window left without a
+// traded bar has its sums taken afresh, both exactly 0, and reads NaN),
+// that NaN the option lanes' (chaikinmf::value over whether the window
+// holds a traded bar, looked up where a lane reads NaN). Every lane rounds
+// as the one-series step, so outputs, sums and saved rings are bit for bit
+// those of the one-series call (a NaN's sign apart).
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "fault.hpp"
 #include "indicators/chaikinmf.hpp"
 #include "indicators/simd_indicators/ad_simd.hpp"
-#include "indicators/simd_indicators/chaikinmf_simd/options.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
-#include "indicators/simd_indicators/shared_flow_history.hpp"
+#include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/window_age.hpp"
+#include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::chaikinmf_simd::assets {
 
+using lane_walk::kPass;
 using State = chaikinmf::IndicatorState;
 
-// The lane record the group's lanes walk (shared_flow_history::walk), over
-// K lanes.
+// The windows of one pass, oldest first from `at`, reused by every pass of
+// a run.
+template <std::size_t G>
+struct Windows {
+  std::vector<Lanes<G>> money_flow, volume;
+  explicit Windows(std::uint64_t period) : money_flow(period), volume(period) {}
+};
+
+// What a pass of a pair of lanes (T Lanes<2>, or Lanes<1>) carries from bar
+// to bar, by value (in registers).
+template <class T>
+struct Carried {
+  T mfv, volume;     // the sums
+  std::uint64_t at;  // the windows' oldest slot
+};
+
+// What a pass of a group of K lanes carries.
 template <std::size_t K>
-using SimdState = shared_flow_history::Lane<Lanes<K>>;
+using SimdState = Carried<Lanes<K>>;
+
+// One pass of G lanes over `run` bars, the cmf of every bar into `out`.
+//
+// The scatter keeps each ring's own phase: a lane whose oldest pair sat in
+// slot i gets its oldest pair after the run in slot (i + run) mod p, which is
+// where the one-series step would have put it, so the saved state is the
+// one-series state over the same bars.
+template <std::size_t G>
+void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* const* out, std::size_t run,
+                  Windows<G>& w) {
+  const std::uint64_t p = w.money_flow.size();
+  std::array<window_watch::Watch*, G> watches;
+  std::array<std::uint64_t, G> spans;
+  for (std::size_t j = 0; j < G; ++j) {
+    const chaikinmf::Ring& ring = states[j]->buffer;
+    ORVIK_ASSERT(ring.capacity == p && ring.count == p && ring.vals.size() == p && ring.index < p,
+                 "chaikinmf lanes of one group hold windows of different lengths");
+    watches[j] = &states[j]->watch;
+    spans[j] = p;
+  }
+  // Gather, oldest first.
+  for (std::uint64_t k = 0; k < p; ++k) {
+    const chaikinmf::Pair& a = states[0]->buffer.vals[window_age::slot_back(states[0]->buffer.index, p, p - 1 - k)];
+    const chaikinmf::Pair& b =
+        states[G - 1]->buffer.vals[window_age::slot_back(states[G - 1]->buffer.index, p, p - 1 - k)];
+    w.money_flow[k] = ad_simd::pair<G>(a[0], b[0]);
+    w.volume[k] = ad_simd::pair<G>(a[1], b[1]);
+  }
+  const auto magnitudes = ad_simd::each_lane<G>([&](std::size_t j) {
+    const ad_simd::LaneBars& b = bars[j];
+    return chaikinmf::watched_pairs(*states[j], b[ad_simd::kHigh], b[ad_simd::kLow], b[ad_simd::kClose],
+                                    b[ad_simd::kVolume]);
+  });
+  Carried<Lanes<G>> c{ad_simd::pair<G>(states[0]->sums[0], states[G - 1]->sums[0]),
+                      ad_simd::pair<G>(states[0]->sums[1], states[G - 1]->sums[1]), 0};
+  Lanes<G>* const money_flow = w.money_flow.data();
+  Lanes<G>* const volume = w.volume.data();
+  // Bar t; the sums of the lanes in `fresh` taken afresh from their windows
+  // after it.
+  const auto step = [=](Carried<Lanes<G>> x, std::size_t t, unsigned fresh) __attribute__((always_inline)) {
+    const Lanes<G> v = ad_simd::at<G>(bars, ad_simd::kVolume, t);
+    const Lanes<G> mfv =
+        chaikinmf::money_flow_volume(ad_simd::at<G>(bars, ad_simd::kHigh, t), ad_simd::at<G>(bars, ad_simd::kLow, t),
+                                     ad_simd::at<G>(bars, ad_simd::kClose, t), v);
+    x.mfv = chaikinmf::move_sum(x.mfv, mfv, money_flow[x.at]);
+    x.volume = chaikinmf::move_sum(x.volume, v, volume[x.at]);
+    money_flow[x.at] = mfv;
+    volume[x.at] = v;
+    if (++x.at == p) x.at = 0;
+    if (fresh != 0) [[unlikely]] {
+      for (std::size_t j = 0; j < G; ++j) {
+        if (((fresh >> j) & 1u) == 0) continue;
+        double a = 0.0, b = 0.0;
+        for (std::uint64_t k = 0, i = x.at; k < p; ++k, i = i + 1 == p ? 0 : i + 1) {
+          a = a + money_flow[i].p[0][j];
+          b = b + volume[i].p[0][j];
+        }
+        x.mfv.p[0][j] = a;
+        x.volume.p[0][j] = b;
+      }
+      if constexpr (G == 1) {
+        x.mfv.p[0][1] = x.mfv.p[0][0];
+        x.volume.p[0][1] = x.volume.p[0][0];
+      }
+    }
+    Lanes<G> value = chaikinmf::value(x.mfv, x.volume);
+    if (numeric::any_set(value != value)) [[unlikely]] {
+      numeric::Mask<G> traded;
+      for (std::size_t j = 0; j < G; ++j) {
+        // From the newest bar back: the oldest slot's is the last.
+        bool any = false;
+        for (std::uint64_t k = 0, i = x.at; k < p && !any; ++k) {
+          i = i == 0 ? p - 1 : i - 1;
+          any = volume[i].p[0][j] != 0.0;
+        }
+        traded.p[0][j] = any ? -1 : 0;
+      }
+      if constexpr (G == 1) traded.p[0][1] = traded.p[0][0];
+      value = chaikinmf::value(x.mfv, x.volume, traded);
+    }
+    ad_simd::put<G>(value, out, t);
+    return x;
+  };
+  const auto plain = [=](Carried<Lanes<G>> x, std::size_t from, std::size_t to) {
+    for (std::size_t t = from; t < to; ++t) x = step(x, t, 0);
+    return x;
+  };
+  const auto careful = [=](Carried<Lanes<G>> x, std::size_t t, unsigned fresh) { return step(x, t, fresh); };
+  c = window_watch::run<G>(c, watches, spans, run, magnitudes, plain, careful);
+
+  // Scatter: the window's oldest pair is now at position c.at.
+  for (std::size_t j = 0; j < G; ++j) {
+    chaikinmf::Ring& ring = states[j]->buffer;
+    ring.move_on(run);
+    std::uint64_t slot = ring.index, from = c.at;
+    for (std::uint64_t k = 0; k < p; ++k) {
+      ring.vals[slot] = chaikinmf::make_pair(w.money_flow[from].p[0][j], w.volume[from].p[0][j]);
+      if (++slot == p) slot = 0;
+      if (++from == p) from = 0;
+    }
+    states[j]->sums = chaikinmf::make_pair(c.mfv.p[0][j], c.volume.p[0][j]);
+    states[j]->traded_age = window_age::kUnknown;  // found from the ring where asked
+  }
+}
 
 // K lanes of one period over `run` bars, the cmf of every bar into `out`.
 template <std::size_t K>
 void advance(State* const* states, const ad_simd::LaneBars* bars, double* const* out, std::size_t run) {
-  for (std::size_t j = 0; j < K; ++j)
-    ORVIK_ASSERT(states[j]->buffer.capacity == states[0]->buffer.capacity,
-                 "chaikinmf lanes of one group hold windows of different lengths");
-  shared_flow_history::advance_each<options::Flow, K>(states, bars, out, run,
-                                                      [](std::size_t, const options::Flow&, std::size_t, std::size_t) {});
+  if (run == 0) return;
+  constexpr std::size_t G = std::min(K, kPass);
+  Windows<G> w(states[0]->buffer.capacity);
+  for (std::size_t j = 0; j < K; j += G) advance_pass<G>(states + j, bars + j, out + j, run, w);
 }
 
 // What the shared frames use (money_flow_frames.hpp).

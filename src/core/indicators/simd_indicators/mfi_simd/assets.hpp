@@ -94,14 +94,10 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
                0};
   // What the watch of each lane reads, as the one-series call's (before the
   // windows' gather is scattered back, the rings hold the run's first bars).
-  using Flows = decltype(mfi::watched_flows(*states[0], bars[0][0], bars[0][1], bars[0][2], bars[0][3]));
-  const auto flows_of = [&](std::size_t j) {
+  const auto magnitudes = ad_simd::each_lane<G>([&](std::size_t j) {
     const ad_simd::LaneBars& b = bars[j];
     return mfi::watched_flows(*states[j], b[ad_simd::kHigh], b[ad_simd::kLow], b[ad_simd::kClose], b[ad_simd::kVolume]);
-  };
-  std::array<Flows, G> magnitudes = [&]<std::size_t... J>(std::index_sequence<J...>) {
-    return std::array<Flows, G>{flows_of(J)...};
-  }(std::make_index_sequence<G>{});
+  });
 
   // The ages in integer lanes, as the one-series step keeps them: the flows'
   // arithmetic keeps the floating-point units busy. Ordinary windows hold
@@ -165,10 +161,9 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
   c = window_watch::run<G>(c, watches, spans, run, magnitudes, plain, careful);
 
   // Scatter: the window's oldest flows are now at position c.at.
-  const std::uint64_t shift = run % p;
   for (std::size_t j = 0; j < G; ++j) {
     mfi::Buffer& ring = states[j]->buffer;
-    ring.move_on(shift);
+    ring.move_on(run);
     std::uint64_t slot = ring.index, from = c.at;
     for (std::uint64_t k = 0; k < p; ++k) {
       ring.vals[0][slot] = w.positive[from].p[0][j];
