@@ -53,13 +53,6 @@ inline void store(const Lanes<G>& x, double* v) {
   for (std::size_t j = 0; j < G; ++j) v[j] = x.p[0][j];
 }
 
-// f(j) for each lane j of a pass, as an array: what each lane's watch reads
-// (window_watch::run, a window a lane), of a type without a default.
-template <std::size_t G, class F>
-auto each_lane(F&& f) {
-  return [&]<std::size_t... J>(std::index_sequence<J...>) { return std::array{f(J)...}; }(std::make_index_sequence<G>{});
-}
-
 // Cell t of each lane's line.
 template <std::size_t G>
 inline void put(const Lanes<G>& x, double* const* line, std::size_t t) {

@@ -24,6 +24,7 @@
 #include "indicators/simd_indicators/ad_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/pair_windows.hpp"
 #include "indicators/window_age.hpp"
 #include "indicators/window_watch.hpp"
 
@@ -31,14 +32,6 @@ namespace orvik::indicators::simd_indicators::chaikinmf_simd::assets {
 
 using lane_walk::kPass;
 using State = chaikinmf::IndicatorState;
-
-// The windows of one pass, oldest first from `at`, reused by every pass of
-// a run.
-template <std::size_t G>
-struct Windows {
-  std::vector<Lanes<G>> money_flow, volume;
-  explicit Windows(std::uint64_t period) : money_flow(period), volume(period) {}
-};
 
 // What a pass of a pair of lanes (T Lanes<2>, or Lanes<1>) carries from bar
 // to bar, by value (in registers).
@@ -60,8 +53,8 @@ using SimdState = Carried<Lanes<K>>;
 // one-series state over the same bars.
 template <std::size_t G>
 void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* const* out, std::size_t run,
-                  Windows<G>& w) {
-  const std::uint64_t p = w.money_flow.size();
+                  pair_windows::Windows<G>& w) {
+  const std::uint64_t p = w.period();
   std::array<window_watch::Watch*, G> watches;
   std::array<std::uint64_t, G> spans;
   for (std::size_t j = 0; j < G; ++j) {
@@ -71,23 +64,17 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     watches[j] = &states[j]->watch;
     spans[j] = p;
   }
-  // Gather, oldest first.
-  for (std::uint64_t k = 0; k < p; ++k) {
-    const chaikinmf::Pair& a = states[0]->buffer.vals[window_age::slot_back(states[0]->buffer.index, p, p - 1 - k)];
-    const chaikinmf::Pair& b =
-        states[G - 1]->buffer.vals[window_age::slot_back(states[G - 1]->buffer.index, p, p - 1 - k)];
-    w.money_flow[k] = ad_simd::pair<G>(a[0], b[0]);
-    w.volume[k] = ad_simd::pair<G>(a[1], b[1]);
-  }
-  const auto magnitudes = ad_simd::each_lane<G>([&](std::size_t j) {
+  w.gather([&](std::size_t j) { return states[j]->buffer.index; },
+           [&](std::size_t j, std::uint64_t slot, std::size_t i) { return states[j]->buffer.vals[slot][i]; });
+  const auto magnitudes = pair_windows::each_lane<G>([&](std::size_t j) {
     const ad_simd::LaneBars& b = bars[j];
     return chaikinmf::watched_pairs(*states[j], b[ad_simd::kHigh], b[ad_simd::kLow], b[ad_simd::kClose],
                                     b[ad_simd::kVolume]);
   });
   Carried<Lanes<G>> c{ad_simd::pair<G>(states[0]->sums[0], states[G - 1]->sums[0]),
                       ad_simd::pair<G>(states[0]->sums[1], states[G - 1]->sums[1]), 0};
-  Lanes<G>* const money_flow = w.money_flow.data();
-  Lanes<G>* const volume = w.volume.data();
+  Lanes<G>* const money_flow = w.series[0].data();
+  Lanes<G>* const volume = w.series[1].data();
   // Bar t; the sums of the lanes in `fresh` taken afresh from their windows
   // after it.
   const auto step = [=](Carried<Lanes<G>> x, std::size_t t, unsigned fresh) __attribute__((always_inline)) {
@@ -100,22 +87,8 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     money_flow[x.at] = mfv;
     volume[x.at] = v;
     if (++x.at == p) x.at = 0;
-    if (fresh != 0) [[unlikely]] {
-      for (std::size_t j = 0; j < G; ++j) {
-        if (((fresh >> j) & 1u) == 0) continue;
-        double a = 0.0, b = 0.0;
-        for (std::uint64_t k = 0, i = x.at; k < p; ++k, i = i + 1 == p ? 0 : i + 1) {
-          a = a + money_flow[i].p[0][j];
-          b = b + volume[i].p[0][j];
-        }
-        x.mfv.p[0][j] = a;
-        x.volume.p[0][j] = b;
-      }
-      if constexpr (G == 1) {
-        x.mfv.p[0][1] = x.mfv.p[0][0];
-        x.volume.p[0][1] = x.volume.p[0][0];
-      }
-    }
+    if (fresh != 0) [[unlikely]]
+      pair_windows::afresh<G>({&x.mfv, &x.volume}, {money_flow, volume}, p, x.at, fresh);
     Lanes<G> value = chaikinmf::value(x.mfv, x.volume);
     if (numeric::any_set(value != value)) [[unlikely]] {
       numeric::Mask<G> traded;
@@ -145,12 +118,9 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
   for (std::size_t j = 0; j < G; ++j) {
     chaikinmf::Ring& ring = states[j]->buffer;
     ring.move_on(run);
-    std::uint64_t slot = ring.index, from = c.at;
-    for (std::uint64_t k = 0; k < p; ++k) {
-      ring.vals[slot] = chaikinmf::make_pair(w.money_flow[from].p[0][j], w.volume[from].p[0][j]);
-      if (++slot == p) slot = 0;
-      if (++from == p) from = 0;
-    }
+    w.scatter(j, c.at, ring.index, [&](std::uint64_t slot, double money_flow, double volume) {
+      ring.vals[slot] = chaikinmf::make_pair(money_flow, volume);
+    });
     states[j]->sums = chaikinmf::make_pair(c.mfv.p[0][j], c.volume.p[0][j]);
     states[j]->traded_age = window_age::kUnknown;  // found from the ring where asked
   }
@@ -161,7 +131,7 @@ template <std::size_t K>
 void advance(State* const* states, const ad_simd::LaneBars* bars, double* const* out, std::size_t run) {
   if (run == 0) return;
   constexpr std::size_t G = std::min(K, kPass);
-  Windows<G> w(states[0]->buffer.capacity);
+  pair_windows::Windows<G> w(states[0]->buffer.capacity);
   for (std::size_t j = 0; j < K; j += G) advance_pass<G>(states + j, bars + j, out + j, run, w);
 }
 

@@ -23,6 +23,7 @@
 #include "indicators/simd_indicators/ad_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
+#include "indicators/simd_indicators/pair_windows.hpp"
 #include "indicators/window_age.hpp"
 #include "indicators/window_watch.hpp"
 
@@ -30,14 +31,6 @@ namespace orvik::indicators::simd_indicators::mfi_simd::assets {
 
 using lane_walk::kPass;
 using State = mfi::IndicatorState;
-
-// The windows of one pass, oldest first from `at`, reused by every pass of
-// a run.
-template <std::size_t G>
-struct Windows {
-  std::vector<Lanes<G>> positive, negative;
-  explicit Windows(std::uint64_t period) : positive(period), negative(period) {}
-};
 
 // What a pass of a pair of lanes (T Lanes<2>, or Lanes<1>) carries from bar
 // to bar, by value (in registers).
@@ -61,9 +54,9 @@ using SimdState = Carried<Lanes<K>>;
 // one-series state over the same bars.
 template <std::size_t G>
 void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* const* out, double* const* tp_out,
-                  std::size_t run, Windows<G>& w) {
+                  std::size_t run, pair_windows::Windows<G>& w) {
   using numeric::v2m;
-  const std::uint64_t p = w.positive.size();
+  const std::uint64_t p = w.period();
   std::array<window_watch::Watch*, G> watches;
   std::array<std::uint64_t, G> spans;
   for (std::size_t j = 0; j < G; ++j) {
@@ -73,28 +66,23 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     watches[j] = &states[j]->watch;
     spans[j] = p;
   }
-  // Gather, oldest first.
-  for (std::uint64_t k = 0; k < p; ++k) {
-    std::uint64_t slot[G];
-    for (std::size_t j = 0; j < G; ++j) slot[j] = window_age::slot_back(states[j]->buffer.index, p, p - 1 - k);
-    const mfi::Buffer& a = states[0]->buffer;
-    const mfi::Buffer& b = states[G - 1]->buffer;
-    w.positive[k] = ad_simd::pair<G>(a.vals[0][slot[0]], b.vals[0][slot[G - 1]]);
-    w.negative[k] = ad_simd::pair<G>(a.vals[1][slot[0]], b.vals[1][slot[G - 1]]);
-  }
+  w.gather([&](std::size_t j) { return states[j]->buffer.index; },
+           [&](std::size_t j, std::uint64_t slot, std::size_t i) { return states[j]->buffer.vals[i][slot]; });
   // The ages of the newest flows, from the windows (a state may not know them).
   const auto age = [&](const std::vector<Lanes<G>>& window, std::size_t j) {
     return static_cast<std::int64_t>(window_age::newest(p, [&](std::uint64_t k) { return window[p - 1 - k][j] != 0.0; }));
   };
+  const std::vector<Lanes<G>>& positive_window = w.series[0];
+  const std::vector<Lanes<G>>& negative_window = w.series[1];
   Carried<Lanes<G>> c{ad_simd::pair<G>(states[0]->pos_sum, states[G - 1]->pos_sum),
                ad_simd::pair<G>(states[0]->neg_sum, states[G - 1]->neg_sum),
                ad_simd::pair<G>(states[0]->typprice, states[G - 1]->typprice),
-               v2m{age(w.positive, 0), age(w.positive, G - 1)},
-               v2m{age(w.negative, 0), age(w.negative, G - 1)},
+               v2m{age(positive_window, 0), age(positive_window, G - 1)},
+               v2m{age(negative_window, 0), age(negative_window, G - 1)},
                0};
   // What the watch of each lane reads, as the one-series call's (before the
   // windows' gather is scattered back, the rings hold the run's first bars).
-  const auto magnitudes = ad_simd::each_lane<G>([&](std::size_t j) {
+  const auto magnitudes = pair_windows::each_lane<G>([&](std::size_t j) {
     const ad_simd::LaneBars& b = bars[j];
     return mfi::watched_flows(*states[j], b[ad_simd::kHigh], b[ad_simd::kLow], b[ad_simd::kClose], b[ad_simd::kVolume]);
   });
@@ -106,8 +94,8 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
   const v2m one = {1, 1}, period = {static_cast<std::int64_t>(p), static_cast<std::int64_t>(p)};
   const Lanes<G> zero = Lanes<G>::zero();
   const bool emit_tp = tp_out[0] != nullptr;
-  Lanes<G>* const positive = w.positive.data();
-  Lanes<G>* const negative = w.negative.data();
+  Lanes<G>* const positive = w.series[0].data();
+  Lanes<G>* const negative = w.series[1].data();
   // Bar t; the sums of the lanes in `fresh` taken afresh from their windows
   // after it.
   const auto step = [=](Carried<Lanes<G>> x, std::size_t t, unsigned fresh) __attribute__((always_inline)) {
@@ -120,22 +108,8 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     positive[x.at] = f.positive;
     negative[x.at] = f.negative;
     if (++x.at == p) x.at = 0;
-    if (fresh != 0) [[unlikely]] {
-      for (std::size_t j = 0; j < G; ++j) {
-        if (((fresh >> j) & 1u) == 0) continue;
-        double pos = 0.0, neg = 0.0;
-        for (std::uint64_t k = 0, i = x.at; k < p; ++k, i = i + 1 == p ? 0 : i + 1) {
-          pos = pos + positive[i].p[0][j];
-          neg = neg + negative[i].p[0][j];
-        }
-        x.pos.p[0][j] = pos;
-        x.neg.p[0][j] = neg;
-      }
-      if constexpr (G == 1) {
-        x.pos.p[0][1] = x.pos.p[0][0];
-        x.neg.p[0][1] = x.neg.p[0][0];
-      }
-    }
+    if (fresh != 0) [[unlikely]]
+      pair_windows::afresh<G>({&x.pos, &x.neg}, {positive, negative}, p, x.at, fresh);
     x.pos_ages = (x.pos_ages + one) & ~(f.positive != zero).p[0];
     x.neg_ages = (x.neg_ages + one) & ~(f.negative != zero).p[0];
     numeric::Mask<G> pos_in, neg_in;
@@ -164,13 +138,10 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
   for (std::size_t j = 0; j < G; ++j) {
     mfi::Buffer& ring = states[j]->buffer;
     ring.move_on(run);
-    std::uint64_t slot = ring.index, from = c.at;
-    for (std::uint64_t k = 0; k < p; ++k) {
-      ring.vals[0][slot] = w.positive[from].p[0][j];
-      ring.vals[1][slot] = w.negative[from].p[0][j];
-      if (++slot == p) slot = 0;
-      if (++from == p) from = 0;
-    }
+    w.scatter(j, c.at, ring.index, [&](std::uint64_t slot, double positive, double negative) {
+      ring.vals[0][slot] = positive;
+      ring.vals[1][slot] = negative;
+    });
     states[j]->pos_sum = c.pos.p[0][j];
     states[j]->neg_sum = c.neg.p[0][j];
     states[j]->typprice = c.prev_tp.p[0][j];
@@ -184,7 +155,7 @@ void advance(State* const* states, const ad_simd::LaneBars* bars, double* const*
              std::size_t run) {
   if (run == 0) return;
   constexpr std::size_t G = std::min(K, kPass);
-  Windows<G> w(states[0]->buffer.capacity);
+  pair_windows::Windows<G> w(states[0]->buffer.capacity);
   for (std::size_t j = 0; j < K; j += G) advance_pass<G>(states + j, bars + j, out + j, tp_out + j, run, w);
 }
 
