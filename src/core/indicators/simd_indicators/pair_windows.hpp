@@ -12,6 +12,7 @@
 
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/window_age.hpp"
+#include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::pair_windows {
 
@@ -36,11 +37,13 @@ struct Windows {
     }
   }
 
-  // Lane j's windows, their oldest at `at`, back into its ring from its
-  // oldest slot `slot` on: put(slot, a, b).
-  template <class Put>
-  void scatter(std::size_t j, std::uint64_t at, std::uint64_t slot, Put&& put) const {
+  // Lane j's windows, their oldest at `at`, back into its ring after a run
+  // of `run` bars: put(slot, a, b) from the slot the run left oldest on.
+  template <class Ring, class Put>
+  void scatter(std::size_t j, std::uint64_t at, Ring& ring, std::uint64_t run, Put&& put) const {
     const std::uint64_t p = period();
+    ring.move_on(run);
+    std::uint64_t slot = ring.index;
     for (std::uint64_t k = 0; k < p; ++k) {
       put(slot, series[0][at].p[0][j], series[1][at].p[0][j]);
       if (++slot == p) slot = 0;
@@ -74,6 +77,26 @@ template <std::size_t G>
 template <std::size_t G, class F>
 auto each_lane(F&& f) {
   return [&]<std::size_t... J>(std::index_sequence<J...>) { return std::array{f(J)...}; }(std::make_index_sequence<G>{});
+}
+
+// A pass's bars [0, bars) through the decisions of its lanes' windows
+// (window_watch::run, a window of p values a lane, lane j's watch in
+// states[j]->watch, its magnitudes[j]): step(x, t, fresh) runs bar t, the
+// sums of the lanes in `fresh` taken afresh after it.
+template <std::size_t G, class S, class State, class Magnitudes, class Step>
+S run(S x, State* const* states, std::uint64_t p, std::size_t bars, const Magnitudes& magnitudes, const Step& step) {
+  std::array<window_watch::Watch*, G> watches;
+  std::array<std::uint64_t, G> spans;
+  for (std::size_t j = 0; j < G; ++j) {
+    watches[j] = &states[j]->watch;
+    spans[j] = p;
+  }
+  const auto plain = [=](S s, std::size_t from, std::size_t to) {
+    for (std::size_t t = from; t < to; ++t) s = step(s, t, 0);
+    return s;
+  };
+  const auto careful = [=](S s, std::size_t t, unsigned fresh) { return step(s, t, fresh); };
+  return window_watch::run<G>(x, watches, spans, bars, magnitudes, plain, careful);
 }
 
 }  // namespace orvik::indicators::simd_indicators::pair_windows

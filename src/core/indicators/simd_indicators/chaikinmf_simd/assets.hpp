@@ -55,14 +55,10 @@ template <std::size_t G>
 void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* const* out, std::size_t run,
                   pair_windows::Windows<G>& w) {
   const std::uint64_t p = w.period();
-  std::array<window_watch::Watch*, G> watches;
-  std::array<std::uint64_t, G> spans;
   for (std::size_t j = 0; j < G; ++j) {
     const chaikinmf::Ring& ring = states[j]->buffer;
     ORVIK_ASSERT(ring.capacity == p && ring.count == p && ring.vals.size() == p && ring.index < p,
                  "chaikinmf lanes of one group hold windows of different lengths");
-    watches[j] = &states[j]->watch;
-    spans[j] = p;
   }
   w.gather([&](std::size_t j) { return states[j]->buffer.index; },
            [&](std::size_t j, std::uint64_t slot, std::size_t i) { return states[j]->buffer.vals[slot][i]; });
@@ -107,18 +103,12 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     ad_simd::put<G>(value, out, t);
     return x;
   };
-  const auto plain = [=](Carried<Lanes<G>> x, std::size_t from, std::size_t to) {
-    for (std::size_t t = from; t < to; ++t) x = step(x, t, 0);
-    return x;
-  };
-  const auto careful = [=](Carried<Lanes<G>> x, std::size_t t, unsigned fresh) { return step(x, t, fresh); };
-  c = window_watch::run<G>(c, watches, spans, run, magnitudes, plain, careful);
+  c = pair_windows::run<G>(c, states, p, run, magnitudes, step);
 
   // Scatter: the window's oldest pair is now at position c.at.
   for (std::size_t j = 0; j < G; ++j) {
     chaikinmf::Ring& ring = states[j]->buffer;
-    ring.move_on(run);
-    w.scatter(j, c.at, ring.index, [&](std::uint64_t slot, double money_flow, double volume) {
+    w.scatter(j, c.at, ring, run, [&](std::uint64_t slot, double money_flow, double volume) {
       ring.vals[slot] = chaikinmf::make_pair(money_flow, volume);
     });
     states[j]->sums = chaikinmf::make_pair(c.mfv.p[0][j], c.volume.p[0][j]);

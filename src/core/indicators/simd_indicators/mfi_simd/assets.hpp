@@ -57,14 +57,10 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
                   std::size_t run, pair_windows::Windows<G>& w) {
   using numeric::v2m;
   const std::uint64_t p = w.period();
-  std::array<window_watch::Watch*, G> watches;
-  std::array<std::uint64_t, G> spans;
   for (std::size_t j = 0; j < G; ++j) {
     const mfi::Buffer& ring = states[j]->buffer;
     ORVIK_ASSERT(ring.capacity == p && ring.count == p && ring.is_valid_ring(),
                  "mfi lanes of one group hold windows of different lengths");
-    watches[j] = &states[j]->watch;
-    spans[j] = p;
   }
   w.gather([&](std::size_t j) { return states[j]->buffer.index; },
            [&](std::size_t j, std::uint64_t slot, std::size_t i) { return states[j]->buffer.vals[i][slot]; });
@@ -127,18 +123,12 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     x.prev_tp = tp;
     return x;
   };
-  const auto plain = [=](Carried<Lanes<G>> x, std::size_t from, std::size_t to) {
-    for (std::size_t t = from; t < to; ++t) x = step(x, t, 0);
-    return x;
-  };
-  const auto careful = [=](Carried<Lanes<G>> x, std::size_t t, unsigned fresh) { return step(x, t, fresh); };
-  c = window_watch::run<G>(c, watches, spans, run, magnitudes, plain, careful);
+  c = pair_windows::run<G>(c, states, p, run, magnitudes, step);
 
   // Scatter: the window's oldest flows are now at position c.at.
   for (std::size_t j = 0; j < G; ++j) {
     mfi::Buffer& ring = states[j]->buffer;
-    ring.move_on(run);
-    w.scatter(j, c.at, ring.index, [&](std::uint64_t slot, double positive, double negative) {
+    w.scatter(j, c.at, ring, run, [&](std::uint64_t slot, double positive, double negative) {
       ring.vals[0][slot] = positive;
       ring.vals[1][slot] = negative;
     });
