@@ -242,6 +242,7 @@ template <class F, class T, class X>
 template <class F>
 struct Watched {
   static constexpr std::array<std::size_t, 2> reads{0, 1};
+  static constexpr bool refresh_is_whole = true;  // the step moves the two sums alone
   template <class T, std::size_t Taps>
   static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t) {
     if constexpr (std::is_same_v<T, double>) return F::magnitude(at[0][t], at[1][t]);

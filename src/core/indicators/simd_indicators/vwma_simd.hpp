@@ -35,6 +35,7 @@ struct Lane {
 struct Watched {
   static constexpr std::size_t windows = 2;
   static constexpr std::array<std::size_t, 2> reads{0, 1};  // the taps magnitude reads
+  static constexpr bool refresh_is_whole = true;             // the step moves the two sums alone
   template <class T, std::size_t Taps>
   static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t, std::size_t k) {
     if constexpr (std::is_same_v<T, double>) return std::fabs(k == 0 ? at[0][t] * at[1][t] : at[1][t]);
