@@ -71,13 +71,13 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
   const std::vector<Lanes<G>>& positive_window = w.series[0];
   const std::vector<Lanes<G>>& negative_window = w.series[1];
   Carried<Lanes<G>> c{ad_simd::pair<G>(states[0]->pos_sum, states[G - 1]->pos_sum),
-               ad_simd::pair<G>(states[0]->neg_sum, states[G - 1]->neg_sum),
-               ad_simd::pair<G>(states[0]->typprice, states[G - 1]->typprice),
-               v2m{age(positive_window, 0), age(positive_window, G - 1)},
-               v2m{age(negative_window, 0), age(negative_window, G - 1)},
-               0};
-  // What the watch of each lane reads, as the one-series call's (before the
-  // windows' gather is scattered back, the rings hold the run's first bars).
+                      ad_simd::pair<G>(states[0]->neg_sum, states[G - 1]->neg_sum),
+                      ad_simd::pair<G>(states[0]->typprice, states[G - 1]->typprice),
+                      v2m{age(positive_window, 0), age(positive_window, G - 1)},
+                      v2m{age(negative_window, 0), age(negative_window, G - 1)},
+                      0};
+  // What the watch of each lane reads, as the one-series call's (the rings,
+  // untouched until the scatter, hold the bars before the run).
   const auto magnitudes = pair_windows::each_lane<G>([&](std::size_t j) {
     const ad_simd::LaneBars& b = bars[j];
     return mfi::watched_flows(*states[j], b[ad_simd::kHigh], b[ad_simd::kLow], b[ad_simd::kClose], b[ad_simd::kVolume]);
