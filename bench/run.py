@@ -195,30 +195,37 @@ def awkward(names, args):
         m = getattr(orvik.indicators, name)
         case = case_of(name, args)
         try:
-            calls = {k: form_calls(m, case, series_of(k), n) for k in ["poswalk"] + others}
-            for form_call in calls["poswalk"].values():
-                form_call[0]()
+            walk = form_calls(m, case, series_of("poswalk"), n)
+            for walk_call, _ in walk.values():
+                walk_call()
         except (ValueError, RuntimeError) as e:
             # --period can leave an indicator's options invalid (a short
             # period no longer below its long one): the others still run.
             print(f"{name:<18}skipped: {e}")
             continue
-        for form, (walk_call, cells_of) in calls["poswalk"].items():
-            base, cells = None, []
-            for k in others:
+        base = dict.fromkeys(walk)
+        ratios = {form: [] for form in walk}
+        for k in others:
+            # One kind's series at a time beside the walk's: all of them at
+            # once would hold hundreds of megabytes for the sixteen assets.
+            on = form_calls(m, case, series_of(k), n)
+            for form, (walk_call, _) in walk.items():
                 # The walk and the kind in turns, so that a slow spell of the
                 # machine falls on both; two at a time, so that each runs
                 # twice in a row as often as the other (every other round is
                 # reversed) and finds its series in the cache as often: among
                 # more, the middle ones never would.
-                walk_t, kind_t = best_of(walk_call, calls[k][form][0])
-                base = walk_t if base is None else min(base, walk_t)
-                r = kind_t / walk_t
+                walk_t, kind_t = best_of(walk_call, on[form][0])
+                base[form] = walk_t if base[form] is None else min(base[form], walk_t)
+                ratios[form].append(kind_t / walk_t)
+        for form, (_, cells_of) in walk.items():
+            cells = []
+            for k, r in zip(others, ratios[form]):
                 high = r > bound(args.period, k)
                 cells.append(f"{r:>11.2f}{'!' if high else ' '}")
                 if high:
                     over.append(f"{name} {form} {k} {r:.2f}")
-            print(f"{name:<18}{form:<8}{base / cells_of * 1e9:>9.3f}" + "".join(cells))
+            print(f"{name:<18}{form:<8}{base[form] / cells_of * 1e9:>9.3f}" + "".join(cells))
     print("above the bound: " + (", ".join(over) if over else "none"))
 
 
