@@ -147,8 +147,7 @@ inline auto watched_pairs(const IndicatorState& s, const double* high, const dou
   const Pair* const vals = s.buffer.vals.data();
   const std::uint64_t p = s.buffer.capacity, first = s.buffer.index;  // the slot of bar −p
   const auto before = [=](std::int64_t i) {
-    const std::uint64_t j = first + p - static_cast<std::uint64_t>(-i);
-    const Pair& y = vals[j < p ? j : j - p];
+    const Pair& y = vals[window_age::slot_back(first, p, static_cast<std::uint64_t>(-i) - 1)];
     return magnitude(y[0], y[1]);
   };
   const auto flow = [](const auto& x) { return magnitude(money_flow_volume(x[0], x[1], x[2], x[3]), x[3]); };

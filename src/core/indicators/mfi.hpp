@@ -196,8 +196,7 @@ inline auto watched_flows(const IndicatorState& s, const double* high, const dou
       const Flows<double> f = flows(typprice::Member::value(high[0], low[0], close[0]), before, volume[0]);
       return magnitude(f.positive, f.negative);
     }
-    const std::uint64_t j = first + p - static_cast<std::uint64_t>(-i);
-    const std::uint64_t slot = j < p ? j : j - p;
+    const std::uint64_t slot = window_age::slot_back(first, p, static_cast<std::uint64_t>(-i) - 1);
     return magnitude(positive[slot], negative[slot]);
   };
   const auto of_bar = [](const auto& x) {

@@ -16,7 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "fault.hpp"
 #include "indicators/mfi.hpp"
@@ -64,17 +63,15 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
   }
   w.gather([&](std::size_t j) { return states[j]->buffer.index; },
            [&](std::size_t j, std::uint64_t slot, std::size_t i) { return states[j]->buffer.vals[i][slot]; });
-  // The ages of the newest flows, from the windows (a state may not know them).
-  const auto age = [&](const std::vector<Lanes<G>>& window, std::size_t j) {
-    return static_cast<std::int64_t>(window_age::newest(p, [&](std::uint64_t k) { return window[p - 1 - k][j] != 0.0; }));
-  };
-  const std::vector<Lanes<G>>& positive_window = w.series[0];
-  const std::vector<Lanes<G>>& negative_window = w.series[1];
-  Carried<Lanes<G>> c{ad_simd::pair<G>(states[0]->pos_sum, states[G - 1]->pos_sum),
-                      ad_simd::pair<G>(states[0]->neg_sum, states[G - 1]->neg_sum),
-                      ad_simd::pair<G>(states[0]->typprice, states[G - 1]->typprice),
-                      v2m{age(positive_window, 0), age(positive_window, G - 1)},
-                      v2m{age(negative_window, 0), age(negative_window, G - 1)},
+  // The ages of the newest flows, from the rings where a state does not know
+  // them, as the one-series step takes them.
+  for (std::size_t j = 0; j < G; ++j) states[j]->find_ages();
+  const State &a = *states[0], &b = *states[G - 1];
+  Carried<Lanes<G>> c{ad_simd::pair<G>(a.pos_sum, b.pos_sum),
+                      ad_simd::pair<G>(a.neg_sum, b.neg_sum),
+                      ad_simd::pair<G>(a.typprice, b.typprice),
+                      v2m{static_cast<std::int64_t>(a.pos_age), static_cast<std::int64_t>(b.pos_age)},
+                      v2m{static_cast<std::int64_t>(a.neg_age), static_cast<std::int64_t>(b.neg_age)},
                       0};
   // What the watch of each lane reads, as the one-series call's (the rings,
   // untouched until the scatter, hold the bars before the run).
