@@ -18,6 +18,7 @@ std::uint64_t back(std::uint64_t s, std::uint64_t p, std::uint64_t capacity) {
 
 // What a run carries from bar to bar.
 struct Carried {
+  static constexpr bool scalar_sums = true;  // window_watch::ScalarSums
   Sums<double> sums;
   double prev_close;
   std::uint64_t slot;  // the slot the next bar writes

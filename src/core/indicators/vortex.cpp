@@ -61,6 +61,7 @@ struct Cells {
 
 // What a run carries from bar to bar.
 struct Carried {
+  static constexpr bool scalar_sums = true;  // window_watch::ScalarSums
   Sums<double> s;
   double prev_low, prev_high, prev_close;
   std::uint64_t slot;  // the slot the next bar writes

@@ -746,6 +746,16 @@ template <class Run>
 // The sums go in and out by value: a loop whose sums are reachable through
 // a reference keeps them in memory, every store of an output possibly
 // aliasing them.
+//
+// A loop that carries several sums in one struct may find them packed into
+// vectors by the compiler (they lie side by side where the struct is passed
+// in), each bar then taking the lanes apart again for what it computes from
+// them: ultosc's six sums ran its loop 1.5 times slower so. Such a struct
+// says `static constexpr bool scalar_sums = true;`, and its loop keeps them
+// as scalars.
+template <class S>
+concept ScalarSums = requires { requires S::scalar_sums; };
+
 namespace detail {
 
 // A stretch of a loop's plain bars, a function of its own: inlined into
@@ -754,9 +764,24 @@ namespace detail {
 // closure goes by value: through a reference, what it captured is loaded
 // again after every output store.
 template <class S, class Plain>
+  requires(!ScalarSums<S>)
 [[gnu::noinline, gnu::flatten]] S plain_stretch(Plain plain, S s, std::size_t from, std::size_t to) {
   return plain(s, from, to);
 }
+
+// The same for sums kept as scalars (ScalarSums): GCC's packing of
+// straight-line code into vectors is off for this function alone.
+#if defined(__clang__)
+#define ORVIK_UNPACKED
+#else
+#define ORVIK_UNPACKED __attribute__((optimize("no-tree-slp-vectorize")))
+#endif
+template <class S, class Plain>
+  requires ScalarSums<S>
+[[gnu::noinline, gnu::flatten]] ORVIK_UNPACKED S plain_stretch(Plain plain, S s, std::size_t from, std::size_t to) {
+  return plain(s, from, to);
+}
+#undef ORVIK_UNPACKED
 
 // A stretch of bars each of which takes the windows in `every` afresh (those
 // summed afresh at every bar; none where `every` is 0), then, where `fresh`
