@@ -44,7 +44,6 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
   const std::uint64_t cap = b.capacity;
   const std::array<std::uint64_t, 3> periods = {short_period, medium_period, cap};
   const std::uint64_t first_slot = b.index;
-  const double first_prev = s.prev_close;
 
   const auto bar = [=](Carried& c, std::size_t i) __attribute__((always_inline)) {
     const std::uint64_t slot = c.slot;
@@ -85,16 +84,9 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
     if (osc != nullptr) osc[i] = k.sums.value();
     return k;
   };
-  // The bars before the run from the ring (its slots of a window stand
-  // unwritten until the loop reaches them), bar 0 against the close before
-  // the run, the others from their prices.
-  const auto earlier = [=](std::int64_t i) {
-    if (i == 0) return magnitude(high[0], low[0], close[0], first_prev);
-    const std::uint64_t at = back(first_slot, static_cast<std::uint64_t>(-i), cap);
-    return magnitude(Pressure<double>{ring_bp[at], ring_tr[at]});
-  };
-  const auto of_bar = [](const auto& x) { return magnitude(x[0], x[1], x[2], x[3]); };
-  const auto all = window_watch::of(of_bar, std::array<const double*, 4>{high, low, close, close - 1}, earlier, 1);
+  // The ring's slots of a window stand unwritten until the loop reaches
+  // them, after the decision has read them.
+  const auto all = watched(s, high, low, close);
   Carried c{sums_of(s), s.prev_close, first_slot};
   c = window_watch::run<3>(c, {&s.watch(0), &s.watch(1), &s.watch(2)}, periods, m, std::tie(all, all, all), plain,
                            careful);

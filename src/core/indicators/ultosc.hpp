@@ -191,6 +191,26 @@ void set_sums(State& s, const Sums<double>& sums);
 // The oscillator of the state's sums (the ring must be full).
 inline double value(const State& s) { return sums_of(s).value(); }
 
+// What the watches of a run from state `s` read (window_watch.hpp), for the
+// one-series run and the asset lanes alike: bar i's magnitude from its
+// prices and the close before it, bar 0 against the close carried in, the
+// bars before the run from the ring (which must hold them until the
+// decision has read them).
+inline auto watched(const State& s, const double* high, const double* low, const double* close) {
+  const double* const ring_bp = s.buffer.vals[0].data();
+  const double* const ring_tr = s.buffer.vals[1].data();
+  const std::uint64_t cap = s.buffer.capacity, first_slot = s.buffer.index;
+  const double first_prev = s.prev_close;
+  const auto earlier = [=](std::int64_t i) {
+    if (i == 0) return magnitude(high[0], low[0], close[0], first_prev);
+    const auto back = static_cast<std::uint64_t>(-i);
+    const std::uint64_t at = first_slot >= back ? first_slot - back : first_slot + (cap - back);
+    return magnitude(Pressure<double>{ring_bp[at], ring_tr[at]});
+  };
+  const auto of_bar = [](const auto& x) { return magnitude(x[0], x[1], x[2], x[3]); };
+  return window_watch::of(of_bar, std::array<const double*, 4>{high, low, close, close - 1}, earlier, 1);
+}
+
 struct IndicatorState {
   State state;
   std::pair<std::uint64_t, std::uint64_t> periods;  // (short, medium); long is the ring's capacity

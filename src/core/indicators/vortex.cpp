@@ -123,17 +123,7 @@ void run(IndicatorState& st, std::span<const double> high_s, std::span<const dou
     put(j, k.s);
     return k;
   };
-  // The bars before the run from the ring, bar 0 against the bar before
-  // the run, the others from their prices and their previous bar's.
-  const double prev_close = st.prev_close, prev_low = st.prev_low_high[0], prev_high = st.prev_low_high[1];
-  const auto earlier = [=, &st](std::int64_t i) {
-    if (i == 0) return magnitude(movement(high[0], low[0], prev_close, prev_low, prev_high));
-    const auto back = static_cast<std::uint64_t>(-i);
-    return magnitude(st.slot(first_slot >= back ? first_slot - back : first_slot + (cap - back)));
-  };
-  const auto of_bar = [](const auto& x) { return magnitude(movement(x[0], x[1], x[2], x[3], x[4])); };
-  const auto magnitudes =
-      window_watch::of(of_bar, std::array<const double*, 5>{high, low, close - 1, low - 1, high - 1}, earlier, 1);
+  const auto magnitudes = watched(st, high, low, close);
   Carried c{st.sums(), st.prev_low_high[0], st.prev_low_high[1], st.prev_close, first_slot};
   c = window_watch::run(c, st.watch, cap, n, magnitudes, plain, careful);
   buffer.resume_at(c.slot);

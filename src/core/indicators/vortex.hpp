@@ -141,6 +141,24 @@ constexpr std::size_t kOptions = 1;
 
 // Outputs vi_up and vi_down (n − p − 1 values, bars p + 1 .. n − 1) and, when
 // flag 0 is set, tr (n − 1 values, bars 1 .. n − 1).
+// What the watch of a run from state `st` reads (window_watch.hpp), for the
+// one-series run and the asset lanes alike: bar i's magnitude from its
+// prices and the bar before's, bar 0 against the bar carried in, the bars
+// before the run from the ring (which must hold them until the decision has
+// read them).
+inline auto watched(const IndicatorState& st, const double* high, const double* low, const double* close) {
+  const IndicatorState* const s = &st;
+  const std::uint64_t cap = st.buffer.capacity, first_slot = st.buffer.index;
+  const double prev_close = st.prev_close, prev_low = st.prev_low_high[0], prev_high = st.prev_low_high[1];
+  const auto earlier = [=](std::int64_t i) {
+    if (i == 0) return magnitude(movement(high[0], low[0], prev_close, prev_low, prev_high));
+    const auto back = static_cast<std::uint64_t>(-i);
+    return magnitude(s->slot(first_slot >= back ? first_slot - back : first_slot + (cap - back)));
+  };
+  const auto of_bar = [](const auto& x) { return magnitude(movement(x[0], x[1], x[2], x[3], x[4])); };
+  return window_watch::of(of_bar, std::array<const double*, 5>{high, low, close - 1, low - 1, high - 1}, earlier, 1);
+}
+
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<3>& inputs,
                                                                       const std::array<double, 1>& options,
                                                                       indicator_types::OptionalOutputs flags = std::nullopt);

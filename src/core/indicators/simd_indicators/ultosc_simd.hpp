@@ -43,6 +43,9 @@ struct Walk {
   static Sums<double> sums(const State& s) { return ultosc::sums_of(s); }
   static void set_sums(State& s, const Sums<double>& x) { ultosc::set_sums(s, x); }
   static Prev<double> prev(const State& s) { return {s.prev_close}; }
+  static auto watched(const State& s, const std::array<const double*, 3>& bars) {
+    return ultosc::watched(s, bars[0], bars[1], bars[2]);
+  }
   static void set_prev(State& s, const Prev<double>& p) { s.prev_close = p.close; }
   template <class T>
   static std::array<T, 2> enter(Prev<T>& p, const std::array<T, 3>& bar) {

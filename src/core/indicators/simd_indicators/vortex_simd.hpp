@@ -55,6 +55,9 @@ struct Walk {
   static Sums<double> sums(const State& s) { return s.sums(); }
   static void set_sums(State& s, const Sums<double>& x) { s.set_sums(x); }
   static Prev<double> prev(const State& s) { return {s.prev_close, s.prev_low_high[0], s.prev_low_high[1]}; }
+  static auto watched(const State& s, const std::array<const double*, 3>& bars) {
+    return vortex::watched(s, bars[0], bars[1], bars[2]);
+  }
   static void set_prev(State& s, const Prev<double>& p) {
     s.prev_close = p.close;
     s.prev_low_high.set(0, p.low);

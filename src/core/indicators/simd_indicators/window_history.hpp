@@ -74,6 +74,8 @@ struct History {
 //   static Sums<double> sums(const State&); static void set_sums(State&, const Sums<double>&);
 //   static Prev<double> prev(const State&); static void set_prev(State&, const Prev<double>&);
 //   template <class T> static std::array<T, series> enter(Prev<T>&, const std::array<T, inputs>& bar);
+//   static auto watched(const State&, const std::array<const double*, inputs>& bars);
+//     what a run's watches read from its bars (window_watch::of), as the one-series call's;
 //   template <class T> static std::array<T, lines> move(Sums<T>&, const std::array<T, series>& entering,
 //                                                       const std::array<std::array<T, series>, backs>& leaving);
 //   template <class T> static std::array<T, lines> lines_of(const Sums<T>&, const std::array<T, series>& entering);
@@ -110,6 +112,7 @@ concept Described = requires(typename W::State& s, const typename W::State& c,
   { W::slot(c, std::uint64_t{}) } -> std::same_as<std::array<double, W::series>>;
   { W::sums(c) } -> std::same_as<typename W::template Sums<double>>;
   { W::prev(c) } -> std::same_as<typename W::template Prev<double>>;
+  W::watched(c, std::array<const double*, W::inputs>{});
   { W::template magnitude<double>(e) } -> std::same_as<double>;
   { W::template magnitude<numeric::Quad>(q) } -> std::same_as<numeric::Quad>;
   { W::watch(s, std::size_t{}) } -> std::same_as<window_watch::Watch&>;
@@ -306,51 +309,190 @@ History<double, W::series> history_of(const typename W::State& s, std::uint64_t 
 
 }  // namespace detail
 
-// K lanes of the same windows, each reading its own bars into a history of
-// its own, a block at a time.
+namespace detail {
+
+// A record of doubles as lane j of a record of lane vectors (fields()
+// alike), and back: a lone lane (G = 1) keeps both halves.
+template <std::size_t G, class D, class L>
+void to_lane(L& lanes, D one, std::size_t j) {
+  auto to = lanes.fields();
+  auto from = one.fields();
+  const auto set = [j](auto& lane, double v) {
+    lane.p[0][j] = v;
+    if constexpr (G == 1) lane.p[0][1] = v;
+  };
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (set(std::get<I>(to), std::get<I>(from)), ...);
+  }(std::make_index_sequence<std::tuple_size_v<decltype(to)>>{});
+}
+template <class D, class L>
+D from_lane(L lanes, std::size_t j) {
+  D one{};
+  auto to = one.fields();
+  auto from = lanes.fields();
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((std::get<I>(to) = std::get<I>(from).p[0][j]), ...);
+  }(std::make_index_sequence<std::tuple_size_v<decltype(to)>>{});
+  return one;
+}
+
+// What a pass of G asset lanes carries from bar to bar, by value.
+template <class W, std::size_t G>
+struct PassCarried {
+  typename W::template Sums<Lanes<G>> sums;
+  typename W::template Prev<Lanes<G>> prev;
+  std::uint64_t slot;  // the slot the next bar writes
+};
+
+// One pass of G lanes (a pair, or a lone lane) over the whole run: the
+// lanes' rings gathered oldest first into one ring of lane vectors with one
+// position, each bar stepped as the one-series step steps its own (the
+// entering values from the bar and the one before, the sums moved by those
+// leaving each window, the lines), the ring scattered back in each lane's
+// own phase. Each window of each lane takes its sums afresh where the
+// one-series call's does (window_watch::run, the windows of lane j at
+// j * backs + k, each watching its bars' prices as the one-series call
+// does, W::watched), from its ring oldest first as the one-series step.
+template <class W, std::size_t G>
+void asset_pass(const std::array<const double*, W::inputs>* in, const std::array<double*, W::lines>* lines,
+                typename W::State* const* states, const Backs<W>& backs, std::size_t run) {
+  constexpr std::size_t H = W::series, B = W::backs, N = G * B;
+  static_assert(N <= window_watch::Stretches::kMost);
+  const std::uint64_t cap = backs[B - 1];
+  std::array<std::vector<Lanes<G>>, H> ring;
+  for (auto& r : ring) r.resize(cap);
+  for (std::uint64_t k = 0; k < cap; ++k) {
+    const auto a = W::slot(*states[0], ring_buffer::buffer::slot_after(W::ring(*states[0]).index, k, cap));
+    const auto b = W::slot(*states[G - 1], ring_buffer::buffer::slot_after(W::ring(*states[G - 1]).index, k, cap));
+    for (std::size_t i = 0; i < H; ++i) ring[i][k].p[0] = numeric::v2d{a[i], b[i]};
+  }
+  PassCarried<W, G> c{};
+  for (std::size_t j = 0; j < G; ++j) {
+    to_lane<G>(c.sums, W::sums(*states[j]), j);
+    to_lane<G>(c.prev, W::prev(*states[j]), j);
+  }
+  c.slot = 0;
+
+  std::array<std::array<const double*, G>, W::inputs> bars;
+  std::array<std::array<double*, G>, W::lines> cells;
+  std::array<bool, W::lines> emit;
+  for (std::size_t k = 0; k < W::inputs; ++k)
+    for (std::size_t j = 0; j < G; ++j) bars[k][j] = in[j][k];
+  for (std::size_t l = 0; l < W::lines; ++l) {
+    emit[l] = lines[0][l] != nullptr;
+    for (std::size_t j = 0; j < G; ++j) cells[l][j] = lines[j][l];
+  }
+  std::array<Lanes<G>*, H> slots;
+  for (std::size_t i = 0; i < H; ++i) slots[i] = ring[i].data();
+  const auto back = [cap](std::uint64_t s, std::uint64_t p) { return s >= p ? s - p : s + (cap - p); };
+
+  const auto put = [=](const std::array<Lanes<G>, W::lines>& x, std::size_t t) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+    for (std::size_t l = 0; l < W::lines; ++l)
+      if (emit[l])
+        for (std::size_t j = 0; j < G; ++j) cells[l][j][t] = x[l].p[0][j];
+  };
+  // Bar t; the windows in `fresh` of each lane taken afresh after it.
+  const auto step = [=](PassCarried<W, G> x, std::size_t t, unsigned fresh) __attribute__((always_inline)) {
+    std::array<Lanes<G>, W::inputs> bar;
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < W::inputs; ++k) bar[k].p[0] = numeric::v2d{bars[k][0][t], bars[k][G - 1][t]};
+    const std::array<Lanes<G>, H> e = W::enter(x.prev, bar);
+    std::array<std::array<Lanes<G>, H>, B> leaving;
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < B; ++k) {
+      const std::uint64_t at = k + 1 == B ? x.slot : back(x.slot, backs[k]);
+      for (std::size_t i = 0; i < H; ++i) leaving[k][i] = slots[i][at];
+    }
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < H; ++i) slots[i][x.slot] = e[i];
+    std::array<Lanes<G>, W::lines> out = W::move(x.sums, e, leaving);
+    const std::uint64_t newest = x.slot;
+    if (++x.slot == cap) x.slot = 0;
+    if (fresh != 0) [[unlikely]] {
+      for (std::size_t j = 0; j < G; ++j) {
+        if (((fresh >> (j * B)) & ((1u << B) - 1)) == 0) continue;
+        auto one = from_lane<typename W::template Sums<double>>(x.sums, j);
+        for (std::size_t k = 0; k < B; ++k) {
+          if (((fresh >> (j * B + k)) & 1u) == 0) continue;
+          const std::uint64_t p = backs[k];
+          W::afresh(one, k, p, [&](std::uint64_t m) {
+            const std::uint64_t at = back(newest, p - 1 - m);
+            std::array<double, H> v;
+            for (std::size_t i = 0; i < H; ++i) v[i] = slots[i][at].p[0][j];
+            return v;
+          });
+        }
+        to_lane<G>(x.sums, one, j);
+      }
+      out = W::lines_of(x.sums, e);
+    }
+    put(out, t);
+    return x;
+  };
+  const auto plain = [=](PassCarried<W, G> x, std::size_t from, std::size_t to) {
+    for (std::size_t t = from; t < to; ++t) x = step(x, t, 0);
+    return x;
+  };
+  const auto careful = [=](PassCarried<W, G> x, std::size_t t, unsigned fresh) { return step(x, t, fresh); };
+  // What each lane's windows read, as the one-series call's (the rings,
+  // untouched until the scatter, hold the bars before the run): one object
+  // for a lane's windows, whose magnitudes the decision then finds once.
+  const auto read = [&]<std::size_t... J>(std::index_sequence<J...>) {
+    return std::array{W::watched(*states[J], in[J])...};
+  }(std::make_index_sequence<G>{});
+  const auto magnitudes = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::tie(read[I / B]...);
+  }(std::make_index_sequence<N>{});
+  std::array<window_watch::Watch*, N> watches;
+  std::array<std::uint64_t, N> spans;
+  for (std::size_t j = 0; j < G; ++j)
+    for (std::size_t k = 0; k < B; ++k) {
+      watches[j * B + k] = &W::watch(*states[j], k);
+      spans[j * B + k] = backs[k];
+    }
+  c = window_watch::run<N>(c, watches, spans, run, magnitudes, plain, careful);
+
+  // Scatter: each ring's oldest slot after the run is where the one-series
+  // step would have left it; the pass's oldest is c.slot.
+  for (std::size_t j = 0; j < G; ++j) {
+    typename W::State& s = *states[j];
+    W::set_sums(s, from_lane<typename W::template Sums<double>>(c.sums, j));
+    W::set_prev(s, from_lane<typename W::template Prev<double>>(c.prev, j));
+    auto& r = W::ring(s);
+    r.move_on(run);
+    std::uint64_t slot = r.index, at = c.slot;
+    for (std::uint64_t k = 0; k < cap; ++k) {
+      std::array<double, H> v;
+      for (std::size_t i = 0; i < H; ++i) v[i] = ring[i][at].p[0][j];
+      W::put(s, slot, v);
+      if (++slot == cap) slot = 0;
+      if (++at == cap) at = 0;
+    }
+  }
+}
+
+}  // namespace detail
+
+// K lanes of the same windows, a pair of lanes (or a lone lane) per pass
+// over the whole run (detail::asset_pass).
 template <class W, std::size_t K>
 void assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
             road_train::LaneStates<typename W::State, K> states, const Backs<W>& backs) {
   static_assert(Described<W>, "a window walk's description lacks a hook or has one of another shape");
-  constexpr std::size_t H = W::series;
   const std::size_t run = lane_walk::run_of<K>(outputs);
   if (run == 0) return;
   const std::uint64_t cap = backs[W::backs - 1];
   const auto taps = lane_walk::taps_of<K, W::inputs>(
       inputs, [](std::size_t, std::size_t i, road_train::InList in) { return in[i].data(); });
-  using Record = typename detail::OptionLane<W>::template Record<double>;
-  std::vector<History<double, H>> histories;
-  histories.reserve(K);
-  std::array<typename W::template Prev<double>, K> prevs;
-  std::array<Record, K> records;
-  std::array<Record*, K> record_ptrs;
-  std::array<Backs<W>, K> all_backs;
+  const auto lines = lane_walk::lines_of<K, W::lines>(outputs);
+  std::array<typename W::State*, K> all;
   for (std::size_t j = 0; j < K; ++j) {
     detail::check_ring<W>(*states[j], cap);
-    histories.push_back(detail::history_of<W>(*states[j], cap, run));
-    prevs[j] = W::prev(*states[j]);
-    records[j] = detail::record_of<W>(*states[j], backs);
-    record_ptrs[j] = &records[j];
-    all_backs[j] = backs;
+    all[j] = states[j];
   }
-  const auto lines = lane_walk::lines_of<K, W::lines>(outputs);
-  const std::size_t block = histories[0].block;
-  for (std::size_t from = 0; from < run; from += block) {
-    const std::size_t n = std::min(block, run - from);
-    std::array<std::array<double*, H>, K> entries;
-    for (std::size_t j = 0; j < K; ++j) {
-      detail::enter_block<W>(histories[j], prevs[j], taps[j], from, n);
-      for (std::size_t i = 0; i < H; ++i) entries[j][i] = histories[j].block_of(i);
-    }
-    detail::walk_block<W, K>(entries, all_backs, lines, record_ptrs, from, n);
-    for (auto& h : histories) h.slide(n);
-  }
-  for (std::size_t j = 0; j < K; ++j) {
-    W::set_sums(*states[j], records[j]);
-    W::set_prev(*states[j], prevs[j]);
-    for (std::size_t k = 0; k < W::backs; ++k) W::watch(*states[j], k) = records[j].of(k);
-    detail::put_ring<W>(*states[j], histories[j], run);
-  }
+  constexpr std::size_t G = std::min(K, lane_walk::kPass);
+  for (std::size_t j = 0; j < K; j += G) detail::asset_pass<W, G>(&taps[j], &lines[j], &all[j], backs, run);
 }
 
 // K lanes over the same bars (lane 0's windows), lane j of windows backs[j]:
