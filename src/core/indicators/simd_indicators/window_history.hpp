@@ -1,14 +1,15 @@
 #pragma once
-// A window kept as a linear history instead of a ring, for lane kernels whose
-// step moves running sums by the value entering and the values some bars
-// back (ultosc, vortex). A ring read in time order fills the front; each
-// block of bars is written after it, so the value p bars before entry t sits
-// at t − p, with no wrapping and one position for every lane of a pass; after
-// a block the newest `capacity` entries slide to the front. A block is at
-// least as long as the window, so sliding costs at most one copy per bar.
+// The lanes of indicators whose step moves running sums by the value entering
+// and the values some bars back (ultosc, vortex), from one description.
 //
-// The entries are doubles: a history one lane group shares, in the option-set
-// kernels, or one per lane, in the asset kernels.
+// Over option sets the group shares a window kept as a linear history
+// instead of a ring: a ring read in time order fills the front; each block
+// of bars is written after it, so the value p bars before entry t sits at
+// t − p, with no wrapping and one position for every lane; after a block the
+// newest `capacity` entries slide to the front. A block is at least as long
+// as the window, so sliding costs at most one copy per bar. Over assets,
+// whose lanes share no entry, a pair of lanes runs the whole run in one
+// pass over one ring of lane vectors (`assets`).
 #include <algorithm>
 #include <array>
 #include <concepts>
@@ -91,10 +92,11 @@ struct History {
 // the one-series layout, its phase moved on by the run.
 //
 // Each window of each lane watches the magnitudes of the entries its sums
-// take in (window_watch.hpp): a block's entries are written first, then
-// lane_walk::watched moves the sums over them, and where a window's sums are
-// to be taken afresh it takes them from the entries that window keeps
-// (`afresh`), as the one-series step takes them.
+// take in (window_watch.hpp), and where a window's sums are to be taken
+// afresh it takes them from the entries that window keeps (`afresh`), as the
+// one-series step takes them: over option sets a block's entries are written
+// first, then lane_walk::watched moves the sums over them; over assets the
+// windows watch the lanes' prices as the one-series call does (`watched`).
 template <class W>
 using Backs = std::array<std::uint64_t, W::backs>;  // ascending; the last is the ring's capacity
 
