@@ -13,11 +13,11 @@ using VortexDriver = frames::AssetsDriverOf<vortex_simd::Frame>;
 ORVIK_DEFINE_BY_ASSETS(core, vortex_simd::Frame)
 
 // Each asset's one-series calculation, the path the Python form takes: the
-// lanes' history of ranges and movements gains nothing over the separate
-// loops on price walks and costs more where the watch finds small values
-// (bars without a trade, sparse series, decaying runs), which the one-series
-// loop settles for less. The checks in the frame's order: every asset's
-// series, then the period.
+// frame's pass of a pair of lanes costs 0.9-1.0 of the separate loops on
+// price walks, too little to choose it on that alone (where the watch finds
+// small values, the lanes' history it replaced cost more than the separate
+// loops). The checks in the frame's order: every asset's series, then the
+// period.
 ORVIK_DECLARE_BY_ASSETS_AS(core, indicator_by_assets_one_series)
 ORVIK_DEFINE_LANES_OR_EACH_BY_ASSETS_AS(core, vortex_simd::Frame, indicator_by_assets_one_series, false)
 
