@@ -19,6 +19,7 @@
 #include <span>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "fault.hpp"
@@ -382,7 +383,10 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
     for (std::size_t j = 0; j < G; ++j) bars[k][j] = in[j][k];
   for (std::size_t l = 0; l < W::lines; ++l) {
     emit[l] = lines[0][l] != nullptr;
-    for (std::size_t j = 0; j < G; ++j) cells[l][j] = lines[j][l];
+    for (std::size_t j = 0; j < G; ++j) {
+      ORVIK_ASSERT((lines[j][l] != nullptr) == emit[l], "window lanes of one pass that ask for different lines");
+      cells[l][j] = lines[j][l];
+    }
   }
   std::array<Lanes<G>*, H> slots;
   for (std::size_t i = 0; i < H; ++i) slots[i] = ring[i].data();
