@@ -17,6 +17,7 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/missing_bars.hpp"
+#include "indicators/window_age.hpp"
 #include "indicators/window_watch.hpp"
 #include "numeric/lanes.hpp"
 #include "json/json.hpp"
@@ -203,8 +204,7 @@ inline auto watched(const State& s, const double* high, const double* low, const
   const double first_prev = s.prev_close;
   const auto earlier = [=](std::int64_t i) {
     if (i == 0) return magnitude(high[0], low[0], close[0], first_prev);
-    const auto back = static_cast<std::uint64_t>(-i);
-    const std::uint64_t at = first_slot >= back ? first_slot - back : first_slot + (cap - back);
+    const std::uint64_t at = window_age::slot_back(first_slot, cap, static_cast<std::uint64_t>(-i) - 1);
     return magnitude(Pressure<double>{ring_bp[at], ring_tr[at]});
   };
   const auto of_bar = [](const auto& x) { return magnitude(x[0], x[1], x[2], x[3]); };

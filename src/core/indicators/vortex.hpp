@@ -16,6 +16,7 @@
 #include "common.hpp"
 #include "indicator_types.hpp"
 #include "indicators/tr.hpp"
+#include "indicators/window_age.hpp"
 #include "indicators/window_watch.hpp"
 #include "numeric/lanes.hpp"
 #include "json/json.hpp"
@@ -139,8 +140,6 @@ struct IndicatorState {
 constexpr std::size_t kInputs = 3;
 constexpr std::size_t kOptions = 1;
 
-// Outputs vi_up and vi_down (n − p − 1 values, bars p + 1 .. n − 1) and, when
-// flag 0 is set, tr (n − 1 values, bars 1 .. n − 1).
 // What the watch of a run from state `st` reads (window_watch.hpp), for the
 // one-series run and the asset lanes alike: bar i's magnitude from its
 // prices and the bar before's, bar 0 against the bar carried in, the bars
@@ -152,13 +151,14 @@ inline auto watched(const IndicatorState& st, const double* high, const double* 
   const double prev_close = st.prev_close, prev_low = st.prev_low_high[0], prev_high = st.prev_low_high[1];
   const auto earlier = [=](std::int64_t i) {
     if (i == 0) return magnitude(movement(high[0], low[0], prev_close, prev_low, prev_high));
-    const auto back = static_cast<std::uint64_t>(-i);
-    return magnitude(s->slot(first_slot >= back ? first_slot - back : first_slot + (cap - back)));
+    return magnitude(s->slot(window_age::slot_back(first_slot, cap, static_cast<std::uint64_t>(-i) - 1)));
   };
   const auto of_bar = [](const auto& x) { return magnitude(movement(x[0], x[1], x[2], x[3], x[4])); };
   return window_watch::of(of_bar, std::array<const double*, 5>{high, low, close - 1, low - 1, high - 1}, earlier, 1);
 }
 
+// Outputs vi_up and vi_down (n − p − 1 values, bars p + 1 .. n − 1) and, when
+// flag 0 is set, tr (n − 1 values, bars 1 .. n − 1).
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<3>& inputs,
                                                                       const std::array<double, 1>& options,
                                                                       indicator_types::OptionalOutputs flags = std::nullopt);

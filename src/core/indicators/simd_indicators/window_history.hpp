@@ -26,6 +26,7 @@
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
+#include "indicators/window_age.hpp"
 #include "indicators/window_watch.hpp"
 #include "ring_buffer/buffer.hpp"
 
@@ -130,17 +131,17 @@ void check_ring(const typename W::State& s, std::uint64_t capacity) {
   ORVIK_ASSERT(W::full(s, capacity), "window lane whose ring is not its full longest window");
 }
 
-// A lane's ring from the history's newest entries, in the one-series layout.
-template <class W>
-void put_ring(typename W::State& s, const History<double, W::series>& h, std::size_t run) {
+// A lane's ring after a run of `run` bars, in the one-series layout (its
+// phase moved on by the run): entry(k), the k-th oldest of its window's
+// entries, as std::array<double, series>.
+template <class W, class Entry>
+void put_ring(typename W::State& s, std::size_t run, Entry&& entry) {
   auto& ring = W::ring(s);
   const std::uint64_t p = ring.capacity;
   ring.move_on(run);
   std::uint64_t slot = ring.index;
   for (std::uint64_t k = 0; k < p; ++k) {
-    std::array<double, W::series> e;
-    for (std::size_t i = 0; i < W::series; ++i) e[i] = h.recent(i, p, k);
-    W::put(s, slot, e);
+    W::put(s, slot, entry(k));
     if (++slot == p) slot = 0;
   }
 }
@@ -314,31 +315,6 @@ History<double, W::series> history_of(const typename W::State& s, std::uint64_t 
 
 namespace detail {
 
-// A record of doubles as lane j of a record of lane vectors (fields()
-// alike), and back: a lone lane (G = 1) keeps both halves.
-template <std::size_t G, class D, class L>
-void to_lane(L& lanes, D one, std::size_t j) {
-  auto to = lanes.fields();
-  auto from = one.fields();
-  const auto set = [j](auto& lane, double v) {
-    lane.p[0][j] = v;
-    if constexpr (G == 1) lane.p[0][1] = v;
-  };
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (set(std::get<I>(to), std::get<I>(from)), ...);
-  }(std::make_index_sequence<std::tuple_size_v<decltype(to)>>{});
-}
-template <class D, class L>
-D from_lane(L lanes, std::size_t j) {
-  D one{};
-  auto to = one.fields();
-  auto from = lanes.fields();
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((std::get<I>(to) = std::get<I>(from).p[0][j]), ...);
-  }(std::make_index_sequence<std::tuple_size_v<decltype(to)>>{});
-  return one;
-}
-
 // What a pass of G asset lanes carries from bar to bar, by value.
 template <class W, std::size_t G>
 struct PassCarried {
@@ -369,12 +345,21 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
     const auto b = W::slot(*states[G - 1], ring_buffer::buffer::slot_after(W::ring(*states[G - 1]).index, k, cap));
     for (std::size_t i = 0; i < H; ++i) ring[i][k].p[0] = numeric::v2d{a[i], b[i]};
   }
-  PassCarried<W, G> c{};
+  // Each lane's sums and previous bar apart, as doubles, and side by side.
+  using Sums = typename W::template Sums<double>;
+  using Prev = typename W::template Prev<double>;
+  std::array<Sums, G> sums;
+  std::array<Prev, G> prevs;
+  std::array<Sums*, G> sums_of;
+  std::array<Prev*, G> prevs_of;
   for (std::size_t j = 0; j < G; ++j) {
-    to_lane<G>(c.sums, W::sums(*states[j]), j);
-    to_lane<G>(c.prev, W::prev(*states[j]), j);
+    sums[j] = W::sums(*states[j]);
+    prevs[j] = W::prev(*states[j]);
+    sums_of[j] = &sums[j];
+    prevs_of[j] = &prevs[j];
   }
-  c.slot = 0;
+  PassCarried<W, G> c{lane_walk::gather<G, W::template Sums>(sums_of.data()),
+                      lane_walk::gather<G, W::template Prev>(prevs_of.data()), 0};
 
   std::array<std::array<const double*, G>, W::inputs> bars;
   std::array<std::array<double*, G>, W::lines> cells;
@@ -390,7 +375,6 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
   }
   std::array<Lanes<G>*, H> slots;
   for (std::size_t i = 0; i < H; ++i) slots[i] = ring[i].data();
-  const auto back = [cap](std::uint64_t s, std::uint64_t p) { return s >= p ? s - p : s + (cap - p); };
 
   const auto put = [=](const std::array<Lanes<G>, W::lines>& x, std::size_t t) __attribute__((always_inline)) {
 #pragma GCC unroll 4
@@ -407,30 +391,30 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
     std::array<std::array<Lanes<G>, H>, B> leaving;
 #pragma GCC unroll 8
     for (std::size_t k = 0; k < B; ++k) {
-      const std::uint64_t at = k + 1 == B ? x.slot : back(x.slot, backs[k]);
+      const std::uint64_t at = k + 1 == B ? x.slot : window_age::slot_back(x.slot, cap, backs[k] - 1);
       for (std::size_t i = 0; i < H; ++i) leaving[k][i] = slots[i][at];
     }
 #pragma GCC unroll 8
     for (std::size_t i = 0; i < H; ++i) slots[i][x.slot] = e[i];
     std::array<Lanes<G>, W::lines> out = W::move(x.sums, e, leaving);
-    const std::uint64_t newest = x.slot;
     if (++x.slot == cap) x.slot = 0;
     if (fresh != 0) [[unlikely]] {
-      for (std::size_t j = 0; j < G; ++j) {
-        if (((fresh >> (j * B)) & ((1u << B) - 1)) == 0) continue;
-        auto one = from_lane<typename W::template Sums<double>>(x.sums, j);
+      std::array<Sums, G> apart;
+      std::array<Sums*, G> parts;
+      for (std::size_t j = 0; j < G; ++j) parts[j] = &apart[j];
+      lane_walk::scatter<G, W::template Sums>(x.sums, parts.data());
+      for (std::size_t j = 0; j < G; ++j)
         for (std::size_t k = 0; k < B; ++k) {
           if (((fresh >> (j * B + k)) & 1u) == 0) continue;
           const std::uint64_t p = backs[k];
-          W::afresh(one, k, p, [&](std::uint64_t m) {
-            const std::uint64_t at = back(newest, p - 1 - m);
+          W::afresh(apart[j], k, p, [&](std::uint64_t m) {
+            const std::uint64_t at = window_age::slot_back(x.slot, cap, p - 1 - m);
             std::array<double, H> v;
             for (std::size_t i = 0; i < H; ++i) v[i] = slots[i][at].p[0][j];
             return v;
           });
         }
-        to_lane<G>(x.sums, one, j);
-      }
+      x.sums = lane_walk::gather<G, W::template Sums>(parts.data());
       out = W::lines_of(x.sums, e);
     }
     put(out, t);
@@ -461,20 +445,18 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
 
   // Scatter: each ring's oldest slot after the run is where the one-series
   // step would have left it; the pass's oldest is c.slot.
+  lane_walk::scatter<G, W::template Sums>(c.sums, sums_of.data());
+  lane_walk::scatter<G, W::template Prev>(c.prev, prevs_of.data());
   for (std::size_t j = 0; j < G; ++j) {
     typename W::State& s = *states[j];
-    W::set_sums(s, from_lane<typename W::template Sums<double>>(c.sums, j));
-    W::set_prev(s, from_lane<typename W::template Prev<double>>(c.prev, j));
-    auto& r = W::ring(s);
-    r.move_on(run);
-    std::uint64_t slot = r.index, at = c.slot;
-    for (std::uint64_t k = 0; k < cap; ++k) {
-      std::array<double, H> v;
-      for (std::size_t i = 0; i < H; ++i) v[i] = ring[i][at].p[0][j];
-      W::put(s, slot, v);
-      if (++slot == cap) slot = 0;
-      if (++at == cap) at = 0;
-    }
+    W::set_sums(s, sums[j]);
+    W::set_prev(s, prevs[j]);
+    put_ring<W>(s, run, [&](std::uint64_t k) {
+      const std::uint64_t at = c.slot + k < cap ? c.slot + k : c.slot + k - cap;
+      std::array<double, H> e;
+      for (std::size_t i = 0; i < H; ++i) e[i] = ring[i][at].p[0][j];
+      return e;
+    });
   }
 }
 
@@ -544,7 +526,12 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
     W::set_sums(*states[j], records[j]);
     W::set_prev(*states[j], prev);
     for (std::size_t k = 0; k < B; ++k) W::watch(*states[j], k) = records[j].of(k);
-    detail::put_ring<W>(*states[j], h, run);
+    detail::put_ring<W>(*states[j], run, [&](std::uint64_t k) {
+      const std::uint64_t p = backs[j][B - 1];
+      std::array<double, H> e;
+      for (std::size_t i = 0; i < H; ++i) e[i] = h.recent(i, p, k);
+      return e;
+    });
   }
 }
 
