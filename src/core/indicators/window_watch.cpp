@@ -599,9 +599,12 @@ void Stretches::decide() {
   }
 }
 
-void Stretches::prefetch(std::size_t from, std::size_t to) const {
+void Stretches::fetch(std::size_t from, std::size_t to) const {
   if (!fetches()) return;
-  const std::size_t first = std::max(decided_, from + kChunk), last = std::min(bars_, to + kChunk);
+  // To the end of the piece, a chunk ahead.
+  const std::size_t first = std::max({decided_, fetched_, from + kChunk});
+  const std::size_t last = std::min(bars_, (to + kPiece - 1) / kPiece * kPiece + kChunk);
+  fetched_ = std::max(fetched_, last);
   if (first >= last) return;
   // Each series once, where the windows read the same (a lane's windows,
   // or option lanes of one series, side by side, some bars apart).

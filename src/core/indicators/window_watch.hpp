@@ -654,7 +654,12 @@ class Stretches {
   // way into the cache while the loop runs those: the decision reads them
   // first, and it reads far less a bar than the loop computes, so it would
   // wait on them where the loop reading them never did.
-  void prefetch(std::size_t from, std::size_t to) const;
+  // A piece's bars a chunk ahead are fetched once: on sparse series a
+  // piece holds a stretch every few bars, and the later ones find them
+  // on their way.
+  void prefetch(std::size_t from, std::size_t to) const {
+    if (to + kChunk > fetched_) fetch(from, to);
+  }
   bool fetches() const { return bars_ >= kFar; }
   // After the last stretch.
   Watch watch(std::size_t i) const { return decisions_[i].stop(bars_); }
@@ -664,6 +669,7 @@ class Stretches {
 
   void decide();
   void finish();
+  void fetch(std::size_t from, std::size_t to) const;
   // The windows summed afresh at every bar that have taken in no NaN before
   // bar t.
   unsigned every_at(std::size_t t) const;
@@ -705,6 +711,8 @@ class Stretches {
   // whose lines that one fetched a few pieces before).
   std::array<const double*, kMost * Source::kReads> ahead_{};
   std::size_t aheads_ = 0;
+  // The bars fetched so far: all before this one.
+  mutable std::size_t fetched_ = 0;
 };
 
 // A stretch's plain bars in pieces, each run by run(from, to) once the bars
