@@ -20,6 +20,7 @@
 #include "indicators/ad.hpp"
 #include "indicators/adosc.hpp"
 #include "indicators/chaikinmf.hpp"
+#include "indicators/window_age.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 #include "json/json.hpp"
 #include "test_support.hpp"
@@ -650,6 +651,9 @@ TEST(ChaikinMfLanes, AssetsEqualTheOneSeriesCallBitForBitSavedRingsIncluded) {
     std::array<Bars, 4> bars = {make_bars(20, 30, 0.5), make_bars(30, 31), make_bars(40, 32, 0.5),
                                 make_bars(50, 33)};
     bars[1].volume[12] = 0.0;
+    // Stretches without a trade, longer and shorter than the windows.
+    for (std::size_t i = 4; i < 9; ++i) bars[0].volume[i] = 0.0;
+    for (std::size_t i = 8; i < 33; ++i) bars[2].volume[i] = 0.0;
     bars[3].high[40] = bars[3].low[40] = bars[3].close[40];  // a flat bar
     std::swap(bars[2].high[25], bars[2].low[25]);            // a bad tick
     std::array<In4, 4> assets;
@@ -708,6 +712,37 @@ TEST(ChaikinMfLanes, OptionSetsEqualTheOneSeriesCallBitForBitSavedRingsIncluded)
             IndicatorError::InvalidOptions);
   EXPECT_EQ((io::chaikinmf::indicator_by_options<2>(b.hlcv(), {std::array{5.0}, std::array{Inf}})).error(),
             IndicatorError::NotEnoughData);
+}
+
+// The asset lanes ask whether a window holds a traded bar only where a lane
+// reads NaN, each look scanning from where the last left off: the answer
+// must be a whole scan's at every bar asked, for windows that lose and
+// regain their traded bars, asked bar after bar or with gaps of every size.
+TEST(ChaikinMfLanes, TradedBarLookupsAnswerAsAScanOfTheWindow) {
+  constexpr std::int64_t kBars = 400;
+  for (std::uint64_t p : {1u, 2u, 5u, 14u, 60u}) {
+    const auto window = static_cast<std::int64_t>(p);
+    // Traded or not for bars -p .. kBars - 1 (the first p before the run),
+    // in runs of 1 to 24 bars.
+    std::vector<bool> traded(static_cast<std::size_t>(kBars + window));
+    std::uint64_t seed = 12345 + p;
+    const auto next = [&seed](std::uint64_t bound) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      return (seed >> 33) % bound;
+    };
+    for (std::size_t i = 0; i < traded.size();) {
+      const bool on = next(2) == 0;
+      for (std::uint64_t n = 1 + next(24); n > 0 && i < traded.size(); --n) traded[i++] = on;
+    }
+    const auto at = [&](std::int64_t bar) { return traded[static_cast<std::size_t>(bar + window)]; };
+    indicators::window_age::Asked asked;
+    for (std::int64_t t = 0; t < kBars; t += next(4) == 0 ? 1 + static_cast<std::int64_t>(next(3 * p)) : 1) {
+      bool scan = false;
+      for (std::int64_t k = 0; k < window; ++k) scan = scan || at(t - k);
+      EXPECT_EQ(asked.holds(t, p, [&](std::uint64_t k) { return at(t - static_cast<std::int64_t>(k)); }), scan)
+          << "p " << p << " bar " << t;
+    }
+  }
 }
 
 // A window of zero volumes gives the NaN of 0 / 0 in every lane, whatever

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "numeric/lanes.hpp"
@@ -56,6 +57,33 @@ inline int bits(numeric::v2m m) {
 inline std::uint64_t slot_back(std::uint64_t index, std::uint64_t p, std::uint64_t k) {
   return index > k ? index - 1 - k : index + p - 1 - k;
 }
+
+// Whether a window holds a bar of the kind, asked only at some bars (where a
+// lane's value reads NaN) and in order: each look scans only the bars since
+// the one before, so a run of bars that all ask (a stretch without a trade)
+// reads each bar once, not its whole window every time.
+class Asked {
+ public:
+  // Whether the window of p bars ending at bar t holds one; marked(k)
+  // answers for the bar k places before t (k < p).
+  template <class Marked>
+  bool holds(std::int64_t t, std::uint64_t p, Marked&& marked) {
+    const auto window = static_cast<std::int64_t>(p);
+    const std::int64_t unseen = t - seen_ < window ? t - seen_ : window;
+    for (std::int64_t k = 0; k < unseen; ++k)
+      if (marked(static_cast<std::uint64_t>(k))) {
+        newest_ = t - k;
+        break;
+      }
+    seen_ = t;
+    return t - newest_ < window;
+  }
+
+ private:
+  static constexpr std::int64_t kLongAgo = std::numeric_limits<std::int64_t>::min() / 2;
+  std::int64_t seen_ = kLongAgo;    // the last bar asked
+  std::int64_t newest_ = kLongAgo;  // the newest bar of the kind found
+};
 
 // The age of the newest nonzero value among values[0 .. n) (n when none is).
 inline std::uint64_t newest_nonzero(const double* values, std::size_t n) {

@@ -71,6 +71,8 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
                       ad_simd::pair<G>(states[0]->sums[1], states[G - 1]->sums[1]), 0};
   Lanes<G>* const money_flow = w.series[0].data();
   Lanes<G>* const volume = w.series[1].data();
+  std::array<window_age::Asked, G> asked_of;
+  window_age::Asked* const asked = asked_of.data();
   // Bar t; the sums of the lanes in `fresh` taken afresh from their windows
   // after it.
   const auto step = [=](Carried<Lanes<G>> x, std::size_t t, unsigned fresh) __attribute__((always_inline)) {
@@ -89,12 +91,9 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     if (numeric::any_set(value != value)) [[unlikely]] {
       numeric::Mask<G> traded;
       for (std::size_t j = 0; j < G; ++j) {
-        // From the newest bar back: the oldest slot's is the last.
-        bool any = false;
-        for (std::uint64_t k = 0, i = x.at; k < p && !any; ++k) {
-          i = i == 0 ? p - 1 : i - 1;
-          any = volume[i].p[0][j] != 0.0;
-        }
+        const bool any = asked[j].holds(static_cast<std::int64_t>(t), p, [&](std::uint64_t k) {
+          return volume[window_age::slot_back(x.at, p, k)].p[0][j] != 0.0;
+        });
         traded.p[0][j] = any ? -1 : 0;
       }
       if constexpr (G == 1) traded.p[0][1] = traded.p[0][0];
