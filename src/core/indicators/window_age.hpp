@@ -69,12 +69,8 @@ class Asked {
   template <class Marked>
   bool holds(std::int64_t t, std::uint64_t p, Marked&& marked) {
     const auto window = static_cast<std::int64_t>(p);
-    const std::int64_t unseen = t - seen_ < window ? t - seen_ : window;
-    for (std::int64_t k = 0; k < unseen; ++k)
-      if (marked(static_cast<std::uint64_t>(k))) {
-        newest_ = t - k;
-        break;
-      }
+    const auto unseen = static_cast<std::uint64_t>(t - seen_ < window ? t - seen_ : window);
+    if (const std::uint64_t age = newest(unseen, marked); age < unseen) newest_ = t - static_cast<std::int64_t>(age);
     seen_ = t;
     return t - newest_ < window;
   }

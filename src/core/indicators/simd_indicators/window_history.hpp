@@ -452,7 +452,7 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
     W::set_sums(s, sums[j]);
     W::set_prev(s, prevs[j]);
     put_ring<W>(s, run, [&](std::uint64_t k) {
-      const std::uint64_t at = c.slot + k < cap ? c.slot + k : c.slot + k - cap;
+      const std::uint64_t at = ring_buffer::buffer::slot_after(c.slot, k, cap);
       std::array<double, H> e;
       for (std::size_t i = 0; i < H; ++i) e[i] = ring[i][at].p[0][j];
       return e;
