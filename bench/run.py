@@ -140,7 +140,9 @@ def with_period(name, options, period):
     if not options:
         return list(options)
     windows = WINDOWS.get(name, 1)
-    scale = period / options[0]
+    # A first option of 0 (ccfisher's and trendmode's sets) has no ratio to
+    # scale the others by: they stay as they are.
+    scale = period / options[0] if options[0] != 0 else 1.0
     return [period] + [w * scale for w in options[1:windows]] + list(options[windows:])
 
 
@@ -266,6 +268,14 @@ def main():
         case = case_of(name, args)
         flags = [True] * len(m.info()["optional_outputs"]) or None
         data = series(m.info()["inputs"], n)
+        try:
+            m.indicator(data, case["options"], flags)
+            if hasattr(m, "simd_by_options") and case["option_sets"]:
+                m.simd_by_options(data, (case["option_sets"] * 4)[:16], flags)
+        except (ValueError, RuntimeError) as e:
+            # As in awkward(): --period can leave the options invalid.
+            print(f"{name:<24}skipped: {e}")
+            continue
         scalar = best(lambda: m.indicator(data, case["options"], flags)) / n * 1e9
         floor = best(lambda: [x.copy() for x in data]) / n * 1e9
         assets16 = options16 = assets_mem = options_mem = float("nan")
