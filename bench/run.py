@@ -268,10 +268,15 @@ def main():
         case = case_of(name, args)
         flags = [True] * len(m.info()["optional_outputs"]) or None
         data = series(m.info()["inputs"], n)
+        sets = None
+        if hasattr(m, "simd_by_options"):
+            sets = (case["option_sets"] * 4)[:16]
+            if args.spread and case["options"]:
+                sets = [spread_set(name, case["options"], 14.0 + 2.0 * i) for i in range(16)]
         try:
             m.indicator(data, case["options"], flags)
-            if hasattr(m, "simd_by_options") and case["option_sets"]:
-                m.simd_by_options(data, (case["option_sets"] * 4)[:16], flags)
+            if sets:
+                m.simd_by_options(data, sets, flags)
         except (ValueError, RuntimeError) as e:
             # As in awkward(): --period can leave the options invalid.
             print(f"{name:<24}skipped: {e}")
@@ -290,10 +295,7 @@ def main():
             sixteen, assets16 = (t / (16 * n) * 1e9 for t in times)
             assets_mem = best(traffic(assets, lengths)) / (16 * n) * 1e9
         options_sixteen = sixteen
-        if hasattr(m, "simd_by_options"):
-            sets = (case["option_sets"] * 4)[:16]
-            if args.spread and case["options"]:
-                sets = [spread_set(name, case["options"], 14.0 + 2.0 * i) for i in range(16)]
+        if sets is not None:
             times, o_spread = timed(
                 lambda: [m.indicator(data, s, flags) for s in sets],
                 lambda: m.simd_by_options(data, sets, flags))
