@@ -470,7 +470,7 @@ TEST(ChaikinMf, WorkedExampleFlatAndInvertedBars) {
   expect_same(r->outputs[0], Vec{0.4, 0.75});
   EXPECT_EQ(json::to_json(r->state),
             R"({"buffer":{"vals":[[300.0,300.0],[0.0,100.0]],"index":0,"capacity":2,"count":2,"prev_idx":1},)"
-            R"("sums":[300.0,400.0],"watch":{"peak":1024.0,"quiet":0}})");
+            R"("sums":[300.0,400.0],"watch":{"peak":1024.0,"quiet":0,"since":0}})");
 
   auto flat = cmf::indicator(hlcv_bars({10, 12, 12}, {10, 10, 10}, {10, 11.5, 10.5}, {100, 200, 100}).hlcv(), {2});
   ASSERT_TRUE(flat);

@@ -62,7 +62,7 @@ TEST(Stddev, WorkedValuesAndFinalState) {
   EXPECT_EQ(r->outputs[0], (Series{0.8164965809277257, 0.8164965809277255}));
   EXPECT_EQ(r->outputs[1], (Series{3.0, 4.0}));
   EXPECT_EQ(json_of(r->state),
-            R"({"real":[3.0,4.0,5.0],"state":{"sum":12.0,"sum_sq":50.0,"watch":{"peak":8.0,"quiet":0}},"period":3,)"
+            R"({"real":[3.0,4.0,5.0],"state":{"sum":12.0,"sum_sq":50.0,"watch":{"peak":8.0,"quiet":0,"since":0}},"period":3,)"
             R"("multiplier":0.3333333333333333})");
 }
 
@@ -432,7 +432,7 @@ TEST(Volatility, WorkedValuesAndState) {
   EXPECT_EQ(r->outputs[0], (Series{1.5874507866387548, 1.587450786638755}));
   EXPECT_EQ(json_of(r->state),
             R"({"state":{"buffer":{"vals":[0.10000000000000006,-0.1],"index":0,"capacity":2,"count":2,"prev_idx":1},)"
-            R"("stddev_state":{"sum":5.551115123125783e-17,"sum_sq":0.020000000000000014,"watch":{"peak":0.125,"quiet":0}},"prev_real":98.01},)"
+            R"("stddev_state":{"sum":5.551115123125783e-17,"sum_sq":0.020000000000000014,"watch":{"peak":0.125,"quiet":0,"since":0}},"prev_real":98.01},)"
             R"("multiplier":0.5})");
   auto three = volatility::indicator(in(Series{10, 11, 12, 11, 13, 12.5}), {3.0});
   EXPECT_EQ(three->outputs[0], (Series{1.7464380646568254, 1.8394496067038173}));

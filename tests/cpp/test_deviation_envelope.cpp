@@ -65,7 +65,7 @@ TEST(Md, WorkedValuesAndSavedState) {
   // The watch: the smallest power of two at least every value the sum took
   // in, and the bars since the newest value not far below it.
   EXPECT_EQ(json_of(r->state), R"({"real":[4.0,5.0,6.0],"multiplier":0.3333333333333333,"sum":15.0,"period":3,)"
-                               R"("watch":{"peak":8.0,"quiet":0}})");
+                               R"("watch":{"peak":8.0,"quiet":0,"since":0}})");
 }
 
 TEST(Md, TheMeanIsTheMultiplierTimesTheRunningSum) {
@@ -254,7 +254,7 @@ TEST(Md, StreamingStateAndItsChecks) {
   EXPECT_EQ((*more)[0], Vec{0.6666666666666666});
   EXPECT_EQ((*more)[1], Vec{6.0});
   EXPECT_EQ(json_of(r->state), R"({"real":[5.0,6.0,7.0],"multiplier":0.3333333333333333,"sum":18.0,"period":3,)"
-                               R"("watch":{"peak":8.0,"quiet":0}})");
+                               R"("watch":{"peak":8.0,"quiet":0,"since":0}})");
 
   using md::IndicatorState;
   EXPECT_TRUE(orvik::json::from_json<IndicatorState>(R"([[1,2],0.5,3,2])"));
@@ -282,7 +282,7 @@ TEST(SmaEnvelope, WorkedValuesAndSavedState) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->outputs, (std::vector<Vec>{{2.7, 3.6, 4.5}, {3.0, 4.0, 5.0}, {3.3, 4.4, 5.5}}));
   EXPECT_EQ(json_of(r->state), R"({"real":[4.0,5.0,6.0],"sum":15.0,"period":3,"multipliers":[0.3333333333333333,0.1],)"
-                               R"("watch":{"peak":8.0,"quiet":0}})");
+                               R"("watch":{"peak":8.0,"quiet":0,"since":0}})");
 
   // 100 percent: the lower band is exactly 0 and the upper twice the middle.
   const Vec x = closes(40, 6);

@@ -296,7 +296,7 @@ TEST(Vhf, WorkedValues) {
   EXPECT_EQ(r->outputs[0], Vec{0.25});
   // The watch: the changes' largest magnitude beside their values' (9),
   // raised to a power of two; the newest (7) is not far below it.
-  EXPECT_EQ(js(r->state), R"({"state":{"min_state":{"min":1.0,"trail":2},"max_state":{"max":9.0,"trail":1},"sum":32.0,"watch":{"peak":16.0,"quiet":0}},"real":[0.0,9.0,1.0,9.0,2.0],"period":4})");
+  EXPECT_EQ(js(r->state), R"({"state":{"min_state":{"min":1.0,"trail":2},"max_state":{"max":9.0,"trail":1},"sum":32.0,"watch":{"peak":16.0,"quiet":0,"since":0}},"real":[0.0,9.0,1.0,9.0,2.0],"period":4})");
   // A flat series and period 1 give 0: no range, however the changes sum.
   r = vhf::indicator({Vec(10, 3.0)}, {3.0});
   EXPECT_EQ(r->outputs[0], Vec(7, 0.0));
@@ -349,7 +349,7 @@ TEST(Vhf, DefinitionStreamingAndSavedStatesAcrossScanBounds) {
 
 TEST(Vhf, SavedStateChecks) {
   expect_saved_form<vhf::IndicatorState>(
-      R"({"state":{"min_state":{"min":1.0,"trail":2},"max_state":{"max":9.0,"trail":1},"sum":32.0,"watch":{"peak":16.0,"quiet":0}},"real":[0.0,9.0,1.0,9.0,2.0],"period":4})",
+      R"({"state":{"min_state":{"min":1.0,"trail":2},"max_state":{"max":9.0,"trail":1},"sum":32.0,"watch":{"peak":16.0,"quiet":0,"since":0}},"real":[0.0,9.0,1.0,9.0,2.0],"period":4})",
       // Saved without a watch (an older state): the window's own.
       R"([[[1,2],{"max":9,"trail":1},32],[0,9,1,9,2],4])", R"({"state":[[1,2],[9,1],32]})", "real", {
            R"({"state":{"min_state":{"min":1,"trail":0},"max_state":{"max":9,"trail":0},"sum":32},"real":[],"period":0})",

@@ -56,7 +56,7 @@ TEST(Regression, WorkedValuesAndSavedForms) {
   // Each state carries the watch of its window (window_watch.hpp): the
   // largest value it holds, 5, under the power of two 8, and no bar since.
   const std::string watched = R"({"sum_x":6.0,"sum_y":9.0,"sum_xy":14.0,"per":0.16666666666666666,)"
-                              R"("watch":{"peak":8.0,"quiet":0}})";
+                              R"("watch":{"peak":8.0,"quiet":0,"since":0}})";
   EXPECT_EQ(orvik::json::to_json(l->state), R"({"state":)" + watched + R"(,"real":[4.0,5.0],"period":3})");
 
   auto t = tsf::indicator(in(x), {3.0}, kAllFlags);
@@ -77,7 +77,7 @@ TEST(Regression, WorkedValuesAndSavedForms) {
                                              {1, -1, 2}, {10, 13, 9}}));
   EXPECT_EQ(orvik::json::to_json(g->state),
             R"({"state":{"linreg_state":{"sum_x":3.0,"sum_y":13.0,"sum_xy":13.0,"per":1.0,)"
-            R"("watch":{"peak":16.0,"quiet":0}},"tsf":15.0},)"
+            R"("watch":{"peak":16.0,"quiet":0,"since":0}},"tsf":15.0},)"
             R"("real":[13.0],"period":2})");
 
   // Each value against the forecast made one bar earlier: 1, 2, 4, 8, ... with p = 3.
@@ -214,7 +214,7 @@ TEST(Regression, SavedStatesAreCheckedBeforeUse) {
   // A state saved before the watch existed gets its window's: the largest
   // value it holds, 5, under the power of two 8, and no bar since.
   const std::string watched = R"({"sum_x":6.0,"sum_y":9.0,"sum_xy":14.0,"per":0.16666666666666666,)"
-                              R"("watch":{"peak":8.0,"quiet":0}})";
+                              R"("watch":{"peak":8.0,"quiet":0,"since":0}})";
   for (const Case& c : cases) {
     auto l = orvik::json::from_json<linreg::IndicatorState>(c.text);
     auto t = orvik::json::from_json<tsf::IndicatorState>(c.text);

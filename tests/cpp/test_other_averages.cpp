@@ -80,7 +80,7 @@ TEST(Trima, SavedStateAndContinuation) {
   EXPECT_EQ(r->outputs[0], (Series{2, 3, 4}));
   EXPECT_EQ(orvik::json::to_json(r->state),
             R"({"real":[4.0,5.0],"state":{"weight_sum":14.0,"lead_sum":0.0,"trail_sum":9.0,)"
-            R"("watch":{"peak":8.0,"quiet":0}},)"
+            R"("watch":{"peak":8.0,"quiet":0,"since":0}},)"
             R"("multiplier":0.25,"period":3})");
   auto more = r->state.batch_indicator(in(Series{6, 7}));
   ASSERT_TRUE(more);
@@ -177,7 +177,7 @@ TEST(Vwma, WorkedValuesZeroVolumeAndContinuation) {
   EXPECT_EQ(r->outputs[0], (Series{8.0 / 3.0, 3.0}));
   EXPECT_EQ(orvik::json::to_json(r->state),
             R"({"close":[3.0,4.0],"volume":[2.0,0.0],"state":{"sum":6.0,"vol_sum":2.0,)"
-            R"("watches":[{"peak":8.0,"quiet":1},{"peak":2.0,"quiet":1}]},"period":2})");
+            R"("watches":[{"peak":8.0,"quiet":1,"since":0},{"peak":2.0,"quiet":1,"since":0}]},"period":2})");
 
   // A window of zero volume averages to +0.0, in the one-series path and in lanes.
   auto more = r->state.batch_indicator(in(Series{5, 6}, Series{-0.0, 0.0}));

@@ -82,7 +82,7 @@ TEST(Msw, WorkedExampleOfPeriodTwo) {
             R"({"state":{"rp":1.0,"ip":2.4492935982947064e-16,"wr":-1.0,"wi":1.2246467991473532e-16},"real":[2.0,3.0],)"
             R"("period":2,)"
             R"("cos_twiddles":[-1.0,1.0],"sin_twiddles":[1.2246467991473532e-16,0.0],)"
-            R"("watch":{"peak":4.0,"quiet":0}})");
+            R"("watch":{"peak":4.0,"quiet":0,"since":0}})");
 }
 
 TEST(Msw, FactorsAreTheLibrarysAtTheRoundedAngleNeverSnapped) {

@@ -305,7 +305,7 @@ TEST(Mfi, WorkedExampleAndSavedText) {
   const std::string text = json::to_json(r->state);
   EXPECT_EQ(text,
             R"({"buffer":{"vals":[[0.0,0.0],[0.0,90.0]],"index":0,"capacity":2,"count":2,"prev_idx":1},)"
-            R"("typprice":3.0,"pos_sum":0.0,"neg_sum":90.0,"watch":{"peak":128.0,"quiet":0}})");
+            R"("typprice":3.0,"pos_sum":0.0,"neg_sum":90.0,"watch":{"peak":128.0,"quiet":0,"since":0}})");
   auto back = json::from_json<mfi::IndicatorState>(text);
   ASSERT_TRUE(back) << back.error().message;
   EXPECT_EQ(json::to_json(*back), text);
@@ -525,7 +525,7 @@ TEST(Vosc, WorkedValuesAndSavedText) {
   expect_same(r->outputs[2], Vec{3, 4});
   const std::string text = json::to_json(r->state);
   EXPECT_EQ(text, R"({"volume":[3.0,4.0,5.0],"state":{"short_sum":9.0,"long_sum":12.0,)"
-                  R"("watches":[{"peak":8.0,"quiet":0},{"peak":8.0,"quiet":0}]},)"
+                  R"("watches":[{"peak":8.0,"quiet":0,"since":0},{"peak":8.0,"quiet":0,"since":0}]},)"
                   R"("multipliers":[0.5,0.3333333333333333],"periods":[2,3]})");
   auto back = json::from_json<vosc::IndicatorState>(text);
   ASSERT_TRUE(back) << back.error().message;

@@ -80,7 +80,7 @@ TEST(Vortex, WorkedExampleValuesAndSavedText) {
             R"("vm_sums":[6.0,4.0],"prev_low_high":[10.0,12.0],"prev_close":10.0,"tr_sum":5.0,)"
             // The watch of the sums (window_watch.hpp): the largest value of
             // the window is 3, whose power of two is 4, and it is the newest.
-            R"("watch":{"peak":4.0,"quiet":0}})");
+            R"("watch":{"peak":4.0,"quiet":0,"since":0}})");
 
   // Restored, in object or array form, the state continues like the original.
   const Bars next = {{13, 12}, {11, 10}, {12, 11}};

@@ -59,7 +59,7 @@ TEST(Wma, WorkedExampleAndContinuation) {
     EXPECT_EQ(r->outputs[1], (with_sma ? Series{3.0, 4.0} : Series{}));
     EXPECT_EQ(orvik::json::to_json(r->state),
               R"({"real":[3.0,4.0,5.0],"multipliers":[0.3333333333333333,6.0,3.0],)"
-              R"("state":{"sum":12.0,"weighted_sum":26.0,"watch":{"peak":8.0,"quiet":0}},"period":3})");
+              R"("state":{"sum":12.0,"weighted_sum":26.0,"watch":{"peak":8.0,"quiet":0,"since":0}},"period":3})");
     const Series more{6, 7};
     auto next = r->state.batch_indicator(in(more), kWithSma);
     ASSERT_TRUE(next);

@@ -160,7 +160,7 @@ TEST(Cmo, WorkedValuesAndSavedState) {
   auto r = ind::cmo::indicator(in(Series{1, 2, 4, 3, 5}), {2.0});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->outputs[0], (Series{100.0 / 3.0, 100.0 / 3.0}));
-  EXPECT_EQ(orvik::json::to_json(r->state), R"({"real":[4.0,3.0,5.0],"state":{"up_sum":2.0,"down_sum":1.0,"watch":{"peak":8.0,"quiet":0}},"period":2})");
+  EXPECT_EQ(orvik::json::to_json(r->state), R"({"real":[4.0,3.0,5.0],"state":{"up_sum":2.0,"down_sum":1.0,"watch":{"peak":8.0,"quiet":0,"since":0}},"period":2})");
   EXPECT_EQ(error_of(ind::cmo::indicator(in(Series{1, 2, 4}), {2.0})), IndicatorError::NotEnoughData);
 }
 
@@ -247,7 +247,7 @@ TEST(Dpo, WorkedValues) {
   EXPECT_EQ(r->outputs[1], (Series{5, 6, 7}));
   EXPECT_EQ(orvik::json::to_json(r->state),
             R"({"real":[5.0,7.0,9.0],"multiplier":0.3333333333333333,"sum":21.0,"dpo_period":2,"period":3,)"
-            R"("watch":{"peak":16.0,"quiet":0}})");
+            R"("watch":{"peak":16.0,"quiet":0,"since":0}})");
 
   auto eight = ind::dpo::indicator(in(Series{1, 2, 3, 4, 5, 6, 7, 8}), {4.0}, kFirst);
   ASSERT_TRUE(eight);
@@ -274,7 +274,7 @@ TEST(Qstick, WorkedValuesAndInputChecks) {
   EXPECT_EQ(r->outputs[0], (Series{1.0, 0.5}));
   EXPECT_EQ(orvik::json::to_json(r->state),
             R"({"open":[3.0,4.0],"close":[5.0,3.0],"period":2,"sum":1.0,"multiplier":0.5,)"
-            R"("watch":{"peak":2.0,"quiet":0}})");
+            R"("watch":{"peak":2.0,"quiet":0,"since":0}})");
 
   // The open length is tested before the lengths are compared.
   EXPECT_EQ(error_of(ind::qstick::indicator(in(Series{1, 2}, Series{1, 2, 3, 4}), {2.0})),

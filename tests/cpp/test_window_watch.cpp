@@ -35,6 +35,9 @@ std::vector<bool> brute_force(const Vec& m, std::size_t span) {
   std::vector<bool> fresh(m.size(), false);
   double peak = 0.0;
   bool nan = false;
+  // And once drift_bars(span) bars have passed since they last were.
+  const std::size_t drift = ww::drift_bars(span);
+  std::size_t last = span - 1;
   auto window_peak = [&](std::size_t t) {
     double w = 0.0;
     for (std::size_t k = t + 1 - span; k <= t; ++k)
@@ -56,9 +59,10 @@ std::vector<bool> brute_force(const Vec& m, std::size_t span) {
     if (m[t] > peak) peak = ww::ceiling(m[t]);
     bool large = false;
     for (std::size_t k = t + 1 - span; k <= t; ++k) large = large || !(m[k] < peak / ww::kFactor);
-    if (!large) {
+    if (!large || t - last == drift) {
       fresh[t] = true;
       peak = window_peak(t);
+      last = t;
     }
   }
   return fresh;
@@ -99,6 +103,43 @@ Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
 
 constexpr int kKinds = 9;
 
+// Bar by bar, the windows a run of `st` takes afresh (after the bar, or at
+// it, summed afresh at every bar), as a loop driven by it meets them: each
+// chunk as it says where it settles, else through its events. The chunks
+// cover the run in order; a chunk's windows summed afresh at every bar and
+// taken afresh at its last bar for the drift are `all` or none.
+std::vector<unsigned> masks_of(ww::Chunks& st, std::size_t n, unsigned all) {
+  std::vector<unsigned> mask(n, 0);
+  ww::Chunk c;
+  std::size_t next = 0;
+  while (st.next(c)) {
+    EXPECT_EQ(c.from, next);
+    EXPECT_GT(c.to, c.from);
+    EXPECT_LE(c.to, n);
+    EXPECT_LE(c.to - c.from, ww::Chunks::kChunk);
+    EXPECT_TRUE(c.every == 0 || c.every == all) << "windows of one span disagree";
+    if (st.settled(c)) {
+      for (std::size_t t = c.from; t < c.to; ++t) mask[t] = c.every;
+      mask[c.to - 1] |= c.due;
+    } else {
+      unsigned e = c.every;
+      std::size_t t = c.from;
+      for (const ww::Event& ev : st.events(c)) {
+        EXPECT_GE(ev.bar, t);
+        EXPECT_LT(ev.bar, c.to);
+        for (; t < ev.bar; ++t) mask[t] = e;
+        e = ev.every;
+        mask[ev.bar] = e | ev.fresh;
+        t = ev.bar + 1;
+      }
+      for (; t < c.to; ++t) mask[t] = e;
+    }
+    next = c.to;
+  }
+  EXPECT_EQ(next, n);
+  return mask;
+}
+
 // How the decision reads the magnitudes: called a bar at a time (written
 // out once a chunk), found four bars at a time from a series (`of`), or the
 // series' values themselves.
@@ -125,25 +166,16 @@ std::vector<bool> decided(const Vec& m, std::size_t span, const std::vector<std:
     const ww::Source source = via == Via::calls ? ww::source_of(calls, key)
                               : via == Via::of  ? ww::source_of(of, key)
                                                 : ww::Source::of_values(signs.data() + first);
-    ww::Stretches st(n);
+    // Decided before the loop or after it alike: every other run each way.
+    ww::Chunks st(n, r % 2 == 1);
     for (std::size_t c = 0; c < copies; ++c) st.add(w, span, source);
-    ww::Stretch s;
-    std::size_t next = 0;
     for (std::size_t c = 0; c < copies; ++c) EXPECT_EQ(st.every_bar(c), span <= ww::kShort);
-    while (st.next(s)) {
-      EXPECT_EQ(s.from, next);
-      EXPECT_LE(s.to, n);
-      EXPECT_TRUE(s.every == 0 || s.every == (1u << copies) - 1) << "copies of one window disagree";
-      for (std::size_t t = s.from; s.every != 0 && t < s.to; ++t) fresh[first + t] = true;
-      if (s.fresh != 0) {
-        EXPECT_EQ(s.fresh, (1u << copies) - 1) << "copies of one window disagree at bar " << first + s.to;
-        fresh[first + s.to] = true;
-        next = s.to + 1;
-      } else {
-        next = s.to;
-      }
+    const unsigned all = (1u << copies) - 1;
+    const std::vector<unsigned> mask = masks_of(st, n, all);
+    for (std::size_t t = 0; t < n; ++t) {
+      EXPECT_TRUE(mask[t] == 0 || mask[t] == all) << "copies of one window disagree at bar " << first + t;
+      fresh[first + t] = mask[t] != 0;
     }
-    EXPECT_EQ(next, n);
     for (std::size_t c = 1; c < copies; ++c) EXPECT_EQ(json::to_json(st.watch(c)), json::to_json(st.watch(0)));
     w = st.watch(0);
     // The watch kept reads back as it was written.
@@ -190,12 +222,18 @@ TEST(WindowWatch, StretchesFollowTheRuleOnEveryKindOfSeries) {
   }
 }
 
-TEST(WindowWatch, WindowsOfAPriceWalkAreNeverTakenAfresh) {
+// A price walk's windows are taken afresh only for the drift: every
+// drift_bars(span) bars after the seed, at the same bars however the run is
+// cut.
+TEST(WindowWatch, WindowsOfAPriceWalkAreTakenAfreshOnlyForTheDrift) {
   std::mt19937_64 rng(3);
-  const Vec m = magnitudes(rng, 5000, 0);
+  const Vec m = magnitudes(rng, 9000, 0);
   for (std::size_t span : {4u, 14u, 200u}) {
-    const std::vector<bool> fresh = decided(m, span, {5000}, 1, false);
-    EXPECT_EQ(std::count(fresh.begin(), fresh.end(), true), 0) << span;
+    for (const auto& runs : std::vector<std::vector<std::size_t>>{{9000}, {1000, 3, 4096}}) {
+      const std::vector<bool> fresh = decided(m, span, runs, 1, false);
+      for (std::size_t t = 0; t < m.size(); ++t)
+        EXPECT_EQ(fresh[t], t > span && (t - (span - 1)) % ww::drift_bars(span) == 0) << span << ", bar " << t;
+    }
   }
 }
 
@@ -214,13 +252,13 @@ TEST(WindowWatch, WindowsOfOneSeriesDecideEachFromItsOwnWatch) {
     const std::array<std::pair<ww::Watch, std::uint64_t>, 4> windows = {
         {{seeded, 14}, {ww::Watch{std::ldexp(1.0, 40), 0}, 14}, {seeded, 14}, {seeded, 15}}};
     const auto run = [&](std::size_t from, std::size_t count) {
-      ww::Stretches st(n);
+      ww::Chunks st(n);
       for (std::size_t i = from; i < from + count; ++i) st.add(windows[i].first, windows[i].second, source);
       std::vector<std::vector<bool>> fresh(count, std::vector<bool>(n, false));
-      ww::Stretch s;
-      while (st.next(s))
+      const std::vector<unsigned> mask = masks_of(st, n, 0);
+      for (std::size_t t = 0; t < n; ++t)
         for (std::size_t i = 0; i < count; ++i)
-          if ((s.fresh >> i) & 1u) fresh[i][s.to] = true;
+          if ((mask[t] >> i) & 1u) fresh[i][t] = true;
       std::vector<std::string> kept;
       for (std::size_t i = 0; i < count; ++i) kept.push_back(json::to_json(st.watch(i)));
       return std::pair{fresh, kept};
@@ -246,14 +284,12 @@ TEST(WindowWatch, ANaNIsNeverForgotten) {
     const std::vector<bool> fresh = decided(m, 14, {7}, 1, false);
     for (std::size_t t = 40; t < m.size(); ++t) EXPECT_FALSE(fresh[t]) << "spike " << spike << ", bar " << t;
   }
-  ww::Stretches st(3);
+  ww::Chunks st(3);
   const Vec m = {1.0, NaN, 1.0, 1.0, 1.0};
   const auto at = [&](std::int64_t i) { return m[static_cast<std::size_t>(i + 2)]; };
   const ww::Calls<decltype(at)> calls{at};
   st.add(ww::seeded(2, [&](std::int64_t k) { return m[static_cast<std::size_t>(k)]; }), 2, ww::source_of(calls));
-  ww::Stretch s;
-  while (st.next(s)) {
-  }
+  masks_of(st, 3, 1);
   EXPECT_TRUE(std::isnan(st.watch(0).peak));
   const auto back = json::from_json<ww::Watch>(json::to_json(st.watch(0)));
   ASSERT_TRUE(back.has_value());
@@ -261,14 +297,19 @@ TEST(WindowWatch, ANaNIsNeverForgotten) {
 }
 
 TEST(WindowWatch, SavedFormIsCheckedWhenRead) {
-  EXPECT_EQ(json::to_json(ww::Watch{128.0, 3}), R"({"peak":128.0,"quiet":3})");
+  EXPECT_EQ(json::to_json(ww::Watch{128.0, 3}), R"({"peak":128.0,"quiet":3,"since":0})");
+  EXPECT_EQ(json::to_json(ww::Watch{128.0, 3, {5000}}), R"({"peak":128.0,"quiet":3,"since":5000})");
+  // A watch saved before its drift count counts from where it is restored.
+  const auto old = json::from_json<ww::Watch>(R"({"peak":0.5,"quiet":2})");
+  ASSERT_TRUE(old.has_value());
+  EXPECT_EQ(old->since.bars, 0u);
   const auto back = json::from_json<ww::Watch>(R"({"peak":0.5,"quiet":0})");
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->peak, 0.5);
   for (const char* ok : {R"({"peak":0.0,"quiet":7})", R"({"peak":1e999,"quiet":0})", R"({"peak":null,"quiet":0})"})
     EXPECT_TRUE(json::from_json<ww::Watch>(ok).has_value()) << ok;
   for (const char* bad : {R"({"peak":100.0,"quiet":0})", R"({"peak":-1.0,"quiet":0})", R"({"peak":-1e999,"quiet":0})",
-                          R"({"peak":0.5,"quiet":-1})", R"({"peak":0.5})"})
+                          R"({"peak":0.5,"quiet":-1})", R"({"peak":0.5})", R"({"peak":0.5,"quiet":0,"since":-1})"})
     EXPECT_FALSE(json::from_json<ww::Watch>(bad).has_value()) << bad;
 }
 
@@ -281,7 +322,8 @@ TEST(WindowWatch, RunHandsTheLoopEveryBarOnce) {
     const std::array<Vec, 2> m = {magnitudes(rng, 2000, kind), magnitudes(rng, 2000, kind)};
     const std::array<std::size_t, 2> spans = {14, 3};
     const std::size_t first = 14, n = 2000 - first;
-    for (const bool stretches : {false, true}) {
+    for (const bool stretches : {false, true})
+    for (const bool after : {false, true}) {
       std::array<ww::Watch, 2> w;
       for (std::size_t k = 0; k < 2; ++k)
         w[k] = ww::seeded(spans[k],
@@ -301,14 +343,22 @@ TEST(WindowWatch, RunHandsTheLoopEveryBarOnce) {
         return s;
       };
       const auto magnitude = [&](std::size_t k, std::int64_t i) { return m[k][first + static_cast<std::size_t>(i)]; };
+      // The loop's lines are the bars' fresh windows: a chunk run again
+      // writes them again.
       const auto plain = [&](std::size_t s, std::size_t from, std::size_t to) {
         EXPECT_EQ(from, s);
+        for (std::size_t t = from; t < to; ++t)
+          for (std::size_t k = 0; k < 2; ++k) fresh[k][first + t] = false;
         return to;
       };
+      const std::array<ww::Watch*, 2> watches{&w[0], &w[1]};
+      const std::array<std::uint64_t, 2> each{spans[0], spans[1]};
+      constexpr auto kAfter = ww::Order::after;
       const std::size_t ran =
-          stretches ? ww::run<2>(std::size_t{0}, {&w[0], &w[1]}, {spans[0], spans[1]}, n, magnitude, plain,
-                                 several)
-                    : ww::run<2>(std::size_t{0}, {&w[0], &w[1]}, {spans[0], spans[1]}, n, magnitude, plain, one);
+          stretches ? (after ? ww::run<2, kAfter>(std::size_t{0}, watches, each, n, magnitude, plain, several)
+                             : ww::run<2>(std::size_t{0}, watches, each, n, magnitude, plain, several))
+                    : (after ? ww::run<2, kAfter>(std::size_t{0}, watches, each, n, magnitude, plain, one)
+                             : ww::run<2>(std::size_t{0}, watches, each, n, magnitude, plain, one));
       EXPECT_EQ(ran, n);
       // The window of three is summed afresh at every bar: handed over in
       // stretches, until a NaN stops it.
@@ -319,7 +369,8 @@ TEST(WindowWatch, RunHandsTheLoopEveryBarOnce) {
         std::vector<bool> want =
             brute_force({m[k].begin() + static_cast<std::ptrdiff_t>(first - spans[k]), m[k].end()}, spans[k]);
         want.insert(want.begin(), first - spans[k], false);
-        EXPECT_EQ(fresh[k], want) << "kind " << kind << ", window " << k << (stretches ? ", in stretches" : "");
+        EXPECT_EQ(fresh[k], want) << "kind " << kind << ", window " << k << (stretches ? ", in stretches" : "")
+                                  << (after ? ", decided after" : "");
       }
     }
   }

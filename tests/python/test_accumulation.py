@@ -46,7 +46,7 @@ def test_worked_values():
         # What the sums took in since they were last taken afresh: the
         # smallest power of two at least every |money-flow volume| + volume,
         # and the bars since the newest not far below it.
-        "watch": {"peak": 1024, "quiet": 0}}
+        "watch": {"peak": 1024, "quiet": 0, "since": 0}}
 
 
 # (callable, exception, message) in the order the checks run.

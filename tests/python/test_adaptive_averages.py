@@ -29,11 +29,11 @@ def test_worked_values_and_saved_forms():
     assert json.loads(state.__getstate__()["inner"]) == {
         "real": [2.0, 4.0, 3.0, 5.0], "period": 3,
         "multipliers": [0.6666666666666666, 0.06451612903225806],
-        "state": {"kama": k[-1], "sum": 5.0, "watch": {"peak": 8.0, "quiet": 0}}}
+        "state": {"kama": k[-1], "sum": 5.0, "watch": {"peak": 8.0, "quiet": 0, "since": 0}}}
     (r,), state = ind.ef.indicator([arr(1, 2, 3, 4)], [2.0])
     assert r.tolist() == [1.0, 1.0]
     assert json.loads(state.__getstate__()["inner"]) == {"real": [2.0, 3.0, 4.0], "period": 2, "sum": 2.0,
-                                                         "watch": {"peak": 4.0, "quiet": 0}}
+                                                         "watch": {"peak": 4.0, "quiet": 0, "since": 0}}
     outs, state = ind.vidya.indicator([series(10)], [3.0, 10.0, 0.2], [True, True, True, True])
     # The long window's lines start one bar after vidya's first value: empty, in place.
     assert [len(o) for o in outs] == [1, 7, 0, 7, 0]

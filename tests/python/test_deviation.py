@@ -28,7 +28,7 @@ def test_worked_values():
     assert outs[0].tolist() == [0.8164965809277257, 0.8164965809277255]
     assert outs[1].tolist() == [3.0, 4.0]
     assert json.loads(state.__getstate__()["inner"]) == {
-        "real": [3.0, 4.0, 5.0], "state": {"sum": 12.0, "sum_sq": 50.0, "watch": {"peak": 8.0, "quiet": 0}}, "period": 3,
+        "real": [3.0, 4.0, 5.0], "state": {"sum": 12.0, "sum_sq": 50.0, "watch": {"peak": 8.0, "quiet": 0, "since": 0}}, "period": 3,
         "multiplier": 1.0 / 3.0}
 
     # A still window has no deviation: the bands meet the mean.

@@ -29,7 +29,7 @@ def test_worked_values():
     # in, and the bars since the newest value not far below it.
     assert json.loads(state.__getstate__()["inner"]) == {
         "real": [4.0, 5.0, 6.0], "multiplier": 1.0 / 3.0, "sum": 15.0, "period": 3,
-        "watch": {"peak": 8.0, "quiet": 0}}
+        "watch": {"peak": 8.0, "quiet": 0, "since": 0}}
     # Width 4 over two blocks: 1.275, in every form.
     x = arr(0.1, 0.2, 3.0, 3.0, 0.2, 0.7, 0.2, 3.0, 0.1)
     assert md.indicator([x], [8.0])[0][0].tolist() == [1.275]
@@ -40,7 +40,7 @@ def test_worked_values():
     assert [o.tolist() for o in outs] == [[2.7, 3.6, 4.5], [3.0, 4.0, 5.0], [3.3, 4.4, 5.5]]
     assert json.loads(state.__getstate__()["inner"]) == {
         "real": [4.0, 5.0, 6.0], "sum": 15.0, "period": 3, "multipliers": [1.0 / 3.0, 0.1],
-        "watch": {"peak": 8.0, "quiet": 0}}
+        "watch": {"peak": 8.0, "quiet": 0, "since": 0}}
     lower, middle, upper = env.indicator([X], [5.0, 100.0])[0]
     assert lower.tolist() == [0.0] * 35 and upper.tolist() == (2 * middle).tolist()
 

@@ -133,7 +133,7 @@ def test_vhf_worked_values_and_min_data():
     assert out.tolist() == [0.25]
     assert json.loads(state.__getstate__()["inner"])["state"] == {
         "min_state": {"min": 1.0, "trail": 2}, "max_state": {"max": 9.0, "trail": 1}, "sum": 32.0,
-        "watch": {"peak": 16.0, "quiet": 0}}
+        "watch": {"peak": 16.0, "quiet": 0, "since": 0}}
     assert vhf.indicator([np.arange(1.0, 6.0)], [4])[0][0].tolist() == [0.75]
     assert [vhf.min_data([14]), vhf.min_data([14.9]), vhf.min_data([-3]), vhf.min_data([math.nan])] == [15, 15, 1, 1]
     assert vhf.min_data([14, 2]) == 15

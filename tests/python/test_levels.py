@@ -326,7 +326,7 @@ WALKS = {
     # summed afresh at every bar), and the bars whose sums they take afresh,
     # which they take out of line.
     "lane_walk::watched": (SIMD + r"lane_walk::(?:watched|watched_each|detail::(?:group|fresh_group|fresh_pair_bars"
-                           r"|each_lane|careful|out_of_line))<>\(\)",
+                           r"|pair_bars_seen|each_lane|careful|out_of_line))<>\(\)",
                            {"baseline": 10, "x86_64_v3": 10}),
     # The stretches of a one-series loop between the bars whose sums it
     # takes afresh, and the stretches of bars it takes afresh every bar.
@@ -357,10 +357,10 @@ WALK_PLACES = re.compile("|".join(f"(?:{pattern})" for pattern, _ in WALKS.value
 
 # Called with a lambda, but once a pass: a ring pass's rings, each taken
 # through the kernel's lambda; a pair's records gathered before its pass and
-# scattered after it; a one-series loop's run through its decisions, which
-# calls its stretches.
+# scattered after it; a loop's run through its decisions, which calls its
+# stretches once a chunk.
 ONCE_A_PASS = re.compile(SIMD + r"ring_pass::Rings<>::Rings<>\(\)|" + SIMD + r"lane_walk::(?:gather|scatter)<>\(\)::"
-                         r"|(?:^|\s)orvik::indicators::window_watch::(?:run|detail::stretches_of)<>\(\)")
+                         r"|(?:^|\s)orvik::indicators::window_watch::(?:run|drive|detail::chunks_of)<>\(\)")
 # Bars a watch could not settle (a value far beyond its window, a window of
 # zeros), taken out of line on purpose, where a call of the step costs less
 # than the bar's taking its sums afresh: their own calls are not looked at.

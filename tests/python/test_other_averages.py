@@ -27,7 +27,7 @@ def test_trima_worked_values_state_and_continuation():
     assert out.tolist() == [2.0, 3.0, 4.0]
     assert json.loads(state.__getstate__()["inner"]) == {
         "real": [4.0, 5.0],
-        "state": {"weight_sum": 14.0, "lead_sum": 0.0, "trail_sum": 9.0, "watch": {"peak": 8.0, "quiet": 0}},
+        "state": {"weight_sum": 14.0, "lead_sum": 0.0, "trail_sum": 9.0, "watch": {"peak": 8.0, "quiet": 0, "since": 0}},
         "multiplier": 0.25, "period": 3}
     (more,) = state.batch_indicator([arr(6, 7)])
     assert more.tolist() == [5.0, 6.0]

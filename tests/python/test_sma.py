@@ -20,9 +20,9 @@ def test_worked_values_and_state():
     # in, and the bars since the newest value not far below it.
     assert json.loads(state.__getstate__()["inner"]) == {
         "real": [3.0, 4.0, 5.0], "multiplier": 0.3333333333333333, "sum": 12.0, "period": 3,
-        "watch": {"peak": 8.0, "quiet": 0}}
+        "watch": {"peak": 8.0, "quiet": 0, "since": 0}}
     assert state.__getstate__()["inner"] == ('{"real":[3.0,4.0,5.0],"multiplier":0.3333333333333333,"sum":12.0,'
-                                             '"period":3,"watch":{"peak":8.0,"quiet":0}}')
+                                             '"period":3,"watch":{"peak":8.0,"quiet":0,"since":0}}')
     (more,) = state.batch_indicator([arr(6.0)])
     assert more.tolist() == [5.0]
 

@@ -46,13 +46,13 @@ def test_worked_values():
         "typprice": 3, "pos_sum": 0, "neg_sum": 90,
         # The smallest power of two at least every flow the sums took in,
         # and the bars since the newest flow not far below it.
-        "watch": {"peak": 128, "quiet": 0}}
+        "watch": {"peak": 128, "quiet": 0, "since": 0}}
 
     outs, state = ind.vosc.indicator(arrays([1, 2, 3, 4, 5]), [2, 3], [True, True])
     assert [o.tolist() for o in outs] == [[50 / 3, 12.5], [2.5, 3.5, 4.5], [3, 4]]
     assert state.__getstate__() == {
         "inner": '{"volume":[3.0,4.0,5.0],"state":{"short_sum":9.0,"long_sum":12.0,'
-                 '"watches":[{"peak":8.0,"quiet":0},{"peak":8.0,"quiet":0}]},'
+                 '"watches":[{"peak":8.0,"quiet":0,"since":0},{"peak":8.0,"quiet":0,"since":0}]},'
                  '"multipliers":[0.5,0.3333333333333333],"periods":[2,3]}'}
 
 

@@ -30,7 +30,7 @@ def test_worked_example_and_saved_text():
         '"vm_sums":[6.0,4.0],"prev_low_high":[10.0,12.0],"prev_close":10.0,"tr_sum":5.0,'
         # The sums' watch: the window's largest value 3, its power of two 4,
         # the newest bar holding it.
-        '"watch":{"peak":4.0,"quiet":0}}')}
+        '"watch":{"peak":4.0,"quiet":0,"since":0}}')}
     assert state.get_info() == "Vortex State - internal state for Vortex Indicator"
 
 

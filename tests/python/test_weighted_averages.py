@@ -28,7 +28,7 @@ def test_wma_worked_values_and_optional_sma():
     assert outs[1].tolist() == [3.0, 4.0]
     assert json.loads(state.__getstate__()["inner"]) == {
         "real": [3.0, 4.0, 5.0], "multipliers": [1.0 / 3.0, 6.0, 3.0],
-        "state": {"sum": 12.0, "weighted_sum": 26.0, "watch": {"peak": 8.0, "quiet": 0}}, "period": 3}
+        "state": {"sum": 12.0, "weighted_sum": 26.0, "watch": {"peak": 8.0, "quiet": 0, "since": 0}}, "period": 3}
     w, s = state.batch_indicator([arr(6, 7)], [True])
     assert w.tolist() == [32.0 / 6.0, 38.0 / 6.0] and s.tolist() == [5.0, 6.0]
     assert repr(state) == "WmaState(internal)"

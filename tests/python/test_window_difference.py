@@ -34,7 +34,7 @@ def test_worked_values_and_saved_texts():
     assert state.__getstate__() == {"inner": '{"real":[3.0,4.0,5.0],"period":3}'}
     (out,), state = ind.cmo.indicator([arr(1, 2, 4, 3, 5)], [2.0])
     assert out.tolist() == [100.0 / 3.0] * 2
-    assert state.__getstate__() == {"inner": '{"real":[4.0,3.0,5.0],"state":{"up_sum":2.0,"down_sum":1.0,"watch":{"peak":8.0,"quiet":0}},"period":2}'}
+    assert state.__getstate__() == {"inner": '{"real":[4.0,3.0,5.0],"state":{"up_sum":2.0,"down_sum":1.0,"watch":{"peak":8.0,"quiet":0,"since":0}},"period":2}'}
     (dpo, sma), _ = ind.dpo.indicator([arr(2, 4, 6, 5, 7, 9)], [3.0], [True])
     assert (dpo.tolist(), sma.tolist()) == ([-1.0, 0.0, -2.0], [5.0, 6.0, 7.0])
     (q,), _ = ind.qstick.indicator([arr(1, 2, 3, 4), arr(2, 2, 5, 3)], [2.0])

@@ -17,13 +17,16 @@ namespace orvik::indicators::window_sum {
 
 // Cells [from, to) of `run`, each summed afresh from its window of `span`
 // terms (a count, or a constant: window_watch::by_span); the last sum.
-template <class Span, class Term, class Put>
+// Where `scaling` is given, it finds the scale of the terms the cells take
+// in (term span + j of cell j).
+template <class Span, class Term, class Put, class... Scaling>
 [[gnu::always_inline]] inline double afresh(double s, Span span, std::size_t from, std::size_t to, double multiplier,
-                                            const Term& term, const Put& put) {
+                                            const Term& term, const Put& put, Scaling&... scaling) {
   const std::uint64_t count = span;
   for (std::size_t j = from; j < to; ++j) {
     s = 0.0;
     window_watch::afresh_each(1, count + 1, [&](std::uint64_t k) { s = s + term(j + k); });
+    (scaling.add(term(j + count)), ...);
     put(j, multiplier * s);
   }
   return s;
@@ -41,21 +44,35 @@ template <class Term, class Put>
                                          window_watch::Watch& watch, Term term, Put put) {
   // By value: a factor read through a reference is loaded again after every
   // output store, which may alias it.
-  const auto plain = [=](double s, std::size_t from, std::size_t to) {
-    for (std::size_t j = from; j < to; ++j) put(j, sma::step(s, term(p + j), term(j), multiplier));
+  // Each loop finds the scale of the terms it takes in as it runs, where
+  // the decisions ask for it (window_watch::Seen): the terms are the
+  // window's magnitudes.
+  const auto plain = [=]<class... Seen>(double s, std::size_t from, std::size_t to, Seen&... seen) {
+    [[maybe_unused]] window_watch::PairScaling scaling;
+    for (std::size_t j = from; j < to; ++j) {
+      const double entering = term(p + j);
+      if constexpr (sizeof...(Seen) != 0) scaling.add(entering);
+      put(j, sma::step(s, entering, term(j), multiplier));
+    }
+    (seen.set(0, scaling.scale()), ...);
     return s;
   };
-  const auto careful = [=](double s, std::size_t from, std::size_t to) {
-    return window_watch::by_span(p, [&](const auto span) __attribute__((always_inline)) {
-      return afresh(s, span, from, to, multiplier, term, put);
+  const auto careful = [=]<class... Seen>(double s, std::size_t from, std::size_t to, Seen&... seen) {
+    [[maybe_unused]] window_watch::PairScaling scaling;
+    s = window_watch::by_span(p, [&](const auto span) __attribute__((always_inline)) {
+      if constexpr (sizeof...(Seen) != 0) return afresh(s, span, from, to, multiplier, term, put, scaling);
+      else return afresh(s, span, from, to, multiplier, term, put);
     });
+    (seen.set(0, scaling.scale()), ...);
+    return s;
   };
+  constexpr auto kAfter = window_watch::Order::after;
   if constexpr (requires { term.values; })
-    return window_watch::run(sum, watch, p, n, window_watch::Values{term.values + p}, plain, careful);
+    return window_watch::run<kAfter>(sum, watch, p, n, window_watch::Values{term.values + p}, plain, careful);
   else if constexpr (requires { term.magnitudes(p); })
-    return window_watch::run(sum, watch, p, n, term.magnitudes(p), plain, careful);
+    return window_watch::run<kAfter>(sum, watch, p, n, term.magnitudes(p), plain, careful);
   else
-    return window_watch::run(
+    return window_watch::run<kAfter>(
         sum, watch, p, n,
         [&](std::int64_t i) { return std::fabs(term(static_cast<std::size_t>(static_cast<std::int64_t>(p) + i))); },
         plain, careful);

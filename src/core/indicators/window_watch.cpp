@@ -108,8 +108,11 @@ bool Scale::may_hold_nan() const { return most >= 0x7ff0 || (least < 0 && most >
 Decision::Decision(const Watch& w, std::uint64_t span) {
   span_ = static_cast<std::int64_t>(std::clamp<std::uint64_t>(span, 1, std::numeric_limits<std::int64_t>::max() / 4));
   set_peak(w.peak);
-  // An age beyond the window only means the sums are due now.
+  // An age beyond the window only means the sums are due now, and one of
+  // the drift's bars or more that they are due after bar 0.
   last_ = -1 - static_cast<std::int64_t>(std::min<std::uint64_t>(w.quiet, static_cast<std::uint64_t>(span_)));
+  drift_ = static_cast<std::int64_t>(drift_bars(span));
+  fresh_at_ = -1 - static_cast<std::int64_t>(std::min<std::uint64_t>(w.since.bars, static_cast<std::uint64_t>(drift_ - 1)));
 }
 
 void Decision::set_peak(double p) {
@@ -120,7 +123,8 @@ void Decision::set_peak(double p) {
 Watch Decision::stop(std::size_t bars) const {
   // After a NaN the age tells nothing: 0, however the bars came.
   if (nan()) return {peak_, 0};
-  return {peak_, static_cast<std::uint64_t>(static_cast<std::int64_t>(bars) - 1 - last_)};
+  const auto end = static_cast<std::int64_t>(bars) - 1;
+  return {peak_, static_cast<std::uint64_t>(end - last_), {static_cast<std::uint64_t>(end - fresh_at_)}};
 }
 
 void Decision::take_nan(std::int64_t t) {
@@ -269,6 +273,7 @@ std::int64_t Decision::advance(const Source& source, std::int64_t t, const std::
 }
 
 void Decision::restart(std::int64_t t, const Source& source) {
+  fresh_at_ = t;
   const std::int64_t first = t - span_ + 1;
   if (span_ <= kBlock) {
     // A short window's magnitudes at once: cheaper than its range and its
@@ -299,6 +304,7 @@ void Decision::restart(std::int64_t t, const Source& source) {
 }
 
 bool Decision::afresh(const double* m, std::int64_t t) {
+  fresh_at_ = t;
   double top = 0.0;
   bool nan = false;
   for (std::int64_t j = 0; j < span_; ++j) {
@@ -390,16 +396,6 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
   return t;
 }
 
-Scales::Scales(const double* values, std::size_t bars) : values_(values), bars_(bars) {}
-
-const Scale& Scales::at(std::size_t chunk) {
-  while (scales_.size() <= chunk) {
-    const std::size_t from = scales_.size() * Stretches::kChunk;
-    scales_.push_back(Scale::of(values_ + from, std::min(Stretches::kChunk, bars_ - from)));
-  }
-  return scales_[chunk];
-}
-
 Watch seeded(std::uint64_t span, const Source& source) {
   if (span == 0) return {0.0, 0};  // no window: nothing taken in
   Decision d({0.0, 0}, span);
@@ -407,218 +403,239 @@ Watch seeded(std::uint64_t span, const Source& source) {
   return d.stop(1);
 }
 
-void Stretches::add(const Watch& w, std::uint64_t span, const Source& source, Scales* scales) {
+void Chunks::add(const Watch& w, std::uint64_t span, const Source& source) {
   ORVIK_ASSERT(count_ < kMost, "more windows than a loop's decisions hold");
   ORVIK_ASSERT(at_ == 0, "a window added after the run began");
-  ORVIK_ASSERT(scales == nullptr || source.values == scales->values(), "shared scales of other values");
   decisions_[count_] = Decision(w, span);
   sources_[count_] = source;
-  scales_[count_] = scales;
-  settled_[count_] = true;
-  if (decisions_[count_].every_bar() && decisions_[count_].nan()) nan_at_[count_] = 0;
+  settles_[count_] = true;
   ++count_;
 }
 
-// The next kChunk bars (or the rest of the run): every window's fresh bars
-// among them as bits, and where a window summed afresh at every bar takes
-// in a NaN. A chunk's scale is found once for the windows that read the same
-// magnitudes; a window whose chunk does not settle at once goes bar by bar,
-// and so does the next chunk of a window whose last did not.
-void Stretches::decide() {
-  if (decided_ == 0 && fetches()) {
-    // The series `prefetch` fetches, once the windows are all in: every
-    // series read, the furthest ahead first, each kept unless it is at most
-    // a chunk behind the last one kept.
-    std::array<std::uintptr_t, kMost * Source::kReads> reads;
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < count_; ++i)
-      for (const double* v : sources_[i].reads)
-        if (v != nullptr) reads[n++] = reinterpret_cast<std::uintptr_t>(v);
-    std::sort(reads.begin(), reads.begin() + n, std::greater<>());
-    for (std::size_t k = 0; k < n; ++k)
-      if (aheads_ == 0 || reinterpret_cast<std::uintptr_t>(ahead_[aheads_ - 1]) - reads[k] >= kChunk * sizeof(double))
-        ahead_[aheads_++] = reinterpret_cast<const double*>(reads[k]);
+bool Chunks::next(Chunk& c) {
+  if (at_ >= bars_) {
+    if (!finished_) finish();
+    return false;
   }
-  chunk_ = decided_;
-  decided_ = std::min(bars_, chunk_ + kChunk);
-  const auto from = static_cast<std::int64_t>(chunk_), to = static_cast<std::int64_t>(decided_);
-  // The window whose magnitudes each window reads (the first that reads
-  // them), how many read them, their scale where found, and whether they
-  // are written out.
-  std::array<std::size_t, kMost> like, twin;
-  std::array<unsigned, kMost> readers{};
-  std::array<Scale, kMost> scales, heads;
-  std::array<bool, kMost> scaled{}, filled{}, headed{};
+  c.from = at_;
+  c.to = std::min(bars_, at_ + kChunk);
+  c.every = c.due = 0;
+  // A chunk ends at the first bar after which a window's sums are due
+  // afresh for the drift: the loop takes them afresh there.
   for (std::size_t i = 0; i < count_; ++i) {
-    like[i] = twin[i] = i;
-    if (decisions_[i].nan()) continue;  // never afresh again
-    const Source& source = sources_[i];
-    for (std::size_t j = 0; j < i && like[i] == i; ++j) {
-      const Source& other = sources_[j];
-      // The same series, the same magnitudes (one object, or a key), read
-      // alike.
-      const bool same = source.values != nullptr
-                            ? other.values == source.values
-                            : other.marks == source.marks && (other.context == source.context ||
-                                                              (source.key != nullptr && other.key == source.key));
-      if (same && !decisions_[j].nan()) like[i] = like[j];
-    }
-    // A window that reads what an earlier one reads, in the same state
-    // (option lanes of one series whose sets share a window), decides every
-    // bar as it does: its decision is that one's.
-    for (std::size_t j = 0; j < i && twin[i] == i && like[i] != i; ++j)
-      if (twin[j] == j && like[j] == like[i] && decisions_[j].alike(decisions_[i]) && settled_[j] == settled_[i] &&
-          by_bar_[j] == by_bar_[i])
-        twin[i] = j;
-    if (twin[i] == i) ++readers[like[i]];
-  }
-  // Magnitudes written out once, for every window that reads them.
-  const auto fill = [&](std::size_t k) {
-    filled[k] = true;
-    if (!kept_) kept_ = std::make_unique_for_overwrite<double[]>(count_ * kChunk);
-    double* const m = kept_.get() + k * kChunk;
-    sources_[k].fill(sources_[k].context, from, to, m);
-    kept_at_[k] = {m, from};
-    using R = Reading<Kept>;
-    kept_sources_[k] = {&kept_at_[k], &R::fill, &R::scale, &R::range, &R::marks, nullptr, nullptr, {}, true};
-  };
-  for (std::size_t i = 0; i < count_; ++i) {
-    if (const std::size_t j = twin[i]; j != i) {
-      decisions_[i] = decisions_[j];
-      fresh_[i] = fresh_[j];
-      settled_[i] = settled_[j];
-      by_bar_[i] = by_bar_[j];
-      nan_at_[i] = nan_at_[j];
+    const Decision& d = decisions_[i];
+    if (d.every_bar()) {
+      if (!d.nan()) c.every |= 1u << i;
       continue;
     }
-    fresh_[i].fill(0);
+    const std::int64_t due = d.due();
+    ORVIK_ASSERT(due >= static_cast<std::int64_t>(at_), "a window's drift due before its chunk");
+    if (due < static_cast<std::int64_t>(c.to)) c.to = static_cast<std::size_t>(due) + 1;
+  }
+  for (std::size_t i = 0; i < count_; ++i)
+    if (decisions_[i].due() == static_cast<std::int64_t>(c.to) - 1) c.due |= 1u << i;
+  c.ahead = ahead_;
+  at_ = c.to;
+  return true;
+}
+
+bool Chunks::settled(const Chunk& c, const Seen* seen, std::size_t seen_to) {
+  open_ = 0;
+  const auto from = static_cast<std::int64_t>(c.from), to = static_cast<std::int64_t>(c.to);
+  // A chunk's scale found once for the windows that read the same
+  // magnitudes over the same bars.
+  std::array<Scale, kMost> scales;
+  std::array<std::int64_t, kMost> scaled_to;
+  std::size_t found = 0;
+  std::array<std::size_t, kMost> found_of{};
+  const auto scale = [&](std::size_t i, std::int64_t end) -> Scale {
+    const Source& s = sources_[i];
+    if (seen != nullptr && ((seen->known >> i) & 1u) != 0) {
+      // What the loop found, and the bar after it as the source reads it
+      // (the chunk's last, where the loop ran it apart).
+      Scale out = seen->scales[i];
+      if (const auto after = static_cast<std::int64_t>(seen_to); end > after) {
+        const Scale rest = s.scale(s.context, after, end);
+        out.least = std::min(out.least, rest.least);
+        out.most = std::max(out.most, rest.most);
+      }
+      return out;
+    }
+    for (std::size_t k = 0; k < found; ++k) {
+      const Source& o = sources_[found_of[k]];
+      const bool same = s.values != nullptr ? o.values == s.values
+                                            : o.marks == s.marks && (o.context == s.context ||
+                                                                     (s.key != nullptr && o.key == s.key));
+      if (same && scaled_to[k] == end) return scales[k];
+    }
+    found_of[found] = i;
+    scaled_to[found] = end;
+    scales[found] = s.scale(s.context, from, end);
+    return scales[found++];
+  };
+  for (std::size_t i = 0; i < count_; ++i) {
     Decision& d = decisions_[i];
-    if (d.nan()) continue;
+    if (d.nan()) continue;  // never afresh again
     const Source& source = sources_[i];
-    const std::size_t k = like[i];
-    // Magnitudes found at a cost (a call a bar) are written out before
-    // anything else reads them; cheap ones are found again for each use
-    // until a second window goes bar by bar over them.
-    if (!sources_[k].cheap && !filled[k]) fill(k);
-    const auto chunk = [&](bool marking) -> const Source& {
-      if (filled[k]) return kept_sources_[k];
-      if (marking && readers[k] > 1) {
-        fill(k);
-        return kept_sources_[k];
-      }
-      return source;
-    };
-    const auto scale = [&]() -> const Scale& {
-      if (!scaled[k]) {
-        const Source& c = chunk(false);
-        scales[k] = scales_[k] != nullptr ? scales_[k]->at(chunk_ / kChunk) : c.scale(c.context, from, to);
-        scaled[k] = true;
-      }
-      return scales[k];
-    };
     if (d.every_bar()) {
-      if (!scale().may_hold_nan()) continue;
-      const Source& c = chunk(true);
-      for (std::int64_t t = from; t < to; t += kBlock) {
-        const std::int64_t n = std::min(kBlock, to - t);
+      // A NaN stops a window summed afresh at every bar: found bar by bar
+      // where the scale cannot rule one out (an infinity looks like one).
+      if (!scale(i, to).may_hold_nan()) continue;
+      for (std::int64_t t = from; t < to; t += 64) {
+        const std::int64_t n = std::min<std::int64_t>(64, to - t);
         // Over an infinite peak only a NaN is not at most it.
-        const std::uint64_t nan = c.marks(c.context, t, n, 0.0, std::numeric_limits<double>::infinity()).over;
-        if (nan != 0) {
-          const std::int64_t at = t + std::countr_zero(nan);
-          d.take_nan(at);
-          nan_at_[i] = static_cast<std::size_t>(at);
+        if (source.marks(source.context, t, n, 0.0, std::numeric_limits<double>::infinity()).over != 0) {
+          open_ |= 1u << i;
           break;
         }
       }
       continue;
     }
-    // A chunk whose first block cannot settle cannot either (its peak is
-    // at least the block's, its least at most the block's): the block's
-    // scale, not the chunk's, tells a series that never settles (a first
-    // chunk, or one after a chunk without a small magnitude).
-    if (settled_[i] && !scaled[k] && scales_[k] == nullptr && to - from > 2 * kBlock) {
-      if (!headed[k]) {
-        const Source& c = chunk(false);
-        heads[k] = c.scale(c.context, from, from + kBlock);
-        headed[k] = true;
-      }
-      Decision probe = d;
-      settled_[i] = probe.settle(heads[k], from + kBlock) != Decision::Verdict::no;
+    if (!settles_[i]) {
+      open_ |= 1u << i;
+      continue;
     }
-    if (settled_[i]) {
-      const Decision::Verdict verdict = d.settle(scale(), to);
-      if (verdict == Decision::Verdict::yes) continue;
-      if (verdict == Decision::Verdict::unsure) {
-        const Source& c = chunk(true);
-        if (d.settle(c.range(c.context, from, to), to)) continue;
-      }
+    const bool due = ((c.due >> i) & 1u) != 0;
+    const std::int64_t end = due ? to - 1 : to;
+    bool ok = true;
+    if (end > from) {
+      const Decision::Verdict verdict = d.settle(scale(i, end), end);
+      ok = verdict == Decision::Verdict::yes ||
+           (verdict == Decision::Verdict::unsure && d.settle(source.range(source.context, from, end), end));
     }
-    const Source& c = chunk(true);
-    d.took_small();
-    d.took_entered();
-    // Where bars that go through the rule come every few dozen bars, each
-    // found by marking a block costs more than the rule itself: then bar by
-    // bar over the chunk written out, from the next chunk on at once.
-    bool by_bar = by_bar_[i];
-    std::int64_t before = std::numeric_limits<std::int64_t>::min() / 2;  // the last fresh bar
-    for (std::int64_t t = from; t < to;) {
-      if (by_bar) {
-        if (!filled[k]) fill(k);
-        t = d.by_bar(kept_at_[k].first, from, t, to, fresh_[i].data(), source);
-        by_bar = false;
-        continue;
-      }
-      const std::int64_t f = d.advance(c, t, to);
-      if (f >= to) break;
-      mark_fresh(fresh_[i].data(), from, f);
-      d.restart(f, source);
-      t = f + 1;
-      by_bar = f - before <= kDenseGap;
-      before = f;
+    if (!ok) {
+      open_ |= 1u << i;
+      continue;
     }
-    by_bar_[i] = d.took_entered() * kByBar >= to - from;
-    // A chunk that went bar by bar without a magnitude below the floor (it
-    // moved the peak, or its scale could not tell) may be followed by one
-    // that settles at once; one with such magnitudes most likely is not.
-    settled_[i] = !d.took_small();
+    if (due) d.restart(to - 1, source);
   }
-  // The chunk's fresh bars in order, each with the windows it takes afresh,
-  // for `next` to hand out one by one.
-  events_ = event_ = 0;
-  every_until_ = chunk_;
-  for (std::size_t word = 0; word < kChunk / 64; ++word) {
+  if (open_ == 0) ahead_ = always_ahead_;
+  return open_ == 0;
+}
+
+const Source& Chunks::kept(std::size_t i, const Chunk& c) {
+  if (kept_chunk_[i] != c.from + 1) {
+    if (!kept_) kept_ = std::make_unique_for_overwrite<double[]>(kMost * kChunk);
+    double* const m = kept_.get() + i * kChunk;
+    const auto from = static_cast<std::int64_t>(c.from);
+    sources_[i].fill(sources_[i].context, from, static_cast<std::int64_t>(c.to), m);
+    kept_at_[i] = {m, from};
+    using R = Reading<Kept>;
+    kept_sources_[i] = {&kept_at_[i], &R::fill, &R::scale, &R::range, &R::marks, nullptr, nullptr, {}, true};
+    kept_chunk_[i] = c.from + 1;
+  }
+  return kept_sources_[i];
+}
+
+// Window i over a chunk its scale did not settle: its fresh bars to the
+// chunk's bits. Where bars that go through the rule come every few dozen
+// bars, each found by marking a block costs more than the rule itself: then
+// bar by bar over the chunk written out, from the next chunk on at once.
+void Chunks::decide(const Chunk& c, std::size_t i, std::uint64_t* fresh) {
+  Decision& d = decisions_[i];
+  const Source& source = sources_[i];
+  const auto from = static_cast<std::int64_t>(c.from), to = static_cast<std::int64_t>(c.to);
+  // Magnitudes found at a cost (a call a bar) are written out before
+  // anything else reads them.
+  const Source& marked = source.cheap ? source : kept(i, c);
+  d.took_small();
+  d.took_entered();
+  bool by_bar = by_bar_[i];
+  std::int64_t before = std::numeric_limits<std::int64_t>::min() / 2;  // the last fresh bar
+  for (std::int64_t t = from; t < to;) {
+    const std::int64_t stop = std::min(to, d.due());
+    if (t == stop) {
+      // The drift's bar: the sums are taken afresh after it whatever the
+      // window holds.
+      mark_fresh(fresh, from, t);
+      d.restart(t, source);
+      ++t;
+      continue;
+    }
+    if (by_bar) {
+      kept(i, c);
+      t = d.by_bar(kept_at_[i].first, from, t, stop, fresh, source);
+      by_bar = false;
+      continue;
+    }
+    const std::int64_t f = d.advance(marked, t, stop);
+    if (f >= stop) {
+      t = stop;
+      continue;
+    }
+    mark_fresh(fresh, from, f);
+    d.restart(f, source);
+    t = f + 1;
+    by_bar = f - before <= kDenseGap;
+    before = f;
+  }
+  by_bar_[i] = d.took_entered() * kByBar >= to - from;
+  // A chunk that went bar by bar without a magnitude below the floor (it
+  // moved the peak, or its scale could not tell) may be followed by one
+  // that settles at once; one with such magnitudes most likely is not.
+  settles_[i] = !d.took_small();
+}
+
+std::span<const Event> Chunks::events(const Chunk& c) {
+  const auto from = static_cast<std::int64_t>(c.from), to = static_cast<std::int64_t>(c.to);
+  constexpr std::size_t kWords = kChunk / 64;
+  std::array<std::array<std::uint64_t, kWords>, kMost> fresh{};
+  std::array<std::int64_t, kMost> nan_at;
+  nan_at.fill(to);
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (((open_ >> i) & 1u) == 0) {
+      // Settled: only its drift's bar, at the chunk's last.
+      if ((c.due >> i) & 1u) mark_fresh(fresh[i].data(), from, to - 1);
+      continue;
+    }
+    Decision& d = decisions_[i];
+    if (d.every_bar()) {
+      const Source& source = sources_[i];
+      for (std::int64_t t = from; t < to && nan_at[i] == to; t += 64) {
+        const std::int64_t n = std::min<std::int64_t>(64, to - t);
+        const std::uint64_t nan = source.marks(source.context, t, n, 0.0, std::numeric_limits<double>::infinity()).over;
+        if (nan != 0) nan_at[i] = t + std::countr_zero(nan);
+      }
+      if (nan_at[i] < to) d.take_nan(nan_at[i]);
+      continue;
+    }
+    decide(c, i, fresh[i].data());
+  }
+  // The bars in order, each with the windows it takes afresh and those
+  // summed afresh at every bar from it on.
+  std::size_t n = 0;
+  unsigned every = c.every;
+  for (std::size_t word = 0; word * 64 < c.to - c.from; ++word) {
     std::uint64_t any = 0;
-    for (std::size_t i = 0; i < count_; ++i) any |= fresh_[i][word];
+    for (std::size_t i = 0; i < count_; ++i) any |= fresh[i][word];
+    for (std::size_t i = 0; i < count_; ++i)
+      if (nan_at[i] < to && static_cast<std::size_t>(nan_at[i] - from) / 64 == word)
+        any |= std::uint64_t{1} << ((nan_at[i] - from) % 64);
     for (; any != 0; any &= any - 1) {
       const auto bit = static_cast<unsigned>(std::countr_zero(any));
+      const auto t = from + static_cast<std::int64_t>(word * 64 + bit);
       std::uint32_t windows = 0;
-      for (std::size_t i = 0; i < count_; ++i) windows |= static_cast<std::uint32_t>((fresh_[i][word] >> bit) & 1u) << i;
-      if (!events_at_) events_at_ = std::make_unique_for_overwrite<std::uint32_t[]>(kChunk);
-      events_at_[events_++] = static_cast<std::uint32_t>(word * 64 + bit) << kMost | windows;
+      for (std::size_t i = 0; i < count_; ++i) {
+        windows |= static_cast<std::uint32_t>((fresh[i][word] >> bit) & 1u) << i;
+        if (nan_at[i] == t) every &= ~(1u << i);
+      }
+      events_[n++] = {static_cast<std::size_t>(t), windows, every};
     }
   }
+  const std::span<const Event> out{events_.data(), n};
+  // A loop that ran a chunk only to find it run otherwise had better have
+  // its next decided first; one that ran it as it runs, not.
+  ahead_ = always_ahead_ || !as_said(c, out);
+  return out;
 }
 
-void Stretches::fetch(std::size_t from, std::size_t to) const {
-  if (!fetches()) return;
-  // To the end of the piece, a chunk ahead.
-  const std::size_t first = std::max({decided_, fetched_, from + kChunk});
-  const std::size_t last = std::min(bars_, (to + kPiece - 1) / kPiece * kPiece + kChunk);
-  fetched_ = std::max(fetched_, last);
-  if (first >= last) return;
-  // Each series once, where the windows read the same (a lane's windows,
-  // or option lanes of one series, side by side, some bars apart).
-  for (std::size_t k = 0; k < aheads_; ++k)
-    for (std::size_t b = first; b < last; b += 8) __builtin_prefetch(ahead_[k] + b, 0, 3);  // a touch per line
+bool Chunks::as_said(const Chunk& c, std::span<const Event> events) {
+  if (events.empty()) return c.due == 0;
+  return events.size() == 1 && c.due != 0 && events[0].bar == c.to - 1 && events[0].fresh == c.due &&
+         events[0].every == c.every;
 }
 
-unsigned Stretches::every_at(std::size_t t) const {
-  unsigned every = 0;
-  for (std::size_t i = 0; i < count_; ++i)
-    if (decisions_[i].every_bar() && t < nan_at_[i]) every |= 1u << i;
-  return every;
-}
-void Stretches::finish() {
+void Chunks::finish() {
   finished_ = true;
   if (bars_ == 0) return;
   const auto last = static_cast<std::int64_t>(bars_) - 1;
@@ -628,34 +645,6 @@ void Stretches::finish() {
     if (d.nan()) d.take_nan(last);
     else d.restart(last, sources_[i]);
   }
-}
-bool Stretches::next(Stretch& s) {
-  if (at_ >= bars_) {
-    if (!finished_) finish();
-    return false;
-  }
-  if (at_ >= decided_) decide();
-  if (at_ >= every_until_) {
-    // The windows summed afresh at every bar change where one takes in a
-    // NaN: the stretch ends before it.
-    every_ = every_at(at_);
-    every_until_ = decided_;
-    for (std::size_t i = 0; i < count_; ++i)
-      if ((every_ >> i) & 1u) every_until_ = std::min(every_until_, std::max(nan_at_[i], at_ + 1));
-  }
-  if (event_ < events_) {
-    const std::uint32_t e = events_at_[event_];
-    const std::size_t bar = chunk_ + (e >> kMost);
-    if (bar < every_until_) {
-      s = {at_, bar, every_ | (e & ((1u << kMost) - 1)), every_};
-      at_ = bar + 1;
-      ++event_;
-      return true;
-    }
-  }
-  s = {at_, every_until_, 0, every_};
-  at_ = every_until_;
-  return true;
 }
 
 }  // namespace orvik::indicators::window_watch

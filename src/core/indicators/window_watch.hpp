@@ -44,6 +44,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -127,6 +128,25 @@ template <class T>
   return numeric::select(a == a, numeric::max_or_second(a, b), a);
 }
 
+// A window's sums slid for long enough drift from their window's own sum
+// (each slide rounds), the weighted ones the faster: so they are also taken
+// afresh once kDrift bars, and at least 64 windows, have passed since they
+// last were, whatever the window holds. A power of two, so that a window's
+// refreshes fall at the same bars on every path; the fresh sum of its window
+// then costs at most a 64th of an addition a bar.
+inline constexpr std::uint64_t kDrift = 4096;
+constexpr std::uint64_t drift_bars(std::uint64_t span) {
+  constexpr std::uint64_t most = std::uint64_t{1} << 62;
+  return span >= most / 64 ? most : std::bit_ceil(std::max(kDrift, 64 * span));
+}
+
+// Bars since a window's sums were last taken afresh: a field saved states
+// from before it lack, which then count from where they are restored.
+struct Since {
+  std::uint64_t bars = 0;
+  static constexpr bool json_optional = true;
+};
+
 // What a state keeps of its watch between calls.
 struct Watch {
   // Until set, by a seed or a saved form that holds it: a state saved
@@ -136,6 +156,10 @@ struct Watch {
 
   double peak = kUnset;
   std::uint64_t quiet = 0;  // bars since the newest value not below peak / kFactor
+  Since since;              // bars since the sums were last taken afresh
+
+  Watch() = default;
+  Watch(double p, std::uint64_t q, Since s = {}) : peak(p), quiet(q), since(s) {}
 
   static constexpr bool json_optional = true;
 
@@ -151,7 +175,7 @@ struct Watch {
     return std::nullopt;
   }
 
-  ORVIK_JSON_RECORD(Watch, peak, quiet)
+  ORVIK_JSON_RECORD(Watch, peak, quiet, since)
 };
 
 // The watches of a record's sums over windows of several lengths (ao's two,
@@ -250,6 +274,39 @@ class Scaling {
  private:
   detail::Shorts least_, most_;
   Scale one_;
+};
+
+// The scale of the magnitudes of values met two at a time (a 16-byte load of
+// a lane's two bars), as a loop that reads them anyway finds it: three
+// operations a load, beside the loop's own work, where a look at them after
+// the loop would read them all again.
+class PairScaling {
+ public:
+  using Shorts8 = std::int16_t __attribute__((vector_size(16)));
+  PairScaling() {
+    for (std::size_t k = 0; k < 8; ++k) {
+      least_[k] = 0x7fff;
+      most_[k] = -0x8000;
+    }
+  }
+  [[gnu::always_inline]] void add(const numeric::v2d& two) {
+    using Bits = std::uint64_t __attribute__((vector_size(16)));
+    constexpr Bits kMagnitude = {~(std::uint64_t{1} << 63), ~(std::uint64_t{1} << 63)};
+    const Shorts8 v = std::bit_cast<Shorts8>(std::bit_cast<Bits>(two) & kMagnitude);
+    least_ = v < least_ ? v : least_;
+    most_ = v > most_ ? v : most_;
+  }
+  // One value, met alone (a one-series loop's term of a bar): in both
+  // halves, which costs less than keeping the other half clear.
+  [[gnu::always_inline]] void add(double one) { add(numeric::v2d{one, one}); }
+  Scale scale() const {
+    return {std::min(least_[3], least_[7]), std::max(most_[3], most_[7])};
+  }
+  // Of the values met in half h alone (each pair a bar of two lanes).
+  Scale half(std::size_t h) const { return h == 0 ? Scale{least_[3], most_[3]} : Scale{least_[7], most_[7]}; }
+
+ private:
+  Shorts8 least_, most_;
 };
 
 // The least and largest of magnitudes, and whether a NaN is among them.
@@ -500,21 +557,6 @@ Source source_of(const Calls<Magnitude>& calls, const void* key = nullptr) {
   return Reading<Calls<Magnitude>>::source(calls, key);
 }
 
-// The scales of a run's chunks of one series, found once for every window
-// that takes in its values (the option lanes of one series), as they are
-// first asked.
-class Scales {
- public:
-  Scales(const double* values, std::size_t bars);
-  const double* values() const { return values_; }
-  const Scale& at(std::size_t chunk);
-
- private:
-  const double* values_;
-  std::size_t bars_;
-  std::vector<Scale> scales_;
-};
-
 // The rule for one window over one run of bars, bar 0 the run's first.
 class Decision {
  public:
@@ -524,14 +566,15 @@ class Decision {
 
   // Bars t .. end - 1, their magnitudes read from `source`: the first after
   // which the sums are taken afresh (then `restart`), or `end`; the decision
-  // is past every bar before it.
+  // is past every bar before it. `end` is at most `due()`.
   std::int64_t advance(const Source& source, std::int64_t t, std::int64_t end);
   // Bars t .. end - 1 at once where every magnitude lies at or above the
   // floor of the peak they leave: each is then at least the floor in force
   // at its bar (the floor only rises), so no window is left without a large
   // value, and the peak after them is the larger of the peak before and the
   // ceiling of their largest. From their scale: whether they did, or that
-  // it cannot tell (then from their exact range, whether they did).
+  // it cannot tell (then from their exact range, whether they did). `end`
+  // is at most `due()`.
   enum class Verdict { no, yes, unsure };
   Verdict settle(const Scale& s, std::int64_t end);
   bool settle(const Range& r, std::int64_t end);
@@ -549,6 +592,10 @@ class Decision {
   // A window short enough to be summed afresh at every bar (while it has
   // taken in no NaN).
   bool every_bar() const { return span() <= kShort; }
+  // The bar after which the sums are taken afresh for having slid kDrift
+  // bars or more (drift_bars) since they last were, whatever the window
+  // holds; never where they are summed afresh at every bar or hold a NaN.
+  std::int64_t due() const { return every_bar() || nan() ? kNever : fresh_at_ + drift_; }
   // Whether `advance` met a magnitude below the floor since last asked.
   bool took_small() {
     const bool small = small_;
@@ -564,15 +611,18 @@ class Decision {
   // Bars t .. end - 1 by the rule one at a time, bar i's magnitude at
   // m[i - from] (a chunk from bar `from`, written out), their fresh bars to
   // the chunk's bits: up to the end, or the bar after a few hundred bars in
-  // a row none of which went through the rule.
+  // a row none of which went through the rule. `end` is at most `due()`.
   std::int64_t by_bar(const double* m, std::int64_t from, std::int64_t t, std::int64_t end, std::uint64_t* fresh,
                       const Source& source);
   // Whether `other`, over the same magnitudes, would decide every bar as
   // this one does: the same window, the same watch, the same stride.
   bool alike(const Decision& other) const {
     return std::bit_cast<std::uint64_t>(peak_) == std::bit_cast<std::uint64_t>(other.peak_) &&
-           last_ == other.last_ && span_ == other.span_ && stride_ == other.stride_;
+           last_ == other.last_ && span_ == other.span_ && stride_ == other.stride_ &&
+           fresh_at_ == other.fresh_at_;
   }
+
+  static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
  private:
   bool enter(double m, std::int64_t t);
@@ -587,6 +637,8 @@ class Decision {
   double floor_ = 0.0;
   std::int64_t last_ = 0;  // the bar of the newest value not below the floor
   std::int64_t span_ = 1;
+  std::int64_t fresh_at_ = -1;  // the bar after which the sums were last taken afresh
+  std::int64_t drift_ = static_cast<std::int64_t>(kDrift);
   // How many bars advance marks at once: a block, fewer while each marking
   // is cut short by a bar that goes through the rule (the rest would be
   // marked again).
@@ -608,128 +660,181 @@ Watch seeded(std::uint64_t span, Magnitude&& magnitude) {
   return seeded(span, source_of(calls));
 }
 
-// Bars [from, to) that run as they always ran, each taking the windows in
-// `every` afresh (those summed afresh at every bar, bit i: window i as
-// added), then, where `fresh` is not 0, bar `to`, after which the windows in
-// `fresh` take their sums afresh. Where `fresh` is 0 the stretch only breaks
-// at `to` (the run's end, or a window's set `every` changing).
-struct Stretch {
+// A run's bars in chunks, as a loop runs them: every window of the loop
+// slides over bars [from, to), but those in `every`, summed afresh at each
+// bar (windows of at most kShort values), and those in `due`, whose sums are
+// taken afresh after the chunk's last bar for having slid kDrift bars.
+struct Chunk {
   std::size_t from = 0;
   std::size_t to = 0;
-  unsigned fresh = 0;
   unsigned every = 0;
+  unsigned due = 0;
+  // Whether the decisions read the chunk before the loop runs it (after a
+  // chunk whose bars did not all run so), else after (Chunks::settled).
+  bool ahead = false;
+};
+
+// A bar of a chunk that does not run as Chunk says: from it on, the windows
+// in `every` are those summed afresh at every bar (a NaN taken in stops a
+// window's), and after it the windows in `fresh` take their sums afresh.
+struct Event {
+  std::size_t bar;
+  unsigned fresh;
+  unsigned every;
 };
 
 // The decisions of the windows one loop slides its sums over (a lane's
-// windows, or a pair of lanes'), for a run of `bars` bars: the loop asks
-// `next` for its stretches and runs each; after the run, `watch(i)` is
-// window i's to keep. The magnitudes are read kChunk bars ahead of the
-// loop, while they are in the cache for it.
-class Stretches {
+// windows, or a pair of lanes'), for a run of `bars` bars. The loop runs
+// each chunk as if no window took its sums afresh (Chunk), and then asks
+// whether it did (`settled`, from the magnitudes the loop just read, in the
+// cache; a few integer operations a vector of them): on ordinary prices it
+// did, and a chunk costs its loop and that look. Where not, the loop runs
+// the chunk again from what it carried before it, through the chunk's
+// events, and the next chunks are decided before the loop runs them, until
+// one settles at once. `drive` runs a loop so.
+class Chunks {
  public:
   static constexpr std::size_t kMost = 8;
-  static constexpr std::size_t kChunk = 2048;
-  // The bars a loop runs between prefetches of the next chunk: few enough
-  // that a piece's fetches (a line each per series) overlap the loop's
-  // work, where a long piece's stall it until the first have come.
-  static constexpr std::size_t kPiece = 64;
-  // Runs from which their series are fetched ahead of the decisions: a
-  // shorter run's stay in the cache from one chunk to the next, and
-  // fetching them again would only cost the instructions.
-  static constexpr std::size_t kFar = std::size_t{1} << 15;
+  static constexpr std::size_t kChunk = 1024;
 
-  explicit Stretches(std::size_t bars) : bars_(bars) { nan_at_.fill(kNever); }
-  Stretches(const Stretches&) = delete;
-  Stretches& operator=(const Stretches&) = delete;
+  // `ahead`: every chunk decided before the loop runs it, for loops that
+  // write what a later bar reads (rings) and cannot run a chunk again.
+  explicit Chunks(std::size_t bars, bool ahead = false) : bars_(bars), ahead_(ahead), always_ahead_(ahead) {}
+  Chunks(const Chunks&) = delete;
+  Chunks& operator=(const Chunks&) = delete;
 
-  // Window `size()` from here on, from its saved watch; `scales`, where
-  // given, the chunks' scales of the values `source` reads.
-  void add(const Watch& w, std::uint64_t span, const Source& source, Scales* scales = nullptr);
+  // Window `size()` from here on, from its saved watch.
+  void add(const Watch& w, std::uint64_t span, const Source& source);
   std::size_t size() const { return count_; }
   // Whether window i is summed afresh at every bar (until a NaN stops it).
   bool every_bar(std::size_t i) const { return decisions_[i].every_bar(); }
 
-  bool next(Stretch& s);
-  // The bars a chunk after bars [from, to) of the chunk handed out, on their
-  // way into the cache while the loop runs those: the decision reads them
-  // first, and it reads far less a bar than the loop computes, so it would
-  // wait on them where the loop reading them never did.
-  // A piece's bars a chunk ahead are fetched once: on sparse series a
-  // piece holds a stretch every few bars, and the later ones find them
-  // on their way.
-  void prefetch(std::size_t from, std::size_t to) const {
-    if (to + kChunk > fetched_) fetch(from, to);
-  }
-  bool fetches() const { return bars_ >= kFar; }
-  // After the last stretch.
+  // The next chunk; false after the last.
+  bool next(Chunk& c);
+  // Whether the chunk's bars run as it says; where so, the decisions are
+  // past it. Else `events`. `seen`, where given, holds the scales of the
+  // magnitudes a loop met over bars [c.from, seen_to).
+  bool settled(const Chunk& c, const struct Seen* seen = nullptr, std::size_t seen_to = 0);
+  // The chunk's bars that do not run as it says, in order; the decisions
+  // are then past it.
+  std::span<const Event> events(const Chunk& c);
+  // Whether a chunk's events are what it says after all (its magnitudes
+  // did not settle at once, but no window took its sums afresh but as it
+  // says): a loop that ran it as it says ran it right.
+  static bool as_said(const Chunk& c, std::span<const Event> events);
+  // After the last chunk.
   Watch watch(std::size_t i) const { return decisions_[i].stop(bars_); }
 
  private:
-  static constexpr std::size_t kNever = ~std::size_t{0};
-
-  void decide();
+  void decide(const Chunk& c, std::size_t i, std::uint64_t* fresh);
   void finish();
-  void fetch(std::size_t from, std::size_t to) const;
-  // The windows summed afresh at every bar that have taken in no NaN before
-  // bar t.
-  unsigned every_at(std::size_t t) const;
+  const Source& kept(std::size_t i, const Chunk& c);
 
   std::size_t bars_;
   std::size_t count_ = 0;
-  std::size_t at_ = 0;        // the first bar not handed out
-  std::size_t decided_ = 0;   // bars [chunk_, decided_) decided
-  std::size_t chunk_ = 0;
+  std::size_t at_ = 0;  // the first bar not handed out
+  bool ahead_ = false;
+  bool always_ahead_ = false;
   bool finished_ = false;
   std::array<Decision, kMost> decisions_;
   std::array<Source, kMost> sources_;
-  std::array<Scales*, kMost> scales_{};
-  // The bar at which a window summed afresh at every bar takes in a NaN.
-  std::array<std::size_t, kMost> nan_at_;
-  std::array<std::array<std::uint64_t, kChunk / 64>, kMost> fresh_;  // each window's, filled as its chunk is decided
-  // The chunk's fresh bars, each its bar in the chunk above the windows it
-  // takes afresh (a bit each), the next to hand out at event_.
-  std::unique_ptr<std::uint32_t[]> events_at_;
-  std::size_t events_ = 0;
-  std::size_t event_ = 0;
-  // The windows summed afresh at every bar from at_ until every_until_.
-  unsigned every_ = 0;
-  std::size_t every_until_ = 0;
+  // Which windows did not settle in the chunk asked of `settled`.
+  unsigned open_ = 0;
   // Whether window i's last chunk settled at once: a window whose chunks do
   // not (its magnitudes often far below its peak) is marked at once,
   // without a look at its scale.
-  std::array<bool, kMost> settled_{};
+  std::array<bool, kMost> settles_{};
   // Whether window i's last chunk went through the rule every few dozen
   // bars: its next goes bar by bar at once.
   std::array<bool, kMost> by_bar_{};
-  // The chunk's magnitudes of the windows whose are not cheap, written out
-  // once (kChunk a window), and the sources that read them.
+  // The events of the chunk asked last.
+  std::array<Event, kChunk> events_;
+  // A chunk's magnitudes of window i written out (for the windows that go
+  // bar by bar), and the sources that read them.
   std::unique_ptr<double[]> kept_;
   std::array<std::pair<const double*, std::int64_t>, kMost> kept_at_{};
   std::array<Source, kMost> kept_sources_;
-  // The series `prefetch` fetches: of those the windows read, each that is
-  // not at most a chunk behind one fetched (the same series some bars back,
-  // whose lines that one fetched a few pieces before).
-  std::array<const double*, kMost * Source::kReads> ahead_{};
-  std::size_t aheads_ = 0;
-  // The bars fetched so far: all before this one.
-  mutable std::size_t fetched_ = 0;
+  std::array<std::size_t, kMost> kept_chunk_{};
 };
 
-// A stretch's plain bars in pieces, each run by run(from, to) once the bars
-// a chunk after it are on their way (Stretches::prefetch); in one piece
-// where nothing is fetched.
-template <class Run>
-[[gnu::always_inline]] inline void in_pieces(const Stretches& stretches, const Stretch& r, Run&& run) {
-  if (!stretches.fetches()) {
-    run(r.from, r.to);
-    return;
+// The scales of what a loop's windows took in over a stretch, as a loop
+// that finds them while it runs finds them: window i's where bit i of
+// `known` is set.
+struct Seen {
+  std::array<Scale, Chunks::kMost> scales;
+  unsigned known = 0;
+  void set(std::size_t i, const Scale& s) {
+    scales[i] = s;
+    known |= 1u << i;
   }
-  for (std::size_t from = r.from; from < r.to;) {
-    const std::size_t to = std::min(r.to, (from / Stretches::kPiece + 1) * Stretches::kPiece);
-    stretches.prefetch(from, to);
-    run(from, to);
-    from = to;
+};
+
+// Runs a loop over the chunks of `chunks`: with S what the loop carries (by
+// value), plain(s, from, to) bars [from, to) sliding every window,
+// every(s, from, to, mask) the same with the windows in `mask` summed afresh
+// at each bar, and fresh(s, t, mask) bar t with the windows in `mask` taken
+// afresh after it. A chunk the rule does not run as it says is run again
+// from what the loop carried before it, through its events: the loop must
+// write nothing a later bar reads but what it carries (its lines only).
+// A plain loop that finds its windows' scales as it runs also takes a
+// last argument, plain(s, from, to, seen), run where the decisions come
+// after it.
+template <class S, class Plain, class Every, class Fresh>
+S drive(Chunks& chunks, S s, Plain&& plain, Every&& every, Fresh&& fresh) {
+  constexpr bool finds = std::is_invocable_r_v<S, Plain&, S, std::size_t, std::size_t, Seen&>;
+  constexpr bool finds_every = std::is_invocable_r_v<S, Every&, S, std::size_t, std::size_t, unsigned, Seen&>;
+  Seen seen;
+  const auto as_said = [&](S x, const Chunk& c, bool see) {
+    const std::size_t last = c.due != 0 ? c.to - 1 : c.to;
+    seen.known = 0;
+    if (last > c.from) {
+      if (c.every != 0) {
+        if constexpr (finds_every) x = see ? every(x, c.from, last, c.every, seen) : every(x, c.from, last, c.every);
+        else x = every(x, c.from, last, c.every);
+      } else if constexpr (finds) {
+        x = see ? plain(x, c.from, last, seen) : plain(x, c.from, last);
+      } else {
+        x = plain(x, c.from, last);
+      }
+    }
+    if (c.due != 0) x = fresh(x, c.to - 1, c.every | c.due);
+    return x;
+  };
+  Chunk c;
+  while (chunks.next(c)) {
+    std::span<const Event> events;
+    if (!c.ahead) {
+      const S after = as_said(s, c, true);
+      if (chunks.settled(c, &seen, c.due != 0 ? c.to - 1 : c.to)) {
+        s = after;
+        continue;
+      }
+      events = chunks.events(c);
+      if (Chunks::as_said(c, events)) {
+        s = after;
+        continue;
+      }
+    } else {
+      if (chunks.settled(c)) {
+        s = as_said(s, c, false);
+        continue;
+      }
+      events = chunks.events(c);
+    }
+    std::size_t t = c.from;
+    unsigned e = c.every;
+    for (const Event& ev : events) {
+      if (ev.bar > t) s = e != 0 ? every(s, t, ev.bar, e) : plain(s, t, ev.bar);
+      e = ev.every;
+      t = ev.bar;
+      if (ev.fresh != 0) {
+        s = fresh(s, t, e | ev.fresh);
+        ++t;
+      }
+    }
+    if (c.to > t) s = e != 0 ? every(s, t, c.to, e) : plain(s, t, c.to);
   }
+  return s;
 }
 
 // Two sums a loop carries from bar to bar, each in a register of its own:
@@ -771,10 +876,10 @@ namespace detail {
 // them in memory, and every bar waits on a store and a load. The loop's
 // closure goes by value: through a reference, what it captured is loaded
 // again after every output store.
-template <class S, class Plain>
+template <class S, class Plain, class... Found>
   requires(!ScalarSums<S>)
-[[gnu::noinline, gnu::flatten]] S plain_stretch(Plain plain, S s, std::size_t from, std::size_t to) {
-  return plain(s, from, to);
+[[gnu::noinline, gnu::flatten]] S plain_stretch(Plain plain, S s, std::size_t from, std::size_t to, Found&... seen) {
+  return plain(s, from, to, seen...);
 }
 
 // The same for sums kept as scalars (ScalarSums): GCC's packing of
@@ -784,10 +889,11 @@ template <class S, class Plain>
 #else
 #define ORVIK_UNPACKED __attribute__((optimize("no-tree-slp-vectorize")))
 #endif
-template <class S, class Plain>
+template <class S, class Plain, class... Found>
   requires ScalarSums<S>
-[[gnu::noinline, gnu::flatten]] ORVIK_UNPACKED S plain_stretch(Plain plain, S s, std::size_t from, std::size_t to) {
-  return plain(s, from, to);
+[[gnu::noinline, gnu::flatten]] ORVIK_UNPACKED S plain_stretch(Plain plain, S s, std::size_t from, std::size_t to,
+                                                               Found&... seen) {
+  return plain(s, from, to, seen...);
 }
 #undef ORVIK_UNPACKED
 
@@ -796,12 +902,12 @@ template <class S, class Plain>
 // is not 0, bar `to`, after which the windows in `fresh` are: out of line
 // for the same reasons, one call for both, as such bars come every few bars
 // on sparse series.
-template <class S, class Careful>
+template <class S, class Careful, class... Found>
 [[gnu::noinline, gnu::flatten]] S every_stretch(Careful careful, S s, std::size_t from, std::size_t to, unsigned every,
-                                                unsigned fresh) {
+                                                unsigned fresh, Found&... seen) {
   constexpr bool stretch_form = std::is_invocable_r_v<S, Careful&, S, std::size_t, std::size_t, unsigned>;
   if constexpr (stretch_form) {
-    if (every != 0) s = careful(s, from, to, every);
+    if (every != 0) s = careful(s, from, to, every, seen...);
     if (fresh != 0) s = careful(s, to, to + 1, fresh);
   } else {
     if (every != 0)
@@ -827,6 +933,11 @@ struct OneWindow {
   {
     return careful(s, from, to);
   }
+  S operator()(S s, std::size_t from, std::size_t to, unsigned, Seen& seen) const
+    requires std::is_invocable_r_v<S, const Careful&, S, std::size_t, std::size_t, Seen&>
+  {
+    return careful(s, from, to, seen);
+  }
 };
 
 // Window K's magnitudes, as a Source reads them: K known where the loop
@@ -838,20 +949,28 @@ struct Window {
   double operator()(std::int64_t i) const { return static_cast<double>(magnitude(K, i)); }
 };
 
-// The loop's stretches as the decisions hand them out; each window's watch
-// after the run.
+// The loop's chunks as the decisions hand them out, the bars of a chunk
+// whose bars do not all slide as its own out-of-line calls; each window's
+// watch after the run.
 template <std::size_t N, class S, class Plain, class Careful>
-S stretches_of(Stretches& stretches, S s, const std::array<Watch*, N>& watches, Plain& plain, Careful& careful) {
-  Stretch r;
-  while (stretches.next(r)) {
-    if (r.every == 0) {
-      in_pieces(stretches, r, [&](std::size_t from, std::size_t to) { s = plain_stretch(plain, s, from, to); });
-      if (r.fresh != 0) s = every_stretch(careful, s, r.to, r.to, 0, r.fresh);
-    } else {
-      s = every_stretch(careful, s, r.from, r.to, r.every, r.fresh);
-    }
-  }
-  for (std::size_t k = 0; k < N; ++k) *watches[k] = stretches.watch(k);
+S chunks_of(Chunks& chunks, S s, const std::array<Watch*, N>& watches, Plain& plain, Careful& careful) {
+  // A loop that finds its windows' scales as it runs (a last argument Seen&
+  // to plain, or to careful's stretch form) is handed one where the
+  // decisions come after it.
+  constexpr bool finds = std::is_invocable_r_v<S, Plain&, S, std::size_t, std::size_t, Seen&>;
+  constexpr bool finds_every = std::is_invocable_r_v<S, Careful&, S, std::size_t, std::size_t, unsigned, Seen&>;
+  s = drive(
+      chunks, s,
+      [&]<class... Found>(S x, std::size_t from, std::size_t to, Found&... seen) {
+        if constexpr (finds) return plain_stretch(plain, x, from, to, seen...);
+        else return plain_stretch(plain, x, from, to);
+      },
+      [&]<class... Found>(S x, std::size_t from, std::size_t to, unsigned every, Found&... seen) {
+        if constexpr (finds_every) return every_stretch(careful, x, from, to, every, 0u, seen...);
+        else return every_stretch(careful, x, from, to, every, 0u);
+      },
+      [&](S x, std::size_t t, unsigned fresh) { return every_stretch(careful, x, t, t, 0u, fresh); });
+  for (std::size_t k = 0; k < N; ++k) *watches[k] = chunks.watch(k);
   return s;
 }
 
@@ -906,7 +1025,15 @@ consteval bool per_window() {
 
 }  // namespace detail
 
-template <std::size_t N, class S, class Magnitude, class Plain, class Careful>
+// How a loop's chunks meet their decisions: `ahead`, decided before the
+// loop runs them (a loop that writes what a later bar reads, a ring, cannot
+// run a chunk again); `after`, the loop first and the decisions from what it
+// just read, a chunk run again from what the loop carried before it where
+// the rule takes a window afresh in it (a loop that writes only its lines
+// and what it carries).
+enum class Order { ahead, after };
+
+template <std::size_t N, Order O = Order::ahead, class S, class Magnitude, class Plain, class Careful>
   requires(std::is_invocable_r_v<double, const Magnitude&, std::size_t, std::int64_t> ||
            detail::per_window<Magnitude, N>()) &&
           std::is_invocable_r_v<S, Plain&, S, std::size_t, std::size_t> &&
@@ -914,30 +1041,30 @@ template <std::size_t N, class S, class Magnitude, class Plain, class Careful>
            std::is_invocable_r_v<S, Careful&, S, std::size_t, std::size_t, unsigned>)
 S run(S s, const std::array<Watch*, N>& watches, const std::array<std::uint64_t, N>& spans, std::size_t n,
       const Magnitude& magnitude, Plain&& plain, Careful&& careful) {
-  static_assert(N >= 1 && N <= Stretches::kMost);
-  Stretches stretches(n);
+  static_assert(N >= 1 && N <= Chunks::kMost);
+  Chunks chunks(n, O == Order::ahead);
   if constexpr (detail::per_window<Magnitude, N>()) {
     return [&]<std::size_t... K>(std::index_sequence<K...>) {
       using Kept = std::tuple<
           typename detail::Held<std::remove_cvref_t<std::tuple_element_t<K, Magnitude>>>::type...>;
       const Kept kept{detail::Held<std::remove_cvref_t<std::tuple_element_t<K, Magnitude>>>::of(
           std::get<K>(magnitude))...};
-      (stretches.add(*watches[K], spans[K], detail::source_for(std::get<K>(kept))), ...);
-      return detail::stretches_of(stretches, s, watches, plain, careful);
+      (chunks.add(*watches[K], spans[K], detail::source_for(std::get<K>(kept))), ...);
+      return detail::chunks_of(chunks, s, watches, plain, careful);
     }(std::make_index_sequence<N>{});
   } else {
     return [&]<std::size_t... K>(std::index_sequence<K...>) {
       const std::tuple<Calls<detail::Window<Magnitude, K>>...> windows{
           Calls<detail::Window<Magnitude, K>>{{magnitude}}...};
-      (stretches.add(*watches[K], spans[K], source_of(std::get<K>(windows))), ...);
-      return detail::stretches_of(stretches, s, watches, plain, careful);
+      (chunks.add(*watches[K], spans[K], source_of(std::get<K>(windows))), ...);
+      return detail::chunks_of(chunks, s, watches, plain, careful);
     }(std::make_index_sequence<N>{});
   }
 }
 
 // One window: magnitude(i), Values or Of series; careful(s, t) or its
 // stretch form careful(s, from, to).
-template <class S, class Magnitude, class Plain, class Careful>
+template <Order O = Order::ahead, class S, class Magnitude, class Plain, class Careful>
   requires detail::WindowMagnitude<Magnitude> && std::is_invocable_r_v<S, Plain&, S, std::size_t, std::size_t> &&
            (std::is_invocable_r_v<S, Careful&, S, std::size_t> ||
             std::is_invocable_r_v<S, Careful&, S, std::size_t, std::size_t>)
@@ -945,13 +1072,20 @@ S run(S s, Watch& watch, std::uint64_t span, std::size_t n, const Magnitude& mag
       Careful&& careful) {
   // The loop's closure by value, as the stretches take it.
   const detail::OneWindow<S, std::remove_cvref_t<Careful>> one{careful};
-  return run<1>(s, std::array<Watch*, 1>{&watch}, std::array<std::uint64_t, 1>{span}, n,
-                std::tuple<const Magnitude&>{magnitude}, plain, one);
+  return run<1, O>(s, std::array<Watch*, 1>{&watch}, std::array<std::uint64_t, 1>{span}, n,
+                   std::tuple<const Magnitude&>{magnitude}, plain, one);
 }
 
 }  // namespace orvik::indicators::window_watch
 
 namespace orvik::json {
+
+// Since is saved as its count.
+template <>
+struct Serde<indicators::window_watch::Since> {
+  static void write(Writer& w, const indicators::window_watch::Since& v) { w.u64(v.bars); }
+  static indicators::window_watch::Since read(Reader& r) { return {r.read_u64()}; }
+};
 
 // Watches<N> is saved as the array of its watches.
 template <std::size_t N>

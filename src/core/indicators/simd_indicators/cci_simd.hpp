@@ -61,7 +61,7 @@ inline constexpr std::size_t kInputs = 3;  // high, low, close
 inline constexpr std::size_t kLines = 4;   // cci, sma, md, typprice
 inline constexpr std::size_t kPass = 4;
 // Assets at one position: as many lanes as one loop's decisions hold.
-inline constexpr std::size_t kWidePass = window_watch::Stretches::kMost;
+inline constexpr std::size_t kWidePass = window_watch::Chunks::kMost;
 inline constexpr std::size_t kBlock = 512;  // bars whose typical prices are taken at once
 // Lines of more bytes than this, a run's over all its lanes, go around the
 // cache (detail::send): about what a core's own caches hold.

@@ -162,16 +162,26 @@ template <std::size_t Lines, class F>
   else return f(std::false_type{});
 }
 
+// What a walk does with each tap's loads of a pair's two bars besides
+// stepping them: nothing, or, for the windows' taps, find their scale.
+struct NoTap {
+  [[gnu::always_inline]] void operator()(std::size_t, const v2d&, const v2d&) const {}
+};
+
 // Bars t and t + 1 of a pair of lanes as the walks take them: one 16-byte
 // load holds a lane's two bars, two shuffles turn two lanes' loads into a
 // pair per bar, and the same back for the stores.
-template <bool Every, class Rec, class Src, class Dst, class Step>
-[[gnu::always_inline]] inline void two_bars(Rec& r, const Src& src, const Dst& dst, std::size_t t, Step& step) {
+template <bool Every, class Rec, class Src, class Dst, class Step, class Met = NoTap>
+[[gnu::always_inline]] inline void two_bars(Rec& r, const Src& src, const Dst& dst, std::size_t t, Step& step,
+                                            Met&& met = {}) {
   constexpr std::size_t Taps = std::tuple_size_v<Src>, Lines = std::tuple_size_v<Dst>;
   std::array<Lanes<2>, Taps> now, next;
 #pragma GCC unroll 8
-  for (std::size_t i = 0; i < Taps; ++i)
-    transpose(Lanes<2>::load(src[i][0] + t).p[0], Lanes<2>::load(src[i][1] + t).p[0], now[i].p[0], next[i].p[0]);
+  for (std::size_t i = 0; i < Taps; ++i) {
+    const v2d a = Lanes<2>::load(src[i][0] + t).p[0], b = Lanes<2>::load(src[i][1] + t).p[0];
+    met(i, a, b);
+    transpose(a, b, now[i].p[0], next[i].p[0]);
+  }
   const std::array<Lanes<2>, Lines> first = step(r, now);
   const std::array<Lanes<2>, Lines> second = step(r, next);
 #pragma GCC unroll 8
@@ -189,7 +199,7 @@ template <bool Every, class Rec, class Src, class Dst, class Step>
 // in memory, every store of an output forcing them to be reloaded (a double
 // store may alias a vector of doubles, or the bounds).
 template <bool Every, class Rec, class Src, class Dst, class Step>
-[[gnu::flatten]] Rec pair_bars(Rec r, const Src src, const Dst dst, const std::size_t from, const std::size_t to,
+[[gnu::noinline, gnu::flatten]] Rec pair_bars(Rec r, const Src src, const Dst dst, const std::size_t from, const std::size_t to,
                                Step& step) {
   constexpr std::size_t Taps = std::tuple_size_v<Src>, Lines = std::tuple_size_v<Dst>;
   constexpr std::size_t G = std::tuple_size_v<typename Src::value_type>;
@@ -211,6 +221,45 @@ template <bool Every, class Rec, class Src, class Dst, class Step>
       for (std::size_t g = 0; g < G; ++g)
         if (Every || dst[k][g] != nullptr) dst[k][g][t] = v[k].p[0][g];
   }
+  return r;
+}
+
+// pair_bars, also finding the scale of the values of tap V in each lane of
+// the pair, which every one of its N windows takes in: seen's scales of
+// lane g's windows g * N .. g * N + N - 1.
+// Out of line: inlined into a caller that is not flattened, it would leave
+// the step a call per bar.
+template <bool Every, std::size_t V, std::size_t N, class Rec, class Src, class Dst, class Step>
+[[gnu::noinline, gnu::flatten]] Rec pair_bars_seen(Rec r, const Src src, const Dst dst, const std::size_t from, const std::size_t to,
+                                    Step& step, window_watch::Seen& seen) {
+  constexpr std::size_t Taps = std::tuple_size_v<Src>, Lines = std::tuple_size_v<Dst>;
+  using T = Lanes<2>;
+  window_watch::PairScaling lane0, lane1;
+  const auto met = [&](std::size_t i, const v2d& a, const v2d& b) __attribute__((always_inline)) {
+    if (i == V) {
+      lane0.add(a);
+      lane1.add(b);
+    }
+  };
+  std::size_t t = from;
+  for (; t + 2 <= to; t += 2) two_bars<Every>(r, src, dst, t, step, met);
+  for (; t < to; ++t) {
+    std::array<T, Taps> x;
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < Taps; ++i) x[i].p[0] = v2d{src[i][0][t], src[i][1][t]};
+    lane0.add(v2d{x[V].p[0][0], x[V].p[0][0]});
+    lane1.add(v2d{x[V].p[0][1], x[V].p[0][1]});
+    const std::array<T, Lines> v = step(r, x);
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < Lines; ++k)
+      for (std::size_t g = 0; g < 2; ++g)
+        if (Every || dst[k][g] != nullptr) dst[k][g][t] = v[k].p[0][g];
+  }
+  for (std::size_t k = 0; k < N; ++k) {
+    seen.scales[k] = lane0.scale();
+    seen.scales[N + k] = lane1.scale();
+  }
+  seen.known = (1u << (2 * N)) - 1;
   return r;
 }
 
@@ -515,37 +564,21 @@ struct Magnitudes {
   }
 };
 
-// The scales of the series a group's lanes take in, one for each series:
-// option lanes of one series find a block's range once for all of them.
-class Shared {
- public:
-  explicit Shared(std::size_t lanes) { scales_.reserve(lanes); }
-  window_watch::Scales& of(const double* values, std::size_t run) {
-    for (window_watch::Scales& r : scales_)
-      if (r.values() == values) return r;
-    return scales_.emplace_back(values, run);
-  }
-
- private:
-  std::vector<window_watch::Scales> scales_;  // never reallocated: the decisions point into it
-};
-
 // The decisions of G lanes' N windows each (window g * N + k), from the
-// lanes' records: `at` holds the taps of each.
+// lanes' records: `at` holds the taps of each. `ahead`: decided before the
+// loop runs each chunk, for a kernel that steps its bars itself.
 template <class W, std::size_t G, std::size_t N, std::size_t Taps, class R>
 struct Decisions {
   std::array<Magnitudes<W, Taps>, values_tap<W, Taps>() ? 0 : G * N> magnitudes;
-  window_watch::Stretches stretches;
+  window_watch::Chunks chunks;
 
   Decisions(const std::array<std::array<const double*, Taps>, G>& at, R* const* records, std::size_t run,
-            Shared* shared = nullptr)
-      : stretches(run) {
+            bool ahead = false)
+      : chunks(run, ahead) {
     for (std::size_t i = 0; i < G * N; ++i) {
       window_watch::Source source;
-      window_watch::Scales* scales = nullptr;
       if constexpr (values_tap<W, Taps>()) {
         source = window_watch::Source::of_values(at[i / N][W::values]);
-        if (shared != nullptr) scales = &shared->of(source.values, run);
       } else {
         magnitudes[i] = {at[i / N], i % N};
         const void* key = &magnitudes[i];
@@ -556,15 +589,14 @@ struct Decisions {
           }
         source = window_watch::Reading<Magnitudes<W, Taps>>::source(magnitudes[i], key);
       }
-      stretches.add(watch_of::watch<W>(*records[i / N], i % N), watch_of::span<W>(*records[i / N], i % N), source,
-                    scales);
+      chunks.add(watch_of::watch<W>(*records[i / N], i % N), watch_of::span<W>(*records[i / N], i % N), source);
     }
   }
   Decisions(const Decisions&) = delete;
 
   // Each lane's watches after the run.
   void keep(R* const* records) const {
-    for (std::size_t i = 0; i < G * N; ++i) watch_of::watch<W>(*records[i / N], i % N) = stretches.watch(i);
+    for (std::size_t i = 0; i < G * N; ++i) watch_of::watch<W>(*records[i / N], i % N) = chunks.watch(i);
   }
 };
 
@@ -611,20 +643,22 @@ template <class W, template <class> class R, std::size_t N, class Src, class Dst
 // inlined into the walk that asks the decisions between its stretches, the
 // record is kept in memory, and every bar waits on a store and a load.
 template <class F, class... A>
-[[gnu::noinline]] auto out_of_line(const F f, const A... a) {
+[[gnu::noinline, gnu::flatten]] auto out_of_line(const F f, const A... a) {
   return f(a...);
 }
 
 // Bars [from, to) of one lane over double, from the record s, which is
 // returned; every line stored where Every, else each line not null. The
 // record, the pointers and the bars by value, as in pair_bars.
-template <bool Every, class R, std::size_t Taps, std::size_t Lines, class Step>
-[[gnu::flatten]] R lane_bars(R s, const std::array<const double*, Taps> src, const std::array<double*, Lines> dst,
-                             const std::size_t from, const std::size_t to, Step& step) {
+template <bool Every, class R, std::size_t Taps, std::size_t Lines, class Step, class Met = NoTap>
+[[gnu::noinline, gnu::flatten]] R lane_bars(R s, const std::array<const double*, Taps> src, const std::array<double*, Lines> dst,
+                             const std::size_t from, const std::size_t to, Step& step, Met met = {}) {
   for (std::size_t t = from; t < to; ++t) {
     std::array<double, Taps> x;
 #pragma GCC unroll 16
     for (std::size_t i = 0; i < Taps; ++i) x[i] = src[i][t];
+#pragma GCC unroll 16
+    for (std::size_t i = 0; i < Taps; ++i) met(i, v2d{x[i], x[i]}, v2d{x[i], x[i]});
     const std::array<double, Lines> v = step(s, x);
 #pragma GCC unroll 16
     for (std::size_t k = 0; k < Lines; ++k)
@@ -639,23 +673,43 @@ template <bool Every, class R, std::size_t Taps, std::size_t Lines, class Step>
 // and its windows' sums taken afresh.
 template <class W, std::size_t Taps, std::size_t Lines, class R, class Step>
 void each_lane(const std::array<const double*, Taps>& in, const std::array<double*, Lines>& out, R* const record,
-               std::size_t run, Step& step, Shared* shared = nullptr) {
+               std::size_t run, Step& step) {
   constexpr std::size_t N = watch_of::windows<W>();
-  Decisions<W, 1, N, Taps, R> decisions({in}, &record, run, shared);
-  const auto bars = [&step]<bool Every>(std::bool_constant<Every>, R s, const std::array<const double*, Taps> src,
-                                        const std::array<double*, Lines> dst, const std::size_t from,
-                                        const std::size_t to) {
+  Decisions<W, 1, N, Taps, R> decisions({in}, &record, run);
+  // Where the windows read a tap's values and the decisions come after the
+  // loop, the loops find their scale (into `seen`, where not null).
+  constexpr bool values = values_tap<W, Taps>();
+  const auto finish = [](const window_watch::PairScaling& scaling, window_watch::Seen* seen) {
+    for (std::size_t k = 0; k < N; ++k) seen->set(k, scaling.scale());
+  };
+  const auto bars = [&step, finish]<bool Every>(std::bool_constant<Every>, R s, const std::array<const double*, Taps> src,
+                                                const std::array<double*, Lines> dst, const std::size_t from,
+                                                const std::size_t to, window_watch::Seen* seen) {
+    if constexpr (values) {
+      if (seen != nullptr) {
+        window_watch::PairScaling scaling;
+        s = lane_bars<Every>(s, src, dst, from, to, step,
+                             [&](std::size_t i, const v2d& a, const v2d&) __attribute__((always_inline)) {
+                               if (i == W::values) scaling.add(a);
+                             });
+        finish(scaling, seen);
+        return s;
+      }
+    }
     return lane_bars<Every>(s, src, dst, from, to, step);
   };
   // Bars each taking some windows afresh (those summed afresh at every
   // bar, or the one bar after which a stretch's windows are): the step,
   // then the sums taken afresh, whose lines are the bar's.
-  const auto afresh = [&step]<std::uint64_t Span>(std::integral_constant<std::uint64_t, Span>, R s,
+  const auto afresh = [&step, finish]<std::uint64_t Span>(std::integral_constant<std::uint64_t, Span>, R s,
                           const std::array<const double*, Taps> src, const std::array<double*, Lines> dst,
-                          const std::size_t from, const std::size_t to, const unsigned fresh) __attribute__((flatten)) {
+                          const std::size_t from, const std::size_t to, const unsigned fresh,
+                          window_watch::Seen* seen) __attribute__((flatten)) {
+    [[maybe_unused]] window_watch::PairScaling scaling;
     const auto bar = [&]<bool Whole>(std::bool_constant<Whole>, std::size_t t) __attribute__((always_inline)) {
       if constexpr (Span != 0)
         if (watch_of::span<W>(s, 0) != Span) __builtin_unreachable();
+      if constexpr (values) scaling.add(src[W::values][t]);
       const R prior = s;
       std::array<const double*, Taps> at;
 #pragma GCC unroll 16
@@ -681,35 +735,38 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
       for (; t < to; ++t) bar(whole, t);
     };
     with_whole<W>(fresh, bars);
+    if constexpr (values)
+      if (seen != nullptr) finish(scaling, seen);
     return s;
   };
   const bool every = std::ranges::none_of(out, [](const double* o) { return o == nullptr; });
-  R s = *record;
-  window_watch::Stretch r;
-  const auto fresh_bars = [&](auto span, std::size_t from, std::size_t to, unsigned fresh) {
-    return out_of_line(afresh, span, s, in, out, from, to, fresh);
+  const auto fresh_bars = [&](auto span, R x, std::size_t from, std::size_t to, unsigned fresh,
+                              window_watch::Seen* seen) {
+    return out_of_line(afresh, span, x, in, out, from, to, fresh, seen);
   };
   const std::integral_constant<std::uint64_t, 0> any_span;
-  while (decisions.stretches.next(r)) {
-    if (r.every != 0) {
-      if constexpr (N == 1) {
-        switch (watch_of::span<W>(s, 0)) {
-          case 1: s = fresh_bars(std::integral_constant<std::uint64_t, 1>{}, r.from, r.to, r.every); break;
-          case 2: s = fresh_bars(std::integral_constant<std::uint64_t, 2>{}, r.from, r.to, r.every); break;
-          case 3: s = fresh_bars(std::integral_constant<std::uint64_t, 3>{}, r.from, r.to, r.every); break;
-          default: s = fresh_bars(any_span, r.from, r.to, r.every);
-        }
-      } else {
-        s = fresh_bars(any_span, r.from, r.to, r.every);
+  const auto plain = [&]<class... Found>(R x, std::size_t from, std::size_t to, Found&... found) {
+    window_watch::Seen* seen = nullptr;
+    ((seen = &found), ...);
+    return with_every<Lines>(every, [&](auto all) { return out_of_line(bars, all, x, in, out, from, to, seen); });
+  };
+  const auto every_bars = [&]<class... Found>(R x, std::size_t from, std::size_t to, unsigned mask, Found&... found) {
+    window_watch::Seen* seen = nullptr;
+    ((seen = &found), ...);
+    if constexpr (N == 1) {
+      switch (watch_of::span<W>(x, 0)) {
+        case 1: return fresh_bars(std::integral_constant<std::uint64_t, 1>{}, x, from, to, mask, seen);
+        case 2: return fresh_bars(std::integral_constant<std::uint64_t, 2>{}, x, from, to, mask, seen);
+        case 3: return fresh_bars(std::integral_constant<std::uint64_t, 3>{}, x, from, to, mask, seen);
+        default: break;
       }
-    } else {
-      window_watch::in_pieces(decisions.stretches, r, [&](std::size_t from, std::size_t to) {
-        s = with_every<Lines>(every, [&](auto all) { return out_of_line(bars, all, s, in, out, from, to); });
-      });
     }
-    if (r.fresh != 0) s = fresh_bars(any_span, r.to, r.to + 1, r.fresh);
-  }
-  *record = s;
+    return fresh_bars(any_span, x, from, to, mask, seen);
+  };
+  const auto fresh_bar = [&](R x, std::size_t t, unsigned mask) {
+    return fresh_bars(any_span, x, t, t + 1, mask, nullptr);
+  };
+  *record = window_watch::drive(decisions.chunks, *record, plain, every_bars, fresh_bar);
   decisions.keep(&record);
 }
 
@@ -738,9 +795,10 @@ struct LanePair {
   }
 };
 
-template <class W, bool Every, std::uint64_t Span, class Rec, class Src, class Dst, class Step, class Like>
+template <class W, bool Every, std::uint64_t Span, class Rec, class Src, class Dst, class Step, class Like,
+          class... Found>
 Rec fresh_pair_bars(Rec r, const Src src, const Dst dst, std::size_t from, std::size_t to, Step& step,
-                    const Like like, unsigned fresh);
+                    const Like like, unsigned fresh, Found&... seen);
 
 // Bar t of a pair of lanes after which the windows in `fresh` take their
 // sums afresh: where both lanes take the same windows afresh and their
@@ -769,23 +827,32 @@ template <class W, template <class> class R, std::size_t N, class Src, class Dst
 // lanes' windows taken afresh (`careful`).
 template <class W, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void group(const std::array<const double*, Taps>* taps, const std::array<double*, Lines>* lines,
-           R<double>* const* records, const std::size_t* lanes, std::size_t run, Step& step, Shared& shared) {
+           R<double>* const* records, const std::size_t* lanes, std::size_t run, Step& step) {
   constexpr std::size_t N = watch_of::windows<W>(), G = 2;
-  R<Lanes<G>> s = gather<G, R>(records);
   const auto [in, out, at, every] = LanePair<Taps, Lines>::of(taps, lines, lanes);
-  Decisions<W, G, N, Taps, R<double>> decisions(at, records, run, &shared);
+  Decisions<W, G, N, Taps, R<double>> decisions(at, records, run);
   const R<double> like = *records[0];
   bool pairs_alike = false;
   if constexpr (FreshInPairs<W, R, Taps>) pairs_alike = alike<W>(like, *records[1]);
-  window_watch::Stretch r;
-  while (decisions.stretches.next(r)) {
-    ORVIK_ASSERT(r.every == 0, "a paired lane's window summed afresh at every bar");
-    window_watch::in_pieces(decisions.stretches, r, [&](std::size_t from, std::size_t to) {
-      s = with_every<Lines>(
-          every, [&](auto all) { return pair_bars<decltype(all)::value>(s, in, out, from, to, step); });
-    });
-    if (r.fresh != 0) s = fresh_bar<W, R, N>(s, in, out, records, r.to, r.fresh, step, every, pairs_alike, like);
-  }
+  using P = R<Lanes<G>>;
+  // Where the windows read a tap's values, the pair's loop finds their
+  // scale as it reads them.
+  const auto plain = [&]<class... Seen>(P x, std::size_t from, std::size_t to, Seen&... seen) {
+    if constexpr (sizeof...(Seen) == 1 && values_tap<W, Taps>())
+      return with_every<Lines>(every, [&](auto all) {
+        return pair_bars_seen<decltype(all)::value, W::values, N>(x, in, out, from, to, step, seen...);
+      });
+    else
+      return with_every<Lines>(every, [&](auto all) { return pair_bars<decltype(all)::value>(x, in, out, from, to, step); });
+  };
+  const auto every_bars = [](P x, std::size_t, std::size_t, unsigned) {
+    ORVIK_ASSERT(false, "a paired lane's window summed afresh at every bar");
+    return x;
+  };
+  const auto fresh = [&](P x, std::size_t t, unsigned mask) {
+    return fresh_bar<W, R, N>(x, in, out, records, t, mask, step, every, pairs_alike, like);
+  };
+  P s = window_watch::drive(decisions.chunks, gather<G, R>(records), plain, every_bars, fresh);
   scatter<G, R>(s, records);
   decisions.keep(records);
 }
@@ -794,12 +861,17 @@ void group(const std::array<const double*, Taps>* taps, const std::array<double*
 // windows in `fresh` (the same in both lanes) taken afresh over the pair;
 // every line stored where Every. Out of line, the record in and out by
 // value, as pair_bars.
-template <class W, bool Every, std::uint64_t Span, class Rec, class Src, class Dst, class Step, class Like>
+template <class W, bool Every, std::uint64_t Span, class Rec, class Src, class Dst, class Step, class Like,
+          class... Found>
 [[gnu::noinline, gnu::flatten]] Rec fresh_pair_bars(Rec r, const Src src, const Dst dst, const std::size_t from,
                                                     const std::size_t to, Step& step, const Like like,
-                                                    const unsigned fresh) {
+                                                    const unsigned fresh, Found&... seen) {
   constexpr std::size_t Taps = std::tuple_size_v<Src>, Lines = std::tuple_size_v<Dst>;
   using T = Lanes<2>;
+  // Where the windows read a tap's values, the scale of each lane's (the
+  // pair's bar holds lane 0's in its first half).
+  [[maybe_unused]] window_watch::PairScaling scaling;
+  constexpr bool finds = sizeof...(Found) == 1 && values_tap<W, Taps>();
   // The windows' span known here (windows of 1, 2 or 3 values, all alike):
   // their fresh sums are unrolled (window_watch::afresh_each). Each window's told
   // apart, not in a loop, which would hide the span until after the unroll.
@@ -813,6 +885,7 @@ template <class W, bool Every, std::uint64_t Span, class Rec, class Src, class D
 #pragma GCC unroll 16
       for (std::size_t i = 0; i < Taps; ++i) at[i] = {src[i][0] + t, src[i][1] + t};
       const Rec prior = r;
+      if constexpr (finds) scaling.add(v2d{src[W::values][0][t], src[W::values][1][t]});
       if constexpr (!Whole) {
         std::array<T, Taps> x;
 #pragma GCC unroll 16
@@ -827,6 +900,10 @@ template <class W, bool Every, std::uint64_t Span, class Rec, class Src, class D
     }
   };
   with_whole<W>(fresh, bars);
+  if constexpr (finds) {
+    constexpr std::size_t N = watch_of::windows<W>();
+    for (std::size_t k = 0; k < N; ++k) (seen.set(k, scaling.half(0)), ...), (seen.set(N + k, scaling.half(1)), ...);
+  }
   return r;
 }
 
@@ -837,9 +914,8 @@ template <class W, bool Every, std::uint64_t Span, class Rec, class Src, class D
 // as `group` takes a bar after which a window is taken afresh (`careful`).
 template <class W, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void fresh_group(const std::array<const double*, Taps>* taps, const std::array<double*, Lines>* lines,
-                 R<double>* const* records, const std::size_t* lanes, std::size_t run, Step& step, Shared& shared) {
+                 R<double>* const* records, const std::size_t* lanes, std::size_t run, Step& step) {
   constexpr std::size_t N = watch_of::windows<W>(), G = 2;
-  R<Lanes<G>> s = gather<G, R>(records);
   const auto [in, out, at, every] = LanePair<Taps, Lines>::of(taps, lines, lanes);
   const R<double> like = *records[0];
   unsigned mine = 0;
@@ -850,29 +926,34 @@ void fresh_group(const std::array<const double*, Taps>* taps, const std::array<d
   std::uint64_t span = watch_of::span<W>(like, 0);
   for (std::size_t k = 1; k < N; ++k)
     if (watch_of::span<W>(like, k) != span) span = 0;
-  Decisions<W, G, N, Taps, R<double>> decisions(at, records, run, &shared);
-  window_watch::Stretch r;
-  while (decisions.stretches.next(r)) {
-    if (r.every == both) {
-      s = with_every<Lines>(every, [&](auto all) {
+  Decisions<W, G, N, Taps, R<double>> decisions(at, records, run);
+  using P = R<Lanes<G>>;
+  const auto plain = [&]<class... Found>(P x, std::size_t from, std::size_t to, Found&... seen) {
+    if constexpr (sizeof...(Found) == 1 && values_tap<W, Taps>())
+      return with_every<Lines>(every, [&](auto all) {
+        return pair_bars_seen<decltype(all)::value, W::values, N>(x, in, out, from, to, step, seen...);
+      });
+    else
+      return with_every<Lines>(every, [&](auto all) { return pair_bars<decltype(all)::value>(x, in, out, from, to, step); });
+  };
+  const auto every_bars = [&]<class... Found>(P x, std::size_t from, std::size_t to, unsigned mask, Found&... seen) {
+    if (mask == both)
+      return with_every<Lines>(every, [&](auto all) {
         constexpr bool All = decltype(all)::value;
         switch (span) {
-          case 1: return fresh_pair_bars<W, All, 1>(s, in, out, r.from, r.to, step, like, mine);
-          case 2: return fresh_pair_bars<W, All, 2>(s, in, out, r.from, r.to, step, like, mine);
-          case 3: return fresh_pair_bars<W, All, 3>(s, in, out, r.from, r.to, step, like, mine);
-          default: return fresh_pair_bars<W, All, 0>(s, in, out, r.from, r.to, step, like, mine);
+          case 1: return fresh_pair_bars<W, All, 1>(x, in, out, from, to, step, like, mine, seen...);
+          case 2: return fresh_pair_bars<W, All, 2>(x, in, out, from, to, step, like, mine, seen...);
+          case 3: return fresh_pair_bars<W, All, 3>(x, in, out, from, to, step, like, mine, seen...);
+          default: return fresh_pair_bars<W, All, 0>(x, in, out, from, to, step, like, mine, seen...);
         }
       });
-    } else if (r.every == 0) {
-      window_watch::in_pieces(decisions.stretches, r, [&](std::size_t from, std::size_t to) {
-        s = with_every<Lines>(
-            every, [&](auto all) { return pair_bars<decltype(all)::value>(s, in, out, from, to, step); });
-      });
-    } else {
-      for (std::size_t t = r.from; t < r.to; ++t) s = careful<W, R, N>(s, in, out, records, t, r.every, step);
-    }
-    if (r.fresh != 0) s = fresh_bar<W, R, N>(s, in, out, records, r.to, r.fresh, step, every, true, like);
-  }
+    for (std::size_t t = from; t < to; ++t) x = careful<W, R, N>(x, in, out, records, t, mask, step);
+    return x;
+  };
+  const auto fresh = [&](P x, std::size_t t, unsigned mask) {
+    return fresh_bar<W, R, N>(x, in, out, records, t, mask, step, every, true, like);
+  };
+  P s = window_watch::drive(decisions.chunks, gather<G, R>(records), plain, every_bars, fresh);
   scatter<G, R>(s, records);
   decisions.keep(records);
 }
@@ -892,7 +973,6 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
   static_assert(Watches<W, R<double>, Taps, Lines>,
                 "a watched walk's description gives magnitude, span and refresh, and its record its watches");
   constexpr std::size_t N = watch_of::windows<W>();
-  detail::Shared shared(K * N);
   std::array<std::size_t, K> paired, fresh;
   std::size_t pairs = 0, fresh_lanes = 0;
   for (std::size_t j = 0; j < K; ++j) {
@@ -909,7 +989,7 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
         fresh[fresh_lanes++] = j;
         continue;
       }
-    if (every_bar || K == 1) detail::each_lane<W>(taps[j], lines[j], states[j], run, step, &shared);
+    if (every_bar || K == 1) detail::each_lane<W>(taps[j], lines[j], states[j], run, step);
     else paired[pairs++] = j;
   }
   // Lanes with a window summed afresh at every bar, in pairs of lanes alike;
@@ -923,23 +1003,23 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
       std::size_t b = a + 1;
       while (b < fresh_lanes && (taken[b] || !alike<W>(*states[j], *states[fresh[b]]))) ++b;
       if (b == fresh_lanes) {
-        detail::each_lane<W>(taps[j], lines[j], states[j], run, step, &shared);
+        detail::each_lane<W>(taps[j], lines[j], states[j], run, step);
         continue;
       }
       taken[b] = true;
       const std::array<std::size_t, 2> two{j, fresh[b]};
       R<double>* const records[2] = {states[j], states[fresh[b]]};
-      detail::fresh_group<W>(taps.data(), lines.data(), records, two.data(), run, step, shared);
+      detail::fresh_group<W>(taps.data(), lines.data(), records, two.data(), run, step);
     }
   }
   if (pairs % 2 == 1) {
     const std::size_t j = paired[--pairs];
-    detail::each_lane<W>(taps[j], lines[j], states[j], run, step, &shared);
+    detail::each_lane<W>(taps[j], lines[j], states[j], run, step);
   }
   if constexpr (K > 1) {
     for (std::size_t p = 0; p < pairs; p += 2) {
       R<double>* const records[2] = {states[paired[p]], states[paired[p + 1]]};
-      detail::group<W>(taps.data(), lines.data(), records, &paired[p], run, step, shared);
+      detail::group<W>(taps.data(), lines.data(), records, &paired[p], run, step);
     }
   }
 }
@@ -948,44 +1028,65 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
 // bars itself (in blocks of its own that the walks above cannot take): G
 // lanes of records `records` whose taps are `at`, their windows described
 // by W as `watched` takes it but for refresh, which the kernel does itself.
-// Bars are asked for in order; `keep` leaves each lane's watches after the
-// run in its record.
+// Each chunk is decided before the kernel runs it. Bars are asked for in
+// order; `keep` leaves each lane's watches after the run in its record.
 template <class W, std::size_t G, std::size_t Taps, class R>
   requires Decides<W, R, Taps>
 class Decided {
  public:
-  Decided(const std::array<std::array<const double*, Taps>, G>& at, R* const* records, std::size_t run,
-          detail::Shared& shared)
-      : decisions_(at, records, run, &shared) {}
+  Decided(const std::array<std::array<const double*, Taps>, G>& at, R* const* records, std::size_t run)
+      : decisions_(at, records, run, true) {}
 
   // Whether bars t .. t + n - 1 slide and no window is taken afresh.
   bool plain(std::size_t t, std::size_t n) {
     reach(t);
-    return r_.every == 0 && t + n <= r_.to;
+    if (c_.every != 0 || t + n > c_.to) return false;
+    while (event_ < events_.size() && events_[event_].bar < t) every_ = events_[event_++].every;
+    if (c_.due != 0 && t + n >= c_.to) return false;
+    return event_ == events_.size() || events_[event_].bar >= t + n;
   }
   // The windows (bit g * windows + k: lane g's window k) taken afresh after
   // bar t.
   unsigned fresh(std::size_t t) {
     reach(t);
-    return t == r_.to ? r_.fresh : r_.every;
+    unsigned every = c_.every;
+    if (!settled_) {
+      while (event_ < events_.size() && events_[event_].bar < t) every_ = events_[event_++].every;
+      every = every_;
+      if (event_ < events_.size() && events_[event_].bar == t) return events_[event_].every | events_[event_].fresh;
+      return every;
+    }
+    return every | (t + 1 == c_.to ? c_.due : 0u);
   }
   void keep(R* const* records) {
-    while (decisions_.stretches.next(r_)) {
+    while (next()) {
     }
     decisions_.keep(records);
   }
 
  private:
-  static constexpr std::size_t kNever = static_cast<std::size_t>(-1) >> 1;
+  bool next() {
+    if (!decisions_.chunks.next(c_)) {
+      c_ = {c_.to, static_cast<std::size_t>(-1) >> 1, 0, 0, true};
+      settled_ = true;
+      return false;
+    }
+    settled_ = decisions_.chunks.settled(c_);
+    events_ = settled_ ? std::span<const window_watch::Event>{} : decisions_.chunks.events(c_);
+    event_ = 0;
+    every_ = c_.every;
+    return true;
+  }
   void reach(std::size_t t) {
-    while (t >= r_.to + (r_.fresh != 0 ? 1 : 0))
-      if (!decisions_.stretches.next(r_)) {
-        r_ = {t, kNever, 0, 0};
-        return;
-      }
+    while (t >= c_.to)
+      if (!next()) return;
   }
   detail::Decisions<W, G, watch_of::windows<W>(), Taps, R> decisions_;
-  window_watch::Stretch r_{};
+  window_watch::Chunk c_{};
+  bool settled_ = true;
+  std::span<const window_watch::Event> events_;
+  std::size_t event_ = 0;
+  unsigned every_ = 0;
 };
 
 // walk_each with the rule of `watched`: each lane alone over double, for the

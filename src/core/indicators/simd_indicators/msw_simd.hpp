@@ -318,8 +318,7 @@ template <std::size_t G, class Block>
 template <std::size_t G>
 void pair_pass(const std::array<const double*, G> enter, const std::array<const double*, G> leave,
                const std::array<std::array<double*, G>, 2> out, Reopen<G>& reopen,
-               std::array<msw::BandSource, G>& source, Lane<double>* const* states, std::size_t run,
-               lane_walk::detail::Shared& ranges) {
+               std::array<msw::BandSource, G>& source, Lane<double>* const* states, std::size_t run) {
   using T = Lanes<G>;
   using msw::kBandBars;
   alignas(32) std::array<double, 2 * kBandBars> flat{}, zero{};
@@ -328,7 +327,7 @@ void pair_pass(const std::array<const double*, G> enter, const std::array<const 
   Lane<T> s = lane_walk::gather<G, Lane>(states);
   std::array<std::array<const double*, 1>, G> taps;
   for (std::size_t g = 0; g < G; ++g) taps[g] = {enter[g]};
-  lane_walk::Decided<Watched, G, 1, Lane<double>> decisions(taps, states, run, ranges);
+  lane_walk::Decided<Watched, G, 1, Lane<double>> decisions(taps, states, run);
   for (std::size_t t0 = 0; t0 < run; t0 += kBandBars) {
     const std::size_t n = std::min(kBandBars, run - t0);
     with_bands<G>(source, t0, n, rows, [&](const auto& bands) {
@@ -380,8 +379,6 @@ void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> line
                road_train::LaneStates<Lane<double>, K> states, Period&& period) {
   constexpr std::size_t G = std::min<std::size_t>(K, lane_walk::kPass);
   const std::size_t run = lane_walk::run_of<K>(lines);
-  // The option lanes of one series find each chunk's range once.
-  lane_walk::detail::Shared ranges(K);
   for (std::size_t j = 0; j < K; j += G) {
     std::array<const double*, G> enter, leave;
     std::array<std::array<double*, G>, 2> out;
@@ -394,7 +391,7 @@ void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> line
       out[1][g] = lines[j + g][1].data();
     }
     std::array<msw::BandSource, G> source = sources<G>(inputs, j, period);
-    fma_target::dispatch_call<&pair_pass<G>>(enter, leave, out, reopen, source, states.data() + j, run, ranges);
+    fma_target::dispatch_call<&pair_pass<G>>(enter, leave, out, reopen, source, states.data() + j, run);
   }
 }
 

@@ -336,7 +336,7 @@ template <class W, std::size_t G>
 void asset_pass(const std::array<const double*, W::inputs>* in, const std::array<double*, W::lines>* lines,
                 typename W::State* const* states, const Backs<W>& backs, std::size_t run) {
   constexpr std::size_t H = W::series, B = W::backs, N = G * B;
-  static_assert(N <= window_watch::Stretches::kMost);
+  static_assert(N <= window_watch::Chunks::kMost);
   const std::uint64_t cap = backs[B - 1];
   std::array<std::vector<Lanes<G>>, H> ring;
   for (auto& r : ring) r.resize(cap);
