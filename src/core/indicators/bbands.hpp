@@ -57,10 +57,19 @@ struct IndicatorState {
 
   // The streaming step pairs each new bar with the value `period` places
   // before it in `real`.
-  std::optional<std::string> validate() const { return window_series::check(real, period); }
-  // A state saved without a watch: its window's.
+  std::optional<std::string> validate() const {
+    if (auto bad = window_series::check(real, period)) return bad;
+    return window_watch::read_check::check(state.watch, stddev::State::watch_of(real), window_watch::read_check::any_nan(state.sum, state.sum_sq),
+                     window_watch::read_check::Nan::stays, "state.watch");
+  }
+  // A state saved without a watch: its window's, its sums taken afresh.
   void json_complete() {
-    if (state.watch.unset()) state.watch = stddev::State::watch_of(real);
+    if (window_watch::read_check::complete(state.watch, stddev::State::watch_of(real), window_watch::read_check::any_nan(state.sum, state.sum_sq),
+                     window_watch::read_check::Nan::stays)) {
+      const stddev::State f = stddev::State::rounded_sums(real, -0.0);
+      state.sum = f.sum;
+      state.sum_sq = f.sum_sq;
+    }
   }
 
   ORVIK_JSON_RECORD(IndicatorState, real, state, period, multiplier, std_dev)

@@ -282,7 +282,11 @@ struct IndicatorState {
   std::optional<std::string> validate() const;
   // A state saved without a watch: its window's.
   void json_complete() {
-    if (state.watch.unset()) state.watch = State::watch_of(real);
+    if (window_watch::read_check::complete(state.watch, State::watch_of(real), window_watch::read_check::any_nan(state.sum, state.sum_sq), window_watch::read_check::Nan::stays)) {
+      const State f = State::fused_sums(real);
+      state.sum = f.sum;
+      state.sum_sq = f.sum_sq;
+    }
   }
 
   ORVIK_JSON_RECORD(IndicatorState, real, state, period, multiplier)

@@ -116,7 +116,9 @@ std::optional<std::string> IndicatorState::validate() const {
   if (real.size() != period - 1)
     return "invalid state: `real` holds " + std::to_string(real.size()) + " values, expected `period` - 1 = " +
            std::to_string(period - 1);
-  return std::nullopt;
+  return window_watch::read_check::check(state.watch, own_watch(),
+                                         window_watch::read_check::any_nan(state.weight_sum, state.lead_sum, state.trail_sum),
+                                         window_watch::read_check::Nan::stays, "state.watch");
 }
 
 }  // namespace orvik::indicators::trima

@@ -150,7 +150,18 @@ struct IndicatorState {
   std::optional<std::string> validate() const;
   // A state saved without a watch: its window's.
   void json_complete() {
-    if (state.watch.unset()) state.watch = period >= 3 ? State::watch_of(real) : window_watch::Watch{0.0, 0};
+    if (window_watch::read_check::complete(state.watch, own_watch(), window_watch::read_check::any_nan(state.weight_sum, state.lead_sum, state.trail_sum),
+                     window_watch::read_check::Nan::stays)) {
+      const State f = State::sums_of(real, period);
+      state.weight_sum = f.weight_sum;
+      state.lead_sum = f.lead_sum;
+      state.trail_sum = f.trail_sum;
+    }
+  }
+  // The watch a seed takes from the window (periods below 3 keep no running
+  // sum, and watch none).
+  window_watch::Watch own_watch() const {
+    return period >= 3 ? State::watch_of(real) : window_watch::Watch{0.0, 0};
   }
 
   ORVIK_JSON_RECORD(IndicatorState, real, state, multiplier, period)
