@@ -57,20 +57,9 @@ struct IndicatorState {
 
   // The streaming step pairs each new bar with the value `period` places
   // before it in `real`.
-  std::optional<std::string> validate() const {
-    if (auto bad = window_series::check(real, period)) return bad;
-    return window_watch::read_check::check(state.watch, stddev::State::watch_of(real), window_watch::read_check::any_nan(state.sum, state.sum_sq),
-                     window_watch::read_check::Nan::stays, "state.watch");
-  }
+  std::optional<std::string> validate() const;
   // A state saved without a watch: its window's, its sums taken afresh.
-  void json_complete() {
-    if (window_watch::read_check::complete(state.watch, stddev::State::watch_of(real), window_watch::read_check::any_nan(state.sum, state.sum_sq),
-                     window_watch::read_check::Nan::stays)) {
-      const stddev::State f = stddev::State::rounded_sums(real, -0.0);
-      state.sum = f.sum;
-      state.sum_sq = f.sum_sq;
-    }
-  }
+  void json_complete();
 
   ORVIK_JSON_RECORD(IndicatorState, real, state, period, multiplier, std_dev)
 };

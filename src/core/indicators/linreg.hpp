@@ -194,17 +194,7 @@ struct Record {
   // with the value p − 1 places before it in `real` and divides by p.
   std::optional<std::string> validate() const;
   // A state saved without a watch: its window's, the sums taken afresh.
-  void json_complete() {
-    auto& s = sums_of(state);
-    if (window_watch::read_check::complete(s.watch, watch_of(real), window_watch::read_check::any_nan(s.sum_y, s.sum_xy), window_watch::read_check::Nan::stays)) {
-      // The window as take_afresh reads it after the value that left: real[k - 1] at k.
-      struct After {
-        const double* window;
-        double operator[](std::ptrdiff_t k) const { return window[k - 1]; }
-      };
-      take_afresh(state, After{real.data()}, period);
-    }
-  }
+  void json_complete();
 
   ORVIK_JSON_RECORD(IndicatorState, state, real, period)
 };
@@ -461,6 +451,20 @@ types::Result<indicator_types::Outputs> Record<L>::batch_indicator(const indicat
   cycle<L>(real, state, period, cells<L::outputs>(out));
   real.erase(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(m));
   return out;
+}
+
+template <class L>
+void Record<L>::json_complete() {
+  auto& s = sums_of(state);
+  if (window_watch::read_check::complete(s.watch, watch_of(real), window_watch::read_check::any_nan(s.sum_y, s.sum_xy),
+                                         window_watch::read_check::Nan::stays)) {
+    // The window as take_afresh reads it after the value that left: real[k - 1] at k.
+    struct After {
+      const double* window;
+      double operator[](std::ptrdiff_t k) const { return window[k - 1]; }
+    };
+    take_afresh(state, After{real.data()}, period);
+  }
 }
 
 template <class L>

@@ -101,4 +101,14 @@ std::optional<std::string> IndicatorState::validate() const {
                                          window_watch::read_check::Nan::stays, "state.watch");
 }
 
+void IndicatorState::json_complete() {
+  if (window_watch::read_check::complete(state.watch, State::watch_of(real),
+                                         window_watch::read_check::any_nan(state.sum, state.sum_sq),
+                                         window_watch::read_check::Nan::stays)) {
+    const State f = State::fused_sums(real);
+    state.sum = f.sum;
+    state.sum_sq = f.sum_sq;
+  }
+}
+
 }  // namespace orvik::indicators::stddev

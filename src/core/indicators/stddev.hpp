@@ -281,13 +281,7 @@ struct IndicatorState {
   // before it in `real`.
   std::optional<std::string> validate() const;
   // A state saved without a watch: its window's.
-  void json_complete() {
-    if (window_watch::read_check::complete(state.watch, State::watch_of(real), window_watch::read_check::any_nan(state.sum, state.sum_sq), window_watch::read_check::Nan::stays)) {
-      const State f = State::fused_sums(real);
-      state.sum = f.sum;
-      state.sum_sq = f.sum_sq;
-    }
-  }
+  void json_complete();
 
   ORVIK_JSON_RECORD(IndicatorState, real, state, period, multiplier)
 };

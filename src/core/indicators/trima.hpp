@@ -149,15 +149,7 @@ struct IndicatorState {
   // value, so `real` must hold exactly p - 1 values and p must be at least 1.
   std::optional<std::string> validate() const;
   // A state saved without a watch: its window's.
-  void json_complete() {
-    if (window_watch::read_check::complete(state.watch, own_watch(), window_watch::read_check::any_nan(state.weight_sum, state.lead_sum, state.trail_sum),
-                     window_watch::read_check::Nan::stays)) {
-      const State f = State::sums_of(real, period);
-      state.weight_sum = f.weight_sum;
-      state.lead_sum = f.lead_sum;
-      state.trail_sum = f.trail_sum;
-    }
-  }
+  void json_complete();
   // The watch a seed takes from the window (periods below 3 keep no running
   // sum, and watch none).
   window_watch::Watch own_watch() const {

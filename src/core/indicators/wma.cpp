@@ -116,4 +116,14 @@ std::optional<std::string> IndicatorState::validate() const {
                    window_watch::read_check::Nan::stays, "state.watch");
 }
 
+void IndicatorState::json_complete() {
+  if (window_watch::read_check::complete(state.watch, State::watch_of(real),
+                                         window_watch::read_check::any_nan(state.sum, state.weighted_sum),
+                                         window_watch::read_check::Nan::stays)) {
+    const State f = State::sums_of(real);
+    state.sum = f.sum;
+    state.weighted_sum = f.weighted_sum;
+  }
+}
+
 }  // namespace orvik::indicators::wma

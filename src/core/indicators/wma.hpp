@@ -127,14 +127,7 @@ struct IndicatorState {
   // before it in `real`.
   std::optional<std::string> validate() const;
   // A state saved without a watch: its window's.
-  void json_complete() {
-    if (window_watch::read_check::complete(state.watch, State::watch_of(real), window_watch::read_check::any_nan(state.sum, state.weighted_sum),
-                     window_watch::read_check::Nan::stays)) {
-      const State f = State::sums_of(real);
-      state.sum = f.sum;
-      state.weighted_sum = f.weighted_sum;
-    }
-  }
+  void json_complete();
 
   ORVIK_JSON_RECORD(IndicatorState, real, multipliers, state, period)
 };
