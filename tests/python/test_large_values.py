@@ -550,6 +550,7 @@ RESIDUE = {
     "wma": ([5.0], [("state", "sum"), ("state", "weighted_sum")]),
     "vwma": ([5.0], [("state", "sum"), ("state", "vol_sum")]),
     "linreg": ([5.0], [("state", "sum_y"), ("state", "sum_xy")]),
+    "hma": ([9.0], [("state", "state1", "weighted_sum"), ("state", "state2", "sum"), ("state", "weighted_sumsqrt")]),
 }
 
 

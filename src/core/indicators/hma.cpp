@@ -248,8 +248,8 @@ void IndicatorState::json_complete() {
   using window_watch::read_check::any_nan, window_watch::read_check::complete, window_watch::read_check::Nan;
   State own = state;
   own.watch_windows(real, period);
-  // The half and the full window's sums, where they predate their watches,
-  // taken afresh as the seed takes them.
+  // The sums of each window, where they predate their watches, taken
+  // afresh as the seed takes them.
   const auto window = [&](wma::State& s, const wma::State& o, std::uint64_t span) {
     if (complete(s.watch, o.watch, any_nan(s.sum, s.weighted_sum), Nan::stays)) {
       const wma::State f = wma::State::sums_of(std::span(real).last(span));
@@ -259,7 +259,15 @@ void IndicatorState::json_complete() {
   };
   window(state.state1, own.state1, period);
   window(state.state2, own.state2, period2);
-  complete(state.watch, own.watch, any_nan(state.weighted_sumsqrt, state.sumsqrt), Nan::stays);
+  if (complete(state.watch, own.watch, any_nan(state.weighted_sumsqrt, state.sumsqrt), Nan::stays)) {
+    // The outer sums over the ring's differences, oldest first, as they
+    // stand between bars: the weighted sum less the sum, the sum less the
+    // oldest difference.
+    const std::vector<double> d = state.prev_diff.to_ordered_vec();
+    const Outer f = outer_sums([&](std::uint64_t k) { return d[k]; }, d.size(), Constants<double>::from(multipliers));
+    state.weighted_sumsqrt = f.wss;
+    state.sumsqrt = f.sum - d[0];
+  }
 }
 
 std::optional<std::string> IndicatorState::validate() const {
