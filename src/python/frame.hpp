@@ -2,6 +2,11 @@
 // Pieces of the module frame that every Python-callable function shares.
 #include <Python.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <cstddef>
 #include <exception>
 #include <new>
 #include <string>
@@ -46,6 +51,23 @@ extern const bool g_clears_vector_state;
 void clear_vector_state() noexcept;
 inline void settle_vector_state() noexcept {
   if (g_clears_vector_state) clear_vector_state();
+}
+
+// Called after a call into the numeric code over `values` input values in
+// all. A call over long series takes working memory (windows' histories,
+// lanes' gathered series, the decisions' chunks) from the C library's heap,
+// which after it is freed gives back only what lies at the heap's top: kept
+// output lines and small blocks above the rest held a few hundred megabytes
+// resident after large calls, for good. Past kGiveBackFrom values the free
+// heap is handed back to the system at once; below it, where that costs as
+// much as the call, not.
+inline constexpr std::size_t kGiveBackFrom = std::size_t{1} << 17;
+inline void give_back_heap(std::size_t values) noexcept {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+  if (values >= kGiveBackFrom) ::malloc_trim(0);
+#else
+  (void)values;
+#endif
 }
 
 // Adds `value` (a new reference, always consumed) to `module` under `name`

@@ -443,7 +443,29 @@ TEST(JsonReader, DoublesReadExactly) {
     ASSERT_TRUE(n) << huge;
     EXPECT_EQ(*n, -std::numeric_limits<double>::infinity()) << huge;
   }
+  // The same magnitudes in plain digits, as the exponent form reads them:
+  // 2e308 in 309 digits, 1e309 in 310, 400 nines, a point after them.
+  const std::string nines(400, '9');
+  for (const std::string& huge : {"2" + std::string(308, '0'), "1" + std::string(309, '0'), nines,
+                                  nines + ".5"}) {
+    auto r = from_json<double>(huge);
+    ASSERT_TRUE(r) << huge;
+    EXPECT_EQ(*r, std::numeric_limits<double>::infinity()) << huge;
+    auto n = from_json<double>("-" + huge);
+    ASSERT_TRUE(n) << huge;
+    EXPECT_EQ(*n, -std::numeric_limits<double>::infinity()) << huge;
+  }
+  // Tiny ones written out are still a zero of their sign.
+  for (const std::string& tiny : {"0." + std::string(400, '0') + "1", "0." + std::string(330, '0') + nines}) {
+    auto r = from_json<double>(tiny);
+    ASSERT_TRUE(r) << tiny;
+    EXPECT_EQ(bits(*r), bits(0.0)) << tiny;
+    auto n = from_json<double>("-" + tiny);
+    ASSERT_TRUE(n) << tiny;
+    EXPECT_EQ(bits(*n), bits(-0.0)) << tiny;
+  }
   EXPECT_EQ(error_of<std::uint64_t>("1e400"), "number out of range at line 1 column 5");
+  EXPECT_EQ(error_of<std::uint64_t>(nines), "number out of range at line 1 column 400");
 }
 
 TEST(JsonRoundTrip, RandomDoublesBitForBit) {

@@ -287,7 +287,12 @@ def assert_bar_by_bar(got, want, rtol, where, away=None):
         if rtol == 0.0:
             off = a[ok] != b[ok]
         else:
-            off = np.abs(a[ok] - b[ok]) > rtol * np.maximum(np.abs(b[ok]), 1.0)
+            # An infinity is a value: equal to itself alone (|inf - inf| is
+            # NaN, and no tolerance of an infinite magnitude tells apart).
+            x, y = a[ok], b[ok]
+            with np.errstate(invalid="ignore"):
+                near = np.abs(x - y) <= rtol * np.maximum(np.abs(y), 1.0)
+            off = (x != y) & (np.isinf(x) | np.isinf(y) | ~near)
         assert not off.any(), f"{where}, line {k}: first apart at cell {np.flatnonzero(ok)[np.argmax(off)]}"
 
 
@@ -458,6 +463,43 @@ def test_a_window_of_zeros_after_a_large_value_gives_zero(name):
         assert line[bar - (400 - len(line))] == 0.0, f"{name}, line {k}"
 
 
+# ---- a NaN the sums skip ---------------------------------------------------------
+#
+# cmo counts a NaN change as 0, vhf takes a NaN sum afresh once the NaN has
+# left, msw sums its window afresh then: their sums skip a NaN, and so do
+# their watches, so a large value after the NaN is forgotten as it is
+# without one, on every path.
+
+SKIPPING = ("cmo", "vhf", "msw")
+
+
+def with_nan(name, case=None):
+    data = walk(name, 1, case)
+    for key, x in zip(getattr(ind, name).info()["inputs"], data):
+        if key in PRICES:
+            x[AT - 50] = np.nan
+    return data
+
+
+@pytest.mark.parametrize("name", SKIPPING)
+def test_a_nan_the_sums_skip_does_not_stop_the_rule(name):
+    bad, clean = with_nan(name, "x1e6"), with_nan(name)
+    tail = N - (AT + reach(name))
+    for form, calc in forms(name).items():
+        assert_forgotten(calc(name, bad), calc(name, clean), f"{name}, {form}", tail)
+    # The watch kept after the NaN is a number: it goes on taking the sums afresh.
+    state = getattr(ind, name).indicator(bad, options(name)[0], flags(name))[1]
+    assert all(w["peak"] is not None for w in watches_of(json.loads(state.__getstate__()["inner"]))), name
+
+
+def test_an_infinity_against_the_other_is_apart():
+    with pytest.raises(AssertionError):
+        assert_bar_by_bar([[np.inf]], [[-np.inf]], 1e-9, "+inf against -inf")
+    with pytest.raises(AssertionError):
+        assert_bar_by_bar([[1e300]], [[np.inf]], 1e-9, "a number against inf")
+    assert_bar_by_bar([[np.inf, -np.inf, 1.0]], [[np.inf, -np.inf, 1.0 + 1e-12]], 1e-9, "alike")
+
+
 # ---- states saved before the watch -------------------------------------------------
 #
 # A state saved before its sums kept a watch has none: restored, it derives
@@ -477,6 +519,10 @@ def saved_text(value):
     return json.dumps(value, separators=(",", ":")).replace("Infinity", "1e999")
 
 
+# Such a state takes its sums afresh from its window once, on reading (a
+# residue they carried from values long gone is dropped), so it continues
+# within the rounding of a sum taken afresh.
+
 @pytest.mark.parametrize("name", sorted(REGISTERED))
 def test_a_state_saved_without_its_watch_goes_on(name):
     m = getattr(ind, name)
@@ -485,11 +531,157 @@ def test_a_state_saved_without_its_watch_goes_on(name):
     want = m.indicator(data, opts, fl)[0]
     first = max(1, m.min_data(opts)) + 40
     outs, state = m.indicator([x[:first] for x in data], opts, fl)
-    saved = json.loads(state.__getstate__()["inner"].replace("-1e999", "-Infinity").replace("1e999", "Infinity"))
+    saved = parsed(state)
     old = without_watch(saved)
     if old == saved:
         pytest.skip("its state keeps no watch")
     state.__setstate__({"inner": saved_text(old)})
     rest = state.batch_indicator([x[first:] for x in data], fl)
     got = [np.concatenate([np.asarray(a), np.asarray(b)]) for a, b in zip(outs, rest)]
-    assert_bar_by_bar(got, want, 0.0, f"{name}, restored without its watch")
+    assert_bar_by_bar(got, want, 1e-9, f"{name}, restored without its watch")
+
+
+# A residue an old state's sums carried over a window of zeros (as states
+# saved before the watch did after a large value) is gone once read: the
+# window's value is exactly 0. name: options, the sums holding the residue.
+RESIDUE = {
+    "sma": ([5.0], [("sum",)]),
+    "stddev": ([5.0], [("state", "sum"), ("state", "sum_sq")]),
+    "wma": ([5.0], [("state", "sum"), ("state", "weighted_sum")]),
+    "vwma": ([5.0], [("state", "sum"), ("state", "vol_sum")]),
+    "linreg": ([5.0], [("state", "sum_y"), ("state", "sum_xy")]),
+    "hma": ([9.0], [("state", "state1", "weighted_sum"), ("state", "state2", "sum"), ("state", "weighted_sumsqrt")]),
+}
+
+
+@pytest.mark.parametrize("name", sorted(RESIDUE))
+def test_a_state_saved_before_the_watch_drops_its_residue(name):
+    m = getattr(ind, name)
+    opts, fields = RESIDUE[name]
+    inputs = m.info()["inputs"]
+    data = make_series(inputs, 200, 2)
+    for key, x in zip(inputs, data):
+        if key in PRICES:
+            x[100:] = 0.0
+    state = m.indicator([x[:150] for x in data], opts, flags(name))[1]
+    old = without_watch(parsed(state))
+    for path in fields:
+        holder = old
+        for key in path[:-1]:
+            holder = holder[key]
+        holder[path[-1]] = 7.5e-3
+    state.__setstate__({"inner": saved_text(old)})
+    outs = state.batch_indicator([x[150:151] for x in data], flags(name))
+    for k in ZERO_WINDOW[name][1]:
+        assert np.asarray(outs[k])[0] == 0.0, f"{name}, line {k}"
+
+
+# ---- a watch read beside its sums ---------------------------------------------------
+#
+# A saved state is outside input. A watch whose peak lies below a magnitude
+# its window still holds would keep that value's rounding in the sums for
+# good, and a NaN peak beside sums that are all numbers would never take
+# them afresh again: the reader refuses both, naming the watch, and the
+# object keeps its state. A NaN sum beside a finite peak (as a build whose
+# watch forgot a NaN saved it) takes a NaN peak, as the same bars streamed
+# today give it.
+
+def parsed(state):
+    return json.loads(state.__getstate__()["inner"].replace("-1e999", "-Infinity").replace("1e999", "Infinity"))
+
+
+def watches_of(value):
+    """Every watch record of a parsed state, in place."""
+    if isinstance(value, dict):
+        if set(value) == {"peak", "quiet"}:
+            yield value
+            return
+        for v in value.values():
+            yield from watches_of(v)
+    elif isinstance(value, list):
+        for v in value:
+            yield from watches_of(v)
+
+
+WATCHED = [n for n in CHECKED + ["kama", "vidya"] if n in WINDOWED | {"kama", "vidya"}]
+
+
+def watched_state(name, data=None):
+    m = getattr(ind, name)
+    data = walk(name, 3) if data is None else data
+    return m, data, m.indicator(data, options(name)[0], flags(name))[1]
+
+
+@pytest.mark.parametrize("name", WATCHED)
+def test_a_watch_below_its_window_is_refused(name):
+    m, data, state = watched_state(name)
+    saved = parsed(state)
+    if not list(watches_of(saved)):
+        pytest.skip("its state keeps no watch")
+    before = state.__getstate__()
+    # Powers of two far below what a walk's windows hold (prices around 100,
+    # their changes and returns), down to the subnormals.
+    for k in range(len(list(watches_of(saved)))):
+        for peak in (0.0, -0.0, 2.0**-40, 2.0**-1022, 5e-324):
+            broken = parsed(state)
+            list(watches_of(broken))[k]["peak"] = peak
+            with pytest.raises(RuntimeError, match=r"watch.*peak .* is below .*the ceiling of the magnitudes"):
+                state.__setstate__({"inner": saved_text(broken)})
+            assert state.__getstate__() == before, f"{name}: a refused state changed the object"
+        # NaN beside finite sums: refused where a NaN stays in the sums; where
+        # they skip it, a watch that took one in (saved before they did) is
+        # the window's own, and the state goes on as saved.
+        broken = parsed(state)
+        list(watches_of(broken))[k]["peak"] = None
+        if name in SKIPPING:
+            state.__setstate__({"inner": saved_text(broken)})
+            assert all(w["peak"] is not None for w in watches_of(parsed(state))), name
+            state.__setstate__(before)
+        else:
+            with pytest.raises(RuntimeError, match=r"watch.*peak is NaN beside sums that are all finite"):
+                state.__setstate__({"inner": saved_text(broken)})
+            assert state.__getstate__() == before, f"{name}: a refused state changed the object"
+    # At or above the window's own ceiling (an infinity too), a watch stands.
+    for peak in (2.0**40, float("inf")):
+        raised = parsed(state)
+        for w in watches_of(raised):
+            w["peak"] = max(w["peak"], peak)
+        state.__setstate__({"inner": saved_text(raised)})
+        state.__setstate__(before)
+
+
+@pytest.mark.parametrize("name", [n for n in WATCHED if n not in SKIPPING])
+def test_a_nan_sum_beside_a_finite_peak_takes_a_nan_peak(name):
+    m = getattr(ind, name)
+    data = walk(name, 3)
+    for key, x in zip(m.info()["inputs"], data):
+        if key in PRICES or key == "volume":
+            x[N - 3] = np.nan
+    _, _, state = watched_state(name, data)
+    saved = parsed(state)
+    nan_watches = [w for w in watches_of(saved) if w["peak"] is None]
+    if not nan_watches:
+        pytest.skip("no sum of its state took the NaN in")
+    for w in nan_watches:
+        w["peak"], w["quiet"] = 2.0**400, 5
+    state.__setstate__({"inner": saved_text(saved)})
+    assert parsed(state) == parsed(watched_state(name, data)[2]), name
+
+
+
+# Numbers beyond a double written in plain digits read as the exponent form
+# reads them, an infinity of their sign, in every field: a 400-digit peak is
+# an infinite peak (which stands), not 0.
+@pytest.mark.parametrize("digits", ["2" + "0" * 308, "1" + "0" * 309, "9" * 400, "9" * 400 + ".5"])
+def test_numbers_beyond_a_double_in_plain_digits(digits):
+    state = ind.sma.indicator(walk("sma", 3), [14.0])[1]
+    saved = parsed(state)
+    saved["watch"]["peak"], saved["sum"] = "PEAK", "SUM"
+    text = saved_text(saved)
+    state.__setstate__({"inner": text.replace('"PEAK"', digits).replace('"SUM"', "-" + digits)})
+    restored = parsed(state)
+    assert restored["watch"]["peak"] == float("inf") and restored["sum"] == -float("inf")
+    before = state.__getstate__()
+    with pytest.raises(RuntimeError, match="watch peak"):
+        state.__setstate__({"inner": text.replace('"PEAK"', "-" + digits).replace('"SUM"', "1")})
+    assert state.__getstate__() == before

@@ -149,6 +149,25 @@ def test_psar_refused_options(options):
     assert ps.min_data(options) == 2
 
 
+# A saved state carries its options to every bar: the reader refuses what a
+# call refuses, and the object keeps its state; what a call accepts (a
+# maximum of 1e308) it reads.
+@pytest.mark.parametrize("options", [
+    [None, 0.2], [0.2, 0.2], [0.3, 0.2], [0.0, 0.2], [-0.02, 0.2], [0.02, None], [None, None],
+])
+def test_psar_saved_options_as_calls_check_them(options):
+    h, l, _ = bars(50, 3)
+    _, s = ps.indicator([h[:10], l[:10]], [0.02, 0.2])
+    before = s.__getstate__()
+    saved = json.loads(before["inner"])
+    with pytest.raises(RuntimeError, match=r"^Deserialization failed: invalid state: `options` must hold an acceleration "
+                                           r"factor above 0 and below its maximum"):
+        s.__setstate__({"inner": json.dumps({**saved, "options": options})})
+    assert s.__getstate__() == before
+    s.__setstate__({"inner": json.dumps({**saved, "options": [0.02, 1e308]})})
+    assert json.loads(s.__getstate__()["inner"])["options"] == [0.02, 1e308]
+
+
 def test_psar_messages_and_min_data():
     h, l, _ = bars(10)
     raises(ValueError, "Expected 2 inputs, got 3", lambda: ps.indicator([h, l, l], [0.02, 0.2]))

@@ -484,14 +484,27 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
 }
 
 void IndicatorState::json_complete() {
-  if (state.watches.unset()) state.watches = state.seeded();
+  using window_watch::read_check::complete, window_watch::read_check::Nan;
+  const window_watch::Watches<2> own = state.seeded();
+  const bool fresh_short = complete(state.watches[0], own[0], std::isnan(state.short_sum), Nan::stays);
+  const bool fresh_long = complete(state.watches[1], own[1], std::isnan(state.long_sum), Nan::stays);
+  if (fresh_short || fresh_long) {
+    // The medians oldest first: slot (index + j) mod 34 holds bar j - 34's.
+    std::array<double, kLong> medians;
+    for (std::size_t j = 0; j < kLong; ++j) medians[j] = state.buffer.vals[(state.buffer.index + j) % kLong];
+    if (fresh_short) state.short_sum = afresh(medians.data() + (kLong - kShort), kShort);
+    if (fresh_long) state.long_sum = afresh(medians.data(), kLong);
+  }
 }
 
 std::optional<std::string> IndicatorState::validate() const {
   const auto& b = state.buffer;
   if (b.capacity != kLong || !b.is_valid_ring())
     return "invalid state: the ring must hold 34 slots with `index` and `prev_idx` below its capacity";
-  return std::nullopt;
+  using window_watch::read_check::check, window_watch::read_check::Nan;
+  const window_watch::Watches<2> own = state.seeded();
+  if (auto m = check(state.watches[0], own[0], std::isnan(state.short_sum), Nan::stays, "state.watches[0]")) return m;
+  return check(state.watches[1], own[1], std::isnan(state.long_sum), Nan::stays, "state.watches[1]");
 }
 
 }  // namespace orvik::indicators::ao

@@ -89,4 +89,21 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   return outputs;
 }
 
+std::optional<std::string> IndicatorState::validate() const {
+  if (auto bad = window_series::check(real, period)) return bad;
+  return window_watch::read_check::check(state.watch, stddev::State::watch_of(real),
+                                         window_watch::read_check::any_nan(state.sum, state.sum_sq),
+                                         window_watch::read_check::Nan::stays, "state.watch");
+}
+
+void IndicatorState::json_complete() {
+  if (window_watch::read_check::complete(state.watch, stddev::State::watch_of(real),
+                                         window_watch::read_check::any_nan(state.sum, state.sum_sq),
+                                         window_watch::read_check::Nan::stays)) {
+    const stddev::State f = stddev::State::rounded_sums(real, -0.0);
+    state.sum = f.sum;
+    state.sum_sq = f.sum_sq;
+  }
+}
+
 }  // namespace orvik::indicators::bbands

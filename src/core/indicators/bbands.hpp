@@ -57,11 +57,9 @@ struct IndicatorState {
 
   // The streaming step pairs each new bar with the value `period` places
   // before it in `real`.
-  std::optional<std::string> validate() const { return window_series::check(real, period); }
-  // A state saved without a watch: its window's.
-  void json_complete() {
-    if (state.watch.unset()) state.watch = stddev::State::watch_of(real);
-  }
+  std::optional<std::string> validate() const;
+  // A state saved without a watch: its window's, its sums taken afresh.
+  void json_complete();
 
   ORVIK_JSON_RECORD(IndicatorState, real, state, period, multiplier, std_dev)
 };

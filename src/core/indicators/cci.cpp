@@ -293,7 +293,11 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
 }
 
 void IndicatorState::json_complete() {
-  if (state.watch.unset()) state.watch = state.seeded();
+  if (window_watch::read_check::complete(state.watch, state.seeded(), std::isnan(state.sum),
+                                         window_watch::read_check::Nan::stays)) {
+    const auto& b = state.buffer;
+    state.sum = afresh(b.vals.data(), b.index == 0 ? b.capacity - 1 : b.index - 1, b.capacity);
+  }
 }
 
 std::optional<std::string> IndicatorState::validate() const {
@@ -303,7 +307,8 @@ std::optional<std::string> IndicatorState::validate() const {
   if (period != b.capacity)
     return "invalid state: `period` " + std::to_string(period) + " differs from the ring's capacity " +
            std::to_string(b.capacity);
-  return std::nullopt;
+  return window_watch::read_check::check(state.watch, state.seeded(), std::isnan(state.sum),
+                                         window_watch::read_check::Nan::stays, "state.watch");
 }
 
 }  // namespace orvik::indicators::cci

@@ -89,13 +89,11 @@ window_watch::Watch IndicatorState::seeded() const {
 }
 
 void IndicatorState::json_complete() {
-  if (!watch.unset()) return;
-  watch = seeded();
-  // A window whose watch derives a peak of 0 holds nothing but zeros: its
-  // sum is taken from it (exactly 0), as the watch would have taken it, for
-  // the state's runs no longer follow the ages that gave such a window its
-  // exact value.
-  if (watch.peak == 0.0) sums = afresh();
+  // Sums saved before their watch are taken afresh from the ring, so that a
+  // window of zeros is exactly 0 and no residue of bars long gone stays.
+  if (window_watch::read_check::complete(watch, seeded(), window_watch::read_check::any_nan(sums[0], sums[1]),
+                                         window_watch::read_check::Nan::stays))
+    sums = afresh();
 }
 
 std::optional<std::string> IndicatorState::validate() const {
@@ -105,7 +103,8 @@ std::optional<std::string> IndicatorState::validate() const {
   if (buffer.count != buffer.capacity)
     return "invalid state: `buffer` count " + std::to_string(buffer.count) + " is not its capacity " +
            std::to_string(buffer.capacity);
-  return std::nullopt;
+  return window_watch::read_check::check(watch, seeded(), window_watch::read_check::any_nan(sums[0], sums[1]),
+                                         window_watch::read_check::Nan::stays);
 }
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<4>& inputs,

@@ -28,6 +28,20 @@ namespace orvik::indicators::change_watch {
   return numeric::max_or_second(numeric::abs(x), numeric::abs(x - prev));
 }
 
+// The same for sums that skip a NaN change (cmo counts it as 0, vhf
+// replaces a NaN sum with a fresh one once the NaN has left): the watch
+// skips it too, and sees the value alone, or nothing (0) where the value is
+// NaN, so that a NaN never stops the rule. Where the change is a number,
+// the bits of `magnitude`.
+[[gnu::always_inline]] inline double skipping(double x, double prev) {
+  const double m = numeric::max_or_second(std::fabs(x - prev), std::fabs(x));
+  return m == m ? m : 0.0;
+}
+[[gnu::always_inline]] inline numeric::Quad skipping(const numeric::Quad& x, const numeric::Quad& prev) {
+  const numeric::Quad m = numeric::max_or_second(numeric::abs(x - prev), numeric::abs(x));
+  return numeric::select(m == m, m, numeric::Quad::splat(0.0));
+}
+
 // The magnitudes of the changes into x[i], for window_watch::run.
 struct Change {
   template <class T>
@@ -35,13 +49,25 @@ struct Change {
     return magnitude(v[0], v[1]);
   }
 };
+struct Skipping {
+  template <class T>
+  [[gnu::always_inline]] T operator()(const std::array<T, 2>& v) const {
+    return skipping(v[0], v[1]);
+  }
+};
 inline window_watch::Of<2, Change, window_watch::detail::NoBars> of(const double* x) {
   return window_watch::of(Change{}, x, x - 1);
+}
+inline window_watch::Of<2, Skipping, window_watch::detail::NoBars> skipping_of(const double* x) {
+  return window_watch::of(Skipping{}, x, x - 1);
 }
 
 // The watch of sums just taken over the p changes of w[0 .. p].
 inline window_watch::Watch seeded(const double* w, std::uint64_t p) {
   return window_watch::seeded(p, [&](std::int64_t k) { return magnitude(w[k + 1], w[k]); });
+}
+inline window_watch::Watch seeded_skipping(const double* w, std::uint64_t p) {
+  return window_watch::seeded(p, [&](std::int64_t k) { return skipping(w[k + 1], w[k]); });
 }
 
 }  // namespace orvik::indicators::change_watch

@@ -28,7 +28,7 @@ struct Carried {
   double* const o = out.data();
   const Carried c = window_watch::run(
       Carried{{s.up_sum, s.down_sum}, stillness::Changes<std::uint64_t>::of(w, period)}, s.watch, period, out.size(),
-      change_watch::of(newest),
+      change_watch::skipping_of(newest),
       [=](Carried r, std::size_t from, std::size_t to) {
         for (std::size_t j = from; j < to; ++j)
           o[j] = PairStep::step(r.sums, newest[j] - newest[j - 1], w[j + 1] - w[j], r.still);
@@ -45,7 +45,7 @@ struct Carried {
 
 }  // namespace
 
-window_watch::Watch seeded_watch(const double* w, std::uint64_t period) { return change_watch::seeded(w, period); }
+window_watch::Watch seeded_watch(const double* w, std::uint64_t period) { return change_watch::seeded_skipping(w, period); }
 
 IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period, const State& state) {
   IndicatorState s;
@@ -95,11 +95,19 @@ std::optional<std::string> IndicatorState::validate() const {
   if (real.empty() || real.size() - 1 != period)
     return "invalid state: `real` holds " + std::to_string(real.size()) + " values, expected `period` + 1 with `period` = " +
            std::to_string(period);
-  return std::nullopt;
+  return window_watch::read_check::check(state.watch, seeded_watch(real.data(), period),
+                                         window_watch::read_check::any_nan(state.up_sum, state.down_sum),
+                                         window_watch::read_check::Nan::skipped, "state.watch");
 }
 
 void IndicatorState::json_complete() {
-  if (state.watch.unset()) state.watch = seeded_watch(real.data(), period);
+  if (window_watch::read_check::complete(state.watch, seeded_watch(real.data(), period),
+                                         window_watch::read_check::any_nan(state.up_sum, state.down_sum),
+                                         window_watch::read_check::Nan::skipped)) {
+    const State f = State::init_state(real, period);
+    state.up_sum = f.up_sum;
+    state.down_sum = f.down_sum;
+  }
 }
 
 }  // namespace orvik::indicators::cmo

@@ -76,11 +76,14 @@ std::optional<std::string> IndicatorState::validate() const {
   if (dpo_period == 0 || dpo_period > period)
     return "invalid state: `dpo_period` = " + std::to_string(dpo_period) + " must lie between 1 and `period` = " +
            std::to_string(period);
-  return std::nullopt;
+  return window_watch::read_check::check(watch, sma::seeded_watch(real), std::isnan(sum),
+                                         window_watch::read_check::Nan::stays);
 }
 
 void IndicatorState::json_complete() {
-  if (watch.unset()) watch = sma::seeded_watch(real);
+  if (window_watch::read_check::complete(watch, sma::seeded_watch(real), std::isnan(sum),
+                                        window_watch::read_check::Nan::stays))
+    sum = sma::seed_sum(real, period);
 }
 
 }  // namespace orvik::indicators::dpo

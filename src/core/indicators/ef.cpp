@@ -82,10 +82,16 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
                                    [&](std::span<double> out) { sum = run(sum, watch, real, period, out); });
 }
 
-std::optional<std::string> IndicatorState::validate() const { return check_window(real.size(), period); }
+std::optional<std::string> IndicatorState::validate() const {
+  if (auto bad = check_window(real.size(), period)) return bad;
+  return window_watch::read_check::check(watch, seeded_watch(real.data(), period), std::isnan(sum),
+                                         window_watch::read_check::Nan::stays);
+}
 
 void IndicatorState::json_complete() {
-  if (watch.unset()) watch = seeded_watch(real.data(), period);
+  if (window_watch::read_check::complete(watch, seeded_watch(real.data(), period), std::isnan(sum),
+                                         window_watch::read_check::Nan::stays))
+    sum = seed_path(real, period);
 }
 
 }  // namespace orvik::indicators::ef

@@ -245,12 +245,28 @@ void State::watch_windows(std::span<const double> series, std::uint64_t period) 
 }
 
 void IndicatorState::json_complete() {
-  if (state.state1.watch.unset() || state.state2.watch.unset() || state.watch.unset()) {
-    State derived = state;
-    derived.watch_windows(real, period);
-    if (state.state1.watch.unset()) state.state1.watch = derived.state1.watch;
-    if (state.state2.watch.unset()) state.state2.watch = derived.state2.watch;
-    if (state.watch.unset()) state.watch = derived.watch;
+  using window_watch::read_check::any_nan, window_watch::read_check::complete, window_watch::read_check::Nan;
+  State own = state;
+  own.watch_windows(real, period);
+  // The sums of each window, where they predate their watches, taken
+  // afresh as the seed takes them.
+  const auto window = [&](wma::State& s, const wma::State& o, std::uint64_t span) {
+    if (complete(s.watch, o.watch, any_nan(s.sum, s.weighted_sum), Nan::stays)) {
+      const wma::State f = wma::State::sums_of(std::span(real).last(span));
+      s.sum = f.sum;
+      s.weighted_sum = f.weighted_sum;
+    }
+  };
+  window(state.state1, own.state1, period);
+  window(state.state2, own.state2, period2);
+  if (complete(state.watch, own.watch, any_nan(state.weighted_sumsqrt, state.sumsqrt), Nan::stays)) {
+    // The outer sums over the ring's differences, oldest first, as they
+    // stand between bars: the weighted sum less the sum, the sum less the
+    // oldest difference.
+    const std::vector<double> d = state.prev_diff.to_ordered_vec();
+    const Outer f = outer_sums([&](std::uint64_t k) { return d[k]; }, d.size(), Constants<double>::from(multipliers));
+    state.weighted_sumsqrt = f.wss;
+    state.sumsqrt = f.sum - d[0];
   }
 }
 
@@ -270,7 +286,16 @@ std::optional<std::string> IndicatorState::validate() const {
   // The step takes the slot at `index` as the oldest difference: the ring is full.
   if (!ring.is_valid_ring() || ring.count != ring.capacity)
     return "invalid state: `prev_diff` is not a full ring of " + std::to_string(s) + " slots";
-  return std::nullopt;
+  using window_watch::read_check::any_nan, window_watch::read_check::check, window_watch::read_check::Nan;
+  State own = state;
+  own.watch_windows(real, period);
+  if (auto m = check(state.state1.watch, own.state1.watch, any_nan(state.state1.sum, state.state1.weighted_sum),
+                     Nan::stays, "state.state1.watch"))
+    return m;
+  if (auto m = check(state.state2.watch, own.state2.watch, any_nan(state.state2.sum, state.state2.weighted_sum),
+                     Nan::stays, "state.state2.watch"))
+    return m;
+  return check(state.watch, own.watch, any_nan(state.weighted_sumsqrt, state.sumsqrt), Nan::stays, "state.watch");
 }
 
 }  // namespace orvik::indicators::hma

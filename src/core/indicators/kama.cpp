@@ -106,10 +106,16 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   return outputs;
 }
 
-std::optional<std::string> IndicatorState::validate() const { return ef::check_window(real.size(), period); }
+std::optional<std::string> IndicatorState::validate() const {
+  if (auto bad = ef::check_window(real.size(), period)) return bad;
+  return window_watch::read_check::check(state.watch, ef::seeded_watch(real.data(), period), std::isnan(state.sum),
+                                         window_watch::read_check::Nan::stays, "state.watch");
+}
 
 void IndicatorState::json_complete() {
-  if (state.watch.unset()) state.watch = ef::seeded_watch(real.data(), period);
+  if (window_watch::read_check::complete(state.watch, ef::seeded_watch(real.data(), period), std::isnan(state.sum),
+                                         window_watch::read_check::Nan::stays))
+    state.sum = ef::seed_path(real, period);
 }
 
 }  // namespace orvik::indicators::kama

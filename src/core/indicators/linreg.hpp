@@ -193,10 +193,8 @@ struct Record {
   // A saved state is outside input: the streaming step pairs each new bar
   // with the value p − 1 places before it in `real` and divides by p.
   std::optional<std::string> validate() const;
-  // A state saved without a watch: its window's.
-  void json_complete() {
-    if (sums_of(state).watch.unset()) sums_of(state).watch = watch_of(real);
-  }
+  // A state saved without a watch: its window's, the sums taken afresh.
+  void json_complete();
 
   ORVIK_JSON_RECORD(IndicatorState, state, real, period)
 };
@@ -456,12 +454,29 @@ types::Result<indicator_types::Outputs> Record<L>::batch_indicator(const indicat
 }
 
 template <class L>
+void Record<L>::json_complete() {
+  auto& s = sums_of(state);
+  if (window_watch::read_check::complete(s.watch, watch_of(real), window_watch::read_check::any_nan(s.sum_y, s.sum_xy),
+                                         window_watch::read_check::Nan::stays)) {
+    // The window as take_afresh reads it after the value that left: real[k - 1] at k.
+    struct After {
+      const double* window;
+      double operator[](std::ptrdiff_t k) const { return window[k - 1]; }
+    };
+    take_afresh(state, After{real.data()}, period);
+  }
+}
+
+template <class L>
 std::optional<std::string> Record<L>::validate() const {
   if (period == 0) return "invalid state: `period` must be at least 1";
   if (real.size() != period - 1)
     return "invalid state: `real` holds " + std::to_string(real.size()) + " values, expected `period` - 1 = " +
            std::to_string(period - 1);
-  return std::nullopt;
+  const auto& s = sums_of(state);
+  return window_watch::read_check::check(s.watch, watch_of(real), window_watch::read_check::any_nan(s.sum_y, s.sum_xy),
+                                         window_watch::read_check::Nan::stays,
+                                         requires { state.linreg_state; } ? "state.linreg_state.watch" : "state.watch");
 }
 
 // ---- linear regression ----------------------------------------------------

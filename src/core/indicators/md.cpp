@@ -134,11 +134,15 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
 }
 
 std::optional<std::string> IndicatorState::validate() const {
-  return window_series::check(real, period);
+  if (auto bad = window_series::check(real, period)) return bad;
+  return window_watch::read_check::check(watch, sma::seeded_watch(real), std::isnan(sum),
+                                         window_watch::read_check::Nan::stays);
 }
 
 void IndicatorState::json_complete() {
-  if (watch.unset()) watch = sma::seeded_watch(real);
+  if (window_watch::read_check::complete(watch, sma::seeded_watch(real), std::isnan(sum),
+                                        window_watch::read_check::Nan::stays))
+    sum = sma::seed_sum(real, period);
 }
 
 }  // namespace orvik::indicators::md

@@ -138,7 +138,14 @@ window_watch::Watch IndicatorState::seeded() const {
 }
 
 void IndicatorState::json_complete() {
-  if (watch.unset()) watch = seeded();
+  // Sums saved before their watch are taken afresh from the ring, so that no
+  // residue of flows long gone stays.
+  if (window_watch::read_check::complete(watch, seeded(), window_watch::read_check::any_nan(pos_sum, neg_sum),
+                                         window_watch::read_check::Nan::stays)) {
+    const std::array<double, 2> f = afresh();
+    pos_sum = f[0];
+    neg_sum = f[1];
+  }
 }
 
 std::optional<std::string> IndicatorState::validate() const {
@@ -146,7 +153,8 @@ std::optional<std::string> IndicatorState::validate() const {
     return "invalid state: `buffer` series hold " + std::to_string(buffer.vals[0].size()) + " and " +
            std::to_string(buffer.vals[1].size()) + " values, expected each to hold its capacity " +
            std::to_string(buffer.capacity);
-  return std::nullopt;
+  return window_watch::read_check::check(watch, seeded(), window_watch::read_check::any_nan(pos_sum, neg_sum),
+                                         window_watch::read_check::Nan::stays);
 }
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<4>& inputs,

@@ -210,15 +210,15 @@ void run(State& state, window_watch::Watch& watch, const double* x, std::uint64_
     lead[t] = v.lead;
     return Carry{s.rp, s.ip};
   };
-  const Carry c = window_watch::run(Carry{state.rp, state.ip}, watch, period, n, window_watch::Values{newest}, plain,
-                                    careful);
+  const Carry c = window_watch::run(Carry{state.rp, state.ip}, watch, period, n,
+                                    window_watch::of(Magnitude{}, newest), plain, careful);
   blocks.finish();
   state.rp = c.rp;
   state.ip = c.ip;
 }
 
 window_watch::Watch IndicatorState::watch_of(std::span<const double> window) {
-  return window_watch::seeded(window.size(), [&](std::int64_t k) { return std::fabs(window[k]); });
+  return window_watch::seeded(window.size(), [&](std::int64_t k) { return magnitude(window[k]); });
 }
 
 IndicatorState IndicatorState::make(std::span<const double> prices, std::uint64_t period, double inv_period) {
@@ -297,7 +297,17 @@ std::optional<std::string> IndicatorState::validate() const {
   if (auto m = holds(real, "real")) return m;
   if (auto m = holds(cos_twiddles, "cos_twiddles")) return m;
   if (auto m = holds(sin_twiddles, "sin_twiddles")) return m;
-  return std::nullopt;
+  return window_watch::read_check::check(watch, watch_of(real), window_watch::read_check::any_nan(state.rp, state.ip),
+                                         window_watch::read_check::Nan::skipped);
+}
+
+void IndicatorState::json_complete() {
+  if (window_watch::read_check::complete(watch, watch_of(real), window_watch::read_check::any_nan(state.rp, state.ip),
+                                         window_watch::read_check::Nan::skipped)) {
+    const Sums sums = seed(cos_twiddles.data(), sin_twiddles.data(), real);
+    state.rp = sums.re;
+    state.ip = sums.im;
+  }
 }
 
 namespace {

@@ -78,6 +78,23 @@ SinCos sin_cos(double x);
 // (wr, wi): the rotation by one step of 2π/P.
 State rotation(double inv_period);
 
+// What the sums' watch sees of a price (window_watch.hpp): its magnitude,
+// and nothing (0) for a NaN, which the sums skip (summed afresh once it has
+// left the window), so that a NaN never stops the rule. Over doubles, or
+// four bars at a time.
+template <class T>
+[[gnu::always_inline]] inline T magnitude(const T& x) {
+  const T m = numeric::abs(x);
+  if constexpr (std::is_same_v<T, double>) return m == m ? m : 0.0;
+  else return numeric::select(m == m, m, T::splat(0.0));
+}
+struct Magnitude {
+  template <class T>
+  [[gnu::always_inline]] T operator()(const std::array<T, 1>& x) const {
+    return magnitude(x[0]);
+  }
+};
+
 struct IndicatorState {
   State state;
   std::vector<double> real;  // the last `period` prices, oldest first
@@ -96,10 +113,8 @@ struct IndicatorState {
   // A saved state is outside input: streaming pairs each new price with the
   // one `period` places before it in `real`, and a period of 0 has no window.
   std::optional<std::string> validate() const;
-  // A state saved without a watch: its window's.
-  void json_complete() {
-    if (watch.unset()) watch = watch_of(real);
-  }
+  // A state saved without a watch: its window's, the sums taken afresh.
+  void json_complete();
   // The watch of sums just summed over `window`, the prices they hold.
   static window_watch::Watch watch_of(std::span<const double> window);
 

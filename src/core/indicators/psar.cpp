@@ -88,10 +88,22 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   return outputs;
 }
 
+namespace {
+std::string json_number(double x) {
+  std::string s;
+  json::append_number(s, x);
+  return s;
+}
+}  // namespace
+
 std::optional<std::string> IndicatorState::validate() const {
   if (high.size() != 2 || low.size() != 2)
     return "invalid state: `high` and `low` must hold the last two bars, got " + std::to_string(high.size()) +
            " and " + std::to_string(low.size()) + " values";
+  // The options as the calls check them: a state carries them to every bar.
+  if (!valid_options({options.first, options.second}))
+    return "invalid state: `options` must hold an acceleration factor above 0 and below its maximum, got " +
+           json_number(options.first) + " and " + json_number(options.second);
   return std::nullopt;
 }
 

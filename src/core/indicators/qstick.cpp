@@ -97,11 +97,16 @@ std::optional<std::string> IndicatorState::validate() const {
   if (open.size() != period || close.size() != period)
     return "invalid state: `open` and `close` hold " + std::to_string(open.size()) + " and " +
            std::to_string(close.size()) + " values, expected `period` = " + std::to_string(period) + " each";
-  return std::nullopt;
+  return window_watch::read_check::check(watch, seeded(open.data(), close.data(), period), std::isnan(sum),
+                                         window_watch::read_check::Nan::stays);
 }
 
 void IndicatorState::json_complete() {
-  if (watch.unset()) watch = seeded(open.data(), close.data(), period);
+  if (window_watch::read_check::complete(watch, seeded(open.data(), close.data(), period), std::isnan(sum),
+                                        window_watch::read_check::Nan::stays)) {
+    sum = 0.0;
+    for (std::uint64_t k = 0; k < period; ++k) sum = sum + (close[k] - open[k]);
+  }
 }
 
 }  // namespace orvik::indicators::qstick

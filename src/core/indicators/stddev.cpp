@@ -94,6 +94,21 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   });
 }
 
-std::optional<std::string> IndicatorState::validate() const { return window_series::check(real, period); }
+std::optional<std::string> IndicatorState::validate() const {
+  if (auto bad = window_series::check(real, period)) return bad;
+  return window_watch::read_check::check(state.watch, State::watch_of(real),
+                                         window_watch::read_check::any_nan(state.sum, state.sum_sq),
+                                         window_watch::read_check::Nan::stays, "state.watch");
+}
+
+void IndicatorState::json_complete() {
+  if (window_watch::read_check::complete(state.watch, State::watch_of(real),
+                                         window_watch::read_check::any_nan(state.sum, state.sum_sq),
+                                         window_watch::read_check::Nan::stays)) {
+    const State f = State::fused_sums(real);
+    state.sum = f.sum;
+    state.sum_sq = f.sum_sq;
+  }
+}
 
 }  // namespace orvik::indicators::stddev

@@ -281,9 +281,7 @@ struct IndicatorState {
   // before it in `real`.
   std::optional<std::string> validate() const;
   // A state saved without a watch: its window's.
-  void json_complete() {
-    if (state.watch.unset()) state.watch = State::watch_of(real);
-  }
+  void json_complete();
 
   ORVIK_JSON_RECORD(IndicatorState, real, state, period, multiplier)
 };

@@ -116,7 +116,21 @@ std::optional<std::string> IndicatorState::validate() const {
   if (real.size() != period - 1)
     return "invalid state: `real` holds " + std::to_string(real.size()) + " values, expected `period` - 1 = " +
            std::to_string(period - 1);
-  return std::nullopt;
+  return window_watch::read_check::check(state.watch, own_watch(),
+                                         window_watch::read_check::any_nan(state.weight_sum, state.lead_sum, state.trail_sum),
+                                         window_watch::read_check::Nan::stays, "state.watch");
+}
+
+void IndicatorState::json_complete() {
+  if (window_watch::read_check::complete(
+          state.watch, own_watch(),
+          window_watch::read_check::any_nan(state.weight_sum, state.lead_sum, state.trail_sum),
+          window_watch::read_check::Nan::stays)) {
+    const State f = State::sums_of(real, period);
+    state.weight_sum = f.weight_sum;
+    state.lead_sum = f.lead_sum;
+    state.trail_sum = f.trail_sum;
+  }
 }
 
 }  // namespace orvik::indicators::trima

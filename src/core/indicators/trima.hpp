@@ -149,8 +149,11 @@ struct IndicatorState {
   // value, so `real` must hold exactly p - 1 values and p must be at least 1.
   std::optional<std::string> validate() const;
   // A state saved without a watch: its window's.
-  void json_complete() {
-    if (state.watch.unset()) state.watch = period >= 3 ? State::watch_of(real) : window_watch::Watch{0.0, 0};
+  void json_complete();
+  // The watch a seed takes from the window (periods below 3 keep no running
+  // sum, and watch none).
+  window_watch::Watch own_watch() const {
+    return period >= 3 ? State::watch_of(real) : window_watch::Watch{0.0, 0};
   }
 
   ORVIK_JSON_RECORD(IndicatorState, real, state, multiplier, period)

@@ -183,27 +183,63 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   return outputs;
 }
 
+namespace {
+
+// The watch a seed takes from window k (short, medium, long) of a state's
+// ring, and whether either of its sums is NaN.
+window_watch::Watch own_watch(const IndicatorState& r, std::size_t k) {
+  const auto& b = r.state.buffer;
+  const std::array<std::uint64_t, 3> p = {r.periods.first, r.periods.second, b.capacity};
+  // The newest p[k] slots, the oldest of them first.
+  const std::uint64_t newest = b.index == 0 ? b.capacity - 1 : b.index - 1;
+  return window_watch::seeded(p[k], [&](std::int64_t j) {
+    const std::uint64_t at = back(newest, p[k] - 1 - static_cast<std::uint64_t>(j), b.capacity);
+    return magnitude(Pressure<double>{b.vals[0][at], b.vals[1][at]});
+  });
+}
+const window_watch::Watch& watch_of(const State& s, std::size_t k) {
+  return k == 0 ? s.watches.short_window : k == 1 ? s.watches.medium_window : s.watches.long_window;
+}
+bool sums_nan(const IndicatorState& r, std::size_t k) {
+  Sums<double> sums = sums_of(r.state);
+  return std::isnan(sums.sum(0, k)) || std::isnan(sums.sum(1, k));
+}
+
+}  // namespace
+
 std::optional<std::string> IndicatorState::validate() const {
   const auto& b = state.buffer;
   if (!b.is_valid_ring())
     return "invalid state: the ring's lanes must each hold `capacity` slots with `index` and `prev_idx` below it";
   if (periods.first < 1 || periods.first > periods.second || periods.second > b.capacity)
     return "invalid state: `periods` must satisfy 1 <= short <= medium <= capacity " + std::to_string(b.capacity);
+  static constexpr std::array<const char*, 3> kNames = {"state.watches.short_window", "state.watches.medium_window",
+                                                        "state.watches.long_window"};
+  for (std::size_t k = 0; k < 3; ++k)
+    if (auto m = window_watch::read_check::check(watch_of(state, k), own_watch(*this, k), sums_nan(*this, k),
+                                                 window_watch::read_check::Nan::stays, kNames[k]))
+      return m;
   return std::nullopt;
 }
 
+
 void IndicatorState::json_complete() {
+  using window_watch::read_check::complete, window_watch::read_check::Nan;
   const auto& b = state.buffer;
   const std::array<std::uint64_t, 3> p = {periods.first, periods.second, b.capacity};
+  Sums<double> sums = sums_of(state);
   for (std::size_t k = 0; k < 3; ++k) {
-    if (!state.watch(k).unset()) continue;
-    // The newest p[k] slots, the oldest of them first.
+    if (!complete(state.watch(k), own_watch(*this, k), sums_nan(*this, k), Nan::stays)) continue;
+    // Sums saved before their watch, taken afresh from the ring.
     const std::uint64_t newest = b.index == 0 ? b.capacity - 1 : b.index - 1;
-    state.watch(k) = window_watch::seeded(p[k], [&](std::int64_t j) {
-      const std::uint64_t at = back(newest, p[k] - 1 - static_cast<std::uint64_t>(j), b.capacity);
-      return magnitude(Pressure<double>{b.vals[0][at], b.vals[1][at]});
+    const Pressure<double> f = fresh_sums(p[k], [&](std::uint64_t j) {
+      const std::uint64_t at = back(newest, p[k] - 1 - j, b.capacity);
+      return Pressure<double>{b.vals[0][at], b.vals[1][at]};
     });
+    sums.sum(0, k) = f.bp;
+    sums.sum(1, k) = f.tr;
   }
+  set_sums(state, sums);
 }
 
 }  // namespace orvik::indicators::ultosc

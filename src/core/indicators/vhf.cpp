@@ -53,7 +53,7 @@ void cycle(std::span<const double> x, std::uint64_t p, State& state, std::span<d
 }  // namespace
 
 window_watch::Watch seeded_watch(const double* x, std::uint64_t period) {
-  return change_watch::seeded(x - static_cast<std::ptrdiff_t>(period), period);
+  return change_watch::seeded_skipping(x - static_cast<std::ptrdiff_t>(period), period);
 }
 
 double settle(const double* x, std::uint64_t period, double highest, double lowest, double& sum) {
@@ -94,7 +94,7 @@ void bars(const double* x, std::uint64_t period, std::size_t n, const double* hi
   // The sum by value in a register (window_watch::run), each bar reading
   // its extremes before it writes its output, which may be one of them.
   sum = window_watch::run(
-      sum, watch, period, n, change_watch::of(x),
+      sum, watch, period, n, change_watch::skipping_of(x),
       [=](double s, std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
           const double* const at = x + k;
@@ -181,11 +181,14 @@ std::optional<std::string> IndicatorState::validate() const {
     return "invalid state: `real` holds " + std::to_string(real.size()) + " values, expected `period` + 1";
   if (auto m = state.min_state.check_trail(period)) return "invalid state: " + *m;
   if (auto m = state.max_state.check_trail(period)) return "invalid state: " + *m;
-  return std::nullopt;
+  return window_watch::read_check::check(state.watch, seeded_watch(real.data() + period, period),
+                                         std::isnan(state.sum), window_watch::read_check::Nan::skipped, "state.watch");
 }
 
 void IndicatorState::json_complete() {
-  if (state.watch.unset()) state.watch = seeded_watch(real.data() + period, period);
+  if (window_watch::read_check::complete(state.watch, seeded_watch(real.data() + period, period),
+                                         std::isnan(state.sum), window_watch::read_check::Nan::skipped))
+    state.sum = changes(real.data() + period, period);
 }
 
 }  // namespace orvik::indicators::vhf

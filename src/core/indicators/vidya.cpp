@@ -324,9 +324,16 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
 }
 
 void IndicatorState::json_complete() {
-  const auto [s, l] = periods;
-  if (state.short_state.watch.unset()) state.short_state.watch = stddev::State::watch_of(std::span(real).last(s));
-  if (state.long_state.watch.unset()) state.long_state.watch = stddev::State::watch_of(real);
+  using window_watch::read_check::any_nan, window_watch::read_check::complete, window_watch::read_check::Nan;
+  const auto window = [&](stddev::State& st, std::span<const double> w) {
+    if (complete(st.watch, stddev::State::watch_of(w), any_nan(st.sum, st.sum_sq), Nan::stays)) {
+      const stddev::State f = stddev::State::rounded_sums(w);
+      st.sum = f.sum;
+      st.sum_sq = f.sum_sq;
+    }
+  };
+  window(state.short_state, std::span(real).last(periods.first));
+  window(state.long_state, real);
 }
 
 std::optional<std::string> IndicatorState::validate() const {
@@ -335,7 +342,14 @@ std::optional<std::string> IndicatorState::validate() const {
   if (real.size() != l)
     return "invalid state: `real` holds " + std::to_string(real.size()) + " values, expected the long period " +
            std::to_string(l);
-  return std::nullopt;
+  using window_watch::read_check::any_nan, window_watch::read_check::check, window_watch::read_check::Nan;
+  const stddev::State& sh = state.short_state;
+  const stddev::State& lo = state.long_state;
+  if (auto m = check(sh.watch, stddev::State::watch_of(std::span(real).last(s)), any_nan(sh.sum, sh.sum_sq),
+                     Nan::stays, "state.short_state.watch"))
+    return m;
+  return check(lo.watch, stddev::State::watch_of(real), any_nan(lo.sum, lo.sum_sq), Nan::stays,
+               "state.long_state.watch");
 }
 
 }  // namespace orvik::indicators::vidya

@@ -28,7 +28,19 @@ std::optional<std::string> State::validate() const {
   // The reader of the ring has checked its positions against its capacity.
   if (!buffer.is_valid_ring() || buffer.count != buffer.capacity)
     return "invalid state: `buffer` is not a full ring of " + std::to_string(buffer.capacity) + " slots";
-  return std::nullopt;
+  return window_watch::read_check::check(stddev_state.watch, watch_of(buffer),
+                                         window_watch::read_check::any_nan(stddev_state.sum, stddev_state.sum_sq),
+                                         window_watch::read_check::Nan::stays, "stddev_state.watch");
+}
+
+void State::json_complete() {
+  if (window_watch::read_check::complete(stddev_state.watch, watch_of(buffer),
+                                         window_watch::read_check::any_nan(stddev_state.sum, stddev_state.sum_sq),
+                                         window_watch::read_check::Nan::stays)) {
+    const stddev::State f = sums_of(buffer);
+    stddev_state.sum = f.sum;
+    stddev_state.sum_sq = f.sum_sq;
+  }
 }
 
 window_watch::Watch watch_of(const Buffer<double>& ring) {

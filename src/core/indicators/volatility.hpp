@@ -83,12 +83,11 @@ struct State {
   // fill the ring, their plain (unfused) sums, and prev_real = values[period].
   static State init_state(std::span<const double> values, std::uint64_t period);
 
-  // The step reads the oldest return at `index` of a full ring.
+  // The step reads the oldest return at `index` of a full ring; a watch
+  // read beside the sums stands beside its ring (window_watch::read_check).
   std::optional<std::string> validate() const;
-  // A state saved without a watch: its ring's.
-  void json_complete() {
-    if (stddev_state.watch.unset()) stddev_state.watch = watch_of(buffer);
-  }
+  // A state saved without a watch: its ring's, the sums taken afresh.
+  void json_complete();
 
   ORVIK_JSON_RECORD(State, buffer, stddev_state, prev_real)
 };

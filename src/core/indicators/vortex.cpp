@@ -134,13 +134,31 @@ void run(IndicatorState& st, std::span<const double> high_s, std::span<const dou
 
 }  // namespace
 
-void IndicatorState::json_complete() {
-  if (!watch.unset()) return;
+window_watch::Watch IndicatorState::own_watch() const {
   const std::uint64_t cap = buffer.capacity;
-  watch = window_watch::seeded(cap, [&](std::int64_t k) {
+  return window_watch::seeded(cap, [&](std::int64_t k) {
     const std::uint64_t at = buffer.index + static_cast<std::uint64_t>(k);
     return magnitude(slot(at < cap ? at : at - cap));
   });
+}
+
+std::optional<std::string> IndicatorState::validate() const {
+  return window_watch::read_check::check(watch, own_watch(),
+                                         window_watch::read_check::any_nan(tr_sum, vm_sums[0], vm_sums[1]),
+                                         window_watch::read_check::Nan::stays);
+}
+
+void IndicatorState::json_complete() {
+  if (!window_watch::read_check::complete(watch, own_watch(),
+                                          window_watch::read_check::any_nan(tr_sum, vm_sums[0], vm_sums[1]),
+                                          window_watch::read_check::Nan::stays))
+    return;
+  // Sums saved before their watch, taken afresh from the ring, the oldest slot first.
+  const std::uint64_t cap = buffer.capacity;
+  set_sums(fresh_sums(cap, [&](std::uint64_t b) {
+    const std::uint64_t at = buffer.index + b < cap ? buffer.index + b : buffer.index + b - cap;
+    return slot(at);
+  }));
 }
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<3>& inputs,

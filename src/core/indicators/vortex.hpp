@@ -128,12 +128,16 @@ struct IndicatorState {
     return {buffer.vecs.first[k], vm[0], vm[1]};
   }
 
-  // A state saved without a watch: its window's.
+  // A state saved without a watch: its window's, the sums taken afresh.
   void json_complete();
-
   // The ring's reader already refuses positions at or past the capacity, a
   // capacity of 0 and storage of another length, which is all the step
-  // relies on; the sums are free values.
+  // relies on; the sums are free values, but the watch must stand beside
+  // them (window_watch::read_check).
+  std::optional<std::string> validate() const;
+  // The watch a seed takes from the ring.
+  window_watch::Watch own_watch() const;
+
   ORVIK_JSON_RECORD(IndicatorState, buffer, vm_sums, prev_low_high, prev_close, tr_sum, watch)
 };
 

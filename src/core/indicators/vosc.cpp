@@ -121,15 +121,15 @@ IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_
 }
 
 void IndicatorState::json_complete() {
-  if (!state.watches.unset()) return;
+  using window_watch::read_check::complete, window_watch::read_check::Nan;
   const auto [short_count, long_count] = periods;
-  state.watches = State::seeded(short_count, volume);
-  // A window whose watch derives a peak of 0 holds nothing but zeros: its
-  // sum is taken from it (exactly 0), as the watch would have taken it, for
-  // the state's runs no longer follow the ages that gave such a window its
-  // exact value.
-  if (state.watches[0].peak == 0.0) state.short_sum = afresh(volume.data() + (long_count - short_count), short_count);
-  if (state.watches[1].peak == 0.0) state.long_sum = afresh(volume.data(), long_count);
+  const window_watch::Watches<2> own = State::seeded(short_count, volume);
+  // A sum saved before its watch is taken afresh from its window, so that a
+  // window of zeros is exactly 0 and no residue of volumes long gone stays.
+  if (complete(state.watches[0], own[0], std::isnan(state.short_sum), Nan::stays))
+    state.short_sum = afresh(volume.data() + (long_count - short_count), short_count);
+  if (complete(state.watches[1], own[1], std::isnan(state.long_sum), Nan::stays))
+    state.long_sum = afresh(volume.data(), long_count);
 }
 
 std::optional<std::string> IndicatorState::validate() const {
@@ -141,7 +141,10 @@ std::optional<std::string> IndicatorState::validate() const {
   if (volume.size() != long_count)
     return "invalid state: `volume` holds " + std::to_string(volume.size()) +
            " values, expected the long period " + std::to_string(long_count);
-  return std::nullopt;
+  using window_watch::read_check::check, window_watch::read_check::Nan;
+  const window_watch::Watches<2> own = State::seeded(short_count, volume);
+  if (auto m = check(state.watches[0], own[0], std::isnan(state.short_sum), Nan::stays, "state.watches[0]")) return m;
+  return check(state.watches[1], own[1], std::isnan(state.long_sum), Nan::stays, "state.watches[1]");
 }
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,

@@ -116,21 +116,24 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
 }
 
 void IndicatorState::json_complete() {
-  if (!state.watches.unset()) return;
-  state.watches = State::seeded(close, volume);
-  // A window whose watch derives a peak of 0 holds nothing but zeros: its
-  // sum is taken from it (exactly 0), as the watch would have taken it, for
-  // the state's runs no longer follow the ages that gave such a window its
-  // exact value.
-  if (state.watches[0].peak == 0.0) state.sum = afresh(close.data(), volume.data(), period, 0);
-  if (state.watches[1].peak == 0.0) state.vol_sum = afresh(close.data(), volume.data(), period, 1);
+  using window_watch::read_check::complete, window_watch::read_check::Nan;
+  const window_watch::Watches<2> own = State::seeded(close, volume);
+  // A sum saved before its watch is taken afresh from its window, so that a
+  // window of zeros is exactly 0 and no residue of bars long gone stays.
+  if (complete(state.watches[0], own[0], std::isnan(state.sum), Nan::stays))
+    state.sum = afresh(close.data(), volume.data(), period, 0);
+  if (complete(state.watches[1], own[1], std::isnan(state.vol_sum), Nan::stays))
+    state.vol_sum = afresh(close.data(), volume.data(), period, 1);
 }
 
 std::optional<std::string> IndicatorState::validate() const {
   if (close.size() != period || volume.size() != period)
     return "invalid state: `close` and `volume` hold " + std::to_string(close.size()) + " and " +
            std::to_string(volume.size()) + " values, expected `period` = " + std::to_string(period);
-  return std::nullopt;
+  using window_watch::read_check::check, window_watch::read_check::Nan;
+  const window_watch::Watches<2> own = State::seeded(close, volume);
+  if (auto m = check(state.watches[0], own[0], std::isnan(state.sum), Nan::stays, "state.watches[0]")) return m;
+  return check(state.watches[1], own[1], std::isnan(state.vol_sum), Nan::stays, "state.watches[1]");
 }
 
 }  // namespace orvik::indicators::vwma

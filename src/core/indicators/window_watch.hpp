@@ -193,6 +193,73 @@ struct Watches : std::array<Watch, N> {
   }
 };
 
+// A watch read from a saved state, beside the sums it watches: a saved state
+// is outside input, and a watch that forgot a magnitude its window still
+// holds would keep that value's rounding in the sums for good. Checked and
+// completed by the record that holds both, against `own`, the watch a seed
+// would take from the window (its peak the ceiling of the window's
+// magnitudes, NaN where one is NaN).
+namespace read_check {
+
+// What a NaN does to the sums: they keep it for good (the watch's rule),
+// or they skip it (a NaN change counted as 0, a NaN sum replaced by a fresh
+// one once the NaN has left), so that a watch never holds a NaN.
+enum class Nan { stays, skipped };
+
+// Below this peak no sum of finite values reaches infinity (a square or a
+// product of two such values, over any window a state can hold), so NaN
+// sums beside it took in a NaN; at and above it they may be infinities that
+// cancelled, which the sums forget once they have left.
+inline constexpr double kOverflowing = 0x1p448;
+
+// The reader's error for watch `name` (a field, or a field's element),
+// where it cannot stand beside its sums: a peak below the window's own
+// ceiling, or (where a NaN stays) a NaN peak beside sums that are all
+// finite.
+inline std::optional<std::string> check(const Watch& w, const Watch& own, bool sums_nan, Nan nan,
+                                        const std::string& name = "watch") {
+  if (w.unset()) return std::nullopt;
+  if (std::isnan(w.peak)) {
+    if (nan == Nan::stays && !sums_nan)
+      return "invalid state: `" + name + "` peak is NaN beside sums that are all finite (a NaN taken in keeps them NaN)";
+    return std::nullopt;
+  }
+  if (w.peak < own.peak) {
+    std::string m = "invalid state: `" + name + "` peak ";
+    json::append_number(m, w.peak);
+    m += " is below ";
+    json::append_number(m, own.peak);
+    return m + ", the ceiling of the magnitudes its window holds";
+  }
+  return std::nullopt;
+}
+
+// After `check`: the watch the record keeps. A record saved before the
+// watch existed takes the window's own; a NaN sum (below kOverflowing,
+// where a NaN stays) a NaN peak, as the same bars streamed give it; where
+// NaN is skipped, a NaN peak (saved before it was) the window's own.
+// Returns whether the sums are to be taken afresh from the window: a record
+// saved before the watch, whose sums may carry a residue of values long
+// gone, does so once, unless its sums keep a NaN.
+inline bool complete(Watch& w, const Watch& own, bool sums_nan, Nan nan) {
+  const bool before = w.unset();
+  if (before) w = own;
+  if (nan == Nan::skipped) {
+    if (std::isnan(w.peak)) w = own;
+  } else if (sums_nan && !(w.peak >= kOverflowing)) {
+    w = {std::numeric_limits<double>::quiet_NaN(), 0};
+  }
+  return before && !std::isnan(w.peak);
+}
+
+// Whether any of the values is NaN.
+template <class... T>
+bool any_nan(const T&... v) {
+  return (std::isnan(v) || ...);
+}
+
+}  // namespace read_check
+
 // The scale of a stretch of values, read from the top sixteen bits of each
 // (its sign, exponent and first four bits of mantissa) as a signed number:
 // the least and largest of them. Where the values share a sign these order

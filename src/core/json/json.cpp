@@ -586,9 +586,12 @@ Reader::Number Reader::parse_number(bool huge_is_infinite) {
     // Out of range either way: huge magnitudes fail, tiny ones are a zero of
     // the number's sign. Decide by the decimal exponent of the leading
     // significant digit.
+    // The digits before the point count from the first nonzero one to the
+    // point: 2e308 written in 309 digits has its lead at 10^308, as 2e308.
     std::size_t i = 0;
     long long lead = -1;  // exponent of the first nonzero digit, from the digits alone
     long long int_digits = 0;
+    long long lead_at = -1;  // where it stands among the digits before the point
     bool found = false;
     bool after_point = false;
     long long frac_pos = 0;
@@ -602,9 +605,11 @@ Reader::Number Reader::parse_number(bool huge_is_infinite) {
       else ++int_digits;
       if (!found && c != '0') {
         found = true;
-        lead = after_point ? -frac_pos : int_digits - 1;
+        if (after_point) lead = -frac_pos;
+        else lead_at = int_digits - 1;
       }
     }
+    if (lead_at >= 0) lead = int_digits - 1 - lead_at;
     long long e = 0;
     if (i < mag.size()) {
       const char* p = mag.data() + i + 1;

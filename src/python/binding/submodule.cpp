@@ -235,6 +235,14 @@ PyObject* state_repr(PyObject* self) {
   });
 }
 
+// The input values of a call, every series counted.
+template <class Views>
+std::size_t values_in(const Views& views) {
+  std::size_t n = 0;
+  for (const std::span<const double>& v : views) n += v.size();
+  return n;
+}
+
 PyObject* state_batch(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return boundary<PyObject*>(nullptr, [&]() -> PyObject* {
     const Runtime& rt = runtime_of_self(self);
@@ -259,6 +267,7 @@ PyObject* state_batch(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
     }
     auto r = d->ops->batch(o->state, views, flags.get());
     settle_vector_state();
+    give_back_heap(values_in(views));
     if (!r) {
       if (d->wording == Wording::A)
         return fail_with(PyExc_RuntimeError, format("Calculation error: {}", {std::string(types::display(r.error()))}));
@@ -380,6 +389,7 @@ PyObject* fn_indicator(PyObject* module, PyObject* const* args, Py_ssize_t nargs
     if (!view_arrays(arrays, views)) return nullptr;
     auto r = d.indicator(views, options, flags.get());
     settle_vector_state();
+    give_back_heap(values_in(views));
     if (!r) {
       if (d.wording == Wording::A)
         return fail_with(d.calc_error_kind == ErrorKind::Value ? PyExc_ValueError : PyExc_RuntimeError,
@@ -444,6 +454,7 @@ PyObject* fn_by_assets(PyObject* module, PyObject* const* args, Py_ssize_t nargs
     if (!view_arrays(arrays, views)) return nullptr;
     auto r = d.by_assets(n_assets, views, options, flags.get());
     settle_vector_state();
+    give_back_heap(values_in(views));
     if (!r) return fail_kind("SIMD by assets calculation failed: {}", r.error());
     return batch_result(rt, std::move(*r), flags);
   });
@@ -483,6 +494,7 @@ PyObject* fn_by_options(PyObject* module, PyObject* const* args, Py_ssize_t narg
     if (!view_arrays(arrays, views)) return nullptr;
     auto r = d.by_options(n_sets, views, options, flags.get());
     settle_vector_state();
+    give_back_heap(values_in(views));
     if (!r) return fail_kind("SIMD by options calculation failed: {}", r.error());
     return batch_result(rt, std::move(*r), flags);
   });

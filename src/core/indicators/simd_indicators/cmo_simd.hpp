@@ -41,8 +41,8 @@ struct Watched {
   static constexpr std::array<std::size_t, 2> reads{0, 1};  // the taps magnitude reads
   template <class T>
   static T magnitude(const std::array<const double*, 4>& at, std::ptrdiff_t t) {
-    if constexpr (std::is_same_v<T, double>) return change_watch::magnitude(at[0][t], at[1][t]);
-    else return change_watch::magnitude(T::load(at[0] + t), T::load(at[1] + t));
+    if constexpr (std::is_same_v<T, double>) return change_watch::skipping(at[0][t], at[1][t]);
+    else return change_watch::skipping(T::load(at[0] + t), T::load(at[1] + t));
   }
   static std::uint64_t span(const Lane<double>& s) { return static_cast<std::uint64_t>(s.still.values) - 1; }
   // Over one lane (double, pointer taps) or a pair of lanes alike `like`.

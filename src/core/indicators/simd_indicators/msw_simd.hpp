@@ -261,10 +261,15 @@ inline Lanes<G> pair_at(const std::array<const double*, G>& v, std::size_t t) {
   return Lanes<G>{{v2d{v[0][t], G == 2 ? v[G - 1][t] : 0.0}}};
 }
 
-// What the decisions read of a sliding lane: the absolute of the price its
-// window takes in, over its period.
+// What the decisions read of a sliding lane: the magnitude of the price its
+// window takes in (msw::magnitude, a NaN's 0), over its period.
 struct Watched {
-  static constexpr std::size_t values = 0;
+  static constexpr std::array<std::size_t, 1> reads{0};
+  template <class T>
+  static T magnitude(const std::array<const double*, 1>& at, std::ptrdiff_t t) {
+    if constexpr (std::is_same_v<T, double>) return msw::magnitude(at[0][t]);
+    else return msw::magnitude(T::load(at[0] + t));
+  }
   static std::uint64_t span(const Lane<double>& s) { return s.period; }
 };
 

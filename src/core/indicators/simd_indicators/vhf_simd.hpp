@@ -65,8 +65,8 @@ struct Watched {
   static constexpr bool refresh_is_whole = true;  // the step moves the sum alone
   template <class T>
   static T magnitude(const std::array<const double*, 6>& at, std::ptrdiff_t t) {
-    if constexpr (std::is_same_v<T, double>) return change_watch::magnitude(at[0][t], at[1][t]);
-    else return change_watch::magnitude(T::load(at[0] + t), T::load(at[1] + t));
+    if constexpr (std::is_same_v<T, double>) return change_watch::skipping(at[0][t], at[1][t]);
+    else return change_watch::skipping(T::load(at[0] + t), T::load(at[1] + t));
   }
   static std::uint64_t span(const Lane<double>& s) { return s.period; }
   // Over one lane (double, pointer taps) or a pair of lanes alike `like`.
@@ -114,7 +114,7 @@ inline constexpr std::uint64_t kStraightUpTo = 14;
 [[gnu::noinline]] inline void mark_fresh(window_watch::Watch& watch, std::uint64_t period, const double* bar,
                                          std::size_t len, std::uint32_t* fresh, std::uint32_t bit) {
   window_watch::run(
-      0u, watch, period, len, change_watch::of(bar),
+      0u, watch, period, len, change_watch::skipping_of(bar),
       [](unsigned none, std::size_t, std::size_t) { return none; },
       [&](unsigned none, std::size_t t) {
         fresh[t] |= bit;
