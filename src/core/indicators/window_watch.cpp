@@ -63,7 +63,7 @@ struct Kept {
 
 Source Source::of_values(const double* values) {
   using R = Reading<Absolutes>;
-  return {values, &R::fill, &R::scale, &R::range, &R::marks, values, nullptr, {values}, true};
+  return {values, &R::fill, &R::scale, &R::range, &R::marks, values, nullptr, true};
 }
 
 // Two chains each of the least and largest: the other lanes of a vector
@@ -409,6 +409,8 @@ void Chunks::add(const Watch& w, std::uint64_t span, const Source& source) {
   decisions_[count_] = Decision(w, span);
   sources_[count_] = source;
   settles_[count_] = true;
+  by_bar_[count_] = false;
+  kept_chunk_[count_] = 0;
   ++count_;
 }
 
@@ -521,7 +523,7 @@ const Source& Chunks::kept(std::size_t i, const Chunk& c) {
     sources_[i].fill(sources_[i].context, from, static_cast<std::int64_t>(c.to), m);
     kept_at_[i] = {m, from};
     using R = Reading<Kept>;
-    kept_sources_[i] = {&kept_at_[i], &R::fill, &R::scale, &R::range, &R::marks, nullptr, nullptr, {}, true};
+    kept_sources_[i] = {&kept_at_[i], &R::fill, &R::scale, &R::range, &R::marks, nullptr, nullptr, true};
     kept_chunk_[i] = c.from + 1;
   }
   return kept_sources_[i];

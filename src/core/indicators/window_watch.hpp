@@ -24,16 +24,22 @@
 // The decision reads the values the sums take in, never the sums, so one
 // call, streaming in pieces, a restored state and both lane forms take their
 // sums afresh at the same bars. A price series whose values stay within a
-// factor of 32 of each other never takes its sums afresh: on such a market
-// every bit is what the slide gives.
+// factor of 32 of each other never takes its sums afresh by the rule: on such
+// a market every bit is what the slide gives, but for the drift's refreshes
+// (kDrift), at the same bars on every path.
 //
-// The decision stands apart from the loops (`Stretches`, compiled once): it
-// reads a chunk of magnitudes ahead of the loop, settling it at once where
-// its range allows, 64 bars at a time where not, and bar by bar where bars
-// that go through the rule come every few dozen, and hands the loop the
-// stretches of bars that run as they always ran and the bars between them
-// whose sums are taken afresh. A one-series loop takes it through `run`,
-// lanes through `lane_walk::watched`.
+// The decision stands apart from the loops (`Chunks`, compiled once), and
+// follows them a chunk at a time: a loop runs a chunk as if no window took
+// its sums afresh, finding the scale of what its windows take in as it reads
+// it (a few vector operations a bar beside the loop's own, `Seen`), and the
+// decision then settles the chunk from that scale; where it cannot, it marks
+// the chunk's magnitudes 64 bars at a time, or goes bar by bar where bars
+// that go through the rule come every few dozen, and a chunk where a window
+// is taken afresh runs again, from what the loop carried before it, through
+// its events (`drive`). A loop that writes what a later bar reads (a ring)
+// has its chunks decided before it runs them (Order::ahead). A one-series
+// loop takes the rule through `run`, lanes through `lane_walk::watched` (or
+// `lane_walk::Decided`, for a kernel that steps its own bars).
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -405,24 +411,23 @@ struct Marks {
 // absolute of one series' value (a price, a volume), `values` is the series
 // (bar i's at values[i]), and windows over the same series share its scales.
 // Sources whose `key` is the same (not null) read the same magnitudes
-// (option lanes of one series). `reads` are the series the magnitudes read
-// at each bar, where known (null past the last), fetched ahead of the
-// decision (Stretches::prefetch).
+// (option lanes of one series).
 struct Source {
   using Fill = void (*)(const void* context, std::int64_t from, std::int64_t to, double* out);
   using ScaleOf = Scale (*)(const void* context, std::int64_t from, std::int64_t to);
   using RangeOf = Range (*)(const void* context, std::int64_t from, std::int64_t to);
   using MarksOf = Marks (*)(const void* context, std::int64_t from, std::int64_t n, double floor, double peak);
-  static constexpr std::size_t kReads = 4;
-  const void* context = nullptr;
-  Fill fill = nullptr;
-  ScaleOf scale = nullptr;
-  RangeOf range = nullptr;
-  MarksOf marks = nullptr;
-  const double* values = nullptr;
-  const void* key = nullptr;
-  std::array<const double*, kReads> reads{};
-  bool cheap = true;
+  // No member initializers: a loop's decisions hold arrays of sources for
+  // their windows, set as each is added, and a run of a few thousand bars
+  // would pay for clearing them all.
+  const void* context;
+  Fill fill;
+  ScaleOf scale;
+  RangeOf range;
+  MarksOf marks;
+  const double* values;
+  const void* key;
+  bool cheap;
 
   // The absolutes of a series' values.
   static Source of_values(const double* values);
@@ -527,9 +532,7 @@ struct Reading {
     return m;
   }
   static Source source(const R& r, const void* key = nullptr) {
-    Source s{&r, &fill, &scale, &range, &marks, nullptr, key, {}, R::cheap};
-    if constexpr (requires { r.reads(); }) s.reads = r.reads();
-    return s;
+    return {&r, &fill, &scale, &range, &marks, nullptr, key, R::cheap};
   }
 };
 
@@ -568,11 +571,6 @@ struct Of {
 #pragma GCC unroll 8
     for (std::size_t j = 0; j < M; ++j) x[j] = numeric::Quad::load(series[j] + i);
     return f(x);
-  }
-  std::array<const double*, Source::kReads> reads() const {
-    std::array<const double*, Source::kReads> r{};
-    for (std::size_t j = 0; j < std::min(M, Source::kReads); ++j) r[j] = series[j];
-    return r;
   }
 };
 
@@ -810,18 +808,18 @@ class Chunks {
   // Whether window i's last chunk settled at once: a window whose chunks do
   // not (its magnitudes often far below its peak) is marked at once,
   // without a look at its scale.
-  std::array<bool, kMost> settles_{};
+  std::array<bool, kMost> settles_;
   // Whether window i's last chunk went through the rule every few dozen
   // bars: its next goes bar by bar at once.
-  std::array<bool, kMost> by_bar_{};
+  std::array<bool, kMost> by_bar_;
   // The events of the chunk asked last.
   std::array<Event, kChunk> events_;
   // A chunk's magnitudes of window i written out (for the windows that go
   // bar by bar), and the sources that read them.
   std::unique_ptr<double[]> kept_;
-  std::array<std::pair<const double*, std::int64_t>, kMost> kept_at_{};
+  std::array<std::pair<const double*, std::int64_t>, kMost> kept_at_;
   std::array<Source, kMost> kept_sources_;
-  std::array<std::size_t, kMost> kept_chunk_{};
+  std::array<std::size_t, kMost> kept_chunk_;  // the chunk (its first bar + 1) whose are written out
 };
 
 // The scales of what a loop's windows took in over a stretch, as a loop
@@ -926,6 +924,15 @@ S drive(Chunks& chunks, S s, Plain&& plain, Every&& every, Fresh&& fresh) {
 // The sums go in and out by value: a loop whose sums are reachable through
 // a reference keeps them in memory, every store of an output possibly
 // aliasing them.
+//
+// run<N, Order::after> runs each chunk's loop before its decisions (see
+// `drive`): the loop writes nothing a later bar reads but its lines and what
+// it carries. Such a loop may find its windows' scales as it runs, a last
+// argument Seen& to plain (plain(s, from, to, seen)) and to careful's stretch
+// form (careful(s, from, to, fresh, seen), one window: careful(s, from, to,
+// seen)): window k's magnitudes met in a PairScaling, seen.set(k, its
+// scale()) before it returns. Where the decisions ask for none the loop is
+// called without it.
 //
 // A loop that carries several sums in one struct may find them packed into
 // vectors by the compiler (they lie side by side where the struct is passed

@@ -540,18 +540,6 @@ struct Magnitudes {
   static constexpr std::int64_t first() { return std::numeric_limits<std::int64_t>::min(); }
   double one(std::int64_t t) const { return watch_of::magnitude<W, double>(at, t, k); }
   numeric::Quad four(std::int64_t t) const { return watch_of::magnitude<W, numeric::Quad>(at, t, k); }
-  // The series it reads (the first few of them, to fetch ahead).
-  std::array<const double*, window_watch::Source::kReads> reads() const {
-    std::array<const double*, window_watch::Source::kReads> r{};
-    std::size_t n = 0;
-    if constexpr (requires { W::reads; }) {
-      for (const std::size_t i : W::reads)
-        if (n < r.size()) r[n++] = at[i];
-    } else {
-      for (std::size_t i = 0; i < Taps && n < r.size(); ++i) r[n++] = at[i];
-    }
-    return r;
-  }
   // Whether `other` reads the same values.
   bool same(const Magnitudes& other) const {
     if constexpr (requires { W::reads; }) {
