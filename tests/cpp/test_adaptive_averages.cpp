@@ -183,7 +183,8 @@ TEST(AdaptiveAverages, RatioPeriodsAreCheckedInEveryForm) {
 }
 
 // The option tests on the doubles let a NaN period or a long period below 2
-// through; no window serves them, so they are refused in every form.
+// through; no window serves them, so they are refused in every form. A NaN
+// alpha fails the test of alpha itself, in its place among the checks.
 TEST(AdaptiveAverages, VidyaOptionsAreCheckedInEveryForm) {
   const Series x = walk(30, 4), short_x = walk(3, 4);
   struct Case {
@@ -201,6 +202,9 @@ TEST(AdaptiveAverages, VidyaOptionsAreCheckedInEveryForm) {
       {{1, 1.5, 0.2}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
       {{1, NaN, 0.2}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
       {{NaN, 10, 0.2}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+      {{3, 10, NaN}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+      {{3, 10, -NaN}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+      {{3, 5, NaN}, &short_x, IndicatorError::InvalidOptions, IndicatorError::NotEnoughData},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.o[0] + c.o[1]);
@@ -209,10 +213,6 @@ TEST(AdaptiveAverages, VidyaOptionsAreCheckedInEveryForm) {
     EXPECT_EQ(simd::by_asset::vidya::indicator_by_assets<2>({s, s}, c.o).error(), c.lanes);
     EXPECT_EQ(simd::by_option::vidya::indicator_by_options<2>(s, {{{3, 10, 0.2}, c.o}}).error(), c.lanes);
   }
-  // A NaN alpha is an option value, not a period: it passes and gives NaN.
-  auto r = vidya::indicator(in(x), {3, 10, NaN});
-  ASSERT_TRUE(r);
-  EXPECT_TRUE(std::isnan(r->outputs[0][0]));
 }
 
 // ---- vidya ---------------------------------------------------------------

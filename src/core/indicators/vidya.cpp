@@ -89,7 +89,7 @@ IndicatorState IndicatorState::make(std::span<const double> x, const State& stat
 
 types::Result<void> check_options(const std::array<double, 3>& o) {
   const double short_period = o[0], long_period = o[1], alpha = o[2];
-  if (alpha <= 0.0 || alpha >= 1.0 || short_period < 1.0 || short_period >= long_period)
+  if (!(alpha > 0.0 && alpha < 1.0) || short_period < 1.0 || short_period >= long_period)
     return types::fail(types::IndicatorError::InvalidOptions);
   // The seed reads bars l - 2 and l - 1, and a NaN period has no window.
   if (!common::valid_period(short_period) || !(long_period >= 2.0))
