@@ -1,6 +1,9 @@
 #include "indicators/vidya.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 
 #include "common.hpp"
 #include "fault.hpp"
@@ -69,7 +72,15 @@ State State::init_state(std::uint64_t s, std::uint64_t l, std::span<const double
     if (std::isnan(ratio)) ratio = 0.0;
   }
   const double k0 = alpha * ratio;
-  const double seed = (x[l - 1] - x[l - 2]) * k0 + x[l - 2];
+  const double from_bars = (x[l - 1] - x[l - 2]) * k0 + x[l - 2];
+  // A missing bar among the first l - 2 leaves the sums NaN for good, and the
+  // factor of their NaN ratio 0: the average would hold at this finite value
+  // for the rest of the series. From a missing bar on it is NaN, as the run
+  // makes it where the bar comes later (and as the seed already is where the
+  // bar is one of the last two).
+  const bool missing = std::any_of(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(l),
+                                   [](double v) { return std::isnan(v); });
+  const double seed = missing && !std::isnan(from_bars) ? std::numeric_limits<double>::quiet_NaN() : from_bars;
   out[0][0] = seed;
   return {.short_state = {sum_s, sq_s, short_watch},
           .long_state = {sum_f, sq_f, stddev::State::watch_of(x.first(l))},
