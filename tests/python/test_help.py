@@ -162,3 +162,25 @@ def test_min_data_is_the_fewest_bars_accepted(name):
         bars = m.min_data(options)
         assert taken(name, [x[:bars] for x in data], options), (name, options)
         assert bars == 0 or not taken(name, [x[:bars - 1] for x in data], options), (name, options)
+
+
+# The submodules whose simd_by_assets takes optional_outputs without a
+# default, as the README lists them: their signature, help() and a call
+# without the argument agree, and every other simd_by_assets takes two.
+FLAGS_REQUIRED = {"msw", "natr", "nvi", "ppo", "psar", "pvi"}
+
+
+@pytest.mark.parametrize("name", [n for n in NAMES if hasattr(module(n), "simd_by_assets")])
+def test_simd_by_assets_says_whether_it_needs_optional_outputs(name):
+    fn = module(name).simd_by_assets
+    required = name in FLAGS_REQUIRED
+    assert (fn.__text_signature__ == "(inputs, options, optional_outputs)") == required
+    said = "optional_outputs must be given here (a call without it raises TypeError)"
+    assert (said in usage_doc(fn)) == required
+    data = make_series(module(name).info()["inputs"], BARS, seed=9)
+    try:
+        fn([data, data], accepted_sets(name)[0])
+    except TypeError as e:
+        assert required and str(e) == "simd_by_assets() missing 1 required positional argument: 'optional_outputs'"
+    else:
+        assert not required

@@ -9,6 +9,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 ind = orvik.indicators
 ce = ind.chandelierexit
@@ -78,6 +79,10 @@ def test_chandelierexit_messages():
     raises(ValueError, "ChandelierExit requires 3 input arrays, got 2", lambda: ce.indicator(x[:2], [0]))
     for options in ([0.5, 3], [14, 0], [14, -2], [math.nan, 3], [14, math.nan]):
         raises(ValueError, "Invalid options: period >= 1, multiplier > 0", lambda: ce.indicator(x, options))
+    # info() names the second option step; help() says which option the message calls the multiplier.
+    assert ce.info()["options"] == ["period", "step"]
+    assert '"Invalid options: period >= 1, multiplier > 0": the message calls the step\nthe multiplier.' in \
+        own_doc(ce.indicator)
     for options in ([15, 3], [math.inf, 3], [1e20, 3]):
         raises(RuntimeError, "ChandelierExit calculation error: Not enough data input parameter",
                lambda: ce.indicator(x, options))
