@@ -5,6 +5,7 @@
 // them, and refused saved states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -183,7 +184,8 @@ TEST(AdaptiveAverages, RatioPeriodsAreCheckedInEveryForm) {
 }
 
 // The option tests on the doubles let a NaN period or a long period below 2
-// through; no window serves them, so they are refused in every form.
+// through; no window serves them, so they are refused in every form. A NaN
+// alpha fails the test of alpha itself, in its place among the checks.
 TEST(AdaptiveAverages, VidyaOptionsAreCheckedInEveryForm) {
   const Series x = walk(30, 4), short_x = walk(3, 4);
   struct Case {
@@ -201,6 +203,9 @@ TEST(AdaptiveAverages, VidyaOptionsAreCheckedInEveryForm) {
       {{1, 1.5, 0.2}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
       {{1, NaN, 0.2}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
       {{NaN, 10, 0.2}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+      {{3, 10, NaN}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+      {{3, 10, -NaN}, &x, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+      {{3, 5, NaN}, &short_x, IndicatorError::InvalidOptions, IndicatorError::NotEnoughData},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.o[0] + c.o[1]);
@@ -209,10 +214,6 @@ TEST(AdaptiveAverages, VidyaOptionsAreCheckedInEveryForm) {
     EXPECT_EQ(simd::by_asset::vidya::indicator_by_assets<2>({s, s}, c.o).error(), c.lanes);
     EXPECT_EQ(simd::by_option::vidya::indicator_by_options<2>(s, {{{3, 10, 0.2}, c.o}}).error(), c.lanes);
   }
-  // A NaN alpha is an option value, not a period: it passes and gives NaN.
-  auto r = vidya::indicator(in(x), {3, 10, NaN});
-  ASSERT_TRUE(r);
-  EXPECT_TRUE(std::isnan(r->outputs[0][0]));
 }
 
 // ---- vidya ---------------------------------------------------------------
@@ -242,6 +243,42 @@ TEST(AdaptiveAverages, VidyaEdges) {
   for (std::size_t t = 3; t < x.size(); ++t) {
     v = std::fma(x[t] - v, 0.5, v);
     EXPECT_EQ(same->outputs[0][t - 2], v);
+  }
+}
+
+// A missing bar anywhere in the first long window: the seed reads its sums,
+// NaN from that bar on, and the average is NaN from its first value on, on
+// every path (the factor of a NaN ratio, 0, would otherwise hold the seed).
+TEST(AdaptiveAverages, VidyaIsNaNForGoodAfterAMissingBarInItsFirstWindow) {
+  const std::array<double, 3> o = {5, 20, 0.2};
+  const Series clean = walk(80, 9);
+  for (const std::size_t gap : {std::size_t{0}, std::size_t{5}, std::size_t{17}, std::size_t{19}}) {
+    SCOPED_TRACE(gap);
+    Series x = clean;
+    x[gap] = NaN;
+    const auto all_nan = [](const auto& line) {
+      return !line.empty() && std::all_of(line.begin(), line.end(), [](double v) { return std::isnan(v); });
+    };
+    auto one = vidya::indicator(in(x), o, kAll);
+    ASSERT_TRUE(one);
+    EXPECT_TRUE(all_nan(one->outputs[0]));
+    auto first = vidya::indicator(in(Series(x.begin(), x.begin() + 20)), o);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(all_nan(first->outputs[0]));
+    const Series rest(x.begin() + 20, x.end());
+    auto more = first->state.batch_indicator(in(rest));
+    ASSERT_TRUE(more);
+    EXPECT_TRUE(all_nan((*more)[0]));
+    auto assets = simd::by_asset::vidya::indicator_by_assets<2>({in(x), in(clean)}, o, kAll);
+    ASSERT_TRUE(assets);
+    EXPECT_TRUE(all_nan(assets->outputs[0][0]));
+    auto clean_one = vidya::indicator(in(clean), o, kAll);
+    ASSERT_TRUE(clean_one);
+    for (std::size_t k = 0; k < 5; ++k) expect_same(assets->outputs[1][k], clean_one->outputs[k]);
+    auto sets = simd::by_option::vidya::indicator_by_options<2>(in(x), {{{3, 10, 0.5}, o}}, kAll);
+    ASSERT_TRUE(sets);
+    EXPECT_TRUE(all_nan(sets->outputs[1][0]));
+    for (std::size_t k = 0; k < 5; ++k) expect_same(sets->outputs[1][k], one->outputs[k]);
   }
 }
 

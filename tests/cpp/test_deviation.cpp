@@ -336,6 +336,7 @@ TEST(Bbands, OptionsAndLengths) {
       {0.5, 2.0, 21, IndicatorError::InvalidOptions},  {20.0, 0.0, 21, IndicatorError::InvalidOptions},
       {NaN, 2.0, 21, IndicatorError::InvalidOptions}, {20.0, 2.0, 20, IndicatorError::NotEnoughData},
       {Inf, 2.0, 21, IndicatorError::NotEnoughData},
+      {20.0, NaN, 21, IndicatorError::InvalidOptions}, {20.0, NaN, 20, IndicatorError::InvalidOptions},
       {20.0, 2.0, 21, std::nullopt},                   {1.5, 2.0, 2, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -348,10 +349,6 @@ TEST(Bbands, OptionsAndLengths) {
       EXPECT_EQ(r->outputs[2].size(), 1u);
     }
   }
-  auto nan_width = bbands::indicator(in(x), {5.0, NaN});
-  ASSERT_TRUE(nan_width);
-  EXPECT_TRUE(std::isnan(nan_width->outputs[0][3]) && std::isnan(nan_width->outputs[2][3]));
-  EXPECT_FALSE(std::isnan(nan_width->outputs[1][3]));
 }
 
 TEST(Bbands, StreamingAndSavedState) {
@@ -398,6 +395,11 @@ TEST(BbandsLanes, AssetsEqualTheOneSeriesPathBitForBit) {
             IndicatorError::NotEnoughData);
   EXPECT_EQ(indicator_by_assets<2>({sixteen[0], sixteen[1]}, {3.0, 0.0}).error(), IndicatorError::InvalidOptions);
   EXPECT_EQ(indicator_by_assets<2>({sixteen[0], sixteen[1]}, {NaN, 2.0}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_assets<2>({sixteen[0], sixteen[1]}, {3.0, NaN}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_assets<2>({sixteen[0], in(Series{1, 2, 3})}, {3.0, NaN}).error(),
+            IndicatorError::NotEnoughData);
+  using simd::by_option::bbands::indicator_by_options;
+  EXPECT_EQ(indicator_by_options<2>(sixteen[0], {{{3.0, 2.0}, {2.0, NaN}}}).error(), IndicatorError::InvalidOptions);
 }
 
 TEST(BbandsLanes, OptionSetsSeedWithFusedSquares) {

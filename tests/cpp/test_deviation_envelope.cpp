@@ -318,7 +318,8 @@ TEST(SmaEnvelope, OptionsAndLengths) {
       {Inf, 2.5, 12, IndicatorError::NotEnoughData},
       {3.0, 2.5, 3, IndicatorError::NotEnoughData},
       {3.0, 2.5, 4, std::nullopt},
-      {3.0, NaN, 12, std::nullopt},
+      {3.0, NaN, 12, IndicatorError::InvalidOptions},
+      {3.0, NaN, 1, IndicatorError::InvalidOptions},
       {3.0, Inf, 12, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -333,22 +334,16 @@ TEST(SmaEnvelope, OptionsAndLengths) {
   }
 }
 
-TEST(SmaEnvelope, NaNAndInfinitePercentages) {
+TEST(SmaEnvelope, InfinitePercentages) {
   const Vec x = closes(10, 8);
   auto plain = env::indicator(in(x), {3.0, 2.5});
-  auto nan = env::indicator(in(x), {3.0, NaN});
   auto inf = env::indicator(in(x), {3.0, Inf});
-  ASSERT_TRUE(plain && nan && inf);
-  EXPECT_EQ(nan->outputs[1], plain->outputs[1]);
+  ASSERT_TRUE(plain && inf);
   EXPECT_EQ(inf->outputs[1], plain->outputs[1]);
   for (std::size_t j = 0; j < 7; ++j) {
-    EXPECT_TRUE(std::isnan(nan->outputs[0][j]) && std::isnan(nan->outputs[2][j]));
     EXPECT_EQ(inf->outputs[0][j], -Inf);
     EXPECT_EQ(inf->outputs[2][j], Inf);
   }
-  auto more = nan->state.batch_indicator(in({101.0}));
-  ASSERT_TRUE(more);
-  EXPECT_TRUE(std::isnan((*more)[0][0]) && std::isfinite((*more)[1][0]));
 }
 
 TEST(SmaEnvelope, LanesAndStreamingAreTheOneSeriesBits) {
@@ -364,7 +359,7 @@ TEST(SmaEnvelope, LanesAndStreamingAreTheOneSeriesBits) {
 
   const Vec& x = store[15];
   const std::array<std::array<double, 2>, 8> sets = {
-      {{5.0, 2.5}, {20.0, 1.0}, {1.0, 100.0}, {5.0, 2.5}, {13.0, NaN}, {2.0, 250.0}, {20.9, 0.1}, {7.0, 3.0}}};
+      {{5.0, 2.5}, {20.0, 1.0}, {1.0, 100.0}, {5.0, 2.5}, {13.0, Inf}, {2.0, 250.0}, {20.9, 0.1}, {7.0, 3.0}}};
   auto options = simd::by_option::smaenvelope::indicator_by_options<8>(in(x), sets);
   ASSERT_TRUE(options);
   for (std::size_t i = 0; i < 8; ++i) {
@@ -390,10 +385,14 @@ TEST(SmaEnvelope, FramesCheckTheDataFirst) {
   EXPECT_EQ(indicator_by_assets<2>({in(x), in(short_)}, {5.0, -1.0}).error(), IndicatorError::NotEnoughData);
   EXPECT_EQ(indicator_by_assets<2>({in(x), in(short_)}, {4.0, -0.0}).error(), IndicatorError::InvalidOptions);
   EXPECT_EQ(indicator_by_assets<2>({in(x), in(short_)}, {NaN, 2.0}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(indicator_by_assets<2>({in(x), in(short_)}, {5.0, NaN}).error(), IndicatorError::NotEnoughData);
+  EXPECT_EQ(indicator_by_assets<2>({in(x), in(x)}, {5.0, NaN}).error(), IndicatorError::InvalidOptions);
   EXPECT_EQ(indicator_by_assets<2>({in(x), in(x)}, {1e300, 2.0}).error(), IndicatorError::NotEnoughData);
   EXPECT_EQ((indicator_by_options<2>(in(short_), {{{3.0, 0.0}, {5.0, 2.0}}}).error()), IndicatorError::NotEnoughData);
   EXPECT_EQ((indicator_by_options<2>(in(x), {{{3.0, 1.0}, {5.0, 0.0}}}).error()), IndicatorError::InvalidOptions);
   EXPECT_EQ((indicator_by_options<2>(in(x), {{{NaN, 1.0}, {5.0, 1.0}}}).error()), IndicatorError::InvalidOptions);
+  EXPECT_EQ((indicator_by_options<2>(in(short_), {{{5.0, NaN}, {3.0, 1.0}}}).error()), IndicatorError::NotEnoughData);
+  EXPECT_EQ((indicator_by_options<2>(in(x), {{{3.0, 1.0}, {5.0, NaN}}}).error()), IndicatorError::InvalidOptions);
   auto sets = indicator_by_options<2>(in(x), {{{5.0, 2.0}, {20.0, 2.0}}});
   ASSERT_TRUE(sets);
   EXPECT_EQ(sets->outputs[0][2].size(), 25u);

@@ -197,7 +197,9 @@ TEST(ChandelierExit, RefusalsInOrder) {
       {{Inf, 3.0}, hlc(b), IndicatorError::NotEnoughData},
       {{20.0, 3.0}, unequal, IndicatorError::NotEnoughData},     // length before equal lengths
       {{14.0, 3.0}, unequal, IndicatorError::InvalidInputs},
-      {{14.0, NaN}, hlc(b), std::nullopt},                       // a NaN step passes
+      {{14.0, NaN}, hlc(b), IndicatorError::InvalidOptions},
+      {{14.0, NaN}, unequal, IndicatorError::InvalidOptions},
+      {{14.0, 3.0}, hlc(b), std::nullopt},
   };
   for (const Row& row : rows) {
     const auto r = ce::indicator(row.in, row.options);
@@ -205,9 +207,7 @@ TEST(ChandelierExit, RefusalsInOrder) {
       ASSERT_FALSE(r) << row.options[0] << " " << row.options[1];
       EXPECT_EQ(r.error(), *row.error) << row.options[0] << " " << row.options[1];
     } else {
-      ASSERT_TRUE(r);
-      for (double v : r->outputs[0]) EXPECT_TRUE(std::isnan(v));
-      for (double v : r->outputs[1]) EXPECT_TRUE(std::isnan(v));
+      EXPECT_TRUE(r);
     }
   }
 }
@@ -474,11 +474,12 @@ TEST(ChandelierExitLanes, CheckOrder) {
   EXPECT_EQ(bo::indicator_by_options<2>(unequal, Sets{{{3.0, 1.0}, {0.0, 1.0}}}).error(), IndicatorError::InvalidInputs);
   EXPECT_EQ(bo::indicator_by_options<2>(hlc(b), Sets{{{3.0, 1.0}, {NaN, 1.0}}}).error(), IndicatorError::InvalidOptions);
   EXPECT_EQ(bo::indicator_by_options<2>(hlc(b), Sets{{{3.0, 1.0}, {1e20, 1.0}}}).error(), IndicatorError::NotEnoughData);
-  // A NaN step passes and spoils only its own set.
-  const auto nan_step = bo::indicator_by_options<2>(hlc(b), Sets{{{3.0, NaN}, {5.0, 1.0}}});
-  ASSERT_TRUE(nan_step);
-  EXPECT_TRUE(std::isnan(nan_step->outputs[0][0].back()));
-  EXPECT_FALSE(std::isnan(nan_step->outputs[1][0].back()));
+  // A NaN step is refused as a step of 0 is, after the series.
+  EXPECT_EQ(bo::indicator_by_options<2>(hlc(b), Sets{{{3.0, 1.0}, {5.0, NaN}}}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(bo::indicator_by_options<2>(hlc(shorter), Sets{{{5.0, NaN}, {3.0, 1.0}}}).error(),
+            IndicatorError::NotEnoughData);
+  EXPECT_EQ(ba::indicator_by_assets<2>({hlc(b), hlc(b)}, {14.0, NaN}).error(), IndicatorError::InvalidOptions);
+  EXPECT_EQ(ba::indicator_by_assets<2>({hlc(b), hlc(shorter)}, {19.0, NaN}).error(), IndicatorError::NotEnoughData);
 }
 
 TEST(ChandelierExitLanes, LaneStateRoundTripIsExact) {

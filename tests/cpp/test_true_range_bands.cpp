@@ -356,7 +356,8 @@ TEST(TrueRangeBands, OneSeriesChecksInOrderWithNaNPeriodsRefused) {
       {ok.hlc(), NaN, 1, IndicatorError::InvalidOptions},  // never a count of 0
       {ok.hlc(), 5, 0, IndicatorError::InvalidOptions},
       {ok.hlc(), 5, -1, IndicatorError::InvalidOptions},
-      {ok.hlc(), 5, NaN, std::nullopt},  // passes: NaN bands
+      {ok.hlc(), 5, NaN, IndicatorError::InvalidOptions},
+      {{empty, empty, empty}, 5, NaN, IndicatorError::InvalidOptions},
       {ok.hlc(), 20, 1, IndicatorError::NotEnoughData},
       {ok.hlc(), 1e20, 1, IndicatorError::NotEnoughData},
       {ok.hlc(), Inf, 1, IndicatorError::NotEnoughData},
@@ -371,9 +372,6 @@ TEST(TrueRangeBands, OneSeriesChecksInOrderWithNaNPeriodsRefused) {
     EXPECT_EQ(s ? std::nullopt : std::optional(s.error()), c.err) << c.period << " " << c.step;
     EXPECT_EQ(k ? std::nullopt : std::optional(k.error()), c.err) << c.period << " " << c.step;
   }
-  const auto nan_step = kc::indicator(ok.hlc(), {5, NaN}, flags(kAll));
-  EXPECT_TRUE(std::isnan(nan_step->outputs[0][0]) && std::isnan(nan_step->outputs[2][0]));
-  EXPECT_FALSE(std::isnan(nan_step->outputs[1][0]) || std::isnan(nan_step->outputs[3][0]));
 }
 
 // ---------------------------------------------------------------------------
@@ -493,6 +491,8 @@ TEST(TrueRangeBandsLanes, FramesCheckInTheirOwnOrder) {
       {{long1.hlc(), short1.hlc()}, {5, 0}, IndicatorError::NotEnoughData, IndicatorError::InvalidOptions},
       {{long1.hlc(), long2.hlc()}, {5, 0}, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
       {{long1.hlc(), long2.hlc()}, {NaN, 1}, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+      {{long1.hlc(), long2.hlc()}, {5, NaN}, IndicatorError::InvalidOptions, IndicatorError::InvalidOptions},
+      {{long1.hlc(), short1.hlc()}, {5, NaN}, IndicatorError::NotEnoughData, IndicatorError::InvalidOptions},
       {{long1.hlc(), unequal.hlc()}, {5, 1}, IndicatorError::InvalidInputs, IndicatorError::InvalidInputs},
       {{short1.hlc(), unequal.hlc()}, {10, 1}, IndicatorError::NotEnoughData, IndicatorError::NotEnoughData},
       {{long1.hlc(), long2.hlc()}, {Inf, 1}, IndicatorError::NotEnoughData, IndicatorError::NotEnoughData},
@@ -513,6 +513,8 @@ TEST(TrueRangeBandsLanes, FramesCheckInTheirOwnOrder) {
       {&twenty, {{{0, 1}, {14, 2}}}, IndicatorError::InvalidOptions},
       {&twenty, {{{5, 1}, {NaN, 2}}}, IndicatorError::InvalidOptions},
       {&twenty, {{{5, 1}, {6, -1}}}, IndicatorError::InvalidOptions},
+      {&twenty, {{{5, 1}, {6, NaN}}}, IndicatorError::InvalidOptions},
+      {&five, {{{14, NaN}, {3, 1}}}, IndicatorError::NotEnoughData},
       {&twenty, {{{5, 1}, {1e20, 2}}}, IndicatorError::NotEnoughData},
       {&twenty, {{{5, 1}, {Inf, 2}}}, IndicatorError::NotEnoughData},
   };
@@ -523,9 +525,6 @@ TEST(TrueRangeBandsLanes, FramesCheckInTheirOwnOrder) {
   Bars bad = twenty;
   bad.low.pop_back();
   EXPECT_EQ(io::supertrend::indicator_by_options<2>(bad.hlc(), {{{1, 1}, {2, 1}}}).error(), IndicatorError::InvalidInputs);
-  // A NaN step passes every check.
-  EXPECT_TRUE(io::supertrend::indicator_by_options<2>(twenty.hlc(), {{{3, NaN}, {5, 1}}}));
-  EXPECT_TRUE(ia::supertrend::indicator_by_assets<2>({long1.hlc(), long2.hlc()}, {3, NaN}));
 }
 
 TEST(TrueRangeBandsLanes, OptionSetsKeepTheirOwnWarmUpsAndOrder) {

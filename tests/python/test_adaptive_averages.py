@@ -81,6 +81,17 @@ def test_worked_values_and_saved_forms():
      "SIMD by assets calculation failed: InvalidOptions"),
     (lambda: ind.vidya.simd_by_options([series(10)], [[3.0, 10.0, 0.2], [1.0, math.nan, 0.2]]), RuntimeError,
      "SIMD by options calculation failed: InvalidOptions"),
+    # A NaN alpha is refused where an alpha of 1 is, in each form's order.
+    (lambda: ind.vidya.indicator([arr(1, 2, 3)], [3.0, 5.0, math.nan]), RuntimeError,
+     "Indicator calculation failed: InvalidOptions"),
+    (lambda: ind.vidya.simd_by_assets([[arr(1, 2, 3)], [series(10)]], [3.0, 5.0, math.nan]), RuntimeError,
+     "SIMD by assets calculation failed: NotEnoughData"),
+    (lambda: ind.vidya.simd_by_assets([[series(10)], [series(10)]], [3.0, 5.0, math.nan]), RuntimeError,
+     "SIMD by assets calculation failed: InvalidOptions"),
+    (lambda: ind.vidya.simd_by_options([series(10)], [[3.0, 10.0, 0.2], [3.0, 5.0, math.nan]]), RuntimeError,
+     "SIMD by options calculation failed: InvalidOptions"),
+    (lambda: ind.vidya.simd_by_options([series(4)], [[3.0, 5.0, math.nan], [1.0, 2.0, 0.2]]), RuntimeError,
+     "SIMD by options calculation failed: NotEnoughData"),
     (lambda: ind.vidya.simd_by_options([series(10)], [[3.0, 10.0, 0.2], [1.0, 2.0]]), ValueError,
      "Option set 1 expected 3 values, got 2"),
 ])

@@ -45,12 +45,6 @@ def test_worked_values():
     assert lower.tolist() == [0.0] * 35 and upper.tolist() == (2 * middle).tolist()
 
 
-def test_nan_percentage_passes_and_gives_nan_bands():
-    lower, middle, upper = env.indicator([X], [5.0, math.nan])[0]
-    assert np.isnan(lower).all() and np.isnan(upper).all()
-    assert middle.tolist() == env.indicator([X], [5.0, 1.0])[0][1].tolist()
-
-
 @pytest.mark.parametrize("call, error, message", [
     # md: the second wording, no option check in Python.
     (lambda: md.indicator([X, X], [3.0, 1.0]), ValueError, "Expected 1 inputs, got 2"),
@@ -81,17 +75,28 @@ def test_nan_percentage_passes_and_gives_nan_bands():
     (lambda: env.indicator([X[::2]], [20.0, math.nan]), TypeError,
      "The given array is not contiguous or is misaligned."),
     (lambda: env.indicator([X], [math.nan, 2.5]), RuntimeError, "SmaEnvelope calculation error: Invalid options provided"),
+    (lambda: env.indicator([X], [20.0, math.nan]), RuntimeError, "SmaEnvelope calculation error: Invalid options provided"),
+    (lambda: env.indicator([X[:20]], [20.0, math.nan]), RuntimeError,
+     "SmaEnvelope calculation error: Invalid options provided"),
     (lambda: env.indicator([X[:20]], [20.0, 2.5]), RuntimeError,
      "SmaEnvelope calculation error: Not enough data input parameter"),
     (lambda: env.simd_by_assets([[X], [X]], [0.5, 2.5]), RuntimeError,
      "SIMD by assets calculation failed: InvalidOptions"),
     (lambda: env.simd_by_assets([[X], [X[:3]]], [5.0, -1.0]), RuntimeError,
      "SIMD by assets calculation failed: NotEnoughData"),
+    (lambda: env.simd_by_assets([[X], [X[:3]]], [5.0, math.nan]), RuntimeError,
+     "SIMD by assets calculation failed: NotEnoughData"),
+    (lambda: env.simd_by_assets([[X], [X]], [5.0, math.nan]), RuntimeError,
+     "SIMD by assets calculation failed: InvalidOptions"),
     (lambda: env.simd_by_assets([[X], [X]], [5.0]), ValueError, "Expected 2 options, got 1"),
     (lambda: env.simd_by_options([X], [[20.0, 2.5], [10.0]]), ValueError, "Option set 1 expected 2 values, got 1"),
     (lambda: env.simd_by_options([X, X], [[20.0, 2.5], [10.0]]), ValueError, "Expected 1 inputs, got 2"),
     (lambda: env.simd_by_options([X], [[20.0, 2.5], [10.0, -0.0]]), RuntimeError,
      "SIMD by options calculation failed: InvalidOptions"),
+    (lambda: env.simd_by_options([X], [[20.0, 2.5], [10.0, math.nan]]), RuntimeError,
+     "SIMD by options calculation failed: InvalidOptions"),
+    (lambda: env.simd_by_options([X[:10]], [[20.0, math.nan], [5.0, 2.5]]), RuntimeError,
+     "SIMD by options calculation failed: NotEnoughData"),
     (lambda: env.simd_by_options([X[:10]], [[20.0, 2.5], [5.0, -1.0]]), RuntimeError,
      "SIMD by options calculation failed: NotEnoughData"),
 ])

@@ -254,6 +254,8 @@ def test_reentrant_use_is_refused():
             if i == 0:
                 with pytest.raises(RuntimeError, match="^Already mutably borrowed$"):
                     state.__getstate__()
+                with pytest.raises(RuntimeError, match="^Already mutably borrowed$"):
+                    state.get_info()
                 with pytest.raises(RuntimeError, match="^Already borrowed$"):
                     state.batch_indicator([ARR])
                 return ARR
@@ -261,3 +263,12 @@ def test_reentrant_use_is_refused():
 
     (out,) = state.batch_indicator(Sneaky())
     assert len(out) == 10
+
+
+def test_get_info_is_in_the_state_classes_the_readme_counts():
+    # The README's Threads section counts them: 28 of the 94 indicator state classes.
+    classes = [getattr(sub, name) for sub in (getattr(orvik.indicators, n) for n in orvik.indicators.__all__)
+               for name in sub.__all__ if name.endswith("State") and name != "CandlestickState"]
+    assert len(classes) == 94
+    assert sum(hasattr(c, "get_info") for c in classes) == 28
+    assert hasattr(orvik.indicators.sma.SmaState, "get_info") and hasattr(orvik.indicators.rsi.RsiState, "get_info")

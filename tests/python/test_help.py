@@ -3,7 +3,8 @@ then, after the function's own text where it has one, what the function
 takes and gives: the inputs in order, the options with their valid values,
 the lines it returns and what min_data answers. The valid values and the
 min_data rule are Python a user can evaluate; here they are evaluated and
-held against what the functions do."""
+held against what the functions do: every form takes the option values the
+ranges hold for and refuses the others, NaN among them, as invalid options."""
 import math
 import re
 
@@ -27,9 +28,12 @@ ENTRIES = [(name, f) for name in NAMES for f in FUNCTIONS if hasattr(getattr(orv
 # What a stated rule may call besides the options.
 CALLS = {"int": int, "max": max, "math": math}
 # Option values tried one at a time in place of an accepted set's: around
-# every bound the ranges state, and whole and fractional periods.
-TRIED = [-1.0, 0.0, 0.01, 0.07, 0.5, 0.99, 1.0, 1.5, 2.0, 2.5, 3.0, 5.0, 7.7, 10.0, 14.0, 26.6]
+# every bound the ranges state, whole and fractional periods, and NaN, which
+# no range holds for (its every comparison is false).
+TRIED = [-1.0, 0.0, 0.01, 0.07, 0.5, 0.99, 1.0, 1.5, 2.0, 2.5, 3.0, 5.0, 7.7, 10.0, 14.0, 26.6, math.nan]
 BARS = 400  # more than min_data of any set tried
+# How each form words an option it refuses.
+OPTION_REFUSAL = re.compile(r"Invalid ?(options|periods)|InvalidOptions|must be >= 1")
 
 
 def module(name):
@@ -82,6 +86,26 @@ def taken(name, data, options):
         return False
 
 
+def forms_of(name):
+    return ["indicator"] + [f for f in ("simd_by_assets", "simd_by_options") if hasattr(module(name), f)]
+
+
+def refusal(name, form, data, options):
+    """What refuses `options` in `form`, or None where it takes them: over
+    assets beside a shorter asset, over option sets beside an accepted set."""
+    m = module(name)
+    try:
+        if form == "indicator":
+            call(name, data, options)
+        elif form == "simd_by_assets":
+            m.simd_by_assets([data, [x[7:] for x in data]], options, None)
+        else:
+            m.simd_by_options(data, [accepted_sets(name)[0], options], None)
+    except (ValueError, RuntimeError) as e:
+        return str(e)
+    return None
+
+
 @pytest.mark.parametrize("name,f", ENTRIES)
 def test_every_function_tells_what_it_takes_and_gives(name, f):
     fn = getattr(module(name), f)
@@ -110,7 +134,13 @@ def test_the_stated_ranges_and_rule_are_what_the_functions_do(name):
             options = list(base)
             options[i] = value
             valid = holds(ranges, names, options)
-            assert taken(name, data, options) == valid, (name, options)
+            for form in forms_of(name):
+                refused = refusal(name, form, data, options)
+                assert (refused is None) == valid, (name, form, options, refused)
+                # Refused as an invalid option, not by what a count of 0
+                # would make of the series.
+                if math.isnan(value):
+                    assert OPTION_REFUSAL.search(refused), (name, form, options, refused)
             if valid:
                 assert answer(rule, names, options) == m.min_data(options), (name, options)
         # A fraction of a bar is dropped: the same lines as the whole count;
@@ -132,3 +162,25 @@ def test_min_data_is_the_fewest_bars_accepted(name):
         bars = m.min_data(options)
         assert taken(name, [x[:bars] for x in data], options), (name, options)
         assert bars == 0 or not taken(name, [x[:bars - 1] for x in data], options), (name, options)
+
+
+# The submodules whose simd_by_assets takes optional_outputs without a
+# default, as the README lists them: their signature, help() and a call
+# without the argument agree, and every other simd_by_assets takes two.
+FLAGS_REQUIRED = {"msw", "natr", "nvi", "ppo", "psar", "pvi"}
+
+
+@pytest.mark.parametrize("name", [n for n in NAMES if hasattr(module(n), "simd_by_assets")])
+def test_simd_by_assets_says_whether_it_needs_optional_outputs(name):
+    fn = module(name).simd_by_assets
+    required = name in FLAGS_REQUIRED
+    assert (fn.__text_signature__ == "(inputs, options, optional_outputs)") == required
+    said = "optional_outputs must be given here (a call without it raises TypeError)"
+    assert (said in usage_doc(fn)) == required
+    data = make_series(module(name).info()["inputs"], BARS, seed=9)
+    try:
+        fn([data, data], accepted_sets(name)[0])
+    except TypeError as e:
+        assert required and str(e) == "simd_by_assets() missing 1 required positional argument: 'optional_outputs'"
+    else:
+        assert not required

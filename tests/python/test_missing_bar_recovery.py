@@ -107,3 +107,25 @@ def test_short_periods_that_leave_a_missing_bar_behind(name, options):
     else:
         assert np.isnan(from_bar(line, GAP)[0])
         assert np.isfinite(from_bar(line, GAP + int(options[0]))).all()
+
+
+# vidya seeds its average from the sums of its whole first window: a missing
+# bar anywhere in it (the bars before the last two included) leaves the main
+# line NaN from its first value on, in every form, streaming from a first
+# call of that window alone too, and a lane beside it keeps its own values.
+@pytest.mark.parametrize("gap", [0, 5, 17, 18, 19])
+def test_vidya_is_nan_for_good_after_a_missing_bar_in_its_first_window(gap):
+    vidya = orvik.indicators.vidya
+    options, flags = [5.0, 20.0, 0.2], [True] * 4
+    clean = make_series(["real"], 600, seed=1)
+    data = [clean[0].copy()]
+    data[0][gap] = np.nan
+    outs, _ = vidya.indicator(data, options, flags)
+    assert np.isnan(outs[0]).all()
+    first, state = vidya.indicator([data[0][:20]], options)
+    assert np.isnan(first[0]).all() and np.isnan(state.batch_indicator([data[0][20:]])[0]).all()
+    lanes, _ = vidya.simd_by_assets([data, clean], options, flags)
+    assert np.isnan(lanes[0][0]).all()
+    assert all(np.array_equal(a, b) for a, b in zip(lanes[1], vidya.indicator(clean, options, flags)[0]))
+    sets, _ = vidya.simd_by_options(data, [[3.0, 10.0, 0.5], options], flags)
+    assert all(np.array_equal(a, b, equal_nan=True) for a, b in zip(sets[1], outs))

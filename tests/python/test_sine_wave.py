@@ -5,7 +5,11 @@ and saved states: refused when they cannot be continued, the object keeping
 its old state."""
 import json
 import math
+import os
 import re
+import subprocess
+import sys
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -85,6 +89,37 @@ def test_msw_assets_over_long_windows_are_each_assets_one_series_call():
             want, want_state = msw.indicator(a, [p])
             assert len(o) == 2 and all(np.array_equal(g, w, equal_nan=True) for g, w in zip(o, want)), p
             assert st.__getstate__() == want_state.__getstate__(), p
+
+
+# The lanes' longest window is the level's: 128 where the wide vectors are
+# compiled in (x86-64-v3), 80 on the baseline level. Each level in a fresh
+# interpreter (ORVIK_TARGET): at its limit the lanes round as their own
+# (values near the one-series call's, not its bits), one bar past it each
+# asset takes its one-series call, bit for bit.
+LANES_UP_TO = {"x86_64_v3": 128, "baseline": 80}
+AT_THE_LIMIT = r"""
+import sys
+import numpy as np
+import orvik
+msw = orvik.indicators.msw
+limit = int(sys.argv[1])
+for p in (limit, limit + 1):
+    assets = [[100.0 + np.cumsum(np.random.default_rng(k).normal(0.0, 1.0, 600 - 37 * k))] for k in range(4)]
+    outs, _ = msw.simd_by_assets(assets, [float(p)], None)
+    same = all(np.array_equal(g, w) for a, o in zip(assets, outs) for g, w in zip(o, msw.indicator(a, [float(p)])[0]))
+    print(p, same)
+"""
+
+
+@pytest.mark.parametrize("level", LANES_UP_TO)
+def test_msw_assets_take_the_lanes_up_to_their_levels_limit(level):
+    built = {p.name.split(".")[0] for p in Path(orvik.__file__).parent.glob("*.so")}
+    if level not in built:
+        pytest.skip(f"{level} is not built here")
+    limit = LANES_UP_TO[level]
+    done = subprocess.run([sys.executable, "-c", AT_THE_LIMIT, str(limit)], env=dict(os.environ, ORVIK_TARGET=level),
+                          capture_output=True, text=True, check=True)
+    assert done.stdout.split() == [str(limit), "False", str(limit + 1), "True"]
 
 
 def test_msw_min_data():

@@ -9,6 +9,7 @@ import numpy as np
 import pytest
 
 import orvik
+from conftest import own_doc
 
 ind = orvik.indicators
 ce = ind.chandelierexit
@@ -78,6 +79,10 @@ def test_chandelierexit_messages():
     raises(ValueError, "ChandelierExit requires 3 input arrays, got 2", lambda: ce.indicator(x[:2], [0]))
     for options in ([0.5, 3], [14, 0], [14, -2], [math.nan, 3], [14, math.nan]):
         raises(ValueError, "Invalid options: period >= 1, multiplier > 0", lambda: ce.indicator(x, options))
+    # info() names the second option step; help() says which option the message calls the multiplier.
+    assert ce.info()["options"] == ["period", "step"]
+    assert '"Invalid options: period >= 1, multiplier > 0": the message calls the step\nthe multiplier.' in \
+        own_doc(ce.indicator)
     for options in ([15, 3], [math.inf, 3], [1e20, 3]):
         raises(RuntimeError, "ChandelierExit calculation error: Not enough data input parameter",
                lambda: ce.indicator(x, options))
@@ -227,11 +232,15 @@ def test_chandelierexit_batch_forms_check_orders_and_shapes():
                                   ([unequal, short], [5, 1], "InvalidInputs"),
                                   ([long_, long_], [5, -0.0], "InvalidOptions"),
                                   ([long_, long_], [math.nan, 1], "InvalidOptions"),
+                                  ([long_, long_], [5, math.nan], "InvalidOptions"),
+                                  ([long_, short], [5, math.nan], "NotEnoughData"),
                                   ([long_, long_], [math.inf, 1], "NotEnoughData")):
         raises(RuntimeError, f"SIMD by assets calculation failed: {kind}", lambda: ce.simd_by_assets(assets, options))
     for series, sets, kind in ((bars(5), [[3, 1], [5, 1]], "NotEnoughData"),
                                (bars(6), [[3, 1], [0, 1]], "InvalidOptions"),
                                (bars(20), [[5, 1], [math.nan, 2]], "InvalidOptions"),
+                               (bars(20), [[5, 1], [6, math.nan]], "InvalidOptions"),
+                               (bars(5), [[5, math.nan], [3, 1]], "NotEnoughData"),
                                (bars(20), [[5, 1], [1e20, 2]], "NotEnoughData")):
         raises(RuntimeError, f"SIMD by options calculation failed: {kind}", lambda: ce.simd_by_options(series, sets))
     raises(ValueError, "Asset 1 expected 3 inputs, got 2", lambda: ce.simd_by_assets([long_, long_[:2]], [5, 1]))

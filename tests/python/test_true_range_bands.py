@@ -81,9 +81,9 @@ def test_supertrend_messages():
     raises(ValueError, "Expected 3 inputs, got 2", lambda: st.indicator(x[:2], [1.0]))
     raises(ValueError, "Expected 2 options, got 1", lambda: st.indicator(x, [10.0]))
     for options, kind in (([0, 3], "InvalidOptions"), ([math.nan, 3], "InvalidOptions"), ([5, 0], "InvalidOptions"),
+                          ([5, math.nan], "InvalidOptions"), ([30, math.nan], "InvalidOptions"),
                           ([30, 3], "NotEnoughData"), ([math.inf, 3], "NotEnoughData")):
         raises(RuntimeError, f"Indicator calculation failed: {kind}", lambda: st.indicator(x, options))
-    st.indicator(x, [5, math.nan])  # a NaN step passes
     with pytest.raises(TypeError):
         st.indicator(x, [10, 3], "abc")
     _, s = st.indicator(x, [10, 3.0])
@@ -148,6 +148,8 @@ def test_batch_frames_check_orders():
         ([long_, short], [5, 0], "NotEnoughData", "InvalidOptions"),
         ([long_, long_], [5, 0], "InvalidOptions", "InvalidOptions"),
         ([long_, long_], [math.nan, 1], "InvalidOptions", "InvalidOptions"),
+        ([long_, long_], [5, math.nan], "InvalidOptions", "InvalidOptions"),
+        ([long_, short], [5, math.nan], "NotEnoughData", "InvalidOptions"),
         ([long_, short, unequal, long_], [10, 1], "NotEnoughData", "NotEnoughData"),
         ([long_, unequal], [10, 1], "InvalidInputs", "InvalidInputs"),
     ]
@@ -158,6 +160,8 @@ def test_batch_frames_check_orders():
         for series, sets, kind in ((bars(5), [[0, 1], [14, 2]], "NotEnoughData"),
                                    (bars(20), [[0, 1], [14, 2]], "InvalidOptions"),
                                    (bars(20), [[5, 1], [math.nan, 2]], "InvalidOptions"),
+                                   (bars(20), [[5, 1], [6, math.nan]], "InvalidOptions"),
+                                   (bars(5), [[5, math.nan], [3, 1]], "NotEnoughData"),
                                    (bars(20), [[5, 1], [1e20, 2]], "NotEnoughData")):
             raises(RuntimeError, f"SIMD by options calculation failed: {kind}", lambda: m.simd_by_options(series, sets))
         raises(ValueError, "SIMD by assets only supports 2, 4, 8, or 16 assets. Got 3",

@@ -44,7 +44,7 @@ void run(stddev::State& state, std::span<const double> window, std::uint64_t per
 
 }  // namespace
 
-bool valid_options(double period, double std_dev) { return common::valid_period(period) && !(std_dev <= 0.0); }
+bool valid_options(double period, double std_dev) { return common::valid_period(period) && std_dev > 0.0; }
 
 IndicatorState IndicatorState::make(std::span<const double> series, std::uint64_t period,
                                     const stddev::State& state, double multiplier, double std_dev) {

@@ -64,8 +64,8 @@ struct IndicatorState {
   ORVIK_JSON_RECORD(IndicatorState, real, state, period, multiplier, std_dev)
 };
 
-// A period below 1 (NaN included) or a std_dev at or below 0 (NaN passes:
-// its bands are NaN, nothing else suffers) are InvalidOptions.
+// A period below 1 or a std_dev not above 0, NaN in either included, are
+// InvalidOptions: a NaN width would give bands of NaN on every bar.
 bool valid_options(double period, double std_dev);
 
 constexpr std::size_t kInputs = 1;

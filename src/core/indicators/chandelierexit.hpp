@@ -103,7 +103,7 @@ std::array<std::size_t, kOutputs> lengths(std::uint64_t p, std::size_t n, indica
 Multipliers multipliers(std::uint64_t p, double step);
 
 // Inputs high, low, close; options [period, step]. A period below 1 or NaN,
-// or a step at or below 0, is InvalidOptions; fewer than p + 1 highs
+// or a step at or below 0 or NaN, is InvalidOptions; fewer than p + 1 highs
 // NotEnoughData; unequal series InvalidInputs.
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<3>& inputs,
                                                                       const std::array<double, 2>& options,

@@ -53,7 +53,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
                                                                       indicator_types::OptionalOutputs) {
   // valid_period also turns NaN away, which would otherwise count as 0.
   if (!common::valid_period(options[0])) return types::fail(IndicatorError::InvalidOptions);
-  if (options[1] <= 0.0) return types::fail(IndicatorError::InvalidOptions);
+  if (!(options[1] > 0.0)) return types::fail(IndicatorError::InvalidOptions);
   const std::uint64_t p = common::to_count(options[0]);
   const std::span<const double> x = inputs[0];
   if (x.size() < min_length(options)) return types::fail(IndicatorError::NotEnoughData);

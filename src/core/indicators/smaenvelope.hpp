@@ -72,9 +72,10 @@ inline Multipliers multipliers(std::uint64_t period, double percentage) {
 }
 
 // A period below 1 or NaN (which would count as 0), or a percentage not above
-// 0 (−0.0 included), is refused. A NaN percentage passes and gives NaN bands.
+// 0 (−0.0 and NaN included, a NaN one giving bands of NaN on every bar), is
+// refused.
 inline bool valid_options(const std::array<double, kOptions>& options) {
-  return common::valid_period(options[0]) && !(options[1] <= 0.0);
+  return common::valid_period(options[0]) && options[1] > 0.0;
 }
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(

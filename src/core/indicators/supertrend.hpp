@@ -102,7 +102,7 @@ constexpr std::size_t kInputs = 3;
 constexpr std::size_t kOptions = 2;
 
 // Inputs high, low, close; options [period, step]. A period below 1 or NaN,
-// or a step at or below 0, is InvalidOptions; fewer than p + 1 highs
+// or a step at or below 0 or NaN, is InvalidOptions; fewer than p + 1 highs
 // NotEnoughData; unequal series InvalidInputs.
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<3>& inputs,
                                                                       const std::array<double, 2>& options,

@@ -15,10 +15,10 @@
 namespace orvik::indicators::true_range_bands {
 
 // [period, step] of a frame: a period of at least 1 (NaN fails it, its count
-// of 0 leaving no bar to seed from) and a step not at or below 0 (a NaN step
-// passes and yields NaN bands).
+// of 0 leaving no bar to seed from) and a step above 0 (NaN fails it too: its
+// bands would be NaN on every bar).
 constexpr bool valid_options(const std::array<double, 2>& options) {
-  return common::valid_period(options[0]) && !(options[1] <= 0.0);
+  return common::valid_period(options[0]) && options[1] > 0.0;
 }
 
 // The period count of a one-series call, after its checks in their order:
@@ -26,7 +26,7 @@ constexpr bool valid_options(const std::array<double, 2>& options) {
 // then unequal series (InvalidInputs).
 inline types::Result<std::uint64_t> checked_period(const indicator_types::Inputs<3>& inputs,
                                                    const std::array<double, 2>& options) {
-  if (options[1] <= 0.0) return types::fail(types::IndicatorError::InvalidOptions);
+  if (!(options[1] > 0.0)) return types::fail(types::IndicatorError::InvalidOptions);
   return atr::checked_period(inputs, options[0]);
 }
 

@@ -1,6 +1,9 @@
 #include "indicators/vidya.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 
 #include "common.hpp"
 #include "fault.hpp"
@@ -69,7 +72,15 @@ State State::init_state(std::uint64_t s, std::uint64_t l, std::span<const double
     if (std::isnan(ratio)) ratio = 0.0;
   }
   const double k0 = alpha * ratio;
-  const double seed = (x[l - 1] - x[l - 2]) * k0 + x[l - 2];
+  const double from_bars = (x[l - 1] - x[l - 2]) * k0 + x[l - 2];
+  // A missing bar among the first l - 2 leaves the sums NaN for good, and the
+  // factor of their NaN ratio 0: the average would hold at this finite value
+  // for the rest of the series. From a missing bar on it is NaN, as the run
+  // makes it where the bar comes later (and as the seed already is where the
+  // bar is one of the last two).
+  const bool missing = std::any_of(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(l),
+                                   [](double v) { return std::isnan(v); });
+  const double seed = missing && !std::isnan(from_bars) ? std::numeric_limits<double>::quiet_NaN() : from_bars;
   out[0][0] = seed;
   return {.short_state = {sum_s, sq_s, short_watch},
           .long_state = {sum_f, sq_f, stddev::State::watch_of(x.first(l))},
@@ -89,7 +100,7 @@ IndicatorState IndicatorState::make(std::span<const double> x, const State& stat
 
 types::Result<void> check_options(const std::array<double, 3>& o) {
   const double short_period = o[0], long_period = o[1], alpha = o[2];
-  if (alpha <= 0.0 || alpha >= 1.0 || short_period < 1.0 || short_period >= long_period)
+  if (!(alpha > 0.0 && alpha < 1.0) || short_period < 1.0 || short_period >= long_period)
     return types::fail(types::IndicatorError::InvalidOptions);
   // The seed reads bars l - 2 and l - 1, and a NaN period has no window.
   if (!common::valid_period(short_period) || !(long_period >= 2.0))

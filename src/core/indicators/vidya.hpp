@@ -155,9 +155,9 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(
     const indicator_types::Inputs<1>& inputs, const std::array<double, 3>& options,
     indicator_types::OptionalOutputs flags = std::nullopt);
 
-// The option tests (alpha in (0, 1), 1 <= short < long, on the doubles),
-// and the refusal of what they let through but no window serves: a NaN
-// period, or a long period truncating below 2.
+// The option tests (alpha in (0, 1), a NaN alpha failing it; 1 <= short <
+// long, on the doubles), and the refusal of what they let through but no
+// window serves: a NaN period, or a long period truncating below 2.
 types::Result<void> check_options(const std::array<double, 3>& options);
 
 // The output lengths of a series of n >= l values, in output order; 0 for

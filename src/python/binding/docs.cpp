@@ -222,7 +222,8 @@ std::string usage(const Descriptor& d, Function f) {
   if (computes && d.lines_doc == nullptr)
     s += "\n    Each is a float64 array covering the last bars of its input, empty while it has no value yet.";
   if (f == Function::ByAssets && d.by_assets_flags_required)
-    s += "\n    optional_outputs must be given here; None selects no optional output.";
+    s += "\n    optional_outputs must be given here (a call without it raises TypeError); None selects no optional "
+         "output.";
 
   const std::string cls = d.class_name;
   switch (f) {

@@ -17,7 +17,7 @@ using namespace binding;
 
 ORVIK_PY_CORE(bbands, 1, 2);
 
-// NaN passes both tests here; the core refuses a NaN period.
+// NaN passes both tests here; the core refuses a NaN in either option.
 const char* invalid_options(std::span<const double> options) {
   return options[0] < 1.0 || options[1] <= 0.0 ? "Invalid options: period >= 1, std_dev > 0" : nullptr;
 }

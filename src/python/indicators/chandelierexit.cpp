@@ -42,6 +42,9 @@ const Descriptor kDescriptor = glue::descriptor<metadata::chandelierexit, Core>(
     .min_data_reads = 1,
     .min_data = glue::min_data_of_period<std::identity{}>,
     .min_data_plus = 1,
+    .doc_indicator = "A period below 1 or a step not above 0 (NaN in either included) is refused with\n"
+                     "ValueError \"Invalid options: period >= 1, multiplier > 0\": the message calls the step\n"
+                     "the multiplier.",
     .class_doc = "Chandelier Exit State wrapper for Python",
     .get_info_text = "Chandelier Exit State - internal state for Chandelier Exit",
     .repr_text = "ChandelierExitState(internal)",

@@ -15,8 +15,8 @@ using namespace binding;
 ORVIK_PY_CORE(smaenvelope, 1, 2);
 
 // Compared on the doubles: a NaN in either place passes here and reaches the
-// core (which refuses a NaN period and lets a NaN percentage through), while
-// a percentage of −0.0 fails.
+// core, which refuses it as it refuses any invalid option; a percentage of
+// −0.0 fails here.
 const char* invalid_options(std::span<const double> options) {
   return options[0] < 1.0 || options[1] <= 0.0 ? "Invalid options: period >= 1, percentage > 0" : nullptr;
 }

@@ -16,7 +16,7 @@ using namespace binding;
 ORVIK_PY_CORE(supertrend, 3, 2);
 
 // No option value is checked in Python: the core refuses a period below 1 or
-// NaN and a step at or below 0. min_data reads the period alone and answers
+// NaN and a step at or below 0 or NaN. min_data reads the period alone and answers
 // its count plus one, exactly, past the largest count too.
 const Descriptor kDescriptor = glue::descriptor<metadata::supertrend, Core>({
     .min_data_form = MinDataForm::Reading,

@@ -126,7 +126,7 @@ struct AssetsFrame : Common<B> {
 };
 
 // Over option sets: the series must serve the longest period before any set
-// is judged; then a period below 1 or NaN, or a step at or below 0, is
+// is judged; then a period below 1 or NaN, or a step at or below 0 or NaN, is
 // InvalidOptions.
 template <class B>
 struct OptionsFrame : Common<B> {

@@ -9,8 +9,6 @@ namespace orvik::indicators::simd_indicators::by_asset::adaptivemsw {
 
 namespace core = indicators::adaptivemsw;
 
-namespace {
-
 struct AdaptiveMswDriver {
   bool dc_period;
   template <std::size_t K>
@@ -20,6 +18,8 @@ struct AdaptiveMswDriver {
     adaptivemsw_simd::bound_leads<K>(in, out);
   }
 };
+
+namespace {
 
 struct Frame {
   static constexpr std::size_t inputs = 1, options = 0, outputs = 3;

@@ -10,8 +10,6 @@ namespace orvik::indicators::simd_indicators::by_asset::ccfisher {
 namespace core = indicators::ccfisher;
 namespace cc = indicators::cybercycle;
 
-namespace {
-
 // The call's α as its multipliers and mode, and the selection, shared by
 // every lane and run.
 struct CCFisherDriver {
@@ -29,6 +27,8 @@ struct CCFisherDriver {
     fma_target::dispatch([&] { ccfisher_simd::assets::run<K>(in, out, states, multipliers, adaptive, sel); });
   }
 };
+
+namespace {
 
 struct Shared {
   double alpha;

@@ -9,8 +9,6 @@ namespace orvik::indicators::simd_indicators::by_asset::homodynediscriminator {
 
 namespace core = indicators::homodynediscriminator;
 
-namespace {
-
 struct HomodyneDriver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
@@ -18,6 +16,8 @@ struct HomodyneDriver {
     fma_target::dispatch([&] { homodynediscriminator_simd::run<K>(in, out, states); });
   }
 };
+
+namespace {
 
 struct Frame {
   static constexpr std::size_t inputs = 1, options = 0, outputs = 1;

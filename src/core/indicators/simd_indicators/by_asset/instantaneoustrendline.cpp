@@ -10,8 +10,6 @@ namespace orvik::indicators::simd_indicators::by_asset::instantaneoustrendline {
 namespace core = indicators::instantaneoustrendline;
 using instantaneoustrendline_simd::Selection;
 
-namespace {
-
 struct ItDriver {
   Selection selection;
   template <std::size_t K>
@@ -20,6 +18,8 @@ struct ItDriver {
     fma_target::dispatch([&] { instantaneoustrendline_simd::run<K>(in, out, states, selection); });
   }
 };
+
+namespace {
 
 struct Frame {
   static constexpr std::size_t inputs = 1, options = 0, outputs = 4;

@@ -12,14 +12,6 @@ namespace orvik::indicators::simd_indicators::by_asset::mama {
 namespace core = indicators::mama;
 using mama_simd::Selection;
 
-namespace {
-
-struct Shared {
-  double fast_limit = 0.0;
-  double slow_limit = 0.0;
-  Selection selection;
-};
-
 // The call's limits, shared by every lane, and the selection.
 struct MamaDriver {
   double fast_limit;
@@ -32,6 +24,14 @@ struct MamaDriver {
     const auto limits = [this](std::size_t) { return std::pair{fast_limit, slow_limit}; };
     fma_target::dispatch([&] { mama_simd::run<K, mama_simd::Bars::PerLane>(in, out, states, limits, selection); });
   }
+};
+
+namespace {
+
+struct Shared {
+  double fast_limit = 0.0;
+  double slow_limit = 0.0;
+  Selection selection;
 };
 
 struct Frame {

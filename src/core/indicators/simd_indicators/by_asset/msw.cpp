@@ -12,8 +12,6 @@ namespace orvik::indicators::simd_indicators::by_asset::msw {
 namespace core = indicators::msw;
 using msw_simd::Nothing;
 
-namespace {
-
 // The factors are the same for every run of the call: built once, here.
 struct MswDriver {
   core::Twiddles twiddles;
@@ -24,6 +22,8 @@ struct MswDriver {
     msw_simd::window_run<K>(in, out, twiddles);
   }
 };
+
+namespace {
 
 struct Frame {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 2;

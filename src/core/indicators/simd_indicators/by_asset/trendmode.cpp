@@ -10,8 +10,6 @@ namespace orvik::indicators::simd_indicators::by_asset::trendmode {
 namespace core = indicators::trendmode;
 using trendmode_simd::Selection;
 
-namespace {
-
 // What every lane shares: the triple of the call's α (computed for every α,
 // (1, 2, 1) at 0, read only when not adaptive), the selection and the mode.
 struct TrendModeDriver {
@@ -30,6 +28,8 @@ struct TrendModeDriver {
     });
   }
 };
+
+namespace {
 
 struct Frame {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 3;

@@ -10,8 +10,6 @@ namespace orvik::indicators::simd_indicators::by_option::ccfisher {
 
 namespace core = indicators::ccfisher;
 
-namespace {
-
 // One option set: its α, kept by the frame for the whole call.
 struct Set {
   double alpha;
@@ -36,6 +34,8 @@ struct CCFisherOptionDriver {
     fma_target::dispatch([&] { ccfisher_simd::options::run<K>(in, out, states, alpha, sel); });
   }
 };
+
+namespace {
 
 struct Frame {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 5;

@@ -40,7 +40,7 @@ struct Lines {
     return common::sat_add(common::to_count(set[0]), 1);
   }
   // valid_options also turns a NaN period away, whose count of 0 leaves no
-  // bar to seed from.
+  // bar to seed from, and a NaN step.
   static types::Result<void> check(const std::array<double, 2>& set) {
     if (!true_range_bands::valid_options(set)) return types::fail(types::IndicatorError::InvalidOptions);
     return {};

@@ -12,8 +12,6 @@ namespace orvik::indicators::simd_indicators::by_option::mama {
 namespace core = indicators::mama;
 using mama_simd::Selection;
 
-namespace {
-
 // One option set, copied by the frame; each lane reads its own.
 struct Limits {
   double fast_limit = 0.0;
@@ -30,6 +28,8 @@ struct MamaDriver {
     fma_target::dispatch([&] { mama_simd::run<K, mama_simd::Bars::Shared>(in, out, states, limits, selection); });
   }
 };
+
+namespace {
 
 struct Frame {
   static constexpr std::size_t inputs = 1, options = 2, outputs = 4;

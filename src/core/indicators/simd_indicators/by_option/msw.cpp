@@ -11,8 +11,6 @@ namespace orvik::indicators::simd_indicators::by_option::msw {
 namespace core = indicators::msw;
 using Lane = msw_simd::Lane<double>;
 
-namespace {
-
 struct SetParams {
   std::uint64_t period;
   double inv_period;
@@ -26,6 +24,8 @@ struct MswDriver {
     msw_simd::slide_run<K>(in, out, states, [&](std::size_t j) { return params[j]->period; });
   }
 };
+
+namespace {
 
 struct Frame {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 2;

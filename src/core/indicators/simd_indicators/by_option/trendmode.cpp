@@ -11,8 +11,6 @@ namespace orvik::indicators::simd_indicators::by_option::trendmode {
 namespace core = indicators::trendmode;
 using trendmode_simd::Selection;
 
-namespace {
-
 // The selection, the same for every lane; each lane's α is its parameter.
 struct TrendModeOptionDriver {
   bool has_optional = false;
@@ -30,6 +28,8 @@ struct TrendModeOptionDriver {
         [&] { trendmode_simd::options::run<K>(in, out, states, alpha, Selection{has_optional, has_cycle, has_peak}); });
   }
 };
+
+namespace {
 
 struct Frame {
   static constexpr std::size_t inputs = 1, options = 1, outputs = 3;
