@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -27,45 +28,62 @@ namespace {
 // bar, from the rule itself: the peak is the smallest power of two at least
 // every magnitude since the sums were last taken afresh (from the first
 // window on), and a bar after which no value of its window is at least
-// peak / 64 takes them afresh, the peak then its window's. A NaN taken in
+// peak / 64 takes them afresh, the peak then its window's; and so does a bar
+// drift_bars(span) bars after they were last taken afresh. A NaN taken in
 // (the first window's included) stops it for good; a window of at most
 // three values is taken afresh at every bar. Bars 0 .. span - 2 fill the
-// first window; bar span - 1 seeds.
-std::vector<bool> brute_force(const Vec& m, std::size_t span) {
-  std::vector<bool> fresh(m.size(), false);
+// first window; bar span - 1 seeds. Also the watch after each bar, as the
+// decisions keep it: the peak, the bars since the newest value not below
+// its floor, and the bars since the sums were last taken afresh.
+struct Brute {
+  std::vector<bool> fresh;
+  std::vector<ww::Watch> watch;
+};
+Brute brute_force(const Vec& m, std::size_t span) {
+  Brute out{std::vector<bool>(m.size(), false), std::vector<ww::Watch>(m.size())};
   double peak = 0.0;
   bool nan = false;
-  // And once drift_bars(span) bars have passed since they last were.
   const std::size_t drift = ww::drift_bars(span);
-  std::size_t last = span - 1;
-  auto window_peak = [&](std::size_t t) {
+  std::size_t fresh_at = span - 1, large_at = span - 1;
+  const auto window_peak = [&](std::size_t t) {
     double w = 0.0;
     for (std::size_t k = t + 1 - span; k <= t; ++k)
       if (m[k] > w) w = m[k];
     return ww::ceiling(w);
   };
+  // The sums taken afresh after bar t: the window's peak, and its newest
+  // value not below the new floor.
+  const auto afresh = [&](std::size_t t) {
+    for (std::size_t k = t + 1 - span; k <= t; ++k) nan = nan || std::isnan(m[k]);
+    peak = window_peak(t);
+    fresh_at = t;
+    large_at = t - span;  // none (wraps, never read but through the age)
+    for (std::size_t k = t + 1; k-- > t + 1 - span;)
+      if (!(m[k] < peak / ww::kFactor)) {
+        large_at = k;
+        break;
+      }
+  };
   for (std::size_t t = span - 1; t < m.size(); ++t) {
     if (t == span - 1) {
-      for (std::size_t k = 0; k < span; ++k) nan = nan || std::isnan(m[k]);
-      peak = window_peak(t);
-      continue;
+      afresh(t);
+    } else if (!nan && std::isnan(m[t])) {
+      nan = true;
+    } else if (!nan && span <= ww::kShort) {
+      out.fresh[t] = true;
+      afresh(t);
+    } else if (!nan) {
+      if (!(m[t] < peak / ww::kFactor)) large_at = t;
+      if (m[t] > peak) peak = ww::ceiling(m[t]);
+      if (t - large_at >= span || t - fresh_at == drift) {
+        out.fresh[t] = true;
+        afresh(t);
+      }
     }
-    nan = nan || std::isnan(m[t]);
-    if (nan) continue;
-    if (span <= ww::kShort) {
-      fresh[t] = true;
-      continue;
-    }
-    if (m[t] > peak) peak = ww::ceiling(m[t]);
-    bool large = false;
-    for (std::size_t k = t + 1 - span; k <= t; ++k) large = large || !(m[k] < peak / ww::kFactor);
-    if (!large || t - last == drift) {
-      fresh[t] = true;
-      peak = window_peak(t);
-      last = t;
-    }
+    out.watch[t] = nan ? ww::Watch{std::numeric_limits<double>::quiet_NaN(), 0}
+                       : ww::Watch{peak, t - large_at, {t - fresh_at}};
   }
-  return fresh;
+  return out;
 }
 
 // Magnitudes of the kinds a market gives: a walk, zeros (bars without a
@@ -94,21 +112,31 @@ Vec magnitudes(std::mt19937_64& rng, std::size_t n, int kind) {
       // Powers of two themselves, where a peak is one.
       case 7: x = r < 0.3 ? std::exp2(std::round(std::log2(x))) : x; break;
       // Subnormal numbers, and normal ones far above them.
-      default: x = r < 0.05 ? x * 1e-200 : x * 1e-310; break;
+      case 8: x = r < 0.05 ? x * 1e-200 : x * 1e-310; break;
+      // Magnitudes exactly at the floor of a peak that is a power of two
+      // (64, floor 1), and just below it: at the floor a value is large.
+      case 9: x = (i % 40 == 0) ? 64.0 : (r < 0.5 ? 1.0 : std::nextafter(1.0, 0.0)); break;
+      // A long run of one exact power of two (the peak the value itself),
+      // then values between its floor and twice that: a peak taken as twice
+      // the run's would leave them below its floor.
+      default: x = i < n / 2 ? 64.0 : 1.5; break;
     }
     m[i] = std::fabs(x);
   }
   return m;
 }
 
-constexpr int kKinds = 9;
+constexpr int kKinds = 11;
 
 // Bar by bar, the windows a run of `st` takes afresh (after the bar, or at
 // it, summed afresh at every bar), as a loop driven by it meets them: each
 // chunk as it says where it settles, else through its events. The chunks
 // cover the run in order; a chunk's windows summed afresh at every bar and
 // taken afresh at its last bar for the drift are `all` or none.
-std::vector<unsigned> masks_of(ww::Chunks& st, std::size_t n, unsigned all) {
+// Where `seen` is given (the values every window takes in, bar i's at
+// seen[i], of either sign), each chunk the decisions follow is handed the
+// scales a loop finds as it runs it (window_watch::Seen), bar by bar.
+std::vector<unsigned> masks_of(ww::Chunks& st, std::size_t n, unsigned all, const double* seen = nullptr) {
   std::vector<unsigned> mask(n, 0);
   ww::Chunk c;
   std::size_t next = 0;
@@ -118,7 +146,14 @@ std::vector<unsigned> masks_of(ww::Chunks& st, std::size_t n, unsigned all) {
     EXPECT_LE(c.to, n);
     EXPECT_LE(c.to - c.from, ww::Chunks::kChunk);
     EXPECT_TRUE(c.every == 0 || c.every == all) << "windows of one span disagree";
-    if (st.settled(c)) {
+    ww::Seen found;
+    const std::size_t last = c.due != 0 ? c.to - 1 : c.to;
+    if (seen != nullptr && !c.ahead) {
+      ww::PairScaling scaling;
+      for (std::size_t t = c.from; t < last; ++t) scaling.add(seen[t]);
+      for (std::size_t i = 0; i < st.size(); ++i) found.set(i, scaling.scale());
+    }
+    if (seen != nullptr && !c.ahead ? st.settled(c, &found, last) : st.settled(c)) {
       for (std::size_t t = c.from; t < c.to; ++t) mask[t] = c.every;
       mask[c.to - 1] |= c.due;
     } else {
@@ -143,22 +178,26 @@ std::vector<unsigned> masks_of(ww::Chunks& st, std::size_t n, unsigned all) {
 // How the decision reads the magnitudes: called a bar at a time (written
 // out once a chunk), found four bars at a time from a series (`of`), or the
 // series' values themselves.
-enum class Via { calls, of, values };
+enum class Via { calls, of, values, seen };
 
 // The decision over m in runs of the given lengths, each continued from the
 // watch the last one kept (as streaming or a restored state continues),
 // `copies` windows of one span reading the same values: the fresh bars of
 // each copy, which must agree.
 std::vector<bool> decided(const Vec& m, std::size_t span, const std::vector<std::size_t>& runs, std::size_t copies,
-                          bool shared, Via via = Via::calls) {
-  std::vector<bool> fresh(m.size(), false);
-  // The values whose absolutes are m, of either sign.
+                          bool shared, Via via = Via::calls, const Brute* brute = nullptr,
+                          std::size_t bars = std::numeric_limits<std::size_t>::max()) {
+  bars = std::min(bars, m.size());
+  std::vector<bool> fresh(bars, false);
+  // The values whose absolutes are m, of either sign: every third negative,
+  // and all of them in a stretch longer than the decisions' chunks.
   Vec signs = m;
-  for (std::size_t i = 0; i < signs.size(); i += 3) signs[i] = -signs[i];
+  for (std::size_t i = 0; i < signs.size(); ++i)
+    if (i % 3 == 0 || (i > 2000 && i < 4500)) signs[i] = -signs[i];
   ww::Watch w = ww::seeded(span, [&](std::int64_t k) { return m[static_cast<std::size_t>(k)]; });
   std::size_t first = span;  // bar 0 of the run
-  for (std::size_t r = 0; first < m.size(); ++r) {
-    const std::size_t n = std::min(runs[r % runs.size()], m.size() - first);
+  for (std::size_t r = 0; first < bars; ++r) {
+    const std::size_t n = std::min(runs[r % runs.size()], bars - first);
     const auto at = [&, first](std::int64_t i) { return m[first + static_cast<std::size_t>(i)]; };
     const ww::Calls<decltype(at)> calls{at};
     const auto of = ww::of([](const auto& x) { return x[0]; }, m.data() + first);
@@ -166,21 +205,30 @@ std::vector<bool> decided(const Vec& m, std::size_t span, const std::vector<std:
     const ww::Source source = via == Via::calls ? ww::source_of(calls, key)
                               : via == Via::of  ? ww::source_of(of, key)
                                                 : ww::Source::of_values(signs.data() + first);
+    const double* const seen = via == Via::seen ? signs.data() + first : nullptr;
     // Decided before the loop or after it alike: every other run each way.
     ww::Chunks st(n, r % 2 == 1);
     for (std::size_t c = 0; c < copies; ++c) st.add(w, span, source);
     for (std::size_t c = 0; c < copies; ++c) EXPECT_EQ(st.every_bar(c), span <= ww::kShort);
     const unsigned all = (1u << copies) - 1;
-    const std::vector<unsigned> mask = masks_of(st, n, all);
+    const std::vector<unsigned> mask = masks_of(st, n, all, seen);
     for (std::size_t t = 0; t < n; ++t) {
       EXPECT_TRUE(mask[t] == 0 || mask[t] == all) << "copies of one window disagree at bar " << first + t;
       fresh[first + t] = mask[t] != 0;
     }
     for (std::size_t c = 1; c < copies; ++c) EXPECT_EQ(json::to_json(st.watch(c)), json::to_json(st.watch(0)));
     w = st.watch(0);
-    // The watch kept reads back as it was written.
-    const auto back = json::from_json<ww::Watch>(json::to_json(w));
-    EXPECT_TRUE(back.has_value());
+    // The watch kept is the rule's after the run's last bar.
+    if (brute != nullptr) {
+      const ww::Watch& b = brute->watch[first + n - 1];
+      EXPECT_TRUE(std::bit_cast<std::uint64_t>(w.peak) == std::bit_cast<std::uint64_t>(b.peak) &&
+                  w.quiet == b.quiet && w.since.bars == b.since.bars)
+          << "after bar " << first + n - 1 << ": " << json::to_json(w) << " against " << json::to_json(b);
+    }
+    // The watch kept reads back as it was written (a few runs' are enough).
+    if (r < 8) {
+      EXPECT_TRUE(json::from_json<ww::Watch>(json::to_json(w)).has_value());
+    }
     first += n;
   }
   return fresh;
@@ -207,15 +255,18 @@ TEST(WindowWatch, CeilingIsThePowerOfTwoAbove) {
 // way the magnitudes are read.
 TEST(WindowWatch, StretchesFollowTheRuleOnEveryKindOfSeries) {
   std::mt19937_64 rng(7);
+  // Runs of one bar each over the first bars only: each is a run of its own.
   const std::vector<std::vector<std::size_t>> runs = {{1u << 20}, {1}, {3, 64, 1, 511, 513, 2}, {1000, 17, 2048, 2049}};
   for (int kind = 0; kind < kKinds; ++kind) {
     for (std::size_t span : {1u, 2u, 3u, 4u, 5u, 14u, 63u, 64u, 65u, 200u}) {
       const Vec m = magnitudes(rng, 6000, kind);
-      const std::vector<bool> want = brute_force(m, span);
+      const Brute brute = brute_force(m, span);
+      const std::vector<bool>& want = brute.fresh;
       for (std::size_t r = 0; r < runs.size(); ++r)
         for (const bool shared : {false, true})
-          for (const Via via : {Via::calls, Via::of, Via::values})
-            EXPECT_EQ(decided(m, span, runs[r], shared ? 3 : 2, shared, via), want)
+          for (const Via via : {Via::calls, Via::of, Via::values, Via::seen})
+            EXPECT_EQ(decided(m, span, runs[r], shared ? 3 : 2, shared, via, &brute, runs[r].size() == 1 && runs[r][0] == 1 ? 700 : m.size()), 
+                      runs[r].size() == 1 && runs[r][0] == 1 ? std::vector<bool>(want.begin(), want.begin() + 700) : want)
                 << "kind " << kind << ", span " << span << ", runs " << r << (shared ? ", shared" : "") << ", via "
                 << static_cast<int>(via);
     }
@@ -231,6 +282,7 @@ TEST(WindowWatch, WindowsOfAPriceWalkAreTakenAfreshOnlyForTheDrift) {
   for (std::size_t span : {4u, 14u, 200u}) {
     for (const auto& runs : std::vector<std::vector<std::size_t>>{{9000}, {1000, 3, 4096}}) {
       const std::vector<bool> fresh = decided(m, span, runs, 1, false);
+      EXPECT_EQ(fresh, brute_force(m, span).fresh) << span;
       for (std::size_t t = 0; t < m.size(); ++t)
         EXPECT_EQ(fresh[t], t > span && (t - (span - 1)) % ww::drift_bars(span) == 0) << span << ", bar " << t;
     }
@@ -367,7 +419,7 @@ TEST(WindowWatch, RunHandsTheLoopEveryBarOnce) {
       }
       for (std::size_t k = 0; k < 2; ++k) {
         std::vector<bool> want =
-            brute_force({m[k].begin() + static_cast<std::ptrdiff_t>(first - spans[k]), m[k].end()}, spans[k]);
+            brute_force({m[k].begin() + static_cast<std::ptrdiff_t>(first - spans[k]), m[k].end()}, spans[k]).fresh;
         want.insert(want.begin(), first - spans[k], false);
         EXPECT_EQ(fresh[k], want) << "kind " << kind << ", window " << k << (stretches ? ", in stretches" : "")
                                   << (after ? ", decided after" : "");

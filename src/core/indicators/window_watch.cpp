@@ -26,11 +26,6 @@ constexpr double kNormal = std::numeric_limits<double>::min();
 
 using numeric::Quad;
 
-// Sixteen-bit lanes, as many as a vector of the level holds: each double
-// loaded into them brings its top sixteen bits in its fourth.
-using detail::Shorts;
-constexpr std::size_t kPerShorts = sizeof(Shorts) / sizeof(double);
-
 using detail::top16;
 
 // The absolutes of a series' values (Source::of_values): the context is the
@@ -64,41 +59,6 @@ struct Kept {
 Source Source::of_values(const double* values) {
   using R = Reading<Absolutes>;
   return {values, &R::fill, &R::scale, &R::range, &R::marks, values, nullptr, true};
-}
-
-// Two chains each of the least and largest: the other lanes of a vector
-// (the lower bits of each double) are carried along and not read.
-Scale Scale::of(const double* m, std::size_t n) {
-  Shorts least0, most0;
-  for (std::size_t k = 0; k < sizeof(Shorts) / 2; ++k) {
-    least0[k] = 0x7fff;
-    most0[k] = -0x8000;
-  }
-  Shorts least1 = least0, most1 = most0;
-  std::size_t i = 0;
-  for (; i + 4 * kPerShorts <= n; i += 4 * kPerShorts) {
-    Shorts a, b, c, d;
-    std::memcpy(&a, m + i, sizeof a);
-    std::memcpy(&b, m + i + kPerShorts, sizeof b);
-    std::memcpy(&c, m + i + 2 * kPerShorts, sizeof c);
-    std::memcpy(&d, m + i + 3 * kPerShorts, sizeof d);
-    least0 = a < least0 ? a : least0;
-    most0 = a > most0 ? a : most0;
-    least1 = b < least1 ? b : least1;
-    most1 = b > most1 ? b : most1;
-    least0 = c < least0 ? c : least0;
-    most0 = c > most0 ? c : most0;
-    least1 = d < least1 ? d : least1;
-    most1 = d > most1 ? d : most1;
-  }
-  least0 = least1 < least0 ? least1 : least0;
-  most0 = most1 > most0 ? most1 : most0;
-  Scale s = detail::widened(Scale{}, least0, most0);
-  for (; i < n; ++i) {
-    s.least = std::min(s.least, top16(m[i]));
-    s.most = std::max(s.most, top16(m[i]));
-  }
-  return s;
 }
 
 // A NaN's top sixteen bits are at least 0x7ff0 with the sign cleared: among
@@ -201,17 +161,13 @@ std::int64_t Decision::newest(std::uint64_t small, std::int64_t t, std::int64_t 
 // a magnitude is at least a normal power of two exactly where its top
 // sixteen bits are at least the power's, and its ceiling is the next power
 // of two where the first four bits of its mantissa are not all 0. Unsure
-// where the signs are mixed, where the largest lies within a sixteenth above
-// a power of two that would be the peak, and where a bound is subnormal; no
-// for an infinity or a NaN, which go bar by bar.
+// where a NaN has its sign bit set, where the largest lies within a
+// sixteenth above a power of two that would be the peak, and where a bound
+// is subnormal; no for an infinity or a NaN, which go bar by bar.
 Decision::Verdict Decision::settle(const Scale& s, std::int64_t end) {
-  int low = s.least, top = s.most;
-  if (low < 0) {
-    if (top >= 0) return Verdict::unsure;
-    // All negative: the sign set, the rest ordered as the magnitudes.
-    low &= 0x7fff;
-    top &= 0x7fff;
-  }
+  const int low = s.least, top = s.most;
+  // Magnitudes have no sign but a NaN's, which the range tells.
+  if (low < 0) return Verdict::unsure;
   if (top >= 0x7ff0) return Verdict::no;
   const int exponent = top >> 4;
   if (exponent == 0) return Verdict::unsure;

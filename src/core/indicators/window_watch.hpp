@@ -266,19 +266,18 @@ bool any_nan(const T&... v) {
 
 }  // namespace read_check
 
-// The scale of a stretch of values, read from the top sixteen bits of each
-// (its sign, exponent and first four bits of mantissa) as a signed number:
-// the least and largest of them. Where the values share a sign these order
-// as their magnitudes, and a window's floor and peak are powers of two, so
-// whether every magnitude of the stretch lies between them is told from the
-// two at once, without a look at each value: two integer operations per
-// vector of values. What the two cannot tell (signs mixed, the largest
-// within a sixteenth above a power of two, a subnormal bound) the exact
-// range tells (`Range`).
+// The scale of a stretch of magnitudes, read from the top sixteen bits of
+// each (its sign, exponent and first four bits of mantissa) as a signed
+// number: the least and largest of them. A magnitude's order as a number
+// and as these bits agree, and a window's floor and peak are powers of two,
+// so whether every magnitude of the stretch lies between them is told from
+// the two at once, without a look at each value: two integer operations per
+// vector of values. What the two cannot tell (the largest within a
+// sixteenth above a power of two, a subnormal bound, a NaN whose sign bit is
+// set) the exact range tells (`Range`).
 struct Scale {
   std::int16_t least = 0x7fff;
   std::int16_t most = -0x8000;
-  static Scale of(const double* values, std::size_t n);
   // Whether a NaN may be among the values (an infinity may be taken for one).
   bool may_hold_nan() const;
 };

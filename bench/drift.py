@@ -1,0 +1,90 @@
+"""How far a long run's windowed lines drift from a fresh call (not a test).
+
+    python bench/drift.py [names ...] [--bars N] [--period P ...] [--every K] [--window W]
+
+For every indicator whose windowed sums forget a large value: one call over N
+bars of a walk that stays positive (bench/data.py's `poswalk`), and every K
+bars a fresh call over the W bars up to there; each line's distance from the
+fresh call at that bar, relative to the line's largest magnitude. The table
+gives the largest distance over bars [K, N/10) and over [N/10, N) and their
+ratio: sums slid without end drift for as long as a run goes (the weighted
+ones about as n^1.5), sums taken afresh every so often stay within a bound.
+The defaults are the issue's: 10^7 bars, a sample every 100,000, fresh calls
+over 10,000 bars; at 10^7 bars a run takes a few minutes.
+"""
+import argparse
+import sys
+from pathlib import Path
+
+import numpy as np
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "tests" / "python"))
+sys.path.insert(0, str(HERE))
+import orvik  # noqa: E402
+from run import WATCHED, case_of  # noqa: E402
+import data as kinds  # noqa: E402
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("names", nargs="*")
+    ap.add_argument("--bars", type=int, default=10_000_000)
+    ap.add_argument("--period", type=float, nargs="+", default=[14, 200, 2000])
+    ap.add_argument("--every", type=int, default=100_000)
+    ap.add_argument("--window", type=int, default=10_000)
+    args = ap.parse_args()
+    names = args.names or list(WATCHED)
+    n, k, w = args.bars, args.every, args.window
+    print(f"bars={n}; a fresh call over {w} bars every {k}; distance relative to the line's largest magnitude")
+    print(f"{'name':<14}{'period':>7}{'line':>5}{'to n/10':>12}{'to n':>12}{'ratio':>8}")
+    pool = {}
+    for name in names:
+        m = getattr(orvik.indicators, name)
+        inputs = m.info()["inputs"]
+        key = tuple(inputs)
+        if key not in pool:
+            pool[key] = kinds.series("poswalk", inputs, n)
+        series = pool[key]
+        flags = [True] * len(m.info()["optional_outputs"]) or None
+        for period in args.period:
+            options = case_of(name, argparse.Namespace(period=period))["options"]
+            try:
+                whole, _ = m.indicator(series, options, flags)
+            except (ValueError, RuntimeError) as e:
+                print(f"{name:<14}{period:>7g}  skipped: {e}")
+                continue
+            whole = [np.asarray(o) for o in whole]
+            # Each line's largest magnitude up to each bar.
+            largest = [np.fmax.accumulate(np.abs(a)) if len(a) else a for a in whole]
+            early = [0.0] * len(whole)
+            late = [0.0] * len(whole)
+            for end in range(k, n + 1, k):
+                lo = max(0, end - w)
+                try:
+                    fresh, _ = m.indicator([x[lo:end] for x in series], options, flags)
+                except (ValueError, RuntimeError):
+                    continue
+                for j, (a, f) in enumerate(zip(whole, fresh)):
+                    f = np.asarray(f)
+                    if len(f) == 0 or len(a) == 0:
+                        continue
+                    # Both lines end at bar end - 1.
+                    at = len(a) - (n - end) - 1
+                    if at < 0:
+                        continue
+                    scale = float(largest[j][at]) or 1.0
+                    d = abs(float(a[at]) - float(f[-1])) / scale
+                    if not np.isfinite(d):
+                        continue
+                    if end < n // 10:
+                        early[j] = max(early[j], d)
+                    else:
+                        late[j] = max(late[j], d)
+            for j in range(len(whole)):
+                ratio = late[j] / early[j] if early[j] > 0 else (0.0 if late[j] == 0 else float("inf"))
+                print(f"{name:<14}{period:>7g}{j:>5}{early[j]:>12.2e}{late[j]:>12.2e}{ratio:>8.2f}", flush=True)
+
+
+if __name__ == "__main__":
+    main()
