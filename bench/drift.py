@@ -5,12 +5,14 @@
 For every indicator whose windowed sums forget a large value: one call over N
 bars of a walk that stays positive (bench/data.py's `poswalk`), and every K
 bars a fresh call over the W bars up to there; each line's distance from the
-fresh call at that bar, relative to the line's largest magnitude. The table
-gives the largest distance over bars [K, N/10) and over [N/10, N) and their
-ratio: sums slid without end drift for as long as a run goes (the weighted
-ones about as n^1.5), sums taken afresh every so often stay within a bound.
-The defaults are the issue's: 10^7 bars, a sample every 100,000, fresh calls
-over 10,000 bars; at 10^7 bars a run takes a few minutes.
+fresh call at that bar, relative to the fresh line's largest magnitude (a
+walk that stays positive moves its level by orders of magnitude over 10^7
+bars: relative to the largest value so far a distance would shrink wherever
+the level falls). The table gives the largest distance over bars [K, N/10)
+and over [N/10, N) and their ratio: sums slid without end drift for as long
+as a run goes (the weighted ones about as n^1.5), sums taken afresh every so
+often stay within a bound. The defaults: 10^7 bars, a sample every 100,000,
+fresh calls over 10,000 bars; at 10^7 bars a run takes some minutes.
 """
 import argparse
 import sys
@@ -36,7 +38,7 @@ def main():
     args = ap.parse_args()
     names = args.names or list(WATCHED)
     n, k, w = args.bars, args.every, args.window
-    print(f"bars={n}; a fresh call over {w} bars every {k}; distance relative to the line's largest magnitude")
+    print(f"bars={n}; a fresh call over {w} bars every {k}; distance relative to the fresh line's largest magnitude")
     print(f"{'name':<14}{'period':>7}{'line':>5}{'to n/10':>12}{'to n':>12}{'ratio':>8}")
     pool = {}
     for name in names:
@@ -55,8 +57,6 @@ def main():
                 print(f"{name:<14}{period:>7g}  skipped: {e}")
                 continue
             whole = [np.asarray(o) for o in whole]
-            # Each line's largest magnitude up to each bar.
-            largest = [np.fmax.accumulate(np.abs(a)) if len(a) else a for a in whole]
             early = [0.0] * len(whole)
             late = [0.0] * len(whole)
             for end in range(k, n + 1, k):
@@ -73,7 +73,8 @@ def main():
                     at = len(a) - (n - end) - 1
                     if at < 0:
                         continue
-                    scale = float(largest[j][at]) or 1.0
+                    scale = float(np.nanmax(np.abs(f))) if np.isfinite(f).any() else 1.0
+                    scale = scale or 1.0
                     d = abs(float(a[at]) - float(f[-1])) / scale
                     if not np.isfinite(d):
                         continue
