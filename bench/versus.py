@@ -1,8 +1,8 @@
 """Two builds of orvik timed side by side (not a test).
 
     python bench/versus.py --ref DIR [names ...] [--bars N ...] [--period P ...]
-                           [--forms one,assets,options] [--data KIND] [--cpu C]
-                           [--sets equal|distinct]
+                           [--forms one,assets,options] [--data KIND] [--cpu C | --cpus C,C,...]
+                           [--sets equal|distinct] [--lanes]
 
 DIR is another checkout whose `.venv` holds its build (`make install` there).
 Each build runs in a process of its own, both pinned to the same core, and
@@ -112,6 +112,42 @@ class Build:
         return json.loads(self.proc.stdout.readline())
 
 
+def split(args):
+    """The names over several cores, each a run of this script pinned to one,
+    their rows merged and summed up as one run's."""
+    cores = [int(c) for c in args.cpus.split(",")]
+    names = [m for n in (args.names or ["watched"]) for m in (WATCHED_ALL if n == "watched" else (n,))]
+    argv = [a for a in sys.argv[1:] if a not in names and a not in ("watched",)]
+    i = argv.index("--cpus")
+    del argv[i:i + 2]
+    procs = []
+    for k, core in enumerate(cores):
+        mine = names[k::len(cores)]
+        if mine:
+            procs.append(subprocess.Popen([sys.executable, __file__, *mine, *argv, "--cpu", str(core)],
+                                          stdout=subprocess.PIPE, text=True))
+    rows = []
+    for p in procs:
+        out, _ = p.communicate()
+        for line in out.splitlines():
+            f = line.split()
+            if len(f) == 7 and f[0] in names:
+                print(line)
+                rows.append((float(f[6]), f[0], f[1], f[2], f[3]))
+            elif "skipped" in line:
+                print(line)
+    if rows:
+        med = statistics.median(r[0] for r in rows)
+        high = sorted((r for r in rows if r[0] > 1.15), reverse=True)
+        print(f"median {med:.3f} over {len(rows)} forms; above 1.15: "
+              + (", ".join(f"{n} {f} {b} p{p} {r:.2f}" for r, n, f, b, p in high) if high else "none"))
+
+
+WATCHED_ALL = ("ao", "bbands", "cci", "chaikinmf", "cmo", "dpo", "ef", "fosc", "hma", "kama", "linreg", "md", "mfi",
+               "msw", "qstick", "sma", "smaenvelope", "stddev", "trima", "tsf", "ultosc", "vhf", "vidya",
+               "volatility", "vortex", "vosc", "vwma", "wma")
+
+
 def cells(form, bars):
     return bars * (16 if form != "one" else 1)
 
@@ -126,6 +162,8 @@ def main():
     ap.add_argument("--data", default="walk")
     ap.add_argument("--sets", default="equal", choices=("equal", "distinct"))
     ap.add_argument("--cpu", type=int, default=None)
+    ap.add_argument("--cpus", default=None,
+                    help="cores to split the names over (e.g. 1,2,3), a pair of processes pinned to each")
     ap.add_argument("--rounds", type=int, default=7)
     ap.add_argument("--budget", type=float, default=0.3, help="seconds a form's rounds may take in each build")
     ap.add_argument("--lanes", action="store_true", help="each batch form against its 16 separate calls, this build")
@@ -134,11 +172,10 @@ def main():
     if args.worker:
         return worker()
     sys.path.insert(0, str(HERE))
+    if args.cpus:
+        return split(args)
     names = args.names or ["watched"]
-    watched = ("ao", "bbands", "cci", "chaikinmf", "cmo", "dpo", "ef", "fosc", "hma", "kama", "linreg", "md", "mfi",
-               "msw", "qstick", "sma", "smaenvelope", "stddev", "trima", "tsf", "ultosc", "vhf", "vidya",
-               "volatility", "vortex", "vosc", "vwma", "wma")
-    names = [m for n in names for m in (watched if n == "watched" else (n,))]
+    names = [m for n in names for m in (WATCHED_ALL if n == "watched" else (n,))]
     this = Build(ROOT, args.cpu)
     if args.lanes:
         other, pairs = this, {"assets": "separate_assets", "options": "separate"}

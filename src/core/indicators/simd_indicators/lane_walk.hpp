@@ -162,10 +162,11 @@ template <std::size_t Lines, class F>
   else return f(std::false_type{});
 }
 
-// What a walk does with each tap's loads of a pair's two bars besides
-// stepping them: nothing, or, for the windows' taps, find their scale.
+// What a walk does with each bar's taps besides stepping them: nothing, or
+// find the scale of what its windows take in (a Finder, below).
 struct NoTap {
-  [[gnu::always_inline]] void operator()(std::size_t, const v2d&, const v2d&) const {}
+  template <class X>
+  [[gnu::always_inline]] void operator()(const X&) const {}
 };
 
 // Bars t and t + 1 of a pair of lanes as the walks take them: one 16-byte
@@ -177,11 +178,10 @@ template <bool Every, class Rec, class Src, class Dst, class Step, class Met = N
   constexpr std::size_t Taps = std::tuple_size_v<Src>, Lines = std::tuple_size_v<Dst>;
   std::array<Lanes<2>, Taps> now, next;
 #pragma GCC unroll 8
-  for (std::size_t i = 0; i < Taps; ++i) {
-    const v2d a = Lanes<2>::load(src[i][0] + t).p[0], b = Lanes<2>::load(src[i][1] + t).p[0];
-    met(i, a, b);
-    transpose(a, b, now[i].p[0], next[i].p[0]);
-  }
+  for (std::size_t i = 0; i < Taps; ++i)
+    transpose(Lanes<2>::load(src[i][0] + t).p[0], Lanes<2>::load(src[i][1] + t).p[0], now[i].p[0], next[i].p[0]);
+  met(now);
+  met(next);
   const std::array<Lanes<2>, Lines> first = step(r, now);
   const std::array<Lanes<2>, Lines> second = step(r, next);
 #pragma GCC unroll 8
@@ -224,42 +224,77 @@ template <bool Every, class Rec, class Src, class Dst, class Step>
   return r;
 }
 
-// pair_bars, also finding the scale of the values of tap V in each lane of
-// the pair, which every one of its N windows takes in: seen's scales of
-// lane g's windows g * N .. g * N + N - 1.
-// Out of line: inlined into a caller that is not flattened, it would leave
-// the step a call per bar.
-template <bool Every, std::size_t V, std::size_t N, class Rec, class Src, class Dst, class Step>
-[[gnu::noinline, gnu::flatten]] Rec pair_bars_seen(Rec r, const Src src, const Dst dst, const std::size_t from, const std::size_t to,
-                                    Step& step, window_watch::Seen& seen) {
+// How a walk finds the scale of what a lane's windows take in, bar by bar
+// from the bar's taps (a pair: lane 0's values in the first half, lane
+// 1's in the second; or one lane's doubles): every window the values of tap
+// `values` (ValuesFinder), or window k the description's term(x, k) of the
+// bar's taps (TermFinder, written over double and over Lanes<2> as the
+// magnitude is). into(seen) hands the scales to the decisions, window g * N
+// + k lane g's window k.
+template <std::size_t V, std::size_t N>
+struct ValuesFinder {
+  window_watch::PairScaling scaling;
+  template <class X>
+  [[gnu::always_inline]] void operator()(const X& x) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(x[V])>, double>) scaling.add(x[V]);
+    else scaling.add(x[V].p[0]);
+  }
+  void into(window_watch::Seen& seen, std::size_t lanes) const {
+    for (std::size_t g = 0; g < lanes; ++g)
+      for (std::size_t k = 0; k < N; ++k) seen.set(g * N + k, lanes == 1 ? scaling.scale() : scaling.half(g));
+  }
+};
+template <class W, std::size_t N>
+struct TermFinder {
+  std::array<window_watch::PairScaling, N> scaling;
+  template <class X>
+  [[gnu::always_inline]] void operator()(const X& x) {
+    using T = std::remove_cvref_t<decltype(x[0])>;
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < N; ++k) {
+      const T m = W::template term<T>(x, k);
+      if constexpr (std::is_same_v<T, double>) scaling[k].add(m);
+      else scaling[k].add(m.p[0]);
+    }
+  }
+  void into(window_watch::Seen& seen, std::size_t lanes) const {
+    for (std::size_t g = 0; g < lanes; ++g)
+      for (std::size_t k = 0; k < N; ++k) seen.set(g * N + k, lanes == 1 ? scaling[k].scale() : scaling[k].half(g));
+  }
+};
+
+// Whether W gives its windows' terms from a bar's taps (term<T>(x, k), T
+// double and Lanes<2>).
+template <class W, std::size_t Taps>
+concept GivesTerms = requires(const std::array<double, Taps>& x, const std::array<Lanes<2>, Taps>& y) {
+  { W::template term<double>(x, std::size_t{0}) } -> std::convertible_to<double>;
+  { W::template term<Lanes<2>>(y, std::size_t{0}) } -> std::convertible_to<Lanes<2>>;
+};
+
+// pair_bars, also finding the scale of what each lane of the pair's
+// windows take in as it reads it (Finder, above), into `seen`. Out of line:
+// inlined into a caller that is not flattened, it would leave the step a
+// call per bar.
+template <bool Every, class Finder, class Rec, class Src, class Dst, class Step>
+[[gnu::noinline, gnu::flatten]] Rec pair_bars_seen(Rec r, const Src src, const Dst dst, const std::size_t from,
+                                                   const std::size_t to, Step& step, window_watch::Seen& seen) {
   constexpr std::size_t Taps = std::tuple_size_v<Src>, Lines = std::tuple_size_v<Dst>;
   using T = Lanes<2>;
-  window_watch::PairScaling lane0, lane1;
-  const auto met = [&](std::size_t i, const v2d& a, const v2d& b) __attribute__((always_inline)) {
-    if (i == V) {
-      lane0.add(a);
-      lane1.add(b);
-    }
-  };
+  Finder finder;
   std::size_t t = from;
-  for (; t + 2 <= to; t += 2) two_bars<Every>(r, src, dst, t, step, met);
+  for (; t + 2 <= to; t += 2) two_bars<Every>(r, src, dst, t, step, finder);
   for (; t < to; ++t) {
     std::array<T, Taps> x;
 #pragma GCC unroll 8
     for (std::size_t i = 0; i < Taps; ++i) x[i].p[0] = v2d{src[i][0][t], src[i][1][t]};
-    lane0.add(v2d{x[V].p[0][0], x[V].p[0][0]});
-    lane1.add(v2d{x[V].p[0][1], x[V].p[0][1]});
+    finder(x);
     const std::array<T, Lines> v = step(r, x);
 #pragma GCC unroll 8
     for (std::size_t k = 0; k < Lines; ++k)
       for (std::size_t g = 0; g < 2; ++g)
         if (Every || dst[k][g] != nullptr) dst[k][g][t] = v[k].p[0][g];
   }
-  for (std::size_t k = 0; k < N; ++k) {
-    seen.scales[k] = lane0.scale();
-    seen.scales[N + k] = lane1.scale();
-  }
-  seen.known = (1u << (2 * N)) - 1;
+  finder.into(seen, 2);
   return r;
 }
 
@@ -490,6 +525,18 @@ consteval bool reads_taps() {
   }
 }
 
+// The Finder of W's windows' scales (detail::ValuesFinder, TermFinder), void
+// where W names neither a values tap nor terms.
+template <class W, std::size_t Taps>
+auto finder_of() {
+  constexpr std::size_t N = watch_of::windows<W>();
+  if constexpr (values_tap<W, Taps>()) return std::type_identity<detail::ValuesFinder<W::values, N>>{};
+  else if constexpr (detail::GivesTerms<W, Taps>) return std::type_identity<detail::TermFinder<W, N>>{};
+  else return std::type_identity<void>{};
+}
+template <class W, std::size_t Taps>
+using FinderOf = typename decltype(finder_of<W, Taps>())::type;
+
 // What the decisions read of a description: the magnitudes (or a values
 // tap), the spans and the record's watches.
 template <class W, class R, std::size_t Taps>
@@ -645,8 +692,7 @@ template <bool Every, class R, std::size_t Taps, std::size_t Lines, class Step, 
     std::array<double, Taps> x;
 #pragma GCC unroll 16
     for (std::size_t i = 0; i < Taps; ++i) x[i] = src[i][t];
-#pragma GCC unroll 16
-    for (std::size_t i = 0; i < Taps; ++i) met(i, v2d{x[i], x[i]}, v2d{x[i], x[i]});
+    met(x);
     const std::array<double, Lines> v = step(s, x);
 #pragma GCC unroll 16
     for (std::size_t k = 0; k < Lines; ++k)
@@ -664,23 +710,20 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
                std::size_t run, Step& step) {
   constexpr std::size_t N = watch_of::windows<W>();
   Decisions<W, 1, N, Taps, R> decisions({in}, &record, run);
-  // Where the windows read a tap's values and the decisions come after the
-  // loop, the loops find their scale (into `seen`, where not null).
-  constexpr bool values = values_tap<W, Taps>();
-  const auto finish = [](const window_watch::PairScaling& scaling, window_watch::Seen* seen) {
-    for (std::size_t k = 0; k < N; ++k) seen->set(k, scaling.scale());
-  };
-  const auto bars = [&step, finish]<bool Every>(std::bool_constant<Every>, R s, const std::array<const double*, Taps> src,
-                                                const std::array<double*, Lines> dst, const std::size_t from,
-                                                const std::size_t to, window_watch::Seen* seen) {
-    if constexpr (values) {
+  // Where W tells what its windows take in from a bar's taps and the
+  // decisions come after the loop, the loops find their scale (into
+  // `seen`, where not null).
+  using Finder = FinderOf<W, Taps>;
+  constexpr bool finds = !std::is_void_v<Finder>;
+  const auto bars = [&step]<bool Every>(std::bool_constant<Every>, R s, const std::array<const double*, Taps> src,
+                                        const std::array<double*, Lines> dst, const std::size_t from,
+                                        const std::size_t to, window_watch::Seen* seen) {
+    if constexpr (finds) {
       if (seen != nullptr) {
-        window_watch::PairScaling scaling;
+        Finder finder;
         s = lane_bars<Every>(s, src, dst, from, to, step,
-                             [&](std::size_t i, const v2d& a, const v2d&) __attribute__((always_inline)) {
-                               if (i == W::values) scaling.add(a);
-                             });
-        finish(scaling, seen);
+                             [&](const auto& x) __attribute__((always_inline)) { finder(x); });
+        finder.into(*seen, 1);
         return s;
       }
     }
@@ -689,25 +732,23 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
   // Bars each taking some windows afresh (those summed afresh at every
   // bar, or the one bar after which a stretch's windows are): the step,
   // then the sums taken afresh, whose lines are the bar's.
-  const auto afresh = [&step, finish]<std::uint64_t Span>(std::integral_constant<std::uint64_t, Span>, R s,
+  const auto afresh = [&step]<std::uint64_t Span>(std::integral_constant<std::uint64_t, Span>, R s,
                           const std::array<const double*, Taps> src, const std::array<double*, Lines> dst,
                           const std::size_t from, const std::size_t to, const unsigned fresh,
                           window_watch::Seen* seen) __attribute__((flatten)) {
-    [[maybe_unused]] window_watch::PairScaling scaling;
+    [[maybe_unused]] std::conditional_t<finds, Finder, NoTap> finder;
     const auto bar = [&]<bool Whole>(std::bool_constant<Whole>, std::size_t t) __attribute__((always_inline)) {
       if constexpr (Span != 0)
         if (watch_of::span<W>(s, 0) != Span) __builtin_unreachable();
-      if constexpr (values) scaling.add(src[W::values][t]);
       const R prior = s;
       std::array<const double*, Taps> at;
 #pragma GCC unroll 16
       for (std::size_t i = 0; i < Taps; ++i) at[i] = src[i] + t;
-      if constexpr (!Whole) {
-        std::array<double, Taps> x;
+      std::array<double, Taps> x;
 #pragma GCC unroll 16
-        for (std::size_t i = 0; i < Taps; ++i) x[i] = src[i][t];
-        step(s, x);
-      }
+      for (std::size_t i = 0; i < Taps; ++i) x[i] = src[i][t];
+      if constexpr (finds) finder(x);
+      if constexpr (!Whole) step(s, x);
       const auto v = watch_of::refresh<W>(s, prior, at, fresh);
 #pragma GCC unroll 16
       for (std::size_t k = 0; k < Lines; ++k)
@@ -723,8 +764,8 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
       for (; t < to; ++t) bar(whole, t);
     };
     with_whole<W>(fresh, bars);
-    if constexpr (values)
-      if (seen != nullptr) finish(scaling, seen);
+    if constexpr (finds)
+      if (seen != nullptr) finder.into(*seen, 1);
     return s;
   };
   const bool every = std::ranges::none_of(out, [](const double* o) { return o == nullptr; });
@@ -826,9 +867,9 @@ void group(const std::array<const double*, Taps>* taps, const std::array<double*
   // Where the windows read a tap's values, the pair's loop finds their
   // scale as it reads them.
   const auto plain = [&]<class... Seen>(P x, std::size_t from, std::size_t to, Seen&... seen) {
-    if constexpr (sizeof...(Seen) == 1 && values_tap<W, Taps>())
+    if constexpr (sizeof...(Seen) == 1 && !std::is_void_v<FinderOf<W, Taps>>)
       return with_every<Lines>(every, [&](auto all) {
-        return pair_bars_seen<decltype(all)::value, W::values, N>(x, in, out, from, to, step, seen...);
+        return pair_bars_seen<decltype(all)::value, FinderOf<W, Taps>>(x, in, out, from, to, step, seen...);
       });
     else
       return with_every<Lines>(every, [&](auto all) { return pair_bars<decltype(all)::value>(x, in, out, from, to, step); });
@@ -856,10 +897,11 @@ template <class W, bool Every, std::uint64_t Span, class Rec, class Src, class D
                                                     const unsigned fresh, Found&... seen) {
   constexpr std::size_t Taps = std::tuple_size_v<Src>, Lines = std::tuple_size_v<Dst>;
   using T = Lanes<2>;
-  // Where the windows read a tap's values, the scale of each lane's (the
-  // pair's bar holds lane 0's in its first half).
-  [[maybe_unused]] window_watch::PairScaling scaling;
-  constexpr bool finds = sizeof...(Found) == 1 && values_tap<W, Taps>();
+  // Where W tells what its windows take in from a bar's taps, their scale
+  // in each lane (the pair's bar holds lane 0's in its first half).
+  using Finder = FinderOf<W, Taps>;
+  constexpr bool finds = sizeof...(Found) == 1 && !std::is_void_v<Finder>;
+  [[maybe_unused]] std::conditional_t<finds, Finder, NoTap> finder;
   // The windows' span known here (windows of 1, 2 or 3 values, all alike):
   // their fresh sums are unrolled (window_watch::afresh_each). Each window's told
   // apart, not in a loop, which would hide the span until after the unroll.
@@ -873,13 +915,11 @@ template <class W, bool Every, std::uint64_t Span, class Rec, class Src, class D
 #pragma GCC unroll 16
       for (std::size_t i = 0; i < Taps; ++i) at[i] = {src[i][0] + t, src[i][1] + t};
       const Rec prior = r;
-      if constexpr (finds) scaling.add(v2d{src[W::values][0][t], src[W::values][1][t]});
-      if constexpr (!Whole) {
-        std::array<T, Taps> x;
+      std::array<T, Taps> x;
 #pragma GCC unroll 16
-        for (std::size_t i = 0; i < Taps; ++i) x[i].p[0] = v2d{src[i][0][t], src[i][1][t]};
-        step(r, x);
-      }
+      for (std::size_t i = 0; i < Taps; ++i) x[i].p[0] = v2d{src[i][0][t], src[i][1][t]};
+      if constexpr (finds) finder(x);
+      if constexpr (!Whole) step(r, x);
       const auto v = watch_of::refresh<W>(r, prior, at, fresh, like);
 #pragma GCC unroll 16
       for (std::size_t k = 0; k < Lines; ++k)
@@ -888,10 +928,7 @@ template <class W, bool Every, std::uint64_t Span, class Rec, class Src, class D
     }
   };
   with_whole<W>(fresh, bars);
-  if constexpr (finds) {
-    constexpr std::size_t N = watch_of::windows<W>();
-    for (std::size_t k = 0; k < N; ++k) (seen.set(k, scaling.half(0)), ...), (seen.set(N + k, scaling.half(1)), ...);
-  }
+  if constexpr (finds) (finder.into(seen, 2), ...);
   return r;
 }
 
@@ -917,9 +954,9 @@ void fresh_group(const std::array<const double*, Taps>* taps, const std::array<d
   Decisions<W, G, N, Taps, R<double>> decisions(at, records, run);
   using P = R<Lanes<G>>;
   const auto plain = [&]<class... Found>(P x, std::size_t from, std::size_t to, Found&... seen) {
-    if constexpr (sizeof...(Found) == 1 && values_tap<W, Taps>())
+    if constexpr (sizeof...(Found) == 1 && !std::is_void_v<FinderOf<W, Taps>>)
       return with_every<Lines>(every, [&](auto all) {
-        return pair_bars_seen<decltype(all)::value, W::values, N>(x, in, out, from, to, step, seen...);
+        return pair_bars_seen<decltype(all)::value, FinderOf<W, Taps>>(x, in, out, from, to, step, seen...);
       });
     else
       return with_every<Lines>(every, [&](auto all) { return pair_bars<decltype(all)::value>(x, in, out, from, to, step); });
