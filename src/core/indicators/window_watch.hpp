@@ -833,6 +833,35 @@ struct Seen {
   }
 };
 
+// A chunk's bars through its events: every window sliding but those summed
+// afresh at every bar, and after each event's bar the windows it names
+// taken afresh. A loop that can take a chunk's events in one call of its
+// own (bars that go through the rule every few bars, each a call of the
+// loop's and of its fresh bar, cost more in calls than in bars) is handed
+// them: its `plain` also takes (s, chunk, events), this loop written out
+// in one flattened function.
+template <class S, class Plain, class Every, class Fresh>
+[[gnu::always_inline]] inline S through_events(const Chunk& c, std::span<const Event> events, S s, Plain& plain,
+                                               Every& every, Fresh& fresh) {
+  if constexpr (std::is_invocable_r_v<S, Plain&, S, const Chunk&, std::span<const Event>>) {
+    return plain(s, c, events);
+  } else {
+    std::size_t t = c.from;
+    unsigned e = c.every;
+    for (const Event& ev : events) {
+      if (ev.bar > t) s = e != 0 ? every(s, t, ev.bar, e) : plain(s, t, ev.bar);
+      e = ev.every;
+      t = ev.bar;
+      if (ev.fresh != 0) {
+        s = fresh(s, t, e | ev.fresh);
+        ++t;
+      }
+    }
+    if (c.to > t) s = e != 0 ? every(s, t, c.to, e) : plain(s, t, c.to);
+    return s;
+  }
+}
+
 // Runs a loop over the chunks of `chunks`: with S what the loop carries (by
 // value), plain(s, from, to) bars [from, to) sliding every window,
 // every(s, from, to, mask) the same with the windows in `mask` summed afresh
@@ -885,21 +914,12 @@ S drive(Chunks& chunks, S s, Plain&& plain, Every&& every, Fresh&& fresh) {
       }
       events = chunks.events(c);
     }
-    std::size_t t = c.from;
-    unsigned e = c.every;
-    for (const Event& ev : events) {
-      if (ev.bar > t) s = e != 0 ? every(s, t, ev.bar, e) : plain(s, t, ev.bar);
-      e = ev.every;
-      t = ev.bar;
-      if (ev.fresh != 0) {
-        s = fresh(s, t, e | ev.fresh);
-        ++t;
-      }
-    }
-    if (c.to > t) s = e != 0 ? every(s, t, c.to, e) : plain(s, t, c.to);
+    s = through_events(c, events, s, plain, every, fresh);
   }
   return s;
 }
+
+
 
 // Two sums a loop carries from bar to bar, each in a register of its own:
 // sums that come in by value as a pair and move alike, the compiler packs
