@@ -9,9 +9,11 @@ fresh call at that bar, relative to the fresh line's largest magnitude (a
 walk that stays positive moves its level by orders of magnitude over 10^7
 bars: relative to the largest value so far a distance would shrink wherever
 the level falls). The table gives the largest distance over bars [K, N/10)
-and over [N/10, N) and their ratio: sums slid without end drift for as long
-as a run goes (the weighted ones about as n^1.5), sums taken afresh every so
-often stay within a bound. The defaults: 10^7 bars, a sample every 100,000,
+and over [N/10, N), their ratio, and that of the two stretches' 95th
+percentiles (the largest of ten times as many samples is the larger by
+chance alone): sums slid without end drift for as long as a run goes (the
+weighted ones about as n^1.5), sums taken afresh every so often stay within
+a bound. The defaults: 10^7 bars, a sample every 100,000,
 fresh calls over 10,000 bars; at 10^7 bars a run takes some minutes.
 """
 import argparse
@@ -39,7 +41,7 @@ def main():
     names = args.names or list(WATCHED)
     n, k, w = args.bars, args.every, args.window
     print(f"bars={n}; a fresh call over {w} bars every {k}; distance relative to the fresh line's largest magnitude")
-    print(f"{'name':<14}{'period':>7}{'line':>5}{'to n/10':>12}{'to n':>12}{'ratio':>8}")
+    print(f"{'name':<14}{'period':>7}{'line':>5}{'to n/10':>12}{'to n':>12}{'ratio':>8}{'p95 ratio':>10}")
     pool = {}
     for name in names:
         m = getattr(orvik.indicators, name)
@@ -57,8 +59,8 @@ def main():
                 print(f"{name:<14}{period:>7g}  skipped: {e}")
                 continue
             whole = [np.asarray(o) for o in whole]
-            early = [0.0] * len(whole)
-            late = [0.0] * len(whole)
+            early = [[] for _ in whole]
+            late = [[] for _ in whole]
             for end in range(k, n + 1, k):
                 lo = max(0, end - w)
                 try:
@@ -78,13 +80,15 @@ def main():
                     d = abs(float(a[at]) - float(f[-1])) / scale
                     if not np.isfinite(d):
                         continue
-                    if end < n // 10:
-                        early[j] = max(early[j], d)
-                    else:
-                        late[j] = max(late[j], d)
+                    (early if end < n // 10 else late)[j].append(d)
             for j in range(len(whole)):
-                ratio = late[j] / early[j] if early[j] > 0 else (0.0 if late[j] == 0 else float("inf"))
-                print(f"{name:<14}{period:>7g}{j:>5}{early[j]:>12.2e}{late[j]:>12.2e}{ratio:>8.2f}", flush=True)
+                if not early[j] or not late[j]:
+                    continue
+                e, l = max(early[j]), max(late[j])
+                e95, l95 = np.quantile(early[j], 0.95), np.quantile(late[j], 0.95)
+                ratio = l / e if e > 0 else (0.0 if l == 0 else float("inf"))
+                ratio95 = l95 / e95 if e95 > 0 else (0.0 if l95 == 0 else float("inf"))
+                print(f"{name:<14}{period:>7g}{j:>5}{e:>12.2e}{l:>12.2e}{ratio:>8.2f}{ratio95:>10.2f}", flush=True)
 
 
 if __name__ == "__main__":
