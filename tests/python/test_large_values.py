@@ -685,3 +685,39 @@ def test_numbers_beyond_a_double_in_plain_digits(digits):
     with pytest.raises(RuntimeError, match="watch peak"):
         state.__setstate__({"inner": text.replace('"PEAK"', "-" + digits).replace('"SUM"', "1")})
     assert state.__getstate__() == before
+
+
+# ---- the drift ----------------------------------------------------------------
+#
+# However long a state streams, a window's sums are taken afresh once 4,096
+# bars have passed since they last were (a power of two, at least 64
+# windows): at those bars the line is the fresh sum's, added from 0.0 oldest
+# first, and the saved watch counts the bars since. Every path takes them at
+# the same bars (test_every_path_takes_its_sums_afresh_at_the_same_bars runs
+# 9,000 bars).
+
+def fresh_mean(window):
+    s = 0.0
+    for v in window:
+        s = s + v
+    return (1.0 / len(window)) * s
+
+
+@pytest.mark.parametrize("period, every", [(14, 4096), (100, 8192)])
+def test_sums_are_taken_afresh_every_so_many_bars(period, every):
+    x = make_series(["real"], 20_000, seed=9)[0] * 1e3
+    (line,), state = ind.sma.indicator([x], [float(period)])
+    # Cell j takes in bar period + j; its window after it is bars j + 1 ..
+    # j + period. The seed counts as taken afresh, before cell 0.
+    for cell in range(every - 1, len(line), every):
+        assert line[cell] == fresh_mean(x[cell + 1:cell + 1 + period]), f"cell {cell}"
+    since = json.loads(state.__getstate__()["inner"])["watch"]["since"]
+    # The last taken afresh after cell len(line) - since - 1, a multiple of
+    # the drift's bars back from the seed's.
+    assert since == len(line) % every
+    # Streamed from a restored state, the count goes on where it was.
+    (head,), part = ind.sma.indicator([x[:9_000]], [float(period)])
+    _, restored = ind.sma.indicator([x[:200]], [float(period)])
+    restored.__setstate__(part.__getstate__())
+    (tail,) = restored.batch_indicator([x[9_000:]])
+    assert np.array_equal(np.concatenate([head, tail]), line)
