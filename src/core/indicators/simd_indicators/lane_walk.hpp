@@ -224,6 +224,14 @@ template <bool Every, class Rec, class Src, class Dst, class Step>
   return r;
 }
 
+// A Quad's two pairs of doubles, on any level (a vector of four, or two of
+// two).
+template <class Q>
+[[gnu::always_inline]] inline std::array<v2d, 2> halves(const Q& q) {
+  if constexpr (requires { q.v; }) return {v2d{q.v[0], q.v[1]}, v2d{q.v[2], q.v[3]}};
+  else return {q.p[0], q.p[1]};
+}
+
 // How a walk finds the scale of what a lane's windows take in, bar by bar
 // from the bar's taps (a pair: lane 0's values in the first half, lane
 // 1's in the second; or one lane's doubles): every window the values of tap
@@ -238,6 +246,13 @@ struct ValuesFinder {
   [[gnu::always_inline]] void operator()(const X& x) {
     if constexpr (std::is_same_v<std::remove_cvref_t<decltype(x[V])>, double>) scaling.add(x[V]);
     else scaling.add(x[V].p[0]);
+  }
+  // A lane's four bars (taps of four bars, QuadTap).
+  template <class At>
+  [[gnu::always_inline]] void quad(const At& at) {
+    const auto [lo, hi] = halves(at[V][0]);
+    scaling.add(lo);
+    scaling.add(hi);
   }
   void into(window_watch::Seen& seen, std::size_t lanes) const {
     for (std::size_t g = 0; g < lanes; ++g)
@@ -255,6 +270,17 @@ struct TermFinder {
       const T m = W::template term<T>(x, k);
       if constexpr (std::is_same_v<T, double>) scaling[k].add(m);
       else scaling[k].add(m.p[0]);
+    }
+  }
+  template <class At>
+  [[gnu::always_inline]] void quad(const At& at) {
+    std::array<numeric::Quad, std::tuple_size_v<At>> x;
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = at[i][0];
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < N; ++k) {
+      const auto [lo, hi] = halves(W::template term<numeric::Quad>(x, k));
+      scaling[k].add(lo);
+      scaling[k].add(hi);
     }
   }
   void into(window_watch::Seen& seen, std::size_t lanes) const {
@@ -460,6 +486,37 @@ struct PairTap {
   Lanes<2> operator[](std::ptrdiff_t k) const { return Lanes<2>{{v2d{a[k], b[k]}}}; }
   PairTap operator+(std::ptrdiff_t k) const { return {a + k, b + k}; }
   PairTap operator-(std::ptrdiff_t k) const { return {a - k, b - k}; }
+};
+
+// One tap of a lane at four bars: bar k of it is the lane's values k bars
+// on, at the four bars, as a Quad.
+struct QuadTap {
+  const double* p;
+  numeric::Quad operator[](std::ptrdiff_t k) const { return numeric::Quad::load(p + k); }
+  QuadTap operator+(std::ptrdiff_t k) const { return {p + k}; }
+  QuadTap operator-(std::ptrdiff_t k) const { return {p - k}; }
+};
+
+// A lane's record at four bars at once, each field in every lane of a Quad.
+template <template <class> class R>
+R<numeric::Quad> splat_record(R<double> s) {
+  R<numeric::Quad> q{};
+  auto dst = q.fields();
+  auto src = s.fields();
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((std::get<I>(dst) = numeric::Quad::splat(std::get<I>(src))), ...);
+  }(std::make_index_sequence<std::tuple_size_v<decltype(dst)>>{});
+  return q;
+}
+
+// Whether W's bars whose every window is summed afresh may run four at a
+// time, each lane of a Quad a bar (`static constexpr bool over_bars =
+// true`): its refresh is the whole bar (refresh_is_whole), written over the
+// record's number type and the taps, and reads nothing of another bar's.
+template <class W>
+concept OverBars = requires {
+  requires W::over_bars;
+  requires W::refresh_is_whole;
 };
 
 // Whether W takes the fresh sums of a pair of lanes at once (its refresh a
@@ -756,6 +813,24 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
     };
     const auto bars = [&](auto whole) __attribute__((always_inline)) {
       std::size_t t = from;
+      if constexpr (Span != 0 && decltype(whole)::value && OverBars<W>) {
+        // Each bar its refresh alone, no bar reading another's: four bars
+        // at once, each lane of a Quad a bar; the last bar as ever, for
+        // the record it leaves.
+        const auto four = splat_record(s);
+        if (watch_of::span<W>(s, 0) != Span) __builtin_unreachable();
+        for (; t + 5 <= to; t += 4) {
+          auto r = four;
+          std::array<QuadTap, Taps> at;
+#pragma GCC unroll 16
+          for (std::size_t i = 0; i < Taps; ++i) at[i] = {src[i] + t};
+          if constexpr (finds) finder.quad(at);
+          const auto v = watch_of::refresh<W>(r, r, at, fresh, s);
+#pragma GCC unroll 16
+          for (std::size_t k = 0; k < Lines; ++k)
+            if (dst[k] != nullptr) v[k].store(dst[k] + t);
+        }
+      }
       if constexpr (Span != 0)
         for (; t + 2 <= to; t += 2) {
           bar(whole, t);
@@ -1009,7 +1084,9 @@ void watched(const TapList<K, Taps>& taps, const LineList<K, Lines>& lines, std:
         W::alone(*states[j], taps[j], lines[j], run);
         continue;
       }
-    if constexpr (K > 1 && FreshInPairs<W, R, Taps>)
+    // Lanes whose bars may run four at a time run alone; the others in
+    // pairs alike.
+    if constexpr (K > 1 && FreshInPairs<W, R, Taps> && !OverBars<W>)
       if (every_bar) {
         fresh[fresh_lanes++] = j;
         continue;

@@ -34,6 +34,7 @@ template <class Lines>
 struct WatchedSum {
   static constexpr std::size_t values = 0;  // the windows take in tap 0's values
   static constexpr bool refresh_is_whole = true;  // a step moves the sum alone
+  static constexpr bool over_bars = true;         // nor does a refresh read another bar
   template <class R>
   static std::uint64_t span(const R& s) {
     return s.period;
