@@ -7,6 +7,9 @@ VPY := $(VENV)/bin/python
 JOBS ?= $(shell nproc)
 WHEEL_BUILD := build/wheel
 ASAN_BUILD := build/asan
+# Run again on the baseline, and on it without the FMA bodies, by `make test`
+# and `make asan`.
+PROPERTY_SUITES = tests/python/test_properties.py tests/python/test_market_data.py tests/python/test_extreme_lanes.py
 
 .PHONY: demo test install install-with-tests venv system asan clang bench clean
 
@@ -55,7 +58,6 @@ test: install-with-tests
 SAN_PRELOAD = $(shell gcc -print-file-name=libasan.so) $(shell gcc -print-file-name=libubsan.so)
 SAN_ENV = LD_PRELOAD="$(SAN_PRELOAD)" ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   PYTHONPATH=$(ASAN_BUILD)
-PROPERTY_SUITES = tests/python/test_properties.py tests/python/test_market_data.py tests/python/test_extreme_lanes.py
 asan: venv system
 	PATH=$(abspath $(VENV))/bin:$$PATH cmake -S . -B $(ASAN_BUILD) -G Ninja -DORVIK_BUILD_TESTS=ON -DORVIK_BUILD_PYTHON=ON \
 	  -DORVIK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DPython_EXECUTABLE=$(abspath $(VPY))

@@ -46,7 +46,7 @@ GTEST_FIRST = re.compile(r"\A(?:[ \t]*(?://[^\n]*)?\n)*[ \t]*#[ \t]*include[ \t]
 
 def main() -> int:
     start = time.monotonic()
-    tree = Path(sys.argv[1])
+    tree = Path(sys.argv[1]).resolve()
     entries = [e for e in json.loads((tree / "compile_commands.json").read_text())
                if "-emit-pch" not in e["command"]]
     jobs = int(os.environ.get("JOBS", os.cpu_count() or 2))
