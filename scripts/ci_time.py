@@ -30,8 +30,9 @@ STAGES = [
     ("ctest", re.compile(r"^PATH=.*ctest ")),
     ("pytest", re.compile(r"-m pytest")),
     ("clang", re.compile(r"^PATH=.*cmake -S \. -B build/clang")),
-    # .ci/run waiting for the clang pass it started beside the tests
-    ("clang wait", re.compile(r"^make clang \(exit")),
+    # .ci/run waiting for the clang pass it started beside the tests (whose
+    # log it shows after it)
+    ("clang wait", re.compile(r"^make test done")),
     ("asan", re.compile(r"^PATH=.*cmake -S \. -B build/asan")),
 ]
 
@@ -106,7 +107,8 @@ def main() -> int:
             log.write(stamped)
             print(stamped, end="", flush=True)
             for name, pattern in STAGES:
-                if pattern.search(line) and not any(m[0] == name for m in marks):
+                shown_after = name == "clang" and any(m[0] == "clang wait" for m in marks)
+                if pattern.search(line) and not shown_after and not any(m[0] == name for m in marks):
                     marks.append((name, now, tree_cpu(run.pid)))
         code = run.wait()
         wall = time.monotonic() - start
