@@ -7,6 +7,9 @@ VPY := $(VENV)/bin/python
 JOBS ?= $(shell nproc)
 WHEEL_BUILD := build/wheel
 ASAN_BUILD := build/asan
+# Run again on the baseline, and on it without the FMA bodies, by `make test`
+# and `make asan`.
+PROPERTY_SUITES = tests/python/test_properties.py tests/python/test_market_data.py tests/python/test_extreme_lanes.py
 
 .PHONY: demo test install install-with-tests venv system asan clang bench clean
 
@@ -24,13 +27,15 @@ system:
 # in the same CMake tree as the extension, so the core is compiled once. A
 # compiler warning is an error: scripts/build.py shows only the count of
 # compile steps unless the build fails, and the build is kept free of
-# warnings (`make test` in CI fails on the first one, showing it).
+# warnings (`make test` in CI fails on the first one, showing it). JOBS
+# compile steps at a time (the core's batches take up to 1.3 GB each; ninja
+# alone would run two more than the cores).
 install: venv
-	$(VPY) scripts/build.py --no-build-isolation -C cmake.define.ORVIK_BUILD_TESTS=OFF -C cmake.define.ORVIK_BUILD_BENCH=OFF \
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(VPY) scripts/build.py --no-build-isolation -C cmake.define.ORVIK_BUILD_TESTS=OFF -C cmake.define.ORVIK_BUILD_BENCH=OFF \
 	  -C cmake.define.ORVIK_WERROR=ON .
 
 install-with-tests: venv system
-	$(VPY) scripts/build.py --no-build-isolation -C cmake.define.ORVIK_BUILD_TESTS=ON -C cmake.define.ORVIK_BUILD_BENCH=ON \
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(VPY) scripts/build.py --no-build-isolation -C cmake.define.ORVIK_BUILD_TESTS=ON -C cmake.define.ORVIK_BUILD_BENCH=ON \
 	  -C cmake.define.ORVIK_WERROR=ON .
 
 demo: install
@@ -42,19 +47,25 @@ test: install-with-tests
 	# The best level runs above; the property suites again on the baseline,
 	# and on it with the loops chosen at run time taking their body without the
 	# FMA instructions, which a processor with them never runs.
-	ORVIK_TARGET=baseline $(VPY) -m pytest -q tests/python/test_properties.py tests/python/test_market_data.py tests/python/test_extreme_lanes.py
-	ORVIK_TARGET=baseline_nofma $(VPY) -m pytest -q tests/python/test_properties.py tests/python/test_market_data.py tests/python/test_extreme_lanes.py
+	ORVIK_TARGET=baseline $(VPY) -m pytest -q $(PROPERTY_SUITES)
+	ORVIK_TARGET=baseline_nofma $(VPY) -m pytest -q $(PROPERTY_SUITES)
 
 # C++ tests, then the Python tests against a sanitized extension, under
-# AddressSanitizer and UBSan (the interpreter's own leaks are not ours).
+# AddressSanitizer and UBSan (the interpreter's own leaks are not ours), on
+# every level built: the C++ tests of each level, and the Python tests on the
+# level loaded (the best the processor has), on the baseline, and the
+# property suites on the baseline without the FMA bodies, as `make test`.
 SAN_PRELOAD = $(shell gcc -print-file-name=libasan.so) $(shell gcc -print-file-name=libubsan.so)
+SAN_ENV = LD_PRELOAD="$(SAN_PRELOAD)" ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  PYTHONPATH=$(ASAN_BUILD)
 asan: venv system
 	PATH=$(abspath $(VENV))/bin:$$PATH cmake -S . -B $(ASAN_BUILD) -G Ninja -DORVIK_BUILD_TESTS=ON -DORVIK_BUILD_PYTHON=ON \
 	  -DORVIK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DPython_EXECUTABLE=$(abspath $(VPY))
 	PATH=$(abspath $(VENV))/bin:$$PATH cmake --build $(ASAN_BUILD) -j $(JOBS)
 	PATH=$(abspath $(VENV))/bin:$$PATH ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
-	LD_PRELOAD="$(SAN_PRELOAD)" ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  PYTHONPATH=$(ASAN_BUILD) $(VPY) -m pytest -q -p no:cacheprovider tests/python
+	$(SAN_ENV) $(VPY) -m pytest -q -p no:cacheprovider tests/python
+	ORVIK_TARGET=baseline $(SAN_ENV) $(VPY) -m pytest -q -p no:cacheprovider tests/python
+	ORVIK_TARGET=baseline_nofma $(SAN_ENV) $(VPY) -m pytest -q -p no:cacheprovider $(PROPERTY_SUITES)
 
 # Every source, the tests' and the extension's included, through clang 19
 # with the warnings as errors, for its diagnostics alone (no code generated):

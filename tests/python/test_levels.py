@@ -157,6 +157,8 @@ def test_the_x86_64_v3_extension_calls_no_library_fma():
     v3 = v3_extension(Path(orvik.__file__).parent)
     if v3 is None:
         pytest.skip("no x86-64-v3 extension is built here")
+    if b"__asan_init" in v3.read_bytes():
+        pytest.skip(f"{v3} is a sanitized build (make asan), unoptimised: std::fma stays a call there")
     calls = [line for line in disassembly(v3).splitlines() if re.search(r"\bcall\s.*<fma@plt>", line)]
     assert calls == []
 
