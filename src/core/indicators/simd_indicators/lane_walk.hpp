@@ -498,13 +498,13 @@ struct QuadTap {
 };
 
 // A lane's record at four bars at once, each field in every lane of a Quad.
-template <template <class> class R>
-R<numeric::Quad> splat_record(R<double> s) {
-  R<numeric::Quad> q{};
+template <class Q, template <class> class R>
+R<Q> splat_record(R<double> s) {
+  R<Q> q{};
   auto dst = q.fields();
   auto src = s.fields();
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((std::get<I>(dst) = numeric::Quad::splat(std::get<I>(src))), ...);
+    ((std::get<I>(dst) = Q::splat(std::get<I>(src))), ...);
   }(std::make_index_sequence<std::tuple_size_v<decltype(dst)>>{});
   return q;
 }
@@ -816,8 +816,11 @@ void each_lane(const std::array<const double*, Taps>& in, const std::array<doubl
       if constexpr (Span != 0 && decltype(whole)::value && OverBars<W>) {
         // Each bar its refresh alone, no bar reading another's: four bars
         // at once, each lane of a Quad a bar; the last bar as ever, for
-        // the record it leaves.
-        const auto four = splat_record(s);
+        // the record it leaves. (The Quad's type depends on `whole`, so
+        // that no compiler forms the refresh of a description that cannot
+        // take a Quad before the condition is known.)
+        using Q = std::conditional_t<decltype(whole)::value, numeric::Quad, numeric::Quad>;
+        const auto four = splat_record<Q>(s);
         if (watch_of::span<W>(s, 0) != Span) __builtin_unreachable();
         for (; t + 5 <= to; t += 4) {
           auto r = four;
