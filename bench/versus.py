@@ -2,7 +2,7 @@
 
     python bench/versus.py --ref DIR [names ...] [--bars N ...] [--period P ...]
                            [--forms one,assets,options] [--data KIND] [--cpu C | --cpus C,C,...]
-                           [--sets equal|distinct] [--lanes]
+                           [--sets equal|distinct] [--lanes] [--options A,B,...]
 
 DIR is another checkout whose `.venv` holds its build (`make install` there).
 Each build runs in a process of its own, both pinned to the same core, and
@@ -44,11 +44,13 @@ def worker():
 
     def setup(req):
         name, form, bars, period, data, sets = (req[k] for k in ("name", "form", "bars", "period", "data", "sets"))
-        key = (name, form, bars, period, data, sets)
+        key = (name, form, bars, period, data, sets, tuple(req.get("options") or ()))
         if key in calls:
             return calls[key]
         m = getattr(orvik.indicators, name)
         case = case_of(name, argparse.Namespace(period=period))
+        if req.get("options"):
+            case = dict(case, options=req["options"], option_sets=[req["options"]])
         flags = [True] * len(m.info()["optional_outputs"]) or None
         inputs = m.info()["inputs"]
         series = series_of(data)
@@ -164,6 +166,8 @@ def main():
     ap.add_argument("--cpu", type=int, default=None)
     ap.add_argument("--cpus", default=None,
                     help="cores to split the names over (e.g. 1,2,3), a pair of processes pinned to each")
+    ap.add_argument("--options", default=None,
+                    help="one option set in place of the case's, e.g. 3,7,14 (every set of the batch forms)")
     ap.add_argument("--rounds", type=int, default=7)
     ap.add_argument("--budget", type=float, default=0.3, help="seconds a form's rounds may take in each build")
     ap.add_argument("--lanes", action="store_true", help="each batch form against its 16 separate calls, this build")
@@ -195,7 +199,8 @@ def main():
                         continue
                     if not this.ask(has=True, name=name, form=form)["ok"]:
                         continue
-                    mine = dict(name=name, form=form, bars=bars, period=period, data=args.data, sets=args.sets)
+                    mine = dict(name=name, form=form, bars=bars, period=period, data=args.data, sets=args.sets,
+                                options=[float(x) for x in args.options.split(",")] if args.options else None)
                     theirs = dict(mine, form=pairs[form]) if pairs else mine
                     first = [this.ask(**mine), other.ask(**theirs)]
                     if any("error" in r for r in first):
