@@ -1,6 +1,7 @@
 #include "indicators/ultosc.hpp"
 
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "common.hpp"
@@ -45,7 +46,10 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
   const std::array<std::uint64_t, 3> periods = {short_period, medium_period, cap};
   const std::uint64_t first_slot = b.index;
 
-  const auto bar = [=](Carried& c, std::size_t i) __attribute__((always_inline)) {
+  // A bar but its oscillator, which a bar taking a window afresh forms
+  // only once its sums are (three divisions, the most of a short window's
+  // bar).
+  const auto slide = [=](Carried& c, std::size_t i) __attribute__((always_inline)) {
     const std::uint64_t slot = c.slot;
     const Pressure<double> in = pressure(high[i], low[i], close[i], c.prev_close);
     const Pressure<double> replaced{ring_bp[slot], ring_tr[slot]};
@@ -57,30 +61,40 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
       return Pressure<double>{ring_bp[at], ring_tr[at]};
     };
     c.sums.move(in, leaving(short_period), leaving(medium_period), replaced);
-    if (osc != nullptr) osc[i] = c.sums.value();
     if (tr != nullptr) tr[i] = in.tr;
     if (bp != nullptr) bp[i] = in.bp;
     c.prev_close = close[i];
     if (++c.slot == cap) c.slot = 0;
   };
   const auto plain = [=](Carried c, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) bar(c, i);
+    for (std::size_t i = from; i < to; ++i) {
+      slide(c, i);
+      if (osc != nullptr) osc[i] = c.sums.value();
+    }
     return c;
   };
   const auto careful = [=](Carried k, std::size_t i, unsigned fresh) {
-    bar(k, i);
+    slide(k, i);
     // The bar's slot is the newest of each window.
     const std::uint64_t newest = k.slot == 0 ? cap - 1 : k.slot - 1;
-    for (std::size_t w = 0; w < 3; ++w) {
-      if (((fresh >> w) & 1u) == 0) continue;
-      const std::uint64_t p = periods[w];
+    // Each window by its constant index, so that its sums stay in
+    // registers: a sum written through an index the compiler does not know
+    // went to the stack, and the oscillator's paired loads then waited for
+    // the scalar stores to retire (three times a bar's cost, where a short
+    // window is taken afresh at every bar).
+    const auto take = [&]<std::size_t W>(std::integral_constant<std::size_t, W>) __attribute__((always_inline)) {
+      if (((fresh >> W) & 1u) == 0) return;
+      const std::uint64_t p = periods[W];
       const Pressure<double> f = fresh_sums(p, [&](std::uint64_t j) {
         const std::uint64_t at = back(newest, p - 1 - j, cap);
         return Pressure<double>{ring_bp[at], ring_tr[at]};
       });
-      k.sums.sum(0, w) = f.bp;
-      k.sums.sum(1, w) = f.tr;
-    }
+      k.sums.sum(0, W) = f.bp;
+      k.sums.sum(1, W) = f.tr;
+    };
+    take(std::integral_constant<std::size_t, 0>{});
+    take(std::integral_constant<std::size_t, 1>{});
+    take(std::integral_constant<std::size_t, 2>{});
     if (osc != nullptr) osc[i] = k.sums.value();
     return k;
   };

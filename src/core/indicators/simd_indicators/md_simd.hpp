@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -85,9 +86,12 @@ template <std::size_t W, std::size_t G, class V>
   s = mean[0] != nullptr ? pack_bars<W, G, true>(s, w, rows, p, i, i + 1, dev, mean)
                          : pack_bars<W, G, false>(s, w, rows, p, i, i + 1, dev, mean);
   const double* window = rows + G * (i + 1);
-  for (std::size_t g = 0; g < G; ++g) {
-    if (((fresh >> g) & 1u) == 0) continue;
-    const auto value = [window, g](std::uint64_t k) { return window[G * k + g]; };
+  // Each lane by its constant index: a lane set through an index the
+  // compiler does not know went through the stack, and the pack's next
+  // vector load of the sums waited for the scalar store.
+  const auto take = [&]<std::size_t g>(std::integral_constant<std::size_t, g>) __attribute__((always_inline)) {
+    if (((fresh >> g) & 1u) == 0) return;
+    const auto value = [window](std::uint64_t k) { return window[G * k + g]; };
     double sum = 0.0;
     for (std::uint64_t k = 0; k < p; ++k) sum = sum + value(k);
     set_lane(s, g, sum);
@@ -95,7 +99,10 @@ template <std::size_t W, std::size_t G, class V>
     const double average = multiplier * sum;
     dev[g][i] = md::deviation_total<W>(value, p, average) * multiplier;
     if (mean[g] != nullptr) mean[g][i] = average;
-  }
+  };
+  [&]<std::size_t... g>(std::index_sequence<g...>) {
+    (take(std::integral_constant<std::size_t, g>{}), ...);
+  }(std::make_index_sequence<G>{});
   return s;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -55,21 +56,33 @@ struct Windows {
 // The sums of the lanes in `fresh` taken afresh from their windows (of p
 // slots, the oldest at `at`) as the one-series step takes its own: from 0.0,
 // oldest first. A lone lane keeps its sums in both halves.
+// Each lane by its constant index, into sums held apart from the lanes'
+// own: a lane written through an index the compiler does not know went to
+// the stack, and the next bar's vector load waited for the scalar store
+// (most of a bar's cost where a short window is taken afresh at every bar).
 template <std::size_t G>
 [[gnu::always_inline]] inline void afresh(std::array<Lanes<G>*, 2> sums, const std::array<const Lanes<G>*, 2>& window,
                                           std::uint64_t p, std::uint64_t at, unsigned fresh) {
-  for (std::size_t j = 0; j < G; ++j) {
-    if (((fresh >> j) & 1u) == 0) continue;
-    double a = 0.0, b = 0.0;
+  Lanes<G> a = *sums[0], b = *sums[1];
+  const auto lane = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) __attribute__((always_inline)) {
+    if (((fresh >> J) & 1u) == 0) return;
+    double x = 0.0, y = 0.0;
     for (std::uint64_t k = 0, i = at; k < p; ++k, i = i + 1 == p ? 0 : i + 1) {
-      a = a + window[0][i].p[0][j];
-      b = b + window[1][i].p[0][j];
+      x = x + window[0][i].p[0][J];
+      y = y + window[1][i].p[0][J];
     }
-    sums[0]->p[0][j] = a;
-    sums[1]->p[0][j] = b;
+    a.p[0][J] = x;
+    b.p[0][J] = y;
+  };
+  [&]<std::size_t... J>(std::index_sequence<J...>) {
+    (lane(std::integral_constant<std::size_t, J>{}), ...);
+  }(std::make_index_sequence<G>{});
+  if constexpr (G == 1) {
+    a.p[0][1] = a.p[0][0];
+    b.p[0][1] = b.p[0][0];
   }
-  if constexpr (G == 1)
-    for (Lanes<G>* s : sums) s->p[0][1] = s->p[0][0];
+  *sums[0] = a;
+  *sums[1] = b;
 }
 
 // f(j) for each lane j of a pass, as an array: what each lane's watch reads
