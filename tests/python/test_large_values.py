@@ -446,16 +446,26 @@ ZERO_WINDOW = {
 }
 
 
+def priced_walk(m, n, edit):
+    """A walk of n bars of m's inputs, edit(x) applied to each price series."""
+    inputs = m.info()["inputs"]
+    data = make_series(inputs, n, 2)
+    for key, x in zip(inputs, data):
+        if key in PRICES:
+            edit(x)
+    return data
+
+
 @pytest.mark.parametrize("name", sorted(ZERO_WINDOW))
 def test_a_window_of_zeros_after_a_large_value_gives_zero(name):
     m = getattr(ind, name)
     opts, lines = ZERO_WINDOW[name]
-    inputs = m.info()["inputs"]
-    data = make_series(inputs, 400, 2)
-    for key, x in zip(inputs, data):
-        if key in PRICES:
-            x[100] *= 1e9
-            x[101:200] = 0.0
+
+    def edit(x):
+        x[100] *= 1e9
+        x[101:200] = 0.0
+
+    data = priced_walk(m, 400, edit)
     outs = m.indicator(data, opts, flags(name))[0]
     bar = 150  # every window of these options holds zeros alone here
     for k in lines:
@@ -558,11 +568,11 @@ RESIDUE = {
 def test_a_state_saved_before_the_watch_drops_its_residue(name):
     m = getattr(ind, name)
     opts, fields = RESIDUE[name]
-    inputs = m.info()["inputs"]
-    data = make_series(inputs, 200, 2)
-    for key, x in zip(inputs, data):
-        if key in PRICES:
-            x[100:] = 0.0
+
+    def edit(x):
+        x[100:] = 0.0
+
+    data = priced_walk(m, 200, edit)
     state = m.indicator([x[:150] for x in data], opts, flags(name))[1]
     old = without_watch(parsed(state))
     for path in fields:
