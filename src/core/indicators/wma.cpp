@@ -112,8 +112,9 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
 
 std::optional<std::string> IndicatorState::validate() const {
   if (auto bad = window_series::check(real, period)) return bad;
-  return window_watch::read_check::check(state.watch, State::watch_of(real), window_watch::read_check::any_nan(state.sum, state.weighted_sum),
-                   window_watch::read_check::Nan::stays, "state.watch");
+  return window_watch::read_check::check(state.watch, State::watch_of(real),
+                                         window_watch::read_check::any_nan(state.sum, state.weighted_sum),
+                                         window_watch::read_check::Nan::stays, "state.watch");
 }
 
 void IndicatorState::json_complete() {
