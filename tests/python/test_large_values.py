@@ -622,6 +622,57 @@ def watched_state(name, data=None):
     return m, data, m.indicator(data, options(name)[0], flags(name))[1]
 
 
+# A missing bar of either sign (a NaN's sign bit is whatever the data's
+# source left), at windows of one to three values, which are summed afresh
+# at every bar until a NaN stops them: every path, over a NaN of either
+# sign, places its NaN as the one-series call over a NaN with the sign bit
+# clear does, for good where that call keeps it.
+@pytest.mark.parametrize("sign", [1.0, -1.0])
+@pytest.mark.parametrize("name", WATCHED)
+def test_a_missing_bar_of_either_sign_at_short_windows_on_every_path(name, sign):
+    m = getattr(ind, name)
+    fl = flags(name)
+    base = CASES[name]["options"]
+    sets = []
+    for p in (1.0, 2.0, 3.0):
+        s = [p] + list(base[1:])
+        try:
+            m.indicator(make_series(m.info()["inputs"], 200, 0), s, fl)
+        except (RuntimeError, ValueError):
+            continue
+        sets.append(s)
+    if not sets:
+        pytest.skip(f"{name} takes no window of three or fewer values")
+
+    def with_gap(seed, at, sign):
+        data = make_series(m.info()["inputs"], 1500, seed)
+        for x in data:
+            x[at] = np.copysign(np.nan, sign)
+        return data
+
+    gaps = [(1, 700), (2, 300), (4, 1100)]
+    data, *others = [with_gap(seed, at, sign) for seed, at in gaps]
+    plain, *plain_others = [with_gap(seed, at, 1.0) for seed, at in gaps]
+    clean = make_series(m.info()["inputs"], 1500, 3)
+    rtol = CASES[name].get("lane_rtol", 0.0)
+    for s in sets:
+        want = m.indicator(plain, s, fl)[0]
+        assert_bar_by_bar(m.indicator(data, s, fl)[0], want, 0.0, f"{name} {s}, one series")
+        if hasattr(m, "simd_by_assets"):
+            lanes = m.simd_by_assets([others[0], data, clean, others[1]], s, fl)[0]
+            assert_bar_by_bar(lanes[1], want, rtol, f"{name} {s}, asset lane")
+            for lane, d, k in zip((lanes[0], lanes[2], lanes[3]), (plain_others[0], clean, plain_others[1]), (0, 2, 3)):
+                assert_bar_by_bar(lane, m.indicator(d, s, fl)[0], rtol, f"{name} {s}, asset lane {k}")
+    if hasattr(m, "simd_by_options"):
+        lane_sets = sets + [list(base)]
+        while 16 % len(lane_sets):
+            lane_sets.append(sets[0])
+        want = [m.indicator(plain, s, fl)[0] for s in lane_sets]
+        ortol = CASES[name].get("option_lane_rtol", rtol)
+        for k, lane in enumerate(m.simd_by_options(data, (lane_sets * 4)[:16], fl)[0]):
+            assert_bar_by_bar(lane, want[k % len(lane_sets)], ortol, f"{name}, option lane {k}")
+
+
 @pytest.mark.parametrize("name", WATCHED)
 def test_a_watch_below_its_window_is_refused(name):
     m, data, state = watched_state(name)
