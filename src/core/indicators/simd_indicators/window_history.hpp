@@ -79,8 +79,8 @@ struct History {
 //   template <class T> static std::array<T, series> enter(Prev<T>&, const std::array<T, inputs>& bar);
 //   static auto watched(const State&, const std::array<const double*, inputs>& bars);
 //     what a run's watches read from its bars (window_watch::of), as the one-series call's;
-//   template <class T> static std::array<T, lines> move(Sums<T>&, const std::array<T, series>& entering,
-//                                                       const std::array<std::array<T, series>, backs>& leaving);
+//   template <class T> static void move(Sums<T>&, const std::array<T, series>& entering,
+//                                       const std::array<std::array<T, series>, backs>& leaving);
 //   template <class T> static std::array<T, lines> lines_of(const Sums<T>&, const std::array<T, series>& entering);
 //   template <class T> static T magnitude(const std::array<T, series>& entry);  // what the watch sees (T double or Quad)
 //   static window_watch::Watch& watch(State&, std::size_t back);            // that window's watch
@@ -188,6 +188,7 @@ struct OptionWatch {
   template <class T>
   [[gnu::always_inline]] static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t, std::size_t) {
     std::array<T, H> e;
+#pragma GCC unroll 8
     for (std::size_t i = 0; i < H; ++i) {
       if constexpr (std::is_same_v<T, double>) e[i] = at[i][t];
       else e[i] = T::load(at[i] + t);
@@ -217,14 +218,21 @@ struct OptionWatch {
 #pragma GCC unroll 8
     for (std::size_t k = 0; k < W::backs; ++k) {
       if (((fresh >> k) & 1u) == 0) continue;
-      const auto first = 1 - static_cast<std::ptrdiff_t>(like.backs[k]);
-      W::afresh(after, k, like.backs[k], [&](std::uint64_t j) {
-        std::array<T, H> e;
-        for (std::size_t i = 0; i < H; ++i) e[i] = at[i][first + static_cast<std::ptrdiff_t>(j)];
-        return e;
+      // A short window's span a constant, its sum unrolled; the entries
+      // gathered series by series in registers (a loop over the series kept
+      // them in memory, each stored and loaded again).
+      window_watch::by_span(like.backs[k], [&](const auto p) __attribute__((always_inline)) {
+        const auto first = 1 - static_cast<std::ptrdiff_t>(p);
+        W::afresh(after, k, p, [&](std::uint64_t j) {
+          std::array<T, H> e;
+#pragma GCC unroll 8
+          for (std::size_t i = 0; i < H; ++i) e[i] = at[i][first + static_cast<std::ptrdiff_t>(j)];
+          return e;
+        });
       });
     }
     std::array<T, H> e;
+#pragma GCC unroll 8
     for (std::size_t i = 0; i < H; ++i) e[i] = at[i][0];
     return W::lines_of(after, e);
   }
@@ -247,7 +255,8 @@ inline constexpr auto lane_step = [](auto& s, const auto& x) {
     e[i] = x[i];
     for (std::size_t k = 0; k < B; ++k) leaving[k][i] = x[H * (k + 1) + i];
   }
-  return W::move(s, e, leaving);
+  W::move(s, e, leaving);
+  return W::lines_of(s, e);
 };
 
 // Bars [from, from + n) of K lanes whose entries of the block stand at
@@ -396,8 +405,38 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
     }
 #pragma GCC unroll 8
     for (std::size_t i = 0; i < H; ++i) slots[i][x.slot] = e[i];
-    std::array<Lanes<G>, W::lines> out = W::move(x.sums, e, leaving);
+    W::move(x.sums, e, leaving);
     if (++x.slot == cap) x.slot = 0;
+    // A window every lane takes afresh, over the pair at once (each lane
+    // adds its own values in the one-series order), by its constant index:
+    // a short window does so at every bar, and its sums scattered to the
+    // lanes' records and gathered back, or written through an index the
+    // compiler does not know, went through the stack, each bar's next
+    // vector load of the sums waiting on the scalar stores.
+    const auto together = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) __attribute__((always_inline)) {
+      constexpr unsigned every_lane = [] {
+        unsigned m = 0;
+        for (std::size_t j = 0; j < G; ++j) m |= 1u << (j * W::backs + K);
+        return m;
+      }();
+      if ((fresh & every_lane) != every_lane) return;
+      fresh &= ~every_lane;
+      window_watch::by_span(backs[K], [&](const auto p) __attribute__((always_inline)) {
+        W::afresh(x.sums, K, p, [&](std::uint64_t m) {
+          const std::uint64_t at = window_age::slot_back(x.slot, cap, p - 1 - m);
+          std::array<Lanes<G>, H> v;
+#pragma GCC unroll 8
+          for (std::size_t i = 0; i < H; ++i) v[i] = slots[i][at];
+          return v;
+        });
+      });
+    };
+    if (fresh != 0)
+      [&]<std::size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
+        (together(std::integral_constant<std::size_t, K>{}), ...);
+      }(std::make_index_sequence<B>{});
+    // The windows only some lanes take afresh (a lane that took in a NaN
+    // no longer does), lane by lane.
     if (fresh != 0) [[unlikely]] {
       std::array<Sums, G> apart;
       std::array<Sums*, G> parts;
@@ -415,9 +454,9 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
           });
         }
       x.sums = lane_walk::gather<G, W::template Sums>(parts.data());
-      out = W::lines_of(x.sums, e);
     }
-    put(out, t);
+    // The lines once, from the sums as they stand after any taken afresh.
+    put(W::lines_of(x.sums, e), t);
     return x;
   };
   const auto plain = [=](PassCarried<W, G> x, std::size_t from, std::size_t to) {
