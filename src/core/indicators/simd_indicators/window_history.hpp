@@ -392,7 +392,11 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
         for (std::size_t j = 0; j < G; ++j) cells[l][j][t] = x[l].p[0][j];
   };
   // Bar t; the windows in `fresh` of each lane taken afresh after it.
-  const auto step = [=](PassCarried<W, G> x, std::size_t t, unsigned fresh) __attribute__((always_inline)) {
+  // Bar t; the windows in `fresh` of each lane taken afresh after it, the
+  // shortest window's span `shortest` (backs[0], a constant where a
+  // stretch's loop knows it).
+  const auto step = [=](PassCarried<W, G> x, std::size_t t, unsigned fresh, std::uint64_t shortest)
+                        __attribute__((always_inline)) {
     std::array<Lanes<G>, W::inputs> bar;
 #pragma GCC unroll 8
     for (std::size_t k = 0; k < W::inputs; ++k) bar[k].p[0] = numeric::v2d{bars[k][0][t], bars[k][G - 1][t]};
@@ -421,7 +425,7 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
       }();
       if ((fresh & every_lane) != every_lane) return;
       fresh &= ~every_lane;
-      window_watch::by_span(backs[K], [&](const auto p) __attribute__((always_inline)) {
+      window_watch::by_span(K == 0 ? shortest : backs[K], [&](const auto p) __attribute__((always_inline)) {
         W::afresh(x.sums, K, p, [&](std::uint64_t m) {
           const std::uint64_t at = window_age::slot_back(x.slot, cap, p - 1 - m);
           std::array<Lanes<G>, H> v;
@@ -460,10 +464,37 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
     return x;
   };
   const auto plain = [=](PassCarried<W, G> x, std::size_t from, std::size_t to) {
-    for (std::size_t t = from; t < to; ++t) x = step(x, t, 0);
+    for (std::size_t t = from; t < to; ++t) x = step(x, t, 0, backs[0]);
     return x;
   };
-  const auto careful = [=](PassCarried<W, G> x, std::size_t t, unsigned fresh) { return step(x, t, fresh); };
+  // Bars [from, to), each taking the windows in `fresh` afresh. Where those
+  // are the shortest M windows of every lane (windows of three or fewer
+  // values, at every bar; the spans ascend), the loop knows the mask and the
+  // shortest span where it is compiled: its bars then test nothing of the
+  // mask, and the shortest window's fresh sums are straight-line code.
+  const auto careful = [=](PassCarried<W, G> x, std::size_t from, std::size_t to, unsigned fresh) {
+    bool done = false;
+    const auto known = [&]<std::size_t M>(std::integral_constant<std::size_t, M>) __attribute__((always_inline)) {
+      constexpr unsigned shortest = [] {
+        unsigned m = 0;
+        for (std::size_t j = 0; j < G; ++j)
+          for (std::size_t k = 0; k < M; ++k) m |= 1u << (j * W::backs + k);
+        return m;
+      }();
+      if (done || fresh != shortest || backs[0] > window_watch::kShort) return;
+      done = true;
+      x = window_watch::by_span(backs[0], [&](const auto span) __attribute__((always_inline)) {
+        for (std::size_t t = from; t < to; ++t) x = step(x, t, shortest, span);
+        return x;
+      });
+    };
+    [&]<std::size_t... M>(std::index_sequence<M...>) __attribute__((always_inline)) {
+      (known(std::integral_constant<std::size_t, M + 1>{}), ...);
+    }(std::make_index_sequence<B>{});
+    if (!done)
+      for (std::size_t t = from; t < to; ++t) x = step(x, t, fresh, backs[0]);
+    return x;
+  };
   // What each lane's windows read, as the one-series call's (the rings,
   // untouched until the scatter, hold the bars before the run): one object
   // for a lane's windows, whose magnitudes the decision then finds once.
