@@ -391,7 +391,6 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
       if (emit[l])
         for (std::size_t j = 0; j < G; ++j) cells[l][j][t] = x[l].p[0][j];
   };
-  // Bar t; the windows in `fresh` of each lane taken afresh after it.
   // Bar t; the windows in `fresh` of each lane taken afresh after it, the
   // shortest window's span `shortest` (backs[0], a constant where a
   // stretch's loop knows it).
