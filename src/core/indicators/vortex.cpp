@@ -94,7 +94,9 @@ void run(IndicatorState& st, std::span<const double> high_s, std::span<const dou
     cells.up[j] = vi[0];
     cells.down[j] = vi[1];
   };
-  const auto bar = [=](Carried& c, std::size_t j) __attribute__((always_inline)) {
+  // A bar but its lines, which a bar taking its window afresh forms only
+  // once its sums are.
+  const auto slide = [=](Carried& c, std::size_t j) __attribute__((always_inline)) {
     const Movement<double> in = movement(high[j], low[j], c.prev_close, c.prev_low, c.prev_high);
     const Pair old_vm = ring_vm[c.slot];
     const Movement<double> out{ring_tr[c.slot], old_vm[0], old_vm[1]};
@@ -105,23 +107,32 @@ void run(IndicatorState& st, std::span<const double> high_s, std::span<const dou
     c.prev_low = low[j];
     c.prev_high = high[j];
     c.prev_close = close[j];
-    put(j, c.s);
     if (cells.tr != nullptr) cells.tr[j] = in.tr;
   };
   const auto plain = [=](Carried k, std::size_t from, std::size_t to) {
-    for (std::size_t j = from; j < to; ++j) bar(k, j);
+    for (std::size_t j = from; j < to; ++j) {
+      slide(k, j);
+      put(j, k.s);
+    }
     return k;
   };
-  const auto careful = [=](Carried k, std::size_t j) {
-    bar(k, j);
-    // The ring from the oldest slot on: the bar's is the newest.
-    k.s = fresh_sums(cap, [&](std::uint64_t b) {
-      const std::uint64_t at = k.slot + b < cap ? k.slot + b : k.slot + b - cap;
-      const Pair vm = ring_vm[at];
-      return Movement<double>{ring_tr[at], vm[0], vm[1]};
+  // Bars [from, to), each taking its window afresh after it: a window of
+  // three or fewer values does so at every bar, compiled per short span
+  // (window_watch::by_span), its fresh sums straight-line code.
+  const auto careful = [=](Carried k, std::size_t from, std::size_t to) {
+    return window_watch::by_span(cap, [&](const auto span) __attribute__((always_inline)) {
+      for (std::size_t j = from; j < to; ++j) {
+        slide(k, j);
+        // The ring from the oldest slot on: the bar's is the newest.
+        k.s = fresh_sums(span, [&](std::uint64_t b) {
+          const std::uint64_t at = k.slot + b < span ? k.slot + b : k.slot + b - span;
+          const Pair vm = ring_vm[at];
+          return Movement<double>{ring_tr[at], vm[0], vm[1]};
+        });
+        put(j, k.s);
+      }
+      return k;
     });
-    put(j, k.s);
-    return k;
   };
   const auto magnitudes = watched(st, high, low, close);
   Carried c{st.sums(), st.prev_low_high[0], st.prev_low_high[1], st.prev_close, first_slot};

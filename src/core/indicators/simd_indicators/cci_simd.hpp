@@ -39,6 +39,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -180,10 +182,10 @@ class Pass {
 
   // Bars [0, run) as the decisions of the lanes' windows hand them out:
   // tps(from, count, out) writes the lanes' typical prices of bars from ..
-  // from + count − 1 to out (G a bar, at most kBlock bars), tp(g, t) is lane
-  // g's typical price of bar t.
-  template <class Tps, class Tp>
-  void walk(std::size_t run, Tps&& tps, Tp&& tp) {
+  // from + count − 1 to out (G a bar, at most kBlock bars); lane g's bars
+  // are bars[g] (high, low, close).
+  template <class Tps>
+  void walk(std::size_t run, Tps&& tps, const std::array<std::array<const double*, kInputs>, G>& bars) {
     block_.resize(std::min(run, kBlock) * G);
     Pass* const self = this;
     std::array<window_watch::Watch*, G> watches;
@@ -192,11 +194,18 @@ class Pass {
       watches[g] = &states_[g]->watch;
       spans[g] = n_[g];
     }
-    const auto magnitude = [self, &tp](std::size_t g, std::int64_t t) {
-      if (t >= 0) return std::fabs(tp(g, static_cast<std::size_t>(t)));
-      const std::vector<double>& before = self->before_[g];
-      return std::fabs(before[before.size() - static_cast<std::size_t>(-t)]);
+    // Each lane's magnitudes from its prices, four bars at a time (the
+    // typical price over a Quad rounds as over a double), the bars before
+    // the run from its window: found a call a bar, they cost a third of
+    // the lanes' own work.
+    const auto of_lane = [self, &bars](std::size_t g) {
+      const double* const before_end = self->before_[g].data() + self->before_[g].size();
+      return window_watch::of([](const auto& x) { return numeric::abs(cci::typical_price(x[0], x[1], x[2])); },
+                              bars[g], [before_end](std::int64_t i) { return std::fabs(before_end[i]); }, 0);
     };
+    const auto magnitude = [&]<std::size_t... g>(std::index_sequence<g...>) {
+      return std::tuple{of_lane(g)...};
+    }(std::make_index_sequence<G>{});
     sum_ = window_watch::run<G>(
         sum_, watches, spans, run, magnitude,
         [self, &tps](T sum, std::size_t from, std::size_t to) {
@@ -208,10 +217,17 @@ class Pass {
           }
           return self->sum_;
         },
-        [self, &tps](T sum, std::size_t t, unsigned fresh) {
+        // Bars [from, to), each taking the sums of the lanes in `fresh`
+        // afresh: a window of three or fewer values does so at every bar,
+        // and a bar at a time, each with its own block of one typical price
+        // and its own sends, cost twice the bar itself.
+        [self, &tps](T sum, std::size_t from, std::size_t to, unsigned fresh) {
           self->sum_ = sum;
-          tps(t, 1, self->block_.data());
-          self->advance(t, 1, fresh);
+          for (std::size_t at = from; at < to; at += kBlock) {
+            const std::size_t count = std::min(kBlock, to - at);
+            tps(at, count, self->block_.data());
+            self->advance(at, count, fresh);
+          }
           return self->sum_;
         });
   }
@@ -254,15 +270,35 @@ class Pass {
 
   // The sums of the lanes of `lanes` taken afresh from their rings after the
   // bar they just took in (each lane's newest at its index), as the
-  // one-series step takes its own; out of line, the sums by value.
-  [[gnu::noinline, gnu::flatten]] T afresh(T sum, unsigned lanes) const {
-    for (std::size_t g = 0; g < G; ++g) {
-      if (((lanes >> g) & 1u) == 0) continue;
-      const std::uint64_t n = n_[g];
-      double fresh = 0.0;
-      for (std::uint64_t k = 1, j = index_[g] + 1; k <= n; ++k, ++j) fresh = fresh + w_[j < n ? j : j - n][g];
-      sum.set(g, fresh);
-    }
+  // one-series step takes its own. Lanes at one position of windows of one
+  // length add their rings' slots a lane vector at a time, each lane in the
+  // one-series order: a short window takes its sum afresh at every bar, and
+  // a lane at a time, each written through an index the compiler does not
+  // know, went through the stack, the next vector load of the sums waiting
+  // on the scalar stores.
+  [[gnu::always_inline]] T afresh(T sum, unsigned lanes) const {
+    if (!together_) return afresh_apart(sum, lanes);
+    const std::uint64_t n = n_[0];
+    T fresh = T::zero();
+    for (std::uint64_t k = 1, j = index_[0] + 1; k <= n; ++k, ++j) fresh = fresh + w_[j < n ? j : j - n];
+    if (lanes == (1u << G) - 1) return fresh;
+    [&]<std::size_t... g>(std::index_sequence<g...>) {
+      ((((lanes >> g) & 1u) != 0 ? sum.set(g, fresh[g]) : void()), ...);
+    }(std::make_index_sequence<G>{});
+    return sum;
+  }
+  // Lanes each at its own position: out of line, the sums by value.
+  [[gnu::noinline, gnu::flatten]] T afresh_apart(T sum, unsigned lanes) const {
+    [&]<std::size_t... g>(std::index_sequence<g...>) {
+      const auto take = [&]<std::size_t L>(std::integral_constant<std::size_t, L>) {
+        if (((lanes >> L) & 1u) == 0) return;
+        const std::uint64_t n = n_[L];
+        double fresh = 0.0;
+        for (std::uint64_t k = 1, j = index_[L] + 1; k <= n; ++k, ++j) fresh = fresh + w_[j < n ? j : j - n][L];
+        sum.set(L, fresh);
+      };
+      (take(std::integral_constant<std::size_t, g>{}), ...);
+    }(std::make_index_sequence<G>{});
     return sum;
   }
 
@@ -407,15 +443,14 @@ void assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs
       same.fill(lane);
       for (std::size_t j = 0; j < K; j += G) {
         Pass<G> pass(states.data() + j, same.data(), lines.data() + j, around);
+        std::array<std::array<const double*, kInputs>, G> lane_bars;
+        for (std::size_t g = 0; g < G; ++g) lane_bars[g] = bars[j + g];
         pass.walk(
             run,
             [&](std::size_t from, std::size_t count, double* out) {
               for (std::size_t g = 0; g < G; ++g) detail::typical_prices(bars[j + g], from, count, G, out + g);
             },
-            [&](std::size_t g, std::size_t t) {
-              const auto& lane_bars = bars[j + g];
-              return cci::typical_price(lane_bars[0][t], lane_bars[1][t], lane_bars[2][t]);
-            });
+            lane_bars);
         pass.finish();
       }
     };
@@ -460,6 +495,8 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
       lines_of[j] = lines[order[j]];
     }
     std::vector<double> tp(std::min(run, kBlock));
+    std::array<std::array<const double*, kInputs>, G> lane_bars;
+    lane_bars.fill(bars);
     for (std::size_t j = 0; j < K; j += G) {
       Pass<G> pass(by_period.data() + j, lane_of.data() + j, lines_of.data() + j, around);
       pass.walk(
@@ -468,7 +505,7 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
             detail::typical_prices(bars, from, count, 1, tp.data());
             for (std::size_t t = 0; t < count; ++t) Lanes<G>::splat(tp[t]).store(out + t * G);
           },
-          [&](std::size_t, std::size_t t) { return cci::typical_price(bars[0][t], bars[1][t], bars[2][t]); });
+          lane_bars);
       pass.finish();
     }
   }

@@ -75,34 +75,59 @@ template <std::size_t W, std::size_t G, bool Mean, class V>
   return s;
 }
 
-// Bar i of the rows as pack_bars steps it, then the sums of the lanes in
-// `fresh` taken afresh from their windows as the seed adds them, their
-// cells of the bar rewritten from them. Out of line, the sums by value, so
-// that the pack's loop keeps them in registers.
+// Bars [from, to) of the rows as pack_bars steps them, each then taking the
+// sums of the lanes in `fresh` afresh from their windows as the seed adds
+// them, their cells of the bar rewritten from them. Out of line, the sums by
+// value, so that the pack's loop keeps them in registers.
 template <std::size_t W, std::size_t G, class V>
-[[gnu::noinline, gnu::flatten]] V careful(V s, const V w, const double* rows, std::uint64_t p, std::size_t i,
-                                          unsigned fresh, const std::array<double*, G> dev,
+[[gnu::noinline, gnu::flatten]] V careful(V s, const V w, const double* rows, std::uint64_t p, std::size_t from,
+                                          std::size_t to, unsigned fresh, const std::array<double*, G> dev,
                                           const std::array<double*, G> mean) {
-  s = mean[0] != nullptr ? pack_bars<W, G, true>(s, w, rows, p, i, i + 1, dev, mean)
-                         : pack_bars<W, G, false>(s, w, rows, p, i, i + 1, dev, mean);
-  const double* window = rows + G * (i + 1);
-  // Each lane by its constant index: a lane set through an index the
-  // compiler does not know went through the stack, and the pack's next
-  // vector load of the sums waited for the scalar store.
-  const auto take = [&]<std::size_t g>(std::integral_constant<std::size_t, g>) __attribute__((always_inline)) {
-    if (((fresh >> g) & 1u) == 0) return;
-    const auto value = [window](std::uint64_t k) { return window[G * k + g]; };
-    double sum = 0.0;
-    for (std::uint64_t k = 0; k < p; ++k) sum = sum + value(k);
-    set_lane(s, g, sum);
-    const double multiplier = lane(w, g);
-    const double average = multiplier * sum;
-    dev[g][i] = md::deviation_total<W>(value, p, average) * multiplier;
-    if (mean[g] != nullptr) mean[g][i] = average;
-  };
-  [&]<std::size_t... g>(std::index_sequence<g...>) {
-    (take(std::integral_constant<std::size_t, g>{}), ...);
-  }(std::make_index_sequence<G>{});
+  if (fresh == (1u << G) - 1) {
+    // Every lane afresh (a short window does so at every bar): the pack's
+    // rows summed a row at a time, each lane in the one-series order, with
+    // no slide before that the fresh sums would replace; the span a
+    // constant where it is a short window's, its sums straight-line code.
+    return window_watch::by_span(p, [&](const auto span) __attribute__((always_inline)) {
+      for (std::size_t i = from; i < to; ++i) {
+        const double* window = rows + G * (i + 1);
+        const auto value = [window](std::uint64_t k) { return V::load(window + G * k); };
+        V sum = V::splat(0.0);
+        window_watch::afresh_each(0, span, [&](std::uint64_t k) { sum = sum + value(k); });
+        s = sum;
+        const V average = w * sum;
+        const V md = md::deviation_total<W>(value, span, average) * w;
+#pragma GCC unroll 4
+        for (std::size_t g = 0; g < G; ++g) {
+          dev[g][i] = lane(md, g);
+          if (mean[g] != nullptr) mean[g][i] = lane(average, g);
+        }
+      }
+      return s;
+    });
+  }
+  for (std::size_t i = from; i < to; ++i) {
+    s = mean[0] != nullptr ? pack_bars<W, G, true>(s, w, rows, p, i, i + 1, dev, mean)
+                           : pack_bars<W, G, false>(s, w, rows, p, i, i + 1, dev, mean);
+    const double* window = rows + G * (i + 1);
+    // Each lane by its constant index: a lane set through an index the
+    // compiler does not know went through the stack, and the pack's next
+    // vector load of the sums waited for the scalar store.
+    const auto take = [&]<std::size_t g>(std::integral_constant<std::size_t, g>) __attribute__((always_inline)) {
+      if (((fresh >> g) & 1u) == 0) return;
+      const auto value = [window](std::uint64_t k) { return window[G * k + g]; };
+      double sum = 0.0;
+      for (std::uint64_t k = 0; k < p; ++k) sum = sum + value(k);
+      set_lane(s, g, sum);
+      const double multiplier = lane(w, g);
+      const double average = multiplier * sum;
+      dev[g][i] = md::deviation_total<W>(value, p, average) * multiplier;
+      if (mean[g] != nullptr) mean[g][i] = average;
+    };
+    [&]<std::size_t... g>(std::index_sequence<g...>) {
+      (take(std::integral_constant<std::size_t, g>{}), ...);
+    }(std::make_index_sequence<G>{});
+  }
   return s;
 }
 
@@ -168,9 +193,17 @@ void pack(road_train::LaneInputs<K> inputs, const lane_walk::LineList<K, 2>& lin
       }
       return s;
     };
-    const auto afresh = [hold, buffer, p, md, sma, multiplier, shifted](V s, std::size_t t, unsigned fresh) {
-      const std::size_t at = hold(t);
-      return careful<W, G>(s, multiplier, buffer, p, t - at, fresh, shifted(md, at), shifted(sma, at));
+    // Bars [first, last), each taking the lanes in `fresh` afresh: a short
+    // window's, at every bar, in one call a stretch of rows.
+    const auto afresh = [hold, rows_at, buffer, p, md, sma, multiplier, shifted](V s, std::size_t first,
+                                                                                 std::size_t last, unsigned fresh) {
+      while (first < last) {
+        const std::size_t at = hold(first);
+        const std::size_t to = std::min(last, at + rows_at->bars);
+        s = careful<W, G>(s, multiplier, buffer, p, first - at, to - at, fresh, shifted(md, at), shifted(sma, at));
+        first = to;
+      }
+      return s;
     };
     return window_watch::run<G>(sum, watches, spans, run, entering, plain, afresh);
   };

@@ -54,9 +54,8 @@ struct Walk {
     return {x.bp, x.tr};
   }
   template <class T>
-  static std::array<T, 3> move(Sums<T>& s, const std::array<T, 2>& in, const std::array<std::array<T, 2>, 3>& out) {
+  static void move(Sums<T>& s, const std::array<T, 2>& in, const std::array<std::array<T, 2>, 3>& out) {
     s.move({in[0], in[1]}, {out[0][0], out[0][1]}, {out[1][0], out[1][1]}, {out[2][0], out[2][1]});
-    return lines_of(s, in);
   }
   template <class T>
   static std::array<T, 3> lines_of(const Sums<T>& s, const std::array<T, 2>& in) {
@@ -68,7 +67,7 @@ struct Walk {
   }
   static window_watch::Watch& watch(State& s, std::size_t back) { return s.watch(back); }
   template <class T, class Entry>
-  static void afresh(Sums<T>& s, std::size_t back, std::uint64_t p, Entry&& entry) {
+  [[gnu::always_inline]] static void afresh(Sums<T>& s, std::size_t back, std::uint64_t p, Entry&& entry) {
     const ultosc::Pressure<T> f = ultosc::fresh_sums<T>(p, [&](std::uint64_t j) {
       const std::array<T, 2> e = entry(j);
       return ultosc::Pressure<T>{e[0], e[1]};

@@ -70,9 +70,8 @@ struct Walk {
     return {m.tr, m.up, m.down};
   }
   template <class T>
-  static std::array<T, 3> move(Sums<T>& s, const std::array<T, 3>& in, const std::array<std::array<T, 3>, 1>& out) {
+  static void move(Sums<T>& s, const std::array<T, 3>& in, const std::array<std::array<T, 3>, 1>& out) {
     s.move({in[0], in[1], in[2]}, {out[0][0], out[0][1], out[0][2]});
-    return lines_of(s, in);
   }
   template <class T>
   static std::array<T, 3> lines_of(const Sums<T>& s, const std::array<T, 3>& in) {
@@ -84,7 +83,7 @@ struct Walk {
   }
   static window_watch::Watch& watch(State& s, std::size_t) { return s.watch; }
   template <class T, class Entry>
-  static void afresh(Sums<T>& s, std::size_t, std::uint64_t p, Entry&& entry) {
+  [[gnu::always_inline]] static void afresh(Sums<T>& s, std::size_t, std::uint64_t p, Entry&& entry) {
     s = vortex::fresh_sums<T>(p, [&](std::uint64_t j) {
       const std::array<T, 3> e = entry(j);
       return vortex::Movement<T>{e[0], e[1], e[2]};

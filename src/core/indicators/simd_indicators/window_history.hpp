@@ -79,8 +79,8 @@ struct History {
 //   template <class T> static std::array<T, series> enter(Prev<T>&, const std::array<T, inputs>& bar);
 //   static auto watched(const State&, const std::array<const double*, inputs>& bars);
 //     what a run's watches read from its bars (window_watch::of), as the one-series call's;
-//   template <class T> static std::array<T, lines> move(Sums<T>&, const std::array<T, series>& entering,
-//                                                       const std::array<std::array<T, series>, backs>& leaving);
+//   template <class T> static void move(Sums<T>&, const std::array<T, series>& entering,
+//                                       const std::array<std::array<T, series>, backs>& leaving);
 //   template <class T> static std::array<T, lines> lines_of(const Sums<T>&, const std::array<T, series>& entering);
 //   template <class T> static T magnitude(const std::array<T, series>& entry);  // what the watch sees (T double or Quad)
 //   static window_watch::Watch& watch(State&, std::size_t back);            // that window's watch
@@ -188,6 +188,7 @@ struct OptionWatch {
   template <class T>
   [[gnu::always_inline]] static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t, std::size_t) {
     std::array<T, H> e;
+#pragma GCC unroll 8
     for (std::size_t i = 0; i < H; ++i) {
       if constexpr (std::is_same_v<T, double>) e[i] = at[i][t];
       else e[i] = T::load(at[i] + t);
@@ -217,14 +218,21 @@ struct OptionWatch {
 #pragma GCC unroll 8
     for (std::size_t k = 0; k < W::backs; ++k) {
       if (((fresh >> k) & 1u) == 0) continue;
-      const auto first = 1 - static_cast<std::ptrdiff_t>(like.backs[k]);
-      W::afresh(after, k, like.backs[k], [&](std::uint64_t j) {
-        std::array<T, H> e;
-        for (std::size_t i = 0; i < H; ++i) e[i] = at[i][first + static_cast<std::ptrdiff_t>(j)];
-        return e;
+      // A short window's span a constant, its sum unrolled; the entries
+      // gathered series by series in registers (a loop over the series kept
+      // them in memory, each stored and loaded again).
+      window_watch::by_span(like.backs[k], [&](const auto p) __attribute__((always_inline)) {
+        const auto first = 1 - static_cast<std::ptrdiff_t>(p);
+        W::afresh(after, k, p, [&](std::uint64_t j) {
+          std::array<T, H> e;
+#pragma GCC unroll 8
+          for (std::size_t i = 0; i < H; ++i) e[i] = at[i][first + static_cast<std::ptrdiff_t>(j)];
+          return e;
+        });
       });
     }
     std::array<T, H> e;
+#pragma GCC unroll 8
     for (std::size_t i = 0; i < H; ++i) e[i] = at[i][0];
     return W::lines_of(after, e);
   }
@@ -247,7 +255,8 @@ inline constexpr auto lane_step = [](auto& s, const auto& x) {
     e[i] = x[i];
     for (std::size_t k = 0; k < B; ++k) leaving[k][i] = x[H * (k + 1) + i];
   }
-  return W::move(s, e, leaving);
+  W::move(s, e, leaving);
+  return W::lines_of(s, e);
 };
 
 // Bars [from, from + n) of K lanes whose entries of the block stand at
@@ -382,8 +391,11 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
       if (emit[l])
         for (std::size_t j = 0; j < G; ++j) cells[l][j][t] = x[l].p[0][j];
   };
-  // Bar t; the windows in `fresh` of each lane taken afresh after it.
-  const auto step = [=](PassCarried<W, G> x, std::size_t t, unsigned fresh) __attribute__((always_inline)) {
+  // Bar t; the windows in `fresh` of each lane taken afresh after it, the
+  // shortest window's span `shortest` (backs[0], a constant where a
+  // stretch's loop knows it).
+  const auto step = [=](PassCarried<W, G> x, std::size_t t, unsigned fresh, std::uint64_t shortest)
+                        __attribute__((always_inline)) {
     std::array<Lanes<G>, W::inputs> bar;
 #pragma GCC unroll 8
     for (std::size_t k = 0; k < W::inputs; ++k) bar[k].p[0] = numeric::v2d{bars[k][0][t], bars[k][G - 1][t]};
@@ -396,8 +408,38 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
     }
 #pragma GCC unroll 8
     for (std::size_t i = 0; i < H; ++i) slots[i][x.slot] = e[i];
-    std::array<Lanes<G>, W::lines> out = W::move(x.sums, e, leaving);
+    W::move(x.sums, e, leaving);
     if (++x.slot == cap) x.slot = 0;
+    // A window every lane takes afresh, over the pair at once (each lane
+    // adds its own values in the one-series order), by its constant index:
+    // a short window does so at every bar, and its sums scattered to the
+    // lanes' records and gathered back, or written through an index the
+    // compiler does not know, went through the stack, each bar's next
+    // vector load of the sums waiting on the scalar stores.
+    const auto together = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) __attribute__((always_inline)) {
+      constexpr unsigned every_lane = [] {
+        unsigned m = 0;
+        for (std::size_t j = 0; j < G; ++j) m |= 1u << (j * W::backs + K);
+        return m;
+      }();
+      if ((fresh & every_lane) != every_lane) return;
+      fresh &= ~every_lane;
+      window_watch::by_span(K == 0 ? shortest : backs[K], [&](const auto p) __attribute__((always_inline)) {
+        W::afresh(x.sums, K, p, [&](std::uint64_t m) {
+          const std::uint64_t at = window_age::slot_back(x.slot, cap, p - 1 - m);
+          std::array<Lanes<G>, H> v;
+#pragma GCC unroll 8
+          for (std::size_t i = 0; i < H; ++i) v[i] = slots[i][at];
+          return v;
+        });
+      });
+    };
+    if (fresh != 0)
+      [&]<std::size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
+        (together(std::integral_constant<std::size_t, K>{}), ...);
+      }(std::make_index_sequence<B>{});
+    // The windows only some lanes take afresh (a lane that took in a NaN
+    // no longer does), lane by lane.
     if (fresh != 0) [[unlikely]] {
       std::array<Sums, G> apart;
       std::array<Sums*, G> parts;
@@ -415,16 +457,43 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
           });
         }
       x.sums = lane_walk::gather<G, W::template Sums>(parts.data());
-      out = W::lines_of(x.sums, e);
     }
-    put(out, t);
+    // The lines once, from the sums as they stand after any taken afresh.
+    put(W::lines_of(x.sums, e), t);
     return x;
   };
   const auto plain = [=](PassCarried<W, G> x, std::size_t from, std::size_t to) {
-    for (std::size_t t = from; t < to; ++t) x = step(x, t, 0);
+    for (std::size_t t = from; t < to; ++t) x = step(x, t, 0, backs[0]);
     return x;
   };
-  const auto careful = [=](PassCarried<W, G> x, std::size_t t, unsigned fresh) { return step(x, t, fresh); };
+  // Bars [from, to), each taking the windows in `fresh` afresh. Where those
+  // are the shortest M windows of every lane (windows of three or fewer
+  // values, at every bar; the spans ascend), the loop knows the mask and the
+  // shortest span where it is compiled: its bars then test nothing of the
+  // mask, and the shortest window's fresh sums are straight-line code.
+  const auto careful = [=](PassCarried<W, G> x, std::size_t from, std::size_t to, unsigned fresh) {
+    bool done = false;
+    const auto known = [&]<std::size_t M>(std::integral_constant<std::size_t, M>) __attribute__((always_inline)) {
+      constexpr unsigned shortest = [] {
+        unsigned m = 0;
+        for (std::size_t j = 0; j < G; ++j)
+          for (std::size_t k = 0; k < M; ++k) m |= 1u << (j * W::backs + k);
+        return m;
+      }();
+      if (done || fresh != shortest || backs[0] > window_watch::kShort) return;
+      done = true;
+      x = window_watch::by_span(backs[0], [&](const auto span) __attribute__((always_inline)) {
+        for (std::size_t t = from; t < to; ++t) x = step(x, t, shortest, span);
+        return x;
+      });
+    };
+    [&]<std::size_t... M>(std::index_sequence<M...>) __attribute__((always_inline)) {
+      (known(std::integral_constant<std::size_t, M + 1>{}), ...);
+    }(std::make_index_sequence<B>{});
+    if (!done)
+      for (std::size_t t = from; t < to; ++t) x = step(x, t, fresh, backs[0]);
+    return x;
+  };
   // What each lane's windows read, as the one-series call's (the rings,
   // untouched until the scatter, hold the bars before the run): one object
   // for a lane's windows, whose magnitudes the decision then finds once.
