@@ -57,11 +57,12 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
       row[p + k] = make_pair(mfv, volume[i]);
       m[k] = magnitude(mfv, volume[i]);
     }
-    double* const o = out.data() + t0;
+    // Each bar's sums go to cell i, its leaving pair, which no later bar
+    // reads: the quotients are formed after the loop, four at a time.
     const auto plain = [=](Pair x, std::size_t from, std::size_t to) {
       for (std::size_t i = from; i < to; ++i) {
         x = move_sum(x, row[p + i], row[i]);
-        o[i] = value(x[0], x[1]);
+        row[i] = x;
       }
       return x;
     };
@@ -74,12 +75,14 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
           Pair sum = Pair::zero();
           window_watch::afresh_each(0, span, [&](std::uint64_t j) { sum = sum + row[i + 1 + j]; });
           x = sum;
-          o[i] = value(x[0], x[1]);
+          row[i] = x;
         }
         return x;
       });
     };
     sums = window_watch::run(sums, s.watch, p, len, window_watch::Values{m}, plain, careful);
+    flow_rows::each_value(row, len, out.data() + t0,
+                          [](const auto& mfv_sum, const auto& volume_sum) { return value(mfv_sum, volume_sum); });
     if (t0 + len == n) break;
     flow_rows::slide(row, p, len);
     flow_rows::slide(magnitudes.get(), p, len);

@@ -63,4 +63,35 @@ inline void store_pairs(const numeric::Quad& a, const numeric::Quad& b, numeric:
 #endif
 }
 
+// The inverse: four pairs from `at` on as the four bars of a and of b.
+inline void load_pairs(const numeric::Lanes<2>* at, numeric::Quad& a, numeric::Quad& b) {
+#ifdef __AVX__
+  numeric::v4d lo, hi;
+  std::memcpy(&lo, static_cast<const void*>(at), sizeof lo);
+  std::memcpy(&hi, static_cast<const void*>(at + 2), sizeof hi);
+  a.v = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
+  b.v = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
+#else
+  a.p[0] = __builtin_shufflevector(at[0].p[0], at[1].p[0], 0, 2);
+  b.p[0] = __builtin_shufflevector(at[0].p[0], at[1].p[0], 1, 3);
+  a.p[1] = __builtin_shufflevector(at[2].p[0], at[3].p[0], 0, 2);
+  b.p[1] = __builtin_shufflevector(at[2].p[0], at[3].p[0], 1, 3);
+#endif
+}
+
+// out[t] = f(a, b) for each pair {a, b} of row[0 .. n), four bars to an
+// operation (f over double and numeric::Quad alike): a line's value from
+// sums the loop left in a row, its division apart from the loop's chain
+// and four to an instruction.
+template <class F>
+[[gnu::always_inline]] inline void each_value(const numeric::Lanes<2>* row, std::size_t n, double* out, F&& f) {
+  std::size_t t = 0;
+  for (; t + 4 <= n; t += 4) {
+    numeric::Quad a, b;
+    load_pairs(row + t, a, b);
+    f(a, b).store(out + t);
+  }
+  for (; t < n; ++t) out[t] = f(row[t].p[0][0], row[t].p[0][1]);
+}
+
 }  // namespace orvik::indicators::flow_rows
