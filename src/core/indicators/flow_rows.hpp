@@ -48,8 +48,11 @@ void slide(T* row, std::uint64_t p, std::size_t len) {
   std::copy(row + len, row + len + p, row);
 }
 
-// Four bars of two values, a and b, as four pairs {a, b} from `at` on.
-inline void store_pairs(const numeric::Quad& a, const numeric::Quad& b, numeric::Lanes<2>* at) {
+// Four bars of two values, a and b, as four pairs {a, b} from `at` on
+// (lane vectors of one pair each).
+template <class Pair>
+inline void store_pairs(const numeric::Quad& a, const numeric::Quad& b, Pair* at) {
+  static_assert(sizeof(Pair) == sizeof(numeric::v2d));
 #ifdef __AVX__
   const numeric::v4d lo = __builtin_shufflevector(a.v, b.v, 0, 4, 1, 5);
   const numeric::v4d hi = __builtin_shufflevector(a.v, b.v, 2, 6, 3, 7);
@@ -63,8 +66,11 @@ inline void store_pairs(const numeric::Quad& a, const numeric::Quad& b, numeric:
 #endif
 }
 
-// The inverse: four pairs from `at` on as the four bars of a and of b.
-inline void load_pairs(const numeric::Lanes<2>* at, numeric::Quad& a, numeric::Quad& b) {
+// The inverse: four pairs from `at` on (lane vectors of one pair each) as
+// the four bars of a and of b.
+template <class Pair>
+inline void load_pairs(const Pair* at, numeric::Quad& a, numeric::Quad& b) {
+  static_assert(sizeof(Pair) == sizeof(numeric::v2d));
 #ifdef __AVX__
   numeric::v4d lo, hi;
   std::memcpy(&lo, static_cast<const void*>(at), sizeof lo);
