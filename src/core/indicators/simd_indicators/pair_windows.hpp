@@ -9,6 +9,7 @@
 // bar leaves, from which the lines are formed after the loop, four bars to
 // an operation. After the run each ring takes its lane's last p values back
 // in its own phase.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +34,12 @@ struct Windows {
   // Lane j's magnitudes, laid out as the series.
   std::array<std::unique_ptr<double[]>, G> magnitudes;
 
-  Windows(std::uint64_t period, std::size_t run) : p(period), block(flow_rows::block_of(period, run)) {
+  // Half the one-series block: a pass's rows are four times a one-series
+  // run's, and rows of more than the allocator keeps at the top of its heap
+  // went back to the system after every call, each call then faulting its
+  // pages in again.
+  Windows(std::uint64_t period, std::size_t run)
+      : p(period), block(std::min(flow_rows::block_of(period, run), std::max<std::size_t>(flow_rows::kBlock / 2, period))) {
     for (std::size_t i = 0; i < 2; ++i) {
       series[i] = flow_rows::cells<Lanes<G>>(p + block);
       sums[i] = flow_rows::cells<Lanes<G>>(block);
