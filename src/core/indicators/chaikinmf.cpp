@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "indicators/flow_rows.hpp"
 #include "numeric/lanes.hpp"
 
 namespace orvik::indicators::chaikinmf {
@@ -17,44 +18,83 @@ namespace {
 // sums taken afresh by the watch (both exactly 0, window_watch.hpp; or they
 // are 0 already, having taken in nothing else since), so its quotient is the
 // exact one (0 / 0), and the ages of window_age.hpp need not be followed.
+//
+// The bars' pairs and what they put into the sums are formed a block at a
+// time, four bars to an operation, into rows the loop and the watch both
+// read (flow_rows.hpp); the ring takes the last p pairs after the run.
 void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<double> out) {
+  using numeric::Quad;
   const double *const high = bars[0].data(), *const low = bars[1].data(), *const close = bars[2].data(),
                *const volume = bars[3].data();
   const std::uint64_t p = s.buffer.capacity;
   const std::uint64_t first = s.buffer.index;  // the slot of bar −p
   Pair* const vals = s.buffer.vals.data();
-  double* const o = out.data();
-  // The sums and the ring's oldest slot, by value: kept in `s`, or anywhere
-  // a call could reach, each would be stored and loaded again around every
-  // output.
-  struct Running {
-    Pair sums;
-    std::uint64_t index;
-  };
-  const auto pair_of = [=](std::size_t i) {
-    return make_pair(money_flow_volume(high[i], low[i], close[i], volume[i]), volume[i]);
-  };
-  const auto plain = [=](Running x, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      const Pair entering = pair_of(i);
-      x.sums = move_sum(x.sums, entering, vals[x.index]);
-      vals[x.index] = entering;
-      x.index = x.index + 1 == p ? 0 : x.index + 1;
-      o[i] = value(x.sums[0], x.sums[1]);
+  const std::size_t n = out.size();
+  const std::size_t block = flow_rows::block_of(p, n);
+  const auto pairs = flow_rows::cells<Pair>(p + block);
+  const auto magnitudes = flow_rows::cells<double>(p + block);
+  for (std::uint64_t k = 0, j = first; k < p; ++k, j = j + 1 == p ? 0 : j + 1) {
+    pairs[k] = vals[j];
+    magnitudes[k] = magnitude(vals[j][0], vals[j][1]);
+  }
+  Pair sums = s.sums;
+  std::size_t t0 = 0, len = 0;
+  for (;;) {
+    len = std::min(block, n - t0);
+    Pair* const row = pairs.get();
+    double* const m = magnitudes.get() + p;
+    std::size_t k = 0;
+    for (; k + 4 <= len; k += 4) {
+      const std::size_t i = t0 + k;
+      const Quad v = Quad::load(volume + i);
+      const Quad mfv = money_flow_volume(Quad::load(high + i), Quad::load(low + i), Quad::load(close + i), v);
+      flow_rows::store_pairs(mfv, v, row + p + k);
+      magnitude(mfv, v).store(m + k);
     }
-    return x;
-  };
-  const auto careful = [=](Running x, std::size_t i) {
-    x = plain(x, i, i + 1);
-    x.sums = Pair::zero();
-    for (std::uint64_t k = 0, j = x.index; k < p; ++k, j = j + 1 == p ? 0 : j + 1) x.sums = x.sums + vals[j];
-    o[i] = value(x.sums[0], x.sums[1]);
-    return x;
-  };
-  const auto magnitudes = watched_pairs(s, high, low, close, volume);
-  const Running now = window_watch::run(Running{s.sums, first}, s.watch, p, out.size(), magnitudes, plain, careful);
-  s.sums = now.sums;
-  if (!out.empty()) s.buffer.resume_at(now.index);
+    for (; k < len; ++k) {
+      const std::size_t i = t0 + k;
+      const double mfv = money_flow_volume(high[i], low[i], close[i], volume[i]);
+      row[p + k] = make_pair(mfv, volume[i]);
+      m[k] = magnitude(mfv, volume[i]);
+    }
+    // Each bar's sums go to cell i, its leaving pair, which no later bar
+    // reads: the quotients are formed after the loop, four at a time.
+    const auto plain = [=](Pair x, std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) {
+        x = move_sum(x, row[p + i], row[i]);
+        row[i] = x;
+      }
+      return x;
+    };
+    // Bars [from, to), each with its window taken afresh in place of its
+    // slide (the window after bar i: cells i + 1 .. i + p); compiled per
+    // short span (window_watch::by_span), a straight line.
+    const auto careful = [=](Pair x, std::size_t from, std::size_t to) {
+      return window_watch::by_span(p, [&](const auto span) __attribute__((always_inline)) {
+        for (std::size_t i = from; i < to; ++i) {
+          Pair sum = Pair::zero();
+          window_watch::afresh_each(0, span, [&](std::uint64_t j) { sum = sum + row[i + 1 + j]; });
+          x = sum;
+          row[i] = x;
+        }
+        return x;
+      });
+    };
+    sums = window_watch::run(sums, s.watch, p, len, window_watch::Values{m}, plain, careful);
+    flow_rows::each_value(row, len, out.data() + t0,
+                          [](const auto& mfv_sum, const auto& volume_sum) { return value(mfv_sum, volume_sum); });
+    if (t0 + len == n) break;
+    flow_rows::slide(row, p, len);
+    flow_rows::slide(magnitudes.get(), p, len);
+    t0 += len;
+  }
+  s.sums = sums;
+  if (n != 0) {
+    // The window after the run, oldest first, from the slot the one-series
+    // step would have left oldest.
+    s.buffer.resume_at((first + n % p) % p);
+    for (std::uint64_t k = 0, j = s.buffer.index; k < p; ++k, j = j + 1 == p ? 0 : j + 1) vals[j] = pairs[len + k];
+  }
   s.traded_age = 0.0;  // not followed: see above
 }
 

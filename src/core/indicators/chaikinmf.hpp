@@ -138,22 +138,6 @@ struct IndicatorState {
   ORVIK_JSON_RECORD(IndicatorState, buffer, sums, watch)
 };
 
-// What the bars of a run from state `s` take into its sums, for the watch
-// (window_watch::of): a bar's pair from its prices, four bars at a time; the
-// bars before the run from its ring (a run overwrites a bar's slot only once
-// the windows the watch asks it of have passed it).
-inline auto watched_pairs(const IndicatorState& s, const double* high, const double* low, const double* close,
-                          const double* volume) {
-  const Pair* const vals = s.buffer.vals.data();
-  const std::uint64_t p = s.buffer.capacity, first = s.buffer.index;  // the slot of bar −p
-  const auto before = [=](std::int64_t i) {
-    const Pair& y = vals[window_age::slot_back(first, p, static_cast<std::uint64_t>(-i) - 1)];
-    return magnitude(y[0], y[1]);
-  };
-  const auto flow = [](const auto& x) { return magnitude(money_flow_volume(x[0], x[1], x[2], x[3]), x[3]); };
-  return window_watch::of(flow, std::array<const double*, 4>{high, low, close, volume}, before, 0);
-}
-
 constexpr std::size_t kInputs = 4;
 constexpr std::size_t kOptions = 1;
 

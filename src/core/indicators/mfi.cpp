@@ -4,6 +4,7 @@
 #include <bit>
 #include <vector>
 
+#include "indicators/flow_rows.hpp"
 #include "numeric/lanes.hpp"
 
 namespace orvik::indicators::mfi {
@@ -23,77 +24,126 @@ namespace {
 // from one that takes the exact value. A bar after which the sums are taken
 // afresh (window_watch.hpp) has its index from the fresh sums.
 // Not the asset lanes' loop: their pairs hold two assets; the pair of sides keeps this one's speed.
+//
+// The bars' typical prices, flows and what they put into the sums are
+// formed a block at a time, four bars to an operation, into rows the loop
+// and the watch both read (flow_rows.hpp); the ring takes the last p flows
+// after the run.
 void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<double> out, std::span<double> tp) {
+  using numeric::Quad;
   using numeric::v2d;
   using numeric::v2m;
   const double *const high = bars[0].data(), *const low = bars[1].data(), *const close = bars[2].data(),
                *const volume = bars[3].data();
   s.find_ages();
-  // The rings stay where they are; the running values go from bar to bar
-  // by value (`Running`), in registers: where a call could reach them, each
-  // would be stored and loaded again around every output.
   double* const positive = s.buffer.vals[0].data();
   double* const negative = s.buffer.vals[1].data();
   const std::uint64_t p = s.buffer.capacity;
   const std::uint64_t first = s.buffer.index;  // the slot of bar −p
+  const std::size_t n = out.size();
+  const std::size_t block = flow_rows::block_of(p, n);
+  // Cell p + i: bar i's flows (positive, negative); cells 0 .. p − 1 the
+  // window before the block.
+  const auto flows_row = flow_rows::cells<numeric::Lanes<2>>(p + block);
+  const auto magnitudes = flow_rows::cells<double>(p + block);
+  for (std::uint64_t k = 0, j = first; k < p; ++k, j = j + 1 == p ? 0 : j + 1) {
+    flows_row[k].p[0] = v2d{positive[j], negative[j]};
+    magnitudes[k] = magnitude(positive[j], negative[j]);
+  }
+  // The running values go from bar to bar by value (`Running`), in
+  // registers: where a call could reach them, each would be stored and
+  // loaded again around every output.
   struct Running {
     v2d sums;
     v2m ages;
-    double prev_tp;
-    std::uint64_t i;  // the ring's oldest slot
   };
   const std::int64_t w = static_cast<std::int64_t>(p);
   const v2m window = {w, w}, one = {1, 1};
   const v2d zero = {0.0, 0.0};
-  double* const cells = out.data();
-  double* const tps = tp.data();
-  const bool emit_tp = !tp.empty();
-  // Bar t; where `fresh`, the sums taken afresh from the ring after it.
-  const auto step = [=](Running x, std::size_t t, bool fresh) __attribute__((always_inline)) {
-    const double price = typprice::Member::value(high[t], low[t], close[t]);
-    const Flows<double> fl = flows(price, x.prev_tp, volume[t]);
-    const v2d f = {fl.positive, fl.negative};
-    x.sums = move_sum(x.sums, f, v2d{positive[x.i], negative[x.i]});
-    positive[x.i] = f[0];
-    negative[x.i] = f[1];
-    x.i = x.i + 1 == p ? 0 : x.i + 1;
-    if (fresh) [[unlikely]] {
-      double pos = 0.0, neg = 0.0;
-      for (std::uint64_t k = 0, j = x.i; k < p; ++k, j = j + 1 == p ? 0 : j + 1) {
-        pos = pos + positive[j];
-        neg = neg + negative[j];
-      }
-      x.sums = v2d{pos, neg};
+  Running x{{s.pos_sum, s.neg_sum}, {static_cast<std::int64_t>(s.pos_age), static_cast<std::int64_t>(s.neg_age)}};
+  double before = s.typprice;  // of the bar before the block's first
+  std::size_t t0 = 0, len = 0;
+  for (;;) {
+    len = std::min(block, n - t0);
+    numeric::Lanes<2>* const row = flows_row.get();
+    double* const m = magnitudes.get() + p;
+    double* const tps = tp.empty() ? nullptr : tp.data() + t0;
+    std::size_t k = 0;
+    for (; k + 4 <= len; k += 4) {
+      const std::size_t i = t0 + k;
+      const Quad price = typprice::Member::value(Quad::load(high + i), Quad::load(low + i), Quad::load(close + i));
+      const Flows<Quad> f = flows(price, shifted(before, price), Quad::load(volume + i));
+      flow_rows::store_pairs(f.positive, f.negative, row + p + k);
+      magnitude(f.positive, f.negative).store(m + k);
+      if (tps != nullptr) price.store(tps + k);
+      before = price[3];
     }
-    x.ages = (x.ages + one) & ~(f != zero);
-    const v2m in = x.ages < window;  // per side: its window holds a flow
-    cells[t] = window_age::bits(in & ~std::bit_cast<v2m>(x.sums)) == 3
-                   ? index(x.sums[0], x.sums[1])
-                   : value(x.sums[0], x.sums[1], in[0] != 0, in[1] != 0);
-    if (emit_tp) tps[t] = price;
-    x.prev_tp = price;
-    return x;
-  };
-  const auto plain = [=](Running x, std::size_t from, std::size_t to) {
-    for (std::size_t t = from; t < to; ++t) x = step(x, t, false);
-    return x;
-  };
-  const auto careful = [=](Running x, std::size_t t) { return step(x, t, true); };
-  const auto magnitude_of = watched_flows(s, high, low, close, volume);
-  const Running now = window_watch::run(
-      Running{{s.pos_sum, s.neg_sum},
-              {static_cast<std::int64_t>(s.pos_age), static_cast<std::int64_t>(s.neg_age)},
-              s.typprice,
-              first},
-      s.watch, p, out.size(), magnitude_of, plain, careful);
-  if (!out.empty()) {
-    s.buffer.resume_at(now.i);
-    s.typprice = now.prev_tp;
+    for (; k < len; ++k) {
+      const std::size_t i = t0 + k;
+      const double price = typprice::Member::value(high[i], low[i], close[i]);
+      const Flows<double> f = flows(price, before, volume[i]);
+      row[p + k].p[0] = v2d{f.positive, f.negative};
+      m[k] = magnitude(f.positive, f.negative);
+      if (tps != nullptr) tps[k] = price;
+      before = price;
+    }
+    // Bar t's ages, its sums moved or taken afresh. What its index reads of
+    // them goes to cell t, its leaving flows, which no later bar reads: the
+    // indexes are formed after the loop, four at a time.
+    const auto finish = [=](Running r, std::size_t t, v2d f) __attribute__((always_inline)) {
+      r.ages = (r.ages + one) & ~(f != zero);
+      const v2m in = r.ages < window;  // per side: its window holds a flow
+      // A side without a flow as exactly 0 (NaN where its sum is), both
+      // sides at once: value() over the masks, without a branch on which
+      // side a bar's flow took (a coin toss in a short window). An
+      // ordinary window's sides are its sums, whose index value() gives.
+      const v2m sums = std::bit_cast<v2m>(r.sums);
+      row[t].p[0] = std::bit_cast<v2d>((in & sums) | (~in & std::bit_cast<v2m>(r.sums - r.sums)));
+      return r;
+    };
+    const auto plain = [=](Running r, std::size_t from, std::size_t to) {
+      for (std::size_t t = from; t < to; ++t) {
+        const v2d f = row[p + t].p[0];
+        r.sums = move_sum(r.sums, f, row[t].p[0]);
+        r = finish(r, t, f);
+      }
+      return r;
+    };
+    // Bars [from, to), each with its window taken afresh in place of its
+    // slide (the window after bar t: cells t + 1 .. t + p); compiled per
+    // short span (window_watch::by_span), a straight line.
+    const auto careful = [=](Running r, std::size_t from, std::size_t to) {
+      return window_watch::by_span(p, [&](const auto span) __attribute__((always_inline)) {
+        for (std::size_t t = from; t < to; ++t) {
+          v2d sum = zero;
+          window_watch::afresh_each(0, span, [&](std::uint64_t j) { sum = sum + row[t + 1 + j].p[0]; });
+          r.sums = sum;
+          r = finish(r, t, row[p + t].p[0]);
+        }
+        return r;
+      });
+    };
+    x = window_watch::run(x, s.watch, p, len, window_watch::Values{m}, plain, careful);
+    flow_rows::each_value(row, len, out.data() + t0, [](const auto& pos, const auto& neg) { return value(pos, neg); });
+    if (t0 + len == n) break;
+    flow_rows::slide(row, p, len);
+    flow_rows::slide(magnitudes.get(), p, len);
+    t0 += len;
   }
-  s.pos_sum = now.sums[0];
-  s.neg_sum = now.sums[1];
-  s.pos_age = static_cast<double>(now.ages[0]);
-  s.neg_age = static_cast<double>(now.ages[1]);
+  if (n != 0) {
+    // The window after the run, oldest first, from the slot the one-series
+    // step would have left oldest.
+    s.buffer.resume_at((first + n % p) % p);
+    for (std::uint64_t k = 0, j = s.buffer.index; k < p; ++k, j = j + 1 == p ? 0 : j + 1) {
+      positive[j] = flows_row[len + k].p[0][0];
+      negative[j] = flows_row[len + k].p[0][1];
+    }
+    s.typprice = before;
+  }
+  s.pos_sum = x.sums[0];
+  s.neg_sum = x.sums[1];
+  s.pos_age = static_cast<double>(x.ages[0]);
+  s.neg_age = static_cast<double>(x.ages[1]);
 }
 
 }  // namespace

@@ -180,33 +180,6 @@ struct IndicatorState {
   ORVIK_JSON_RECORD(IndicatorState, buffer, typprice, pos_sum, neg_sum, watch)
 };
 
-// What the bars of a run from state `s` take into its sums, for the watch
-// (window_watch::of): a bar's flows from its prices and the bar before's,
-// four bars at a time; bar 0 against the typical price the state holds, the
-// bars before the run from its ring (a run overwrites a bar's slot only once
-// the windows the watch asks it of have passed it).
-inline auto watched_flows(const IndicatorState& s, const double* high, const double* low, const double* close,
-                          const double* volume) {
-  const double* const positive = s.buffer.vals[0].data();
-  const double* const negative = s.buffer.vals[1].data();
-  const std::uint64_t p = s.buffer.capacity, first = s.buffer.index;  // the slot of bar −p
-  const double before = s.typprice;
-  const auto earlier = [=](std::int64_t i) {
-    if (i == 0) {
-      const Flows<double> f = flows(typprice::Member::value(high[0], low[0], close[0]), before, volume[0]);
-      return magnitude(f.positive, f.negative);
-    }
-    const std::uint64_t slot = window_age::slot_back(first, p, static_cast<std::uint64_t>(-i) - 1);
-    return magnitude(positive[slot], negative[slot]);
-  };
-  const auto of_bar = [](const auto& x) {
-    const auto f = flows(typprice::Member::value(x[0], x[1], x[2]), typprice::Member::value(x[4], x[5], x[6]), x[3]);
-    return magnitude(f.positive, f.negative);
-  };
-  return window_watch::of(of_bar, std::array<const double*, 7>{high, low, close, volume, high - 1, low - 1, close - 1},
-                          earlier, 1);
-}
-
 constexpr std::size_t kInputs = 4;
 constexpr std::size_t kOptions = 1;
 

@@ -91,15 +91,21 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
       put(b, step(c.short_sum, c.long_sum, entering[b], short_leaving[b], v[b], inv_short, inv_long));
     return c;
   };
-  // A window taken afresh is not slid first, and the lines are formed once,
-  // from the sums as they leave the bar.
-  const auto careful = [=](Sums c, std::size_t b, unsigned due) {
-    if ((due & 1u) != 0) c.short_sum = afresh(entering + b + 1 - short_count, short_count);
-    else sma::step(c.short_sum, entering[b], short_leaving[b], inv_short);
-    if ((due & 2u) != 0) c.long_sum = afresh(v + b + 1, long_count);
-    else sma::step(c.long_sum, entering[b], v[b], inv_long);
-    put(b, fresh(c.short_sum, c.long_sum, inv_short, inv_long));
-    return c;
+  // Bars [from, to), each with the windows in `due` taken afresh. A window
+  // taken afresh is not slid first, and the lines are formed once, from the
+  // sums as they leave the bar. Compiled per short span of the short window
+  // (window_watch::by_span), which is then summed in a straight line.
+  const auto careful = [=](Sums c, std::size_t from, std::size_t to, unsigned due) {
+    return window_watch::by_span(short_count, [&](const auto span) __attribute__((always_inline)) {
+      for (std::size_t b = from; b < to; ++b) {
+        if ((due & 1u) != 0) c.short_sum = afresh(entering + b + 1 - span, span);
+        else sma::step(c.short_sum, entering[b], short_leaving[b], inv_short);
+        if ((due & 2u) != 0) c.long_sum = afresh(v + b + 1, long_count);
+        else sma::step(c.long_sum, entering[b], v[b], inv_long);
+        put(b, fresh(c.short_sum, c.long_sum, inv_short, inv_long));
+      }
+      return c;
+    });
   };
   const Sums c = window_watch::run<2>(
       Sums{state.short_sum, state.long_sum}, std::array<window_watch::Watch*, 2>{&state.watches[0], &state.watches[1]},

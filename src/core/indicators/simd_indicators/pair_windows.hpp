@@ -1,114 +1,193 @@
 #pragma once
 // The windows of a pass of a pair of lanes (or a lone lane) over two series
 // of a ring each, for the asset lanes of the two-sum money flows (chaikinmf,
-// mfi): the lanes' rings gathered oldest first into p lane vectors a series
-// that share one position, stepped as the one-series step steps its ring,
-// and scattered back in each ring's own phase.
+// mfi), as rows (flow_rows.hpp): the two series of the lanes' values, a lane
+// vector a bar, the window before a block (each ring gathered oldest first)
+// and then the block's bars, which the pass forms a block at a time, four
+// bars to an operation, before its loop runs them; beside them each lane's
+// magnitudes, the row its watch reads (window_watch.hpp), and the sums each
+// bar leaves, from which the lines are formed after the loop, four bars to
+// an operation. After the run each ring takes its lane's last p values back
+// in its own phase.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
+#include "indicators/flow_rows.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
-#include "indicators/window_age.hpp"
 #include "indicators/window_watch.hpp"
 
 namespace orvik::indicators::simd_indicators::pair_windows {
 
 template <std::size_t G>
 struct Windows {
-  std::array<std::vector<Lanes<G>>, 2> series;
-  explicit Windows(std::uint64_t period) : series{std::vector<Lanes<G>>(period), std::vector<Lanes<G>>(period)} {}
-  std::uint64_t period() const { return series[0].size(); }
+  std::uint64_t p;
+  std::size_t block;
+  // Cell p + t: bar t of the block; cells 0 .. p − 1 the window before it.
+  std::array<std::unique_ptr<Lanes<G>[]>, 2> series;
+  // Cell t: the two sums after bar t of the block.
+  std::array<std::unique_ptr<Lanes<G>[]>, 2> sums;
+  // Lane j's magnitudes, laid out as the series.
+  std::array<std::unique_ptr<double[]>, G> magnitudes;
+
+  // Half the one-series block: a pass's rows are four times a one-series
+  // run's, and rows of more than the allocator keeps at the top of its heap
+  // went back to the system after every call, each call then faulting its
+  // pages in again.
+  Windows(std::uint64_t period, std::size_t run)
+      : p(period), block(std::min(flow_rows::block_of(period, run), std::max<std::size_t>(flow_rows::kBlock / 2, period))) {
+    for (std::size_t i = 0; i < 2; ++i) {
+      series[i] = flow_rows::cells<Lanes<G>>(p + block);
+      sums[i] = flow_rows::cells<Lanes<G>>(block);
+    }
+    for (auto& m : magnitudes) m = flow_rows::cells<double>(p + block);
+  }
 
   // From the rings whose oldest slots are index(j): get(j, slot, i), lane j's
-  // value of series i in a slot.
-  template <class Index, class Get>
-  void gather(Index&& index, Get&& get) {
-    const std::uint64_t p = period();
-    for (std::uint64_t k = 0; k < p; ++k) {
-      const std::uint64_t a = window_age::slot_back(index(0), p, p - 1 - k);
-      const std::uint64_t b = window_age::slot_back(index(G - 1), p, p - 1 - k);
-      for (std::size_t i = 0; i < 2; ++i) {
-        series[i][k].p[0][0] = get(0, a, i);
-        series[i][k].p[0][1] = get(G - 1, b, i);
+  // value of series i in a slot; magnitude(a, b), what a bar of values a and
+  // b puts into the sums.
+  template <class Index, class Get, class Magnitude>
+  void gather(Index&& index, Get&& get, Magnitude&& magnitude) {
+    for (std::size_t j = 0; j < G; ++j) {
+      for (std::uint64_t k = 0, slot = index(j); k < p; ++k, slot = slot + 1 == p ? 0 : slot + 1) {
+        const double a = get(j, slot, 0), b = get(j, slot, 1);
+        magnitudes[j][k] = magnitude(a, b);
+        // A lone lane keeps its values in both halves.
+        for (std::size_t g = j; g < (G == 1 ? 2 : j + 1); ++g) {
+          series[0][k].p[0][g] = a;
+          series[1][k].p[0][g] = b;
+        }
       }
     }
   }
 
-  // Lane j's windows, their oldest at `at`, back into its ring after a run
-  // of `run` bars: put(slot, a, b) from the slot the run left oldest on.
-  template <class Ring, class Put>
-  void scatter(std::size_t j, std::uint64_t at, Ring& ring, std::uint64_t run, Put&& put) const {
-    const std::uint64_t p = period();
-    ring.move_on(run);
-    std::uint64_t slot = ring.index;
-    for (std::uint64_t k = 0; k < p; ++k) {
-      put(slot, series[0][at].p[0][j], series[1][at].p[0][j]);
-      if (++slot == p) slot = 0;
-      if (++at == p) at = 0;
+  // Where a block's bars go, by value: the loop that forms them keeps the
+  // pointers in registers (read through the windows, they would be loaded
+  // again after every store).
+  struct Fill {
+    Lanes<G>* a;
+    Lanes<G>* b;
+    std::array<double*, G> m;
+    // Four bars from bar k of the block: lane j's values of the two series
+    // a[j], b[j], their magnitudes m[j].
+    [[gnu::always_inline]] void put(std::size_t k, const std::array<numeric::Quad, G>& va,
+                                    const std::array<numeric::Quad, G>& vb,
+                                    const std::array<numeric::Quad, G>& vm) const {
+      flow_rows::store_pairs(va[0], va[G - 1], a + k);
+      flow_rows::store_pairs(vb[0], vb[G - 1], b + k);
+      for (std::size_t j = 0; j < G; ++j) vm[j].store(m[j] + k);
     }
+    // One bar so.
+    [[gnu::always_inline]] void put(std::size_t k, const std::array<double, G>& va, const std::array<double, G>& vb,
+                                    const std::array<double, G>& vm) const {
+      a[k].p[0] = numeric::v2d{va[0], va[G - 1]};
+      b[k].p[0] = numeric::v2d{vb[0], vb[G - 1]};
+      for (std::size_t j = 0; j < G; ++j) m[j][k] = vm[j];
+    }
+  };
+  Fill fill() const {
+    Fill f{series[0].get() + p, series[1].get() + p, {}};
+    for (std::size_t j = 0; j < G; ++j) f.m[j] = magnitudes[j].get() + p;
+    return f;
+  }
+
+  // After a block of `len` bars but the run's last: the window before the
+  // next.
+  void slide(std::size_t len) {
+    for (auto& s : series) flow_rows::slide(s.get(), p, len);
+    for (auto& m : magnitudes) flow_rows::slide(m.get(), p, len);
+  }
+
+  // Lane j's window after the run, whose last block held `len` bars, back
+  // into its ring after a run of `run` bars: put(slot, a, b) from the slot
+  // the run left oldest on, which is where the one-series step would have
+  // put it.
+  template <class Ring, class Put>
+  void scatter(std::size_t j, Ring& ring, std::uint64_t run, std::size_t len, Put&& put) const {
+    ring.move_on(run);
+    for (std::uint64_t k = 0, slot = ring.index; k < p; ++k, slot = slot + 1 == p ? 0 : slot + 1)
+      put(slot, series[0][len + k].p[0][j], series[1][len + k].p[0][j]);
   }
 };
 
-// The sums of the lanes in `fresh` taken afresh from their windows (of p
-// slots, the oldest at `at`) as the one-series step takes its own: from 0.0,
-// oldest first. A lone lane keeps its sums in both halves.
-// Each lane by its constant index, into sums held apart from the lanes'
-// own: a lane written through an index the compiler does not know went to
-// the stack, and the next bar's vector load waited for the scalar store
-// (most of a bar's cost where a short window is taken afresh at every bar).
+// The lanes of a pass whose bit is set in `fresh` (a lone lane in both
+// halves), as a mask, and whether that is every lane.
 template <std::size_t G>
-[[gnu::always_inline]] inline void afresh(std::array<Lanes<G>*, 2> sums, const std::array<const Lanes<G>*, 2>& window,
-                                          std::uint64_t p, std::uint64_t at, unsigned fresh) {
-  Lanes<G> a = *sums[0], b = *sums[1];
-  const auto lane = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) __attribute__((always_inline)) {
-    if (((fresh >> J) & 1u) == 0) return;
-    double x = 0.0, y = 0.0;
-    for (std::uint64_t k = 0, i = at; k < p; ++k, i = i + 1 == p ? 0 : i + 1) {
-      x = x + window[0][i].p[0][J];
-      y = y + window[1][i].p[0][J];
-    }
-    a.p[0][J] = x;
-    b.p[0][J] = y;
-  };
-  [&]<std::size_t... J>(std::index_sequence<J...>) {
-    (lane(std::integral_constant<std::size_t, J>{}), ...);
-  }(std::make_index_sequence<G>{});
-  if constexpr (G == 1) {
-    a.p[0][1] = a.p[0][0];
-    b.p[0][1] = b.p[0][0];
-  }
-  *sums[0] = a;
-  *sums[1] = b;
+inline numeric::Mask<G> lanes_in(unsigned fresh) {
+  numeric::Mask<G> m;
+  const auto lane = [&](std::size_t j) { return ((fresh >> j) & 1u) != 0 ? std::int64_t{-1} : std::int64_t{0}; };
+  m.p[0] = numeric::v2m{lane(0), lane(G - 1)};
+  return m;
+}
+template <std::size_t G>
+inline bool every_lane(unsigned fresh) {
+  return (fresh & ((1u << G) - 1)) == (1u << G) - 1;
 }
 
-// f(j) for each lane j of a pass, as an array: what each lane's watch reads
-// (window_watch::run, a window a lane), of a type without a default.
+// f(x, t, fa, fb) for each bar t of [from, to) of a block, in order, fa and
+// fb the sums of the lanes' windows of rows a and b (w.series) after bar t
+// (cells t + 1 .. t + p) taken afresh as the one-series step takes its own,
+// from 0.0, oldest first: compiled per short span (window_watch::by_span), a
+// straight line.
+template <std::size_t G, class S, class F>
+[[gnu::always_inline]] inline S each_afresh(S x, const Lanes<G>* a, const Lanes<G>* b, std::uint64_t p,
+                                            std::size_t from, std::size_t to, F&& f) {
+  return window_watch::by_span(p, [&](const auto span) __attribute__((always_inline)) {
+    for (std::size_t t = from; t < to; ++t) {
+      Lanes<G> fa = Lanes<G>::zero(), fb = Lanes<G>::zero();
+      window_watch::afresh_each(0, span, [&](std::uint64_t k) {
+        fa = fa + a[t + 1 + k];
+        fb = fb + b[t + 1 + k];
+      });
+      x = f(x, t, fa, fb);
+    }
+    return x;
+  });
+}
+
+// Of a pair of sums, those of the lanes `in` takes afresh (`all`: every
+// lane) from `fresh`, the others as they slid.
+template <std::size_t G>
+[[gnu::always_inline]] inline Lanes<G> taken(const Lanes<G>& fresh, const Lanes<G>& slid, const numeric::Mask<G>& in,
+                                             bool all) {
+  return all ? fresh : numeric::select(in, fresh, slid);
+}
+
+// f(j) for each lane j of a pass, j a constant (std::integral_constant): a
+// lane's values indexed by it stay in registers, where a loop over the
+// lanes kept them on the stack, each stored and loaded again.
+template <std::size_t G, class F>
+[[gnu::always_inline]] inline void for_lanes(F&& f) {
+  [&]<std::size_t... J>(std::index_sequence<J...>) __attribute__((always_inline)) {
+    (f(std::integral_constant<std::size_t, J>{}), ...);
+  }(std::make_index_sequence<G>{});
+}
+
+// f(j) for each lane j of a pass, as an array.
 template <std::size_t G, class F>
 auto each_lane(F&& f) {
   return [&]<std::size_t... J>(std::index_sequence<J...>) { return std::array{f(J)...}; }(std::make_index_sequence<G>{});
 }
 
-// A pass's bars [0, bars) through the decisions of its lanes' windows
+// A block's bars [0, bars) through the decisions of its lanes' windows
 // (window_watch::run, a window of p values a lane, lane j's watch in
-// states[j]->watch, its magnitudes[j]): step(x, t, fresh) runs bar t, the
-// sums of the lanes in `fresh` taken afresh after it.
-template <std::size_t G, class S, class State, class Magnitudes, class Step>
-S run(S x, State* const* states, std::uint64_t p, std::size_t bars, const Magnitudes& magnitudes, const Step& step) {
+// states[j]->watch, its magnitudes the row of `w`): plain(x, from, to) the
+// bars sliding, careful(x, from, to, fresh) each with the lanes in `fresh`
+// taken afresh.
+template <std::size_t G, class S, class State, class Plain, class Careful>
+S run(S x, State* const* states, const Windows<G>& w, std::size_t bars, const Plain& plain, const Careful& careful) {
   std::array<window_watch::Watch*, G> watches;
   std::array<std::uint64_t, G> spans;
   for (std::size_t j = 0; j < G; ++j) {
     watches[j] = &states[j]->watch;
-    spans[j] = p;
+    spans[j] = w.p;
   }
-  const auto plain = [=](S s, std::size_t from, std::size_t to) {
-    for (std::size_t t = from; t < to; ++t) s = step(s, t, 0);
-    return s;
-  };
-  const auto careful = [=](S s, std::size_t t, unsigned fresh) { return step(s, t, fresh); };
+  const auto magnitudes =
+      each_lane<G>([&](std::size_t j) { return window_watch::Values{w.magnitudes[j].get() + w.p}; });
   return window_watch::run<G>(x, watches, spans, bars, magnitudes, plain, careful);
 }
 

@@ -243,6 +243,10 @@ template <class F>
 struct Watched {
   static constexpr std::array<std::size_t, 2> reads{0, 1};
   static constexpr bool refresh_is_whole = true;  // the step moves the two sums alone
+  // A lane whose window is taken afresh at every bar runs four bars at a
+  // time, each lane of a Quad a bar (a bar reads only the history), where a
+  // pair of lanes took each tap of each bar through two scalar loads.
+  static constexpr bool over_bars = true;
   template <class T, std::size_t Taps>
   static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t) {
     if constexpr (std::is_same_v<T, double>) return F::magnitude(at[0][t], at[1][t]);

@@ -21,6 +21,7 @@
 
 #include "fault.hpp"
 #include "indicators/chaikinmf.hpp"
+#include "indicators/flow_rows.hpp"
 #include "indicators/simd_indicators/ad_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
@@ -34,11 +35,10 @@ using lane_walk::kPass;
 using State = chaikinmf::IndicatorState;
 
 // What a pass of a pair of lanes (T Lanes<2>, or Lanes<1>) carries from bar
-// to bar, by value (in registers).
+// to bar, by value (in registers): the sums.
 template <class T>
 struct Carried {
-  T mfv, volume;     // the sums
-  std::uint64_t at;  // the windows' oldest slot
+  T mfv, volume;
 };
 
 // What a pass of a group of K lanes carries.
@@ -47,67 +47,132 @@ using SimdState = Carried<Lanes<K>>;
 
 // One pass of G lanes over `run` bars, the cmf of every bar into `out`.
 //
-// The scatter keeps each ring's own phase: a lane whose oldest pair sat in
-// slot i gets its oldest pair after the run in slot (i + run) mod p, which is
-// where the one-series step would have put it, so the saved state is the
-// one-series state over the same bars.
+// The pairs of a block are formed first, four bars to an operation (each
+// lane's magnitudes with them), the loop then moves the sums over them, and
+// the quotients are formed after it, four bars to an operation
+// (pair_windows.hpp). The scatter keeps each ring's own phase: a lane whose
+// oldest pair sat in slot i gets its oldest pair after the run in slot
+// (i + run) mod p, which is where the one-series step would have put it, so
+// the saved state is the one-series state over the same bars.
 template <std::size_t G>
 void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* const* out, std::size_t run,
                   pair_windows::Windows<G>& w) {
-  const std::uint64_t p = w.period();
+  using numeric::Quad;
+  const std::uint64_t p = w.p;
   for (std::size_t j = 0; j < G; ++j) {
     const chaikinmf::Ring& ring = states[j]->buffer;
     ORVIK_ASSERT(ring.capacity == p && ring.count == p && ring.vals.size() == p && ring.index < p,
                  "chaikinmf lanes of one group hold windows of different lengths");
   }
   w.gather([&](std::size_t j) { return states[j]->buffer.index; },
-           [&](std::size_t j, std::uint64_t slot, std::size_t i) { return states[j]->buffer.vals[slot][i]; });
-  const auto magnitudes = pair_windows::each_lane<G>([&](std::size_t j) {
-    const ad_simd::LaneBars& b = bars[j];
-    return chaikinmf::watched_pairs(*states[j], b[ad_simd::kHigh], b[ad_simd::kLow], b[ad_simd::kClose],
-                                    b[ad_simd::kVolume]);
-  });
+           [&](std::size_t j, std::uint64_t slot, std::size_t i) { return states[j]->buffer.vals[slot][i]; },
+           [](double a, double b) { return chaikinmf::magnitude(a, b); });
   Carried<Lanes<G>> c{ad_simd::pair<G>(states[0]->sums[0], states[G - 1]->sums[0]),
-                      ad_simd::pair<G>(states[0]->sums[1], states[G - 1]->sums[1]), 0};
-  Lanes<G>* const money_flow = w.series[0].data();
-  Lanes<G>* const volume = w.series[1].data();
-  std::array<window_age::Asked, G> asked_of;
-  window_age::Asked* const asked = asked_of.data();
-  // Bar t; the sums of the lanes in `fresh` taken afresh from their windows
-  // after it.
-  const auto step = [=](Carried<Lanes<G>> x, std::size_t t, unsigned fresh) __attribute__((always_inline)) {
-    const Lanes<G> v = ad_simd::at<G>(bars, ad_simd::kVolume, t);
-    const Lanes<G> mfv =
-        chaikinmf::money_flow_volume(ad_simd::at<G>(bars, ad_simd::kHigh, t), ad_simd::at<G>(bars, ad_simd::kLow, t),
-                                     ad_simd::at<G>(bars, ad_simd::kClose, t), v);
-    x.mfv = chaikinmf::move_sum(x.mfv, mfv, money_flow[x.at]);
-    x.volume = chaikinmf::move_sum(x.volume, v, volume[x.at]);
-    money_flow[x.at] = mfv;
-    volume[x.at] = v;
-    if (++x.at == p) x.at = 0;
-    if (fresh != 0) [[unlikely]]
-      pair_windows::afresh<G>({&x.mfv, &x.volume}, {money_flow, volume}, p, x.at, fresh);
-    Lanes<G> value = chaikinmf::value(x.mfv, x.volume);
-    if (numeric::any_set(value != value)) [[unlikely]] {
-      numeric::Mask<G> traded;
-      for (std::size_t j = 0; j < G; ++j) {
-        const bool any = asked[j].holds(static_cast<std::int64_t>(t), p, [&](std::uint64_t k) {
-          return volume[window_age::slot_back(x.at, p, k)].p[0][j] != 0.0;
-        });
-        traded.p[0][j] = any ? -1 : 0;
-      }
-      if constexpr (G == 1) traded.p[0][1] = traded.p[0][0];
-      value = chaikinmf::value(x.mfv, x.volume, traded);
+                      ad_simd::pair<G>(states[0]->sums[1], states[G - 1]->sums[1])};
+  const Lanes<G>* const money_flow = w.series[0].get();
+  const Lanes<G>* const volume = w.series[1].get();
+  Lanes<G>* const mfv_sums = w.sums[0].get();
+  Lanes<G>* const volume_sums = w.sums[1].get();
+  std::array<window_age::Asked, G> asked;
+  const auto fill = w.fill();
+  // Each lane's series, by value, for the same reason.
+  std::array<ad_simd::LaneBars, G> in;
+  for (std::size_t j = 0; j < G; ++j) in[j] = bars[j];
+  std::size_t t0 = 0, len = 0;
+  for (;;) {
+    len = std::min(w.block, run - t0);
+    std::size_t k = 0;
+    for (; k + 4 <= len; k += 4) {
+      std::array<Quad, G> mfv, v, m;
+      pair_windows::for_lanes<G>([&](const auto j) __attribute__((always_inline)) {
+        const auto at = [&](std::size_t series) { return Quad::load(in[j][series] + t0 + k); };
+        v[j] = at(ad_simd::kVolume);
+        mfv[j] = chaikinmf::money_flow_volume(at(ad_simd::kHigh), at(ad_simd::kLow), at(ad_simd::kClose), v[j]);
+        m[j] = chaikinmf::magnitude(mfv[j], v[j]);
+      });
+      fill.put(k, mfv, v, m);
     }
-    ad_simd::put<G>(value, out, t);
-    return x;
-  };
-  c = pair_windows::run<G>(c, states, p, run, magnitudes, step);
+    for (; k < len; ++k) {
+      std::array<double, G> mfv, v, m;
+      pair_windows::for_lanes<G>([&](const auto j) __attribute__((always_inline)) {
+        const auto at = [&](std::size_t series) { return in[j][series][t0 + k]; };
+        v[j] = at(ad_simd::kVolume);
+        mfv[j] = chaikinmf::money_flow_volume(at(ad_simd::kHigh), at(ad_simd::kLow), at(ad_simd::kClose), v[j]);
+        m[j] = chaikinmf::magnitude(mfv[j], v[j]);
+      });
+      fill.put(k, mfv, v, m);
+    }
+    // Bars [from, to), each bar's sums to its cells of the sums' rows.
+    const auto plain = [=](Carried<Lanes<G>> x, std::size_t from, std::size_t to) {
+      for (std::size_t t = from; t < to; ++t) {
+        x.mfv = chaikinmf::move_sum(x.mfv, money_flow[p + t], money_flow[t]);
+        x.volume = chaikinmf::move_sum(x.volume, volume[p + t], volume[t]);
+        mfv_sums[t] = x.mfv;
+        volume_sums[t] = x.volume;
+      }
+      return x;
+    };
+    // The same with the sums of the lanes in `fresh` taken afresh from their
+    // windows in place of their slide.
+    const auto careful = [=](Carried<Lanes<G>> x, std::size_t from, std::size_t to, unsigned fresh) {
+      const numeric::Mask<G> in = pair_windows::lanes_in<G>(fresh);
+      const bool all = pair_windows::every_lane<G>(fresh);
+      return pair_windows::each_afresh<G>(
+          x, money_flow, volume, p, from, to,
+          [&](Carried<Lanes<G>> y, std::size_t t, const Lanes<G>& fa, const Lanes<G>& fb)
+              __attribute__((always_inline)) {
+                if (!all) {
+                  y.mfv = chaikinmf::move_sum(y.mfv, money_flow[p + t], money_flow[t]);
+                  y.volume = chaikinmf::move_sum(y.volume, volume[p + t], volume[t]);
+                }
+                y.mfv = pair_windows::taken(fa, y.mfv, in, all);
+                y.volume = pair_windows::taken(fb, y.volume, in, all);
+                mfv_sums[t] = y.mfv;
+                volume_sums[t] = y.volume;
+                return y;
+              });
+    };
+    c = pair_windows::run<G>(c, states, w, len, plain, careful);
+    // Bar t's quotients; where a lane reads NaN, those over whether each
+    // window holds a traded bar (its volumes: cells p + t − k).
+    const auto line = [&](std::size_t t) {
+      Lanes<G> value = chaikinmf::value(mfv_sums[t], volume_sums[t]);
+      if (numeric::any_set(value != value)) [[unlikely]] {
+        numeric::Mask<G> traded;
+        for (std::size_t j = 0; j < G; ++j) {
+          const bool any = asked[j].holds(static_cast<std::int64_t>(t0 + t), p, [&](std::uint64_t k) {
+            return volume[p + t - k].p[0][j] != 0.0;
+          });
+          traded.p[0][j] = any ? -1 : 0;
+        }
+        if constexpr (G == 1) traded.p[0][1] = traded.p[0][0];
+        value = chaikinmf::value(mfv_sums[t], volume_sums[t], traded);
+      }
+      ad_simd::put<G>(value, out, t0 + t);
+    };
+    std::size_t t = 0;
+    for (; t + 4 <= len; t += 4) {
+      std::array<Quad, 2> m, v;
+      flow_rows::load_pairs(mfv_sums + t, m[0], m[1]);
+      flow_rows::load_pairs(volume_sums + t, v[0], v[1]);
+      std::array<Quad, G> value;
+      for (std::size_t j = 0; j < G; ++j) value[j] = chaikinmf::value(m[j], v[j]);
+      if (window_watch::detail::four_bits((value[0] == value[0]) & (value[G - 1] == value[G - 1])) != 15u)
+          [[unlikely]] {
+        for (std::size_t u = t; u < t + 4; ++u) line(u);
+        continue;
+      }
+      for (std::size_t j = 0; j < G; ++j) value[j].store(out[j] + t0 + t);
+    }
+    for (; t < len; ++t) line(t);
+    if (t0 + len == run) break;
+    w.slide(len);
+    t0 += len;
+  }
 
-  // Scatter: the window's oldest pair is now at position c.at.
   for (std::size_t j = 0; j < G; ++j) {
     chaikinmf::Ring& ring = states[j]->buffer;
-    w.scatter(j, c.at, ring, run, [&](std::uint64_t slot, double money_flow, double volume) {
+    w.scatter(j, ring, run, len, [&](std::uint64_t slot, double money_flow, double volume) {
       ring.vals[slot] = chaikinmf::make_pair(money_flow, volume);
     });
     states[j]->sums = chaikinmf::make_pair(c.mfv.p[0][j], c.volume.p[0][j]);
@@ -120,7 +185,7 @@ template <std::size_t K>
 void advance(State* const* states, const ad_simd::LaneBars* bars, double* const* out, std::size_t run) {
   if (run == 0) return;
   constexpr std::size_t G = std::min(K, kPass);
-  pair_windows::Windows<G> w(states[0]->buffer.capacity);
+  pair_windows::Windows<G> w(states[0]->buffer.capacity, run);
   for (std::size_t j = 0; j < K; j += G) advance_pass<G>(states + j, bars + j, out + j, run, w);
 }
 

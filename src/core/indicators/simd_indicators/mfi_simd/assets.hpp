@@ -18,6 +18,7 @@
 #include <span>
 
 #include "fault.hpp"
+#include "indicators/flow_rows.hpp"
 #include "indicators/mfi.hpp"
 #include "indicators/simd_indicators/ad_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
@@ -35,9 +36,8 @@ using State = mfi::IndicatorState;
 // to bar, by value (in registers).
 template <class T>
 struct Carried {
-  T pos, neg, prev_tp;
+  T pos, neg;
   numeric::v2m pos_ages, neg_ages;  // window_age.hpp, in integer lanes
-  std::uint64_t at;                 // the windows' oldest slot
 };
 
 // What a pass of a group of K lanes carries.
@@ -47,91 +47,145 @@ using SimdState = Carried<Lanes<K>>;
 // One pass of G lanes over `run` bars: the index of every bar into `out`,
 // its typical price into `tp_out` (null entries: not selected).
 //
-// The scatter keeps each ring's own phase: a lane whose oldest flows sat in
-// slot i gets its oldest flows after the run in slot (i + run) mod p, which
-// is where the one-series step would have put them, so the saved state is the
-// one-series state over the same bars.
+// The typical prices and flows of a block are formed first, four bars to an
+// operation (each lane's magnitudes with them), the loop then moves the sums
+// over them, and the indexes are formed after it, four bars to an operation
+// (pair_windows.hpp). The scatter keeps each ring's own phase: a lane whose
+// oldest flows sat in slot i gets its oldest flows after the run in slot
+// (i + run) mod p, which is where the one-series step would have put them,
+// so the saved state is the one-series state over the same bars.
 template <std::size_t G>
 void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* const* out, double* const* tp_out,
                   std::size_t run, pair_windows::Windows<G>& w) {
+  using numeric::Quad;
   using numeric::v2m;
-  const std::uint64_t p = w.period();
+  const std::uint64_t p = w.p;
   for (std::size_t j = 0; j < G; ++j) {
     const mfi::Buffer& ring = states[j]->buffer;
     ORVIK_ASSERT(ring.capacity == p && ring.count == p && ring.is_valid_ring(),
                  "mfi lanes of one group hold windows of different lengths");
   }
   w.gather([&](std::size_t j) { return states[j]->buffer.index; },
-           [&](std::size_t j, std::uint64_t slot, std::size_t i) { return states[j]->buffer.vals[i][slot]; });
+           [&](std::size_t j, std::uint64_t slot, std::size_t i) { return states[j]->buffer.vals[i][slot]; },
+           [](double a, double b) { return mfi::magnitude(a, b); });
   // The ages of the newest flows, from the rings where a state does not know
   // them, as the one-series step takes them.
   for (std::size_t j = 0; j < G; ++j) states[j]->find_ages();
   const State &a = *states[0], &b = *states[G - 1];
   Carried<Lanes<G>> c{ad_simd::pair<G>(a.pos_sum, b.pos_sum),
                       ad_simd::pair<G>(a.neg_sum, b.neg_sum),
-                      ad_simd::pair<G>(a.typprice, b.typprice),
                       v2m{static_cast<std::int64_t>(a.pos_age), static_cast<std::int64_t>(b.pos_age)},
-                      v2m{static_cast<std::int64_t>(a.neg_age), static_cast<std::int64_t>(b.neg_age)},
-                      0};
-  // What the watch of each lane reads, as the one-series call's (the rings,
-  // untouched until the scatter, hold the bars before the run).
-  const auto magnitudes = pair_windows::each_lane<G>([&](std::size_t j) {
-    const ad_simd::LaneBars& b = bars[j];
-    return mfi::watched_flows(*states[j], b[ad_simd::kHigh], b[ad_simd::kLow], b[ad_simd::kClose], b[ad_simd::kVolume]);
-  });
+                      v2m{static_cast<std::int64_t>(a.neg_age), static_cast<std::int64_t>(b.neg_age)}};
+  std::array<double, G> before;  // each lane's typical price of the bar before the block's first
+  for (std::size_t j = 0; j < G; ++j) before[j] = states[j]->typprice;
 
   // The ages in integer lanes, as the one-series step keeps them: the flows'
-  // arithmetic keeps the floating-point units busy. Ordinary windows hold
-  // both sides and neither sum has its sign bit set, so the exact index is
-  // taken behind a branch not taken.
+  // arithmetic keeps the floating-point units busy.
   const v2m one = {1, 1}, period = {static_cast<std::int64_t>(p), static_cast<std::int64_t>(p)};
   const Lanes<G> zero = Lanes<G>::zero();
-  const bool emit_tp = tp_out[0] != nullptr;
-  Lanes<G>* const positive = w.series[0].data();
-  Lanes<G>* const negative = w.series[1].data();
-  // Bar t; the sums of the lanes in `fresh` taken afresh from their windows
-  // after it.
-  const auto step = [=](Carried<Lanes<G>> x, std::size_t t, unsigned fresh) __attribute__((always_inline)) {
-    const Lanes<G> tp = typprice::Member::value(ad_simd::at<G>(bars, ad_simd::kHigh, t),
-                                                ad_simd::at<G>(bars, ad_simd::kLow, t),
-                                                ad_simd::at<G>(bars, ad_simd::kClose, t));
-    const mfi::Flows<Lanes<G>> f = mfi::flows(tp, x.prev_tp, ad_simd::at<G>(bars, ad_simd::kVolume, t));
-    x.pos = mfi::move_sum(x.pos, f.positive, positive[x.at]);
-    x.neg = mfi::move_sum(x.neg, f.negative, negative[x.at]);
-    positive[x.at] = f.positive;
-    negative[x.at] = f.negative;
-    if (++x.at == p) x.at = 0;
-    if (fresh != 0) [[unlikely]]
-      pair_windows::afresh<G>({&x.pos, &x.neg}, {positive, negative}, p, x.at, fresh);
-    x.pos_ages = (x.pos_ages + one) & ~(f.positive != zero).p[0];
-    x.neg_ages = (x.neg_ages + one) & ~(f.negative != zero).p[0];
-    numeric::Mask<G> pos_in, neg_in;
-    pos_in.p[0] = x.pos_ages < period;
-    neg_in.p[0] = x.neg_ages < period;
-    // Both halves of the pair at once (a lone lane fills both); where a sum
-    // is below 0 but both sides hold a flow, the checked index alone.
-    const v2m both = pos_in.p[0] & neg_in.p[0];
-    const v2m signs = std::bit_cast<v2m>(x.pos.p[0]) | std::bit_cast<v2m>(x.neg.p[0]);
-    ad_simd::put<G>(window_age::bits(both & ~signs) == 3 ? mfi::index(x.pos, x.neg)
-                    : window_age::bits(both) == 3       ? mfi::value(x.pos, x.neg)
-                                                        : mfi::value(x.pos, x.neg, pos_in, neg_in),
-                    out, t);
-    if (emit_tp) ad_simd::put<G>(tp, tp_out, t);
-    x.prev_tp = tp;
-    return x;
-  };
-  c = pair_windows::run<G>(c, states, p, run, magnitudes, step);
+  const Lanes<G>* const positive = w.series[0].get();
+  const Lanes<G>* const negative = w.series[1].get();
+  Lanes<G>* const pos_sides = w.sums[0].get();
+  Lanes<G>* const neg_sides = w.sums[1].get();
+  const auto fill = w.fill();
+  // Each lane's series, by value, for the same reason.
+  std::array<ad_simd::LaneBars, G> in;
+  for (std::size_t j = 0; j < G; ++j) in[j] = bars[j];
+  std::size_t t0 = 0, len = 0;
+  for (;;) {
+    len = std::min(w.block, run - t0);
+    std::size_t k = 0;
+    for (; k + 4 <= len; k += 4) {
+      std::array<Quad, G> pos, neg, m;
+      pair_windows::for_lanes<G>([&](const auto j) __attribute__((always_inline)) {
+        const auto at = [&](std::size_t series) { return Quad::load(in[j][series] + t0 + k); };
+        const Quad tp = typprice::Member::value(at(ad_simd::kHigh), at(ad_simd::kLow), at(ad_simd::kClose));
+        const mfi::Flows<Quad> f = mfi::flows(tp, mfi::shifted(before[j], tp), at(ad_simd::kVolume));
+        pos[j] = f.positive;
+        neg[j] = f.negative;
+        m[j] = mfi::magnitude(f.positive, f.negative);
+        if (tp_out[j] != nullptr) tp.store(tp_out[j] + t0 + k);
+        before[j] = tp[3];
+      });
+      fill.put(k, pos, neg, m);
+    }
+    for (; k < len; ++k) {
+      std::array<double, G> pos, neg, m;
+      pair_windows::for_lanes<G>([&](const auto j) __attribute__((always_inline)) {
+        const auto at = [&](std::size_t series) { return in[j][series][t0 + k]; };
+        const double tp = typprice::Member::value(at(ad_simd::kHigh), at(ad_simd::kLow), at(ad_simd::kClose));
+        const mfi::Flows<double> f = mfi::flows(tp, before[j], at(ad_simd::kVolume));
+        pos[j] = f.positive;
+        neg[j] = f.negative;
+        m[j] = mfi::magnitude(f.positive, f.negative);
+        if (tp_out[j] != nullptr) tp_out[j][t0 + k] = tp;
+        before[j] = tp;
+      });
+      fill.put(k, pos, neg, m);
+    }
+    // Bar t's ages from its sums, and what its index reads of them to its
+    // cells of the sides' rows: a side without a flow in its window as
+    // exactly 0 (NaN where its sum is), the index's exact value; an
+    // ordinary window's sides are its sums.
+    const auto finish = [=](Carried<Lanes<G>> x, std::size_t t) __attribute__((always_inline)) {
+      x.pos_ages = (x.pos_ages + one) & ~(positive[p + t] != zero).p[0];
+      x.neg_ages = (x.neg_ages + one) & ~(negative[p + t] != zero).p[0];
+      numeric::Mask<G> pos_in, neg_in;
+      pos_in.p[0] = x.pos_ages < period;
+      neg_in.p[0] = x.neg_ages < period;
+      pos_sides[t] = numeric::select(pos_in, x.pos, x.pos - x.pos);
+      neg_sides[t] = numeric::select(neg_in, x.neg, x.neg - x.neg);
+      return x;
+    };
+    const auto plain = [=](Carried<Lanes<G>> x, std::size_t from, std::size_t to) {
+      for (std::size_t t = from; t < to; ++t) {
+        x.pos = mfi::move_sum(x.pos, positive[p + t], positive[t]);
+        x.neg = mfi::move_sum(x.neg, negative[p + t], negative[t]);
+        x = finish(x, t);
+      }
+      return x;
+    };
+    // The same with the sums of the lanes in `fresh` taken afresh from their
+    // windows in place of their slide.
+    const auto careful = [=](Carried<Lanes<G>> x, std::size_t from, std::size_t to, unsigned fresh) {
+      const numeric::Mask<G> in = pair_windows::lanes_in<G>(fresh);
+      const bool all = pair_windows::every_lane<G>(fresh);
+      return pair_windows::each_afresh<G>(
+          x, positive, negative, p, from, to,
+          [&](Carried<Lanes<G>> y, std::size_t t, const Lanes<G>& fa, const Lanes<G>& fb)
+              __attribute__((always_inline)) {
+                if (!all) {
+                  y.pos = mfi::move_sum(y.pos, positive[p + t], positive[t]);
+                  y.neg = mfi::move_sum(y.neg, negative[p + t], negative[t]);
+                }
+                y.pos = pair_windows::taken(fa, y.pos, in, all);
+                y.neg = pair_windows::taken(fb, y.neg, in, all);
+                return finish(y, t);
+              });
+    };
+    c = pair_windows::run<G>(c, states, w, len, plain, careful);
+    std::size_t t = 0;
+    for (; t + 4 <= len; t += 4) {
+      std::array<Quad, 2> pos, neg;
+      flow_rows::load_pairs(pos_sides + t, pos[0], pos[1]);
+      flow_rows::load_pairs(neg_sides + t, neg[0], neg[1]);
+      for (std::size_t j = 0; j < G; ++j) mfi::value(pos[j], neg[j]).store(out[j] + t0 + t);
+    }
+    for (; t < len; ++t) ad_simd::put<G>(mfi::value(pos_sides[t], neg_sides[t]), out, t0 + t);
+    if (t0 + len == run) break;
+    w.slide(len);
+    t0 += len;
+  }
 
-  // Scatter: the window's oldest flows are now at position c.at.
   for (std::size_t j = 0; j < G; ++j) {
     mfi::Buffer& ring = states[j]->buffer;
-    w.scatter(j, c.at, ring, run, [&](std::uint64_t slot, double positive, double negative) {
+    w.scatter(j, ring, run, len, [&](std::uint64_t slot, double positive, double negative) {
       ring.vals[0][slot] = positive;
       ring.vals[1][slot] = negative;
     });
     states[j]->pos_sum = c.pos.p[0][j];
     states[j]->neg_sum = c.neg.p[0][j];
-    states[j]->typprice = c.prev_tp.p[0][j];
+    states[j]->typprice = before[j];
     states[j]->pos_age = static_cast<double>(c.pos_ages[j]);
     states[j]->neg_age = static_cast<double>(c.neg_ages[j]);
   }
@@ -142,7 +196,7 @@ void advance(State* const* states, const ad_simd::LaneBars* bars, double* const*
              std::size_t run) {
   if (run == 0) return;
   constexpr std::size_t G = std::min(K, kPass);
-  pair_windows::Windows<G> w(states[0]->buffer.capacity);
+  pair_windows::Windows<G> w(states[0]->buffer.capacity, run);
   for (std::size_t j = 0; j < K; j += G) advance_pass<G>(states + j, bars + j, out + j, tp_out + j, run, w);
 }
 
