@@ -157,6 +157,41 @@ template <std::size_t G>
   return all ? fresh : numeric::select(in, fresh, slid);
 }
 
+// The loops of a pass over two window sums whose rows a and b hold a bar's
+// entering value p cells after its leaving one, as pair_windows::run takes
+// them: plain slides both sums (`sums(x)`: references to them) by `move`,
+// careful takes the lanes in `fresh` afresh in place of their slide, and
+// `after(x, t)` ends each bar.
+template <std::size_t G, class X, class Sums, class Move, class After>
+[[gnu::always_inline]] inline auto two_sums(const Lanes<G>* a, const Lanes<G>* b, std::uint64_t p, Sums sums, Move move,
+                                            After after) {
+  const auto plain = [=](X x, std::size_t from, std::size_t to) {
+    for (std::size_t t = from; t < to; ++t) {
+      auto [sa, sb] = sums(x);
+      sa = move(sa, a[p + t], a[t]);
+      sb = move(sb, b[p + t], b[t]);
+      x = after(x, t);
+    }
+    return x;
+  };
+  const auto careful = [=](X x, std::size_t from, std::size_t to, unsigned fresh) {
+    const numeric::Mask<G> in = lanes_in<G>(fresh);
+    const bool all = every_lane<G>(fresh);
+    return each_afresh<G>(x, a, b, p, from, to,
+                          [&](X y, std::size_t t, const Lanes<G>& fa, const Lanes<G>& fb) __attribute__((always_inline)) {
+                            auto [sa, sb] = sums(y);
+                            if (!all) {
+                              sa = move(sa, a[p + t], a[t]);
+                              sb = move(sb, b[p + t], b[t]);
+                            }
+                            sa = taken(fa, sa, in, all);
+                            sb = taken(fb, sb, in, all);
+                            return after(y, t);
+                          });
+  };
+  return std::pair{plain, careful};
+}
+
 // f(j) for each lane j of a pass, j a constant (std::integral_constant): a
 // lane's values indexed by it stay in registers, where a loop over the
 // lanes kept them on the stack, each stored and loaded again.

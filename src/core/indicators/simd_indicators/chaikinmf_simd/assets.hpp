@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <tuple>
 #include <vector>
 
 #include "fault.hpp"
@@ -102,36 +103,18 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
       });
       fill.put(k, mfv, v, m);
     }
-    // Bars [from, to), each bar's sums to its cells of the sums' rows.
-    const auto plain = [=](Carried<Lanes<G>> x, std::size_t from, std::size_t to) {
-      for (std::size_t t = from; t < to; ++t) {
-        x.mfv = chaikinmf::move_sum(x.mfv, money_flow[p + t], money_flow[t]);
-        x.volume = chaikinmf::move_sum(x.volume, volume[p + t], volume[t]);
-        mfv_sums[t] = x.mfv;
-        volume_sums[t] = x.volume;
-      }
-      return x;
-    };
-    // The same with the sums of the lanes in `fresh` taken afresh from their
-    // windows in place of their slide.
-    const auto careful = [=](Carried<Lanes<G>> x, std::size_t from, std::size_t to, unsigned fresh) {
-      const numeric::Mask<G> in = pair_windows::lanes_in<G>(fresh);
-      const bool all = pair_windows::every_lane<G>(fresh);
-      return pair_windows::each_afresh<G>(
-          x, money_flow, volume, p, from, to,
-          [&](Carried<Lanes<G>> y, std::size_t t, const Lanes<G>& fa, const Lanes<G>& fb)
-              __attribute__((always_inline)) {
-                if (!all) {
-                  y.mfv = chaikinmf::move_sum(y.mfv, money_flow[p + t], money_flow[t]);
-                  y.volume = chaikinmf::move_sum(y.volume, volume[p + t], volume[t]);
-                }
-                y.mfv = pair_windows::taken(fa, y.mfv, in, all);
-                y.volume = pair_windows::taken(fb, y.volume, in, all);
-                mfv_sums[t] = y.mfv;
-                volume_sums[t] = y.volume;
-                return y;
-              });
-    };
+    // Bars [from, to), each bar's sums to its cells of the sums' rows (the
+    // lanes in `fresh` taken afresh in place of their slide).
+    const auto [plain, careful] = pair_windows::two_sums<G, Carried<Lanes<G>>>(
+        money_flow, volume, p, [](Carried<Lanes<G>>& x) { return std::tie(x.mfv, x.volume); },
+        [](const Lanes<G>& sum, const Lanes<G>& entering, const Lanes<G>& leaving) {
+          return chaikinmf::move_sum(sum, entering, leaving);
+        },
+        [=](Carried<Lanes<G>> x, std::size_t t) __attribute__((always_inline)) {
+          mfv_sums[t] = x.mfv;
+          volume_sums[t] = x.volume;
+          return x;
+        });
     c = pair_windows::run<G>(c, states, w, len, plain, careful);
     // Bar t's quotients; where a lane reads NaN, those over whether each
     // window holds a traded bar (its volumes: cells p + t − k).

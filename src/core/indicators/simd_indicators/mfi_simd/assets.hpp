@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <tuple>
 
 #include "fault.hpp"
 #include "indicators/flow_rows.hpp"
@@ -137,32 +138,13 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
       neg_sides[t] = numeric::select(neg_in, x.neg, x.neg - x.neg);
       return x;
     };
-    const auto plain = [=](Carried<Lanes<G>> x, std::size_t from, std::size_t to) {
-      for (std::size_t t = from; t < to; ++t) {
-        x.pos = mfi::move_sum(x.pos, positive[p + t], positive[t]);
-        x.neg = mfi::move_sum(x.neg, negative[p + t], negative[t]);
-        x = finish(x, t);
-      }
-      return x;
-    };
-    // The same with the sums of the lanes in `fresh` taken afresh from their
-    // windows in place of their slide.
-    const auto careful = [=](Carried<Lanes<G>> x, std::size_t from, std::size_t to, unsigned fresh) {
-      const numeric::Mask<G> in = pair_windows::lanes_in<G>(fresh);
-      const bool all = pair_windows::every_lane<G>(fresh);
-      return pair_windows::each_afresh<G>(
-          x, positive, negative, p, from, to,
-          [&](Carried<Lanes<G>> y, std::size_t t, const Lanes<G>& fa, const Lanes<G>& fb)
-              __attribute__((always_inline)) {
-                if (!all) {
-                  y.pos = mfi::move_sum(y.pos, positive[p + t], positive[t]);
-                  y.neg = mfi::move_sum(y.neg, negative[p + t], negative[t]);
-                }
-                y.pos = pair_windows::taken(fa, y.pos, in, all);
-                y.neg = pair_windows::taken(fb, y.neg, in, all);
-                return finish(y, t);
-              });
-    };
+    // The lanes in `fresh` taken afresh in place of their slide.
+    const auto [plain, careful] = pair_windows::two_sums<G, Carried<Lanes<G>>>(
+        positive, negative, p, [](Carried<Lanes<G>>& x) { return std::tie(x.pos, x.neg); },
+        [](const Lanes<G>& sum, const Lanes<G>& entering, const Lanes<G>& leaving) {
+          return mfi::move_sum(sum, entering, leaving);
+        },
+        finish);
     c = pair_windows::run<G>(c, states, w, len, plain, careful);
     std::size_t t = 0;
     for (; t + 4 <= len; t += 4) {
