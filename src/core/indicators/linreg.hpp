@@ -277,7 +277,7 @@ template <class L, class Plain, class One>
   using S = typename L::RunningState;
   const S base = r;
   window_watch::Watch watch = sums_of(r).watch;
-  const Carry<S> c = window_watch::run(
+  const Carry<S> c = window_watch::run<window_watch::Order::after>(
       carry_of(r), watch, span(p), bars, window_watch::Values{newest},
       [=](Carry<S> k, std::size_t from, std::size_t to) {
         // The stretch is a function of its own, outside the caller's
@@ -287,11 +287,27 @@ template <class L, class Plain, class One>
         numeric::fma_target::dispatch([&] { out = carry_of(plain(with(base, k), from, to)); });
         return out;
       },
-      [=](Carry<S> k, std::size_t t) {
-        S s = with(base, k);
-        one(s, t);
-        take_afresh(s, oldest + t, p);
-        return carry_of(s);
+      // Bars whose sums are taken afresh come as stretches (a window of
+      // three or fewer values is at every bar), the period a constant where
+      // it is short (by_span), so that take_afresh sums the window in
+      // straight-line code; compiled for the FMA instructions too, as the
+      // plain stretches are. The stretch finds the scale of the values it
+      // takes in as it goes, where the decision (which follows it) asks.
+      [=]<class... Seen>(Carry<S> k, std::size_t from, std::size_t to, Seen&... seen) {
+        [[maybe_unused]] window_watch::PairScaling scaling;
+        numeric::fma_target::dispatch([&] {
+          window_watch::by_span(p, [&](const auto period) __attribute__((always_inline)) {
+            for (std::size_t t = from; t < to; ++t) {
+              S s = with(base, k);
+              if constexpr (sizeof...(Seen) != 0) scaling.add(newest[t]);
+              one(s, t);
+              take_afresh(s, oldest + t, period);
+              k = carry_of(s);
+            }
+          });
+        });
+        (seen.set(0, scaling.scale()), ...);
+        return k;
       });
   r = with(base, c);
   sums_of(r).watch = watch;
