@@ -79,7 +79,8 @@ struct Carried {
               if constexpr (sizeof...(Seen) != 0) scaling.add(change_watch::skipping(newest[j], newest[j - 1]));
               parts[kSpan - 1] = PairStep::rise_fall(change);
               numeric::v2d sums{0.0, 0.0};
-              for_each_index<kSpan>([&]<std::size_t K>(std::integral_constant<std::size_t, K>) { sums = sums + parts[K]; });
+              for_each_index<kSpan>(
+                  [&]<std::size_t K>(std::integral_constant<std::size_t, K>) { sums = sums + parts[K]; });
               o[j] = PairStep::value(sums, change, r.still);
               r.sums = sums;
               for_each_index<kSpan - 1>([&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
