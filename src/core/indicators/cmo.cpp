@@ -37,9 +37,10 @@ struct Carried {
 // fewer changes is at every bar), the window's span a constant where it is
 // short (by_span): each bar's rises and falls are then summed in
 // straight-line code, in init_state's order, and the bar's value is formed
-// once, from the fresh sums. The stretch finds the scale of the changes it
-// takes in as it goes, where the decision (which follows it) asks, so that
-// the decision does not read the chunk again.
+// once, from the fresh sums. The stretch leaves the scale of the changes it
+// takes in to the decision: its look at the chunk finds four magnitudes at
+// a time, where the stretch would find each alone, at more than that look
+// costs.
 [[gnu::noinline]] State advance(State s, const double* w, std::uint64_t period, std::span<double> out) {
   const double* const newest = w + period + 1;  // bar j's value newest[j]
   double* const o = out.data();
@@ -51,8 +52,7 @@ struct Carried {
           o[j] = PairStep::step(r.sums, newest[j] - newest[j - 1], w[j + 1] - w[j], r.still);
         return r;
       },
-      [=]<class... Seen>(Carried r, std::size_t from, std::size_t to, Seen&... seen) {
-        [[maybe_unused]] window_watch::PairScaling scaling;
+      [=](Carried r, std::size_t from, std::size_t to) {
         window_watch::by_span(period, [&](const auto span) __attribute__((always_inline)) {
           if constexpr (std::is_integral_v<decltype(span)>) {
             for (std::size_t j = from; j < to; ++j) {
@@ -61,7 +61,6 @@ struct Carried {
               window_watch::afresh_each(1, span + 1, [&](std::uint64_t k) {
                 sums = sums + PairStep::rise_fall(first[k] - first[k - 1]);
               });
-              if constexpr (sizeof...(Seen) != 0) scaling.add(change_watch::skipping(newest[j], newest[j - 1]));
               o[j] = PairStep::value(sums, newest[j] - newest[j - 1], r.still);
               r.sums = sums;
             }
@@ -76,7 +75,6 @@ struct Carried {
             });
             for (std::size_t j = from; j < to; ++j) {
               const double change = newest[j] - newest[j - 1];
-              if constexpr (sizeof...(Seen) != 0) scaling.add(change_watch::skipping(newest[j], newest[j - 1]));
               parts[kSpan - 1] = PairStep::rise_fall(change);
               numeric::v2d sums{0.0, 0.0};
               for_each_index<kSpan>(
@@ -89,7 +87,6 @@ struct Carried {
             }
           }
         });
-        (seen.set(0, scaling.scale()), ...);
         return r;
       });
   return {c.sums[0], c.sums[1], s.watch};

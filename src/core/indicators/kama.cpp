@@ -35,9 +35,10 @@ void run(State& s, std::span<const double> window, std::uint64_t p, double span,
     // ef::walk's loop, but for the bars whose path is taken afresh: they
     // come as stretches (a window of three or fewer changes is at every
     // bar), the period a constant where it is short (by_span), so that the
-    // path is summed in straight-line code, and the stretch finds the scale
-    // of the changes it takes in as it goes, where the decision (which
-    // follows it) asks. Each stretch is a function of its own
+    // path is summed in straight-line code; the scale of the changes it
+    // takes in is left to the decision, whose look at the chunk finds four
+    // magnitudes at a time (the stretch would find each alone, at more
+    // than that look costs). Each stretch is a function of its own
     // (window_watch::run), compiled once: it chooses its instructions
     // itself.
     const Carried c = window_watch::run<window_watch::Order::after>(
@@ -53,8 +54,7 @@ void run(State& s, std::span<const double> window, std::uint64_t p, double span,
           });
           return q;
         },
-        [=]<class... Seen>(Carried q, std::size_t from, std::size_t to, Seen&... seen) {
-          [[maybe_unused]] window_watch::PairScaling scaling;
+        [=](Carried q, std::size_t from, std::size_t to) {
           numeric::fma_target::dispatch([&] {
             const auto b = bar;
             const double* const v = w;
@@ -62,7 +62,6 @@ void run(State& s, std::span<const double> window, std::uint64_t p, double span,
             window_watch::by_span(p, [&](const auto period) __attribute__((always_inline)) {
               if constexpr (std::is_integral_v<decltype(period)>) {
                 for (std::size_t j = from; j < to; ++j) {
-                  if constexpr (sizeof...(Seen) != 0) scaling.add(change_watch::magnitude(now[j], now[j - 1]));
                   b(q, j, ef::afresh(q.path, v + j, period));
                 }
               } else {
@@ -82,7 +81,6 @@ void run(State& s, std::span<const double> window, std::uint64_t p, double span,
                   changes[K] = std::fabs(v[from + K + 2] - v[from + K + 1]);
                 });
                 for (std::size_t j = from; j < to; ++j) {
-                  if constexpr (sizeof...(Seen) != 0) scaling.add(change_watch::magnitude(now[j], now[j - 1]));
                   changes[kSpan - 1] = std::fabs(now[j] - now[j - 1]);
                   q.path = -0.0;
                   each(std::integral_constant<std::size_t, kSpan>{},
@@ -95,7 +93,6 @@ void run(State& s, std::span<const double> window, std::uint64_t p, double span,
               }
             });
           });
-          (seen.set(0, scaling.scale()), ...);
           return q;
         });
     return State{.kama = c.kama, .sum = c.path, .watch = watch};

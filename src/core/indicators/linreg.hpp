@@ -294,10 +294,10 @@ template <class L, class Plain, class One, class Two>
       // three or fewer values is at every bar), the period a constant where
       // it is short (by_span), so that take_afresh sums the window in
       // straight-line code; compiled for the FMA instructions too, as the
-      // plain stretches are. The stretch finds the scale of the values it
-      // takes in as it goes, where the decision (which follows it) asks.
-      [=]<class... Seen>(Carry<S> k, std::size_t from, std::size_t to, Seen&... seen) {
-        [[maybe_unused]] window_watch::PairScaling scaling;
+      // plain stretches are. The scale of the values it takes in is left to
+      // the decision, whose look at the chunk costs the forecast oscillator
+      // less than finding it bar by bar in the stretch.
+      [=](Carry<S> k, std::size_t from, std::size_t to) {
         numeric::fma_target::dispatch([&] {
           window_watch::by_span(p, [&](const auto period) __attribute__((always_inline)) {
             std::size_t t = from;
@@ -313,7 +313,6 @@ template <class L, class Plain, class One, class Two>
               const Lanes2 w = Lanes2::splat(static_cast<double>(p)), w1 = Lanes2::splat(static_cast<double>(p + 1));
               namespace pairs = numeric::lane_pairs;
               for (; t + 2 <= to; t += 2) {
-                if constexpr (sizeof...(Seen) != 0) scaling.add(Lanes2::load(newest + t).p[0]);
                 S second = base;
                 take_afresh(second, oldest + t, period);
                 Sums2 lanes{Lanes2::splat(sums_of(base).sum_x), pairs::pair<2>(k.sum_y, sums_of(second).sum_y),
@@ -326,14 +325,12 @@ template <class L, class Plain, class One, class Two>
             }
             for (; t < to; ++t) {
               S s = with(base, k);
-              if constexpr (sizeof...(Seen) != 0) scaling.add(newest[t]);
               one(s, t);
               take_afresh(s, oldest + t, period);
               k = carry_of(s);
             }
           });
         });
-        (seen.set(0, scaling.scale()), ...);
         return k;
       });
   r = with(base, c);
