@@ -26,7 +26,14 @@ void run(stddev::State& state, std::span<const double> window, std::uint64_t per
   // baseline level each std::fma is otherwise a call into the maths library.
   numeric::fma_target::dispatch([&] {
     stddev::walk(
-        state, window, period, multiplier, [](std::span<const double> w) { return stddev::State::rounded_sums(w, -0.0); },
+        state, window, period, multiplier,
+        [](const auto& first, std::uint64_t count) {
+          // rounded_sums' seed, from -0.0.
+          using T = std::remove_cvref_t<decltype(first[0])>;
+          stddev::Sums<T> s{numeric::splat<T>(-0.0), numeric::splat<T>(-0.0)};
+          stddev::seed_rounded(s, count, [&](std::uint64_t j) { return first[j]; });
+          return s;
+        },
         [=](std::size_t i, const stddev::Moments<numeric::Lanes<2>>& m) {
           const Bands<numeric::Lanes<2>> b = bands(m, width2);
           b.lower.store(lower + i);

@@ -1,6 +1,8 @@
 #include "indicators/cmo.hpp"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "common.hpp"
 #include "indicators/change_watch.hpp"
@@ -10,6 +12,13 @@ namespace orvik::indicators::cmo {
 using types::IndicatorError;
 
 namespace {
+
+// f(integral_constant<K>) for K = 0 .. N - 1 in order, each index a constant.
+template <std::size_t N, class F>
+[[gnu::always_inline]] inline void for_each_index(F&& f) {
+  [&]<std::size_t... K>(std::index_sequence<K...>) { (f(std::integral_constant<std::size_t, K>{}), ...); }(
+      std::make_index_sequence<N>{});
+}
 
 // What the loop carries from bar to bar: the sums as one pair {up, down} and
 // the still-window count.
@@ -23,10 +32,19 @@ struct Carried {
 // own, the sums carried by value (window_watch::run): through references,
 // or inlined beside the growth of the output vectors, they would be stored
 // and reloaded around every output written.
+//
+// Bars whose sums are taken afresh come as stretches (a window of three or
+// fewer changes is at every bar), the window's span a constant where it is
+// short (by_span): each bar's rises and falls are then summed in
+// straight-line code, in init_state's order, and the bar's value is formed
+// once, from the fresh sums. The stretch leaves the scale of the changes it
+// takes in to the decision: its look at the chunk finds four magnitudes at
+// a time, where the stretch would find each alone, at more than that look
+// costs.
 [[gnu::noinline]] State advance(State s, const double* w, std::uint64_t period, std::span<double> out) {
   const double* const newest = w + period + 1;  // bar j's value newest[j]
   double* const o = out.data();
-  const Carried c = window_watch::run(
+  const Carried c = window_watch::run<window_watch::Order::after>(
       Carried{{s.up_sum, s.down_sum}, stillness::Changes<std::uint64_t>::of(w, period)}, s.watch, period, out.size(),
       change_watch::skipping_of(newest),
       [=](Carried r, std::size_t from, std::size_t to) {
@@ -34,10 +52,41 @@ struct Carried {
           o[j] = PairStep::step(r.sums, newest[j] - newest[j - 1], w[j + 1] - w[j], r.still);
         return r;
       },
-      [=](Carried r, std::size_t j) {
-        const State f = State::init_state({w + j + 1, period + 1}, period);
-        r.sums = numeric::v2d{f.up_sum, f.down_sum};
-        o[j] = PairStep::value(r.sums, newest[j] - newest[j - 1], r.still);
+      [=](Carried r, std::size_t from, std::size_t to) {
+        window_watch::by_span(period, [&](const auto span) __attribute__((always_inline)) {
+          if constexpr (std::is_integral_v<decltype(span)>) {
+            for (std::size_t j = from; j < to; ++j) {
+              const double* const first = w + j + 1;
+              numeric::v2d sums{0.0, 0.0};
+              window_watch::afresh_each(1, span + 1, [&](std::uint64_t k) {
+                sums = sums + PairStep::rise_fall(first[k] - first[k - 1]);
+              });
+              o[j] = PairStep::value(sums, newest[j] - newest[j - 1], r.still);
+              r.sums = sums;
+            }
+          } else {
+            // A short window's rises and falls carried from bar to bar, each
+            // by constant index (so in registers), oldest first: a bar forms
+            // the one change that enters, and sums them all from zero.
+            constexpr std::size_t kSpan = decltype(span)::value;
+            std::array<numeric::v2d, kSpan> parts;
+            for_each_index<kSpan - 1>([&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
+              parts[K] = PairStep::rise_fall(w[from + K + 2] - w[from + K + 1]);
+            });
+            for (std::size_t j = from; j < to; ++j) {
+              const double change = newest[j] - newest[j - 1];
+              parts[kSpan - 1] = PairStep::rise_fall(change);
+              numeric::v2d sums{0.0, 0.0};
+              for_each_index<kSpan>(
+                  [&]<std::size_t K>(std::integral_constant<std::size_t, K>) { sums = sums + parts[K]; });
+              o[j] = PairStep::value(sums, change, r.still);
+              r.sums = sums;
+              for_each_index<kSpan - 1>([&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
+                parts[K] = parts[K + 1];
+              });
+            }
+          }
+        });
         return r;
       });
   return {c.sums[0], c.sums[1], s.watch};

@@ -1,7 +1,11 @@
 #include "indicators/kama.hpp"
 
+#include <array>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
+#include "indicators/change_watch.hpp"
 #include "indicators/running_window.hpp"
 #include "numeric/fma_target.hpp"
 
@@ -22,18 +26,73 @@ void run(State& s, std::span<const double> window, std::uint64_t p, double span,
       double path, kama;
     };
     window_watch::Watch watch = r.watch;
-    const Carried c = ef::walk(
-        Carried{r.sum, r.kama}, watch, w, p, bars,
-        [=](Carried& c, std::size_t j, double er) __attribute__((always_inline)) {
-          c.kama = smooth(c.kama, er, w[p + 1 + j], span, slow);
-          out[j] = c.kama;
-          if constexpr (Ratios) ratios[j] = er;
+    const double* const x = w + p + 1;  // bar j's value x[j]
+    const auto bar = [=](Carried& c, std::size_t j, double er) __attribute__((always_inline)) {
+      c.kama = smooth(c.kama, er, x[j], span, slow);
+      out[j] = c.kama;
+      if constexpr (Ratios) ratios[j] = er;
+    };
+    // ef::walk's loop, but for the bars whose path is taken afresh: they
+    // come as stretches (a window of three or fewer changes is at every
+    // bar), the period a constant where it is short (by_span), so that the
+    // path is summed in straight-line code; the scale of the changes it
+    // takes in is left to the decision, whose look at the chunk finds four
+    // magnitudes at a time (the stretch would find each alone, at more
+    // than that look costs). Each stretch is a function of its own
+    // (window_watch::run), compiled once: it chooses its instructions
+    // itself.
+    const Carried c = window_watch::run<window_watch::Order::after>(
+        Carried{r.sum, r.kama}, watch, p, bars, change_watch::of(x),
+        [=](Carried q, std::size_t from, std::size_t to) {
+          numeric::fma_target::dispatch([&] {
+            // Copies of what the closure holds: read through it, they would
+            // be reloaded after every output store, which may alias them.
+            const auto b = bar;
+            const double* const v = w;
+            const double* const now = x;
+            for (std::size_t j = from; j < to; ++j) b(q, j, ef::step(q.path, now[j], now[j - 1], v[j + 1], v[j]));
+          });
+          return q;
         },
-        // The plain stretches are a function of their own (window_watch::run),
-        // compiled once: they choose their instructions themselves.
-        [](auto stretch) {
-          Carried q;
-          numeric::fma_target::dispatch([&] { q = stretch(); });
+        [=](Carried q, std::size_t from, std::size_t to) {
+          numeric::fma_target::dispatch([&] {
+            const auto b = bar;
+            const double* const v = w;
+            const double* const now = x;
+            window_watch::by_span(p, [&](const auto period) __attribute__((always_inline)) {
+              if constexpr (std::is_integral_v<decltype(period)>) {
+                for (std::size_t j = from; j < to; ++j) {
+                  b(q, j, ef::afresh(q.path, v + j, period));
+                }
+              } else {
+                // A short window's changes carried from bar to bar, each by
+                // constant index (so in registers), oldest first: a bar
+                // forms the one change that enters, and adds them all up as
+                // ef::path_of does.
+                constexpr std::size_t kSpan = decltype(period)::value;
+                std::array<double, kSpan> changes;
+                const auto each = [&]<std::size_t N>(std::integral_constant<std::size_t, N>, auto&& f) {
+                  [&]<std::size_t... K>(std::index_sequence<K...>) {
+                    (f(std::integral_constant<std::size_t, K>{}), ...);
+                  }(std::make_index_sequence<N>{});
+                };
+                constexpr std::integral_constant<std::size_t, kSpan - 1> kOlder;
+                each(kOlder, [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
+                  changes[K] = std::fabs(v[from + K + 2] - v[from + K + 1]);
+                });
+                for (std::size_t j = from; j < to; ++j) {
+                  changes[kSpan - 1] = std::fabs(now[j] - now[j - 1]);
+                  q.path = -0.0;
+                  each(std::integral_constant<std::size_t, kSpan>{},
+                       [&]<std::size_t K>(std::integral_constant<std::size_t, K>) { q.path = q.path + changes[K]; });
+                  b(q, j, ef::ratio(now[j] - v[j + 1], q.path));
+                  each(kOlder, [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
+                    changes[K] = changes[K + 1];
+                  });
+                }
+              }
+            });
+          });
           return q;
         });
     return State{.kama = c.kama, .sum = c.path, .watch = watch};

@@ -23,6 +23,7 @@
 #include "fault.hpp"
 #include "indicator_types.hpp"
 #include "numeric/fma_target.hpp"
+#include "numeric/lane_pairs.hpp"
 #include "numeric/lanes.hpp"
 #include "indicators/window_watch.hpp"
 #include "json/json.hpp"
@@ -267,17 +268,19 @@ template <class S>
 // Bars [0, bars) of a description L from `r`, through window_watch::run
 // over the values entering (newest[i] at bar i): `plain(r, from, to)` runs
 // bars [from, to) as they always ran; `one(r, i)` runs bar i alone, after
-// which the sums are taken afresh (take_afresh). The loops carry the Carry
-// alone, the rest of the state captured as `base`.
-template <class L, class Plain, class One>
+// which the sums are taken afresh (take_afresh); `two(i, lines)` writes the
+// lines of bars i and i + 1, as pairs of lanes, where two such bars run
+// together. The loops carry the Carry alone, the rest of the state captured
+// as `base`.
+template <class L, class Plain, class One, class Two>
 [[gnu::always_inline]] inline typename L::RunningState watched(typename L::RunningState r, const double* newest,
                                                                const double* oldest, const std::uint64_t p,
                                                                const std::size_t bars, const Plain plain,
-                                                               const One one) {
+                                                               const One one, const Two two) {
   using S = typename L::RunningState;
   const S base = r;
   window_watch::Watch watch = sums_of(r).watch;
-  const Carry<S> c = window_watch::run(
+  const Carry<S> c = window_watch::run<window_watch::Order::after>(
       carry_of(r), watch, span(p), bars, window_watch::Values{newest},
       [=](Carry<S> k, std::size_t from, std::size_t to) {
         // The stretch is a function of its own, outside the caller's
@@ -287,11 +290,48 @@ template <class L, class Plain, class One>
         numeric::fma_target::dispatch([&] { out = carry_of(plain(with(base, k), from, to)); });
         return out;
       },
-      [=](Carry<S> k, std::size_t t) {
-        S s = with(base, k);
-        one(s, t);
-        take_afresh(s, oldest + t, p);
-        return carry_of(s);
+      // Bars whose sums are taken afresh come as stretches (a window of
+      // three or fewer values is at every bar), the period a constant where
+      // it is short (by_span), so that take_afresh sums the window in
+      // straight-line code; compiled for the FMA instructions too, as the
+      // plain stretches are. The scale of the values it takes in is left to
+      // the decision, whose look at the chunk costs the forecast oscillator
+      // less than finding it bar by bar in the stretch.
+      [=](Carry<S> k, std::size_t from, std::size_t to) {
+        numeric::fma_target::dispatch([&] {
+          window_watch::by_span(p, [&](const auto period) __attribute__((always_inline)) {
+            std::size_t t = from;
+            if constexpr (!requires { k.tsf; } && !std::is_integral_v<decltype(period)>) {
+              // Two bars at once, each bar's sums a lane (the second's the
+              // window after the first bar, taken afresh), so that one
+              // instruction forms both bars' lines, their divisions too:
+              // each lane is rounded as its bar alone.
+              using Lanes2 = numeric::Lanes<2>;
+              struct Sums2 {
+                Lanes2 sum_x, sum_y, sum_xy, per;
+              };
+              const Lanes2 w = Lanes2::splat(static_cast<double>(p)), w1 = Lanes2::splat(static_cast<double>(p + 1));
+              namespace pairs = numeric::lane_pairs;
+              for (; t + 2 <= to; t += 2) {
+                S second = base;
+                take_afresh(second, oldest + t, period);
+                Sums2 lanes{Lanes2::splat(sums_of(base).sum_x), pairs::pair<2>(k.sum_y, sums_of(second).sum_y),
+                            pairs::pair<2>(k.sum_xy, sums_of(second).sum_xy), Lanes2::splat(sums_of(base).per)};
+                two(t, L::template bar<false>(lanes, Lanes2::load(newest + t), Lanes2::load(oldest + t), w, w1));
+                S after = base;
+                take_afresh(after, oldest + t + 1, period);
+                k = carry_of(after);
+              }
+            }
+            for (; t < to; ++t) {
+              S s = with(base, k);
+              one(s, t);
+              take_afresh(s, oldest + t, period);
+              k = carry_of(s);
+            }
+          });
+        });
+        return k;
       });
   r = with(base, c);
   sums_of(r).watch = watch;
@@ -333,7 +373,12 @@ void cycle_tested(typename L::RunningState& s, const double* newest, const doubl
           }
           return q;
         },
-        [=](S& q, std::size_t i) { bar_into<L, Every>(q, newest, oldest, dst, w, w1, i); });
+        [=](S& q, std::size_t i) { bar_into<L, Every>(q, newest, oldest, dst, w, w1, i); },
+        [=](std::size_t i, const std::array<numeric::Lanes<2>, L::outputs>& v) {
+#pragma GCC unroll 8
+          for (std::size_t k = 0; k < L::outputs; ++k)
+            if (Every || dst[k] != nullptr) v[k].store(dst[k] + i);
+        });
   };
   // Compiled for the FMA instructions too and chosen at run time: on the
   // baseline level the forecast's std::fma is otherwise a call into the
@@ -376,7 +421,8 @@ void cycle_main(typename L::RunningState& s, const double* newest, const double*
           }
           return q;
         },
-        [=](S& q, std::size_t i) { dst[i] = L::template bar<false>(q, newest[i], oldest[i], w, w1)[0]; });
+        [=](S& q, std::size_t i) { dst[i] = L::template bar<false>(q, newest[i], oldest[i], w, w1)[0]; },
+        [=](std::size_t i, const std::array<numeric::Lanes<2>, L::outputs>& v) { v[0].store(dst + i); });
   };
   // As in cycle_tested, compiled for the FMA instructions too.
   numeric::fma_target::dispatch([&] { s = pass(s, newest, oldest, main, p, w, w1, bars); });

@@ -33,7 +33,7 @@ void run(State& state, std::span<const double> window, std::uint64_t period, dou
   // might alias them. Whether the mean is written is decided once.
   double* const dev = deviation.data();
   double* const avg = mean.data();
-  const auto seed = [](std::span<const double> w) { return State::fused_sums(w); };
+  const auto seed = [](const auto& first, std::uint64_t count) { return fused_sums_over(first, count); };
   const auto lines = [&]<bool Mean>() {
     walk(
         state, window, period, multiplier, seed,

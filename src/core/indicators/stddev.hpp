@@ -211,11 +211,11 @@ template <class S>
 // window[i + period] and giving back window[i], from `state`: the sums slide
 // bar by bar, two bars' moments taken as a pair of lanes (two_bars), and
 // after a bar where the watch says so (window_watch::run) they are taken
-// afresh from the window by `fresh`, the path's own seed. `two(i, moments)`
-// takes bars i and i + 1 as a pair of lanes, `one(i, moments)` bar i alone;
-// both see the deviation of a still window as 0. Called from inside a body
-// of fma_target::dispatch, so that the bars whose sums are taken afresh are
-// compiled for each.
+// afresh from the window by `fresh(first, count)`, the path's own seed over
+// first[0 .. count) (a pointer, or a pair of lanes), returning its Sums.
+// `two(i, moments)` takes bars i and i + 1 as a pair of lanes,
+// `one(i, moments)` bar i alone; both see the deviation of a still window as
+// 0.
 template <class Fresh, class Two, class One>
 [[gnu::always_inline]] inline void walk(State& state, std::span<const double> window, std::uint64_t period,
                                         double multiplier, Fresh&& fresh, Two&& two, One&& one) {
@@ -247,18 +247,61 @@ template <class Fresh, class Two, class One>
     numeric::fma_target::dispatch([&] { c = pass(c, from, to); });
     return c;
   };
-  const auto careful = [=](Carry c, std::size_t i) {
-    const bool still = c.still.next(newest[i], period);
-    const State s = fresh(window.subspan(i + 1, period));
-    c.sum = s.sum;
-    c.sum_sq = s.sum_sq;
-    const Moments<double> m = variance_of(c.sum, c.sum_sq, multiplier);
-    one(i, Moments<double>{m.mean, deviation_of(m.deviation, still)});
+  // Bars whose sums are taken afresh come as stretches (a window of three
+  // or fewer values is at every bar), the window's span a constant where it
+  // is short (by_span), so that `fresh` sums it in straight-line code; two
+  // bars at a time, their windows side by side as a pair of lanes (lane 1's
+  // window one value on from lane 0's, both read in one load per value),
+  // their moments and roots as pass pairs them. The stretch finds the scale
+  // of the values it takes in as it goes, where the decision (which follows
+  // it) asks, so that the decision does not read the chunk again.
+  const auto careful = [=]<class... Seen>(Carry c, std::size_t from, std::size_t to, Seen&... seen) {
+    using Lanes2 = numeric::Lanes<2>;
+    // Values k of the windows of two adjacent bars, from `at`, as a pair.
+    struct Adjacent {
+      const double* at;
+      Lanes2 operator[](std::uint64_t k) const { return Lanes2::load(at + k); }
+    };
+    [[maybe_unused]] window_watch::PairScaling scaling;
+    numeric::fma_target::dispatch([&] {
+      const double* const in = newest;
+      const double* const out = oldest;
+      const std::uint64_t p = period;
+      const double f = multiplier;
+      const Lanes2 f2 = Lanes2::splat(f);
+      auto pair = two;
+      auto single = one;
+      window_watch::by_span(p, [&](const auto span) __attribute__((always_inline)) {
+        const std::uint64_t count = span;
+        std::size_t i = from;
+        for (; i + 2 <= to; i += 2) {
+          if constexpr (sizeof...(Seen) != 0) scaling.add(Lanes2::load(in + i).p[0]);
+          const bool still_first = c.still.next(in[i], p);
+          const bool still_second = c.still.next(in[i + 1], p);
+          const Sums<Lanes2> s = fresh(Adjacent{out + i + 1}, count);
+          c.sum = s.sum[1];
+          c.sum_sq = s.sum_sq[1];
+          const Moments<Lanes2> m = variance_of(s.sum, s.sum_sq, f2);
+          const auto still = numeric::lane_pairs::mask<2>(still_first, still_second);
+          pair(i, Moments<Lanes2>{m.mean, deviation_of(m.deviation, still)});
+        }
+        for (; i < to; ++i) {
+          const bool still = c.still.next(in[i], p);
+          if constexpr (sizeof...(Seen) != 0) scaling.add(in[i]);
+          const Sums<double> s = fresh(out + i + 1, count);
+          c.sum = s.sum;
+          c.sum_sq = s.sum_sq;
+          const Moments<double> m = variance_of(c.sum, c.sum_sq, f);
+          single(i, Moments<double>{m.mean, deviation_of(m.deviation, still)});
+        }
+      });
+    });
+    (seen.set(0, scaling.scale()), ...);
     return c;
   };
-  const Carry c = window_watch::run(Carry{state.sum, state.sum_sq, stillness::Count::of(window.first(period))},
-                                    state.watch, period, window.size() - period, window_watch::Values{newest}, plain,
-                                    careful);
+  const Carry c = window_watch::run<window_watch::Order::after>(
+      Carry{state.sum, state.sum_sq, stillness::Count::of(window.first(period))}, state.watch, period,
+      window.size() - period, window_watch::Values{newest}, plain, careful);
   state.sum = c.sum;
   state.sum_sq = c.sum_sq;
 }

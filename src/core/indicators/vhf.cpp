@@ -1,6 +1,9 @@
 #include "indicators/vhf.hpp"
 
+#include <array>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "common.hpp"
@@ -104,14 +107,53 @@ void bars(const double* x, std::uint64_t period, std::size_t n, const double* hi
         }
         return s;
       },
-      [=](double s, std::size_t k) {
-        const double* const at = x + k;
-        const double h = highest[k], l = lowest[k];
-        s = changes(at, period);
+      // Bars whose sum is taken afresh come as stretches (a window of three
+      // or fewer changes is at every bar), the period a constant where it
+      // is short (by_span): the changes are then summed in straight-line
+      // code.
+      [=](double s, std::size_t from, std::size_t to) {
         // Only a window holding a NaN goes back to it (for the NaN settle gives).
-        double v = fresh_value(h, l, s);
-        if (std::isnan(v)) [[unlikely]] v = settle(at, period, h, l, s);
-        out[k] = v;
+        const auto put = [=](double& s, std::size_t k) __attribute__((always_inline)) {
+          const double h = highest[k], l = lowest[k];
+          double v = fresh_value(h, l, s);
+          if (std::isnan(v)) [[unlikely]] v = settle(x + k, period, h, l, s);
+          out[k] = v;
+        };
+        window_watch::by_span(period, [&](const auto span) __attribute__((always_inline)) {
+          if constexpr (std::is_integral_v<decltype(span)>) {
+            for (std::size_t k = from; k < to; ++k) {
+              s = changes_of(x + k, span);
+              put(s, k);
+            }
+          } else {
+            // A short window's changes carried from bar to bar, each by
+            // constant index (so in registers), oldest first: a bar forms
+            // the one change that enters, and adds them all up as
+            // changes_of does.
+            constexpr std::size_t kSpan = decltype(span)::value;
+            constexpr std::ptrdiff_t kBack = kSpan;
+            std::array<double, kSpan> parts;
+            const auto each = [&]<std::size_t N>(std::integral_constant<std::size_t, N>, auto&& f) {
+              [&]<std::size_t... K>(std::index_sequence<K...>) {
+                (f(std::integral_constant<std::size_t, K>{}), ...);
+              }(std::make_index_sequence<N>{});
+            };
+            constexpr std::integral_constant<std::size_t, kSpan - 1> kOlder;
+            const double* const first = x + from;
+            each(kOlder, [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
+              constexpr std::ptrdiff_t i = static_cast<std::ptrdiff_t>(K) + 1 - kBack;
+              parts[K] = std::fabs(first[i] - first[i - 1]);
+            });
+            for (std::size_t k = from; k < to; ++k) {
+              parts[kSpan - 1] = std::fabs(x[k] - x[k - 1]);
+              s = 0.0;
+              each(std::integral_constant<std::size_t, kSpan>{},
+                   [&]<std::size_t K>(std::integral_constant<std::size_t, K>) { s = s + parts[K]; });
+              put(s, k);
+              each(kOlder, [&]<std::size_t K>(std::integral_constant<std::size_t, K>) { parts[K] = parts[K + 1]; });
+            }
+          }
+        });
         return s;
       });
 }

@@ -70,9 +70,14 @@ struct Watched {
   }
   static std::uint64_t span(const Lane<double>& s) { return s.period; }
   // Over one lane (double, pointer taps) or a pair of lanes alike `like`.
+  // A short window's changes (three or fewer, summed afresh at every bar)
+  // in straight-line code, the period a constant in each branch (by_span):
+  // the branch goes one way for the whole run.
   template <class R, class At, class Like>
   [[gnu::always_inline]] static auto refresh(R& after, const R&, const At& at, const Like& like) {
-    after.sum = indicators::vhf::changes_of(at[0], like.period);
+    after.sum = window_watch::by_span(like.period, [&](const auto span) __attribute__((always_inline)) {
+      return indicators::vhf::changes_of(at[0], span);
+    });
     return std::array{indicators::vhf::fresh_value(at[5][0], at[4][0], after.sum)};
   }
 };
