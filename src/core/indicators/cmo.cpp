@@ -1,8 +1,6 @@
 #include "indicators/cmo.hpp"
 
 #include <algorithm>
-#include <array>
-#include <utility>
 
 #include "common.hpp"
 #include "indicators/change_watch.hpp"
@@ -12,13 +10,6 @@ namespace orvik::indicators::cmo {
 using types::IndicatorError;
 
 namespace {
-
-// f(integral_constant<K>) for K = 0 .. N - 1 in order, each index a constant.
-template <std::size_t N, class F>
-[[gnu::always_inline]] inline void for_each_index(F&& f) {
-  [&]<std::size_t... K>(std::index_sequence<K...>) { (f(std::integral_constant<std::size_t, K>{}), ...); }(
-      std::make_index_sequence<N>{});
-}
 
 // What the loop carries from bar to bar: the sums as one pair {up, down} and
 // the still-window count.
@@ -65,25 +56,14 @@ struct Carried {
               r.sums = sums;
             }
           } else {
-            // A short window's rises and falls carried from bar to bar, each
-            // by constant index (so in registers), oldest first: a bar forms
-            // the one change that enters, and sums them all from zero.
-            constexpr std::size_t kSpan = decltype(span)::value;
-            std::array<numeric::v2d, kSpan> parts;
-            for_each_index<kSpan - 1>([&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
-              parts[K] = PairStep::rise_fall(w[from + K + 2] - w[from + K + 1]);
-            });
+            // A short window's rises and falls carried from bar to bar.
+            window_watch::ShortTerms<numeric::v2d, decltype(span)::value> parts(
+                [&](std::size_t k) { return PairStep::rise_fall(w[from + k + 2] - w[from + k + 1]); });
             for (std::size_t j = from; j < to; ++j) {
               const double change = newest[j] - newest[j - 1];
-              parts[kSpan - 1] = PairStep::rise_fall(change);
-              numeric::v2d sums{0.0, 0.0};
-              for_each_index<kSpan>(
-                  [&]<std::size_t K>(std::integral_constant<std::size_t, K>) { sums = sums + parts[K]; });
+              numeric::v2d sums = parts.sum(PairStep::rise_fall(change), numeric::v2d{0.0, 0.0});
               o[j] = PairStep::value(sums, change, r.still);
               r.sums = sums;
-              for_each_index<kSpan - 1>([&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
-                parts[K] = parts[K + 1];
-              });
             }
           }
         });

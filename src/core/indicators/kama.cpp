@@ -1,9 +1,7 @@
 #include "indicators/kama.hpp"
 
-#include <array>
 #include <cmath>
 #include <type_traits>
-#include <utility>
 
 #include "indicators/change_watch.hpp"
 #include "indicators/running_window.hpp"
@@ -65,30 +63,13 @@ void run(State& s, std::span<const double> window, std::uint64_t p, double span,
                   b(q, j, ef::afresh(q.path, v + j, period));
                 }
               } else {
-                // A short window's changes carried from bar to bar, each by
-                // constant index (so in registers), oldest first: a bar
-                // forms the one change that enters, and adds them all up as
-                // ef::path_of does.
-                constexpr std::size_t kSpan = decltype(period)::value;
-                std::array<double, kSpan> changes;
-                const auto each = [&]<std::size_t N>(std::integral_constant<std::size_t, N>, auto&& f) {
-                  [&]<std::size_t... K>(std::index_sequence<K...>) {
-                    (f(std::integral_constant<std::size_t, K>{}), ...);
-                  }(std::make_index_sequence<N>{});
-                };
-                constexpr std::integral_constant<std::size_t, kSpan - 1> kOlder;
-                each(kOlder, [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
-                  changes[K] = std::fabs(v[from + K + 2] - v[from + K + 1]);
-                });
+                // A short window's changes carried from bar to bar, added
+                // up as ef::path_of adds them.
+                window_watch::ShortTerms<double, decltype(period)::value> changes(
+                    [&](std::size_t k) { return std::fabs(v[from + k + 2] - v[from + k + 1]); });
                 for (std::size_t j = from; j < to; ++j) {
-                  changes[kSpan - 1] = std::fabs(now[j] - now[j - 1]);
-                  q.path = -0.0;
-                  each(std::integral_constant<std::size_t, kSpan>{},
-                       [&]<std::size_t K>(std::integral_constant<std::size_t, K>) { q.path = q.path + changes[K]; });
+                  q.path = changes.sum(std::fabs(now[j] - now[j - 1]), -0.0);
                   b(q, j, ef::ratio(now[j] - v[j + 1], q.path));
-                  each(kOlder, [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
-                    changes[K] = changes[K + 1];
-                  });
                 }
               }
             });

@@ -77,11 +77,8 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
     slide(k, i);
     // The bar's slot is the newest of each window.
     const std::uint64_t newest = k.slot == 0 ? cap - 1 : k.slot - 1;
-    // Each window by its constant index, so that its sums stay in
-    // registers: a sum written through an index the compiler does not know
-    // went to the stack, and the oscillator's paired loads then waited for
-    // the scalar stores to retire (three times a bar's cost, where a short
-    // window is taken afresh at every bar).
+    // Each window by its constant index (window_watch::each_index), so that
+    // its sums stay in registers for the oscillator's paired loads.
     const auto take = [&]<std::size_t W>(std::integral_constant<std::size_t, W>) __attribute__((always_inline)) {
       if (((fresh >> W) & 1u) == 0) return;
       const std::uint64_t p = periods[W];
@@ -92,9 +89,7 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
       k.sums.sum(0, W) = f.bp;
       k.sums.sum(1, W) = f.tr;
     };
-    take(std::integral_constant<std::size_t, 0>{});
-    take(std::integral_constant<std::size_t, 1>{});
-    take(std::integral_constant<std::size_t, 2>{});
+    window_watch::each_index<3>(take);
     if (osc != nullptr) osc[i] = k.sums.value();
     return k;
   };

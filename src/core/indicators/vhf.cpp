@@ -1,9 +1,7 @@
 #include "indicators/vhf.hpp"
 
-#include <array>
 #include <cmath>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "common.hpp"
@@ -126,31 +124,17 @@ void bars(const double* x, std::uint64_t period, std::size_t n, const double* hi
               put(s, k);
             }
           } else {
-            // A short window's changes carried from bar to bar, each by
-            // constant index (so in registers), oldest first: a bar forms
-            // the one change that enters, and adds them all up as
-            // changes_of does.
-            constexpr std::size_t kSpan = decltype(span)::value;
-            constexpr std::ptrdiff_t kBack = kSpan;
-            std::array<double, kSpan> parts;
-            const auto each = [&]<std::size_t N>(std::integral_constant<std::size_t, N>, auto&& f) {
-              [&]<std::size_t... K>(std::index_sequence<K...>) {
-                (f(std::integral_constant<std::size_t, K>{}), ...);
-              }(std::make_index_sequence<N>{});
-            };
-            constexpr std::integral_constant<std::size_t, kSpan - 1> kOlder;
+            // A short window's changes carried from bar to bar, added up
+            // as changes_of adds them.
+            constexpr std::ptrdiff_t kBack = decltype(span)::value;
             const double* const first = x + from;
-            each(kOlder, [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
-              constexpr std::ptrdiff_t i = static_cast<std::ptrdiff_t>(K) + 1 - kBack;
-              parts[K] = std::fabs(first[i] - first[i - 1]);
+            window_watch::ShortTerms<double, decltype(span)::value> parts([&](std::size_t k) {
+              const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(k) + 1 - kBack;
+              return std::fabs(first[i] - first[i - 1]);
             });
             for (std::size_t k = from; k < to; ++k) {
-              parts[kSpan - 1] = std::fabs(x[k] - x[k - 1]);
-              s = 0.0;
-              each(std::integral_constant<std::size_t, kSpan>{},
-                   [&]<std::size_t K>(std::integral_constant<std::size_t, K>) { s = s + parts[K]; });
+              s = parts.sum(std::fabs(x[k] - x[k - 1]), 0.0);
               put(s, k);
-              each(kOlder, [&]<std::size_t K>(std::integral_constant<std::size_t, K>) { parts[K] = parts[K + 1]; });
             }
           }
         });

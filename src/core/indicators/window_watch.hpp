@@ -105,6 +105,44 @@ template <class F>
   }
 }
 
+// f(std::integral_constant<std::size_t, K>{}) for K = 0 .. N − 1 in order,
+// each index a constant: a lane's or a window's sums indexed by it stay in
+// registers, where written through an index known only at run time they
+// went through the stack, and the next vector load of them waited for the
+// store (most of the cost of a bar that takes a short window afresh).
+template <std::size_t N, class F>
+[[gnu::always_inline]] inline void each_index(F&& f) {
+  [&]<std::size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
+    (f(std::integral_constant<std::size_t, K>{}), ...);
+  }(std::make_index_sequence<N>{});
+}
+
+// The terms of a short window of N values (N a span of by_span) carried
+// from bar to bar, oldest first, each by constant index (so in registers):
+// a bar forms only the one term that enters, and its sum is taken afresh
+// from all of them, from `zero` and oldest first, as a window's fresh sum
+// adds them.
+template <class T, std::size_t N>
+class ShortTerms {
+ public:
+  // The N − 1 terms before the first bar, older(K) the K-th oldest.
+  template <class Older>
+  explicit ShortTerms(Older&& older) {
+    each_index<N - 1>([&](auto k) __attribute__((always_inline)) { terms_[k] = older(k()); });
+  }
+  // The window's sum with `entering` its newest term; the oldest then
+  // leaves, for the next bar.
+  T sum(const T& entering, T zero) {
+    terms_[N - 1] = entering;
+    each_index<N>([&](auto k) __attribute__((always_inline)) { zero = zero + terms_[k]; });
+    each_index<N - 1>([&](auto k) __attribute__((always_inline)) { terms_[k] = terms_[k + 1]; });
+    return zero;
+  }
+
+ private:
+  std::array<T, N> terms_;
+};
+
 // The smallest power of two at least m > 0 (m itself where it is one), the
 // largest power of two for a finite m beyond it; 0 for 0 (and NaN), infinity
 // for infinity. A finite value above its peak's 2^1023 still counts as large

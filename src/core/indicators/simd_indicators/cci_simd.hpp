@@ -282,23 +282,20 @@ class Pass {
     T fresh = T::zero();
     for (std::uint64_t k = 1, j = index_[0] + 1; k <= n; ++k, ++j) fresh = fresh + w_[j < n ? j : j - n];
     if (lanes == (1u << G) - 1) return fresh;
-    [&]<std::size_t... g>(std::index_sequence<g...>) {
-      ((((lanes >> g) & 1u) != 0 ? sum.set(g, fresh[g]) : void()), ...);
-    }(std::make_index_sequence<G>{});
+    window_watch::each_index<G>([&](auto g) {
+      if (((lanes >> g) & 1u) != 0) sum.set(g, fresh[g]);
+    });
     return sum;
   }
   // Lanes each at its own position: out of line, the sums by value.
   [[gnu::noinline, gnu::flatten]] T afresh_apart(T sum, unsigned lanes) const {
-    [&]<std::size_t... g>(std::index_sequence<g...>) {
-      const auto take = [&]<std::size_t L>(std::integral_constant<std::size_t, L>) {
-        if (((lanes >> L) & 1u) == 0) return;
-        const std::uint64_t n = n_[L];
-        double fresh = 0.0;
-        for (std::uint64_t k = 1, j = index_[L] + 1; k <= n; ++k, ++j) fresh = fresh + w_[j < n ? j : j - n][L];
-        sum.set(L, fresh);
-      };
-      (take(std::integral_constant<std::size_t, g>{}), ...);
-    }(std::make_index_sequence<G>{});
+    window_watch::each_index<G>([&]<std::size_t L>(std::integral_constant<std::size_t, L>) {
+      if (((lanes >> L) & 1u) == 0) return;
+      const std::uint64_t n = n_[L];
+      double fresh = 0.0;
+      for (std::uint64_t k = 1, j = index_[L] + 1; k <= n; ++k, ++j) fresh = fresh + w_[j < n ? j : j - n][L];
+      sum.set(L, fresh);
+    });
     return sum;
   }
 

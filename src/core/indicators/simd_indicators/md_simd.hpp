@@ -124,9 +124,7 @@ template <std::size_t W, std::size_t G, class V>
       dev[g][i] = md::deviation_total<W>(value, p, average) * multiplier;
       if (mean[g] != nullptr) mean[g][i] = average;
     };
-    [&]<std::size_t... g>(std::index_sequence<g...>) {
-      (take(std::integral_constant<std::size_t, g>{}), ...);
-    }(std::make_index_sequence<G>{});
+    window_watch::each_index<G>(take);
   }
   return s;
 }

@@ -192,16 +192,6 @@ template <std::size_t G, class X, class Sums, class Move, class After>
   return std::pair{plain, careful};
 }
 
-// f(j) for each lane j of a pass, j a constant (std::integral_constant): a
-// lane's values indexed by it stay in registers, where a loop over the
-// lanes kept them on the stack, each stored and loaded again.
-template <std::size_t G, class F>
-[[gnu::always_inline]] inline void for_lanes(F&& f) {
-  [&]<std::size_t... J>(std::index_sequence<J...>) __attribute__((always_inline)) {
-    (f(std::integral_constant<std::size_t, J>{}), ...);
-  }(std::make_index_sequence<G>{});
-}
-
 // f(j) for each lane j of a pass, as an array.
 template <std::size_t G, class F>
 auto each_lane(F&& f) {

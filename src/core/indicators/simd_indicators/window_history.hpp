@@ -434,10 +434,7 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
         });
       });
     };
-    if (fresh != 0)
-      [&]<std::size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
-        (together(std::integral_constant<std::size_t, K>{}), ...);
-      }(std::make_index_sequence<B>{});
+    if (fresh != 0) window_watch::each_index<B>(together);
     // The windows only some lanes take afresh (a lane that took in a NaN
     // no longer does), lane by lane.
     if (fresh != 0) [[unlikely]] {
@@ -487,9 +484,9 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
         return x;
       });
     };
-    [&]<std::size_t... M>(std::index_sequence<M...>) __attribute__((always_inline)) {
-      (known(std::integral_constant<std::size_t, M + 1>{}), ...);
-    }(std::make_index_sequence<B>{});
+    window_watch::each_index<B>([&](auto m) __attribute__((always_inline)) {
+      known(std::integral_constant<std::size_t, decltype(m)::value + 1>{});
+    });
     if (!done)
       for (std::size_t t = from; t < to; ++t) x = step(x, t, fresh, backs[0]);
     return x;

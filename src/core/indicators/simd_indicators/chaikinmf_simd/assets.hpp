@@ -85,7 +85,7 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     std::size_t k = 0;
     for (; k + 4 <= len; k += 4) {
       std::array<Quad, G> mfv, v, m;
-      pair_windows::for_lanes<G>([&](const auto j) __attribute__((always_inline)) {
+      window_watch::each_index<G>([&](const auto j) __attribute__((always_inline)) {
         const auto at = [&](std::size_t series) { return Quad::load(in[j][series] + t0 + k); };
         v[j] = at(ad_simd::kVolume);
         mfv[j] = chaikinmf::money_flow_volume(at(ad_simd::kHigh), at(ad_simd::kLow), at(ad_simd::kClose), v[j]);
@@ -95,7 +95,7 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     }
     for (; k < len; ++k) {
       std::array<double, G> mfv, v, m;
-      pair_windows::for_lanes<G>([&](const auto j) __attribute__((always_inline)) {
+      window_watch::each_index<G>([&](const auto j) __attribute__((always_inline)) {
         const auto at = [&](std::size_t series) { return in[j][series][t0 + k]; };
         v[j] = at(ad_simd::kVolume);
         mfv[j] = chaikinmf::money_flow_volume(at(ad_simd::kHigh), at(ad_simd::kLow), at(ad_simd::kClose), v[j]);

@@ -98,7 +98,7 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     std::size_t k = 0;
     for (; k + 4 <= len; k += 4) {
       std::array<Quad, G> pos, neg, m;
-      pair_windows::for_lanes<G>([&](const auto j) __attribute__((always_inline)) {
+      window_watch::each_index<G>([&](const auto j) __attribute__((always_inline)) {
         const auto at = [&](std::size_t series) { return Quad::load(in[j][series] + t0 + k); };
         const Quad tp = typprice::Member::value(at(ad_simd::kHigh), at(ad_simd::kLow), at(ad_simd::kClose));
         const mfi::Flows<Quad> f = mfi::flows(tp, mfi::shifted(before[j], tp), at(ad_simd::kVolume));
@@ -112,7 +112,7 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     }
     for (; k < len; ++k) {
       std::array<double, G> pos, neg, m;
-      pair_windows::for_lanes<G>([&](const auto j) __attribute__((always_inline)) {
+      window_watch::each_index<G>([&](const auto j) __attribute__((always_inline)) {
         const auto at = [&](std::size_t series) { return in[j][series][t0 + k]; };
         const double tp = typprice::Member::value(at(ad_simd::kHigh), at(ad_simd::kLow), at(ad_simd::kClose));
         const mfi::Flows<double> f = mfi::flows(tp, before[j], at(ad_simd::kVolume));
