@@ -7,8 +7,7 @@ VPY := $(VENV)/bin/python
 JOBS ?= $(shell nproc)
 WHEEL_BUILD := build/wheel
 ASAN_BUILD := build/asan
-# Run again on the baseline, and on it without the FMA bodies, by `make test`
-# and `make asan`.
+# Run again on the baseline by `make test`.
 PROPERTY_SUITES = tests/python/test_properties.py tests/python/test_market_data.py tests/python/test_extreme_lanes.py
 
 .PHONY: demo test install install-with-tests venv system asan clang bench clean
@@ -44,17 +43,13 @@ demo: install
 test: install-with-tests
 	PATH=$(abspath $(VENV))/bin:$$PATH ctest --test-dir $(WHEEL_BUILD) --output-on-failure -j $(JOBS)
 	$(VPY) -m pytest -q tests/python; rc=$$?; if [ $$rc -eq 5 ]; then echo "no Python tests collected"; rc=0; fi; exit $$rc
-	# The best level runs above; the property suites again on the baseline,
-	# and on it with the loops chosen at run time taking their body without the
-	# FMA instructions, which a processor with them never runs.
+	# The best level runs above; the property suites again on the baseline.
 	ORVIK_TARGET=baseline $(VPY) -m pytest -q $(PROPERTY_SUITES)
-	ORVIK_TARGET=baseline_nofma $(VPY) -m pytest -q $(PROPERTY_SUITES)
 
 # C++ tests, then the Python tests against a sanitized extension, under
 # AddressSanitizer and UBSan (the interpreter's own leaks are not ours), on
 # every level built: the C++ tests of each level, and the Python tests on the
-# level loaded (the best the processor has), on the baseline, and the
-# property suites on the baseline without the FMA bodies, as `make test`.
+# level loaded (the best the processor has) and on the baseline.
 SAN_PRELOAD = $(shell gcc -print-file-name=libasan.so) $(shell gcc -print-file-name=libubsan.so)
 SAN_ENV = LD_PRELOAD="$(SAN_PRELOAD)" ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   PYTHONPATH=$(ASAN_BUILD)
@@ -65,7 +60,6 @@ asan: venv system
 	PATH=$(abspath $(VENV))/bin:$$PATH ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 	$(SAN_ENV) $(VPY) -m pytest -q -p no:cacheprovider tests/python
 	ORVIK_TARGET=baseline $(SAN_ENV) $(VPY) -m pytest -q -p no:cacheprovider tests/python
-	ORVIK_TARGET=baseline_nofma $(SAN_ENV) $(VPY) -m pytest -q -p no:cacheprovider $(PROPERTY_SUITES)
 
 # Every source, the tests' and the extension's included, through clang 19
 # with the warnings as errors, for its diagnostics alone (no code generated):

@@ -4,7 +4,7 @@ two builds that print the same digests give the same bits there. Meant for a
 change to how the library is compiled (its units, its flags), which must not
 change a result:
 
-  for t in x86_64_v3 baseline baseline_nofma; do
+  for t in x86_64_v3 baseline; do
     ORVIK_TARGET=$t .venv/bin/python scripts/output_digest.py > digest-$t.txt
   done
 
@@ -83,7 +83,7 @@ def digest(name, m, case):
 
 def main() -> int:
     total = hashlib.sha256()
-    print(f"# {Path(orvik.__file__).parent.name} level {orvik._fma_body()} body", file=sys.stderr)
+    print(f"# {Path(orvik.__file__).name}", file=sys.stderr)
     for name in orvik.indicators.__all__:
         m = getattr(orvik.indicators, name)
         if name not in CASES or not hasattr(m, "indicator"):

@@ -1,11 +1,10 @@
 // The module entry: one exported symbol, one execution step.
 #include <Python.h>
 
-#include <string_view>
+#include <string>
 
 #include "bulk_register.hpp"
 #include "frame.hpp"
-#include "numeric/fma_target.hpp"
 
 namespace orvik::python {
 
@@ -144,29 +143,6 @@ PyMethodDef kListIndicatorsDef = {
     "list_indicators", list_indicators, METH_NOARGS,
     "list_indicators()\n--\n\nList all available indicators"};
 
-// The body of the loops chosen at run time (fma_target.hpp): _fma_body()
-// names it, _fma_body("library") takes the one without the FMA instructions
-// for the rest of the process. Hidden: for the loader and the tests.
-PyObject* fma_body(PyObject*, PyObject* args) {
-  namespace fma_target = numeric::fma_target;
-  const char* choice = nullptr;
-  if (!PyArg_ParseTuple(args, "|s:_fma_body", &choice)) return nullptr;
-  if (choice != nullptr) {
-    if (std::string_view(choice) != "library") {
-      PyErr_Format(PyExc_ValueError, "_fma_body: the body to take is 'library', not '%s'", choice);
-      return nullptr;
-    }
-    if (!fma_target::use_library_fma()) {
-      PyErr_SetString(PyExc_ValueError, "_fma_body: this level compiles one body, there is none to choose");
-      return nullptr;
-    }
-  }
-  return PyUnicode_FromString(fma_target::body_in_use());
-}
-
-PyMethodDef kFmaBodyDef = {"_fma_body", fma_body, METH_VARARGS,
-                           "_fma_body(choice=None)\n--\n\nThe body of the loops chosen at run time."};
-
 int module_body(PyObject* module) {
   if (add_to_module(module, "__version__", PyUnicode_FromString("0.1.10")) != 0) return -1;
   if (add_to_module(module, "__author__", PyUnicode_FromString("Orvik Contributors")) != 0) return -1;
@@ -182,13 +158,7 @@ int module_body(PyObject* module) {
   // add_submodule consumes the module body's own reference.
   if (add_submodule(module, indicators) != 0) return -1;
   PyObject* fn = PyCFunction_NewEx(&kListIndicatorsDef, nullptr, nullptr);
-  if (add_function(module, fn) != 0) return -1;
-  // Not in __all__.
-  PyObject* hidden = PyCFunction_NewEx(&kFmaBodyDef, nullptr, nullptr);
-  if (hidden == nullptr) return -1;
-  const int rc = PyObject_SetAttrString(module, "_fma_body", hidden);
-  Py_DECREF(hidden);
-  return rc;
+  return add_function(module, fn);
 }
 
 int exec_module(PyObject* module) {

@@ -3,9 +3,7 @@
 # loader runs the best level the processor supports, or the one the
 # environment variable ORVIK_TARGET names (for tests, and for users chasing a
 # problem), and puts the extension module itself in place of this file, so
-# that `import orvik` gives the extension. ORVIK_TARGET=baseline_nofma is the
-# baseline whose loops chosen at run time take the body without the FMA
-# instructions, as on a processor that lacks them: the tests pin its bits.
+# that `import orvik` gives the extension.
 import os as _os
 import sys as _sys
 from importlib.machinery import EXTENSION_SUFFIXES as _SUFFIXES
@@ -35,14 +33,10 @@ def _load():
     cpu_spec.loader.exec_module(cpu)
     built = [level for level in cpu.levels() if path_of(level) is not None]
     wanted = _os.environ.get("ORVIK_TARGET", "").strip().replace("-", "_")
-    library_fma = wanted == "baseline_nofma"
-    if library_fma:
-        wanted = "baseline"
     if wanted:
         if wanted not in built:
-            names = built + (["baseline_nofma"] if "baseline" in built else [])
             raise ImportError(f"orvik: ORVIK_TARGET={_os.environ['ORVIK_TARGET']!r} is not one of the levels "
-                              f"built and supported here: {', '.join(names)}")
+                              f"built and supported here: {', '.join(built)}")
         level = wanted
     else:
         level = built[-1]
@@ -52,8 +46,6 @@ def _load():
     _sys.modules[__name__] = module
     try:
         spec.loader.exec_module(module)
-        if library_fma:
-            module._fma_body("library")
     except BaseException:
         _sys.modules.pop(__name__, None)
         raise

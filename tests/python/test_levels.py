@@ -2,10 +2,10 @@
 
 The levels are compiled from one source; this runs every indicator of the
 property table in each level (a fresh interpreter per level, chosen with
-ORVIK_TARGET) and compares outputs and saved states bit for bit. The
-baseline runs twice: as loaded, where the loops chosen at run time take the
-FMA instructions on a processor that has them, and as baseline_nofma, where
-they take the body without them. The extensions are also read back: the
+ORVIK_TARGET) and compares outputs and saved states bit for bit: on the
+baseline every std::fma is a call into the maths library, on x86-64-v3 an
+instruction, and some lane kernels take other walks there. The extensions
+are also read back: the
 Python layer is compiled once, for the baseline, and numeric code it
 instantiated would run on the x86-64-v3 level as baseline code; and the
 lane engine's walks must have inlined the steps handed to them.
@@ -34,7 +34,7 @@ sys.path.insert(0, sys.argv[1])
 from cases import CASES
 from conftest import make_series
 
-out = {"file": orvik.__file__, "body": orvik._fma_body()}
+out = {"file": orvik.__file__}
 for name in orvik.indicators.__all__:
     m = getattr(orvik.indicators, name)
     if name not in CASES or not hasattr(m, "indicator"):
@@ -66,8 +66,8 @@ def levels():
     return sorted({p.name.split(".")[0] for p in lib.glob("*.so")} - {"cpu"})
 
 
-# Loops whose body is chosen at run time (fma_target::dispatch), among them
-# lane kernels and one-series loops.
+# Loops whose fused multiply-adds are library calls on the baseline
+# (fma_target::dispatch), among them lane kernels and one-series loops.
 DISPATCHED = ["rsi", "macd", "vidya", "stddev", "bbands", "linreg", "mama", "fisher", "cvi", "trix"]
 
 
@@ -86,22 +86,16 @@ def same_bits(a, b):
 
 def test_every_level_gives_the_same_bits():
     built = levels()
-    runs = {level: results_under(level) for level in built + ["baseline_nofma"]}
+    runs = {level: results_under(level) for level in built}
     for level, run in runs.items():
-        assert Path(run["file"]).name.startswith(level.removesuffix("_nofma") + "."), (level, run["file"])
-    # The switch takes the other body; a processor with the FMA instructions
-    # (any that runs x86-64-v3) takes theirs otherwise.
-    assert runs["baseline_nofma"]["body"] == "library"
-    if "x86_64_v3" in built:
-        assert runs["baseline"]["body"] == "fma"
-        assert runs["x86_64_v3"]["body"] == "fma"
+        assert Path(run["file"]).name.startswith(level + "."), (level, run["file"])
     assert set(DISPATCHED) <= runs["baseline"].keys()
     first, *others = runs
     for other in others:
         a, b = runs[first], runs[other]
         assert a.keys() == b.keys()
         for name in a:
-            if name in ("file", "body"):
+            if name == "file":
                 continue
             for form, va in a[name].items():
                 vb = b[name][form]
@@ -120,15 +114,7 @@ def test_a_level_the_processor_lacks_or_an_unknown_name_is_refused():
     done = subprocess.run([sys.executable, "-c", "import orvik"], env=env, capture_output=True, text=True)
     assert done.returncode != 0
     assert "ORVIK_TARGET='no_such_level' is not one of the levels built and supported here" in done.stderr
-    # The baseline without the FMA bodies is one of the names it takes.
-    assert "baseline_nofma" in done.stderr
-
-
-def test_the_body_switch_takes_only_the_library_body():
-    with pytest.raises(ValueError, match="'library', not 'fma'"):
-        orvik._fma_body("fma")
-    assert orvik._fma_body() in ("fma", "library")
-    assert "_fma_body" not in orvik.__all__
+    assert "baseline" in done.stderr
 
 
 def v3_extension(lib):
@@ -283,12 +269,12 @@ def outline(name):
     return re.sub("\0(\\d+)\1", lambda m: OPERATORS[int(m.group(1))], "".join(out))
 
 
-DISPATCHED_BODY = re.compile(r"^void orvik::numeric::fma_target::(?:native|baseline|dispatch)<")
+DISPATCHED_BODY = re.compile(r"^void orvik::numeric::fma_target::(?:baseline|dispatch)<")
 
 
 def place(name):
-    """Where a function stands: its outline, and for a body chosen at run
-    time (fma_target) what it runs, the outline of the lambda it was handed."""
+    """Where a function stands: its outline, and for a flattened body
+    (fma_target) what it runs, the outline of the lambda it was handed."""
     m = DISPATCHED_BODY.match(name)
     if not m:
         return outline(name)
@@ -306,8 +292,7 @@ RUNNING = r" running orvik::indicators::simd_indicators::"
 # builds, as a pattern on `place`, and the fewest functions it must be found
 # in on each level (0 where it does not land there on that level). A walk
 # flattens its loop, so that its steps are inlined; one reached through
-# fma_target::dispatch lands in the body chosen at run time, flattened with
-# it. The compiler may still inline a walk into its caller, and a body into
+# fma_target::dispatch lands in the body it is flattened with. The compiler may still inline a walk into its caller, and a body into
 # its caller: such a loop is found only where the caller is in the table.
 WALKS = {
     # The walk (where it took its bar lambda in) and its bar lambda; the
@@ -319,7 +304,7 @@ WALKS = {
     "lane_walk::walk_each": (SIMD + r"lane_walk::(?:walk_each|detail::lane_bars)<>\(\)",
                              {"baseline": 4, "x86_64_v3": 4}),
     # The stretches (on the baseline level inlined into the walk), and the
-    # bodies chosen at run time of the kernels that walk rings.
+    # flattened bodies of the kernels that walk rings.
     "ring_pass::Rings::walk": (SIMD + r"ring_pass::Rings<>::(?:walk|stretch|watched|watched_stretch|careful)<>\(\)"
                                "|" + RUNNING + r"(?:cvi|trvi|mass|hma|adxr)_simd::",
                                {"baseline": 10, "x86_64_v3": 10}),
@@ -334,26 +319,26 @@ WALKS = {
     # takes afresh, and the stretches of bars it takes afresh every bar.
     "window_watch stretches": (r"(?:^|\s)orvik::indicators::window_watch::detail::(?:plain|every)_stretch<>\(\)",
                                {"baseline": 10, "x86_64_v3": 10}),
-    # The walk, the bodies chosen at run time of the kernels that take it
-    # (the pairs where the processor has the FMA instructions), and on the
+    # The walk, the flattened bodies of the kernels that take it, and on the
     # x86-64-v3 level the cyber cycle's and the Hilbert transform's pairs,
-    # which pairs_or_each calls itself (on the baseline level the pattern
-    # also finds the cyber cycle's lane by lane loop, which walks nothing).
+    # which pairs_or_each calls itself (on the baseline level, where the
+    # kernels step their lanes one at a time, the pattern finds the cyber
+    # cycle's lane by lane loop, which walks nothing).
     "cycle_walk::walk": (SIMD + r"cycle_walk::walk<>\(\)"
                          "|" + RUNNING + r"(?:cycle_walk::run|cybercycle_simd::(?:detail::run_shared|run)"
                          r"|hilberttransform_simd::run)<>\(\)::\{lambda\(\)#\d+\}"
                          "|" + SIMD + r"(?:cybercycle|hilberttransform)_simd::run<>\(\)::\{lambda\(\)#\d+\}"
                          r"::operator\(\)",
-                         {"baseline": 20, "x86_64_v3": 15}),
+                         {"baseline": 8, "x86_64_v3": 15}),
     # The exponential family's pairs.
-    "ema_simd::walk": (RUNNING + r"ema_simd::walk<>\(\)::\{lambda\(\)#\d+\}", {"baseline": 100, "x86_64_v3": 50}),
+    "ema_simd::walk": (RUNNING + r"ema_simd::walk<>\(\)::\{lambda\(\)#\d+\}", {"baseline": 60, "x86_64_v3": 50}),
     # ccfisher's and trendmode's walks: their drivers' bodies.
     "ccfisher_simd walks": (RUNNING + r"by_(?:asset|option)::ccfisher::", {"baseline": 4, "x86_64_v3": 2}),
     "trendmode_simd walks": (RUNNING + r"by_(?:asset|option)::trendmode::", {"baseline": 4, "x86_64_v3": 2}),
     "kvo_simd passes": (RUNNING + r"kvo_simd::run_(?:assets|options)<>\(\)::\{lambda", {"baseline": 4, "x86_64_v3": 2}),
-    # Every body chosen at run time: lane kernels and one-series loops.
-    "fma_target bodies": (r"(?:^|\s)orvik::numeric::fma_target::(?:native|baseline|dispatch)<>\(\)",
-                          {"baseline": 300, "x86_64_v3": 150}),
+    # Every flattened body: lane kernels and one-series loops.
+    "fma_target bodies": (r"(?:^|\s)orvik::numeric::fma_target::(?:baseline|dispatch)<>\(\)",
+                          {"baseline": 250, "x86_64_v3": 150}),
 }
 WALK_PLACES = re.compile("|".join(f"(?:{pattern})" for pattern, _ in WALKS.values()))
 

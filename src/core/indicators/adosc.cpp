@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "indicators/output_lines.hpp"
-#include "numeric/fma_target.hpp"
 
 namespace orvik::indicators::adosc {
 
@@ -18,26 +17,16 @@ void run(State& s, const Multipliers& m, const indicator_types::Inputs<4>& bars,
          std::span<double> adosc, std::size_t adosc_from, const Line& short_line, const Line& long_line,
          const Line& ad_line) {
   const auto& [high, low, close, volume] = bars;
-  // Three fused multiply-adds a bar: compiled for the FMA instructions too
-  // and chosen at run time, since on the baseline level each std::fma is
-  // otherwise a call around which the line and both averages are stored and
-  // reloaded. A copy in registers: through `s` every field would be stored
-  // and reloaded around each output written.
-  const auto body = [&] {
-    State r = s;
-    for (std::size_t i = from; i < high.size(); ++i) {
-      adosc[i - adosc_from] = r.step(m, high[i], low[i], close[i], volume[i]);
-      short_line.put(i, r.short_ema);
-      long_line.put(i, r.long_ema);
-      ad_line.put(i, r.ad);
-    }
-    s = r;
-  };
-  // With the instructions in the build there is nothing to choose, and the
-  // loop runs as written: the dispatch would flatten every call of the loop
-  // into its body, which this loop is better without.
-  if constexpr (numeric::fma_target::kChooses) numeric::fma_target::dispatch(body);
-  else body();
+  // A copy in registers: through `s` every field would be stored and
+  // reloaded around each output written.
+  State r = s;
+  for (std::size_t i = from; i < high.size(); ++i) {
+    adosc[i - adosc_from] = r.step(m, high[i], low[i], close[i], volume[i]);
+    short_line.put(i, r.short_ema);
+    long_line.put(i, r.long_ema);
+    ad_line.put(i, r.ad);
+  }
+  s = r;
 }
 
 }  // namespace

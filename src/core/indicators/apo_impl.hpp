@@ -24,10 +24,7 @@ PairState<Osc> PairState<Osc>::init_state(std::span<const double> x, std::uint64
 
 template <class Osc>
 void PairState<Osc>::run(const Multipliers& m, std::span<const double> x, const std::array<dema::Aligned, 3>& lines) {
-  // Compiled for the FMA instructions too and chosen at run time: on the
-  // baseline level each std::fma is otherwise a call, around which every
-  // stage is stored and reloaded. The stages are the body's own locals, kept
-  // in registers.
+  // The stages are the body's own locals, kept in registers.
   numeric::fma_target::dispatch([&] {
     const Factors<double> f = factors(m);
     double s = short_ema, l = long_ema;

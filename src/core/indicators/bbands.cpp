@@ -22,8 +22,7 @@ void run(stddev::State& state, std::span<const double> window, std::uint64_t per
   double* const middle = out[1].data();
   double* const upper = out[2].data();
   const numeric::Lanes<2> width2 = numeric::Lanes<2>::splat(std_dev);
-  // Compiled for the FMA instructions too and chosen at run time: on the
-  // baseline level each std::fma is otherwise a call into the maths library.
+  // Flattened (fma_target), its steps inlined.
   numeric::fma_target::dispatch([&] {
     stddev::walk(
         state, window, period, multiplier,

@@ -28,9 +28,7 @@ Buffer<double> init_state(std::span<const double> high, std::span<const double> 
 
 void cycle(std::span<const double> high, std::span<const double> low, std::span<double> out, Buffer<double>& ring,
            const ema::Multipliers& m) {
-  // Compiled for the FMA instructions too and chosen at run time: on the
-  // baseline level each std::fma is otherwise a call, around which the
-  // loop's values are stored and reloaded. Both give the same bits.
+  // Flattened (fma_target), its steps inlined.
   numeric::fma_target::dispatch([&] {
     const auto [alpha, beta] = m;
     double* vals = ring.vals.data();

@@ -32,10 +32,7 @@ State State::init_state(std::span<const double> values, std::size_t tail, std::u
 
 void State::run(const ema::Multipliers& m, std::span<const double> x, std::span<double> dema_out,
                 const Aligned& ema_out) {
-  // Compiled for the FMA instructions too and chosen at run time: on the
-  // baseline level each std::fma is otherwise a call, around which every
-  // stage is stored and reloaded. The stages are the body's own locals, kept
-  // in registers.
+  // The stages are the body's own locals, kept in registers.
   numeric::fma_target::dispatch([&] {
     double e1 = ema1, e2 = ema2;
     for (std::size_t i = 0; i < x.size(); ++i) {

@@ -90,8 +90,8 @@ inline T afresh(T& path, const P& w, std::uint64_t p) {
 // `watch` says so after a bar, and bar(s, j, ratio) called with each bar's
 // ratio. S goes by value (window_watch::run), and so does `bar`: it should
 // capture by value. `plain(stretch)` runs each stretch of plain bars,
-// stretch() the loop: a loop whose bars must be compiled for the
-// processor's own instructions (fma_target) wraps it there.
+// stretch() the loop: a loop to be flattened with its bars (fma_target)
+// wraps it there.
 template <class S, class Bar, class Plain>
 [[gnu::always_inline]] inline S walk(S s, window_watch::Watch& watch, const double* w, std::uint64_t p, std::size_t n,
                                      Bar bar, Plain plain) {

@@ -78,8 +78,7 @@ void run(State& s, std::span<const double> window, std::uint64_t p, double span,
         });
     return State{.kama = c.kama, .sum = c.path, .watch = watch};
   };
-  // Compiled for the FMA instructions too and chosen at run time: on the
-  // baseline level each std::fma is otherwise a call into the maths library.
+  // Flattened (fma_target), its steps inlined.
   numeric::fma_target::dispatch([&] {
     if (ef_out.empty())
       s = pass.template operator()<false>(s, window.data(), kama_out.data(), nullptr, span, slow, p, kama_out.size());

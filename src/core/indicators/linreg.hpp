@@ -380,9 +380,7 @@ void cycle_tested(typename L::RunningState& s, const double* newest, const doubl
             if (Every || dst[k] != nullptr) v[k].store(dst[k] + i);
         });
   };
-  // Compiled for the FMA instructions too and chosen at run time: on the
-  // baseline level the forecast's std::fma is otherwise a call into the
-  // maths library on every bar.
+  // Flattened (fma_target), its steps inlined.
   numeric::fma_target::dispatch([&] {
     if (std::ranges::none_of(out, [](const double* o) { return o == nullptr; }))
       s = pass.template operator()<true>(s, newest, oldest, out, p, w, w1, bars);

@@ -32,15 +32,12 @@ State State::init_state(std::span<const double> x, const Periods& periods, const
 }
 
 void State::run(const Multipliers& m, std::span<const double> x, const std::array<dema::Aligned, 5>& lines) {
-  // Compiled for the FMA instructions too and chosen at run time: on the
-  // baseline level each std::fma is otherwise a call, around which every
-  // stage is stored and reloaded. The stages are the body's own locals, kept
-  // in registers.
+  // The stages are the body's own locals, kept in registers.
   //
-  // Where the three main lines take every bar and neither average is
-  // wanted (a one-series call without flags, or streaming), the bar's
-  // values go straight to the lines: through `Aligned` every store tests
-  // its line's lead and reloads the line's cells.
+  // Where the three main lines take every bar and neither average is wanted (a
+  // one-series call without flags, or streaming), the bar's values go straight to
+  // the lines: through `Aligned` every store tests its line's lead and reloads
+  // the line's cells.
   const bool main_only = lines[0].lead == 0 && lines[1].lead == 0 && lines[2].lead == 0 && lines[3].cells.empty() &&
                          lines[4].cells.empty() && lines[0].cells.size() >= x.size() &&
                          lines[1].cells.size() >= x.size() && lines[2].cells.size() >= x.size();

@@ -47,10 +47,8 @@ State State::init_state(std::span<const double> prices, const Lines& lines, doub
 }
 
 void cycle(std::span<const double> prices, State& s, const Lines& lines, double fast_limit, double slow_limit) {
-  // Compiled for the FMA instructions too and chosen at run time: on the
-  // baseline level each of the step's fused multiply-adds is otherwise a call
-  // into the maths library. The state is the body's local for the run, so
-  // that the line stores cannot alias it.
+  // The state is the body's local for the run, so that the line stores cannot
+  // alias it.
   numeric::fma_target::dispatch([&] {
     State r = s;
     for (std::size_t i = 0; i < prices.size(); ++i)

@@ -40,9 +40,7 @@ State State::init_state(std::span<const double> high, std::span<const double> lo
 // memory across the bars, a store and a reload on its chain each bar.
 [[gnu::noinline]] void cycle(std::span<const double> high, std::span<const double> low, std::span<double> out,
                              State& s, const Multipliers& w) {
-  // Compiled for the FMA instructions too and chosen at run time: on the
-  // baseline level each std::fma is otherwise a call, around which the
-  // loop's values are stored and reloaded. Both give the same bits.
+  // Flattened (fma_target), its steps inlined.
   numeric::fma_target::dispatch([&] {
     const auto [w_new, w_old] = w;
     double* vals = s.buffer.vals.data();

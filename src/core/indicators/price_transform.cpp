@@ -25,11 +25,11 @@ types::Result<indicator_types::Outputs> process(const indicator_types::Inputs<Me
       std::size_t i = 0;
       // A member whose value is written over the number type takes four bars
       // at a time; each lane rounds as the bar alone. Not a fused one on a
-      // level that chooses its FMA instructions at run time: there the
-      // lanes' fma is taken lane by lane, slower than the scalar loop.
+      // level without the FMA instructions: there the lanes' fma is taken
+      // lane by lane, slower than the scalar loop.
       constexpr bool fused = requires { requires Member::kFused; };
       if constexpr (requires { requires Member::kFourAtATime; } &&
-                    !(fused && numeric::fma_target::kChooses)) {
+                    (!fused || numeric::fma_target::kInstruction)) {
         using Four = numeric::Lanes<4>;
         for (; i + Four::size <= n; i += Four::size)
           Member::value(Four::load(inputs[I].data() + i)...).store(out.data() + i);
@@ -37,9 +37,7 @@ types::Result<indicator_types::Outputs> process(const indicator_types::Inputs<Me
       for (; i < n; ++i) out[i] = Member::value(inputs[I][i]...);
     }(std::make_index_sequence<Member::kInputs>{});
   };
-  // A member whose value is a fused multiply-add runs the loop compiled for
-  // the FMA instructions too, chosen at run time: on the baseline level its
-  // std::fma is otherwise a call into the maths library on every bar.
+  // A fused member's loop is flattened, its fused multiply-adds inlined.
   if constexpr (requires { requires Member::kFused; }) numeric::fma_target::dispatch(loop);
   else loop();
   indicator_types::Outputs outputs;

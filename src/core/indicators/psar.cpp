@@ -17,9 +17,7 @@ constexpr double kLowest = std::numeric_limits<double>::lowest();
 // reading the two bars before it.
 void cycle(std::span<const double> high, std::span<const double> low, std::size_t from, State& s,
            const Options& options, std::span<double> out) {
-  // Compiled for the FMA instructions too and chosen at run time: on the
-  // baseline level the step's std::fma is otherwise a call into the maths
-  // library on every bar.
+  // Flattened (fma_target), its steps inlined.
   numeric::fma_target::dispatch([&] {
     Running<double, bool> r = s.running();
     const auto [af, max_af] = options;

@@ -24,8 +24,7 @@ State State::init_state(std::span<const double> real, std::uint64_t period) {
     for (std::size_t t = 0; t < bars; ++t) rsi[t] = r.update(in[t], f);
     return r;
   };
-  // Compiled for the FMA instructions too and chosen at run time: on the
-  // baseline level each std::fma is otherwise a call into the maths library.
+  // Flattened (fma_target), its steps inlined.
   numeric::fma_target::dispatch([&] { s = pass(s, m, x.data(), out.data(), x.size()); });
 }
 

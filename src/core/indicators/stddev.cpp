@@ -48,8 +48,7 @@ void run(State& state, std::span<const double> window, std::uint64_t period, dou
           else (void)avg;
         });
   };
-  // Compiled for the FMA instructions too and chosen at run time: on the
-  // baseline level each std::fma is otherwise a call into the maths library.
+  // Flattened (fma_target), its steps inlined.
   numeric::fma_target::dispatch([&] {
     if (mean.empty()) lines.template operator()<false>();
     else lines.template operator()<true>();

@@ -16,10 +16,7 @@ namespace {
 void run(tema::State& s, const ema::Multipliers& m, std::span<const double> x, std::span<double> trix_out,
          const dema::Aligned& tema_out, const dema::Aligned& dema_out, const dema::Aligned& ema_out) {
   const bool optional = !tema_out.cells.empty() || !dema_out.cells.empty() || !ema_out.cells.empty();
-  // Compiled for the FMA instructions too and chosen at run time: on the
-  // baseline level each std::fma is otherwise a call, around which every
-  // stage is stored and reloaded. The stages are the body's own locals, kept
-  // in registers.
+  // The stages are the body's own locals, kept in registers.
   numeric::fma_target::dispatch([&] {
     double e1 = s.dema_state.ema1, e2 = s.dema_state.ema2, e3 = s.ema3;
     for (std::size_t i = 0; i < x.size(); ++i) {

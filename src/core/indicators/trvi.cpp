@@ -76,14 +76,10 @@ void cycle(const indicator_types::Inputs<kInputs>& in, State& s, const ema::Mult
   const std::size_t ema_from = ema_out.empty() ? run : run - ema_out.size();
   const std::size_t first = std::min(tr_from, ema_from), second = std::max(tr_from, ema_from);
   double *t = tr_out.data(), *e = ema_out.data(), *out = trvi_out.data();
-  // The loop is chosen per stretch, so a stretch writing trvi alone (the
-  // common case: the whole run) tests nothing per bar. Compiled for the FMA
-  // instructions too and chosen at run time: on the baseline level each
-  // std::fma is otherwise a call, around which the loop's values are stored
-  // and reloaded. Both give the same bits.
-  // The running values and the series are the body's own locals: reached
-  // through the captures they would be stored and reloaded around every
-  // output.
+  // The loop is chosen per stretch, so a stretch writing trvi alone (the common
+  // case: the whole run) tests nothing per bar. The running values and the series
+  // are the body's own locals: reached through the captures they would be stored
+  // and reloaded around every output.
   numeric::fma_target::dispatch([&] {
     const indicator_types::Inputs<kInputs> x = in;
     Running q = r;

@@ -281,8 +281,7 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
     st.long_state = {c.r.long_state.sum, c.r.long_state.sum_sq, watches[1]};
     st.prev_vidya = c.r.prev_vidya;
   };
-  // Compiled for the FMA instructions too and chosen at run time: on the
-  // baseline level each std::fma is otherwise a call into the maths library.
+  // Flattened (fma_target), its steps inlined.
   numeric::fma_target::dispatch([&] {
     if (optional) lines.template operator()<true>();
     else lines.template operator()<false>();

@@ -12,10 +12,8 @@ State State::init_state(std::span<const double> values, std::uint64_t period) {
 }
 
 void run(State& state, std::span<const double> window, std::uint64_t lookback, std::span<double> out) {
-  // Compiled for the FMA instructions too and chosen at run time (on the
-  // baseline level std::fma is otherwise a call), on a local copy: through
-  // the reference, every bar would store the average and read it back around
-  // the output's store, which may alias it.
+  // On a local copy: through the reference, every bar would store the
+  // average and read it back around the output's store, which may alias it.
   numeric::fma_target::dispatch([&] {
     State s = state;
     const std::span<const double> newest = window.subspan(lookback);

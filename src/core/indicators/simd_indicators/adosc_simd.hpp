@@ -8,7 +8,7 @@
 //
 // Every bar is two fused operations on top of the line's addition, so lanes
 // go through ema_simd::walk: several pairs at once, the fused operations one
-// instruction wherever the processor has them. Over option sets the line's
+// instruction on the x86-64-v3 level. Over option sets the line's
 // increments read only the series: the group takes them once, a block of
 // bars at a time, and the lanes read them as their one tap.
 #include <algorithm>

@@ -176,8 +176,8 @@ void walk(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     scan[j] = p.period <= 14 ? lw::Scan::backward : lw::Scan::then_newest;
   }
   const bool optional = std::any_of(lines[0].begin() + 2, lines[0].end(), [](double* l) { return l != nullptr; });
-  // The ATR's fused multiply-add and the exits' an instruction wherever the
-  // processor has one, not a library call per lane.
+  // The ATR's fused multiply-add and the exits' instructions on the
+  // x86-64-v3 level.
   fma_target::dispatch([&] {
     SimdState<K> s = SimdState<K>::make(states);
     for (std::size_t b = 0; b < bars; ++b) {

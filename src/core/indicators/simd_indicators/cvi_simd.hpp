@@ -3,7 +3,7 @@
 // walked a pair of lanes at a time (ring_pass.hpp) with the one-series step
 // (cvi::step), so every lane's values and ring, positions included, are bit
 // for bit those of the one-series calculation. The average's fused
-// multiply-add is an instruction wherever the processor has one (fma_target).
+// multiply-add is an instruction on the x86-64-v3 level.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -11,10 +11,9 @@
 //
 // The walks need the fused multiply-add as an instruction: a call into the
 // maths library clobbers every vector register, spilling the pairs' state
-// around each one. The baseline build compiles them a second time for
-// processors with the instruction (fma_target) and takes that where the
-// processor has it; elsewhere it steps each lane alone over double (the
-// one-series loop): pairs would gain nothing around a library call per lane.
+// around each one. The baseline level, where it is such a call, steps each
+// lane alone over double (the one-series loop): pairs would gain nothing
+// around a library call per lane.
 //
 // As in lane_walk, bars are taken two at a time: one 16-byte load holds two
 // bars of a lane, two shuffles turn two lanes' loads into a pair per bar,
@@ -40,17 +39,11 @@ template <std::size_t K, std::size_t Most = kWidth>
 inline constexpr std::size_t width = std::min(K, Most);
 
 // `pairs` (a kernel's walk over lane pairs) where the fused multiply-add is
-// an instruction: always on a level that has it, on the baseline build
-// compiled for it where the processor has it; `each` (the kernel's lane by
-// lane loop) on a processor without it.
+// an instruction, `each` (the kernel's lane by lane loop) where it is not.
 template <class Pairs, class Each>
-inline void pairs_or_each(Pairs&& pairs, [[maybe_unused]] Each&& each) {
-#ifdef __FMA__
-  pairs();
-#else
-  if (fma_target::processor_has_fma()) fma_target::dispatch(pairs);
+inline void pairs_or_each([[maybe_unused]] Pairs&& pairs, [[maybe_unused]] Each&& each) {
+  if constexpr (fma_target::kInstruction) pairs();
   else each();
-#endif
 }
 
 // Lanes first .. first + G − 1 as one value: get(j) is lane j's double.

@@ -67,7 +67,7 @@ lane_walk::TapList<K, I> series_taps(road_train::LaneInputs<K> inputs) {
 }
 
 // One run of dm: lines [plus_dm, minus_dm]. The sums' fused multiply-adds
-// are instructions wherever the processor has them (fma_target).
+// are instructions on the x86-64-v3 level.
 template <std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states) {

@@ -2,9 +2,9 @@
 // Elder-ray in lanes: the lane record is the EMA's single stage (the running
 // average and its factor pair), advanced by elderray::step, the one-series
 // bar, so every lane rounds as the one-series calculation. A bar is one
-// fused multiply-add: where the processor has the instruction (fma_target) a
-// pair of lanes shares it; where it is a library call per lane, the lanes go
-// one at a time with the average in a register.
+// fused multiply-add: where it is an instruction (fma_target) a pair of
+// lanes shares it; where it is a library call per lane, the lanes go one at
+// a time with the average in a register.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +33,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   };
   const auto lines = lane_walk::lines_of<K, 3>(outputs);
   const std::size_t bars = lane_walk::run_of<K>(outputs);
-  if (!fma_target::kChooses || fma_target::processor_has_fma())
+  if constexpr (fma_target::kInstruction)
     fma_target::dispatch([&] { main_lines::walk<2, K, ema_simd::Stage>(taps, lines, states, bars, step); });
   else
     lane_walk::walk_each<K, ema_simd::Stage>(taps, lines, states, bars, step);

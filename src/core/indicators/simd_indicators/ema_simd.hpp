@@ -45,9 +45,9 @@ struct Stage {
 // the lane walk's arguments and steps W lanes at once, W / 2 independent
 // pairs whose fmas overlap, two bars per 16-byte load; each lane's record,
 // taps and lines are its own, so every lane rounds as the one-series step.
-// The body is compiled for the FMA instructions too and chosen at run time,
-// as there is no vector fma on baseline x86-64 (and a call into the maths
-// library per lane would spill every pair).
+// The pairs pay off where the fused multiply-add is an instruction (the
+// x86-64-v3 level); on baseline x86-64 it is a call into the maths library
+// per lane, around which every pair is spilled.
 //
 // Keep W small: W lanes write W times their lines at once, each a stream of
 // memory. Two lanes (one pair) suit a step of several stages whose fmas

@@ -53,8 +53,7 @@ template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
   const auto taps = ef_simd::taps<K>(inputs, period);
-  // Two fused multiply-adds a bar: instructions wherever the processor has
-  // them, not two library calls per lane around which the pair is spilled.
+  // Two fused multiply-adds a bar: instructions on the x86-64-v3 level.
   fma_target::dispatch([&] {
     main_lines::choose<1>(lane_walk::lines_of<K, 2>(outputs), lane_step,
                           [&](const auto& selected, auto&& selected_step) {

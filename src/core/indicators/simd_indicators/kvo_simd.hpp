@@ -125,9 +125,8 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
   }
   const lane_walk::LineList<K, 3> lines = lane_walk::lines_of<K, 3>(outputs);
   const std::size_t run = lane_walk::run_of<K>(outputs);
-  // The averages' fused multiply-adds are instructions wherever the
-  // processor has them: on the baseline a library call per lane would spill
-  // the pair.
+  // The averages' fused multiply-adds are instructions on the x86-64-v3
+  // level.
   fma_target::dispatch([&] {
     for (std::size_t j = 0; j < K; j += G)
       assets_pass<G>(states.data() + j, bars.data() + j, pass_lines<G, K>(lines, j, 0), run);

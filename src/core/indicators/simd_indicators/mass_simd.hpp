@@ -3,8 +3,8 @@
 // and both averages) is walked a pair of lanes at a time (ring_pass.hpp) with
 // the one-series step (mass::step), so every lane's values and state, ring
 // positions included, are bit for bit those of the one-series calculation.
-// The averages' fused multiply-adds are instructions wherever the processor
-// has them (fma_target).
+// The averages' fused multiply-adds are instructions on the x86-64-v3
+// level.
 #include <array>
 #include <bit>
 #include <cstddef>

@@ -317,9 +317,8 @@ template <std::size_t G, class Block>
 // A lane pair's pass over a run of an option-set group (lanes j .. j + G − 1
 // of it, their states at `states`): a block of msw::kBandBars bars at a
 // time, the block's bands lane by lane, then its slides, phases and sines.
-// Over G alone, not the group's K, and chosen at run time by the processor's
-// fused multiply-add here, not around the group: compiled once for every
-// group size.
+// Over G alone, not the group's K, and flattened here (fma_target), not
+// around the group: compiled once for every group size.
 template <std::size_t G>
 void pair_pass(const std::array<const double*, G> enter, const std::array<const double*, G> leave,
                const std::array<std::array<double*, G>, 2> out, Reopen<G>& reopen,
@@ -443,8 +442,8 @@ inline void window_bars(const Lanes<G>* x, const Block& bands, std::size_t row, 
 
 // A lane pair's pass over a run of an asset group (window_run, below), its
 // prices a and b (the same for a lane alone), each w long, interleaved into
-// x. Over G alone, not the group's K, and chosen at run time by the
-// processor's fused multiply-add here: compiled once for every group size.
+// x. Over G alone, not the group's K, and flattened here (fma_target):
+// compiled once for every group size.
 template <std::size_t G>
 void window_pair(const double* a, const double* b, std::size_t w, std::vector<Lanes<G>>& x,
                  const std::array<std::array<double*, G>, 2> out, std::array<msw::BandSource, G>& source,

@@ -3,8 +3,8 @@
 // trend a lane mask) and its two factors, walked two pairs of lanes at a time
 // with psar::Running::step, the one-series step itself, so every lane's
 // values and final state are bit for bit those of the one-series
-// calculation. The step's fused multiply-add is an instruction wherever the
-// processor has one (fma_target), the baseline build included.
+// calculation. The step's fused multiply-add is an instruction on the
+// x86-64-v3 level.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -61,8 +61,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = lane_walk::taps_of<K, 1>(inputs, [](std::size_t, std::size_t, road_train::InList in) {
     return in[0].data();
   });
-  // Two fused multiply-adds a bar: instructions wherever the processor has
-  // them, not two library calls per lane around which the pair is spilled.
+  // Two fused multiply-adds a bar: instructions on the x86-64-v3 level.
   fma_target::dispatch([&] {
     lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
                              [](auto& s, const auto& x) {

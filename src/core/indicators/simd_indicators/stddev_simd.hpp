@@ -141,21 +141,14 @@ struct Watched {
   }
 };
 
-// lane_walk::watched where the processor has a fused multiply-add
-// instruction (on the baseline level the walk is compiled a second time for
-// it, see fma_target.hpp), else watched_each: there every lane's fma is a
-// library call, and a pair would only add shuffles and spills around two of
-// them.
+// lane_walk::watched where the fused multiply-add is an instruction, else
+// watched_each: there every lane's fma is a library call, and a pair would
+// only add shuffles and spills around two of them.
 template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void walk(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, Lines>& lines,
           std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
-#ifdef __FMA__
-  lane_walk::watched<W, K, R>(taps, lines, states, run, step);
-#else
-  auto pairs = [&] { lane_walk::watched<W, K, R>(taps, lines, states, run, step); };
-  if (fma_target::processor_has_fma()) fma_target::native(pairs);
+  if constexpr (fma_target::kInstruction) lane_walk::watched<W, K, R>(taps, lines, states, run, step);
   else lane_walk::watched_each<W, K, R>(taps, lines, states, run, step);
-#endif
 }
 
 // A bar's [stddev, sma] from its moments.

@@ -2,7 +2,7 @@
 // The lane kernels of SuperTrend and the Keltner channel: a run takes every
 // bar through the indicator's own bar step on each lane's record, writes each
 // lane's selected lines and leaves the records advanced. Their fused
-// multiply-adds are instructions wherever the processor has them (fma_target).
+// multiply-adds are instructions on the x86-64-v3 level.
 #include <array>
 #include <cstddef>
 #include <cstdint>

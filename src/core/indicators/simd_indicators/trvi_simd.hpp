@@ -5,7 +5,7 @@
 // ratio trvi::step, so every lane's values and state, ring positions
 // included, are bit for bit those of the one-series calculation, on bars with
 // NaN or a high below the low as on any other. The average's fused
-// multiply-add is an instruction wherever the processor has one (fma_target).
+// multiply-add is an instruction on the x86-64-v3 level.
 #include <algorithm>
 #include <array>
 #include <cstddef>

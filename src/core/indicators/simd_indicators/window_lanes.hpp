@@ -127,7 +127,7 @@ struct Windowed : T, W {
 // all lanes standing at one bar of one series), its O lines (those not
 // selected left alone). step(s, x), x the bar's I inputs in lanes, returns
 // the bar's O line values in lanes. The fused multiply-adds are
-// instructions wherever the processor has them.
+// instructions on the x86-64-v3 level.
 template <class S, std::size_t I, std::size_t O, class State, std::size_t K, class Step>
 void drive(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
            road_train::LaneStates<State, K> states, bool one_series, Step&& step) {

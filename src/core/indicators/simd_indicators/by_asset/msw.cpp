@@ -18,7 +18,6 @@ struct MswDriver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Nothing, K>,
                 road_train::LaneParams<road_train::NoParams, K>) const {
-    // Each lane pair's pass chooses its body by the processor (fma_target.hpp).
     msw_simd::window_run<K>(in, out, twiddles);
   }
 };

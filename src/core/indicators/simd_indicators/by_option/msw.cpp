@@ -20,7 +20,6 @@ struct MswDriver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<SetParams, K> params) const {
-    // Each lane pair's pass chooses its body by the processor (fma_target.hpp).
     msw_simd::slide_run<K>(in, out, states, [&](std::size_t j) { return params[j]->period; });
   }
 };
