@@ -29,6 +29,10 @@ ORVIK_ASSETS_FORM(ad)
 ORVIK_BATCH_FORMS(adosc)
 ORVIK_BATCH_FORMS(chaikinmf)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_accumulation {
+
 using namespace orvik;
 using namespace orvik::test;
 using types::IndicatorError;
@@ -771,3 +775,5 @@ TEST(ChaikinMfLanes, ZeroVolumeWindowsOverOptionSetsGiveTheOneSeriesNaN) {
     }
   }
 }
+
+}  // namespace test_accumulation

@@ -26,6 +26,10 @@ ORVIK_BATCH_FORMS(ef)
 ORVIK_BATCH_FORMS(kama)
 ORVIK_BATCH_FORMS(vidya)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_adaptive_averages {
+
 namespace {
 
 namespace ef = orvik::indicators::ef;
@@ -422,3 +426,5 @@ TEST(AdaptiveAverages, StreamingContinuesTheWholeCall) {
 }
 
 }  // namespace
+
+}  // namespace test_adaptive_averages

@@ -26,6 +26,10 @@ ORVIK_BATCH_FORMS(aroonosc)
 ORVIK_EXTREME_ROWS_FORMS(aroon)
 ORVIK_EXTREME_ROWS_FORMS(aroonosc)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_aroon {
+
 using namespace orvik;
 namespace aroon = indicators::aroon;
 namespace aroonosc = indicators::aroonosc;
@@ -562,3 +566,5 @@ TEST(AroonLanes, FrameChecksInOrder) {
             R::NotEnoughData);
   EXPECT_EQ(by_option::aroonosc::indicator_by_options<2>(b.inputs(), {{{1e20}, {1.0}}}).error(), R::NotEnoughData);
 }
+
+}  // namespace test_aroon

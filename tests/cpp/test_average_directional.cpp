@@ -22,6 +22,10 @@
 ORVIK_BATCH_FORMS(adx)
 ORVIK_BATCH_FORMS(adxr)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_average_directional {
+
 using namespace orvik;
 using types::IndicatorError;
 namespace ia = indicators::simd_indicators::by_asset;
@@ -256,3 +260,5 @@ TEST(AverageDirectional, BrokenRingsAreRefusedOnReading) {
                                  with("\"capacity\":3", "\"capacity\":5")})
     EXPECT_FALSE(json::from_json<adxr::IndicatorState>(bad).has_value()) << bad;
 }
+
+}  // namespace test_average_directional

@@ -19,6 +19,10 @@
 #include "json/json.hpp"
 #include "test_support.hpp"
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_candlestick {
+
 using namespace orvik;
 using orvik::test::Bars;
 using orvik::test::NaN;
@@ -673,3 +677,5 @@ TEST(CandlestickSavedState, ReaderRulesAndRefusedStates) {
 }
 
 }  // namespace
+
+}  // namespace test_candlestick

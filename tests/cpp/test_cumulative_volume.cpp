@@ -43,6 +43,10 @@ namespace orvik::indicators::simd_indicators::by_asset::wad {
 ORVIK_DECLARE_BY_ASSETS_AS(::orvik::indicators::wad, indicator_by_assets_in_pairs)
 }
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_cumulative_volume {
+
 using namespace orvik;
 using namespace orvik::test;
 using types::IndicatorError;
@@ -708,3 +712,5 @@ TEST(MarketFacilitationIndex, FloorOfTheVolumeAndIEEERanges) {
   EXPECT_EQ(read_error<S>("{}").rfind("invalid type: map, expected unit struct IndicatorState", 0), 0u);
   EXPECT_EQ(read_error<S>("").rfind("EOF while parsing a value", 0), 0u);
 }
+
+}  // namespace test_cumulative_volume

@@ -30,6 +30,10 @@
 ORVIK_BATCH_FORMS(cybercycle)
 ORVIK_BATCH_FORMS(hilberttransform)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_cybercycle_hilbert {
+
 using namespace orvik;
 using namespace orvik::test;
 using types::IndicatorError;
@@ -680,7 +684,7 @@ TEST(CycleFrames, CheckOrderOfEveryForm) {
             IndicatorError::NotEnoughData);
 }
 
-TEST(CycleFrames, AssetsOfDifferentLengthsEqualTheirOneSeriesCalls) {
+TEST(CycleFrames, CycleAssetsOfDifferentLengthsEqualTheirOneSeriesCalls) {
   std::array<Vec, 16> data;
   for (std::size_t i = 0; i < 16; ++i) data[i] = closes(60 + 7 * ((i * 5) % 16), 20 + unsigned(i));
   data[6] = part(data[6], 0, 7);  // seeded only: never in a run
@@ -782,3 +786,5 @@ TEST(CycleFrames, OptionSetsEqualTheirOneSeriesCalls) {
   for (std::size_t i = 0; i < 16; ++i)
     expect_same(r16->outputs[i], ht::indicator(in(x), sets16[i], kAll)->outputs, "16 sets, set " + std::to_string(i));
 }
+
+}  // namespace test_cybercycle_hilbert

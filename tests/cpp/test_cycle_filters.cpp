@@ -34,6 +34,10 @@ ORVIK_BATCH_FORMS(highpass)
 ORVIK_BATCH_FORMS(roofingfilter)
 ORVIK_BATCH_FORMS(supersmoother)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_cycle_filters {
+
 using namespace orvik;
 using namespace orvik::test;
 using types::IndicatorError;
@@ -671,3 +675,5 @@ TEST(CycleFrames, OptionSetsComeBackInTheCallersOrder) {
                        "smoother set " + std::to_string(i));
   }
 }
+
+}  // namespace test_cycle_filters

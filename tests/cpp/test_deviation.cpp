@@ -28,6 +28,10 @@ ORVIK_BATCH_FORMS(bbands)
 ORVIK_BATCH_FORMS(stddev)
 ORVIK_BATCH_FORMS(volatility)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_deviation {
+
 namespace {
 
 namespace stddev = orvik::indicators::stddev;
@@ -788,3 +792,5 @@ TEST(LargeValues, WindowsOfZerosNaNAndReturnsAcross0) {
 }
 
 }  // namespace
+
+}  // namespace test_deviation

@@ -22,6 +22,10 @@
 ORVIK_BATCH_FORMS(md)
 ORVIK_BATCH_FORMS(smaenvelope)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_deviation_envelope {
+
 namespace {
 
 namespace md = orvik::indicators::md;
@@ -424,3 +428,5 @@ TEST(SmaEnvelope, StreamingStateAndItsChecks) {
 }
 
 }  // namespace
+
+}  // namespace test_deviation_envelope

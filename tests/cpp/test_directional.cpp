@@ -35,6 +35,10 @@ ORVIK_OPTIONS_FORM(adxr)
 ORVIK_OPTIONS_FORM(atr)
 ORVIK_OPTIONS_FORM(natr)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_directional {
+
 using namespace orvik;
 using types::IndicatorError;
 namespace ia = indicators::simd_indicators::by_asset;
@@ -489,3 +493,5 @@ TEST(Directional, SavedStateTextsAndReaderMessages) {
   ASSERT_FALSE(pair);
   EXPECT_EQ(pair.error().message.rfind("invalid length 1, expected a tuple of size 2", 0), 0u) << pair.error().message;
 }
+
+}  // namespace test_directional

@@ -33,6 +33,10 @@ ORVIK_BATCH_FORMS(vhf)
 ORVIK_BATCH_FORMS_AS(donchianchannel, indicator_by_assets_one_series, indicator_by_options_rows_or_one_series)
 ORVIK_BATCH_FORMS_AS(vhf, indicator_by_assets_one_series, indicator_by_options_rows_or_one_series)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_donchian {
+
 using namespace orvik;
 namespace dc = indicators::donchianchannel;
 namespace vhf = indicators::vhf;
@@ -770,3 +774,5 @@ TEST(DonchianVhfTrackerLanes, RefusalsInTheFramesOrder) {
 }
 
 }  // namespace
+
+}  // namespace test_donchian

@@ -26,6 +26,10 @@ ORVIK_BATCH_FORMS(ema)
 ORVIK_BATCH_FORMS(tema)
 ORVIK_BATCH_FORMS(wilders)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_exponential_averages {
+
 using namespace orvik;
 using types::IndicatorError;
 namespace ia = indicators::simd_indicators::by_asset;
@@ -375,3 +379,5 @@ TEST(ExponentialSavedStates, TextsAndReaders) {
 }
 
 }  // namespace
+
+}  // namespace test_exponential_averages

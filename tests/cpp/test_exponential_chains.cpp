@@ -24,6 +24,10 @@
 ORVIK_BATCH_FORMS(elderray)
 ORVIK_BATCH_FORMS(trix)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_exponential_chains {
+
 using namespace orvik;
 using types::IndicatorError;
 namespace ia = indicators::simd_indicators::by_asset;
@@ -420,3 +424,5 @@ TEST(ExponentialChainStates, ReadAnyOrderAndNameWhatIsMissing) {
 }
 
 }  // namespace
+
+}  // namespace test_exponential_chains

@@ -36,6 +36,10 @@ ORVIK_ASSETS_FORM_AS(min, indicator_by_assets_one_series)
 ORVIK_OPTIONS_FORM_AS(max, indicator_by_options_rows_or_one_series)
 ORVIK_OPTIONS_FORM_AS(min, indicator_by_options_rows_or_one_series)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_extremes_and_transforms {
+
 using namespace orvik;
 using types::IndicatorError;
 using Vec = std::vector<double>;
@@ -1198,3 +1202,5 @@ TEST(ExtremeLanes, OptionKernelsStepTheOneSeriesTracker) {
     }
   }
 }
+
+}  // namespace test_extremes_and_transforms

@@ -33,6 +33,10 @@ ORVIK_BATCH_FORMS(ccfisher)
 ORVIK_BATCH_FORMS(fisher)
 ORVIK_EXTREME_ROWS_FORMS(fisher)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_fisher_transforms {
+
 namespace {
 
 namespace fisher = orvik::indicators::fisher;
@@ -825,3 +829,5 @@ TEST(CcFisher, BrokenSavedStatesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace test_fisher_transforms

@@ -28,6 +28,10 @@
 ORVIK_ASSETS_FORM(homodynediscriminator)
 ORVIK_ASSETS_FORM(instantaneoustrendline)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_homodyne {
+
 namespace {
 
 namespace hd = orvik::indicators::homodynediscriminator;
@@ -452,3 +456,5 @@ TEST(Homodyne, SavedStatesWithBrokenRingsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace test_homodyne

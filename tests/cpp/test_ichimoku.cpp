@@ -37,6 +37,10 @@ namespace orvik::indicators::simd_indicators::by_asset::ichimoku {
 ORVIK_DECLARE_BY_ASSETS_AS(core, indicator_by_assets_one_series)
 }
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_ichimoku {
+
 using namespace orvik;
 namespace ic = indicators::ichimoku;
 namespace si = indicators::simd_indicators;
@@ -1167,3 +1171,5 @@ TEST(IchimokuState, SavedFormAndReaderChecks) {
 }
 
 }  // namespace
+
+}  // namespace test_ichimoku

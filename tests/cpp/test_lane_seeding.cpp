@@ -46,6 +46,10 @@ ORVIK_ASSETS_FORM(rsi)
 ORVIK_ASSETS_FORM(stddev)
 ORVIK_ASSETS_FORM(wma)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_lane_seeding {
+
 namespace {
 
 using namespace orvik;
@@ -528,3 +532,5 @@ TEST(LaneSeeding, FramesSeedingSideBySideGiveTheOneSeriesCalls) {
 }
 
 }  // namespace
+
+}  // namespace test_lane_seeding

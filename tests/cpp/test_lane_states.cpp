@@ -31,6 +31,10 @@
 #include "indicators/simd_indicators/vosc_simd.hpp"
 #include "test_support.hpp"
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_lane_states {
+
 namespace {
 
 namespace ind = orvik::indicators;
@@ -273,3 +277,5 @@ void every_row() {
 TEST(LaneStates, GatherThenScatterGivesEveryLaneItsStateBitForBit) {
   every_row<ChandelierExit, Trendline, FisherAssets, FisherOptions, Kvo, Vosc>();
 }
+
+}  // namespace test_lane_states

@@ -33,6 +33,10 @@ ORVIK_BATCH_FORMS(vhf)
 ORVIK_BATCH_FORMS(ultosc)
 ORVIK_BATCH_FORMS(vortex)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_large_values {
+
 namespace {
 
 namespace ind = orvik::indicators;
@@ -259,3 +263,5 @@ TEST(LargeValues, APathIsTakenAfreshOnceALargeChangeHasLeftIt) {
 }
 
 }  // namespace
+
+}  // namespace test_large_values

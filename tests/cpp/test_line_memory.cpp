@@ -9,6 +9,10 @@
 #include "indicator_types.hpp"
 #include "line_memory.hpp"
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_line_memory {
+
 namespace lm = orvik::line_memory;
 using orvik::indicator_types::Line;
 
@@ -151,3 +155,5 @@ TEST(LineMemory, FreedLinesKeptStayWithinOneBudgetOfBothKinds) {
   lm::deallocate(big, huge);
   EXPECT_EQ(lm::kept_bytes(), kept);
 }
+
+}  // namespace test_line_memory

@@ -23,6 +23,10 @@ ORVIK_BATCH_FORMS(fosc)
 ORVIK_BATCH_FORMS(linreg)
 ORVIK_BATCH_FORMS(tsf)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_linear_regression {
+
 namespace {
 
 namespace linreg = orvik::indicators::linreg;
@@ -563,3 +567,5 @@ TEST(Regression, FramesShapeEachLaneByItsOwnLengthAndPeriod) {
 }
 
 }  // namespace
+
+}  // namespace test_linear_regression

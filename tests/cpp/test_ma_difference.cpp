@@ -25,6 +25,10 @@ ORVIK_BATCH_FORMS(apo)
 ORVIK_BATCH_FORMS(macd)
 ORVIK_BATCH_FORMS(ppo)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_ma_difference {
+
 using namespace orvik;
 using types::IndicatorError;
 namespace ia = indicators::simd_indicators::by_asset;
@@ -399,3 +403,5 @@ TEST(MaDifference, SavedStateForms) {
 }
 
 }  // namespace
+
+}  // namespace test_ma_difference

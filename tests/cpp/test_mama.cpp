@@ -25,6 +25,10 @@
 
 ORVIK_BATCH_FORMS(mama)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_mama {
+
 namespace {
 
 namespace hd = orvik::indicators::homodynediscriminator;
@@ -480,3 +484,5 @@ TEST(Mama, SavedStatesWithBrokenLimitsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace test_mama

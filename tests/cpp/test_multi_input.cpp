@@ -25,6 +25,10 @@ ORVIK_ASSETS_FORM_AS(ao, indicator_by_assets_in_pairs)
 ORVIK_BATCH_FORMS(cci)
 ORVIK_BATCH_FORMS(ultosc)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_multi_input {
+
 namespace {
 
 namespace ind = orvik::indicators;
@@ -532,3 +536,5 @@ TEST(Bop, WorkedValuesAndTheEpsilonFloor) {
 }
 
 }  // namespace
+
+}  // namespace test_multi_input

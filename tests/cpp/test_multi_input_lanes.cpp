@@ -30,6 +30,10 @@ ORVIK_BATCH_FORMS(cci)
 ORVIK_BATCH_FORMS(ultosc)
 ORVIK_BATCH_FORMS(vortex)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_multi_input_lanes {
+
 namespace {
 
 namespace ind = orvik::indicators;
@@ -430,3 +434,5 @@ TEST(AoLanes, LaneStateGathersScattersAndStepsEveryWidth) {
     }
   }
 }
+
+}  // namespace test_multi_input_lanes

@@ -36,6 +36,10 @@
 #include "indicators/simd_indicators/vwma_simd.hpp"
 #include "indicators/simd_indicators/zlema_simd.hpp"
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_names {
+
 using namespace orvik::indicators::simd_indicators;
 using orvik::numeric::Lanes;
 
@@ -132,3 +136,5 @@ TEST(Names, LaneStateHoldsEveryLane) {
   EXPECT_EQ(decltype(oscillator.tsf)::size, 16u);
   EXPECT_EQ(decltype(oscillator.linreg_state.per)::size, 16u);
 }
+
+}  // namespace test_names

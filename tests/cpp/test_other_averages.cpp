@@ -23,6 +23,10 @@ ORVIK_BATCH_FORMS(trima)
 ORVIK_BATCH_FORMS(vwma)
 ORVIK_BATCH_FORMS(zlema)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_other_averages {
+
 namespace {
 
 namespace trima = orvik::indicators::trima;
@@ -401,3 +405,5 @@ TEST(Trima, OnceALargeValueLeavesEveryPathGivesTheCallBegunAfterIt) {
 }
 
 }  // namespace
+
+}  // namespace test_other_averages

@@ -26,6 +26,10 @@ ORVIK_BATCH_FORMS(cvi)
 ORVIK_BATCH_FORMS(mass)
 ORVIK_BATCH_FORMS(trvi)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_range_volatility {
+
 namespace {
 
 using namespace orvik;
@@ -685,3 +689,5 @@ TEST(RangeVolatilityLanes, LongRunsAcrossStretches) {
 }
 
 }  // namespace
+
+}  // namespace test_range_volatility

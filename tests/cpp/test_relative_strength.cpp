@@ -27,6 +27,10 @@ ORVIK_BATCH_FORMS(rsi)
 ORVIK_BATCH_FORMS(stochrsi)
 ORVIK_EXTREME_ROWS_FORMS(stochrsi)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_relative_strength {
+
 using namespace orvik;
 using types::IndicatorError;
 namespace ia = indicators::simd_indicators::by_asset;
@@ -594,3 +598,5 @@ TEST(RelativeStrengthFrames, OwnTrackersFailAsTheRowsForms) {
 }
 
 }  // namespace
+
+}  // namespace test_relative_strength

@@ -16,6 +16,10 @@
 #include "ring_buffer/fixed_single_buffer/simd_buffer.hpp"
 #include "ring_buffer/fixed_single_buffer/single_buffer.hpp"
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_ring_fixed {
+
 using namespace orvik::ring_buffer::fixed_single_buffer;
 using mirror_buffer::FixedMirrorBuffer;
 using orvik::numeric::Lanes;
@@ -385,3 +389,5 @@ TEST(FixedMirrorBufferJson, ReaderRules) {
   // A ring that disagrees with the view is harmless and accepted.
   EXPECT_TRUE(from_json<M5>(R"({"ring":[9,9,9,9,9],"view":)" + zeros + R"(,"index":0,"count":0})"));
 }
+
+}  // namespace test_ring_fixed

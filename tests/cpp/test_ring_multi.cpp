@@ -15,6 +15,10 @@
 #include "ring_buffer/multi_buffer/simd_buffer.hpp"
 #include "ring_buffer/unsync_multi_buffer/multi_buffer.hpp"
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_ring_multi {
+
 using namespace orvik;
 using numeric::Lanes;
 using ring_buffer::multi_buffer::mirror_buffer::MirrorBuffer;
@@ -320,3 +324,5 @@ TEST(MultiBufferJson, RejectsBrokenInvariants) {
   EXPECT_TRUE(mirror->is_valid_mirror());
   EXPECT_FALSE(mirror->is_valid_ring());
 }
+
+}  // namespace test_ring_multi

@@ -10,6 +10,10 @@
 #include "ring_buffer/multi_type_buffer/layout.hpp"
 #include "ring_buffer/multi_type_buffer/multi_type_buffer.hpp"
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_ring_multi_type {
+
 using orvik::numeric::Lanes;
 using orvik::ring_buffer::multi_type_buffer::multi_type_buffer::MultiTypeBuffer;
 using Buf = MultiTypeBuffer<double, Lanes<2>>;
@@ -190,3 +194,5 @@ TEST(MultiTypeBufferJson, BrokenBuffersAreRefused) {
     EXPECT_EQ(read_error(text), std::string(c.message) + " at line 1 column " + std::to_string(text.size())) << text;
   }
 }
+
+}  // namespace test_ring_multi_type

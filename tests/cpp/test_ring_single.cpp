@@ -15,6 +15,10 @@
 #include "ring_buffer/single_buffer/ring_buffer.hpp"
 #include "ring_buffer/single_buffer/simd_buffer.hpp"
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_ring_single {
+
 using namespace orvik::ring_buffer::single_buffer;
 using generic_buffer::Buffer;
 using orvik::numeric::Lanes;
@@ -388,3 +392,5 @@ TEST(BufferJson, InsideAnOwnerState) {
   EXPECT_EQ(read_error<MirrorOwner>(R"({"window":{"vals":[3,2],"index":2,"capacity":2,"count":2,"prev_idx":0},"sum":5})"),
             "buffer index 2 is not below its capacity 2 at line 1 column 70");
 }
+
+}  // namespace test_ring_single

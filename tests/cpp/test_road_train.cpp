@@ -17,6 +17,10 @@
 
 ORVIK_BATCH_FORMS(sma)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_road_train {
+
 namespace {
 
 namespace rt = orvik::indicators::simd_indicators::road_train;
@@ -641,3 +645,5 @@ TEST(SmaByOptions, SeriesLengthForTheLongestPeriodIsCheckedFirst) {
 }
 
 }  // namespace
+
+}  // namespace test_road_train

@@ -22,6 +22,10 @@
 #include "ring_buffer/unsync_multi_buffer/mirror_buffer.hpp"
 #include "ring_buffer/unsync_multi_buffer/multi_buffer.hpp"
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_rolling_extremes {
+
 using namespace orvik;
 using numeric::Counts;
 using numeric::Lanes;
@@ -814,3 +818,5 @@ TEST(PerLaneExtremes, ScanChosenByEachLanesPeriod) {
   EXPECT_TRUE(std::isnan(mx.first[1]));
   EXPECT_EQ(mx.second[1], 13u);
 }
+
+}  // namespace test_rolling_extremes

@@ -29,6 +29,10 @@
 ORVIK_ASSETS_FORM(adaptivemsw)
 ORVIK_BATCH_FORMS(msw)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_sine_wave {
+
 namespace {
 
 namespace msw = orvik::indicators::msw;
@@ -804,3 +808,5 @@ TEST(AdaptiveMsw, SavedStatesOutsideTheWarmUpAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace test_sine_wave

@@ -24,6 +24,10 @@ ORVIK_BATCH_FORMS(stoch)
 
 ORVIK_BATCH_FORMS_AS(stoch, indicator_by_assets_one_series, indicator_by_options_rows_or_one_series)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_stochastic {
+
 using namespace orvik;
 namespace stoch = indicators::stoch;
 using indicator_types::Inputs;
@@ -730,3 +734,5 @@ TEST(StochByOptions, LengthsAndErrors) {
     for (const Entry entry : entries)
       EXPECT_EQ(entry(c.inputs, {opts(14, 3, 3), c.set1}, std::nullopt).error(), c.error);
 }
+
+}  // namespace test_stochastic

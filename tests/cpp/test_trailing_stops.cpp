@@ -31,6 +31,10 @@ ORVIK_BATCH_FORMS(chandelierexit)
 ORVIK_EXTREME_ROWS_FORMS(chandelierexit)
 ORVIK_BATCH_FORMS(psar)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_trailing_stops {
+
 using namespace orvik;
 using namespace orvik::test;
 using indicator_types::Inputs;
@@ -840,3 +844,5 @@ TEST(ChandelierExitLanes, OwnTrackersFailAsTheRowsForms) {
 }
 
 }  // namespace
+
+}  // namespace test_trailing_stops

@@ -29,6 +29,10 @@
 
 ORVIK_BATCH_FORMS(trendmode)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_trendmode {
+
 namespace {
 
 namespace tm = orvik::indicators::trendmode;
@@ -674,3 +678,5 @@ TEST(TrendModeLanes, EachAssetLaneIsTheOneSeriesStepWithLaneAtan) {
 }
 
 }  // namespace
+
+}  // namespace test_trendmode

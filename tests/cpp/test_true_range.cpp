@@ -26,6 +26,10 @@ ORVIK_BATCH_FORMS(atr)
 ORVIK_BATCH_FORMS(natr)
 ORVIK_ASSETS_FORM(tr)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_true_range {
+
 using namespace orvik;
 using types::IndicatorError;
 namespace ia = indicators::simd_indicators::by_asset;
@@ -419,3 +423,5 @@ TEST(TrueRangeJson, TextsAndReaderMessages) {
 }
 
 }  // namespace
+
+}  // namespace test_true_range

@@ -27,6 +27,10 @@
 ORVIK_BATCH_FORMS(keltnerchannel)
 ORVIK_BATCH_FORMS(supertrend)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_true_range_bands {
+
 using namespace orvik;
 using types::IndicatorError;
 namespace ia = indicators::simd_indicators::by_asset;
@@ -635,3 +639,5 @@ TEST(TrueRangeBandsJson, TextsAndReaderMessages) {
 }
 
 }  // namespace
+
+}  // namespace test_true_range_bands

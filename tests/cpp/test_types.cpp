@@ -6,6 +6,10 @@
 #include "indicator_types.hpp"
 #include "types.hpp"
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_types {
+
 using namespace orvik;
 using types::IndicatorError;
 
@@ -54,3 +58,5 @@ TEST(IndicatorTypes, StreamingChecksAndSelection) {
   EXPECT_FALSE(indicator_types::selected(std::nullopt, 0));
   EXPECT_FALSE(indicator_types::selected(std::span<const bool>(), 0));
 }
+
+}  // namespace test_types

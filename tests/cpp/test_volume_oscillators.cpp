@@ -24,6 +24,10 @@ ORVIK_BATCH_FORMS(kvo)
 ORVIK_BATCH_FORMS(mfi)
 ORVIK_BATCH_FORMS(vosc)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_volume_oscillators {
+
 using namespace orvik;
 using namespace orvik::test;
 using types::IndicatorError;
@@ -646,3 +650,5 @@ TEST(VoscLanes, EveryLaneIsTheOneSeriesCall) {
     expect_lanes_equal_one_series<VoscCore>(assets, options, sets, ia::vosc::indicator_by_assets<4>,
                                             io::vosc::indicator_by_options<8>, "vosc " + std::to_string(options[1]));
 }
+
+}  // namespace test_volume_oscillators

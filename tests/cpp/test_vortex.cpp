@@ -20,6 +20,10 @@
 
 ORVIK_BATCH_FORMS(vortex)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_vortex {
+
 using namespace orvik;
 using types::IndicatorError;
 namespace vx = indicators::vortex;
@@ -269,3 +273,5 @@ TEST(Vortex, SavedStatesThatWouldIndexOutsideTheRingAreRefused) {
     EXPECT_FALSE(r) << pair;
   }
 }
+
+}  // namespace test_vortex

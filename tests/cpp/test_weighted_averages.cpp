@@ -24,6 +24,10 @@
 ORVIK_BATCH_FORMS(hma)
 ORVIK_BATCH_FORMS(wma)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_weighted_averages {
+
 namespace {
 
 namespace wma = orvik::indicators::wma;
@@ -519,3 +523,5 @@ TEST(LargeValue, SumsANanEnteredAreKeptAWindowOfZerosIsZero) {
 }
 
 }  // namespace
+
+}  // namespace test_weighted_averages

@@ -30,6 +30,10 @@ namespace orvik::indicators::simd_indicators::by_option::willr {
 ORVIK_DECLARE_BY_OPTIONS_AS(::orvik::indicators::willr, indicator_by_options_lock_step)
 }
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_williams {
+
 using namespace orvik;
 namespace willr = indicators::willr;
 namespace by_asset = indicators::simd_indicators::by_asset::willr;
@@ -489,3 +493,5 @@ TEST(WillrLanes, InvertedAndFlatWindowsOnEveryPath) {
   EXPECT_EQ(a->outputs[0][0], (std::vector<double>{0, 0}));
   EXPECT_FALSE(std::signbit(a->outputs[1][0][0]));
 }
+
+}  // namespace test_williams

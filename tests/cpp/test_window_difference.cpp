@@ -35,6 +35,10 @@ ORVIK_OPTIONS_FORM_AS(roc, indicator_by_options_one_series)
 ORVIK_ASSETS_FORM_AS(rocr, indicator_by_assets_one_series)
 ORVIK_OPTIONS_FORM_AS(rocr, indicator_by_options_one_series)
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_window_difference {
+
 namespace {
 
 namespace ind = orvik::indicators;
@@ -638,3 +642,5 @@ TEST(WindowDifference, BrokenSavedStatesRefused) {
 }
 
 }  // namespace
+
+}  // namespace test_window_difference

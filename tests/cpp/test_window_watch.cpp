@@ -16,6 +16,10 @@
 #include "json/json.hpp"
 #include "test_support.hpp"
 
+// Several test files are compiled as one unit: each keeps its names in a
+// namespace of its own.
+namespace test_window_watch {
+
 using namespace orvik;
 namespace ww = indicators::window_watch;
 using orvik::test::Inf;
@@ -427,3 +431,5 @@ TEST(WindowWatch, RunHandsTheLoopEveryBarOnce) {
     }
   }
 }
+
+}  // namespace test_window_watch
