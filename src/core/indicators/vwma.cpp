@@ -45,11 +45,19 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
   // two doubles by value the compiler builds into a vector in memory every
   // bar, or, kept apart, copies from register to register on the chain.
   using numeric::v2d;
-  const auto plain = [=](v2d s, std::size_t from, std::size_t to) {
+  // The loop finds the scale of the products and volumes it takes in as it
+  // runs, where the decisions ask for it (window_watch::Seen): they then
+  // read no bar again.
+  const auto plain = [=]<class... Seen>(v2d s, std::size_t from, std::size_t to, Seen&... seen) {
+    [[maybe_unused]] window_watch::PairScaling scaling;
     for (std::size_t j = from; j < to; ++j) {
-      s = v2d{close_in[j] * volume_in[j] - c[j] * v[j], volume_in[j] - v[j]} + s;
+      const v2d entering{close_in[j] * volume_in[j], volume_in[j]};
+      if constexpr (sizeof...(Seen) != 0) scaling.add(entering);
+      s = (entering - v2d{c[j] * v[j], v[j]}) + s;
       o[j] = average(Sums{s[0], s[1]});
     }
+    (seen.set(0, scaling.half(0)), ...);
+    (seen.set(1, scaling.half(1)), ...);
     return s;
   };
   // Bars [from, to), each moved and then its windows in `fresh` summed
@@ -70,7 +78,7 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
   // The sum takes in the products, the volume sum the volumes.
   const auto product = [](const auto& x) { return numeric::abs(x[0] * x[1]); };
   const auto magnitude = std::tuple{window_watch::of(product, close_in, volume_in), window_watch::Values{volume_in}};
-  const v2d r = window_watch::run<2>(v2d{state.sum, state.vol_sum},
+  const v2d r = window_watch::run<2, window_watch::Order::after>(v2d{state.sum, state.vol_sum},
                                      std::array<window_watch::Watch*, 2>{&state.watches[0], &state.watches[1]},
                                      std::array<std::uint64_t, 2>{period, period}, out.size(), magnitude, plain,
                                      careful);
