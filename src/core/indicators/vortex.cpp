@@ -1,6 +1,7 @@
 #include "indicators/vortex.hpp"
 
 #include <array>
+#include <type_traits>
 #include <vector>
 
 #include "common.hpp"
@@ -121,15 +122,47 @@ void run(IndicatorState& st, std::span<const double> high_s, std::span<const dou
   // (window_watch::by_span), its fresh sums straight-line code.
   const auto careful = [=](Carried k, std::size_t from, std::size_t to) {
     return window_watch::by_span(cap, [&](const auto span) __attribute__((always_inline)) {
-      for (std::size_t j = from; j < to; ++j) {
-        slide(k, j);
-        // The ring from the oldest slot on: the bar's is the newest.
-        k.s = fresh_sums(span, [&](std::uint64_t b) {
-          const std::uint64_t at = k.slot + b < span ? k.slot + b : k.slot + b - span;
-          const Pair vm = ring_vm[at];
-          return Movement<double>{ring_tr[at], vm[0], vm[1]};
+      if constexpr (std::is_integral_v<decltype(span)>) {
+        for (std::size_t j = from; j < to; ++j) {
+          slide(k, j);
+          // The ring from the oldest slot on: the bar's is the newest.
+          k.s = fresh_sums(span, [&](std::uint64_t b) {
+            const std::uint64_t at = k.slot + b < span ? k.slot + b : k.slot + b - span;
+            const Pair vm = ring_vm[at];
+            return Movement<double>{ring_tr[at], vm[0], vm[1]};
+          });
+          put(j, k.s);
+        }
+      } else {
+        // A short window's ranges and movements carried from bar to bar in
+        // registers: read back from the ring, each bar's sums waited on the
+        // stores of the bar before, and nothing leaves a window summed
+        // afresh. The ring is still written, for the bars after the stretch
+        // and the state.
+        constexpr std::uint64_t n = decltype(span)::value;
+        // The slot of the b-th oldest value a bar keeps (the oldest leaves).
+        const auto kept = [&](std::size_t b) {
+          const std::uint64_t at = k.slot + 1 + b;
+          return at < n ? at : at - n;
+        };
+        window_watch::ShortTerms<double, n> trs([&](std::size_t b) { return ring_tr[kept(b)]; });
+        window_watch::ShortTerms<numeric::v2d, n> vms([&](std::size_t b) {
+          const Pair vm = ring_vm[kept(b)];
+          return numeric::v2d{vm[0], vm[1]};
         });
-        put(j, k.s);
+        for (std::size_t j = from; j < to; ++j) {
+          const Movement<double> in = movement(high[j], low[j], k.prev_close, k.prev_low, k.prev_high);
+          ring_tr[k.slot] = in.tr;
+          ring_vm[k.slot] = pair(in.up, in.down);
+          if (++k.slot == cap) k.slot = 0;
+          k.prev_low = low[j];
+          k.prev_high = high[j];
+          k.prev_close = close[j];
+          if (cells.tr != nullptr) cells.tr[j] = in.tr;
+          const numeric::v2d vm = vms.sum(numeric::v2d{in.up, in.down}, numeric::v2d{0.0, 0.0});
+          k.s = {trs.sum(in.tr, 0.0), vm[0], vm[1]};
+          put(j, k.s);
+        }
       }
       return k;
     });

@@ -77,6 +77,34 @@ struct Walk {
   }
 };
 
+// The asset pass's walk. A window past the shortest is taken afresh through
+// a switch on its span at every bar where it holds at most three values; its
+// sums added as they come stay in registers across the switch, where through
+// fresh_sums's Pressure each entry and the sums went to the stack and back
+// (short, medium and long windows of 1, 2 and 3 bars cost 10.6 ns a lane-bar
+// so, 6.4 thus). The shortest window, whose span the stretch's loop knows,
+// and the option lanes' walk compile better as Walk takes them (the option
+// lanes' loop took twice its time the other way).
+struct AssetWalk : Walk {
+  template <class T, class Entry>
+  [[gnu::always_inline]] static void afresh(Sums<T>& s, std::size_t back, std::uint64_t p, Entry&& entry) {
+    if (back == 0) return Walk::afresh(s, back, p, entry);
+    T bp = numeric::splat<T>(0.0), tr = bp;
+    window_watch::afresh_each(0, p, [&](std::uint64_t j) {
+      const std::array<T, 2> e = entry(j);
+      bp = bp + e[0];
+      tr = tr + e[1];
+    });
+    if (back == 1) {
+      s.bp_medium = bp;
+      s.tr_medium = tr;
+    } else {
+      s.bp_long = bp;
+      s.tr_long = tr;
+    }
+  }
+};
+
 // Both batch forms (frames.hpp): assets are checked in the standard order.
 struct Frame {
   static constexpr std::size_t inputs = ultosc::kInputs, options = ultosc::kOptions, outputs = 3;
@@ -104,7 +132,9 @@ struct Frame {
   static LaneState seed(const Params& p, const indicator_types::Inputs<inputs>& in, const frames::Lines<outputs>& l) {
     return State::init_state(in[0], in[1], in[2], p, l[0], l[1], l[2]);
   }
-  static window_history::AssetDriver<Walk> driver(const Params& p, indicator_types::OptionalOutputs) { return {p}; }
+  static window_history::AssetDriver<AssetWalk> driver(const Params& p, indicator_types::OptionalOutputs) {
+    return {p};
+  }
   static window_history::OptionDriver<Walk> driver(indicator_types::OptionalOutputs) { return {}; }
   static IndicatorState state(const Params& p, const indicator_types::Inputs<inputs>&, LaneState&& s) {
     return IndicatorState{std::move(s), {p[0], p[1]}};
