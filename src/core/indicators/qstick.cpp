@@ -1,5 +1,8 @@
 #include "indicators/qstick.hpp"
 
+#include <cmath>
+#include <type_traits>
+
 #include "common.hpp"
 #include "indicators/sma.hpp"
 #include "indicators/window_sum.hpp"
@@ -28,11 +31,66 @@ struct Body {
 // Cell j of `out` is the bar at period + j: its body enters the sum, the
 // body of bar j leaves it. Each body is formed before the two are
 // differenced. Out of line, so that the sum stays in a register.
+//
+// Bodies cross 0, so a chunk's least magnitude is far below its peak and
+// the decision marks its blocks whatever the plain loop finds of its scale:
+// that loop finds none (window_sum::run's would, a third of its bar). A
+// window of three or fewer bodies, summed afresh at every bar, takes four
+// bars to an operation, each lane a bar's fresh sum formed as the seed forms
+// it; it finds the scale of the bodies it takes in, which rules out a NaN
+// without the decision reading the chunk again.
 [[gnu::noinline]] double advance(double sum, const double* open, const double* close, std::uint64_t period,
                                  double multiplier, std::span<double> out, window_watch::Watch& watch) {
   double* const o = out.data();
-  return window_sum::run(sum, multiplier, period, out.size(), watch, Body{open, close},
-                         [o](std::size_t j, double mean) { o[j] = mean; });
+  const Body body{open, close};
+  return window_watch::run<window_watch::Order::after>(
+      sum, watch, period, out.size(), body.magnitudes(period),
+      [=](double s, std::size_t from, std::size_t to) {
+        for (std::size_t j = from; j < to; ++j) o[j] = sma::step(s, body(period + j), body(j), multiplier);
+        return s;
+      },
+      [=]<class... Seen>(double s, std::size_t from, std::size_t to, Seen&... seen) {
+        return window_watch::by_span(period, [&](const auto span) __attribute__((always_inline)) {
+          if constexpr (std::is_integral_v<decltype(span)>) {
+            for (std::size_t j = from; j < to; ++j) {
+              s = 0.0;
+              for (std::uint64_t k = 1; k <= span; ++k) s = s + body(j + k);
+              o[j] = multiplier * s;
+            }
+          } else {
+            using numeric::Quad;
+            constexpr std::size_t kSpan = decltype(span)::value;
+            [[maybe_unused]] window_watch::Scaling scaling;
+            std::size_t j = from;
+            if (j + 4 <= to) {
+              Quad fresh;
+              for (; j + 4 <= to; j += 4) {
+                Quad w = Quad::splat(0.0), entering;
+                window_watch::each_index<kSpan>([&](auto k) __attribute__((always_inline)) {
+                  entering = Quad::load(close + j + k + 1) - Quad::load(open + j + k + 1);
+                  w = w + entering;
+                });
+                (Quad::splat(multiplier) * w).store(o + j);
+                if constexpr (sizeof...(Seen) != 0) scaling.add(numeric::abs(entering));
+                fresh = w;
+              }
+              s = fresh[3];
+            }
+            for (; j < to; ++j) {
+              s = 0.0;
+              double entering = 0.0;
+              window_watch::each_index<kSpan>([&](auto k) __attribute__((always_inline)) {
+                entering = body(j + k + 1);
+                s = s + entering;
+              });
+              o[j] = multiplier * s;
+              if constexpr (sizeof...(Seen) != 0) scaling.add(std::fabs(entering));
+            }
+            (seen.set(0, scaling.scale()), ...);
+          }
+          return s;
+        });
+      });
 }
 
 // The watch of the first `period` bodies.
