@@ -106,15 +106,23 @@ template <class S, class Plain>
   // reads but its ratios and the path it carries.
   return window_watch::run<window_watch::Order::after>(
       s, watch, p, n, change_watch::of(x),
-      [=](S r, std::size_t from, std::size_t to) {
-        return plain([=]() {
+      [=]<class... Seen>(S r, std::size_t from, std::size_t to, Seen&... seen) {
+        return plain([=, &seen...]() {
           // Copies of what the closure holds: read through it, they would be
           // reloaded after every output store, which may alias them.
           S q = r;
           double* const o = out;
           const double* const v = w;
           const double* const now = x;
-          for (std::size_t j = from; j < to; ++j) o[j] = step(q.path, now[j], now[j - 1], v[j + 1], v[j]);
+          // The path's two additions a bar leave room for the scale of the
+          // changes it takes in: found here, the decision need not read the
+          // chunk again.
+          [[maybe_unused]] window_watch::PairScaling scaling;
+          for (std::size_t j = from; j < to; ++j) {
+            if constexpr (sizeof...(Seen) != 0) scaling.add(change_watch::magnitude(now[j], now[j - 1]));
+            o[j] = step(q.path, now[j], now[j - 1], v[j + 1], v[j]);
+          }
+          (seen.set(0, scaling.scale()), ...);
           return q;
         });
       },
