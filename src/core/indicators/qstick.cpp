@@ -1,6 +1,8 @@
 #include "indicators/qstick.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "common.hpp"
@@ -19,13 +21,25 @@ struct Body {
   const double* open;
   const double* close;
   double operator()(std::size_t i) const { return close[i] - open[i]; }
-  struct Size {
-    template <class T>
-    T operator()(const std::array<T, 2>& x) const {
-      return numeric::abs(x[0] - x[1]);
-    }
-  };
-  auto magnitudes(std::uint64_t p) const { return window_watch::of(Size{}, close + p, open + p); }
+};
+
+// The magnitudes of the bodies the sum takes in (bar i's that of the body
+// at open[i], close[i]: the series from bar `period` on), as the decision
+// reads them, beside the marks the plain loop found of them.
+struct Sizes {
+  static constexpr bool cheap = true;
+  const double* open;
+  const double* close;
+  window_watch::LoopMarks* marks;
+  static const Sizes& of(const void* c) { return *static_cast<const Sizes*>(c); }
+  static constexpr std::int64_t first() { return std::numeric_limits<std::int64_t>::min(); }
+  double one(std::int64_t i) const { return numeric::abs(close[i] - open[i]); }
+  numeric::Quad four(std::int64_t i) const {
+    return numeric::abs(numeric::Quad::load(close + i) - numeric::Quad::load(open + i));
+  }
+  bool found(std::int64_t from, std::int64_t n, double floor, double peak, window_watch::Marks& out) const {
+    return marks->find(from, n, floor, peak, out);
+  }
 };
 
 // Cell j of `out` is the bar at period + j: its body enters the sum, the
@@ -33,20 +47,48 @@ struct Body {
 // differenced. Out of line, so that the sum stays in a register.
 //
 // Bodies cross 0, so a chunk's least magnitude is far below its peak and
-// the decision marks its blocks whatever the plain loop finds of its scale:
-// that loop finds none (window_sum::run's would, a third of its bar). A
+// the decision marks each of its blocks. The plain loop spends its bars
+// waiting on the sum, one addition after another: it forms a block's bodies
+// four bars to an operation and marks them as it goes, at no cost beside
+// that wait, so that the decision need not read them again (LoopMarks). A
 // window of three or fewer bodies, summed afresh at every bar, takes four
 // bars to an operation, each lane a bar's fresh sum formed as the seed forms
 // it; it finds the scale of the bodies it takes in, which rules out a NaN
 // without the decision reading the chunk again.
 [[gnu::noinline]] double advance(double sum, const double* open, const double* close, std::uint64_t period,
                                  double multiplier, std::span<double> out, window_watch::Watch& watch) {
+  using numeric::Quad;
   double* const o = out.data();
   const Body body{open, close};
+  window_watch::LoopMarks marks(watch);
+  const Sizes sizes{open + period, close + period, &marks};
   return window_watch::run<window_watch::Order::after>(
-      sum, watch, period, out.size(), body.magnitudes(period),
-      [=](double s, std::size_t from, std::size_t to) {
-        for (std::size_t j = from; j < to; ++j) o[j] = sma::step(s, body(period + j), body(j), multiplier);
+      sum, watch, period, out.size(), sizes,
+      [=, found = &marks](double s, std::size_t from, std::size_t to) {
+        const Quad lows = Quad::splat(found->floor()), tops = Quad::splat(found->peak());
+        found->begin(static_cast<std::int64_t>(from));
+        bool marking = true;
+        std::size_t j = from;
+        for (; j + 64 <= to; j += 64) {
+          std::uint64_t small = 0;
+          auto under = tops <= tops;
+#pragma GCC unroll 16
+          for (std::size_t k = 0; k < 64; k += 4) {
+            const Quad entering = Quad::load(sizes.close + j + k) - Quad::load(sizes.open + j + k);
+            const Quad change = entering - (Quad::load(close + j + k) - Quad::load(open + j + k));
+#pragma GCC unroll 4
+            for (std::size_t b = 0; b < 4; ++b) {
+              s = change[b] + s;
+              o[j + k + b] = multiplier * s;
+            }
+            const Quad size = numeric::abs(entering);
+            small |= std::uint64_t{window_watch::detail::four_bits(size < lows)} << k;
+            under = under & (size <= tops);
+          }
+          marking = marking && window_watch::detail::four_bits(under) == 15u;
+          if (marking) found->add(small);
+        }
+        for (; j < to; ++j) o[j] = sma::step(s, body(period + j), body(j), multiplier);
         return s;
       },
       [=]<class... Seen>(double s, std::size_t from, std::size_t to, Seen&... seen) {
@@ -58,7 +100,6 @@ struct Body {
               o[j] = multiplier * s;
             }
           } else {
-            using numeric::Quad;
             constexpr std::size_t kSpan = decltype(span)::value;
             [[maybe_unused]] window_watch::Scaling scaling;
             std::size_t j = from;
