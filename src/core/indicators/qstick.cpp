@@ -7,7 +7,6 @@
 
 #include "common.hpp"
 #include "indicators/sma.hpp"
-#include "indicators/window_sum.hpp"
 #include "numeric/lanes.hpp"
 
 namespace orvik::indicators::qstick {
@@ -134,9 +133,29 @@ struct Sizes {
       });
 }
 
-// The watch of the first `period` bodies.
+// The magnitude of a body, over doubles and four bars at once.
+struct BodySize {
+  template <class T>
+  T operator()(const std::array<T, 2>& x) const {
+    return numeric::abs(x[0] - x[1]);
+  }
+};
+
+// The watch of the first `period` bodies, read four at a time: a call a
+// body cost a long window's seed more than its sum.
 window_watch::Watch seeded(const double* open, const double* close, std::uint64_t period) {
-  return window_sum::seeded(period, [open, close](std::size_t i) { return close[i] - open[i]; });
+  if (period == 0) return {0.0, 0};  // no window: nothing taken in
+  const auto sizes = window_watch::of(BodySize{}, close + (period - 1), open + (period - 1));
+  return window_watch::seeded(period, window_watch::source_of(sizes));
+}
+
+// The sum of the first `period` bodies, oldest first: a function of its
+// own, so that the sum stays in a register (beside the state built around
+// it, it went through memory at every body).
+[[gnu::noinline]] double seed_sum(const double* open, const double* close, std::uint64_t period) {
+  double sum = 0.0;
+  for (std::uint64_t k = 0; k < period; ++k) sum = sum + (close[k] - open[k]);
+  return sum;
 }
 
 }  // namespace
@@ -162,8 +181,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const auto [open, close] = inputs;
   if (auto ok = common::validate_inputs({open, close}, common::sat_add(p, 1)); !ok) return types::fail(ok.error());
 
-  double sum = 0.0;
-  for (std::uint64_t k = 0; k < p; ++k) sum = sum + (close[k] - open[k]);
+  double sum = seed_sum(open.data(), close.data(), p);
   const double multiplier = 1.0 / static_cast<double>(p);
   indicator_types::Line out(open.size() - p);
   window_watch::Watch watch = seeded(open.data(), close.data(), p);
@@ -203,8 +221,7 @@ std::optional<std::string> IndicatorState::validate() const {
 void IndicatorState::json_complete() {
   if (window_watch::read_check::complete(watch, seeded(open.data(), close.data(), period), std::isnan(sum),
                                         window_watch::read_check::Nan::stays)) {
-    sum = 0.0;
-    for (std::uint64_t k = 0; k < period; ++k) sum = sum + (close[k] - open[k]);
+    sum = seed_sum(open.data(), close.data(), period);
   }
 }
 
