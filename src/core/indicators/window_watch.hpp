@@ -577,14 +577,26 @@ struct Reading {
     return out;
   }
   static Marks marks(const void* c, std::int64_t from, std::int64_t n, double floor, double peak) {
-    using numeric::Quad;
     // A block the loop already marked as it read it, against these bounds
-    // (LoopMarks), is not read again.
+    // (LoopMarks), is not read again; the reading apart, so that a block
+    // found costs no more than the question (the reading's frame and
+    // registers are set up only where it runs).
     if constexpr (requires(const R& r, Marks& out) {
                     { r.found(from, n, floor, peak, out) } -> std::same_as<bool>;
                   }) {
       if (Marks found; R::of(c).found(from, n, floor, peak, found)) return found;
+      return read_apart(c, from, n, floor, peak);
+    } else {
+      return read(c, from, n, floor, peak);
     }
+  }
+  [[gnu::noinline]] static Marks read_apart(const void* c, std::int64_t from, std::int64_t n, double floor,
+                                            double peak) {
+    return read(c, from, n, floor, peak);
+  }
+  [[gnu::always_inline]] static Marks read(const void* c, std::int64_t from, std::int64_t n, double floor,
+                                           double peak) {
+    using numeric::Quad;
     const Quad lows = Quad::splat(floor), tops = Quad::splat(peak);
     Marks m;
     // Whether every bar found four at a time is at most the peak, in one
