@@ -24,9 +24,7 @@ namespace {
     double path;
   };
   const std::size_t bars = window.size() - p - 1;
-  double* const o = out.data();
-  const Carried c = walk(Carried{path}, watch, window.data(), p, bars,
-                         [=](Carried&, std::size_t j, double r) __attribute__((always_inline)) { o[j] = r; });
+  const Carried c = walk(Carried{path}, watch, window.data(), p, bars, out.data());
   return c.path;
 }
 

@@ -45,7 +45,7 @@ inline T ratio(const T& net, const T& path) {
   const T a = abs(net);
   // a > path ? a : path, a NaN path kept.
   const T d = numeric::max_or_second(a, path);
-  return select(d != zero, a / d, zero);
+  return select(d == zero, zero, a / d);
 }
 
 // One bar on every path: the path carried to it, (entering + path) -
@@ -87,40 +87,93 @@ inline T afresh(T& path, const P& w, std::uint64_t p) {
 // The loop of every one-series path over a window w whose bar j brings in
 // w[p + 1 + j] and lets w[j + 1] - w[j] go: bars 0 .. n - 1, the path (a
 // member `path` of the carried S) slid by `step`, or taken afresh where
-// `watch` says so after a bar, and bar(s, j, ratio) called with each bar's
-// ratio. S goes by value (window_watch::run), and so does `bar`: it should
-// capture by value. `plain(stretch)` runs each stretch of plain bars,
-// stretch() the loop: a loop to be flattened with its bars (fma_target)
-// wraps it there.
-template <class S, class Bar, class Plain>
+// `watch` says so after a bar, each bar's ratio written to out[j]. S goes by
+// value (window_watch::run). `plain(stretch)` runs each stretch of plain
+// bars, stretch() the loop: a loop to be flattened with its bars
+// (fma_target) wraps it there.
+//
+// Bars whose path is taken afresh come as stretches (a window of three or
+// fewer changes is at every bar), the period a constant where it is short
+// (by_span): such a stretch takes four bars to an operation, each lane a
+// bar's path summed afresh as path_of sums it, so that a bar's division is
+// a quarter of one. It finds the scale of the changes it takes in, which
+// rules out a NaN without the decision reading the chunk again.
+template <class S, class Plain>
 [[gnu::always_inline]] inline S walk(S s, window_watch::Watch& watch, const double* w, std::uint64_t p, std::size_t n,
-                                     Bar bar, Plain plain) {
+                                     double* out, Plain plain) {
   const double* const x = w + p + 1;
-  return window_watch::run(
+  // The decisions after each chunk's loop: it writes nothing a later bar
+  // reads but its ratios and the path it carries.
+  return window_watch::run<window_watch::Order::after>(
       s, watch, p, n, change_watch::of(x),
-      [=](S r, std::size_t from, std::size_t to) {
-        return plain([=]() {
+      [=]<class... Seen>(S r, std::size_t from, std::size_t to, Seen&... seen) {
+        return plain([=, &seen...]() {
           // Copies of what the closure holds: read through it, they would be
           // reloaded after every output store, which may alias them.
           S q = r;
-          const Bar b = bar;
+          double* const o = out;
           const double* const v = w;
           const double* const now = x;
-          for (std::size_t j = from; j < to; ++j) b(q, j, step(q.path, now[j], now[j - 1], v[j + 1], v[j]));
+          // The path's two additions a bar leave room for the scale of the
+          // changes it takes in: found here, the decision need not read the
+          // chunk again.
+          [[maybe_unused]] window_watch::PairScaling scaling;
+          for (std::size_t j = from; j < to; ++j) {
+            if constexpr (sizeof...(Seen) != 0) scaling.add(change_watch::magnitude(now[j], now[j - 1]));
+            o[j] = step(q.path, now[j], now[j - 1], v[j + 1], v[j]);
+          }
+          (seen.set(0, scaling.scale()), ...);
           return q;
         });
       },
-      [=](S r, std::size_t j) {
-        bar(r, j, afresh(r.path, w + j, p));
+      [=]<class... Seen>(S r, std::size_t from, std::size_t to, Seen&... seen) {
+        window_watch::by_span(p, [&](const auto span) __attribute__((always_inline)) {
+          if constexpr (std::is_integral_v<decltype(span)>) {
+            for (std::size_t j = from; j < to; ++j) out[j] = afresh(r.path, w + j, span);
+          } else {
+            using numeric::Quad;
+            constexpr std::size_t kSpan = decltype(span)::value;
+            [[maybe_unused]] window_watch::Scaling scaling;
+            std::size_t j = from;
+            if (j + 4 <= to) {
+              Quad path;
+              for (; j + 4 <= to; j += 4) {
+                const double* const first = w + j + 1;
+                Quad sum = Quad::splat(-0.0), entering;
+                window_watch::each_index<kSpan>([&](auto k) __attribute__((always_inline)) {
+                  entering = numeric::abs(Quad::load(first + k + 1) - Quad::load(first + k));
+                  sum = sum + entering;
+                });
+                const Quad now = Quad::load(x + j);
+                ratio(now - Quad::load(first), sum).store(out + j);
+                if constexpr (sizeof...(Seen) != 0)
+                  scaling.add(numeric::max_or_second(numeric::abs(now), entering));
+                path = sum;
+              }
+              r.path = path[3];
+            }
+            for (; j < to; ++j) {
+              const double* const first = w + j + 1;
+              double sum = -0.0;
+              window_watch::each_index<kSpan>([&](auto k) __attribute__((always_inline)) {
+                sum = sum + std::fabs(first[k + 1] - first[k]);
+              });
+              out[j] = ratio(x[j] - first[0], sum);
+              if constexpr (sizeof...(Seen) != 0) scaling.add(change_watch::magnitude(x[j], x[j - 1]));
+              r.path = sum;
+            }
+            (seen.set(0, scaling.scale()), ...);
+          }
+        });
         return r;
       });
 }
 
 // The same, the plain stretches run where they are.
-template <class S, class Bar>
+template <class S>
 [[gnu::always_inline]] inline S walk(S s, window_watch::Watch& watch, const double* w, std::uint64_t p, std::size_t n,
-                                     Bar bar) {
-  return walk(s, watch, w, p, n, bar, [](auto stretch) __attribute__((always_inline)) { return stretch(); });
+                                     double* out) {
+  return walk(s, watch, w, p, n, out, [](auto stretch) __attribute__((always_inline)) { return stretch(); });
 }
 
 // The watch of a path just taken over w[0 .. p].

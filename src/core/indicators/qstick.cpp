@@ -1,8 +1,12 @@
 #include "indicators/qstick.hpp"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
 #include "common.hpp"
 #include "indicators/sma.hpp"
-#include "indicators/window_sum.hpp"
 #include "numeric/lanes.hpp"
 
 namespace orvik::indicators::qstick {
@@ -16,28 +20,142 @@ struct Body {
   const double* open;
   const double* close;
   double operator()(std::size_t i) const { return close[i] - open[i]; }
-  struct Size {
-    template <class T>
-    T operator()(const std::array<T, 2>& x) const {
-      return numeric::abs(x[0] - x[1]);
-    }
-  };
-  auto magnitudes(std::uint64_t p) const { return window_watch::of(Size{}, close + p, open + p); }
+};
+
+// The magnitudes of the bodies the sum takes in (bar i's that of the body
+// at open[i], close[i]: the series from bar `period` on), as the decision
+// reads them, beside the marks the plain loop found of them.
+struct Sizes {
+  static constexpr bool cheap = true;
+  const double* open;
+  const double* close;
+  window_watch::LoopMarks* marks;
+  static const Sizes& of(const void* c) { return *static_cast<const Sizes*>(c); }
+  static constexpr std::int64_t first() { return std::numeric_limits<std::int64_t>::min(); }
+  double one(std::int64_t i) const { return numeric::abs(close[i] - open[i]); }
+  numeric::Quad four(std::int64_t i) const {
+    return numeric::abs(numeric::Quad::load(close + i) - numeric::Quad::load(open + i));
+  }
+  bool found(std::int64_t from, std::int64_t n, double floor, double peak, window_watch::Marks& out) const {
+    return marks->find(from, n, floor, peak, out);
+  }
 };
 
 // Cell j of `out` is the bar at period + j: its body enters the sum, the
 // body of bar j leaves it. Each body is formed before the two are
 // differenced. Out of line, so that the sum stays in a register.
+//
+// Bodies cross 0, so a chunk's least magnitude is far below its peak and
+// the decision marks each of its blocks. The plain loop spends its bars
+// waiting on the sum, one addition after another: it forms a block's bodies
+// four bars to an operation and marks them as it goes, at no cost beside
+// that wait, so that the decision need not read them again (LoopMarks). A
+// window of three or fewer bodies, summed afresh at every bar, takes four
+// bars to an operation, each lane a bar's fresh sum formed as the seed forms
+// it; it finds the scale of the bodies it takes in, which rules out a NaN
+// without the decision reading the chunk again.
 [[gnu::noinline]] double advance(double sum, const double* open, const double* close, std::uint64_t period,
                                  double multiplier, std::span<double> out, window_watch::Watch& watch) {
+  using numeric::Quad;
   double* const o = out.data();
-  return window_sum::run(sum, multiplier, period, out.size(), watch, Body{open, close},
-                         [o](std::size_t j, double mean) { o[j] = mean; });
+  const Body body{open, close};
+  window_watch::LoopMarks marks(watch);
+  const Sizes sizes{open + period, close + period, &marks};
+  return window_watch::run<window_watch::Order::after>(
+      sum, watch, period, out.size(), sizes,
+      [=, found = &marks](double s, std::size_t from, std::size_t to) {
+        const Quad lows = Quad::splat(found->floor()), tops = Quad::splat(found->peak());
+        found->begin(static_cast<std::int64_t>(from));
+        bool marking = true;
+        std::size_t j = from;
+        for (; j + 64 <= to; j += 64) {
+          std::uint64_t small = 0;
+          auto under = tops <= tops;
+#pragma GCC unroll 16
+          for (std::size_t k = 0; k < 64; k += 4) {
+            const Quad entering = Quad::load(sizes.close + j + k) - Quad::load(sizes.open + j + k);
+            const Quad change = entering - (Quad::load(close + j + k) - Quad::load(open + j + k));
+#pragma GCC unroll 4
+            for (std::size_t b = 0; b < 4; ++b) {
+              s = change[b] + s;
+              o[j + k + b] = multiplier * s;
+            }
+            const Quad size = numeric::abs(entering);
+            small |= std::uint64_t{window_watch::detail::four_bits(size < lows)} << k;
+            under = under & (size <= tops);
+          }
+          marking = marking && window_watch::detail::four_bits(under) == 15u;
+          if (marking) found->add(small);
+        }
+        for (; j < to; ++j) o[j] = sma::step(s, body(period + j), body(j), multiplier);
+        return s;
+      },
+      [=]<class... Seen>(double s, std::size_t from, std::size_t to, Seen&... seen) {
+        return window_watch::by_span(period, [&](const auto span) __attribute__((always_inline)) {
+          if constexpr (std::is_integral_v<decltype(span)>) {
+            for (std::size_t j = from; j < to; ++j) {
+              s = 0.0;
+              for (std::uint64_t k = 1; k <= span; ++k) s = s + body(j + k);
+              o[j] = multiplier * s;
+            }
+          } else {
+            constexpr std::size_t kSpan = decltype(span)::value;
+            [[maybe_unused]] window_watch::Scaling scaling;
+            std::size_t j = from;
+            if (j + 4 <= to) {
+              Quad fresh;
+              for (; j + 4 <= to; j += 4) {
+                Quad w = Quad::splat(0.0), entering;
+                window_watch::each_index<kSpan>([&](auto k) __attribute__((always_inline)) {
+                  entering = Quad::load(close + j + k + 1) - Quad::load(open + j + k + 1);
+                  w = w + entering;
+                });
+                (Quad::splat(multiplier) * w).store(o + j);
+                if constexpr (sizeof...(Seen) != 0) scaling.add(numeric::abs(entering));
+                fresh = w;
+              }
+              s = fresh[3];
+            }
+            for (; j < to; ++j) {
+              s = 0.0;
+              double entering = 0.0;
+              window_watch::each_index<kSpan>([&](auto k) __attribute__((always_inline)) {
+                entering = body(j + k + 1);
+                s = s + entering;
+              });
+              o[j] = multiplier * s;
+              if constexpr (sizeof...(Seen) != 0) scaling.add(std::fabs(entering));
+            }
+            (seen.set(0, scaling.scale()), ...);
+          }
+          return s;
+        });
+      });
 }
 
-// The watch of the first `period` bodies.
+// The magnitude of a body, over doubles and four bars at once.
+struct BodySize {
+  template <class T>
+  T operator()(const std::array<T, 2>& x) const {
+    return numeric::abs(x[0] - x[1]);
+  }
+};
+
+// The watch of the first `period` bodies, read four at a time: a call a
+// body cost a long window's seed more than its sum.
 window_watch::Watch seeded(const double* open, const double* close, std::uint64_t period) {
-  return window_sum::seeded(period, [open, close](std::size_t i) { return close[i] - open[i]; });
+  if (period == 0) return {0.0, 0};  // no window: nothing taken in
+  const auto sizes = window_watch::of(BodySize{}, close + (period - 1), open + (period - 1));
+  return window_watch::seeded(period, window_watch::source_of(sizes));
+}
+
+// The sum of the first `period` bodies, oldest first: a function of its
+// own, so that the sum stays in a register (beside the state built around
+// it, it went through memory at every body).
+[[gnu::noinline]] double seed_sum(const double* open, const double* close, std::uint64_t period) {
+  double sum = 0.0;
+  for (std::uint64_t k = 0; k < period; ++k) sum = sum + (close[k] - open[k]);
+  return sum;
 }
 
 }  // namespace
@@ -63,8 +181,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
   const auto [open, close] = inputs;
   if (auto ok = common::validate_inputs({open, close}, common::sat_add(p, 1)); !ok) return types::fail(ok.error());
 
-  double sum = 0.0;
-  for (std::uint64_t k = 0; k < p; ++k) sum = sum + (close[k] - open[k]);
+  double sum = seed_sum(open.data(), close.data(), p);
   const double multiplier = 1.0 / static_cast<double>(p);
   indicator_types::Line out(open.size() - p);
   window_watch::Watch watch = seeded(open.data(), close.data(), p);
@@ -104,8 +221,7 @@ std::optional<std::string> IndicatorState::validate() const {
 void IndicatorState::json_complete() {
   if (window_watch::read_check::complete(watch, seeded(open.data(), close.data(), period), std::isnan(sum),
                                         window_watch::read_check::Nan::stays)) {
-    sum = 0.0;
-    for (std::uint64_t k = 0; k < period; ++k) sum = sum + (close[k] - open[k]);
+    sum = seed_sum(open.data(), close.data(), period);
   }
 }
 

@@ -44,6 +44,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -433,6 +434,56 @@ struct Marks {
   std::uint64_t over = 0;
 };
 
+// The marks of a stretch's blocks of 64 bars (from its first bar on), found
+// by the loop that runs the stretch as it read their magnitudes, against the
+// floor and peak the decision last marked against. A window whose
+// magnitudes cross 0 (qstick's bodies) never settles a chunk from its
+// scale, so the decision marks every block of it, reading the magnitudes
+// again after a loop that spends its bars waiting on its sum, beside which
+// the marking would have cost nothing. Where the decision asks a block
+// against the bounds the loop marked it against (through a chunk whose peak
+// stands, every block), it takes the loop's; else it marks the block
+// itself. A reading of magnitudes (`R` of `Reading`) that holds one says so
+// by `found`, which asks `find`.
+class LoopMarks {
+ public:
+  static constexpr std::int64_t kBlocks = 16;  // a chunk's
+
+  explicit LoopMarks(const Watch& w) : floor_(w.peak / kFactor), peak_(w.peak) {}
+
+  // The bounds to mark the next stretch against: those last asked.
+  double floor() const { return floor_; }
+  double peak() const { return peak_; }
+  // A stretch from bar `from` on, marked against floor() and peak().
+  void begin(std::int64_t from) {
+    from_ = from;
+    count_ = 0;
+    floor_marked_ = floor_;
+    peak_marked_ = peak_;
+  }
+  // The stretch's next block, none of its magnitudes above the peak (or
+  // NaN): the bars below the floor (bar j of the block in bit j).
+  void add(std::uint64_t small) {
+    if (count_ < kBlocks) small_[static_cast<std::size_t>(count_++)] = small;
+  }
+  // Reading::marks's question: into `out`, where the loop marked the block.
+  bool find(std::int64_t from, std::int64_t n, double floor, double peak, Marks& out) {
+    floor_ = floor;
+    peak_ = peak;
+    const std::int64_t at = from - from_;
+    if (n != 64 || at < 0 || at % 64 != 0 || at / 64 >= count_ || floor != floor_marked_ || peak != peak_marked_)
+      return false;
+    out = {small_[static_cast<std::size_t>(at / 64)], 0};
+    return true;
+  }
+
+ private:
+  double floor_, peak_;
+  double floor_marked_ = 0.0, peak_marked_ = 0.0;
+  std::int64_t from_ = 0, count_ = 0;
+  std::array<std::uint64_t, kBlocks> small_;
+};
+
 // Where a window's magnitudes come from: what bars from .. to - 1 take into
 // the window's sums, for any `from` from 1 - span on (into the window before
 // the run's first bar), as the decision asks them, through functions of a
@@ -526,6 +577,25 @@ struct Reading {
     return out;
   }
   static Marks marks(const void* c, std::int64_t from, std::int64_t n, double floor, double peak) {
+    // A block the loop already marked as it read it, against these bounds
+    // (LoopMarks), is not read again; the reading apart, so that a block
+    // found costs no more than the question (the reading's frame and
+    // registers are set up only where it runs).
+    if constexpr (requires(const R& r, Marks& out) {
+                    { r.found(from, n, floor, peak, out) } -> std::same_as<bool>;
+                  }) {
+      if (Marks found; R::of(c).found(from, n, floor, peak, found)) return found;
+      return read_apart(c, from, n, floor, peak);
+    } else {
+      return read(c, from, n, floor, peak);
+    }
+  }
+  [[gnu::noinline]] static Marks read_apart(const void* c, std::int64_t from, std::int64_t n, double floor,
+                                            double peak) {
+    return read(c, from, n, floor, peak);
+  }
+  [[gnu::always_inline]] static Marks read(const void* c, std::int64_t from, std::int64_t n, double floor,
+                                           double peak) {
     using numeric::Quad;
     const Quad lows = Quad::splat(floor), tops = Quad::splat(peak);
     Marks m;
@@ -1109,14 +1179,21 @@ S chunks_of(Chunks& chunks, S s, const std::array<Watch*, N>& watches, Plain& pl
 
 namespace detail {
 
-template <class T>
-inline constexpr bool is_of = false;
-template <std::size_t M, class F, class Before>
-inline constexpr bool is_of<Of<M, F, Before>> = true;
-
-// What one window's magnitudes are: Values, Of series, or magnitude(i).
+// Magnitudes that Reading reads as they are (Of series, or a loop's own
+// reading of its terms): kept by reference.
 template <class M>
-concept WindowMagnitude = std::is_same_v<M, Values> || is_of<M> || std::is_invocable_r_v<double, const M&, std::int64_t>;
+concept Reads = requires(const M& m, std::int64_t i) {
+  { M::of(static_cast<const void*>(&m)) } -> std::same_as<const M&>;
+  { m.first() } -> std::convertible_to<std::int64_t>;
+  { m.one(i) } -> std::same_as<double>;
+  { m.four(i) } -> std::same_as<numeric::Quad>;
+  { M::cheap } -> std::convertible_to<bool>;
+};
+
+// What one window's magnitudes are: Values, Of series (or another reading),
+// or magnitude(i).
+template <class M>
+concept WindowMagnitude = std::is_same_v<M, Values> || Reads<M> || std::is_invocable_r_v<double, const M&, std::int64_t>;
 
 // What `run` keeps of one window's magnitudes while it runs.
 template <class M>
@@ -1129,16 +1206,16 @@ struct Held<Values> {
   using type = Values;
   static type of(const Values& m) { return m; }
 };
-template <std::size_t M, class F, class Before>
-struct Held<Of<M, F, Before>> {
-  using type = const Of<M, F, Before>&;
-  static type of(const Of<M, F, Before>& m) { return m; }
+template <Reads M>
+struct Held<M> {
+  using type = const M&;
+  static type of(const M& m) { return m; }
 };
 
 inline Source source_for(const Values& m) { return Source::of_values(m.values); }
-template <class M>
+template <Reads M>
 Source source_for(const M& m) {
-  return source_of(m);
+  return Reading<M>::source(m);
 }
 
 template <class Magnitude, std::size_t N>
