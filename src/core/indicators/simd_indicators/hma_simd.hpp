@@ -79,6 +79,21 @@ struct Outer {
   window_watch::Watch watch;
 };
 
+// Both averages' divisions of a bar: over a pair of lanes one division of
+// four where the build has AVX (the divider takes four lanes in the time of
+// two, and two a bar bound the inner walk by it), as the one-series path
+// packs its two; lane by lane the same quotients.
+template <class T>
+[[gnu::always_inline]] inline numeric::Quotients<T> averages(const T& a, const T& b, const T& c, const T& d) {
+#ifdef __AVX__
+  if constexpr (std::is_same_v<T, numeric::Lanes<2>>) {
+    const numeric::v4d q = numeric::quad_of(a, c).v / numeric::quad_of(b, d).v;
+    return {T{{__builtin_shufflevector(q, q, 0, 1)}}, T{{__builtin_shufflevector(q, q, 2, 3)}}};
+  }
+#endif
+  return numeric::divide_pair(a, b, c, d);
+}
+
 // The inner walk's windows (lane_walk::watched): both take in the newest
 // value (tap 0); taps 1 and 2 are the values leaving them. Windows taken
 // afresh as hma's one-series loop takes them; the bar's difference from
@@ -95,14 +110,17 @@ struct InnerWatch {
   template <class R, class At, class Like>
   [[gnu::always_inline]] static auto refresh(R& after, const R&, const At& at, unsigned fresh, const Like& like) {
     using T = std::remove_cvref_t<decltype(after.divisor1)>;
-    const auto afresh = [](Window<T>& w, const auto& oldest, std::uint64_t count) {
-      const wma::Sums<T> f = wma::sums_over(oldest + 1, count);
-      w = {f.sum, f.weighted_sum};
+    // A short window's count a constant (by_span): its sums, taken afresh
+    // at every bar, are then straight-line code.
+    const auto afresh = [](Window<T>& w, const auto& oldest, std::uint64_t count) __attribute__((always_inline)) {
+      window_watch::by_span(count, [&](auto n) __attribute__((always_inline)) {
+        const wma::Sums<T> f = wma::sums_over(oldest + 1, n);
+        w = {f.sum, f.weighted_sum};
+      });
     };
     if (fresh & 1u) afresh(after.full, at[1], like.period);
     if (fresh & 2u) afresh(after.half, at[2], like.period >> 1);
-    const auto [a1, a2] = numeric::divide_pair(after.full.weighted_sum, after.divisor1, after.half.weighted_sum,
-                                               after.divisor2);
+    const auto [a1, a2] = averages(after.full.weighted_sum, after.divisor1, after.half.weighted_sum, after.divisor2);
     return std::array<T, 1>{numeric::fma(a2, numeric::splat<T>(2.0), -a1)};
   }
 };
