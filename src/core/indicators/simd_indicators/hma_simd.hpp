@@ -3,7 +3,8 @@
 // inner weighted windows of every lane first, each bar's difference going
 // to a history of the lane's own, then the outer sums over those
 // differences. The differences do not depend on the outer sums, so the two
-// walks are apart; each watches its own windows (window_watch.hpp), the
+// walks are apart (the outer one four lanes at a time where its windows
+// slide, outer_four); each watches its own windows (window_watch.hpp), the
 // inner ones the series, the outer one the differences, and takes its sums
 // afresh at the same bars as the one-series path, from the same windows.
 // The steps are the one-series bar with the lanes' rounding
@@ -201,6 +202,105 @@ void OuterWatch::alone(R& lane, const std::array<const double*, 2>& at, const st
   lane.watch = watch;
 }
 
+// The outer walk's sliding lanes, four to a record.
+inline constexpr std::size_t kFour = 4;
+using Four = numeric::Lanes<kFour>;
+using FourTaps = std::array<std::array<const double*, 2>, kFour>;
+
+// Each lane's taps at bar t and its cell of a line, by constant index: the
+// sums stay in registers.
+[[gnu::always_inline]] inline Four four_at(const FourTaps& at, std::size_t i, std::size_t t) {
+  return Four{{numeric::v2d{at[0][i][t], at[1][i][t]}, numeric::v2d{at[2][i][t], at[3][i][t]}}};
+}
+[[gnu::always_inline]] inline void put_four(const std::array<double*, kFour>& out, const Four& v, std::size_t t) {
+  window_watch::each_index<kFour>([&](auto g) __attribute__((always_inline)) { out[g][t] = v.p[g / 2][g % 2]; });
+}
+
+// Bars [from, to) sliding. Out of line, the record in and out by value, as
+// lane_walk's pair_bars: kept across the decisions' calls, it would live in
+// memory, and every bar wait on a store and a load.
+[[gnu::noinline, gnu::flatten]] inline Outer<Four> slide_four(Outer<Four> r, const FourTaps at,
+                                                             const std::array<double*, kFour> out,
+                                                             const std::size_t from, const std::size_t to) {
+  for (std::size_t t = from; t < to; ++t)
+    put_four(out, outer_step(r, std::array<Four, 2>{four_at(at, 0, t), four_at(at, 1, t)})[0], t);
+  return r;
+}
+
+// Bars [0, run) of the outer sums of four lanes whose windows slide (more
+// than kShort differences), their taps `at` (as OuterWatch reads them) and
+// lines `out`. A lane's sums are a chain of two operations a bar, which one
+// pair of lanes waits on: four lanes, two independent pairs, keep the adder
+// busy through it. Bars slide a stretch at a time where the decisions say
+// so (lane_walk::Decided); elsewhere bar by bar, a lane whose window is
+// taken afresh after a bar refreshed as the pair walk refreshes it. A group
+// may name a lane more than once; each copy gives the same values.
+[[gnu::noinline, gnu::flatten]] inline void outer_four(const FourTaps at, const std::array<double*, kFour> out,
+                                                       Outer<double>* const* records, const std::size_t run) {
+  lane_walk::Decided<OuterWatch, kFour, 2, Outer<double>> decisions(at, records, run);
+  const auto four = [&](auto get) {
+    return Four{{numeric::v2d{get(records[0]), get(records[1])}, numeric::v2d{get(records[2]), get(records[3])}}};
+  };
+  Outer<Four> r{four([](const Outer<double>* l) { return l->wss; }), four([](const Outer<double>* l) { return l->ss; }),
+                four([](const Outer<double>* l) { return l->s; }), four([](const Outer<double>* l) { return l->ds; }),
+                0, {}};
+  constexpr std::size_t kStretch = 16;
+  std::size_t t = 0;
+  while (t < run) {
+    std::size_t end = t;
+    while (end + kStretch <= run && decisions.plain(end, kStretch)) end += kStretch;
+    if (end > t) {
+      r = slide_four(r, at, out, t, end);
+      t = end;
+      continue;
+    }
+    for (end = std::min(t + kStretch, run); t < end; ++t) {
+      r = slide_four(r, at, out, t, t + 1);
+      const unsigned fresh = decisions.fresh(t);
+      window_watch::each_index<kFour>([&](auto g) {
+        if (((fresh >> g) & 1u) == 0) return;
+        Outer<double> lane = *records[g];
+        const std::array<double, 1> v =
+            OuterWatch::refresh(lane, lane, std::array<const double*, 2>{at[g][0] + t, at[g][1] + t});
+        r.wss.p[g / 2][g % 2] = lane.wss;
+        r.ss.p[g / 2][g % 2] = lane.ss;
+        out[g][t] = v[0];
+      });
+    }
+  }
+  window_watch::each_index<kFour>([&](auto g) {
+    records[g]->wss = r.wss.p[g / 2][g % 2];
+    records[g]->ss = r.ss.p[g / 2][g % 2];
+  });
+  decisions.keep(records);
+}
+
+// The outer walk of K lanes over a block: a lane with a window of three or
+// fewer differences alone (OuterWatch::alone), the others four at a time,
+// the last four padded with copies of its first lane.
+template <std::size_t K>
+void outer_walk(const lane_walk::TapList<K, 2>& taps, const lane_walk::LineList<K, 1>& lines,
+                std::array<Outer<double>, K>& outer, std::size_t len) {
+  std::array<std::size_t, K> sliding;
+  std::size_t n = 0;
+  for (std::size_t j = 0; j < K; ++j) {
+    if (outer[j].slots <= window_watch::kShort) OuterWatch::alone(outer[j], taps[j], lines[j], len);
+    else sliding[n++] = j;
+  }
+  for (std::size_t g = 0; g < n; g += kFour) {
+    FourTaps at;
+    std::array<double*, kFour> out;
+    std::array<Outer<double>*, kFour> records;
+    for (std::size_t k = 0; k < kFour; ++k) {
+      const std::size_t j = sliding[g + k < n ? g + k : g];
+      at[k] = taps[j];
+      out[k] = lines[j][0];
+      records[k] = &outer[j];
+    }
+    outer_four(at, out, records.data(), len);
+  }
+}
+
 // One run of K lanes. Lane j's input window holds period(j) values before its
 // run; constants(j) gives its hma::Constants<double>. A lane's ring keeps its
 // slots and positions as the one-series step would leave them from where they
@@ -214,7 +314,6 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   std::array<Inner<double>, K> inner;
   std::array<Outer<double>, K> outer;
   std::array<Inner<double>*, K> inner_ptrs;
-  std::array<Outer<double>*, K> outer_ptrs;
   std::array<std::vector<double>, K> diffs;
   std::array<double*, K> d;
   std::array<std::uint64_t, K> slots;
@@ -233,7 +332,6 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                 {r.state1.watch, r.state2.watch}};
     outer[j] = {r.weighted_sumsqrt, r.sumsqrt, c.s, c.ds, s, r.watch};
     inner_ptrs[j] = &inner[j];
-    outer_ptrs[j] = &outer[j];
     // The ring's newest s − 1 differences in front of the block.
     diffs[j].resize(s - 1 + block);
     d[j] = diffs[j].data() + (s - 1);
@@ -262,8 +360,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
       }
       lane_walk::watched<InnerWatch, K, Inner>(
           in_taps, in_lines, std::span<Inner<double>* const, K>(inner_ptrs), len, inner_step);
-      lane_walk::watched<OuterWatch, K, Outer>(
-          out_taps, out_lines, std::span<Outer<double>* const, K>(outer_ptrs), len, outer_step);
+      outer_walk<K>(out_taps, out_lines, outer, len);
       last = len;
       if (from + len < bars)
         for (std::size_t j = 0; j < K; ++j) std::copy(d[j] + len - (slots[j] - 1), d[j] + len, diffs[j].data());
