@@ -1,12 +1,14 @@
 #pragma once
-// The Hull lanes, in two walks a block at a time (lane_walk::watched): the
-// inner weighted windows of every lane first, each bar's difference going
-// to a history of the lane's own, then the outer sums over those
-// differences. The differences do not depend on the outer sums, so the two
-// walks are apart (the outer one four lanes at a time where its windows
-// slide, outer_four); each watches its own windows (window_watch.hpp), the
-// inner ones the series, the outer one the differences, and takes its sums
-// afresh at the same bars as the one-series path, from the same windows.
+// The Hull lanes, in two walks a block at a time: the inner weighted
+// windows of every lane first, each bar's difference going to a history of
+// the lane's own, then the outer sums over those differences. The
+// differences do not depend on the outer sums, so the two walks are apart
+// (each four lanes at a time where its windows slide, outer_four, and
+// inner_four where the build has AVX; lane_walk::watched, or a lane alone,
+// where one is summed afresh at every bar); each watches its own windows
+// (window_watch.hpp), the inner ones the series, the outer one the
+// differences, and takes its sums afresh at the same bars as the one-series
+// path, from the same windows.
 // The steps are the one-series bar with the lanes' rounding
 // (hma::hull_enter<true>), so a lane's values do not depend on its group.
 //
@@ -275,6 +277,146 @@ using FourTaps = std::array<std::array<const double*, 2>, kFour>;
   decisions.keep(records);
 }
 
+#if defined(__AVX__) && defined(__FMA__)
+// The inner walk of four lanes whose windows both slide (half windows of
+// more than kShort values), a bar of all four in one 256-bit vector: the
+// pair walk's bar is a dozen operations a pair and waits on them, one
+// vector of four takes as many for twice the lanes, and its two divisions
+// cost the divider what a pair's two do. A lane's four bars in, and its
+// four results out, a 4 by 4 block turned around (`turn`). Bars slide
+// where the decisions say so (lane_walk::Decided), else one at a time, a
+// lane whose window is taken afresh after a bar refreshed as the pair walk
+// refreshes it.
+using numeric::Quad;
+using InnerTaps = std::array<std::array<const double*, 3>, kFour>;
+
+// Row g's element k to row k's element g: four lanes' four bars into four
+// bars of the lanes, and back.
+[[gnu::always_inline]] inline void turn(Quad& a, Quad& b, Quad& c, Quad& d) {
+  const numeric::v4d t0 = __builtin_shufflevector(a.v, b.v, 0, 4, 2, 6), t1 = __builtin_shufflevector(a.v, b.v, 1, 5, 3, 7);
+  const numeric::v4d t2 = __builtin_shufflevector(c.v, d.v, 0, 4, 2, 6), t3 = __builtin_shufflevector(c.v, d.v, 1, 5, 3, 7);
+  a.v = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  b.v = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  c.v = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  d.v = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// inner_step over four lanes.
+[[gnu::always_inline]] inline Quad inner_bar(Inner<Quad>& l, const Quad& y, const Quad& y_p, const Quad& y_p2) {
+  const Quad a1 = wma::cycle_sums(l.full, y, y_p, l.weight1) / l.divisor1;
+  const Quad a2 = wma::cycle_sums(l.half, y, y_p2, l.weight2) / l.divisor2;
+  return {__builtin_ia32_vfmaddpd256(a2.v, Quad::splat(2.0).v, -a1.v)};
+}
+
+// Bars [from, to) sliding, four at a time while four are left. Out of line,
+// the record in and out by value, as outer_four's slide.
+[[gnu::noinline, gnu::flatten]] inline Inner<Quad> inner_slide_four(Inner<Quad> l, const InnerTaps at,
+                                                                   const std::array<double*, kFour> out,
+                                                                   const std::size_t from, const std::size_t to) {
+  std::size_t t = from;
+  for (; t + 4 <= to; t += 4) {
+    std::array<std::array<Quad, 4>, 3> x;  // turned: x[i][k] tap i at bar t + k, lane g its element g
+    window_watch::each_index<3>([&](auto i) __attribute__((always_inline)) {
+      window_watch::each_index<4>([&](auto g) __attribute__((always_inline)) { x[i][g] = Quad::load(at[g][i] + t); });
+      turn(x[i][0], x[i][1], x[i][2], x[i][3]);
+    });
+    std::array<Quad, 4> d;
+    window_watch::each_index<4>([&](auto k) __attribute__((always_inline)) {
+      d[k] = inner_bar(l, x[0][k], x[1][k], x[2][k]);
+    });
+    turn(d[0], d[1], d[2], d[3]);
+    window_watch::each_index<4>([&](auto g) __attribute__((always_inline)) { d[g].store(out[g] + t); });
+  }
+  for (; t < to; ++t) {
+    const auto tap = [&](std::size_t i) __attribute__((always_inline)) {
+      return Quad{numeric::v4d{at[0][i][t], at[1][i][t], at[2][i][t], at[3][i][t]}};
+    };
+    const Quad d = inner_bar(l, tap(0), tap(1), tap(2));
+    window_watch::each_index<4>([&](auto g) __attribute__((always_inline)) { out[g][t] = d.v[g()]; });
+  }
+  return l;
+}
+
+[[gnu::noinline, gnu::flatten]] inline void inner_four(const InnerTaps at, const std::array<double*, kFour> out,
+                                                       Inner<double>* const* records, const std::size_t run) {
+  lane_walk::Decided<InnerWatch, kFour, 3, Inner<double>> decisions(at, records, run);
+  using L = const Inner<double>*;
+  const auto four = [&](auto get) {
+    return Quad{numeric::v4d{get(records[0]), get(records[1]), get(records[2]), get(records[3])}};
+  };
+  Inner<Quad> r{{four([](L l) { return l->full.sum; }), four([](L l) { return l->full.weighted_sum; })},
+                {four([](L l) { return l->half.sum; }), four([](L l) { return l->half.weighted_sum; })},
+                four([](L l) { return l->divisor1; }),
+                four([](L l) { return l->weight1; }),
+                four([](L l) { return l->divisor2; }),
+                four([](L l) { return l->weight2; }),
+                0,
+                {}};
+  constexpr std::size_t kStretch = 16;
+  std::size_t t = 0;
+  while (t < run) {
+    std::size_t end = t;
+    while (end + kStretch <= run && decisions.plain(end, kStretch)) end += kStretch;
+    if (end > t) {
+      r = inner_slide_four(r, at, out, t, end);
+      t = end;
+      continue;
+    }
+    for (end = std::min(t + kStretch, run); t < end; ++t) {
+      r = inner_slide_four(r, at, out, t, t + 1);
+      const unsigned fresh = decisions.fresh(t);
+      window_watch::each_index<kFour>([&](auto g) {
+        const unsigned mine = (fresh >> (2 * g)) & 3u;
+        if (mine == 0) return;
+        Inner<double> lane = *records[g];
+        lane.full = {r.full.sum.v[g()], r.full.weighted_sum.v[g()]};
+        lane.half = {r.half.sum.v[g()], r.half.weighted_sum.v[g()]};
+        const std::array<double, 1> v = InnerWatch::refresh(
+            lane, lane, std::array<const double*, 3>{at[g][0] + t, at[g][1] + t, at[g][2] + t}, mine, lane);
+        r.full.sum.v[g()] = lane.full.sum;
+        r.full.weighted_sum.v[g()] = lane.full.weighted_sum;
+        r.half.sum.v[g()] = lane.half.sum;
+        r.half.weighted_sum.v[g()] = lane.half.weighted_sum;
+        out[g][t] = v[0];
+      });
+    }
+  }
+  window_watch::each_index<kFour>([&](auto g) {
+    records[g]->full = {r.full.sum.v[g()], r.full.weighted_sum.v[g()]};
+    records[g]->half = {r.half.sum.v[g()], r.half.weighted_sum.v[g()]};
+  });
+  decisions.keep(records);
+}
+#endif
+
+// The inner walk of K lanes over a block: four at a time where the build
+// has AVX and every lane's windows slide (inner_four); else the pair walk,
+// which also takes the short windows.
+template <std::size_t K>
+void inner_walk(const lane_walk::TapList<K, 3>& taps, const lane_walk::LineList<K, 1>& lines,
+                [[maybe_unused]] std::array<Inner<double>, K>& inner, std::array<Inner<double>*, K>& ptrs,
+                std::size_t len) {
+#if defined(__AVX__) && defined(__FMA__)
+  if (K >= kFour && std::ranges::all_of(inner, [](const Inner<double>& l) {
+        return (l.period >> 1) > window_watch::kShort;
+      })) {
+    for (std::size_t g = 0; g + kFour <= K; g += kFour) {
+      InnerTaps at;
+      std::array<double*, kFour> out;
+      std::array<Inner<double>*, kFour> records;
+      for (std::size_t k = 0; k < kFour; ++k) {
+        at[k] = taps[g + k];
+        out[k] = lines[g + k][0];
+        records[k] = &inner[g + k];
+      }
+      inner_four(at, out, records.data(), len);
+    }
+    return;
+  }
+#endif
+  lane_walk::watched<InnerWatch, K, Inner>(taps, lines, std::span<Inner<double>* const, K>(ptrs), len, inner_step);
+}
+
 // The outer walk of K lanes over a block: a lane with a window of three or
 // fewer differences alone (OuterWatch::alone), the others four at a time,
 // the last four padded with copies of its first lane.
@@ -358,8 +500,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
         out_taps[j] = {d[j], d[j] + 1 - static_cast<std::ptrdiff_t>(slots[j])};
         out_lines[j] = {lines[j][0] + from};
       }
-      lane_walk::watched<InnerWatch, K, Inner>(
-          in_taps, in_lines, std::span<Inner<double>* const, K>(inner_ptrs), len, inner_step);
+      inner_walk<K>(in_taps, in_lines, inner, inner_ptrs, len);
       outer_walk<K>(out_taps, out_lines, outer, len);
       last = len;
       if (from + len < bars)
