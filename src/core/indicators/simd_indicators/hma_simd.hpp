@@ -301,44 +301,91 @@ using InnerTaps = std::array<std::array<const double*, 3>, kFour>;
   d.v = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
-// inner_step over four lanes.
-[[gnu::always_inline]] inline Quad inner_bar(Inner<Quad>& l, const Quad& y, const Quad& y_p, const Quad& y_p2) {
-  const Quad a1 = wma::cycle_sums(l.full, y, y_p, l.weight1) / l.divisor1;
-  const Quad a2 = wma::cycle_sums(l.half, y, y_p2, l.weight2) / l.divisor2;
+// A window of N values summed afresh over four lanes as wma::sums_over sums
+// it, value(j) its (j + 1)-th value after the bar's oldest leaves.
+template <std::uint64_t N, class Value>
+[[gnu::always_inline]] inline Window<Quad> fresh_four(Value&& value) {
+  Window<Quad> w{Quad::splat(0.0), Quad::splat(0.0)};
+  window_watch::each_index<N>([&](auto j) __attribute__((always_inline)) {
+    const double weight = static_cast<double>(j()) + 1.0;
+    const Quad x = value(j);
+    w.sum = w.sum + x;
+    w.weighted_sum = w.weighted_sum + x * weight;
+  });
+  return w;
+}
+
+// inner_step over four lanes, with the refresh of the windows summed afresh
+// at every bar: Full and Half their spans where they are (at most kShort),
+// 0 where they slide. after(i, j): tap i's values j + 1 bars after the bar.
+template <std::uint64_t Full, std::uint64_t Half, class After>
+[[gnu::always_inline]] inline Quad inner_bar(Inner<Quad>& l, const Quad& y, const Quad& y_p, const Quad& y_p2,
+                                             After&& after) {
+  if constexpr (Full == 0) wma::cycle_sums(l.full, y, y_p, l.weight1);
+  else l.full = fresh_four<Full>([&](auto j) __attribute__((always_inline)) { return after(1, j); });
+  if constexpr (Half == 0) wma::cycle_sums(l.half, y, y_p2, l.weight2);
+  else l.half = fresh_four<Half>([&](auto j) __attribute__((always_inline)) { return after(2, j); });
+  const Quad a1 = l.full.weighted_sum / l.divisor1;
+  const Quad a2 = l.half.weighted_sum / l.divisor2;
   return {__builtin_ia32_vfmaddpd256(a2.v, Quad::splat(2.0).v, -a1.v)};
 }
 
-// Bars [from, to) sliding, four at a time while four are left. Out of line,
-// the record in and out by value, as outer_four's slide.
-[[gnu::noinline, gnu::flatten]] inline Inner<Quad> inner_slide_four(Inner<Quad> l, const InnerTaps at,
-                                                                   const std::array<double*, kFour> out,
-                                                                   const std::size_t from, const std::size_t to) {
+// Bars [from, to), four at a time while four are left. Out of line, the
+// record in and out by value, as outer_four's slide.
+template <std::uint64_t Full, std::uint64_t Half>
+[[gnu::noinline, gnu::flatten]] Inner<Quad> inner_slide_four(Inner<Quad> l, const InnerTaps at,
+                                                            const std::array<double*, kFour> out,
+                                                            const std::size_t from, const std::size_t to) {
+  // Four lanes' tap i from bar u + j on, turned: element k of entry k bar
+  // u + k + j, lane g its element g.
+  const auto turned = [&](std::size_t i, std::size_t u) __attribute__((always_inline)) {
+    std::array<Quad, 4> x;
+    window_watch::each_index<4>([&](auto g) __attribute__((always_inline)) { x[g] = Quad::load(at[g][i] + u); });
+    turn(x[0], x[1], x[2], x[3]);
+    return x;
+  };
+  constexpr std::uint64_t kFresh = Full > Half ? Full : Half;
   std::size_t t = from;
   for (; t + 4 <= to; t += 4) {
-    std::array<std::array<Quad, 4>, 3> x;  // turned: x[i][k] tap i at bar t + k, lane g its element g
-    window_watch::each_index<3>([&](auto i) __attribute__((always_inline)) {
-      window_watch::each_index<4>([&](auto g) __attribute__((always_inline)) { x[i][g] = Quad::load(at[g][i] + t); });
-      turn(x[i][0], x[i][1], x[i][2], x[i][3]);
+    const std::array<std::array<Quad, 4>, 3> x{turned(0, t), turned(1, t), turned(2, t)};
+    // The fresh windows' values after each bar, tap 1 (the full window)
+    // then tap 2 (the half).
+    std::array<std::array<std::array<Quad, 4>, kFresh + 1>, 2> v;
+    window_watch::each_index<kFresh>([&](auto j) __attribute__((always_inline)) {
+      if constexpr (j() < Full) v[0][j] = turned(1, t + 1 + j());
+      if constexpr (j() < Half) v[1][j] = turned(2, t + 1 + j());
     });
     std::array<Quad, 4> d;
     window_watch::each_index<4>([&](auto k) __attribute__((always_inline)) {
-      d[k] = inner_bar(l, x[0][k], x[1][k], x[2][k]);
+      d[k] = inner_bar<Full, Half>(l, x[0][k], x[1][k], x[2][k],
+                                   [&](std::size_t i, auto j) __attribute__((always_inline)) { return v[i - 1][j][k]; });
     });
     turn(d[0], d[1], d[2], d[3]);
     window_watch::each_index<4>([&](auto g) __attribute__((always_inline)) { d[g].store(out[g] + t); });
   }
   for (; t < to; ++t) {
-    const auto tap = [&](std::size_t i) __attribute__((always_inline)) {
-      return Quad{numeric::v4d{at[0][i][t], at[1][i][t], at[2][i][t], at[3][i][t]}};
+    const auto tap = [&](std::size_t i, std::size_t u) __attribute__((always_inline)) {
+      return Quad{numeric::v4d{at[0][i][u], at[1][i][u], at[2][i][u], at[3][i][u]}};
     };
-    const Quad d = inner_bar(l, tap(0), tap(1), tap(2));
+    const Quad d = inner_bar<Full, Half>(l, tap(0, t), tap(1, t), tap(2, t),
+                                         [&](std::size_t i, auto j) __attribute__((always_inline)) {
+                                           return tap(i, t + 1 + j());
+                                         });
     window_watch::each_index<4>([&](auto g) __attribute__((always_inline)) { out[g][t] = d.v[g()]; });
   }
   return l;
 }
 
-[[gnu::noinline, gnu::flatten]] inline void inner_four(const InnerTaps at, const std::array<double*, kFour> out,
-                                                       Inner<double>* const* records, const std::size_t run) {
+// Four lanes of one group's spans (Full, Half as inner_bar has them). A
+// stretch of bars runs as above where the decisions take afresh at each bar
+// just the windows summed afresh at every bar (by plain where there are
+// none); elsewhere bar by bar, a lane whose decision differs at a bar (a
+// window taken afresh after it, a NaN that stopped one summed afresh) has
+// the bar again over double from the record before it, as the pair walk's
+// careful bar takes it: the step, then the refresh of the windows named.
+template <std::uint64_t Full, std::uint64_t Half>
+[[gnu::noinline, gnu::flatten]] void inner_four(const InnerTaps at, const std::array<double*, kFour> out,
+                                                Inner<double>* const* records, const std::size_t run) {
   lane_walk::Decided<InnerWatch, kFour, 3, Inner<double>> decisions(at, records, run);
   using L = const Inner<double>*;
   const auto four = [&](auto get) {
@@ -352,34 +399,62 @@ using InnerTaps = std::array<std::array<const double*, 3>, kFour>;
                 four([](L l) { return l->weight2; }),
                 0,
                 {}};
+  constexpr unsigned mine = (Full != 0 ? 1u : 0u) | (Half != 0 ? 2u : 0u);
+  constexpr unsigned every = mine | mine << 2 | mine << 4 | mine << 6;
+  const auto careful = [&](std::size_t u, unsigned fresh) {
+    const Inner<Quad> prior = r;
+    r = inner_slide_four<Full, Half>(r, at, out, u, u + 1);
+    window_watch::each_index<kFour>([&](auto g) {
+      const unsigned own = (fresh >> (2 * g)) & 3u;
+      if (own == mine) return;
+      Inner<double> lane = *records[g];
+      lane.full = {prior.full.sum.v[g()], prior.full.weighted_sum.v[g()]};
+      lane.half = {prior.half.sum.v[g()], prior.half.weighted_sum.v[g()]};
+      const Inner<double> before = lane;
+      double v = inner_step(lane, std::array<double, 3>{at[g][0][u], at[g][1][u], at[g][2][u]})[0];
+      if (own != 0)
+        v = InnerWatch::refresh(lane, before, std::array<const double*, 3>{at[g][0] + u, at[g][1] + u, at[g][2] + u},
+                                own, lane)[0];
+      r.full.sum.v[g()] = lane.full.sum;
+      r.full.weighted_sum.v[g()] = lane.full.weighted_sum;
+      r.half.sum.v[g()] = lane.half.sum;
+      r.half.weighted_sum.v[g()] = lane.half.weighted_sum;
+      out[g][u] = v;
+    });
+  };
   constexpr std::size_t kStretch = 16;
   std::size_t t = 0;
   while (t < run) {
     std::size_t end = t;
-    while (end + kStretch <= run && decisions.plain(end, kStretch)) end += kStretch;
+    std::array<unsigned, kStretch> fresh{};
+    std::size_t n = 0;  // bars of the stretch at `end` whose decisions are in `fresh`
+    if constexpr (mine == 0) {
+      while (end + kStretch <= run && decisions.plain(end, kStretch)) end += kStretch;
+    } else {
+      while (end + kStretch <= run) {
+        bool as_said = true;
+        for (std::size_t k = 0; k < kStretch; ++k) {
+          fresh[k] = decisions.fresh(end + k);
+          as_said = as_said && fresh[k] == every;
+        }
+        if (!as_said) {
+          n = kStretch;
+          break;
+        }
+        end += kStretch;
+      }
+    }
     if (end > t) {
-      r = inner_slide_four(r, at, out, t, end);
+      r = inner_slide_four<Full, Half>(r, at, out, t, end);
       t = end;
-      continue;
     }
-    for (end = std::min(t + kStretch, run); t < end; ++t) {
-      r = inner_slide_four(r, at, out, t, t + 1);
-      const unsigned fresh = decisions.fresh(t);
-      window_watch::each_index<kFour>([&](auto g) {
-        const unsigned mine = (fresh >> (2 * g)) & 3u;
-        if (mine == 0) return;
-        Inner<double> lane = *records[g];
-        lane.full = {r.full.sum.v[g()], r.full.weighted_sum.v[g()]};
-        lane.half = {r.half.sum.v[g()], r.half.weighted_sum.v[g()]};
-        const std::array<double, 1> v = InnerWatch::refresh(
-            lane, lane, std::array<const double*, 3>{at[g][0] + t, at[g][1] + t, at[g][2] + t}, mine, lane);
-        r.full.sum.v[g()] = lane.full.sum;
-        r.full.weighted_sum.v[g()] = lane.full.weighted_sum;
-        r.half.sum.v[g()] = lane.half.sum;
-        r.half.weighted_sum.v[g()] = lane.half.weighted_sum;
-        out[g][t] = v[0];
-      });
+    if (t == run) break;
+    if (n == 0) {
+      n = std::min(kStretch, run - t);
+      for (std::size_t k = 0; k < n; ++k) fresh[k] = decisions.fresh(t + k);
     }
+    for (std::size_t k = 0; k < n; ++k) careful(t + k, fresh[k]);
+    t += n;
   }
   window_watch::each_index<kFour>([&](auto g) {
     records[g]->full = {r.full.sum.v[g()], r.full.weighted_sum.v[g()]};
@@ -390,28 +465,46 @@ using InnerTaps = std::array<std::array<const double*, 3>, kFour>;
 #endif
 
 // The inner walk of K lanes over a block: four at a time where the build
-// has AVX and every lane's windows slide (inner_four); else the pair walk,
-// which also takes the short windows.
+// has AVX and every lane of four or more has the same spans, or windows that
+// all slide (inner_four); else the pair walk.
 template <std::size_t K>
 void inner_walk(const lane_walk::TapList<K, 3>& taps, const lane_walk::LineList<K, 1>& lines,
                 [[maybe_unused]] std::array<Inner<double>, K>& inner, std::array<Inner<double>*, K>& ptrs,
                 std::size_t len) {
 #if defined(__AVX__) && defined(__FMA__)
-  if (K >= kFour && std::ranges::all_of(inner, [](const Inner<double>& l) {
-        return (l.period >> 1) > window_watch::kShort;
-      })) {
-    for (std::size_t g = 0; g + kFour <= K; g += kFour) {
-      InnerTaps at;
-      std::array<double*, kFour> out;
-      std::array<Inner<double>*, kFour> records;
-      for (std::size_t k = 0; k < kFour; ++k) {
-        at[k] = taps[g + k];
-        out[k] = lines[g + k][0];
-        records[k] = &inner[g + k];
+  using window_watch::kShort;
+  // The spans as inner_four takes them: 0 where a window slides.
+  const auto spans = [](const Inner<double>& l) {
+    const auto of = [](std::uint64_t span) { return span <= kShort ? span : 0; };
+    return std::pair{of(l.period), of(l.period >> 1)};
+  };
+  const auto first = spans(inner[0]);
+  if (K >= kFour && std::ranges::all_of(inner, [&](const Inner<double>& l) { return spans(l) == first; })) {
+    const auto each = [&](auto go) {
+      for (std::size_t g = 0; g + kFour <= K; g += kFour) {
+        InnerTaps at;
+        std::array<double*, kFour> out;
+        std::array<Inner<double>*, kFour> records;
+        for (std::size_t k = 0; k < kFour; ++k) {
+          at[k] = taps[g + k];
+          out[k] = lines[g + k][0];
+          records[k] = &inner[g + k];
+        }
+        go(at, out, records.data());
       }
-      inner_four(at, out, records.data(), len);
-    }
-    return;
+    };
+    const auto with = [&]<std::uint64_t F, std::uint64_t H>() {
+      each([&](const InnerTaps& at, const std::array<double*, kFour>& out, Inner<double>* const* records) {
+        inner_four<F, H>(at, out, records, len);
+      });
+    };
+    // Periods 2 and 3 (both windows afresh at every bar), 4 to 7 (the half
+    // window), 8 on (neither).
+    if (first == std::pair<std::uint64_t, std::uint64_t>{0, 0}) return with.template operator()<0, 0>();
+    if (first == std::pair<std::uint64_t, std::uint64_t>{0, 2}) return with.template operator()<0, 2>();
+    if (first == std::pair<std::uint64_t, std::uint64_t>{0, 3}) return with.template operator()<0, 3>();
+    if (first == std::pair<std::uint64_t, std::uint64_t>{2, 1}) return with.template operator()<2, 1>();
+    if (first == std::pair<std::uint64_t, std::uint64_t>{3, 1}) return with.template operator()<3, 1>();
   }
 #endif
   lane_walk::watched<InnerWatch, K, Inner>(taps, lines, std::span<Inner<double>* const, K>(ptrs), len, inner_step);
