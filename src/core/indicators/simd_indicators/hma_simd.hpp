@@ -278,15 +278,11 @@ using FourTaps = std::array<std::array<const double*, 2>, kFour>;
 }
 
 #if defined(__AVX__) && defined(__FMA__)
-// The inner walk of four lanes whose windows both slide (half windows of
-// more than kShort values), a bar of all four in one 256-bit vector: the
-// pair walk's bar is a dozen operations a pair and waits on them, one
-// vector of four takes as many for twice the lanes, and its two divisions
-// cost the divider what a pair's two do. A lane's four bars in, and its
-// four results out, a 4 by 4 block turned around (`turn`). Bars slide
-// where the decisions say so (lane_walk::Decided), else one at a time, a
-// lane whose window is taken afresh after a bar refreshed as the pair walk
-// refreshes it.
+// The inner walk of four lanes of one group, a bar of all four in one
+// 256-bit vector: the pair walk's bar is a dozen operations a pair and
+// waits on them, one vector of four takes as many for twice the lanes, and
+// its two divisions cost the divider what a pair's two do. A lane's four
+// bars in, and its four results out, a 4 by 4 block turned around (`turn`).
 using numeric::Quad;
 using InnerTaps = std::array<std::array<const double*, 3>, kFour>;
 
@@ -378,7 +374,7 @@ template <std::uint64_t Full, std::uint64_t Half>
 
 // Four lanes of one group's spans (Full, Half as inner_bar has them). A
 // stretch of bars runs as above where the decisions take afresh at each bar
-// just the windows summed afresh at every bar (by plain where there are
+// just the windows summed afresh at every bar (or none, where there are
 // none); elsewhere bar by bar, a lane whose decision differs at a bar (a
 // window taken afresh after it, a NaN that stopped one summed afresh) has
 // the bar again over double from the record before it, as the pair walk's
@@ -386,7 +382,9 @@ template <std::uint64_t Full, std::uint64_t Half>
 template <std::uint64_t Full, std::uint64_t Half>
 [[gnu::noinline, gnu::flatten]] void inner_four(const InnerTaps at, const std::array<double*, kFour> out,
                                                 Inner<double>* const* records, const std::size_t run) {
-  lane_walk::Decided<InnerWatch, kFour, 3, Inner<double>> decisions(at, records, run);
+  // Every chunk decided before it runs, as lane_walk::Decided decides them:
+  // the loop does not find its windows' scales as it reads them.
+  lane_walk::detail::Decisions<InnerWatch, kFour, 2, 3, Inner<double>> decisions(at, records, run, true);
   using L = const Inner<double>*;
   const auto four = [&](auto get) {
     return Quad{numeric::v4d{get(records[0]), get(records[1]), get(records[2]), get(records[3])}};
@@ -422,40 +420,23 @@ template <std::uint64_t Full, std::uint64_t Half>
       out[g][u] = v;
     });
   };
-  constexpr std::size_t kStretch = 16;
-  std::size_t t = 0;
-  while (t < run) {
-    std::size_t end = t;
-    std::array<unsigned, kStretch> fresh{};
-    std::size_t n = 0;  // bars of the stretch at `end` whose decisions are in `fresh`
-    if constexpr (mine == 0) {
-      while (end + kStretch <= run && decisions.plain(end, kStretch)) end += kStretch;
-    } else {
-      while (end + kStretch <= run) {
-        bool as_said = true;
-        for (std::size_t k = 0; k < kStretch; ++k) {
-          fresh[k] = decisions.fresh(end + k);
-          as_said = as_said && fresh[k] == every;
-        }
-        if (!as_said) {
-          n = kStretch;
-          break;
-        }
-        end += kStretch;
-      }
-    }
-    if (end > t) {
-      r = inner_slide_four<Full, Half>(r, at, out, t, end);
-      t = end;
-    }
-    if (t == run) break;
-    if (n == 0) {
-      n = std::min(kStretch, run - t);
-      for (std::size_t k = 0; k < n; ++k) fresh[k] = decisions.fresh(t + k);
-    }
-    for (std::size_t k = 0; k < n; ++k) careful(t + k, fresh[k]);
-    t += n;
-  }
+  // A chunk's bars as its decisions have them (window_watch::drive): in one
+  // stretch where they are the group's own (no window taken afresh, or just
+  // those summed afresh at every bar), else bar by bar.
+  const auto by_bar = [&](Inner<Quad> x, std::size_t from, std::size_t to, unsigned fresh) {
+    r = x;
+    for (std::size_t u = from; u < to; ++u) careful(u, fresh);
+    return r;
+  };
+  r = window_watch::drive(
+      decisions.chunks, r,
+      [&](Inner<Quad> x, std::size_t from, std::size_t to) {
+        return mine == 0 ? inner_slide_four<Full, Half>(x, at, out, from, to) : by_bar(x, from, to, 0u);
+      },
+      [&](Inner<Quad> x, std::size_t from, std::size_t to, unsigned fresh) {
+        return fresh == every ? inner_slide_four<Full, Half>(x, at, out, from, to) : by_bar(x, from, to, fresh);
+      },
+      [&](Inner<Quad> x, std::size_t t, unsigned fresh) { return by_bar(x, t, t + 1, fresh); });
   window_watch::each_index<kFour>([&](auto g) {
     records[g]->full = {r.full.sum.v[g()], r.full.weighted_sum.v[g()]};
     records[g]->half = {r.half.sum.v[g()], r.half.weighted_sum.v[g()]};
