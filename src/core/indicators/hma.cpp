@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "fault.hpp"
@@ -142,18 +143,21 @@ Outer outer_stretch(const double* oldest, std::uint64_t s, const Constants<doubl
                     std::size_t to) {
   const auto bars = [&]<std::uint64_t S>(std::integral_constant<std::uint64_t, S>) {
     const std::uint64_t span = S == 0 ? s : S;
-    using Two = numeric::Lanes<2>;
-    std::size_t i = from;
-    for (; i + 2 < to; i += 2) {
-      Two w = Two::zero(), sum = Two::zero();
+    // Bar i on, a bar a lane of V: four at a time (one division where the
+    // build has AVX, whose divider takes four in the time of two), then two.
+    const auto side = [&]<class V>(std::type_identity<V>, std::size_t i) __attribute__((always_inline)) {
+      V w = V::splat(0.0), sum = V::splat(0.0);
       for (std::uint64_t k = 0; k < span; ++k) {
-        const Two v = Two::load(oldest + i + k);
+        const V v = V::load(oldest + i + k);
         w = w + v * c.s;
         sum = sum + v;
         if (k + 1 < span) w = w - sum;
       }
-      (w / c.ds).store(o + i);
-    }
+      (w / V::splat(c.ds)).store(o + i);
+    };
+    std::size_t i = from;
+    for (; i + 4 < to; i += 4) side(std::type_identity<numeric::Quad>{}, i);
+    for (; i + 2 < to; i += 2) side(std::type_identity<numeric::Lanes<2>>{}, i);
     for (; i + 1 < to; ++i) o[i] = outer_sums([&](std::uint64_t k) { return oldest[i + k]; }, span, c).output;
   };
   // The window's length known to the loop where it is short.

@@ -160,7 +160,8 @@ inline Outer outer_sums(Value&& value, std::uint64_t s, const Constants<double>&
 // fewer differences, or the one bar after which a window is): bar i's
 // window the s differences from oldest[i], its output o[i]. Returns the last
 // bar's sums. Its bars have no sums to carry from one to the next, so they
-// go two at a time, a lane each, their divisions in one instruction.
+// go four (or two) at a time, a lane each, their divisions in one
+// instruction.
 Outer outer_stretch(const double* oldest, std::uint64_t s, const Constants<double>& c, double* o, std::size_t from,
                     std::size_t to);
 

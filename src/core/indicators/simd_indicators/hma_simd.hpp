@@ -1,11 +1,14 @@
 #pragma once
-// The Hull lanes, in two walks a block at a time (lane_walk::watched): the
-// inner weighted windows of every lane first, each bar's difference going
-// to a history of the lane's own, then the outer sums over those
-// differences. The differences do not depend on the outer sums, so the two
-// walks are apart; each watches its own windows (window_watch.hpp), the
-// inner ones the series, the outer one the differences, and takes its sums
-// afresh at the same bars as the one-series path, from the same windows.
+// The Hull lanes, in two walks a block at a time: the inner weighted
+// windows of every lane first, each bar's difference going to a history of
+// the lane's own, then the outer sums over those differences. The
+// differences do not depend on the outer sums, so the two walks are apart
+// (each four lanes at a time where its windows slide, outer_four, and
+// inner_four where the build has AVX; lane_walk::watched, or a lane alone,
+// where one is summed afresh at every bar); each watches its own windows
+// (window_watch.hpp), the inner ones the series, the outer one the
+// differences, and takes its sums afresh at the same bars as the one-series
+// path, from the same windows.
 // The steps are the one-series bar with the lanes' rounding
 // (hma::hull_enter<true>), so a lane's values do not depend on its group.
 //
@@ -79,6 +82,21 @@ struct Outer {
   window_watch::Watch watch;
 };
 
+// Both averages' divisions of a bar: over a pair of lanes one division of
+// four where the build has AVX (the divider takes four lanes in the time of
+// two, and two a bar bound the inner walk by it), as the one-series path
+// packs its two; lane by lane the same quotients.
+template <class T>
+[[gnu::always_inline]] inline numeric::Quotients<T> averages(const T& a, const T& b, const T& c, const T& d) {
+#ifdef __AVX__
+  if constexpr (std::is_same_v<T, numeric::Lanes<2>>) {
+    const numeric::v4d q = numeric::quad_of(a, c).v / numeric::quad_of(b, d).v;
+    return {T{{__builtin_shufflevector(q, q, 0, 1)}}, T{{__builtin_shufflevector(q, q, 2, 3)}}};
+  }
+#endif
+  return numeric::divide_pair(a, b, c, d);
+}
+
 // The inner walk's windows (lane_walk::watched): both take in the newest
 // value (tap 0); taps 1 and 2 are the values leaving them. Windows taken
 // afresh as hma's one-series loop takes them; the bar's difference from
@@ -95,14 +113,17 @@ struct InnerWatch {
   template <class R, class At, class Like>
   [[gnu::always_inline]] static auto refresh(R& after, const R&, const At& at, unsigned fresh, const Like& like) {
     using T = std::remove_cvref_t<decltype(after.divisor1)>;
-    const auto afresh = [](Window<T>& w, const auto& oldest, std::uint64_t count) {
-      const wma::Sums<T> f = wma::sums_over(oldest + 1, count);
-      w = {f.sum, f.weighted_sum};
+    // A short window's count a constant (by_span): its sums, taken afresh
+    // at every bar, are then straight-line code.
+    const auto afresh = [](Window<T>& w, const auto& oldest, std::uint64_t count) __attribute__((always_inline)) {
+      window_watch::by_span(count, [&](auto n) __attribute__((always_inline)) {
+        const wma::Sums<T> f = wma::sums_over(oldest + 1, n);
+        w = {f.sum, f.weighted_sum};
+      });
     };
     if (fresh & 1u) afresh(after.full, at[1], like.period);
     if (fresh & 2u) afresh(after.half, at[2], like.period >> 1);
-    const auto [a1, a2] = numeric::divide_pair(after.full.weighted_sum, after.divisor1, after.half.weighted_sum,
-                                               after.divisor2);
+    const auto [a1, a2] = averages(after.full.weighted_sum, after.divisor1, after.half.weighted_sum, after.divisor2);
     return std::array<T, 1>{numeric::fma(a2, numeric::splat<T>(2.0), -a1)};
   }
 };
@@ -183,6 +204,319 @@ void OuterWatch::alone(R& lane, const std::array<const double*, 2>& at, const st
   lane.watch = watch;
 }
 
+// The outer walk's sliding lanes, four to a record.
+inline constexpr std::size_t kFour = 4;
+using Four = numeric::Lanes<kFour>;
+using FourTaps = std::array<std::array<const double*, 2>, kFour>;
+
+// Each lane's taps at bar t and its cell of a line, by constant index: the
+// sums stay in registers.
+[[gnu::always_inline]] inline Four four_at(const FourTaps& at, std::size_t i, std::size_t t) {
+  return Four{{numeric::v2d{at[0][i][t], at[1][i][t]}, numeric::v2d{at[2][i][t], at[3][i][t]}}};
+}
+[[gnu::always_inline]] inline void put_four(const std::array<double*, kFour>& out, const Four& v, std::size_t t) {
+  window_watch::each_index<kFour>([&](auto g) __attribute__((always_inline)) { out[g][t] = v.p[g / 2][g % 2]; });
+}
+
+// Bars [from, to) sliding. Out of line, the record in and out by value, as
+// lane_walk's pair_bars: kept across the decisions' calls, it would live in
+// memory, and every bar wait on a store and a load.
+[[gnu::noinline, gnu::flatten]] inline Outer<Four> slide_four(Outer<Four> r, const FourTaps at,
+                                                             const std::array<double*, kFour> out,
+                                                             const std::size_t from, const std::size_t to) {
+  for (std::size_t t = from; t < to; ++t)
+    put_four(out, outer_step(r, std::array<Four, 2>{four_at(at, 0, t), four_at(at, 1, t)})[0], t);
+  return r;
+}
+
+// Bars [0, run) of the outer sums of four lanes whose windows slide (more
+// than kShort differences), their taps `at` (as OuterWatch reads them) and
+// lines `out`. A lane's sums are a chain of two operations a bar, which one
+// pair of lanes waits on: four lanes, two independent pairs, keep the adder
+// busy through it. Bars slide a stretch at a time where the decisions say
+// so (lane_walk::Decided); elsewhere bar by bar, a lane whose window is
+// taken afresh after a bar refreshed as the pair walk refreshes it. A group
+// may name a lane more than once; each copy gives the same values.
+[[gnu::noinline, gnu::flatten]] inline void outer_four(const FourTaps at, const std::array<double*, kFour> out,
+                                                       Outer<double>* const* records, const std::size_t run) {
+  lane_walk::Decided<OuterWatch, kFour, 2, Outer<double>> decisions(at, records, run);
+  const auto four = [&](auto get) {
+    return Four{{numeric::v2d{get(records[0]), get(records[1])}, numeric::v2d{get(records[2]), get(records[3])}}};
+  };
+  Outer<Four> r{four([](const Outer<double>* l) { return l->wss; }), four([](const Outer<double>* l) { return l->ss; }),
+                four([](const Outer<double>* l) { return l->s; }), four([](const Outer<double>* l) { return l->ds; }),
+                0, {}};
+  constexpr std::size_t kStretch = 16;
+  std::size_t t = 0;
+  while (t < run) {
+    std::size_t end = t;
+    while (end + kStretch <= run && decisions.plain(end, kStretch)) end += kStretch;
+    if (end > t) {
+      r = slide_four(r, at, out, t, end);
+      t = end;
+      continue;
+    }
+    for (end = std::min(t + kStretch, run); t < end; ++t) {
+      r = slide_four(r, at, out, t, t + 1);
+      const unsigned fresh = decisions.fresh(t);
+      window_watch::each_index<kFour>([&](auto g) {
+        if (((fresh >> g) & 1u) == 0) return;
+        Outer<double> lane = *records[g];
+        const std::array<double, 1> v =
+            OuterWatch::refresh(lane, lane, std::array<const double*, 2>{at[g][0] + t, at[g][1] + t});
+        r.wss.p[g / 2][g % 2] = lane.wss;
+        r.ss.p[g / 2][g % 2] = lane.ss;
+        out[g][t] = v[0];
+      });
+    }
+  }
+  window_watch::each_index<kFour>([&](auto g) {
+    records[g]->wss = r.wss.p[g / 2][g % 2];
+    records[g]->ss = r.ss.p[g / 2][g % 2];
+  });
+  decisions.keep(records);
+}
+
+#if defined(__AVX__) && defined(__FMA__)
+// The inner walk of four lanes of one group, a bar of all four in one
+// 256-bit vector: the pair walk's bar is a dozen operations a pair and
+// waits on them, one vector of four takes as many for twice the lanes, and
+// its two divisions cost the divider what a pair's two do. A lane's four
+// bars in, and its four results out, a 4 by 4 block turned around (`turn`).
+using numeric::Quad;
+using InnerTaps = std::array<std::array<const double*, 3>, kFour>;
+
+// Row g's element k to row k's element g: four lanes' four bars into four
+// bars of the lanes, and back.
+[[gnu::always_inline]] inline void turn(Quad& a, Quad& b, Quad& c, Quad& d) {
+  const numeric::v4d t0 = __builtin_shufflevector(a.v, b.v, 0, 4, 2, 6), t1 = __builtin_shufflevector(a.v, b.v, 1, 5, 3, 7);
+  const numeric::v4d t2 = __builtin_shufflevector(c.v, d.v, 0, 4, 2, 6), t3 = __builtin_shufflevector(c.v, d.v, 1, 5, 3, 7);
+  a.v = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  b.v = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  c.v = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  d.v = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// A window of N values summed afresh over four lanes as wma::sums_over sums
+// it, value(j) its (j + 1)-th value after the bar's oldest leaves.
+template <std::uint64_t N, class Value>
+[[gnu::always_inline]] inline Window<Quad> fresh_four(Value&& value) {
+  Window<Quad> w{Quad::splat(0.0), Quad::splat(0.0)};
+  window_watch::each_index<N>([&](auto j) __attribute__((always_inline)) {
+    const double weight = static_cast<double>(j()) + 1.0;
+    const Quad x = value(j);
+    w.sum = w.sum + x;
+    w.weighted_sum = w.weighted_sum + x * weight;
+  });
+  return w;
+}
+
+// inner_step over four lanes, with the refresh of the windows summed afresh
+// at every bar: Full and Half their spans where they are (at most kShort),
+// 0 where they slide. after(i, j): tap i's values j + 1 bars after the bar.
+template <std::uint64_t Full, std::uint64_t Half, class After>
+[[gnu::always_inline]] inline Quad inner_bar(Inner<Quad>& l, const Quad& y, const Quad& y_p, const Quad& y_p2,
+                                             After&& after) {
+  if constexpr (Full == 0) wma::cycle_sums(l.full, y, y_p, l.weight1);
+  else l.full = fresh_four<Full>([&](auto j) __attribute__((always_inline)) { return after(1, j); });
+  if constexpr (Half == 0) wma::cycle_sums(l.half, y, y_p2, l.weight2);
+  else l.half = fresh_four<Half>([&](auto j) __attribute__((always_inline)) { return after(2, j); });
+  const Quad a1 = l.full.weighted_sum / l.divisor1;
+  const Quad a2 = l.half.weighted_sum / l.divisor2;
+  return {__builtin_ia32_vfmaddpd256(a2.v, Quad::splat(2.0).v, -a1.v)};
+}
+
+// Bars [from, to), four at a time while four are left. Out of line, the
+// record in and out by value, as outer_four's slide.
+template <std::uint64_t Full, std::uint64_t Half>
+[[gnu::noinline, gnu::flatten]] Inner<Quad> inner_slide_four(Inner<Quad> l, const InnerTaps at,
+                                                            const std::array<double*, kFour> out,
+                                                            const std::size_t from, const std::size_t to) {
+  // Four lanes' tap i from bar u + j on, turned: element k of entry k bar
+  // u + k + j, lane g its element g.
+  const auto turned = [&](std::size_t i, std::size_t u) __attribute__((always_inline)) {
+    std::array<Quad, 4> x;
+    window_watch::each_index<4>([&](auto g) __attribute__((always_inline)) { x[g] = Quad::load(at[g][i] + u); });
+    turn(x[0], x[1], x[2], x[3]);
+    return x;
+  };
+  constexpr std::uint64_t kFresh = Full > Half ? Full : Half;
+  std::size_t t = from;
+  for (; t + 4 <= to; t += 4) {
+    const std::array<std::array<Quad, 4>, 3> x{turned(0, t), turned(1, t), turned(2, t)};
+    // The fresh windows' values after each bar, tap 1 (the full window)
+    // then tap 2 (the half).
+    std::array<std::array<std::array<Quad, 4>, kFresh + 1>, 2> v;
+    window_watch::each_index<kFresh>([&](auto j) __attribute__((always_inline)) {
+      if constexpr (j() < Full) v[0][j] = turned(1, t + 1 + j());
+      if constexpr (j() < Half) v[1][j] = turned(2, t + 1 + j());
+    });
+    std::array<Quad, 4> d;
+    window_watch::each_index<4>([&](auto k) __attribute__((always_inline)) {
+      d[k] = inner_bar<Full, Half>(l, x[0][k], x[1][k], x[2][k],
+                                   [&](std::size_t i, auto j) __attribute__((always_inline)) { return v[i - 1][j][k]; });
+    });
+    turn(d[0], d[1], d[2], d[3]);
+    window_watch::each_index<4>([&](auto g) __attribute__((always_inline)) { d[g].store(out[g] + t); });
+  }
+  for (; t < to; ++t) {
+    const auto tap = [&](std::size_t i, std::size_t u) __attribute__((always_inline)) {
+      return Quad{numeric::v4d{at[0][i][u], at[1][i][u], at[2][i][u], at[3][i][u]}};
+    };
+    const Quad d = inner_bar<Full, Half>(l, tap(0, t), tap(1, t), tap(2, t),
+                                         [&](std::size_t i, auto j) __attribute__((always_inline)) {
+                                           return tap(i, t + 1 + j());
+                                         });
+    window_watch::each_index<4>([&](auto g) __attribute__((always_inline)) { out[g][t] = d.v[g()]; });
+  }
+  return l;
+}
+
+// Four lanes of one group's spans (Full, Half as inner_bar has them). A
+// stretch of bars runs as above where the decisions take afresh at each bar
+// just the windows summed afresh at every bar (or none, where there are
+// none); elsewhere bar by bar, a lane whose decision differs at a bar (a
+// window taken afresh after it, a NaN that stopped one summed afresh) has
+// the bar again over double from the record before it, as the pair walk's
+// careful bar takes it: the step, then the refresh of the windows named.
+template <std::uint64_t Full, std::uint64_t Half>
+[[gnu::noinline, gnu::flatten]] void inner_four(const InnerTaps at, const std::array<double*, kFour> out,
+                                                Inner<double>* const* records, const std::size_t run) {
+  // Every chunk decided before it runs, as lane_walk::Decided decides them:
+  // the loop does not find its windows' scales as it reads them.
+  lane_walk::detail::Decisions<InnerWatch, kFour, 2, 3, Inner<double>> decisions(at, records, run, true);
+  using L = const Inner<double>*;
+  const auto four = [&](auto get) {
+    return Quad{numeric::v4d{get(records[0]), get(records[1]), get(records[2]), get(records[3])}};
+  };
+  Inner<Quad> r{{four([](L l) { return l->full.sum; }), four([](L l) { return l->full.weighted_sum; })},
+                {four([](L l) { return l->half.sum; }), four([](L l) { return l->half.weighted_sum; })},
+                four([](L l) { return l->divisor1; }),
+                four([](L l) { return l->weight1; }),
+                four([](L l) { return l->divisor2; }),
+                four([](L l) { return l->weight2; }),
+                0,
+                {}};
+  constexpr unsigned mine = (Full != 0 ? 1u : 0u) | (Half != 0 ? 2u : 0u);
+  constexpr unsigned every = mine | mine << 2 | mine << 4 | mine << 6;
+  const auto careful = [&](std::size_t u, unsigned fresh) {
+    const Inner<Quad> prior = r;
+    r = inner_slide_four<Full, Half>(r, at, out, u, u + 1);
+    window_watch::each_index<kFour>([&](auto g) {
+      const unsigned own = (fresh >> (2 * g)) & 3u;
+      if (own == mine) return;
+      Inner<double> lane = *records[g];
+      lane.full = {prior.full.sum.v[g()], prior.full.weighted_sum.v[g()]};
+      lane.half = {prior.half.sum.v[g()], prior.half.weighted_sum.v[g()]};
+      const Inner<double> before = lane;
+      double v = inner_step(lane, std::array<double, 3>{at[g][0][u], at[g][1][u], at[g][2][u]})[0];
+      if (own != 0)
+        v = InnerWatch::refresh(lane, before, std::array<const double*, 3>{at[g][0] + u, at[g][1] + u, at[g][2] + u},
+                                own, lane)[0];
+      r.full.sum.v[g()] = lane.full.sum;
+      r.full.weighted_sum.v[g()] = lane.full.weighted_sum;
+      r.half.sum.v[g()] = lane.half.sum;
+      r.half.weighted_sum.v[g()] = lane.half.weighted_sum;
+      out[g][u] = v;
+    });
+  };
+  // A chunk's bars as its decisions have them (window_watch::drive): in one
+  // stretch where they are the group's own (no window taken afresh, or just
+  // those summed afresh at every bar), else bar by bar.
+  const auto by_bar = [&](Inner<Quad> x, std::size_t from, std::size_t to, unsigned fresh) {
+    r = x;
+    for (std::size_t u = from; u < to; ++u) careful(u, fresh);
+    return r;
+  };
+  r = window_watch::drive(
+      decisions.chunks, r,
+      [&](Inner<Quad> x, std::size_t from, std::size_t to) {
+        return mine == 0 ? inner_slide_four<Full, Half>(x, at, out, from, to) : by_bar(x, from, to, 0u);
+      },
+      [&](Inner<Quad> x, std::size_t from, std::size_t to, unsigned fresh) {
+        return fresh == every ? inner_slide_four<Full, Half>(x, at, out, from, to) : by_bar(x, from, to, fresh);
+      },
+      [&](Inner<Quad> x, std::size_t t, unsigned fresh) { return by_bar(x, t, t + 1, fresh); });
+  window_watch::each_index<kFour>([&](auto g) {
+    records[g]->full = {r.full.sum.v[g()], r.full.weighted_sum.v[g()]};
+    records[g]->half = {r.half.sum.v[g()], r.half.weighted_sum.v[g()]};
+  });
+  decisions.keep(records);
+}
+#endif
+
+// The inner walk of K lanes over a block: four at a time where the build
+// has AVX and every lane of four or more has the same spans, or windows that
+// all slide (inner_four); else the pair walk.
+template <std::size_t K>
+void inner_walk(const lane_walk::TapList<K, 3>& taps, const lane_walk::LineList<K, 1>& lines,
+                [[maybe_unused]] std::array<Inner<double>, K>& inner, std::array<Inner<double>*, K>& ptrs,
+                std::size_t len) {
+#if defined(__AVX__) && defined(__FMA__)
+  using window_watch::kShort;
+  // The spans as inner_four takes them: 0 where a window slides.
+  const auto spans = [](const Inner<double>& l) {
+    const auto of = [](std::uint64_t span) { return span <= kShort ? span : 0; };
+    return std::pair{of(l.period), of(l.period >> 1)};
+  };
+  const auto first = spans(inner[0]);
+  if (K >= kFour && std::ranges::all_of(inner, [&](const Inner<double>& l) { return spans(l) == first; })) {
+    const auto each = [&](auto go) {
+      for (std::size_t g = 0; g + kFour <= K; g += kFour) {
+        InnerTaps at;
+        std::array<double*, kFour> out;
+        std::array<Inner<double>*, kFour> records;
+        for (std::size_t k = 0; k < kFour; ++k) {
+          at[k] = taps[g + k];
+          out[k] = lines[g + k][0];
+          records[k] = &inner[g + k];
+        }
+        go(at, out, records.data());
+      }
+    };
+    const auto with = [&]<std::uint64_t F, std::uint64_t H>() {
+      each([&](const InnerTaps& at, const std::array<double*, kFour>& out, Inner<double>* const* records) {
+        inner_four<F, H>(at, out, records, len);
+      });
+    };
+    // Periods 2 and 3 (both windows afresh at every bar), 4 to 7 (the half
+    // window), 8 on (neither).
+    if (first == std::pair<std::uint64_t, std::uint64_t>{0, 0}) return with.template operator()<0, 0>();
+    if (first == std::pair<std::uint64_t, std::uint64_t>{0, 2}) return with.template operator()<0, 2>();
+    if (first == std::pair<std::uint64_t, std::uint64_t>{0, 3}) return with.template operator()<0, 3>();
+    if (first == std::pair<std::uint64_t, std::uint64_t>{2, 1}) return with.template operator()<2, 1>();
+    if (first == std::pair<std::uint64_t, std::uint64_t>{3, 1}) return with.template operator()<3, 1>();
+  }
+#endif
+  lane_walk::watched<InnerWatch, K, Inner>(taps, lines, std::span<Inner<double>* const, K>(ptrs), len, inner_step);
+}
+
+// The outer walk of K lanes over a block: a lane with a window of three or
+// fewer differences alone (OuterWatch::alone), the others four at a time,
+// the last four padded with copies of its first lane.
+template <std::size_t K>
+void outer_walk(const lane_walk::TapList<K, 2>& taps, const lane_walk::LineList<K, 1>& lines,
+                std::array<Outer<double>, K>& outer, std::size_t len) {
+  std::array<std::size_t, K> sliding;
+  std::size_t n = 0;
+  for (std::size_t j = 0; j < K; ++j) {
+    if (outer[j].slots <= window_watch::kShort) OuterWatch::alone(outer[j], taps[j], lines[j], len);
+    else sliding[n++] = j;
+  }
+  for (std::size_t g = 0; g < n; g += kFour) {
+    FourTaps at;
+    std::array<double*, kFour> out;
+    std::array<Outer<double>*, kFour> records;
+    for (std::size_t k = 0; k < kFour; ++k) {
+      const std::size_t j = sliding[g + k < n ? g + k : g];
+      at[k] = taps[j];
+      out[k] = lines[j][0];
+      records[k] = &outer[j];
+    }
+    outer_four(at, out, records.data(), len);
+  }
+}
+
 // One run of K lanes. Lane j's input window holds period(j) values before its
 // run; constants(j) gives its hma::Constants<double>. A lane's ring keeps its
 // slots and positions as the one-series step would leave them from where they
@@ -196,7 +530,6 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   std::array<Inner<double>, K> inner;
   std::array<Outer<double>, K> outer;
   std::array<Inner<double>*, K> inner_ptrs;
-  std::array<Outer<double>*, K> outer_ptrs;
   std::array<std::vector<double>, K> diffs;
   std::array<double*, K> d;
   std::array<std::uint64_t, K> slots;
@@ -215,7 +548,6 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
                 {r.state1.watch, r.state2.watch}};
     outer[j] = {r.weighted_sumsqrt, r.sumsqrt, c.s, c.ds, s, r.watch};
     inner_ptrs[j] = &inner[j];
-    outer_ptrs[j] = &outer[j];
     // The ring's newest s − 1 differences in front of the block.
     diffs[j].resize(s - 1 + block);
     d[j] = diffs[j].data() + (s - 1);
@@ -242,10 +574,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
         out_taps[j] = {d[j], d[j] + 1 - static_cast<std::ptrdiff_t>(slots[j])};
         out_lines[j] = {lines[j][0] + from};
       }
-      lane_walk::watched<InnerWatch, K, Inner>(
-          in_taps, in_lines, std::span<Inner<double>* const, K>(inner_ptrs), len, inner_step);
-      lane_walk::watched<OuterWatch, K, Outer>(
-          out_taps, out_lines, std::span<Outer<double>* const, K>(outer_ptrs), len, outer_step);
+      inner_walk<K>(in_taps, in_lines, inner, inner_ptrs, len);
+      outer_walk<K>(out_taps, out_lines, outer, len);
       last = len;
       if (from + len < bars)
         for (std::size_t j = 0; j < K; ++j) std::copy(d[j] + len - (slots[j] - 1), d[j] + len, diffs[j].data());
