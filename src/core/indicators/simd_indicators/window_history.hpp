@@ -392,9 +392,9 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
         for (std::size_t j = 0; j < G; ++j) cells[l][j][t] = x[l].p[0][j];
   };
   // Bar t; the windows in `fresh` of each lane taken afresh after it, the
-  // shortest window's span `shortest` (backs[0], a constant where a
-  // stretch's loop knows it).
-  const auto step = [=](PassCarried<W, G> x, std::size_t t, unsigned fresh, std::uint64_t shortest)
+  // spans of the shortest windows `known` (backs[0], backs[1], ..., each a
+  // constant, where a stretch's loop knows them; the others' backs[k]).
+  const auto step = [=](PassCarried<W, G> x, std::size_t t, unsigned fresh, const auto... known)
                         __attribute__((always_inline)) {
     std::array<Lanes<G>, W::inputs> bar;
 #pragma GCC unroll 8
@@ -424,7 +424,7 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
       }();
       if ((fresh & every_lane) != every_lane) return;
       fresh &= ~every_lane;
-      window_watch::by_span(K == 0 ? shortest : backs[K], [&](const auto p) __attribute__((always_inline)) {
+      const auto take = [&](const auto p) __attribute__((always_inline)) {
         W::afresh(x.sums, K, p, [&](std::uint64_t m) {
           const std::uint64_t at = window_age::slot_back(x.slot, cap, p - 1 - m);
           std::array<Lanes<G>, H> v;
@@ -432,7 +432,9 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
           for (std::size_t i = 0; i < H; ++i) v[i] = slots[i][at];
           return v;
         });
-      });
+      };
+      if constexpr (K < sizeof...(known)) take(std::get<K>(std::tuple{known...}));
+      else window_watch::by_span(backs[K], take);
     };
     if (fresh != 0) window_watch::each_index<B>(together);
     // The windows only some lanes take afresh (a lane that took in a NaN
@@ -460,14 +462,15 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
     return x;
   };
   const auto plain = [=](PassCarried<W, G> x, std::size_t from, std::size_t to) {
-    for (std::size_t t = from; t < to; ++t) x = step(x, t, 0, backs[0]);
+    for (std::size_t t = from; t < to; ++t) x = step(x, t, 0);
     return x;
   };
   // Bars [from, to), each taking the windows in `fresh` afresh. Where those
   // are the shortest M windows of every lane (windows of three or fewer
-  // values, at every bar; the spans ascend), the loop knows the mask and the
-  // shortest span where it is compiled: its bars then test nothing of the
-  // mask, and the shortest window's fresh sums are straight-line code.
+  // values, at every bar; the spans ascend), the loop knows the mask and
+  // those windows' spans where it is compiled: its bars then test nothing of
+  // the mask, and each such window's fresh sums are straight-line code (a
+  // span chosen at every bar keeps the sums in memory across the choice).
   const auto careful = [=](PassCarried<W, G> x, std::size_t from, std::size_t to, unsigned fresh) {
     bool done = false;
     const auto known = [&]<std::size_t M>(std::integral_constant<std::size_t, M>) __attribute__((always_inline)) {
@@ -477,18 +480,27 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
           for (std::size_t k = 0; k < M; ++k) m |= 1u << (j * W::backs + k);
         return m;
       }();
-      if (done || fresh != shortest || backs[0] > window_watch::kShort) return;
-      done = true;
-      x = window_watch::by_span(backs[0], [&](const auto span) __attribute__((always_inline)) {
-        for (std::size_t t = from; t < to; ++t) x = step(x, t, shortest, span);
-        return x;
-      });
+      if (done || fresh != shortest || backs[M - 1] > window_watch::kShort) return;
+      // The M spans as constants, each at least the one before it: no more
+      // than ten loops for three windows.
+      const auto spans = [&]<class... Known>(auto& self, Known... k) __attribute__((always_inline)) {
+        if constexpr (sizeof...(Known) == M) {
+          done = true;
+          for (std::size_t t = from; t < to; ++t) x = step(x, t, shortest, k...);
+        } else {
+          window_watch::by_span(backs[sizeof...(Known)], [&](const auto p) __attribute__((always_inline)) {
+            if constexpr (!std::is_integral_v<decltype(p)>)
+              if constexpr (((Known::value <= decltype(p)::value) && ...)) self(self, k..., p);
+          });
+        }
+      };
+      spans(spans);
     };
     window_watch::each_index<B>([&](auto m) __attribute__((always_inline)) {
       known(std::integral_constant<std::size_t, decltype(m)::value + 1>{});
     });
     if (!done)
-      for (std::size_t t = from; t < to; ++t) x = step(x, t, fresh, backs[0]);
+      for (std::size_t t = from; t < to; ++t) x = step(x, t, fresh);
     return x;
   };
   // What each lane's windows read, as the one-series call's (the rings,
