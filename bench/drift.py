@@ -1,6 +1,6 @@
 """How far a long run's windowed lines drift from a fresh call (not a test).
 
-    python bench/drift.py [names ...] [--bars N] [--period P ...] [--every K] [--window W]
+    python bench/drift.py [names ...] [--bars N] [--period P ...] [--every K] [--window W] [--seed S]
 
 For every indicator whose windowed sums forget a large value: one call over N
 bars of a walk that stays positive (bench/data.py's `poswalk`), and every K
@@ -9,9 +9,10 @@ fresh call at that bar, relative to the fresh line's largest magnitude (a
 walk that stays positive moves its level by orders of magnitude over 10^7
 bars: relative to the largest value so far a distance would shrink wherever
 the level falls). The table gives the largest distance over bars [K, N/10)
-and over [N/10, N), their ratio, and that of the two stretches' 95th
-percentiles (the largest of ten times as many samples is the larger by
-chance alone): sums slid without end drift for as long as a run goes (the
+and over [N/10, N), their ratio, that of the two stretches' 95th
+percentiles, and the median of the later stretch's largest over runs of as
+many samples as the earlier stretch has, each against the earlier's (the
+largest of ten times as many samples is the larger by chance alone): sums slid without end drift for as long as a run goes (the
 weighted ones about as n^1.5), sums taken afresh every so often stay within
 a bound. The defaults: 10^7 bars, a sample every 100,000,
 fresh calls over 10,000 bars; at 10^7 bars a run takes some minutes.
@@ -37,18 +38,19 @@ def main():
     ap.add_argument("--period", type=float, nargs="+", default=[14, 200, 2000])
     ap.add_argument("--every", type=int, default=100_000)
     ap.add_argument("--window", type=int, default=10_000)
+    ap.add_argument("--seed", type=int, default=0, help="another walk of the same kind")
     args = ap.parse_args()
     names = args.names or list(WATCHED)
     n, k, w = args.bars, args.every, args.window
     print(f"bars={n}; a fresh call over {w} bars every {k}; distance relative to the fresh line's largest magnitude")
-    print(f"{'name':<14}{'period':>7}{'line':>5}{'to n/10':>12}{'to n':>12}{'ratio':>8}{'p95 ratio':>10}")
+    print(f"{'name':<14}{'period':>7}{'line':>5}{'to n/10':>12}{'to n':>12}{'ratio':>8}{'p95 ratio':>10}{'runs':>8}")
     pool = {}
     for name in names:
         m = getattr(orvik.indicators, name)
         inputs = m.info()["inputs"]
         key = tuple(inputs)
         if key not in pool:
-            pool[key] = kinds.series("poswalk", inputs, n)
+            pool[key] = kinds.series("poswalk", inputs, n, seed=args.seed)
         series = pool[key]
         flags = [True] * len(m.info()["optional_outputs"]) or None
         for period in args.period:
@@ -88,7 +90,12 @@ def main():
                 e95, l95 = np.quantile(early[j], 0.95), np.quantile(late[j], 0.95)
                 ratio = l / e if e > 0 else (0.0 if l == 0 else float("inf"))
                 ratio95 = l95 / e95 if e95 > 0 else (0.0 if l95 == 0 else float("inf"))
-                print(f"{name:<14}{period:>7g}{j:>5}{e:>12.2e}{l:>12.2e}{ratio:>8.2f}{ratio95:>10.2f}", flush=True)
+                size = len(early[j])
+                runs = [max(late[j][i:i + size]) for i in range(0, len(late[j]) - size + 1, size)]
+                mid = float(np.median(runs))
+                ratio_runs = mid / e if e > 0 else (0.0 if mid == 0 else float("inf"))
+                print(f"{name:<14}{period:>7g}{j:>5}{e:>12.2e}{l:>12.2e}{ratio:>8.2f}{ratio95:>10.2f}{ratio_runs:>8.2f}",
+                      flush=True)
 
 
 if __name__ == "__main__":
