@@ -114,6 +114,50 @@ struct Windows {
   }
 };
 
+// A pass's run of `run` bars a block at a time: each block's rows formed
+// first, then body(t0, len) runs the block (its loop and lines; bar t of the
+// block is bar t0 + t of the run). form(j, at, t, a, b, m) sets what lane
+// j's bars from bar t of the run on put into the rows: a and b their values
+// of the two series, m their magnitudes, over numeric::Quad (four bars,
+// at(s) their prices of series s) and over double (one bar) alike, j a
+// constant; returned as an array, the three went to the stack and back. The
+// lanes' series go by value: read through `bars`, each pointer was loaded
+// again after every store to the rows. Returns the last block's length
+// (scatter).
+template <std::size_t G, class Series, class Form, class Body>
+[[gnu::always_inline]] inline std::size_t blocks(Windows<G>& w, const Series* bars, std::size_t run, Form&& form,
+                                                 Body&& body) {
+  using numeric::Quad;
+  const auto fill = w.fill();
+  std::array<Series, G> in;
+  for (std::size_t j = 0; j < G; ++j) in[j] = bars[j];
+  std::size_t t0 = 0;
+  for (;;) {
+    const std::size_t len = std::min(w.block, run - t0);
+    std::size_t k = 0;
+    for (; k + 4 <= len; k += 4) {
+      std::array<Quad, G> a, b, m;
+      window_watch::each_index<G>([&](const auto j) __attribute__((always_inline)) {
+        const auto at = [&](std::size_t series) { return Quad::load(in[j][series] + t0 + k); };
+        form(j, at, t0 + k, a[j], b[j], m[j]);
+      });
+      fill.put(k, a, b, m);
+    }
+    for (; k < len; ++k) {
+      std::array<double, G> a, b, m;
+      window_watch::each_index<G>([&](const auto j) __attribute__((always_inline)) {
+        const auto at = [&](std::size_t series) { return in[j][series][t0 + k]; };
+        form(j, at, t0 + k, a[j], b[j], m[j]);
+      });
+      fill.put(k, a, b, m);
+    }
+    body(t0, len);
+    if (t0 + len == run) return len;
+    w.slide(len);
+    t0 += len;
+  }
+}
+
 // The lanes of a pass whose bit is set in `fresh` (a lone lane in both
 // halves), as a mask, and whether that is every lane.
 template <std::size_t G>

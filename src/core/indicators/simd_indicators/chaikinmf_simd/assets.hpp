@@ -75,34 +75,12 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
   Lanes<G>* const mfv_sums = w.sums[0].get();
   Lanes<G>* const volume_sums = w.sums[1].get();
   std::array<window_age::Asked, G> asked;
-  const auto fill = w.fill();
-  // Each lane's series, by value, for the same reason.
-  std::array<ad_simd::LaneBars, G> in;
-  for (std::size_t j = 0; j < G; ++j) in[j] = bars[j];
-  std::size_t t0 = 0, len = 0;
-  for (;;) {
-    len = std::min(w.block, run - t0);
-    std::size_t k = 0;
-    for (; k + 4 <= len; k += 4) {
-      std::array<Quad, G> mfv, v, m;
-      window_watch::each_index<G>([&](const auto j) __attribute__((always_inline)) {
-        const auto at = [&](std::size_t series) { return Quad::load(in[j][series] + t0 + k); };
-        v[j] = at(ad_simd::kVolume);
-        mfv[j] = chaikinmf::money_flow_volume(at(ad_simd::kHigh), at(ad_simd::kLow), at(ad_simd::kClose), v[j]);
-        m[j] = chaikinmf::magnitude(mfv[j], v[j]);
-      });
-      fill.put(k, mfv, v, m);
-    }
-    for (; k < len; ++k) {
-      std::array<double, G> mfv, v, m;
-      window_watch::each_index<G>([&](const auto j) __attribute__((always_inline)) {
-        const auto at = [&](std::size_t series) { return in[j][series][t0 + k]; };
-        v[j] = at(ad_simd::kVolume);
-        mfv[j] = chaikinmf::money_flow_volume(at(ad_simd::kHigh), at(ad_simd::kLow), at(ad_simd::kClose), v[j]);
-        m[j] = chaikinmf::magnitude(mfv[j], v[j]);
-      });
-      fill.put(k, mfv, v, m);
-    }
+  const auto form = [](auto, const auto& at, std::size_t, auto& mfv, auto& v, auto& m) __attribute__((always_inline)) {
+    v = at(ad_simd::kVolume);
+    mfv = chaikinmf::money_flow_volume(at(ad_simd::kHigh), at(ad_simd::kLow), at(ad_simd::kClose), v);
+    m = chaikinmf::magnitude(mfv, v);
+  };
+  const auto block = [&](std::size_t t0, std::size_t len) __attribute__((always_inline)) {
     // Bars [from, to), each bar's sums to its cells of the sums' rows (the
     // lanes in `fresh` taken afresh in place of their slide).
     const auto [plain, careful] = pair_windows::two_sums<G, Carried<Lanes<G>>>(
@@ -148,10 +126,8 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
       for (std::size_t j = 0; j < G; ++j) value[j].store(out[j] + t0 + t);
     }
     for (; t < len; ++t) line(t);
-    if (t0 + len == run) break;
-    w.slide(len);
-    t0 += len;
-  }
+  };
+  const std::size_t len = pair_windows::blocks<G>(w, bars, run, form, block);
 
   for (std::size_t j = 0; j < G; ++j) {
     chaikinmf::Ring& ring = states[j]->buffer;

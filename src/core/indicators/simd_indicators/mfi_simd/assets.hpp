@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <span>
 #include <tuple>
+#include <type_traits>
 
 #include "fault.hpp"
 #include "indicators/flow_rows.hpp"
@@ -88,42 +89,31 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
   const Lanes<G>* const negative = w.series[1].get();
   Lanes<G>* const pos_sides = w.sums[0].get();
   Lanes<G>* const neg_sides = w.sums[1].get();
-  const auto fill = w.fill();
-  // Each lane's series, by value, for the same reason.
-  std::array<ad_simd::LaneBars, G> in;
-  for (std::size_t j = 0; j < G; ++j) in[j] = bars[j];
-  std::size_t t0 = 0, len = 0;
-  for (;;) {
-    len = std::min(w.block, run - t0);
-    std::size_t k = 0;
-    for (; k + 4 <= len; k += 4) {
-      std::array<Quad, G> pos, neg, m;
-      window_watch::each_index<G>([&](const auto j) __attribute__((always_inline)) {
-        const auto at = [&](std::size_t series) { return Quad::load(in[j][series] + t0 + k); };
-        const Quad tp = typprice::Member::value(at(ad_simd::kHigh), at(ad_simd::kLow), at(ad_simd::kClose));
-        const mfi::Flows<Quad> f = mfi::flows(tp, mfi::shifted(before[j], tp), at(ad_simd::kVolume));
-        pos[j] = f.positive;
-        neg[j] = f.negative;
-        m[j] = mfi::magnitude(f.positive, f.negative);
-        if (tp_out[j] != nullptr) tp.store(tp_out[j] + t0 + k);
-        before[j] = tp[3];
-      });
-      fill.put(k, pos, neg, m);
+  // Four bars' typical prices against those of the bars before each (the
+  // block's first against the lane's last), or one bar's. The typical
+  // prices' cells by value: read through `tp_out`, each was loaded again
+  // after every store to the rows.
+  std::array<double*, G> tps;
+  for (std::size_t j = 0; j < G; ++j) tps[j] = tp_out[j];
+  const auto form = [&before, tps](const auto j, const auto& at, std::size_t t, auto& pos, auto& neg, auto& m)
+                        __attribute__((always_inline)) {
+    const auto tp = typprice::Member::value(at(ad_simd::kHigh), at(ad_simd::kLow), at(ad_simd::kClose));
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(tp)>, Quad>) {
+      const mfi::Flows<Quad> f = mfi::flows(tp, mfi::shifted(before[j], tp), at(ad_simd::kVolume));
+      if (tps[j] != nullptr) tp.store(tps[j] + t);
+      before[j] = tp[3];
+      pos = f.positive;
+      neg = f.negative;
+    } else {
+      const mfi::Flows<double> f = mfi::flows(tp, before[j], at(ad_simd::kVolume));
+      if (tps[j] != nullptr) tps[j][t] = tp;
+      before[j] = tp;
+      pos = f.positive;
+      neg = f.negative;
     }
-    for (; k < len; ++k) {
-      std::array<double, G> pos, neg, m;
-      window_watch::each_index<G>([&](const auto j) __attribute__((always_inline)) {
-        const auto at = [&](std::size_t series) { return in[j][series][t0 + k]; };
-        const double tp = typprice::Member::value(at(ad_simd::kHigh), at(ad_simd::kLow), at(ad_simd::kClose));
-        const mfi::Flows<double> f = mfi::flows(tp, before[j], at(ad_simd::kVolume));
-        pos[j] = f.positive;
-        neg[j] = f.negative;
-        m[j] = mfi::magnitude(f.positive, f.negative);
-        if (tp_out[j] != nullptr) tp_out[j][t0 + k] = tp;
-        before[j] = tp;
-      });
-      fill.put(k, pos, neg, m);
-    }
+    m = mfi::magnitude(pos, neg);
+  };
+  const auto block = [&](std::size_t t0, std::size_t len) __attribute__((always_inline)) {
     // Bar t's ages from its sums, and what its index reads of them to its
     // cells of the sides' rows: a side without a flow in its window as
     // exactly 0 (NaN where its sum is), the index's exact value; an
@@ -154,10 +144,8 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
       for (std::size_t j = 0; j < G; ++j) mfi::value(pos[j], neg[j]).store(out[j] + t0 + t);
     }
     for (; t < len; ++t) ad_simd::put<G>(mfi::value(pos_sides[t], neg_sides[t]), out, t0 + t);
-    if (t0 + len == run) break;
-    w.slide(len);
-    t0 += len;
-  }
+  };
+  const std::size_t len = pair_windows::blocks<G>(w, bars, run, form, block);
 
   for (std::size_t j = 0; j < G; ++j) {
     mfi::Buffer& ring = states[j]->buffer;
