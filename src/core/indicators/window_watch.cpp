@@ -56,10 +56,8 @@ struct Kept {
 
 }  // namespace
 
-Source Source::of_values(const double* values) {
-  using R = Reading<Absolutes>;
-  return {values, &R::fill, &R::scale, &R::range, &R::marks, values, nullptr, true};
-}
+const Source Source::absolutes = {nullptr, &Reading<Absolutes>::fill, &Reading<Absolutes>::scale,
+                                  &Reading<Absolutes>::range, &Reading<Absolutes>::marks, nullptr, nullptr, true};
 
 // A NaN's top sixteen bits are at least 0x7ff0 with the sign cleared: among
 // positive values it would be the largest, among negative ones -16 or more.
@@ -78,13 +76,6 @@ Decision::Decision(const Watch& w, std::uint64_t span) {
 void Decision::set_peak(double p) {
   peak_ = p;
   floor_ = p / kFactor;
-}
-
-Watch Decision::stop(std::size_t bars) const {
-  // After a NaN the age tells nothing: 0, however the bars came.
-  if (nan()) return {peak_, 0};
-  const auto end = static_cast<std::int64_t>(bars) - 1;
-  return {peak_, static_cast<std::uint64_t>(end - last_), {static_cast<std::uint64_t>(end - fresh_at_)}};
 }
 
 void Decision::take_nan(std::int64_t t) {
@@ -362,7 +353,7 @@ Watch seeded(std::uint64_t span, const Source& source) {
 void Chunks::add(const Watch& w, std::uint64_t span, const Source& source) {
   ORVIK_ASSERT(count_ < kMost, "more windows than a loop's decisions hold");
   ORVIK_ASSERT(at_ == 0, "a window added after the run began");
-  decisions_[count_] = Decision(w, span);
+  decisions_.set(count_, w, span);
   sources_[count_] = source;
   settles_[count_] = true;
   by_bar_[count_] = false;
@@ -477,7 +468,7 @@ const Source& Chunks::kept(std::size_t i, const Chunk& c) {
     double* const m = kept_.get() + i * kChunk;
     const auto from = static_cast<std::int64_t>(c.from);
     sources_[i].fill(sources_[i].context, from, static_cast<std::int64_t>(c.to), m);
-    kept_at_[i] = {m, from};
+    kept_at_.set(i, m, from);
     using R = Reading<Kept>;
     kept_sources_[i] = {&kept_at_[i], &R::fill, &R::scale, &R::range, &R::marks, nullptr, nullptr, true};
     kept_chunk_[i] = c.from + 1;

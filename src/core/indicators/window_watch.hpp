@@ -517,8 +517,17 @@ struct Source {
   const void* key;
   bool cheap;
 
-  // The absolutes of a series' values.
-  static Source of_values(const double* values);
+  // The absolutes of a series' values: the functions that read them the
+  // same for every series (`absolutes`, compiled once), set here, where a
+  // call would hand the source back through memory, and the decisions' copy
+  // of it wait on the stores.
+  static Source of_values(const double* values) {
+    Source s = absolutes;
+    s.context = values;
+    s.values = values;
+    return s;
+  }
+  static const Source absolutes;
 };
 
 // A kind of magnitude, read four bars at a time (a Quad of bars i .. i + 3,
@@ -753,8 +762,15 @@ class Decision {
   // The sums were taken afresh after bar t: the peak becomes the window's
   // own, its magnitudes read from `source`.
   void restart(std::int64_t t, const Source& source);
-  // The watch to keep after `bars` bars (0 .. bars - 1) have run.
-  Watch stop(std::size_t bars) const;
+  // The watch to keep after `bars` bars (0 .. bars - 1) have run. Here, not
+  // apart: a run of a few bars asks it of every window, and a watch handed
+  // back by a call comes through memory.
+  Watch stop(std::size_t bars) const {
+    // After a NaN the age tells nothing: 0, however the bars came.
+    if (nan()) return {peak_, 0};
+    const auto end = static_cast<std::int64_t>(bars) - 1;
+    return {peak_, static_cast<std::uint64_t>(end - last_), {static_cast<std::uint64_t>(end - fresh_at_)}};
+  }
 
   std::uint64_t span() const { return static_cast<std::uint64_t>(span_); }
   // Whether a NaN was taken in (the sums are never taken afresh again).
@@ -902,13 +918,38 @@ class Chunks {
   void finish();
   const Source& kept(std::size_t i, const Chunk& c);
 
+  // Room for kMost entries, each made where it is set (`set`) and read only
+  // after, none cleared before: the decisions of a loop are made for every
+  // run of a batch call, whose lanes start a bar apart where their periods
+  // do, and clearing the room of every window a loop might have would cost
+  // such a run of one bar more than its own windows do.
+  template <class T>
+  class Room {
+   public:
+    Room() {}
+    T& operator[](std::size_t i) { return slots_[i].value; }
+    const T& operator[](std::size_t i) const { return slots_[i].value; }
+    template <class... A>
+    void set(std::size_t i, A&&... a) {
+      std::construct_at(&slots_[i].value, std::forward<A>(a)...);
+    }
+
+   private:
+    union Slot {
+      Slot() {}
+      T value;
+    };
+    static_assert(std::is_trivially_destructible_v<T>);
+    std::array<Slot, kMost> slots_;
+  };
+
   std::size_t bars_;
   std::size_t count_ = 0;
   std::size_t at_ = 0;  // the first bar not handed out
   bool ahead_ = false;
   bool always_ahead_ = false;
   bool finished_ = false;
-  std::array<Decision, kMost> decisions_;
+  Room<Decision> decisions_;
   std::array<Source, kMost> sources_;
   // Which windows did not settle in the chunk asked of `settled`.
   unsigned open_ = 0;
@@ -924,7 +965,7 @@ class Chunks {
   // A chunk's magnitudes of window i written out (for the windows that go
   // bar by bar), and the sources that read them.
   std::unique_ptr<double[]> kept_;
-  std::array<std::pair<const double*, std::int64_t>, kMost> kept_at_;
+  Room<std::pair<const double*, std::int64_t>> kept_at_;
   std::array<Source, kMost> kept_sources_;
   std::array<std::size_t, kMost> kept_chunk_;  // the chunk (its first bar + 1) whose are written out
 };

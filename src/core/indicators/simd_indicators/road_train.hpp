@@ -99,12 +99,21 @@ struct Asset {
 
 // One lane group of one run. The window lists it views live in the
 // scheduler and stay valid until the scheduler's next call to next().
+// Entries past `lanes` are never set nor read, and a run clears none of
+// them (the views too, in unions, which leave them as they are): the lanes
+// of a batch call over distinct periods start a bar apart, one run each,
+// and clearing a run's groups cost it more than its lanes' bar.
 template <class S, class P, std::size_t N>
 struct Trailer {
-  std::array<S*, N> states{};
-  std::array<InList, N> inputs{};
-  std::array<OutList, N> outputs{};
-  std::array<const P*, N> params{};
+  Trailer() {}
+  std::array<S*, N> states;
+  union {
+    std::array<InList, N> inputs;
+  };
+  union {
+    std::array<OutList, N> outputs;
+  };
+  std::array<const P*, N> params;
   std::uint64_t lanes = 0;  // K: 1, 2, 4, 8 or 16, never above N
 };
 
@@ -126,7 +135,7 @@ class Run {
   }
 
  private:
-  std::array<Trailer<S, P, N>, capacity> groups_{};
+  std::array<Trailer<S, P, N>, capacity> groups_;
   std::size_t count_ = 0;
 };
 
