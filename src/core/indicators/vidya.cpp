@@ -129,14 +129,15 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
     State r;
     stillness::Count still;
   };
-  // Bars [from, to); the short window's sums taken afresh after every bar
-  // where ShortAfresh, as `careful` takes them, its bars still in pairs, its
-  // span `s` then a constant (window_watch::by_span).
-  const auto pass = []<bool Optional, bool ShortAfresh>(State r, stillness::Count still, const double* x,
-                                                        const Lines& lines, const auto s,
-                                                        const std::uint64_t l, const double m_s, const double m_l,
-                                                        const double alpha, const double most,
-                                                        const std::size_t from, const std::size_t to) {
+  // Bars [from, to); the windows in Fresh (bit 0 the short one, bit 1 the
+  // long one) taken afresh after every bar, as `careful` takes them, its
+  // bars still in pairs, the span of each such window (`s`, `l`) then a
+  // constant (window_watch::by_span).
+  const auto pass = []<bool Optional, unsigned Fresh>(State r, stillness::Count still, const double* x,
+                                                      const Lines& lines, const auto s, const auto l,
+                                                      const double m_s, const double m_l, const double alpha,
+                                                      const double most, const std::size_t from,
+                                                      const std::size_t to) {
     double* const vidya = lines[0].data();
     double* const short_mean = lines[1].empty() ? nullptr : lines[1].data();
     double* const long_mean = lines[2].empty() ? nullptr : lines[2].data();
@@ -150,39 +151,18 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
     const Two short_f = Two::splat(m_s), long_f = Two::splat(m_l), alpha2 = Two::splat(alpha),
               most2 = Two::splat(most);
     namespace pairs = numeric::lane_pairs;
-    std::size_t i = from;
-    // The short window after bar i: moved, or its own sums.
-    const auto short_after = [&](std::size_t i, double v) __attribute__((always_inline)) {
-      if constexpr (ShortAfresh) {
-        const stddev::State f = stddev::State::rounded_sums({x + l + i - s + 1, s});
-        r.short_state.sum = f.sum;
-        r.short_state.sum_sq = f.sum_sq;
-      } else {
-        stddev::slide(r.short_state, v, x[l + i - s]);
-      }
-    };
-    for (; i + 2 <= to; i += 2) {
-      const double v0 = x[l + i], v1 = x[l + i + 1];
-      short_after(i, v0);
-      stddev::slide(r.long_state, v0, x[i]);
-      const double short_sum = r.short_state.sum, short_sq = r.short_state.sum_sq;
-      const double long_sum = r.long_state.sum, long_sq = r.long_state.sum_sq;
-      const bool flat0 = still.next(v0, l);
-      const bool short_flat0 = still.same >= s;
-      short_after(i + 1, v1);
-      stddev::slide(r.long_state, v1, x[i + 1]);
-      const bool flat1 = still.next(v1, l);
-      const bool short_flat1 = still.same >= s;
-      const stddev::Moments<Two> sh = stddev::variance_of(
-          pairs::pair<2>(short_sum, r.short_state.sum), pairs::pair<2>(short_sq, r.short_state.sum_sq), short_f);
-      const stddev::Moments<Two> lo = stddev::variance_of(
-          pairs::pair<2>(long_sum, r.long_state.sum), pairs::pair<2>(long_sq, r.long_state.sum_sq), long_f);
+    // Bars i and i + 1 from their windows' sums after each, as pairs.
+    const auto two_bars = [&](std::size_t i, const Two& short_sum, const Two& short_sq, const Two& long_sum,
+                              const Two& long_sq, bool short_flat0, bool flat0, bool short_flat1, bool flat1)
+                              __attribute__((always_inline)) {
+      const stddev::Moments<Two> sh = stddev::variance_of(short_sum, short_sq, short_f);
+      const stddev::Moments<Two> lo = stddev::variance_of(long_sum, long_sq, long_f);
       const auto [short_dev, long_dev] = stddev::deviations_of(
           sh.deviation, pairs::mask<2>(short_flat0, short_flat1), lo.deviation, pairs::mask<2>(flat0, flat1));
       const Two k = factor(short_dev, long_dev, alpha2, most2);
-      r.prev_vidya = numeric::fma(v0 - r.prev_vidya, k[0], r.prev_vidya);
+      r.prev_vidya = numeric::fma(x[l + i] - r.prev_vidya, k[0], r.prev_vidya);
       vidya[i] = r.prev_vidya;
-      r.prev_vidya = numeric::fma(v1 - r.prev_vidya, k[1], r.prev_vidya);
+      r.prev_vidya = numeric::fma(x[l + i + 1] - r.prev_vidya, k[1], r.prev_vidya);
       vidya[i + 1] = r.prev_vidya;
       if constexpr (Optional) {
         if (short_mean != nullptr) sh.mean.store(short_mean + i);
@@ -190,21 +170,72 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
         if (short_dev_line != nullptr) short_dev.store(short_dev_line + i);
         if (long_dev_line != nullptr) long_dev.store(long_dev_line + i);
       }
-    }
-    // A stretch taking the short window afresh is handed over in pairs of bars.
-    ORVIK_ASSERT(!ShortAfresh || i == to, "an odd bar for the pairs that take the short window afresh");
-    for (; i < to; ++i) {
-      const double v = x[l + i];
-      const bool flat = still.next(v, l);
-      const Bar<double> b = step(r, v, x[l + i - s], x[i], m_s, m_l, alpha, most, still.same >= s, flat);
-      vidya[i] = b.vidya;
-      if constexpr (Optional) {
-        if (short_mean != nullptr) short_mean[i] = b.short_mean;
-        if (long_mean != nullptr) long_mean[i] = b.long_mean;
-        if (short_dev_line != nullptr) short_dev_line[i] = b.short_dev;
-        if (long_dev_line != nullptr) long_dev_line[i] = b.long_dev;
+    };
+    std::size_t i = from;
+    if constexpr (Fresh == 3u) {
+      // Both windows summed afresh at every bar: two bars' windows side by
+      // side as a pair of lanes (lane 1's window one value on from lane
+      // 0's, each value of both read in one load), with no slide before.
+      struct Adjacent {
+        const double* at;
+        Two operator[](std::uint64_t k) const { return Two::load(at + k); }
+      };
+      for (; i + 2 <= to; i += 2) {
+        const bool flat0 = still.next(x[l + i], l);
+        const bool short_flat0 = still.same >= s;
+        const bool flat1 = still.next(x[l + i + 1], l);
+        const bool short_flat1 = still.same >= s;
+        const stddev::Sums<Two> sh = stddev::rounded_sums_over(Adjacent{x + l + i - s + 1}, s);
+        const stddev::Sums<Two> lo = stddev::rounded_sums_over(Adjacent{x + i + 1}, l);
+        r.short_state.sum = sh.sum[1];
+        r.short_state.sum_sq = sh.sum_sq[1];
+        r.long_state.sum = lo.sum[1];
+        r.long_state.sum_sq = lo.sum_sq[1];
+        two_bars(i, sh.sum, sh.sum_sq, lo.sum, lo.sum_sq, short_flat0, flat0, short_flat1, flat1);
+      }
+    } else {
+      // The short window after bar i: moved, or its own sums.
+      const auto short_after = [&](std::size_t i, double v) __attribute__((always_inline)) {
+        if constexpr (Fresh == 1u) {
+          const stddev::State f = stddev::State::rounded_sums({x + l + i - s + 1, s});
+          r.short_state.sum = f.sum;
+          r.short_state.sum_sq = f.sum_sq;
+        } else {
+          stddev::slide(r.short_state, v, x[l + i - s]);
+        }
+      };
+      for (; i + 2 <= to; i += 2) {
+        const double v0 = x[l + i], v1 = x[l + i + 1];
+        short_after(i, v0);
+        stddev::slide(r.long_state, v0, x[i]);
+        const double short_sum = r.short_state.sum, short_sq = r.short_state.sum_sq;
+        const double long_sum = r.long_state.sum, long_sq = r.long_state.sum_sq;
+        const bool flat0 = still.next(v0, l);
+        const bool short_flat0 = still.same >= s;
+        short_after(i + 1, v1);
+        stddev::slide(r.long_state, v1, x[i + 1]);
+        const bool flat1 = still.next(v1, l);
+        const bool short_flat1 = still.same >= s;
+        two_bars(i, pairs::pair<2>(short_sum, r.short_state.sum), pairs::pair<2>(short_sq, r.short_state.sum_sq),
+                 pairs::pair<2>(long_sum, r.long_state.sum), pairs::pair<2>(long_sq, r.long_state.sum_sq),
+                 short_flat0, flat0, short_flat1, flat1);
       }
     }
+    // A stretch taking windows afresh is handed over in pairs of bars.
+    ORVIK_ASSERT(Fresh == 0u || i == to, "an odd bar for the pairs that take a window afresh");
+    if constexpr (Fresh == 0u)
+      for (; i < to; ++i) {
+        const double v = x[l + i];
+        const bool flat = still.next(v, l);
+        const Bar<double> b = step(r, v, x[l + i - s], x[i], m_s, m_l, alpha, most, still.same >= s, flat);
+        vidya[i] = b.vidya;
+        if constexpr (Optional) {
+          if (short_mean != nullptr) short_mean[i] = b.short_mean;
+          if (long_mean != nullptr) long_mean[i] = b.long_mean;
+          if (short_dev_line != nullptr) short_dev_line[i] = b.short_dev;
+          if (long_dev_line != nullptr) long_dev_line[i] = b.long_dev;
+        }
+      }
     return Carry{r, still};
   };
   // Bar i, the windows in `fresh` (bit 0 the short one, bit 1 the long one)
@@ -254,24 +285,38 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
           // The plain stretches are a function of their own, compiled once:
           // they choose their instructions themselves.
           numeric::fma_target::dispatch([&] {
-            c = pass.template operator()<Optional, false>(c.r, c.still, x, out, s, l, m_s, m_l, alpha, most, from,
-                                                          to);
+            c = pass.template operator()<Optional, 0u>(c.r, c.still, x, out, s, l, m_s, m_l, alpha, most, from, to);
           });
           return c;
         },
-        // Bars taking some windows afresh, a stretch at a time. A short
-        // window of three or fewer values is summed afresh at every bar:
-        // those bars in pairs, as the plain pass takes them, so that their
-        // roots and divisions share instructions, and out of line as the
-        // plain stretches are, choosing their instructions themselves.
+        // Bars taking some windows afresh, a stretch at a time. A window of
+        // three or fewer values is summed afresh at every bar: those bars in
+        // pairs, as the plain pass takes them, so that their roots and
+        // divisions share instructions, and out of line as the plain
+        // stretches are, choosing their instructions themselves. Where both
+        // windows are that short, both spans are constants: one of the
+        // three pairs 1 <= s < l <= 3.
         [&](Carry c, std::size_t from, std::size_t to, unsigned fresh) {
-          const std::size_t pairs_end = fresh == 1u ? from + (to - from) / 2 * 2 : from;
+          static_assert(window_watch::kShort == 3);
+          const bool both = fresh == 3u && l <= window_watch::kShort;
+          const std::size_t pairs_end = fresh == 1u || both ? from + (to - from) / 2 * 2 : from;
+          const auto paired = [&]<unsigned Fresh>(const auto s_span, const auto l_span)
+                                  __attribute__((always_inline)) {
+            c = pass.template operator()<Optional, Fresh>(c.r, c.still, x, out, s_span, l_span, m_s, m_l, alpha,
+                                                          most, from, pairs_end);
+          };
+          using One = std::integral_constant<std::uint64_t, 1>;
+          using Two = std::integral_constant<std::uint64_t, 2>;
+          using Three = std::integral_constant<std::uint64_t, 3>;
           if (pairs_end > from)
             numeric::fma_target::dispatch([&] {
-              window_watch::by_span(s, [&](const auto span) __attribute__((always_inline)) {
-                c = pass.template operator()<Optional, true>(c.r, c.still, x, out, span, l, m_s, m_l, alpha, most,
-                                                             from, pairs_end);
-              });
+              if (!both)
+                window_watch::by_span(s, [&](const auto span) __attribute__((always_inline)) {
+                  paired.template operator()<1u>(span, l);
+                });
+              else if (l == 2) paired.template operator()<3u>(One{}, Two{});
+              else if (s == 1) paired.template operator()<3u>(One{}, Three{});
+              else paired.template operator()<3u>(Two{}, Three{});
             });
           for (std::size_t i = pairs_end; i < to; ++i)
             c = careful.template operator()<Optional>(c, x, out, s, l, m_s, m_l, alpha, most, i, fresh);
