@@ -96,16 +96,22 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
   // sums as they leave the bar. Compiled per short span of the short window
   // (window_watch::by_span), which is then summed in a straight line.
   const auto careful = [=](Sums c, std::size_t from, std::size_t to, unsigned due) {
-    return window_watch::by_span(short_count, [&](const auto span) __attribute__((always_inline)) {
+    // The sums apart from the record: kept in it, they went into one
+    // vector as they came in, and each stretch of these bars (one every
+    // few bars on sparse series) began by waiting on the stores that
+    // built it.
+    double short_sum = c.short_sum, long_sum = c.long_sum;
+    window_watch::apart(short_sum, long_sum);
+    window_watch::by_span(short_count, [&](const auto span) __attribute__((always_inline)) {
       for (std::size_t b = from; b < to; ++b) {
-        if ((due & 1u) != 0) c.short_sum = afresh(entering + b + 1 - span, span);
-        else sma::step(c.short_sum, entering[b], short_leaving[b], inv_short);
-        if ((due & 2u) != 0) c.long_sum = afresh(v + b + 1, long_count);
-        else sma::step(c.long_sum, entering[b], v[b], inv_long);
-        put(b, fresh(c.short_sum, c.long_sum, inv_short, inv_long));
+        if ((due & 1u) != 0) short_sum = afresh(entering + b + 1 - span, span);
+        else sma::step(short_sum, entering[b], short_leaving[b], inv_short);
+        if ((due & 2u) != 0) long_sum = afresh(v + b + 1, long_count);
+        else sma::step(long_sum, entering[b], v[b], inv_long);
+        put(b, fresh(short_sum, long_sum, inv_short, inv_long));
       }
-      return c;
     });
+    return Sums{short_sum, long_sum};
   };
   const Sums c = window_watch::run<2>(
       Sums{state.short_sum, state.long_sum}, std::array<window_watch::Watch*, 2>{&state.watches[0], &state.watches[1]},

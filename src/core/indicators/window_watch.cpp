@@ -271,76 +271,148 @@ bool Decision::afresh(const double* m, std::int64_t t) {
 
 std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t, std::int64_t end,
                               std::uint64_t* fresh, const Source& source) {
-  // The rule's own state in registers: as members, each bar would store
-  // and load it again.
-  double peak = peak_, floor = floor_;
-  std::int64_t last = last_, quiet = t;
-  bool small = false;
-  const std::int64_t span = span_;
-  const auto keep = [&] {
-    peak_ = peak;
-    floor_ = floor;
-    last_ = last;
-    small_ = small_ || small;
-  };
-  // The sums taken afresh after bar f.
-  const auto afresh_after = [&](std::int64_t f) {
-    ++entered_;
-    mark_fresh(fresh, from, f);
-    if (f - span + 1 >= from) {
-      afresh(m + (f - span + 1 - from), f);  // the window has no NaN: it was never left
-    } else {
-      keep();
-      restart(f, source);  // the window reaches back before the chunk
-    }
-    peak = peak_;
-    floor = floor_;
-    last = last_;
-    quiet = f + 1;
-  };
-  while (t < end) {
-    // Four bars at once where none is above the peak (or NaN): only a bar
-    // before the first large one of the four can be left without a large
-    // value (a window holds more than three), the first at last + span.
-    if (t + 4 <= end) {
-      const Quad q = Quad::load(m + (t - from));
-      if (detail::four_bits(q <= Quad::splat(peak)) == 15u) {
-        const unsigned large = detail::four_bits(q >= Quad::splat(floor));
-        if (const std::int64_t left = last + span; left < t + std::countr_zero(large | 16u)) {
+  // The magnitudes as written out, or where they are a series' absolutes
+  // (m null), from the series itself: writing a chunk out first cost more
+  // than the rule's own bars.
+  const auto over = [&](const auto read) __attribute__((always_inline)) {
+    // The rule's own state in registers: as members, each bar would store
+    // and load it again.
+    double peak = peak_, floor = floor_;
+    std::int64_t last = last_, quiet = t, entered = 0;
+    bool small = false;
+    const std::int64_t span = span_;
+    // After a NaN every bar counts as large.
+    const auto nan_to = [&](std::int64_t to) __attribute__((always_inline)) {
+      last_ = to - 1;
+      return to;
+    };
+    const auto keep = [&]() __attribute__((always_inline)) {
+      peak_ = peak;
+      floor_ = floor;
+      last_ = last;
+      small_ = small_ || small;
+      entered_ += entered;
+      entered = 0;
+    };
+    // The sums taken afresh after bar f: the peak becomes the window's own,
+    // and the newest value not below its floor the last large one (a
+    // window that was left holds no NaN). A window that reaches back
+    // before the chunk is read from the source. Inlined: out of line, the
+    // state it moves would live in memory, every bar waiting on its stores.
+    const auto afresh_after = [&](std::int64_t f) __attribute__((always_inline)) {
+      ++entered;
+      mark_fresh(fresh, from, f);
+      const std::int64_t first = f - span + 1;
+      if (first >= from) {
+        fresh_at_ = f;
+        if (span <= 8) {
+          // Four to eight values (a window of three or fewer is summed
+          // afresh at every bar and never comes here) in two loads, which
+          // overlap where they are fewer: the peak and the newest large
+          // value found side by side, not in a chain of comparisons a value
+          // at a time, on which the next bars waited.
+          const Quad older = read.four(first), newer = read.four(f - 3);
+          const Quad top = numeric::max_or_second(older, newer);
+          peak = ceiling(std::max(std::max(top[0], top[1]), std::max(top[2], top[3])));
+          floor = peak / kFactor;
+          const unsigned newer_large = detail::four_bits(newer >= Quad::splat(floor));
+          const unsigned older_large = detail::four_bits(older >= Quad::splat(floor));
+          last = newer_large != 0   ? f - 3 + (31 - std::countl_zero(newer_large))
+                 : older_large != 0 ? first + (31 - std::countl_zero(older_large))
+                                    : f - span;
+        } else {
+          double top = 0.0;
+          for (std::int64_t k = first; k <= f; ++k) {
+            const double v = read.one(k);
+            top = v > top ? v : top;
+          }
+          peak = ceiling(top);
+          floor = peak / kFactor;
+          last = f - span;
+          for (std::int64_t k = f; k >= first; --k)
+            if (!(read.one(k) < floor)) {
+              last = k;
+              break;
+            }
+        }
+      } else {
+        keep();
+        restart(f, source);
+        if (nan()) return false;  // a seed's window held one: kept as it stands
+        peak = peak_;
+        floor = floor_;
+        last = last_;
+      }
+      quiet = f + 1;
+      return true;
+    };
+    while (t < end) {
+      // Four bars at once: those before the first above the peak (or NaN)
+      // by their large ones (only a bar before the first large one can be
+      // left without one: a window holds more than three values, the first
+      // at last + span), and that bar raising the peak, its own newest
+      // large value. On sparse series a peak taken afresh from a window
+      // of zeros is passed by the next bar that trades.
+      if (t + 4 <= end) {
+        const Quad q = read.four(t);
+        const unsigned within = detail::four_bits(q <= Quad::splat(peak));
+        const auto ok = static_cast<unsigned>(std::countr_zero(~within));  // 4 where all are
+        const unsigned counted = (1u << ok) - 1;
+        const unsigned large = detail::four_bits(q >= Quad::splat(floor)) & counted;
+        if (const std::int64_t left = last + span; left < t + std::countr_zero(large | (1u << ok))) {
           small = true;  // bars t .. left, all before the first large one
-          afresh_after(left);
+          if (!afresh_after(left)) return nan_to(end);
           t = left + 1;
           continue;
         }
-        small = small || large != 15u;
+        small = small || large != counted;
         if (large != 0) last = t + 31 - std::countl_zero(large);
-        t += 4;
-        if (t - 1 - quiet >= kQuiet) break;
+        if (ok == 4) {
+          t += 4;
+          if (t - 1 - quiet >= kQuiet) break;
+          continue;
+        }
+        t += ok;
+        const double v = read.one(t);
+        if (v != v) {
+          keep();
+          take_nan(t);
+          last_ = end - 1;
+          return end;
+        }
+        peak = ceiling(v);
+        floor = peak / kFactor;
+        last = t;
+        quiet = t;
+        ++entered;
+        ++t;
         continue;
       }
-    }
-    const double v = m[t - from];
-    if (v != v) {
-      keep();
-      take_nan(t);
-      last_ = end - 1;
-      return end;
-    }
-    small = small || v < floor;
-    bool rose;
-    if (rule(v, t, span, peak, floor, last, rose)) {
-      afresh_after(t);
-    } else if (rose) {
-      quiet = t;
-      ++entered_;
-    } else if (t - quiet >= kQuiet) {
+      const double v = read.one(t);
+      if (v != v) {
+        keep();
+        take_nan(t);
+        last_ = end - 1;
+        return end;
+      }
+      small = small || v < floor;
+      bool rose;
+      if (rule(v, t, span, peak, floor, last, rose)) {
+        if (!afresh_after(t)) return nan_to(end);
+      } else if (rose) {
+        quiet = t;
+        ++entered;
+      } else if (t - quiet >= kQuiet) {
+        ++t;
+        break;
+      }
       ++t;
-      break;
     }
-    ++t;
-  }
-  keep();
-  return t;
+    keep();
+    return t;
+  };
+  if (m == nullptr) return over(Absolutes{source.values});
+  return over(Kept{m, from});
 }
 
 Watch seeded(std::uint64_t span, const Source& source) {
@@ -502,8 +574,12 @@ void Chunks::decide(const Chunk& c, std::size_t i, std::uint64_t* fresh) {
       continue;
     }
     if (by_bar) {
-      kept(i, c);
-      t = d.by_bar(kept_at_[i].first, from, t, stop, fresh, source);
+      const double* m = nullptr;  // a series' absolutes are read from the series
+      if (source.values == nullptr) {
+        kept(i, c);
+        m = kept_at_[i].first;
+      }
+      t = d.by_bar(m, from, t, stop, fresh, source);
       by_bar = false;
       continue;
     }
@@ -552,22 +628,35 @@ std::span<const Event> Chunks::events(const Chunk& c) {
   }
   // The bars in order, each with the windows it takes afresh and those
   // summed afresh at every bar from it on.
+  // Each event asks only the windows with a fresh bar in its word, and the
+  // bars where a NaN stops a window are looked for only where one does: on
+  // sparse series a chunk holds a fresh bar every few bars.
+  bool nans = false;
+  for (std::size_t i = 0; i < count_; ++i) nans = nans || nan_at[i] < to;
   std::size_t n = 0;
   unsigned every = c.every;
   for (std::size_t word = 0; word * 64 < c.to - c.from; ++word) {
     std::uint64_t any = 0;
-    for (std::size_t i = 0; i < count_; ++i) any |= fresh[i][word];
-    for (std::size_t i = 0; i < count_; ++i)
-      if (nan_at[i] < to && static_cast<std::size_t>(nan_at[i] - from) / 64 == word)
-        any |= std::uint64_t{1} << ((nan_at[i] - from) % 64);
+    unsigned live = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+      any |= fresh[i][word];
+      live |= static_cast<unsigned>(fresh[i][word] != 0) << i;
+    }
+    if (nans)
+      for (std::size_t i = 0; i < count_; ++i)
+        if (nan_at[i] < to && static_cast<std::size_t>(nan_at[i] - from) / 64 == word)
+          any |= std::uint64_t{1} << ((nan_at[i] - from) % 64);
     for (; any != 0; any &= any - 1) {
       const auto bit = static_cast<unsigned>(std::countr_zero(any));
       const auto t = from + static_cast<std::int64_t>(word * 64 + bit);
       std::uint32_t windows = 0;
-      for (std::size_t i = 0; i < count_; ++i) {
+      for (unsigned l = live; l != 0; l &= l - 1) {
+        const auto i = static_cast<std::size_t>(std::countr_zero(l));
         windows |= static_cast<std::uint32_t>((fresh[i][word] >> bit) & 1u) << i;
-        if (nan_at[i] == t) every &= ~(1u << i);
       }
+      if (nans)
+        for (std::size_t i = 0; i < count_; ++i)
+          if (nan_at[i] == t) every &= ~(1u << i);
       events_[n++] = {static_cast<std::size_t>(t), windows, every};
     }
   }

@@ -797,9 +797,11 @@ class Decision {
     return n;
   }
   // Bars t .. end - 1 by the rule one at a time, bar i's magnitude at
-  // m[i - from] (a chunk from bar `from`, written out), their fresh bars to
-  // the chunk's bits: up to the end, or the bar after a few hundred bars in
-  // a row none of which went through the rule. `end` is at most `due()`.
+  // m[i - from] (a chunk from bar `from`, written out; m null where they are
+  // the absolutes of the source's series, read from there), their fresh
+  // bars to the chunk's bits: up to the end, or the bar after a few hundred
+  // bars in a row none of which went through the rule. `end` is at most
+  // `due()`.
   std::int64_t by_bar(const double* m, std::int64_t from, std::int64_t t, std::int64_t end, std::uint64_t* fresh,
                       const Source& source);
   // Whether `other`, over the same magnitudes, would decide every bar as
