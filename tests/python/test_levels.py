@@ -67,8 +67,8 @@ def levels():
 
 
 # Loops whose fused multiply-adds are library calls on the baseline
-# (fma_target::dispatch), among them lane kernels and one-series loops.
-DISPATCHED = ["rsi", "macd", "vidya", "stddev", "bbands", "linreg", "mama", "fisher", "cvi", "trix"]
+# (fma_chain::flattened), among them lane kernels and one-series loops.
+FLATTENED_LOOPS = ["rsi", "macd", "vidya", "stddev", "bbands", "linreg", "mama", "fisher", "cvi", "trix"]
 
 
 def results_under(level):
@@ -89,7 +89,7 @@ def test_every_level_gives_the_same_bits():
     runs = {level: results_under(level) for level in built}
     for level, run in runs.items():
         assert Path(run["file"]).name.startswith(level + "."), (level, run["file"])
-    assert set(DISPATCHED) <= runs["baseline"].keys()
+    assert set(FLATTENED_LOOPS) <= runs["baseline"].keys()
     first, *others = runs
     for other in others:
         a, b = runs[first], runs[other]
@@ -269,13 +269,13 @@ def outline(name):
     return re.sub("\0(\\d+)\1", lambda m: OPERATORS[int(m.group(1))], "".join(out))
 
 
-DISPATCHED_BODY = re.compile(r"^void orvik::numeric::fma_target::(?:baseline|dispatch)<")
+FLATTENED_BODY = re.compile(r"^void orvik::numeric::fma_chain::flattened<")
 
 
 def place(name):
     """Where a function stands: its outline, and for a flattened body
-    (fma_target) what it runs, the outline of the lambda it was handed."""
-    m = DISPATCHED_BODY.match(name)
+    (fma_chain) what it runs, the outline of the lambda it was handed."""
+    m = FLATTENED_BODY.match(name)
     if not m:
         return outline(name)
     depth, end = 1, m.end()
@@ -292,8 +292,9 @@ RUNNING = r" running orvik::indicators::simd_indicators::"
 # builds, as a pattern on `place`, and the fewest functions it must be found
 # in on each level (0 where it does not land there on that level). A walk
 # flattens its loop, so that its steps are inlined; one reached through
-# fma_target::dispatch lands in the body it is flattened with. The compiler may still inline a walk into its caller, and a body into
-# its caller: such a loop is found only where the caller is in the table.
+# fma_chain::flattened lands in the body it is flattened with. The compiler
+# may still inline a walk into its caller, and a body into its caller: such
+# a loop is found only where the caller is in the table.
 WALKS = {
     # The walk (where it took its bar lambda in) and its bar lambda; the
     # lanes that forget a large value take its pairs inlined into theirs.
@@ -337,7 +338,7 @@ WALKS = {
     "trendmode_simd walks": (RUNNING + r"by_(?:asset|option)::trendmode::", {"baseline": 4, "x86_64_v3": 2}),
     "kvo_simd passes": (RUNNING + r"kvo_simd::run_(?:assets|options)<>\(\)::\{lambda", {"baseline": 4, "x86_64_v3": 2}),
     # Every flattened body: lane kernels and one-series loops.
-    "fma_target bodies": (r"(?:^|\s)orvik::numeric::fma_target::(?:baseline|dispatch)<>\(\)",
+    "fma_chain bodies": (r"(?:^|\s)orvik::numeric::fma_chain::flattened<>\(\)",
                           {"baseline": 250, "x86_64_v3": 150}),
 }
 WALK_PLACES = re.compile("|".join(f"(?:{pattern})" for pattern, _ in WALKS.values()))

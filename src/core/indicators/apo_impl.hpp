@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "indicators/apo.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 
 namespace orvik::indicators::apo {
 
@@ -25,7 +25,7 @@ PairState<Osc> PairState<Osc>::init_state(std::span<const double> x, std::uint64
 template <class Osc>
 void PairState<Osc>::run(const Multipliers& m, std::span<const double> x, const std::array<dema::Aligned, 3>& lines) {
   // The stages are the body's own locals, kept in registers.
-  numeric::fma_target::dispatch([&] {
+  numeric::fma_chain::flattened([&] {
     const Factors<double> f = factors(m);
     double s = short_ema, l = long_ema;
     each_bar<3>(x, lines, [&](double v) {

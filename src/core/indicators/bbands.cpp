@@ -2,7 +2,7 @@
 
 #include "common.hpp"
 #include "fault.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 
 namespace orvik::indicators::bbands {
 
@@ -22,8 +22,8 @@ void run(stddev::State& state, std::span<const double> window, std::uint64_t per
   double* const middle = out[1].data();
   double* const upper = out[2].data();
   const numeric::Lanes<2> width2 = numeric::Lanes<2>::splat(std_dev);
-  // Flattened (fma_target), its steps inlined.
-  numeric::fma_target::dispatch([&] {
+  // Flattened (fma_chain), its steps inlined.
+  numeric::fma_chain::flattened([&] {
     stddev::walk(
         state, window, period, multiplier,
         [](const auto& first, std::uint64_t count) {

@@ -5,7 +5,7 @@
 
 #include "fault.hpp"
 #include "indicators/output_lines.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 
 namespace orvik::indicators::cvi {
 
@@ -28,8 +28,8 @@ Buffer<double> init_state(std::span<const double> high, std::span<const double> 
 
 void cycle(std::span<const double> high, std::span<const double> low, std::span<double> out, Buffer<double>& ring,
            const ema::Multipliers& m) {
-  // Flattened (fma_target), its steps inlined.
-  numeric::fma_target::dispatch([&] {
+  // Flattened (fma_chain), its steps inlined.
+  numeric::fma_chain::flattened([&] {
     const auto [alpha, beta] = m;
     double* vals = ring.vals.data();
     const std::uint64_t cap = ring.capacity;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 
 namespace orvik::indicators::dema {
 
@@ -33,7 +33,7 @@ State State::init_state(std::span<const double> values, std::size_t tail, std::u
 void State::run(const ema::Multipliers& m, std::span<const double> x, std::span<double> dema_out,
                 const Aligned& ema_out) {
   // The stages are the body's own locals, kept in registers.
-  numeric::fma_target::dispatch([&] {
+  numeric::fma_chain::flattened([&] {
     double e1 = ema1, e2 = ema2;
     for (std::size_t i = 0; i < x.size(); ++i) {
       dema_out[i] = step(e1, e2, x[i], m.first, m.second);

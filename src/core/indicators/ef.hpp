@@ -90,7 +90,7 @@ inline T afresh(T& path, const P& w, std::uint64_t p) {
 // `watch` says so after a bar, each bar's ratio written to out[j]. S goes by
 // value (window_watch::run). `plain(stretch)` runs each stretch of plain
 // bars, stretch() the loop: a loop to be flattened with its bars
-// (fma_target) wraps it there.
+// (fma_chain) wraps it there.
 //
 // Bars whose path is taken afresh come as stretches (a window of three or
 // fewer changes is at every bar), the period a constant where it is short

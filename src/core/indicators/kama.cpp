@@ -5,7 +5,7 @@
 
 #include "indicators/change_watch.hpp"
 #include "indicators/running_window.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 
 namespace orvik::indicators::kama {
 
@@ -42,7 +42,7 @@ void run(State& s, std::span<const double> window, std::uint64_t p, double span,
     const Carried c = window_watch::run<window_watch::Order::after>(
         Carried{r.sum, r.kama}, watch, p, bars, change_watch::of(x),
         [=](Carried q, std::size_t from, std::size_t to) {
-          numeric::fma_target::dispatch([&] {
+          numeric::fma_chain::flattened([&] {
             // Copies of what the closure holds: read through it, they would
             // be reloaded after every output store, which may alias them.
             const auto b = bar;
@@ -53,7 +53,7 @@ void run(State& s, std::span<const double> window, std::uint64_t p, double span,
           return q;
         },
         [=](Carried q, std::size_t from, std::size_t to) {
-          numeric::fma_target::dispatch([&] {
+          numeric::fma_chain::flattened([&] {
             const auto b = bar;
             const double* const v = w;
             const double* const now = x;
@@ -78,8 +78,8 @@ void run(State& s, std::span<const double> window, std::uint64_t p, double span,
         });
     return State{.kama = c.kama, .sum = c.path, .watch = watch};
   };
-  // Flattened (fma_target), its steps inlined.
-  numeric::fma_target::dispatch([&] {
+  // Flattened (fma_chain), its steps inlined.
+  numeric::fma_chain::flattened([&] {
     if (ef_out.empty())
       s = pass.template operator()<false>(s, window.data(), kama_out.data(), nullptr, span, slow, p, kama_out.size());
     else

@@ -22,7 +22,7 @@
 #include "common.hpp"
 #include "fault.hpp"
 #include "indicator_types.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "numeric/lane_pairs.hpp"
 #include "numeric/lanes.hpp"
 #include "indicators/window_watch.hpp"
@@ -283,11 +283,10 @@ template <class L, class Plain, class One, class Two>
   const Carry<S> c = window_watch::run<window_watch::Order::after>(
       carry_of(r), watch, span(p), bars, window_watch::Values{newest},
       [=](Carry<S> k, std::size_t from, std::size_t to) {
-        // The stretch is a function of its own, outside the caller's
-        // dispatch: chosen again, so that its loop is compiled for the FMA
-        // instructions too.
+        // The stretch flattened on its own, so that its steps are inlined
+        // wherever the watch calls it from.
         Carry<S> out;
-        numeric::fma_target::dispatch([&] { out = carry_of(plain(with(base, k), from, to)); });
+        numeric::fma_chain::flattened([&] { out = carry_of(plain(with(base, k), from, to)); });
         return out;
       },
       // Bars whose sums are taken afresh come as stretches (a window of
@@ -298,7 +297,7 @@ template <class L, class Plain, class One, class Two>
       // the decision, whose look at the chunk costs the forecast oscillator
       // less than finding it bar by bar in the stretch.
       [=](Carry<S> k, std::size_t from, std::size_t to) {
-        numeric::fma_target::dispatch([&] {
+        numeric::fma_chain::flattened([&] {
           window_watch::by_span(p, [&](const auto period) __attribute__((always_inline)) {
             std::size_t t = from;
             if constexpr (!requires { k.tsf; } && !std::is_integral_v<decltype(period)>) {
@@ -380,8 +379,8 @@ void cycle_tested(typename L::RunningState& s, const double* newest, const doubl
             if (Every || dst[k] != nullptr) v[k].store(dst[k] + i);
         });
   };
-  // Flattened (fma_target), its steps inlined.
-  numeric::fma_target::dispatch([&] {
+  // Flattened (fma_chain), its steps inlined.
+  numeric::fma_chain::flattened([&] {
     if (std::ranges::none_of(out, [](const double* o) { return o == nullptr; }))
       s = pass.template operator()<true>(s, newest, oldest, out, p, w, w1, bars);
     else
@@ -423,7 +422,7 @@ void cycle_main(typename L::RunningState& s, const double* newest, const double*
         [=](std::size_t i, const std::array<numeric::Lanes<2>, L::outputs>& v) { v[0].store(dst + i); });
   };
   // As in cycle_tested, compiled for the FMA instructions too.
-  numeric::fma_target::dispatch([&] { s = pass(s, newest, oldest, main, p, w, w1, bars); });
+  numeric::fma_chain::flattened([&] { s = pass(s, newest, oldest, main, p, w, w1, bars); });
 }
 
 // The one-series loop: one bar per value from values[p − 1] on, the bar at

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 
 namespace orvik::indicators::macd {
 
@@ -41,7 +41,7 @@ void State::run(const Multipliers& m, std::span<const double> x, const std::arra
   const bool main_only = lines[0].lead == 0 && lines[1].lead == 0 && lines[2].lead == 0 && lines[3].cells.empty() &&
                          lines[4].cells.empty() && lines[0].cells.size() >= x.size() &&
                          lines[1].cells.size() >= x.size() && lines[2].cells.size() >= x.size();
-  numeric::fma_target::dispatch([&] {
+  numeric::fma_chain::flattened([&] {
     const Factors<double> f = factors(m);
     double s = short_ema, l = long_ema, g = signal;
     if (main_only) {

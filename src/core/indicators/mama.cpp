@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "fault.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 
 namespace orvik::indicators::mama {
 
@@ -49,7 +49,7 @@ State State::init_state(std::span<const double> prices, const Lines& lines, doub
 void cycle(std::span<const double> prices, State& s, const Lines& lines, double fast_limit, double slow_limit) {
   // The state is the body's local for the run, so that the line stores cannot
   // alias it.
-  numeric::fma_target::dispatch([&] {
+  numeric::fma_chain::flattened([&] {
     State r = s;
     for (std::size_t i = 0; i < prices.size(); ++i)
       write(lines, i, mama::step<double>(r, prices[i], fast_limit, slow_limit, hd::LibmAtan{}));

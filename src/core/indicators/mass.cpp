@@ -4,7 +4,7 @@
 
 #include "fault.hpp"
 #include "indicators/output_lines.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 
 namespace orvik::indicators::mass {
 
@@ -40,8 +40,8 @@ State State::init_state(std::span<const double> high, std::span<const double> lo
 // memory across the bars, a store and a reload on its chain each bar.
 [[gnu::noinline]] void cycle(std::span<const double> high, std::span<const double> low, std::span<double> out,
                              State& s, const Multipliers& w) {
-  // Flattened (fma_target), its steps inlined.
-  numeric::fma_target::dispatch([&] {
+  // Flattened (fma_chain), its steps inlined.
+  numeric::fma_chain::flattened([&] {
     const auto [w_new, w_old] = w;
     double* vals = s.buffer.vals.data();
     const std::uint64_t cap = s.buffer.capacity;

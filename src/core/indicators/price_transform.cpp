@@ -7,7 +7,7 @@
 #include "indicators/avgprice.hpp"
 #include "indicators/bop.hpp"
 #include "indicators/marketfi.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "numeric/lanes.hpp"
 #include "indicators/medprice.hpp"
 #include "indicators/typprice.hpp"
@@ -29,7 +29,7 @@ types::Result<indicator_types::Outputs> process(const indicator_types::Inputs<Me
       // lane by lane, slower than the scalar loop.
       constexpr bool fused = requires { requires Member::kFused; };
       if constexpr (requires { requires Member::kFourAtATime; } &&
-                    (!fused || numeric::fma_target::kInstruction)) {
+                    (!fused || numeric::fma_chain::kInstruction)) {
         using Four = numeric::Lanes<4>;
         for (; i + Four::size <= n; i += Four::size)
           Member::value(Four::load(inputs[I].data() + i)...).store(out.data() + i);
@@ -38,7 +38,7 @@ types::Result<indicator_types::Outputs> process(const indicator_types::Inputs<Me
     }(std::make_index_sequence<Member::kInputs>{});
   };
   // A fused member's loop is flattened, its fused multiply-adds inlined.
-  if constexpr (requires { requires Member::kFused; }) numeric::fma_target::dispatch(loop);
+  if constexpr (requires { requires Member::kFused; }) numeric::fma_chain::flattened(loop);
   else loop();
   indicator_types::Outputs outputs;
   outputs.push_back(std::move(out));

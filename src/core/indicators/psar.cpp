@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 
 namespace orvik::indicators::psar {
 
@@ -17,8 +17,8 @@ constexpr double kLowest = std::numeric_limits<double>::lowest();
 // reading the two bars before it.
 void cycle(std::span<const double> high, std::span<const double> low, std::size_t from, State& s,
            const Options& options, std::span<double> out) {
-  // Flattened (fma_target), its steps inlined.
-  numeric::fma_target::dispatch([&] {
+  // Flattened (fma_chain), its steps inlined.
+  numeric::fma_chain::flattened([&] {
     Running<double, bool> r = s.running();
     const auto [af, max_af] = options;
     for (std::size_t t = from; t < high.size(); ++t)

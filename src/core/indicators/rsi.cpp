@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 
 namespace orvik::indicators::rsi {
 
@@ -24,8 +24,8 @@ State State::init_state(std::span<const double> real, std::uint64_t period) {
     for (std::size_t t = 0; t < bars; ++t) rsi[t] = r.update(in[t], f);
     return r;
   };
-  // Flattened (fma_target), its steps inlined.
-  numeric::fma_target::dispatch([&] { s = pass(s, m, x.data(), out.data(), x.size()); });
+  // Flattened (fma_chain), its steps inlined.
+  numeric::fma_chain::flattened([&] { s = pass(s, m, x.data(), out.data(), x.size()); });
 }
 
 types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indicator_types::Inputs<1>& inputs,

@@ -4,7 +4,7 @@
 
 #include "common.hpp"
 #include "fault.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/window_series.hpp"
 
 namespace orvik::indicators::stddev {
@@ -48,8 +48,8 @@ void run(State& state, std::span<const double> window, std::uint64_t period, dou
           else (void)avg;
         });
   };
-  // Flattened (fma_target), its steps inlined.
-  numeric::fma_target::dispatch([&] {
+  // Flattened (fma_chain), its steps inlined.
+  numeric::fma_chain::flattened([&] {
     if (mean.empty()) lines.template operator()<false>();
     else lines.template operator()<true>();
   });

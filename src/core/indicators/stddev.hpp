@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "indicator_types.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "numeric/lane_pairs.hpp"
 #include "numeric/lanes.hpp"
 #include "indicators/stillness.hpp"
@@ -244,7 +244,7 @@ template <class Fresh, class Two, class One>
   // A stretch runs in a function of its own (window_watch::run), outside the
   // body compiled for the FMA instructions: it chooses its body again.
   const auto plain = [=](Carry c, std::size_t from, std::size_t to) {
-    numeric::fma_target::dispatch([&] { c = pass(c, from, to); });
+    numeric::fma_chain::flattened([&] { c = pass(c, from, to); });
     return c;
   };
   // Bars whose sums are taken afresh come as stretches (a window of three
@@ -263,7 +263,7 @@ template <class Fresh, class Two, class One>
       Lanes2 operator[](std::uint64_t k) const { return Lanes2::load(at + k); }
     };
     [[maybe_unused]] window_watch::PairScaling scaling;
-    numeric::fma_target::dispatch([&] {
+    numeric::fma_chain::flattened([&] {
       const double* const in = newest;
       const double* const out = oldest;
       const std::uint64_t p = period;

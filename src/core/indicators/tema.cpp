@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 
 namespace orvik::indicators::tema {
 
@@ -34,7 +34,7 @@ State State::init_state(std::span<const double> values, std::uint64_t n, std::si
 void State::run(const ema::Multipliers& m, std::span<const double> x, std::span<double> tema_out,
                 const dema::Aligned& dema_out, const dema::Aligned& ema_out) {
   // The stages are the body's own locals, kept in registers.
-  numeric::fma_target::dispatch([&] {
+  numeric::fma_chain::flattened([&] {
     double e1 = dema_state.ema1, e2 = dema_state.ema2, e3 = ema3;
     for (std::size_t i = 0; i < x.size(); ++i) {
       double d = 0.0;

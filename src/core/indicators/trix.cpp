@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 
 namespace orvik::indicators::trix {
 
@@ -17,7 +17,7 @@ void run(tema::State& s, const ema::Multipliers& m, std::span<const double> x, s
          const dema::Aligned& tema_out, const dema::Aligned& dema_out, const dema::Aligned& ema_out) {
   const bool optional = !tema_out.cells.empty() || !dema_out.cells.empty() || !ema_out.cells.empty();
   // The stages are the body's own locals, kept in registers.
-  numeric::fma_target::dispatch([&] {
+  numeric::fma_chain::flattened([&] {
     double e1 = s.dema_state.ema1, e2 = s.dema_state.ema2, e3 = s.ema3;
     for (std::size_t i = 0; i < x.size(); ++i) {
       double t = 0.0, d = 0.0;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fault.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 
 namespace orvik::indicators::trvi {
 
@@ -80,7 +80,7 @@ void cycle(const indicator_types::Inputs<kInputs>& in, State& s, const ema::Mult
   // case: the whole run) tests nothing per bar. The running values and the series
   // are the body's own locals: reached through the captures they would be stored
   // and reloaded around every output.
-  numeric::fma_target::dispatch([&] {
+  numeric::fma_chain::flattened([&] {
     const indicator_types::Inputs<kInputs> x = in;
     Running q = r;
     bars<false, false>(x, q, a, b, 0, first, out, t, tr_from, e, ema_from);

@@ -7,7 +7,7 @@
 
 #include "common.hpp"
 #include "fault.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 
 namespace orvik::indicators::vidya {
 
@@ -284,7 +284,7 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
         [&](Carry c, std::size_t from, std::size_t to) {
           // The plain stretches are a function of their own, compiled once:
           // they choose their instructions themselves.
-          numeric::fma_target::dispatch([&] {
+          numeric::fma_chain::flattened([&] {
             c = pass.template operator()<Optional, 0u>(c.r, c.still, x, out, s, l, m_s, m_l, alpha, most, from, to);
           });
           return c;
@@ -309,7 +309,7 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
           using Two = std::integral_constant<std::uint64_t, 2>;
           using Three = std::integral_constant<std::uint64_t, 3>;
           if (pairs_end > from)
-            numeric::fma_target::dispatch([&] {
+            numeric::fma_chain::flattened([&] {
               if (!both)
                 window_watch::by_span(s, [&](const auto span) __attribute__((always_inline)) {
                   paired.template operator()<1u>(span, l);
@@ -326,8 +326,8 @@ void run(State& st, std::span<const double> window, std::uint64_t s, std::uint64
     st.long_state = {c.r.long_state.sum, c.r.long_state.sum_sq, watches[1]};
     st.prev_vidya = c.r.prev_vidya;
   };
-  // Flattened (fma_target), its steps inlined.
-  numeric::fma_target::dispatch([&] {
+  // Flattened (fma_chain), its steps inlined.
+  numeric::fma_chain::flattened([&] {
     if (optional) lines.template operator()<true>();
     else lines.template operator()<false>();
   });

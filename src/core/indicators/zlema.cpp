@@ -1,7 +1,7 @@
 #include "indicators/zlema.hpp"
 
 #include "indicators/running_window.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 
 namespace orvik::indicators::zlema {
 
@@ -14,7 +14,7 @@ State State::init_state(std::span<const double> values, std::uint64_t period) {
 void run(State& state, std::span<const double> window, std::uint64_t lookback, std::span<double> out) {
   // On a local copy: through the reference, every bar would store the
   // average and read it back around the output's store, which may alias it.
-  numeric::fma_target::dispatch([&] {
+  numeric::fma_chain::flattened([&] {
     State s = state;
     const std::span<const double> newest = window.subspan(lookback);
     for (std::size_t j = 0; j < out.size(); ++j) out[j] = step(s, newest[j], window[j]);

@@ -10,7 +10,7 @@
 #include "indicators/adxr.hpp"
 #include "indicators/simd_indicators/adx_simd.hpp"
 #include "indicators/simd_indicators/directional_bars.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/ring_pass.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
@@ -84,7 +84,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, r
     if constexpr (Shared) {
       const ring_pass::Taps<G, 3> taps{ring_pass::shared<G>(bars.tr()), ring_pass::shared<G>(bars.up()),
                                        ring_pass::shared<G>(bars.down())};
-      fma_target::dispatch([&] {
+      fma_chain::flattened([&] {
         r = rings.walk(r, taps, lines, [rate](auto& s, const std::array<T, 3>& x, const T& old) {
           return rate(s.smooth(x[0], x[1], x[2], s.t, s.m1), old);
         });
@@ -92,7 +92,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, r
     } else {
       const ring_pass::Taps<G, 3> taps{ring_pass::tap<G>(inputs, j, 0), ring_pass::tap<G>(inputs, j, 1),
                                        ring_pass::tap<G>(inputs, j, 2)};
-      fma_target::dispatch([&] {
+      fma_chain::flattened([&] {
         r = rings.walk(r, taps, lines, [rate](auto& s, const std::array<T, 3>& x, const T& old) {
           return rate(s.step(x[0], x[1], x[2], s.t, s.m1), old);
         });

@@ -13,7 +13,7 @@
 #include "indicators/atr.hpp"
 #include "indicators/natr.hpp"
 #include "indicators/simd_indicators/directional_bars.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
@@ -90,7 +90,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     return in[i].data();
   });
   const auto out = lane_walk::lines_of<K, kLines<L>>(outputs);
-  fma_target::dispatch([&] {
+  fma_chain::flattened([&] {
     lane_walk::walk<K, Lane>(taps, out, states, lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
       const auto tr = indicators::atr::step(s.atr, s.prev_close, x[0], x[1], x[2], s.carry, s.weight);
       return bar_lines<L>(s, tr, x[2]);
@@ -108,7 +108,7 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
   // atr reads the true range, natr the close too.
   static constexpr std::size_t N = L == Lines::Atr ? 1 : 2;
   directional_bars::Previous last;
-  fma_target::dispatch([&] {
+  fma_chain::flattened([&] {
     last = directional_bars::in_blocks<K>(
         inputs[0], {prev, prev, prev}, lane_walk::lines_of<K, kLines<L>>(outputs), lane_walk::run_of<K>(outputs),
         false, [&](const directional_bars::Bars& bars, const auto& out, std::size_t from, std::size_t len) {

@@ -22,7 +22,7 @@
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/tr.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "ring_buffer/lane_window_extremes.hpp"
 
 namespace orvik::indicators::simd_indicators::chandelierexit_simd {
@@ -85,7 +85,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     }
     // The ATR's fused multiply-add an instruction wherever the processor
     // has one, not a library call per lane.
-    fma_target::dispatch([&] {
+    fma_chain::flattened([&] {
       lane_walk::walk<K, Lane>(taps, extreme_rows::at(lines, c0), states, n, [](auto& r, const auto& x) {
         using T = std::remove_cvref_t<decltype(x[0])>;
         const T range = indicators::tr::true_range(x[kHigh], x[kLow], r.prev_close);
@@ -178,7 +178,7 @@ void walk(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const bool optional = std::any_of(lines[0].begin() + 2, lines[0].end(), [](double* l) { return l != nullptr; });
   // The ATR's fused multiply-add and the exits' instructions on the
   // x86-64-v3 level.
-  fma_target::dispatch([&] {
+  fma_chain::flattened([&] {
     SimdState<K> s = SimdState<K>::make(states);
     for (std::size_t b = 0; b < bars; ++b) {
       Lanes<K> high = Lanes<K>::zero(), low = high, close = high;

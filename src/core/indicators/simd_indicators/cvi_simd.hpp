@@ -12,7 +12,7 @@
 
 #include "indicators/cvi.hpp"
 #include "indicators/ema.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/ring_pass.hpp"
 
@@ -54,7 +54,7 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
                 road_train::LaneStates<Ring, K> states, const ema::Multipliers& m) {
   const std::size_t run = lane_walk::run_of<K>(outputs);
   ring_pass::Scratch scratch;
-  fma_target::dispatch([&] {
+  fma_chain::flattened([&] {
     ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
       using T = ring_pass::Pass<G>;
       ring_pass::Rings<G> rings([&](std::size_t g) -> Ring& { return *states[j + g]; }, run, scratch);
@@ -79,7 +79,7 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
     units[t] = cvi::price_unit(high[t]);
   }
   ring_pass::Scratch scratch;
-  fma_target::dispatch([&] {
+  fma_chain::flattened([&] {
     ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
       using T = ring_pass::Pass<G>;
       ring_pass::Rings<G> rings([&](std::size_t g) -> Ring& { return *states[j + g]; }, run, scratch);

@@ -32,7 +32,7 @@
 #include "fault.hpp"
 #include "indicators/cybercycle.hpp"
 #include "indicators/simd_indicators/cycle_walk.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "numeric/lane_pairs.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
@@ -200,7 +200,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs, r
   constexpr std::size_t G = cycle_walk::width<K, 2>;
   ORVIK_ASSERT(!outputs.empty() && !outputs[0].empty(), "cyber cycle lane group without its cycle line");
   if (shared && detail::same_rings(states))
-    return fma_target::dispatch([&] { detail::run_shared(inputs[0][0].data(), outputs, states, weights_of); });
+    return fma_chain::flattened([&] { detail::run_shared(inputs[0][0].data(), outputs, states, weights_of); });
   cycle_walk::pairs_or_each(
       [&] {
         for (std::size_t j = 0; j < K; j += G) {

@@ -24,7 +24,7 @@
 #include <tuple>
 #include <utility>
 
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
@@ -42,7 +42,7 @@ inline constexpr std::size_t width = std::min(K, Most);
 // an instruction, `each` (the kernel's lane by lane loop) where it is not.
 template <class Pairs, class Each>
 inline void pairs_or_each([[maybe_unused]] Pairs&& pairs, [[maybe_unused]] Each&& each) {
-  if constexpr (fma_target::kInstruction) pairs();
+  if constexpr (fma_chain::kInstruction) pairs();
   else each();
 }
 

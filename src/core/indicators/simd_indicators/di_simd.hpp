@@ -15,7 +15,7 @@
 #include "indicators/simd_indicators/atr_simd.hpp"
 #include "indicators/simd_indicators/directional_bars.hpp"
 #include "indicators/simd_indicators/dm_simd.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
@@ -105,7 +105,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states) {
   const auto taps = dm_simd::series_taps<K, 3>(inputs);
   const auto out = lane_walk::lines_of<K, kMain<L> + 2>(outputs);
-  fma_target::dispatch([&] {
+  fma_chain::flattened([&] {
     lane_walk::walk<K, Lane>(taps, out, states, lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
       return bar_lines<L>(s, s.step(x[0], x[1], x[2], s.t));
     });

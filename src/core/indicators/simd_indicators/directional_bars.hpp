@@ -14,7 +14,7 @@
 #include "indicator_types.hpp"
 #include "indicators/di.hpp"
 #include "indicators/dm.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
 #include "indicators/tr.hpp"
@@ -97,7 +97,7 @@ void walk_moves(road_train::InList in, const lane_walk::LineList<K, L>& lines, s
                 road_train::LaneStates<R<double>, K> states, SumsOf&& sums, Step&& step) {
   const indicators::di::Sums<double>& first = sums(*states[0]);
   Previous last{first.dm.prev_high, first.dm.prev_low, first.prev_close};
-  fma_target::dispatch([&] {
+  fma_chain::flattened([&] {
     const auto block = [&](const Bars& bars, const auto& out, std::size_t, std::size_t len) {
       const std::array<const double*, 3> each{bars.tr(), bars.up(), bars.down()};
       lane_walk::walk<K, R>(shared_taps<K, 3>(each), out, states, len, step);

@@ -11,7 +11,7 @@
 #include "fault.hpp"
 #include "indicators/di.hpp"
 #include "indicators/dm.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
@@ -71,7 +71,7 @@ lane_walk::TapList<K, I> series_taps(road_train::LaneInputs<K> inputs) {
 template <std::size_t K>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states) {
-  fma_target::dispatch([&] {
+  fma_chain::flattened([&] {
     lane_walk::walk<K, Lane>(series_taps<K, 2>(inputs), lane_walk::lines_of<K, 2>(outputs), states,
                              lane_walk::run_of<K>(outputs), [](auto& s, const auto& x) {
                                s.step(x[0], x[1], s.t);

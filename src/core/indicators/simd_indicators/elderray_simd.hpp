@@ -2,7 +2,7 @@
 // Elder-ray in lanes: the lane record is the EMA's single stage (the running
 // average and its factor pair), advanced by elderray::step, the one-series
 // bar, so every lane rounds as the one-series calculation. A bar is one
-// fused multiply-add: where it is an instruction (fma_target) a pair of
+// fused multiply-add: where it is an instruction (fma_chain) a pair of
 // lanes shares it; where it is a library call per lane, the lanes go one at
 // a time with the average in a register.
 #include <array>
@@ -13,7 +13,7 @@
 
 #include "indicators/elderray.hpp"
 #include "indicators/simd_indicators/ema_simd.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/main_lines.hpp"
@@ -33,8 +33,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   };
   const auto lines = lane_walk::lines_of<K, 3>(outputs);
   const std::size_t bars = lane_walk::run_of<K>(outputs);
-  if constexpr (fma_target::kInstruction)
-    fma_target::dispatch([&] { main_lines::walk<2, K, ema_simd::Stage>(taps, lines, states, bars, step); });
+  if constexpr (fma_chain::kInstruction)
+    fma_chain::flattened([&] { main_lines::walk<2, K, ema_simd::Stage>(taps, lines, states, bars, step); });
   else
     lane_walk::walk_each<K, ema_simd::Stage>(taps, lines, states, bars, step);
 }

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "indicators/ema.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/main_lines.hpp"
@@ -114,10 +114,10 @@ void walk(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, 
           std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
   if constexpr (K == 1) {
     // A lone lane: the pair walk's single-lane form.
-    fma_target::dispatch([&] { lane_walk::walk<K, R>(taps, lines, states, run, step); });
+    fma_chain::flattened([&] { lane_walk::walk<K, R>(taps, lines, states, run, step); });
   } else {
     constexpr std::size_t G = std::min(K, W), Q = G / 2;
-    fma_target::dispatch([&] {
+    fma_chain::flattened([&] {
       for (std::size_t j = 0; j < K; j += G) {
         std::array<R<Lanes<2>>, Q> r;
         for (std::size_t q = 0; q < Q; ++q) r[q] = lane_walk::gather<2, R>(states.data() + j + 2 * q);

@@ -31,7 +31,7 @@
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/window_watch.hpp"
 #include "indicators/wma.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 
 namespace orvik::indicators::simd_indicators::hma_simd {
 
@@ -559,7 +559,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   std::size_t last = 0;  // the last block's bars
   // Two fused multiply-adds a bar: compiled for the processor's instruction
   // where the build level has none.
-  fma_target::dispatch([&] {
+  fma_chain::flattened([&] {
     for (std::size_t from = 0; from < bars; from += block) {
       const std::size_t len = std::min(block, bars - from);
       lane_walk::TapList<K, 3> in_taps;  // newest, leaving the full window, leaving the half window

@@ -13,7 +13,7 @@
 #include "indicators/simd_indicators/ef_simd.hpp"
 #include "indicators/simd_indicators/main_lines.hpp"
 #include "indicators/window_watch.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 
 namespace orvik::indicators::simd_indicators::kama_simd {
 
@@ -54,7 +54,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
   const auto taps = ef_simd::taps<K>(inputs, period);
   // Two fused multiply-adds a bar: instructions on the x86-64-v3 level.
-  fma_target::dispatch([&] {
+  fma_chain::flattened([&] {
     main_lines::choose<1>(lane_walk::lines_of<K, 2>(outputs), lane_step,
                           [&](const auto& selected, auto&& selected_step) {
                             lane_walk::watched<Watched, K, Lane>(taps, selected, states,

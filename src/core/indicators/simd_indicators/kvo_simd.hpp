@@ -21,7 +21,7 @@
 #include "fault.hpp"
 #include "indicators/kvo.hpp"
 #include "indicators/simd_indicators/ad_simd.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
@@ -127,7 +127,7 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
   const std::size_t run = lane_walk::run_of<K>(outputs);
   // The averages' fused multiply-adds are instructions on the x86-64-v3
   // level.
-  fma_target::dispatch([&] {
+  fma_chain::flattened([&] {
     for (std::size_t j = 0; j < K; j += G)
       assets_pass<G>(states.data() + j, bars.data() + j, pass_lines<G, K>(lines, j, 0), run);
   });
@@ -184,7 +184,7 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
     for (std::size_t t = 0; t < bars; ++t)
       vf[t] = kvo::force(r.cm, r.trend, r.prev_hlc, r.prev_high, r.prev_low, high[from + t], low[from + t],
                          close[from + t], volume[from + t]);
-    fma_target::dispatch([&] {
+    fma_chain::flattened([&] {
       for (std::size_t j = 0; j < K; j += G)
         smooth_pass<G>(states.data() + j, vf.data(), pass_lines<G, K>(lines, j, from), bars);
     });

@@ -345,7 +345,7 @@ template <bool Every, class Finder, class Rec, class Src, class Dst, class Step>
 // turn a kernel's step into a call per bar, its record spilled and reloaded
 // around each. Every walk of the engine (walk_each here, ring_pass's
 // stretches, window_history's passes, cycle_walk, and ema_simd's pairs
-// through fma_target's dispatch) flattens its bar loop for the same reason,
+// through fma_chain::flattened) flattens its bar loop for the same reason,
 // so the steps handed to them need no inlining attribute of their own where
 // the loop stays a function of its own: flatten does nothing for a function
 // inlined into another, always_inline ones included, and the compiler may

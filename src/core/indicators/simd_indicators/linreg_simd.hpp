@@ -16,7 +16,7 @@
 #include "indicators/fosc.hpp"
 #include "indicators/linreg.hpp"
 #include "indicators/window_watch.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 
 namespace orvik::indicators::simd_indicators::linreg_simd {
@@ -120,7 +120,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto lines = lane_walk::lines_of<K, L::outputs>(outputs);
   // Four or five fused multiply-adds a bar: compiled for the processor's
   // instruction where the build level has none.
-  fma_target::dispatch([&] {
+  fma_chain::flattened([&] {
     lane_walk::watched<Watched<L>, K, RecordOf<typename L::RunningState>::template type>(
         taps, lines, states, lane_walk::run_of<K>(outputs), lane_step<L>);
   });

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "indicators/mass.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/ring_pass.hpp"
 
@@ -89,7 +89,7 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
                 road_train::LaneStates<State, K> states, const mass::Multipliers& w) {
   const std::size_t run = lane_walk::run_of<K>(outputs);
   ring_pass::Scratch scratch;
-  fma_target::dispatch([&] {
+  fma_chain::flattened([&] {
     ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
       advance<true, G, K>(outputs, states, j, run, scratch, w,
                           {ring_pass::tap<G>(inputs, j, 0), ring_pass::tap<G>(inputs, j, 1)});
@@ -141,7 +141,7 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
   ring_pass::Scratch scratch;
 
   if (!detail::averages_shared<K>(states)) {
-    fma_target::dispatch([&] {
+    fma_chain::flattened([&] {
       ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {
         advance<false, G, K>(outputs, states, j, run, scratch, w, {ring_pass::shared<G>(values.data())});
       });
@@ -149,7 +149,7 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
     return;
   }
   double ema = states[0]->ema, signal = states[0]->ema_signal;
-  fma_target::dispatch([&] {
+  fma_chain::flattened([&] {
     for (std::size_t t = 0; t < run; ++t) values[t] = mass::ratio(ema, signal, values[t], w.first, w.second);
   });
   ring_pass::each_pass<K>([&]<std::size_t G>(std::size_t j) {

@@ -42,7 +42,7 @@
 #include "indicators/msw.hpp"
 #include "indicators/window_watch.hpp"
 #include "numeric/lane_math.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
@@ -317,7 +317,7 @@ template <std::size_t G, class Block>
 // A lane pair's pass over a run of an option-set group (lanes j .. j + G − 1
 // of it, their states at `states`): a block of msw::kBandBars bars at a
 // time, the block's bands lane by lane, then its slides, phases and sines.
-// Over G alone, not the group's K, and flattened here (fma_target), not
+// Over G alone, not the group's K, and flattened here (fma_chain), not
 // around the group: compiled once for every group size.
 template <std::size_t G>
 void pair_pass(const std::array<const double*, G> enter, const std::array<const double*, G> leave,
@@ -395,7 +395,7 @@ void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> line
       out[1][g] = lines[j + g][1].data();
     }
     std::array<msw::BandSource, G> source = sources<G>(inputs, j, period);
-    fma_target::dispatch_call<&pair_pass<G>>(enter, leave, out, reopen, source, states.data() + j, run);
+    fma_chain::flattened_call<&pair_pass<G>>(enter, leave, out, reopen, source, states.data() + j, run);
   }
 }
 
@@ -442,7 +442,7 @@ inline void window_bars(const Lanes<G>* x, const Block& bands, std::size_t row, 
 
 // A lane pair's pass over a run of an asset group (window_run, below), its
 // prices a and b (the same for a lane alone), each w long, interleaved into
-// x. Over G alone, not the group's K, and flattened here (fma_target):
+// x. Over G alone, not the group's K, and flattened here (fma_chain):
 // compiled once for every group size.
 template <std::size_t G>
 void window_pair(const double* a, const double* b, std::size_t w, std::vector<Lanes<G>>& x,
@@ -481,7 +481,7 @@ void window_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> lin
     for (std::size_t g = 0; g < G; ++g)
       for (std::size_t k = 0; k < 2; ++k) out[k][g] = lines[j + g][k].data();
     std::array<msw::BandSource, G> source = sources<G>(inputs, j, [&](std::size_t) { return p; });
-    fma_target::dispatch_call<&window_pair<G>>(inputs[j][0].data(), inputs[j + G - 1][0].data(), w, x, out, source,
+    fma_chain::flattened_call<&window_pair<G>>(inputs[j][0].data(), inputs[j + G - 1][0].data(), w, x, out, source,
                                                t);
   }
 }

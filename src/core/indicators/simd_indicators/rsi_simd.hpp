@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "indicators/rsi.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/relative_strength_frames.hpp"
@@ -62,7 +62,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     return in[0].data();
   });
   // Two fused multiply-adds a bar: instructions on the x86-64-v3 level.
-  fma_target::dispatch([&] {
+  fma_chain::flattened([&] {
     lane_walk::walk<K, Lane>(taps, lane_walk::lines_of<K, 1>(outputs), states, lane_walk::run_of<K>(outputs),
                              [](auto& s, const auto& x) {
                                return std::array{indicators::rsi::step(s.up_sum, s.down_sum, s.prev_real, x[0],

@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "common.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_values.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
@@ -147,7 +147,7 @@ struct Watched {
 template <class W, std::size_t K, template <class> class R, std::size_t Taps, std::size_t Lines, class Step>
 void walk(const lane_walk::TapList<K, Taps>& taps, const lane_walk::LineList<K, Lines>& lines,
           std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
-  if constexpr (fma_target::kInstruction) lane_walk::watched<W, K, R>(taps, lines, states, run, step);
+  if constexpr (fma_chain::kInstruction) lane_walk::watched<W, K, R>(taps, lines, states, run, step);
   else lane_walk::watched_each<W, K, R>(taps, lines, states, run, step);
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "indicators/keltnerchannel.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/keltnerchannel_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/main_lines.hpp"
@@ -43,7 +43,7 @@ void run_supertrend(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K>
   const auto taps = bar_taps<K>(inputs);
   const auto lines = lane_walk::lines_of<K, indicators::supertrend::kOutputs>(outputs);
   const std::size_t bars = lane_walk::run_of<K>(outputs);
-  fma_target::dispatch([&] {
+  fma_chain::flattened([&] {
     main_lines::walk<1, K, supertrend_simd::Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
       return s.step(x[0], x[1], x[2], s.carry, s.weight, s.width);
     });
@@ -56,7 +56,7 @@ void run_keltnerchannel(road_train::LaneInputs<K> inputs, road_train::LaneOutput
   const auto taps = bar_taps<K>(inputs);
   const auto lines = lane_walk::lines_of<K, indicators::keltnerchannel::kOutputs>(outputs);
   const std::size_t bars = lane_walk::run_of<K>(outputs);
-  fma_target::dispatch([&] {
+  fma_chain::flattened([&] {
     main_lines::walk<3, K, keltnerchannel_simd::Lane>(taps, lines, states, bars, [](auto& s, const auto& x) {
       return s.step(x[0], x[1], x[2], s.t, s.u, s.a, s.b, s.width);
     });

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "indicators/ema.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/ring_pass.hpp"
 #include "indicators/tr.hpp"
@@ -121,7 +121,7 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
                                      : walk.template operator()<false, false>();
     for (std::size_t g = 0; g < G; ++g) states[j + g]->prev_close = ring_pass::lane<G>(end.prev_close, g);
   };
-  fma_target::dispatch([&] { ring_pass::each_pass<K>(pass); });
+  fma_chain::flattened([&] { ring_pass::each_pass<K>(pass); });
 }
 
 // Over option sets: the lanes stand at the same bar of one series, so they
@@ -158,7 +158,7 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
     for (double* l : ring_pass::line<G>(outputs, j, trvi::kTr))
       if (l != nullptr) std::copy(ranges.begin(), ranges.end(), l);
   };
-  fma_target::dispatch([&] { ring_pass::each_pass<K>(pass); });
+  fma_chain::flattened([&] { ring_pass::each_pass<K>(pass); });
   for (std::size_t l = 0; l < K; ++l) states[l]->prev_close = prev_close;
 }
 

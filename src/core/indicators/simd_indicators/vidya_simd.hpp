@@ -14,7 +14,7 @@
 #include <type_traits>
 
 #include "common.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/main_lines.hpp"
@@ -146,7 +146,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto lines = lane_walk::lines_of<K, 5>(outputs);
   const std::size_t bars = lane_walk::run_of<K>(outputs);
   // Five fused multiply-adds a bar: instructions on the x86-64-v3 level.
-  fma_target::dispatch([&] {
+  fma_chain::flattened([&] {
     main_lines::choose<1>(lines, lane_step, [&](const auto& selected, auto&& selected_step) {
       lane_walk::watched<Watched, K, Lane>(taps, selected, states, bars, selected_step);
     });

@@ -18,7 +18,7 @@
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
 #include "indicators/simd_indicators/road_train.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "ring_buffer/multi_buffer/mirror_buffer.hpp"
 #include "ring_buffer/single_buffer/generic_buffer.hpp"
 #include "ring_buffer/unsync_multi_buffer/multi_buffer.hpp"
@@ -133,7 +133,7 @@ void drive(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
            road_train::LaneStates<State, K> states, bool one_series, Step&& step) {
   const std::size_t bars = lane_walk::run_of<K>(outputs);
   const auto lines = lane_walk::lines_of<K, O>(outputs);
-  numeric::fma_target::dispatch([&] {
+  numeric::fma_chain::flattened([&] {
     S s = S::make(states);
     for (std::size_t t = 0; t < bars; ++t) {
       std::array<Lanes<K>, I> x;

@@ -2,7 +2,7 @@
 #include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/adaptivemsw_simd.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::adaptivemsw {
@@ -14,7 +14,7 @@ struct AdaptiveMswDriver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<core::State, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
-    fma_target::dispatch([&] { adaptivemsw_simd::run<K>(in, out, states, dc_period); });
+    fma_chain::flattened([&] { adaptivemsw_simd::run<K>(in, out, states, dc_period); });
     adaptivemsw_simd::bound_leads<K>(in, out);
   }
 };

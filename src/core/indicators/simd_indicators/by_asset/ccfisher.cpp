@@ -2,7 +2,7 @@
 #include "indicators/simd_indicators/batch.hpp"
 
 #include "indicators/simd_indicators/ccfisher_simd.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::ccfisher {
@@ -24,7 +24,7 @@ struct CCFisherDriver {
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<core::State, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
     const ccfisher_simd::Selection sel{want_cycle_or_peak, want_trendmode, want_cycle, want_peak};
-    fma_target::dispatch([&] { ccfisher_simd::assets::run<K>(in, out, states, multipliers, adaptive, sel); });
+    fma_chain::flattened([&] { ccfisher_simd::assets::run<K>(in, out, states, multipliers, adaptive, sel); });
   }
 };
 

@@ -9,7 +9,7 @@
 #include "indicators/simd_indicators/ema_simd.hpp"
 #include "indicators/simd_indicators/exponential_frames.hpp"
 #include "indicators/simd_indicators/simd_state.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 
 namespace orvik::indicators::simd_indicators::by_asset::ema {
 
@@ -28,7 +28,7 @@ Seeds<N> init_state(std::span<const std::span<const double>, N> series, std::uin
   Averages<N> e;
   // A chain of fused multiply-adds: the instructions wherever the processor
   // has them, not a library call per lane and value.
-  fma_target::dispatch([&] {
+  fma_chain::flattened([&] {
     e = simd_state::seeded<Averages, N>(series, [&](auto& s, auto group) {
       using L = decltype(s.value);
       s.value = core::warm_up_of(period, L::splat(m.second), L::splat(m.first),

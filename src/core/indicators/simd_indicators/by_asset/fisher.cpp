@@ -4,7 +4,7 @@
 
 #include "common.hpp"
 #include "indicators/simd_indicators/fisher_simd.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 
 ORVIK_EXTREME_ROWS_ASSETS_FORM(fisher)
@@ -82,7 +82,7 @@ struct RowsDriver {
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<fisher_simd::LaneState, K> states,
                 road_train::LaneParams<road_train::NoParams, K>) const {
-    fma_target::dispatch([&] { fisher_simd::run(in, out, states, [this](std::size_t) { return period; }); });
+    fma_chain::flattened([&] { fisher_simd::run(in, out, states, [this](std::size_t) { return period; }); });
   }
 };
 

@@ -1,7 +1,7 @@
 #include "indicators/homodynediscriminator.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/homodynediscriminator_simd.hpp"
 
@@ -13,7 +13,7 @@ struct HomodyneDriver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<core::State, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
-    fma_target::dispatch([&] { homodynediscriminator_simd::run<K>(in, out, states); });
+    fma_chain::flattened([&] { homodynediscriminator_simd::run<K>(in, out, states); });
   }
 };
 

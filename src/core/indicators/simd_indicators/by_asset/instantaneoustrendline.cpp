@@ -1,7 +1,7 @@
 #include "indicators/instantaneoustrendline.hpp"
 #include "indicators/simd_indicators/batch.hpp"
 
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/instantaneoustrendline_simd.hpp"
 
@@ -15,7 +15,7 @@ struct ItDriver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<core::State, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
-    fma_target::dispatch([&] { instantaneoustrendline_simd::run<K>(in, out, states, selection); });
+    fma_chain::flattened([&] { instantaneoustrendline_simd::run<K>(in, out, states, selection); });
   }
 };
 

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/mama_simd.hpp"
 
@@ -22,7 +22,7 @@ struct MamaDriver {
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<core::State, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
     const auto limits = [this](std::size_t) { return std::pair{fast_limit, slow_limit}; };
-    fma_target::dispatch([&] { mama_simd::run<K, mama_simd::Bars::PerLane>(in, out, states, limits, selection); });
+    fma_chain::flattened([&] { mama_simd::run<K, mama_simd::Bars::PerLane>(in, out, states, limits, selection); });
   }
 };
 

@@ -1,7 +1,7 @@
 #include "indicators/simd_indicators/batch.hpp"
 #include "indicators/trendmode.hpp"
 
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/trendmode_simd.hpp"
 
@@ -22,7 +22,7 @@ struct TrendModeDriver {
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<core::State, K> states, road_train::LaneParams<road_train::NoParams, K>) const {
-    fma_target::dispatch([&] {
+    fma_chain::flattened([&] {
       trendmode_simd::run_assets<K>(in, out, states, adaptive, core::cc::weights(multipliers),
                                     Selection{has_optional, has_cycle, has_peak});
     });

@@ -3,7 +3,7 @@
 
 #include "common.hpp"
 #include "indicators/simd_indicators/ccfisher_simd.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 
 namespace orvik::indicators::simd_indicators::by_option::ccfisher {
@@ -31,7 +31,7 @@ struct CCFisherOptionDriver {
       alpha[j] = params[j]->alpha;
     }
     const ccfisher_simd::Selection sel{want_cycle_or_peak, want_trendmode, want_cycle, want_peak};
-    fma_target::dispatch([&] { ccfisher_simd::options::run<K>(in, out, states, alpha, sel); });
+    fma_chain::flattened([&] { ccfisher_simd::options::run<K>(in, out, states, alpha, sel); });
   }
 };
 

@@ -4,7 +4,7 @@
 
 #include "common.hpp"
 #include "indicators/simd_indicators/fisher_simd.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 
 ORVIK_EXTREME_ROWS_OPTIONS_FORM(fisher)
@@ -79,7 +79,7 @@ struct RowsDriver {
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<fisher_simd::LaneState, K> states,
                 road_train::LaneParams<Set, K> params) const {
-    fma_target::dispatch(
+    fma_chain::flattened(
         [&] { fisher_simd::run(in, out, states, [&](std::size_t j) { return params[j]->period; }); });
   }
 };

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/mama_simd.hpp"
 
@@ -25,7 +25,7 @@ struct MamaDriver {
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out,
                 road_train::LaneStates<core::State, K> states, road_train::LaneParams<Limits, K> params) const {
     const auto limits = [&](std::size_t j) { return std::pair{params[j]->fast_limit, params[j]->slow_limit}; };
-    fma_target::dispatch([&] { mama_simd::run<K, mama_simd::Bars::Shared>(in, out, states, limits, selection); });
+    fma_chain::flattened([&] { mama_simd::run<K, mama_simd::Bars::Shared>(in, out, states, limits, selection); });
   }
 };
 

@@ -2,7 +2,7 @@
 #include "indicators/simd_indicators/batch.hpp"
 
 #include "common.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/msw_simd.hpp"
 

@@ -2,7 +2,7 @@
 #include "indicators/trendmode.hpp"
 
 #include "common.hpp"
-#include "numeric/fma_target.hpp"
+#include "numeric/fma_chain.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/trendmode_simd.hpp"
 
@@ -24,7 +24,7 @@ struct TrendModeOptionDriver {
       ORVIK_ASSERT(params[j] != nullptr, "trend mode option lane without its alpha");
       return *params[j];
     };
-    fma_target::dispatch(
+    fma_chain::flattened(
         [&] { trendmode_simd::options::run<K>(in, out, states, alpha, Selection{has_optional, has_cycle, has_peak}); });
   }
 };

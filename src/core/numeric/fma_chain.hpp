@@ -7,12 +7,12 @@
 // one result whether an instruction or the library computes it, so the
 // levels give the same bits.
 //
-// A body run through `dispatch` is compiled as a function of its own with
+// A body run through `flattened` is compiled as a function of its own with
 // every call inlined into it, so that its steps are inlined whatever else
 // its unity batch holds.
 #include <utility>
 
-namespace orvik::numeric::fma_target {
+namespace orvik::numeric::fma_chain {
 
 #if defined(__FMA__)
 inline constexpr bool kInstruction = true;
@@ -22,21 +22,16 @@ inline constexpr bool kInstruction = false;
 
 // Everything `body` calls is inlined into this.
 template <class Body>
-[[gnu::flatten]] inline void baseline(Body& body) {
+[[gnu::flatten]] inline void flattened(Body&& body) {
   body();
 }
 
-template <class Body>
-inline void dispatch(Body&& body) {
-  baseline(body);
-}
-
-// Fn(a...) through dispatch. The body's type is then Fn's and the
+// Fn(a...) through flattened. The body's type is then Fn's and the
 // arguments', not a lambda of the caller's: a caller compiled once per lane
 // count compiles the body once.
 template <auto Fn, class... A>
-inline void dispatch_call(A&&... a) {
-  dispatch([&] { Fn(a...); });
+inline void flattened_call(A&&... a) {
+  flattened([&] { Fn(a...); });
 }
 
-}  // namespace orvik::numeric::fma_target
+}  // namespace orvik::numeric::fma_chain
