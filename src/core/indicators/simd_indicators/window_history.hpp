@@ -12,6 +12,7 @@
 // pass over one ring of lane vectors (`assets`).
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -329,7 +330,6 @@ template <class W, std::size_t G>
 struct PassCarried {
   typename W::template Sums<Lanes<G>> sums;
   typename W::template Prev<Lanes<G>> prev;
-  std::uint64_t slot;  // the slot the next bar writes
 };
 
 // One pass of G lanes (a pair, or a lone lane) over the whole run: the
@@ -337,26 +337,42 @@ struct PassCarried {
 // position, each bar stepped as the one-series step steps its own (the
 // entering values from the bar and the one before, the sums moved by those
 // leaving each window, the lines), the ring scattered back in each lane's
-// own phase. Each window of each lane takes its sums afresh where the
-// one-series call's does (window_watch::run, the windows of lane j at
-// j * backs + k, each watching its bars' prices as the one-series call
-// does, W::watched), from its ring oldest first as the one-series step.
+// own phase. The pass's ring keys each bar's entries by the bar, and holds
+// a chunk more than the window: a chunk run again writes what its first run
+// wrote, and reads none its first run overwrote. So the loop runs each
+// chunk before the decision (Order::after), finding the scale of what it
+// takes in as it goes; decided ahead, the decision read the lanes' prices
+// cold before the loop read them again. Each window of each lane takes its
+// sums afresh where the one-series call's does (window_watch::run, the
+// windows of lane j at j * backs + k, each watching its bars' prices as the
+// one-series call does, W::watched), from its entries oldest first as the
+// one-series step.
 template <class W, std::size_t G>
 void asset_pass(const std::array<const double*, W::inputs>* in, const std::array<double*, W::lines>* lines,
                 typename W::State* const* states, const Backs<W>& backs, std::size_t run) {
   constexpr std::size_t H = W::series, B = W::backs, N = G * B;
   static_assert(N <= window_watch::Chunks::kMost);
   const std::uint64_t cap = backs[B - 1];
+  // Bar i's entries (i from −cap on) at slot i & mask: a chunk the decision
+  // runs again (at most Chunks::kChunk bars) finds the bars before it where
+  // its first run found them, that run having written over none it reads.
+  const std::size_t slots = std::bit_ceil(static_cast<std::size_t>(cap) + window_watch::Chunks::kChunk);
+  const std::size_t mask = slots - 1;
+  const auto slot_of = [=](std::ptrdiff_t i) __attribute__((always_inline)) {
+    return static_cast<std::size_t>(i) & mask;
+  };
   std::array<std::vector<Lanes<G>>, H> ring;
-  for (auto& r : ring) r.resize(cap);
+  for (auto& r : ring) r.resize(slots);
   for (std::uint64_t k = 0; k < cap; ++k) {
     const auto a = W::slot(*states[0], ring_buffer::buffer::slot_after(W::ring(*states[0]).index, k, cap));
     const auto b = W::slot(*states[G - 1], ring_buffer::buffer::slot_after(W::ring(*states[G - 1]).index, k, cap));
-    for (std::size_t i = 0; i < H; ++i) ring[i][k].p[0] = numeric::v2d{a[i], b[i]};
+    const std::size_t at = slot_of(static_cast<std::ptrdiff_t>(k) - static_cast<std::ptrdiff_t>(cap));
+    for (std::size_t i = 0; i < H; ++i) ring[i][at].p[0] = numeric::v2d{a[i], b[i]};
   }
   // Each lane's sums and previous bar apart, as doubles, and side by side.
   using Sums = typename W::template Sums<double>;
   using Prev = typename W::template Prev<double>;
+  using Entry = std::array<Lanes<G>, H>;
   std::array<Sums, G> sums;
   std::array<Prev, G> prevs;
   std::array<Sums*, G> sums_of;
@@ -368,7 +384,7 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
     prevs_of[j] = &prevs[j];
   }
   PassCarried<W, G> c{lane_walk::gather<G, W::template Sums>(sums_of.data()),
-                      lane_walk::gather<G, W::template Prev>(prevs_of.data()), 0};
+                      lane_walk::gather<G, W::template Prev>(prevs_of.data())};
 
   std::array<std::array<const double*, G>, W::inputs> bars;
   std::array<std::array<double*, G>, W::lines> cells;
@@ -382,8 +398,8 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
       cells[l][j] = lines[j][l];
     }
   }
-  std::array<Lanes<G>*, H> slots;
-  for (std::size_t i = 0; i < H; ++i) slots[i] = ring[i].data();
+  std::array<Lanes<G>*, H> at;
+  for (std::size_t i = 0; i < H; ++i) at[i] = ring[i].data();
 
   const auto put = [=](const std::array<Lanes<G>, W::lines>& x, std::size_t t) __attribute__((always_inline)) {
 #pragma GCC unroll 4
@@ -391,25 +407,40 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
       if (emit[l])
         for (std::size_t j = 0; j < G; ++j) cells[l][j][t] = x[l].p[0][j];
   };
-  // Bar t; the windows in `fresh` of each lane taken afresh after it, the
-  // spans of the shortest windows `known` (backs[0], backs[1], ..., each a
-  // constant, where a stretch's loop knows them; the others' backs[k]).
-  const auto step = [=](PassCarried<W, G> x, std::size_t t, unsigned fresh, const auto... known)
-                        __attribute__((always_inline)) {
+  const auto bar_at = [=](std::ptrdiff_t t) __attribute__((always_inline)) {
     std::array<Lanes<G>, W::inputs> bar;
 #pragma GCC unroll 8
     for (std::size_t k = 0; k < W::inputs; ++k) bar[k].p[0] = numeric::v2d{bars[k][0][t], bars[k][G - 1][t]};
-    const std::array<Lanes<G>, H> e = W::enter(x.prev, bar);
-    std::array<std::array<Lanes<G>, H>, B> leaving;
+    return bar;
+  };
+  // Bar i's entries, written by the bar (or before the run).
+  const auto entry = [=](std::ptrdiff_t i) __attribute__((always_inline)) {
+    Entry e;
 #pragma GCC unroll 8
-    for (std::size_t k = 0; k < B; ++k) {
-      const std::uint64_t at = k + 1 == B ? x.slot : window_age::slot_back(x.slot, cap, backs[k] - 1);
-      for (std::size_t i = 0; i < H; ++i) leaving[k][i] = slots[i][at];
-    }
+    for (std::size_t h = 0; h < H; ++h) e[h] = at[h][slot_of(i)];
+    return e;
+  };
+  // Bar t; the windows in `fresh` of each lane taken afresh after it, the
+  // spans of the shortest windows `known` (backs[0], backs[1], ..., each a
+  // constant, where a stretch's loop knows them; the others' backs[k]).
+  const auto step = [=](PassCarried<W, G> x, std::size_t t, unsigned fresh, window_watch::PairScaling* scaling,
+                        const auto... known) __attribute__((always_inline)) {
+    const std::ptrdiff_t now = static_cast<std::ptrdiff_t>(t);
+    const Entry e = W::enter(x.prev, bar_at(now));
+    if (scaling != nullptr) scaling->add(W::template magnitude<Lanes<G>>(e).p[0]);
+    std::array<Entry, B> leaving;
 #pragma GCC unroll 8
-    for (std::size_t i = 0; i < H; ++i) slots[i][x.slot] = e[i];
+    for (std::size_t k = 0; k < B; ++k) leaving[k] = entry(now - static_cast<std::ptrdiff_t>(backs[k]));
+#pragma GCC unroll 8
+    for (std::size_t h = 0; h < H; ++h) at[h][slot_of(now)] = e[h];
     W::move(x.sums, e, leaving);
-    if (++x.slot == cap) x.slot = 0;
+    // The entries of a window of span p taken afresh after bar t, oldest
+    // first: the bar's own the newest.
+    const auto kept = [&](const auto p) __attribute__((always_inline)) {
+      return [&, p](std::uint64_t m) __attribute__((always_inline)) {
+        return m + 1 == p ? e : entry(now + 1 - static_cast<std::ptrdiff_t>(p) + static_cast<std::ptrdiff_t>(m));
+      };
+    };
     // A window every lane takes afresh, over the pair at once (each lane
     // adds its own values in the one-series order), by its constant index:
     // a short window does so at every bar, and its sums scattered to the
@@ -424,15 +455,7 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
       }();
       if ((fresh & every_lane) != every_lane) return;
       fresh &= ~every_lane;
-      const auto take = [&](const auto p) __attribute__((always_inline)) {
-        W::afresh(x.sums, K, p, [&](std::uint64_t m) {
-          const std::uint64_t at = window_age::slot_back(x.slot, cap, p - 1 - m);
-          std::array<Lanes<G>, H> v;
-#pragma GCC unroll 8
-          for (std::size_t i = 0; i < H; ++i) v[i] = slots[i][at];
-          return v;
-        });
-      };
+      const auto take = [&](const auto p) __attribute__((always_inline)) { W::afresh(x.sums, K, p, kept(p)); };
       if constexpr (K < sizeof...(known)) take(std::get<K>(std::tuple{known...}));
       else window_watch::by_span(backs[K], take);
     };
@@ -448,11 +471,12 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
         for (std::size_t k = 0; k < B; ++k) {
           if (((fresh >> (j * B + k)) & 1u) == 0) continue;
           const std::uint64_t p = backs[k];
+          const auto of = kept(p);
           W::afresh(apart[j], k, p, [&](std::uint64_t m) {
-            const std::uint64_t at = window_age::slot_back(x.slot, cap, p - 1 - m);
-            std::array<double, H> v;
-            for (std::size_t i = 0; i < H; ++i) v[i] = slots[i][at].p[0][j];
-            return v;
+            const Entry v = of(m);
+            std::array<double, H> lane;
+            for (std::size_t i = 0; i < H; ++i) lane[i] = v[i].p[0][j];
+            return lane;
           });
         }
       x.sums = lane_walk::gather<G, W::template Sums>(parts.data());
@@ -461,9 +485,21 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
     put(W::lines_of(x.sums, e), t);
     return x;
   };
-  const auto plain = [=](PassCarried<W, G> x, std::size_t from, std::size_t to) {
-    for (std::size_t t = from; t < to; ++t) x = step(x, t, 0);
+  // Bars [from, to); the scale of what they took in into `seen`, where
+  // given, every window of lane j that lane's.
+  const auto bars_of = [=]<class... Seen>(PassCarried<W, G> x, std::size_t from, std::size_t to, unsigned fresh,
+                                          std::tuple<Seen&...> seen, const auto... known)
+                           __attribute__((always_inline)) {
+    [[maybe_unused]] window_watch::PairScaling scaling;
+    window_watch::PairScaling* const finds = sizeof...(Seen) != 0 ? &scaling : nullptr;
+    for (std::size_t t = from; t < to; ++t) x = step(x, t, fresh, finds, known...);
+    if constexpr (sizeof...(Seen) != 0)
+      for (std::size_t j = 0; j < G; ++j)
+        for (std::size_t k = 0; k < B; ++k) std::get<0>(seen).set(j * B + k, scaling.half(j));
     return x;
+  };
+  const auto plain = [=]<class... Seen>(PassCarried<W, G> x, std::size_t from, std::size_t to, Seen&... seen) {
+    return bars_of(x, from, to, 0u, std::tuple<Seen&...>{seen...});
   };
   // Bars [from, to), each taking the windows in `fresh` afresh. Where those
   // are the shortest M windows of every lane (windows of three or fewer
@@ -471,7 +507,9 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
   // those windows' spans where it is compiled: its bars then test nothing of
   // the mask, and each such window's fresh sums are straight-line code (a
   // span chosen at every bar keeps the sums in memory across the choice).
-  const auto careful = [=](PassCarried<W, G> x, std::size_t from, std::size_t to, unsigned fresh) {
+  const auto careful = [=]<class... Seen>(PassCarried<W, G> x, std::size_t from, std::size_t to, unsigned fresh,
+                                          Seen&... seen) {
+    const std::tuple<Seen&...> found{seen...};
     bool done = false;
     const auto known = [&]<std::size_t M>(std::integral_constant<std::size_t, M>) __attribute__((always_inline)) {
       constexpr unsigned shortest = [] {
@@ -486,7 +524,7 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
       const auto spans = [&]<class... Known>(auto& self, Known... k) __attribute__((always_inline)) {
         if constexpr (sizeof...(Known) == M) {
           done = true;
-          for (std::size_t t = from; t < to; ++t) x = step(x, t, shortest, k...);
+          x = bars_of(x, from, to, shortest, found, k...);
         } else {
           window_watch::by_span(backs[sizeof...(Known)], [&](const auto p) __attribute__((always_inline)) {
             if constexpr (!std::is_integral_v<decltype(p)>)
@@ -496,11 +534,14 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
       };
       spans(spans);
     };
-    window_watch::each_index<B>([&](auto m) __attribute__((always_inline)) {
-      known(std::integral_constant<std::size_t, decltype(m)::value + 1>{});
-    });
-    if (!done)
-      for (std::size_t t = from; t < to; ++t) x = step(x, t, fresh);
+    // Only the first run of a chunk, which finds its scale: the chunks run
+    // again through their events are few, and the spans' loops compiled for
+    // them too grew the library by half as much again.
+    if constexpr (sizeof...(Seen) != 0)
+      window_watch::each_index<B>([&](auto m) __attribute__((always_inline)) {
+        known(std::integral_constant<std::size_t, decltype(m)::value + 1>{});
+      });
+    if (!done) x = bars_of(x, from, to, fresh, found);
     return x;
   };
   // What each lane's windows read, as the one-series call's (the rings,
@@ -519,10 +560,10 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
       watches[j * B + k] = &W::watch(*states[j], k);
       spans[j * B + k] = backs[k];
     }
-  c = window_watch::run<N>(c, watches, spans, run, magnitudes, plain, careful);
+  c = window_watch::run<N, window_watch::Order::after>(c, watches, spans, run, magnitudes, plain, careful);
 
-  // Scatter: each ring's oldest slot after the run is where the one-series
-  // step would have left it; the pass's oldest is c.slot.
+  // Scatter: each ring's entries after the run are the run's last `cap`
+  // bars' (where the run is shorter, the rings' newest before them).
   lane_walk::scatter<G, W::template Sums>(c.sums, sums_of.data());
   lane_walk::scatter<G, W::template Prev>(c.prev, prevs_of.data());
   for (std::size_t j = 0; j < G; ++j) {
@@ -530,9 +571,10 @@ void asset_pass(const std::array<const double*, W::inputs>* in, const std::array
     W::set_sums(s, sums[j]);
     W::set_prev(s, prevs[j]);
     put_ring<W>(s, run, [&](std::uint64_t k) {
-      const std::uint64_t at = ring_buffer::buffer::slot_after(c.slot, k, cap);
+      const Entry v = entry(static_cast<std::ptrdiff_t>(run) - static_cast<std::ptrdiff_t>(cap) +
+                            static_cast<std::ptrdiff_t>(k));
       std::array<double, H> e;
-      for (std::size_t i = 0; i < H; ++i) e[i] = ring[i][at].p[0][j];
+      for (std::size_t i = 0; i < H; ++i) e[i] = v[i].p[0][j];
       return e;
     });
   }
