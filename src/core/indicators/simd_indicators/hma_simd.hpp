@@ -151,9 +151,9 @@ struct OuterWatch {
     after.ss = o.sum - oldest[0];
     return {o.output};
   }
-  // A lane with a window of three or fewer differences runs alone through
-  // the one-series way in, its stretches taken afresh as the one-series
-  // loop takes them; between them its own step.
+  // A lane with a window of three or fewer differences runs alone, summed
+  // afresh at every bar as the one-series loop sums it; after a NaN, through
+  // the one-series way in, its own step sliding.
   template <class R, std::size_t Lines>
   static void alone(R& lane, const std::array<const double*, 2>& at, const std::array<double*, Lines>& lines,
                     std::size_t run);
@@ -186,21 +186,35 @@ void OuterWatch::alone(R& lane, const std::array<const double*, 2>& at, const st
   const hma::Constants<double> c{lane.s, lane.ds, 0.0, 0.0, 0.0, 0.0};
   double* const o = lines[0];
   const double* const oldest = at[1];  // bar t's window starts at oldest[t]
-  window_watch::Watch watch = lane.watch;
   // The differences' magnitudes four at a time, as the decision reads them.
   const auto magnitudes = window_watch::of([](const auto& x) { return hma::difference_magnitude(x[0]); }, at[0]);
+  const auto afresh = [=](R r, std::size_t from, std::size_t to) {
+    const hma::Outer last = hma::outer_stretch(oldest, r.slots, c, o, from, to);
+    r.wss = last.wss;
+    r.ss = last.sum - oldest[to - 1];
+    return r;
+  };
+  // A difference's magnitude is never NaN (hma::difference_magnitude), so
+  // a window whose watch holds none is summed afresh at every bar of the
+  // run, and its decision comes to the watch its window leaves after the
+  // last bar. Taken so, a run of a few bars, as a batch of distinct periods
+  // starts its lanes a bar apart, costs no set-up of a run's decisions.
+  if (lane.watch.peak == lane.watch.peak) {
+    lane = afresh(lane, 0, run);
+    window_watch::Decision last(lane.watch, lane.slots);
+    last.restart(static_cast<std::int64_t>(run) - 1,
+                 window_watch::Reading<std::remove_cvref_t<decltype(magnitudes)>>::source(magnitudes));
+    lane.watch = last.stop(run);
+    return;
+  }
+  window_watch::Watch watch = lane.watch;
   lane = window_watch::run(
       lane, watch, lane.slots, run, magnitudes,
       [=](R r, std::size_t from, std::size_t to) {
         for (std::size_t t = from; t < to; ++t) o[t] = outer_step(r, std::array<double, 2>{at[0][t], at[1][t]})[0];
         return r;
       },
-      [=](R r, std::size_t from, std::size_t to) {
-        const hma::Outer last = hma::outer_stretch(oldest, r.slots, c, o, from, to);
-        r.wss = last.wss;
-        r.ss = last.sum - oldest[to - 1];
-        return r;
-      });
+      afresh);
   lane.watch = watch;
 }
 
