@@ -294,6 +294,12 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
       entered_ += entered;
       entered = 0;
     };
+    // A NaN at bar `at`: the window holds it for good.
+    const auto nan_at = [&](std::int64_t at) __attribute__((always_inline)) {
+      keep();
+      take_nan(at);
+      return nan_to(end);
+    };
     // The sums taken afresh after bar f: the peak becomes the window's own,
     // and the newest value not below its floor the last large one (a
     // window that was left holds no NaN). A window that reaches back
@@ -374,12 +380,7 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
         }
         t += ok;
         const double v = read.one(t);
-        if (v != v) {
-          keep();
-          take_nan(t);
-          last_ = end - 1;
-          return end;
-        }
+        if (v != v) return nan_at(t);
         peak = ceiling(v);
         floor = peak / kFactor;
         last = t;
@@ -389,12 +390,7 @@ std::int64_t Decision::by_bar(const double* m, std::int64_t from, std::int64_t t
         continue;
       }
       const double v = read.one(t);
-      if (v != v) {
-        keep();
-        take_nan(t);
-        last_ = end - 1;
-        return end;
-      }
+      if (v != v) return nan_at(t);
       small = small || v < floor;
       bool rose;
       if (rule(v, t, span, peak, floor, last, rose)) {
