@@ -43,6 +43,17 @@ constexpr std::uint64_t kLanesUpTo = 160;
 constexpr std::uint64_t kLanesUpTo = std::numeric_limits<std::uint64_t>::max();
 #endif
 
+// The longest window the batch forms take in lanes. Their lanes too keep
+// their rings side by side, but where every bar goes through the rule's
+// decision beside its sums they still cost less than each set's one-series
+// call up to about a thousand slots (over 250,000 bars three quarters of it
+// at 200, 0.94 at 1,000), and the same beyond.
+#ifdef __AVX__
+constexpr std::uint64_t kBatchLanesUpTo = 1024;
+#else
+constexpr std::uint64_t kBatchLanesUpTo = std::numeric_limits<std::uint64_t>::max();
+#endif
+
 // The shortest window whose one-series run takes eight bars at a time as
 // lanes. A group spreads its prices over every slot it wrote and rebuilds
 // them after, which a short window's own sum does not repay: the group
@@ -208,10 +219,10 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(
 // A NaN period fails.
 inline bool valid_options(const std::array<double, kOptions>& options) { return common::valid_period(options[0]); }
 
-// Whether valid options ask for a window longer than the lanes take
-// (kLanesUpTo): the batch forms then run each lane's one-series call.
+// Whether valid options ask for a window longer than the batch forms' lanes
+// take (kBatchLanesUpTo): they then run each lane's one-series call.
 inline bool beyond_lanes(const std::array<double, kOptions>& options) {
-  return valid_options(options) && common::to_count(options[0]) > kLanesUpTo;
+  return valid_options(options) && common::to_count(options[0]) > kBatchLanesUpTo;
 }
 
 // The shortest series the options accept: 2P - 1 saturating, a period below

@@ -31,7 +31,7 @@ using CciDriver = frames::AssetsDriverOf<Frame>;
 
 ORVIK_DEFINE_BY_ASSETS(core, Frame)
 
-// The lanes up to core::kLanesUpTo; over longer windows each asset's
+// The lanes up to core::kBatchLanesUpTo; over longer windows each asset's
 // one-series calculation, whose eight-way sums over its own ring cost less
 // than the lanes' over rings side by side. The checks in the frame's order.
 ORVIK_DECLARE_BY_ASSETS_AS(core, indicator_by_assets_lanes_or_one_series)

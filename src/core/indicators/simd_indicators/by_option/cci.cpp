@@ -34,7 +34,7 @@ using CciDriver = frames::OptionsDriverOf<Frame>;
 
 ORVIK_DEFINE_BY_OPTIONS(core, Frame)
 
-// The lanes where every window is at most core::kLanesUpTo long; else each
+// The lanes where every window is at most core::kBatchLanesUpTo long; else each
 // set's one-series calculation (the lanes would all run over the longest
 // window, their rings side by side). The checks in the frame's order.
 ORVIK_DECLARE_BY_OPTIONS_AS(core, indicator_by_options_lanes_or_one_series)
