@@ -78,11 +78,8 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
   const std::array<std::uint64_t, 3> periods = {short_period, medium_period, cap};
   const std::uint64_t first_slot = b.index;
   const double prev_close0 = s.prev_close;
-  // The first bar whose pressure the series reach, and the first whose
-  // windows' bars (the long window's leaving one the oldest) all are.
+  // The first bar whose pressure the series reach.
   const std::ptrdiff_t first = 1 - static_cast<std::ptrdiff_t>(before);
-  const std::size_t head =
-      static_cast<std::size_t>(std::max<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(cap) + first, 0));
   // Bar i's pressure, for any i from −cap on: bar 0 against the close
   // carried in, the bars before the run from the ring.
   const auto term = [=](std::ptrdiff_t i) __attribute__((always_inline)) {
@@ -91,9 +88,29 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
     const std::uint64_t at = window_age::slot_back(first_slot, cap, static_cast<std::uint64_t>(-i) - 1);
     return Pressure<double>{ring_bp[at], ring_tr[at]};
   };
-  // Bars i .. i + 3's, where the series reach them.
+  // Bars i .. i + 3's a bar at a time, the few that straddle the run's
+  // start or the ring's end: apart, where inlined into every window's loop
+  // it only made the loops longer.
+  const auto gathered = [=](std::ptrdiff_t i) __attribute__((noinline)) {
+    std::array<double, 4> bps, trs;
+    window_watch::each_index<4>([&](const auto q) __attribute__((always_inline)) {
+      const Pressure<double> t = term(i + static_cast<std::ptrdiff_t>(q()));
+      bps[q] = t.bp;
+      trs[q] = t.tr;
+    });
+    return Pressure<Quad>{quad(bps), quad(trs)};
+  };
+  // Bars i .. i + 3's, for any i from −cap on: formed where the series
+  // reach them, read four at a time from the ring where its slots hold them
+  // side by side (the bars before a batch or a seed), else bar by bar.
   const auto four = [=](std::ptrdiff_t i) __attribute__((always_inline)) {
-    return pressure4(Quad::load(high + i), Quad::load(low + i), Quad::load(close + i), Quad::load(close + i - 1));
+    if (i >= first) [[likely]]
+      return pressure4(Quad::load(high + i), Quad::load(low + i), Quad::load(close + i), Quad::load(close + i - 1));
+    if (i + 3 < 0) {
+      const std::uint64_t at = window_age::slot_back(first_slot, cap, static_cast<std::uint64_t>(-i) - 1);
+      if (at + 3 < cap) return Pressure<Quad>{Quad::load(ring_bp + at), Quad::load(ring_tr + at)};
+    }
+    return gathered(i);
   };
   // Bar j, each window in `fresh` summed afresh over its window after it,
   // the others slid.
@@ -128,21 +145,16 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
   };
   // Bars [from, to), the windows in `fresh` summed afresh at each (those of
   // three or fewer values, where four bars go at a time), finding their
-  // magnitudes' scale where asked. Four bars at a time where the series
-  // reach every bar their windows hold: the pressures entering and leaving,
-  // their differences, the quotients and the cells four bars to an
-  // operation, only the sliding sums' additions bar by bar (each bar's as
-  // `move` adds it), a window summed afresh taking its four bars' sums
-  // side by side. A bar at a time, the three divisions of its oscillator
-  // took two turns of the divider, and four bars' took three.
+  // magnitudes' scale where asked. Four bars at a time, the last few bar by
+  // bar: the pressures entering and leaving, their differences, the
+  // quotients and the cells four bars to an operation, only the sliding
+  // sums' additions bar by bar (each bar's as `move` adds it), a window
+  // summed afresh taking its four bars' sums side by side. A bar at a time,
+  // the three divisions of its oscillator took two turns of the divider,
+  // and four bars' take three.
   const auto bars = [=]<class... Seen>(Carried k, std::size_t from, std::size_t to, unsigned fresh, Seen&... seen) {
     [[maybe_unused]] window_watch::Scaling scaling;
-    const std::size_t mid = std::clamp(head, from, to);
     std::size_t j = from;
-    for (; j < mid; ++j) {
-      const Pressure<double> in = one(k, j, fresh);
-      if constexpr (sizeof...(Seen) != 0) scaling.add(magnitude(in));
-    }
     for (; j + 4 <= to; j += 4) {
       const auto i = static_cast<std::ptrdiff_t>(j);
       const Pressure<Quad> in = four(i);
@@ -192,7 +204,7 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
             .store(osc + j);
       }
     }
-    if (j > mid) k.prev_close = close[j - 1];
+    if (j > from) k.prev_close = close[j - 1];
     for (; j < to; ++j) {
       const Pressure<double> in = one(k, j, fresh);
       if constexpr (sizeof...(Seen) != 0) scaling.add(magnitude(in));
@@ -216,14 +228,30 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
                                                        std::tie(all, all, all), plain, careful);
   // The ring takes the run's last bars (all of them where fewer than the
   // long window) in the slots the step would have written them to.
+  // Four bars at a time where they lie side by side, up to the ring's end
+  // and again from its start.
   auto& ring = s.buffer;
+  double* const write_bp = ring.vals[0].data();
+  double* const write_tr = ring.vals[1].data();
   const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(cap, m));
   std::uint64_t slot = (first_slot + (m - kept) % cap) % cap;
-  for (std::size_t i = m - kept; i < m; ++i) {
-    const Pressure<double> p = term(static_cast<std::ptrdiff_t>(i));
-    ring.vals[0][slot] = p.bp;
-    ring.vals[1][slot] = p.tr;
-    if (++slot == cap) slot = 0;
+  for (std::size_t i = m - kept; i < m;) {
+    const std::size_t end = i + static_cast<std::size_t>(std::min<std::uint64_t>(m - i, cap - slot));
+    const auto one_bar = [&] {
+      const Pressure<double> p = term(static_cast<std::ptrdiff_t>(i));
+      write_bp[slot] = p.bp;
+      write_tr[slot] = p.tr;
+      ++i;
+      ++slot;
+    };
+    while (i < end && static_cast<std::ptrdiff_t>(i) < first) one_bar();
+    for (; i + 4 <= end; i += 4, slot += 4) {
+      const Pressure<Quad> p = four(static_cast<std::ptrdiff_t>(i));
+      p.bp.store(write_bp + slot);
+      p.tr.store(write_tr + slot);
+    }
+    while (i < end) one_bar();
+    if (slot == cap) slot = 0;
   }
   ring.resume_at(slot);
   ring.count = m >= cap - ring.count ? cap : ring.count + m;
