@@ -155,7 +155,9 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
   const auto bars = [=]<class... Seen>(Carried k, std::size_t from, std::size_t to, unsigned fresh, Seen&... seen) {
     [[maybe_unused]] window_watch::Scaling scaling;
     std::size_t j = from;
-    for (; j + 4 <= to; j += 4) {
+    // A stretch of a few bars (a streaming call's) bar by bar: its fours
+    // mostly straddle the run's start, gathered one bar at a time.
+    for (; to - from >= 32 && j + 4 <= to; j += 4) {
       const auto i = static_cast<std::ptrdiff_t>(j);
       const Pressure<Quad> in = four(i);
       if constexpr (sizeof...(Seen) != 0) scaling.add(magnitude(in));
