@@ -43,6 +43,36 @@ Pressure<numeric::Quad> pressure4(const numeric::Quad& high, const numeric::Quad
   return {close - true_low, true_high - true_low};
 }
 
+// The pressures a run's bars take in, for any bar from −capacity on: bar 0
+// against the close carried in where the series do not reach back, the
+// bars before the run from the ring.
+struct Terms {
+  const double *high, *low, *close, *ring_bp, *ring_tr;
+  std::ptrdiff_t first;  // the first bar whose pressure the series reach
+  std::uint64_t first_slot, cap;
+  double prev_close0;
+
+  [[gnu::always_inline]] Pressure<double> at(std::ptrdiff_t i) const {
+    if (i >= first) return pressure(high[i], low[i], close[i], close[i - 1]);
+    if (i == 0) return pressure(high[0], low[0], close[0], prev_close0);
+    const std::uint64_t slot = window_age::slot_back(first_slot, cap, static_cast<std::uint64_t>(-i) - 1);
+    return Pressure<double>{ring_bp[slot], ring_tr[slot]};
+  }
+};
+
+// Bars i .. i + 3's a bar at a time, the few fours a call that straddle the
+// run's start or the ring's end: apart, where inlined into every window's
+// loop it only made the loops longer.
+[[gnu::noinline]] Pressure<numeric::Quad> gathered(const Terms& terms, std::ptrdiff_t i) {
+  std::array<double, 4> bps, trs;
+  window_watch::each_index<4>([&](const auto q) __attribute__((always_inline)) {
+    const Pressure<double> t = terms.at(i + static_cast<std::ptrdiff_t>(q()));
+    bps[q] = t.bp;
+    trs[q] = t.tr;
+  });
+  return {quad(bps), quad(trs)};
+}
+
 // What a run carries from bar to bar.
 struct Carried {
   static constexpr bool scalar_sums = true;  // window_watch::ScalarSums
@@ -78,28 +108,9 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
   const std::array<std::uint64_t, 3> periods = {short_period, medium_period, cap};
   const std::uint64_t first_slot = b.index;
   const double prev_close0 = s.prev_close;
-  // The first bar whose pressure the series reach.
   const std::ptrdiff_t first = 1 - static_cast<std::ptrdiff_t>(before);
-  // Bar i's pressure, for any i from −cap on: bar 0 against the close
-  // carried in, the bars before the run from the ring.
-  const auto term = [=](std::ptrdiff_t i) __attribute__((always_inline)) {
-    if (i >= first) return pressure(high[i], low[i], close[i], close[i - 1]);
-    if (i == 0) return pressure(high[0], low[0], close[0], prev_close0);
-    const std::uint64_t at = window_age::slot_back(first_slot, cap, static_cast<std::uint64_t>(-i) - 1);
-    return Pressure<double>{ring_bp[at], ring_tr[at]};
-  };
-  // Bars i .. i + 3's a bar at a time, the few that straddle the run's
-  // start or the ring's end: apart, where inlined into every window's loop
-  // it only made the loops longer.
-  const auto gathered = [=](std::ptrdiff_t i) __attribute__((noinline)) {
-    std::array<double, 4> bps, trs;
-    window_watch::each_index<4>([&](const auto q) __attribute__((always_inline)) {
-      const Pressure<double> t = term(i + static_cast<std::ptrdiff_t>(q()));
-      bps[q] = t.bp;
-      trs[q] = t.tr;
-    });
-    return Pressure<Quad>{quad(bps), quad(trs)};
-  };
+  const Terms terms{high, low, close, ring_bp, ring_tr, first, first_slot, cap, prev_close0};
+  const auto term = [=](std::ptrdiff_t i) __attribute__((always_inline)) { return terms.at(i); };
   // Bars i .. i + 3's, for any i from −cap on: formed where the series
   // reach them, read four at a time from the ring where its slots hold them
   // side by side (the bars before a batch or a seed), else bar by bar.
@@ -110,7 +121,7 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
       const std::uint64_t at = window_age::slot_back(first_slot, cap, static_cast<std::uint64_t>(-i) - 1);
       if (at + 3 < cap) return Pressure<Quad>{Quad::load(ring_bp + at), Quad::load(ring_tr + at)};
     }
-    return gathered(i);
+    return gathered(terms, i);
   };
   // Bar j, each window in `fresh` summed afresh over its window after it,
   // the others slid.
