@@ -1,5 +1,8 @@
 #include "indicators/ultosc.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -17,90 +20,254 @@ std::uint64_t back(std::uint64_t s, std::uint64_t p, std::uint64_t capacity) {
   return s >= p ? s - p : s + (capacity - p);
 }
 
+// Four values as one, in registers: stored and loaded back as a vector, each
+// load waited on the four scalar stores.
+numeric::Quad quad(const std::array<double, 4>& x) {
+#ifdef __AVX__
+  return {numeric::v4d{x[0], x[1], x[2], x[3]}};
+#else
+  numeric::Quad q;
+  q.p[0] = numeric::v2d{x[0], x[1]};
+  q.p[1] = numeric::v2d{x[2], x[3]};
+  return q;
+#endif
+}
+
+// Four bars' pressures and ranges, as `pressure` forms each: its bound of
+// the low where the low is at least the previous close, of the high where
+// the high is at most it (a NaN on either side failing both).
+Pressure<numeric::Quad> pressure4(const numeric::Quad& high, const numeric::Quad& low, const numeric::Quad& close,
+                                  const numeric::Quad& prev_close) {
+  const numeric::Quad true_low = numeric::select(low >= prev_close, prev_close, low);
+  const numeric::Quad true_high = numeric::select(high <= prev_close, prev_close, high);
+  return {close - true_low, true_high - true_low};
+}
+
+// The pressures a run's bars take in, for any bar from −capacity on: bar 0
+// against the close carried in where the series do not reach back, the
+// bars before the run from the ring.
+struct Terms {
+  const double *high, *low, *close, *ring_bp, *ring_tr;
+  std::ptrdiff_t first;  // the first bar whose pressure the series reach
+  std::uint64_t first_slot, cap;
+  double prev_close0;
+
+  [[gnu::always_inline]] Pressure<double> at(std::ptrdiff_t i) const {
+    if (i >= first) return pressure(high[i], low[i], close[i], close[i - 1]);
+    if (i == 0) return pressure(high[0], low[0], close[0], prev_close0);
+    const std::uint64_t slot = window_age::slot_back(first_slot, cap, static_cast<std::uint64_t>(-i) - 1);
+    return Pressure<double>{ring_bp[slot], ring_tr[slot]};
+  }
+};
+
+// Bars i .. i + 3's a bar at a time, the few fours a call that straddle the
+// run's start or the ring's end: apart, where inlined into every window's
+// loop it only made the loops longer.
+[[gnu::noinline]] Pressure<numeric::Quad> gathered(const Terms& terms, std::ptrdiff_t i) {
+  std::array<double, 4> bps, trs;
+  window_watch::each_index<4>([&](const auto q) __attribute__((always_inline)) {
+    const Pressure<double> t = terms.at(i + static_cast<std::ptrdiff_t>(q()));
+    bps[q] = t.bp;
+    trs[q] = t.tr;
+  });
+  return {quad(bps), quad(trs)};
+}
+
 // What a run carries from bar to bar.
 struct Carried {
   static constexpr bool scalar_sums = true;  // window_watch::ScalarSums
   Sums<double> sums;
   double prev_close;
-  std::uint64_t slot;  // the slot the next bar writes
 };
 
 // m bars on the running state: osc[i], tr[i] and bp[i], each unless null,
-// take bar i's values. Every window finds its leaving values in the ring (at
-// most `capacity` bars back); a slot not yet written holds 0, so while the
-// ring fills nothing leaves. The sums, the ring position and the previous
-// close stay in locals for the run, going in and out of the watch by value:
-// stepped through the state they went to memory and back on every bar, on
-// the chains that carry them. All three windows take in the same values, so
-// their watches read one run of magnitudes, found from the prices four bars
-// at a time as the decision asks them, and from the ring for the bars before
-// the run; a bar after which a window holds nothing near the largest value
-// its sums took in has that window's sums taken afresh from the ring.
+// take bar i's values; the series reach `before` bars back before the run
+// (the one-series call's warm-up, none in a batch). A window's leaving
+// pressure and range are formed again from the prices where the series
+// reach them, else read from the ring (where a slot not yet written holds
+// 0, so while the ring fills nothing leaves), which the loop leaves as it
+// was until the run is over: so the loop writes nothing a later bar reads
+// but what it carries, and runs each chunk before the watches decide it
+// (Order::after), finding the scale of what it takes in as it goes. Read
+// ahead, the decisions read four series cold before the loop read them
+// again. The sums and the previous close stay in locals for the run, going
+// in and out of the watch by value: stepped through the state they went to
+// memory and back on every bar, on the chains that carry them. All three
+// windows take in the same values, so their watches read one run of
+// magnitudes; a bar after which a window holds nothing near the largest
+// value its sums took in has that window's sums taken afresh, in the order
+// the seed adds them.
 void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, const double* high, const double* low,
-         const double* close, std::size_t m, double* osc, double* tr, double* bp) {
+         const double* close, std::size_t m, double* osc, double* tr, double* bp, std::size_t before) {
   if (m == 0) return;
-  auto& b = s.buffer;
-  double* const ring_bp = b.vals[0].data();
-  double* const ring_tr = b.vals[1].data();
+  using numeric::Quad;
+  const auto& b = s.buffer;
+  const double* const ring_bp = b.vals[0].data();
+  const double* const ring_tr = b.vals[1].data();
   const std::uint64_t cap = b.capacity;
   const std::array<std::uint64_t, 3> periods = {short_period, medium_period, cap};
   const std::uint64_t first_slot = b.index;
-
-  // A bar but its oscillator, which a bar taking a window afresh forms
-  // only once its sums are (three divisions, the most of a short window's
-  // bar).
-  const auto slide = [=](Carried& c, std::size_t i) __attribute__((always_inline)) {
-    const std::uint64_t slot = c.slot;
-    const Pressure<double> in = pressure(high[i], low[i], close[i], c.prev_close);
-    const Pressure<double> replaced{ring_bp[slot], ring_tr[slot]};
-    ring_bp[slot] = in.bp;
-    ring_tr[slot] = in.tr;
-    auto leaving = [&](std::uint64_t p) {
-      if (p == cap) return replaced;
-      const std::uint64_t at = back(slot, p, cap);
-      return Pressure<double>{ring_bp[at], ring_tr[at]};
-    };
-    c.sums.move(in, leaving(short_period), leaving(medium_period), replaced);
-    if (tr != nullptr) tr[i] = in.tr;
-    if (bp != nullptr) bp[i] = in.bp;
-    c.prev_close = close[i];
-    if (++c.slot == cap) c.slot = 0;
-  };
-  const auto plain = [=](Carried c, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      slide(c, i);
-      if (osc != nullptr) osc[i] = c.sums.value();
+  const double prev_close0 = s.prev_close;
+  const std::ptrdiff_t first = 1 - static_cast<std::ptrdiff_t>(before);
+  const Terms terms{high, low, close, ring_bp, ring_tr, first, first_slot, cap, prev_close0};
+  const auto term = [=](std::ptrdiff_t i) __attribute__((always_inline)) { return terms.at(i); };
+  // Bars i .. i + 3's, for any i from −cap on: formed where the series
+  // reach them, read four at a time from the ring where its slots hold them
+  // side by side (the bars before a batch or a seed), else bar by bar.
+  const auto four = [=](std::ptrdiff_t i) __attribute__((always_inline)) {
+    if (i >= first) [[likely]]
+      return pressure4(Quad::load(high + i), Quad::load(low + i), Quad::load(close + i), Quad::load(close + i - 1));
+    if (i + 3 < 0) {
+      const std::uint64_t at = window_age::slot_back(first_slot, cap, static_cast<std::uint64_t>(-i) - 1);
+      if (at + 3 < cap) return Pressure<Quad>{Quad::load(ring_bp + at), Quad::load(ring_tr + at)};
     }
-    return c;
+    return gathered(terms, i);
   };
-  const auto careful = [=](Carried k, std::size_t i, unsigned fresh) {
-    slide(k, i);
-    // The bar's slot is the newest of each window.
-    const std::uint64_t newest = k.slot == 0 ? cap - 1 : k.slot - 1;
+  // Bar j, each window in `fresh` summed afresh over its window after it,
+  // the others slid.
+  const auto one = [=](Carried& k, std::size_t j, unsigned fresh) __attribute__((always_inline)) {
+    const auto i = static_cast<std::ptrdiff_t>(j);
+    const Pressure<double> in = pressure(high[j], low[j], close[j], k.prev_close);
+    k.prev_close = close[j];
+    if (tr != nullptr) tr[j] = in.tr;
+    if (bp != nullptr) bp[j] = in.bp;
     // Each window by its constant index (window_watch::each_index), so that
     // its sums stay in registers for the oscillator's paired loads.
-    const auto take = [&]<std::size_t W>(std::integral_constant<std::size_t, W>) __attribute__((always_inline)) {
-      if (((fresh >> W) & 1u) == 0) return;
+    window_watch::each_index<3>([&]<std::size_t W>(std::integral_constant<std::size_t, W>)
+                                    __attribute__((always_inline)) {
       const std::uint64_t p = periods[W];
-      const Pressure<double> f = fresh_sums(p, [&](std::uint64_t j) {
-        const std::uint64_t at = back(newest, p - 1 - j, cap);
-        return Pressure<double>{ring_bp[at], ring_tr[at]};
+      const auto span = static_cast<std::ptrdiff_t>(p);
+      double& sum_bp = k.sums.sum(0, W);
+      double& sum_tr = k.sums.sum(1, W);
+      if (((fresh >> W) & 1u) != 0) {
+        const Pressure<double> f = fresh_sums(p, [&](std::uint64_t q) {
+          return q + 1 == p ? in : term(i + 1 - span + static_cast<std::ptrdiff_t>(q));
+        });
+        sum_bp = f.bp;
+        sum_tr = f.tr;
+      } else {
+        const Pressure<double> out = term(i - span);
+        sum_bp = sum_bp + (in.bp - out.bp);
+        sum_tr = sum_tr + (in.tr - out.tr);
+      }
+    });
+    if (osc != nullptr) osc[j] = k.sums.value();
+    return in;
+  };
+  // Bars [from, to), the windows in `fresh` summed afresh at each (those of
+  // three or fewer values, where four bars go at a time), finding their
+  // magnitudes' scale where asked. Four bars at a time, the last few bar by
+  // bar: the pressures entering and leaving, their differences, the
+  // quotients and the cells four bars to an operation, only the sliding
+  // sums' additions bar by bar (each bar's as `move` adds it), a window
+  // summed afresh taking its four bars' sums side by side. A bar at a time,
+  // the three divisions of its oscillator took two turns of the divider,
+  // and four bars' take three.
+  const auto bars = [=]<class... Seen>(Carried k, std::size_t from, std::size_t to, unsigned fresh, Seen&... seen) {
+    [[maybe_unused]] window_watch::Scaling scaling;
+    std::size_t j = from;
+    // A stretch of a few bars (a streaming call's) bar by bar: its fours
+    // mostly straddle the run's start, gathered one bar at a time.
+    for (; to - from >= 32 && j + 4 <= to; j += 4) {
+      const auto i = static_cast<std::ptrdiff_t>(j);
+      const Pressure<Quad> in = four(i);
+      if constexpr (sizeof...(Seen) != 0) scaling.add(magnitude(in));
+      if (tr != nullptr) in.tr.store(tr + j);
+      if (bp != nullptr) in.bp.store(bp + j);
+      std::array<Quad, 3> sums_bp, sums_tr;
+      window_watch::each_index<3>([&]<std::size_t W>(std::integral_constant<std::size_t, W>)
+                                      __attribute__((always_inline)) {
+        const std::uint64_t p = periods[W];
+        double& sum_bp = k.sums.sum(0, W);
+        double& sum_tr = k.sums.sum(1, W);
+        if (((fresh >> W) & 1u) != 0) {
+          // From 0, oldest first, as fresh_sums adds them.
+          Pressure<Quad> f{Quad::splat(0.0), Quad::splat(0.0)};
+          for (std::uint64_t age = p - 1; age > 0; --age) {
+            const Pressure<Quad> t = four(i - static_cast<std::ptrdiff_t>(age));
+            f.bp = f.bp + t.bp;
+            f.tr = f.tr + t.tr;
+          }
+          f.bp = f.bp + in.bp;
+          f.tr = f.tr + in.tr;
+          sums_bp[W] = f.bp;
+          sums_tr[W] = f.tr;
+          sum_bp = f.bp[3];
+          sum_tr = f.tr[3];
+        } else {
+          const Pressure<Quad> out = four(i - static_cast<std::ptrdiff_t>(p));
+          const Quad dbp = in.bp - out.bp, dtr = in.tr - out.tr;
+          std::array<double, 4> xbp, xtr;
+          window_watch::each_index<4>([&](const auto q) __attribute__((always_inline)) {
+            sum_bp = sum_bp + dbp[q];
+            sum_tr = sum_tr + dtr[q];
+            xbp[q] = sum_bp;
+            xtr[q] = sum_tr;
+          });
+          sums_bp[W] = quad(xbp);
+          sums_tr[W] = quad(xtr);
+        }
       });
-      k.sums.sum(0, W) = f.bp;
-      k.sums.sum(1, W) = f.tr;
-    };
-    window_watch::each_index<3>(take);
-    if (osc != nullptr) osc[i] = k.sums.value();
+      if (osc != nullptr) {
+        // As Sums::value, four bars to each operation.
+        const Quad medium = Quad::splat(2.0) * sums_bp[1] / sums_tr[1];
+        const Quad short_ratio = Quad::splat(4.0) * sums_bp[0] / sums_tr[0];
+        missing_bars::within((sums_bp[2] / sums_tr[2] + (medium + short_ratio)) * Quad::splat(14.285714285714286),
+                             0.0, 100.0)
+            .store(osc + j);
+      }
+    }
+    if (j > from) k.prev_close = close[j - 1];
+    for (; j < to; ++j) {
+      const Pressure<double> in = one(k, j, fresh);
+      if constexpr (sizeof...(Seen) != 0) scaling.add(magnitude(in));
+    }
+    if constexpr (sizeof...(Seen) != 0) {
+      const window_watch::Scale found = scaling.scale();
+      (seen.set(0, found), ...);
+      (seen.set(1, found), ...);
+      (seen.set(2, found), ...);
+    }
     return k;
   };
-  // The ring's slots of a window stand unwritten until the loop reaches
-  // them, after the decision has read them.
+  const auto plain = [=]<class... Seen>(Carried k, std::size_t from, std::size_t to, Seen&... seen) {
+    return bars(k, from, to, 0u, seen...);
+  };
+  const auto careful = [=]<class... Seen>(Carried k, std::size_t from, std::size_t to, unsigned fresh,
+                                          Seen&... seen) { return bars(k, from, to, fresh, seen...); };
   const auto all = watched(s, high, low, close);
-  Carried c{sums_of(s), s.prev_close, first_slot};
-  c = window_watch::run<3>(c, {&s.watch(0), &s.watch(1), &s.watch(2)}, periods, m, std::tie(all, all, all), plain,
-                           careful);
-  b.resume_at(c.slot);
-  b.count = m >= cap - b.count ? cap : b.count + m;
+  Carried c{sums_of(s), prev_close0};
+  c = window_watch::run<3, window_watch::Order::after>(c, {&s.watch(0), &s.watch(1), &s.watch(2)}, periods, m,
+                                                       std::tie(all, all, all), plain, careful);
+  // The ring takes the run's last bars (all of them where fewer than the
+  // long window) in the slots the step would have written them to.
+  // Four bars at a time where they lie side by side, up to the ring's end
+  // and again from its start.
+  auto& ring = s.buffer;
+  double* const write_bp = ring.vals[0].data();
+  double* const write_tr = ring.vals[1].data();
+  const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(cap, m));
+  std::uint64_t slot = (first_slot + (m - kept) % cap) % cap;
+  for (std::size_t i = m - kept; i < m;) {
+    const std::size_t end = i + static_cast<std::size_t>(std::min<std::uint64_t>(m - i, cap - slot));
+    const auto one_bar = [&] {
+      const Pressure<double> p = term(static_cast<std::ptrdiff_t>(i));
+      write_bp[slot] = p.bp;
+      write_tr[slot] = p.tr;
+      ++i;
+      ++slot;
+    };
+    while (i < end && static_cast<std::ptrdiff_t>(i) < first) one_bar();
+    for (; i + 4 <= end; i += 4, slot += 4) {
+      const Pressure<Quad> p = four(static_cast<std::ptrdiff_t>(i));
+      p.bp.store(write_bp + slot);
+      p.tr.store(write_tr + slot);
+    }
+    while (i < end) one_bar();
+    if (slot == cap) slot = 0;
+  }
+  ring.resume_at(slot);
+  ring.count = m >= cap - ring.count ? cap : ring.count + m;
   set_sums(s, c.sums);
   s.prev_close = c.prev_close;
 }
@@ -137,7 +304,7 @@ State State::init_state(std::span<const double> high, std::span<const double> lo
   const std::uint64_t long_period = periods[2];
   State s = make(long_period, close[0]);
   run(s, periods[0], periods[1], high.data() + 1, low.data() + 1, close.data() + 1, long_period, nullptr,
-      cells(tr, 0), cells(bp, 0));
+      cells(tr, 0), cells(bp, 0), 0);
   osc[0] = value(s);
   return s;
 }
@@ -164,7 +331,7 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(const indi
 
   State s = State::init_state(high, low, close, p, osc, tr, bp);
   run(s, p[0], p[1], high.data() + p[2] + 1, low.data() + p[2] + 1, close.data() + p[2] + 1, n - p[2] - 1,
-      osc.data() + 1, cells(tr, p[2]), cells(bp, p[2]));
+      osc.data() + 1, cells(tr, p[2]), cells(bp, p[2]), p[2] + 1);
 
   indicator_types::Calculation<IndicatorState> result;
   result.outputs.push_back(std::move(osc));
@@ -183,7 +350,7 @@ types::Result<indicator_types::Outputs> IndicatorState::batch_indicator(const in
   indicator_types::Line tr(indicator_types::selected(flags, 0) ? m : 0);
   indicator_types::Line bp(indicator_types::selected(flags, 1) ? m : 0);
   run(state, periods.first, periods.second, high.data(), low.data(), close.data(), m, osc.data(), cells(tr, 0),
-      cells(bp, 0));
+      cells(bp, 0), 0);
   indicator_types::Outputs outputs;
   outputs.reserve(3);
   outputs.push_back(std::move(osc));

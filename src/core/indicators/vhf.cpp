@@ -1,5 +1,6 @@
 #include "indicators/vhf.hpp"
 
+#include <array>
 #include <cmath>
 #include <type_traits>
 #include <vector>
@@ -20,8 +21,9 @@ namespace {
 template <std::size_t W>
 void cycle(std::span<const double> x, std::uint64_t p, State& state, std::span<double> out) {
   if (x.size() <= p + 1) return;
-  // Piece by piece, both extremes over the piece (the highest into `out`,
-  // which then takes the values in place), the sum carried in a local.
+  // Piece by piece, both extremes over the piece, the sum carried in a
+  // local. The extremes apart from `out`: the bars may run a chunk again,
+  // reading its extremes after they wrote its outputs.
   const std::size_t bars = x.size() - p - 1;
   if (bars < p) {
     // A few bars (a streaming call): the trackers' own steps, with the same
@@ -37,16 +39,16 @@ void cycle(std::span<const double> x, std::uint64_t p, State& state, std::span<d
     return;
   }
   const std::size_t piece = std::min(bars, rolling_extreme::cached_piece_bars(p));
-  std::vector<double> lowest(piece);
+  std::vector<double> lowest(piece), highest(piece);
   rolling_extreme::Scratch lows, highs;
   double sum = state.sum;
   for (std::size_t at = 0; at < bars; at += piece) {
     const std::size_t len = std::min(piece, bars - at);
-    const std::span<double> highest = out.subspan(at, len);
     rolling_extreme::run<rolling_extreme::Lowest, W>(x.subspan(2 + at), p, state.min_state,
                                                      std::span(lowest).first(len), {}, lows);
-    rolling_extreme::run<rolling_extreme::Highest, W>(x.subspan(2 + at), p, state.max_state, highest, {}, highs);
-    vhf::bars(x.data() + at + p + 1, p, len, highest.data(), lowest.data(), sum, state.watch, highest.data());
+    rolling_extreme::run<rolling_extreme::Highest, W>(x.subspan(2 + at), p, state.max_state,
+                                                      std::span(highest).first(len), {}, highs);
+    vhf::bars(x.data() + at + p + 1, p, len, highest.data(), lowest.data(), sum, state.watch, out.data() + at);
   }
   state.sum = sum;
 }
@@ -79,6 +81,19 @@ double settle(const double* x, std::uint64_t period, double highest, double lowe
 
 namespace {
 
+// Four values as one, in registers: stored and loaded back as a vector, each
+// load waited on the four scalar stores.
+numeric::Quad quad(const std::array<double, 4>& x) {
+#ifdef __AVX__
+  return {numeric::v4d{x[0], x[1], x[2], x[3]}};
+#else
+  numeric::Quad q;
+  q.p[0] = numeric::v2d{x[0], x[1]};
+  q.p[1] = numeric::v2d{x[2], x[3]};
+  return q;
+#endif
+}
+
 // Bar k's output from its running sum s, which `settle` may replace.
 [[gnu::always_inline]] inline double output(const double* at, std::uint64_t period, double h, double l, double& s) {
   // value()'s test as a branch, which goes one way on moving data.
@@ -91,53 +106,112 @@ namespace {
 
 void bars(const double* x, std::uint64_t period, std::size_t n, const double* highest, const double* lowest,
           double& sum, window_watch::Watch& watch, double* out) {
+  using numeric::Quad;
+  using window_watch::detail::four_bits;
   const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(period);
-  // The sum by value in a register (window_watch::run), each bar reading
-  // its extremes before it writes its output, which may be one of them.
-  sum = window_watch::run(
+  // Bar k of a sliding sum, its output from its extremes.
+  const auto slide = [=](double s, std::size_t k) __attribute__((always_inline)) {
+    const double* const at = x + k;
+    const double h = highest[k], l = lowest[k];
+    s = advance_sum(s, at[0], at[-1], at[-p] - at[-p - 1]);
+    out[k] = output(at, period, h, l, s);
+    return s;
+  };
+  // Bar k of a window summed afresh: only a window holding a NaN goes back
+  // to it (for the NaN settle gives).
+  const auto put = [=](double& s, std::size_t k) __attribute__((always_inline)) {
+    const double h = highest[k], l = lowest[k];
+    double v = fresh_value(h, l, s);
+    if (std::isnan(v)) [[unlikely]] v = settle(x + k, period, h, l, s);
+    out[k] = v;
+  };
+  // The sum by value in a register (window_watch::run). The loop writes
+  // nothing a later bar reads but its line and the sum, so it runs each
+  // chunk before the watch decides it (Order::after), finding the scale of
+  // the changes it takes in as it goes: decided ahead, the watch read the
+  // series again, apart from the loop.
+  //
+  // Four bars at a time: their changes entering and leaving, their
+  // differences, quotients and tests four bars to an operation, only the
+  // sum's additions bar by bar (each as advance_sum adds it). Four bars
+  // whose sums do not decide them all go again bar by bar from the sum
+  // before them, as the loop always ran them.
+  sum = window_watch::run<window_watch::Order::after>(
       sum, watch, period, n, change_watch::skipping_of(x),
-      [=](double s, std::size_t from, std::size_t to) {
-        for (std::size_t k = from; k < to; ++k) {
+      [=]<class... Seen>(double s, std::size_t from, std::size_t to, Seen&... seen) {
+        [[maybe_unused]] window_watch::Scaling scaling;
+        std::size_t k = from;
+        for (; k + 4 <= to; k += 4) {
           const double* const at = x + k;
-          const double h = highest[k], l = lowest[k];
-          s = advance_sum(s, at[0], at[-1], at[-p] - at[-p - 1]);
-          out[k] = output(at, period, h, l, s);
+          const Quad now = Quad::load(at), prev = Quad::load(at - 1);
+          if constexpr (sizeof...(Seen) != 0) scaling.add(change_watch::skipping(now, prev));
+          const Quad d = numeric::abs(now - prev) - numeric::abs(Quad::load(at - p) - Quad::load(at - p - 1));
+          std::array<double, 4> run;
+          double t = s;
+          window_watch::each_index<4>([&](const auto q) __attribute__((always_inline)) {
+            t = t + d[q];
+            // A scalar on its own: else the compiler forms the fourth sum as
+            // a vector addition of the four, which puts a shuffle into and
+            // one out of the vector on the chain from four bars to the next.
+            asm("" : "+x"(t));
+            run[q] = t;
+          });
+          const Quad sums = quad(run);
+          const Quad v = (Quad::load(highest + k) - Quad::load(lowest + k)) / sums;
+          if (four_bits((sums > Quad::splat(0.0)) & (v <= Quad::splat(1.0))) == 15u) [[likely]] {
+            v.store(out + k);
+            s = t;
+          } else {
+            for (std::size_t b = k; b < k + 4; ++b) s = slide(s, b);
+          }
         }
+        for (; k < to; ++k) {
+          if constexpr (sizeof...(Seen) != 0) scaling.add(change_watch::skipping(x[k], x[k - 1]));
+          s = slide(s, k);
+        }
+        (seen.set(0, scaling.scale()), ...);
         return s;
       },
       // Bars whose sum is taken afresh come as stretches (a window of three
       // or fewer changes is at every bar), the period a constant where it
       // is short (by_span): the changes are then summed in straight-line
-      // code.
-      [=](double s, std::size_t from, std::size_t to) {
-        // Only a window holding a NaN goes back to it (for the NaN settle gives).
-        const auto put = [=](double& s, std::size_t k) __attribute__((always_inline)) {
-          const double h = highest[k], l = lowest[k];
-          double v = fresh_value(h, l, s);
-          if (std::isnan(v)) [[unlikely]] v = settle(x + k, period, h, l, s);
-          out[k] = v;
-        };
+      // code, four bars side by side, a four with a NaN output going again
+      // bar by bar.
+      [=]<class... Seen>(double s, std::size_t from, std::size_t to, Seen&... seen) {
+        [[maybe_unused]] window_watch::Scaling scaling;
         window_watch::by_span(period, [&](const auto span) __attribute__((always_inline)) {
-          if constexpr (std::is_integral_v<decltype(span)>) {
-            for (std::size_t k = from; k < to; ++k) {
-              s = changes_of(x + k, span);
-              put(s, k);
-            }
-          } else {
-            // A short window's changes carried from bar to bar, added up
-            // as changes_of adds them.
-            constexpr std::ptrdiff_t kBack = decltype(span)::value;
-            const double* const first = x + from;
-            window_watch::ShortTerms<double, decltype(span)::value> parts([&](std::size_t k) {
-              const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(k) + 1 - kBack;
-              return std::fabs(first[i] - first[i - 1]);
-            });
-            for (std::size_t k = from; k < to; ++k) {
-              s = parts.sum(std::fabs(x[k] - x[k - 1]), 0.0);
-              put(s, k);
+          std::size_t k = from;
+          if constexpr (!std::is_integral_v<decltype(span)>) {
+            constexpr std::ptrdiff_t w = decltype(span)::value;
+            for (; k + 4 <= to; k += 4) {
+              const double* const at = x + k;
+              if constexpr (sizeof...(Seen) != 0)
+                scaling.add(change_watch::skipping(Quad::load(at), Quad::load(at - 1)));
+              // From +0, oldest first, as changes_of adds them.
+              Quad fresh = Quad::splat(0.0);
+              window_watch::each_index<w>([&](const auto q) __attribute__((always_inline)) {
+                constexpr std::ptrdiff_t i = static_cast<std::ptrdiff_t>(q()) + 1 - w;
+                fresh = fresh + numeric::abs(Quad::load(at + i) - Quad::load(at + i - 1));
+              });
+              const Quad v = fresh_value(Quad::load(highest + k), Quad::load(lowest + k), fresh);
+              if (four_bits(v == v) == 15u) [[likely]] {
+                v.store(out + k);
+                s = fresh[3];
+              } else {
+                for (std::size_t b = k; b < k + 4; ++b) {
+                  s = changes_of(x + b, span);
+                  put(s, b);
+                }
+              }
             }
           }
+          for (; k < to; ++k) {
+            if constexpr (sizeof...(Seen) != 0) scaling.add(change_watch::skipping(x[k], x[k - 1]));
+            s = changes_of(x + k, span);
+            put(s, k);
+          }
         });
+        (seen.set(0, scaling.scale()), ...);
         return s;
       });
 }

@@ -95,8 +95,9 @@ double settle(const double* x, std::uint64_t period, double highest, double lowe
 
 // Bars 0 .. n - 1 of x (bar k's value x[k], x[-period - 1] readable): each
 // bar's running sum, taken afresh where `watch` says so, and its output
-// from the windows' extremes highest[k] and lowest[k] into out[k] (out may
-// be highest).
+// from the windows' extremes highest[k] and lowest[k] into out[k] (out
+// apart from both: a chunk may run again, reading its extremes after it
+// wrote its outputs).
 void bars(const double* x, std::uint64_t period, std::size_t n, const double* highest, const double* lowest,
           double& sum, window_watch::Watch& watch, double* out);
 
