@@ -20,19 +20,6 @@ std::uint64_t back(std::uint64_t s, std::uint64_t p, std::uint64_t capacity) {
   return s >= p ? s - p : s + (capacity - p);
 }
 
-// Four values as one, in registers: stored and loaded back as a vector, each
-// load waited on the four scalar stores.
-numeric::Quad quad(const std::array<double, 4>& x) {
-#ifdef __AVX__
-  return {numeric::v4d{x[0], x[1], x[2], x[3]}};
-#else
-  numeric::Quad q;
-  q.p[0] = numeric::v2d{x[0], x[1]};
-  q.p[1] = numeric::v2d{x[2], x[3]};
-  return q;
-#endif
-}
-
 // Four bars' pressures and ranges, as `pressure` forms each: its bound of
 // the low where the low is at least the previous close, of the high where
 // the high is at most it (a NaN on either side failing both).
@@ -70,7 +57,7 @@ struct Terms {
     bps[q] = t.bp;
     trs[q] = t.tr;
   });
-  return {quad(bps), quad(trs)};
+  return {numeric::quad_of(bps), numeric::quad_of(trs)};
 }
 
 // What a run carries from bar to bar.
@@ -204,8 +191,8 @@ void run(State& s, std::uint64_t short_period, std::uint64_t medium_period, cons
             xbp[q] = sum_bp;
             xtr[q] = sum_tr;
           });
-          sums_bp[W] = quad(xbp);
-          sums_tr[W] = quad(xtr);
+          sums_bp[W] = numeric::quad_of(xbp);
+          sums_tr[W] = numeric::quad_of(xtr);
         }
       });
       if (osc != nullptr) {

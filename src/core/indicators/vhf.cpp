@@ -81,19 +81,6 @@ double settle(const double* x, std::uint64_t period, double highest, double lowe
 
 namespace {
 
-// Four values as one, in registers: stored and loaded back as a vector, each
-// load waited on the four scalar stores.
-numeric::Quad quad(const std::array<double, 4>& x) {
-#ifdef __AVX__
-  return {numeric::v4d{x[0], x[1], x[2], x[3]}};
-#else
-  numeric::Quad q;
-  q.p[0] = numeric::v2d{x[0], x[1]};
-  q.p[1] = numeric::v2d{x[2], x[3]};
-  return q;
-#endif
-}
-
 // Bar k's output from its running sum s, which `settle` may replace.
 [[gnu::always_inline]] inline double output(const double* at, std::uint64_t period, double h, double l, double& s) {
   // value()'s test as a branch, which goes one way on moving data.
@@ -156,7 +143,7 @@ void bars(const double* x, std::uint64_t period, std::size_t n, const double* hi
             asm("" : "+x"(t));
             run[q] = t;
           });
-          const Quad sums = quad(run);
+          const Quad sums = numeric::quad_of(run);
           const Quad v = (Quad::load(highest + k) - Quad::load(lowest + k)) / sums;
           if (four_bits((sums > Quad::splat(0.0)) & (v <= Quad::splat(1.0))) == 15u) [[likely]] {
             v.store(out + k);

@@ -22,19 +22,6 @@ Pair pair(double a, double b) {
   return p;
 }
 
-// Four values as one, in registers: stored and loaded back as a vector, each
-// load waited on the four scalar stores.
-numeric::Quad quad(const std::array<double, 4>& x) {
-#ifdef __AVX__
-  return {numeric::v4d{x[0], x[1], x[2], x[3]}};
-#else
-  numeric::Quad q;
-  q.p[0] = numeric::v2d{x[0], x[1]};
-  q.p[1] = numeric::v2d{x[2], x[3]};
-  return q;
-#endif
-}
-
 }  // namespace
 
 IndicatorState IndicatorState::make(std::uint64_t period, double high0, double low0, double close0) {
@@ -153,9 +140,9 @@ void run(IndicatorState& st, std::span<const double> high_s, std::span<const dou
   const auto put_four = [=](std::size_t j, const numeric::Quad& in_tr, const std::array<double, 4>& tr,
                             const std::array<double, 4>& up, const std::array<double, 4>& down)
                             __attribute__((always_inline)) {
-    const numeric::Quad trs = quad(tr);
-    (quad(up) / trs).store(cells.up + j);
-    (quad(down) / trs).store(cells.down + j);
+    const numeric::Quad trs = numeric::quad_of(tr);
+    (numeric::quad_of(up) / trs).store(cells.up + j);
+    (numeric::quad_of(down) / trs).store(cells.down + j);
     if (cells.tr != nullptr) in_tr.store(cells.tr + j);
   };
   const auto plain = [=]<class... Seen>(Carried k, std::size_t from, std::size_t to, Seen&... seen) {

@@ -4,6 +4,7 @@
 // x86-64); the width is chosen by K alone, never by detecting the processor.
 // Lane-wise arithmetic rounds exactly as the scalar expression on each lane,
 // so a kernel written once over `double` or `Lanes<K>` gives the same bits.
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -405,6 +406,20 @@ inline Quad quad_of(const Lanes<G>& a, const Lanes<G>& b) {
   return {__builtin_shufflevector(a.p[0], b.p[0], 0, 1, 2, 3)};
 #else
   return Quad{{a.p[0], b.p[0]}};
+#endif
+}
+
+// Four values as one, in registers (four bars' terms formed one by one):
+// stored and loaded back as a vector, each load waited on the four scalar
+// stores.
+inline Quad quad_of(const std::array<double, 4>& x) {
+#ifdef __AVX__
+  return {v4d{x[0], x[1], x[2], x[3]}};
+#else
+  Quad q;
+  q.p[0] = v2d{x[0], x[1]};
+  q.p[1] = v2d{x[2], x[3]};
+  return q;
 #endif
 }
 
