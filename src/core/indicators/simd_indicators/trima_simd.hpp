@@ -84,6 +84,31 @@ inline constexpr auto mixed_step = [](auto& s, const auto& x) {
   }
 };
 
+// A lane of p < 3 over a run alone: short_step at its first bar, from the
+// sums it came with, and after it what short_step gives from the sums it
+// restarted, which hold nothing but the bar before (p = 2) or nothing (p =
+// 1); a loop without a carried sum, which vectorizes. Such a lane keeps no
+// running sum and so no watch (its state's is {0, 0}): there is nothing to
+// decide, where the watched walk decided every bar.
+inline void short_lane(Lane<double>& s, const double* y, double* out, std::size_t run) {
+  if (run == 0) return;
+  const bool two = s.count == 2.0;
+  const double f = s.multiplier;
+  out[0] = core::short_step(s, y[0], f, two);
+  using L = numeric::Lanes<4>;
+  const L zero = L::splat(0.0), fs = L::splat(f);
+  std::size_t t = 1;
+  if (two) {
+    for (; t + 4 <= run; t += 4) (fs * ((zero + L::load(y + t - 1)) + L::load(y + t))).store(out + t);
+    for (; t < run; ++t) out[t] = f * ((0.0 + y[t - 1]) + y[t]);
+    s.weight_sum = 0.0 + y[run - 1];
+    s.trail_sum = s.weight_sum;
+  } else {
+    for (; t + 4 <= run; t += 4) (fs * (zero + L::load(y + t))).store(out + t);
+    for (; t < run; ++t) out[t] = f * (0.0 + y[t]);
+  }
+}
+
 // A run of a group. Lane j reads its window (p - 1 values before the run,
 // then one per bar) at its own offsets, `weights(j)`. A pair may mix periods
 // below 3, whose step restarts the sums, with longer ones: then both steps
@@ -107,9 +132,17 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   // Where every lane keeps its sums, the run takes the full step alone: a
   // choice made bar by bar leaves the loop's sums in memory for the other
   // branches, each bar storing and loading them.
-  bool every_full = true;
-  for (std::size_t j = 0; j < K; ++j) every_full = every_full && weights(j).period >= 3;
+  bool every_full = true, every_short = true;
+  for (std::size_t j = 0; j < K; ++j) {
+    every_full = every_full && weights(j).period >= 3;
+    every_short = every_short && weights(j).period < 3;
+  }
   if (every_full) return walk(full_step);
+  if (every_short) {
+    const std::size_t run = lane_walk::run_of<K>(outputs);
+    for (std::size_t j = 0; j < K; ++j) short_lane(*states[j], taps[j][0], outputs[j][0].data(), run);
+    return;
+  }
   walk(mixed_step);
 }
 
