@@ -109,19 +109,21 @@ inline void short_lane(Lane<double>& s, const double* y, double* out, std::size_
   }
 }
 
-// Four lanes of periods 3 and 4, whose windows of at most kShort values
-// are summed afresh at every bar (until a NaN taken in stops one), over a
-// run: where all four are, a lane's average at a bar is its window's sums
-// after the bar before (sums_over) plus the entering value, times the
-// multiplier, four bars to a vector and nothing carried from bar to bar;
-// the watched walk stepped every bar's sums and then took them afresh. A
-// stretch where some window slides runs as the walk runs it: two pairs
-// stepped side by side, two bars a step, each chunk before the decisions
-// settle it (Order::after), the scale of the values its windows took in
-// found after it; a bar after which some lane takes its sums afresh steps
-// both pairs and then takes those lanes' sums afresh (the bar's average is
-// the step's, from the sums before it). The line is every lane's (a run's
-// line 0).
+// Four lanes of periods 3 and up over a run. Periods 3 and 4 have windows
+// of at most kShort values, summed afresh at every bar (until a NaN taken
+// in stops one): where all four lanes' are, a lane's average at a bar is
+// its window's sums after the bar before (sums_over) plus the entering
+// value, times the multiplier, four bars to a vector and nothing carried
+// from bar to bar; the watched walk stepped every bar's sums and then took
+// them afresh. A stretch where some window slides runs as the walk runs it
+// but for two pairs stepped side by side, two bars a step (a lane's sums
+// are a chain of two additions a bar, on which one pair alone waits), each
+// chunk before the decisions settle it (Order::after), the scale of the
+// values its windows took in found after the loop (within it, they left it
+// short of registers for its sums); a bar after which some lane takes its
+// sums afresh steps both pairs and then takes those lanes' sums afresh (the
+// bar's average is the step's, from the sums before it). The line is every
+// lane's (a run's line 0).
 inline constexpr std::size_t kQuad = 4;
 using QuadTaps = std::array<std::array<const double*, kQuad>, 4>;  // [tap][lane]
 struct Pairs {
@@ -169,15 +171,14 @@ template <bool Finds>
     }
   }
   for (; t < to; ++t) quad_bar(r, src, dst, t);
-  // The scales after the loop, over the values it just read (in the cache):
-  // found within it, they left the loop short of registers for its sums.
+  // The scales after the loop, over the values it just read (in the cache).
   if constexpr (Finds) {
     for (std::size_t g = 0; g < kQuad; ++g) {
-      window_watch::PairScaling scaling;
+      window_watch::Scaling scaling;
       const double* const values = src[0][g];
       std::size_t u = from;
-      for (; u + 2 <= to; u += 2) scaling.add(T::load(values + u).p[0]);
-      if (u < to) scaling.add(values[u]);
+      for (; u + 4 <= to; u += 4) scaling.add(numeric::abs(numeric::Quad::load(values + u)));
+      for (; u < to; ++u) scaling.add(std::fabs(values[u]));
       seen->set(g, scaling.scale());
     }
   }
@@ -268,10 +269,14 @@ inline void quad_pass(const std::array<std::array<const double*, 4>, kQuad>& tap
 // then one per bar) at its own offsets, `weights(j)`. A pair may mix periods
 // below 3, whose step restarts the sums, with longer ones: then both steps
 // run and each lane keeps its own, the short lane's other taps pointing at its
-// newest value so that nothing outside its window is read.
+// newest value so that nothing outside its window is read. Groups of four
+// lanes of periods 3 and 4 run as quad_pass runs them; `fours` runs longer
+// periods so too, which pays over option sets, whose lanes read one series
+// (5 % less a lane-bar), but not over assets, each lane its own series
+// (where it measured as the pairs or up to 5 % more at period 5).
 template <std::size_t K, class WeightsOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<Lane<double>, K> states, WeightsOf&& weights) {
+         road_train::LaneStates<Lane<double>, K> states, WeightsOf&& weights, bool fours) {
   const auto taps = lane_walk::taps_of<K, 4>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
     const core::Weights& w = weights(j);
     const double* x = in[0].data();
@@ -293,10 +298,12 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
     every_short = every_short && weights(j).period < 3;
   }
   if constexpr (K % kQuad == 0) {
-    bool short_windows = true;
-    for (std::size_t j = 0; j < K; ++j)
-      short_windows = short_windows && (weights(j).period == 3 || weights(j).period == 4);
-    if (short_windows) {
+    bool quads = true;
+    for (std::size_t j = 0; j < K; ++j) {
+      const std::uint64_t p = weights(j).period;
+      quads = quads && (p == 3 || p == 4 || (fours && p >= 3));
+    }
+    if (quads) {
       const auto lines = lane_walk::lines_of<K, 1>(outputs);
       const std::size_t run = lane_walk::run_of<K>(outputs);
       for (std::size_t j = 0; j < K; j += kQuad) {
