@@ -671,6 +671,12 @@ def test_a_missing_bar_of_either_sign_at_short_windows_on_every_path(name, sign)
         ortol = CASES[name].get("option_lane_rtol", rtol)
         for k, lane in enumerate(m.simd_by_options(data, (lane_sets * 4)[:16], fl)[0]):
             assert_bar_by_bar(lane, want[k % len(lane_sets)], ortol, f"{name}, option lane {k}")
+        # Every lane of one short window, so that each pair (and each group
+        # of four) sums its windows afresh together.
+        for s in sets:
+            want = m.indicator(plain, s, fl)[0]
+            for k, lane in enumerate(m.simd_by_options(data, [s] * 16, fl)[0]):
+                assert_bar_by_bar(lane, want, ortol, f"{name} {s}, option lane {k} of one set")
 
 
 @pytest.mark.parametrize("name", WATCHED)

@@ -376,6 +376,107 @@ void pair_pass(const std::array<const double*, G> enter, const std::array<const 
   decisions.keep(states);
 }
 
+// pair_pass for a lane pair of one period p <= kShort, every bar of which
+// sums its window afresh: its sums are only those p fused steps from +0.0
+// (blocked_sums' single chain), the window's prices carried from bar to bar
+// by constant index, with no slide before them to be overwritten and no
+// reopening after (a short window's reopened sums are the same chain over
+// the same prices). Through careful went every bar a call, a slide, and
+// the sums lane by lane, each set into the pair through memory. A block
+// whose decisions do not take both windows afresh at each of its bars goes
+// through careful as pair_pass has it. The sums are compiled per span, the
+// phases and sines once.
+template <std::size_t G>
+void short_pass(const std::array<const double*, G> enter, const std::array<const double*, G> leave,
+                const std::array<std::array<double*, G>, 2> out, Reopen<G>& reopen,
+                std::array<msw::BandSource, G>& source, Lane<double>* const* states, std::size_t run) {
+  using T = Lanes<G>;
+  using msw::kBandBars;
+  using window_watch::kShort;
+  alignas(32) std::array<double, 2 * kBandBars> flat{}, zero{};
+  const BandRows rows{flat.data(), zero.data()};
+  Lane<T> s = lane_walk::gather<G, Lane>(states);
+  std::array<std::array<const double*, 1>, G> taps;
+  for (std::size_t g = 0; g < G; ++g) taps[g] = {enter[g]};
+  lane_walk::Decided<Watched, G, 1, Lane<double>> decisions(taps, states, run);
+  constexpr unsigned kBoth = (1u << G) - 1;
+  const std::size_t p = reopen.period[0];
+  const msw::Twiddles& f = reopen.twiddles(0);
+  std::array<T, kShort> cw, sw, window;
+  for (std::size_t j = 0; j < p; ++j) {
+    cw[j] = T::splat(f.cos[j]);
+    sw[j] = T::splat(f.sin[j]);
+  }
+  // Bar t's window but its newest price, oldest first: leave[t + 1 ..].
+  const auto load_window = [&](std::size_t t) {
+    for (std::size_t j = 0; j + 1 < p; ++j) window[j] = pair_at<G>(leave, t + 1 + j);
+  };
+  // The sums of bars t .. t + kSlideBars − 1 from the window carried in,
+  // each bar's newest price entering; the window moves on after each.
+  const auto block_sums = [&](auto span, std::size_t t, std::array<T, kSlideBars>& rp,
+                              std::array<T, kSlideBars>& ip) __attribute__((always_inline)) {
+    constexpr std::size_t P = decltype(span)::value;
+    for (std::size_t k = 0; k < kSlideBars; ++k) {
+      window[P - 1] = pair_at<G>(enter, t + k);
+      T re = T::zero(), im = T::zero();
+      window_watch::each_index<P>([&](auto j) __attribute__((always_inline)) {
+        re = fused(cw[j], window[j], re);
+        im = fused(sw[j], window[j], im);
+      });
+      window_watch::each_index<P - 1>([&](auto j) __attribute__((always_inline)) { window[j] = window[j + 1]; });
+      rp[k] = re;
+      ip[k] = im;
+    }
+  };
+  for (std::size_t t0 = 0; t0 < run; t0 += kBandBars) {
+    const std::size_t n = std::min(kBandBars, run - t0);
+    with_bands<G>(source, t0, n, rows, [&](const auto& bands) {
+      std::size_t b = 0;
+      load_window(t0);
+      for (; b + kSlideBars <= n; b += kSlideBars) {
+        std::array<T, kSlideBars> rp, ip;
+        std::array<unsigned, kSlideBars> fresh;
+        unsigned all = kBoth;
+        for (std::size_t k = 0; k < kSlideBars; ++k) {
+          fresh[k] = decisions.fresh(t0 + b + k);
+          all &= fresh[k];
+        }
+        if (all == kBoth) [[likely]] {
+          static_assert(kShort == 3);
+          if (p == 1) block_sums(std::integral_constant<std::size_t, 1>{}, t0 + b, rp, ip);
+          else if (p == 2) block_sums(std::integral_constant<std::size_t, 2>{}, t0 + b, rp, ip);
+          else block_sums(std::integral_constant<std::size_t, 3>{}, t0 + b, rp, ip);
+          s.rp = rp[kSlideBars - 1];
+          s.ip = ip[kSlideBars - 1];
+        } else {
+          const Careful<G> c = careful<G>(s, fresh, enter, leave, t0 + b, kSlideBars, reopen, bands, b);
+          s = c.s;
+          rp = c.rp;
+          ip = c.ip;
+          load_window(t0 + b + kSlideBars);
+        }
+        for (std::size_t q = 0; q < kSlideBars / 2; ++q)
+          put_bars<G>(quad_outputs(quad_of<G>(rp[2 * q], rp[2 * q + 1]), quad_of<G>(ip[2 * q], ip[2 * q + 1]),
+                                   bands.quad(b + 2 * q)),
+                      out, t0 + b + 2 * q, 2);
+      }
+      for (; b < n; ++b) {
+        const std::size_t t = t0 + b;
+        const Careful<G> c = careful<G>(s, {decisions.fresh(t)}, enter, leave, t, 1, reopen, bands, b);
+        s = c.s;
+        const Bands<T> band = bands.at(b);
+        const std::array<T, 2> v = outputs(msw::phase<T>(s.rp, s.ip, band.flat, band.zero, LaneAtan{}));
+        for (std::size_t g = 0; g < G; ++g) {
+          out[0][g][t] = v[0][g];
+          out[1][g][t] = v[1][g];
+        }
+      }
+    });
+  }
+  lane_walk::scatter<G, Lane>(s, states);
+  decisions.keep(states);
+}
+
 // One run of an option-set group; lane j's input window holds period(j)
 // prices before the run. A pass takes a lane pair over the whole run.
 template <std::size_t K, class Period>
@@ -395,7 +496,10 @@ void slide_run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> line
       out[1][g] = lines[j + g][1].data();
     }
     std::array<msw::BandSource, G> source = sources<G>(inputs, j, period);
-    fma_chain::flattened_call<&pair_pass<G>>(enter, leave, out, reopen, source, states.data() + j, run);
+    const std::uint64_t p = reopen.period[0];
+    if (reopen.period[G - 1] == p && p <= window_watch::kShort)
+      fma_chain::flattened_call<&short_pass<G>>(enter, leave, out, reopen, source, states.data() + j, run);
+    else fma_chain::flattened_call<&pair_pass<G>>(enter, leave, out, reopen, source, states.data() + j, run);
   }
 }
 

@@ -84,14 +84,199 @@ inline constexpr auto mixed_step = [](auto& s, const auto& x) {
   }
 };
 
+// A lane of p < 3 over a run alone: short_step at its first bar, from the
+// sums it came with, and after it what short_step gives from the sums it
+// restarted, which hold nothing but the bar before (p = 2) or nothing (p =
+// 1); a loop without a carried sum, which vectorizes. Such a lane keeps no
+// running sum and so no watch (its state's is {0, 0}): there is nothing to
+// decide, where the watched walk decided every bar.
+inline void short_lane(Lane<double>& s, const double* y, double* out, std::size_t run) {
+  if (run == 0) return;
+  const bool two = s.count == 2.0;
+  const double f = s.multiplier;
+  out[0] = core::short_step(s, y[0], f, two);
+  using L = numeric::Lanes<4>;
+  const L zero = L::splat(0.0), fs = L::splat(f);
+  std::size_t t = 1;
+  if (two) {
+    for (; t + 4 <= run; t += 4) (fs * ((zero + L::load(y + t - 1)) + L::load(y + t))).store(out + t);
+    for (; t < run; ++t) out[t] = f * ((0.0 + y[t - 1]) + y[t]);
+    s.weight_sum = 0.0 + y[run - 1];
+    s.trail_sum = s.weight_sum;
+  } else {
+    for (; t + 4 <= run; t += 4) (fs * (zero + L::load(y + t))).store(out + t);
+    for (; t < run; ++t) out[t] = f * (0.0 + y[t]);
+  }
+}
+
+// Four lanes of periods 3 and up over a run. Periods 3 and 4 have windows
+// of at most kShort values, summed afresh at every bar (until a NaN taken
+// in stops one): where all four lanes' are, a lane's average at a bar is
+// its window's sums after the bar before (sums_over) plus the entering
+// value, times the multiplier, four bars to a vector and nothing carried
+// from bar to bar; the watched walk stepped every bar's sums and then took
+// them afresh. A stretch where some window slides runs as the walk runs it
+// but for two pairs stepped side by side, two bars a step (a lane's sums
+// are a chain of two additions a bar, on which one pair alone waits), each
+// chunk before the decisions settle it (Order::after), the scale of the
+// values its windows took in found after the loop (within it, they left it
+// short of registers for its sums); a bar after which some lane takes its
+// sums afresh steps both pairs and then takes those lanes' sums afresh (the
+// bar's average is the step's, from the sums before it). The line is every
+// lane's (a run's line 0).
+inline constexpr std::size_t kQuad = 4;
+using QuadTaps = std::array<std::array<const double*, kQuad>, 4>;  // [tap][lane]
+struct Pairs {
+  Lane<numeric::Lanes<2>> pair[2];
+};
+
+// Bar t of both pairs.
+[[gnu::always_inline]] inline void quad_bar(Pairs& r, const QuadTaps& src, const std::array<double*, kQuad>& dst,
+                                            std::size_t t) {
+  using T = numeric::Lanes<2>;
+#pragma GCC unroll 2
+  for (std::size_t q = 0; q < 2; ++q) {
+    std::array<T, 4> x;
+#pragma GCC unroll 4
+    for (std::size_t i = 0; i < 4; ++i) x[i].p[0] = v2d{src[i][2 * q][t], src[i][2 * q + 1][t]};
+    const std::array<T, 1> v = full_step(r.pair[q], x);
+    dst[2 * q][t] = v[0].p[0][0];
+    dst[2 * q + 1][t] = v[0].p[0][1];
+  }
+}
+
+// Bars [from, to) sliding every window, the scales of the values met into
+// `seen` where it is not null. The record, the pointers and the bars by
+// value, as lane_walk's pair_bars takes them.
+template <bool Finds>
+[[gnu::noinline, gnu::flatten]] inline Pairs quad_bars(Pairs r, const QuadTaps src,
+                                                       const std::array<double*, kQuad> dst, const std::size_t from,
+                                                       const std::size_t to, window_watch::Seen* seen) {
+  using T = numeric::Lanes<2>;
+  std::size_t t = from;
+  for (; t + 2 <= to; t += 2) {
+#pragma GCC unroll 2
+    for (std::size_t q = 0; q < 2; ++q) {
+      std::array<T, 4> now, next;
+#pragma GCC unroll 4
+      for (std::size_t i = 0; i < 4; ++i)
+        lane_walk::transpose(T::load(src[i][2 * q] + t).p[0], T::load(src[i][2 * q + 1] + t).p[0], now[i].p[0],
+                             next[i].p[0]);
+      const std::array<T, 1> first = full_step(r.pair[q], now);
+      const std::array<T, 1> second = full_step(r.pair[q], next);
+      T lane0, lane1;
+      lane_walk::transpose(first[0].p[0], second[0].p[0], lane0.p[0], lane1.p[0]);
+      lane0.store(dst[2 * q] + t);
+      lane1.store(dst[2 * q + 1] + t);
+    }
+  }
+  for (; t < to; ++t) quad_bar(r, src, dst, t);
+  // The scales after the loop, over the values it just read (in the cache).
+  if constexpr (Finds) {
+    for (std::size_t g = 0; g < kQuad; ++g) {
+      window_watch::Scaling scaling;
+      const double* const values = src[0][g];
+      std::size_t u = from;
+      for (; u + 4 <= to; u += 4) scaling.add(numeric::abs(numeric::Quad::load(values + u)));
+      for (; u < to; ++u) scaling.add(std::fabs(values[u]));
+      seen->set(g, scaling.scale());
+    }
+  }
+  return r;
+}
+
+// Bar t with the lanes in `mask` taking their sums afresh after it.
+[[gnu::noinline]] inline Pairs quad_fresh(Pairs r, const QuadTaps& src, const std::array<double*, kQuad>& dst,
+                                          std::size_t t, unsigned mask) {
+  quad_bar(r, src, dst, t);
+  for (std::size_t g = 0; g < kQuad; ++g) {
+    if (((mask >> g) & 1u) == 0) continue;
+    Lane<numeric::Lanes<2>>& pair = r.pair[g / 2];
+    const auto p = static_cast<std::uint64_t>(pair.count[g % 2]);
+    const core::Sums<double> k = core::sums_over(src[3][g] + t + 1, p - 1, p);
+    pair.weight_sum.set(g % 2, k.weight_sum);
+    pair.lead_sum.set(g % 2, k.lead_sum);
+    pair.trail_sum.set(g % 2, k.trail_sum);
+  }
+  return r;
+}
+
+// A lane's values at four bars, k bars on: a tap of sums_over.
+struct FourBars {
+  const double* p;
+  numeric::Lanes<4> operator[](std::uint64_t k) const { return numeric::Lanes<4>::load(p + k); }
+};
+
+// Bars [from, to) of a lane of period P whose window is summed afresh at
+// each bar and after the bar before: each average from the sums of the
+// window after the bar before, four bars at a time.
+template <std::uint64_t P>
+[[gnu::always_inline]] inline void short_bars(const double* y, const double* oldest, double f, double* out,
+                                              std::size_t from, std::size_t to) {
+  std::size_t t = from;
+  for (; t + 4 <= to; t += 4) {
+    const numeric::Lanes<4> sum = core::sums_over(FourBars{oldest + t}, P - 1, P).weight_sum;
+    (f * (sum + numeric::Lanes<4>::load(y + t))).store(out + t);
+  }
+  for (; t < to; ++t) out[t] = f * (core::sums_over(oldest + t, P - 1, P).weight_sum + y[t]);
+}
+
+// Bars [from, to) with every lane's window summed afresh at each bar: the
+// first from the sums carried in, the others as short_bars gives them.
+[[gnu::noinline, gnu::flatten]] inline Pairs quad_short(Pairs r, const QuadTaps& src,
+                                                        const std::array<double*, kQuad>& dst, std::size_t from,
+                                                        std::size_t to) {
+  r = quad_fresh(r, src, dst, from, (1u << kQuad) - 1);
+  for (std::size_t g = 0; g < kQuad; ++g) {
+    Lane<numeric::Lanes<2>>& pair = r.pair[g / 2];
+    const auto p = static_cast<std::uint64_t>(pair.count[g % 2]);
+    const double f = pair.multiplier[g % 2];
+    if (p == 3) short_bars<3>(src[0][g], src[3][g], f, dst[g], from + 1, to);
+    else short_bars<4>(src[0][g], src[3][g], f, dst[g], from + 1, to);
+    const core::Sums<double> k = core::sums_over(src[3][g] + to, p - 1, p);
+    pair.weight_sum.set(g % 2, k.weight_sum);
+    pair.lead_sum.set(g % 2, k.lead_sum);
+    pair.trail_sum.set(g % 2, k.trail_sum);
+  }
+  return r;
+}
+
+// The four lanes at states[0 .. 3] over a run.
+inline void quad_pass(const std::array<std::array<const double*, 4>, kQuad>& taps,
+                      const std::array<double*, kQuad>& out, Lane<double>* const* states, std::size_t run) {
+  QuadTaps src;
+  for (std::size_t g = 0; g < kQuad; ++g)
+    for (std::size_t i = 0; i < 4; ++i) src[i][g] = taps[g][i];
+  lane_walk::detail::Decisions<Watched, kQuad, 1, 4, Lane<double>> decisions(taps, states, run);
+  const Pairs start{{lane_walk::gather<2, Lane>(states), lane_walk::gather<2, Lane>(states + 2)}};
+  const auto plain = [&]<class... Seen>(Pairs x, std::size_t from, std::size_t to, Seen&... seen) {
+    if constexpr (sizeof...(Seen) == 1) return quad_bars<true>(x, src, out, from, to, &seen...);
+    else return quad_bars<false>(x, src, out, from, to, nullptr);
+  };
+  const auto fresh = [&](Pairs x, std::size_t t, unsigned mask) { return quad_fresh(x, src, out, t, mask); };
+  const auto every = [&](Pairs x, std::size_t from, std::size_t to, unsigned mask) {
+    if (mask == (1u << kQuad) - 1) return quad_short(x, src, out, from, to);
+    for (std::size_t t = from; t < to; ++t) x = quad_fresh(x, src, out, t, mask);
+    return x;
+  };
+  Pairs r = window_watch::drive(decisions.chunks, start, plain, every, fresh);
+  lane_walk::scatter<2, Lane>(r.pair[0], states);
+  lane_walk::scatter<2, Lane>(r.pair[1], states + 2);
+  decisions.keep(states);
+}
+
 // A run of a group. Lane j reads its window (p - 1 values before the run,
 // then one per bar) at its own offsets, `weights(j)`. A pair may mix periods
 // below 3, whose step restarts the sums, with longer ones: then both steps
 // run and each lane keeps its own, the short lane's other taps pointing at its
-// newest value so that nothing outside its window is read.
+// newest value so that nothing outside its window is read. Groups of four
+// lanes of periods 3 and 4 run as quad_pass runs them; `fours` runs longer
+// periods so too, which pays over option sets, whose lanes read one series
+// (5 % less a lane-bar), but not over assets, each lane its own series
+// (where it measured as the pairs or up to 5 % more at period 5).
 template <std::size_t K, class WeightsOf>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
-         road_train::LaneStates<Lane<double>, K> states, WeightsOf&& weights) {
+         road_train::LaneStates<Lane<double>, K> states, WeightsOf&& weights, bool fours) {
   const auto taps = lane_walk::taps_of<K, 4>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
     const core::Weights& w = weights(j);
     const double* x = in[0].data();
@@ -107,9 +292,38 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   // Where every lane keeps its sums, the run takes the full step alone: a
   // choice made bar by bar leaves the loop's sums in memory for the other
   // branches, each bar storing and loading them.
-  bool every_full = true;
-  for (std::size_t j = 0; j < K; ++j) every_full = every_full && weights(j).period >= 3;
+  bool every_full = true, every_short = true;
+  for (std::size_t j = 0; j < K; ++j) {
+    every_full = every_full && weights(j).period >= 3;
+    every_short = every_short && weights(j).period < 3;
+  }
+  if constexpr (K % kQuad == 0) {
+    bool quads = true;
+    for (std::size_t j = 0; j < K; ++j) {
+      const std::uint64_t p = weights(j).period;
+      quads = quads && (p == 3 || p == 4 || (fours && p >= 3));
+    }
+    if (quads) {
+      const auto lines = lane_walk::lines_of<K, 1>(outputs);
+      const std::size_t run = lane_walk::run_of<K>(outputs);
+      for (std::size_t j = 0; j < K; j += kQuad) {
+        std::array<std::array<const double*, 4>, kQuad> at;
+        std::array<double*, kQuad> out;
+        for (std::size_t g = 0; g < kQuad; ++g) {
+          at[g] = taps[j + g];
+          out[g] = lines[j + g][0];
+        }
+        quad_pass(at, out, states.data() + j, run);
+      }
+      return;
+    }
+  }
   if (every_full) return walk(full_step);
+  if (every_short) {
+    const std::size_t run = lane_walk::run_of<K>(outputs);
+    for (std::size_t j = 0; j < K; ++j) short_lane(*states[j], taps[j][0], outputs[j][0].data(), run);
+    return;
+  }
   walk(mixed_step);
 }
 
