@@ -314,6 +314,33 @@ template <std::size_t G, class Block>
   return c;
 }
 
+// Rows b .. n − 1 of a band block (bars t0 + b on), fewer than a block's
+// kSlideBars, one at a time through careful, each bar's lines from its sums;
+// the record after them. Out of line, the record in and out by value: the
+// few bars of a block's end, inlined into the passes, made their blocks 4 %
+// dearer.
+template <std::size_t G, class Decisions, class Block>
+[[gnu::noinline]] Lane<Lanes<G>> tail_bars(Lane<Lanes<G>> s, Decisions& decisions,
+                                                       const std::array<const double*, G> enter,
+                                                       const std::array<const double*, G> leave,
+                                                       const std::array<std::array<double*, G>, 2> out,
+                                                       Reopen<G>& reopen, const Block& bands, std::size_t t0,
+                                                       std::size_t b, std::size_t n) {
+  using T = Lanes<G>;
+  for (; b < n; ++b) {
+    const std::size_t t = t0 + b;
+    const Careful<G> c = careful<G>(s, {decisions.fresh(t)}, enter, leave, t, 1, reopen, bands, b);
+    s = c.s;
+    const Bands<T> band = bands.at(b);
+    const std::array<T, 2> v = outputs(msw::phase<T>(s.rp, s.ip, band.flat, band.zero, LaneAtan{}));
+    for (std::size_t g = 0; g < G; ++g) {
+      out[0][g][t] = v[0][g];
+      out[1][g][t] = v[1][g];
+    }
+  }
+  return s;
+}
+
 // A lane pair's pass over a run of an option-set group (lanes j .. j + G − 1
 // of it, their states at `states`): a block of msw::kBandBars bars at a
 // time, the block's bands lane by lane, then its slides, phases and sines.
@@ -359,17 +386,7 @@ void pair_pass(const std::array<const double*, G> enter, const std::array<const 
                                    bands.quad(b + 2 * q)),
                       out, t0 + b + 2 * q, 2);
       }
-      for (; b < n; ++b) {
-        const std::size_t t = t0 + b;
-        const Careful<G> c = careful<G>(s, {decisions.fresh(t)}, enter, leave, t, 1, reopen, bands, b);
-        s = c.s;
-        const Bands<T> band = bands.at(b);
-        const std::array<T, 2> v = outputs(msw::phase<T>(s.rp, s.ip, band.flat, band.zero, LaneAtan{}));
-        for (std::size_t g = 0; g < G; ++g) {
-          out[0][g][t] = v[0][g];
-          out[1][g][t] = v[1][g];
-        }
-      }
+      s = tail_bars<G>(s, decisions, enter, leave, out, reopen, bands, t0, b, n);
     });
   }
   lane_walk::scatter<G, Lane>(s, states);
@@ -460,17 +477,7 @@ void short_pass(const std::array<const double*, G> enter, const std::array<const
                                    bands.quad(b + 2 * q)),
                       out, t0 + b + 2 * q, 2);
       }
-      for (; b < n; ++b) {
-        const std::size_t t = t0 + b;
-        const Careful<G> c = careful<G>(s, {decisions.fresh(t)}, enter, leave, t, 1, reopen, bands, b);
-        s = c.s;
-        const Bands<T> band = bands.at(b);
-        const std::array<T, 2> v = outputs(msw::phase<T>(s.rp, s.ip, band.flat, band.zero, LaneAtan{}));
-        for (std::size_t g = 0; g < G; ++g) {
-          out[0][g][t] = v[0][g];
-          out[1][g][t] = v[1][g];
-        }
-      }
+      s = tail_bars<G>(s, decisions, enter, leave, out, reopen, bands, t0, b, n);
     });
   }
   lane_walk::scatter<G, Lane>(s, states);
