@@ -29,6 +29,11 @@ window_watch::Watches<2> State::seeded(std::span<const double> close, std::span<
 
 namespace {
 
+// A lane's two sums, as `move` and `average` take them.
+struct Sums {
+  double sum, vol_sum;
+};
+
 // sum + term with the sum the first operand, as the one-bar loops add them:
 // where both are NaN the result is the first's NaN, and the compiler, free
 // to swap the operands of an addition, put the term first in the loops
@@ -133,9 +138,6 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
   const double *const c = close.data(), *const v = volume.data();
   const double *const close_in = c + period, *const volume_in = v + period;
   double* const o = out.data();
-  struct Sums {
-    double sum, vol_sum;
-  };
   // The two sums side by side in one register, each moved as `move` moves it:
   // two doubles by value the compiler builds into a vector in memory every
   // bar, or, kept apart, copies from register to register on the chain.
@@ -219,6 +221,79 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
                                      careful);
   state.sum = r[0];
   state.vol_sum = r[1];
+}
+
+void run_pair(std::array<Series, 2> lanes) {
+  // Lane g's bar j takes in close_in[g][j] and volume_in[g][j] and gives back
+  // c[g][j] and v[g][j], as in `run`; its windows are the decisions' 2g (the
+  // sum) and 2g + 1 (the volume sum).
+  using numeric::v2d;
+  std::array<const double*, 2> c, v, close_in, volume_in;
+  std::array<double*, 2> o;
+  for (std::size_t g = 0; g < 2; ++g) {
+    c[g] = lanes[g].close.data();
+    v[g] = lanes[g].volume.data();
+    close_in[g] = c[g] + lanes[g].period;
+    volume_in[g] = v[g] + lanes[g].period;
+    o[g] = lanes[g].out.data();
+  }
+  const std::array<std::uint64_t, 2> period{lanes[0].period, lanes[1].period};
+  struct Pair {
+    v2d s[2];  // each lane's sum and volume sum
+  };
+  const auto plain = [=]<class... Seen>(Pair s, std::size_t from, std::size_t to, Seen&... seen) {
+    [[maybe_unused]] std::array<window_watch::Scaling, 4> scaling;
+    std::size_t j = from;
+    for (; j + 4 <= to; j += 4) {
+      window_watch::each_index<2>([&](auto g) __attribute__((always_inline)) {
+        const Block in = Block::load(close_in[g] + j, volume_in[g] + j),
+                    leaving = Block::load(c[g] + j, v[g] + j);
+        if constexpr (sizeof...(Seen) != 0) in.scale(scaling[2 * g], scaling[2 * g + 1]);
+        in.minus(leaving).slide(s.s[g]).average().store(o[g] + j);
+      });
+    }
+    for (; j < to; ++j) {
+      window_watch::each_index<2>([&](auto g) __attribute__((always_inline)) {
+        const v2d entering{close_in[g][j] * volume_in[g][j], volume_in[g][j]};
+        if constexpr (sizeof...(Seen) != 0) {
+          scaling[2 * g].add(std::fabs(entering[0]));
+          scaling[2 * g + 1].add(std::fabs(entering[1]));
+        }
+        s.s[g] = (entering - v2d{c[g][j] * v[g][j], v[g][j]}) + s.s[g];
+        o[g][j] = average(Sums{s.s[g][0], s.s[g][1]});
+      });
+    }
+    if constexpr (sizeof...(Seen) != 0)
+      window_watch::each_index<4>([&](auto k) __attribute__((always_inline)) { (seen.set(k, scaling[k].scale()), ...); });
+    return s;
+  };
+  // Bar t, each lane moved and then its windows in `fresh` summed afresh.
+  const auto careful = [=](Pair p, std::size_t t, unsigned fresh) {
+    for (std::size_t g = 0; g < 2; ++g) {
+      Sums s{p.s[g][0], p.s[g][1]};
+      move(s, close_in[g][t], volume_in[g][t], c[g][t], v[g][t]);
+      if (((fresh >> (2 * g)) & 1u) != 0) s.sum = afresh(c[g] + t + 1, v[g] + t + 1, period[g], 0);
+      if (((fresh >> (2 * g)) & 2u) != 0) s.vol_sum = afresh(c[g] + t + 1, v[g] + t + 1, period[g], 1);
+      o[g][t] = average(s);
+      p.s[g] = v2d{s.sum, s.vol_sum};
+    }
+    return p;
+  };
+  const auto product = [](const auto& x) { return numeric::abs(x[0] * x[1]); };
+  const auto magnitude =
+      std::tuple{window_watch::of(product, close_in[0], volume_in[0]), window_watch::Values{volume_in[0]},
+                 window_watch::of(product, close_in[1], volume_in[1]), window_watch::Values{volume_in[1]}};
+  State& a = lanes[0].state;
+  State& b = lanes[1].state;
+  const Pair r = window_watch::run<4, window_watch::Order::after>(
+      Pair{{v2d{a.sum, a.vol_sum}, v2d{b.sum, b.vol_sum}}},
+      std::array<window_watch::Watch*, 4>{&a.watches[0], &a.watches[1], &b.watches[0], &b.watches[1]},
+      std::array<std::uint64_t, 4>{period[0], period[0], period[1], period[1]}, lanes[0].out.size(), magnitude, plain,
+      careful);
+  a.sum = r.s[0][0];
+  a.vol_sum = r.s[0][1];
+  b.sum = r.s[1][0];
+  b.vol_sum = r.s[1][1];
 }
 
 IndicatorState IndicatorState::make(std::span<const double> close, std::span<const double> volume,

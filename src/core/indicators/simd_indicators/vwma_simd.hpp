@@ -38,14 +38,31 @@ template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
   const std::size_t bars = lane_walk::run_of<K>(outputs);
-  for (std::size_t j = 0; j < K; ++j) {
-    Lane<double>& lane = *states[j];
+  std::array<core::State, K> s;
+  for (std::size_t j = 0; j < K; ++j) s[j] = {states[j]->sum, states[j]->vol_sum, states[j]->watches};
+  const auto lane = [&](std::size_t j) -> core::Series {
     const std::uint64_t p = period(j);
-    core::State s{lane.sum, lane.vol_sum, lane.watches};
-    core::run(s, inputs[j][0].first(bars + p), inputs[j][1].first(bars + p), p, outputs[j][0].first(bars));
-    lane.sum = s.sum;
-    lane.vol_sum = s.vol_sum;
-    lane.watches = s.watches;
+    return {s[j], inputs[j][0].first(bars + p), inputs[j][1].first(bars + p), p, outputs[j][0].first(bars)};
+  };
+  // Two lanes at once where neither window is summed afresh at every bar.
+  std::size_t j = 0;
+  for (; j + 2 <= K; j += 2) {
+    const core::Series a = lane(j), b = lane(j + 1);
+    if (a.period > window_watch::kShort && b.period > window_watch::kShort) {
+      core::run_pair({a, b});
+    } else {
+      core::run(a.state, a.close, a.volume, a.period, a.out);
+      core::run(b.state, b.close, b.volume, b.period, b.out);
+    }
+  }
+  for (; j < K; ++j) {
+    const core::Series a = lane(j);
+    core::run(a.state, a.close, a.volume, a.period, a.out);
+  }
+  for (std::size_t k = 0; k < K; ++k) {
+    states[k]->sum = s[k].sum;
+    states[k]->vol_sum = s[k].vol_sum;
+    states[k]->watches = s[k].watches;
   }
 }
 
