@@ -27,6 +27,106 @@ window_watch::Watches<2> State::seeded(std::span<const double> close, std::span<
            window_watch::seeded(close.size(), [v](std::int64_t k) { return std::fabs(v[k]); })}};
 }
 
+namespace {
+
+// A lane's two sums, as `move` and `average` take them.
+struct Sums {
+  double sum, vol_sum;
+};
+
+// sum + term with the sum the first operand, as the one-bar loops add them:
+// where both are NaN the result is the first's NaN, and the compiler, free
+// to swap the operands of an addition, put the term first in the loops
+// that take four bars at a time.
+template <class V>
+[[gnu::always_inline]] inline V added(V sum, V term) {
+#ifdef __AVX__
+  V r;
+  asm("vaddpd %2, %1, %0" : "=x"(r) : "x"(sum), "x"(term));
+  return r;
+#else
+  asm("addpd %1, %0" : "+x"(sum) : "x"(term));
+  return sum;
+#endif
+}
+
+// Four bars of both windows' terms (or sums): the products `a` and the
+// volumes `b`, bar k in lane k.
+struct Block {
+  numeric::Quad a, b;
+
+  // The entering (or leaving) terms of bars i .. i + 3.
+  [[gnu::always_inline]] static Block load(const double* close, const double* volume) {
+    const numeric::Quad v = numeric::Quad::load(volume);
+    return {numeric::Quad::load(close) * v, v};
+  }
+  // The sums of N-bar windows taken afresh, the window of bar k from
+  // close[k], volume[k] on, each term added as `afresh` adds it.
+  template <std::uint64_t N>
+  [[gnu::always_inline]] static Block afresh(const double* close, const double* volume) {
+    Block s{numeric::Quad::splat(0.0), numeric::Quad::splat(0.0)};
+    window_watch::each_index<N>([&](auto k) __attribute__((always_inline)) {
+      const numeric::Quad v = numeric::Quad::load(volume + k());
+      s.a = sum(s.a, numeric::Quad::load(close + k()) * v);
+      s.b = sum(s.b, v);
+    });
+    return s;
+  }
+  // The sums of four windows with four bars' terms added.
+  [[gnu::always_inline]] static numeric::Quad sum(const numeric::Quad& sums, const numeric::Quad& terms) {
+#ifdef __AVX__
+    return {added(sums.v, terms.v)};
+#else
+    numeric::Quad out;
+    for (std::size_t h = 0; h < 2; ++h) out.p[h] = added(sums.p[h], terms.p[h]);
+    return out;
+#endif
+  }
+  [[gnu::always_inline]] Block minus(const Block& o) const { return {a - o.a, b - o.b}; }
+  // The scales of the terms' magnitudes, as the decisions read them.
+  [[gnu::always_inline]] void scale(window_watch::Scaling& products, window_watch::Scaling& volumes) const {
+    products.add(numeric::abs(a));
+    volumes.add(numeric::abs(b));
+  }
+  // The four bars' changes added to the pair of sums `s` bar by bar, the
+  // sums after each returned.
+  [[gnu::always_inline]] Block slide(numeric::v2d& s) const {
+    using numeric::v2d;
+#ifdef __AVX__
+    using numeric::v4d;
+    const v4d even = __builtin_shufflevector(a.v, b.v, 0, 4, 2, 6), odd = __builtin_shufflevector(a.v, b.v, 1, 5, 3, 7);
+    s = added(s, v2d(__builtin_shufflevector(even, even, 0, 1)));
+    const v2d r0 = s;
+    s = added(s, v2d(__builtin_shufflevector(odd, odd, 0, 1)));
+    const v2d r1 = s;
+    s = added(s, v2d(__builtin_shufflevector(even, even, 2, 3)));
+    const v2d r2 = s;
+    s = added(s, v2d(__builtin_shufflevector(odd, odd, 2, 3)));
+    const v4d low = __builtin_shufflevector(r0, r2, 0, 1, 2, 3), high = __builtin_shufflevector(r1, s, 0, 1, 2, 3);
+    return {{__builtin_shufflevector(low, high, 0, 4, 2, 6)}, {__builtin_shufflevector(low, high, 1, 5, 3, 7)}};
+#else
+    Block out;
+    for (std::size_t h = 0; h < 2; ++h) {
+      s = added(s, v2d(__builtin_shufflevector(a.p[h], b.p[h], 0, 2)));
+      const v2d r0 = s;
+      s = added(s, v2d(__builtin_shufflevector(a.p[h], b.p[h], 1, 3)));
+      out.a.p[h] = __builtin_shufflevector(r0, s, 0, 2);
+      out.b.p[h] = __builtin_shufflevector(r0, s, 1, 3);
+    }
+    return out;
+#endif
+  }
+  // The averages of four windows' sums, each as `average` gives it.
+  [[gnu::always_inline]] numeric::Quad average() const {
+    const numeric::Quad zero = numeric::Quad::splat(0.0);
+    return numeric::select(b == zero, zero, a / b);
+  }
+  // The last bar's sums, as the loop carries them.
+  [[gnu::always_inline]] numeric::v2d last() const { return numeric::v2d{a[3], b[3]}; }
+};
+
+}  // namespace
+
 void run(State& state, std::span<const double> close, std::span<const double> volume, std::uint64_t period,
          std::span<double> out) {
   // Bar j of the walk takes in close_in[j] and volume_in[j] and gives back
@@ -38,35 +138,69 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
   const double *const c = close.data(), *const v = volume.data();
   const double *const close_in = c + period, *const volume_in = v + period;
   double* const o = out.data();
-  struct Sums {
-    double sum, vol_sum;
-  };
   // The two sums side by side in one register, each moved as `move` moves it:
   // two doubles by value the compiler builds into a vector in memory every
   // bar, or, kept apart, copies from register to register on the chain.
   using numeric::v2d;
+  // Four bars to an operation (two at the baseline level) for all but the
+  // sums' additions, bar by bar on the chain as `move` adds them: a bar at a
+  // time, the products, the shuffles into pairs, the division and the
+  // loop's look at the scales cost more than the chain of additions, which
+  // alone bounds a bar where they are out of its way. Each quotient rounds
+  // as alone.
+  const auto put = [=](std::size_t j, const Block& sums) __attribute__((always_inline)) {
+    sums.average().store(o + j);
+  };
   // The loop finds the scale of the products and volumes it takes in as it
   // runs, where the decisions ask for it (window_watch::Seen): they then
   // read no bar again.
   const auto plain = [=]<class... Seen>(v2d s, std::size_t from, std::size_t to, Seen&... seen) {
-    [[maybe_unused]] window_watch::PairScaling scaling;
-    for (std::size_t j = from; j < to; ++j) {
+    [[maybe_unused]] window_watch::Scaling products, volumes;
+    std::size_t j = from;
+    for (; j + 4 <= to; j += 4) {
+      const Block in = Block::load(close_in + j, volume_in + j), leaving = Block::load(c + j, v + j);
+      if constexpr (sizeof...(Seen) != 0) in.scale(products, volumes);
+      put(j, in.minus(leaving).slide(s));
+    }
+    for (; j < to; ++j) {
       const v2d entering{close_in[j] * volume_in[j], volume_in[j]};
-      if constexpr (sizeof...(Seen) != 0) scaling.add(entering);
+      if constexpr (sizeof...(Seen) != 0) {
+        products.add(std::fabs(entering[0]));
+        volumes.add(std::fabs(entering[1]));
+      }
       s = (entering - v2d{c[j] * v[j], v[j]}) + s;
       o[j] = average(Sums{s[0], s[1]});
     }
-    (seen.set(0, scaling.half(0)), ...);
-    (seen.set(1, scaling.half(1)), ...);
+    (seen.set(0, products.scale()), ...);
+    (seen.set(1, volumes.scale()), ...);
     return s;
   };
   // Bars [from, to), each moved and then its windows in `fresh` summed
-  // afresh; compiled per short span (window_watch::by_span).
-  const auto careful = [=](v2d p, std::size_t from, std::size_t to, unsigned fresh) {
-    return window_watch::by_span(period, [&](const auto span) __attribute__((always_inline)) {
-      for (std::size_t j = from; j < to; ++j) {
+  // afresh; compiled per short span (window_watch::by_span). Where both
+  // windows are summed afresh at every bar (a short period on a series
+  // without a NaN) nothing slides, and the bars go four at a time, each
+  // window's terms added as the seed adds them.
+  const auto careful = [=]<class... Seen>(v2d p, std::size_t from, std::size_t to, unsigned fresh, Seen&... seen) {
+    [[maybe_unused]] window_watch::Scaling products, volumes;
+    p = window_watch::by_span(period, [&](const auto span) __attribute__((always_inline)) {
+      std::size_t j = from;
+      if constexpr (!std::is_integral_v<decltype(span)>) {
+        if (fresh == 3u && to - from >= 4) {
+          for (; j + 4 <= to; j += 4) {
+            const Block sums = Block::afresh<decltype(span)::value>(c + j + 1, v + j + 1);
+            if constexpr (sizeof...(Seen) != 0) Block::load(close_in + j, volume_in + j).scale(products, volumes);
+            put(j, sums);
+            p = sums.last();
+          }
+        }
+      }
+      for (; j < to; ++j) {
         Sums s{p[0], p[1]};
         move(s, close_in[j], volume_in[j], c[j], v[j]);
+        if constexpr (sizeof...(Seen) != 0) {
+          products.add(std::fabs(close_in[j] * volume_in[j]));
+          volumes.add(std::fabs(volume_in[j]));
+        }
         if ((fresh & 1u) != 0) s.sum = afresh(c + j + 1, v + j + 1, span, 0);
         if ((fresh & 2u) != 0) s.vol_sum = afresh(c + j + 1, v + j + 1, span, 1);
         o[j] = average(s);
@@ -74,6 +208,9 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
       }
       return p;
     });
+    (seen.set(0, products.scale()), ...);
+    (seen.set(1, volumes.scale()), ...);
+    return p;
   };
   // The sum takes in the products, the volume sum the volumes.
   const auto product = [](const auto& x) { return numeric::abs(x[0] * x[1]); };
@@ -84,6 +221,79 @@ void run(State& state, std::span<const double> close, std::span<const double> vo
                                      careful);
   state.sum = r[0];
   state.vol_sum = r[1];
+}
+
+void run_pair(std::array<Series, 2> lanes) {
+  // Lane g's bar j takes in close_in[g][j] and volume_in[g][j] and gives back
+  // c[g][j] and v[g][j], as in `run`; its windows are the decisions' 2g (the
+  // sum) and 2g + 1 (the volume sum).
+  using numeric::v2d;
+  std::array<const double*, 2> c, v, close_in, volume_in;
+  std::array<double*, 2> o;
+  for (std::size_t g = 0; g < 2; ++g) {
+    c[g] = lanes[g].close.data();
+    v[g] = lanes[g].volume.data();
+    close_in[g] = c[g] + lanes[g].period;
+    volume_in[g] = v[g] + lanes[g].period;
+    o[g] = lanes[g].out.data();
+  }
+  const std::array<std::uint64_t, 2> period{lanes[0].period, lanes[1].period};
+  struct Pair {
+    v2d s[2];  // each lane's sum and volume sum
+  };
+  const auto plain = [=]<class... Seen>(Pair s, std::size_t from, std::size_t to, Seen&... seen) {
+    [[maybe_unused]] std::array<window_watch::Scaling, 4> scaling;
+    std::size_t j = from;
+    for (; j + 4 <= to; j += 4) {
+      window_watch::each_index<2>([&](auto g) __attribute__((always_inline)) {
+        const Block in = Block::load(close_in[g] + j, volume_in[g] + j),
+                    leaving = Block::load(c[g] + j, v[g] + j);
+        if constexpr (sizeof...(Seen) != 0) in.scale(scaling[2 * g], scaling[2 * g + 1]);
+        in.minus(leaving).slide(s.s[g]).average().store(o[g] + j);
+      });
+    }
+    for (; j < to; ++j) {
+      window_watch::each_index<2>([&](auto g) __attribute__((always_inline)) {
+        const v2d entering{close_in[g][j] * volume_in[g][j], volume_in[g][j]};
+        if constexpr (sizeof...(Seen) != 0) {
+          scaling[2 * g].add(std::fabs(entering[0]));
+          scaling[2 * g + 1].add(std::fabs(entering[1]));
+        }
+        s.s[g] = (entering - v2d{c[g][j] * v[g][j], v[g][j]}) + s.s[g];
+        o[g][j] = average(Sums{s.s[g][0], s.s[g][1]});
+      });
+    }
+    if constexpr (sizeof...(Seen) != 0)
+      window_watch::each_index<4>([&](auto k) __attribute__((always_inline)) { (seen.set(k, scaling[k].scale()), ...); });
+    return s;
+  };
+  // Bar t, each lane moved and then its windows in `fresh` summed afresh.
+  const auto careful = [=](Pair p, std::size_t t, unsigned fresh) {
+    for (std::size_t g = 0; g < 2; ++g) {
+      Sums s{p.s[g][0], p.s[g][1]};
+      move(s, close_in[g][t], volume_in[g][t], c[g][t], v[g][t]);
+      if (((fresh >> (2 * g)) & 1u) != 0) s.sum = afresh(c[g] + t + 1, v[g] + t + 1, period[g], 0);
+      if (((fresh >> (2 * g)) & 2u) != 0) s.vol_sum = afresh(c[g] + t + 1, v[g] + t + 1, period[g], 1);
+      o[g][t] = average(s);
+      p.s[g] = v2d{s.sum, s.vol_sum};
+    }
+    return p;
+  };
+  const auto product = [](const auto& x) { return numeric::abs(x[0] * x[1]); };
+  const auto magnitude =
+      std::tuple{window_watch::of(product, close_in[0], volume_in[0]), window_watch::Values{volume_in[0]},
+                 window_watch::of(product, close_in[1], volume_in[1]), window_watch::Values{volume_in[1]}};
+  State& a = lanes[0].state;
+  State& b = lanes[1].state;
+  const Pair r = window_watch::run<4, window_watch::Order::after>(
+      Pair{{v2d{a.sum, a.vol_sum}, v2d{b.sum, b.vol_sum}}},
+      std::array<window_watch::Watch*, 4>{&a.watches[0], &a.watches[1], &b.watches[0], &b.watches[1]},
+      std::array<std::uint64_t, 4>{period[0], period[0], period[1], period[1]}, lanes[0].out.size(), magnitude, plain,
+      careful);
+  a.sum = r.s[0][0];
+  a.vol_sum = r.s[0][1];
+  b.sum = r.s[1][0];
+  b.vol_sum = r.s[1][1];
 }
 
 IndicatorState IndicatorState::make(std::span<const double> close, std::span<const double> volume,

@@ -119,4 +119,19 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(
 void run(State& state, std::span<const double> close, std::span<const double> volume, std::uint64_t period,
          std::span<double> out);
 
+// One lane of `run_pair`: its sums, its series (the p bars before the first
+// new one, then one per bar), its period and its line.
+struct Series {
+  State& state;
+  std::span<const double> close, volume;
+  std::uint64_t period;
+  std::span<double> out;
+};
+
+// `run` over two series at once, both lines of one length and both periods
+// above window_watch::kShort: each bar of both in one loop, the two lanes'
+// chains of additions side by side, where one series' chain alone bounds
+// its loop. Each lane's values and state are those `run` gives it.
+void run_pair(std::array<Series, 2> lanes);
+
 }  // namespace orvik::indicators::vwma

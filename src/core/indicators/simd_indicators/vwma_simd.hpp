@@ -1,9 +1,8 @@
 #pragma once
-// The VWMA lanes: a lane's two running sums, moved by the bar entering and
-// the bar `period` before it with the core's step (no fused operation) and
-// taken afresh where the one-series sums are (window_watch.hpp), and the
-// frame pieces both batch forms share; every lane's values are bit for bit
-// those of the one-series calculation.
+// The VWMA lanes: a lane's two running sums, each lane run by the
+// one-series loop (so taken afresh where the one-series sums are,
+// window_watch.hpp), and the frame pieces both batch forms share; every
+// lane's values are bit for bit those of the one-series calculation.
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -29,50 +28,42 @@ struct Lane {
   window_watch::Watches<2> watches;  // the sum's, the volume sum's
 };
 
-// What the watched walk needs of a lane (lane_walk::watched): its taps are
-// the entering close and volume, then the leaving ones; the sum watches the
-// products, the volume sum the volumes.
-struct Watched {
-  static constexpr std::size_t windows = 2;
-  static constexpr std::array<std::size_t, 2> reads{0, 1};  // the taps magnitude reads
-  static constexpr bool refresh_is_whole = true;             // the step moves the two sums alone
-  template <class T, std::size_t Taps>
-  static T magnitude(const std::array<const double*, Taps>& at, std::ptrdiff_t t, std::size_t k) {
-    if constexpr (std::is_same_v<T, double>) return std::fabs(k == 0 ? at[0][t] * at[1][t] : at[1][t]);
-    else return numeric::abs(k == 0 ? T::load(at[0] + t) * T::load(at[1] + t) : T::load(at[1] + t));
-  }
-  static std::uint64_t span(const Lane<double>& s, std::size_t) { return s.period; }
-  // The sums `due` names taken afresh from the window after the bar, of one
-  // lane or of a pair (lane_walk::PairTap), the period from the lane's own
-  // record.
-  template <class T, class At, class Like>
-  [[gnu::always_inline]] static std::array<T, 1> refresh(Lane<T>& s, const Lane<T>&, const At& at, unsigned due,
-                                                         const Like& like) {
-    const std::uint64_t p = span(like, 0);
-    if ((due & 1u) != 0) s.sum = core::afresh(at[2] + 1, at[3] + 1, p, 0);
-    if ((due & 2u) != 0) s.vol_sum = core::afresh(at[2] + 1, at[3] + 1, p, 1);
-    return {core::average(s)};
-  }
-};
-
-// Lane j's close and volume windows hold period(j) bars before the run. One
-// pass, the plain average: a window left without a traded bar has its sums
-// taken afresh by the watch (exactly 0), as on the one-series path.
-inline constexpr auto lane_step = [](auto& s, const auto& x) {
-  core::move(s, x[0], x[1], x[2], x[3]);
-  return std::array{core::average(s)};
-};
-
+// Lane j's close and volume windows hold period(j) bars before the run. Each
+// lane goes through the one-series loop (vwma::run), which takes the same
+// bars afresh and rounds every bar alike: four bars to an operation, it
+// finds its windows' scales as it reads them, where a pair of lanes stepped
+// two bars at a time and its decisions read both lanes' products and
+// volumes again, cold, after each chunk.
 template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
-  // Entering close and volume, then leaving close and volume.
-  const auto taps = lane_walk::taps_of<K, 4>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
-    return in[i % 2].data() + (i < 2 ? period(j) : 0);
-  });
-  const auto lines = lane_walk::lines_of<K, 1>(outputs);
   const std::size_t bars = lane_walk::run_of<K>(outputs);
-  lane_walk::watched<Watched, K, Lane>(taps, lines, states, bars, lane_step);
+  std::array<core::State, K> s;
+  for (std::size_t j = 0; j < K; ++j) s[j] = {states[j]->sum, states[j]->vol_sum, states[j]->watches};
+  const auto lane = [&](std::size_t j) -> core::Series {
+    const std::uint64_t p = period(j);
+    return {s[j], inputs[j][0].first(bars + p), inputs[j][1].first(bars + p), p, outputs[j][0].first(bars)};
+  };
+  // Two lanes at once where neither window is summed afresh at every bar.
+  std::size_t j = 0;
+  for (; j + 2 <= K; j += 2) {
+    const core::Series a = lane(j), b = lane(j + 1);
+    if (a.period > window_watch::kShort && b.period > window_watch::kShort) {
+      core::run_pair({a, b});
+    } else {
+      core::run(a.state, a.close, a.volume, a.period, a.out);
+      core::run(b.state, b.close, b.volume, b.period, b.out);
+    }
+  }
+  for (; j < K; ++j) {
+    const core::Series a = lane(j);
+    core::run(a.state, a.close, a.volume, a.period, a.out);
+  }
+  for (std::size_t k = 0; k < K; ++k) {
+    states[k]->sum = s[k].sum;
+    states[k]->vol_sum = s[k].vol_sum;
+    states[k]->watches = s[k].watches;
+  }
 }
 
 // What the two frames share once a lane's period count is known.
