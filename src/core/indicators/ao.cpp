@@ -214,6 +214,11 @@ void run(const Run& r, v2d multiplier) {
     const std::size_t len = std::min(kBlock, r.n - t0);
     const double* const high = r.high + t0;
     const double* const low = r.low + t0;
+    const Lines out = r.lines.from(t0);
+    // The median's line, where asked, takes each four as they are formed:
+    // copied after the block, they came back from beyond the first-level
+    // cache, which the block's lines had filled.
+    double* const line = AnyExtra ? out.medprice : nullptr;
     std::size_t k = 0;
     for (; k + 4 <= len; k += 4) {
       v4d h, l;
@@ -223,11 +228,13 @@ void run(const Run& r, v2d multiplier) {
       // vector would change the calling convention on the baseline level.
       const v4d mid = (h + l) * 0.5;
       std::memcpy(m + k, &mid, sizeof mid);
+      if (line != nullptr) std::memcpy(line + k, &mid, sizeof mid);
     }
-    for (; k < len; ++k) m[k] = median_price(high[k], low[k]);
-    const Lines out = r.lines.from(t0);
+    for (; k < len; ++k) {
+      m[k] = median_price(high[k], low[k]);
+      if (line != nullptr) line[k] = m[k];
+    }
     sums = block<AnyExtra>(sums, multiplier, m, len, out, r.state->watches);
-    if (AnyExtra && out.medprice != nullptr) std::copy(m, m + len, out.medprice);
     // The last 34 medians lead the next block (only a full block has one).
     if (len == kBlock) std::copy(med + kBlock, med + kBlock + kLong, med);
   }
