@@ -1,5 +1,6 @@
 #include "indicators/qstick.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -63,9 +64,46 @@ struct Sizes {
   const Sizes sizes{open + period, close + period, &marks};
   return window_watch::run<window_watch::Order::after>(
       sum, watch, period, out.size(), sizes,
-      [=, found = &marks](double s, std::size_t from, std::size_t to) {
-        const Quad lows = Quad::splat(found->floor()), tops = Quad::splat(found->peak());
-        found->begin(static_cast<std::int64_t>(from));
+      [=, found = &marks]<class... Seen>(double s, std::size_t from, std::size_t to, Seen&... seen) {
+        // Run before its decision, the stretch is marked against the
+        // decision's own bounds, and the loop follows the rule over it
+        // (Seen::ruled): on ordinary bodies no bar goes through it, and the
+        // decision then reads none of the chunk's marks. Run again through
+        // its events, against the bounds last asked.
+        double floor = found->floor(), peak = found->peak();
+        [[maybe_unused]] const auto span = static_cast<std::int64_t>(period);
+        [[maybe_unused]] std::int64_t last = 0;
+        [[maybe_unused]] bool ruling = false, small_met = false;
+        [[maybe_unused]] window_watch::Seen* ruled = nullptr;
+        if constexpr (sizeof...(Seen) != 0) {
+          ruled = (&seen, ...);
+          const window_watch::Decision& d = ruled->chunks->decision(0);
+          ruling = !d.nan();
+          floor = d.floor();
+          peak = d.peak();
+          last = d.last();
+        }
+        // Bars t .. t + n - 1 (n <= 64), those below the floor `small`, none
+        // above the peak, by the rule as `advance` follows it: false where
+        // one goes through it; else the newest large value is kept.
+        [[maybe_unused]] const auto follow = [&](std::uint64_t small, std::int64_t n,
+                                                 std::int64_t t) __attribute__((always_inline)) {
+          const std::uint64_t large = ~small & (n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1);
+          const std::int64_t leading = large == 0 ? n : std::countr_zero(large);
+          if (std::max<std::int64_t>(last + span - t, 0) < leading) return false;
+          if (span <= 64) {
+            std::uint64_t runs = small;
+            std::int64_t run = 1;
+            for (; 2 * run <= span; run *= 2) runs &= runs >> run;
+            runs &= runs >> (span - run);
+            if (runs != 0) return false;
+          }
+          small_met = small_met || small != 0;
+          if (large != 0) last = t + 63 - std::countl_zero(large);
+          return true;
+        };
+        const Quad lows = Quad::splat(floor), tops = Quad::splat(peak);
+        found->begin(static_cast<std::int64_t>(from), floor, peak);
         bool marking = true;
         std::size_t j = from;
         for (; j + 64 <= to; j += 64) {
@@ -86,8 +124,25 @@ struct Sizes {
           }
           marking = marking && window_watch::detail::four_bits(under) == 15u;
           if (marking) found->add(small);
+          if constexpr (sizeof...(Seen) != 0)
+            ruling = ruling && marking && follow(small, 64, static_cast<std::int64_t>(j));
+        }
+        if constexpr (sizeof...(Seen) != 0) {
+          if (ruling && j < to) {
+            std::uint64_t small = 0;
+            bool under = true;
+            for (std::size_t k = j; k < to; ++k) {
+              const double size = std::fabs(body(period + k));
+              small |= std::uint64_t{size < floor} << (k - j);
+              under = under && size <= peak;
+            }
+            ruling = under && follow(small, static_cast<std::int64_t>(to - j), static_cast<std::int64_t>(j));
+          }
         }
         for (; j < to; ++j) o[j] = sma::step(s, body(period + j), body(j), multiplier);
+        if constexpr (sizeof...(Seen) != 0) {
+          if (ruling) ruled->ruled(0, last, small_met);
+        }
         return s;
       },
       [=]<class... Seen>(double s, std::size_t from, std::size_t to, Seen&... seen) {
