@@ -84,8 +84,9 @@ struct Sizes {
           last = d.last();
         }
         // Bars t .. t + n - 1 (n <= 64), those below the floor `small`, none
-        // above the peak, by the rule as `advance` follows it: false where
-        // one goes through it; else the newest large value is kept.
+        // above the peak, by the rule as `advance` follows it: false where a
+        // window is left without a large value; else the newest large value
+        // is kept.
         [[maybe_unused]] const auto follow = [&](std::uint64_t small, std::int64_t n,
                                                  std::int64_t t) __attribute__((always_inline)) {
           const std::uint64_t large = ~small & (n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1);
@@ -102,7 +103,25 @@ struct Sizes {
           if (large != 0) last = t + 63 - std::countl_zero(large);
           return true;
         };
-        const Quad lows = Quad::splat(floor), tops = Quad::splat(peak);
+        // Bars t .. to - 1 one at a time by the rule (`rule` in the decision):
+        // a block with a body above the peak, which raises it, and the last
+        // few bars. False where a window is left without a large value, or
+        // at a NaN.
+        [[maybe_unused]] const auto one_by_one = [&](std::int64_t t, std::int64_t end) {
+          for (; t < end; ++t) {
+            const double size = std::fabs(body(period + static_cast<std::size_t>(t)));
+            if (size != size) return false;
+            if (size < floor) small_met = true;
+            else last = t;
+            if (size > peak) {
+              peak = window_watch::ceiling(size);
+              floor = peak / window_watch::kFactor;
+            }
+            if (t - last >= span) return false;
+          }
+          return true;
+        };
+        Quad lows = Quad::splat(floor), tops = Quad::splat(peak);
         found->begin(static_cast<std::int64_t>(from), floor, peak);
         bool marking = true;
         std::size_t j = from;
@@ -124,24 +143,25 @@ struct Sizes {
           }
           marking = marking && window_watch::detail::four_bits(under) == 15u;
           if (marking) found->add(small);
-          if constexpr (sizeof...(Seen) != 0)
-            ruling = ruling && marking && follow(small, 64, static_cast<std::int64_t>(j));
+          if constexpr (sizeof...(Seen) != 0) {
+            if (ruling) {
+              const auto t = static_cast<std::int64_t>(j);
+              if (window_watch::detail::four_bits(under) == 15u) {
+                ruling = follow(small, 64, t);
+              } else {
+                ruling = one_by_one(t, t + 64);
+                lows = Quad::splat(floor);
+                tops = Quad::splat(peak);
+              }
+            }
+          }
         }
         if constexpr (sizeof...(Seen) != 0) {
-          if (ruling && j < to) {
-            std::uint64_t small = 0;
-            bool under = true;
-            for (std::size_t k = j; k < to; ++k) {
-              const double size = std::fabs(body(period + k));
-              small |= std::uint64_t{size < floor} << (k - j);
-              under = under && size <= peak;
-            }
-            ruling = under && follow(small, static_cast<std::int64_t>(to - j), static_cast<std::int64_t>(j));
-          }
+          if (ruling) ruling = one_by_one(static_cast<std::int64_t>(j), static_cast<std::int64_t>(to));
         }
         for (; j < to; ++j) o[j] = sma::step(s, body(period + j), body(j), multiplier);
         if constexpr (sizeof...(Seen) != 0) {
-          if (ruling) ruled->ruled(0, last, small_met);
+          if (ruling) ruled->ruled(0, last, small_met, peak);
         }
         return s;
       },

@@ -784,10 +784,12 @@ class Decision {
   double floor() const { return floor_; }
   // The bar of the newest value not below the floor.
   std::int64_t last() const { return last_; }
-  // Past a stretch whose bars a loop found to go through the rule none (no
-  // magnitude above the peak, no window left without a large value), the
-  // newest large value at bar `newest` (last() where none came).
-  void ruled(std::int64_t newest) {
+  // Past a stretch that a loop followed by the rule, no window left in it
+  // without a large value and no NaN met: the newest large value at bar
+  // `newest` (last() where none came), the peak `peak` (raised by the
+  // stretch's magnitudes above it, or as it was).
+  void ruled(std::int64_t newest, double peak) {
+    set_peak(peak);
     last_ = newest;
     stride_ = 64;  // a block: where such a stretch leaves `advance`
   }
@@ -1005,17 +1007,20 @@ struct Seen {
   // A loop whose window's magnitudes cross 0 (qstick's bodies), so that its
   // chunks never settle from their scale, and that marks them as it runs,
   // may follow the rule itself over its stretch, from the window's decision
-  // where the chunk starts (`chunks->decision(i)`): where no bar of the
-  // stretch goes through it, `ruled(i, ...)` says so, with the newest bar
-  // not below the floor and whether any was below it, and the decision
-  // marks none of the chunk's blocks again.
+  // where the chunk starts (`chunks->decision(i)`): where no window of the
+  // stretch is left without a large value (nor takes in a NaN), `ruled(i,
+  // ...)` says so, with the newest bar not below the floor, whether any was
+  // below it and the peak after the stretch, and the decision marks none of
+  // the chunk's blocks again.
   const Chunks* chunks = nullptr;
-  unsigned ruled_ = 0;
+  unsigned by_loop = 0;
   unsigned small = 0;
   std::array<std::int64_t, Chunks::kMost> newest;
-  void ruled(std::size_t i, std::int64_t newest_large, bool any_small) {
+  std::array<double, Chunks::kMost> peaks;
+  void ruled(std::size_t i, std::int64_t newest_large, bool any_small, double peak) {
     newest[i] = newest_large;
-    ruled_ |= 1u << i;
+    peaks[i] = peak;
+    by_loop |= 1u << i;
     small |= static_cast<unsigned>(any_small) << i;
   }
 };
@@ -1068,7 +1073,7 @@ S drive(Chunks& chunks, S s, Plain&& plain, Every&& every, Fresh&& fresh) {
   const auto as_said = [&](S x, const Chunk& c, bool see) {
     const std::size_t last = c.due != 0 ? c.to - 1 : c.to;
     seen.known = 0;
-    seen.ruled_ = seen.small = 0;
+    seen.by_loop = seen.small = 0;
     if (last > c.from) {
       if (c.every != 0) {
         if constexpr (finds_every) x = see ? every(x, c.from, last, c.every, seen) : every(x, c.from, last, c.every);
