@@ -113,8 +113,11 @@ struct Run {
 // A block's bars go through one decision of its windows (window_watch::run),
 // which costs its set-up once a block: a block as long as the decision's
 // chunk keeps that from counting on series that take windows afresh every
-// few bars.
+// few bars. A series alone runs each chunk before its decisions, and the
+// first chunk of a block that does not settle at once runs twice (the next
+// are decided first): its blocks are twice as long, four chunks.
 constexpr std::size_t kBlock = 2048;
+constexpr std::size_t kLoneBlock = 2 * kBlock;
 // The shortest run two series with optional lines take side by side. Where
 // the level has AVX, the pair's shuffles cost more than going side by side
 // saves while every line is still in the cache; on the baseline the pair
@@ -149,18 +152,28 @@ inline void store(double* at, const v2d& two) { std::memcpy(at, &two, sizeof two
 // so that each line takes both in one store; a bar after which a window is
 // taken afresh (window_watch.hpp) goes alone. Out of line, so that the pair
 // stays in a register through the block rather than in the run's frame.
+// Each chunk runs before its decisions (Order::after), the loop finding the
+// medians' scale as it reads them, a load and two operations every two bars
+// beside a loop that waits on its sums: decided ahead, the decisions read
+// every median again before the loop.
 template <bool AnyExtra>
 [[gnu::noinline]] v2d block(v2d sums, v2d multiplier, const double* m, std::size_t len, const Lines out,
                             window_watch::Watches<2>& watches) {
   const double* const short_out = m - kShort;
   const double* const long_out = m - kLong;
-  const auto plain = [=](v2d s, std::size_t from, std::size_t to) {
+  const auto plain = [=]<class... Seen>(v2d s, std::size_t from, std::size_t to, Seen&... seen) {
     const auto bar = [&](std::size_t i) {  // the averages of bar i, short and long
       s = slide(s, v2d{m[i], m[i]}, v2d{short_out[i], long_out[i]});
       return multiplier * s;
     };
+    [[maybe_unused]] window_watch::PairScaling scaling;
     std::size_t i = from;
     for (; i + 2 <= to; i += 2) {
+      if constexpr (sizeof...(Seen) != 0) {
+        v2d two;
+        std::memcpy(&two, m + i, sizeof two);
+        scaling.add(two);
+      }
       const v2d first = bar(i);
       const v2d second = bar(i + 1);
       const v2d short_avg = __builtin_shufflevector(first, second, 0, 2);
@@ -172,6 +185,7 @@ template <bool AnyExtra>
       }
     }
     if (i < to) {
+      if constexpr (sizeof...(Seen) != 0) scaling.add(m[i]);
       const v2d avg = bar(i);
       out.ao[i] = avg[0] - avg[1];
       if constexpr (AnyExtra) {
@@ -179,6 +193,8 @@ template <bool AnyExtra>
         if (out.long_sma != nullptr) out.long_sma[i] = avg[1];
       }
     }
+    // Both windows take in the same median at each bar.
+    ((seen.set(0, scaling.scale()), seen.set(1, scaling.scale())), ...);
     return s;
   };
   const auto careful = [=](v2d s, std::size_t i, unsigned due) {
@@ -193,10 +209,9 @@ template <bool AnyExtra>
     }
     return s;
   };
-  return window_watch::run<2>(sums, std::array<window_watch::Watch*, 2>{&watches[0], &watches[1]},
-                              std::array<std::uint64_t, 2>{kShort, kLong}, len,
-                              std::array<window_watch::Values, 2>{window_watch::Values{m}, window_watch::Values{m}},
-                              plain, careful);
+  return window_watch::run<2, window_watch::Order::after>(
+      sums, std::array<window_watch::Watch*, 2>{&watches[0], &watches[1]}, std::array<std::uint64_t, 2>{kShort, kLong},
+      len, std::array<window_watch::Values, 2>{window_watch::Values{m}, window_watch::Values{m}}, plain, careful);
 }
 
 // The bars of one run, a block at a time. The medians go into a block on the
@@ -206,14 +221,19 @@ template <bool AnyExtra>
 // ring's at the start, which the run leaves untouched until its end).
 template <bool AnyExtra>
 void run(const Run& r, v2d multiplier) {
-  double med[kLong + kBlock];
+  double med[kLong + kLoneBlock];
   double* const m = med + kLong;
   before(*r.state, med);
   v2d sums{r.state->short_sum, r.state->long_sum};
-  for (std::size_t t0 = 0; t0 < r.n; t0 += kBlock) {
-    const std::size_t len = std::min(kBlock, r.n - t0);
+  for (std::size_t t0 = 0; t0 < r.n; t0 += kLoneBlock) {
+    const std::size_t len = std::min(kLoneBlock, r.n - t0);
     const double* const high = r.high + t0;
     const double* const low = r.low + t0;
+    const Lines out = r.lines.from(t0);
+    // The median's line, where asked, takes each four as they are formed:
+    // copied after the block, they came back from beyond the first-level
+    // cache, which the block's lines had filled.
+    double* const line = AnyExtra ? out.medprice : nullptr;
     std::size_t k = 0;
     for (; k + 4 <= len; k += 4) {
       v4d h, l;
@@ -223,13 +243,15 @@ void run(const Run& r, v2d multiplier) {
       // vector would change the calling convention on the baseline level.
       const v4d mid = (h + l) * 0.5;
       std::memcpy(m + k, &mid, sizeof mid);
+      if (line != nullptr) std::memcpy(line + k, &mid, sizeof mid);
     }
-    for (; k < len; ++k) m[k] = median_price(high[k], low[k]);
-    const Lines out = r.lines.from(t0);
+    for (; k < len; ++k) {
+      m[k] = median_price(high[k], low[k]);
+      if (line != nullptr) line[k] = m[k];
+    }
     sums = block<AnyExtra>(sums, multiplier, m, len, out, r.state->watches);
-    if (AnyExtra && out.medprice != nullptr) std::copy(m, m + len, out.medprice);
     // The last 34 medians lead the next block (only a full block has one).
-    if (len == kBlock) std::copy(med + kBlock, med + kBlock + kLong, med);
+    if (len == kLoneBlock) std::copy(med + kLoneBlock, med + kLoneBlock + kLong, med);
   }
   r.state->short_sum = sums[0];
   r.state->long_sum = sums[1];

@@ -1,5 +1,6 @@
 #include "indicators/qstick.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -63,9 +64,65 @@ struct Sizes {
   const Sizes sizes{open + period, close + period, &marks};
   return window_watch::run<window_watch::Order::after>(
       sum, watch, period, out.size(), sizes,
-      [=, found = &marks](double s, std::size_t from, std::size_t to) {
-        const Quad lows = Quad::splat(found->floor()), tops = Quad::splat(found->peak());
-        found->begin(static_cast<std::int64_t>(from));
+      [=, found = &marks]<class... Seen>(double s, std::size_t from, std::size_t to, Seen&... seen) {
+        // Run before its decision, the stretch is marked against the
+        // decision's own bounds, and the loop follows the rule over it
+        // (Seen::ruled): on ordinary bodies no bar goes through it, and the
+        // decision then reads none of the chunk's marks. Run again through
+        // its events, against the bounds last asked.
+        double floor = found->floor(), peak = found->peak();
+        [[maybe_unused]] const auto span = static_cast<std::int64_t>(period);
+        [[maybe_unused]] std::int64_t last = 0;
+        [[maybe_unused]] bool ruling = false, small_met = false;
+        [[maybe_unused]] window_watch::Seen* ruled = nullptr;
+        if constexpr (sizeof...(Seen) != 0) {
+          ruled = (&seen, ...);
+          const window_watch::Decision& d = ruled->chunks->decision(0);
+          ruling = !d.nan();
+          floor = d.floor();
+          peak = d.peak();
+          last = d.last();
+        }
+        // Bars t .. t + n - 1 (n <= 64), those below the floor `small`, none
+        // above the peak, by the rule as `advance` follows it: false where a
+        // window is left without a large value; else the newest large value
+        // is kept.
+        [[maybe_unused]] const auto follow = [&](std::uint64_t small, std::int64_t n,
+                                                 std::int64_t t) __attribute__((always_inline)) {
+          const std::uint64_t large = ~small & (n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1);
+          const std::int64_t leading = large == 0 ? n : std::countr_zero(large);
+          if (std::max<std::int64_t>(last + span - t, 0) < leading) return false;
+          if (span <= 64) {
+            std::uint64_t runs = small;
+            std::int64_t run = 1;
+            for (; 2 * run <= span; run *= 2) runs &= runs >> run;
+            runs &= runs >> (span - run);
+            if (runs != 0) return false;
+          }
+          small_met = small_met || small != 0;
+          if (large != 0) last = t + 63 - std::countl_zero(large);
+          return true;
+        };
+        // Bars t .. to - 1 one at a time by the rule (`rule` in the decision):
+        // a block with a body above the peak, which raises it, and the last
+        // few bars. False where a window is left without a large value, or
+        // at a NaN.
+        [[maybe_unused]] const auto one_by_one = [&](std::int64_t t, std::int64_t end) {
+          for (; t < end; ++t) {
+            const double size = std::fabs(body(period + static_cast<std::size_t>(t)));
+            if (size != size) return false;
+            if (size < floor) small_met = true;
+            else last = t;
+            if (size > peak) {
+              peak = window_watch::ceiling(size);
+              floor = peak / window_watch::kFactor;
+            }
+            if (t - last >= span) return false;
+          }
+          return true;
+        };
+        Quad lows = Quad::splat(floor), tops = Quad::splat(peak);
+        found->begin(static_cast<std::int64_t>(from), floor, peak);
         bool marking = true;
         std::size_t j = from;
         for (; j + 64 <= to; j += 64) {
@@ -86,8 +143,26 @@ struct Sizes {
           }
           marking = marking && window_watch::detail::four_bits(under) == 15u;
           if (marking) found->add(small);
+          if constexpr (sizeof...(Seen) != 0) {
+            if (ruling) {
+              const auto t = static_cast<std::int64_t>(j);
+              if (window_watch::detail::four_bits(under) == 15u) {
+                ruling = follow(small, 64, t);
+              } else {
+                ruling = one_by_one(t, t + 64);
+                lows = Quad::splat(floor);
+                tops = Quad::splat(peak);
+              }
+            }
+          }
+        }
+        if constexpr (sizeof...(Seen) != 0) {
+          if (ruling) ruling = one_by_one(static_cast<std::int64_t>(j), static_cast<std::int64_t>(to));
         }
         for (; j < to; ++j) o[j] = sma::step(s, body(period + j), body(j), multiplier);
+        if constexpr (sizeof...(Seen) != 0) {
+          if (ruling) ruled->ruled(0, last, small_met, peak);
+        }
         return s;
       },
       [=]<class... Seen>(double s, std::size_t from, std::size_t to, Seen&... seen) {

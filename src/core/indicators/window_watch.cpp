@@ -508,12 +508,22 @@ bool Chunks::settled(const Chunk& c, const Seen* seen, std::size_t seen_to) {
       }
       continue;
     }
+    const bool due = ((c.due >> i) & 1u) != 0;
+    const std::int64_t end = due ? to - 1 : to;
+    if (seen != nullptr && ((seen->by_loop >> i) & 1u) != 0 && static_cast<std::int64_t>(seen_to) == end) {
+      // The loop followed the rule over the chunk's bars: no window was left
+      // without a large value. As `decide` would leave it: a chunk with
+      // magnitudes below the floor most likely followed by another.
+      d.ruled(seen->newest[i], seen->peaks[i]);
+      settles_[i] = ((seen->small >> i) & 1u) == 0;
+      by_bar_[i] = false;
+      if (due) d.restart(to - 1, source);
+      continue;
+    }
     if (!settles_[i]) {
       open_ |= 1u << i;
       continue;
     }
-    const bool due = ((c.due >> i) & 1u) != 0;
-    const std::int64_t end = due ? to - 1 : to;
     bool ok = true;
     if (end > from) {
       const Decision::Verdict verdict = d.settle(scale(i, end), end);

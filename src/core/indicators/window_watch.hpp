@@ -454,6 +454,13 @@ class LoopMarks {
   // The bounds to mark the next stretch against: those last asked.
   double floor() const { return floor_; }
   double peak() const { return peak_; }
+  // The same against the bounds given: the decision's where the chunk
+  // starts, as a loop that follows the rule (Seen::ruled) finds them.
+  void begin(std::int64_t from, double floor, double peak) {
+    floor_ = floor;
+    peak_ = peak;
+    begin(from);
+  }
   // A stretch from bar `from` on, marked against floor() and peak().
   void begin(std::int64_t from) {
     from_ = from;
@@ -773,6 +780,19 @@ class Decision {
   }
 
   std::uint64_t span() const { return static_cast<std::uint64_t>(span_); }
+  double peak() const { return peak_; }
+  double floor() const { return floor_; }
+  // The bar of the newest value not below the floor.
+  std::int64_t last() const { return last_; }
+  // Past a stretch that a loop followed by the rule, no window left in it
+  // without a large value and no NaN met: the newest large value at bar
+  // `newest` (last() where none came), the peak `peak` (raised by the
+  // stretch's magnitudes above it, or as it was).
+  void ruled(std::int64_t newest, double peak) {
+    set_peak(peak);
+    last_ = newest;
+    stride_ = 64;  // a block: where such a stretch leaves `advance`
+  }
   // Whether a NaN was taken in (the sums are never taken afresh again).
   bool nan() const { return peak_ != peak_; }
   // Bar t took in a NaN.
@@ -914,6 +934,8 @@ class Chunks {
   static bool as_said(const Chunk& c, std::span<const Event> events);
   // After the last chunk.
   Watch watch(std::size_t i) const { return decisions_[i].stop(bars_); }
+  // Window i's rule where the next chunk starts.
+  const Decision& decision(std::size_t i) const { return decisions_[i]; }
 
  private:
   void decide(const Chunk& c, std::size_t i, std::uint64_t* fresh);
@@ -982,6 +1004,25 @@ struct Seen {
     scales[i] = s;
     known |= 1u << i;
   }
+  // A loop whose window's magnitudes cross 0 (qstick's bodies), so that its
+  // chunks never settle from their scale, and that marks them as it runs,
+  // may follow the rule itself over its stretch, from the window's decision
+  // where the chunk starts (`chunks->decision(i)`): where no window of the
+  // stretch is left without a large value (nor takes in a NaN), `ruled(i,
+  // ...)` says so, with the newest bar not below the floor, whether any was
+  // below it and the peak after the stretch, and the decision marks none of
+  // the chunk's blocks again.
+  const Chunks* chunks = nullptr;
+  unsigned by_loop = 0;
+  unsigned small = 0;
+  std::array<std::int64_t, Chunks::kMost> newest;
+  std::array<double, Chunks::kMost> peaks;
+  void ruled(std::size_t i, std::int64_t newest_large, bool any_small, double peak) {
+    newest[i] = newest_large;
+    peaks[i] = peak;
+    by_loop |= 1u << i;
+    small |= static_cast<unsigned>(any_small) << i;
+  }
 };
 
 // A chunk's bars through its events: every window sliding but those summed
@@ -1028,9 +1069,11 @@ S drive(Chunks& chunks, S s, Plain&& plain, Every&& every, Fresh&& fresh) {
   constexpr bool finds = std::is_invocable_r_v<S, Plain&, S, std::size_t, std::size_t, Seen&>;
   constexpr bool finds_every = std::is_invocable_r_v<S, Every&, S, std::size_t, std::size_t, unsigned, Seen&>;
   Seen seen;
+  seen.chunks = &chunks;
   const auto as_said = [&](S x, const Chunk& c, bool see) {
     const std::size_t last = c.due != 0 ? c.to - 1 : c.to;
     seen.known = 0;
+    seen.by_loop = seen.small = 0;
     if (last > c.from) {
       if (c.every != 0) {
         if constexpr (finds_every) x = see ? every(x, c.from, last, c.every, seen) : every(x, c.from, last, c.every);
