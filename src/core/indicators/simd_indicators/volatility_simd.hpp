@@ -58,6 +58,45 @@ struct Annualised {
   }
 };
 
+// What the decisions read of a lane: the absolutes of the returns entering
+// its window (tap 0), as a magnitude, not named as a tap of values. A tap of
+// values has the pair's loop find their scale as it runs, for the decision
+// to settle a chunk at once; returns cross 0, so nearly every chunk holds
+// some far below its peak, which settles none, and the loop paid for the
+// scale (two of its vector registers, and the spills) for nothing. The
+// decisions mark the chunks from the returns in the cache instead, as they
+// did after the loop's scale had failed. Taken afresh as stddev's lanes are.
+struct ReturnWatch {
+  using Sums = stddev_simd::Watched<true, Annualised>;
+  static constexpr std::array<std::size_t, 1> reads{0};
+  template <class T>
+  static T magnitude(const std::array<const double*, 2>& at, std::ptrdiff_t t) {
+    if constexpr (std::is_same_v<T, double>) return std::fabs(at[0][t]);
+    else return numeric::abs(T::load(at[0] + t));
+  }
+  template <class R>
+  static std::uint64_t span(const R& s) {
+    return Sums::span(s);
+  }
+  template <class R, class At, class Like>
+  [[gnu::always_inline]] static auto refresh(R& s, const R& before, const At& at, const Like& like) {
+    return Sums::refresh(s, before, at, like);
+  }
+};
+
+// A bar of a lane (or a pair): its annualised deviation. At namespace scope,
+// so that the walks' loops are compiled once for every lane count.
+inline constexpr auto annualised_step = [](auto& s, const auto& r) {
+  return std::array{stddev_simd::moments(s, r[0], r[1]).deviation * volatility::kAnnualise};
+};
+
+// The prices of the next block, fetched while the walks run this one: each
+// block's returns are read from the prices in a pass of their own, which
+// would otherwise wait on memory with nothing to do beside it.
+inline void fetch_ahead(const double* x, std::size_t len) {
+  for (std::size_t i = 0; i < len; i += 8) __builtin_prefetch(x + i);
+}
+
 // The returns of prices x[0 .. len), the price before them `prev`, into
 // `out`; the last price. Each return from its own two prices, four at a
 // time: a chain through the previous price kept the loop to one at a time.
@@ -106,13 +145,12 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
       double* const returns = histories[k].block_of(0);
       const double* const x = inputs[k][0].data() + t;
       prev[k] = returns_of(x, prev[k], len, returns);
+      fetch_ahead(x + len, std::min(block, run - t - len));
       taps[k] = {returns, returns - p};
       at[k] = {lines[k][0] + t};
     }
-    stddev_simd::walk<stddev_simd::Watched<true, Annualised>, K, stddev_simd::Lane>(
-        taps, at, std::span<stddev_simd::Lane<double>* const, K>(records), len, [](auto& s, const auto& r) {
-          return std::array{stddev_simd::moments(s, r[0], r[1]).deviation * volatility::kAnnualise};
-        });
+    stddev_simd::walk<ReturnWatch, K, stddev_simd::Lane>(
+        taps, at, std::span<stddev_simd::Lane<double>* const, K>(records), len, annualised_step);
     for (auto& h : histories) h.slide(len);
   }
   // Each ring is left as pushes from its oldest return in slot 0 leave it,
@@ -164,16 +202,15 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
     const std::size_t len = std::min(history.block, run - t);
     double* returns = history.block_of(0);
     prev = returns_of(x + t, prev, len, returns);
+    fetch_ahead(x + t + len, std::min(history.block, run - t - len));
     lane_walk::TapList<K, 2> taps;
     lane_walk::LineList<K, 1> at;
     for (std::size_t k = 0; k < K; ++k) {
       taps[k] = {returns, returns - params[k]->period};
       at[k] = {lines[k][0] + t};
     }
-    stddev_simd::walk<stddev_simd::Watched<true, Annualised>, K, stddev_simd::Lane>(
-        taps, at, std::span<stddev_simd::Lane<double>* const, K>(records), len, [](auto& s, const auto& r) {
-          return std::array{stddev_simd::moments(s, r[0], r[1]).deviation * volatility::kAnnualise};
-        });
+    stddev_simd::walk<ReturnWatch, K, stddev_simd::Lane>(
+        taps, at, std::span<stddev_simd::Lane<double>* const, K>(records), len, annualised_step);
     history.slide(len);
   }
   // Lane k's ring becomes its own newest `period` returns, oldest in slot 0.
