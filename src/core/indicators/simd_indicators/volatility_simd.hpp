@@ -97,6 +97,20 @@ inline void fetch_ahead(const double* x, std::size_t len) {
   for (std::size_t i = 0; i < len; i += 8) __builtin_prefetch(x + i);
 }
 
+// A history of returns for `run` bars in blocks of at least kReturnsBlock:
+// each block's walk sets its lanes' decisions up afresh, and the first chunk
+// of a walk (window_watch::Chunks::kChunk bars) tries the returns' scale
+// before marking them, which the walk's later chunks skip once one has
+// failed (returns cross 0, and hardly a chunk settles from its scale); four
+// chunks to a walk, the block of a lane 32 KB.
+inline constexpr std::size_t kReturnsBlock = 4096;
+inline window_history::History<double, 1> returns_history(std::uint64_t capacity, std::size_t run) {
+  window_history::History<double, 1> h(capacity, run);
+  h.block = std::min<std::size_t>(std::max<std::size_t>(kReturnsBlock, capacity), run);
+  h.series[0].resize(capacity + h.block);
+  return h;
+}
+
 // The returns of prices x[0 .. len), the price before them `prev`, into
 // `out`; the last price. Each return from its own two prices, four at a
 // time: a chain through the previous price kept the loop to one at a time.
@@ -127,7 +141,7 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
   for (std::size_t k = 0; k < K; ++k) {
     const Ring& ring = states[k]->buffer;
     ORVIK_ASSERT(ring.capacity == p, "volatility asset lanes of different periods");
-    std::ranges::copy(ring.to_ordered_vec(), histories.emplace_back(p, run).series[0].begin());
+    std::ranges::copy(ring.to_ordered_vec(), histories.emplace_back(returns_history(p, run)).series[0].begin());
     const stddev::Stillness<double> before = volatility::still_returns(ring);
     lanes[k] = stddev_simd::lane(states[k]->stddev_state, {p, multiplier});
     lanes[k].still_last = before.last;
@@ -179,7 +193,7 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
   for (std::size_t k = 0; k < K; ++k)
     if (states[k]->buffer.capacity > states[widest]->buffer.capacity) widest = k;
   const Ring& ring = states[widest]->buffer;
-  window_history::History<double, 1> history(ring.capacity, run);
+  window_history::History<double, 1> history = returns_history(ring.capacity, run);
   std::ranges::copy(ring.to_ordered_vec(), history.series[0].begin());
   double prev = states[widest]->prev_real;
 
