@@ -82,6 +82,32 @@ struct ReturnWatch {
   [[gnu::always_inline]] static auto refresh(R& s, const R& before, const At& at, const Like& like) {
     return Sums::refresh(s, before, at, like);
   }
+  // A lane whose window of three or fewer returns is summed afresh at every
+  // bar runs alone through the deviation's one-series walk over its returns
+  // (stddev::walk): two bars at a time, their windows side by side as a pair
+  // of lanes, one load per value, where a pair of lanes loaded each value of
+  // each lane's window apart, bar by bar. Its sums rounded as the lanes'
+  // refresh rounds them; its stillness counted again from its newest returns
+  // after the run (a count of at least the window's length says the same).
+  static void alone(stddev_simd::Lane<double>& s, const std::array<const double*, 2>& at,
+                    const std::array<double*, 1>& lines, std::size_t run) {
+    const std::uint64_t p = span(s);
+    double* const out = lines[0];
+    stddev::State state{s.sum, s.sum_sq, s.watch};
+    stddev::walk(
+        state, std::span<const double>(at[1], p + run), p, s.multiplier,
+        [](const auto& first, std::uint64_t count) { return stddev::rounded_sums_over(first, count); },
+        [out](std::size_t i, const stddev::Moments<numeric::Lanes<2>>& m) {
+          (m.deviation * volatility::kAnnualise).store(out + i);
+        },
+        [out](std::size_t i, const stddev::Moments<double>& m) { out[i] = m.deviation * volatility::kAnnualise; });
+    s.sum = state.sum;
+    s.sum_sq = state.sum_sq;
+    s.watch = state.watch;
+    const auto still = stddev::Stillness<double>::of({at[1] + run, p});
+    s.still_last = still.last;
+    s.still_same = still.same;
+  }
 };
 
 // A bar of a lane (or a pair): its annualised deviation. At namespace scope,
