@@ -116,13 +116,6 @@ inline constexpr auto annualised_step = [](auto& s, const auto& r) {
   return std::array{stddev_simd::moments(s, r[0], r[1]).deviation * volatility::kAnnualise};
 };
 
-// The prices of the next block, fetched while the walks run this one: each
-// block's returns are read from the prices in a pass of their own, which
-// would otherwise wait on memory with nothing to do beside it.
-inline void fetch_ahead(const double* x, std::size_t len) {
-  for (std::size_t i = 0; i < len; i += 8) __builtin_prefetch(x + i);
-}
-
 // A history of returns for `run` bars in blocks of at least kReturnsBlock:
 // each block's walk sets its lanes' decisions up afresh, and the first chunk
 // of a walk (window_watch::Chunks::kChunk bars) tries the returns' scale
@@ -185,7 +178,6 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
       double* const returns = histories[k].block_of(0);
       const double* const x = inputs[k][0].data() + t;
       prev[k] = returns_of(x, prev[k], len, returns);
-      fetch_ahead(x + len, std::min(block, run - t - len));
       taps[k] = {returns, returns - p};
       at[k] = {lines[k][0] + t};
     }
@@ -242,7 +234,6 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
     const std::size_t len = std::min(history.block, run - t);
     double* returns = history.block_of(0);
     prev = returns_of(x + t, prev, len, returns);
-    fetch_ahead(x + t + len, std::min(history.block, run - t - len));
     lane_walk::TapList<K, 2> taps;
     lane_walk::LineList<K, 1> at;
     for (std::size_t k = 0; k < K; ++k) {
