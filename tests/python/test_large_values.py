@@ -398,6 +398,32 @@ def test_quiet_and_crossing_markets_take_their_sums_afresh_at_the_same_bars(name
         assert_option_lanes(m, name, data, sets, fl)
 
 
+# Option lanes of one series under one set decide their windows alike, and a
+# pair of them decides once for both: each lane leaves every bar and its
+# state as it does paired with another set, on the long walk (its large
+# values and zeros, where windows are taken afresh) and on a quiet market.
+def sets_apart(name):
+    """Two of the cases' option sets, the longest first: paired, each lane
+    decides its own windows."""
+    _, sets = options(name)
+    by_length = sorted(sets or [], key=lambda s: -s[0])
+    return by_length[:2] if len(by_length) >= 2 and by_length[0] != by_length[1] else None
+
+
+@pytest.mark.parametrize("kind", ["walk", "no trade"])
+@pytest.mark.parametrize("name", [n for n in CHECKED if hasattr(getattr(ind, n), "simd_by_options") and sets_apart(n)])
+def test_option_lanes_of_one_set_decide_as_beside_another(name, kind):
+    m = getattr(ind, name)
+    one, other = sets_apart(name)
+    fl = flags(name)
+    data = long_walk(name, 9) if kind == "walk" else quiet_market(name, 9, kind)
+    alike, alike_states = m.simd_by_options(data, [one] * 16, fl)
+    apart, apart_states = m.simd_by_options(data, [one, other] * 8, fl)
+    for k in range(16):
+        assert_bar_by_bar(alike[k], apart[0], 0.0, f"{name}, lane {k} of sixteen under {one}")
+        assert alike_states[k].__getstate__() == apart_states[0].__getstate__(), f"{name}, lane {k}'s state"
+
+
 # ---- at the bar where it leaves -------------------------------------------------
 #
 # A sum over the last p values lets a value go at the p-th bar after it: that

@@ -63,6 +63,15 @@ const Source Source::absolutes = {nullptr, &Reading<Absolutes>::fill, &Reading<A
 // positive values it would be the largest, among negative ones -16 or more.
 bool Scale::may_hold_nan() const { return most >= 0x7ff0 || (least < 0 && most >= -16); }
 
+namespace {
+// Whether two sources read the same magnitudes: the same series' absolutes,
+// or one reading (or readings with one key: option lanes of one series).
+bool same_magnitudes(const Source& a, const Source& b) {
+  return a.values != nullptr ? b.values == a.values
+                             : b.marks == a.marks && (b.context == a.context || (a.key != nullptr && b.key == a.key));
+}
+}  // namespace
+
 Decision::Decision(const Watch& w, std::uint64_t span) {
   span_ = static_cast<std::int64_t>(std::clamp<std::uint64_t>(span, 1, std::numeric_limits<std::int64_t>::max() / 4));
   set_peak(w.peak);
@@ -478,13 +487,8 @@ bool Chunks::settled(const Chunk& c, const Seen* seen, std::size_t seen_to) {
       }
       return out;
     }
-    for (std::size_t k = 0; k < found; ++k) {
-      const Source& o = sources_[found_of[k]];
-      const bool same = s.values != nullptr ? o.values == s.values
-                                            : o.marks == s.marks && (o.context == s.context ||
-                                                                     (s.key != nullptr && o.key == s.key));
-      if (same && scaled_to[k] == end) return scales[k];
-    }
+    for (std::size_t k = 0; k < found; ++k)
+      if (same_magnitudes(sources_[found_of[k]], s) && scaled_to[k] == end) return scales[k];
     found_of[found] = i;
     scaled_to[found] = end;
     scales[found] = s.scale(s.context, from, end);
@@ -613,10 +617,33 @@ std::span<const Event> Chunks::events(const Chunk& c) {
   std::array<std::array<std::uint64_t, kWords>, kMost> fresh{};
   std::array<std::int64_t, kMost> nan_at;
   nan_at.fill(to);
+  // A window over the same magnitudes as an earlier open one, its decision
+  // standing as that one's (a pair of option lanes of one series under one
+  // period), decides every bar of the chunk as it does: it takes the
+  // earlier's bars and state, where deciding it too read and marked the
+  // same magnitudes against the same bounds again. Found before any decides.
+  std::array<std::size_t, kMost> as{};
+  for (std::size_t i = 0; i < count_; ++i) {
+    as[i] = i;
+    if (((open_ >> i) & 1u) == 0 || decisions_[i].every_bar()) continue;
+    for (std::size_t e = 0; e < i; ++e)
+      if (as[e] == e && ((open_ >> e) & 1u) != 0 && !decisions_[e].every_bar() && by_bar_[e] == by_bar_[i] &&
+          same_magnitudes(sources_[e], sources_[i]) && decisions_[e].alike(decisions_[i])) {
+        as[i] = e;
+        break;
+      }
+  }
   for (std::size_t i = 0; i < count_; ++i) {
     if (((open_ >> i) & 1u) == 0) {
       // Settled: only its drift's bar, at the chunk's last.
       if ((c.due >> i) & 1u) mark_fresh(fresh[i].data(), from, to - 1);
+      continue;
+    }
+    if (const std::size_t e = as[i]; e != i) {
+      decisions_[i] = decisions_[e];
+      fresh[i] = fresh[e];
+      by_bar_[i] = by_bar_[e];
+      settles_[i] = settles_[e];
       continue;
     }
     Decision& d = decisions_[i];

@@ -97,6 +97,7 @@ struct History {
   static constexpr std::size_t M = F::kMarks;
   std::array<std::int64_t, M> age;          // of the newest bar with each mark
   std::array<Cells, M> ages;  // after each bar of a block
+  double oldest = 0.0;        // the largest of a block's ages, of every mark
   F flow;
 
   // From the ring of the given (full) state, oldest first.
@@ -134,7 +135,9 @@ struct History {
     }
     for (; t < bars; ++t) f.compute(series, t, a[t], b[t]);
     flow = std::move(f);
-    for (std::size_t i = 0; i < M; ++i) age[i] = ages_of(values[F::kMarked[i]].data() + capacity, bars, age[i], ages[i].data());
+    oldest = 0.0;
+    for (std::size_t i = 0; i < M; ++i)
+      age[i] = ages_of(values[F::kMarked[i]].data() + capacity, bars, age[i], ages[i].data(), oldest);
   }
 
   // The age after each of `bars` bars (out) of the newest bar carrying the
@@ -142,10 +145,12 @@ struct History {
   // last. A bar's age is its distance from the newest marked bar, whose
   // place is a running largest: four bars at a time, within the four by two
   // shifts.
-  static std::int64_t ages_of(const double* v, std::size_t bars, std::int64_t before, double* out) {
+  // `oldest` becomes the largest of them where they are larger.
+  static std::int64_t ages_of(const double* v, std::size_t bars, std::int64_t before, double* out, double& oldest) {
     using numeric::Quad;
     constexpr double kNone = -std::numeric_limits<double>::infinity();
     double newest = -1.0 - static_cast<double>(before);  // the newest marked bar, bar 0 the block's first
+    Quad most = Quad::splat(oldest);
     std::size_t t = 0;
     for (; t + 4 <= bars; t += 4) {
       const double b = static_cast<double>(t);
@@ -153,14 +158,18 @@ struct History {
       Quad m = numeric::select(Quad::load(v + t) == Quad::splat(0.0), Quad::splat(kNone), at);
       m = numeric::max_or_second(m, shifted(m, 1));
       m = numeric::max_or_second(m, shifted(m, 2));
-      (at - numeric::max_or_second(m, Quad::splat(newest))).store(out + t);
+      const Quad a = at - numeric::max_or_second(m, Quad::splat(newest));
+      a.store(out + t);
+      most = numeric::max_or_second(a, most);
       // The four's own largest apart from the newest before them: the chain
       // from four to four is one scalar max.
       newest = std::max(newest, m[3]);
     }
+    for (std::size_t k = 0; k < 4; ++k) oldest = std::max(oldest, most[k]);
     for (; t < bars; ++t) {
       if (v[t] != 0.0 || v[t] != v[t]) newest = static_cast<double>(t);
       out[t] = static_cast<double>(t) - newest;
+      oldest = std::max(oldest, out[t]);
     }
     return static_cast<std::int64_t>(static_cast<double>(bars) - 1.0 - newest);
   }
@@ -309,17 +318,29 @@ inline constexpr auto lane_step = [](auto& s, const auto& x) {
   return std::array{value_of<F>(s, x)};
 };
 
+// The same where every lane's window holds a bar with every mark throughout
+// the block (`marked`): the value from the sums alone, as value_of gives it
+// there, without the ages' taps and masks, which on a series traded at every
+// bar cost a fifth of the form's time (the step is chosen once a block).
+template <class F>
+inline constexpr auto marked_step = [](auto& s, const auto& x) {
+  s.a = F::move(s.a, x[0], x[2]);
+  s.b = F::move(s.b, x[1], x[3]);
+  return std::array{F::value(s.a, s.b)};
+};
+
 template <class F, std::size_t K>
 void walk(const lane_walk::TapList<K, 4 + F::kMarks>& taps, std::array<Lane<double>, K>& lanes, double* const* out,
-          std::size_t from, std::size_t bars) {
+          std::size_t from, std::size_t bars, bool marked) {
   std::array<Lane<double>*, K> records;
   lane_walk::LineList<K, 1> lines;
   for (std::size_t j = 0; j < K; ++j) {
     records[j] = &lanes[j];
     lines[j] = {out[j] + from};
   }
-  lane_walk::watched<Watched<F>, K, Lane>(taps, lines, std::span<Lane<double>* const, K>(records), bars,
-                                          lane_step<F>);
+  const std::span<Lane<double>* const, K> r(records);
+  if (marked) lane_walk::watched<Watched<F>, K, Lane>(taps, lines, r, bars, marked_step<F>);
+  else lane_walk::watched<Watched<F>, K, Lane>(taps, lines, r, bars, lane_step<F>);
 }
 
 // K lanes over `run` bars of `series` (the shared bars), lane j with period
@@ -333,6 +354,8 @@ void advance(typename F::State* const* states, const std::uint64_t* periods, con
   for (std::size_t j = 0; j < K; ++j)
     if (periods[j] > periods[source]) source = j;
   std::array<Lane<double>, K> lanes = records_of<F, K>(states, periods);
+  std::uint64_t shortest = periods[0];
+  for (std::size_t j = 1; j < K; ++j) shortest = std::min(shortest, periods[j]);
   History<F> h(*states[source], run);
   for (std::size_t from = 0; from < run; from += h.block) {
     const std::size_t bars = std::min(h.block, run - from);
@@ -342,7 +365,8 @@ void advance(typename F::State* const* states, const std::uint64_t* periods, con
     on_block(h.flow, from, bars);
     lane_walk::TapList<K, 4 + F::kMarks> taps;
     for (std::size_t j = 0; j < K; ++j) taps[j] = taps_of(h, periods[j]);
-    walk<F, K>(taps, lanes, out, from, bars);
+    // Windows longer than every age of the block hold every mark throughout.
+    walk<F, K>(taps, lanes, out, from, bars, F::kMarks == 0 || h.oldest < static_cast<double>(shortest));
     h.slide(bars);
   }
   for (std::size_t j = 0; j < K; ++j) h.write_state(*states[j], run, lanes[j].a, lanes[j].b, lanes[j].watch);

@@ -58,6 +58,78 @@ struct Annualised {
   }
 };
 
+// What the decisions read of a lane: the absolutes of the returns entering
+// its window (tap 0), as a magnitude, not named as a tap of values. A tap of
+// values has the pair's loop find their scale as it runs, for the decision
+// to settle a chunk at once; returns cross 0, so nearly every chunk holds
+// some far below its peak, which settles none, and the loop paid for the
+// scale (two of its vector registers, and the spills) for nothing. The
+// decisions mark the chunks from the returns in the cache instead, as they
+// did after the loop's scale had failed. Taken afresh as stddev's lanes are.
+struct ReturnWatch {
+  using Sums = stddev_simd::Watched<true, Annualised>;
+  static constexpr std::array<std::size_t, 1> reads{0};
+  template <class T>
+  static T magnitude(const std::array<const double*, 2>& at, std::ptrdiff_t t) {
+    if constexpr (std::is_same_v<T, double>) return std::fabs(at[0][t]);
+    else return numeric::abs(T::load(at[0] + t));
+  }
+  template <class R>
+  static std::uint64_t span(const R& s) {
+    return Sums::span(s);
+  }
+  template <class R, class At, class Like>
+  [[gnu::always_inline]] static auto refresh(R& s, const R& before, const At& at, const Like& like) {
+    return Sums::refresh(s, before, at, like);
+  }
+  // A lane whose window of three or fewer returns is summed afresh at every
+  // bar runs alone through the deviation's one-series walk over its returns
+  // (stddev::walk): two bars at a time, their windows side by side as a pair
+  // of lanes, one load per value, where a pair of lanes loaded each value of
+  // each lane's window apart, bar by bar. Its sums rounded as the lanes'
+  // refresh rounds them; its stillness counted again from its newest returns
+  // after the run (a count of at least the window's length says the same).
+  static void alone(stddev_simd::Lane<double>& s, const std::array<const double*, 2>& at,
+                    const std::array<double*, 1>& lines, std::size_t run) {
+    const std::uint64_t p = span(s);
+    double* const out = lines[0];
+    stddev::State state{s.sum, s.sum_sq, s.watch};
+    stddev::walk(
+        state, std::span<const double>(at[1], p + run), p, s.multiplier,
+        [](const auto& first, std::uint64_t count) { return stddev::rounded_sums_over(first, count); },
+        [out](std::size_t i, const stddev::Moments<numeric::Lanes<2>>& m) {
+          (m.deviation * volatility::kAnnualise).store(out + i);
+        },
+        [out](std::size_t i, const stddev::Moments<double>& m) { out[i] = m.deviation * volatility::kAnnualise; });
+    s.sum = state.sum;
+    s.sum_sq = state.sum_sq;
+    s.watch = state.watch;
+    const auto still = stddev::Stillness<double>::of({at[1] + run, p});
+    s.still_last = still.last;
+    s.still_same = still.same;
+  }
+};
+
+// A bar of a lane (or a pair): its annualised deviation. At namespace scope,
+// so that the walks' loops are compiled once for every lane count.
+inline constexpr auto annualised_step = [](auto& s, const auto& r) {
+  return std::array{stddev_simd::moments(s, r[0], r[1]).deviation * volatility::kAnnualise};
+};
+
+// A history of returns for `run` bars in blocks of at least kReturnsBlock:
+// each block's walk sets its lanes' decisions up afresh, and the first chunk
+// of a walk (window_watch::Chunks::kChunk bars) tries the returns' scale
+// before marking them, which the walk's later chunks skip once one has
+// failed (returns cross 0, and hardly a chunk settles from its scale); four
+// chunks to a walk, the block of a lane 32 KB.
+inline constexpr std::size_t kReturnsBlock = 4096;
+inline window_history::History<double, 1> returns_history(std::uint64_t capacity, std::size_t run) {
+  window_history::History<double, 1> h(capacity, run);
+  h.block = std::min<std::size_t>(std::max<std::size_t>(kReturnsBlock, capacity), run);
+  h.series[0].resize(capacity + h.block);
+  return h;
+}
+
 // The returns of prices x[0 .. len), the price before them `prev`, into
 // `out`; the last price. Each return from its own two prices, four at a
 // time: a chain through the previous price kept the loop to one at a time.
@@ -88,7 +160,7 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
   for (std::size_t k = 0; k < K; ++k) {
     const Ring& ring = states[k]->buffer;
     ORVIK_ASSERT(ring.capacity == p, "volatility asset lanes of different periods");
-    std::ranges::copy(ring.to_ordered_vec(), histories.emplace_back(p, run).series[0].begin());
+    std::ranges::copy(ring.to_ordered_vec(), histories.emplace_back(returns_history(p, run)).series[0].begin());
     const stddev::Stillness<double> before = volatility::still_returns(ring);
     lanes[k] = stddev_simd::lane(states[k]->stddev_state, {p, multiplier});
     lanes[k].still_last = before.last;
@@ -109,10 +181,8 @@ void run_assets(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> out
       taps[k] = {returns, returns - p};
       at[k] = {lines[k][0] + t};
     }
-    stddev_simd::walk<stddev_simd::Watched<true, Annualised>, K, stddev_simd::Lane>(
-        taps, at, std::span<stddev_simd::Lane<double>* const, K>(records), len, [](auto& s, const auto& r) {
-          return std::array{stddev_simd::moments(s, r[0], r[1]).deviation * volatility::kAnnualise};
-        });
+    stddev_simd::walk<ReturnWatch, K, stddev_simd::Lane>(
+        taps, at, std::span<stddev_simd::Lane<double>* const, K>(records), len, annualised_step);
     for (auto& h : histories) h.slide(len);
   }
   // Each ring is left as pushes from its oldest return in slot 0 leave it,
@@ -141,7 +211,7 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
   for (std::size_t k = 0; k < K; ++k)
     if (states[k]->buffer.capacity > states[widest]->buffer.capacity) widest = k;
   const Ring& ring = states[widest]->buffer;
-  window_history::History<double, 1> history(ring.capacity, run);
+  window_history::History<double, 1> history = returns_history(ring.capacity, run);
   std::ranges::copy(ring.to_ordered_vec(), history.series[0].begin());
   double prev = states[widest]->prev_real;
 
@@ -170,10 +240,8 @@ void run_options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> ou
       taps[k] = {returns, returns - params[k]->period};
       at[k] = {lines[k][0] + t};
     }
-    stddev_simd::walk<stddev_simd::Watched<true, Annualised>, K, stddev_simd::Lane>(
-        taps, at, std::span<stddev_simd::Lane<double>* const, K>(records), len, [](auto& s, const auto& r) {
-          return std::array{stddev_simd::moments(s, r[0], r[1]).deviation * volatility::kAnnualise};
-        });
+    stddev_simd::walk<ReturnWatch, K, stddev_simd::Lane>(
+        taps, at, std::span<stddev_simd::Lane<double>* const, K>(records), len, annualised_step);
     history.slide(len);
   }
   // Lane k's ring becomes its own newest `period` returns, oldest in slot 0.

@@ -22,7 +22,6 @@
 
 #include "fault.hpp"
 #include "indicators/chaikinmf.hpp"
-#include "indicators/flow_rows.hpp"
 #include "indicators/simd_indicators/ad_simd.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/lanes.hpp"
@@ -46,19 +45,34 @@ struct Carried {
 template <std::size_t K>
 using SimdState = Carried<Lanes<K>>;
 
+// A bar's quotients where a lane reads NaN: those over whether each lane's
+// window holds a traded bar (its volumes: cells p + t − k of the block's
+// rows, bar t of the block bar `at` of the run). Out of line, and a function
+// rather than a closure, which a walk never calls: such bars are rare, and
+// inlined the lookup would crowd the loop's registers.
+template <std::size_t G>
+[[gnu::noinline]] Lanes<G> traded_value(const Carried<Lanes<G>>& x, std::array<window_age::Asked, G>& asked,
+                                        const Lanes<G>* volume, std::uint64_t p, std::int64_t at, std::size_t t) {
+  numeric::Mask<G> traded;
+  for (std::size_t j = 0; j < G; ++j) {
+    const bool any = asked[j].holds(at, p, [&](std::uint64_t k) { return volume[p + t - k].p[0][j] != 0.0; });
+    traded.p[0][j] = any ? -1 : 0;
+  }
+  if constexpr (G == 1) traded.p[0][1] = traded.p[0][0];
+  return chaikinmf::value(x.mfv, x.volume, traded);
+}
+
 // One pass of G lanes over `run` bars, the cmf of every bar into `out`.
 //
 // The pairs of a block are formed first, four bars to an operation (each
-// lane's magnitudes with them), the loop then moves the sums over them, and
-// the quotients are formed after it, four bars to an operation
-// (pair_windows.hpp). The scatter keeps each ring's own phase: a lane whose
+// lane's magnitudes with them), and the loop then moves the sums over them,
+// forming each bar's quotients as it goes (pair_windows.hpp). The scatter keeps each ring's own phase: a lane whose
 // oldest pair sat in slot i gets its oldest pair after the run in slot
 // (i + run) mod p, which is where the one-series step would have put it, so
 // the saved state is the one-series state over the same bars.
 template <std::size_t G>
 void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* const* out, std::size_t run,
                   pair_windows::Windows<G>& w) {
-  using numeric::Quad;
   const std::uint64_t p = w.p;
   for (std::size_t j = 0; j < G; ++j) {
     const chaikinmf::Ring& ring = states[j]->buffer;
@@ -72,8 +86,6 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
                       ad_simd::pair<G>(states[0]->sums[1], states[G - 1]->sums[1])};
   const Lanes<G>* const money_flow = w.series[0].get();
   const Lanes<G>* const volume = w.series[1].get();
-  Lanes<G>* const mfv_sums = w.sums[0].get();
-  Lanes<G>* const volume_sums = w.sums[1].get();
   std::array<window_age::Asked, G> asked;
   const auto form = [](auto, const auto& at, std::size_t, auto& mfv, auto& v, auto& m) __attribute__((always_inline)) {
     v = at(ad_simd::kVolume);
@@ -81,51 +93,26 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     m = chaikinmf::magnitude(mfv, v);
   };
   const auto block = [&](std::size_t t0, std::size_t len) __attribute__((always_inline)) {
-    // Bars [from, to), each bar's sums to its cells of the sums' rows (the
-    // lanes in `fresh` taken afresh in place of their slide).
+    std::array<double*, G> cells;
+    for (std::size_t j = 0; j < G; ++j) cells[j] = out[j] + t0;
+    std::array<window_age::Asked, G>* const traded_ages = &asked;
+    // Bars [from, to), each bar's cmf formed in the loop that moves the
+    // sums (the lanes in `fresh` taken afresh in place of their slide): its
+    // division beside the sums' chain of additions, where formed in a pass
+    // of its own after the loop each addition waited on the one before.
     const auto [plain, careful] = pair_windows::two_sums<G, Carried<Lanes<G>>>(
         money_flow, volume, p, [](Carried<Lanes<G>>& x) { return std::tie(x.mfv, x.volume); },
         [](const Lanes<G>& sum, const Lanes<G>& entering, const Lanes<G>& leaving) {
           return chaikinmf::move_sum(sum, entering, leaving);
         },
         [=](Carried<Lanes<G>> x, std::size_t t) __attribute__((always_inline)) {
-          mfv_sums[t] = x.mfv;
-          volume_sums[t] = x.volume;
+          Lanes<G> value = chaikinmf::value(x.mfv, x.volume);
+          if (numeric::any_set(value != value)) [[unlikely]]
+            value = traded_value<G>(x, *traded_ages, volume, p, static_cast<std::int64_t>(t0 + t), t);
+          for (std::size_t j = 0; j < G; ++j) cells[j][t] = value.p[0][j];
           return x;
         });
     c = pair_windows::run<G>(c, states, w, len, plain, careful);
-    // Bar t's quotients; where a lane reads NaN, those over whether each
-    // window holds a traded bar (its volumes: cells p + t − k).
-    const auto line = [&](std::size_t t) {
-      Lanes<G> value = chaikinmf::value(mfv_sums[t], volume_sums[t]);
-      if (numeric::any_set(value != value)) [[unlikely]] {
-        numeric::Mask<G> traded;
-        for (std::size_t j = 0; j < G; ++j) {
-          const bool any = asked[j].holds(static_cast<std::int64_t>(t0 + t), p, [&](std::uint64_t k) {
-            return volume[p + t - k].p[0][j] != 0.0;
-          });
-          traded.p[0][j] = any ? -1 : 0;
-        }
-        if constexpr (G == 1) traded.p[0][1] = traded.p[0][0];
-        value = chaikinmf::value(mfv_sums[t], volume_sums[t], traded);
-      }
-      ad_simd::put<G>(value, out, t0 + t);
-    };
-    std::size_t t = 0;
-    for (; t + 4 <= len; t += 4) {
-      std::array<Quad, 2> m, v;
-      flow_rows::load_pairs(mfv_sums + t, m[0], m[1]);
-      flow_rows::load_pairs(volume_sums + t, v[0], v[1]);
-      std::array<Quad, G> value;
-      for (std::size_t j = 0; j < G; ++j) value[j] = chaikinmf::value(m[j], v[j]);
-      if (window_watch::detail::four_bits((value[0] == value[0]) & (value[G - 1] == value[G - 1])) != 15u)
-          [[unlikely]] {
-        for (std::size_t u = t; u < t + 4; ++u) line(u);
-        continue;
-      }
-      for (std::size_t j = 0; j < G; ++j) value[j].store(out[j] + t0 + t);
-    }
-    for (; t < len; ++t) line(t);
   };
   const std::size_t len = pair_windows::blocks<G>(w, bars, run, form, block);
 

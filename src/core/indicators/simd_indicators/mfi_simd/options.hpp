@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "indicators/mfi.hpp"
@@ -81,7 +82,8 @@ struct Flow {
   // branch not taken.
   template <class T>
   static T value(const T& pos_sum, const T& neg_sum) {
-    return mfi::signs_clear(pos_sum, neg_sum) ? mfi::index(pos_sum, neg_sum) : mfi::value(pos_sum, neg_sum);
+    if constexpr (std::is_same_v<T, double>) return mfi::value(pos_sum, neg_sum);
+    else return mfi::signs_clear(pos_sum, neg_sum) ? mfi::index(pos_sum, neg_sum) : mfi::value(pos_sum, neg_sum);
   }
   template <class T, class M>
   static T value(const T& pos_sum, const T& neg_sum, const std::array<M, 2>& in) {
