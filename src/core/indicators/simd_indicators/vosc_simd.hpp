@@ -14,6 +14,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "fault.hpp"
 #include "indicators/simd_indicators/frames.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/simd_indicators/main_lines.hpp"
@@ -53,6 +54,26 @@ struct Watched {
     if ((due & 1u) != 0) s.short_sum = vosc::afresh(at[1] + 1, span(like, 0));
     if ((due & 2u) != 0) s.long_sum = vosc::afresh(at[2] + 1, span(like, 1));
     return vosc::fresh(s.short_sum, s.long_sum, s.inv_short, s.inv_long);
+  }
+  // A short window summed afresh at every bar: the one-series loop, whose
+  // values the lane's step gives bit for bit. In pairs the walk took each
+  // such bar as the step and then the refresh, every line of both lanes
+  // going through the stack; the one-series loop keeps its two sums apart
+  // in registers and sums the short window in straight-line code.
+  template <std::size_t Lines>
+  static void alone(Lane<double>& lane, const std::array<const double*, 3>& at,
+                    const std::array<double*, Lines>& lines, std::size_t run) {
+    ORVIK_ASSERT(lines[0] != nullptr, "a vosc lane without its main line");
+    std::array<std::span<double>, 3> out{};
+    for (std::size_t k = 0; k < Lines && k < out.size(); ++k)
+      if (lines[k] != nullptr) out[k] = {lines[k], run};
+    // Tap 2 is the lane's window start: its `long` volumes, then the run's.
+    const std::uint64_t l = lane.long_count;
+    vosc::State st{lane.short_sum, lane.long_sum, lane.watches};
+    vosc::cycle({at[2], l + run}, lane.short_count, l, st, out[0], lane.inv_short, lane.inv_long, out[1], out[2]);
+    lane.short_sum = st.short_sum;
+    lane.long_sum = st.long_sum;
+    lane.watches = st.watches;
   }
 };
 
