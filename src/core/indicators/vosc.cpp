@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "indicators/output_lines.hpp"
-#include "indicators/window_age.hpp"
 #include "numeric/lanes.hpp"
 
 namespace orvik::indicators::vosc {
@@ -31,34 +30,26 @@ State State::init_state(std::uint64_t short_count, std::uint64_t long_count, std
   s.watches[1] = window_watch::seeded(long_count, [v](std::int64_t k) { return std::fabs(v[k]); });
   s.watches[0] = window_watch::seeded(short_count, [v](std::int64_t k) { return std::fabs(v[k]); });
   if (seeded_bars <= short_count) return s;
-  // Bar t of the short sum's run takes in the volume short + t.
-  struct Short {
-    double sum;
-    std::uint64_t age;  // bars since the newest nonzero volume, or since before bar 0
-  };
+  // Bar t of the short sum's run takes in the volume short + t. The plain
+  // averages, as in `cycle`: a window left without a nonzero volume has its
+  // sum taken afresh by its watch (or it is 0 already), so the bars need not
+  // follow the age of the newest nonzero volume.
   const double* const entering = v + short_count;
   double* const h = head.data();
   const auto put = [=](std::size_t t, double avg) {
     if (h != nullptr && short_count + t >= first_cell) h[short_count + t - first_cell] = avg;
   };
-  const auto plain = [=](Short c, std::size_t from, std::size_t to) {
-    for (std::size_t t = from; t < to; ++t) {
-      c.age = window_age::next_count(c.age, entering[t] != 0.0);
-      put(t, exact_average(sma::step(c.sum, entering[t], v[t], inv_short), c.age < short_count));
-    }
-    return c;
+  const auto plain = [=](double sum, std::size_t from, std::size_t to) {
+    for (std::size_t t = from; t < to; ++t) put(t, sma::step(sum, entering[t], v[t], inv_short));
+    return sum;
   };
-  const auto careful = [=](Short c, std::size_t t) {
-    c.age = window_age::next_count(c.age, entering[t] != 0.0);
-    c.sum = afresh(v + t + 1, short_count);
-    put(t, inv_short * c.sum);
-    return c;
+  const auto careful = [=](double, std::size_t t) {
+    const double sum = afresh(v + t + 1, short_count);
+    put(t, inv_short * sum);
+    return sum;
   };
-  std::uint64_t age = 0;
-  for (std::size_t j = 0; j < short_count; ++j) age = window_age::next_count(age, v[j] != 0.0);
-  s.short_sum = window_watch::run(Short{s.short_sum, age}, s.watches[0], short_count, seeded_bars - short_count,
-                                  window_watch::Values{entering}, plain, careful)
-                    .sum;
+  s.short_sum = window_watch::run(s.short_sum, s.watches[0], short_count, seeded_bars - short_count,
+                                  window_watch::Values{entering}, plain, careful);
   return s;
 }
 
