@@ -97,24 +97,34 @@ void cycle(std::span<const double> volume, std::uint64_t short_count, std::uint6
     // short window alone, with every line written: that loop is compiled
     // apart from the others, so that it tests neither `due` nor the lines
     // at each bar.
-    const auto stretch = [&](const auto span, const auto mask, const auto put_bar) __attribute__((always_inline)) {
+    const auto stretch = [&](const auto span, const auto long_span, const auto mask, const auto put_bar)
+                             __attribute__((always_inline)) {
       for (std::size_t b = from; b < to; ++b) {
         if ((mask() & 1u) != 0) short_sum = afresh(entering + b + 1 - span, span);
         else sma::step(short_sum, entering[b], short_leaving[b], inv_short);
-        if ((mask() & 2u) != 0) long_sum = afresh(v + b + 1, long_count);
+        if ((mask() & 2u) != 0) long_sum = afresh(v + b + 1, long_span);
         else sma::step(long_sum, entering[b], v[b], inv_long);
         put_bar(b, fresh(short_sum, long_sum, inv_short, inv_long));
       }
     };
+    const auto every_line = [=](std::size_t b, const std::array<double, 3>& lines) {
+      out[b] = lines[0];
+      short_out[b] = lines[1];
+      long_out[b] = lines[2];
+    };
+    const bool every = short_out != nullptr && long_out != nullptr;
     window_watch::by_span(short_count, [&](const auto span) __attribute__((always_inline)) {
-      if (due == 1u && short_out != nullptr && long_out != nullptr)
-        stretch(span, [] { return 1u; }, [=](std::size_t b, const std::array<double, 3>& lines) {
-          out[b] = lines[0];
-          short_out[b] = lines[1];
-          long_out[b] = lines[2];
+      if (due == 1u && every) {
+        stretch(span, long_count, [] { return 1u; }, every_line);
+      } else if (due == 3u && every && long_count <= window_watch::kShort) {
+        // Both windows summed afresh at every bar, the long one's count a
+        // constant too.
+        window_watch::by_span(long_count, [&](const auto long_span) __attribute__((always_inline)) {
+          stretch(span, long_span, [] { return 3u; }, every_line);
         });
-      else
-        stretch(span, [due] { return due; }, put);
+      } else {
+        stretch(span, long_count, [due] { return due; }, put);
+      }
     });
     return Sums{short_sum, long_sum};
   };
