@@ -38,6 +38,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <tuple>
 #include <type_traits>
@@ -186,14 +187,7 @@ class Pass {
   // are bars[g] (high, low, close).
   template <class Tps>
   void walk(std::size_t run, Tps&& tps, const std::array<std::array<const double*, kInputs>, G>& bars) {
-    block_.resize(std::min(run, kBlock) * G);
     Pass* const self = this;
-    std::array<window_watch::Watch*, G> watches;
-    std::array<std::uint64_t, G> spans;
-    for (std::size_t g = 0; g < G; ++g) {
-      watches[g] = &states_[g]->watch;
-      spans[g] = n_[g];
-    }
     // Each lane's magnitudes from its prices, four bars at a time (the
     // typical price over a Quad rounds as over a double), the bars before
     // the run from its window: found a call a bar, they cost a third of
@@ -203,9 +197,36 @@ class Pass {
       return window_watch::of([](const auto& x) { return numeric::abs(cci::typical_price(x[0], x[1], x[2])); },
                               bars[g], [before_end](std::int64_t i) { return std::fabs(before_end[i]); }, 0);
     };
-    const auto magnitude = [&]<std::size_t... g>(std::index_sequence<g...>) {
+    walk_over(run, tps, [&]<std::size_t... g>(std::index_sequence<g...>) {
       return std::tuple{of_lane(g)...};
-    }(std::make_index_sequence<G>{});
+    }(std::make_index_sequence<G>{}));
+  }
+
+  // The same, lane g's magnitudes the absolutes of tp[g] (its typical
+  // prices, bar i at tp[g][i], the window before the run below bar 0):
+  // lanes of one series whose windows agree share one, and their decisions
+  // then read its scales once for all of them.
+  template <class Tps>
+  void walk(std::size_t run, Tps&& tps, const std::array<const double*, G>& tp) {
+    walk_over(run, tps, [&]<std::size_t... g>(std::index_sequence<g...>) {
+      return std::tuple{window_watch::Values{tp[g]}...};
+    }(std::make_index_sequence<G>{}));
+  }
+
+  // Lane g's window before the run, oldest first.
+  const std::vector<double>& before(std::size_t g) const { return before_[g]; }
+
+ private:
+  template <class Tps, class Magnitude>
+  void walk_over(std::size_t run, Tps& tps, const Magnitude& magnitude) {
+    block_.resize(std::min(run, kBlock) * G);
+    Pass* const self = this;
+    std::array<window_watch::Watch*, G> watches;
+    std::array<std::uint64_t, G> spans;
+    for (std::size_t g = 0; g < G; ++g) {
+      watches[g] = &states_[g]->watch;
+      spans[g] = n_[g];
+    }
     sum_ = window_watch::run<G>(
         sum_, watches, spans, run, magnitude,
         [self, &tps](T sum, std::size_t from, std::size_t to) {
@@ -232,6 +253,7 @@ class Pass {
         });
   }
 
+ public:
   // The lanes' rings, positions and sums back into their states.
   void finish() {
     for (std::size_t g = 0; g < G; ++g) {
@@ -491,18 +513,39 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
       lane_of[j] = lanes[order[j]];
       lines_of[j] = lines[order[j]];
     }
-    std::vector<double> tp(std::min(run, kBlock));
-    std::array<std::array<const double*, kInputs>, G> lane_bars;
-    lane_bars.fill(bars);
+    // The group's typical prices once for every pass, after the window the
+    // longest lane held before the run: the lanes' decisions read their
+    // magnitudes from there, and a lane whose window is not the tail of it
+    // (a state of another history) from a series of its own.
+    const std::uint64_t longest = lane_of[K - 1].period;
+    std::vector<double> tp(longest + run);
+    double* const at0 = tp.data() + longest;
+    {
+      const auto& ring = by_period[K - 1]->buffer;
+      for (std::uint64_t k = 0, j = ring.index; k < longest; ++k, j = j + 1 == longest ? 0 : j + 1)
+        tp[k] = ring.vals[j];
+    }
+    detail::typical_prices(bars, 0, run, 1, at0);
+    std::vector<std::vector<double>> own;
     for (std::size_t j = 0; j < K; j += G) {
       Pass<G> pass(by_period.data() + j, lane_of.data() + j, lines_of.data() + j, around);
+      std::array<const double*, G> series;
+      for (std::size_t g = 0; g < G; ++g) {
+        const std::vector<double>& before = pass.before(g);
+        if (std::memcmp(before.data(), at0 - before.size(), before.size() * sizeof(double)) == 0) {
+          series[g] = at0;
+          continue;
+        }
+        std::vector<double>& mine = own.emplace_back(before);
+        mine.insert(mine.end(), at0, at0 + run);
+        series[g] = mine.data() + before.size();
+      }
       pass.walk(
           run,
-          [&](std::size_t from, std::size_t count, double* out) {
-            detail::typical_prices(bars, from, count, 1, tp.data());
-            for (std::size_t t = 0; t < count; ++t) Lanes<G>::splat(tp[t]).store(out + t * G);
+          [at0](std::size_t from, std::size_t count, double* out) {
+            for (std::size_t t = 0; t < count; ++t) Lanes<G>::splat(at0[from + t]).store(out + t * G);
           },
-          lane_bars);
+          series);
       pass.finish();
     }
   }
