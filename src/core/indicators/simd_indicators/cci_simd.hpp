@@ -326,6 +326,10 @@ class Pass {
   void bars(std::size_t count, const Tp& tp_of, unsigned fresh) {
     const T zero = T::zero();
     T* w = w_.data();
+    // The sum and multiplier as locals: as members, each store of a line
+    // might alias them, and every bar stored the sum and loaded both again.
+    T sum = sum_;
+    const T multiplier = multiplier_;
     for (std::size_t t = 0; t < count; ++t) {
       const T tp = tp_of(t);
       T old;
@@ -337,10 +341,10 @@ class Pass {
         old = T::gather([&](std::size_t g) { return w[index_[g]][g]; });
         for (std::size_t g = 0; g < G; ++g) w[index_[g]].set(g, tp[g]);
       }
-      sum_ = cci::move_sum(sum_, tp, old);
+      sum = cci::move_sum(sum, tp, old);
       if (fresh != 0) [[unlikely]]
-        sum_ = afresh(sum_, fresh);
-      const T mean = multiplier_ * sum_;
+        sum = afresh(sum, fresh);
+      const T mean = multiplier * sum;
       T dev;
       if constexpr (Uniform && G % 4 == 0) {
         // Eight partial sums a lane: the four-wide sum keeps them in
@@ -358,7 +362,7 @@ class Pass {
           return select(in_block ? in_blocks_[j] : in_tail_[j], abs(w[j] - mean), zero);
         });
       }
-      const cci::Point<T> v = cci::point(tp, mean, dev * multiplier_, [&](M open) {
+      const cci::Point<T> v = cci::point(tp, mean, dev * multiplier, [&](M open) {
         // A slot past a lane's window reads as tp, so it never breaks the test.
         return cci::flat_window(longest_, tp, open, [&](std::uint64_t j) {
           if constexpr (Uniform) return w[j];
@@ -372,6 +376,7 @@ class Pass {
       v.md.store(cell + 2 * count * G);
       tp.store(cell + 3 * count * G);
     }
+    sum_ = sum;
   }
 
   // Every lane at one position of windows of one length: bars' step four
