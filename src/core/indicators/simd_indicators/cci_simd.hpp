@@ -298,11 +298,12 @@ class Pass {
   // a lane at a time, each written through an index the compiler does not
   // know, went through the stack, the next vector load of the sums waiting
   // on the scalar stores.
-  [[gnu::always_inline]] T afresh(T sum, unsigned lanes) const {
+  // `at` is the lanes' index where they stand at one position.
+  [[gnu::always_inline]] T afresh(T sum, unsigned lanes, std::uint64_t at) const {
     if (!together_) return afresh_apart(sum, lanes);
     const std::uint64_t n = n_[0];
     T fresh = T::zero();
-    for (std::uint64_t k = 1, j = index_[0] + 1; k <= n; ++k, ++j) fresh = fresh + w_[j < n ? j : j - n];
+    for (std::uint64_t k = 1, j = at + 1; k <= n; ++k, ++j) fresh = fresh + w_[j < n ? j : j - n];
     if (lanes == (1u << G) - 1) return fresh;
     window_watch::each_index<G>([&](auto g) {
       if (((lanes >> g) & 1u) != 0) sum.set(g, fresh[g]);
@@ -326,16 +327,19 @@ class Pass {
   void bars(std::size_t count, const Tp& tp_of, unsigned fresh) {
     const T zero = T::zero();
     T* w = w_.data();
-    // The sum and multiplier as locals: as members, each store of a line
-    // might alias them, and every bar stored the sum and loaded both again.
+    // The sum, multiplier, length and position as locals: as members, each
+    // store of a line might alias them, and every bar stored the sum and
+    // loaded them all again.
     T sum = sum_;
     const T multiplier = multiplier_;
+    const std::uint64_t n = n_[0], blocks = blocks_[0];
+    std::uint64_t at = index_[0];
     for (std::size_t t = 0; t < count; ++t) {
       const T tp = tp_of(t);
       T old;
       if constexpr (Together) {
-        old = w[index_[0]];
-        w[index_[0]] = tp;
+        old = w[at];
+        w[at] = tp;
       } else {
         // Each lane at its own slot of the shared ring.
         old = T::gather([&](std::size_t g) { return w[index_[g]][g]; });
@@ -343,19 +347,19 @@ class Pass {
       }
       sum = cci::move_sum(sum, tp, old);
       if (fresh != 0) [[unlikely]]
-        sum = afresh(sum, fresh);
+        sum = afresh(sum, fresh, at);
       const T mean = multiplier * sum;
       T dev;
       if constexpr (Uniform && G % 4 == 0) {
         // Eight partial sums a lane: the four-wide sum keeps them in
         // registers, where eight of Lanes<4> would not fit.
-        if (blocks_[0] > 0) {
-          dev = detail::wide_deviation<G>(w, blocks_[0], n_[0], mean);
+        if (blocks > 0) {
+          dev = detail::wide_deviation<G>(w, blocks, n, mean);
         } else {
-          dev = cci::deviation<T>(0, 0, n_[0], [&](std::uint64_t j, bool) { return abs(w[j] - mean); });
+          dev = cci::deviation<T>(0, 0, n, [&](std::uint64_t j, bool) { return abs(w[j] - mean); });
         }
       } else if constexpr (Uniform) {
-        dev = cci::deviation<T>(blocks_[0], blocks_[0], n_[0],
+        dev = cci::deviation<T>(blocks, blocks, n,
                                 [&](std::uint64_t j, bool) { return abs(w[j] - mean); });
       } else {
         dev = cci::deviation<T>(most_blocks_, fewest_blocks_, longest_, [&](std::uint64_t j, bool in_block) {
@@ -369,7 +373,9 @@ class Pass {
           else return select(in_window_[j], w[j], tp);
         });
       });
-      for (std::size_t g = 0; g < G; ++g) index_[g] = index_[g] + 1 == n_[g] ? 0 : index_[g] + 1;
+      if constexpr (Together) at = at + 1 == n ? 0 : at + 1;
+      else
+        for (std::size_t g = 0; g < G; ++g) index_[g] = index_[g] + 1 == n_[g] ? 0 : index_[g] + 1;
       double* const cell = stage_.data() + t * G;
       v.cci.store(cell);
       v.mean.store(cell + count * G);
@@ -377,6 +383,7 @@ class Pass {
       tp.store(cell + 3 * count * G);
     }
     sum_ = sum;
+    if constexpr (Together) index_.fill(at);
   }
 
   // Every lane at one position of windows of one length: bars' step four
@@ -394,8 +401,7 @@ class Pass {
       sum = cci::move_sum(sum, tp, w[index]);
       w[index] = tp;
       if (fresh != 0) [[unlikely]] {
-        index_.fill(index);
-        sum = afresh(sum, fresh);
+        sum = afresh(sum, fresh, index);
       }
       const T mean = multiplier_ * sum;
       const T md = detail::wide_deviation<G>(w, blocks_[0], n, mean) * multiplier_;
