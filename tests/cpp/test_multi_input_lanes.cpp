@@ -191,10 +191,15 @@ TEST(CciLanes, OptionSetsOfOtherPeriodsInOnePass) {
   auto batch = by_option::cci::indicator_by_options<16>(hlc(b), sets, kAll);
   expect_lanes(batch, 16, [&](std::size_t i) { return ind::cci::indicator(hlc(b), sets[i], kAll); }, more, kAll,
                "cci options");
-  const std::array<std::array<double, 1>, 4> four = {{{14}, {14}, {14}, {14}}};
-  auto same = by_option::cci::indicator_by_options<4>(hlc(b), four, kSome);
-  expect_lanes(same, 4, [&](std::size_t i) { return ind::cci::indicator(hlc(b), four[i], kSome); }, more, kSome,
-               "cci equal periods");
+  // Passes whose lanes share one period and one ring position, short
+  // windows (summed afresh at every bar) among them.
+  for (double period : {1.0, 2.0, 3.0, 14.0}) {
+    std::array<std::array<double, 1>, 4> four;
+    four.fill({period});
+    auto same = by_option::cci::indicator_by_options<4>(hlc(b), four, kSome);
+    expect_lanes(same, 4, [&](std::size_t i) { return ind::cci::indicator(hlc(b), four[i], kSome); }, more, kSome,
+                 "cci equal periods " + std::to_string(period));
+  }
 }
 
 TEST(CciLanes, FlatWindowsGiveZeroInEveryLane) {

@@ -38,6 +38,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <tuple>
 #include <type_traits>
@@ -186,14 +187,7 @@ class Pass {
   // are bars[g] (high, low, close).
   template <class Tps>
   void walk(std::size_t run, Tps&& tps, const std::array<std::array<const double*, kInputs>, G>& bars) {
-    block_.resize(std::min(run, kBlock) * G);
     Pass* const self = this;
-    std::array<window_watch::Watch*, G> watches;
-    std::array<std::uint64_t, G> spans;
-    for (std::size_t g = 0; g < G; ++g) {
-      watches[g] = &states_[g]->watch;
-      spans[g] = n_[g];
-    }
     // Each lane's magnitudes from its prices, four bars at a time (the
     // typical price over a Quad rounds as over a double), the bars before
     // the run from its window: found a call a bar, they cost a third of
@@ -203,9 +197,36 @@ class Pass {
       return window_watch::of([](const auto& x) { return numeric::abs(cci::typical_price(x[0], x[1], x[2])); },
                               bars[g], [before_end](std::int64_t i) { return std::fabs(before_end[i]); }, 0);
     };
-    const auto magnitude = [&]<std::size_t... g>(std::index_sequence<g...>) {
+    walk_over(run, tps, [&]<std::size_t... g>(std::index_sequence<g...>) {
       return std::tuple{of_lane(g)...};
-    }(std::make_index_sequence<G>{});
+    }(std::make_index_sequence<G>{}));
+  }
+
+  // The same, lane g's magnitudes the absolutes of tp[g] (its typical
+  // prices, bar i at tp[g][i], the window before the run below bar 0):
+  // lanes of one series whose windows agree share one, and their decisions
+  // then read its scales once for all of them.
+  template <class Tps>
+  void walk(std::size_t run, Tps&& tps, const std::array<const double*, G>& tp) {
+    walk_over(run, tps, [&]<std::size_t... g>(std::index_sequence<g...>) {
+      return std::tuple{window_watch::Values{tp[g]}...};
+    }(std::make_index_sequence<G>{}));
+  }
+
+  // Lane g's window before the run, oldest first.
+  const std::vector<double>& before(std::size_t g) const { return before_[g]; }
+
+ private:
+  template <class Tps, class Magnitude>
+  void walk_over(std::size_t run, Tps& tps, const Magnitude& magnitude) {
+    block_.resize(std::min(run, kBlock) * G);
+    Pass* const self = this;
+    std::array<window_watch::Watch*, G> watches;
+    std::array<std::uint64_t, G> spans;
+    for (std::size_t g = 0; g < G; ++g) {
+      watches[g] = &states_[g]->watch;
+      spans[g] = n_[g];
+    }
     sum_ = window_watch::run<G>(
         sum_, watches, spans, run, magnitude,
         [self, &tps](T sum, std::size_t from, std::size_t to) {
@@ -232,6 +253,7 @@ class Pass {
         });
   }
 
+ public:
   // The lanes' rings, positions and sums back into their states.
   void finish() {
     for (std::size_t g = 0; g < G; ++g) {
@@ -276,11 +298,12 @@ class Pass {
   // a lane at a time, each written through an index the compiler does not
   // know, went through the stack, the next vector load of the sums waiting
   // on the scalar stores.
-  [[gnu::always_inline]] T afresh(T sum, unsigned lanes) const {
+  // `at` is the lanes' index where they stand at one position.
+  [[gnu::always_inline]] T afresh(T sum, unsigned lanes, std::uint64_t at) const {
     if (!together_) return afresh_apart(sum, lanes);
     const std::uint64_t n = n_[0];
     T fresh = T::zero();
-    for (std::uint64_t k = 1, j = index_[0] + 1; k <= n; ++k, ++j) fresh = fresh + w_[j < n ? j : j - n];
+    for (std::uint64_t k = 1, j = at + 1; k <= n; ++k, ++j) fresh = fresh + w_[j < n ? j : j - n];
     if (lanes == (1u << G) - 1) return fresh;
     window_watch::each_index<G>([&](auto g) {
       if (((lanes >> g) & 1u) != 0) sum.set(g, fresh[g]);
@@ -304,52 +327,63 @@ class Pass {
   void bars(std::size_t count, const Tp& tp_of, unsigned fresh) {
     const T zero = T::zero();
     T* w = w_.data();
+    // The sum, multiplier, length and position as locals: as members, each
+    // store of a line might alias them, and every bar stored the sum and
+    // loaded them all again.
+    T sum = sum_;
+    const T multiplier = multiplier_;
+    const std::uint64_t n = n_[0], blocks = blocks_[0];
+    std::uint64_t at = index_[0];
     for (std::size_t t = 0; t < count; ++t) {
       const T tp = tp_of(t);
       T old;
       if constexpr (Together) {
-        old = w[index_[0]];
-        w[index_[0]] = tp;
+        old = w[at];
+        w[at] = tp;
       } else {
         // Each lane at its own slot of the shared ring.
         old = T::gather([&](std::size_t g) { return w[index_[g]][g]; });
         for (std::size_t g = 0; g < G; ++g) w[index_[g]].set(g, tp[g]);
       }
-      sum_ = cci::move_sum(sum_, tp, old);
+      sum = cci::move_sum(sum, tp, old);
       if (fresh != 0) [[unlikely]]
-        sum_ = afresh(sum_, fresh);
-      const T mean = multiplier_ * sum_;
+        sum = afresh(sum, fresh, at);
+      const T mean = multiplier * sum;
       T dev;
       if constexpr (Uniform && G % 4 == 0) {
         // Eight partial sums a lane: the four-wide sum keeps them in
         // registers, where eight of Lanes<4> would not fit.
-        if (blocks_[0] > 0) {
-          dev = detail::wide_deviation<G>(w, blocks_[0], n_[0], mean);
+        if (blocks > 0) {
+          dev = detail::wide_deviation<G>(w, blocks, n, mean);
         } else {
-          dev = cci::deviation<T>(0, 0, n_[0], [&](std::uint64_t j, bool) { return abs(w[j] - mean); });
+          dev = cci::deviation<T>(0, 0, n, [&](std::uint64_t j, bool) { return abs(w[j] - mean); });
         }
       } else if constexpr (Uniform) {
-        dev = cci::deviation<T>(blocks_[0], blocks_[0], n_[0],
+        dev = cci::deviation<T>(blocks, blocks, n,
                                 [&](std::uint64_t j, bool) { return abs(w[j] - mean); });
       } else {
         dev = cci::deviation<T>(most_blocks_, fewest_blocks_, longest_, [&](std::uint64_t j, bool in_block) {
           return select(in_block ? in_blocks_[j] : in_tail_[j], abs(w[j] - mean), zero);
         });
       }
-      const cci::Point<T> v = cci::point(tp, mean, dev * multiplier_, [&](M open) {
+      const cci::Point<T> v = cci::point(tp, mean, dev * multiplier, [&](M open) {
         // A slot past a lane's window reads as tp, so it never breaks the test.
         return cci::flat_window(longest_, tp, open, [&](std::uint64_t j) {
           if constexpr (Uniform) return w[j];
           else return select(in_window_[j], w[j], tp);
         });
       });
-      for (std::size_t g = 0; g < G; ++g) index_[g] = index_[g] + 1 == n_[g] ? 0 : index_[g] + 1;
+      if constexpr (Together) at = at + 1 == n ? 0 : at + 1;
+      else
+        for (std::size_t g = 0; g < G; ++g) index_[g] = index_[g] + 1 == n_[g] ? 0 : index_[g] + 1;
       double* const cell = stage_.data() + t * G;
       v.cci.store(cell);
       v.mean.store(cell + count * G);
       v.md.store(cell + 2 * count * G);
       tp.store(cell + 3 * count * G);
     }
+    sum_ = sum;
+    if constexpr (Together) index_.fill(at);
   }
 
   // Every lane at one position of windows of one length: bars' step four
@@ -367,8 +401,7 @@ class Pass {
       sum = cci::move_sum(sum, tp, w[index]);
       w[index] = tp;
       if (fresh != 0) [[unlikely]] {
-        index_.fill(index);
-        sum = afresh(sum, fresh);
+        sum = afresh(sum, fresh, index);
       }
       const T mean = multiplier_ * sum;
       const T md = detail::wide_deviation<G>(w, blocks_[0], n, mean) * multiplier_;
@@ -491,18 +524,39 @@ void options(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> output
       lane_of[j] = lanes[order[j]];
       lines_of[j] = lines[order[j]];
     }
-    std::vector<double> tp(std::min(run, kBlock));
-    std::array<std::array<const double*, kInputs>, G> lane_bars;
-    lane_bars.fill(bars);
+    // The group's typical prices once for every pass, after the window the
+    // longest lane held before the run: the lanes' decisions read their
+    // magnitudes from there, and a lane whose window is not the tail of it
+    // (a state of another history) from a series of its own.
+    const std::uint64_t longest = lane_of[K - 1].period;
+    std::vector<double> tp(longest + run);
+    double* const at0 = tp.data() + longest;
+    {
+      const auto& ring = by_period[K - 1]->buffer;
+      for (std::uint64_t k = 0, j = ring.index; k < longest; ++k, j = j + 1 == longest ? 0 : j + 1)
+        tp[k] = ring.vals[j];
+    }
+    detail::typical_prices(bars, 0, run, 1, at0);
+    std::vector<std::vector<double>> own;
     for (std::size_t j = 0; j < K; j += G) {
       Pass<G> pass(by_period.data() + j, lane_of.data() + j, lines_of.data() + j, around);
+      std::array<const double*, G> series;
+      for (std::size_t g = 0; g < G; ++g) {
+        const std::vector<double>& before = pass.before(g);
+        if (std::memcmp(before.data(), at0 - before.size(), before.size() * sizeof(double)) == 0) {
+          series[g] = at0;
+          continue;
+        }
+        std::vector<double>& mine = own.emplace_back(before);
+        mine.insert(mine.end(), at0, at0 + run);
+        series[g] = mine.data() + before.size();
+      }
       pass.walk(
           run,
-          [&](std::size_t from, std::size_t count, double* out) {
-            detail::typical_prices(bars, from, count, 1, tp.data());
-            for (std::size_t t = 0; t < count; ++t) Lanes<G>::splat(tp[t]).store(out + t * G);
+          [at0](std::size_t from, std::size_t count, double* out) {
+            for (std::size_t t = 0; t < count; ++t) Lanes<G>::splat(at0[from + t]).store(out + t * G);
           },
-          lane_bars);
+          series);
       pass.finish();
     }
   }
