@@ -814,3 +814,93 @@ def test_sums_are_taken_afresh_every_so_many_bars(period, every):
     restored.__setstate__(part.__getstate__())
     (tail,) = restored.batch_indicator([x[9_000:]])
     assert np.array_equal(np.concatenate([head, tail]), line)
+
+
+
+def still_runs(seed, n=700):
+    """A walk with still runs of one to seven bars, starting at every offset
+    from a group of four bars, a value far above the rest (which long
+    windows forget), and a NaN, still runs after each."""
+    rng = np.random.default_rng(seed)
+    x = 100.0 * (1.0 + 0.01 * np.cumsum(rng.standard_normal(n)))
+    at = 20
+    for k in range(60):
+        run = 1 + k % 7
+        x[at:at + run] = x[at - 1]
+        at += run + 1 + k % 4
+    x[500] = 1e9
+    x[520:531] = x[519]
+    x[600] = np.nan
+    x[610:625] = x[609]
+    return x
+
+
+def fused(a, b, c):
+    if not all(np.isfinite([a, b, c])):
+        return a * b + c
+    from fractions import Fraction
+    return float(Fraction(a) * Fraction(b) + Fraction(c))
+
+
+def short_deviations(x, p, cells, rounded):
+    """[stddev, sma] of windows summed afresh at every bar, each square
+    rounded before it is added (the asset lanes) or fused into the sum (the
+    option lanes); a still window's deviation 0, a NaN's sums NaN for good."""
+    dev, mean = np.empty(cells), np.empty(cells)
+    first = len(x) - cells
+    seen_nan = False
+    for i in range(cells):
+        w = x[first + i - p + 1:first + i + 1]
+        seen_nan = seen_nan or bool(np.isnan(w[-1]))
+        s = sq = 0.0
+        for v in map(float, w):
+            s = s + v
+            sq = sq + v * v if rounded else fused(v, v, sq)
+        f = 1.0 / p
+        m = f * s
+        var = np.nan if seen_nan else fused(sq, f, -(m * m))
+        still = bool(np.all(w[1:] == w[:-1]))
+        mean[i] = np.nan if seen_nan else m
+        dev[i] = 0.0 if still or var <= 0.0 else np.sqrt(var)
+    return dev, mean
+
+
+def short_lines(name, options, x, cells, rounded):
+    dev, mean = short_deviations(x, int(options[0]), cells, rounded)
+    if name == "stddev":
+        return [dev, mean]
+    k = options[1]
+    return [[fused(-k, d, a) for d, a in zip(dev, mean)], mean, [fused(k, d, a) for d, a in zip(dev, mean)]]
+
+
+# Still runs at windows of one to three values, which every lane sums afresh
+# at every bar, beside a longer window taken afresh once the large value has
+# left it: cmo's lanes as its one-series call, bit for bit; the deviations'
+# as their own sums give them, a still window's deviation 0.
+STILL_SETS = {
+    "stddev": [[1.0], [2.0], [3.0], [6.0]],
+    "bbands": [[1.0, 2.0], [2.0, 1.5], [3.0, 2.5], [6.0, 2.0]],
+    "cmo": [[1.0], [2.0], [3.0], [6.0]],
+}
+
+
+@pytest.mark.parametrize("name", sorted(STILL_SETS))
+def test_still_runs_at_short_windows_on_every_path(name):
+    m = getattr(ind, name)
+    fl = flags(name)
+    series = [still_runs(seed) for seed in range(4)]
+    sets = STILL_SETS[name]
+    rtol = CASES[name].get("lane_rtol", 0.0)
+
+    def want(s, x, cells, rounded):
+        if name == "cmo" or s[0] > 3:
+            return m.indicator([x], s, fl)[0], (0.0 if name == "cmo" else rtol)
+        return short_lines(name, s, x, cells, rounded), 0.0
+
+    for k, lane in enumerate(m.simd_by_options([series[0]], (sets * 4)[:16], fl)[0]):
+        lines, tol = want(sets[k % 4], series[0], len(lane[0]), False)
+        assert_bar_by_bar(lane, lines, tol, f"{name}, option lane {k}")
+    for s in sets[:3]:
+        for k, (lane, x) in enumerate(zip(m.simd_by_assets([[x] for x in series], s, fl)[0], series)):
+            lines, tol = want(s, x, len(lane[0]), True)
+            assert_bar_by_bar(lane, lines, tol, f"{name} {s}, asset lane {k}")

@@ -36,7 +36,7 @@ inline T rise(const T& v) {
     const v2m keep = x > v2d{0.0, 0.0};
     return std::bit_cast<v2d>(std::bit_cast<v2m>(x) & keep)[0];
   } else {
-    const T zero = T::zero();
+    const T zero = numeric::splat<T>(0.0);
     return numeric::select(v > zero, v, zero);
   }
 }

@@ -359,6 +359,8 @@ inline double abs(double a) { return std::fabs(a); }
 struct QuadMask {
   v4m v;
   friend QuadMask operator&(const QuadMask& a, const QuadMask& b) { return {a.v & b.v}; }
+  friend QuadMask operator|(const QuadMask& a, const QuadMask& b) { return {a.v | b.v}; }
+  friend QuadMask operator!(const QuadMask& a) { return {~a.v}; }
 };
 
 struct Quad {
@@ -373,6 +375,7 @@ struct Quad {
   friend Quad operator+(const Quad& a, const Quad& b) { return {a.v + b.v}; }
   friend Quad operator-(const Quad& a, const Quad& b) { return {a.v - b.v}; }
   friend Quad operator*(const Quad& a, const Quad& b) { return {a.v * b.v}; }
+  friend Quad operator+(const Quad& a, double b) { return {a.v + b}; }
   friend Quad operator*(const Quad& a, double b) { return {a.v * b}; }
   friend Quad operator/(const Quad& a, const Quad& b) { return {a.v / b.v}; }
   friend Quad operator-(const Quad& a) { return {-a.v}; }
@@ -385,6 +388,18 @@ struct Quad {
 
 inline Quad select(const QuadMask& m, const Quad& a, const Quad& b) { return {m.v ? a.v : b.v}; }
 inline Quad blend(const QuadMask& m, const Quad& a, const Quad& b) { return select(m, a, b); }
+inline bool any_set(const QuadMask& m) { return __builtin_ia32_movmskpd256(std::bit_cast<v4d>(m.v)) != 0; }
+inline Quad cleared(const Quad& x, const QuadMask& m) { return {std::bit_cast<v4d>(std::bit_cast<v4m>(x.v) & ~m.v)}; }
+// Correctly rounded, as fma and sqrt on double and Lanes<K>.
+[[gnu::always_inline]] inline Quad fma(const Quad& a, const Quad& b, const Quad& c) {
+#ifdef __FMA__
+  return {__builtin_ia32_vfmaddpd256(a.v, b.v, c.v)};
+#else
+  return {v4d{std::fma(a.v[0], b.v[0], c.v[0]), std::fma(a.v[1], b.v[1], c.v[1]), std::fma(a.v[2], b.v[2], c.v[2]),
+              std::fma(a.v[3], b.v[3], c.v[3])}};
+#endif
+}
+[[gnu::always_inline]] inline Quad sqrt(const Quad& a) { return {__builtin_ia32_sqrtpd256(a.v)}; }
 
 inline Quad max_or_second(const Quad& a, const Quad& b) { return {__builtin_ia32_maxpd256(a.v, b.v)}; }
 inline Quad min_or_second(const Quad& a, const Quad& b) { return {__builtin_ia32_minpd256(a.v, b.v)}; }

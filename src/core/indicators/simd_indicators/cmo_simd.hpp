@@ -36,9 +36,20 @@ struct Lane {
 // the two ends of the entering change, then those of the leaving one; the
 // sums are taken afresh from the window's period + 1 values as the seed
 // takes them, and the bar's value formed from them with the still count
-// before the bar.
+// before the bar, itself taken from the window: the changes alike 0 before
+// the entering one, at most `period` (the count the steps carry, held to
+// the window, answers every bar after alike). A bar whose sums are taken
+// afresh then reads nothing of another bar's, so a lane summed afresh at
+// every bar runs four bars at a time, each lane of a Quad a bar.
 struct Watched {
   static constexpr std::array<std::size_t, 2> reads{0, 1};  // the taps magnitude reads
+  // Where a Quad is one vector; on the baseline level it is two pairs, and
+  // four bars at once, or the count taken from the window at every bar,
+  // cost more than the pairs of lanes stepping the count (measured).
+#ifdef __AVX__
+  static constexpr bool refresh_is_whole = true;  // the step moves the sums and the count alone
+  static constexpr bool over_bars = true;
+#endif
   template <class T>
   static T magnitude(const std::array<const double*, 4>& at, std::ptrdiff_t t) {
     if constexpr (std::is_same_v<T, double>) return change_watch::skipping(at[0][t], at[1][t]);
@@ -49,10 +60,22 @@ struct Watched {
   template <class R, class At, class Like>
   [[gnu::always_inline]] static auto refresh(R& after, const R& before, const At& at, const Like& like) {
     const std::uint64_t p = span(like);
-    const auto f = cmo::sums_of(at[0] - static_cast<std::ptrdiff_t>(p), p);
+    const auto w = at[0] - static_cast<std::ptrdiff_t>(p);
+    const auto f = cmo::sums_of(w, p);
     after.up_sum = f.up_sum;
     after.down_sum = f.down_sum;
+#ifdef __AVX__
+    using T = std::remove_cvref_t<decltype(after.up_sum)>;
+    const T one = numeric::splat<T>(1.0), zero = numeric::splat<T>(0.0);
+    T same = one;
+    for (std::uint64_t k = 1; k < p; ++k) {
+      const auto i = static_cast<std::ptrdiff_t>(k);
+      same = numeric::select(w[i] - w[i - 1] == zero, same + one, one);
+    }
+    after.still = {same, before.still.values};
+#else
     after.still = before.still;
+#endif
     return std::array{cmo::value(after.up_sum, after.down_sum, at[0][0] - at[1][0], after.still)};
   }
 };

@@ -141,6 +141,54 @@ struct Watched {
   }
 };
 
+// Watched, with the window's stillness taken afresh with its sums: a bar
+// whose sums are taken afresh is then the refresh alone, reading nothing of
+// another bar's, so a lane whose window is summed afresh at every bar runs
+// four bars at a time, each lane of a Quad a bar, where a pair of lanes took
+// each bar's values through two scalar loads and stepped the count the sums
+// then dropped. The count is that of the window's newest values alike, at
+// most its span: the one-series count (stillness.hpp) held to the span,
+// which answers `same >= count` as it does at every bar after. (Not for
+// volatility, whose lines are not written over Quads.)
+template <bool Rounded, class Out>
+struct WatchedApart : Watched<Rounded, Out> {
+  static constexpr bool refresh_is_whole = true;  // the step moves the sums and the count alone
+  static constexpr bool over_bars = true;
+  template <class R, class At, class Like>
+  [[gnu::always_inline]] static auto refresh(R& s, const R&, const At& at, const Like& like) {
+    using T = std::remove_cvref_t<decltype(s.sum)>;
+    const auto first = at[1] + 1;
+    const std::uint64_t p = Watched<Rounded, Out>::span(like);
+    const auto fresh = Rounded ? stddev::rounded_sums_over(first, p) : stddev::fused_sums_over(first, p);
+    const T one = numeric::splat<T>(1.0);
+    T same = one;
+    T last = first[0];
+    for (std::uint64_t k = 1; k < p; ++k) {
+      const T x = first[k];
+      same = numeric::select(x == last, same + one, one);
+      last = x;
+    }
+    s.sum = fresh.sum;
+    s.sum_sq = fresh.sum_sq;
+    s.still_last = last;
+    s.still_same = same;
+    const stddev::Moments<T> m = stddev::variance_of(s.sum, s.sum_sq, s.multiplier);
+    return Out::lines(s, stddev::Moments<T>{m.mean, stddev::deviation_of(m.deviation, s.still_same >= s.count)});
+  }
+};
+
+// The description the lanes walk by: WatchedApart where a Quad is one
+// vector; on the baseline level it is two pairs, and four bars at once, or
+// the count taken from the window at every bar, cost more than the pairs of
+// lanes stepping the count (measured).
+#ifdef __AVX__
+template <bool Rounded, class Out>
+using Walked = WatchedApart<Rounded, Out>;
+#else
+template <bool Rounded, class Out>
+using Walked = Watched<Rounded, Out>;
+#endif
+
 // lane_walk::watched where the fused multiply-add is an instruction, else
 // watched_each: there every lane's fma is a library call, and a pair would
 // only add shuffles and spills around two of them.
@@ -172,7 +220,7 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = window_taps<K>(inputs, period);
   const std::size_t run = lane_walk::run_of<K>(outputs);
   main_lines::choose<1>(lane_walk::lines_of<K, 2>(outputs), lane_step, [&](const auto& lines, auto&& selected) {
-    walk<Watched<Rounded, Lines>, K, Lane>(taps, lines, states, run, selected);
+    walk<Walked<Rounded, Lines>, K, Lane>(taps, lines, states, run, selected);
   });
 }
 
