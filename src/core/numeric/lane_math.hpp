@@ -60,14 +60,7 @@ template <std::size_t K>
 }
 
 #ifdef __AVX__
-inline Quad fused(const Quad& a, const Quad& b, const Quad& c) {
-#ifdef __FMA__
-  return {__builtin_ia32_vfmaddpd256(a.v, b.v, c.v)};
-#else
-  return {v4d{std::fma(a.v[0], b.v[0], c.v[0]), std::fma(a.v[1], b.v[1], c.v[1]), std::fma(a.v[2], b.v[2], c.v[2]),
-              std::fma(a.v[3], b.v[3], c.v[3])}};
-#endif
-}
+inline Quad fused(const Quad& a, const Quad& b, const Quad& c) { return fma(a, b, c); }
 #endif
 
 // The smaller and the larger of a and b where a NaN operand gives way to the
