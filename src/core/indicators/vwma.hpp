@@ -42,8 +42,6 @@ struct State {
 
 // The sums of a window taken afresh as the seed adds them, bar by bar in
 // order: of close times volume where `which` is 0, of volume where it is 1.
-// Over one series (pointers) or a pair of lanes (lane_walk::PairTap), lane
-// by lane.
 template <class P>
 inline auto afresh(const P& close, const P& volume, std::uint64_t count, std::size_t which) {
   using T = std::remove_cvref_t<decltype(volume[0])>;
@@ -69,20 +67,6 @@ inline auto average(const S& s) {
   using T = std::remove_cvref_t<decltype(s.sum)>;
   const T zero = numeric::splat<T>(0.0);
   return numeric::select(s.vol_sum == zero, zero, s.sum / s.vol_sum);
-}
-
-// The same where the window may hold no traded bar (`traded` false; each
-// path knows it exactly, window_age.hpp): its volume sum is then exactly
-// zero, whatever residue the running sum kept from the volumes that left (a
-// NaN sum stays NaN). Only a bar without volume ends such a window, so runs
-// without one take the plain average.
-template <class S, class M>
-inline auto average(const S& s, const M& traded) {
-  using T = std::remove_cvref_t<decltype(s.sum)>;
-  using numeric::select;
-  const T zero = numeric::splat<T>(0.0);
-  const T vol_sum = select(traded, s.vol_sum, s.vol_sum - s.vol_sum);
-  return select(vol_sum == zero, zero, s.sum / vol_sum);
 }
 
 struct IndicatorState {
