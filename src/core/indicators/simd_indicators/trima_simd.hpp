@@ -152,26 +152,22 @@ template <bool Finds>
 [[gnu::noinline, gnu::flatten]] inline Pairs quad_bars(Pairs r, const QuadTaps src,
                                                        const std::array<double*, kQuad> dst, const std::size_t from,
                                                        const std::size_t to, window_watch::Seen* seen) {
-  using T = numeric::Lanes<2>;
+  // Each pair's taps and line, as the pair walk takes them.
+  std::array<std::array<std::array<const double*, 2>, 4>, 2> in;
+  std::array<std::array<std::array<double*, 2>, 1>, 2> out;
+  for (std::size_t q = 0; q < 2; ++q) {
+    for (std::size_t i = 0; i < 4; ++i) in[q][i] = {src[i][2 * q], src[i][2 * q + 1]};
+    out[q][0] = {dst[2 * q], dst[2 * q + 1]};
+  }
   std::size_t t = from;
   for (; t + 2 <= to; t += 2) {
-#pragma GCC unroll 2
-    for (std::size_t q = 0; q < 2; ++q) {
-      std::array<T, 4> now, next;
-#pragma GCC unroll 4
-      for (std::size_t i = 0; i < 4; ++i)
-        lane_walk::transpose(T::load(src[i][2 * q] + t).p[0], T::load(src[i][2 * q + 1] + t).p[0], now[i].p[0],
-                             next[i].p[0]);
-      const std::array<T, 1> first = full_step(r.pair[q], now);
-      const std::array<T, 1> second = full_step(r.pair[q], next);
-      T lane0, lane1;
-      lane_walk::transpose(first[0].p[0], second[0].p[0], lane0.p[0], lane1.p[0]);
-      lane0.store(dst[2 * q] + t);
-      lane1.store(dst[2 * q + 1] + t);
-    }
+    lane_walk::detail::two_bars<true>(r.pair[0], in[0], out[0], t, full_step);
+    lane_walk::detail::two_bars<true>(r.pair[1], in[1], out[1], t, full_step);
   }
   for (; t < to; ++t) quad_bar(r, src, dst, t);
-  // The scales after the loop, over the values it just read (in the cache).
+  // The scales after the loop, over the values it just read (in the cache),
+  // here: through the values' Source, a call a lane, the option sets cost
+  // 8 % more.
   if constexpr (Finds) {
     for (std::size_t g = 0; g < kQuad; ++g) {
       window_watch::Scaling scaling;
