@@ -399,6 +399,12 @@ class PairScaling {
       least_[k] = 0x7fff;
       most_[k] = -0x8000;
     }
+#ifdef __AVX2__
+    for (std::size_t k = 0; k < 16; ++k) {
+      wide_least_[k] = 0x7fff;
+      wide_most_[k] = -0x8000;
+    }
+#endif
   }
   [[gnu::always_inline]] void add(const numeric::v2d& two) {
     using Bits = std::uint64_t __attribute__((vector_size(16)));
@@ -407,17 +413,46 @@ class PairScaling {
     least_ = v < least_ ? v : least_;
     most_ = v > most_ ? v : most_;
   }
+  // Two pairs at once (a pair's two bars): on a level with 32-byte
+  // vectors one operation a bound for both, where each pair alone takes
+  // its own (the pair loops are short enough for it to count).
+  [[gnu::always_inline]] void add(const numeric::v2d& a, const numeric::v2d& b) {
+#ifdef __AVX2__
+    using Bits = std::uint64_t __attribute__((vector_size(32)));
+    constexpr std::uint64_t m = ~(std::uint64_t{1} << 63);
+    constexpr Bits kMagnitude = {m, m, m, m};
+    const Shorts16 v = std::bit_cast<Shorts16>(std::bit_cast<Bits>(numeric::v4d(__builtin_shufflevector(a, b, 0, 1, 2, 3))) & kMagnitude);
+    wide_least_ = v < wide_least_ ? v : wide_least_;
+    wide_most_ = v > wide_most_ ? v : wide_most_;
+#else
+    add(a);
+    add(b);
+#endif
+  }
   // One value, met alone (a one-series loop's term of a bar): in both
   // halves, which costs less than keeping the other half clear.
   [[gnu::always_inline]] void add(double one) { add(numeric::v2d{one, one}); }
   Scale scale() const {
-    return {std::min(least_[3], least_[7]), std::max(most_[3], most_[7])};
+    const Scale h0 = half(0), h1 = half(1);
+    return {std::min(h0.least, h1.least), std::max(h0.most, h1.most)};
   }
   // Of the values met in half h alone (each pair a bar of two lanes).
-  Scale half(std::size_t h) const { return h == 0 ? Scale{least_[3], most_[3]} : Scale{least_[7], most_[7]}; }
+  Scale half(std::size_t h) const {
+    const std::size_t k = h == 0 ? 3 : 7;
+#ifdef __AVX2__
+    return {std::min({least_[k], wide_least_[k], wide_least_[k + 8]}),
+            std::max({most_[k], wide_most_[k], wide_most_[k + 8]})};
+#else
+    return {least_[k], most_[k]};
+#endif
+  }
 
  private:
   Shorts8 least_, most_;
+#ifdef __AVX2__
+  using Shorts16 = std::int16_t __attribute__((vector_size(32)));
+  Shorts16 wide_least_, wide_most_;
+#endif
 };
 
 // The least and largest of magnitudes, and whether a NaN is among them.

@@ -180,8 +180,12 @@ template <bool Every, class Rec, class Src, class Dst, class Step, class Met = N
 #pragma GCC unroll 8
   for (std::size_t i = 0; i < Taps; ++i)
     transpose(Lanes<2>::load(src[i][0] + t).p[0], Lanes<2>::load(src[i][1] + t).p[0], now[i].p[0], next[i].p[0]);
-  met(now);
-  met(next);
+  if constexpr (requires { met.two(now, next); }) {
+    met.two(now, next);
+  } else {
+    met(now);
+    met(next);
+  }
   const std::array<Lanes<2>, Lines> first = step(r, now);
   const std::array<Lanes<2>, Lines> second = step(r, next);
 #pragma GCC unroll 8
@@ -247,12 +251,16 @@ struct ValuesFinder {
     if constexpr (std::is_same_v<std::remove_cvref_t<decltype(x[V])>, double>) scaling.add(x[V]);
     else scaling.add(x[V].p[0]);
   }
+  // A pair's two bars.
+  template <class X>
+  [[gnu::always_inline]] void two(const X& now, const X& next) {
+    scaling.add(now[V].p[0], next[V].p[0]);
+  }
   // A lane's four bars (taps of four bars, QuadTap).
   template <class At>
   [[gnu::always_inline]] void quad(const At& at) {
     const auto [lo, hi] = halves(at[V][0]);
-    scaling.add(lo);
-    scaling.add(hi);
+    scaling.add(lo, hi);
   }
   void into(window_watch::Seen& seen, std::size_t lanes) const {
     for (std::size_t g = 0; g < lanes; ++g)
