@@ -316,6 +316,7 @@ template <bool Every, class Finder, class Rec, class Src, class Dst, class Step>
   using T = Lanes<2>;
   Finder finder;
   std::size_t t = from;
+#pragma GCC unroll 2
   for (; t + 2 <= to; t += 2) two_bars<Every>(r, src, dst, t, step, finder);
   for (; t < to; ++t) {
     std::array<T, Taps> x;
