@@ -239,10 +239,8 @@ template <class Q>
 // How a walk finds the scale of what a lane's windows take in, bar by bar
 // from the bar's taps (a pair: lane 0's values in the first half, lane
 // 1's in the second; or one lane's doubles): every window the values of tap
-// `values` (ValuesFinder), or window k the description's term(x, k) of the
-// bar's taps (TermFinder, written over double and over Lanes<2> as the
-// magnitude is). into(seen) hands the scales to the decisions, window g * N
-// + k lane g's window k.
+// `values`. into(seen) hands the scales to the decisions, window g * N + k
+// lane g's window k.
 template <std::size_t V, std::size_t N>
 struct ValuesFinder {
   window_watch::PairScaling scaling;
@@ -267,44 +265,6 @@ struct ValuesFinder {
       for (std::size_t k = 0; k < N; ++k) seen.set(g * N + k, lanes == 1 ? scaling.scale() : scaling.half(g));
   }
 };
-template <class W, std::size_t N>
-struct TermFinder {
-  std::array<window_watch::PairScaling, N> scaling;
-  template <class X>
-  [[gnu::always_inline]] void operator()(const X& x) {
-    using T = std::remove_cvref_t<decltype(x[0])>;
-#pragma GCC unroll 8
-    for (std::size_t k = 0; k < N; ++k) {
-      const T m = W::template term<T>(x, k);
-      if constexpr (std::is_same_v<T, double>) scaling[k].add(m);
-      else scaling[k].add(m.p[0]);
-    }
-  }
-  template <class At>
-  [[gnu::always_inline]] void quad(const At& at) {
-    std::array<numeric::Quad, std::tuple_size_v<At>> x;
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] = at[i][0];
-#pragma GCC unroll 8
-    for (std::size_t k = 0; k < N; ++k) {
-      const auto [lo, hi] = halves(W::template term<numeric::Quad>(x, k));
-      scaling[k].add(lo);
-      scaling[k].add(hi);
-    }
-  }
-  void into(window_watch::Seen& seen, std::size_t lanes) const {
-    for (std::size_t g = 0; g < lanes; ++g)
-      for (std::size_t k = 0; k < N; ++k) seen.set(g * N + k, lanes == 1 ? scaling[k].scale() : scaling[k].half(g));
-  }
-};
-
-// Whether W gives its windows' terms from a bar's taps (term<T>(x, k), T
-// double and Lanes<2>).
-template <class W, std::size_t Taps>
-concept GivesTerms = requires(const std::array<double, Taps>& x, const std::array<Lanes<2>, Taps>& y) {
-  { W::template term<double>(x, std::size_t{0}) } -> std::convertible_to<double>;
-  { W::template term<Lanes<2>>(y, std::size_t{0}) } -> std::convertible_to<Lanes<2>>;
-};
-
 // pair_bars, also finding the scale of what each lane of the pair's
 // windows take in as it reads it (Finder, above), into `seen`. Out of line:
 // inlined into a caller that is not flattened, it would leave the step a
@@ -591,13 +551,12 @@ consteval bool reads_taps() {
   }
 }
 
-// The Finder of W's windows' scales (detail::ValuesFinder, TermFinder), void
-// where W names neither a values tap nor terms.
+// The Finder of W's windows' scales (detail::ValuesFinder), void where W
+// names no values tap.
 template <class W, std::size_t Taps>
 auto finder_of() {
   constexpr std::size_t N = watch_of::windows<W>();
   if constexpr (values_tap<W, Taps>()) return std::type_identity<detail::ValuesFinder<W::values, N>>{};
-  else if constexpr (detail::GivesTerms<W, Taps>) return std::type_identity<detail::TermFinder<W, N>>{};
   else return std::type_identity<void>{};
 }
 template <class W, std::size_t Taps>
