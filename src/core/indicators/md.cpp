@@ -31,6 +31,17 @@ namespace {
 // four-bar groups.
 inline constexpr std::size_t kBlock = 1024;
 
+// The cells the deviation loop takes at once: four where a register holds
+// four doubles, else a pair, whose partial sums (up to eight) keep to the
+// sixteen registers.
+#ifdef __AVX__
+using Bars = numeric::Quad;
+inline constexpr std::size_t kBars = 4;
+#else
+using Bars = numeric::Lanes<2>;
+inline constexpr std::size_t kBars = 2;
+#endif
+
 template <std::size_t W>
 double cycle(std::span<const double> x, std::uint64_t p, std::span<double> md, std::span<double> sma, double sum,
              double multiplier, window_watch::Watch& watch) {
@@ -73,8 +84,22 @@ double cycle(std::span<const double> x, std::uint64_t p, std::span<double> md, s
         dev[i] = cell(i, mean);
         average[i] = mean;
       });
-    if constexpr (W > 1)
-      for (std::size_t i = 0; i < n; ++i) dev[i] = deviation(i, means[i]);
+    if constexpr (W > 1) {
+      // Neighbouring cells' windows are the same values one place along, so
+      // kBars cells go as the lanes of one vector, value k of every window
+      // one unaligned load: each lane adds its cell's terms in its cell's
+      // order, and the fold of the partial sums, the tail and the scale are
+      // a few vector operations for all of them, where one cell alone
+      // folded its partial sums and walked its tail value by value.
+      std::size_t i = 0;
+      for (; i + kBars <= n; i += kBars) {
+        const double* window = v + i + 1;
+        const Bars total = deviation_total<W>([window](std::uint64_t k) { return Bars::load(window + k); }, p,
+                                              Bars::load(means + i));
+        (total * multiplier).store(dev + i);
+      }
+      for (; i < n; ++i) dev[i] = deviation(i, means[i]);
+    }
   }
   return sum;
 }
