@@ -1,7 +1,8 @@
 """Paths chosen by the window's length. Batch forms over windows on both
 sides of the longest their lanes take, beyond which each lane runs its
-one-series calculation at x86-64-v3 (cci over 160 slots in both forms, md
-over 1,024 over assets; on the baseline level the lanes take every length):
+one-series calculation at x86-64-v3 (cci over 160 slots in both forms; on
+the baseline level the lanes take every length), and md's asset lanes, each
+its one-series routine, over windows of 1,014 to 2,560 values:
 every lane equals its one-series call bit for bit, outputs, saved state and
 the bars it takes next, and the errors come in the lanes' order. cci's one
 series takes eight bars at a time as lanes from a window of 11 slots (15 on
@@ -15,7 +16,8 @@ import pytest
 import orvik
 from conftest import make_series
 
-# name: (inputs, every optional output, the longest window the lanes take)
+# name: (inputs, every optional output, the longest window the lanes take; md's
+# a length to test around)
 LONG = {
     "cci": (["high", "low", "close"], [True, True, True], 160),
     "md": (["real"], [True], 1024),

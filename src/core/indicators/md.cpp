@@ -1,6 +1,8 @@
 #include "indicators/md.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <type_traits>
 
 #include "common.hpp"
 #include "indicators/window_series.hpp"
@@ -31,50 +33,74 @@ namespace {
 // four-bar groups.
 inline constexpr std::size_t kBlock = 1024;
 
+// The cells the deviation loop takes at once: four where a register holds
+// four doubles, else a pair, whose partial sums (up to eight) keep to the
+// sixteen registers.
+#ifdef __AVX__
+using Bars = numeric::Quad;
+inline constexpr std::size_t kBars = 4;
+#else
+using Bars = numeric::Lanes<2>;
+inline constexpr std::size_t kBars = 2;
+#endif
+
+// Cells [0, n) of a block: cell i's window is v[i + 1] … v[i + p], its mean
+// means[i]. Neighbouring cells' windows are the same values one place
+// along, so kBars cells go as the lanes of one vector, value k of every
+// window one unaligned load: each lane adds its cell's terms in its cell's
+// order, and the fold of the partial sums, the tail and the scale are a few
+// vector operations for all of them, where one cell alone folded its
+// partial sums and walked its tail value by value.
+template <std::size_t W, class Count>
+[[gnu::always_inline]] inline void deviations(const double* v, Count p, std::size_t n, const double* means,
+                                              double* dev, double multiplier) {
+  std::size_t i = 0;
+  for (; i + kBars <= n; i += kBars) {
+    const double* window = v + i + 1;
+    const Bars total =
+        deviation_total<W>([window](std::uint64_t k) { return Bars::load(window + k); }, p, Bars::load(means + i));
+    (total * multiplier).store(dev + i);
+  }
+  for (; i < n; ++i) {
+    const double* window = v + i + 1;
+    dev[i] = deviation_total<W>([window](std::uint64_t k) { return window[k]; }, p, means[i]) * multiplier;
+  }
+}
+
 template <std::size_t W>
 double cycle(std::span<const double> x, std::uint64_t p, std::span<double> md, std::span<double> sma, double sum,
              double multiplier, window_watch::Watch& watch) {
   if (x.size() <= p) return sum;
   const std::size_t cells = x.size() - p;
-  // Windows of five values or more: the sum slides first, its means going
-  // into the line, then each cell's deviation from its mean is taken in a
-  // loop of its own, whose partial sums have the registers to themselves
-  // (inside the slide's loop they share them with the watch). A window of
-  // four or fewer values sums its deviations one at a time, cheaply enough
-  // to stay inline, in one pass.
-  const std::size_t block = W > 1 ? kBlock : cells;
-  for (std::size_t first = 0; first < cells; first += block) {
-    const std::size_t n = std::min(block, cells - first);
+  // The sum slides first, its means going into the line, then the cells'
+  // deviations from their means are taken in a loop of their own, whose
+  // partial sums have the registers to themselves (inside the slide's loop
+  // they share them with the watch).
+  for (std::size_t first = 0; first < cells; first += kBlock) {
+    const std::size_t n = std::min(kBlock, cells - first);
     const double* v = x.data() + first;
     double* const dev = md.data() + first;
     const window_sum::Series term{v};
-    // Cell i's window after the move: v[i + 1] … v[i + p].
-    const auto deviation = [v, p, multiplier](std::size_t i, double mean) __attribute__((always_inline)) {
-      const double* window = v + i + 1;
-      return deviation_total<W>([window](std::uint64_t k) { return window[k]; }, p, mean) * multiplier;
-    };
-    const auto cell = [=](std::size_t i, double mean) __attribute__((always_inline)) {
-      if constexpr (W > 1) return mean;
-      else return deviation(i, mean);
-    };
     const auto slide = [&](auto put) __attribute__((always_inline)) {
       return window_sum::run(sum, multiplier, p, n, watch, term, put);
     };
     // Where the mean line is asked for, the slide writes the means there
     // alone and the deviation loop reads them from it.
     double* const average = sma.empty() ? nullptr : sma.data() + first;
-    const double* const means = W > 1 && average != nullptr ? average : dev;
-    if (average == nullptr)
-      sum = slide([dev, cell](std::size_t i, double mean) __attribute__((always_inline)) { dev[i] = cell(i, mean); });
-    else if constexpr (W > 1)
-      sum = slide([average](std::size_t i, double mean) __attribute__((always_inline)) { average[i] = mean; });
-    else
-      sum = slide([dev, average, cell](std::size_t i, double mean) __attribute__((always_inline)) {
-        dev[i] = cell(i, mean);
-        average[i] = mean;
-      });
-    if constexpr (W > 1)
-      for (std::size_t i = 0; i < n; ++i) dev[i] = deviation(i, means[i]);
+    double* const means = average != nullptr ? average : dev;
+    sum = slide([means](std::size_t i, double mean) __attribute__((always_inline)) { means[i] = mean; });
+    if constexpr (W == 1) {
+      // A window of four or fewer values: its count a constant, so that a
+      // cell's few terms are straight-line code.
+      switch (p) {
+        case 1: deviations<W>(v, std::integral_constant<std::uint64_t, 1>{}, n, means, dev, multiplier); break;
+        case 2: deviations<W>(v, std::integral_constant<std::uint64_t, 2>{}, n, means, dev, multiplier); break;
+        case 3: deviations<W>(v, std::integral_constant<std::uint64_t, 3>{}, n, means, dev, multiplier); break;
+        default: deviations<W>(v, std::integral_constant<std::uint64_t, 4>{}, n, means, dev, multiplier); break;
+      }
+    } else {
+      deviations<W>(v, p, n, means, dev, multiplier);
+    }
   }
   return sum;
 }

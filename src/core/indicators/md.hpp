@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -84,21 +83,6 @@ inline T deviation_total(At&& at, std::uint64_t p, const T& mean) {
   }
 }
 
-template <class T>
-struct Bar {
-  T md;
-  T mean;
-};
-
-// One bar, shared by the one-series path and the lanes: the SMA's step moves
-// the sum by the entering and the leaving value and gives the mean; `at(k)`
-// is the window after the move, oldest first.
-template <std::size_t W, class T, class At>
-inline Bar<T> step(T& sum, const T& newest, const T& leaving, const T& multiplier, At&& at, std::uint64_t p) {
-  const T mean = sma::step(sum, newest, leaving, multiplier);
-  return {deviation_total<W>(at, p, mean) * multiplier, mean};
-}
-
 // Over x[0] … x[L − 1]: cell i of `md` (and of `sma` unless it is empty)
 // belongs to x[p + i], for the L − p cells both hold. Returns the final sum;
 // `watch` follows it.
@@ -112,23 +96,5 @@ types::Result<indicator_types::Calculation<IndicatorState>> indicator(
 // The smallest accepted input length for a period count: p + 1, wrapping as
 // the Python min_data answers it.
 constexpr std::uint64_t min_data(std::uint64_t period) { return period + 1; }
-
-// The longest window the asset lanes take. A pack of four lanes keeps its
-// windows side by side, 32 bytes a row, and every bar reads them whole: up
-// to 1,024 rows (32 KiB) they stay in the nearest cache of any x86-64-v3
-// processor, and once they outgrow that cache each asset's one-series loop
-// over its own window costs less. Packs of two at the baseline level cost
-// what the calls cost at every length, and the lanes stay.
-#ifdef __AVX__
-constexpr std::uint64_t kLanesUpTo = 1024;
-#else
-constexpr std::uint64_t kLanesUpTo = std::numeric_limits<std::uint64_t>::max();
-#endif
-
-// Whether valid options ask for a window longer than the lanes take
-// (kLanesUpTo): the asset form then runs each asset's one-series call.
-inline bool beyond_lanes(const std::array<double, kOptions>& options) {
-  return common::valid_period(options[0]) && common::to_count(options[0]) > kLanesUpTo;
-}
 
 }  // namespace orvik::indicators::md

@@ -7,7 +7,6 @@
 #include "metadata.hpp"
 
 ORVIK_BATCH_FORMS(md)
-ORVIK_ASSETS_FORM_AS(md, indicator_by_assets_lanes_or_one_series)
 
 namespace orvik::python::indicators::md {
 
@@ -16,9 +15,7 @@ using namespace binding;
 
 struct Core {
   ORVIK_PY_CORE_BODY(md, 1, 1)
-  // The lanes up to a window of core::kLanesUpTo, each asset's one-series
-  // calculation beyond it (by_asset/md.cpp).
-  ORVIK_PY_CORE_BY_ASSETS_AS(md, indicator_by_assets_lanes_or_one_series)
+  ORVIK_PY_CORE_BY_ASSETS(md)
   ORVIK_PY_CORE_BY_OPTIONS(md)
 };
 
