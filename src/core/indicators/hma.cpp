@@ -75,17 +75,27 @@ struct Fused {
                                                       double* d, double* o, std::uint64_t s,
                                                       const Constants<double> c, std::size_t n) {
   const double* const leaving = d + 1 - static_cast<std::ptrdiff_t>(s);
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto [a1, a2] = numeric::divide_pair(wma::cycle_sums(r.full, y[i], x[i], c.weight1), c.divisor1,
-                                               wma::cycle_sums(r.half, y[i], xh[i], c.weight2), c.divisor2);
+  // The ring's part of bar i, from its two averages.
+  const auto outer = [&](std::size_t i, double a1, double a2) __attribute__((always_inline)) {
     const double di = (a2 + a2) - a1;
     d[i] = di;
     r.wss = r.wss + di * c.s;
     r.ss = r.ss + di;
-    o[i] = r.wss / c.ds;
+    o[i] = r.wss;
     r.wss = r.wss - r.ss;
     r.ss = r.ss - leaving[i];
+  };
+  std::size_t i = 0;
+  for (; i < n; ++i) {
+    const auto [a1, a2] = numeric::divide_pair(wma::cycle_sums(r.full, y[i], x[i], c.weight1), c.divisor1,
+                                               wma::cycle_sums(r.half, y[i], xh[i], c.weight2), c.divisor2);
+    outer(i, a1, a2);
   }
+  // The outputs' divisions after the loop, four at a time: inside it, two a
+  // bar (the averages' pair and the output) would bound it by the divider.
+  i = 0;
+  for (; i + 4 <= n; i += 4) (numeric::Quad::load(o + i) / numeric::Quad::splat(c.ds)).store(o + i);
+  for (; i < n; ++i) o[i] = o[i] / c.ds;
   return r;
 }
 #undef ORVIK_HMA_UNPACKED
