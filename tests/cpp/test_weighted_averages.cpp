@@ -328,8 +328,10 @@ TEST(HmaLanes, FusedRoundingIsTheLanesOwn) {
 
 // Where every window slides (period 16 on), the one-series path runs both
 // walks in one loop over pieces of bars, and a piece whose windows the rule
-// takes afresh runs again through both: around large values, a stretch of
-// zeros and the drift's refreshes, at and beside a piece's edges, it keeps
+// takes afresh runs again through both; short windows summed afresh at
+// every bar go four bars at a time (periods 2 and 3) or in straight-line
+// code (the half window, periods 4 to 7). Around large values, a stretch of
+// zeros and the drift's refreshes, at and beside a piece's edges, each keeps
 // the lanes' values (bit for bit with s a power of two), and a state
 // streamed on from any bar keeps them too.
 TEST(HmaOneSeries, PiecesAgreeWithTheLanesAndWithAStreamedState) {
@@ -340,6 +342,10 @@ TEST(HmaOneSeries, PiecesAgreeWithTheLanesAndWithAStreamedState) {
     std::size_t split;  // bars given to the first call
   };
   const std::vector<Case> cases{
+      {2.0, {100}, 0, 0, 3001},
+      {3.0, {}, 2000, 2010, 2005},
+      {5.0, {4000}, 0, 0, 4001},
+      {7.0, {}, 500, 600, 550},
       {16.0, {}, 0, 0, 5000},
       {16.0, {700}, 0, 0, 700},
       {64.0, {511, 512, 513}, 0, 0, 3000},

@@ -204,6 +204,18 @@ void run(State& state, std::span<const double> window, std::uint64_t period, std
               else if (period == 3) i = afresh_four(x, xh, d, c, std::integral_constant<std::uint64_t, 3>{},
                                                     std::integral_constant<std::uint64_t, 1>{}, i, b);
             }
+            // The half window alone afresh at every bar (periods 4 to 7): its
+            // count a constant, its sums straight-line code.
+            if (fresh == 2u)
+              window_watch::by_span(period2, [&](auto h) __attribute__((always_inline)) {
+                for (; i < b; ++i) {
+                  const double w1 = wma::cycle_sums(r.full, y[i], x[i], c.weight1);
+                  const wma::Sums<double> f = wma::sums_over(xh + i + 1, h);
+                  r.half = {f.sum, f.weighted_sum};
+                  const auto [a1, a2] = numeric::divide_pair(w1, c.divisor1, f.weighted_sum, c.divisor2);
+                  d[i] = (a2 + a2) - a1;
+                }
+              });
             for (; i < b; ++i) {
               // A window's weighted sum after bar i: taken afresh from the
               // values after the one that left, or moved by the cycle.
