@@ -326,6 +326,54 @@ TEST(HmaLanes, FusedRoundingIsTheLanesOwn) {
   EXPECT_FALSE(identical_bits(assets->outputs[0][0], one->outputs[0]));
 }
 
+// Where every window slides (period 16 on), the one-series path runs both
+// walks in one loop over pieces of bars, and a piece whose windows the rule
+// takes afresh runs again through both; short windows summed afresh at
+// every bar go four bars at a time (periods 2 and 3) or in straight-line
+// code (the half window, periods 4 to 7). Around large values, a stretch of
+// zeros and the drift's refreshes, at and beside a piece's edges, each keeps
+// the lanes' values (bit for bit with s a power of two), and a state
+// streamed on from any bar keeps them too.
+TEST(HmaOneSeries, PiecesAgreeWithTheLanesAndWithAStreamedState) {
+  struct Case {
+    double period;
+    std::vector<std::size_t> large;  // bars set to 1e9
+    std::size_t zeros_from, zeros_to;
+    std::size_t split;  // bars given to the first call
+  };
+  const std::vector<Case> cases{
+      {2.0, {100}, 0, 0, 3001},
+      {3.0, {}, 2000, 2010, 2005},
+      {5.0, {4000}, 0, 0, 4001},
+      {7.0, {}, 500, 600, 550},
+      {16.0, {}, 0, 0, 5000},
+      {16.0, {700}, 0, 0, 700},
+      {64.0, {511, 512, 513}, 0, 0, 3000},
+      {64.0, {2047, 4095}, 0, 0, 4097},
+      {20.0, {}, 1000, 1100, 1050},
+      {36.0, {1500}, 3000, 3040, 6000},
+  };
+  for (const Case& c : cases) {
+    Series x = walk(9000, 31);
+    for (std::size_t k : c.large) x[k] = 1e9;
+    for (std::size_t k = c.zeros_from; k < c.zeros_to; ++k) x[k] = 0.0;
+    auto assets = simd::by_asset::hma::indicator_by_assets<2>({in(x), in(x)}, {c.period});
+    ASSERT_TRUE(assets);
+    expect_lane_matches_one_series(assets->states[0], assets->outputs[0][0], x, c.period);
+    auto whole = hma::indicator(in(x), {c.period});
+    const Series head(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(c.split));
+    const Series tail(x.begin() + static_cast<std::ptrdiff_t>(c.split), x.end());
+    auto first = hma::indicator(in(head), {c.period});
+    ASSERT_TRUE(whole && first);
+    auto rest = first->state.batch_indicator(in(tail));
+    ASSERT_TRUE(rest);
+    Series streamed(first->outputs[0].begin(), first->outputs[0].end());
+    streamed.insert(streamed.end(), (*rest)[0].begin(), (*rest)[0].end());
+    EXPECT_TRUE(identical_bits(streamed, whole->outputs[0])) << c.period << " " << c.split;
+    EXPECT_EQ(orvik::json::to_json(first->state), orvik::json::to_json(whole->state)) << c.period << " " << c.split;
+  }
+}
+
 // Over option sets each lane keeps its own ring, capacity and positions: with
 // s a power of two (2, 4, 4, 8) its whole saved state is the one-series state.
 TEST(HmaLanes, OptionSetLanesLeaveTheOneSeriesState) {
