@@ -2,11 +2,13 @@
 // frames built on it, lane for lane against the one-series calculation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "indicators/simd_indicators/batch.hpp"
@@ -351,6 +353,63 @@ TEST(PrimeMover, LanesOnALargerMoverAndDriversByPairsRunTheSameBars) {
     EXPECT_LE(pair_calls[i].k, 2u);
     EXPECT_EQ(pair_calls[i].ids, expected[i]);
   }
+}
+
+// A pair driver whose lanes may also go alone over all their bars at once:
+// records each call's lanes as `seen` gives them.
+struct WholeRecorder {
+  static constexpr bool by_pairs = true;
+  static constexpr bool whole_lanes = true;
+  std::vector<std::pair<std::size_t, LaneSeen>>* calls;  // K, lane
+  template <std::size_t K>
+  void next_run(rt::LaneInputs<K> inputs, rt::LaneOutputs<K> outputs, rt::LaneStates<Probe, K> states,
+                rt::LaneParams<Param, K> params) const {
+    for (std::size_t j = 0; j < K; ++j) {
+      const Probe& p = *states[j];
+      calls->push_back({K,
+                        {p.id, std::size_t(inputs[j][0].data() - p.in_base), inputs[j][0].size(),
+                         std::size_t(outputs[j][0].data() - p.out_base), outputs[j][0].size(),
+                         outputs[j].size() > 1 ? outputs[j][1].size() : 0, params[j]}});
+      for (double& cell : outputs[j][0]) cell = 1.0;
+    }
+  }
+};
+
+TEST(PrimeMover, WholeLanesTakeEachLaneOnceOverTheWindowsItsRunsCut) {
+  // Starts 10, 5, 5 and 30 (one lane of another length, one running a value
+  // ahead of the clock): every lane once, alone, over the bars its runs
+  // would cut one after another.
+  const std::array<LaneSpec, 4> specs{LaneSpec{100, 10, 10}, LaneSpec{100, 5, 5}, LaneSpec{100, 5, 6, 1},
+                                      LaneSpec{70, 0, 0, 0, true, true}};
+  Yard<4, 16> runs(specs), whole(specs);
+  std::vector<LaneSeen> cut;
+  runs_of(runs.mover, &cut);
+  std::vector<std::pair<std::size_t, LaneSeen>> calls;
+  std::move(whole.mover).drive(WholeRecorder{&calls});
+  ASSERT_EQ(calls.size(), 4u);
+  for (const auto& [k, lane] : calls) {
+    EXPECT_EQ(k, 1u);
+    LaneSeen want{lane.id, ~std::size_t{0}, 0, ~std::size_t{0}, 0, 0, &whole.params[std::size_t(lane.id)]};
+    std::size_t in_hi = 0, out_hi = 0;
+    for (const LaneSeen& c : cut) {
+      if (c.id != lane.id) continue;
+      want.in_lo = std::min(want.in_lo, c.in_lo);
+      want.out_lo = std::min(want.out_lo, c.out_lo);
+      in_hi = std::max(in_hi, c.in_lo + c.in_len);
+      out_hi = std::max(out_hi, c.out_lo + c.out_len);
+      want.second_len += c.second_len;
+    }
+    want.in_len = in_hi - want.in_lo;
+    want.out_len = out_hi - want.out_lo;
+    EXPECT_EQ(lane, want) << "lane " << lane.id;
+    for (double cell : whole.outs[std::size_t(lane.id)]) EXPECT_EQ(cell, 1.0) << "every output cell written";
+  }
+  // Lanes that start together go in pairs, as the runs group them.
+  Yard<4, 16> together({LaneSpec{50, 5}, LaneSpec{50, 5}, LaneSpec{50, 5}, LaneSpec{50, 5}});
+  calls.clear();
+  std::move(together.mover).drive(WholeRecorder{&calls});
+  ASSERT_EQ(calls.size(), 4u);
+  for (const auto& [k, lane] : calls) EXPECT_EQ(k, 2u);
 }
 
 TEST(PrimeMover, AssetsOfDifferentLengthsAreRightAligned) {

@@ -99,6 +99,28 @@ bool Schedule::next(std::vector<Cut>& cuts, std::vector<std::size_t>& group_size
   return true;
 }
 
+bool Schedule::one_start() const {
+  for (const LaneShape& a : items_)
+    if (a.start != items_.front().start) return false;
+  return true;
+}
+
+Cut Schedule::whole(std::size_t i) const {
+  ORVIK_ASSERT(items_.size() == lanes_ && i < items_.size(), "a lane's whole run before all lanes were added");
+  const LaneShape& a = items_[i];
+  // The runs from the lane's start to the end, one after another: each
+  // takes its window on from where the last left it, so together they are
+  // the first one's start and every bar after it.
+  const std::uint64_t len = max_len_ > a.start ? max_len_ - a.start : 0;
+  std::uint64_t lo = a.input_pos >= a.lookback ? a.input_pos - a.lookback : 0;
+  std::uint64_t hi = sat_add(sat_add(lo, a.lookback), len);
+  lo = std::min(lo, a.length);
+  hi = std::min(hi, a.length);
+  const std::uint64_t o_lo = std::min(a.output_pos, a.cells);
+  const std::uint64_t o_hi = std::min(sat_add(o_lo, len), a.cells);
+  return {i, lo, hi, o_lo, o_hi};
+}
+
 std::vector<std::size_t> order_by(std::span<const std::uint64_t> keys) {
   std::vector<std::size_t> order(keys.size());
   std::iota(order.begin(), order.end(), std::size_t{0});

@@ -152,6 +152,17 @@ concept KernelFor = requires(const D& d, LaneInputs<K> in, LaneOutputs<K> out, L
 template <class D>
 concept ByPairs = requires { requires D::by_pairs; };
 
+// A driver whose one-lane kernel is the lane's one-series loop, which takes
+// a lane's whole run in one call for less than a pair of lanes takes it in
+// runs, says so with `static constexpr bool whole_lanes = true;`: where the
+// lanes start at different bars (option sets of distinct periods), every
+// run between two starts would set each pair's loop up again (its windows'
+// decisions, its taps), a cost per distinct period; the mover then hands it
+// each lane alone, over all its bars at once. Lanes that start together
+// still go as the runs group them.
+template <class D>
+concept WholeLanes = requires { requires D::whole_lanes; };
+
 // The widest lane group a kernel is handed. Asset lanes each read series of
 // their own, so a group wider than four (one 256-bit register of doubles)
 // only repeats a pass of four: groups of 8 and 16 assets go four lanes at a
@@ -201,6 +212,11 @@ class Schedule {
   const LaneShape& shape(std::size_t lane) const { return items_[lane]; }
   // Lanes in scheduling order (stable by start), as indices in the order of adding.
   const std::vector<std::size_t>& order() const { return order_; }
+  // Whether every lane starts at the same bar (the runs then cut none).
+  bool one_start() const;
+  // Lane i's windows over every run left, as the runs would cut them one
+  // after another (before the first run).
+  Cut whole(std::size_t i) const;
   std::uint64_t position() const { return position_; }
 
   // The largest power of two that fits into `remaining` and is at most `lanes`.
@@ -273,6 +289,17 @@ class PrimeMover {
   template <class D>
     requires Driver<D, S, P, N>
   std::vector<S> drive(const D& driver) && {
+    if constexpr (WholeLanes<D>) {
+      if (!assets_.empty() && !schedule_.one_start()) {
+        TrailerType group;
+        group.lanes = 1;
+        for (const std::size_t i : schedule_.order()) {
+          view(schedule_.whole(i), group, 0);
+          call<1>(driver, group);
+        }
+        return std::move(*this).into_results();
+      }
+    }
     for (;;) {
       const RunType run = next();
       if (run.empty()) break;

@@ -13,6 +13,7 @@ namespace {
 
 struct Driver {
   static constexpr bool by_pairs = true;
+  static constexpr bool whole_lanes = true;  // a lane alone is the one-series loop
   template <std::size_t K>
   void next_run(road_train::LaneInputs<K> in, road_train::LaneOutputs<K> out, road_train::LaneStates<Lane, K> states,
                 road_train::LaneParams<std::uint64_t, K> params) const {
