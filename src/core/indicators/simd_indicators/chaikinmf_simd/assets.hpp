@@ -49,9 +49,10 @@ using SimdState = Carried<Lanes<K>>;
 // window holds a traded bar (its volumes: cells p + t − k of the block's
 // rows, bar t of the block bar `at` of the run). Out of line, and a function
 // rather than a closure, which a walk never calls: such bars are rare, and
-// inlined the lookup would crowd the loop's registers.
+// inlined the lookup would crowd the loop's registers. The sums by value, in
+// registers: through a reference the loop stored them at every bar.
 template <std::size_t G>
-[[gnu::noinline]] Lanes<G> traded_value(const Carried<Lanes<G>>& x, std::array<window_age::Asked, G>& asked,
+[[gnu::noinline]] Lanes<G> traded_value(Carried<Lanes<G>> x, std::array<window_age::Asked, G>& asked,
                                         const Lanes<G>* volume, std::uint64_t p, std::int64_t at, std::size_t t) {
   numeric::Mask<G> traded;
   for (std::size_t j = 0; j < G; ++j) {
