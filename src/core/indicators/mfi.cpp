@@ -1,5 +1,6 @@
 #include "indicators/mfi.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <vector>
@@ -178,13 +179,16 @@ std::array<double, 2> IndicatorState::afresh() const {
   return sums;
 }
 
+// The ring's magnitudes written out oldest first and read as a series: read
+// through a call a bar, every question of the seed's decision went through
+// the ring's slots again, which cost a batch of long windows over a short
+// run more than its run.
 window_watch::Watch IndicatorState::seeded() const {
   const std::uint64_t p = buffer.capacity;
-  return window_watch::seeded(p, [&](std::int64_t k) {
-    const std::uint64_t j = buffer.index + static_cast<std::uint64_t>(k);
-    const std::uint64_t slot = j < p ? j : j - p;
-    return magnitude(buffer.vals[0][slot], buffer.vals[1][slot]);
-  });
+  const auto m = flow_rows::cells<double>(std::max<std::uint64_t>(p, 1));
+  for (std::uint64_t k = 0, j = buffer.index; k < p; ++k, j = j + 1 == p ? 0 : j + 1)
+    m[k] = magnitude(buffer.vals[0][j], buffer.vals[1][j]);
+  return window_watch::seeded(p, window_watch::Source::of_values(m.get() + (p == 0 ? 0 : p - 1)));
 }
 
 void IndicatorState::json_complete() {
