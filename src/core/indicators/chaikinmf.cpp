@@ -1,5 +1,6 @@
 #include "indicators/chaikinmf.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -103,12 +104,32 @@ void run(IndicatorState& s, const indicator_types::Inputs<4>& bars, std::span<do
 IndicatorState IndicatorState::init_state(const indicator_types::Inputs<4>& inputs, std::uint64_t period) {
   const auto& [high, low, close, volume] = inputs;
   IndicatorState s{Ring::new_ring(period), Pair::zero(), window_age::kUnknown, {}};
-  for (std::uint64_t i = 0; i < period; ++i) {
-    const Pair pair = make_pair(money_flow_volume(high[i], low[i], close[i], volume[i]), volume[i]);
-    s.buffer.push(pair);
-    s.sums = s.sums + pair;
+  // The pairs and their magnitudes four bars to an operation, straight into
+  // the ring's slots (a new ring fills from slot 0), the sums then taken
+  // oldest first as the pushes took them: a bar's division alone was most of
+  // a seed, and every lane of a batch seeds one.
+  const auto m = flow_rows::cells<double>(std::max<std::uint64_t>(period, 1));
+  using numeric::Quad;
+  Pair* const slots = s.buffer.vals.data();
+  std::uint64_t i = 0;
+  for (; i + 4 <= period; i += 4) {
+    const Quad v = Quad::load(volume.data() + i);
+    const Quad mfv =
+        money_flow_volume(Quad::load(high.data() + i), Quad::load(low.data() + i), Quad::load(close.data() + i), v);
+    flow_rows::store_pairs(mfv, v, slots + i);
+    magnitude(mfv, v).store(m.get() + i);
   }
-  s.watch = s.seeded();
+  for (; i < period; ++i) {
+    const double mfv = money_flow_volume(high[i], low[i], close[i], volume[i]);
+    slots[i] = make_pair(mfv, volume[i]);
+    m[i] = magnitude(mfv, volume[i]);
+  }
+  for (i = 0; i < period; ++i) s.sums = s.sums + slots[i];
+  if (period > 0) {
+    s.buffer.resume_at(0);
+    s.buffer.count = period;
+  }
+  s.watch = window_watch::seeded(period, window_watch::Source::of_values(m.get() + (period == 0 ? 0 : period - 1)));
   return s;
 }
 
@@ -119,13 +140,16 @@ Pair IndicatorState::afresh() const {
   return sum;
 }
 
+// The ring's magnitudes written out oldest first and read as a series: read
+// through a call a bar, every question of the seed's decision went through
+// the ring's slots again, which cost a batch of long windows over a short
+// run more than its run.
 window_watch::Watch IndicatorState::seeded() const {
   const std::uint64_t p = buffer.capacity;
-  return window_watch::seeded(p, [&](std::int64_t k) {
-    const std::uint64_t j = buffer.index + static_cast<std::uint64_t>(k);
-    const Pair& x = buffer.vals[j < p ? j : j - p];
-    return magnitude(x[0], x[1]);
-  });
+  const auto m = flow_rows::cells<double>(std::max<std::uint64_t>(p, 1));
+  for (std::uint64_t k = 0, j = buffer.index; k < p; ++k, j = j + 1 == p ? 0 : j + 1)
+    m[k] = magnitude(buffer.vals[j][0], buffer.vals[j][1]);
+  return window_watch::seeded(p, window_watch::Source::of_values(m.get() + (p == 0 ? 0 : p - 1)));
 }
 
 void IndicatorState::json_complete() {

@@ -54,8 +54,12 @@ template <class Pair>
 inline void store_pairs(const numeric::Quad& a, const numeric::Quad& b, Pair* at) {
   static_assert(sizeof(Pair) == sizeof(numeric::v2d));
 #ifdef __AVX__
-  const numeric::v4d lo = __builtin_shufflevector(a.v, b.v, 0, 4, 1, 5);
-  const numeric::v4d hi = __builtin_shufflevector(a.v, b.v, 2, 6, 3, 7);
+  // Interleaved within each half first, then the halves crossed: four
+  // shuffles, where the two crossing interleaves took six.
+  const numeric::v4d even = __builtin_shufflevector(a.v, b.v, 0, 4, 2, 6);
+  const numeric::v4d odd = __builtin_shufflevector(a.v, b.v, 1, 5, 3, 7);
+  const numeric::v4d lo = __builtin_ia32_vperm2f128_pd256(even, odd, 0x20);
+  const numeric::v4d hi = __builtin_ia32_vperm2f128_pd256(even, odd, 0x31);
   std::memcpy(static_cast<void*>(at), &lo, sizeof lo);
   std::memcpy(static_cast<void*>(at + 2), &hi, sizeof hi);
 #else

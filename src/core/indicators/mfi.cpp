@@ -1,5 +1,6 @@
 #include "indicators/mfi.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <vector>
@@ -155,16 +156,45 @@ IndicatorState IndicatorState::init_state(const indicator_types::Inputs<4>& inpu
   const std::size_t first_cell = n - typprice_window.size();  // the bar of the window's first cell
   IndicatorState s{Buffer::new_ring(period), typprice::Member::value(high[0], low[0], close[0]), 0.0, 0.0,
                    window_age::kUnknown, window_age::kUnknown, {}};
-  for (std::uint64_t i = 0; i < period; ++i) {
+  // The flows and their magnitudes four bars to an operation, straight into
+  // the new ring's slots (it fills from slot 0), the sums then taken oldest
+  // first as the pushes took them: every lane of a batch seeds one.
+  using numeric::Quad;
+  const auto m = flow_rows::cells<double>(std::max<std::uint64_t>(period, 1));
+  double* const positive = s.buffer.vals[0].data();
+  double* const negative = s.buffer.vals[1].data();
+  const auto keep = [&](std::uint64_t i, double tp) {
+    if (!typprice_window.empty() && i >= first_cell) typprice_window[i - first_cell] = tp;
+  };
+  std::uint64_t i = 0;
+  for (; i + 4 <= period; i += 4) {
+    const Quad tp =
+        typprice::Member::value(Quad::load(high.data() + i), Quad::load(low.data() + i), Quad::load(close.data() + i));
+    const Flows<Quad> f = flows(tp, shifted(s.typprice, tp), Quad::load(volume.data() + i));
+    f.positive.store(positive + i);
+    f.negative.store(negative + i);
+    magnitude(f.positive, f.negative).store(m.get() + i);
+    for (std::uint64_t k = 0; k < 4; ++k) keep(i + k, tp[k]);
+    s.typprice = tp[3];
+  }
+  for (; i < period; ++i) {
     const double tp = typprice::Member::value(high[i], low[i], close[i]);
     const Flows<double> f = flows(tp, s.typprice, volume[i]);
-    s.buffer.push({f.positive, f.negative});
-    s.pos_sum = s.pos_sum + f.positive;
-    s.neg_sum = s.neg_sum + f.negative;
+    positive[i] = f.positive;
+    negative[i] = f.negative;
+    m[i] = magnitude(f.positive, f.negative);
+    keep(i, tp);
     s.typprice = tp;
-    if (!typprice_window.empty() && i >= first_cell) typprice_window[i - first_cell] = tp;
   }
-  s.watch = s.seeded();
+  for (i = 0; i < period; ++i) {
+    s.pos_sum = s.pos_sum + positive[i];
+    s.neg_sum = s.neg_sum + negative[i];
+  }
+  if (period > 0) {
+    s.buffer.resume_at(0);
+    s.buffer.count = period;
+  }
+  s.watch = window_watch::seeded(period, window_watch::Source::of_values(m.get() + (period == 0 ? 0 : period - 1)));
   return s;
 }
 
@@ -178,13 +208,16 @@ std::array<double, 2> IndicatorState::afresh() const {
   return sums;
 }
 
+// The ring's magnitudes written out oldest first and read as a series: read
+// through a call a bar, every question of the seed's decision went through
+// the ring's slots again, which cost a batch of long windows over a short
+// run more than its run.
 window_watch::Watch IndicatorState::seeded() const {
   const std::uint64_t p = buffer.capacity;
-  return window_watch::seeded(p, [&](std::int64_t k) {
-    const std::uint64_t j = buffer.index + static_cast<std::uint64_t>(k);
-    const std::uint64_t slot = j < p ? j : j - p;
-    return magnitude(buffer.vals[0][slot], buffer.vals[1][slot]);
-  });
+  const auto m = flow_rows::cells<double>(std::max<std::uint64_t>(p, 1));
+  for (std::uint64_t k = 0, j = buffer.index; k < p; ++k, j = j + 1 == p ? 0 : j + 1)
+    m[k] = magnitude(buffer.vals[0][j], buffer.vals[1][j]);
+  return window_watch::seeded(p, window_watch::Source::of_values(m.get() + (p == 0 ? 0 : p - 1)));
 }
 
 void IndicatorState::json_complete() {

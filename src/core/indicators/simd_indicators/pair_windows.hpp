@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -114,16 +115,35 @@ struct Windows {
   }
 };
 
+// The inputs of the block after the one a loop runs, the first half of them
+// asked of memory while it runs. A block's rows are formed in a pass over
+// its inputs alone, which beyond the cache (many long series) waited on
+// memory while the loop over the block before left it idle; the whole next
+// block asked for in the loop made the loop wait instead, where half of it
+// keeps memory busy through both. Bar t of the running block asks for the
+// lines of bar t / 2 of the next, each line once.
+template <std::size_t N>
+struct Ahead {
+  std::array<const double*, N> inputs;  // the next block's first bar, each series of each lane
+  std::size_t bars;                     // the next block's length (0: none)
+  [[gnu::always_inline]] void fetch(std::size_t t) const {
+    if (t % 16 == 0 && t / 2 < bars) {
+#pragma GCC unroll 16
+      for (std::size_t k = 0; k < N; ++k) __builtin_prefetch(inputs[k] + t / 2, 0, 2);
+    }
+  }
+};
+
 // A pass's run of `run` bars a block at a time: each block's rows formed
-// first, then body(t0, len) runs the block (its loop and lines; bar t of the
-// block is bar t0 + t of the run). form(j, at, t, a, b, m) sets what lane
-// j's bars from bar t of the run on put into the rows: a and b their values
-// of the two series, m their magnitudes, over numeric::Quad (four bars,
-// at(s) their prices of series s) and over double (one bar) alike, j a
-// constant; returned as an array, the three went to the stack and back. The
-// lanes' series go by value: read through `bars`, each pointer was loaded
-// again after every store to the rows. Returns the last block's length
-// (scatter).
+// first, then body(t0, len, ahead) runs the block (its loop and lines; bar t
+// of the block is bar t0 + t of the run), calling ahead.fetch(t) at each bar
+// t. form(j, at, t, a, b, m) sets what lane j's bars from bar t of the run on
+// put into the rows: a and b their values of the two series, m their
+// magnitudes, over numeric::Quad (four bars, at(s) their prices of series s)
+// and over double (one bar) alike, j a constant; returned as an array, the
+// three went to the stack and back. The lanes' series go by value: read
+// through `bars`, each pointer was loaded again after every store to the
+// rows. Returns the last block's length (scatter).
 template <std::size_t G, class Series, class Form, class Body>
 [[gnu::always_inline]] inline std::size_t blocks(Windows<G>& w, const Series* bars, std::size_t run, Form&& form,
                                                  Body&& body) {
@@ -151,7 +171,12 @@ template <std::size_t G, class Series, class Form, class Body>
       });
       fill.put(k, a, b, m);
     }
-    body(t0, len);
+    Ahead<G * std::tuple_size_v<Series>> ahead;
+    ahead.bars = std::min(w.block, run - t0 - len);
+    for (std::size_t j = 0; j < G; ++j)
+      for (std::size_t s = 0; s < std::tuple_size_v<Series>; ++s)
+        ahead.inputs[j * std::tuple_size_v<Series> + s] = in[j][s] + t0 + len;
+    body(t0, len, ahead);
     if (t0 + len == run) return len;
     w.slide(len);
     t0 += len;

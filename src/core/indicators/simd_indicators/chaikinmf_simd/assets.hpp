@@ -49,9 +49,10 @@ using SimdState = Carried<Lanes<K>>;
 // window holds a traded bar (its volumes: cells p + t − k of the block's
 // rows, bar t of the block bar `at` of the run). Out of line, and a function
 // rather than a closure, which a walk never calls: such bars are rare, and
-// inlined the lookup would crowd the loop's registers.
+// inlined the lookup would crowd the loop's registers. The sums by value, in
+// registers: through a reference the loop stored them at every bar.
 template <std::size_t G>
-[[gnu::noinline]] Lanes<G> traded_value(const Carried<Lanes<G>>& x, std::array<window_age::Asked, G>& asked,
+[[gnu::noinline]] Lanes<G> traded_value(Carried<Lanes<G>> x, std::array<window_age::Asked, G>& asked,
                                         const Lanes<G>* volume, std::uint64_t p, std::int64_t at, std::size_t t) {
   numeric::Mask<G> traded;
   for (std::size_t j = 0; j < G; ++j) {
@@ -92,7 +93,7 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     mfv = chaikinmf::money_flow_volume(at(ad_simd::kHigh), at(ad_simd::kLow), at(ad_simd::kClose), v);
     m = chaikinmf::magnitude(mfv, v);
   };
-  const auto block = [&](std::size_t t0, std::size_t len) __attribute__((always_inline)) {
+  const auto block = [&](std::size_t t0, std::size_t len, const auto& ahead) __attribute__((always_inline)) {
     std::array<double*, G> cells;
     for (std::size_t j = 0; j < G; ++j) cells[j] = out[j] + t0;
     std::array<window_age::Asked, G>* const traded_ages = &asked;
@@ -106,6 +107,7 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
           return chaikinmf::move_sum(sum, entering, leaving);
         },
         [=](Carried<Lanes<G>> x, std::size_t t) __attribute__((always_inline)) {
+          ahead.fetch(t);
           Lanes<G> value = chaikinmf::value(x.mfv, x.volume);
           if (numeric::any_set(value != value)) [[unlikely]]
             value = traded_value<G>(x, *traded_ages, volume, p, static_cast<std::int64_t>(t0 + t), t);

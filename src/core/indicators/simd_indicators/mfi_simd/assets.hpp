@@ -113,12 +113,13 @@ void advance_pass(State* const* states, const ad_simd::LaneBars* bars, double* c
     }
     m = mfi::magnitude(pos, neg);
   };
-  const auto block = [&](std::size_t t0, std::size_t len) __attribute__((always_inline)) {
+  const auto block = [&](std::size_t t0, std::size_t len, const auto& ahead) __attribute__((always_inline)) {
     // Bar t's ages from its sums, and what its index reads of them to its
     // cells of the sides' rows: a side without a flow in its window as
     // exactly 0 (NaN where its sum is), the index's exact value; an
     // ordinary window's sides are its sums.
     const auto finish = [=](Carried<Lanes<G>> x, std::size_t t) __attribute__((always_inline)) {
+      ahead.fetch(t);
       x.pos_ages = (x.pos_ages + one) & ~(positive[p + t] != zero).p[0];
       x.neg_ages = (x.neg_ages + one) & ~(negative[p + t] != zero).p[0];
       numeric::Mask<G> pos_in, neg_in;
