@@ -45,14 +45,25 @@ struct PeriodSets {
   static Params params(const std::array<double, 1>& set) { return common::to_count(set[0]); }
 };
 
+// frames::PeriodDriver, handed groups of four lanes and more where the
+// processor has vectors of four doubles: ef's and kama's kernels step four
+// lanes as one vector there (ef_simd::four), where pairs left half of each
+// operation idle. Elsewhere a pair at a time, as before.
+template <class Kernel>
+struct GroupDriver : frames::PeriodDriver<Kernel> {
+#ifdef __AVX__
+  static constexpr bool by_pairs = false;
+#endif
+};
+
 // Both forms of ef and kama over their kernel's Lines (lane record,
 // layout, seed, state, run<K>(inputs, outputs, states, period)).
 template <class Lines>
 struct PeriodFrame : Lines, PeriodAssets, PeriodSets {
   using PeriodAssets::check;
   using PeriodSets::check;
-  static frames::PeriodDriver<PeriodFrame> driver(std::uint64_t p, indicator_types::OptionalOutputs) { return {p}; }
-  static frames::PeriodDriver<PeriodFrame> driver(indicator_types::OptionalOutputs) { return {}; }
+  static GroupDriver<PeriodFrame> driver(std::uint64_t p, indicator_types::OptionalOutputs) { return {{p}}; }
+  static GroupDriver<PeriodFrame> driver(indicator_types::OptionalOutputs) { return {}; }
 };
 
 // ef and kama: every line (the optional ones when selected) holds a value
