@@ -250,37 +250,56 @@ void pass(const Group<Lines>& g, R<double>* const* states, std::size_t run, Step
 
 #endif
 
-// The watched walk of W over K lanes, four at a time where every lane's
-// window is longer than kShort, the lanes come in fours and the processor
-// has vectors of four doubles; else lane_walk::watched.
+// A pair's watched walk, out of line: groups of two and of four share it,
+// where inlined into each it was compiled once for every group.
+template <class W, template <class> class R, std::size_t Lines, class Step>
+[[gnu::noinline]] void pairs(const lane_walk::TapList<2, 4>& taps, const lane_walk::LineList<2, Lines>& lines,
+                             std::span<R<double>* const, 2> states, std::size_t run, Step& step) {
+  lane_walk::watched<W, 2, R>(taps, lines, states, run, step);
+}
+
+// The watched walk of W over K lanes (1, 2 or 4): four at once where every
+// lane's window is longer than kShort and writes every line, and the
+// processor has vectors of four doubles; else a pair at a time, as
+// lane_walk::watched takes them (a group of four through the pairs' walk,
+// not compiled again for four lanes).
 template <class W, std::size_t K, template <class> class R, std::size_t Lines, class Step>
 void walk(const lane_walk::TapList<K, 4>& taps, const lane_walk::LineList<K, Lines>& lines,
           std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
+  static_assert(K == 1 || K == 2 || K == 4);
+  if constexpr (K == 1) {
+    lane_walk::watched<W, K, R>(taps, lines, states, run, step);
+  } else if constexpr (K == 2) {
 #ifdef __AVX__
-  bool fours = K % kLanes == 0;
-  for (std::size_t j = 0; j < K && fours; ++j)
-    fours = W::span(*states[j]) > window_watch::kShort && taps[j][1] == taps[j][0] - 1 &&
-            taps[j][3] == taps[j][2] - 1;
-  if (fours) {
-    for (std::size_t j = 0; j < K; j += kLanes) {
-      Group<Lines> g;
-      bool every = true;
-      for (std::size_t l = 0; l < kLanes; ++l) {
-        g.at[l] = taps[j + l];
-        for (std::size_t i = 0; i < 4; ++i) g.in[l / 2][i][l % 2] = taps[j + l][i];
-        for (std::size_t k = 0; k < Lines; ++k) {
-          g.out[l / 2][k][l % 2] = lines[j + l][k];
-          every = every && lines[j + l][k] != nullptr;
-        }
-      }
-      lane_walk::detail::with_every<Lines>(every, [&](auto all) {
-        pass<W, decltype(all)::value, R>(g, states.data() + j, run, step);
-      });
-    }
-    return;
-  }
+    pairs<W, R>(taps, lines, states, run, step);
+#else
+    lane_walk::watched<W, K, R>(taps, lines, states, run, step);
 #endif
-  lane_walk::watched<W, K, R>(taps, lines, states, run, step);
+  } else {
+#ifdef __AVX__
+    bool fours = true;
+    for (std::size_t j = 0; j < K && fours; ++j) {
+      fours = W::span(*states[j]) > window_watch::kShort && taps[j][1] == taps[j][0] - 1 &&
+              taps[j][3] == taps[j][2] - 1;
+      for (std::size_t k = 0; k < Lines; ++k) fours = fours && lines[j][k] != nullptr;
+    }
+    if (fours) {
+      Group<Lines> g;
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        g.at[l] = taps[l];
+        for (std::size_t i = 0; i < 4; ++i) g.in[l / 2][i][l % 2] = taps[l][i];
+        for (std::size_t k = 0; k < Lines; ++k) g.out[l / 2][k][l % 2] = lines[l][k];
+      }
+      pass<W, true, R>(g, states.data(), run, step);
+      return;
+    }
+#endif
+    for (std::size_t j = 0; j < K; j += 2) {
+      const lane_walk::TapList<2, 4> two_taps{taps[j], taps[j + 1]};
+      const lane_walk::LineList<2, Lines> two_lines{lines[j], lines[j + 1]};
+      pairs<W, R>(two_taps, two_lines, std::span<R<double>* const, 2>(states.data() + j, 2), run, step);
+    }
+  }
 }
 
 }  // namespace four
