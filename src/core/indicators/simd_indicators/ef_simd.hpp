@@ -6,7 +6,9 @@
 // lane takes its path afresh where the one-series path is (ef::afresh, at
 // the bars its watch names: window_watch.hpp), so every lane gives the
 // one-series bits, whatever the size of its group.
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -76,8 +78,8 @@ inline constexpr auto lane_step = [](auto& s, const auto& x) { return std::array
 // the operations. The rest is the watched walk's: each chunk runs before
 // the decisions settle it, a bar after which some lane takes its path
 // afresh steps its pair and then takes that lane's afresh (careful), and
-// the scale of what the windows took in is found after the loop, over the
-// values it just read (through each lane's Source, a call a lane).
+// the loop finds the scale of what the windows took in (the decisions,
+// through each lane's Source, read every lane's values again).
 namespace four {
 
 #ifdef __AVX__
@@ -141,8 +143,12 @@ template <class W, bool Every, template <class> class R, std::size_t Lines, clas
 [[gnu::noinline, gnu::flatten]] Pairs<R> bars(Pairs<R> r, const Group<Lines> g, const std::size_t from,
                                               const std::size_t to, Step& step, window_watch::Seen* seen) {
   using numeric::Quad;
+  static_assert(std::is_base_of_v<Watched<R>, W>, "the lanes' windows take in the changes of tap 0");
   const auto in = g.in;
   const auto out = g.out;
+  std::array<window_watch::Scale, kLanes> scales{};
+  bool shared = true;
+  for (std::size_t l = 1; l < kLanes; ++l) shared = shared && g.at[l][0] == g.at[0][0] && g.at[l][1] == g.at[0][1];
   std::size_t t = from;
   if (t + 4 <= to) {
     std::array<const double*, kLanes> xs, fs;
@@ -159,6 +165,19 @@ template <class W, bool Every, template <class> class R, std::size_t Lines, clas
       return Quad{numeric::v4d{v[0][i], v[1][i], v[2][i], v[3][i]}};
     };
     Quad x_prev = before(xs), f_prev = before(fs);
+    // The scale of what each lane's window takes in, lane l's in the top
+    // sixteen bits of element l (as window_watch::Scaling finds it): found
+    // from the vectors the bars hold, two operations a bar for the four
+    // lanes, where read again after the loop it cost each lane its values
+    // loaded again and a vector of operations every four bars. Lanes of one
+    // series and period (option sets) take in the same changes: their scale
+    // is found once, after the loop.
+    using Shorts = std::int16_t __attribute__((vector_size(32)));
+    Shorts least, most;
+    for (std::size_t k = 0; k < 16; ++k) {
+      least[k] = 0x7fff;
+      most[k] = -0x8000;
+    }
     for (; t + 4 <= to; t += 4) {
       Quad x[4], f[4];
 #pragma GCC unroll 4
@@ -172,6 +191,11 @@ template <class W, bool Every, template <class> class R, std::size_t Lines, clas
 #pragma GCC unroll 4
       for (std::size_t b = 0; b < 4; ++b) {
         const std::array<Quad, 4> taps{x[b], b == 0 ? x_prev : x[b - 1], f[b], b == 0 ? f_prev : f[b - 1]};
+        if (!shared) {
+          const Shorts m = std::bit_cast<Shorts>(change_watch::magnitude(taps[0], taps[1]).v);
+          least = m < least ? m : least;
+          most = m > most ? m : most;
+        }
         v[b] = step(q, taps);
       }
       x_prev = x[3];
@@ -185,27 +209,29 @@ template <class W, bool Every, template <class> class R, std::size_t Lines, clas
       }
     }
     split(q, r);
+    for (std::size_t l = 0; l < kLanes; ++l) scales[l] = {least[4 * l + 3], most[4 * l + 3]};
   }
-  if (t < to)
+  if (t < to) {
     for (std::size_t q = 0; q < 2; ++q)
       r.pair[q] = lane_walk::detail::pair_bars<Every>(r.pair[q], in[q], out[q], t, to, step);
+    for (std::size_t l = 0; l < kLanes && !shared; ++l) {
+      window_watch::Scaling scaling;
+      for (std::size_t u = t; u < to; ++u)
+        scaling.add(W::template magnitude<double>(g.at[l], static_cast<std::ptrdiff_t>(u)));
+      const window_watch::Scale tail = scaling.scale();
+      scales[l] = {std::min(scales[l].least, tail.least), std::max(scales[l].most, tail.most)};
+    }
+  }
   if (seen != nullptr) {
-    for (std::size_t j = 0; j < kLanes; ++j) {
-      // Lanes reading the same changes (option sets of one period) share
-      // their scale.
-      std::size_t e = 0;
-      while (e < j && !(g.at[e][0] == g.at[j][0] && g.at[e][1] == g.at[j][1])) ++e;
-      if (e < j) {
-        seen->set(j, seen->scales[e]);
-        continue;
-      }
+    if (shared) {
       window_watch::Scaling scaling;
       std::size_t u = from;
       for (; u + 4 <= to; u += 4)
-        scaling.add(W::template magnitude<Quad>(g.at[j], static_cast<std::ptrdiff_t>(u)));
-      for (; u < to; ++u) scaling.add(W::template magnitude<double>(g.at[j], static_cast<std::ptrdiff_t>(u)));
-      seen->set(j, scaling.scale());
+        scaling.add(W::template magnitude<Quad>(g.at[0], static_cast<std::ptrdiff_t>(u)));
+      for (; u < to; ++u) scaling.add(W::template magnitude<double>(g.at[0], static_cast<std::ptrdiff_t>(u)));
+      scales.fill(scaling.scale());
     }
+    for (std::size_t l = 0; l < kLanes; ++l) seen->set(l, scales[l]);
   }
   return r;
 }
