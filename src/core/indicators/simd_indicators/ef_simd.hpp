@@ -6,9 +6,12 @@
 // lane takes its path afresh where the one-series path is (ef::afresh, at
 // the bars its watch names: window_watch.hpp), so every lane gives the
 // one-series bits, whatever the size of its group.
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <tuple>
 #include <type_traits>
 
@@ -69,11 +72,269 @@ struct Path : Watched<Lane> {
 };
 inline constexpr auto lane_step = [](auto& s, const auto& x) { return std::array{advance(s.path, x)}; };
 
+// Four lanes of windows longer than kShort over a run, as one vector of four
+// doubles: a pair of lanes leaves half of each operation of a 256-bit
+// processor idle, and its loop, short of a chain to wait on, was bound by
+// the operations. The rest is the watched walk's: each chunk runs before
+// the decisions settle it, a bar after which some lane takes its path
+// afresh steps its pair and then takes that lane's afresh (careful), and
+// the loop finds the scale of what the windows took in (the decisions,
+// through each lane's Source, read every lane's values again).
+namespace four {
+
+#ifdef __AVX__
+inline constexpr std::size_t kLanes = 4;
+template <template <class> class R>
+struct Pairs {
+  R<numeric::Lanes<2>> pair[2];
+};
+// Each pair's taps and lines as the pair walk takes them ([tap][lane],
+// [line][lane]), and each lane's taps.
+template <std::size_t Lines>
+struct Group {
+  std::array<std::array<std::array<const double*, 2>, 4>, 2> in;
+  std::array<std::array<std::array<double*, 2>, Lines>, 2> out;
+  std::array<std::array<const double*, 4>, kLanes> at;
+};
+
+// Four vectors of four doubles turned around: row r's element c to row c's
+// element r (four lanes' four bars into a vector of lanes per bar, and back).
+[[gnu::always_inline]] inline void transpose(numeric::v4d& a, numeric::v4d& b, numeric::v4d& c, numeric::v4d& d) {
+  const numeric::v4d t0 = __builtin_shufflevector(a, b, 0, 4, 2, 6), t1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+  const numeric::v4d t2 = __builtin_shufflevector(c, d, 0, 4, 2, 6), t3 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+  a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  b = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  c = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// The two pairs' records as one over the four lanes, and back.
+template <template <class> class R>
+[[gnu::always_inline]] inline R<numeric::Quad> joined(Pairs<R>& r) {
+  R<numeric::Quad> q{};
+  auto dst = q.fields();
+  auto a = r.pair[0].fields();
+  auto b = r.pair[1].fields();
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((std::get<I>(dst) = numeric::quad_of(std::get<I>(a), std::get<I>(b))), ...);
+  }(std::make_index_sequence<std::tuple_size_v<decltype(dst)>>{});
+  return q;
+}
+template <template <class> class R>
+[[gnu::always_inline]] inline void split(R<numeric::Quad>& q, Pairs<R>& r) {
+  auto src = q.fields();
+  auto a = r.pair[0].fields();
+  auto b = r.pair[1].fields();
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((std::get<I>(a).p[0] = lane_walk::detail::halves(std::get<I>(src))[0],
+      std::get<I>(b).p[0] = lane_walk::detail::halves(std::get<I>(src))[1]),
+     ...);
+  }(std::make_index_sequence<std::tuple_size_v<decltype(src)>>{});
+}
+
+// Bars [from, to) sliding every window, the scales of what each lane's
+// window took in into `seen` where it is not null. By value, as the pair
+// walk takes its record and pointers. The four lanes step as one vector,
+// four bars a pass: each lane's four bars of its value and of the value
+// p bars back, one load each, turned into a vector of lanes per bar, and a
+// bar's predecessors are the bar before's (taps 1 and 3 are taps 0 and 2 a
+// bar back, walk checks it); the lines turned back the same way.
+template <class W, bool Every, template <class> class R, std::size_t Lines, class Step>
+[[gnu::noinline, gnu::flatten]] Pairs<R> bars(Pairs<R> r, const Group<Lines> g, const std::size_t from,
+                                              const std::size_t to, Step& step, window_watch::Seen* seen) {
+  using numeric::Quad;
+  static_assert(std::is_base_of_v<Watched<R>, W>, "the lanes' windows take in the changes of tap 0");
+  const auto in = g.in;
+  const auto out = g.out;
+  std::array<window_watch::Scale, kLanes> scales{};
+  bool shared = true;
+  for (std::size_t l = 1; l < kLanes; ++l) shared = shared && g.at[l][0] == g.at[0][0] && g.at[l][1] == g.at[0][1];
+  std::size_t t = from;
+  if (t + 4 <= to) {
+    std::array<const double*, kLanes> xs, fs;
+    std::array<std::array<double*, kLanes>, Lines> os;
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      xs[l] = g.at[l][0];
+      fs[l] = g.at[l][2];
+      for (std::size_t k = 0; k < Lines; ++k) os[k][l] = out[l / 2][k][l % 2];
+    }
+    R<Quad> q = joined(r);
+    // The bar before the first: taps 1 and 3 there.
+    const auto before = [&](const std::array<const double*, kLanes>& v) __attribute__((always_inline)) {
+      const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(t) - 1;
+      return Quad{numeric::v4d{v[0][i], v[1][i], v[2][i], v[3][i]}};
+    };
+    Quad x_prev = before(xs), f_prev = before(fs);
+    // The scale of what each lane's window takes in, lane l's in the top
+    // sixteen bits of element l (as window_watch::Scaling finds it): found
+    // from the vectors the bars hold, two operations a bar for the four
+    // lanes, where read again after the loop it cost each lane its values
+    // loaded again and a vector of operations every four bars. Lanes of one
+    // series and period (option sets) take in the same changes: their scale
+    // is found once, after the loop.
+    using Shorts = std::int16_t __attribute__((vector_size(32)));
+    Shorts least, most;
+    for (std::size_t k = 0; k < 16; ++k) {
+      least[k] = 0x7fff;
+      most[k] = -0x8000;
+    }
+    for (; t + 4 <= to; t += 4) {
+      Quad x[4], f[4];
+#pragma GCC unroll 4
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        x[l] = Quad::load(xs[l] + t);
+        f[l] = Quad::load(fs[l] + t);
+      }
+      transpose(x[0].v, x[1].v, x[2].v, x[3].v);
+      transpose(f[0].v, f[1].v, f[2].v, f[3].v);
+      std::array<Quad, Lines> v[4];
+#pragma GCC unroll 4
+      for (std::size_t b = 0; b < 4; ++b) {
+        const std::array<Quad, 4> taps{x[b], b == 0 ? x_prev : x[b - 1], f[b], b == 0 ? f_prev : f[b - 1]};
+        if (!shared) {
+          const Shorts m = std::bit_cast<Shorts>(change_watch::magnitude(taps[0], taps[1]).v);
+          least = m < least ? m : least;
+          most = m > most ? m : most;
+        }
+        v[b] = step(q, taps);
+      }
+      x_prev = x[3];
+      f_prev = f[3];
+#pragma GCC unroll 4
+      for (std::size_t k = 0; k < Lines; ++k) {
+        transpose(v[0][k].v, v[1][k].v, v[2][k].v, v[3][k].v);
+#pragma GCC unroll 4
+        for (std::size_t l = 0; l < kLanes; ++l)
+          if (Every || os[k][l] != nullptr) v[l][k].store(os[k][l] + t);
+      }
+    }
+    split(q, r);
+    for (std::size_t l = 0; l < kLanes; ++l) scales[l] = {least[4 * l + 3], most[4 * l + 3]};
+  }
+  if (t < to) {
+    for (std::size_t q = 0; q < 2; ++q)
+      r.pair[q] = lane_walk::detail::pair_bars<Every>(r.pair[q], in[q], out[q], t, to, step);
+    for (std::size_t l = 0; l < kLanes && !shared; ++l) {
+      window_watch::Scaling scaling;
+      for (std::size_t u = t; u < to; ++u)
+        scaling.add(W::template magnitude<double>(g.at[l], static_cast<std::ptrdiff_t>(u)));
+      const window_watch::Scale tail = scaling.scale();
+      scales[l] = {std::min(scales[l].least, tail.least), std::max(scales[l].most, tail.most)};
+    }
+  }
+  if (seen != nullptr) {
+    if (shared) {
+      window_watch::Scaling scaling;
+      std::size_t u = from;
+      for (; u + 4 <= to; u += 4)
+        scaling.add(W::template magnitude<Quad>(g.at[0], static_cast<std::ptrdiff_t>(u)));
+      for (; u < to; ++u) scaling.add(W::template magnitude<double>(g.at[0], static_cast<std::ptrdiff_t>(u)));
+      scales.fill(scaling.scale());
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) seen->set(l, scales[l]);
+  }
+  return r;
+}
+
+// Bar t, the lanes in `mask` taking their paths afresh after it.
+template <class W, bool Every, template <class> class R, std::size_t Lines, class Step>
+[[gnu::noinline]] Pairs<R> fresh(Pairs<R> r, const Group<Lines>& g, R<double>* const* states, std::size_t t,
+                                 unsigned mask, Step& step) {
+  for (std::size_t q = 0; q < 2; ++q) {
+    const unsigned mine = (mask >> (2 * q)) & 3u;
+    if (mine != 0)
+      r.pair[q] = lane_walk::detail::careful<W, R, 1>(r.pair[q], g.in[q], g.out[q], states + 2 * q, t, mine, step);
+    else
+      r.pair[q] = lane_walk::detail::pair_bars<Every>(r.pair[q], g.in[q], g.out[q], t, t + 1, step);
+  }
+  return r;
+}
+
+template <class W, bool Every, template <class> class R, std::size_t Lines, class Step>
+void pass(const Group<Lines>& g, R<double>* const* states, std::size_t run, Step& step) {
+  lane_walk::detail::Decisions<W, kLanes, 1, 4, R<double>> decisions(g.at, states, run);
+  const auto plain = [&]<class... Seen>(Pairs<R> x, std::size_t from, std::size_t to, Seen&... seen) {
+    window_watch::Seen* found = nullptr;
+    ((found = &seen), ...);
+    return bars<W, Every>(x, g, from, to, step, found);
+  };
+  const auto one = [&](Pairs<R> x, std::size_t t, unsigned mask) {
+    return fresh<W, Every>(x, g, states, t, mask, step);
+  };
+  // No window of these lanes is summed afresh at every bar; were one, its
+  // bars go one by one.
+  const auto every = [&](Pairs<R> x, std::size_t from, std::size_t to, unsigned mask) {
+    for (std::size_t t = from; t < to; ++t) x = one(x, t, mask);
+    return x;
+  };
+  const Pairs<R> start{{lane_walk::gather<2, R>(states), lane_walk::gather<2, R>(states + 2)}};
+  Pairs<R> r = window_watch::drive(decisions.chunks, start, plain, every, one);
+  lane_walk::scatter<2, R>(r.pair[0], states);
+  lane_walk::scatter<2, R>(r.pair[1], states + 2);
+  decisions.keep(states);
+}
+
+#endif
+
+// A pair's watched walk, out of line: groups of two and of four share it,
+// where inlined into each it was compiled once for every group.
+template <class W, template <class> class R, std::size_t Lines, class Step>
+[[gnu::noinline]] void pairs(const lane_walk::TapList<2, 4>& taps, const lane_walk::LineList<2, Lines>& lines,
+                             std::span<R<double>* const, 2> states, std::size_t run, Step& step) {
+  lane_walk::watched<W, 2, R>(taps, lines, states, run, step);
+}
+
+// The watched walk of W over K lanes (1, 2 or 4): four at once where every
+// lane's window is longer than kShort and writes every line, and the
+// processor has vectors of four doubles; else a pair at a time, as
+// lane_walk::watched takes them (a group of four through the pairs' walk,
+// not compiled again for four lanes).
+template <class W, std::size_t K, template <class> class R, std::size_t Lines, class Step>
+void walk(const lane_walk::TapList<K, 4>& taps, const lane_walk::LineList<K, Lines>& lines,
+          std::span<R<double>* const, K> states, std::size_t run, Step&& step) {
+  static_assert(K == 1 || K == 2 || K == 4);
+  if constexpr (K == 1) {
+    lane_walk::watched<W, K, R>(taps, lines, states, run, step);
+  } else if constexpr (K == 2) {
+#ifdef __AVX__
+    pairs<W, R>(taps, lines, states, run, step);
+#else
+    lane_walk::watched<W, K, R>(taps, lines, states, run, step);
+#endif
+  } else {
+#ifdef __AVX__
+    bool fours = true;
+    for (std::size_t j = 0; j < K && fours; ++j) {
+      fours = W::span(*states[j]) > window_watch::kShort && taps[j][1] == taps[j][0] - 1 &&
+              taps[j][3] == taps[j][2] - 1;
+      for (std::size_t k = 0; k < Lines; ++k) fours = fours && lines[j][k] != nullptr;
+    }
+    if (fours) {
+      Group<Lines> g;
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        g.at[l] = taps[l];
+        for (std::size_t i = 0; i < 4; ++i) g.in[l / 2][i][l % 2] = taps[l][i];
+        for (std::size_t k = 0; k < Lines; ++k) g.out[l / 2][k][l % 2] = lines[l][k];
+      }
+      pass<W, true, R>(g, states.data(), run, step);
+      return;
+    }
+#endif
+    for (std::size_t j = 0; j < K; j += 2) {
+      const lane_walk::TapList<2, 4> two_taps{taps[j], taps[j + 1]};
+      const lane_walk::LineList<2, Lines> two_lines{lines[j], lines[j + 1]};
+      pairs<W, R>(two_taps, two_lines, std::span<R<double>* const, 2>(states.data() + j, 2), run, step);
+    }
+  }
+}
+
+}  // namespace four
+
 template <std::size_t K, class Period>
 void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
          road_train::LaneStates<Lane<double>, K> states, Period&& period) {
-  lane_walk::watched<Path, K, Lane>(taps<K>(inputs, period), lane_walk::lines_of<K, 1>(outputs), states,
-                                    lane_walk::run_of<K>(outputs), lane_step);
+  four::walk<Path, K, Lane>(taps<K>(inputs, period), lane_walk::lines_of<K, 1>(outputs), states,
+                            lane_walk::run_of<K>(outputs), lane_step);
 }
 
 // What the two frames share once a lane's period count is known.

@@ -57,8 +57,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   fma_chain::flattened([&] {
     main_lines::choose<1>(lane_walk::lines_of<K, 2>(outputs), lane_step,
                           [&](const auto& selected, auto&& selected_step) {
-                            lane_walk::watched<Watched, K, Lane>(taps, selected, states,
-                                                                 lane_walk::run_of<K>(outputs), selected_step);
+                            ef_simd::four::walk<Watched, K, Lane>(taps, selected, states,
+                                                                  lane_walk::run_of<K>(outputs), selected_step);
                           });
   });
 }
