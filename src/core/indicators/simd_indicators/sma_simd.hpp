@@ -10,6 +10,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "indicators/simd_indicators/four_lanes.hpp"
 #include "indicators/simd_indicators/lane_walk.hpp"
 #include "indicators/sma.hpp"
 #include "indicators/window_watch.hpp"
@@ -69,8 +70,8 @@ void run(road_train::LaneInputs<K> inputs, road_train::LaneOutputs<K> outputs,
   const auto taps = lane_walk::taps_of<K, 2>(inputs, [&](std::size_t j, std::size_t i, road_train::InList in) {
     return in[0].data() + (i == 0 ? period(j) : 0);  // entering, leaving
   });
-  lane_walk::watched<Watched, K, Lane>(taps, lane_walk::lines_of<K, 1>(outputs), states,
-                                       lane_walk::run_of<K>(outputs), lane_step);
+  four_lanes::watched<Watched, K, Lane>(taps, lane_walk::lines_of<K, 1>(outputs), states,
+                                        lane_walk::run_of<K>(outputs), lane_step);
 }
 
 // What the shared frames use (period_window_frames.hpp).
